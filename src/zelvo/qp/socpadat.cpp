@@ -49,10 +49,8 @@ void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *c
   detclock_charge(clk, work);
 }
 
-namespace {
-
-inline uint64_t rank1_diag(int32_t k, double *B, const double *q, double *diag, int32_t a,
-                           bool contiguous, double x, const int32_t *pos) {
+uint64_t socpadat_rank1_diag(int32_t k, double *B, const double *q, double *diag, int32_t a,
+                             bool contiguous, double x, const int32_t *pos) {
   for (int32_t i = 0; i < k; ++i) {
     const int32_t pi = contiguous ? a + i : pos[i];
     const double xi = x * q[i];
@@ -68,9 +66,9 @@ inline uint64_t rank1_diag(int32_t k, double *B, const double *q, double *diag, 
   return uint64_t(k) * uint64_t(k + 1) / 2 + 1;
 }
 
-inline uint64_t rank1_below(int32_t k, int32_t l, double *B, const double *q, const double *b,
-                            int32_t qa, double x, int32_t ba, int32_t s, bool qcontig, bool bcontig,
-                            const int32_t *pos) {
+uint64_t socpadat_rank1_below(int32_t k, int32_t l, double *B, const double *q, const double *b,
+                              int32_t qa, double x, int32_t ba, int32_t s, bool qcontig, bool bcontig,
+                              const int32_t *pos) {
   double *low = B + int64_t(s) * (s + 1) / 2;
   for (int32_t r = 0; r < l; ++r) {
     const int32_t pr = bcontig ? ba + r : pos[k + r];
@@ -84,19 +82,6 @@ inline uint64_t rank1_below(int32_t k, int32_t l, double *B, const double *q, co
     }
   }
   return uint64_t(k) * uint64_t(l) + 1;
-}
-
-}  // namespace
-
-void socpadat_rank1_diag(int32_t k, double *B, const double *q, double *diag, int32_t a,
-                         bool contiguous, double x, const int32_t *pos, DetClock *clk) {
-  detclock_charge(clk, rank1_diag(k, B, q, diag, a, contiguous, x, pos));
-}
-
-void socpadat_rank1_below(int32_t k, int32_t l, double *B, const double *q, const double *b,
-                          int32_t qa, double x, int32_t ba, int32_t s, bool qcontig, bool bcontig,
-                          const int32_t *pos, DetClock *clk) {
-  detclock_charge(clk, rank1_below(k, l, B, q, b, qa, x, ba, s, qcontig, bcontig, pos));
 }
 
 void socpadat_panel_update(CholeskyEngine *e, const double *unscaled, const double *scaled,
@@ -130,7 +115,7 @@ uint64_t segment(CholeskyEngine *e, const int32_t *rows, const double *vals, int
   const bool qc = rows[end - 1] - rows[first] == k - 1;
   if (!qc)
     for (int32_t i = 0; i < k; ++i) pos[i] = rows[first + i] - f;
-  uint64_t work = rank1_diag(k, B, q, diag, a, qc, x, pos);
+  uint64_t work = socpadat_rank1_diag(k, B, q, diag, a, qc, x, pos);
   if (end >= tail) return work;
   if (g >= 0) {
     for (int32_t i = 0; i < k; ++i) S[int64_t(rows[first + i] - f) * ld + g] = x * q[i];
@@ -160,7 +145,7 @@ uint64_t segment(CholeskyEngine *e, const int32_t *rows, const double *vals, int
     return work;
   }
   const bool bc = bp[l - 1] - bp[0] == l - 1;
-  return work + rank1_below(k, l, B, q, vals + end, a, x, bp[0], s, qc, bc, pos);
+  return work + socpadat_rank1_below(k, l, B, q, vals + end, a, x, bp[0], s, qc, bc, pos);
 }
 
 // After the segments of a group: the group's unscaled rows at the

@@ -21,15 +21,17 @@ void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *c
 void socpadat_cones(CholeskyEngine *e, int32_t f, int32_t c, int32_t s, const int32_t *R,
                     int32_t *posmap, double *diag2, double *diag, double *B, DetClock *clk);
 // x q q' into the block's triangle at the positions of q (a..a+k-1 when
-// contiguous, else pos[0..k)) and x q_i^2 into diag there.
-void socpadat_rank1_diag(int32_t k, double *B, const double *q, double *diag, int32_t a,
-                         bool contiguous, double x, const int32_t *pos, DetClock *clk);
+// contiguous, else pos[0..k)) and x q_i^2 into diag there. Returns the
+// work, which the caller charges (once per panel).
+uint64_t socpadat_rank1_diag(int32_t k, double *B, const double *q, double *diag, int32_t a,
+                             bool contiguous, double x, const int32_t *pos);
 // x b_r q_c into the rows below of a block of width s: q at positions qa..
 // (or pos[0..k)), b at the pattern positions ba.. (or pos[k..k+l)).
-void socpadat_rank1_below(int32_t k, int32_t l, double *B, const double *q, const double *b,
-                          int32_t qa, double x, int32_t ba, int32_t s, bool qcontig, bool bcontig,
-                          const int32_t *pos, DetClock *clk);
-// prod (below x s, cleared by the caller) += unscaled (below x g, rows of
+// Returns the work, as above.
+uint64_t socpadat_rank1_below(int32_t k, int32_t l, double *B, const double *q, const double *b,
+                              int32_t qa, double x, int32_t ba, int32_t s, bool qcontig, bool bcontig,
+                              const int32_t *pos);
+// prod (below rows of s entries) += unscaled (below x g, rows of
 // g) times scaled' (s x g, leading dimension ld), by the engine's dense
 // update kernel.
 void socpadat_panel_update(CholeskyEngine *e, const double *unscaled, const double *scaled,
