@@ -1,7 +1,8 @@
 // The cone barrier: solve time of generated second-order cone programs
 // against their number of cone members (10^2 to 10^5), in cone form and as
 // balls through presolve on and off, the assembly and
-// factorisation of the cone normal matrix at 1, 2, 4 and 8 threads, and the
+// factorisation of the cone normal matrix at 1, 2, 4 and 8 threads (and
+// with dense columns), the assembly alone by the factor's plan, and the
 // cone reformulation with the barrier set-up of a quadratically constrained
 // problem (no iteration), the normalisation and classification of its
 // quadratic constraints alone, and its presolve through the presolve state.
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -20,7 +22,10 @@
 #include "zelvo/barrier/barmatve.h"
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
+#include "zelvo/barrier/edfactor.h"
+#include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socppre.h"
@@ -165,21 +170,30 @@ void BM_SocpBigCone(benchmark::State &state) {
 }
 BENCHMARK(BM_SocpBigCone)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Assembly and factorisation of the cone normal matrix at the starting
-// point of a problem of 4 x 10^4 members whose rows link random cones (a
-// factor with much fill).
-void BM_ConeAssembleFactor(benchmark::State &state) {
-  Env e(int(state.range(0)));
-  build_cones(e.env, e.lp, 40000, false, true);
-  ZLVENV *env = e.env;
-  ZLVLP *lp = e.lp;
+// Columns on [0, inf) with cost 1, each with entries in every other row of
+// the first 0.84 of the rows (even rows for even k, odd for odd): dense
+// columns of the normal matrix (more than 0.4 x rows entries each).
+void add_dense_columns(ZLVENVptr env, ZLVLPptr lp, int count) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> u(0.1, 1.0);
+  const int m = ZLVgetnumrows(env, lp), span = int(0.84 * m);
+  for (int k = 0; k < count; ++k) {
+    const double obj = 1.0, lb = 0.0, ub = kInf;
+    ZLVnewcols(env, lp, 1, &obj, &lb, &ub, nullptr, nullptr);
+    const int j = ZLVgetnumcols(env, lp) - 1;
+    for (int r = k % 2; r < span; r += 2) ZLVchgcoef(env, lp, r, j, u(rng));
+  }
+}
+
+// The barrier model of e's problem with its factor analysed, its rows in
+// factor order and the scaling at the starting point (null on failure);
+// undone by cone_model_free.
+BarrierModel *cone_model(ZLVENV *env, ZLVLP *lp) {
+  cache_sync_lp(env, lp);
   load_build_column_ends(env, lp);
   int st = 0;
   BarrierModel *model = barinit_model_new(env, lp, &st);
-  if (model == nullptr) {
-    state.SkipWithError("no model");
-    return;
-  }
+  if (model == nullptr) return nullptr;
   BarrierProblem *bp = model->problem;
   bp->conemode = 2;
   const int32_t m = bp->rows;
@@ -201,12 +215,40 @@ void BM_ConeAssembleFactor(benchmark::State &state) {
     socpopt_start(bp, model->work->socp, model->iterate, barinit_clock(env));
     socpopt_cone_vectors(env, model);
   }
+  if (st != 0) barinit_model_free(env, &model);
+  return model;
+}
+
+void cone_model_free(ZLVENV *env, BarrierModel **model) {
+  BarrierProblem *bp = (*model)->problem;
+  const int32_t m = bp->rows;
+  std::vector<int32_t> inv(static_cast<size_t>(m > 0 ? m : 1)), work(inv.size());
+  for (int32_t i = 0; i < m; ++i) inv[size_t((*model)->factor->perm[i])] = i;
+  barorder_permute(env, bp, inv.data(), work.data());
+  barinit_model_free(env, model);
+}
+
+// Assembly and factorisation of the cone normal matrix at the starting
+// point of a problem of 4 x 10^4 members whose rows link random cones (a
+// factor with much fill); with the second argument, that many dense
+// columns besides (on half the rows each).
+void BM_ConeAssembleFactor(benchmark::State &state) {
+  Env e(int(state.range(0)));
+  build_cones(e.env, e.lp, 40000, false, true);
+  if (state.range(1) > 0) add_dense_columns(e.env, e.lp, int(state.range(1)));
+  ZLVENV *env = e.env;
+  BarrierModel *model = cone_model(env, e.lp);
+  if (model == nullptr) {
+    state.SkipWithError("no model");
+    return;
+  }
+  BarrierProblem *bp = model->problem;
   // Each factorisation runs in a parallel region of the model's thread
   // count, as the barrier's do.
   struct FactorCall {
     BarrierModel *model;
     int status;
-  } fc{model, st};
+  } fc{model, 0};
   auto body = [](ZLVENV *penv, ParallelCall *call) {
     auto *c = static_cast<FactorCall *>(call->args);
     if (c->status == 0) c->status = barengin_factor(penv, c->model);
@@ -215,16 +257,52 @@ void BM_ConeAssembleFactor(benchmark::State &state) {
   ParallelCall call{nullptr, 0, &fc};
   for (auto _ : state)
     if (fc.status == 0) par_run_parallel(env, &call, body, std::max(1, bp->threads), 1);
-  st = fc.status;
-  if (st != 0) state.SkipWithError("factorisation failed");
+  if (fc.status != 0) state.SkipWithError("factorisation failed");
   state.counters["threads"] = bp->threads;
   state.counters["factor_nz"] = double(model->factor->lnz);
-  std::vector<int32_t> inv(static_cast<size_t>(m > 0 ? m : 1));
-  for (int32_t i = 0; i < m; ++i) inv[size_t(model->factor->perm[i])] = i;
-  barorder_permute(env, bp, inv.data(), work.data());
-  barinit_model_free(env, &model);
+  cone_model_free(env, &model);
 }
-BENCHMARK(BM_ConeAssembleFactor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConeAssembleFactor)
+    ->Args({1, 0})->Args({2, 0})->Args({4, 0})->Args({8, 0})
+    ->Args({1, 8})->Args({4, 8})
+    ->Unit(benchmark::kMillisecond);
+
+// The assembly alone of every panel of the same matrix (4 x 10^4 members,
+// arg 1 dense columns besides) on one worker, each panel into its cleared
+// block.
+void BM_ConeAssemble(benchmark::State &state) {
+  Env e(1);
+  build_cones(e.env, e.lp, 40000, false, true);
+  if (state.range(0) > 0) add_dense_columns(e.env, e.lp, int(state.range(0)));
+  ZLVENV *env = e.env;
+  BarrierModel *model = cone_model(env, e.lp);
+  if (model == nullptr) {
+    state.SkipWithError("no model");
+    return;
+  }
+  SparseFactor *f = model->factor;
+  CholeskyEngine *eng = f->engine;
+  FactorRequest req;
+  req.model = model;
+  req.factor = f;
+  req.conedata = model->work->socp;
+  eng->call = &req;
+  eng->lval = f->lval;
+  eng->pivots = f->pivots;
+  eng->diag = nullptr;
+  eng->runopts = eng->kernelopts;  // as a factorisation on one thread runs
+  DetClock *clk = barinit_clock(env);
+  for (auto _ : state)
+    for (int32_t j = 0; j < f->order; j = std::max(f->panelmap[j], j) + 1) {
+      const int32_t w = std::max(f->panelmap[j], j) - j + 1, c = f->colcount[j];
+      double *B = f->lval + f->colstart[j];
+      std::memset(B, 0, size_t(int64_t(c) * w - int64_t(w) * (w - 1) / 2) * sizeof(double));
+      edfactor_assemble(eng, j, c, w, f->colrows[j], B, clk);
+    }
+  state.counters["factor_nz"] = double(f->lnz);
+  cone_model_free(env, &model);
+}
+BENCHMARK(BM_ConeAssemble)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // The cone reformulation of a problem with general convex quadratic
 // constraints and the barrier set-up, stopped before the first iteration.

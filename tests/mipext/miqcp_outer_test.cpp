@@ -615,7 +615,11 @@ class MiqcpStrongBound : public MiqcpOuter {
     for (int j = 0; j <= n; ++j) qi.push_back(j), qv.push_back(j < n ? 1.0 : -1.0);
     EXPECT_EQ(ZLVaddqconstr(env, lp, 0, cols, 0.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), "cone"), 0);
     EXPECT_EQ(ZLVmipopt(env, lp), 0);
-    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    // Optimal, the gap closed or within its tolerance: the incumbent's
+    // objective comes from barrier solves accurate to about 1e-8, so which
+    // of the two the last node reaches depends on their rounding.
+    const int stat = ZLVgetstat(env, lp);
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat;
     double z = 0;
     EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
     ZLVfreeprob(env, &lp);

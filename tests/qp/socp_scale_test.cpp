@@ -17,6 +17,7 @@
 #include "zelvo/barrier/barmatve.h"
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/qp/socpadat.h"
@@ -51,6 +52,7 @@ class SocpScale : public QpEnvLpTest {
               0);
   }
   void make_model() {
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
     ASSERT_EQ(load_build_column_ends(env, lp), 0);
     int st = 0;
     model = barinit_model_new(env, lp, &st);
@@ -185,8 +187,9 @@ TEST_F(SocpScale, ScaledSpaceAlgebra) {
 class SocpNormal : public SocpScale {
  protected:
   // One cone of k members (member t in rows t and k) and small cones of
-  // three members over rows k + 1 .., linked by rows over all of them.
-  void build(int k, int small) {
+  // three members over rows k + 1 .., linked by rows over all of them;
+  // dense columns on every other row besides.
+  void build(int k, int small, int dense) {
     const int m = k + 1 + small + 4;
     std::vector<double> rhs(size_t(m), 1.0);
     std::string senses(size_t(m), 'L');
@@ -216,37 +219,76 @@ class SocpNormal : public SocpScale {
       cone({first, first + 1, first + 2}, {-1, 1, 1}, 'L');
     }
     col(0.0, {0, 1});  // an ordinary column
-  }
-  // The supernode assembly against the column form over two blocks: the
-  // first half of the rows with every row below it, then the second half.
-  void compare_forms() {
-    const int32_t m = model->problem->rows, h = m / 2;
-    FactorRequest req;
-    req.model = model;
-    req.conedata = model->work->socp;
-    DetClock *clk = barinit_clock(env);
-    std::vector<int32_t> rows(static_cast<size_t>(m)), posmap(static_cast<size_t>(m), -1);
-    for (int32_t i = 0; i < m; ++i) rows[size_t(i)] = i;
-    for (const int32_t f : {0, h}) {
-      const int32_t w = f == 0 ? h : m - h, c = m - f;
-      const size_t blen = size_t(int64_t(c) * w - int64_t(w) * (w - 1) / 2);
-      std::vector<double> B(blen, 0.0), diag(static_cast<size_t>(w), 0.0);
-      socpadat_supernode(&req, f, c, w, rows.data() + f, posmap.data(), B.data(), diag.data(), clk);
-      for (int32_t t = 0; t < w; ++t) {
-        std::vector<double> v(static_cast<size_t>(m), 0.0);
-        socpadat_column(&req, f + t, v.data(), clk);
-        EXPECT_NEAR(diag[size_t(t)], v[size_t(f + t)], 1e-12 * (1 + std::fabs(v[size_t(f + t)])));
-        for (int32_t p = t; p < c; ++p) {
-          const double got = p < w ? B[size_t(int64_t(p) * (p + 1) / 2 + t)]
-                                   : B[size_t(int64_t(w) * (w + 1) / 2 + int64_t(p - w) * w + t)];
-          EXPECT_NEAR(got, v[size_t(f + p)], 1e-12 * (1 + std::fabs(v[size_t(f + p)])))
-              << "row " << f + p << ", column " << f + t;
-        }
-      }
+    for (int d = 0; d < dense; ++d) {
+      std::vector<int> rows;
+      for (int r = d % 2; r < m - 4; r += 2) rows.push_back(r);
+      col(0.0, rows);
     }
   }
-  void check(int k, int small) {
-    build(k, small);
+  // The panel assembly through a plan of two panels (the first half of
+  // the rows with every row below it, then the second half) against the
+  // column form, with each kernel choice and option of the dense products.
+  void compare_forms() {
+    BarrierProblem *bp = model->problem;
+    const SocpWork *sw = model->work->socp;
+    const int32_t m = bp->rows, h = m / 2;
+    std::vector<int32_t> panelmap(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) panelmap[size_t(i)] = i == 0 ? h - 1 : i == h ? m - 1 : i < h ? 0 : h;
+    ConePlan *plan = nullptr;
+    ASSERT_EQ(edinit_coneplan_build(env, m, panelmap.data(), bp, bp->ncones, sw->patbeg, sw->patrow,
+                                    sw->isbig, 1, &plan),
+              0);
+    SparseFactor *fac = model->factor;
+    ConePlan *saved = fac->coneplan;
+    fac->coneplan = plan;
+    groups = plan->ndcol > 0 ? 1 : 0;
+    conegroups = plan->ndcone > 0 ? 1 : 0;
+    socpopt_cone_vectors(env, model);
+    FactorRequest req;
+    req.model = model;
+    req.factor = fac;
+    req.conedata = model->work->socp;
+    DetClock *clk = barinit_clock(env);
+    std::vector<int32_t> rows(static_cast<size_t>(m)), posmap(static_cast<size_t>(m), -1),
+        idx(static_cast<size_t>(m) + 1);
+    std::vector<double> prodwork(static_cast<size_t>(kProdWork));
+    for (int32_t i = 0; i < m; ++i) rows[size_t(i)] = i;
+    for (const int32_t choice : {0, 3})
+      for (const int32_t opts : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "kernel " << choice << ", options " << opts);
+        CholeskyEngine e{};
+        e.call = &req;
+        e.idxmap = idx.data();
+        e.conework = plan->area;
+        e.prodwork = prodwork.data();
+        e.kernelchoice = choice;
+        e.runopts = opts;
+        for (const int32_t f : {0, h}) {
+          const int32_t w = f == 0 ? h : m - h, c = m - f;
+          const size_t blen = size_t(int64_t(c) * w - int64_t(w) * (w - 1) / 2);
+          std::vector<double> B(blen, 0.0), diag(static_cast<size_t>(w), 0.0), diag2(diag);
+          socpadat_cones(&e, f, c, w, rows.data() + f, posmap.data(), diag2.data(), diag.data(), B.data(),
+                         clk);
+          for (int32_t t = 0; t < w; ++t) {
+            std::vector<double> v(static_cast<size_t>(m), 0.0);
+            socpadat_column(&req, f + t, v.data(), clk);
+            EXPECT_NEAR(diag[size_t(t)], v[size_t(f + t)], 1e-12 * (1 + std::fabs(v[size_t(f + t)])));
+            EXPECT_EQ(diag2[size_t(t)], diag[size_t(t)]);
+            for (int32_t p = t; p < c; ++p) {
+              const double got = p < w ? B[size_t(int64_t(p) * (p + 1) / 2 + t)]
+                                       : B[size_t(int64_t(w) * (w + 1) / 2 + int64_t(p - w) * w + t)];
+              EXPECT_NEAR(got, v[size_t(f + p)], 1e-12 * (1 + std::fabs(v[size_t(f + p)])))
+                  << "row " << f + p << ", column " << f + t;
+            }
+          }
+        }
+      }
+    fac->coneplan = saved;
+    edinit_coneplan_free(env, &plan);
+  }
+  int groups = 0, conegroups = 0;
+  void check(int k, int small, int dense = 0) {
+    build(k, small, dense);
     make_model();
     BarrierProblem *bp = model->problem;
     bp->conemode = 2;
@@ -295,7 +337,20 @@ class SocpNormal : public SocpScale {
   }
 };
 
-TEST_F(SocpNormal, SmallConesAssembledInTheFactor) { check(5, 4); }
+TEST_F(SocpNormal, SmallConesAssembledInTheFactor) {
+  check(5, 4);
+  EXPECT_EQ(conegroups, 1);  // the five-member cone spans more than 0.4 of the rows
+}
 TEST_F(SocpNormal, ABigConeThroughTheSolvesCorrection) { check(kSocpBigConePattern + 20, 3); }
+// Dense columns go through the group panel's products (two of them, then
+// more than 27, where the panel's rows are padded).
+TEST_F(SocpNormal, DenseColumnsThroughTheGroupProduct) {
+  check(5, 4, 2);
+  EXPECT_EQ(groups, 1);
+}
+TEST_F(SocpNormal, ManyDenseColumnsThroughTheGroupProduct) {
+  check(5, 4, 30);
+  EXPECT_EQ(groups, 1);
+}
 
 }  // namespace

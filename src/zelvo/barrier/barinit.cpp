@@ -484,7 +484,7 @@ void barinit_factor_free(ZLVENV *env, SparseFactor **slot) {
   zlvsys_free(a, &f->posspace);
   zlvsys_free(a, &f->idxspace);
   zlvsys_free(a, &f->workspace);
-  zlvsys_free(a, &f->conespace);
+  edinit_coneplan_free(env, &f->coneplan);
   barooc_close(&f->oocstore, nullptr);
   barooc_release(env, &f->oocstore);
   zlvsys_free(a, slot);

@@ -9,6 +9,7 @@
 #include "zelvo/barrier/barooc.h"
 
 struct CholeskyEngine;
+struct ConePlan;
 struct SocpWork;
 
 struct BarrierRowCopy {
@@ -194,25 +195,14 @@ struct SparseFactor {
   int32_t *taskbeg;
   int32_t *taskend;
   int32_t *done;
-  // Cone layout, filled only by the cone set-up.
-  int32_t npanels;
-  int32_t ndensecols;
-  int32_t ndensemembers;
-  int32_t *colpanel;
-  void *asegs;
-  void *csegs;
-  double *densecopy;
-  int32_t *densenum;
-  double *densemembercopy;
-  int32_t *densemembernum;
+  // Supernode plan of a cone model (the cone set-up builds it).
+  ConePlan *coneplan;
   int32_t ooc;
   OocStore oocstore;
   int32_t *posspace;
   int32_t *idxspace;
   double *workspace;
   int64_t worksize;
-  double *conespace;
-  int64_t conesize;
   CholeskyEngine *engine;
   int32_t areaworkers;  // workers the per-worker areas are sized for
 };

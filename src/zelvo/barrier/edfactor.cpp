@@ -159,10 +159,11 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
   const FactorRequest *req = e->call;
   double *work = e->work;
   const DenseColumns *dc = req->model != nullptr ? req->model->dense : nullptr;
-  if (req->qdata == nullptr && req->qcdata == nullptr && req->conedata != nullptr) {
-    // Cone models: the whole supernode at once.
+  if (req->qdata == nullptr && req->qcdata == nullptr && req->conedata != nullptr &&
+      req->factor->coneplan != nullptr) {
+    // Cone models: the whole panel at once, through the factor's plan.
     double *piv = e->pivots + j;
-    socpadat_supernode(req, j, c, w, R, e->posmap, B, piv, clk);
+    socpadat_cones(e, j, c, w, R, e->posmap, nullptr, piv, B, clk);
     for (int32_t i = 0; i < w; ++i) {
       if (piv[i] == 0.0 && dc != nullptr && dc->kind == 1) {
         piv[i] = 1e-8;

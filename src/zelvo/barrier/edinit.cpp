@@ -57,6 +57,11 @@ int replicate(ZLVENV *env, CholeskyEngine *rec, SparseFactor *f, BarrierProblem 
     rec[k].work = f->workspace + int64_t(k) * f->worksize;
     rec[k].prodwork = prod + int64_t(k) * kProdWork;
     rec[k].worksize = f->worksize;
+    // The cone plan's area of this worker (a plan sized for fewer workers
+    // leaves the rest without one: they assemble without dense products).
+    const ConePlan *cp = f->coneplan;
+    rec[k].conework =
+        cp != nullptr && cp->area != nullptr && k < cp->areaworkers ? cp->area + int64_t(k) * cp->arealen : nullptr;
     if (rec[k].clock == nullptr) {
       rec[k].clock = detmt_clock_create(env, nullptr);
       if (rec[k].clock == nullptr) return 1001;
@@ -547,5 +552,197 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
                    secs, (rec[0].flops + rec[0].formflops) / secs / 1e6);
     for (int32_t k = 0; k < W; ++k) zeit_timer_start(env, &rec[k].itertimer);
   }
+  return 0;
+}
+
+namespace {
+
+template <typename T>
+T *plan_alloc(Allocator *a, int64_t n, bool zero) {
+  uint64_t bytes = 0;
+  if (n < 0 || zlvsys_size_sum(&bytes, 1, n, sizeof(T)) == 0) return nullptr;
+  const size_t b = bytes == 0 ? sizeof(T) : size_t(bytes);
+  return static_cast<T *>(zero ? zlvsys_calloc(a, 1, b) : zlvsys_malloc(a, b));
+}
+
+// Runs of one sorted row list per panel: counts (fill false) or entries.
+// Returns the list's work.
+uint64_t add_runs(ConePlan *p, const int32_t *rows, int64_t b, int64_t e, int32_t owner, bool cone,
+                  bool fill, int64_t *next) {
+  int64_t *beg = cone ? p->conesegbeg : p->colsegbeg;
+  int64_t q = b;
+  while (q < e) {
+    const int32_t P = p->panelof[rows[q]];
+    int64_t t = q + 1;
+    while (t < e && p->panelof[rows[t]] == P) ++t;
+    if (!fill) {
+      ++beg[P + 1];
+    } else {
+      const int64_t k = next[P]++;
+      (cone ? p->conesegcone : p->colsegcol)[k] = owner;
+      (cone ? p->conesegfirst : p->colsegfirst)[k] = q;
+      (cone ? p->conesegend : p->colsegend)[k] = t;
+    }
+    q = t;
+  }
+  return uint64_t(e - b) + 1;
+}
+
+}  // namespace
+
+void edinit_coneplan_free(ZLVENV *env, ConePlan **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  Allocator *a = barinit_alloc(env);
+  ConePlan *p = *slot;
+  zlvsys_free(a, &p->panelof);
+  zlvsys_free(a, &p->colsegbeg);
+  zlvsys_free(a, &p->colsegcol);
+  zlvsys_free(a, &p->colsegfirst);
+  zlvsys_free(a, &p->colsegend);
+  zlvsys_free(a, &p->conesegbeg);
+  zlvsys_free(a, &p->conesegcone);
+  zlvsys_free(a, &p->conesegfirst);
+  zlvsys_free(a, &p->conesegend);
+  zlvsys_free(a, &p->dcolidx);
+  zlvsys_free(a, &p->dcolpanel);
+  zlvsys_free(a, &p->dconeidx);
+  zlvsys_free(a, &p->dconepanel);
+  zlvsys_free(a, &p->area);
+  zlvsys_free(a, slot);
+}
+
+int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
+                          const BarrierProblem *bp, int32_t ncones, const int64_t *patbeg,
+                          const int32_t *patrow, const char *skip, int32_t workers,
+                          ConePlan **out) {
+  Allocator *a = barinit_alloc(env);
+  DetClock *clk = barinit_clock(env);
+  *out = nullptr;
+  auto *p = static_cast<ConePlan *>(zlvsys_malloc(a, sizeof(ConePlan)));
+  if (p == nullptr) return 1001;
+  *p = ConePlan{};
+  const int32_t n = bp->ncols, K = patbeg != nullptr ? ncones : 0;
+  auto fail = [&]() {
+    edinit_coneplan_free(env, &p);
+    return 1001;
+  };
+  p->order = order;
+  p->ncones = K;
+  p->panelof = plan_alloc<int32_t>(a, order, false);
+  if (p->panelof == nullptr) return fail();
+  // Panels in column order; the widest sizes the areas.
+  int32_t widest = 0;
+  for (int32_t j = 0; j < order;) {
+    const int32_t last = panelmap[j] >= j ? panelmap[j] : j;
+    for (int32_t k = j; k <= last; ++k) p->panelof[k] = p->npanels;
+    widest = std::max(widest, last - j + 1);
+    ++p->npanels;
+    j = last + 1;
+  }
+  const int32_t NP = p->npanels;
+  p->widest = widest;
+  p->colsegbeg = plan_alloc<int64_t>(a, int64_t(NP) + 1, true);
+  p->conesegbeg = plan_alloc<int64_t>(a, int64_t(NP) + 1, true);
+  if (p->colsegbeg == nullptr || p->conesegbeg == nullptr) return fail();
+  uint64_t work = uint64_t(order) + uint64_t(NP);
+  double est = 0.0;
+  // Segments: counted, then placed.
+  for (int32_t j = 0; j < n; ++j) {
+    work += add_runs(p, bp->rowind, bp->colbeg[j], bp->colend[j], j, false, false, nullptr);
+    const double c = double(bp->colend[j] - bp->colbeg[j]);
+    est += c * c;
+  }
+  for (int32_t c = 0; c < K; ++c) {
+    if (skip != nullptr && skip[c] != 0) continue;
+    work += add_runs(p, patrow, patbeg[c], patbeg[c + 1], c, true, false, nullptr);
+    const double l = double(patbeg[c + 1] - patbeg[c]);
+    est += l * l;
+  }
+  p->assemblywork = 0.5 * est;
+  for (int32_t P = 0; P < NP; ++P) {
+    p->colsegbeg[P + 1] += p->colsegbeg[P];
+    p->conesegbeg[P + 1] += p->conesegbeg[P];
+  }
+  const int64_t ncs = p->colsegbeg[NP], nks = p->conesegbeg[NP];
+  p->colsegcol = plan_alloc<int32_t>(a, ncs, false);
+  p->colsegfirst = plan_alloc<int64_t>(a, ncs, false);
+  p->colsegend = plan_alloc<int64_t>(a, ncs, false);
+  p->conesegcone = plan_alloc<int32_t>(a, nks, false);
+  p->conesegfirst = plan_alloc<int64_t>(a, nks, false);
+  p->conesegend = plan_alloc<int64_t>(a, nks, false);
+  auto *next = plan_alloc<int64_t>(a, NP, false);
+  if (!p->colsegcol || !p->colsegfirst || !p->colsegend || !p->conesegcone || !p->conesegfirst ||
+      !p->conesegend || next == nullptr) {
+    zlvsys_free(a, &next);
+    return fail();
+  }
+  for (int32_t P = 0; P < NP; ++P) next[P] = p->colsegbeg[P];
+  for (int32_t j = 0; j < n; ++j)
+    add_runs(p, bp->rowind, bp->colbeg[j], bp->colend[j], j, false, true, next);
+  for (int32_t P = 0; P < NP; ++P) next[P] = p->conesegbeg[P];
+  for (int32_t c = 0; c < K; ++c)
+    if (skip == nullptr || skip[c] == 0)
+      add_runs(p, patrow, patbeg[c], patbeg[c + 1], c, true, true, next);
+  zlvsys_free(a, &next);
+  // Dense groups: more entries than 0.4 x order.
+  const double dense = 0.4 * double(order);
+  p->dcolidx = plan_alloc<int32_t>(a, n, false);
+  p->dconeidx = plan_alloc<int32_t>(a, K, false);
+  if (p->dcolidx == nullptr || p->dconeidx == nullptr) return fail();
+  for (int32_t j = 0; j < n; ++j)
+    p->dcolidx[j] = double(bp->colend[j] - bp->colbeg[j]) > dense ? p->ndcol++ : -1;
+  for (int32_t c = 0; c < K; ++c)
+    p->dconeidx[c] = (skip == nullptr || skip[c] == 0) && double(patbeg[c + 1] - patbeg[c]) > dense
+                         ? p->ndcone++
+                         : -1;
+  if (p->ndcol > 0) {
+    p->dcolpanel = plan_alloc<double>(a, int64_t(order) * p->ndcol, true);
+    if (p->dcolpanel == nullptr) return fail();
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t g = p->dcolidx[j];
+      if (g < 0) continue;
+      for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q)
+        p->dcolpanel[int64_t(bp->rowind[q]) * p->ndcol + g] = bp->colval[q];
+      work += uint64_t(bp->colend[j] - bp->colbeg[j]);
+    }
+  }
+  if (p->ndcone > 0) {
+    p->dconepanel = plan_alloc<double>(a, int64_t(order) * p->ndcone, true);
+    if (p->dconepanel == nullptr) return fail();
+  }
+  // Areas: the group's rows gathered at a panel's pattern rows below (at
+  // most order x group size), the scaled panel (widest x leading
+  // dimension) and the kernels' packing.
+  if ((p->ndcol > 0 || p->ndcone > 0) && workers > 0) {
+    const int64_t G = std::max(p->ndcol, p->ndcone), ld = edinit_cone_ld(int32_t(G), 2);
+    p->gatherlen = (int64_t(order) * G + 3) & ~int64_t(3);
+    p->arealen = (p->gatherlen + int64_t(widest) * ld + 784 + 3) & ~int64_t(3);
+    int64_t total = 0;
+    if (__builtin_mul_overflow(p->arealen, int64_t(workers), &total)) return fail();
+    uint64_t bytes = 0;
+    if (zlvsys_size_sum(&bytes, 1, total, sizeof(double)) == 0) return fail();
+    p->area = static_cast<double *>(zlvsys_aligned_malloc(a, 32, size_t(bytes)));
+    if (p->area == nullptr) return fail();
+    p->areaworkers = workers;
+  }
+  detclock_charge(clk, work);
+  *out = p;
+  return 0;
+}
+
+int edinit_factor_setup_cones(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp,
+                              int32_t ncones, const int64_t *patbeg, const int32_t *patrow,
+                              const char *skip) {
+  edinit_coneplan_free(env, &f->coneplan);
+  CholeskyEngine *e = f->engine;
+  const int32_t W = e != nullptr ? e->workers : 1;
+  ConePlan *p = nullptr;
+  const int st = edinit_coneplan_build(env, f->order, f->panelmap, bp, ncones, patbeg, patrow, skip,
+                                       W, &p);
+  if (st != 0) return st;
+  f->coneplan = p;
+  if (e != nullptr)
+    for (int32_t k = 0; k < W; ++k)
+      e[k].conework = p->area != nullptr ? p->area + int64_t(k) * p->arealen : nullptr;
   return 0;
 }

@@ -94,6 +94,66 @@ struct CholeskyEngine {
 
 int edinit_factor_setup(ZLVENV *env, BarrierProblem *problem, SparseFactor *f, DenseColumns *dense,
                         int32_t workers);
+
+// The supernode plan of a cone model's factor, read by the cone assembly:
+// per panel (the factorisation's unit) the runs of each matrix column and
+// of each cone row pattern that fall in the panel's own rows, and the dense
+// groups whose contributions below a panel are one dense product.
+struct ConePlan {
+  int32_t order = 0;
+  int32_t npanels = 0;
+  int32_t widest = 0;          // columns of the widest panel
+  int32_t *panelof = nullptr;  // per factor column: its panel
+  // Column segments of panel P: colsegbeg[P] .. colsegbeg[P+1]-1, each a
+  // column and the run [first, end) of its entries in the column-wise
+  // arrays.
+  int64_t *colsegbeg = nullptr;
+  int32_t *colsegcol = nullptr;
+  int64_t *colsegfirst = nullptr, *colsegend = nullptr;
+  // Cone segments likewise: a cone and the run [first, end) of its row
+  // pattern (positions in the pattern arrays the plan was built from).
+  int64_t *conesegbeg = nullptr;
+  int32_t *conesegcone = nullptr;
+  int64_t *conesegfirst = nullptr, *conesegend = nullptr;
+  // Dense column group: columns with more than 0.4 x order entries; their
+  // unscaled values by factor row (row r at r * ndcol).
+  int32_t ndcol = 0;
+  int32_t *dcolidx = nullptr;  // per column: index in the group or -1
+  double *dcolpanel = nullptr;
+  // Dense cone group: cones whose pattern is longer than 0.4 x order; the
+  // panel of their row vectors is written with the vectors (row r at
+  // r * ndcone).
+  int32_t ndcone = 0;
+  int32_t ncones = 0;
+  int32_t *dconeidx = nullptr;  // per cone: index in the group or -1
+  double *dconepanel = nullptr;
+  // Half the sum of the squared entry counts of the columns and patterns.
+  double assemblywork = 0.0;
+  // Per-worker areas (only with a dense group): the gathered group rows
+  // (gatherlen doubles), then the scaled panel and the kernels' packing.
+  int32_t areaworkers = 0;
+  int64_t gatherlen = 0, arealen = 0;
+  double *area = nullptr;
+};
+
+// Builds the plan of f's panels (f->panelmap) for problem bp in factor row
+// order and the cone patterns given (ncones patterns, patbeg/patrow;
+// skip, when not null, leaves out the cones whose flag is set), replacing
+// f's plan, and points each engine worker at its area. 0 or 1001.
+int edinit_factor_setup_cones(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp,
+                              int32_t ncones, const int64_t *patbeg, const int32_t *patrow,
+                              const char *skip);
+// The same plan for any panel map (panelmap: the panel's last column at
+// its first, the first column elsewhere) with areas for `workers`.
+int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
+                          const BarrierProblem *bp, int32_t ncones, const int64_t *patbeg,
+                          const int32_t *patrow, const char *skip, int32_t workers,
+                          ConePlan **out);
+void edinit_coneplan_free(ZLVENV *env, ConePlan **slot);
+// The leading dimension of a group panel of g members: rounded up to four
+// above 27 when the kernel options (opts) take the library's dense
+// routines, which read aligned rows.
+inline int32_t edinit_cone_ld(int32_t g, int32_t opts) { return g > 27 && (opts & 2) ? (g + 3) & ~3 : g; }
 void edinit_factor_free(ZLVENV *env, CholeskyEngine **slot);
 int edinit_factor(FactorRequest *req, DetClock *caller);
 

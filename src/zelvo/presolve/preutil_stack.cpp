@@ -7,6 +7,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -215,10 +216,21 @@ int preutil_eliminate_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t 
     }
   }
   detclock_charge(clock_of(env), 2 * uint64_t(ends[j] - starts[j]));
-  // Kinds 6 to 8 with QCP duals and kinds 3 to 5 of cone members are
-  // rewritten against the quadratic-constraint conversion record, which no
-  // state holds: the library has no quadratic constraints (qcp_conv stays
-  // null).
+  // With QCP duals and the cone form of the state: a singleton row bounding
+  // a column of a quadratic constraint keeps the column's cone dual apart
+  // (kinds 44 to 46), and a cone column removed at a value gets the
+  // conversion record that gives it its part of the cone's dual.
+  if (ps->qcp_duals != 0 && ps->cone_layer != nullptr) {
+    if (kind >= 6 && kind <= 8 && w > 0) {
+      const int32_t c = r->indices[0];
+      if (ps->col_lock != nullptr && c >= 0 && c < ps->ncols && (ps->col_lock[c] & PRESOLVE_LOCK_QCONSTR) != 0)
+        r->kind = kind + 38;
+    }
+    if (kind >= 3 && kind <= 5) {
+      const int s = socppre_push_fixed_member(env, ps, j, kind == 5 ? val2 : val1);
+      if (s != 0) return s;
+    }
+  }
   if (kind >= 3 && kind <= 5) {
     if (ps->q_diag != nullptr && ps->q_diag[j] != 0.0) r->val0 += ps->q_diag[j] * h;
     if (ps->q_start != nullptr) r->val0 += qppreso_state_diag(ps, j) * h;

@@ -69,6 +69,11 @@ struct Replay {
   int32_t first_range;  // the first range column
   int32_t *rrow;        // rows of the range columns
   uint64_t work = 0;
+  // Cone mode: the cone part of the duals of the columns with a conversion
+  // record (kind 30), and the column of the record replayed last when it
+  // was one.
+  const double *coneB = nullptr;
+  int32_t last30 = -1;
 
   bool col_ok(int32_t j) const { return j >= 0 && j < ncols; }
   bool row_ok(int32_t i) const { return i >= 0 && i < nrows; }
@@ -381,6 +386,8 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
   const double *V = r->values;
   const int32_t n = r->count;
   R.work += 3 + 2 * uint64_t(n > 0 ? n : 0);
+  const int32_t after30 = R.last30;
+  R.last30 = -1;
   switch (kind) {
     case 1:
     case 2:
@@ -391,6 +398,9 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
     case 5: {
       R.set_x(j, kind == 5 ? r->val2 : r->val1);
       if (R.du) R.set_dj(j, R.DJ(j) + R.reduced(r->val0, r, 0, n));
+      // A cone column's reduced cost leaves out its part of the cone's
+      // dual, which its conversion record (replayed just before) carries.
+      if (R.du && R.coneB != nullptr && after30 == j && R.col_ok(j)) R.set_dj(j, R.DJ(j) - R.coneB[j]);
       if (kind == 3) R.set_c(j, R.DJ(j) >= -R.epopt ? 0 : 2);
       else R.set_c(j, kind == 4 ? 0 : 2);
       break;
@@ -615,9 +625,12 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
       if (R.du) R.set_pi(j, R.PI(j) + r->val0 * R.PI(q));
       break;
     }
+    case 30:
+      R.last30 = j < 0 ? -j - 1 : j;
+      break;
     default:
-      // Kinds 26, 28 to 42 are replayed only in the cone mode; 31 has no
-      // part of its own.
+      // Kinds 26, 28, 29 and 31 to 42 are replayed only in the cone mode;
+      // 31 has no part of its own.
       if (kind < 1 || kind > 46) R.ps->no_qcp_duals = 1;
       break;
   }
@@ -757,9 +770,16 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   if (ps == nullptr) return 0;
   // The cone mode serves the postsolve of quadratically constrained
   // problems: the cone records are left for the dual vectors made from
-  // them after the replay.
-  (void)cone_mode;
+  // them after the replay, but for the cone part of the columns removed
+  // from a live cone, which their reduced costs leave out.
   Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
+  double *coneB = nullptr;
+  if (cone_mode != 0 && ps->cone_layer != nullptr && (pi != nullptr || cstat != nullptr)) {
+    coneB = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(ps->ncols > 0 ? ps->ncols : 1), sizeof(double)));
+    if (coneB == nullptr) return 1001;
+    if (!socppre_fixed_cone_duals(ps, coneB)) zlvsys_free(env->allocator, &coneB);
+    R.coneB = coneB;
+  }
   R.rs = rstat;
   R.cs = cstat;
   R.x = x;
@@ -772,7 +792,10 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   R.dfeas = dual_feasible != 0;
   R.nrange = count_range_columns(ps, R.d);
   R.rrow = range_rows(env->allocator, R.d, R.nrange);
-  if (R.nrange > 0 && R.rrow == nullptr) return 1001;
+  if (R.nrange > 0 && R.rrow == nullptr) {
+    if (coneB != nullptr) zlvsys_free(env->allocator, &coneB);
+    return 1001;
+  }
   ReductionRecord *group[4] = {nullptr, nullptr, nullptr, nullptr};
   int group_n = 0;
   for (ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
@@ -780,6 +803,7 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   if (refill_on) refill(R);
   detclock_charge(clock_of(env), R.work);
   if (R.rrow != nullptr) zlvsys_free(env->allocator, &R.rrow);
+  if (coneB != nullptr) zlvsys_free(env->allocator, &coneB);
   return 0;
 }
 

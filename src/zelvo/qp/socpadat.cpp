@@ -1,7 +1,11 @@
 #include "zelvo/qp/socpadat.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/edinit.h"
+#include "zelvo/barrier/edkernel.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -45,76 +49,191 @@ void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *c
   detclock_charge(clk, work);
 }
 
+uint64_t socpadat_rank1_diag(int32_t k, double *B, const double *q, double *diag, int32_t a,
+                             bool contiguous, double x, const int32_t *pos) {
+  for (int32_t i = 0; i < k; ++i) {
+    const int32_t pi = contiguous ? a + i : pos[i];
+    const double xi = x * q[i];
+    double *row = B + int64_t(pi) * (pi + 1) / 2;
+    if (contiguous) {
+      double *r = row + a;
+      for (int32_t j = 0; j <= i; ++j) r[j] += xi * q[j];
+    } else {
+      for (int32_t j = 0; j <= i; ++j) row[pos[j]] += xi * q[j];
+    }
+    diag[pi] += xi * q[i];
+  }
+  return uint64_t(k) * uint64_t(k + 1) / 2 + 1;
+}
+
+uint64_t socpadat_rank1_below(int32_t k, int32_t l, double *B, const double *q, const double *b,
+                              int32_t qa, double x, int32_t ba, int32_t s, bool qcontig, bool bcontig,
+                              const int32_t *pos) {
+  double *low = B + int64_t(s) * (s + 1) / 2;
+  for (int32_t r = 0; r < l; ++r) {
+    const int32_t pr = bcontig ? ba + r : pos[k + r];
+    double *row = low + int64_t(pr - s) * s;
+    const double xb = x * b[r];
+    if (qcontig) {
+      double *t = row + qa;
+      for (int32_t c = 0; c < k; ++c) t[c] += xb * q[c];
+    } else {
+      for (int32_t c = 0; c < k; ++c) row[pos[c]] += xb * q[c];
+    }
+  }
+  return uint64_t(k) * uint64_t(l) + 1;
+}
+
+void socpadat_panel_update(CholeskyEngine *e, const double *unscaled, const double *scaled,
+                           int32_t ld, double *prod, int32_t s, int32_t below, int32_t g,
+                           DetClock *clk) {
+  if (s <= 0 || below <= 0 || g <= 0) return;
+  int32_t *cols = e->idxmap, *rows = e->idxmap + s;
+  for (int32_t t = 0; t < s; ++t) cols[t] = t;
+  for (int32_t r = 0; r < below; ++r) rows[r] = r;
+  double *pack = const_cast<double *>(scaled) + int64_t(s) * ld;
+  edkernel_gemm_update(e->kernelchoice, below, s, g, unscaled, scaled, prod, ld, s, rows, cols, pack,
+                       e->prodwork, e->runopts, clk);
+  detclock_charge(clk, uint64_t(s) + uint64_t(below));
+}
+
 namespace {
 
-// x q q' on the own rows of one segment and x b q' on the rows below: the
-// entries rows[first..end) with values vals, ascending, those below f + w
-// in the supernode. Rows outside the pattern are left out.
-uint64_t rank_one(const int32_t *rows, const double *vals, int64_t first, int64_t end, double x,
-                  int32_t f, int32_t w, const int32_t *R, const int32_t *posmap, double *B) {
-  int64_t own = first;
-  while (own < end && rows[own] < f + w) ++own;
-  double *low = B + int64_t(w) * (w + 1) / 2;
-  for (int64_t a = first; a < own; ++a) {
-    const int32_t ta = rows[a] - f;
-    const double xa = x * vals[a];
-    double *row = B + int64_t(ta) * (ta + 1) / 2;
-    for (int64_t b = first; b <= a; ++b) row[rows[b] - f] += xa * vals[b];
+// The rows of one segment (entries first..end-1 of rows/vals, own rows of
+// the panel f..f+s-1) and the entries after it (rows below the panel, up
+// to tail): x q q' on the own rows; x b q' below, or x q into column g of
+// the scaled group panel S (leading dimension ld) when g >= 0. Returns
+// the work.
+uint64_t segment(CholeskyEngine *e, const int32_t *rows, const double *vals, int64_t first,
+                 int64_t end, int64_t tail, double x, int32_t f, int32_t s, int32_t c,
+                 const int32_t *R, const int32_t *posmap, double *B, double *diag, int32_t g,
+                 double *S, int32_t ld) {
+  int32_t *pos = e->idxmap;
+  const int32_t k = int32_t(end - first);
+  const double *q = vals + first;
+  const int32_t a = rows[first] - f;
+  const bool qc = rows[end - 1] - rows[first] == k - 1;
+  if (!qc)
+    for (int32_t i = 0; i < k; ++i) pos[i] = rows[first + i] - f;
+  uint64_t work = socpadat_rank1_diag(k, B, q, diag, a, qc, x, pos);
+  if (end >= tail) return work;
+  if (g >= 0) {
+    for (int32_t i = 0; i < k; ++i) S[int64_t(rows[first + i] - f) * ld + g] = x * q[i];
+    return work + uint64_t(k);
   }
-  for (int64_t b = own; b < end; ++b) {
-    const int32_t r = rows[b], p = posmap[r];
-    if (p < w || R[p] != r) continue;
-    const double xb = x * vals[b];
-    double *row = low + int64_t(p - w) * w;
-    for (int64_t a = first; a < own; ++a) row[rows[a] - f] += xb * vals[a];
+  const int32_t l = int32_t(tail - end);
+  int32_t *bp = pos + k;
+  bool inside = true;
+  for (int32_t r = 0; r < l; ++r) {
+    const int32_t row = rows[end + r], p = posmap[row];
+    bp[r] = p;
+    inside &= p >= s && p < c && R[p] == row;
   }
-  const int64_t k = own - first;
-  return uint64_t(k * (k + 1) / 2 + k * (end - own) + (end - first));
+  work += uint64_t(l);
+  if (!inside) {
+    // Rows outside the pattern are left out (the symbolic structure holds
+    // every product of the matrix, so this guards a foreign pattern only).
+    double *low = B + int64_t(s) * (s + 1) / 2;
+    for (int32_t r = 0; r < l; ++r) {
+      const int32_t row = rows[end + r], p = bp[r];
+      if (p < s || p >= c || R[p] != row) continue;
+      const double xb = x * vals[end + r];
+      double *dst = low + int64_t(p - s) * s;
+      for (int32_t i = 0; i < k; ++i) dst[rows[first + i] - f] += xb * q[i];
+      work += uint64_t(k);
+    }
+    return work;
+  }
+  const bool bc = bp[l - 1] - bp[0] == l - 1;
+  return work + socpadat_rank1_below(k, l, B, q, vals + end, a, x, bp[0], s, qc, bc, pos);
+}
+
+// After the segments of a group: the group's unscaled rows at the
+// panel's pattern rows below (gathered into buf) times the scaled panel,
+// added to the block's rows below by the dense update kernel. Rows below
+// outside the pattern meet no entry of the panel's columns, so the product
+// over the pattern rows is the whole product.
+void group_product(CholeskyEngine *e, const double *unscaled, int32_t g, const double *S, int32_t ld,
+                   double *buf, int32_t s, int32_t c, const int32_t *R, double *B, DetClock *clk) {
+  const int32_t below = c - s;
+  if (below <= 0) return;
+  for (int32_t p = 0; p < below; ++p)
+    std::memcpy(buf + int64_t(p) * g, unscaled + int64_t(R[s + p]) * g, size_t(g) * sizeof(double));
+  detclock_charge(clk, uint64_t(below) * uint64_t(g));
+  socpadat_panel_update(e, buf, S, ld, B + int64_t(s) * (s + 1) / 2, s, below, g, clk);
 }
 
 }  // namespace
 
-void socpadat_supernode(const FactorRequest *req, int32_t f, int32_t c, int32_t w, const int32_t *R,
-                        int32_t *posmap, double *B, double *diag, DetClock *clk) {
-  const BarrierModel *model = req->model;
-  const BarrierProblem *bp = model->problem;
-  const BarrierRowCopy *rc = bp->rowcopy;
+void socpadat_cones(CholeskyEngine *e, int32_t f, int32_t c, int32_t s, const int32_t *R,
+                    int32_t *posmap, double *diag2, double *diag, double *B, DetClock *clk) {
+  const FactorRequest *req = e->call;
+  const ConePlan *plan = req->factor->coneplan;
+  const BarrierProblem *bp = req->model->problem;
   const auto *sw = static_cast<const SocpWork *>(req->conedata);
   const int32_t n = bp->ncols, m = bp->rows;
   const int32_t *cmap = bp->colmap;
   for (int32_t p = 0; p < c; ++p) posmap[R[p]] = p;
-  // The diagonal as it was, to hand out what this call adds.
-  for (int32_t t = 0; t < w; ++t) diag[t] = -B[int64_t(t) * (t + 1) / 2 + t];
-  uint64_t work = uint64_t(c) + 2 * uint64_t(w);
-  for (int32_t t = 0; t < w; ++t) {
-    const int32_t k = f + t;
-    if (k >= m) continue;
-    if (bp->sense[k] != 'E') B[int64_t(t) * (t + 1) / 2 + t] += sw->w[n + k];
-    // Columns whose first entry at or past f lies in row k.
-    for (int64_t q = rc->rowbeg[k]; q < rc->rowbeg[k + 1]; ++q) {
-      const int32_t j = rc->rowcol[q];
-      const int64_t p = rc->rowpos[q];
-      if (p > bp->colbeg[j] && bp->rowind[p - 1] >= f) continue;
-      double coef;
+  // The cone model carries no dense columns as extra unknowns (the dense-
+  // column search refuses cone systems), so every own column is a row.
+  const int32_t sr = std::max(0, std::min(s, m - f));
+  for (int32_t t = 0; t < s; ++t) diag[t] = 0.0;
+  for (int32_t t = 0; t < sr; ++t) {
+    const double v = bp->sense[f + t] != 'E' ? sw->w[n + f + t] : 0.0;
+    diag[t] = v;
+    B[int64_t(t) * (t + 1) / 2 + t] += v;
+  }
+  const int32_t P = plan->panelof[f];
+  // The gathered group rows and the scaled group panel live in the worker's
+  // area; a worker without one takes every column by rank-one terms.
+  double *buf = e->conework;
+  double *S = buf != nullptr ? buf + plan->gatherlen : nullptr;
+  uint64_t work = uint64_t(c) + uint64_t(s);
+  // Matrix columns.
+  {
+    const int32_t G = S != nullptr ? plan->ndcol : 0, ld = edinit_cone_ld(G, e->runopts);
+    bool cleared = false;
+    for (int64_t k = plan->colsegbeg[P]; k < plan->colsegbeg[P + 1]; ++k) {
+      const int32_t j = plan->colsegcol[k];
+      double x;
       if (cmap == nullptr || cmap[j] >= 0) {
-        coef = sw->w[j];
+        x = sw->w[j];
       } else {
+        // Member of a cone: the head scalar, negated for the head itself.
+        // Members of a big cone all take +d: the head's -2d a_h a_h' goes
+        // with the cone's low-rank correction.
         const int32_t h = ~cmap[j];
         const double d = sw->cd[h];
-        coef = h == j && !(sw->headbig != nullptr && sw->headbig[h]) ? -d : d;
+        x = h == j && !(sw->headbig != nullptr && sw->headbig[h]) ? -d : d;
       }
-      work += rank_one(bp->rowind, bp->colval, p, bp->colend[j], coef, f, w, R, posmap, B);
-    }
-    // Cone row vectors whose first pattern row at or past f is row k.
-    if (sw->rowconebeg != nullptr) {
-      for (int64_t e = sw->rowconebeg[k]; e < sw->rowconebeg[k + 1]; ++e) {
-        const int32_t cone = sw->rowcone[e];
-        const int64_t pos = sw->rowconepos[e];
-        if (pos > sw->patbeg[cone] && sw->patrow[pos - 1] >= f) continue;
-        work += rank_one(sw->patrow, sw->patval, pos, sw->patbeg[cone + 1], 1.0, f, w, R, posmap, B);
+      int32_t g = G > 0 ? plan->dcolidx[j] : -1;
+      if (g >= 0 && plan->colsegend[k] < bp->colend[j] && !cleared) {
+        std::memset(S, 0, size_t(s) * size_t(ld) * sizeof(double));
+        cleared = true;
       }
+      work += segment(e, bp->rowind, bp->colval, plan->colsegfirst[k], plan->colsegend[k],
+                      bp->colend[j], x, f, s, c, R, posmap, B, diag, g, S, ld);
     }
+    if (cleared) group_product(e, plan->dcolpanel, G, S, ld, buf, s, c, R, B, clk);
   }
-  for (int32_t t = 0; t < w; ++t) diag[t] += B[int64_t(t) * (t + 1) / 2 + t];
+  // Cone row vectors.
+  if (sw->patbeg != nullptr && plan->conesegbeg[P] < plan->conesegbeg[P + 1]) {
+    const int32_t G = S != nullptr ? plan->ndcone : 0, ld = edinit_cone_ld(G, e->runopts);
+    bool cleared = false;
+    for (int64_t k = plan->conesegbeg[P]; k < plan->conesegbeg[P + 1]; ++k) {
+      const int32_t cone = plan->conesegcone[k];
+      const int64_t tail = sw->patbeg[cone + 1];
+      const int32_t g = G > 0 ? plan->dconeidx[cone] : -1;
+      if (g >= 0 && plan->conesegend[k] < tail && !cleared) {
+        std::memset(S, 0, size_t(s) * size_t(ld) * sizeof(double));
+        cleared = true;
+      }
+      work += segment(e, sw->patrow, sw->patval, plan->conesegfirst[k], plan->conesegend[k], tail, 1.0,
+                      f, s, c, R, posmap, B, diag, g, S, ld);
+    }
+    if (cleared) group_product(e, plan->dconepanel, G, S, ld, buf, s, c, R, B, clk);
+  }
+  if (diag2 != nullptr)
+    for (int32_t t = 0; t < s; ++t) diag2[t] = diag[t];
   detclock_charge(clk, work);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/edinit.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
@@ -141,7 +142,9 @@ void socpopt_start(const BarrierProblem *bp, SocpWork *sw, BarrierIterate *it, D
   socpopt_apply_inverse_scaling(bp, sw, sw->lam, it->z, clk);
 }
 
-int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
+namespace {
+
+int cone_patterns(ZLVENV *env, BarrierModel *model) {
   const BarrierProblem *bp = model->problem;
   SocpWork *sw = model->work->socp;
   Allocator *a = barinit_alloc(env);
@@ -272,10 +275,27 @@ int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
   return 0;
 }
 
+}  // namespace
+
+int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
+  int st = cone_patterns(env, model);
+  // The factor's supernode plan follows the patterns (big cones stay out of
+  // it, as out of the per-row lists).
+  SparseFactor *f = model->factor;
+  if (st == 0 && f != nullptr && f->panelmap != nullptr) {
+    const SocpWork *sw = model->work->socp;
+    const BarrierProblem *bp = model->problem;
+    st = edinit_factor_setup_cones(env, f, bp, sw->patbeg != nullptr ? bp->ncones : 0, sw->patbeg,
+                                   sw->patrow, sw->isbig);
+  }
+  return st;
+}
+
 void socpopt_cone_vectors(ZLVENV *env, BarrierModel *model) {
   const BarrierProblem *bp = model->problem;
   SocpWork *sw = model->work->socp;
   double *u = sw->scratch;
+  const ConePlan *plan = model->factor != nullptr ? model->factor->coneplan : nullptr;
   uint64_t work = 0;
   for_cones(bp, [&](int32_t c, int64_t cnt, const int32_t *mem) {
     for (int64_t i = 0; i < cnt; ++i) {
@@ -289,6 +309,13 @@ void socpopt_cone_vectors(ZLVENV *env, BarrierModel *model) {
       u[sw->patrow[p]] = 0.0;
     }
     work += uint64_t(sw->patbeg[c + 1] - sw->patbeg[c]);
+    // A cone of the plan's dense group: its vector in the group panel too.
+    const int32_t g = plan != nullptr && c < plan->ncones ? plan->dconeidx[c] : -1;
+    if (g >= 0) {
+      for (int64_t p = sw->patbeg[c]; p < sw->patbeg[c + 1]; ++p)
+        plan->dconepanel[int64_t(sw->patrow[p]) * plan->ndcone + g] = sw->patval[p];
+      work += uint64_t(sw->patbeg[c + 1] - sw->patbeg[c]);
+    }
   });
   detclock_charge(barinit_clock(env), work);
 }

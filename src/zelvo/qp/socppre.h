@@ -166,6 +166,20 @@ int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP 
 // costs.
 void socppre_undo_reduced(const PresolveState *ps, double *x, double *dj, const double *pi,
                           int32_t qn, int32_t qm, DetClock *clk);
+// A cone column removed at the value c while its cone lives (records 3 to
+// 5 of a continuous state keeping duals): the conversion record (kind 30:
+// index j, or -1 - j for the cone's head; payload (cone, c); val0 the
+// square c^2, negative for a head) that lets the postsolve give the column
+// its part of the cone's dual. Nothing for a column outside the live
+// cones. 0 or 1001.
+int socppre_push_fixed_member(ZLVENV *env, PresolveState *ps, int32_t j, double c);
+// The cone part of the dual of each column with a conversion record, from
+// the reduced problem's solution: B (ps->ncols entries, zeroed by the
+// caller) gets 2 mu c for a member and -2 mu c for a head, mu the
+// multiplier of its cone there (read at the cone's constant or head column
+// the shape added, else at the cone's head). Returns whether the stack
+// holds such a record.
+bool socppre_fixed_cone_duals(const PresolveState *ps, double *B);
 // Dual vectors of lp's quadratic constraints (and of the objective's cone,
 // last) from the cone records of the stack: what the rows of each entry's
 // cone form carry to the stationarity of the problem's columns, at the

@@ -384,3 +384,73 @@ void socppre_undo_reduced(const PresolveState *ps, double *x, double *dj, const 
   }
   detclock_charge(clk, work);
 }
+
+int socppre_push_fixed_member(ZLVENV *env, PresolveState *ps, int32_t j, double c) {
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr || ps->qcp_duals == 0 || j < 0 || j >= pc->ncols || pc->colcnt[j] < 1) return 0;
+  const int32_t ref = pc->conelist[pc->colbeg[j]];
+  const bool head = ref < 0;
+  const int32_t l = head ? -ref - 1 : ref;
+  if (l < 0 || l >= pc->nentries || pc->entrymap[l] < 0) return 0;
+  ReductionRecord *r = nullptr;
+  const double m = head ? -c * c : c * c;
+  const int s = preutil_new_reduction(env, ps, 1, &r, 30, head ? -1 - j : j, m, 0.0, 0.0, 1);
+  if (s != 0) return s;
+  r->indices[0] = l;
+  r->values[0] = c;
+  return 0;
+}
+
+bool socppre_fixed_cone_duals(const PresolveState *ps, double *B) {
+  const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
+  if (pc == nullptr) return false;
+  bool any = false;
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr && !any; r = r->prev) any = r->kind == 30;
+  if (!any) return false;
+  const ZLVLP *q = ps->presolved;
+  const SolutionRecord *rs = q != nullptr ? q->solution : nullptr;
+  if (rs == nullptr || rs->qcvec == nullptr || rs->x == nullptr) return true;
+  const int32_t qn = q->lpdata->cols;
+  // The cone's multiplier (times 2) from the reduced cone t's dual vector
+  // at reduced column k: its component there over the column's value.
+  auto component = [&](int32_t t, int32_t k) {
+    if (t < 0 || t >= rs->qcvec_count) return 0.0;
+    const auto &v = rs->qcvec[t];
+    for (int32_t e = 0; e < v.count; ++e)
+      if (v.indices[e] == k) return v.values[e];
+    return 0.0;
+  };
+  std::vector<double> scale(size_t(pc->nentries > 0 ? pc->nentries : 1), 0.0);
+  std::vector<char> known(scale.size(), 0);
+  // The shape's columns first: w >= sqrt(K) (38) is a member at sqrt(K), h
+  // <= sqrt(-K) (37) a head at sqrt(-K), K the cone's constant.
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev) {
+    if (r->kind != 26 && r->kind != 28 && r->kind != 37 && r->kind != 38) break;
+    if ((r->kind != 37 && r->kind != 38) || r->count < 1 || !(r->val0 > 0.0)) continue;
+    const int32_t l = r->index;
+    if (l < 0 || l >= pc->nentries) continue;
+    const double p = component(pc->entrymap[l], r->indices[0]);
+    scale[size_t(l)] = r->kind == 38 ? p / r->val0 : -p / r->val0;
+    known[size_t(l)] = 1;
+  }
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev) {
+    if (r->kind != 30 || r->count < 1) continue;
+    const int32_t j = r->index < 0 ? -r->index - 1 : r->index, l = r->indices[0];
+    const double c = r->values[0];
+    if (j < 0 || j >= ps->ncols || l < 0 || l >= pc->nentries || std::fabs(c) <= 1e-10) continue;
+    if (!known[size_t(l)]) {
+      // No column of the shape holds the constant: the cone's head.
+      known[size_t(l)] = 1;
+      for (int64_t e = pc->memberbeg != nullptr ? pc->memberbeg[l] : 0;
+           pc->memberbeg != nullptr && e < pc->memberbeg[l + 1]; ++e) {
+        if (pc->members[e] >= 0) continue;
+        const int32_t h = -pc->members[e] - 1;
+        const int32_t k = h >= 0 && h < ps->ncols ? ps->col_code[h] : -1;
+        if (k >= 0 && k < qn && rs->x[k] > 1e-10) scale[size_t(l)] = -component(pc->entrymap[l], k) / rs->x[k];
+        break;
+      }
+    }
+    B[j] = (r->index < 0 ? -c : c) * scale[size_t(l)];
+  }
+  return true;
+}

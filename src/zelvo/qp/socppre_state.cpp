@@ -609,6 +609,13 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
         ++work;
       }
   }
+  // Cone columns presolve removed at a value: their part of the cone's dual.
+  {
+    std::vector<double> B(size_t(N > 0 ? N : 1), 0.0);
+    if (socppre_fixed_cone_duals(ps, B.data()))
+      for (int32_t j = 0; j < N; ++j) cd[size_t(j)] += B[size_t(j)];
+    work += uint64_t(N);
+  }
   // Terms of each vector over the problem's columns, merged at the end (a
   // dense accumulator per vector would cost vectors times columns).
   struct Terms {

@@ -1,0 +1,130 @@
+// Cone columns the presolve removes at a value while their cone stays (a
+// singleton equality row fixing a member or the head, a member fixed by its
+// bounds under forced duals): the constraint's dual vector keeps the
+// column's part mu * gradient, and the row that fixed it takes only the
+// rest of the column's reduced cost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qp_envlp.h"
+#include "socp_gen.h"
+#include "zelvo.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+using socp_test::Builder;
+using socp_test::kInf;
+using socp_test::Problem;
+
+class SocpFixedColumn : public QpEnvLpTest {
+ protected:
+  SocpFixedColumn() : QpEnvLpTest("socpfixed") {}
+  void SetUp() override {
+    QpEnvLpTest::SetUp();
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  }
+  int count(int kind) const {
+    int k = 0;
+    for (const ReductionRecord *r = lp->presolve != nullptr ? lp->presolve->reduction_top : nullptr;
+         r != nullptr; r = r->prev)
+      k += r->kind == kind;
+    return k;
+  }
+  // The dual vector of constraint q is mu times its gradient at x, over
+  // every column (the removed one included), within the iterate's accuracy
+  // (a missing part would be of the column's value times mu).
+  void expect_gradient_multiple(const Problem &p, int q) {
+    const int n = int(p.c.size());
+    std::vector<double> x(static_cast<size_t>(n)), val(static_cast<size_t>(n)), full(static_cast<size_t>(n), 0.0);
+    std::vector<int> ind(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+    int cnt = 0, surplus = 0;
+    ASSERT_EQ(ZLVgetqconstrdslack(env, lp, q, &cnt, ind.data(), val.data(), n, &surplus), 0);
+    for (int k = 0; k < cnt; ++k) full[size_t(ind[size_t(k)])] = val[size_t(k)];
+    const std::vector<double> g = socp_test::qc_gradient(p.qcs[size_t(q)], x);
+    double gg = 0, gd = 0;
+    for (int j = 0; j < n; ++j) {
+      gg += g[size_t(j)] * g[size_t(j)];
+      gd += g[size_t(j)] * full[size_t(j)];
+    }
+    const double mu = gg > 0 ? gd / gg : 0.0;
+    EXPECT_GT(std::fabs(mu), 1e-3);
+    for (int j = 0; j < n; ++j)
+      EXPECT_NEAR(full[size_t(j)], mu * g[size_t(j)], 1e-4 * (1 + std::fabs(mu))) << "column " << j;
+  }
+};
+
+struct Case {
+  const char *name;
+  int fix;          // 0 a member by a row, 1 the head by a row, 2 a member by its bounds
+  double value;     // the member's value (fix 0, 2)
+  bool maximise;
+  int duals;        // ZLV_PARAM_CALCQCPDUALS
+};
+
+// A cone h >= ||(x, y, z)|| active with multiplier 0.6 at a chosen point,
+// one more row over the head, and the fixing of the case; the optimum is
+// known. The removed column's record (30), and the row's record of the
+// cone-dual kind (46), are on the stack.
+TEST_F(SocpFixedColumn, RemovedConeColumnsKeepTheirPartOfTheConeDual) {
+  const Case cases[] = {
+      {"member by a row", 0, 0.5, false, 1},
+      {"member by a row, maximised", 0, -0.4, true, 1},
+      {"head by a row", 1, 0.0, false, 1},
+      {"member by its bounds, forced duals", 2, 0.3, false, 2},
+      {"tiny member by a row", 0, 5e-5, false, 1},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    Builder b(11);
+    const int h = b.add_col(0.0, 0.0, 10.0);
+    const int x = b.add_col(b.uniform(-0.9, 0.9));
+    const int y = t.fix == 2 ? b.add_col(t.value, t.value, t.value) : b.add_col(t.fix == 0 ? t.value : 0.45);
+    const int z = b.add_col(0.7);
+    b.add_cone(h, {x, y, z}, 0.6);
+    if (t.fix == 0) b.add_row({y}, {1}, 'E', 0.3);
+    if (t.fix == 1) b.add_row({h}, {1}, 'E', -0.2);
+    const int w = b.add_col(1.0, 0.0, 4.0);
+    b.add_row({h, w}, {1, 1}, 'L', -0.2);
+    const Problem p = b.finish(t.maximise);
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "fixed");
+    socp_test::load(env, lp, p);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, t.duals), 0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 1);
+    EXPECT_EQ(count(30), 1);
+    if (t.fix != 2) {
+      EXPECT_EQ(count(46), 1);
+    }
+    EXPECT_EQ(count(8), 0);
+    socp_test::check_solution(env, lp, p);
+    expect_gradient_multiple(p, 0);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+}
+
+// Without duals neither record is pushed, and the optimum stays.
+TEST_F(SocpFixedColumn, NoDualsNoConversionRecords) {
+  Builder b(3);
+  const int h = b.add_col(0.0, 0.0, 10.0);
+  const int x = b.add_col(0.2), y = b.add_col(0.5), z = b.add_col(-0.6);
+  b.add_cone(h, {x, y, z}, 0.6);
+  b.add_row({y}, {1}, 'E', 0.3);
+  const Problem p = b.finish(false);
+  socp_test::load(env, lp, p);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 0), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  EXPECT_EQ(count(30), 0);
+  EXPECT_EQ(count(46), 0);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+  ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+}
+
+}  // namespace
