@@ -448,6 +448,63 @@ TEST_F(MiqcpOuter, CopyLimitAndCuts) {
   ZLVfreeprob(env, &lp);
 }
 
+// The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
+// min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
+// replaced for the solve (the barrier's progress callback reads them) and
+// restored after it; a positive tick limit below DETTILIM stops the run.
+TEST_F(MiqcpOuter, BarrierSolveSettings) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "barsolve");
+  const double obj[] = {-1, -1}, lb[] = {-5, -5}, ub[] = {5, 5};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const int qi[] = {0, 1}, li[] = {0};
+  const double qv[] = {1, 1}, lv[] = {-2};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'L', li, lv, qi, qi, qv, nullptr), 0);
+  struct Seen {
+    ZLVINT advind = -1, preind = -1, aggind = -1, reduce = -1;
+    int calls = 0;
+  } seen;
+  auto cb = [](ZLVCENVptr e, void *, int, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    ++s->calls;
+    ZLVgetintparam(e, ZLV_PARAM_ADVIND, &s->advind);
+    ZLVgetintparam(e, ZLV_PARAM_PREIND, &s->preind);
+    ZLVgetintparam(e, ZLV_PARAM_AGGIND, &s->aggind);
+    ZLVgetintparam(e, ZLV_PARAM_REDUCE, &s->reduce);
+    return 0;
+  };
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, cb, &seen), 0);
+  const int ints[] = {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_AGGIND, ZLV_PARAM_REDUCE};
+  const ZLVINT user[] = {2, 0, 0, 2};
+  for (int k = 0; k < 4; ++k) ASSERT_EQ(ZLVsetintparam(env, ints[k], user[k]), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 1e6), 0);
+  int32_t resolved = -1;
+  ASSERT_EQ(mipsocpoa_barrier_solve(env, lp, &resolved, 0.0), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double v = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &v), 0);
+  EXPECT_NEAR(v, -1 - std::sqrt(2.0), 1e-6);
+  EXPECT_EQ(resolved, 0);
+  ASSERT_GT(seen.calls, 0);
+  EXPECT_EQ(seen.advind, 0);
+  EXPECT_EQ(seen.preind, 1);
+  EXPECT_EQ(seen.aggind, 1);
+  EXPECT_EQ(seen.reduce, 3);
+  for (int k = 0; k < 4; ++k) {
+    ZLVINT got = -1;
+    ASSERT_EQ(ZLVgetintparam(env, ints[k], &got), 0);
+    EXPECT_EQ(got, user[k]) << ints[k];
+  }
+  ASSERT_EQ(mipsocpoa_barrier_solve(env, lp, &resolved, 1e-9), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 25);
+  double lim = 0;
+  ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_DETTILIM, &lim), 0);
+  EXPECT_EQ(lim, 1e6);
+  EXPECT_EQ(mipsocpoa_barrier_solve(env, nullptr, &resolved, 0.0), 1004);
+  ZLVsetlpcallbackfunc(env, nullptr, nullptr);
+  ZLVfreeprob(env, &lp);
+}
+
 // The rows' check at a point: a scaled cone by its norm measure, a ball
 // with a linear part by its activity, both within a hundredth of the
 // feasibility tolerance.

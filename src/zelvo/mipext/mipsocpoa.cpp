@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
@@ -151,33 +152,6 @@ int32_t strategy(ZLVENV *env, const ZLVLP *lp) {
   return st != nullptr ? st->miqcpstrat : zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0);
 }
 
-
-// Largest violation of c's linear rows and bounds at x.
-double linear_violation(const ZLVLP *c, const double *x) {
-  const LpData *d = c->lpdata;
-  std::vector<double> act(size_t(std::max(d->rows, 0)), 0.0);
-  double worst = 0;
-  for (int32_t j = 0; j < d->cols; ++j) {
-    worst = std::max({worst, d->lb[j] - x[j], x[j] - d->ub[j]});
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[size_t(d->matind[p])] += d->matval[p] * x[j];
-  }
-  for (int32_t i = 0; i < d->rows; ++i) {
-    const double a = act[size_t(i)], r = d->rhs[i];
-    switch (d->sense[i]) {
-      case 'L': worst = std::max(worst, a - r); break;
-      case 'G': worst = std::max(worst, r - a); break;
-      case 'E': worst = std::max(worst, std::fabs(a - r)); break;
-      case 'R': {
-        const double g = d->rngval != nullptr ? d->rngval[i] : 0.0;
-        const double lo = std::min(r, r + g), hi = std::max(r, r + g);
-        worst = std::max({worst, lo - a, a - hi});
-        break;
-      }
-      default: break;
-    }
-  }
-  return worst;
-}
 
 }  // namespace
 
@@ -629,6 +603,44 @@ int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutL
   return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
 }
 
+int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double tick_limit) {
+  if (resolved != nullptr) *resolved = 0;
+  if (env == nullptr || copy == nullptr || copy->lpdata == nullptr) return 1004;
+  ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, ZLV_PARAM_AGGIND, kHiddenQcp3030,
+                           kHiddenQcp3015, kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
+  if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
+    zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+  zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
+  zlvparams_set_int(env, ZLV_PARAM_AGGIND, 1);
+  if (saved.saved_dbl(kHiddenQcpTol, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
+  zlvparams_set_int(env, kHiddenQcp3030, 1);
+  zlvparams_set_int(env, kHiddenQcp3015, 3);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double comp = saved.saved_dbl(ZLV_PARAM_BARQCPEPCOMP, 1e-7);
+  int st = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    st = stubs_run_barrier(env, copy, nullptr, 0);
+    if (st < 0) st = -st;
+    if (st != 0 || pass > 0 || !(comp > 1e-12)) break;
+    // A non-optimal end, or a point off its quadratic rows or its rows and
+    // bounds beyond the tolerance, is solved once more with a tighter
+    // complementarity tolerance.
+    bool poor = copy->solstat == 6;
+    if (!poor && ouris_has_solution(copy) != 0) {
+      double qviol = 0, pviol = 0;
+      if (quality_getdblquality(env, copy, &qviol, 45, nullptr) != 0) qviol = 0;
+      if (quality_getdblquality(env, copy, &pviol, 1, nullptr) != 0) pviol = 0;
+      poor = qviol > eprhs || pviol > eprhs;
+    }
+    if (!poor) break;
+    if (resolved != nullptr) *resolved = 1;
+    zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp <= 1e-11 ? 1e-12 : std::max(comp / 100, 1e-11));
+  }
+  return st;
+}
+
 namespace {
 
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
@@ -651,39 +663,19 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
-  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  int32_t again = 0;
+  if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
+  if (st == 0 && repeated != nullptr) *repeated = again;
   if (st == 0) {
-    ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, kHiddenQcp3030, kHiddenQcp3015,
-                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
-    if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
-      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
-    zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
-    if (saved.saved_dbl(kHiddenQcpTol, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
-    zlvparams_set_int(env, kHiddenQcp3030, 1);
-    zlvparams_set_int(env, kHiddenQcp3015, 3);
-    for (int pass = 0; pass < 2 && st == 0; ++pass) {
-      st = stubs_hybbaropt(env, c, nullptr, 0);
-      if (st < 0) st = -st;
-      if (st != 0) break;
-      *solstat = c->solstat;
-      const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
-      if (!point) {
-        // Infeasible, unbounded and the limit ends are kept; others are 0.
-        const int32_t cs = c->solstat;
-        *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
-        break;
-      }
+    *solstat = c->solstat;
+    const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
+    if (!point) {
+      // Infeasible, unbounded and the limit ends are kept; others are 0.
+      const int32_t cs = c->solstat;
+      *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
+    } else {
       double val = 0;
       if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
-      // A point off its rows beyond the tolerance, or a non-optimal end,
-      // is solved once more with a tighter complementarity tolerance.
-      const double comp = saved.saved_dbl(ZLV_PARAM_BARQCPEPCOMP, 1e-7);
-      const bool poor = c->solstat == 6 || mipsocpoa_max_violation(c, x) > eprhs || linear_violation(c, x) > eprhs;
-      if (pass > 0 || !poor || !(comp > 1e-12)) break;
-      if (repeated != nullptr) *repeated = 1;
-      zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp <= 1e-11 ? 1e-12 : std::max(comp / 100, 1e-11));
     }
   }
   // Fixed columns sit at their bound.
