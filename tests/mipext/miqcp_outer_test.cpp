@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 
@@ -124,6 +125,8 @@ TEST_F(MiqcpOuter, ConeRowsMatchEnumeration) {
 // Continuous relaxations at the nodes (1) and cuts (2): the same optimum,
 // also of the problem written as a maximisation.
 TEST_F(MiqcpOuter, StrategiesAgree) {
+  // No gap tolerance: each search proves its optimum.
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
   miqpgen::Problem p = cone_problem(3);
   const Outcome a = solve(p, 1), b = solve(p, 2);
   ASSERT_EQ(a.stat, 101);
@@ -445,6 +448,54 @@ TEST_F(MiqcpOuter, CopyLimitAndCuts) {
   ASSERT_EQ(ZLVgetnumcols(env, lp), 3);
   EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, lb, ub), 95.367431640625);
   EXPECT_EQ(mipsocpoa_copy_tick_limit(env, nullptr, lp, fixed_lb, fixed_ub), 0.0);
+  ZLVfreeprob(env, &lp);
+}
+
+// The acceptance completes a candidate off the cone x0^2 + x1^2 <= h^2
+// (x0 integer, min h): its integer column stays, the continuous ones come
+// from the relaxation over the cone, and the completed point is stored;
+// one that no completion brings onto the cone is refused.
+TEST_F(MiqcpOuter, CandidateOffTheConeIsCompleted) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "accept");
+  const double obj[] = {0, 0, 1}, lb[] = {0, 1, 0}, ub[] = {3, 2, 20};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+  const int qi[] = {0, 1, 2};
+  const double qv[] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  MipIncumbentStore *store = nullptr;
+  ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
+  struct Case {
+    double x[3];
+    int32_t accepted;
+    double want[3];
+  };
+  const double r5 = std::sqrt(5.0);
+  const Case cases[] = {
+      {{2, 1.5, 0}, 1, {2, 1, r5}},  // completed: x1 to its bound, h the norm
+      {{3, 1, 1}, 0, {}},            // with h <= 3 below sqrt(10): none
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x[0]);
+    if (c.x[0] == 3) ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
+    double vals[3] = {c.x[0], c.x[1], c.x[2]};
+    MipAcceptLp L{vals, 0, nullptr};
+    int32_t accepted = -1, pool = 0, reason = 0;
+    double stored = 0;
+    ASSERT_EQ(mipincum_check_original(nullptr, store, lp, &L, nullptr, 1, c.x[2], 1, 2, 3, nullptr, 0, &stored,
+                                      nullptr, 0, 0, env, lp, nullptr, 6, 0, &accepted, &pool, &reason),
+              0);
+    EXPECT_EQ(accepted, c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(reason, 5);
+      continue;
+    }
+    EXPECT_NEAR(stored, r5, 1e-6);
+    const MipSolution &sol = store->record->solution;
+    ASSERT_EQ(sol.x_len, 3);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(sol.x[j], c.want[j], 1e-6) << j;
+  }
+  mipincum_store_free(env, &store);
   ZLVfreeprob(env, &lp);
 }
 

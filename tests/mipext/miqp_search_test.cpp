@@ -291,6 +291,8 @@ TEST_F(MiqpSearch, ConeRowsMatchEnumeration) {
     cone.qj.push_back(nint);
     cone.qv.push_back(-1.0);
     p.qrows.push_back(cone);
+    // No gap tolerance: an early incumbent must not end the proof.
+    ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
     check(p, "cone seed " + std::to_string(seed), true);
   }
 }
