@@ -477,7 +477,9 @@ TEST_F(MiqcpOuter, CandidateOffTheConeIsCompleted) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.x[0]);
-    if (c.x[0] == 3) ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
+    if (c.x[0] == 3) {
+      ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
+    }
     double vals[3] = {c.x[0], c.x[1], c.x[2]};
     MipAcceptLp L{vals, 0, nullptr};
     int32_t accepted = -1, pool = 0, reason = 0;

@@ -959,7 +959,8 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
 
 int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
                               MipRunContext *run, int32_t first, const int32_t *cstat, const int32_t *rstat,
-                              const double *dnorm, double *objective) {
+                              const double *dnorm, double *objective, const double *pcnorm,
+                              const double *prnorm, int32_t pnorm_len) {
   MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
   if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
   const int32_t m = node_lp->lpdata->rows;
@@ -989,6 +990,8 @@ int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ct
     } else {
       st = oddutil_copybase(env, node_lp, cstat, rstat);
     }
+    if (st == 0 && !keep && pcnorm != nullptr && prnorm != nullptr && pnorm_len > 0)
+      st = oddutil_copypnorms(env, node_lp, pcnorm, prnorm, std::min(pnorm_len, node_lp->lpdata->cols));
     if (st != 0) return st;
   }
   NodeLpOutcome trouble{0, -1};

@@ -10,6 +10,7 @@
 #include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipclone.h"
@@ -966,7 +967,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 namespace {
 
 std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
-    g_node_completions{0};
+    g_node_completions{0}, g_node_tries{0};
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
@@ -979,6 +980,7 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->decided = g_node_decided.load();
   out->lp_rounds = g_node_rounds.load();
   out->completions = g_node_completions.load();
+  out->tries = g_node_tries.load();
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -988,6 +990,7 @@ void mipsocpoa_reset_node_counters() {
   g_node_decided = 0;
   g_node_rounds = 0;
   g_node_completions = 0;
+  g_node_tries = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1089,7 +1092,8 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     return evaluate(0);
   };
   std::vector<int32_t> cstat, rstat;
-  std::vector<double> dnorm, xq, x0;
+  std::vector<double> dnorm, pcnorm, prnorm, xq, x0;
+  int32_t pnorm_len = 0;
   try {
     xq.assign(size_t(std::max(n, 1)), 0.0);
     x0.assign(size_t(std::max(n, 1)), 0.0);
@@ -1111,7 +1115,39 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r == 0) r = evaluate(1);
       if (r != 0 || out != kEvalIntegral) return r;
     }
-    if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
+    if (mipsocpoa_rows_hold(env, lp, w->x)) {
+      // An accepted point whose objective exceeds the node's has the node
+      // heuristics' try-solution step run with the node's objective raised
+      // to it; a solution that step finds gets a node-log line of its own.
+      count(g_node_on_rows);
+      bool rejected = false;
+      const int32_t before = *accepted;
+      *accepted = 0;
+      r = offer_point(w->x, w->node_obj, &rejected);
+      const bool took = *accepted != 0;
+      if (before != 0) *accepted = 1;
+      if (r != 0) return r;
+      if (rejected) {
+        out = 5;
+        return 0;
+      }
+      const double found = took ? mipincum_get_objval(state->incumbent) : 1e75;
+      if (took && found < 1e75 && found > w->node_obj) {
+        count(g_node_tries);
+        const double saved = w->node_obj;
+        w->node_obj = found;
+        int success = 0;
+        double hobj = 1e75;
+        r = heurmgr_try_node_solution(env, state, lp, node, md, run, noderec, &success, &hobj, slot, 0, 6);
+        w->node_obj = saved;
+        if (r != 0) return r;
+        if (success && state->nodelog != nullptr && noderec != nullptr)
+          r = mipnodelog_node(env, state->nodelog, state, w, lp, noderec, hobj, open_adjust,
+                              state->stats.lp_iterations, 1);
+        if (r != 0) return r;
+      }
+      return evaluate(0);
+    }
     if (no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral) return r;
@@ -1133,6 +1169,15 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       have_basis = true;
       int32_t len = 0;
       if (query_getdnorms(env, node, dnorm.data(), nullptr, &len) != 0 || len != m) dnorm.clear();
+      if (ouris_has_pnorms(node)) {
+        try {
+          pcnorm.resize(size_t(std::max(n, 1)));
+          prnorm.resize(size_t(std::max(m, 1)));
+        } catch (const std::bad_alloc &) {
+          return 1001;
+        }
+        if (query_getpnorms(env, node, pcnorm.data(), prnorm.data(), &pnorm_len) != 0) pnorm_len = 0;
+      }
     }
     if (!no_lists) {
       r = lazy_step();
@@ -1273,7 +1318,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   if (no_lists && node->lpdata->rows > m0) {
     const int r = miplazy_drop_rows_resolve(env, state, ctype, node, md, run, m0,
                                             have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
-                                            have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
+                                            have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr,
+                                            have_basis && pnorm_len > 0 ? pcnorm.data() : nullptr,
+                                            have_basis && pnorm_len > 0 ? prnorm.data() : nullptr, pnorm_len);
     if (st == 0) st = r;
     if (st == 0) *lp_obj = w->node_obj;
     if (st == 0 && !*solved && out != 5) {

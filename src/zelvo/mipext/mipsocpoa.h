@@ -228,6 +228,7 @@ struct ConeNodeCounters {
   int64_t decided;
   int64_t lp_rounds;
   int64_t completions;
+  int64_t tries;  // node heuristics' try-solution steps after an accepted point
 };
 void mipsocpoa_node_counters(ConeNodeCounters *out);
 void mipsocpoa_reset_node_counters();
