@@ -1556,9 +1556,11 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     else if (L0 < 1e75 && L1 < 1e75 && L1 - L0 <= 1e-6 * std::max({std::fabs(L0), std::fabs(L1), 1.0}))
       *no_gain = -1;
   }
-  if (rec != nullptr) {
-    if (skip) rec->skip_root_qcp = 1;
-    rec->term_cuts = per_term;
+  // The flags go to the state's record, which a search whose quadratic
+  // rows are not all cones holds without cones.
+  if (MipConeRecord *flags = mipsoln_conerec(state); flags != nullptr) {
+    if (skip) flags->skip_root_qcp = 1;
+    flags->term_cuts = per_term;
   }
   g_root_runs.fetch_add(1, std::memory_order_relaxed);
   (*outcome == 1 ? g_root_kept : g_root_dropped).fetch_add(1, std::memory_order_relaxed);
