@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 
@@ -501,6 +502,45 @@ TEST_F(MiqcpOuter, CandidateOffTheConeIsCompleted) {
   ZLVfreeprob(env, &lp);
 }
 
+// The continuous relaxation under node bounds that fix an indicator column
+// at its active value obeys the indicator's condition: min -x over
+// x^2 <= 16 with z = 1 => x <= 1 ends at x = 1 with z fixed at 1, at x = 4
+// with z free, and is infeasible with z fixed at 1 and x >= 2.
+TEST_F(MiqcpOuter, RelaxationObeysFixedIndicators) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "indcopy");
+  const double obj[] = {-1, 0}, lb[] = {0, 0}, ub[] = {5, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, "CB", nullptr), 0);
+  const int qi[] = {0};
+  const double qv[] = {1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 16.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+  ASSERT_EQ(mipivar_add(env, set, 1, 0, 0, 'L', 1.0, -1, nullptr), 0);
+  lp->lpdata->indset = set;
+  struct Case {
+    double zlb, xlb;
+    int32_t stat;
+    double x;
+  };
+  const Case cases[] = {{1, 0, 1, 1.0}, {0, 0, 1, 4.0}, {1, 2, 3, 0.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.zlb * 10 + c.xlb);
+    const int idx[] = {0, 1};
+    const double low[] = {c.xlb, c.zlb};
+    ASSERT_EQ(ZLVchgbds(env, lp, 2, idx, "LL", low), 0);
+    double x[2] = {0, 0}, objective = 0;
+    int32_t stat = 0;
+    ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, nullptr, lp, lp, x, &objective, &stat), 0);
+    EXPECT_EQ(stat, c.stat);
+    if (c.stat == 1) {
+      EXPECT_NEAR(x[0], c.x, 1e-6);
+      EXPECT_NEAR(objective, -c.x, 1e-6);
+    }
+  }
+  ZLVfreeprob(env, &lp);
+}
+
 // The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
 // min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
 // replaced for the solve (the barrier's progress callback reads them) and
@@ -601,6 +641,9 @@ void collect_line(void *handle, const char *text) { *static_cast<std::string *>(
 // enumerated optimum.
 TEST_F(MiqcpOuter, RootConeRoundsInTheNodeLog) {
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2), 0);
+  // No gap tolerance: each search proves its optimum.
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
   ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, logch = nullptr;
   ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &logch), 0);
   int with_rounds = 0;

@@ -35,6 +35,8 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/qp/qcon.h"
@@ -653,12 +655,26 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   int st = 0;
+  // Indicator constraints whose indicator column the bounds fix at its
+  // active value bound their linear columns in the copy: without them an
+  // optimum of the copy may violate them, and with every integer column
+  // fixed no branching could exclude it.
+  std::vector<double> lo(lb), hi(ub);
+  if (d->indset != nullptr && d->indset->count > 0) {
+    st = mipivar_propagate_arrays(env, d->indset, lo.data(), hi.data());
+    if (st != 0) return st;
+    for (int32_t j = 0; j < n; ++j)
+      if (lo[size_t(j)] > hi[size_t(j)]) {
+        *solstat = 3;
+        return 0;
+      }
+  }
   ZLVLP *c = load_createprob(env, &st, "qcpcopy");
   if (c == nullptr) return st != 0 ? st : 1001;
   {
     ExactCopyParams exact(env, true);
     st = uchange_copylp(env, c, n, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
-                        d->matval, lb.data(), ub.data(), d->rngval, nullptr, nullptr);
+                        d->matval, lo.data(), hi.data(), d->rngval, nullptr, nullptr);
   }
   if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
@@ -682,7 +698,7 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   // Fixed columns sit at their bound.
   if (st == 0 && *objective < 1e75)
     for (int32_t j = 0; j < n; ++j)
-      if (!(ub[size_t(j)] - lb[size_t(j)] > 1e-10)) x[j] = lb[size_t(j)];
+      if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
   load_freeprob(env, &c);
   return st;
 }
