@@ -541,6 +541,31 @@ TEST_F(MiqcpOuter, RelaxationObeysFixedIndicators) {
   ZLVfreeprob(env, &lp);
 }
 
+// Hidden 1017 set explicitly (the limit mode of the node LPs): the
+// lazy-row step then solves a node first, and a node QCP solved by the
+// barrier (no basis) counted as unsolved there, so that every integral
+// node was branched and the searches over continuous relaxations ended
+// infeasible. Every strategy reaches the enumerated optimum.
+TEST_F(MiqcpOuter, Hidden1017KeepsTheOptimum) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  for (int seed = 1; seed <= 4; ++seed) {
+    const miqpgen::Problem p = cone_problem(seed);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    for (int v : {1, 3})
+      for (int strategy : {0, 1, 2}) {
+        SCOPED_TRACE(seed * 100 + v * 10 + strategy);
+        ASSERT_EQ(ZLVsetintparam(env, 1017, v), 0);
+        const Outcome got = solve(p, strategy);
+        ASSERT_EQ(ZLVsetintparam(env, 1017, 0), 0);
+        ASSERT_EQ(got.status, 0);
+        ASSERT_TRUE(got.stat == 101 || got.stat == 102) << got.stat;
+        EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective)));
+        EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
+      }
+  }
+}
+
 // The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
 // min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
 // replaced for the solve (the barrier's progress callback reads them) and
