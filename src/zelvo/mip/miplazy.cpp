@@ -818,7 +818,7 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
     state->stats.lp_ticks += ticks > 0 ? ticks : 0;
     // A quadratically constrained node LP is solved by the barrier: its
     // point stands without a basis.
-    const bool solved = ouris_has_basis(node_lp) || (ouris_is_qcp(node_lp) && ouris_has_solution(node_lp));
+    const bool solved = ouris_has_basis(node_lp) || (ouris_has_qconstraints(node_lp) && ouris_has_solution(node_lp));
     if (r != 0 || !solved || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
     obj = o;
     if (objective != nullptr) *objective = o;
