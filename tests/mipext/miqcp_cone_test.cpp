@@ -3,6 +3,7 @@
 // copy; the cone check at a point, the initial cuts and the tangent cuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,9 +14,12 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "miqpgen.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -292,6 +296,49 @@ TEST_F(MiqcpCone, SearchInstallsTheRecord) {
       EXPECT_EQ(r, nullptr);
     }
   }
+}
+
+// A ball linearised by presolve (a cone-data record of a cone with a
+// constant, which is no cone of the search's record): the search's record
+// holds no cone but keeps the root loop's per-term flag, which the loop
+// sets once it solved the continuous relaxation.
+TEST_F(MiqcpCone, LinearisedBallKeepsThePerTermFlag) {
+  ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 2), 0);
+  // min -x0 - 2 x1 - x2 - x3 - 3 x4, sum x_j^2 <= 5.5, x0..x3 integer in
+  // [-3, 3], x4 continuous.
+  int st = 0;
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, &st, "ball");
+  const double obj[] = {-1, -2, -1, -1, -3}, lb[] = {-3, -3, -3, -3, -3}, ub[] = {3, 3, 3, 3, 3};
+  ASSERT_EQ(ZLVnewcols(env, lp, 5, obj, lb, ub, "IIIIC", nullptr), 0);
+  const int q[] = {0, 1, 2, 3, 4};
+  const double v[] = {1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 5, 5.5, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  const int stat = ZLVgetstat(env, lp);
+  ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  double best = 1e75;
+  for (int a0 = -3; a0 <= 3; ++a0)
+    for (int a1 = -3; a1 <= 3; ++a1)
+      for (int a2 = -3; a2 <= 3; ++a2)
+        for (int a3 = -3; a3 <= 3; ++a3) {
+          const double r = 5.5 - a0 * a0 - a1 * a1 - a2 * a2 - a3 * a3;
+          if (r < 0) continue;
+          best = std::min(best, -a0 - 2.0 * a1 - a2 - a3 - 3 * std::min(3.0, std::sqrt(r)));
+        }
+  EXPECT_NEAR(z, best, 1e-4 * (1 + std::fabs(best)));
+  ZLVLP *P = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  ASSERT_NE(P, nullptr);
+  ASSERT_TRUE(mipsocp_has_conedata(P));
+  ASSERT_TRUE(P->mipdata != nullptr && P->mipdata->search != nullptr);
+  const MipConeRecord *r = mipsoln_conerec(P->mipdata->search);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(mipsocp_numcones(r), 0);
+  EXPECT_EQ(mipsocp_term_cuts_enabled(r), 1);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 
@@ -124,6 +126,8 @@ TEST_F(MiqcpOuter, ConeRowsMatchEnumeration) {
 // Continuous relaxations at the nodes (1) and cuts (2): the same optimum,
 // also of the problem written as a maximisation.
 TEST_F(MiqcpOuter, StrategiesAgree) {
+  // No gap tolerance: each search proves its optimum.
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
   miqpgen::Problem p = cone_problem(3);
   const Outcome a = solve(p, 1), b = solve(p, 2);
   ASSERT_EQ(a.stat, 101);
@@ -448,6 +452,177 @@ TEST_F(MiqcpOuter, CopyLimitAndCuts) {
   ZLVfreeprob(env, &lp);
 }
 
+// The acceptance completes a candidate off the cone x0^2 + x1^2 <= h^2
+// (x0 integer, min h): its integer column stays, the continuous ones come
+// from the relaxation over the cone, and the completed point is stored;
+// one that no completion brings onto the cone is refused.
+TEST_F(MiqcpOuter, CandidateOffTheConeIsCompleted) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "accept");
+  const double obj[] = {0, 0, 1}, lb[] = {0, 1, 0}, ub[] = {3, 2, 20};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+  const int qi[] = {0, 1, 2};
+  const double qv[] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  MipIncumbentStore *store = nullptr;
+  ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
+  struct Case {
+    double x[3];
+    int32_t accepted;
+    double want[3];
+  };
+  const double r5 = std::sqrt(5.0);
+  const Case cases[] = {
+      {{2, 1.5, 0}, 1, {2, 1, r5}},  // completed: x1 to its bound, h the norm
+      {{3, 1, 1}, 0, {}},            // with h <= 3 below sqrt(10): none
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x[0]);
+    if (c.x[0] == 3) {
+      ASSERT_EQ(ZLVchgbds(env, lp, 1, (const int[]){2}, "U", (const double[]){3.0}), 0);
+    }
+    double vals[3] = {c.x[0], c.x[1], c.x[2]};
+    MipAcceptLp L{vals, 0, nullptr};
+    int32_t accepted = -1, pool = 0, reason = 0;
+    double stored = 0;
+    ASSERT_EQ(mipincum_check_original(nullptr, store, lp, &L, nullptr, 1, c.x[2], 1, 2, 3, nullptr, 0, &stored,
+                                      nullptr, 0, 0, env, lp, nullptr, 6, 0, &accepted, &pool, &reason),
+              0);
+    EXPECT_EQ(accepted, c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(reason, 5);
+      continue;
+    }
+    EXPECT_NEAR(stored, r5, 1e-6);
+    const MipSolution &sol = store->record->solution;
+    ASSERT_EQ(sol.x_len, 3);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(sol.x[j], c.want[j], 1e-6) << j;
+  }
+  mipincum_store_free(env, &store);
+  ZLVfreeprob(env, &lp);
+}
+
+// The continuous relaxation under node bounds that fix an indicator column
+// at its active value obeys the indicator's condition: min -x over
+// x^2 <= 16 with z = 1 => x <= 1 ends at x = 1 with z fixed at 1, at x = 4
+// with z free, and is infeasible with z fixed at 1 and x >= 2.
+TEST_F(MiqcpOuter, RelaxationObeysFixedIndicators) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "indcopy");
+  const double obj[] = {-1, 0}, lb[] = {0, 0}, ub[] = {5, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, "CB", nullptr), 0);
+  const int qi[] = {0};
+  const double qv[] = {1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 16.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+  ASSERT_EQ(mipivar_add(env, set, 1, 0, 0, 'L', 1.0, -1, nullptr), 0);
+  lp->lpdata->indset = set;
+  struct Case {
+    double zlb, xlb;
+    int32_t stat;
+    double x;
+  };
+  const Case cases[] = {{1, 0, 1, 1.0}, {0, 0, 1, 4.0}, {1, 2, 3, 0.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.zlb * 10 + c.xlb);
+    const int idx[] = {0, 1};
+    const double low[] = {c.xlb, c.zlb};
+    ASSERT_EQ(ZLVchgbds(env, lp, 2, idx, "LL", low), 0);
+    double x[2] = {0, 0}, objective = 0;
+    int32_t stat = 0;
+    ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, nullptr, lp, lp, x, &objective, &stat), 0);
+    EXPECT_EQ(stat, c.stat);
+    if (c.stat == 1) {
+      EXPECT_NEAR(x[0], c.x, 1e-6);
+      EXPECT_NEAR(objective, -c.x, 1e-6);
+    }
+  }
+  ZLVfreeprob(env, &lp);
+}
+
+// Hidden 1017 set explicitly (the limit mode of the node LPs): the
+// lazy-row step then solves a node first, and a node QCP solved by the
+// barrier (no basis) counted as unsolved there, so that every integral
+// node was branched and the searches over continuous relaxations ended
+// infeasible. Every strategy reaches the enumerated optimum.
+TEST_F(MiqcpOuter, Hidden1017KeepsTheOptimum) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  for (int seed = 1; seed <= 4; ++seed) {
+    const miqpgen::Problem p = cone_problem(seed);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    for (int v : {1, 3})
+      for (int strategy : {0, 1, 2}) {
+        SCOPED_TRACE(seed * 100 + v * 10 + strategy);
+        ASSERT_EQ(ZLVsetintparam(env, 1017, v), 0);
+        const Outcome got = solve(p, strategy);
+        ASSERT_EQ(ZLVsetintparam(env, 1017, 0), 0);
+        ASSERT_EQ(got.status, 0);
+        ASSERT_TRUE(got.stat == 101 || got.stat == 102) << got.stat;
+        EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective)));
+        EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
+      }
+  }
+}
+
+// The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
+// min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
+// replaced for the solve (the barrier's progress callback reads them) and
+// restored after it; a positive tick limit below DETTILIM stops the run.
+TEST_F(MiqcpOuter, BarrierSolveSettings) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "barsolve");
+  const double obj[] = {-1, -1}, lb[] = {-5, -5}, ub[] = {5, 5};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const int qi[] = {0, 1}, li[] = {0};
+  const double qv[] = {1, 1}, lv[] = {-2};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 2, 0.0, 'L', li, lv, qi, qi, qv, nullptr), 0);
+  struct Seen {
+    ZLVINT advind = -1, preind = -1, aggind = -1, reduce = -1;
+    int calls = 0;
+  } seen;
+  auto cb = [](ZLVCENVptr e, void *, int, void *h) -> int {
+    auto *s = static_cast<Seen *>(h);
+    ++s->calls;
+    ZLVgetintparam(e, ZLV_PARAM_ADVIND, &s->advind);
+    ZLVgetintparam(e, ZLV_PARAM_PREIND, &s->preind);
+    ZLVgetintparam(e, ZLV_PARAM_AGGIND, &s->aggind);
+    ZLVgetintparam(e, ZLV_PARAM_REDUCE, &s->reduce);
+    return 0;
+  };
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, cb, &seen), 0);
+  const int ints[] = {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_AGGIND, ZLV_PARAM_REDUCE};
+  const ZLVINT user[] = {2, 0, 0, 2};
+  for (int k = 0; k < 4; ++k) ASSERT_EQ(ZLVsetintparam(env, ints[k], user[k]), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 1e6), 0);
+  int32_t resolved = -1;
+  ASSERT_EQ(mipsocpoa_barrier_solve(env, lp, &resolved, 0.0), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double v = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &v), 0);
+  EXPECT_NEAR(v, -1 - std::sqrt(2.0), 1e-6);
+  EXPECT_EQ(resolved, 0);
+  ASSERT_GT(seen.calls, 0);
+  EXPECT_EQ(seen.advind, 0);
+  EXPECT_EQ(seen.preind, 1);
+  EXPECT_EQ(seen.aggind, 1);
+  EXPECT_EQ(seen.reduce, 3);
+  for (int k = 0; k < 4; ++k) {
+    ZLVINT got = -1;
+    ASSERT_EQ(ZLVgetintparam(env, ints[k], &got), 0);
+    EXPECT_EQ(got, user[k]) << ints[k];
+  }
+  ASSERT_EQ(mipsocpoa_barrier_solve(env, lp, &resolved, 1e-9), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 25);
+  double lim = 0;
+  ASSERT_EQ(ZLVgetdblparam(env, ZLV_PARAM_DETTILIM, &lim), 0);
+  EXPECT_EQ(lim, 1e6);
+  EXPECT_EQ(mipsocpoa_barrier_solve(env, nullptr, &resolved, 0.0), 1004);
+  ZLVsetlpcallbackfunc(env, nullptr, nullptr);
+  ZLVfreeprob(env, &lp);
+}
+
 // The rows' check at a point: a scaled cone by its norm measure, a ball
 // with a linear part by its activity, both within a hundredth of the
 // feasibility tolerance.
@@ -491,6 +666,9 @@ void collect_line(void *handle, const char *text) { *static_cast<std::string *>(
 // enumerated optimum.
 TEST_F(MiqcpOuter, RootConeRoundsInTheNodeLog) {
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2), 0);
+  // No gap tolerance: each search proves its optimum.
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
   ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, logch = nullptr;
   ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &logch), 0);
   int with_rounds = 0;

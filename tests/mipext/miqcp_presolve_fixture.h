@@ -17,7 +17,11 @@ namespace miqcppre {
 class MiqcpPresolve : public miqpgen::QuietEnvTest {
  protected:
   using Outcome = miqpgen::Outcome;
+  // No gap tolerance: the search proves its optimum (status 101) even when
+  // an early incumbent meets the gap tolerance.
   Outcome solve(const miqpgen::Problem &p, int preind, int strategy) {
+    EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0), 0);
+    EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
     return miqpgen::mipopt(env, p);

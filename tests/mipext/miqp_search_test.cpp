@@ -249,6 +249,8 @@ TEST_F(MiqpSearch, QuadraticRowsMatchEnumeration) {
   for (const Case &c : cases)
     for (int s = 1; s <= c.seeds; ++s) {
       const miqpgen::Problem p = miqpgen::generate(uint64_t(s) * 17 + uint64_t(c.shape.nint), c.shape);
+      // No gap tolerance: an early incumbent must not end the proof.
+      ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
       check(p,
             "qc int " + std::to_string(c.shape.nint) + " cont " + std::to_string(c.shape.ncont) + " seed " +
                 std::to_string(s),
@@ -291,6 +293,8 @@ TEST_F(MiqpSearch, ConeRowsMatchEnumeration) {
     cone.qj.push_back(nint);
     cone.qv.push_back(-1.0);
     p.qrows.push_back(cone);
+    // No gap tolerance: an early incumbent must not end the proof.
+    ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
     check(p, "cone seed " + std::to_string(seed), true);
   }
 }

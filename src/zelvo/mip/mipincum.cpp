@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/miplock.h"
@@ -2075,6 +2077,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
   double W = objective;
   int status = 0;
   const int32_t n = cols_of(P);
+  // The candidate's values in P's space (the completed point once the
+  // quadratic rows' completion ran).
+  const double *values = L->values;
   [&]() {
     if (L->abort_mark) {
       why = 5;
@@ -2100,11 +2105,33 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         miplazy_repair_products(env, P, cand.x, cand.x_len, nullptr, &changed);
       }
       // Quadratic rows are checked at the candidate, which a relaxation
-      // met only to the barrier's accuracy.
+      // met only to the barrier's accuracy. A candidate off them (a point
+      // of the cuts that stand for them) is completed first: its integer
+      // columns fixed, the continuous ones from the relaxation over the
+      // quadratic rows; the completed point is the one checked and stored.
       if (ouris_has_qconstraints(P) && cand.x != nullptr) {
         int qfeas = 1;
         status = mip_checkfeasibility(env, P, 2, nullptr, 0.0, cand.x, &qfeas);
         if (status != 0) return;
+        if (!qfeas && cand.x_len >= n) {
+          double cobj = 1e75;
+          int32_t stop = 0, cfeas = 0, same = 0;
+          status = mipsocpoa_complete_solution(env, st, L->worker, P, P, cand.x, &cobj, &stop, &cfeas, &same);
+          // A limit reached inside the completion leaves the candidate
+          // unsolved; the search's own limit test ends it.
+          if (status == 108 || status == 132 || status == 114) status = 0;
+          if (status != 0) return;
+          if (cfeas) status = mip_checkfeasibility(env, P, 2, nullptr, 0.0, cand.x, &qfeas);
+          if (status != 0) return;
+          if (cfeas && qfeas) {
+            // The completed point replaces the candidate, in the original
+            // space too.
+            std::vector<double> done(cand.x, cand.x + n);
+            status = mipincum_solution_set_x(env, P, done.data(), n, nullptr, nullptr, objective, &cand);
+            if (status != 0) return;
+            values = cand.x;
+          }
+        }
         if (!qfeas) {
           why = 5;
           return;
@@ -2112,9 +2139,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       }
       // A point that violates a row of the lazy-constraint table, mapped
       // to the problem as given, is no solution.
-      if (O != nullptr && L->values != nullptr) {
+      if (O != nullptr && values != nullptr) {
         int lazy_ok = 1;
-        status = miplazy_original_feasible(env, P, O, L->values, n, &lazy_ok);
+        status = miplazy_original_feasible(env, P, O, values, n, &lazy_ok);
         if (status != 0) return;
         if (!lazy_ok) {
           why = 5;
@@ -2123,8 +2150,8 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       }
       // A point that violates an indicator constraint of the solved
       // problem is no solution.
-      if (P->lpdata->indset != nullptr && L->values != nullptr &&
-          mipivar_worst_violation(P->lpdata->indset, L->values, n) >
+      if (P->lpdata->indset != nullptr && values != nullptr &&
+          mipivar_worst_violation(P->lpdata->indset, values, n) >
               zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-9) {
         why = 5;
         return;

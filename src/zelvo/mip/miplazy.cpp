@@ -816,7 +816,10 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
     ++io->solves;
     state->stats.lp_iterations += its;
     state->stats.lp_ticks += ticks > 0 ? ticks : 0;
-    if (r != 0 || !ouris_has_basis(node_lp) || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
+    // A quadratically constrained node LP is solved by the barrier: its
+    // point stands without a basis.
+    const bool solved = ouris_has_basis(node_lp) || (ouris_has_qconstraints(node_lp) && ouris_has_solution(node_lp));
+    if (r != 0 || !solved || (node_lp->solstat != 1 && node_lp->solstat != 5)) return r;
     obj = o;
     if (objective != nullptr) *objective = o;
     w->node_obj = o;
@@ -959,7 +962,8 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
 
 int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
                               MipRunContext *run, int32_t first, const int32_t *cstat, const int32_t *rstat,
-                              const double *dnorm, double *objective) {
+                              const double *dnorm, double *objective, const double *pcnorm,
+                              const double *prnorm, int32_t pnorm_len) {
   MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
   if (state == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 1004;
   const int32_t m = node_lp->lpdata->rows;
@@ -989,6 +993,8 @@ int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ct
     } else {
       st = oddutil_copybase(env, node_lp, cstat, rstat);
     }
+    if (st == 0 && !keep && pcnorm != nullptr && prnorm != nullptr && pnorm_len > 0)
+      st = oddutil_copypnorms(env, node_lp, pcnorm, prnorm, std::min(pnorm_len, node_lp->lpdata->cols));
     if (st != 0) return st;
   }
   NodeLpOutcome trouble{0, -1};

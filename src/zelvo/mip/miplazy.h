@@ -212,12 +212,14 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
 
 // Removes the rows of node_lp from first on but those the worker's local
 // cut list keeps there, installs a basis (cstat/rstat when given: with
-// kept rows the rows from first on basic; dnorm, the dual norms, only
-// without kept rows) and solves node_lp again. Nothing when the local
-// list keeps every row from first on.
+// kept rows the rows from first on basic; dnorm, the dual norms, and
+// pcnorm/prnorm, the primal norms of the first pnorm_len columns and of
+// the rows, only without kept rows) and solves node_lp again. Nothing when
+// the local list keeps every row from first on.
 int miplazy_drop_rows_resolve(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVLP *node_lp, MipData *md,
                               MipRunContext *run, int32_t first, const int32_t *cstat, const int32_t *rstat,
-                              const double *dnorm, double *objective);
+                              const double *dnorm, double *objective, const double *pcnorm = nullptr,
+                              const double *prnorm = nullptr, int32_t pnorm_len = 0);
 
 // The lazy loop of a heuristic's integral node LP point w->x
 // (miplazy_separate_loop below the incumbent's cutoff). *satisfied is 1

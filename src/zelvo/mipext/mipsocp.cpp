@@ -440,8 +440,10 @@ int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (state == nullptr) return 1004;
   mipsoln_set_conerec(env, state, nullptr);
   MipConeRecord *rec = nullptr;
-  const int st = mipsocp_build_record(env, lp, &rec);
-  if (st == 1811) return 0;
+  int st = mipsocp_build_record(env, lp, &rec);
+  // Rows that are not all cones: a record without cones, which holds the
+  // root loop's flags (the per-term cuts of the rows' linearisation).
+  if (st == 1811) st = mipsocp_record_alloc(env, &rec, lp->lpdata->cols, 0, 0);
   if (st != 0) return st;
   mipsoln_set_conerec(env, state, rec);
   return 0;

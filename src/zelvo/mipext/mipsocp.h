@@ -57,8 +57,9 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out);
 
 // Builds the record of lp's quadratic rows and installs it in state (the
 // state's earlier record released first). A problem with a quadratic row
-// that is no such cone gets no record (0: the cone code then reads the
-// quadratic rows themselves). 1001 out of memory, nothing installed.
+// that is no such cone gets a record without cones, which holds only the
+// root loop's flags (the cone code then reads the quadratic rows or the
+// cone-data record themselves). 1001 out of memory, nothing installed.
 struct MipSearchState;
 int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipclone.h"
@@ -33,6 +35,8 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/qp/qcon.h"
@@ -151,33 +155,6 @@ int32_t strategy(ZLVENV *env, const ZLVLP *lp) {
   return st != nullptr ? st->miqcpstrat : zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0);
 }
 
-
-// Largest violation of c's linear rows and bounds at x.
-double linear_violation(const ZLVLP *c, const double *x) {
-  const LpData *d = c->lpdata;
-  std::vector<double> act(size_t(std::max(d->rows, 0)), 0.0);
-  double worst = 0;
-  for (int32_t j = 0; j < d->cols; ++j) {
-    worst = std::max({worst, d->lb[j] - x[j], x[j] - d->ub[j]});
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[size_t(d->matind[p])] += d->matval[p] * x[j];
-  }
-  for (int32_t i = 0; i < d->rows; ++i) {
-    const double a = act[size_t(i)], r = d->rhs[i];
-    switch (d->sense[i]) {
-      case 'L': worst = std::max(worst, a - r); break;
-      case 'G': worst = std::max(worst, r - a); break;
-      case 'E': worst = std::max(worst, std::fabs(a - r)); break;
-      case 'R': {
-        const double g = d->rngval != nullptr ? d->rngval[i] : 0.0;
-        const double lo = std::min(r, r + g), hi = std::max(r, r + g);
-        worst = std::max({worst, lo - a, a - hi});
-        break;
-      }
-      default: break;
-    }
-  }
-  return worst;
-}
 
 }  // namespace
 
@@ -629,6 +606,44 @@ int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutL
   return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
 }
 
+int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double tick_limit) {
+  if (resolved != nullptr) *resolved = 0;
+  if (env == nullptr || copy == nullptr || copy->lpdata == nullptr) return 1004;
+  ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, ZLV_PARAM_AGGIND, kHiddenQcp3030,
+                           kHiddenQcp3015, kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
+  if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
+    zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+  zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
+  zlvparams_set_int(env, ZLV_PARAM_AGGIND, 1);
+  if (saved.saved_dbl(kHiddenQcpTol, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
+  zlvparams_set_int(env, kHiddenQcp3030, 1);
+  zlvparams_set_int(env, kHiddenQcp3015, 3);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double comp = saved.saved_dbl(ZLV_PARAM_BARQCPEPCOMP, 1e-7);
+  int st = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    st = stubs_run_barrier(env, copy, nullptr, 0);
+    if (st < 0) st = -st;
+    if (st != 0 || pass > 0 || !(comp > 1e-12)) break;
+    // A non-optimal end, or a point off its quadratic rows or its rows and
+    // bounds beyond the tolerance, is solved once more with a tighter
+    // complementarity tolerance.
+    bool poor = copy->solstat == 6;
+    if (!poor && ouris_has_solution(copy) != 0) {
+      double qviol = 0, pviol = 0;
+      if (quality_getdblquality(env, copy, &qviol, 45, nullptr) != 0) qviol = 0;
+      if (quality_getdblquality(env, copy, &pviol, 1, nullptr) != 0) pviol = 0;
+      poor = qviol > eprhs || pviol > eprhs;
+    }
+    if (!poor) break;
+    if (resolved != nullptr) *resolved = 1;
+    zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp <= 1e-11 ? 1e-12 : std::max(comp / 100, 1e-11));
+  }
+  return st;
+}
+
 namespace {
 
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
@@ -640,56 +655,50 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   int st = 0;
+  // Indicator constraints whose indicator column the bounds fix at its
+  // active value bound their linear columns in the copy: without them an
+  // optimum of the copy may violate them, and with every integer column
+  // fixed no branching could exclude it.
+  std::vector<double> lo(lb), hi(ub);
+  if (d->indset != nullptr && d->indset->count > 0) {
+    st = mipivar_propagate_arrays(env, d->indset, lo.data(), hi.data());
+    if (st != 0) return st;
+    for (int32_t j = 0; j < n; ++j)
+      if (lo[size_t(j)] > hi[size_t(j)]) {
+        *solstat = 3;
+        return 0;
+      }
+  }
   ZLVLP *c = load_createprob(env, &st, "qcpcopy");
   if (c == nullptr) return st != 0 ? st : 1001;
   {
     ExactCopyParams exact(env, true);
     st = uchange_copylp(env, c, n, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
-                        d->matval, lb.data(), ub.data(), d->rngval, nullptr, nullptr);
+                        d->matval, lo.data(), hi.data(), d->rngval, nullptr, nullptr);
   }
   if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
   if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
-  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  int32_t again = 0;
+  if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
+  if (st == 0 && repeated != nullptr) *repeated = again;
   if (st == 0) {
-    ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, kHiddenQcp3030, kHiddenQcp3015,
-                             kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
-    if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
-      zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
-    zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
-    if (saved.saved_dbl(kHiddenQcpTol, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
-    zlvparams_set_int(env, kHiddenQcp3030, 1);
-    zlvparams_set_int(env, kHiddenQcp3015, 3);
-    for (int pass = 0; pass < 2 && st == 0; ++pass) {
-      st = stubs_hybbaropt(env, c, nullptr, 0);
-      if (st < 0) st = -st;
-      if (st != 0) break;
-      *solstat = c->solstat;
-      const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
-      if (!point) {
-        // Infeasible, unbounded and the limit ends are kept; others are 0.
-        const int32_t cs = c->solstat;
-        *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
-        break;
-      }
+    *solstat = c->solstat;
+    const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
+    if (!point) {
+      // Infeasible, unbounded and the limit ends are kept; others are 0.
+      const int32_t cs = c->solstat;
+      *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
+    } else {
       double val = 0;
       if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
-      // A point off its rows beyond the tolerance, or a non-optimal end,
-      // is solved once more with a tighter complementarity tolerance.
-      const double comp = saved.saved_dbl(ZLV_PARAM_BARQCPEPCOMP, 1e-7);
-      const bool poor = c->solstat == 6 || mipsocpoa_max_violation(c, x) > eprhs || linear_violation(c, x) > eprhs;
-      if (pass > 0 || !poor || !(comp > 1e-12)) break;
-      if (repeated != nullptr) *repeated = 1;
-      zlvparams_set_dbl(env, ZLV_PARAM_BARQCPEPCOMP, comp <= 1e-11 ? 1e-12 : std::max(comp / 100, 1e-11));
     }
   }
   // Fixed columns sit at their bound.
   if (st == 0 && *objective < 1e75)
     for (int32_t j = 0; j < n; ++j)
-      if (!(ub[size_t(j)] - lb[size_t(j)] > 1e-10)) x[j] = lb[size_t(j)];
+      if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
   load_freeprob(env, &c);
   return st;
 }
@@ -974,7 +983,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 namespace {
 
 std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
-    g_node_completions{0};
+    g_node_completions{0}, g_node_tries{0};
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
@@ -987,6 +996,7 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->decided = g_node_decided.load();
   out->lp_rounds = g_node_rounds.load();
   out->completions = g_node_completions.load();
+  out->tries = g_node_tries.load();
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -996,6 +1006,7 @@ void mipsocpoa_reset_node_counters() {
   g_node_decided = 0;
   g_node_rounds = 0;
   g_node_completions = 0;
+  g_node_tries = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1097,7 +1108,8 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     return evaluate(0);
   };
   std::vector<int32_t> cstat, rstat;
-  std::vector<double> dnorm, xq, x0;
+  std::vector<double> dnorm, pcnorm, prnorm, xq, x0;
+  int32_t pnorm_len = 0;
   try {
     xq.assign(size_t(std::max(n, 1)), 0.0);
     x0.assign(size_t(std::max(n, 1)), 0.0);
@@ -1119,7 +1131,39 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r == 0) r = evaluate(1);
       if (r != 0 || out != kEvalIntegral) return r;
     }
-    if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
+    if (mipsocpoa_rows_hold(env, lp, w->x)) {
+      // An accepted point whose objective exceeds the node's has the node
+      // heuristics' try-solution step run with the node's objective raised
+      // to it; a solution that step finds gets a node-log line of its own.
+      count(g_node_on_rows);
+      bool rejected = false;
+      const int32_t before = *accepted;
+      *accepted = 0;
+      r = offer_point(w->x, w->node_obj, &rejected);
+      const bool took = *accepted != 0;
+      if (before != 0) *accepted = 1;
+      if (r != 0) return r;
+      if (rejected) {
+        out = 5;
+        return 0;
+      }
+      const double found = took ? mipincum_get_objval(state->incumbent) : 1e75;
+      if (took && found < 1e75 && found > w->node_obj) {
+        count(g_node_tries);
+        const double saved = w->node_obj;
+        w->node_obj = found;
+        int success = 0;
+        double hobj = 1e75;
+        r = heurmgr_try_node_solution(env, state, lp, node, md, run, noderec, &success, &hobj, slot, 0, 6);
+        w->node_obj = saved;
+        if (r != 0) return r;
+        if (success && state->nodelog != nullptr && noderec != nullptr)
+          r = mipnodelog_node(env, state->nodelog, state, w, lp, noderec, hobj, open_adjust,
+                              state->stats.lp_iterations, 1);
+        if (r != 0) return r;
+      }
+      return evaluate(0);
+    }
     if (no_lists) {
       r = lazy_step();
       if (r != 0 || out != kEvalIntegral) return r;
@@ -1141,6 +1185,15 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       have_basis = true;
       int32_t len = 0;
       if (query_getdnorms(env, node, dnorm.data(), nullptr, &len) != 0 || len != m) dnorm.clear();
+      if (ouris_has_pnorms(node)) {
+        try {
+          pcnorm.resize(size_t(std::max(n, 1)));
+          prnorm.resize(size_t(std::max(m, 1)));
+        } catch (const std::bad_alloc &) {
+          return 1001;
+        }
+        if (query_getpnorms(env, node, pcnorm.data(), prnorm.data(), &pnorm_len) != 0) pnorm_len = 0;
+      }
     }
     if (!no_lists) {
       r = lazy_step();
@@ -1281,7 +1334,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   if (no_lists && node->lpdata->rows > m0) {
     const int r = miplazy_drop_rows_resolve(env, state, ctype, node, md, run, m0,
                                             have_basis ? cstat.data() : nullptr, have_basis ? rstat.data() : nullptr,
-                                            have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr);
+                                            have_basis && !dnorm.empty() ? dnorm.data() : nullptr, nullptr,
+                                            have_basis && pnorm_len > 0 ? pcnorm.data() : nullptr,
+                                            have_basis && pnorm_len > 0 ? prnorm.data() : nullptr, pnorm_len);
     if (st == 0) st = r;
     if (st == 0) *lp_obj = w->node_obj;
     if (st == 0 && !*solved && out != 5) {
@@ -1517,9 +1572,11 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     else if (L0 < 1e75 && L1 < 1e75 && L1 - L0 <= 1e-6 * std::max({std::fabs(L0), std::fabs(L1), 1.0}))
       *no_gain = -1;
   }
-  if (rec != nullptr) {
-    if (skip) rec->skip_root_qcp = 1;
-    rec->term_cuts = per_term;
+  // The flags go to the state's record, which a search whose quadratic
+  // rows are not all cones holds without cones.
+  if (MipConeRecord *flags = mipsoln_conerec(state); flags != nullptr) {
+    if (skip) flags->skip_root_qcp = 1;
+    flags->term_cuts = per_term;
   }
   g_root_runs.fetch_add(1, std::memory_order_relaxed);
   (*outcome == 1 ? g_root_kept : g_root_dropped).fetch_add(1, std::memory_order_relaxed);

@@ -125,6 +125,18 @@ int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerConte
 int mipsocpoa_solve_qcp_copy(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
                              double *x, double *objective, int32_t *solstat, int32_t *repeated = nullptr);
 
+// Barrier solve of a continuous copy (no crossover) with the settings of
+// relaxation solves: ZLV_PARAM_ADVIND 0, ZLV_PARAM_PREIND 1,
+// ZLV_PARAM_REDUCE with primal reductions on, ZLV_PARAM_AGGIND 1, hidden
+// 3030 1 and 3015 3, and ZLV_PARAM_DETTILIM lowered to tick_limit when it is
+// positive and below it. A non-optimal end (status 6), or a point whose
+// largest quadratic-row or primal violation exceeds ZLV_PARAM_EPRHS, is
+// solved once more with ZLV_PARAM_BARQCPEPCOMP c a hundredth of c (at
+// least 1e-11; 1e-12 when c <= 1e-11; not when c <= 1e-12), and *resolved
+// (may be null) receives 1. Every parameter comes back; 1004 without a
+// copy, else the barrier's status.
+int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double tick_limit);
+
 // The deterministic time limit of that solve under the column bounds
 // lb/ub (one per column of lp): 0 (none) when every non-continuous column
 // is fixed, else max(10 T_lp, 2 T_mip, 95.367431640625) ticks.
@@ -216,6 +228,7 @@ struct ConeNodeCounters {
   int64_t decided;
   int64_t lp_rounds;
   int64_t completions;
+  int64_t tries;  // node heuristics' try-solution steps after an accepted point
 };
 void mipsocpoa_node_counters(ConeNodeCounters *out);
 void mipsocpoa_reset_node_counters();

@@ -363,7 +363,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   const int64_t ctx_entries0 = ctx->entries;
   const bool all_rows = ctx->all_rows_flag != 0;
   MipConeRecord *cones = c.state != nullptr ? mipsoln_conerec(c.state) : nullptr;
-  if (cones != nullptr && cones->ncols != nc) cones = nullptr;
+  if (cones != nullptr && (cones->ncols != nc || cones->ncones == 0)) cones = nullptr;
   const bool qrows = c.mip != nullptr && c.mip->lpdata != nullptr && c.mip->lpdata->cols == nc &&
                      ouris_has_qconstraints(c.mip) != 0;
   const bool refine = c.conic && all_rows && (cones != nullptr || qrows);

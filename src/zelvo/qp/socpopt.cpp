@@ -196,7 +196,9 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
       return socppre_solve(env, lp);
     }
     ps = lp->presolve;
-    if (ps == nullptr) return 1009;
+    // A presolve that leaves no state (as on a reduced problem presolved
+    // again) leaves the problem to the whole problem's cone form.
+    if (ps == nullptr) return socppre_solve(env, lp);
   }
   ZLVLP *red = ps->presolved;
   int64_t itcnt = 0;
@@ -387,7 +389,8 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   // A problem not yet in cone form is solved through its cone form: with
   // presolve on through the presolve state, else through the cone form of
   // the whole problem. So are the nodes of a search and the relaxations a
-  // search solves (hidden 3030 set), whose points feed its row checks.
+  // search solves (hidden 3030 set): their points meet the rows to the
+  // accuracy the search's status test reads at the optimum.
   if (!socpopt_in_cone_form(lp)) {
     if (lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0 &&
         zlvparams_int_or(env, 3030, 0) == 0)
