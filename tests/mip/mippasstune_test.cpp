@@ -87,7 +87,9 @@ TEST_F(MipPassTuneTest, StrongBranchingLimitsAndSelection) {
     EXPECT_EQ(w->strong_candlim, c.want_candlim);
     EXPECT_EQ(w->var_select, c.want_varsel);
     EXPECT_EQ(w->hidden2117, c.want_2117);
-    if (c.user_itlim == 0) EXPECT_EQ(w->dgradient, 0);  // no kind chosen: automatic pricing
+    if (c.user_itlim == 0) {
+      EXPECT_EQ(w->dgradient, 0);  // no kind chosen: automatic pricing
+    }
   }
 }
 
