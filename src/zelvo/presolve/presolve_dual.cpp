@@ -273,7 +273,8 @@ int preutil_form_dual(ZLVENV *env, ZLVLP *lp, int32_t *ncols, int32_t *nrows, in
   // primal's until the bound columns have been read from them. A
   // reallocation that fails leaves its array as it was.
   const int64_t bound_room = dn > n ? dn : n;
-  if (!resize_n(a, &ps->row_start, int64_t(dn) + 1) || !resize_n(a, &ps->row_colidx, dnz) ||
+  if (!resize_n(a, &ps->row_start, int64_t(dn) + 1) || !resize_n(a, &ps->row_end, m) ||
+      !resize_n(a, &ps->row_colidx, dnz) ||
       !resize_n(a, &ps->row_value, dnz) || !resize_n(a, &ps->col_count, dn) ||
       !resize_n(a, &ps->rhs, dn) || !resize_n(a, &ps->sense, n) ||
       !resize_n(a, &ps->lb, bound_room) || !resize_n(a, &ps->ub, bound_room))
@@ -319,7 +320,9 @@ int preutil_form_dual(ZLVENV *env, ZLVLP *lp, int32_t *ncols, int32_t *nrows, in
     ps->lb[k] = 0.0;
     ps->ub[k] = kInf;
   }
-  // The primal objective is the dual right-hand side.
+  // The primal objective is the dual right-hand side. (No symmetry classes
+  // reach a state that forms the dual: the driver does not fold such a
+  // problem, and mixed-integer states never form it.)
   std::swap(ps->obj, ps->rhs);
   // Arrays kept longer than the dual's sizes shrink to them (a failing
   // shrink keeps the larger block).
