@@ -3,6 +3,7 @@
 // solution of the original problem recovered through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -268,6 +269,73 @@ TEST_F(DualForm, RemovedLinesLeaveTheDual) {
   double z = NAN;
   ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
+}
+
+// A state whose first column lies behind the others (as after fill moved a
+// column that outgrew its segment and the rest were packed) forms the same
+// dual as the ordered layout: moving entries down in place there would
+// overwrite the columns still to be moved.
+TEST_F(DualForm, RelocatedColumnFormsTheSameDual) {
+  const Model m{{0, -INF, 0, 2},
+                {INF, INF, 0, 5},
+                {1, -2, 1.5, -1},
+                {{1, 2, 1, 3}, {2, -1, 3, 1}, {1, 1, -2, 2}},
+                "LLL",
+                {12, 1, 10}};
+  auto dual_of = [&](bool relocate) {
+    EXPECT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    EXPECT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    EXPECT_NE(ps, nullptr);
+    if (ps == nullptr) return std::vector<double>{};
+    if (relocate) {
+      // The other columns packed from the start, the first one after them.
+      std::vector<int32_t> idx;
+      std::vector<double> val;
+      std::vector<int64_t> start(size_t(ps->ncols));
+      for (int32_t j = 1; j <= ps->ncols; ++j) {
+        const int32_t c = j % ps->ncols;
+        start[size_t(c)] = int64_t(idx.size());
+        for (int64_t k = ps->col_start[c]; k < ps->col_end[c]; ++k) {
+          idx.push_back(ps->col_rowidx[k]);
+          val.push_back(ps->col_value[k]);
+        }
+      }
+      for (int32_t c = 0; c < ps->ncols; ++c) {
+        ps->col_end[c] = start[size_t(c)] + (ps->col_end[c] - ps->col_start[c]);
+        ps->col_start[c] = start[size_t(c)];
+      }
+      std::copy(idx.begin(), idx.end(), ps->col_rowidx);
+      std::copy(val.begin(), val.end(), ps->col_value);
+      EXPECT_GT(ps->col_start[0], ps->col_start[1]);
+    }
+    ps->dual_mode = 1;
+    EXPECT_EQ(preutil_dual_row_bounds(e, ps), 0);
+    EXPECT_EQ(preutil_summary(e, lp, ps), 0);
+    std::vector<double> out;
+    ZLVCLPptr red = nullptr;
+    EXPECT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    EXPECT_NE(red, nullptr);
+    if (red == nullptr) return out;
+    const int n = ZLVgetnumcols(env, red), r = ZLVgetnumrows(env, red);
+    out.push_back(n);
+    out.push_back(r);
+    for (int k = 0; k < n; ++k) {
+      std::vector<double> col(size_t(r), 0.0);
+      ZLVNNZ beg[1] = {0};
+      int ind[8], nz = 0, surplus = 0;
+      double val[8];
+      EXPECT_EQ(ZLVgetcols(env, red, &nz, beg, ind, val, 8, &surplus, k, k), 0);
+      for (int t = 0; t < nz; ++t) col[size_t(ind[t])] = val[t];
+      out.insert(out.end(), col.begin(), col.end());
+    }
+    ZLVfreepresolve(env, lp);
+    return out;
+  };
+  const std::vector<double> packed = dual_of(false);
+  ASSERT_EQ(packed.size(), size_t(2 + 6 * 4));
+  EXPECT_EQ(dual_of(true), packed);
 }
 
 // Each allocation of a presolve that forms the dual (named rows, bound
