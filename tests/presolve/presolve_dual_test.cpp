@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "solution_check.h"
 #include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
@@ -336,6 +338,72 @@ TEST_F(DualForm, RelocatedColumnFormsTheSameDual) {
   const std::vector<double> packed = dual_of(false);
   ASSERT_EQ(packed.size(), size_t(2 + 6 * 4));
   EXPECT_EQ(dual_of(true), packed);
+}
+
+// The automatic decision of the simplex methods (at least 5000 live rows,
+// a quarter of them no fewer than the columns) on a covering LP: the
+// primal and the dual simplex solve it through the dual presolve forms,
+// and the solution recovered (x, duals, slacks, reduced costs) passes the
+// check on the model at the optimum of a run that never forms the dual.
+TEST_F(DualForm, AutomaticDualOfATallLp) {
+  const int m = 5000, n = 300;
+  std::vector<double> obj(n), lb(n, 0.0), ub(n, INF), rhs(m), val;
+  std::vector<ZLVNNZ> beg(n);
+  std::vector<int> cnt(n), ind;
+  std::vector<std::vector<std::pair<int, double>>> cols(n);
+  uint64_t seed = 7;
+  auto next = [&]() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  for (int i = 0; i < m; ++i) {
+    rhs[size_t(i)] = 1.0 + double(next() % 5);
+    for (int t = 0; t < 3; ++t) cols[next() % n].push_back({i, 1.0 + double(next() % 4)});
+  }
+  for (int j = 0; j < n; ++j) {
+    obj[size_t(j)] = 1.0 + double(next() % 9);
+    beg[size_t(j)] = ZLVNNZ(ind.size());
+    int last = -1;
+    for (const auto &e : cols[size_t(j)]) {
+      if (e.first == last) continue;  // one entry per row and column
+      ind.push_back(e.first);
+      val.push_back(e.second);
+      last = e.first;
+    }
+    cnt[size_t(j)] = int(ind.size() - size_t(beg[size_t(j)]));
+  }
+  const std::vector<char> sense(size_t(m), 'G');
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  // The dual simplex with dynamic rows would ask for a dense first row.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DYNAMICROWS, 0), 0);
+  for (int method : {1, 2}) {
+    double z[2] = {0, 0};
+    for (int predual : {-1, 0}) {
+      SCOPED_TRACE("method " + std::to_string(method) + " PREDUAL " + std::to_string(predual));
+      ASSERT_EQ(ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+                          cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+                0);
+      ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREDUAL, predual), 0);
+      log.text.clear();
+      ASSERT_EQ(method == 1 ? ZLVprimopt(env, lp) : ZLVdualopt(env, lp), 0);
+      ASSERT_EQ(ZLVgetstat(env, lp), 1);
+      EXPECT_EQ(log.text.find("DUAL formed by presolve\n") != std::string::npos, predual == 0);
+      const zelvo_test::ModelCopy M(env, lp);
+      std::vector<double> x(static_cast<size_t>(n)), pi(static_cast<size_t>(m)),
+          slack(static_cast<size_t>(m)), dj(static_cast<size_t>(n));
+      int stat = 0;
+      ASSERT_EQ(ZLVsolution(env, lp, &stat, &z[predual + 1], x.data(), pi.data(), slack.data(),
+                            dj.data()),
+                0);
+      const auto c = zelvo_test::check_solution(M, x, pi, slack, dj, 1e-6);
+      EXPECT_TRUE(zelvo_test::passes(c, 1e-6))
+          << c.worst << ": bound " << c.bound << " row " << c.row << " slack " << c.slack
+          << " sign " << c.dual_sign << " dj " << c.reduced << " comp " << c.comp;
+    }
+    EXPECT_NEAR(z[1], z[0], 1e-9 * (1 + std::fabs(z[0]))) << "method " << method;
+  }
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREDUAL, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DYNAMICROWS, -1), 0);
 }
 
 // Each allocation of a presolve that forms the dual (named rows, bound
