@@ -126,7 +126,8 @@ int build_dual(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t m, int32_t n,
   for (int32_t c = 0; c < n; ++c) {
     const int32_t j = col_keep[c];
     if (ps->col_count0[j] >= 1)
-      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) nnz += ps->row_count[ps->col_rowidx[k]] > 0;
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+        nnz += ps->row_count[ps->col_rowidx[k]] > 0;
   }
   int32_t *idx = ps->col_rowidx;
   double *val = ps->col_value;
