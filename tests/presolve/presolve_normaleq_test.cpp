@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "solution_check.h"
 #include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
@@ -206,6 +207,23 @@ TEST_F(NormalEq, PresolveHandsTheBarrierTheDual) {
   ASSERT_EQ(ZLVgetobjval(env, solve, &z), 0);
   EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
   ZLVfreeprob(env, &solve);
+  // The barrier with the primal crossover solves through the dual and
+  // recovers a solution of the model that passes the check.
+  ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  log.text.clear();
+  ASSERT_EQ(ZLVhybbaropt(env, lp, 'p'), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  EXPECT_NE(log.text.find("DUAL formed by presolve\n"), std::string::npos);
+  const zelvo_test::ModelCopy M(env, lp);
+  std::vector<double> x(M.n), pi(M.m), slack(M.m), dj(M.n);
+  int stat = 0;
+  ASSERT_EQ(ZLVsolution(env, lp, &stat, &z, x.data(), pi.data(), slack.data(), dj.data()), 0);
+  EXPECT_NEAR(z, want, 1e-6 * (1 + std::fabs(want)));
+  const auto c = zelvo_test::check_solution(M, x, pi, slack, dj, 1e-6);
+  EXPECT_TRUE(zelvo_test::passes(c, 1e-6))
+      << c.worst << ": bound " << c.bound << " row " << c.row << " slack " << c.slack << " sign "
+      << c.dual_sign << " dj " << c.reduced << " comp " << c.comp;
 }
 
 }  // namespace

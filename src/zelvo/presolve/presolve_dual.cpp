@@ -1,6 +1,6 @@
 // Presolve's dual form: whether to hand the optimiser the dual of the
-// presolved LP, the dual bounds of the rows, and the dual problem built from
-// the compacted presolved arrays.
+// presolved LP, the dual bounds of the rows, and the state's compacted
+// arrays rewritten into the dual problem.
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -147,158 +147,195 @@ int preutil_dual_row_bounds(ZLVENV *env, PresolveState *ps) {
   return 0;
 }
 
-int preutil_form_dual(ZLVENV *env, PresolveState *ps, PresolvedArrays *p) {
+namespace {
+
+// Length of the default name a presolved line without a name of its own
+// takes ("c"/"x" and its one-based original index).
+int64_t default_name_bytes(int32_t original) {
+  char buf[24];
+  return std::snprintf(buf, sizeof buf, "x%lld", (long long)original + 1) + 1;
+}
+
+// Appends s (or the default name prefix + original + 1) to the store at *w
+// and returns where it starts.
+char *put_name(char **w, const char *s, char prefix, int32_t original) {
+  char *at = *w;
+  if (s != nullptr) {
+    const size_t l = std::strlen(s) + 1;
+    std::memcpy(at, s, l);
+    *w += l;
+  } else {
+    *w += std::snprintf(at, 24, "%c%lld", prefix, (long long)original + 1) + 1;
+  }
+  return at;
+}
+
+// The dual's names: its rows take the primal's column names, its first m
+// columns the primal's row names, and each bound column "z" (lower) or "w"
+// (upper) with the primal column's presolved index. Lines without a name
+// take the default of their original line. Both lists move into stores of
+// their own; the primal's lists and stores are released.
+int dual_names(ZLVENV *env, PresolveState *ps, int32_t m, int32_t n, int32_t dn, double X) {
+  if (ps->col_names == nullptr && ps->row_names == nullptr) return 0;
+  Allocator *a = env->allocator;
+  // Original index of each presolved row and column: the dense numbering
+  // follows the original order.
+  int32_t *orow = alloc_n<int32_t>(a, m), *ocol = alloc_n<int32_t>(a, n);
+  if (orow == nullptr || ocol == nullptr) {
+    zlvsys_free(a, &orow);
+    zlvsys_free(a, &ocol);
+    return 1001;
+  }
+  for (int32_t r = 0; r < ps->nrows; ++r)
+    if (ps->row_code[r] >= 0 && ps->row_code[r] < m) orow[ps->row_code[r]] = r;
+  for (int32_t j = 0; j < ps->ncols; ++j)
+    if (ps->col_code[j] >= 0 && ps->col_code[j] < n) ocol[ps->col_code[j]] = j;
+  auto named = [](char **names, int32_t k) { return names != nullptr ? names[k] : nullptr; };
+  int64_t cbytes = 0, rbytes = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const char *s = named(ps->row_names, i);
+    cbytes += s != nullptr ? int64_t(std::strlen(s)) + 1 : default_name_bytes(orow[i]);
+  }
+  cbytes += int64_t(dn - m) * 24;
+  for (int32_t j = 0; j < n; ++j) {
+    const char *s = named(ps->col_names, j);
+    rbytes += s != nullptr ? int64_t(std::strlen(s)) + 1 : default_name_bytes(ocol[j]);
+  }
+  char **cn = alloc_n<char *>(a, dn), **rn = alloc_n<char *>(a, n);
+  char *cstore = alloc_n<char>(a, cbytes), *rstore = alloc_n<char>(a, rbytes);
+  if (cn == nullptr || rn == nullptr || cstore == nullptr || rstore == nullptr) {
+    zlvsys_free(a, &cn);
+    zlvsys_free(a, &rn);
+    zlvsys_free(a, &cstore);
+    zlvsys_free(a, &rstore);
+    zlvsys_free(a, &orow);
+    zlvsys_free(a, &ocol);
+    return 1001;
+  }
+  char *w = cstore;
+  for (int32_t i = 0; i < m; ++i) cn[i] = put_name(&w, named(ps->row_names, i), 'c', orow[i]);
+  for (int32_t k = m; k < dn; ++k) {
+    const int64_t e = ps->col_start[k];
+    cn[k] = w;
+    w += std::snprintf(w, 24, "%c%lld", ps->col_value[e] * X > 0 ? 'z' : 'w',
+                       (long long)ps->col_rowidx[e]) + 1;
+  }
+  w = rstore;
+  for (int32_t j = 0; j < n; ++j) rn[j] = put_name(&w, named(ps->col_names, j), 'x', ocol[j]);
+  zlvsys_free(a, &orow);
+  zlvsys_free(a, &ocol);
+  zlvsys_free(a, &ps->col_names);
+  zlvsys_free(a, &ps->col_name_store);
+  zlvsys_free(a, &ps->row_names);
+  zlvsys_free(a, &ps->row_name_store);
+  ps->col_names = cn;
+  ps->col_name_store = cstore;
+  ps->col_name_store_size = cbytes;
+  ps->row_names = rn;
+  ps->row_name_store = rstore;
+  ps->row_name_store_size = rbytes;
+  detclock_charge(clock_of(env), uint64_t(ps->nrows) + uint64_t(ps->ncols) + 2 * uint64_t(dn) +
+                                     2 * uint64_t(n));
+  return 0;
+}
+
+}  // namespace
+
+int preutil_form_dual(ZLVENV *env, ZLVLP *lp, int32_t *ncols, int32_t *nrows, int *sense) {
+  PresolveState *ps = lp->presolve;
   Allocator *a = env->allocator;
   DetClock *clock = clock_of(env);
-  const int32_t m = p->nrows, n = p->ncols;
-  const double X = p->objsen < 0 ? -1.0 : 1.0;
+  const int32_t m = *nrows, n = *ncols;
+  const double X = *sense < 0 ? -1.0 : 1.0;
   int64_t nb = 0;
   for (int32_t j = 0; j < n; ++j) {
-    const double l = p->lb[j], u = p->ub[j];
+    const double l = ps->lb[j], u = ps->ub[j];
     if (l > -kInf && l != 0.0) ++nb;
     if (u < kInf && (u != 0.0 || l == 0.0)) ++nb;
   }
   if (int64_t(m) + nb > 2100000000) return 1012;
-  const int32_t dn = int32_t(int64_t(m) + nb), dm = n;
-  // The primal's rows, counted over the column-wise copy without the
-  // entries of magnitude up to 1e-13, become the dual's first m columns.
-  int32_t *rcount = alloc_n<int32_t>(a, m);
-  if (rcount == nullptr) return 1001;
-  for (int32_t i = 0; i < m; ++i) rcount[i] = 0;
+  const int32_t dn = int32_t(int64_t(m) + nb);
+  // The primal's rows, counted over the compacted column-wise copy without
+  // the entries of magnitude up to 1e-13, become the dual's first m columns.
+  for (int32_t i = 0; i < m; ++i) ps->row_count[i] = 0;
   int64_t kept = 0;
   for (int32_t j = 0; j < n; ++j)
-    for (int64_t k = p->beg[j]; k < p->beg[j] + p->cnt[j]; ++k)
-      if (p->val[k] > 1e-13 || p->val[k] < -1e-13) {
-        ++rcount[p->ind[k]];
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+      if (ps->col_value[k] > 1e-13 || ps->col_value[k] < -1e-13) {
+        ++ps->row_count[ps->col_rowidx[k]];
         ++kept;
       }
   const int64_t dnz = kept + nb;
-  int64_t *beg = alloc_n<int64_t>(a, int64_t(dn) + 1);
-  int64_t *row_end = alloc_n<int64_t>(a, m), *col_end = alloc_n<int64_t>(a, n);
-  int32_t *cnt = alloc_n<int32_t>(a, dn), *ind = alloc_n<int32_t>(a, dnz);
-  double *val = alloc_n<double>(a, dnz);
-  auto release = [&]() {
-    zlvsys_free(a, &rcount);
-    zlvsys_free(a, &beg);
-    zlvsys_free(a, &row_end);
-    zlvsys_free(a, &col_end);
-    zlvsys_free(a, &cnt);
-    zlvsys_free(a, &ind);
-    zlvsys_free(a, &val);
-  };
-  // The other arrays are reallocated to the dual's sizes: the row
-  // right-hand sides start the dual objective, the primal objective is the
-  // dual right-hand side, and the bounds keep the primal's until the bound
-  // columns have been read from them. A reallocation that fails leaves its
-  // array as it was.
+  // Every array takes the dual's size before anything is rewritten: the
+  // row-wise copy receives the dual's matrix, the right-hand sides the
+  // dual objective (the primal's right-hand sides stay its first m
+  // entries), the senses one per primal column. The bounds keep the
+  // primal's until the bound columns have been read from them. A
+  // reallocation that fails leaves its array as it was.
   const int64_t bound_room = dn > n ? dn : n;
-  if (beg == nullptr || row_end == nullptr || col_end == nullptr || cnt == nullptr ||
-      ind == nullptr || val == nullptr || !resize_n(a, &p->rhs, dn) ||
-      !resize_n(a, &p->sense, dm) || !resize_n(a, &p->lb, bound_room) ||
-      !resize_n(a, &p->ub, bound_room)) {
-    release();
+  if (!resize_n(a, &ps->row_start, int64_t(dn) + 1) || !resize_n(a, &ps->row_end, m) ||
+      !resize_n(a, &ps->row_colidx, dnz) ||
+      !resize_n(a, &ps->row_value, dnz) || !resize_n(a, &ps->col_count, dn) ||
+      !resize_n(a, &ps->rhs, dn) || !resize_n(a, &ps->sense, n) ||
+      !resize_n(a, &ps->lb, bound_room) || !resize_n(a, &ps->ub, bound_room))
     return 1001;
-  }
-  for (int32_t j = 0; j < n; ++j) col_end[j] = p->beg[j] + p->cnt[j];
-  preutil_transpose(m, n, rcount, p->beg, col_end, p->ind, 1e-13, p->val, beg, row_end, ind,
-                    val, clock);
-  for (int32_t i = 0; i < m; ++i) cnt[i] = rcount[i];
-  double *obj = p->rhs;
-  char *sense = p->sense;
-  int64_t at = beg[m];
+  preutil_transpose(m, n, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx, 1e-13,
+                    ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value,
+                    clock);
+  // The transposed matrix is the dual's column-wise one: the row-wise
+  // arrays take the column-wise places, and the primal's column arrays,
+  // now in the row-wise places, go with the copy data.
+  std::swap(ps->col_start, ps->row_start);
+  std::swap(ps->col_rowidx, ps->row_colidx);
+  std::swap(ps->col_value, ps->row_value);
+  for (int32_t i = 0; i < m; ++i) ps->col_count[i] = int32_t(ps->row_end[i] - ps->col_start[i]);
+  double *dobj = ps->rhs;
+  int64_t at = ps->col_start[m];
   int32_t c = m;
   for (int32_t j = 0; j < n; ++j) {
-    const double l = p->lb[j], u = p->ub[j];
-    if (X > 0) sense[j] = l == 0.0 ? 'L' : u == 0.0 ? 'G' : 'E';
-    else sense[j] = l == 0.0 ? 'G' : u == 0.0 ? 'L' : 'E';
+    const double l = ps->lb[j], u = ps->ub[j];
+    if (X > 0) ps->sense[j] = l == 0.0 ? 'L' : u == 0.0 ? 'G' : 'E';
+    else ps->sense[j] = l == 0.0 ? 'G' : u == 0.0 ? 'L' : 'E';
     if (l > -kInf && l != 0.0) {
-      beg[c] = at;
-      cnt[c] = 1;
-      ind[at] = j;
-      val[at++] = X;
-      obj[c++] = X * l;
+      ps->col_start[c] = at;
+      ps->col_count[c] = 1;
+      ps->col_rowidx[at] = j;
+      ps->col_value[at++] = X;
+      dobj[c++] = X * l;
     }
     if (u < kInf && (u != 0.0 || l == 0.0)) {
-      beg[c] = at;
-      cnt[c] = 1;
-      ind[at] = j;
-      val[at++] = -X;
-      obj[c++] = -X * u;
+      ps->col_start[c] = at;
+      ps->col_count[c] = 1;
+      ps->col_rowidx[at] = j;
+      ps->col_value[at++] = -X;
+      dobj[c++] = -X * u;
     }
   }
-  beg[dn] = at;
-  double *lb = p->lb, *ub = p->ub;
+  ps->col_start[dn] = at;
   for (int32_t i = 0; i < m; ++i) {
-    const int32_t orig = p->row_keep[i];
-    lb[i] = ps->dual_row_lb != nullptr ? ps->dual_row_lb[orig] : -kInf;
-    ub[i] = ps->dual_row_ub != nullptr ? ps->dual_row_ub[orig] : kInf;
+    ps->lb[i] = ps->dual_row_lb != nullptr ? ps->dual_row_lb[i] : -kInf;
+    ps->ub[i] = ps->dual_row_ub != nullptr ? ps->dual_row_ub[i] : kInf;
   }
   for (int32_t k = m; k < dn; ++k) {
-    lb[k] = 0.0;
-    ub[k] = kInf;
+    ps->lb[k] = 0.0;
+    ps->ub[k] = kInf;
   }
-  // Bounds kept longer than the dual's columns shrink to them (a failing
+  // The primal objective is the dual right-hand side. (No symmetry classes
+  // reach a state that forms the dual: the driver does not fold such a
+  // problem, and mixed-integer states never form it.)
+  std::swap(ps->obj, ps->rhs);
+  // Arrays kept longer than the dual's sizes shrink to them (a failing
   // shrink keeps the larger block).
   if (bound_room > dn) {
-    resize_n(a, &p->lb, dn);
-    resize_n(a, &p->ub, dn);
+    resize_n(a, &ps->lb, dn);
+    resize_n(a, &ps->ub, dn);
   }
-  detclock_charge(clock, 2 * uint64_t(p->nnz) + 6 * uint64_t(n) + 3 * uint64_t(m));
-  // Names: the primal columns name the dual rows, the primal rows the first
-  // dual columns; bound columns are z (lower) and w (upper) with the
-  // presolved column's index.
-  if (ps->col_names != nullptr || ps->row_names != nullptr) {
-    const char **cn = alloc_n<const char *>(a, dn);
-    const char **rn = alloc_n<const char *>(a, dm);
-    char *store = alloc_n<char>(a, int64_t(nb) * 16 + int64_t(m) * 16 + int64_t(n) * 16);
-    if (cn == nullptr || rn == nullptr || store == nullptr) {
-      zlvsys_free(a, &cn);
-      zlvsys_free(a, &rn);
-      zlvsys_free(a, &store);
-      release();
-      return 1001;
-    }
-    char *w = store;
-    for (int32_t i = 0; i < m; ++i) {
-      const char *nm = ps->row_names != nullptr ? ps->row_names[p->row_keep[i]] : nullptr;
-      if (nm != nullptr) {
-        cn[i] = nm;
-      } else {
-        std::snprintf(w, 16, "c%lld", (long long)p->row_keep[i] + 1);
-        cn[i] = w;
-        w += 16;
-      }
-    }
-    for (int32_t j = 0; j < n; ++j) {
-      const char *nm = ps->col_names != nullptr ? ps->col_names[p->col_keep[j]] : nullptr;
-      if (nm != nullptr) {
-        rn[j] = nm;
-      } else {
-        std::snprintf(w, 16, "x%lld", (long long)p->col_keep[j] + 1);
-        rn[j] = w;
-        w += 16;
-      }
-    }
-    for (int32_t k = m; k < dn; ++k) {
-      std::snprintf(w, 16, "%c%lld", val[beg[k]] * X > 0 ? 'z' : 'w', (long long)ind[beg[k]]);
-      cn[k] = w;
-      w += 16;
-    }
-    p->dual_col_names = cn;
-    p->dual_row_names = rn;
-    p->dual_name_store = store;
-  }
-  // The primal objective becomes the dual right-hand side; the dual's
-  // column-wise matrix takes the place of the primal's.
-  std::swap(p->obj, p->rhs);
-  std::swap(p->beg, beg);
-  std::swap(p->cnt, cnt);
-  std::swap(p->ind, ind);
-  std::swap(p->val, val);
-  release();
-  p->ncols = dn;
-  p->nrows = dm;
-  p->nnz = at;
-  p->objsen = -p->objsen;
+  resize_n(a, &ps->rhs, n);
+  detclock_charge(clock, 2 * uint64_t(kept) + 6 * uint64_t(n) + 3 * uint64_t(m));
+  const int st = dual_names(env, ps, m, n, dn, X);
+  if (st != 0) return st;
+  *ncols = dn;
+  *nrows = n;
+  *sense = -*sense;
   return 0;
 }

@@ -94,6 +94,114 @@ bool removed_member_value(const PresolveState *ps, int32_t j, double *value) {
   return false;
 }
 
+// The dual form of a pure LP (no quadratic data, cones, column types, sets
+// or indicators: the dual is never formed for those, so no transfer that
+// reads the state by original index follows). Rows and columns move down
+// to their presolved indices in the state's own arrays, which are then
+// rewritten into the dual and handed to the presolved problem.
+int build_dual(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int32_t m, int32_t n,
+               const int32_t *col_keep) {
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    if (ps->row_count[i] < 0) continue;
+    const int32_t r = ps->row_code[i];
+    ps->rhs[r] = ps->rhs[i];
+    ps->sense[r] = ps->sense[i];
+    if (ps->dual_row_lb != nullptr) ps->dual_row_lb[r] = ps->dual_row_lb[i];
+    if (ps->dual_row_ub != nullptr) ps->dual_row_ub[r] = ps->dual_row_ub[i];
+    if (ps->row_names != nullptr) ps->row_names[r] = ps->row_names[i];
+  }
+  // Entries move down in place when the kept columns lie in index order
+  // without overlap (every write then lands at or before the entry it
+  // copies); otherwise they go to new arrays that replace the old ones.
+  bool ordered = true;
+  int64_t last = 0, nnz = 0;
+  for (int32_t c = 0; c < n && ordered; ++c) {
+    const int32_t j = col_keep[c];
+    if (ps->col_count0[j] < 1) continue;
+    ordered = ps->col_start[j] >= last;
+    last = ps->col_end[j];
+  }
+  for (int32_t c = 0; c < n; ++c) {
+    const int32_t j = col_keep[c];
+    if (ps->col_count0[j] >= 1)
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+        nnz += ps->row_count[ps->col_rowidx[k]] > 0;
+  }
+  int32_t *idx = ps->col_rowidx;
+  double *val = ps->col_value;
+  if (!ordered) {
+    idx = alloc_n<int32_t>(a, nnz);
+    val = alloc_n<double>(a, nnz);
+    if (idx == nullptr || val == nullptr) {
+      zlvsys_free(a, &idx);
+      zlvsys_free(a, &val);
+      return 1001;
+    }
+  }
+  int64_t at = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    const int32_t j = col_keep[c];
+    ps->lb[c] = ps->lb[j];
+    ps->ub[c] = ps->ub[j];
+    ps->obj[c] = ps->obj[j];
+    if (ps->col_names != nullptr) ps->col_names[c] = ps->col_names[j];
+    const int64_t start = at;
+    if (ps->col_count0[j] >= 1)
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+        const int32_t i = ps->col_rowidx[k];
+        if (ps->row_count[i] <= 0) continue;
+        idx[at] = ps->row_code[i];
+        val[at] = ps->col_value[k];
+        ++at;
+      }
+    ps->col_start[c] = start;
+    ps->col_count[c] = int32_t(at - start);
+    ps->col_end[c] = at;
+  }
+  ps->col_start[n] = at;
+  if (!ordered) {
+    zlvsys_free(a, &ps->col_rowidx);
+    zlvsys_free(a, &ps->col_value);
+    ps->col_rowidx = idx;
+    ps->col_value = val;
+  }
+  detclock_charge(clock, 2 * uint64_t(ps->nrows) + 4 * uint64_t(at) + 6 * uint64_t(n));
+  int32_t dn = n, dm = m;
+  int objsen = ps->obj_sense < 0 ? -1 : 1;
+  int status = preutil_form_dual(env, lp, &dn, &dm, &objsen);
+  if (status != 0) return status;
+  NameSet *cnames = nullptr, *rnames = nullptr;
+  if (ps->col_names != nullptr) {
+    status = names_from_list(env, const_cast<const char **>(ps->col_names), dn, 'x', &cnames);
+    if (status == 0)
+      status = names_from_list(env, const_cast<const char **>(ps->row_names), dm, 'c', &rnames);
+  }
+  const char *src_name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
+  const size_t len = std::strlen(src_name);
+  char *name = status == 0 ? alloc_n<char>(a, int64_t(len) + 1) : nullptr;
+  if (status == 0 && name == nullptr) status = 1001;
+  if (status == 0) {
+    std::memcpy(name, src_name, len + 1);
+    const int64_t dnz = ps->col_start[dn];
+    char *ctype = nullptr;
+    ZLVLP *p = load_problem_from_arrays(env, &status, &name, dn, dm, objsen, &ps->obj, &ps->rhs,
+                                        &ps->sense, &ps->col_start, &ps->col_count,
+                                        &ps->col_rowidx, &ps->col_value, &ps->lb, &ps->ub,
+                                        nullptr, &cnames, &rnames, dn > 0 ? dn : 1,
+                                        dm > 0 ? dm : 1, dnz > 0 ? dnz : 1, &ctype);
+    if (p != nullptr) {
+      p->lpdata->objoffset = ps->obj_offset;
+      ps->presolved = p;
+    }
+  }
+  if (cnames != nullptr) nameset_free(a, &cnames);
+  if (rnames != nullptr) nameset_free(a, &rnames);
+  zlvsys_free(a, &name);
+  return status;
+}
+
 }  // namespace
 
 int preutil_column_kept(const int32_t *col_count0, const int32_t *col_lock, int sos_kept,
@@ -107,8 +215,9 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = env->allocator;
   DetClock *clock = clock_of(env);
   const int32_t m0 = ps->nrows, n0 = ps->ncols;
-  // The state keeps its own arrays for postsolve; the presolved problem gets
-  // compacted copies.
+  // The primal form hands the presolved problem compacted copies: the QP,
+  // cone, indicator, set and protected-column transfers after it read the
+  // state by original index. The dual form compacts the state's own arrays.
   int32_t *row_keep = alloc_n<int32_t>(a, m0);
   int32_t *col_keep = alloc_n<int32_t>(a, n0);
   if (row_keep == nullptr || col_keep == nullptr) {
@@ -130,8 +239,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   // member fixed away still counts towards its set, and a type-2 set's
   // adjacency runs through its zero members. Such a column enters the
   // presolved problem fixed at its value, without cost or entries.
-  const SosRecord *sos = ps->is_mip != 0 && ps->dual_mode != 1 ? static_cast<const SosRecord *>(ps->sos_copy)
-                                                               : nullptr;
+  const SosRecord *sos = ps->is_mip != 0 ? static_cast<const SosRecord *>(ps->sos_copy) : nullptr;
   const int sos_kept = sos != nullptr && sos->count > 0 ? 1 : 0;
   double *fixed_at = nullptr;
   if (sos_kept) {
@@ -152,6 +260,14 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
         if (ps->row_count[ps->col_rowidx[k]] > 0) ++nnz;
   }
   detclock_charge(clock, 2 * uint64_t(m0) + 3 * uint64_t(n0));
+  if (ps->dual_mode == 1) {
+    int status = qppreso_check_removed(ps);
+    if (status == 0) status = build_dual(env, lp, ps, m, n, col_keep);
+    zlvsys_free(a, &row_keep);
+    zlvsys_free(a, &col_keep);
+    zlvsys_free(a, &fixed_at);
+    return status;
+  }
   char *name = nullptr;
   const char *src_name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
   const size_t len = std::strlen(src_name);
@@ -197,39 +313,13 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     beg[n] = at;
     detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
     status = qppreso_check_removed(ps);
-    if (status == 0 && ps->dual_mode == 1) {
-      PresolvedArrays P{m,   n,    nnz, objsen, obj,      lb,       ub,      rhs,    val,
-                        sense, beg, cnt, ind,    row_keep, col_keep, nullptr, nullptr, nullptr};
-      status = preutil_form_dual(env, ps, &P);
-      obj = P.obj;
-      lb = P.lb;
-      ub = P.ub;
-      rhs = P.rhs;
-      val = P.val;
-      sense = P.sense;
-      beg = P.beg;
-      cnt = P.cnt;
-      ind = P.ind;
-      m = P.nrows;
-      n = P.ncols;
-      nnz = P.nnz;
-      objsen = P.objsen;
-      if (status == 0 && P.dual_col_names != nullptr) {
-        status = names_from_list(env, P.dual_col_names, n, 'x', &cnames);
-        if (status == 0) status = names_from_list(env, P.dual_row_names, m, 'c', &rnames);
-      }
-      zlvsys_free(a, &P.dual_col_names);
-      zlvsys_free(a, &P.dual_row_names);
-      zlvsys_free(a, &P.dual_name_store);
-    } else if (status == 0) {
-      status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
-      if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
-    }
+    if (status == 0) status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
+    if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
   }
   if (status == 0) {
     // A mixed-integer state hands its column types to the presolved problem.
     char *ctype = nullptr;
-    if (ps->is_mip != 0 && ps->ctype != nullptr && ps->dual_mode != 1) {
+    if (ps->is_mip != 0 && ps->ctype != nullptr) {
       ctype = alloc_n<char>(a, n);
       if (ctype == nullptr) status = 1001;
       else
@@ -242,7 +332,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     if (p != nullptr) {
       p->lpdata->objoffset = ps->obj_offset;
       ps->presolved = p;
-      if (ps->dual_mode != 1) status = qppreso_install_presolved(env, ps, p, col_keep, n);
+      status = qppreso_install_presolved(env, ps, p, col_keep, n);
       // An indefinite Q over binary columns is repaired on the presolved
       // problem; one that cannot be (5002) is left to the convexity verdict.
       if (status == 0 && ps->is_mip != 0 && ouris_is_qp(p) && ps->qp_make_psd == 1 && ps->reduce >= 2 &&
@@ -262,13 +352,13 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.
-    if (status == 0 && p != nullptr && ps->ind_copy != nullptr && ps->dual_mode != 1)
+    if (status == 0 && p != nullptr && ps->ind_copy != nullptr)
       status = mipivar_transfer(env, lp, p, ps->col_code, ps->row_code);
     if (ctype != nullptr) zlvsys_free(a, &ctype);
   }
   // The surviving sets and the priority order move to the presolved
   // problem through the column map.
-  if (status == 0 && ps->is_mip != 0 && ps->dual_mode != 1) {
+  if (status == 0 && ps->is_mip != 0) {
     int32_t *map = alloc_n<int32_t>(a, n0);
     if (map == nullptr) {
       status = 1001;
@@ -279,7 +369,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &map);
     }
   }
-  if (status == 0 && ps->col_lock != nullptr && ps->dual_mode != 1) {
+  if (status == 0 && ps->col_lock != nullptr) {
     int32_t *prot = alloc_n<int32_t>(a, n);
     if (prot == nullptr) {
       status = 1001;
