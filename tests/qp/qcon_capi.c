@@ -66,10 +66,14 @@ int main(void) {
   CHECK(stat == 1 && objval > 3 - 1e-6 && objval < 3 + 1e-6);
   CHECK(ZLVgetqconstrslack(env, lp, slack, 0, 1) == 0);
   CHECK(slack[0] > -1e-6 && slack[0] < 1e-5 && slack[1] > -1e-6);
-  /* As a MIP (no integer column) the search ends at the same optimum. */
+  /* As a MIP (no integer column) the search ends at the same optimum:
+     proven, or with its bound within the gap tolerance of the barrier's
+     point. */
   CHECK(ZLVchgprobtype(env, lp, 11 /* MIQCP */) == 0);
   CHECK(ZLVmipopt(env, lp) == 0);
-  CHECK(ZLVgetstat(env, lp) == 101);
+  CHECK(ZLVgetstat(env, lp) == 101 || ZLVgetstat(env, lp) == 102);
+  double gap = 1;
+  CHECK(ZLVgetmiprelgap(env, lp, &gap) == 0 && gap < 1e-8);
   CHECK(ZLVgetobjval(env, lp, &objval) == 0 && fabs(objval - 3) < 1e-5);
 
   CHECK(ZLVdelqconstrs(env, lp, 0, 1) == 0);

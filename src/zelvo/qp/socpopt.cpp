@@ -388,12 +388,9 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   if (ouris_is_mip(lp)) return 1017;
   // A problem not yet in cone form is solved through its cone form: with
   // presolve on through the presolve state, else through the cone form of
-  // the whole problem. So are the nodes of a search and the relaxations a
-  // search solves (hidden 3030 set): their points meet the rows to the
-  // accuracy the search's status test reads at the optimum.
+  // the whole problem (so are the nodes of a search).
   if (!socpopt_in_cone_form(lp)) {
-    if (lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0 &&
-        zlvparams_int_or(env, 3030, 0) == 0)
+    if (lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0)
       return presolved_solve(env, lp);
     return socppre_solve(env, lp);
   }
