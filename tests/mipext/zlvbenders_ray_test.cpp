@@ -163,7 +163,8 @@ TEST_F(BendersRay, RayModeOverRangedAndBoundRows) {
     bool ranged, bound_rows;
     double optimum;  // minimisation; 0 for an infeasible case
   };
-  const Row need_y{'G', 12, 0, {{0, 1}}};  // y >= 12, a master row
+  const Row need_y{'G', 12, 0, {{0, 1}}};  // master rows
+  const Row need_y_ranged{'R', 12, 8, {{0, 1}}};
   // -1 <= y - x1 <= 9 with x1 in [0, 2]: y <= 11. With its range kept in
   // the ray's subproblem (0 <= y - x1 <= 9 at x1 = 0) the ray y = 1 would
   // pass and the bounded problem would end unbounded. The second row, a
@@ -178,21 +179,23 @@ TEST_F(BendersRay, RayModeOverRangedAndBoundRows) {
   // x2 >= x1 keeps a row in the subproblem.
   Model crossing{{-1, 0.1, 0.1}, {0, 0, 0}, {1e20, 2, 5}, {'I', 'C', 'C'}, {0, 1, 1},
                  {{'G', -3, 0, {{1, 1}, {0, -1}}}, {'G', 0, 0, {{2, 1}, {1, -1}}}}};
-  // x1 >= y - 3 (a bound row) and x1 + x2 <= 4: the ray's subproblem is
-  // solved and its cut y <= 7 takes the bound row's constant.
-  Model through{{-1, 0.1, 0.1}, {0, 0, 0}, {1e20, 1e20, 5}, {'I', 'C', 'C'}, {0, 1, 1},
+  // x1 >= y - 3 (a bound row), x1 + x2 <= 4 and x2 >= -1: the ray's
+  // subproblem is solved, and its cut y <= 8 takes the bound row's
+  // constant and x2's own bound.
+  Model through{{-1, 0.1, 0.1}, {0, 0, -1}, {1e20, 1e20, 5}, {'I', 'C', 'C'}, {0, 1, 1},
                 {{'G', -3, 0, {{1, 1}, {0, -1}}}, {'L', 4, 0, {{1, 1}, {2, 1}}}}};
   std::vector<Case> table = {
       {"ranged rows", ranged, true, false, -11 + 0.2 + 0.1},
       {"ranged rows, negative ranges", negative, true, false, -11 + 0.2 + 0.1},
       {"bound row crossing its column's bound", crossing, false, true, -5 + 0.2 + 0.2},
-      {"bound row in a solved ray subproblem", through, false, true, -7 + 0.4},
+      {"bound row in a solved ray subproblem", through, false, true, -8 + 0.5 - 0.1},
   };
-  // The same with the master row y >= 12, beyond each ray cut's bound:
-  // the master turns infeasible once the cut is in.
+  // The same with the master row y >= 12 (12 <= y <= 20 beside ranged
+  // rows), beyond each ray cut's bound: the master turns infeasible once
+  // the cut is in.
   for (size_t k = 0, n = table.size(); k < n; ++k) {
     Case c = table[k];
-    c.model.rows.push_back(need_y);
+    c.model.rows.push_back(c.ranged ? need_y_ranged : need_y);
     c.optimum = 0;
     table.push_back(c);
   }
