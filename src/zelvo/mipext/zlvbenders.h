@@ -95,6 +95,9 @@ struct BendersSubproblem {
   double *sub_lb;
   double *sub_ub;
   double *saved_rhs;
+  // Range of each row as the problem holds it (the row reads
+  // rhs + min(r, 0) <= a x <= rhs + max(r, 0)); null without ranged rows.
+  double *saved_range;
   double *sub_obj;           // min-form objective of the subproblem columns
   double obj_range;
   int32_t *cut_ind;          // master copies + 1 entries
@@ -106,7 +109,7 @@ struct BendersSubproblem {
   BendersBoundRows *bound_rows;  // owned, or null
   WorkerStats stats;
   // The last point installed was a master ray: the rows' right-hand sides
-  // and the own columns' finite bounds are 0 on the LP.
+  // and ranges and the own columns' finite bounds are 0 on the LP.
   int32_t ray_mode;
 };
 
@@ -269,9 +272,13 @@ int zlvbenders_boundrows_feascut(ZLVENV *env, const BendersBoundRows *rec, int32
                                  double *coef, int32_t *count, double *rhs);
 // Adds to the dense master coefficients the terms of the own columns whose
 // bound at the point came from a bound row: reduced cost times the row's
-// master coefficients. rc covers the subproblem problem's columns.
+// master coefficients. rc, lb and ub cover the subproblem problem's
+// columns. With a constant, the listed columns' bound terms are subtracted
+// from it too: reduced cost times the row's constant, or times the
+// column's bound (lb or ub) when no row gave it.
 void zlvbenders_boundrows_optcut(ZLVENV *env, const BendersBoundRows *rec, const double *rc,
-                                 double *dense, double tol);
+                                 const double *lb, const double *ub, double *dense, double *constant,
+                                 double tol);
 
 // Fills the partition's start_x with an interior point of lp's continuous
 // relaxation (zlvbenderslp_core.cpp). Without a point, or on an error,

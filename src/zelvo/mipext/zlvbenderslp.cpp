@@ -146,6 +146,7 @@ void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp) {
   zlvsys_free(a, &sp->sub_lb);
   zlvsys_free(a, &sp->sub_ub);
   zlvsys_free(a, &sp->saved_rhs);
+  zlvsys_free(a, &sp->saved_range);
   zlvsys_free(a, &sp->sub_obj);
   zlvsys_free(a, &sp->cut_ind);
   zlvsys_free(a, &sp->cut_val);
@@ -247,6 +248,7 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     *b = *a;
     b->lp = nullptr;
     b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
+    b->saved_range = nullptr;
     b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
     b->sub_x = nullptr, b->bound_rows = nullptr;
     b->stats = WorkerStats{};
@@ -255,6 +257,7 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     if ((s = copy_array(env, &b->sub_lb, a->sub_lb, nc)) != 0) break;
     if ((s = copy_array(env, &b->sub_ub, a->sub_ub, nc)) != 0) break;
     if ((s = copy_array(env, &b->saved_rhs, a->saved_rhs, nr)) != 0) break;
+    if ((s = copy_array(env, &b->saved_range, a->saved_range, nr)) != 0) break;
     if ((s = copy_array(env, &b->sub_obj, a->sub_obj, nc)) != 0) break;
     if ((s = copy_array(env, &b->cut_ind, a->cut_ind, nm)) != 0) break;
     if ((s = copy_array(env, &b->cut_val, a->cut_val, nm)) != 0) break;
@@ -364,6 +367,7 @@ struct SourceData {
   int32_t n = 0, m = 0, sense = 1;
   double offset = 0;
   double *obj = nullptr, *lb = nullptr, *ub = nullptr, *rhs = nullptr;
+  double *rng = nullptr;     // per row, 0 for rows not ranged
   char *rowsense = nullptr;
   const char *ctype = nullptr;
   int64_t *beg = nullptr;  // n + 1
@@ -377,6 +381,7 @@ void free_source(ZLVENV *env, SourceData *d) {
   zlvsys_free(a, &d->lb);
   zlvsys_free(a, &d->ub);
   zlvsys_free(a, &d->rhs);
+  zlvsys_free(a, &d->rng);
   zlvsys_free(a, &d->rowsense);
   zlvsys_free(a, &d->beg);
   zlvsys_free(a, &d->ind);
@@ -391,8 +396,9 @@ int read_source(ZLVENV *env, ZLVLP *lp, SourceData *d) {
   d->ub = alloc_array<double>(env, d->n, false);
   d->rhs = alloc_array<double>(env, d->m, false);
   d->rowsense = alloc_array<char>(env, d->m, false);
+  d->rng = alloc_array<double>(env, d->m);
   d->beg = alloc_array<int64_t>(env, int64_t(d->n) + 1);
-  if (!d->obj || !d->lb || !d->ub || !d->rhs || !d->rowsense || !d->beg) return kOutOfMemory;
+  if (!d->obj || !d->lb || !d->ub || !d->rhs || !d->rowsense || !d->rng || !d->beg) return kOutOfMemory;
   int s = 0;
   if (d->n > 0) {
     if ((s = query_getobj(env, lp, d->obj, 0, d->n - 1)) != 0) return s;
@@ -402,6 +408,11 @@ int read_source(ZLVENV *env, ZLVLP *lp, SourceData *d) {
   if (d->m > 0) {
     if ((s = query_getrhs(env, lp, d->rhs, 0, d->m - 1)) != 0) return s;
     if ((s = query_getsense(env, lp, d->rowsense, 0, d->m - 1)) != 0) return s;
+    if (std::find(d->rowsense, d->rowsense + d->m, 'R') != d->rowsense + d->m) {
+      if ((s = query_getrngval(env, lp, d->rng, 0, d->m - 1)) != 0) return s;
+      for (int32_t i = 0; i < d->m; ++i)
+        if (d->rowsense[i] != 'R') d->rng[i] = 0;
+    }
   }
   if ((s = query_getcoef(env, lp, -1, -1, &d->offset)) != 0) return s;
   int64_t nz = 0, surplus = 0;
@@ -643,9 +654,25 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
         }
       }
       const int64_t cnz = rb.beg[first + cnt] - base;
-      const int st = uchange_addrows(env, target, 0, cnt, cnz, rb.rhs + first, rb.sense + first, beg,
-                                     rb.ind + base, rb.val + base, nullptr, nullptr);
+      const int32_t at = nrows(target);
+      int st = uchange_addrows(env, target, 0, cnt, cnz, rb.rhs + first, rb.sense + first, beg,
+                               rb.ind + base, rb.val + base, nullptr, nullptr);
       zlvsys_free(alloc(env), &beg);
+      // Ranged rows keep their ranges (the senses are not flipped).
+      std::vector<int32_t> ridx;
+      std::vector<double> rval;
+      for (int32_t r = 0; st == 0 && r < cnt; ++r) {
+        if (rb.sense[first + r] != 'R') continue;
+        try {
+          ridx.push_back(at + r);
+          rval.push_back(d.rng[rowperm[first + r]]);
+        } catch (...) {
+          st = kOutOfMemory;
+        }
+      }
+      if (st == 0 && !ridx.empty()) st = cache_sync_lp(env, target);
+      if (st == 0 && !ridx.empty())
+        st = uchange_chgrngval(env, target, int32_t(ridx.size()), ridx.data(), rval.data());
       return st;
     };
     if (s == 0) s = add_rows(M, 0, false);
@@ -812,7 +839,7 @@ int add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
   const int32_t m = sp->num_sub_rows;
   const LpData *d = sp->lp->lpdata;
   int32_t cnt = 0;
-  for (int32_t i = 0; i < m; ++i) cnt += d->sense[i] == 'E' ? 2 : 1;
+  for (int32_t i = 0; i < m; ++i) cnt += d->sense[i] == 'E' || d->sense[i] == 'R' ? 2 : 1;
   double *obj = alloc_array<double>(env, cnt, false), *lb = alloc_array<double>(env, cnt),
          *ub = alloc_array<double>(env, cnt, false), *val = alloc_array<double>(env, cnt, false);
   int64_t *beg = alloc_array<int64_t>(env, cnt, false);
@@ -822,8 +849,9 @@ int add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
     int32_t c = 0;
     for (int32_t i = 0; i < m; ++i) {
       const char sn = d->sense[i];
-      if (sn == 'G' || sn == 'E') beg[c] = c, ind[c] = i, val[c] = 1.0, ++c;
-      if (sn == 'L' || sn == 'E') beg[c] = c, ind[c] = i, val[c] = -1.0, ++c;
+      const bool both = sn == 'E' || sn == 'R';
+      if (sn == 'G' || both) beg[c] = c, ind[c] = i, val[c] = 1.0, ++c;
+      if (sn == 'L' || both) beg[c] = c, ind[c] = i, val[c] = -1.0, ++c;
     }
     for (int32_t q = 0; q < cnt; ++q) obj[q] = 1.0, ub[q] = kInf;
     s = uchange_addcols(env, sp->lp, cnt, cnt, obj, beg, ind, val, lb, ub, nullptr);
@@ -848,22 +876,15 @@ int add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
   return s;
 }
 
-// Switches the subproblem LP into ray mode (right-hand sides and the own
-// columns' finite bounds at 0) or back to its own data. Ranged rows have
-// no plain recession form: 1811 in ray mode.
+// Switches the subproblem LP into ray mode (right-hand sides, the ranges of
+// ranged rows and the own columns' finite bounds at 0) or back to its own
+// data. A ranged row keeps no range in ray mode: its recession form is
+// a x = 0, and a range left in place would make the ray's subproblem
+// inhomogeneous (0 <= a x <= r), feasible along any ray short enough.
 int set_ray_mode(ZLVENV *env, BendersSubproblem *sp, int ray) {
   if ((sp->ray_mode != 0) == (ray != 0)) return 0;
   const int32_t n = sp->num_master_copies, m = sp->num_sub_rows, own = sp->num_sub_columns - n;
   int s = 0;
-  if (ray && m > 0) {
-    char *sense = alloc_array<char>(env, m, false);
-    if (sense == nullptr) return kOutOfMemory;
-    s = query_getsense(env, sp->lp, sense, 0, m - 1);
-    for (int32_t i = 0; s == 0 && i < m; ++i)
-      if (sense[i] == 'R') s = 1811;
-    zlvsys_free(alloc(env), &sense);
-    if (s != 0) return s;
-  }
   std::vector<int32_t> idx;
   std::vector<double> val;
   try {
@@ -874,6 +895,14 @@ int set_ray_mode(ZLVENV *env, BendersSubproblem *sp, int ray) {
   }
   for (int32_t i = 0; i < m; ++i) idx[size_t(i)] = i, val[size_t(i)] = ray ? 0.0 : sp->saved_rhs[i];
   if (m > 0) s = uchange_chgrhs(env, sp->lp, m, idx.data(), val.data());
+  if (s == 0 && sp->saved_range != nullptr) {
+    const char *sense = sp->lp->lpdata->sense;
+    int32_t cnt = 0;
+    for (int32_t i = 0; i < m; ++i)
+      if (sense[i] == 'R') idx[size_t(cnt)] = i, val[size_t(cnt++)] = ray ? 0.0 : sp->saved_range[i];
+    if (cnt > 0) s = uchange_chgrngval(env, sp->lp, cnt, idx.data(), val.data());
+    charge(env, uint64_t(m));
+  }
   if (s == 0 && own > 0) {
     std::vector<char> lu(size_t(2 * own));
     int32_t cnt = 0;
@@ -916,42 +945,63 @@ int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray) 
 int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality) {
   const int32_t n = sp->num_master_copies;
   const BendersBoundRows *br = sp->bound_rows;
-  // With bound rows the own columns' reduced costs are read too: a column
-  // held at a bound from a bound row moves with the master values.
-  const int32_t read = br != nullptr ? sp->num_sub_columns : n;
+  const bool ray = sp->ray_mode != 0;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  // With bound rows or in ray mode the own columns' reduced costs are read
+  // too: a column held at a bound from a bound row moves with the master
+  // values, and a ray's cut takes the own columns' bounds.
+  const int32_t read = br != nullptr || ray ? sp->num_sub_columns : n;
   int s = read > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, read - 1) : 0;
   if (s != 0) return s;
-  if (br != nullptr)
-    zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->reduced_costs,
-                                zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6));
   double rhs = -z;
-  if (sp->ray_mode) {
-    // The LP holds zero right-hand sides and bounds: the cut takes the
-    // subproblem's own data with the LP's duals, which stay feasible for
-    // the subproblem's dual, so the cut is valid at every master point.
+  if (ray) {
+    // The LP holds zero right-hand sides, ranges and bounds: the cut takes
+    // the subproblem's own data with the LP's duals, which stay feasible
+    // for the subproblem's dual, so the cut is valid at every master
+    // point. A ranged row contributes the end its dual's sign selects.
     const int32_t m = sp->num_sub_rows, nc = sp->num_sub_columns;
     std::vector<double> pi;
+    std::vector<char> listed;
     try {
       pi.resize(size_t(std::max(m, 1)));
+      listed.assign(size_t(std::max(nc, 1)), 0);
     } catch (...) {
       return kOutOfMemory;
     }
     if (m > 0 && (s = solution_getpi(env, sp->lp, pi.data(), 0, m - 1)) != 0) return s;
-    if (nc > n && br == nullptr && (s = solution_getdj(env, sp->lp, sp->reduced_costs, 0, nc - 1)) != 0) return s;
     rhs = 0;
-    for (int32_t i = sp->added_rows; i < m; ++i) rhs -= pi[size_t(i)] * sp->saved_rhs[i];
+    for (int32_t i = sp->added_rows; i < m; ++i) {
+      double b = sp->saved_rhs[i];
+      if (sp->saved_range != nullptr && sp->saved_range[i] != 0) {
+        const double r = sp->saved_range[i];
+        b += pi[size_t(i)] > 0 ? std::min(r, 0.0) : std::max(r, 0.0);
+      }
+      rhs -= pi[size_t(i)] * b;
+    }
+    if (br != nullptr)
+      for (int32_t q = 0; q < br->bounded_count; ++q) listed[size_t(n + br->bounded_cols[q])] = 1;
     const double djtol = 1e-9;
     for (int32_t j = n; j < nc; ++j) {
+      if (listed[size_t(j)]) continue;
       const double dj = sp->reduced_costs[j];
       if (dj > djtol) rhs -= dj * sp->sub_lb[j];
       else if (dj < -djtol) rhs -= dj * sp->sub_ub[j];
     }
-    charge(env, uint64_t(m) + uint64_t(nc));
+    // The bound-row columns: the bound each one sits at comes from a row
+    // (its constant here, its master terms in the coefficients) or is the
+    // column's own.
+    if (br != nullptr)
+      zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->sub_lb, sp->sub_ub, sp->reduced_costs,
+                                  &rhs, tol);
+    charge(env, uint64_t(m) + 2 * uint64_t(nc));
+  } else if (br != nullptr) {
+    zlvbenders_boundrows_optcut(env, br, sp->reduced_costs, sp->sub_lb, sp->sub_ub, sp->reduced_costs,
+                                nullptr, tol);
   }
   int32_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
     const double dj = sp->reduced_costs[j];
-    if (!sp->ray_mode) rhs += dj * x[j];
+    if (!ray) rhs += dj * x[j];
     if (std::fabs(dj) > 1e-13) sp->cut_ind[nnz] = j, sp->cut_val[nnz] = dj, ++nnz;
   }
   if (optimality) sp->cut_ind[nnz] = sp->eta_column, sp->cut_val[nnz] = -sp->obj_scale, ++nnz;
@@ -980,9 +1030,6 @@ int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray,
   const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
   sp->cut_nnz = 0;
-  // Bound rows install bounds from the master values, which have no
-  // recession form here.
-  if (ray && sp->bound_rows != nullptr) return 1811;
   int s = install_point(env, sp, x, ray);
   if (s != 0) return s;
   if (sp->bound_rows != nullptr) {
@@ -1286,6 +1333,22 @@ int relaxed_lower_bound(ZLVENV *env, BendersSubproblem *sp, const double *mlb, c
   return 0;
 }
 
+// The ranges of the subproblem's ranged rows, kept for leaving ray mode;
+// no array when it has none.
+int save_ranges(ZLVENV *env, BendersSubproblem *sp) {
+  zlvsys_free(alloc(env), &sp->saved_range);
+  const int32_t m = sp->num_sub_rows;
+  const char *sense = sp->lp->lpdata->sense;
+  if (m <= 0 || std::find(sense, sense + m, 'R') == sense + m) return 0;
+  sp->saved_range = alloc_array<double>(env, m, false);
+  if (sp->saved_range == nullptr) return kOutOfMemory;
+  const int s = query_getrngval(env, sp->lp, sp->saved_range, 0, m - 1);
+  for (int32_t i = 0; s == 0 && i < m; ++i)
+    if (sense[i] != 'R') sp->saved_range[i] = 0;
+  charge(env, 2 * uint64_t(m));
+  return s;
+}
+
 }  // namespace
 
 int zlvbenders_prepare_subproblems(ZLVENV *env, BendersPartition *part) {
@@ -1310,6 +1373,7 @@ int zlvbenders_prepare_subproblems(ZLVENV *env, BendersPartition *part) {
     if (s == 0 && sp->bound_rows == nullptr) s = zlvbenders_extract_boundrows(env, sp);
     if (s == 0 && sp->bound_rows != nullptr && sp->num_sub_rows > 0)
       s = query_getrhs(env, sp->lp, sp->saved_rhs, 0, sp->num_sub_rows - 1);
+    if (s == 0) s = save_ranges(env, sp);
   }
   zlvsys_free(alloc(env), &mlb);
   zlvsys_free(alloc(env), &mub);

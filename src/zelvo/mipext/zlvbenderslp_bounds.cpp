@@ -253,15 +253,23 @@ int zlvbenders_apply_boundrows(ZLVENV *env, BendersSubproblem *sp, BendersBoundR
     zlvsys_free(a, &idx), zlvsys_free(a, &lu), zlvsys_free(a, &bd);
     return kOutOfMemory;
   }
+  // In ray mode y is a master ray: the rows lose their constants and the
+  // finite column bounds are 0, so that the bounds are those of the
+  // recession directions.
+  const bool ray = sp->ray_mode != 0;
   double worst = tol;
   int32_t wcol = -1, wlo = -1, whi = -1;
   double wlb = -1e75, wub = 1e75;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t j = rec->bounded_cols[i], col = v + j;
     double lo = sp->sub_lb[col], hi = sp->sub_ub[col];
+    if (ray) {
+      if (lo > -1e20) lo = 0;
+      if (hi < 1e20) hi = 0;
+    }
     int32_t lsrc = -1, usrc = -1;
     for (int32_t r = rec->col_first_row[i]; r < rec->col_first_row[i + 1]; ++r) {
-      double M = rec->row_const[r];
+      double M = ray ? 0.0 : rec->row_const[r];
       for (int64_t q = rec->row_first_entry[r]; q < rec->row_first_entry[r + 1]; ++q)
         M += rec->entry_coef[q] * y[rec->entry_col[q]];
       const char k = rec->row_kind[r];
@@ -271,7 +279,15 @@ int zlvbenders_apply_boundrows(ZLVENV *env, BendersSubproblem *sp, BendersBoundR
     rec->lb_source[j] = lsrc, rec->ub_source[j] = usrc;
     idx[2 * i] = col, lu[2 * i] = 'L', bd[2 * i] = lo;
     idx[2 * i + 1] = col, lu[2 * i + 1] = 'U', bd[2 * i + 1] = hi;
-    if (lo - hi > worst) worst = lo - hi, wcol = j, wlo = lsrc, whi = usrc, wlb = lo, wub = hi;
+    if (lo - hi > worst) {
+      worst = lo - hi, wcol = j, wlo = lsrc, whi = usrc, wlb = lo, wub = hi;
+      // The crossing is recorded in the problem's own terms: each side with
+      // its row's constant added back, or the column's own bound.
+      if (ray) {
+        wlb = lsrc >= 0 ? lo + rec->row_const[lsrc] : sp->sub_lb[col];
+        wub = usrc >= 0 ? hi + rec->row_const[usrc] : sp->sub_ub[col];
+      }
+    }
   }
   charge(env, uint64_t(entry_count(rec) + 2 * int64_t(n)));
   const int s = uchange_chgbds(env, sp->lp, 2 * n, idx, lu, bd);
@@ -351,17 +367,24 @@ int zlvbenders_boundrows_feascut(ZLVENV *env, const BendersBoundRows *rec, int32
 }
 
 void zlvbenders_boundrows_optcut(ZLVENV *env, const BendersBoundRows *rec, const double *rc,
-                                 double *dense, double tol) {
+                                 const double *lb, const double *ub, double *dense, double *constant,
+                                 double tol) {
   const int32_t v = rec->master_count;
   for (int32_t i = 0; i < rec->bounded_count; ++i) {
     const int32_t j = rec->bounded_cols[i];
     const double d = rc[v + j];
     int32_t r = -1;
-    if (d > tol) r = rec->lb_source[j];
-    else if (d < -tol) r = rec->ub_source[j];
-    if (r < 0) continue;
+    double bound = 0;
+    if (d > tol) r = rec->lb_source[j], bound = lb[v + j];
+    else if (d < -tol) r = rec->ub_source[j], bound = ub[v + j];
+    else continue;
+    if (r < 0) {
+      if (constant != nullptr) *constant -= d * bound;
+      continue;
+    }
     for (int64_t q = rec->row_first_entry[r]; q < rec->row_first_entry[r + 1]; ++q)
       dense[rec->entry_col[q]] += d * rec->entry_coef[q];
+    if (constant != nullptr) *constant -= d * rec->row_const[r];
   }
   charge(env, uint64_t(rec->bounded_count) + uint64_t(entry_count(rec)));
 }
