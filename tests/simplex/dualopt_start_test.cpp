@@ -98,7 +98,8 @@ TEST(DualStart, WarmStartKeepsTheFactorisationOfThePreviousSolution) {
 // ones at their lower bound with a negative cost. The warm dual moves them
 // to their upper bound at its start and stays in phase 2. A column with
 // only an upper bound and a large cost, added at that bound, cannot be
-// moved and needs phase 1. Both end at the optimum of a cold solve.
+// moved and needs phase 1. Both end at the optimum of a cold solve. A run
+// that may make no iteration leaves the start as given.
 TEST(DualStart, AddedColumnsOfTheWrongSignMoveToTheirOtherBound) {
   for (bool one_sided : {false, true}) {
     SCOPED_TRACE(one_sided ? "with one-sided columns" : "boxed columns only");
@@ -150,6 +151,15 @@ TEST(DualStart, AddedColumnsOfTheWrongSignMoveToTheirOtherBound) {
                          lb.data(), ub.data(), nullptr),
               0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, 1), 0);
+    // Without an iteration to make, the start is only evaluated: the new
+    // columns stay where they were added.
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, 0), 0);
+    ASSERT_EQ(ZLVdualopt(env, warm), 0);
+    EXPECT_EQ(ZLVgetstat(env, warm), 10);
+    std::vector<int> cstat(size_t(n0 + n1));
+    ASSERT_EQ(ZLVgetbase(env, warm, cstat.data(), nullptr), 0);
+    for (int j = n0; j < n0 + n1; ++j) EXPECT_EQ(cstat[size_t(j)], lb[size_t(j)] > -1e20 ? 0 : 2) << j;
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, 9223372036800000000LL), 0);
     ASSERT_EQ(ZLVdualopt(env, warm), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0), 0);
     ASSERT_EQ(ZLVdualopt(env, cold), 0);

@@ -244,12 +244,6 @@ int start_solve(Run &r) {
   st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
   if (st != 0) return st;
   s->basic_costs_set = 0;
-  // An advanced start (a kept solution or a stored basis) may hold boxed
-  // columns whose reduced cost has the wrong sign for their bound, such as
-  // columns just added at their lower bound: the dual start moves them to
-  // the bound their reduced cost wants, as after the dual crash, so that
-  // they never make a dual phase 1.
-  if (advanced) sw->crash_flag = 1;
   // A factor the start-basis builder has just made of the start basis is
   // that basis's; only a factor left from before the start goes.
   const bool factor_fresh = sw->refactor_count != factors_before && lp->factor != nullptr && lp->factor->valid &&
@@ -287,6 +281,13 @@ int start_solve(Run &r) {
       w->tol_dual = r.saved_tol[1];
     }
   }
+  // An advanced start (a kept solution or a stored basis) may hold boxed
+  // columns whose reduced cost has the wrong sign for their bound, such as
+  // columns just added at their lower bound: the dual start moves them to
+  // the bound their reduced cost wants, as after the dual crash, so that
+  // they never make a dual phase 1. A run that may make no iteration only
+  // evaluates the start and leaves it as given.
+  if (advanced && sw->iter_limit > s->lscalar[0]) sw->crash_flag = 1;
   r.started = true;
   if (simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
       ouris_has_basis_values(lp)) {
