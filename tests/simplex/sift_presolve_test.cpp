@@ -160,7 +160,7 @@ TEST(SiftPresolve, VerdictsReachTheProblem) {
 
 // A presolved run stopped by the sifting iteration limit is not sifted
 // again: the primal simplex finishes on the problem from the postsolved
-// basis, and the problem keeps the presolved run's status.
+// basis, and the problem takes the primal's status.
 TEST(SiftPresolve, StoppedRunFinishesThroughThePrimal) {
   Env e;
   e.read("fit1d");
@@ -168,8 +168,8 @@ TEST(SiftPresolve, StoppedRunFinishesThroughThePrimal) {
   ASSERT_EQ(ZLVsetlongparam(e.env, ZLV_PARAM_SIFTITLIM, 1), 0);
   ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0) << e.log;
   const int stat = ZLVgetstat(e.env, e.lp);
-  // Stopped in phase 2: the work LP's last status (optimal), which the
-  // primal's finish makes true on the problem.
+  // The presolved run stopped with the iteration limit; the primal's
+  // finish makes the problem optimal.
   EXPECT_EQ(stat, 1);
   EXPECT_EQ(e.count("Sifting iteration"), 1) << e.log;
   EXPECT_EQ(ZLVgetsiftitcnt(e.env, e.lp), 1);
@@ -186,6 +186,44 @@ TEST(SiftPresolve, StoppedRunFinishesThroughThePrimal) {
   ASSERT_EQ(ZLVdualopt(e.env, e.lp), 0);
   EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
   EXPECT_EQ(ZLVgetitcnt(e.env, e.lp), 0);
+}
+
+// A run stopped by the sifting iteration limit whose values are not shown
+// optimal reports the iteration limit (10), never optimal, with the values
+// as they are: the barrier's point (primal feasible) with or without
+// presolve, and the installed basis evaluated by the primal or the dual
+// simplex without presolve (flags as that evaluation leaves them). The dual
+// simplex then still has work to do to reach the optimum.
+TEST(SiftPresolve, StoppedRunWithoutProofReportsTheIterationLimit) {
+  struct Case {
+    int alg, preind, pfeas;
+  };
+  for (const Case &c : {Case{4, 1, 1}, Case{4, 0, 1}, Case{1, 0, 1}, Case{2, 0, 0}}) {
+    SCOPED_TRACE("work method " + std::to_string(c.alg) + ", presolve " + std::to_string(c.preind));
+    Env e;
+    e.read("fit1d");
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIFTALG, c.alg), 0);
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(ZLVsetlongparam(e.env, ZLV_PARAM_SIFTITLIM, 1), 0);
+    ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0) << e.log;
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 10);
+    EXPECT_EQ(ZLVgetsiftitcnt(e.env, e.lp), 1);
+    int type = 0, pfeas = -1, dfeas = -1;
+    ASSERT_EQ(ZLVsolninfo(e.env, e.lp, nullptr, &type, &pfeas, &dfeas), 0);
+    EXPECT_NE(type, 0);
+    EXPECT_EQ(pfeas, c.pfeas);
+    EXPECT_EQ(dfeas, 0);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+    ASSERT_EQ(ZLVsetlongparam(e.env, ZLV_PARAM_SIFTITLIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(ZLVdualopt(e.env, e.lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    EXPECT_GT(ZLVgetitcnt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+    const double want = known_optimum("fit1d");
+    EXPECT_LE(std::fabs(z - want), 1e-6 * std::fabs(want)) << z;
+  }
 }
 
 // Small netlib models through presolve: the known optimum, a basis after

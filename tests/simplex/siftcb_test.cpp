@@ -93,7 +93,7 @@ struct Fixture {
 // once drops the work columns beyond the protected ones whose reduced
 // cost is large and positive. It also records the export checks on its first call.
 struct UserPricer {
-  int calls = 0, drops = 0;
+  int calls = 0, drops = 0, phase2_calls = 0;
   bool checked = false;
   std::vector<int> codes;
   std::vector<int> x_in;  // full columns the callback added
@@ -198,6 +198,37 @@ TEST(SiftExports, UserCallbackSolvesAndBadListsChangeNothing) {
   EXPECT_NEAR(z, want, 1e-6 * std::max(1.0, std::fabs(want)));
   EXPECT_GT(u.calls, 1);
   EXPECT_EQ(u.codes, (std::vector<int>{1004, 1200, 1200, 1222, 1200, 0}));
+  zlvsift_free_state(f.env, &s);
+}
+
+// A callback that stops the run (work method -1) at its third call in
+// phase 2, before the columns outside are priced out.
+int stopping_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  auto *u = static_cast<UserPricer *>(handle);
+  if (ZLVsiftgetphase(env, sift) == 2 && ++u->phase2_calls > 2) return ZLVsiftsetmethod(env, sift, -1);
+  const int st = price_columns(env, sift, u);
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 2);
+}
+
+// The stopped run reports the callback's stop (13), not optimal, with the
+// installed basis's values, which are feasible and not yet optimal.
+TEST(SiftExports, CallbackStopIsReportedAsAnAbort) {
+  Fixture f(30, 1500);
+  const double want = f.dual_objective();
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  UserPricer u;
+  u.checked = true;
+  ASSERT_EQ(siftcb_set_callback(f.env, s, stopping_pricer, &u), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  s->method = 2;
+  ASSERT_EQ(zlvsift_run(f.env, s), 0);
+  EXPECT_EQ(u.phase2_calls, 3);
+  EXPECT_EQ(f.lp->solstat, 13);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(f.env, f.lp, &z), 0);
+  EXPECT_GT(z, want + 1e-6 * std::max(1.0, std::fabs(want)));
   zlvsift_free_state(f.env, &s);
 }
 

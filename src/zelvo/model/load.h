@@ -221,7 +221,8 @@ struct SimplexWork {
   int64_t refactor_count; // successful factorisations of the basis
   double dual_error;     // accumulated error estimates of the updates
   double primal_error;
-  // Set by the dual crash basis (simplex/build.h): the dual simplex set-up
+  // Set by the dual crash basis (simplex/build.h) and by the dual driver for
+  // an advanced start (simplex/dualopt_run.cpp): the dual simplex set-up
   // moves boxed columns whose reduced cost has the wrong sign to their other
   // bound, then clears it.
   int32_t crash_flag;

@@ -1037,7 +1037,8 @@ int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
     full->solstat = wstat;
     return 0;
   }
-  if (wmethod == 4 || s->method == 4) {
+  const bool barrier = wmethod == 4 || s->method == 4;
+  if (barrier) {
     st = install_barrier_result(env, s);
     if (st != 0) return st;
   } else {
@@ -1083,8 +1084,16 @@ int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
       if (s->run_state == 1) status = 3;
       else if (s->run_state == 2) status = 2;
     }
+    // A stopped run whose work LP ended optimal has not shown its values
+    // optimal for the full problem: it reports the limit that stopped it
+    // (the sifting iteration limit, else the callback's stop) with the
+    // values as they are. Values from the evaluation of the installed basis
+    // keep the evaluation's own feasibility flags: a dual evaluation of a
+    // basis that is not dual feasible leaves phase-1 values.
+    const bool stopped = s->run_state == 3 && (status == 1 || status == 5);
+    if (stopped) status = s->iterations >= simparam::long_or<ZLV_PARAM_SIFTITLIM>(env, INT64_MAX) ? 10 : 13;
     full->solstat = status;
-    if (full->solution != nullptr) {
+    if (full->solution != nullptr && !(stopped && !barrier)) {
       full->solution->pfeas = pf;
       full->solution->dfeas = df;
     }
@@ -1531,8 +1540,9 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
     int32_t unscaled_ok = 1;
     st = primopt_run(env, lp, 0, 0, 0, nullptr, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0), &markowitz, 0,
                      &unscaled_ok, 0);
+    // The primal's own status describes the values it leaves; the
+    // stopped presolved run's limit status no longer does.
     out->counters.record(lp);
-    lp->solstat = status;
     return st;
   }
   if (lp->solution != nullptr) lp->solution->available = 1;
