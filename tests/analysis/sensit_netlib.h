@@ -1,8 +1,7 @@
 // Ranging on a solved netlib model, checked by re-solving: a copy with one
 // value moved halfway to a finite end of its range re-solves warm from the
 // basis in 0 iterations with the objective the duals predict; a copy with
-// the value moved past the end needs another basis (an iteration, or a
-// column moved to its other bound at the dual's start). Also: every range
+// the value moved past the end needs another basis. Also: every range
 // holds the current value, and objective ranging by columns and by rows
 // agree.
 #pragma once
@@ -37,7 +36,6 @@ struct Resolve {
   int stat = 0;
   long long iterations = 0;
   double obj = 0;
-  bool same_basis = false;  // the statuses of the start
 };
 
 enum class Change { Obj, Rhs, Lower, Upper };
@@ -58,8 +56,6 @@ inline Resolve resolve(const Solved &s, Change what, int index, double value) {
   r.stat = ZLVgetstat(s.env, q);
   r.iterations = ZLVgetitcnt(s.env, q);
   if (r.stat == 1) ZLVgetobjval(s.env, q, &r.obj);
-  std::vector<int> c(s.cstat.size()), w(s.rstat.size());
-  r.same_basis = ZLVgetbase(s.env, q, c.data(), w.data()) == 0 && c == s.cstat && w == s.rstat;
   ZLVfreeprob(s.env, &q);
   return r;
 }
@@ -84,7 +80,7 @@ inline void probe(const Solved &s, Change what, int index, double value, double 
   EXPECT_NEAR(in.obj, want, 1e-6 * (1 + std::fabs(want)));
   const double step = std::max(0.5 * std::fabs(end - value), 1e-2 * (1 + std::fabs(end)));
   const Resolve out = resolve(s, what, index, end + (end > value ? step : -step));
-  EXPECT_TRUE(out.stat != 1 || out.iterations > 0 || !out.same_basis) << "the basis survived past the end";
+  EXPECT_TRUE(out.stat != 1 || out.iterations > 0) << "the basis survived past the end";
   ++*checked;
 }
 

@@ -93,9 +93,10 @@ TEST(DualStart, WarmStartKeepsTheFactorisationOfThePreviousSolution) {
   ZLVcloseZELVO(&env);
 }
 
-// Columns added to a solved LP (min c'x, Ax >= b, A > 0, so pi >= 0) whose
-// reduced cost has the wrong sign for the bound they are added at: boxed
-// ones at their lower bound with a negative cost. The warm dual moves them
+// Columns added to a solved LP marked as sifting marks its work LP (min
+// c'x, Ax >= b, A > 0, so pi >= 0) whose reduced cost has the wrong sign
+// for the bound they are added at: boxed ones at their lower bound with a
+// negative cost. The warm dual moves them
 // to their upper bound at its start and stays in phase 2. A column with
 // only an upper bound and a large cost, added at that bound, cannot be
 // moved and needs phase 1. Both end at the optimum of a cold solve. A run
@@ -134,6 +135,8 @@ TEST(DualStart, AddedColumnsOfTheWrongSignMoveToTheirOtherBound) {
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
     ZLVLP *warm = ZLVcreateprob(env, &st, "warm");
     ZLVLP *cold = ZLVcreateprob(env, &st, "cold");
+    // As sifting marks its work LP.
+    warm->flip_added_columns = 1;
     for (ZLVLP *lp : {warm, cold})
       ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), sense.data(), nullptr, nullptr), 0);
     ASSERT_EQ(ZLVaddcols(env, warm, n0, n0 * m, obj.data(), beg.data(), ind.data(), val.data(), lb.data(),

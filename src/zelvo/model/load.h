@@ -222,9 +222,9 @@ struct SimplexWork {
   double dual_error;     // accumulated error estimates of the updates
   double primal_error;
   // Set by the dual crash basis (simplex/build.h) and by the dual driver for
-  // an advanced start (simplex/dualopt_run.cpp): the dual simplex set-up
-  // moves boxed columns whose reduced cost has the wrong sign to their other
-  // bound, then clears it.
+  // an advanced start of sifting's work LP (simplex/dualopt_run.cpp): the
+  // dual simplex set-up moves boxed columns whose reduced cost has the wrong
+  // sign to their other bound, then clears it.
   int32_t crash_flag;
   // Fixed-column elimination of the QP simplex; freed with the record.
   SimplexFixedElim fixed_elim;
@@ -309,6 +309,10 @@ struct zlvlp {
   void *reserved_w;
   int32_t solstat;
   int32_t probtype;
+  // Set on sifting's work LP: its added columns come at their lower bound,
+  // so the dual start moves the boxed ones whose reduced cost has the wrong
+  // sign (see crash_flag) instead of going through a dual phase 1.
+  int32_t flip_added_columns;
   AnnotationSet *dannot;
   AnnotationSet *lannot;
   LpData *lpdata;

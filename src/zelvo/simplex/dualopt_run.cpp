@@ -281,15 +281,12 @@ int start_solve(Run &r) {
       w->tol_dual = r.saved_tol[1];
     }
   }
-  // An advanced start (a kept solution or a stored basis) may hold boxed
-  // columns whose reduced cost has the wrong sign for their bound, such as
-  // columns just added at their lower bound: the dual start moves them to
-  // the bound their reduced cost wants, as after the dual crash, so that
-  // they never make a dual phase 1. A run that may make no iteration only
-  // evaluates the start and leaves it as given. The MIP search's node LPs
-  // keep their start: with these moves a search on four deterministic
-  // threads no longer repeated itself.
-  if (advanced && sw->iter_limit > s->lscalar[0] && lp->probtype != ZLV_PROB_NODELP) sw->crash_flag = 1;
+  // Sifting's work LP gains columns at their lower bound whose reduced
+  // cost may have the wrong sign: at an advanced start the dual start moves
+  // the boxed ones to the bound their reduced cost wants, as after the dual
+  // crash, so that they make no dual phase 1. A run that may make no
+  // iteration only evaluates the start and leaves it as given.
+  if (advanced && lp->flip_added_columns != 0 && sw->iter_limit > s->lscalar[0]) sw->crash_flag = 1;
   r.started = true;
   if (simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 && !ouris_has_basis(lp) && ouris_has_basis_arrays(lp) &&
       ouris_has_basis_values(lp)) {

@@ -1220,6 +1220,7 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
       char name[256] = "sift";
       ZLVgetprobname(env, s->full_lp, name, sizeof name, nullptr);
       s->work_lp = ZLVcreateprob(env, &st, name);
+      if (s->work_lp != nullptr) s->work_lp->flip_added_columns = 1;
       s->work_cols = 0;
       s->full_index.clear();
       if (st == 0 && s->m > 0)
