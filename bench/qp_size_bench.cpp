@@ -1,8 +1,9 @@
 // The QP simplex on generated convex QPs (Q = L·L' sparse, n columns and
 // n/2 rows of every sense, free, boxed, half-bounded and fixed columns), in
-// two families: family 0 with L and A entries in random rows (its KKT bases
-// factor densely, so the time per iteration grows with the factor), family 1
-// with L and A banded (band 5; its KKT bases keep sparse factors).
+// two families: family 0 with L and A entries in random rows (the factors of
+// its KKT bases end in a dense block that grows with n, and so does the time
+// per iteration), family 1 with L and A banded (band 5; its KKT bases keep
+// sparse factors).
 //
 // BM_QpSize/<n>/<method>, BM_QpSizeBanded/<n>/<method>: ZLVqpopt by the
 // primal (1) or the dual (2) QP simplex, presolve on; the time of the solve,

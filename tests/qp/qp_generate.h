@@ -4,7 +4,8 @@
 // feasible, and free, boxed, half-bounded and fixed columns.
 //
 // load: L with its off-diagonal entries in random rows and A with its
-// entries in random rows; the KKT bases of these problems factor densely.
+// entries in random rows; the factors of their KKT bases end in a dense
+// block that grows with n (about 1,700 rows at 10^4 columns).
 // load_banded: the same bounds, senses and entry counts, but L's entries lie
 // within `band` rows below the diagonal (Q banded) and column j's entries of
 // A within `band` rows of row j*m/n, so the KKT bases keep sparse factors.
