@@ -247,6 +247,7 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
   Index at = f->col_file_fill;
   f->u_col_begin[r] = at;
   const double ztol = lu_zero_tol<Real>();
+  const bool short_tail = m - o < 10 * s;
   int32_t big = o, jstep = o;
   for (int64_t k = 0; k < s; ++k) {
     int32_t slot = sp.indices[k];
@@ -256,6 +257,7 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
     f->u_col_value[at] = v;
     ++at;
     f->u_row_count[slot] += 1;
+    if (short_tail) continue;
     const int32_t t = f->step_of_slot[slot];
     if (t > big) big = t;
     if (t > jstep) {
@@ -269,7 +271,7 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
   // Permutation update; row p is empty now, so the pair (r, p) may take any
   // step behind the steps of its column's slots.
   const int32_t u = f->u_unit_steps;
-  if (m - o < 10 * s) {
+  if (short_tail) {
     // Short tail against the spike: the pair goes to the last step.
     rotate_steps(f, o, m - 1);
     work += uint64_t(m - 1 - o) * 2;
