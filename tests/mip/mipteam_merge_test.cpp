@@ -209,8 +209,6 @@ TEST_F(TeamHandBack, HeuristicStateReturnsToTheSearch) {
     SCOPED_TRACE(threads);
     read("p0201");
     ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
-    // No b&c worker beside the root, whose team may close p0201 at the root.
-    ZLVsetintparam(env, 2138, -1);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), 101);
     ASSERT_NE(lp->mipdata, nullptr);
