@@ -206,6 +206,76 @@ TYPED_TEST(ForrestTomlin, UpdatesSolveLikeTheUpdatedBasis) {
   }
 }
 
+// Short spikes on a long basis (the tail long against the spike, where the
+// pair of the replaced column does not go to the last step): U stays
+// triangular in U order after every update, the leading steps claimed
+// empty are empty, and the updated factor solves the updated basis.
+TYPED_TEST(ForrestTomlin, ShortSpikesKeepUTriangular) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 300;
+  // Upper band of width 2 with every third column a unit column.
+  DenseMatrix b(m, m);
+  std::mt19937_64 gen(17);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  for (int32_t j = 0; j < m; ++j) {
+    b.at(j, j) = 2.0 + std::fabs(val(gen));
+    if (j % 3 == 0) continue;
+    for (int32_t d = 1; d <= 2 && j - d >= 0; ++d) b.at(j - d, j) = 0.5 * val(gen);
+  }
+  LuFactorT<R, I> *f = nullptr;
+  ASSERT_EQ((lu_record_create<R, I>(nullptr, &f, m, 1000, 1)), 0);
+  ASSERT_EQ((fill_factor_from_dense<R, I>(nullptr, &f, b)), 0);
+  std::vector<Eta> etas;
+  std::uniform_int_distribution<int32_t> pick(0, m - 1);
+  double col_factor = 3.0;
+  int64_t hint = 1;
+  int32_t done = 0, short_spikes = 0;
+  for (int attempt = 0; attempt < 2000 && done < 400; ++attempt) {
+    const int32_t r = pick(gen);
+    std::vector<double> a(static_cast<size_t>(m), 0.0);
+    a[size_t(r)] = 3.0 + val(gen);
+    a[size_t(pick(gen))] += 0.3 * val(gen);
+    std::vector<long double> w = to_slots(f, etas, a);
+    std::vector<long double> rho = u_inverse_row(f, r);
+    long double alpha = 0;
+    for (int32_t s = 0; s < m; ++s) alpha += rho[size_t(s)] * w[size_t(s)];
+    if (std::fabs(double(alpha)) < 0.1) continue;
+    const int32_t o = f->step_of_position[r], p = f->slot_of_step[o];
+    set_spike(f, w);
+    short_spikes += 10 * f->spike.count <= m - o;
+    ASSERT_EQ((ftsolve_replace_column<R, I>(nullptr, f, r, &hint, &col_factor, double(alpha))), 0);
+    Eta eta{p, {}};
+    for (int32_t s = 0; s < m; ++s)
+      if (rho[size_t(s)] != 0) eta.e.push_back({s, double(rho[size_t(s)] / alpha)});
+    etas.push_back(eta);
+    f->spike.count = 0;
+    for (int32_t i = 0; i < m; ++i) b.at(i, r) = a[size_t(i)];
+    ++done;
+    for (int32_t t = 0; t < m; ++t) {
+      const int32_t c = f->position_of_step[t];
+      ASSERT_EQ(f->step_of_position[c], t);
+      ASSERT_EQ(f->step_of_slot[f->slot_of_step[t]], t);
+      if (t < f->u_unit_steps) {
+        ASSERT_EQ(f->u_col_end[c], f->u_col_begin[c]) << t;
+      }
+      for (I q = f->u_col_begin[c]; q < f->u_col_end[c]; ++q)
+        ASSERT_LT(f->step_of_slot[f->u_col_slot[q]], t) << "update " << done << " step " << t;
+    }
+    if (done % 25 != 0) continue;
+    std::vector<double> rhs(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = std::sin(1.0 + i + done);
+    std::vector<double> zf = ftran(f, etas, rhs), zb = btran(f, etas, rhs);
+    const double nf = max_abs_diff(zf, std::vector<double>(zf.size()));
+    const double nb = max_abs_diff(zb, std::vector<double>(zb.size()));
+    ASSERT_LT(max_abs_diff(dense_mul(b, zf, false), rhs), 1e-11 * m * (1 + nf)) << done;
+    ASSERT_LT(max_abs_diff(dense_mul(b, zb, true), rhs), 1e-11 * m * (1 + nb)) << done;
+  }
+  EXPECT_EQ(done, 400);
+  EXPECT_GT(short_spikes, done / 2);  // most of them on the long-tail path
+  lu_record_free(nullptr, &f);
+}
+
 TYPED_TEST(ForrestTomlin, RefusesBeyondTheEtaCapacityAndOnBadPositions) {
   using R = typename TypeParam::Real;
   using I = typename TypeParam::Index;
