@@ -49,16 +49,17 @@ class SocpConeBound : public QpEnvLpTest {
 };
 
 // Shapes: 0 x alone in x^2 <= 9 at its upper end (its own bounds [-1, 5]
-// wider), 1 the same at the lower end with the column free, 2 a cone h >=
+// wider), 4 the same as 4 x^2 <= 36, 1 the same at the lower end with the column free, 2 a cone h >=
 // ||(x, y)|| whose box meets it at one corner, 3 shape 1 without the row,
 // so that presolve leaves a reduced problem without rows.
 Problem make(int shape, bool maximise) {
   Builder b(5);
   switch (shape) {
-    case 0: {
+    case 0:
+    case 4: {
       const int x = b.add_col(3.0, -1.0, 5.0);
       const int y = b.add_col(0.5, 0.0, 2.0);
-      b.add_ellipsoid({x}, {0.0}, {1.0}, 0, 0.25);
+      b.add_ellipsoid({x}, {0.0}, {shape == 4 ? 4.0 : 1.0}, 0, 0.25);
       b.add_row({x, y}, {1, 1}, 'L', -0.3);
       break;
     }
@@ -98,7 +99,8 @@ TEST_F(SocpConeBound, ConeOfOneColumnKeepsItsDual) {
   const Case cases[] = {{"upper end", 0, false, 33},
                         {"upper end, maximised", 0, true, 33},
                         {"lower end, free column", 1, false, 32},
-                        {"lower end, maximised", 1, true, 32}};
+                        {"lower end, maximised", 1, true, 32},
+                        {"scaled square", 4, false, 33}};
   for (const Case &t : cases) {
     SCOPED_TRACE(t.name);
     const Problem p = make(t.shape, t.maximise);
