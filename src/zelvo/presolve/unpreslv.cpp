@@ -1214,12 +1214,19 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
   }
   const double sense = ps->obj_sense < 0 ? -1.0 : 1.0;
   int dual_feasible = 0;
+  bool no_reduced_duals = false;
   if (q != nullptr) {
     int stat = 0;
     double obj = 0;
     // Without a presolved solution (an aborted solve) the replay starts
     // from zero vectors: the scatter of zeros gives zeros.
-    const bool fetched = solution_solution(env, q, &stat, &obj, px, ppi, ps_, pdj) == 0;
+    int fst = solution_solution(env, q, &stat, &obj, px, ppi, ps_, pdj);
+    if (fst == 1232 && duals) {
+      // The reduced solve kept no duals: its primal values still hold.
+      fst = solution_solution(env, q, &stat, &obj, px, nullptr, ps_, nullptr);
+      no_reduced_duals = fst == 0;
+    }
+    const bool fetched = fst == 0;
     if (!fetched) {
       // The fetch may have written part of the vectors before failing.
       std::fill(px, px + (qn > 0 ? qn : 1), 0.0);
@@ -1272,7 +1279,7 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
   unpreslv_fold_range_columns(basis_mode ? 0 : 1, d, ps, rstat, cstat, x, slack, clock);
   if (!basis_mode) {
     // A cone postsolve keeps duals only while the stack allows them.
-    const bool keep = duals && !(cone && ps->no_qcp_duals != 0);
+    const bool keep = duals && !no_reduced_duals && !(cone && ps->no_qcp_duals != 0);
     status = store_free_solution(env, lp, ps, x, slack, keep ? pi : nullptr, keep ? dj : nullptr);
     if (status == 0 && cone && keep) status = socppre_cone_duals(env, lp, pi, dj);
     if (status == 0 && cone && ps->presolved != nullptr) lp->solstat = ps->presolved->solstat;

@@ -179,6 +179,7 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
   const int32_t n = std::min(pc->ncols, ps->ncols);
   std::vector<double> l0(ps->lb, ps->lb + n), u0(ps->ub, ps->ub + n);
   const int32_t dropped0 = pc->dropped;
+  const std::vector<int32_t> map0(pc->entrymap, pc->entrymap + pc->nentries);
   int32_t changed = 0;
   const int st = socppre_conebounds(env, pc, ps->ctype, ps->lb, ps->ub, &changed);
   DetClock *clock = detmt_env_clock(env);
@@ -197,11 +198,25 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
       presolve_set_column_bound(ps, j, 'U', clock, u);
     }
   }
-  // Bounds moved and cones dropped here leave no records their duals could
-  // be made from: the solution then carries none.
+  // A cone of one column dropped here left its column's moved bounds, which
+  // records 32 (lower) and 33 (upper) keep for the postsolve: the column's
+  // reduced cost at such a bound is the cone's dual. A cone of more columns
+  // resolved here (no slack left) fixed them all at a corner, where the
+  // cone's multiplier is not determined: the solution then carries no duals.
+  bool covered = st == 0 && ps->qcp_duals != 0 && pc->memberbeg != nullptr;
+  for (int32_t k = 0; k < pc->nentries && covered; ++k)
+    if (map0[size_t(k)] >= 0 && pc->entrymap[k] < 0 && pc->memberbeg[k + 1] - pc->memberbeg[k] > 1) covered = false;
   int32_t moved = 0;
   for (int32_t j = 0; j < n; ++j) moved += ps->lb[j] != l0[size_t(j)] || ps->ub[j] != u0[size_t(j)];
-  if (moved > 0 || pc->dropped > dropped0) ps->no_qcp_duals = 1;
+  if (!covered && (moved > 0 || pc->dropped > dropped0)) ps->no_qcp_duals = 1;
+  static const std::vector<int32_t> none_i;
+  static const std::vector<double> none_v;
+  for (int32_t j = 0; j < n && covered && st == 0; ++j) {
+    int s = 0;
+    if (ps->lb[j] != l0[size_t(j)]) s = push(env, ps, 32, j, l0[size_t(j)], 0, none_i, none_v);
+    if (s == 0 && ps->ub[j] != u0[size_t(j)]) s = push(env, ps, 33, j, u0[size_t(j)], 0, none_i, none_v);
+    if (s != 0) return s;
+  }
   ps->qconstr_reductions += pc->dropped - dropped0;
   detclock_charge(clock, 3 * uint64_t(n));
   return st;
@@ -609,6 +624,35 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
         ++work;
       }
   }
+  // Columns whose bounds a cone of one column set (records 32 and 33, the
+  // cone dropped since): a reduced cost at such a bound, its old bound not
+  // reached, is that cone's dual; it moves from the reduced cost into the
+  // cone's vector (term added after the sign below is applied).
+  std::vector<std::pair<int32_t, std::pair<int32_t, double>>> single;
+  if (sol->dcol != nullptr && sol->x != nullptr && pc->memberbeg != nullptr) {
+    std::vector<int32_t> alone(size_t(N > 0 ? N : 1), -1);
+    bool any = false;
+    for (const ReductionRecord *r = ps->reduction_top; r != nullptr && !any; r = r->prev)
+      any = r->kind == 32 || r->kind == 33;
+    for (int32_t k = 0; any && k < pc->nentries; ++k)
+      if (pc->entrymap[k] < 0 && pc->memberbeg[k + 1] - pc->memberbeg[k] == 1) {
+        const int32_t m = pc->members[pc->memberbeg[k]], j = m < 0 ? -m - 1 : m;
+        if (j >= 0 && j < N) alone[size_t(j)] = k;
+      }
+    const double tol = ps->feas_tol > 0 ? ps->feas_tol : 1e-6;
+    for (const ReductionRecord *r = ps->reduction_top; any && r != nullptr; r = r->prev) {
+      if (r->kind != 32 && r->kind != 33) continue;
+      const int32_t j = r->index < 0 ? -r->index - 1 : r->index;
+      ++work;
+      if (j < 0 || j >= n0 || j >= N || alone[size_t(j)] < 0) continue;
+      const double v = sol->dcol[j], x = sol->x[j], old = r->val0;
+      const bool at = r->kind == 32 ? v > 0 && !(x <= old + tol * (1 + std::fabs(old)))
+                                    : v < 0 && !(x >= old - tol * (1 + std::fabs(old)));
+      if (!at) continue;
+      single.push_back({alone[size_t(j)], {j, v}});
+      sol->dcol[j] = 0.0;
+    }
+  }
   // Cone columns presolve removed at a value: their part of the cone's dual.
   {
     std::vector<double> B(size_t(N > 0 ? N : 1), 0.0);
@@ -694,10 +738,12 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
   // A factored entry and a linear part hold no column of the problem in
   // their cones: their rows carry everything. The linear terms' pairs of a
   // kind 42 record are left to the entry's record 40.
+  const double out = sense * (d->objsen < 0 ? -1.0 : 1.0);
+  for (const auto &[k, t] : single)
+    if (Terms *w = vec_of(k)) w->add(t.first, t.second * out);
   auto *vecs = static_cast<SparseVec *>(zlvsys_calloc(a, size_t(nvec > 0 ? nvec : 1), sizeof(SparseVec)));
   if (vecs == nullptr) return 1001;
   int st = 0;
-  const double out = sense * (d->objsen < 0 ? -1.0 : 1.0);
   for (int32_t v = 0; v < nvec && st == 0; ++v) {
     // Terms of one column summed; exact zeros left out.
     auto &w = acc[size_t(v)].t;

@@ -1,0 +1,152 @@
+// Cones the bound presolve resolves into column bounds (a cone down to one
+// column, a cone without slack): the postsolved solution keeps its duals,
+// and the constraint's dual vector makes the original problem's optimality
+// conditions hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "qp_envlp.h"
+#include "socp_gen.h"
+#include "zelvo.h"
+#include "zelvo/presolve/preutil.h"
+
+namespace {
+
+using socp_test::Builder;
+using socp_test::kInf;
+using socp_test::Problem;
+
+class SocpConeBound : public QpEnvLpTest {
+ protected:
+  SocpConeBound() : QpEnvLpTest("socpconebound") {}
+  void SetUp() override {
+    QpEnvLpTest::SetUp();
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+  }
+  void TearDown() override {
+    ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+    QpEnvLpTest::TearDown();
+  }
+  int count(int kind) const {
+    int k = 0;
+    for (const ReductionRecord *r = lp->presolve != nullptr ? lp->presolve->reduction_top : nullptr;
+         r != nullptr; r = r->prev)
+      k += r->kind == kind;
+    return k;
+  }
+  void solve(const Problem &p, int preind, int duals) {
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "conebound");
+    socp_test::load(env, lp, p);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, duals), 0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  }
+};
+
+// Shapes: 0 x alone in x^2 <= 9 at its upper end (its own bounds [-1, 5]
+// wider), 4 the same as 4 x^2 <= 36, 1 the same at the lower end with the column free, 2 a cone h >=
+// ||(x, y)|| whose box meets it at one corner, 3 shape 1 without the row,
+// so that presolve leaves a reduced problem without rows.
+Problem make(int shape, bool maximise) {
+  Builder b(5);
+  switch (shape) {
+    case 0:
+    case 4: {
+      const int x = b.add_col(3.0, -1.0, 5.0);
+      const int y = b.add_col(0.5, 0.0, 2.0);
+      b.add_ellipsoid({x}, {0.0}, {shape == 4 ? 4.0 : 1.0}, 0, 0.25);
+      b.add_row({x, y}, {1, 1}, 'L', -0.3);
+      break;
+    }
+    case 1:
+    case 3: {
+      const int x = b.add_col(-3.0);
+      b.add_ellipsoid({x}, {0.0}, {1.0}, 0, 0.5);
+      const int y = b.add_col(0.5, 0.0, 2.0);
+      if (shape == 1) b.add_row({x, y}, {1, 2}, 'G', 0.2);
+      else b.add_row({y}, {1}, 'L', -0.2);
+      break;
+    }
+    case 2: {
+      const int h = b.add_col(0.0, 0.0, 1.0);
+      const int x = b.add_col(0.6, 0.6, 2.0), y = b.add_col(0.8, 0.8, 2.0);
+      b.add_cone(h, {x, y}, 0.4);
+      const int w = b.add_col(0.5, 0.0, 4.0);
+      b.add_row({x, w}, {1, 1}, 'L', -0.3);
+      break;
+    }
+  }
+  return b.finish(maximise);
+}
+
+// A constraint of one column becomes that column's bounds and is dropped;
+// the reduced cost at the new bound is the constraint's dual. Against the
+// unpresolved solve: the same optimum, and the test's own check of bounds,
+// rows, the constraint, stationarity with the constraint's dual vector and
+// complementarity holds at 1e-6.
+TEST_F(SocpConeBound, ConeOfOneColumnKeepsItsDual) {
+  struct Case {
+    const char *name;
+    int shape;
+    bool maximise;
+    int bound_kind;  // the record of the bound that binds
+  };
+  const Case cases[] = {{"upper end", 0, false, 33},
+                        {"upper end, maximised", 0, true, 33},
+                        {"lower end, free column", 1, false, 32},
+                        {"lower end, maximised", 1, true, 32},
+                        {"scaled square", 4, false, 33}};
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    const Problem p = make(t.shape, t.maximise);
+    for (int duals : {1, 2}) {
+      SCOPED_TRACE(duals);
+      solve(p, 0, duals);
+      socp_test::check_solution(env, lp, p);
+      solve(p, 1, duals);
+      EXPECT_EQ(count(t.bound_kind), 1);
+      EXPECT_EQ(lp->presolve->no_qcp_duals, 0);
+      socp_test::check_solution(env, lp, p);
+      // The dual vector is there and not 0: the bound's reduced cost moved.
+      int cnt = 0, surplus = 0, ind[2] = {0, 0};
+      double val[2] = {0, 0};
+      ASSERT_EQ(ZLVgetqconstrdslack(env, lp, 0, &cnt, ind, val, 2, &surplus), 0);
+      ASSERT_EQ(cnt, 1);
+      EXPECT_EQ(ind[0], 0);
+      EXPECT_GT(std::fabs(val[0]), 0.1);
+    }
+  }
+}
+
+// Presolve leaves a reduced problem without rows whose solve keeps no
+// duals: its primal values still make the solution (they were read as
+// zeros when the duals were asked for too).
+TEST_F(SocpConeBound, RowlessReducedProblemKeepsItsPrimal) {
+  const Problem p = make(3, false);
+  solve(p, 1, 1);
+  double obj = 0, x = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+  ASSERT_EQ(ZLVgetx(env, lp, &x, 0, 0), 0);
+  EXPECT_NEAR(x, -3.0, 1e-6);
+}
+
+// A cone without slack fixes its columns at a corner, where the cone's
+// multiplier is not determined by the reduced solution: the optimum stays
+// and the solution reports no duals rather than wrong ones.
+TEST_F(SocpConeBound, TightConeLeavesNoDuals) {
+  const Problem p = make(2, false);
+  solve(p, 1, 1);
+  EXPECT_EQ(lp->presolve->no_qcp_duals, 1);
+  double obj = 0, pi = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+  EXPECT_NE(ZLVgetpi(env, lp, &pi, 0, 0), 0);
+}
+
+}  // namespace
