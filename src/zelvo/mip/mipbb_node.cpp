@@ -993,16 +993,22 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // Branching: the node's branches before its heuristics run, so that a
     // solution they find can still cut the node off.
     callback_call_info_hook(env, 18);
+    // The node leaves during branching, logged in state (1 infeasible, 2
+    // cut off) and counted as done for reason.
+    auto leave_in_branching = [&](int state, int reason) -> int {
+      callback_call_info_hook(env, 19);
+      mipbb_holder_pop(h);
+      const int r = log_node(env, s, lp, w, h, node, obj, state, 0);
+      node_done(env, s, &node, reason);
+      return r;
+    };
     // A fractional node whose LP no longer holds a usable solution is cut
     // off at the objective limit and otherwise branched without LP values.
     if (eval == kEvalBranch && mipbb_lp_usable(node_lp) == 0) {
       if (ouris_status_is_objlimit(node_lp) == 0) {
         eval = kEvalNoSolution;
       } else {
-        callback_call_info_hook(env, 19);
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
+        st = leave_in_branching(2, 2);
         if (st != 0) break;
         continue;
       }
@@ -1027,10 +1033,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         break;
       }
       if (pruned) {
-        callback_call_info_hook(env, 19);
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 2, 0);
-        node_done(env, s, &node, 2);
+        st = leave_in_branching(2, 2);
         if (st != 0) break;
         continue;
       }
@@ -1057,10 +1060,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st == 108 || st == 132) st = mipbb_stop_twin(s, st);
       if (st != 0) break;
       if (outcome == kEvalInfeasible) {
-        callback_call_info_hook(env, 19);
-        mipbb_holder_pop(h);
-        st = log_node(env, s, lp, w, h, node, obj, 1, 0);
-        node_done(env, s, &node, 3);
+        st = leave_in_branching(1, 3);
         if (st != 0) break;
         continue;
       }
