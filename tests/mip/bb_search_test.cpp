@@ -291,6 +291,29 @@ TEST_F(BbTest, SoftTreeMemoryLimitSwitchesToDepthFirstOnce) {
   EXPECT_EQ(results.find("Reached tree memory"), std::string::npos);
 }
 
+// With hidden 2140 at -1 the search's dual simplex may end a node LP
+// before a pivot whose objective change passes the cutoff. The change is
+// the step length times the leaving row's infeasibility, not the step
+// length: read as the latter, nodes holding the optimum were cut off
+// (1208 or 1211 reported optimal here).
+TEST_F(BbTest, EarlyCutoffInTheNodeLpsKeepsTheOptimum) {
+  double z[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    fresh();
+    search_on_problem();
+    tree_without_rounding_cuts();
+    setint(ZLV_PARAM_THREADS, 1);
+    setint(2140, k == 0 ? 0 : -1);
+    knapsack(22);
+    exact();
+    ASSERT_EQ(solve(), 101) << errors;
+    z[k] = objval();
+  }
+  EXPECT_EQ(z[1], z[0]);
+  EXPECT_EQ(z[0], 1223);
+}
+
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   search_on_problem();
   tree_without_rounding_cuts();

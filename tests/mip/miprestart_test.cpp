@@ -545,14 +545,19 @@ TEST(MipRestart, CutsCarryOverTheRepresolve) {
   ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupParallel, &ws->cutpool1), 0);
   ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, &ws->cutlists[0]), 0);
   // Two rows through fixed and free binaries, each with slack 1 at xs: one
-  // in the node LP (merged, so active), one in the global list.
+  // in the node LP (merged, so active), one in the global list. The second
+  // row's last binary is one at 0 in xs (p0201 has many optima): at 1 the
+  // row would hold at every 0-1 point and be dropped as redundant.
   struct Row {
     std::vector<int32_t> ind;
     std::vector<double> val;
     double rhs;
   };
+  size_t last = 8;
+  while (last < bin.size() && std::round(xs[size_t(bin[last])]) != 0) ++last;
+  ASSERT_LT(last, bin.size());
   std::vector<Row> rows = {{{bin[0], bin[1], bin[5], bin[6]}, {1, 2, 3, 4}, 0},
-                           {{bin[2], bin[7], bin[8]}, {5, -1, 2}, 0}};
+                           {{bin[2], bin[7], bin[last]}, {5, -1, 2}, 0}};
   for (Row &row : rows) {
     double a = 0;
     for (size_t k = 0; k < row.ind.size(); ++k) a += row.val[k] * xs[size_t(row.ind[k])];

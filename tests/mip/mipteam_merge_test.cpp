@@ -209,6 +209,9 @@ TEST_F(TeamHandBack, HeuristicStateReturnsToTheSearch) {
     SCOPED_TRACE(threads);
     read("p0201");
     ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    // Node heuristics at every node: worker 0 draws whatever share of the
+    // tree it takes.
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, 1), 0);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), 101);
     ASSERT_NE(lp->mipdata, nullptr);
