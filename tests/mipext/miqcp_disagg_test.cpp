@@ -532,3 +532,86 @@ TEST_F(MiqcpDisagg, CleanCutAndDecision) {
 }
 
 }  // namespace
+
+// The continuous relaxation's point over the linearised form: a
+// disaggregated cone's member columns hold x_m^2 / x_head and its constant
+// column 1 / x_head, square columns x_s^2. The relaxation of
+// min x4 + c.x over |(x0..x3, 1)| <= x4 and x0^2 + x1^2 <= 2 ends at
+// x = -c / sqrt(1 - |c|^2), x4 = 1 / sqrt(1 - |c|^2) (about 1.195), where
+// a member column holding x_m^2 is plainly wrong. Without the constant and
+// with the head fixed at 0 the member columns are 0, not a division by 0.
+TEST_F(MiqcpDisagg, RelaxationPointLiftsTheAddedColumns) {
+  const double c[] = {-0.3, 0.2, -0.1, 0.4};
+  for (double constant : {1.0, 0.0}) {
+    SCOPED_TRACE(constant);
+    miqpgen::Problem p;
+    const int n = 5;
+    for (int j = 0; j < 4; ++j) p.obj.push_back(c[j]), p.lb.push_back(-1), p.ub.push_back(2), p.ctype += 'I';
+    p.obj.push_back(1.0);
+    p.lb.push_back(0);
+    p.ub.push_back(constant > 0 ? 20 : 0);
+    p.ctype += 'C';
+    p.q.assign(size_t(n * n), 0.0);
+    miqpgen::QRow cone, ball;
+    for (int j = 0; j < 4; ++j) cone.qi.push_back(j), cone.qj.push_back(j), cone.qv.push_back(1.0);
+    cone.qi.push_back(4), cone.qj.push_back(4), cone.qv.push_back(-1.0);
+    cone.rhs = -constant;
+    for (int j = 0; j < 2; ++j) ball.qi.push_back(j), ball.qj.push_back(j), ball.qv.push_back(1.0);
+    ball.rhs = 2.0;
+    p.qrows = {cone, ball};
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, "lift");
+    ASSERT_EQ(miqpgen::load(handle, lp, p), 0);
+    View v;
+    v.n = n;
+    v.cons = {{4, {0, 1, 2, 3}, constant}, {-1, {0, 1}, -2.0}};
+    ASSERT_EQ(linearize(v), 0);
+    ASSERT_NE(rec, nullptr);
+    const int nadded = this->nadded;
+    ASSERT_EQ(nadded, constant > 0 ? 7 : 6);
+    const std::vector<DisaggColumn> added(cols, cols + nadded);
+    std::vector<double> zero(size_t(nadded), 0.0), inf(size_t(nadded), 1e20);
+    ASSERT_EQ(ZLVnewcols(handle, lp, nadded, zero.data(), zero.data(), inf.data(),
+                         std::string(size_t(nadded), 'C').c_str(), nullptr),
+              0);
+    ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+    std::vector<double> x(size_t(n + nadded), -7.0);
+    double objective = 0;
+    int32_t stat = 0;
+    ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, nullptr, lp, lp, x.data(), &objective, &stat), 0);
+    ASSERT_EQ(stat, 1);
+    const double h = x[4];
+    if (constant > 0) {
+      const double r = std::sqrt(1 - 0.3);
+      EXPECT_NEAR(h, 1 / r, 1e-3);
+      for (int j = 0; j < 4; ++j) EXPECT_NEAR(x[size_t(j)], -c[j] / r, 1e-3) << j;
+    } else {
+      EXPECT_EQ(h, 0.0);
+    }
+    int members = 0, squares = 0, constants = 0;
+    for (int k = 0; k < nadded; ++k) {
+      SCOPED_TRACE(k);
+      const DisaggColumn &a = added[size_t(k)];
+      const double got = x[size_t(n + k)];
+      if (a.head >= 0 && a.source >= 0) {
+        ++members;
+        const double xs = x[size_t(a.source)];
+        EXPECT_NEAR(got, constant > 0 ? xs * xs / h : 0.0, 1e-12);
+        if (constant > 0) {
+          EXPECT_GT(std::fabs(got - xs * xs), 1e-3);
+        }
+      } else if (a.head >= 0) {
+        ++constants;
+        EXPECT_NEAR(got, 1 / h, 1e-12);
+      } else {
+        ++squares;
+        const double xs = x[size_t(a.source)];
+        EXPECT_NEAR(got, xs * xs, 1e-12);
+      }
+    }
+    EXPECT_EQ(members, 4);
+    EXPECT_EQ(squares, 2);
+    EXPECT_EQ(constants, constant > 0 ? 1 : 0);
+    ZLVfreeprob(handle, &lp);
+  }
+}

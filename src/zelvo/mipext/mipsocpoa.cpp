@@ -646,6 +646,56 @@ int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double 
 
 namespace {
 
+// The added columns of lp's cone-data record at the point x (over lp's
+// columns). A square column gets its source's square. A disaggregated
+// cone's member columns, read off the cone's added row, stand for
+// x_m^2 / x_head and its constant column for 1 / x_head. With the head at
+// or below 1e-10 a member column gets 0, the limit on the cone, whose
+// members vanish with its head; the constant column, which has no finite
+// value there, keeps the point's. 1200 for a record that does not fit lp.
+int lift_added_columns(ZLVENV *env, ZLVLP *lp, double *x) {
+  const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  if (cd == nullptr || cd->ncols <= 0 || cd->sources == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
+  for (int32_t c = 0; c < cd->ncols; ++c) {
+    const int32_t s = cd->sources[c];
+    if (s >= n) return 1200;
+    if (s >= 0) x[cd->firstcol + c] = x[s] * x[s];
+  }
+  if (cd->kinds == nullptr || cd->rows == nullptr || cd->heads == nullptr || cd->partners == nullptr) return 0;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t k = 0; k < cd->ncons; ++k) {
+    if (cd->kinds[k] != 1) continue;
+    const int32_t row = cd->rows[k], head = cd->heads[k], partner = cd->partners[k];
+    if (row < cd->firstrow || row >= cd->rowend || row >= lp->lpdata->rows || head < 0 || head >= n ||
+        partner >= n)
+      return 1200;
+    if (ind.empty()) {
+      const int st = cache_sync_lp(env, lp);
+      if (st != 0) return st;
+      try {
+        ind.resize(size_t(n));
+        val.resize(size_t(n));
+      } catch (const std::bad_alloc &) {
+        return 1001;
+      }
+    }
+    int64_t nnz = 0, rb = 0, surplus = 0;
+    const int st = query_getrows(env, lp, &nnz, &rb, ind.data(), val.data(), int64_t(n), &surplus, row, row);
+    if (st != 0) return st;
+    const double h = x[head];
+    for (int64_t t = 0; t < nnz; ++t) {
+      const int32_t j = ind[size_t(t)];
+      const int32_t s = mipsocp_conedata_source(cd, j);
+      if (s >= 0) x[j] = h > 1e-10 ? x[s] * x[s] / h : 0.0;
+    }
+    if (partner >= 0 && h > 1e-10) x[partner] = 1 / h;
+  }
+  return 0;
+}
+
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds lb/ub, solved by the barrier without
 // crossover on a private copy; see mipsocpoa_solve_qcp_copy.
@@ -683,9 +733,10 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   int32_t again = 0;
   if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
   if (st == 0 && repeated != nullptr) *repeated = again;
+  bool point = false;
   if (st == 0) {
     *solstat = c->solstat;
-    const bool point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
+    point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
     if (!point) {
       // Infeasible, unbounded and the limit ends are kept; others are 0.
       const int32_t cs = c->solstat;
@@ -699,6 +750,11 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   if (st == 0 && *objective < 1e75)
     for (int32_t j = 0; j < n; ++j)
       if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
+  // The columns the linearisation added take their values at the point.
+  // A completion (every integer column fixed) keeps the copy's values for
+  // them: lifted there, searches over disaggregated cones lose their
+  // optimum (the cause is not found yet).
+  if (st == 0 && point && !all_fixed) st = lift_added_columns(env, lp, x);
   load_freeprob(env, &c);
   return st;
 }
