@@ -367,7 +367,9 @@ TEST_F(MipOptTest, SearchLpsRunInTheSearchMode) {
     EXPECT_GT(seen.mode[c.mode], 10);
     // Only local switches to 0 or 3 (root LP, strong branching, clones).
     EXPECT_EQ(seen.mode[1], 0);
-    if (c.mode != 2) EXPECT_EQ(seen.mode[2], 0);
+    if (c.mode != 2) {
+      EXPECT_EQ(seen.mode[2], 0);
+    }
     const std::set<std::vector<int64_t>> others{{-1, 0, 0, c.preind}};
     EXPECT_EQ(seen.others, others);
     int h1017 = -1;
