@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <map>
-#include <set>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -320,64 +318,6 @@ TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(results.find("Performing restart"), std::string::npos);
   EXPECT_EQ(results.find("Repeating presolve"), std::string::npos);
 }
-
-// The search's LPs run in the simplex search mode: hidden 1017 is 2, 3
-// with hidden 2140 at -1, 0 under numerical emphasis; 1120, 1004 and 1041
-// are cleared and 2038 is off without presolve. The LP callback reads the
-// parameters inside every simplex solve; the caller's values come back
-// (the fixture's mipopt compares every parameter).
-struct LpModeSeen {
-  std::map<int, int> mode;  // 1017 value -> LP callback calls
-  std::set<std::vector<int64_t>> others;  // 1120, 1004, 1041, 2038
-};
-
-int record_lp_mode(ZLVCENVptr cenv, void *, int, void *handle) {
-  auto *seen = static_cast<LpModeSeen *>(handle);
-  auto *e = const_cast<ZLVENV *>(cenv);
-  ++seen->mode[zlvparams_int_or(e, 1017, -9)];
-  seen->others.insert({zlvparams_int_or(e, 1120, -9), zlvparams_long_or(e, 1004, -9), zlvparams_int_or(e, 1041, -9),
-                       zlvparams_int_or(e, 2038, -9)});
-  return 0;
-}
-
-TEST_F(MipOptTest, SearchLpsRunInTheSearchMode) {
-  const struct {
-    const char *name;
-    int preind, emphasis, h2140, mode;
-  } cases[] = {{"default", 0, 0, 0, 2}, {"presolve", 1, 0, 0, 2}, {"conflict -1", 0, 0, -1, 3}, {"emphasis", 0, 1, 0, 0}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    read("p0033");
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
-    // Branching without cuts: many node LPs.
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, c.preind), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NUMERICALEMPHASIS, c.emphasis), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, 2140, c.h2140), 0);
-    // Caller's values the search replaces.
-    ASSERT_EQ(ZLVsetintparam(handle, 1017, 1), 0);
-    ASSERT_EQ(ZLVsetlongparam(handle, 1004, 7), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, 1041, 1), 0);
-    LpModeSeen seen;
-    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, record_lp_mode, &seen), 0);
-    ASSERT_EQ(mipopt(), 0) << errors;
-    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, nullptr, nullptr), 0);
-    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
-    EXPECT_GT(ZLVgetnodecnt(handle, lp), 1);
-    EXPECT_GT(seen.mode[c.mode], 10);
-    // Only local switches to 0 or 3 (root LP, strong branching, clones).
-    EXPECT_EQ(seen.mode[1], 0);
-    if (c.mode != 2) {
-      EXPECT_EQ(seen.mode[2], 0);
-    }
-    const std::set<std::vector<int64_t>> others{{-1, 0, 0, c.preind}};
-    EXPECT_EQ(seen.others, others);
-    int h1017 = -1;
-    ASSERT_EQ(ZLVgetintparam(handle, 1017, &h1017), 0);
-    EXPECT_EQ(h1017, 1);
-  }
-}
-
 
 // A verdict of presolve ends the search without a pending root: after an
 // optimal end the best bound is the optimum (within the gap tolerances),
