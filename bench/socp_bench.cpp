@@ -219,6 +219,14 @@ BarrierModel *cone_model(ZLVENV *env, ZLVLP *lp) {
   return model;
 }
 
+// The barrier model (as cone_model) of 4 x 10^4 members whose rows link
+// random cones, with `dense` dense columns besides.
+BarrierModel *linked_cone_model(Env &e, int dense) {
+  build_cones(e.env, e.lp, 40000, false, true);
+  if (dense > 0) add_dense_columns(e.env, e.lp, dense);
+  return cone_model(e.env, e.lp);
+}
+
 void cone_model_free(ZLVENV *env, BarrierModel **model) {
   BarrierProblem *bp = (*model)->problem;
   const int32_t m = bp->rows;
@@ -234,10 +242,8 @@ void cone_model_free(ZLVENV *env, BarrierModel **model) {
 // columns besides (on half the rows each).
 void BM_ConeAssembleFactor(benchmark::State &state) {
   Env e(int(state.range(0)));
-  build_cones(e.env, e.lp, 40000, false, true);
-  if (state.range(1) > 0) add_dense_columns(e.env, e.lp, int(state.range(1)));
   ZLVENV *env = e.env;
-  BarrierModel *model = cone_model(env, e.lp);
+  BarrierModel *model = linked_cone_model(e, int(state.range(1)));
   if (model == nullptr) {
     state.SkipWithError("no model");
     return;
@@ -272,10 +278,8 @@ BENCHMARK(BM_ConeAssembleFactor)
 // block.
 void BM_ConeAssemble(benchmark::State &state) {
   Env e(1);
-  build_cones(e.env, e.lp, 40000, false, true);
-  if (state.range(0) > 0) add_dense_columns(e.env, e.lp, int(state.range(0)));
   ZLVENV *env = e.env;
-  BarrierModel *model = cone_model(env, e.lp);
+  BarrierModel *model = linked_cone_model(e, int(state.range(0)));
   if (model == nullptr) {
     state.SkipWithError("no model");
     return;
