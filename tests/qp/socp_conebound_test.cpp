@@ -123,17 +123,23 @@ TEST_F(SocpConeBound, ConeOfOneColumnKeepsItsDual) {
   }
 }
 
-// Presolve leaves a reduced problem without rows whose solve keeps no
-// duals: its primal values still make the solution (they were read as
-// zeros when the duals were asked for too).
-TEST_F(SocpConeBound, RowlessReducedProblemKeepsItsPrimal) {
-  const Problem p = make(3, false);
-  solve(p, 1, 1);
-  double obj = 0, x = 0;
-  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
-  EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
-  ASSERT_EQ(ZLVgetx(env, lp, &x, 0, 0), 0);
-  EXPECT_NEAR(x, -3.0, 1e-6);
+// Presolve resolves every cone and leaves a reduced problem without rows
+// or cones, which is solved through a presolve of its own: its primal
+// values make the solution (they were once read as zeros), and its duals
+// come back too, so the solution passes the full check.
+TEST_F(SocpConeBound, RowlessReducedProblemKeepsItsSolution) {
+  for (bool maximise : {false, true}) {
+    SCOPED_TRACE(maximise);
+    const Problem p = make(3, maximise);
+    solve(p, 1, 1);
+    double obj = 0, x = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
+    ASSERT_EQ(ZLVgetx(env, lp, &x, 0, 0), 0);
+    EXPECT_NEAR(x, -3.0, 1e-6);
+    EXPECT_EQ(lp->presolve->no_qcp_duals, 0);
+    socp_test::check_solution(env, lp, p);
+  }
 }
 
 // A cone without slack fixes its columns at a corner, where the cone's

@@ -1144,9 +1144,10 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
     status = mippreso_postsolve(env, lp);
   } else if (type == UNPRESLV_QCP) {
     // The simple mapping when asked for, else the values and duals
-    // through the stack.
+    // through the stack (also for a state without cones, such as that of
+    // a reduced problem whose cones presolve all resolved).
     const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
-    if ((mode != nullptr && std::strcmp(mode, "yes") == 0) || ps->cone_layer == nullptr)
+    if (mode != nullptr && std::strcmp(mode, "yes") == 0)
       status = socppre_uncrush(env, lp);
     else
       status = postsolve_values(env, lp, ps->no_qcp_duals != 0 ? UNPRESLV_PRIMAL : UNPRESLV_SOLUTION,
