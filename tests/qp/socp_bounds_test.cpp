@@ -77,7 +77,7 @@ TEST_F(SocpBounds, ConesResolvedIntoBounds) {
     Cones cones(n, {c.cone});
     std::vector<double> lb = c.lb, ub = c.ub;
     int32_t moved = -1;
-    ASSERT_EQ(socppre_conebounds(env, &cones.pc, c.ctype, lb.data(), ub.data(), &moved), c.status);
+    ASSERT_EQ(socppre_conebounds(env, &cones.pc, c.ctype, nullptr, lb.data(), ub.data(), &moved, nullptr), c.status);
     if (c.status != 0) continue;
     for (int j = 0; j < n; ++j) {
       EXPECT_NEAR(lb[size_t(j)], c.lb_after[size_t(j)], 1e-12) << j;
@@ -89,6 +89,38 @@ TEST_F(SocpBounds, ConesResolvedIntoBounds) {
     EXPECT_EQ(moved > 0, c.lb != c.lb_after || c.ub != c.ub_after);
     for (int j = 0; j < n; ++j) EXPECT_EQ(cones.cnt[size_t(j)], c.dropped ? 0 : 1);
   }
+}
+
+// Columns presolve removed are out of the count, their squares in the
+// constant: h >= ||(x, y)|| with y removed at 0.6 and h at 1 leaves x alone
+// in x^2 + 0.36 - 1 <= 0, so x gets [-0.8, 0.8] and the cone is resolved
+// as down to one column. A column removed without its square folded (its
+// count not negated) is out of the count too and keeps its membership.
+TEST_F(SocpBounds, RemovedColumnsLeaveTheCount) {
+  for (bool folded : {true, false}) {
+    SCOPED_TRACE(folded);
+    Cones cones(3, {{2, {0, 1}, folded ? 0.36 - 1.0 : 0.0}});
+    std::vector<double> lb = {-kInf, 0.6, 1.0}, ub = {kInf, 0.6, 1.0};
+    const std::vector<int32_t> colcount = {1, -1, -1};
+    if (folded) cones.cnt[1] = cones.cnt[2] = -1;
+    int32_t moved = 0, resolved = 7;
+    ASSERT_EQ(socppre_conebounds(env, &cones.pc, nullptr, colcount.data(), lb.data(), ub.data(), &moved,
+                                 &resolved),
+              0);
+    EXPECT_EQ(resolved, -4);
+    EXPECT_EQ(cones.pc.dropped, 1);
+    EXPECT_NEAR(lb[0], folded ? -0.8 : 0.0, 1e-12);
+    EXPECT_NEAR(ub[0], folded ? 0.8 : 0.0, 1e-12);
+    EXPECT_EQ(cones.cnt[0], 0);
+    EXPECT_EQ(cones.cnt[1], folded ? -1 : 1);
+  }
+  // Every column there: the same cone keeps its slack.
+  Cones cones(3, {{2, {0, 1}, 0.0}});
+  std::vector<double> lb = {-kInf, 0.6, 1.0}, ub = {kInf, 0.6, 1.0};
+  int32_t moved = 0, resolved = 7;
+  ASSERT_EQ(socppre_conebounds(env, &cones.pc, nullptr, nullptr, lb.data(), ub.data(), &moved, &resolved), 0);
+  EXPECT_EQ(resolved, 0);
+  EXPECT_EQ(moved, 0);
 }
 
 // The only feasible point of x^2 + y^2 <= z^2 with x >= 0.6, y >= 0.8 and

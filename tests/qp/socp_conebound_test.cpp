@@ -46,6 +46,27 @@ class SocpConeBound : public QpEnvLpTest {
     ASSERT_EQ(ZLVbaropt(env, lp), 0);
     ASSERT_EQ(ZLVgetstat(env, lp), 1);
   }
+  // The dual vector of constraint q is mu times its gradient at x over
+  // every column, the removed ones included, with mu > 0.
+  void expect_gradient_multiple(const Problem &p, int q) {
+    const int n = int(p.c.size());
+    std::vector<double> x(static_cast<size_t>(n)), val(static_cast<size_t>(n)), full(static_cast<size_t>(n), 0.0);
+    std::vector<int> ind(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+    int cnt = 0, surplus = 0;
+    ASSERT_EQ(ZLVgetqconstrdslack(env, lp, q, &cnt, ind.data(), val.data(), n, &surplus), 0);
+    for (int k = 0; k < cnt; ++k) full[size_t(ind[size_t(k)])] = val[size_t(k)];
+    const std::vector<double> g = socp_test::qc_gradient(p.qcs[size_t(q)], x);
+    double gg = 0, gd = 0;
+    for (int j = 0; j < n; ++j) {
+      gg += g[size_t(j)] * g[size_t(j)];
+      gd += g[size_t(j)] * full[size_t(j)];
+    }
+    const double mu = gg > 0 ? gd / gg : 0.0;
+    EXPECT_GT(std::fabs(mu), 1e-3);
+    for (int j = 0; j < n; ++j)
+      EXPECT_NEAR(full[size_t(j)], mu * g[size_t(j)], 1e-5 * (1 + std::fabs(mu))) << "column " << j;
+  }
 };
 
 // Shapes: 0 x alone in x^2 <= 9 at its upper end (its own bounds [-1, 5]
@@ -119,6 +140,63 @@ TEST_F(SocpConeBound, ConeOfOneColumnKeepsItsDual) {
       ASSERT_EQ(cnt, 1);
       EXPECT_EQ(ind[0], 0);
       EXPECT_GT(std::fabs(val[0]), 0.1);
+    }
+  }
+}
+
+// A cone h >= ||(x, y)|| active at a chosen point where presolve removes
+// all columns but one (singleton equality rows, or bounds under forced
+// duals): the removed columns' squares are in the cone's constant, so the
+// cone is down to that column, which it bounds (records 34, 35 or 36, as
+// the column's own bounds leave them to move). The column's reduced cost
+// at the cone's bound is the cone's dual, and the removed columns take
+// their parts of it: against the unpresolved solve, the same optimum, the
+// test's own check of the solution, and a dual vector mu * gradient over
+// every column.
+TEST_F(SocpConeBound, ConeDownToOneLiveColumnKeepsItsDual) {
+  struct Case {
+    const char *name;
+    bool head;        // the head is the live column (else member x)
+    double xstar;     // x's value (its norm with y's is the head's)
+    double lb, ub;    // x's own bounds
+    bool by_bounds;   // the removed columns fixed by their bounds
+    int kind;         // the record of the live column's bound
+  };
+  const Case cases[] = {
+      {"member, both bounds", false, -0.8, -kInf, kInf, false, 36},
+      {"member, upper bound", false, 0.8, -0.5, 5.0, false, 35},
+      {"member, lower bound", false, -0.8, -5.0, 0.5, false, 34},
+      {"head", true, 0.8, -kInf, kInf, false, 34},
+      {"member, fixed by bounds", false, 0.8, -kInf, kInf, true, 36},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.name);
+    for (bool maximise : {false, true}) {
+      SCOPED_TRACE(maximise);
+      Builder b(21);
+      // x* = +-0.8 and y* = 0.6 put the head at 1.
+      const int h = t.by_bounds ? b.add_col(1.0, 1.0, 1.0) : b.add_col(0.0, 0.0, 10.0);
+      const int x = b.add_col(t.xstar, t.lb, t.ub);
+      const int y = t.by_bounds ? b.add_col(0.6, 0.6, 0.6) : b.add_col(0.6);
+      b.add_cone(h, {x, y}, 0.7);
+      if (!t.by_bounds) {
+        b.add_row({y}, {1}, 'E', 0.3);
+        if (t.head) b.add_row({x}, {1}, 'E', -0.2);
+        else b.add_row({h}, {1}, 'E', -0.2);
+      }
+      const int w = b.add_col(1.0, 0.0, 4.0);
+      b.add_row({x, h, w}, {0.5, 1, 1}, 'L', -0.4);
+      const Problem p = b.finish(maximise);
+      const int duals = t.by_bounds ? 2 : 1;
+      solve(p, 0, duals);
+      socp_test::check_solution(env, lp, p);
+      solve(p, 1, duals);
+      EXPECT_EQ(count(t.kind), 1);
+      EXPECT_EQ(count(34) + count(35) + count(36), 1);
+      EXPECT_EQ(count(30), 2);
+      EXPECT_EQ(lp->presolve->no_qcp_duals, 0);
+      socp_test::check_solution(env, lp, p);
+      expect_gradient_multiple(p, 0);
     }
   }
 }

@@ -70,9 +70,10 @@ struct Replay {
   int32_t *rrow;        // rows of the range columns
   uint64_t work = 0;
   // Cone mode: the cone part of the duals of the columns with a conversion
-  // record (kind 30), and the column of the record replayed last when it
-  // was one.
-  const double *coneB = nullptr;
+  // record (kind 30) or a bound from a cone down to one column (kinds 34
+  // to 36), with the multipliers of such cones after the columns, and the
+  // column of the record replayed last when it was a kind 30.
+  double *coneB = nullptr;
   int32_t last30 = -1;
 
   bool col_ok(int32_t j) const { return j >= 0 && j < ncols; }
@@ -627,7 +628,20 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
     }
     case 30:
       R.last30 = j < 0 ? -j - 1 : j;
+      if (R.coneB != nullptr) socppre_replay_fixed(R.ps, r, R.coneB);
       break;
+    case 34:
+    case 35:
+    case 36: {
+      // The cone's part of the column's reduced cost leaves it.
+      const int32_t c = j < 0 ? -j - 1 : j;
+      if (R.du && R.coneB != nullptr && R.dj != nullptr && R.col_ok(c)) {
+        double d = R.DJ(c);
+        socppre_replay_single(R.ps, r, R.X(c), &d, R.coneB);
+        R.set_dj(c, d);
+      }
+      break;
+    }
     default:
       // Kinds 26, 28, 29 and 31 to 42 are replayed only in the cone mode;
       // 31 has no part of its own.
@@ -763,23 +777,35 @@ void unpreslv_fold_range_columns(int skip_statuses, const LpData *d, const Preso
   if (clock != nullptr) detclock_charge(clock, 3 * uint64_t(m));
 }
 
-int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, double *x,
-                    double *slack, double *pi, double *dj, int free_mode, int refill_on,
-                    int dual_feasible, int cone_mode) {
+namespace {
+
+// The replay; in the cone mode with duals, coneout (zeroed, of
+// socppre_replay_size entries, may be null) receives the cone parts of the
+// reduced costs that the replay took out.
+int replay_stack(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, double *x,
+                 double *slack, double *pi, double *dj, int free_mode, int refill_on,
+                 int dual_feasible, int cone_mode, double *coneout) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 0;
   // The cone mode serves the postsolve of quadratically constrained
   // problems: the cone records are left for the dual vectors made from
   // them after the replay, but for the cone part of the columns removed
-  // from a live cone, which their reduced costs leave out.
+  // from a live cone and of the columns bounded by a cone down to one
+  // column, which their reduced costs leave out.
   Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
   double *coneB = nullptr;
   if (cone_mode != 0 && ps->cone_layer != nullptr && (pi != nullptr || cstat != nullptr)) {
-    coneB = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(ps->ncols > 0 ? ps->ncols : 1), sizeof(double)));
+    const int64_t size = socppre_replay_size(ps);
+    coneB = coneout != nullptr ? coneout
+                               : static_cast<double *>(zlvsys_calloc(env->allocator, size_t(size > 0 ? size : 1), sizeof(double)));
     if (coneB == nullptr) return 1001;
-    if (!socppre_fixed_cone_duals(ps, coneB)) zlvsys_free(env->allocator, &coneB);
+    if (!socppre_fixed_cone_duals(ps, coneB)) {
+      if (coneout == nullptr) zlvsys_free(env->allocator, &coneB);
+      coneB = nullptr;
+    }
     R.coneB = coneB;
   }
+  if (coneout != nullptr) coneB = nullptr;  // the caller's
   R.rs = rstat;
   R.cs = cstat;
   R.x = x;
@@ -805,6 +831,15 @@ int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, doub
   if (R.rrow != nullptr) zlvsys_free(env->allocator, &R.rrow);
   if (coneB != nullptr) zlvsys_free(env->allocator, &coneB);
   return 0;
+}
+
+}  // namespace
+
+int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, double *x,
+                    double *slack, double *pi, double *dj, int free_mode, int refill_on,
+                    int dual_feasible, int cone_mode) {
+  return replay_stack(env, lp, rstat, cstat, x, slack, pi, dj, free_mode, refill_on, dual_feasible,
+                      cone_mode, nullptr);
 }
 
 namespace {
@@ -1270,9 +1305,21 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
     if (fetched)
       dual_feasible = ps->dual_mode != -1 ? ouris_is_primal_feasible(q) : ouris_is_dual_feasible(q);
   }
-  int status = unpreslv_replay(env, lp, rstat, cstat, x, slack, pi, dj, basis_mode ? 0 : 1,
-                               refill_on, dual_feasible, cone ? 1 : 0);
+  // A cone postsolve with duals keeps the cone parts the replay takes out
+  // of the reduced costs for the constraints' dual vectors.
+  double *coneB = nullptr;
+  if (cone && duals && ps->cone_layer != nullptr) {
+    const int64_t size = socppre_replay_size(ps);
+    coneB = load_alloc<double>(a, size > 0 ? size : 1, true);
+    if (coneB == nullptr) {
+      release();
+      return 1001;
+    }
+  }
+  int status = replay_stack(env, lp, rstat, cstat, x, slack, pi, dj, basis_mode ? 0 : 1,
+                            refill_on, dual_feasible, cone ? 1 : 0, coneB);
   if (status != 0) {
+    zlvsys_free(a, &coneB);
     release();
     return status;
   }
@@ -1282,11 +1329,13 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
     // A cone postsolve keeps duals only while the stack allows them.
     const bool keep = duals && !no_reduced_duals && !(cone && ps->no_qcp_duals != 0);
     status = store_free_solution(env, lp, ps, x, slack, keep ? pi : nullptr, keep ? dj : nullptr);
-    if (status == 0 && cone && keep) status = socppre_cone_duals(env, lp, pi, dj);
+    if (status == 0 && cone && keep) status = socppre_cone_duals(env, lp, pi, dj, coneB);
     if (status == 0 && cone && ps->presolved != nullptr) lp->solstat = ps->presolved->solstat;
+    zlvsys_free(a, &coneB);
     release();
     return status;
   }
+  zlvsys_free(a, &coneB);
   const int32_t dn = d->cols, dm = d->rows;
   int32_t count = 0;
   const bool strengthen = zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) == 1 &&

@@ -45,8 +45,9 @@ void unpreslv_fold_range_columns(int skip_statuses, const LpData *d, const Preso
                                  DetClock *clock);
 
 // Replay of the reduction stack over vectors of the original space (any
-// may be null). Cone mode belongs to the quadratically constrained
-// postsolve, which the library does not have: 1811. Otherwise 0.
+// may be null). The cone mode serves the quadratically constrained
+// postsolve: the cone parts of the reduced costs of cone columns stay out
+// of dj. 0, or 1001 in the cone mode.
 int unpreslv_replay(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, double *x,
                     double *slack, double *pi, double *dj, int free_mode, int refill,
                     int dual_feasible, int cone_mode);

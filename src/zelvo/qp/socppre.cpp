@@ -367,7 +367,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     const std::vector<int32_t> cones = coneentry;
     int32_t moved = 0;
     std::vector<double> lb2 = LB, ub2 = UB;
-    if (!cones.empty() && socppre_conebounds(env, &pc, d->ctype, lb2.data(), ub2.data(), &moved) == 0) {
+    if (!cones.empty() && socppre_conebounds(env, &pc, d->ctype, nullptr, lb2.data(), ub2.data(), &moved, nullptr) == 0) {
       LB.swap(lb2);
       UB.swap(ub2);
       for (const int32_t q : cones) resolved[size_t(q)] = entrymap[size_t(q)] < 0 ? 1 : 0;

@@ -35,6 +35,7 @@ void socppre_drop_duals(ZLVENV *env, SolutionRecord *s);
 struct QConstr;
 struct PresolveState;
 struct DetClock;
+struct ReductionRecord;
 
 // Kinds of a normalised entry.
 enum : int32_t {
@@ -135,10 +136,12 @@ int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **o
 // tol in magnitude are dropped.
 int socppre_reformulate(ZLVENV *env, PresolveState *ps, ConeInput *ci, double tol);
 void socppre_freecones(ZLVENV *env, PresolveCones **pc);
-// The cone bound presolve over the state's cones: bounds of their columns
-// tightened in the state, resolved cones dropped (their columns unlocked,
-// counted as quadratic-constraint reductions), moved columns queued as
-// changed; after any change the solution carries no duals. 0, 1117 or
+// The cone bound presolve over the state's cones (columns presolve removed
+// count no more): bounds of their columns tightened in the state, resolved
+// cones dropped (their columns unlocked, counted as quadratic-constraint
+// reductions), moved columns queued as changed. With duals kept, records
+// 32 to 36 keep the moved bounds of cones down to one column; a cone
+// resolved without slack leaves the solution without duals. 0, 1117 or
 // 1001.
 int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // Gives the reduced problem p (columns col_keep[0..n) of the state) one
@@ -174,19 +177,34 @@ void socppre_undo_reduced(const PresolveState *ps, double *x, double *dj, const 
 // cones. 0 or 1001.
 int socppre_push_fixed_member(ZLVENV *env, PresolveState *ps, int32_t j, double c);
 // The cone part of the dual of each column with a conversion record, from
-// the reduced problem's solution: B (ps->ncols entries, zeroed by the
-// caller) gets 2 mu c for a member and -2 mu c for a head, mu the
+// the reduced problem's solution: B (socppre_replay_size entries, zeroed
+// by the caller) gets 2 mu c for a member and -2 mu c for a head, mu the
 // multiplier of its cone there (read at the cone's constant or head column
-// the shape added, else at the cone's head). Returns whether the stack
-// holds such a record.
+// the shape added, else at the cone's head). Its entries past the state's
+// columns hold, per cone, the multiplier that records 34 to 36 give during
+// the replay (unknown until then). Returns whether the stack holds a
+// conversion record or one of 34 to 36.
 bool socppre_fixed_cone_duals(const PresolveState *ps, double *B);
+// Length of the array B above.
+int64_t socppre_replay_size(const PresolveState *ps);
+// Record 34, 35 or 36 met by the replay (newest first), its column at x
+// with reduced cost *dj: the part that is the dropped cone's dual leaves
+// *dj for B[column], and the cone's multiplier is noted in B for the
+// cone's removed columns, whose records 30 the replay meets later.
+void socppre_replay_single(const PresolveState *ps, const ReductionRecord *r, double x, double *dj,
+                           double *B);
+// Record 30 of a cone resolved by record 34 to 36: B of its column from
+// the cone's multiplier noted there (nothing for other cones).
+void socppre_replay_fixed(const PresolveState *ps, const ReductionRecord *r, double *B);
 // Dual vectors of lp's quadratic constraints (and of the objective's cone,
 // last) from the cone records of the stack: what the rows of each entry's
 // cone form carry to the stationarity of the problem's columns, at the
 // presolve-space row duals pi and reduced costs dj of the replay, with the
-// reduced problem's cone duals for the columns a cone holds. They replace
-// the ones of lp's solution record. pi and dj are in the replay's sense.
-int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj);
+// reduced problem's cone duals for the columns a cone holds and the cone
+// parts B the replay left (socppre_fixed_cone_duals; may be null). They
+// replace the ones of lp's solution record. pi and dj are in the replay's
+// sense.
+int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj, const double *B);
 // Number of dual vectors of quadratic constraints a solution of lp carries.
 int32_t socp_numqcon_all(const ZLVLP *lp);
 // Postsolve of a quadratically constrained problem whose state holds a cone
@@ -197,7 +215,16 @@ int socppre_uncrush(ZLVENV *env, ZLVLP *lp);
 // Tightens the bounds lb/ub from the cones: a cone whose head cannot cover
 // its members' least magnitudes makes the problem infeasible (1117); a cone
 // down to one column bounds it, one without slack fixes its columns; both
-// are dropped (entry map -1). Integer columns (types ctype, may be null)
-// are rounded. *changed counts the bounds moved. 0 or 1117.
-int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double *lb, double *ub,
-                       int32_t *changed);
+// are dropped (entry map -1). Only columns presolve has not removed count
+// (colcount negative, or a folded membership, marks a removed one; null
+// colcount: every column is there). Integer columns (types ctype, may be
+// null) are rounded. *changed counts the bounds moved; resolved (per
+// entry, may be null) gets -4 for a cone resolved as down to one column,
+// -3 for one without slack, 0 otherwise. 0 or 1117.
+int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const int32_t *colcount,
+                       double *lb, double *ub, int32_t *changed, int32_t *resolved);
+// Column j of the state removed at the value v: its square moves into the
+// constant of each cone it belongs to (subtracted for a head), and its
+// membership count is negated, which keeps the memberships but marks them
+// folded. Nothing for a column in no cone.
+void socppre_fold_removed_column(PresolveState *ps, int32_t j, double v);

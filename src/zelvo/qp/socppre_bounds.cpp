@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -16,8 +17,8 @@ enum : int32_t { kDropped = -1, kResolved = -2, kTight = -3, kSingle = -4 };
 
 }  // namespace
 
-int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double *lb, double *ub,
-                       int32_t *changed) {
+int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const int32_t *colcount,
+                       double *lb, double *ub, int32_t *changed, int32_t *resolved) {
   *changed = 0;
   double tol = 1e-6, epint = 1e-5;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
@@ -29,6 +30,9 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double
   uint64_t work = 0;
   auto cone_of = [](int32_t m) { return m < 0 ? -m - 1 : m; };
   auto live = [&](int32_t k) { return pc->entrymap[k] >= 0 && state[size_t(k)] >= 0; };
+  // Columns presolve removed are out: their squares are in the constants.
+  auto present = [&](int32_t j) { return (colcount == nullptr || colcount[j] >= 0) && pc->colcnt[j] > 0; };
+  if (resolved != nullptr) std::fill(resolved, resolved + ne, 0);
   int status = 0;
   for (int32_t sweep = 0; sweep < pc->nconeentry && status == 0; ++sweep) {
     for (int32_t t = 0; t < pc->nconeentry; ++t) {
@@ -37,7 +41,7 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double
       count[size_t(k)] = 0;
     }
     for (int32_t j = 0; j < n && status == 0; ++j)
-      for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
+      for (int64_t p = pc->colbeg[j]; present(j) && p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
         const int32_t m = pc->conelist[p], k = cone_of(m);
         if (!live(k)) continue;
         ++count[size_t(k)];
@@ -55,18 +59,20 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double
         }
       }
     if (status != 0) break;
-    bool resolved = false;
+    bool any = false;
     for (int32_t t = 0; t < pc->nconeentry && status == 0; ++t) {
       const int32_t k = pc->coneentry[t];
       if (state[size_t(k)] < 0) continue;
       if (sum[size_t(k)] < -tol) status = 1117;
       else if (count[size_t(k)] == 0) state[size_t(k)] = kDropped;
-      else if (count[size_t(k)] == 1) state[size_t(k)] = kSingle, resolved = true;
-      else if (sum[size_t(k)] < T) state[size_t(k)] = kTight, resolved = true;
+      else if (count[size_t(k)] == 1) state[size_t(k)] = kSingle, any = true;
+      else if (sum[size_t(k)] < T) state[size_t(k)] = kTight, any = true;
+      if (resolved != nullptr && (state[size_t(k)] == kSingle || state[size_t(k)] == kTight))
+        resolved[k] = state[size_t(k)];
     }
-    if (status != 0 || !resolved) break;
+    if (status != 0 || !any) break;
     for (int32_t j = 0; j < n && status == 0; ++j) {
-      if (pc->colcnt[j] == 0) continue;
+      if (!present(j)) continue;
       double l = lb[j], u = ub[j];
       for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
         const int32_t m = pc->conelist[p], k = cone_of(m);
@@ -123,6 +129,7 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double
     }
     pc->nconeentry = kept;
     for (int32_t j = 0; j < n; ++j) {
+      if (!present(j)) continue;
       int32_t c = 0;
       for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p)
         if (pc->entrymap[cone_of(pc->conelist[p])] >= 0) pc->conelist[pc->colbeg[j] + c++] = pc->conelist[p];
@@ -131,4 +138,16 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, double
   }
   detmt_charge(env, work + uint64_t(n));
   return status;
+}
+
+void socppre_fold_removed_column(PresolveState *ps, int32_t j, double v) {
+  auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr || j < 0 || j >= pc->ncols || pc->colcnt[j] <= 0) return;
+  for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
+    const int32_t m = pc->conelist[p];
+    const int32_t k = m < 0 ? -m - 1 : m;
+    if (k >= 0 && k < pc->nentries) pc->constant[k] += m < 0 ? -v * v : v * v;
+  }
+  // Negated, the count keeps the references while marking them folded.
+  pc->colcnt[j] = -pc->colcnt[j];
 }

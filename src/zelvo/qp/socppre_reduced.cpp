@@ -61,7 +61,7 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
   const int32_t h1087 = zlvparams_int_or(env, 1087, 1);
   uint64_t work = 0;
   // The cones left, over the reduced columns: removed columns of a cone are
-  // fixed, their squares move into its constant.
+  // fixed, their squares are (or move) into its constant.
   struct Cone {
     int32_t entry;
     int32_t head = -1;  // reduced column, -1 without
@@ -88,6 +88,9 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
         else c.members.push_back(r);
         continue;
       }
+      // Removed by a fix: its square is in the constant already; removed
+      // otherwise, only a fixed column's square can move there.
+      if (j < pc->ncols && pc->colcnt[j] < 0) continue;
       if (!(ps->ub[j] - ps->lb[j] <= 1e-10)) return 1811;
       const double v = ps->lb[j];
       c.constant += hd ? -v * v : v * v;
@@ -405,8 +408,12 @@ bool socppre_fixed_cone_duals(const PresolveState *ps, double *B) {
   const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
   if (pc == nullptr) return false;
   bool any = false;
-  for (const ReductionRecord *r = ps->reduction_top; r != nullptr && !any; r = r->prev) any = r->kind == 30;
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr && !any; r = r->prev)
+    any = r->kind == 30 || (r->kind >= 34 && r->kind <= 36);
   if (!any) return false;
+  // Multipliers of the cones that records 34 to 36 resolve: not known
+  // before the replay reaches them.
+  for (int32_t k = 0; k < pc->nentries; ++k) B[ps->ncols + k] = std::nan("");
   const ZLVLP *q = ps->presolved;
   const SolutionRecord *rs = q != nullptr ? q->solution : nullptr;
   if (rs == nullptr || rs->qcvec == nullptr || rs->x == nullptr) return true;
@@ -453,4 +460,49 @@ bool socppre_fixed_cone_duals(const PresolveState *ps, double *B) {
     B[j] = (r->index < 0 ? -c : c) * scale[size_t(l)];
   }
   return true;
+}
+
+int64_t socppre_replay_size(const PresolveState *ps) {
+  const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
+  return int64_t(ps != nullptr ? ps->ncols : 0) + (pc != nullptr ? pc->nentries : 0);
+}
+
+void socppre_replay_single(const PresolveState *ps, const ReductionRecord *r, double x, double *dj,
+                           double *B) {
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr || r->count < 1) return;
+  const bool head = r->index < 0;
+  const int32_t j = head ? -r->index - 1 : r->index, k = r->indices[0];
+  if (j < 0 || j >= ps->ncols || k < 0 || k >= pc->nentries) return;
+  // The part of the reduced cost at the bound the cone set: the positive
+  // part at a lower bound (34), the negative part at an upper bound (35),
+  // all of it when the cone set both (36). Within 1e-10 on that side the
+  // rest is taken as 0.
+  const double v = *dj;
+  double moved = 0.0;
+  if (r->kind == 34) {
+    if (v > 1e-10) moved = v;
+    else if (v > -1e-10) *dj = 0.0;
+  } else if (r->kind == 35) {
+    if (v < -1e-10) moved = v;
+    else if (v < 1e-10) *dj = 0.0;
+  } else {
+    moved = v;
+  }
+  *dj -= moved;
+  B[j] += moved;
+  // The cone's multiplier (times 2) from the gradient at the column's
+  // value: 2 mu x for a member, -2 mu x for the head.
+  double &scale = B[ps->ncols + k];
+  scale = std::fabs(x) > 1e-10 ? (head ? -moved : moved) / x : 0.0;
+}
+
+void socppre_replay_fixed(const PresolveState *ps, const ReductionRecord *r, double *B) {
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr || r->count < 1) return;
+  const int32_t j = r->index < 0 ? -r->index - 1 : r->index, k = r->indices[0];
+  if (j < 0 || j >= ps->ncols || k < 0 || k >= pc->nentries) return;
+  const double scale = B[ps->ncols + k], c = r->values[0];
+  if (std::isnan(scale) || std::fabs(c) <= 1e-10) return;
+  B[j] = (r->index < 0 ? -c : c) * scale;
 }

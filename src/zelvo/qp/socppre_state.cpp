@@ -29,6 +29,7 @@
 namespace {
 
 constexpr double kInf = 1e20;
+constexpr int32_t kNoCone = INT32_MIN;
 
 template <class T>
 T *alloc_zero(Allocator *a, int64_t n) {
@@ -179,9 +180,15 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
   const int32_t n = std::min(pc->ncols, ps->ncols);
   std::vector<double> l0(ps->lb, ps->lb + n), u0(ps->ub, ps->ub + n);
   const int32_t dropped0 = pc->dropped;
-  const std::vector<int32_t> map0(pc->entrymap, pc->entrymap + pc->nentries);
+  // Each live column's cone (a column belongs to one at most), -(cone + 1)
+  // for its head; the call drops the memberships of the cones it resolves.
+  std::vector<int32_t> cone0(size_t(n > 0 ? n : 1), kNoCone);
+  for (int32_t j = 0; j < n; ++j)
+    if (pc->colcnt[j] > 0 && ps->col_count0[j] >= 0) cone0[size_t(j)] = pc->conelist[pc->colbeg[j]];
+  std::vector<int32_t> resolved(size_t(pc->nentries > 0 ? pc->nentries : 1), 0);
   int32_t changed = 0;
-  const int st = socppre_conebounds(env, pc, ps->ctype, ps->lb, ps->ub, &changed);
+  const int st = socppre_conebounds(env, pc, ps->ctype, ps->col_count0, ps->lb, ps->ub, &changed,
+                                    resolved.data());
   DetClock *clock = detmt_env_clock(env);
   for (int32_t j = 0; j < n; ++j) {
     if (pc->colcnt[j] == 0 && ps->col_lock != nullptr) ps->col_lock[j] &= ~PRESOLVE_LOCK_QCONSTR;
@@ -198,23 +205,46 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
       presolve_set_column_bound(ps, j, 'U', clock, u);
     }
   }
-  // A cone of one column dropped here left its column's moved bounds, which
-  // records 32 (lower) and 33 (upper) keep for the postsolve: the column's
-  // reduced cost at such a bound is the cone's dual. A cone of more columns
-  // resolved here (no slack left) fixed them all at a corner, where the
-  // cone's multiplier is not determined: the solution then carries no duals.
+  // A cone down to one column left that column's moved bounds, which the
+  // records keep for the postsolve (the column's reduced cost at such a
+  // bound is the cone's dual): 32 (lower) and 33 (upper) when the cone has
+  // no other member, else 34 (lower), 35 (upper) or 36 (both) with the
+  // cone, whose removed members take their part of its dual from that
+  // column. A cone of more columns resolved here (no slack left) fixed
+  // them all at a corner, where the cone's multiplier is not determined:
+  // the solution then carries no duals.
   bool covered = st == 0 && ps->qcp_duals != 0 && pc->memberbeg != nullptr;
   for (int32_t k = 0; k < pc->nentries && covered; ++k)
-    if (map0[size_t(k)] >= 0 && pc->entrymap[k] < 0 && pc->memberbeg[k + 1] - pc->memberbeg[k] > 1) covered = false;
+    if (resolved[size_t(k)] == -3) covered = false;
   int32_t moved = 0;
   for (int32_t j = 0; j < n; ++j) moved += ps->lb[j] != l0[size_t(j)] || ps->ub[j] != u0[size_t(j)];
   if (!covered && (moved > 0 || pc->dropped > dropped0)) ps->no_qcp_duals = 1;
   static const std::vector<int32_t> none_i;
   static const std::vector<double> none_v;
   for (int32_t j = 0; j < n && covered && st == 0; ++j) {
+    const bool lo = ps->lb[j] != l0[size_t(j)], up = ps->ub[j] != u0[size_t(j)];
+    if (!lo && !up) continue;
+    const int32_t m = cone0[size_t(j)], k = m == kNoCone ? -1 : m < 0 ? -m - 1 : m;
+    const bool single = k >= 0 && k < pc->nentries && resolved[size_t(k)] == -4;
     int s = 0;
-    if (ps->lb[j] != l0[size_t(j)]) s = push(env, ps, 32, j, l0[size_t(j)], 0, none_i, none_v);
-    if (s == 0 && ps->ub[j] != u0[size_t(j)]) s = push(env, ps, 33, j, u0[size_t(j)], 0, none_i, none_v);
+    if (single && pc->memberbeg[k + 1] - pc->memberbeg[k] > 1) {
+      const std::vector<int32_t> cone{k};
+      const std::vector<double> zero{0.0};
+      const double l = ps->lb[j], u = ps->ub[j];
+      if (m < 0 || !up) {
+        s = push(env, ps, 34, m < 0 ? -j - 1 : j, l0[size_t(j)], 1, cone, zero);
+        if (s == 0) ps->reduction_top->val1 = l;
+      } else if (!lo) {
+        s = push(env, ps, 35, j, u0[size_t(j)], 1, cone, zero);
+        if (s == 0) ps->reduction_top->val2 = u;
+      } else {
+        s = push(env, ps, 36, j, 0.0, 1, cone, zero);
+        if (s == 0) ps->reduction_top->val1 = l, ps->reduction_top->val2 = u;
+      }
+    } else {
+      if (lo) s = push(env, ps, 32, j, l0[size_t(j)], 0, none_i, none_v);
+      if (s == 0 && up) s = push(env, ps, 33, j, u0[size_t(j)], 0, none_i, none_v);
+    }
     if (s != 0) return s;
   }
   ps->qconstr_reductions += pc->dropped - dropped0;
@@ -562,8 +592,10 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
         }
         continue;
       }
-      // A cone column presolve removed is fixed: its square moves to the
-      // right-hand side.
+      // A cone column presolve removed is fixed: its square is in the
+      // constant when the removal folded it, else it moves to the
+      // right-hand side here.
+      if (c < pc->ncols && pc->colcnt[c] < 0) continue;
       if (!(ps->ub[c] - ps->lb[c] <= 1e-10)) return 1811;
       const double v = ps->lb[c];
       rhs += hd ? v * v : -v * v;
@@ -595,7 +627,8 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
 
 
 namespace {
-int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj) {
+int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj,
+                            const double *B) {
   PresolveState *ps = lp->presolve;
   const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
   SolutionRecord *sol = lp->solution;
@@ -653,11 +686,10 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
       sol->dcol[j] = 0.0;
     }
   }
-  // Cone columns presolve removed at a value: their part of the cone's dual.
-  {
-    std::vector<double> B(size_t(N > 0 ? N : 1), 0.0);
-    if (socppre_fixed_cone_duals(ps, B.data()))
-      for (int32_t j = 0; j < N; ++j) cd[size_t(j)] += B[size_t(j)];
+  // Cone columns presolve removed at a value, and columns of cones down to
+  // one column: their part of the cone's dual, as the replay left it.
+  if (B != nullptr) {
+    for (int32_t j = 0; j < N; ++j) cd[size_t(j)] += B[j];
     work += uint64_t(N);
   }
   // Terms of each vector over the problem's columns, merged at the end (a
@@ -896,9 +928,9 @@ int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZL
   }
 }
 
-int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj) {
+int socppre_cone_duals(ZLVENV *env, ZLVLP *lp, const double *pi, const double *dj, const double *B) {
   try {
-    return socppre_cone_duals_body(env, lp, pi, dj);
+    return socppre_cone_duals_body(env, lp, pi, dj, B);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
