@@ -540,6 +540,7 @@ TEST_F(MiqcpDisagg, CleanCutAndDecision) {
 // x = -c / sqrt(1 - |c|^2), x4 = 1 / sqrt(1 - |c|^2) (about 1.195), where
 // a member column holding x_m^2 is plainly wrong. Without the constant and
 // with the head fixed at 0 the member columns are 0, not a division by 0.
+// A completion (integer columns fixed) refills them the same way.
 TEST_F(MiqcpDisagg, RelaxationPointLiftsTheAddedColumns) {
   const double c[] = {-0.3, 0.2, -0.1, 0.4};
   for (double constant : {1.0, 0.0}) {
@@ -588,30 +589,129 @@ TEST_F(MiqcpDisagg, RelaxationPointLiftsTheAddedColumns) {
     } else {
       EXPECT_EQ(h, 0.0);
     }
-    int members = 0, squares = 0, constants = 0;
-    for (int k = 0; k < nadded; ++k) {
-      SCOPED_TRACE(k);
-      const DisaggColumn &a = added[size_t(k)];
-      const double got = x[size_t(n + k)];
-      if (a.head >= 0 && a.source >= 0) {
-        ++members;
-        const double xs = x[size_t(a.source)];
-        EXPECT_NEAR(got, constant > 0 ? xs * xs / h : 0.0, 1e-12);
-        if (constant > 0) {
-          EXPECT_GT(std::fabs(got - xs * xs), 1e-3);
+    // The added columns against the point's own columns, head value h.
+    auto check_added = [&](const std::vector<double> &y, double h) {
+      int members = 0, squares = 0, constants = 0;
+      for (int k = 0; k < nadded; ++k) {
+        SCOPED_TRACE(k);
+        const DisaggColumn &a = added[size_t(k)];
+        const double got = y[size_t(n + k)];
+        if (a.head >= 0 && a.source >= 0) {
+          ++members;
+          const double xs = y[size_t(a.source)];
+          EXPECT_NEAR(got, h > 0 ? xs * xs / h : 0.0, 1e-12);
+          if (h > 0 && xs != 0) {
+            EXPECT_GT(std::fabs(got - xs * xs), 1e-3);
+          }
+        } else if (a.head >= 0) {
+          ++constants;
+          EXPECT_NEAR(got, 1 / h, 1e-12);
+        } else {
+          ++squares;
+          const double xs = y[size_t(a.source)];
+          EXPECT_NEAR(got, xs * xs, 1e-12);
         }
-      } else if (a.head >= 0) {
-        ++constants;
-        EXPECT_NEAR(got, 1 / h, 1e-12);
-      } else {
-        ++squares;
-        const double xs = x[size_t(a.source)];
-        EXPECT_NEAR(got, xs * xs, 1e-12);
       }
+      EXPECT_EQ(members, 4);
+      EXPECT_EQ(squares, 2);
+      EXPECT_EQ(constants, constant > 0 ? 1 : 0);
+    };
+    check_added(x, constant > 0 ? h : 0.0);
+    if (constant > 0) {
+      // The completion of (1, 0, -1, 1) off the cone (x4 = 0.5): the
+      // integer columns stay, x4 = sqrt(1 + 1 + 1 + 1) = 2, and the added
+      // columns are refilled at the completed point.
+      std::vector<double> y(size_t(n + nadded), -7.0);
+      const double start[] = {1, 0, -1, 1, 0.5};
+      std::copy(start, start + n, y.begin());
+      int32_t stop = -1, feasible = -1, unchanged = -1;
+      ASSERT_EQ(mipsocpoa_complete_solution(env, nullptr, nullptr, lp, lp, y.data(), &objective, &stop, &feasible,
+                                            &unchanged),
+                0);
+      EXPECT_EQ(stop, 0);
+      EXPECT_EQ(feasible, 1);
+      EXPECT_EQ(unchanged, 0);
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(y[size_t(j)], start[j]) << j;
+      EXPECT_NEAR(y[4], 2.0, 1e-6);
+      EXPECT_NEAR(objective, 2.0 - 0.3 + 0.1 + 0.4, 1e-6);
+      check_added(y, y[4]);
     }
-    EXPECT_EQ(members, 4);
-    EXPECT_EQ(squares, 2);
-    EXPECT_EQ(constants, constant > 0 ? 1 : 0);
     ZLVfreeprob(handle, &lp);
   }
+}
+
+// The continuous copy holds the true quadratic rows, not the rows the
+// linearisation added: mipsocpoa_copy_cuts deletes those and the rows
+// beyond the problem's (an earlier call's cuts), also when a row was added
+// to the problem after the linearisation's. A copy with fewer rows than
+// the problem holds none of them: nothing is deleted.
+TEST_F(MiqcpDisagg, ContinuousCopyLeavesTheLinearisationRows) {
+  miqpgen::Problem p;
+  const int n = 5;
+  for (int j = 0; j < 4; ++j) p.obj.push_back(0.1), p.lb.push_back(-1), p.ub.push_back(2), p.ctype += 'I';
+  p.obj.push_back(1.0), p.lb.push_back(0), p.ub.push_back(20), p.ctype += 'C';
+  p.q.assign(size_t(n * n), 0.0);
+  p.a.push_back({1, 1, 1, 1, 0});
+  p.sense += 'G';
+  p.rhs.push_back(2.0);
+  miqpgen::QRow cone;
+  for (int j = 0; j < 4; ++j) cone.qi.push_back(j), cone.qj.push_back(j), cone.qv.push_back(1.0);
+  cone.qi.push_back(4), cone.qj.push_back(4), cone.qv.push_back(-1.0);
+  cone.rhs = -1.0;
+  p.qrows = {cone};
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "copyrows");
+  ASSERT_EQ(miqpgen::load(handle, lp, p), 0);
+  View v;
+  v.n = n;
+  v.a = p.a;
+  v.sense = p.sense;
+  v.rhs = p.rhs;
+  v.cons = {{4, {0, 1, 2, 3}, 1.0}};
+  ASSERT_EQ(linearize(v), 0);
+  ASSERT_NE(rec, nullptr);
+  std::vector<double> zero(size_t(nadded), 0.0), inf(size_t(nadded), 1e20);
+  ASSERT_EQ(ZLVnewcols(handle, lp, nadded, zero.data(), zero.data(), inf.data(),
+                       std::string(size_t(nadded), 'C').c_str(), nullptr),
+            0);
+  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  const ConeData *cd = lp->qcdata->cones;
+  ASSERT_EQ(cd->firstrow, 1);
+  ASSERT_EQ(cd->rowend, 2);
+  const int cols = n + nadded;
+  // A row after the linearisation's, then a cut of an earlier call in the
+  // copy.
+  const int beg = 0, ind[] = {0, 4};
+  const double val[] = {1, -1}, later = -3, cut = 7;
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &later, "L", &beg, ind, val, nullptr, nullptr), 0);
+  ZLVLPptr copy = ZLVcloneprob(handle, lp, &st);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(ZLVaddrows(handle, copy, 0, 1, 2, &cut, "L", &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVgetnumrows(handle, copy), 4);
+  ASSERT_EQ(mipsocpoa_copy_cuts(env, nullptr, nullptr, lp, nullptr, copy, 0), 0);
+  ASSERT_EQ(ZLVgetnumrows(handle, copy), 2);
+  double rhs[2] = {0, 0};
+  ASSERT_EQ(ZLVgetrhs(handle, copy, rhs, 0, 1), 0);
+  EXPECT_EQ(rhs[0], 2.0);
+  EXPECT_EQ(rhs[1], later);
+  EXPECT_EQ(ZLVgetnumcols(handle, copy), cols);
+  EXPECT_EQ(ZLVgetnumqconstrs(handle, copy), 1);
+  // The relaxation over the copy's rows: min x4 + 0.1 (x0 + .. + x3) with
+  // x0 + .. + x3 >= 2 and x0 <= x4 - 3 on the cone.
+  std::vector<double> x(size_t(cols), 0.0);
+  double objective = 0;
+  int32_t stat = 0;
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, nullptr, lp, lp, x.data(), &objective, &stat), 0);
+  ASSERT_EQ(stat, 1);
+  EXPECT_LE(x[0] - x[4], later + 1e-6);
+  double norm = 1;
+  for (int j = 0; j < 4; ++j) norm += x[size_t(j)] * x[size_t(j)];
+  EXPECT_LE(std::sqrt(norm), x[4] + 1e-5);
+  ZLVfreeprob(handle, &copy);
+  ZLVLPptr small = ZLVcreateprob(handle, &st, "small");
+  std::vector<double> obj(size_t(cols), 0.0), lb(size_t(cols), 0.0), ub(size_t(cols), 1.0);
+  ASSERT_EQ(ZLVnewcols(handle, small, cols, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(mipsocpoa_copy_cuts(env, nullptr, nullptr, lp, nullptr, small, 0), 0);
+  ZLVfreeprob(handle, &small);
+  ZLVfreeprob(handle, &lp);
 }

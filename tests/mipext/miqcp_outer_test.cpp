@@ -128,6 +128,7 @@ TEST_F(MiqcpOuter, ConeRowsMatchEnumeration) {
 TEST_F(MiqcpOuter, StrategiesAgree) {
   // No gap tolerance: each search proves its optimum.
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
   miqpgen::Problem p = cone_problem(3);
   const Outcome a = solve(p, 1), b = solve(p, 2);
   ASSERT_EQ(a.stat, 101);
@@ -545,7 +546,10 @@ TEST_F(MiqcpOuter, RelaxationObeysFixedIndicators) {
 // lazy-row step then solves a node first, and a node QCP solved by the
 // barrier (no basis) counted as unsolved there, so that every integral
 // node was branched and the searches over continuous relaxations ended
-// infeasible. Every strategy reaches the enumerated optimum.
+// infeasible. Under 1017 = 3 the node LPs may also stop early at the
+// cutoff; with a completed incumbent at the root (seed 1, strategies 0
+// and 2) a wrong early stop there cut off the nodes holding the optimum.
+// Every strategy reaches the enumerated optimum.
 TEST_F(MiqcpOuter, Hidden1017KeepsTheOptimum) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
   for (int seed = 1; seed <= 4; ++seed) {

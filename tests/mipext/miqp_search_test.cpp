@@ -295,6 +295,7 @@ TEST_F(MiqpSearch, ConeRowsMatchEnumeration) {
     p.qrows.push_back(cone);
     // No gap tolerance: an early incumbent must not end the proof.
     ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+    ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
     check(p, "cone seed " + std::to_string(seed), true);
   }
 }

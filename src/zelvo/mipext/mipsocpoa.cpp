@@ -750,11 +750,10 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   if (st == 0 && *objective < 1e75)
     for (int32_t j = 0; j < n; ++j)
       if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
-  // The columns the linearisation added take their values at the point.
-  // A completion (every integer column fixed) keeps the copy's values for
-  // them: lifted there, searches over disaggregated cones lose their
-  // optimum (the cause is not found yet).
-  if (st == 0 && point && !all_fixed) st = lift_added_columns(env, lp, x);
+  // The columns the linearisation added take their values at the point
+  // (the copy holds none of its rows, so its own values for them mean
+  // nothing).
+  if (st == 0 && point) st = lift_added_columns(env, lp, x);
   load_freeprob(env, &c);
   return st;
 }
@@ -789,6 +788,16 @@ int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerConte
   const int32_t n = lp->lpdata->cols;
   if (copy->lpdata->cols != n || (node != nullptr && (node->lpdata == nullptr || node->lpdata->cols != n)))
     return 1004;
+  // The copy keeps lp's rows less the linearisation's added rows: the
+  // true quadratic rows stand for those. Rows beyond lp's (cuts of an
+  // earlier call) go first, then the added rows, which need not be lp's
+  // last (rows presolve adds after the linearisation follow them).
+  {
+    const int32_t m = lp->lpdata->rows, have = copy->lpdata->rows;
+    int st = have > m ? uchange_delrows(env, copy, m, have - 1) : 0;
+    if (st == 0 && have >= m) st = mipsocp_conedata_delrows(env, lp, copy);
+    if (st != 0) return st;
+  }
   std::vector<int64_t> beg;
   std::vector<int32_t> ind;
   std::vector<double> val, rhs;

@@ -96,14 +96,18 @@ struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
 
 // The cuts a node's continuous copy holds, added as rows to copy (a
-// continuous copy of lp, same columns): the live cuts of state's first
-// pool (its active list; a deferred worker's staged rows after it) and of
-// the worker w's local cut list, of every type but 28 ("Cone"), and the
-// implied-bound rows w's implication list holds in node (same columns);
-// with all_fixed only cuts of types 15 and 16 and no implied-bound rows.
+// continuous copy of lp, same columns). First the copy's rows beyond
+// lp's (earlier cuts) and, on a copy that holds lp's rows, the cone-data
+// record's added rows (the linearisation's) are deleted. Then the live
+// cuts of state's first pool (its active list; a deferred worker's staged
+// rows after it) and of the worker w's local cut list, of every type but
+// 28 ("Cone"), and the implied-bound rows w's implication list holds in
+// node (same columns); with all_fixed only cuts of types 15 and 16 and no
+// implied-bound rows.
 // A null state, w or node adds nothing of its part. 0, 1001, 1004 for a
 // node or copy of other columns, 1200 for a row naming a column or node
-// row out of range, or the status of a query or of the row addition.
+// row out of range or added rows outside the copy, or the status of a
+// query, of the deletion or of the row addition.
 int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
                         ZLVLP *copy, int all_fixed);
 
@@ -117,7 +121,10 @@ int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerConte
 // state's node LP solves and T_mip those since its search started
 // (95.367... without a state). *solstat receives the copy's solution
 // status (0 when it has none; a limit end 11, 25 or 13 is kept), x (one
-// per column) its point when it has one, *objective its objective times
+// per column) its point when it has one (fixed columns at their lower
+// bound, the columns lp's cone-data record added set from it: a square
+// column x_s^2, a disaggregated cone's member column x_m^2 / x_head and
+// its constant column 1 / x_head), *objective its objective times
 // the objective sense (1e75 without a point). A solve whose point violates
 // a row beyond the feasibility tolerance is repeated once with the
 // complementarity tolerance a hundredth of its value (*repeated, when
@@ -165,12 +172,12 @@ bool mipsocpoa_rows_hold(ZLVENV *env, const ZLVLP *lp, const double *x);
 // with the node's bounds and every binary and integer column within
 // ZLV_PARAM_EPINT of an integer fixed there, with the cuts of types 15 and
 // 16 (mipsocpoa_copy_cuts, all fixed) and no time limit, and x receives
-// its point:
-// optimal gives *feasible 1 and *objective its objective, unless that lies
-// below the search's best bound B by more than (|B| + 0.01) 1e-4 (*stop 1,
-// *feasible 0); infeasible or non-optimal give *feasible 0; any other end
-// *stop 1, and a time, deterministic time or abort limit returns 108, 132
-// or 114.
+// its point, the linearisation's added columns refilled at it as in
+// mipsocpoa_solve_qcp_copy: optimal gives *feasible 1 and *objective its
+// objective, unless that lies below the search's best bound B by more
+// than (|B| + 0.01) 1e-4 (*stop 1, *feasible 0); infeasible or
+// non-optimal give *feasible 0; any other end *stop 1, and a time,
+// deterministic time or abort limit returns 108, 132 or 114.
 int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *lp, ZLVLP *node,
                                 double *x,
                                 double *objective, int32_t *stop, int32_t *feasible, int32_t *unchanged);
