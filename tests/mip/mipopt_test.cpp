@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
+#include <set>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "miptest.h"
 #include "support/support.h"
@@ -318,6 +323,122 @@ TEST_F(MipOptTest, OnePassWithoutRestarts) {
   EXPECT_EQ(results.find("Performing restart"), std::string::npos);
   EXPECT_EQ(results.find("Repeating presolve"), std::string::npos);
 }
+
+// The search's LPs run in the simplex search mode: hidden 1017 is 2, 3
+// with hidden 2140 at -1, 0 under numerical emphasis; 1120, 1004 and 1041
+// are cleared and 2038 is off without presolve. The LP callback reads the
+// parameters inside every simplex solve; the caller's values come back
+// (the fixture's mipopt compares every parameter).
+struct LpModeSeen {
+  std::map<int, int> mode;  // 1017 value -> LP callback calls
+  std::set<std::vector<int64_t>> others;  // 1120, 1004, 1041, 2038
+};
+
+int record_lp_mode(ZLVCENVptr cenv, void *, int, void *handle) {
+  auto *seen = static_cast<LpModeSeen *>(handle);
+  auto *e = const_cast<ZLVENV *>(cenv);
+  ++seen->mode[zlvparams_int_or(e, 1017, -9)];
+  seen->others.insert({zlvparams_int_or(e, 1120, -9), zlvparams_long_or(e, 1004, -9), zlvparams_int_or(e, 1041, -9),
+                       zlvparams_int_or(e, 2038, -9)});
+  return 0;
+}
+
+TEST_F(MipOptTest, SearchLpsRunInTheSearchMode) {
+  const struct {
+    const char *name;
+    int preind, emphasis, h2140, mode;
+  } cases[] = {{"default", 0, 0, 0, 2}, {"presolve", 1, 0, 0, 2}, {"conflict -1", 0, 0, -1, 3}, {"emphasis", 0, 1, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    read("p0033");
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    // Branching without cuts: many node LPs.
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_NUMERICALEMPHASIS, c.emphasis), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2140, c.h2140), 0);
+    // Caller's values the search replaces.
+    ASSERT_EQ(ZLVsetintparam(handle, 1017, 1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, 1004, 7), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1041, 1), 0);
+    LpModeSeen seen;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, record_lp_mode, &seen), 0);
+    ASSERT_EQ(mipopt(), 0) << errors;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    EXPECT_GT(ZLVgetnodecnt(handle, lp), 1);
+    EXPECT_GT(seen.mode[c.mode], 10);
+    // Only local switches to 0 or 3 (root LP, strong branching, clones).
+    EXPECT_EQ(seen.mode[1], 0);
+    if (c.mode != 2) {
+      EXPECT_EQ(seen.mode[2], 0);
+    }
+    const std::set<std::vector<int64_t>> others{{-1, 0, 0, c.preind}};
+    EXPECT_EQ(seen.others, others);
+    int h1017 = -1;
+    ASSERT_EQ(ZLVgetintparam(handle, 1017, &h1017), 0);
+    EXPECT_EQ(h1017, 1);
+  }
+}
+
+// An infeasible MIP of general integers, most of them free: rows with one
+// unbounded column give that column a bound through node propagation. A
+// fractional bound on an integer column would let the column sit nonbasic
+// at a fractional value that the integrality test never examines, and the
+// search ended 101 at such a point (1.3, 9.7, 74.5 for integers).
+const char *kFreeIntegersLp =
+    "Minimize\n"
+    " obj:\n"
+    "Subject To\n"
+    " ANZ1: STM1  = 60\n"
+    " ANZ2: 0.9 STM1 + ANM1 - STM2  = 0\n"
+    " STD2: 150 STM2 - 100 ANM2 + UE2 >= 9000\n"
+    " ANZ3: 0.9 STM2 + ANM2 - STM3  = 0\n"
+    " STD3: 150 STM3 - 100 ANM3 + UE3 >= 8000\n"
+    " ANZ4: 0.9 STM3 + ANM3 - STM4  = 0\n"
+    " STD4: 150 STM4 - 100 ANM4 + UE4 >= 10000\n"
+    " UEB4: - 20 STM4 + UE4 <= 0\n"
+    " ANZ5: 0.9 STM4 + ANM4 - STM5  = 0\n"
+    " ANZ6: 0.9 STM5 + ANM5 - STM6  = 0\n"
+    " STD6: 150 STM6 - 100 ANM6 + UE6 >= 12000\n"
+    " c19:  2700 STM1 + 1500 ANM1 + 30 UE1 + 2700 STM2 + 1500 ANM2 + 30 UE2\n"
+    "       + 2700 STM3 + 1500 ANM3 + 30 UE3 + 2700 STM4 + 1500 ANM4 + 30 UE4\n"
+    "       + 2700 STM5 + 1500 ANM5 + 30 UE5 + 2700 STM6 + 1500 ANM6 + 30 UE6\n"
+    "       <= 1200298.5\n"
+    "Bounds\n"
+    " STM1 Free\n ANM1 Free\n STM2 Free\n ANM2 Free\n STM3 Free\n ANM3 Free\n STM4 Free\n"
+    " ANM4 >= 0\n UE4 Free\n STM5 Free\n ANM5 Free\n -Inf <= STM6 <= 75\n ANM6 >= 0\n UE6 Free\n"
+    "Generals\n"
+    " ANM1 STM2 ANM2 STM3 ANM3 STM4 ANM4 STM5 ANM5 STM6 ANM6\n"
+    "End\n";
+
+TEST_F(MipOptTest, FreeIntegersGetIntegralNodeBounds) {
+  char dir[] = "/tmp/zlv_freeint_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/m.lp";
+  {
+    FILE *f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(kFreeIntegersLp, f);
+    std::fclose(f);
+  }
+  // Presolve off (the fixture's setting) and on, at thread counts where
+  // the unrounded bounds ended 101.
+  const struct {
+    int preind, threads;
+  } cases[] = {{0, 1}, {0, 4}, {1, 3}, {1, 4}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "presolve " << c.preind << ", threads " << c.threads);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, c.threads), 0);
+    ASSERT_EQ(mipopt(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  }
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
 
 // A verdict of presolve ends the search without a pending root: after an
 // optimal end the best bound is the optimum (within the gap tolerances),

@@ -324,6 +324,14 @@ TEST_F(MipMinipProp, RowRuleExamples) {
        {3, 8}},
       {"one infinite contribution", model("CC", {{'L', 4, {0, 1}, {1, -1}}}), {-1e20, 0}, {1e20, 2}, 0,
        {-1e20, 0}, {6, 2}},
+      // 2x - y <= 4.5 with y in [0, 2]: x <= 3.25, an integer x <= 3;
+      // 2x + y >= 4.5: x >= 1.25, an integer x >= 2.
+      {"one infinite contribution, continuous", model("CC", {{'L', 4.5, {0, 1}, {2, -1}}}), {-1e20, 0}, {1e20, 2},
+       0, {-1e20, 0}, {3.25, 2}},
+      {"one infinite contribution, integer upper", model("IC", {{'L', 4.5, {0, 1}, {2, -1}}}), {-1e20, 0},
+       {1e20, 2}, 0, {-1e20, 0}, {3, 2}},
+      {"one infinite contribution, integer lower", model("IC", {{'G', 4.5, {0, 1}, {2, 1}}}), {-1e20, 0},
+       {1e20, 2}, 0, {2, 0}, {1e20, 2}},
       {"violated by 0.5", model("CC", {{'L', 1, {0, 1}, {1, 1}}}), {1, 0.5}, {2, 2}, 1, {}, {}},
       {"violated by 0.0005 counts as tight", model("CC", {{'L', 1.4995, {0, 1}, {1, 1}}}), {1, 0.5}, {2, 2}, 0,
        {1, 0.5}, {1, 0.5}},

@@ -115,6 +115,40 @@ TEST(DualDriver, LimitsBecomeStatuses) {
   }
 }
 
+// In search mode 3 a dual step that would pass the objective limit ends
+// the solve before its pivot, but only while the working tolerances are
+// those of the parameters; a Markowitz threshold loosened by the LP
+// callback (called after each pass) lets the step pivot first, as in
+// mode 2. Without that condition the stop without a pivot and the limit
+// test's fresh objective, below the limit, repeat the same step forever:
+// the callback ends such a solve (status 13) after 20 passes.
+TEST(DualDriver, LimitStopWithoutPivotNeedsIntactTolerances) {
+  struct Case {
+    const char *name;
+    int mode;
+    bool loosened;
+    int64_t iterations;
+  };
+  for (const Case c : {Case{"mode 2", 2, false, 3}, Case{"mode 3", 3, false, 2}, Case{"mode 3, loosened", 3, true, 3}}) {
+    SCOPED_TRACE(c.name);
+    // min x1 + ... + x4 with every x_i >= 1: each step raises the objective
+    // by 1, the third passes the limit 2.5.
+    Lp t(4, 4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "GGGG", {1, 1, 1, 1});
+    quiet(t.env);
+    zlvparams_set_dbl(t.env, ZLV_PARAM_OBJULIM, 2.5);
+    zlvparams_set_int(t.env, 1017, c.mode);
+    auto loosen = [](const ZLVENV *, void *lp, int, void *handle) {
+      static_cast<ZLVLP *>(lp)->simplex->markowitz = 0.5;
+      return ++*static_cast<int *>(handle) > 20 ? 1 : 0;
+    };
+    int passes = 0;
+    if (c.loosened) ASSERT_EQ(callback_setlpcallbackfunc(t.env, loosen, &passes), 0);
+    EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
+    EXPECT_EQ(t.lp->solstat, 12);
+    EXPECT_EQ(t.lp->solution->lscalar[0], c.iterations);
+  }
+}
+
 TEST(DualDriver, ContradictoryBoundsEndInfeasibleWithoutAnError) {
   Lp t(1, 2, {1, 1}, "L", {4}, {1, 1}, {0, 3}, {1, 2});
   quiet(t.env);

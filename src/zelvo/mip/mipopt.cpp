@@ -1149,6 +1149,21 @@ void share_generic_callback(ZLVLP *user, ZLVLP *working) {
   const GenericCallback *w = callback_problem_generic(working);
   if (u != nullptr && u->func != nullptr && (w == nullptr || w->func == nullptr)) working->active_callback = u;
 }
+
+// The simplex settings the search's LPs run with. 1017 puts the LP
+// engines into their search mode: an objective limit ends a node LP with
+// status 12, and an optimal end keeps the factor and skips the quality
+// re-check (3, taken when hidden 2140 is -1, also lets a dual step stop at
+// the limit without its pivot); numerical emphasis keeps every check. The
+// caller's values come back when the run's parameter snapshot is restored.
+void mipopt_search_lp_mode(ZLVENV *env, const ZLVLP *working) {
+  if (ip(env, 1120) == 0) zlvparams_set_int(env, 1120, -1);
+  if (ouris_is_qp(working) || ouris_is_qcp(working) || ip(env, ZLV_PARAM_PREIND) == 0) zlvparams_set_int(env, 2038, 0);
+  zlvparams_set_long(env, 1004, 0);
+  zlvparams_set_int(env, 1041, 0);
+  const int32_t mode = ip(env, ZLV_PARAM_NUMERICALEMPHASIS) != 0 ? 0 : ip(env, 2140) == -1 ? 3 : 2;
+  zlvparams_set_int(env, kHiddenLpCallback, mode);
+}
 }  // namespace
 
 int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer, TimerRecord *bc_timer,
@@ -1178,6 +1193,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     zlvparams_set_long(env, 2116,
                        mipopt_node_horizon(par_threads_for(env, 3, &mode), lp->lpdata->rows, lp->lpdata->cols));
   }
+  mipopt_search_lp_mode(env, lp);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
   MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;

@@ -353,8 +353,13 @@ int propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, 
         const int32_t j = ind[hit];
         const double a = K * val[hit];
         double U = (K * rhs - S) / a;
+        // An integer column takes the rounded bound, as in the rule below:
+        // a fractional bound would leave the column fractional where it
+        // sits nonbasic, which the integrality test does not examine.
+        const bool integral = !is_cont(c, j) && std::fabs(U) <= 2.1e9;
         if (a > 0) {
           U = mipminip_lattice_round_down(v->lattice, j, U, c.tol);
+          if (integral) U = std::floor(U + 1e-05);
           const double lb = v->lb[j], old = v->ub[j];
           if (lb - U > 1000 * ep * (std::fabs(lb) + 1)) {
             inf = 1;
@@ -369,6 +374,7 @@ int propagate_row(Ctx &c, int32_t r, int side, int64_t cnt, const int32_t *ind, 
           }
         } else {
           U = mipminip_lattice_round_up(v->lattice, j, U, c.tol);
+          if (integral) U = std::ceil(U - 1e-05);
           const double ub = v->ub[j], old = v->lb[j];
           if (U - ub > 1000 * ep * (std::fabs(ub) + 1)) {
             inf = 1;

@@ -195,8 +195,8 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   if (st != 0 && st != kDualRestart) return st;
   *step = rec->step;
   const double sense = double(lp->lpdata->objsen);
-  if (!force && zlvparams_int_or(env, 1017, 0) > 2 && w->phase == 2 && w->perturb.shifts == 0 &&
-      lp->lpdata->usercuts == nullptr && lp->lpdata->lazycons == nullptr) {
+  if (!force && zlvparams_int_or(env, 1017, 0) > 2 && dualopt_tolerances_intact(env, lp) && w->phase == 2 &&
+      w->perturb.shifts == 0 && lp->lpdata->usercuts == nullptr && lp->lpdata->lazycons == nullptr) {
     // A step that passes the objective limit ends the solve without a pivot.
     const double z = rec->objchange * sense + lp->solution->dscalar[0];
     if ((z + lp->lpdata->objoffset) * sense > sw->obj_limit) {
