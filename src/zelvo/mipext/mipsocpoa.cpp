@@ -39,6 +39,7 @@
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -779,7 +780,13 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   int32_t again = 0;
+  // The companion is solved as the continuous problem it is (with the
+  // presolve and primal reductions the solve asks for, which the solves of
+  // node problems skip to keep their duals), then typed back.
+  const int32_t type = c->probtype;
+  c->probtype = ZLV_PROB_QCP;
   if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
+  c->probtype = type;
   if (st == 0 && repeated != nullptr) *repeated = again;
   bool point = false;
   if (st == 0) {
@@ -803,7 +810,10 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   // them: lifted there, searches over disaggregated cones lose their
   // optimum (the cause is not found yet).
   if (st == 0 && point && !all_fixed) st = lift_added_columns(env, lp, x);
+  // The companion keeps no presolve state: its presolved problem belongs
+  // to the environment of this solve, which a worker's companion outlives.
   if (c != companion_of(lp, node)) load_freeprob(env, &c);
+  else preutil_free_presolve(env, c);
   return st;
 }
 
