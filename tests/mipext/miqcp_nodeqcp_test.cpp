@@ -13,9 +13,14 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/qp/qcon.h"
 
 namespace {
@@ -165,6 +170,72 @@ TEST_F(MiqcpNodeQcp, SolutionCloneCarriesTheCompanion) {
   EXPECT_EQ(sol->nodeqcp, nullptr);
   EXPECT_EQ(qrows(sol), 1);
   ZLVfreeprob(env, &sol);
+}
+
+// User and lazy rows flushed into the node LP go to its companion too;
+// other cuts do not.
+TEST_F(MiqcpNodeQcp, UserAndLazyRowsReachTheCompanion) {
+  load();
+  ZLVLP *node = node_problem(2);
+  ASSERT_NE(node, nullptr);
+  ZLVENV *ie = api_inner_env(env);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(ie, 4, 8, kCutDupNone, 0, nullptr, &list), 0);
+  for (int type : {9, 15, 16}) {
+    int32_t ind[] = {0, 2};
+    double val[] = {1.0, double(type)};
+    ASSERT_EQ(mipcpool_addcut(ie, list, type, 0, 2, 'L', 50.0, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+  }
+  ASSERT_EQ(mipcpool_flushlist(ie, node, list, nullptr, 0), 0);
+  mipcpool_freecutlist(ie, &list);
+  EXPECT_EQ(node->lpdata->rows, 4);
+  ASSERT_EQ(node->nodeqcp->lpdata->rows, 3);
+  // The companion's added rows are the user and the lazy row, told apart
+  // by the ratio of their two coefficients.
+  for (int32_t i = 1; i < 3; ++i) {
+    int64_t nnz = 0, rb = 0, surplus = 0;
+    int32_t ind[3];
+    double val[3];
+    ASSERT_EQ(query_getrows(ie, node->nodeqcp, &nnz, &rb, ind, val, 3, &surplus, i, i), 0);
+    ASSERT_EQ(nnz, 2);
+    const double a0 = ind[0] == 0 ? val[0] : val[1], a2 = ind[0] == 0 ? val[1] : val[0];
+    EXPECT_NEAR(a2 / a0, i == 1 ? 15.0 : 16.0, 1e-12);
+  }
+}
+
+// The continuous relaxation is solved on the companion under the node's
+// bounds; each solve starts from the companion's own rows again.
+TEST_F(MiqcpNodeQcp, RelaxationSolvesRunOnTheCompanion) {
+  load();
+  ZLVLP *node = node_problem(2);
+  ASSERT_NE(node, nullptr);
+  ZLVENV *ie = api_inner_env(env);
+  ZLVLP *c = node->nodeqcp;
+  // A row a flush left in the companion.
+  int64_t beg = 0;
+  int32_t ind[] = {0};
+  double val[] = {1.0}, rhs = 100;
+  char sense = 'L';
+  ASSERT_EQ(uchange_addrows(ie, c, 0, 1, 1, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  double x[3] = {0, 0, 0}, obj = 0;
+  int32_t stat = 0;
+  // x1 >= 1 (rounded): x = (1, 0.5, sqrt(1.25)).
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(ie, nullptr, nullptr, lp, node, x, &obj, &stat), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_NEAR(obj, std::sqrt(1.25) + 0.1 + 1.5, 1e-5);
+  EXPECT_NEAR(x[0], 1.0, 1e-5);
+  EXPECT_EQ(c->lpdata->rows, 1);
+  EXPECT_EQ(node->nodeqcp, c);
+  // x1 fixed at 2 at the node: h = 2.
+  const int32_t j[] = {0, 0};
+  const char lu[] = {'L', 'U'};
+  const double bd[] = {2, 2};
+  ASSERT_EQ(uchange_chgbds(ie, node, 2, j, lu, bd), 0);
+  ASSERT_EQ(mipsocpoa_solve_qcp_copy(ie, nullptr, nullptr, lp, node, x, &obj, &stat), 0);
+  EXPECT_EQ(stat, 1);
+  EXPECT_NEAR(obj, 2 + 0.2 + 1.5, 1e-5);
+  EXPECT_EQ(x[0], 2.0);
+  EXPECT_EQ(c->presolve, nullptr);
 }
 
 // The searches over the companion (strategies 0 and 2) and over QCP node
