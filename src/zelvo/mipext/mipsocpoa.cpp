@@ -806,13 +806,15 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
     for (int32_t j = 0; j < n; ++j)
       if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
   // The columns the linearisation added take their values at the point.
-  // A completion (every integer column fixed) keeps the copy's values for
-  // them: lifted there, searches over disaggregated cones lose their
-  // optimum (the cause is not found yet).
-  if (st == 0 && point && !all_fixed) st = lift_added_columns(env, lp, x);
+  // A completion (every integer column fixed) on a private copy keeps the
+  // copy's values for them: lifted there, searches over disaggregated
+  // cones lose their optimum (the cause is not found yet). The companion
+  // holds none of the rows that tie them to the point: they are lifted.
+  const bool on_companion = c == companion_of(lp, node);
+  if (st == 0 && point && (!all_fixed || on_companion)) st = lift_added_columns(env, lp, x);
   // The companion keeps no presolve state: its presolved problem belongs
   // to the environment of this solve, which a worker's companion outlives.
-  if (c != companion_of(lp, node)) load_freeprob(env, &c);
+  if (!on_companion) load_freeprob(env, &c);
   else preutil_free_presolve(env, c);
   return st;
 }
