@@ -331,6 +331,11 @@ TEST_F(MiqcpCone, LinearisedBallKeepsThePerTermFlag) {
           best = std::min(best, -a0 - 2.0 * a1 - a2 - a3 - 3 * std::min(3.0, std::sqrt(r)));
         }
   EXPECT_NEAR(z, best, 1e-4 * (1 + std::fabs(best)));
+  // The presolved problem stays with a search stopped with its tree left:
+  // a run stopped after its first node (the root loop, which sets the
+  // flag, has run).
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NODELIM, 1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
   ZLVLP *P = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
   ASSERT_NE(P, nullptr);
   ASSERT_TRUE(mipsocp_has_conedata(P));

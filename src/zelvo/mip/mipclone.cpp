@@ -740,26 +740,49 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
 
 int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
-  // No search gives a node problem a separate continuous companion; one
-  // that carries it is refused rather than cloned without it.
-  if (src->nodeqcp != nullptr) return 1811;
   const bool qc = ouris_has_qconstraints(src) != 0;
+  // A node LP's continuous companion is cloned beside it ("nodeqcpclone",
+  // the clone's companion).
+  ZLVLP *sq = src->nodeqcp != nullptr && src->nodeqcp->lpdata != nullptr ? src->nodeqcp : nullptr;
   int st = cache_sync_lp(env, src);
+  if (st == 0 && sq != nullptr) st = cache_sync_lp(env, sq);
   if (st != 0) return st;
   if (*clone == nullptr) {
     *clone = load_createprob(env, &st, "solclone");
     if (*clone == nullptr) return st != 0 ? st : 1001;
   }
   ZLVLP *c = *clone;
+  if (sq == nullptr) {
+    load_free_nodeqcp(env, c);
+  } else if (c->nodeqcp == nullptr) {
+    c->nodeqcp = load_createprob(env, &st, "nodeqcpclone");
+    if (c->nodeqcp == nullptr) {
+      load_freeprob(env, clone);
+      return st != 0 ? st : 1001;
+    }
+  }
+  ZLVLP *cq = c->nodeqcp;
   const LpData *d = src->lpdata;
   {
     ExactCopyParams exact(env, true);
-    st = uchange_copylp(env, c, d->cols, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
-                        d->matind, d->matval, d->lb, d->ub, d->rngval, nullptr, nullptr);
+    auto copy = [&](ZLVLP *to, const LpData *e) {
+      return uchange_copylp(env, to, e->cols, e->rows, e->objsen, e->obj, e->rhs, e->sense, e->matbeg, e->matcnt,
+                            e->matind, e->matval, e->lb, e->ub, e->rngval, nullptr, nullptr);
+    };
+    st = copy(c, d);
+    if (st == 0 && sq != nullptr) st = copy(cq, sq->lpdata);
   }
   if (st == 0) st = qpload_cloneq(env, c, src);
   // Quadratic rows go with the clone, which the barrier solves.
   if (st == 0 && qc) st = socpload_cloneqconstrs(env, c, src, 0);
+  if (st == 0 && sq != nullptr) {
+    st = qpload_cloneq(env, cq, sq);
+    if (st == 0) st = socpload_cloneqconstrs(env, cq, sq, 0);
+    if (st == 0) {
+      cq->lpdata->objoffset = sq->lpdata->objoffset;
+      cq->probtype = ZLV_PROB_NODEQCP;
+    }
+  }
   if (st == 0 && !qc && ouris_has_basis(src)) st = oddutil_transfer_basis(env, src, c);
   if (st == 0 && !qc) st = mipclone_copysolution(env, src, c);
   if (st == 0 && c->lpdata != nullptr) c->lpdata->objoffset = d->objoffset;

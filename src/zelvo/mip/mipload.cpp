@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/mipstruct/mipsymm.h"
@@ -355,6 +356,34 @@ int mipload_copy_lpdata(ZLVENV *env, ZLVLP *lp, ZLVLP *node, bool with_maps) {
   return s;
 }
 
+namespace {
+
+// The continuous companion "nodeqcp" of a node LP whose search relaxes the
+// quadratic rows by cuts: lp's rows without the rows that linearise its
+// cones, its quadratic rows and objective, integer bounds rounded as the
+// node LP's. The continuous relaxation solves and the user and lazy rows
+// of the search go to it. On failure the partial companion stays linked to
+// node and goes with it.
+int build_nodeqcp(ZLVENV *env, ZLVLP *lp, ZLVLP *node) {
+  int s = 0;
+  node->nodeqcp = load_createprob(env, &s, "nodeqcp");
+  ZLVLP *c = node->nodeqcp;
+  if (c == nullptr) return s != 0 ? s : 1001;
+  s = mipload_copy_lpdata(env, lp, c, false);
+  if (s == 0) s = mipsocp_conedata_delrows(env, lp, c);
+  if (s == 0 && ouris_has_qpdata(lp)) s = qpload_cloneq(env, c, lp);
+  if (s == 0) s = socpload_cloneqconstrs(env, c, lp, 0);
+  if (s == 0 && ouris_is_scaled(c)) s = load_unscale(env, c);
+  const LpData *d = lp->lpdata;
+  if (s == 0 && d->nonc_count > 0 && d->ctype != nullptr)
+    mipload_roundintbounds(env, c->lpdata->lb, c->lpdata->ub, d->ctype, c->lpdata->cols);
+  if (s == 0) s = uchange_setobjoffset(env, c, d->objoffset);
+  if (s == 0) c->probtype = ZLV_PROB_NODEQCP;
+  return s;
+}
+
+}  // namespace
+
 int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp)) return 1009;
   int s = ouris_is_scaled(lp) ? load_unscale(env, lp) : 0;
@@ -378,9 +407,12 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (s == 0 && quad) s = qpload_cloneq(env, node, lp);
   // Quadratic rows stay on the node problem (its relaxation is the QCP),
   // unless the search approximates them by cuts: then the node problem is
-  // the linear relaxation.
-  const bool qc = ouris_has_qconstraints(lp) != 0 && !mipsocpoa_wanted(env, lp);
+  // the linear relaxation and the rows go to its continuous companion.
+  const bool qrows = ouris_has_qconstraints(lp) != 0;
+  const bool outer = qrows && mipsocpoa_wanted(env, lp);
+  const bool qc = qrows && !outer;
   if (s == 0 && qc) s = socpload_cloneqconstrs(env, node, lp, 0);
+  if (s == 0 && outer) s = build_nodeqcp(env, lp, node);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
   // Product columns kept equal to their products by branching: the node
   // problem carries their record.

@@ -39,6 +39,7 @@
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
@@ -696,6 +697,48 @@ int lift_added_columns(ZLVENV *env, ZLVLP *lp, double *x) {
   return 0;
 }
 
+// The continuous companion of node ("nodeqcp") when it describes lp's
+// columns, else null.
+ZLVLP *companion_of(const ZLVLP *lp, const ZLVLP *node) {
+  ZLVLP *c = node != nullptr ? node->nodeqcp : nullptr;
+  if (c == nullptr || c->lpdata == nullptr || c->lpdata->cols != lp->lpdata->cols) return nullptr;
+  return c;
+}
+
+// The companion c brought back to lp's rows less the rows linearising its
+// cones (the rows a previous solve added are deleted) under the bounds
+// lb/ub: 0, 1004 for a companion with fewer rows, or a change's status.
+int companion_at(ZLVENV *env, ZLVLP *lp, ZLVLP *c, const std::vector<double> &lb, const std::vector<double> &ub) {
+  int st = cache_sync_lp(env, c);
+  if (st != 0) return st;
+  const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  const int32_t linrows = cd != nullptr && cd->ncols > 0 && cd->rowend > cd->firstrow ? cd->rowend - cd->firstrow : 0;
+  const int32_t base = lp->lpdata->rows - linrows;
+  const int32_t m = c->lpdata->rows;
+  if (base < 0 || m < base) return 1004;
+  if (m > base) st = uchange_delrows(env, c, base, m - 1);
+  const int32_t n = c->lpdata->cols;
+  if (st != 0 || n == 0) return st;
+  std::vector<int32_t> ind;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  try {
+    ind.resize(size_t(2 * n));
+    lu.resize(size_t(2 * n));
+    bd.resize(size_t(2 * n));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    ind[size_t(2 * j)] = ind[size_t(2 * j + 1)] = j;
+    lu[size_t(2 * j)] = 'L';
+    lu[size_t(2 * j + 1)] = 'U';
+    bd[size_t(2 * j)] = lb[size_t(j)];
+    bd[size_t(2 * j + 1)] = ub[size_t(j)];
+  }
+  return uchange_chgbds(env, c, 2 * n, ind.data(), lu.data(), bd.data());
+}
+
 // The continuous relaxation of lp (its rows, quadratic rows and objective,
 // no column types) under the bounds lb/ub, solved by the barrier without
 // crossover on a private copy; see mipsocpoa_solve_qcp_copy.
@@ -719,19 +762,31 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
         return 0;
       }
   }
-  ZLVLP *c = load_createprob(env, &st, "qcpcopy");
-  if (c == nullptr) return st != 0 ? st : 1001;
-  {
+  // The node LP's continuous companion when it has one (the cuts of an
+  // earlier solve deleted, the node's bounds set), else a private copy of
+  // lp under those bounds.
+  ZLVLP *c = companion_of(lp, node);
+  if (c != nullptr) {
+    st = companion_at(env, lp, c, lo, hi);
+  } else {
+    c = load_createprob(env, &st, "qcpcopy");
+    if (c == nullptr) return st != 0 ? st : 1001;
     ExactCopyParams exact(env, true);
     st = uchange_copylp(env, c, n, d->rows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt, d->matind,
                         d->matval, lo.data(), hi.data(), d->rngval, nullptr, nullptr);
+    if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
+    if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   }
-  if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
-  if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   int32_t again = 0;
+  // The companion is solved as the continuous problem it is (with the
+  // presolve and primal reductions the solve asks for, which the solves of
+  // node problems skip to keep their duals), then typed back.
+  const int32_t type = c->probtype;
+  c->probtype = ZLV_PROB_QCP;
   if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
+  c->probtype = type;
   if (st == 0 && repeated != nullptr) *repeated = again;
   bool point = false;
   if (st == 0) {
@@ -751,10 +806,13 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
     for (int32_t j = 0; j < n; ++j)
       if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
   // The columns the linearisation added take their values at the point
-  // (the copy holds none of its rows, so its own values for them mean
-  // nothing).
+  // (neither the copy nor the companion holds the rows that tie them to
+  // it, so their own values for them mean nothing).
   if (st == 0 && point) st = lift_added_columns(env, lp, x);
-  load_freeprob(env, &c);
+  // The companion keeps no presolve state: its presolved problem belongs
+  // to the environment of this solve, which a worker's companion outlives.
+  if (c != companion_of(lp, node)) load_freeprob(env, &c);
+  else preutil_free_presolve(env, c);
   return st;
 }
 
@@ -947,7 +1005,9 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
     return 1004;
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n) return 1004;
-  if (mipsocpoa_rows_hold(env, lp, x)) return 0;
+  // The rows of the node LP's continuous companion (lp's own without one).
+  const ZLVLP *rows = companion_of(lp, node);
+  if (mipsocpoa_rows_hold(env, rows != nullptr ? rows : lp, x)) return 0;
   *feasible = 0;
   *unchanged = 0;
   *objective = 1e75;
@@ -1727,6 +1787,9 @@ int mipsocpoa_leave(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, 
   int st = socpload_cloneqconstrs(env, node, lp, 0);
   if (st != 0) return st;
   node->probtype = ZLV_PROB_NODEQCP;
+  // The node problem is its own continuous relaxation now: its companion
+  // goes, and with it the routing of user and lazy rows to it.
+  load_free_nodeqcp(env, node);
   // From here on the search relaxes its rows as they are: the snapshot
   // that every later node problem, worker and clone reads.
   state->miqcpstrat = 1;

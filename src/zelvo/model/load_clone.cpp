@@ -271,6 +271,12 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
     if (ouris_is_scaled(from)) r = copy_active_factors(env, *slot, from);
   };
   copy_sub(src->nodeqcp, &copy->nodeqcp, ZLV_PROB_NODEQCP, "nodeqcp");
+  // The node QCP problem's quadratic rows and objective go with it.
+  if (r == 0 && copy->nodeqcp != nullptr) {
+    if (ouris_has_qpdata(src->nodeqcp)) r = qpload_cloneq(env, copy->nodeqcp, src->nodeqcp);
+    if (r == 0) r = socpload_cloneqconstrs(env, copy->nodeqcp, src->nodeqcp, 1);
+    copy->nodeqcp->probtype = ZLV_PROB_NODEQCP;
+  }
   copy_sub(src->indefqp, &copy->indefqp, ZLV_PROB_NODEQP, "indefqp");
   if (r == 0 && copy->indefqp != nullptr) {
     r = qpload_cloneq(env, copy->indefqp, src->indefqp);
