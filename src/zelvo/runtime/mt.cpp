@@ -48,6 +48,7 @@ constexpr uint32_t kSetDone = 16;
 // process may run on does not spin at all: the spinning would take the
 // cores from the members that have work.
 constexpr uint32_t kSpinRounds = 1000;
+constexpr uint32_t kSpinYieldEvery = 10;
 constexpr long kNapShortestUs = 20;
 constexpr long kNapLongestUs = 10000;
 // The nap when the member waited for is itself waiting for a lock.
@@ -582,12 +583,18 @@ void mt_event_wait(MtEvent *ev) {
 }
 
 // A signal that comes within the spin finds the waiter awake, so neither
-// side pays for a sleep and a wake-up.
+// side pays for a sleep and a wake-up. Every tenth round gives up the core:
+// on a busy machine the thread that is to signal may be waiting for one
+// (a spin of pauses alone made hand-overs at 8 threads three times slower
+// than sleeping at once when the machine ran more threads than cores).
 void mt_event_wait_spin(MtEvent *ev, uint32_t rounds) {
   std::atomic_ref<uint32_t> flags(ev->flags);
-  for (uint32_t s = 0; s < rounds; ++s) {
+  for (uint32_t s = 1; s <= rounds; ++s) {
     if (flags.load(std::memory_order_acquire) & kEvSignalled) break;
-    _mm_pause();
+    if (s % kSpinYieldEvery == 0)
+      sched_yield();
+    else
+      _mm_pause();
   }
   mt_event_wait(ev);
 }
