@@ -501,4 +501,73 @@ TEST(MtSync, EventsAndRwLock) {
   mt_condmutex_destroy(&cm);
 }
 
+// Two threads hand a turn back and forth through a pair of events, with
+// spins that catch the signal awake, spins too short for it, and none: no
+// signal may be lost or left behind.
+TEST(MtSync, SpinningWaitsLoseNoSignal) {
+  for (uint32_t rounds : {0u, 1u, 100000u}) {
+    MtEvent ping, pong;
+    ASSERT_EQ(mt_event_init(&ping), 0);
+    ASSERT_EQ(mt_event_init(&pong), 0);
+    constexpr int kTurns = 20000;
+    struct Pair {
+      MtEvent *ping, *pong;
+      uint32_t rounds;
+      int seen;
+    } pair{&ping, &pong, rounds, 0};
+    pthread_t other;
+    ASSERT_EQ(pthread_create(
+                  &other, nullptr,
+                  [](void *arg) -> void * {
+                    auto *p = static_cast<Pair *>(arg);
+                    for (int i = 0; i < kTurns; ++i) {
+                      mt_event_wait_spin(p->ping, p->rounds);
+                      ++p->seen;
+                      mt_event_signal(p->pong);
+                    }
+                    return nullptr;
+                  },
+                  &pair),
+              0);
+    for (int i = 0; i < kTurns; ++i) {
+      mt_event_signal(&ping);
+      mt_event_wait_spin(&pong, rounds);
+    }
+    pthread_join(other, nullptr);
+    EXPECT_EQ(pair.seen, kTurns) << "rounds " << rounds;
+    EXPECT_EQ(mt_event_poll(&ping), 0);
+    EXPECT_EQ(mt_event_poll(&pong), 0);
+    mt_event_signal(&ping);  // a signal before the wait is kept for it
+    mt_event_wait_spin(&ping, rounds);
+    EXPECT_EQ(mt_event_poll(&ping), 0);
+    mt_event_destroy(&ping);
+    mt_event_destroy(&pong);
+  }
+}
+
+// Borrows in quick succession, as the barrier's kernels make them: the
+// members are caught while they still watch for their next task, and every
+// borrow runs each task exactly once.
+TEST(MtBorrow, BackToBackBorrowsRunEveryTaskOnce) {
+  for (bool det : {true, false}) {
+    EXPECT_EQ(run(4, det, [&](MtThread *m) {
+                std::atomic<int> counts[4] = {};
+                struct Slot {
+                  std::atomic<int> *count;
+                } slots[4] = {{&counts[0]}, {&counts[1]}, {&counts[2]}, {&counts[3]}};
+                MtTask tasks[4];
+                for (int k = 0; k < 4; ++k)
+                  tasks[k] = MtTask{[](MtThread *, void *arg) {
+                                      static_cast<Slot *>(arg)->count->fetch_add(1);
+                                    },
+                                    &slots[k]};
+                constexpr int kBorrows = 5000;
+                for (int i = 0; i < kBorrows; ++i) ASSERT_EQ(mt_team_take_idle(m, tasks, 4, i & 1), 0);
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(counts[k].load(), kBorrows) << "task " << k;
+                EXPECT_EQ(mt_team_idle_count(m), 3);
+              }),
+              0);
+  }
+}
+
 }  // namespace

@@ -16,7 +16,11 @@
 
 namespace {
 // Entries (columns plus rows over all chunks) below which a split kernel
-// is not handed to the team: waking it costs more than such a loop.
+// is not handed to the team. A pass costs about a nanosecond per entry; a
+// hand-over costs a few microseconds when the members are still awake, and
+// tens when they went to sleep during the factorisation and solves between
+// two kernels, which is the common case: netlib models below this size
+// ran slower at 2, 4 and 8 threads with their kernels split.
 constexpr int64_t kBarTeamSpan = 32768;
 
 constexpr double kInf = 1e20;

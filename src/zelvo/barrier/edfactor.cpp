@@ -117,6 +117,12 @@ void commit_ticks(CholeskyEngine *e) {
 
 enum class Attempt { finished, progress, stuck };
 
+// Task states change under the engine lock; the dynamic schedule's scan
+// also reads them without it.
+inline void set_state(CholeskyEngine *e, int32_t k, int32_t v) {
+  std::atomic_ref<int32_t>(e->taskstate[k]).store(v, std::memory_order_relaxed);
+}
+
 Attempt run_dynamic(CholeskyEngine *e, int32_t k) {
   const int32_t b = e->taskbeg[k], end = e->taskend[k];
   const bool resumed = e->resumecol[b] != -1;
@@ -392,9 +398,9 @@ void edfactor_worker_dynamic(MtThread *, void *arg) {
   auto *e = static_cast<CholeskyEngine *>(arg);
   int32_t idle = 0;
   while (true) {
-    edinit_lock(e, 0);
-    const int32_t front = *e->nexttask;
-    edinit_unlock(e, 0);
+    // The frontier only moves forward: a stale value makes the scan start
+    // early, at tasks the scan then passes over.
+    const int32_t front = std::atomic_ref<int32_t>(*e->nexttask).load(std::memory_order_relaxed);
     if (front >= e->ntasks) break;
     // A scan that found nothing to do waits a little before the next one,
     // and then gives up the core, so that on a busy machine the workers
@@ -405,9 +411,13 @@ void edfactor_worker_dynamic(MtThread *, void *arg) {
     }
     ++idle;
     for (int32_t k = front; k < e->ntasks; ++k) {
+      // A task another worker runs or has finished is passed over without
+      // the lock; only a claim takes it, so idle scans do not queue the
+      // workers on the lock behind each other.
+      if (std::atomic_ref<int32_t>(e->taskstate[k]).load(std::memory_order_relaxed) != -1) continue;
       edinit_lock(e, 0);
       const int32_t st = e->taskstate[k];
-      if (st == -1) e->taskstate[k] = 0;
+      if (st == -1) set_state(e, k, 0);
       edinit_unlock(e, 0);
       if (st != -1) continue;
       const uint64_t before = e->clock->count;
@@ -416,11 +426,13 @@ void edfactor_worker_dynamic(MtThread *, void *arg) {
       edinit_lock(e, 0);
       e->taskwork[k] += int64_t(e->clock->count - before);
       if (r == Attempt::finished) {
-        e->taskstate[k] = 1;
-        while (*e->nexttask < e->ntasks && e->taskstate[*e->nexttask] == 1) ++*e->nexttask;
+        set_state(e, k, 1);
+        int32_t f = *e->nexttask;
+        while (f < e->ntasks && e->taskstate[f] == 1) ++f;
+        std::atomic_ref<int32_t>(*e->nexttask).store(f, std::memory_order_relaxed);
         commit_ticks(e);
       } else {
-        e->taskstate[k] = -1;
+        set_state(e, k, -1);
       }
       edinit_unlock(e, 0);
       if (r != Attempt::stuck) break;

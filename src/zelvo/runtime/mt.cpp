@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <new>
 
@@ -38,13 +39,16 @@ constexpr uint32_t kSetDone = 16;
 // ---- waiting ----------------------------------------------------------------
 
 // Lock waiters spin this many pause rounds, then sleep on a futex word with a
-// nap that doubles from the shortest to the longest. Counters charged by
+// nap that doubles from the shortest to the longest. Members waiting for
+// their next task, and a borrower waiting for its borrowed members, spin as
+// many rounds before they sleep on the event. Counters charged by
 // work move without a wake-up; the nap's end picks them up, so a waiter
 // notices such a move late by at most the time it has already slept, and
 // wakes only a few times per wait. A pool with more threads than the
 // process may run on does not spin at all: the spinning would take the
 // cores from the members that have work.
 constexpr uint32_t kSpinRounds = 1000;
+constexpr uint32_t kSpinYieldEvery = 10;
 constexpr long kNapShortestUs = 20;
 constexpr long kNapLongestUs = 10000;
 // The nap when the member waited for is itself waiting for a lock.
@@ -345,6 +349,7 @@ static MtWorker *mt_pool_get_caller_worker(Allocator *a, MtPool *pool, pthread_t
   MtWorker *w = pool_take_caller(pool);
   if (w == nullptr) w = worker_alloc(a, status);
   if (w == nullptr) return nullptr;
+  w->spin_rounds = pool->spin_rounds;
   w->thread = handle;
   w->started = 0;
   w->core = -1;
@@ -369,6 +374,7 @@ static MtWorker *mt_pool_get_worker(Allocator *a, MtPool *pool, int32_t core, in
   pthread_mutex_unlock(&pool->mutex);
   w = worker_alloc(a, status);
   if (w == nullptr) return nullptr;
+  w->spin_rounds = pool->spin_rounds;
   w->core = core;
   w->index = index;
   pthread_attr_t attr;
@@ -520,7 +526,7 @@ void finish_task(MtThread *m) {
 
 static void mt_worker_loop(MtWorker *w) {
   for (;;) {
-    mt_event_wait(&w->start_event);
+    mt_event_wait_spin(&w->start_event, w->spin_rounds);
     MtTaskFn fn = w->task_fn;
     void *arg = w->task_arg;
     const int detached = w->detached;
@@ -558,24 +564,46 @@ void mt_event_destroy(MtEvent *ev) {
   ev->flags = 0;
 }
 
+// The flag word is changed under the mutex; it is also read without it by
+// a spinning waiter, so every access while the event is in use is atomic.
 void mt_event_signal(MtEvent *ev) {
   pthread_mutex_lock(&ev->mutex);
-  ev->flags |= kEvSignalled;
+  std::atomic_ref<uint32_t>(ev->flags).fetch_or(kEvSignalled, std::memory_order_release);
   pthread_cond_signal(&ev->cond);
   pthread_mutex_unlock(&ev->mutex);
 }
 
 void mt_event_wait(MtEvent *ev) {
+  std::atomic_ref<uint32_t> flags(ev->flags);
   pthread_mutex_lock(&ev->mutex);
-  while (!(ev->flags & kEvSignalled)) pthread_cond_wait(&ev->cond, &ev->mutex);
-  ev->flags &= ~kEvSignalled;
+  while (!(flags.load(std::memory_order_acquire) & kEvSignalled))
+    pthread_cond_wait(&ev->cond, &ev->mutex);
+  flags.fetch_and(~kEvSignalled, std::memory_order_relaxed);
   pthread_mutex_unlock(&ev->mutex);
 }
 
+// A signal that comes within the spin finds the waiter awake, so neither
+// side pays for a sleep and a wake-up. Every tenth round gives up the core:
+// on a busy machine the thread that is to signal may be waiting for one
+// (a spin of pauses alone made hand-overs at 8 threads three times slower
+// than sleeping at once when the machine ran more threads than cores).
+void mt_event_wait_spin(MtEvent *ev, uint32_t rounds) {
+  std::atomic_ref<uint32_t> flags(ev->flags);
+  for (uint32_t s = 1; s <= rounds; ++s) {
+    if (flags.load(std::memory_order_acquire) & kEvSignalled) break;
+    if (s % kSpinYieldEvery == 0)
+      sched_yield();
+    else
+      _mm_pause();
+  }
+  mt_event_wait(ev);
+}
+
 int mt_event_poll(MtEvent *ev) {
+  std::atomic_ref<uint32_t> flags(ev->flags);
   pthread_mutex_lock(&ev->mutex);
-  const int was = (ev->flags & kEvSignalled) ? 1 : 0;
-  ev->flags &= ~kEvSignalled;
+  const int was = (flags.load(std::memory_order_relaxed) & kEvSignalled) ? 1 : 0;
+  flags.fetch_and(~kEvSignalled, std::memory_order_relaxed);
   pthread_mutex_unlock(&ev->mutex);
   return was;
 }
@@ -1037,7 +1065,7 @@ int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) 
   const uint64_t own_count = count_of(m->current);
   if (extra > 0 && own_count != MT_COUNT_NONE) pool_set_count(t->pool, m->current, MT_COUNT_NONE);
   for (uint32_t j = 0; j < extra; ++j) {
-    mt_event_wait(&borrowed[j]->worker->done_event);
+    mt_event_wait_spin(&borrowed[j]->worker->done_event, t->pool->spin_rounds);
     borrowed[j]->current = borrowed[j]->own;
   }
   if (extra > 0 && own_count != MT_COUNT_NONE) pool_set_count(t->pool, m->current, own_count);

@@ -180,6 +180,7 @@ struct MtWorker {
   DetClock *counter;
   int32_t started;
   int32_t handshake_pending;  // 1 from thread creation until its start-up report is read
+  uint32_t spin_rounds;        // pause rounds a wait for the next task spins before sleeping
 };
 
 // ---- Synchronisation wrappers: 0 or 1809 -----------------------------------
@@ -187,6 +188,8 @@ int mt_event_init(MtEvent *ev);
 void mt_event_destroy(MtEvent *ev);
 void mt_event_signal(MtEvent *ev);
 void mt_event_wait(MtEvent *ev);
+// As mt_event_wait, after watching the flag for up to `rounds` pause rounds.
+void mt_event_wait_spin(MtEvent *ev, uint32_t rounds);
 int mt_event_poll(MtEvent *ev);
 int mt_condmutex_init(MtCondMutex *cm);
 void mt_condmutex_destroy(MtCondMutex *cm);
