@@ -4,6 +4,7 @@
 // masked rows leaves in the record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -215,4 +216,55 @@ TEST(KernelBFiles, TinyRowSingletonDependsOnTheMultiplierTable) {
     EXPECT_EQ(f->row_of_slot[0], c.first_row) << c.mul;
     EXPECT_EQ(f->steps_after_row_singletons, 2) << c.mul;
   }
+}
+
+// A masked wide run takes each pivot row out of the row file after its
+// step. A row-singleton pivot empties its row at once, which frees the
+// row's header; when the same step's L column then needs a compression,
+// the rows behind move over the freed slots, and taking the row out must
+// not write through its old start. Here rows 0 and 1 share columns 0 and
+// 1, so the first step (on row 1) leaves row 0 a singleton; its L column
+// (rows 3-5) does not fit the tight file, and the compression moves row 2
+// (three entries too small to pivot, so it stays to the end) over row 0's
+// old header. Row 2 must keep its three columns, and the pivots the run
+// found must still form a nonsingular block of the matrix.
+TEST(KernelBFiles, ReleasedRowSingletonLeavesTheRowsMovedOverIt) {
+  DenseMatrix a(6, 7);
+  const double rows[6][7] = {{1, 1, 0, 0, 0, 0, 0},
+                             {1, 2, 0, 0, 0, 0, 0},
+                             {0, 0, 1e-12, 1e-12, 1e-12, 0, 0},
+                             {1, 3, 0, 0, 0, 1, 2},
+                             {2, 1, 0, 0, 0, 3, 1},
+                             {1, 1, 0, 0, 0, 1, 1}};
+  for (int32_t i = 0; i < 6; ++i)
+    for (int32_t j = 0; j < 7; ++j) a.at(i, j) = rows[i][j];
+  Model M(a, "EEEEEE");
+  auto *f = fresh_record<double, int64_t>(M);
+  f->row_file_factor = 1.21;  // 25 slots of rows, 30 in the file
+  std::vector<int32_t> mask(6, 1), map(7), row_done(6, 0), col_done(7, 0);
+  std::iota(map.begin(), map.end(), 0);
+  std::vector<double> w_row(6, 1.0), w_var(size_t(M.lp->lpdata->icols_art), 1.0);
+  int32_t ncols = 7, rank = -1;
+  FactorBElimInfo info;
+  ASSERT_EQ((factor_b_eliminate_files<double, int64_t>(
+                M.env, f, M.lp->lpdata, 7, &ncols, map.data(), mask.data(), nullptr, 0.01, 1e-9,
+                w_row.data(), w_var.data(), row_done.data(), col_done.data(), &rank, nullptr,
+                1e60, nullptr, nullptr, nullptr, ~uint64_t{0}, 1, &info)),
+            0);
+  EXPECT_GE(info.compressions, 1);
+  ASSERT_EQ(rank, 4);
+  EXPECT_EQ(row_done[2], 0);
+  DenseMatrix piv(rank, rank);
+  for (int32_t t = 0; t < rank; ++t)
+    for (int32_t q = 0; q < rank; ++q)
+      piv.at(q, t) = a.at(f->row_of_slot[q], f->position_of_step[t]);
+  EXPECT_EQ(dense_rank(piv), rank);
+  const int32_t *P = f->u_row_position;
+  ASSERT_EQ(f->u_row_count[2], 3);
+  const int64_t b = f->u_row_begin[2];
+  ASSERT_GE(b, 1);
+  EXPECT_EQ(P[b - 1], 2);
+  std::vector<int32_t> cols(P + b, P + b + 3);
+  std::sort(cols.begin(), cols.end());
+  EXPECT_EQ(cols, (std::vector<int32_t>{2, 3, 4}));
 }

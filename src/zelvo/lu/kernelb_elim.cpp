@@ -309,8 +309,11 @@ struct Elim {
     P[rbeg[i] - 1] = i;
   }
   // Sets row i's stored length to n (n <= its length): the freed tail and,
-  // for an empty row, the header become free.
+  // for a row that becomes empty, the header become free. An empty row owns
+  // no slots (a compression may have reused them), so its start is stale
+  // and nothing is written there.
   void row_truncate(int32_t i, int32_t n) {
+    if (rlen[i] == 0) return;
     const int64_t s = rbeg[i];
     for (int32_t t = n; t < rlen[i]; ++t) P[s + t] = -1;
     rlen[i] = n;
@@ -994,7 +997,6 @@ struct Elim {
           row_append(i, cl[pcol[b]], x * inv);
           amax = std::max(amax, double(std::fabs(x)));
         }
-        if (st == 0 && rlen[i] == 0) P[rbeg[i] - 1] = -1;
         int32_t nl = 0;
         for (int32_t q = t + 1; q < nr; ++q) nl += double(std::fabs(blk[int64_t(t) * nr + q])) > zero;
         if (st == 0) st = l_room(nl);
@@ -1439,11 +1441,12 @@ struct Elim {
   }
 
   // Takes pivoted row i out of the row file: header and entries free, start
-  // -1, its entries no longer counted as fill.
+  // -1, its entries no longer counted as fill. A row that is empty already
+  // freed its header, and its start may be stale, so nothing is written.
   void release_row(int32_t i) {
     const int64_t s = rbeg[i];
     if (s < 0) return;
-    P[s - 1] = -1;
+    if (rlen[i] > 0) P[s - 1] = -1;
     for (int32_t t = 0; t < rlen[i]; ++t) P[s + t] = -1;
     fill -= rlen[i];
     work += uint64_t(rlen[i]) + 1;
