@@ -26,12 +26,18 @@ std::vector<uint64_t> all_params(ZLVENV *env) {
   return v;
 }
 
-double lp_optimum(ZLVENVptr h, ZLVENV *env, ZLVLP *src) {
+// The LP optimum of a copy of src; its status goes to *stat when given,
+// else it must be optimal.
+double lp_optimum(ZLVENVptr h, ZLVENV *env, ZLVLP *src, int *stat = nullptr) {
   int st = 0;
   ZLVLP *copy = load_cloneprob(env, src, &st);
   EXPECT_EQ(ZLVchgprobtype(h, copy, 0), 0);
   EXPECT_EQ(ZLVlpopt(h, copy), 0);
-  EXPECT_EQ(ZLVgetstat(h, copy), 1);
+  if (stat != nullptr) {
+    *stat = ZLVgetstat(h, copy);
+  } else {
+    EXPECT_EQ(ZLVgetstat(h, copy), 1);
+  }
   double z = 0;
   ZLVgetobjval(h, copy, &z);
   ZLVfreeprob(h, &copy);
@@ -45,7 +51,8 @@ class MiplibRoot : public MipTest {
 
 // Every model: the banner, the root LP time and a root line whose
 // objective is the root LP before cuts; the node LP after them between
-// the relaxation and the optimum; every parameter as before.
+// the relaxation and the optimum (or without a point when the root closed
+// the search); every parameter as before.
 TEST_F(MiplibRoot, BannerAndRootLp) {
   for (const auto &[name, optimum] : zelvo_test::known_optima("miplib3")) {
     SCOPED_TRACE(name);
@@ -69,8 +76,22 @@ TEST_F(MiplibRoot, BannerAndRootLp) {
               std::string::npos);
     EXPECT_NE(results.find("Root relaxation solution time = "), std::string::npos);
     ASSERT_NE(lp->presolved, nullptr);
-    const double z = lp_optimum(handle, env, lp->presolved);
+    int zstat = 0;
+    double z = lp_optimum(handle, env, lp->presolved, &zstat);
     const double plain = lp_optimum(handle, env, lp);
+    if (zstat == 3) {
+      // A root that cuts its node off with the optimum as incumbent fixes
+      // columns by reduced cost against the cutoff, which may leave the
+      // search problem's LP without a point: the search must be closed.
+      EXPECT_EQ(stat, 101);
+      EXPECT_NE(results.find("cutoff"), std::string::npos);
+      double best = 0;
+      EXPECT_EQ(ZLVgetobjval(handle, lp, &best), 0);
+      EXPECT_NEAR(best, optimum, 1e-4 * (1 + std::fabs(optimum)));
+      z = best;
+    } else {
+      EXPECT_EQ(zstat, 1);
+    }
     EXPECT_GE(z, plain - 1e-6 * (1 + std::fabs(plain)));
     // The known optima carry the digits the catalogue prints: the bound
     // may pass them by the default relative gap.
