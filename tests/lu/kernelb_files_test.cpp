@@ -1,7 +1,8 @@
 // Kernel B's elimination in the factor record's files: compression and
 // growth of the row file under a small multiplier, header slots of empty
-// rows, the size checks before allocation, and what a run restricted to
-// masked rows leaves in the record.
+// rows, the size checks before allocation, what a run restricted to
+// masked rows leaves in the record, and the rows a compression moves over
+// a released row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
