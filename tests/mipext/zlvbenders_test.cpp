@@ -308,6 +308,39 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
   EXPECT_EQ(st, 0);
 }
 
+// The subproblem solves run with their own settings whatever the caller
+// set, and the caller's values come back: with the barrier as worker
+// algorithm and the caller asking for no crossover, every subproblem still
+// ends with a basic solution (solution type 1 in the solve).
+TEST_F(BendersTest, SubproblemSolvesRunWithTheirOwnSettings) {
+  const Facility m = make_facility(4, 7, 22, false, true);
+  const double expected = plain_optimum(m, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 3);
+  const int user[][2] = {{ZLV_PARAM_SOLUTIONTYPE, 2}, {ZLV_PARAM_PREREFORM, 0}, {ZLV_PARAM_REDUCE, 1},
+                         {ZLV_PARAM_WORKERALG, 4}};
+  for (const auto &u : user) ASSERT_EQ(ZLVsetintparam(handle, u[0], u[1]), 0);
+  zlvparams_set_int(env, 1017, 2);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
+  expect_solution(lp, m, expected, false);
+  ASSERT_NE(lp->benders, nullptr);
+  const BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->count, 1);
+  for (int32_t k = 0; k < list->count; ++k) {
+    int method = -1, type = -1, pfeas = -1, dfeas = -1;
+    ASSERT_EQ(ZLVsolninfo(handle, list->items[k]->lp, &method, &type, &pfeas, &dfeas), 0) << errors;
+    EXPECT_EQ(type, 1) << k;  // basic
+  }
+  for (const auto &u : user) {
+    int v = -9;
+    ASSERT_EQ(ZLVgetintparam(handle, u[0], &v), 0);
+    EXPECT_EQ(v, u[1]) << u[0];
+  }
+  EXPECT_EQ(zlvparams_int_or(env, 1017, -1), 2);
+}
+
 // The progress table's lines, one per iteration with hidden 1503 at 1:
 // cells at fixed positions in their formats, the iteration column counting
 // from 0, a blank primal cell until a primal bound exists, and a last line

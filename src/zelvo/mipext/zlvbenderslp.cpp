@@ -788,8 +788,12 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp) {
   if (zlvparams_int_or(env, 1502, 1) < 3) g.quiet_displays();
   g.set_int(ZLV_PARAM_PREIND, 0);
   g.set_int(ZLV_PARAM_LPMETHOD, zlvparams_int_or(env, ZLV_PARAM_WORKERALG, 0));
-  // The cuts are read from the subproblem's duals: a full, checked solve
-  // even inside a search whose LPs run in the simplex search mode.
+  // The cuts are read from the subproblem's duals: a basic solution, and a
+  // full, checked solve even inside a search whose LPs run in the simplex
+  // search mode.
+  g.set_int(ZLV_PARAM_SOLUTIONTYPE, 1);
+  g.set_int(ZLV_PARAM_PREREFORM, 3);
+  g.set_int(ZLV_PARAM_REDUCE, 3);
   g.set_int(1017, 0);
   g.set_int(ZLV_PARAM_THREADS, 1);
   g.set_int(ZLV_PARAM_ADVIND, 1);
