@@ -7,6 +7,7 @@
 #include "support/rowcopy_check.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/simplex/price.h"
@@ -204,6 +205,70 @@ TEST_F(NodeBoundTest, ChangesTouchOnlyTheirColumns) {
       }
     }
     ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    double warm = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
+    EXPECT_NEAR(warm, cold_objective(handle, lp), 1e-9);
+  }
+}
+
+// Taking a node's changes back releases its fixings one by one however
+// many there are: the simplex working data stays valid with marks and
+// counts equal to a recount (through the node path a change of more than a
+// tenth of the columns rebuilds it), and the warm solve reaches the cold
+// optimum. A column the restored bounds fix rebuilds the working data.
+TEST_F(NodeBoundTest, RestoreReleasesFixingsKeepingTheWorkingData) {
+  const int n = kThreeRowCols;
+  ASSERT_NO_FATAL_FAILURE(load_three_rows(handle, lp));
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LPMETHOD, 2), 0);
+  auto apply = [&](int (*f)(ZLVENV *, ZLVLP *, const BoundChangeList *), std::vector<int32_t> cols,
+                   std::vector<char> kinds, std::vector<double> values) {
+    BoundChangeList l{};
+    mipbdchg_wrap(&l, int32_t(cols.size()), cols.data(), kinds.data(), values.data());
+    l.count = int32_t(cols.size());
+    return f(env, lp, &l);
+  };
+  const std::vector<int32_t> six = {2, 5, 9, 14, 20, 27};  // a fifth of the columns
+  struct Case {
+    const char *what;
+    bool restore;
+    std::vector<int32_t> cols;
+    std::vector<char> kinds;
+    std::vector<double> values;
+    bool work_kept;
+  };
+  const Case cases[] = {
+      {"restored", true, six, {'U', 'U', 'U', 'U', 'U', 'L'}, {4, 4, 4, 4, 4, 0}, true},
+      {"through the node path", false, six, {'U', 'U', 'U', 'U', 'U', 'L'}, {4, 4, 4, 4, 4, 0}, false},
+      {"restored bounds fix a column", true, {2, 5, 9, 14, 20, 27, 1}, {'U', 'U', 'U', 'U', 'U', 'L', 'U'},
+       {4, 4, 4, 4, 4, 0, 0}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t j = 0; j < n; ++j) lp->lpdata->lb[j] = 0, lp->lpdata->ub[j] = 4;
+    freezer_invalidate(env, lp, 5);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    ASSERT_TRUE(ouris_has_simplex_work(lp));
+    const int64_t all_nz = lp->simplex->counter[kWorkNonfixedNz];
+    // The node: six columns fixed at 0 (at 4 for the last one).
+    ASSERT_EQ(apply(mipbb_changebounds, six, {'B', 'B', 'B', 'B', 'B', 'B'}, {0, 0, 0, 0, 0, 4}), 0);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    ASSERT_TRUE(ouris_has_simplex_work(lp));
+    for (int32_t j : six) ASSERT_EQ(lp->simplex->icol[j], 2) << j;
+    ASSERT_EQ(apply(c.restore ? mipbb_restorebounds : mipbb_changebounds, c.cols, c.kinds, c.values), 0);
+    EXPECT_EQ(bool(ouris_has_simplex_work(lp)), c.work_kept);
+    if (c.work_kept) {
+      int64_t fixed = 0, nz = all_nz;
+      for (int32_t j = 0; j < n; ++j) {
+        const bool is_fixed = lp->lpdata->ub[j] - lp->lpdata->lb[j] < 1e-10;
+        EXPECT_EQ(lp->simplex->icol[j] == 2, is_fixed) << j;
+        if (is_fixed) ++fixed, nz -= lp->lpdata->matcnt[j];
+      }
+      EXPECT_EQ(lp->simplex->counter[kWorkFixedCols], fixed);
+      EXPECT_EQ(lp->simplex->counter[kWorkNonfixedNz], nz);
+    }
+    EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    EXPECT_EQ(zelvo_test::rowcopy_mismatch(lp), "");
     double warm = 0;
     ASSERT_EQ(ZLVgetobjval(handle, lp, &warm), 0);
     EXPECT_NEAR(warm, cold_objective(handle, lp), 1e-9);

@@ -385,7 +385,7 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
     BoundChangeList undo{};
     mipbdchg_wrap(&undo, int32_t(idx.size()), idx.data(), kind.data(), val.data());
     undo.count = int32_t(idx.size());
-    st = mipbb_changebounds(env, node_lp, &undo);
+    st = mipbb_restorebounds(env, node_lp, &undo);
   }
   mipbdchg_clear(&cur);
   if (st != 0) return st;
@@ -514,7 +514,15 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   cur.count = keep;
   if (!empty) {
     detmt_charge(env, uint64_t(keep) * 2 + 1);
-    st = mipbb_changebounds(env, node_lp, &cur);
+    const IndicatorSet *is = node_lp->lpdata->indset;
+    if (is != nullptr && is->count > 0) {
+      st = mipbb_changebounds(env, node_lp, &cur);
+    } else {
+      // The LP holds the global bounds: the node's changes tighten them in
+      // place, many fixings leaving the row copy in one pass.
+      std::vector<int32_t> marker(keep > 2 ? size_t(n) : 0, 0);
+      mipbdchg_apply(env, node_lp, &cur, marker.empty() ? nullptr : marker.data());
+    }
   } else {
     mipbdchg_clear(&cur);
     if (crossed != nullptr) *crossed = 1;

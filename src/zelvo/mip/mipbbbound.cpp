@@ -123,11 +123,19 @@ class NodeBoundLoad {
  public:
   NodeBoundLoad(ZLVENV *env, ZLVLP *lp) : env_(env), lp_(lp), d_(lp->lpdata), cs_(lp->lpdata->act_colscale) {}
 
+  // Taking a node's changes back to the global bounds: fixed columns are
+  // released one by one whatever their number, and a column the restored
+  // bounds fix leaves the working data to be built again. The row copy is
+  // not edited: the next node's stored basis replaces the statuses it
+  // follows, so it is built again.
+  void set_restore() { restore_ = true; }
+
   // Fixed columns now and with the new bounds; a change of the count by
   // more than a tenth of the columns rebuilds the working data. Called
   // before the first column.
   void fixed_counts(int64_t fixed_now, int64_t fixed_new) {
-    if (std::llabs(fixed_now - fixed_new) > int64_t(0.1 * double(d_->cols))) load_invalidate_simplex_work(lp_);
+    if (!restore_ && std::llabs(fixed_now - fixed_new) > int64_t(0.1 * double(d_->cols)))
+      load_invalidate_simplex_work(lp_);
     w_ = ouris_has_simplex_work(lp_) && lp_->simplex->icol != nullptr ? lp_->simplex : nullptr;
     const bool keep_stat = ouris_has_factor(lp_) != 0 || ouris_has_simplex_solution(lp_) != 0;
     solstat_ = keep_stat && lp_->solution != nullptr ? lp_->solution->icol : nullptr;
@@ -135,7 +143,7 @@ class NodeBoundLoad {
     // The row-wise copy of nonbasic, unfixed columns (negated at their
     // upper bound) follows in place while the working data and statuses
     // it was built from do, and no rows are hidden in it.
-    inplace_ = lp_->rowwise != nullptr && price_rowcopy_kind(lp_->rowwise) == 0 && w_ != nullptr &&
+    inplace_ = !restore_ && lp_->rowwise != nullptr && price_rowcopy_kind(lp_->rowwise) == 0 && w_ != nullptr &&
                solstat_ != nullptr && disable_is_active(lp_) == 0;
   }
 
@@ -156,6 +164,10 @@ class NodeBoundLoad {
       if (u - l < -1e-10) {
         w_->valid = 0;
         w_->valid2 = 0;
+        w_ = nullptr;
+        inplace_ = false;
+      } else if (fixed && w_->icol[j] != 2 && restore_) {
+        w_->valid = 0;
         w_ = nullptr;
         inplace_ = false;
       } else if (fixed && w_->icol[j] != 2) {
@@ -226,7 +238,7 @@ class NodeBoundLoad {
   const double *cs_;
   SimplexWork *w_ = nullptr;
   int32_t *solstat_ = nullptr, *cstat_ = nullptr;
-  bool inplace_ = false, changed_ = false, unscale_ = false;
+  bool inplace_ = false, changed_ = false, unscale_ = false, restore_ = false;
   int64_t free_delta_ = 0, fixed_delta_ = 0, nz_delta_ = 0;
 };
 
@@ -271,12 +283,16 @@ void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const doub
 }
 
 namespace {
-int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge);
+int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge, bool restore = false);
 }  // namespace
 
 int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) { return change_bounds(env, lp, l, false); }
 
 int mipbb_tightenbounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) { return change_bounds(env, lp, l, true); }
+
+int mipbb_restorebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l) {
+  return change_bounds(env, lp, l, false, true);
+}
 
 double mipbb_merge_bound(char kind, double v, double lb, double ub) {
   if (kind == 'L') return std::max(v, lb);
@@ -286,7 +302,7 @@ double mipbb_merge_bound(char kind, double v, double lb, double ub) {
 
 namespace {
 
-int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge) {
+int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge, bool restore) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1004;
   if (l == nullptr || l->count == 0) return 0;
   LpData *d = lp->lpdata;
@@ -335,6 +351,7 @@ int change_bounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *l, bool merge) 
     return 0;
   }
   NodeBoundLoad load(env, lp);
+  if (restore) load.set_restore();
   int64_t fixed_now = 0, fixed_new = 0;
   for (const Target &t : targets) {
     if (d->ub[t.col] - d->lb[t.col] < 1e-10) ++fixed_now;

@@ -22,6 +22,13 @@ int mipbb_changebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
 // leaves it, the tighter bound wins ('B' sets both sides that way, so a
 // fixing outside the bounds crosses them).
 int mipbb_tightenbounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
+// Takes columns back to the bounds a list gives (the global bounds of the
+// columns a node changed): fixed columns are released one by one however
+// many there are, a column the list fixes rebuilds the simplex working
+// data, and the row copy is left to be built again (under indicator
+// constraints the whole vectors go through the node path). 0 or 1200 for
+// a column out of range.
+int mipbb_restorebounds(ZLVENV *env, ZLVLP *lp, const BoundChangeList *list);
 // The bound a change of kind 'L' or 'U' to v leaves on a column with
 // bounds [lb, ub] when the tighter bound wins; v for any other kind.
 double mipbb_merge_bound(char kind, double v, double lb, double ub);
