@@ -206,11 +206,12 @@ TYPED_TEST(ForrestTomlin, UpdatesSolveLikeTheUpdatedBasis) {
   }
 }
 
-// Short spikes on a long basis (the tail long against the spike, where the
-// pair of the replaced column does not go to the last step): U stays
-// triangular in U order after every update, the leading steps claimed
-// empty are empty, and the updated factor solves the updated basis.
-TYPED_TEST(ForrestTomlin, ShortSpikesKeepUTriangular) {
+// Short spikes on a long basis: the pair of the replaced column moves by
+// exchanges with empty or short columns and short rotations instead of a
+// rotation up to the last step its spike reaches. U stays triangular in U
+// order after every update, the leading steps claimed empty are empty, and
+// the updated factor solves the updated basis.
+TYPED_TEST(ForrestTomlin, ShortSpikesMoveByExchanges) {
   using R = typename TypeParam::Real;
   using I = typename TypeParam::Index;
   const int32_t m = 300;
@@ -230,6 +231,7 @@ TYPED_TEST(ForrestTomlin, ShortSpikesKeepUTriangular) {
   std::uniform_int_distribution<int32_t> pick(0, m - 1);
   double col_factor = 3.0;
   int64_t hint = 1;
+  int64_t moved = 0, rotated = 0;  // steps changed; steps rotations would change
   int32_t done = 0, short_spikes = 0;
   for (int attempt = 0; attempt < 2000 && done < 400; ++attempt) {
     const int32_t r = pick(gen);
@@ -243,7 +245,12 @@ TYPED_TEST(ForrestTomlin, ShortSpikesKeepUTriangular) {
     if (std::fabs(double(alpha)) < 0.1) continue;
     const int32_t o = f->step_of_position[r], p = f->slot_of_step[o];
     set_spike(f, w);
-    short_spikes += 10 * f->spike.count <= m - o;
+    const int32_t spike = f->spike.count;
+    short_spikes += 10 * spike <= m - o;
+    int32_t reach = o;
+    for (int32_t k = 0; k < f->spike.count; ++k)
+      if (f->spike.indices[k] != p) reach = std::max(reach, f->step_of_slot[f->spike.indices[k]]);
+    const std::vector<int32_t> before(f->position_of_step, f->position_of_step + m);
     ASSERT_EQ((ftsolve_replace_column<R, I>(nullptr, f, r, &hint, &col_factor, double(alpha))), 0);
     Eta eta{p, {}};
     for (int32_t s = 0; s < m; ++s)
@@ -252,6 +259,8 @@ TYPED_TEST(ForrestTomlin, ShortSpikesKeepUTriangular) {
     f->spike.count = 0;
     for (int32_t i = 0; i < m; ++i) b.at(i, r) = a[size_t(i)];
     ++done;
+    if (m - o >= 10 * spike) rotated += reach - o;
+    for (int32_t t = 0; t < m; ++t) moved += before[size_t(t)] != f->position_of_step[t];
     for (int32_t t = 0; t < m; ++t) {
       const int32_t c = f->position_of_step[t];
       ASSERT_EQ(f->step_of_position[c], t);
@@ -273,6 +282,8 @@ TYPED_TEST(ForrestTomlin, ShortSpikesKeepUTriangular) {
   }
   EXPECT_EQ(done, 400);
   EXPECT_GT(short_spikes, done / 2);  // most of them on the long-tail path
+  // About half of what rotations up to the reached steps would move.
+  EXPECT_LT(2 * moved, 3 * rotated / 2) << moved << " " << rotated;
   lu_record_free(nullptr, &f);
 }
 

@@ -128,9 +128,10 @@ TEST_F(KappaSampleTest, ModelAssistanceSamplesEveryBasisAndReportsTheClasses) {
 
 // Worker threads sample into their own records; each merge carries their
 // samples into the search's record, so a threaded solve reports about as
-// many samples per node as a solve on one thread.
+// many samples per node as a solve on one thread. stein27's trees have
+// hundreds of nodes, so the root's samples do not decide the ratio.
 TEST_F(KappaSampleTest, SamplesOfEveryThreadReachTheSearchRecord) {
-  const std::string src = zelvo_test::data_path("miplib3/p0201.mps.gz");
+  const std::string src = zelvo_test::data_path("miplib3/stein27.mps.gz");
   double ratio[2] = {0, 0};
   const int threads[2] = {1, 4};
   for (int k = 0; k < 2; ++k) {
@@ -139,7 +140,7 @@ TEST_F(KappaSampleTest, SamplesOfEveryThreadReachTheSearchRecord) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads[k]), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPKAPPASTATS, 2), 0);
     // The team of the master's tree: no root workers, whose b&c worker's
-    // team may close p0201 at the root.
+    // team may close the model at the root.
     ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 101);

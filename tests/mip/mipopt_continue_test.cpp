@@ -71,7 +71,10 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
       // continued is the problem's own.
       ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
-      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 30);
+      // No b&c worker beside the root, whose team may close p0201 at the
+      // root; p0201 then takes about 20 nodes at one thread.
+      ZLVsetintparam(env, 2138, -1);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
       const int first = solve();
       ASSERT_TRUE(first == 105 || first == 106) << first;
       MipSearchState *s = search();

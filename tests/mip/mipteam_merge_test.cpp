@@ -209,6 +209,8 @@ TEST_F(TeamHandBack, HeuristicStateReturnsToTheSearch) {
     SCOPED_TRACE(threads);
     read("p0201");
     ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    // No b&c worker beside the root, whose team may close p0201 at the root.
+    ZLVsetintparam(env, 2138, -1);
     // Node heuristics at every node: worker 0 draws whatever share of the
     // tree it takes.
     ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, 1), 0);

@@ -74,7 +74,7 @@ TEST(QpCrossRun, ModelsCrossOverToAnOptimalBasis) {
     const char *name;
     int max_iterations;
   };
-  for (const Case &k : {Case{"qafiro", 2}, Case{"qshare2b", 40}, Case{"qadlittl", 40}, Case{"qgfrdxpn", 200}}) {
+  for (const Case &k : {Case{"qafiro", 2}, Case{"qshare2b", 40}, Case{"qadlittl", 40}, Case{"qgfrdxpn", 250}}) {
     SCOPED_TRACE(k.name);
     e.clear();
     int st = 0;

@@ -1,8 +1,10 @@
 // Forrest-Tomlin column replacement. U column r (position r, slot p) is
 // replaced by the spike, row p of U is emptied (its elimination is the row
-// eta the caller appends), and step o of r moves to the end of the U order
-// behind the last step its new column reaches. The U row file is kept in step with the
-// column file: rows grow in place, at the end of the used part, or move with
+// eta the caller appends), and the pair (r, p) moves behind the steps its new
+// column reaches: to the last step when the tail is short against the spike,
+// else by exchanges with steps whose columns are short or empty and a
+// rotation of the rest, so that long tails are not rotated at every update.
+// The U row file is kept in step with the column file: rows grow in place, at the end of the used part, or move with
 // doubled room; when the row file is full the L entries are moved out of its
 // arrays, then the arrays grow, and the file is rebuilt from the columns.
 #include "zelvo/lu/ftsolve.h"
@@ -154,6 +156,39 @@ bool rebuild_rows(ZLVENV *env, LuFactorT<Real, Index> *f, int64_t col_len, doubl
 
 }  // namespace
 
+namespace {
+
+// Exchanges U steps a and b (positions and slots together).
+template <class Real, class Index>
+void swap_steps(LuFactorT<Real, Index> *f, int32_t a, int32_t b) {
+  if (a == b) return;
+  std::swap(f->position_of_step[a], f->position_of_step[b]);
+  std::swap(f->slot_of_step[a], f->slot_of_step[b]);
+  f->step_of_position[f->position_of_step[a]] = a;
+  f->step_of_position[f->position_of_step[b]] = b;
+  f->step_of_slot[f->slot_of_step[a]] = a;
+  f->step_of_slot[f->slot_of_step[b]] = b;
+}
+
+// Moves the pair at U step c to step l and the steps c+1 .. l one step up.
+template <class Real, class Index>
+void rotate_steps(LuFactorT<Real, Index> *f, int32_t c, int32_t l) {
+  const int32_t pos = f->position_of_step[c], sl = f->slot_of_step[c];
+  for (int32_t t = c; t < l; ++t) {
+    const int32_t q = f->position_of_step[t + 1], z = f->slot_of_step[t + 1];
+    f->position_of_step[t] = q;
+    f->slot_of_step[t] = z;
+    f->step_of_position[q] = t;
+    f->step_of_slot[z] = t;
+  }
+  f->position_of_step[l] = pos;
+  f->slot_of_step[l] = sl;
+  f->step_of_position[pos] = l;
+  f->step_of_slot[sl] = l;
+}
+
+}  // namespace
+
 template <class Real, class Index>
 int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
                            int64_t *col_file_hint, double *row_file_factor, double pivot) {
@@ -206,10 +241,14 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
   }
   f->u_row_end[p] = f->u_row_begin[p];
   f->u_row_count[p] = 0;
-  // The spike becomes U column r at the end of the column file.
+  // The spike becomes U column r at the end of the column file; L is the
+  // largest step of its slots and J the largest of them (from o) whose U
+  // column is empty.
   Index at = f->col_file_fill;
   f->u_col_begin[r] = at;
   const double ztol = lu_zero_tol<Real>();
+  const bool short_tail = m - o < 10 * s;
+  int32_t big = o, jstep = o;
   for (int64_t k = 0; k < s; ++k) {
     int32_t slot = sp.indices[k];
     Real v = vec_value<Real>(sp, int32_t(k));
@@ -218,37 +257,60 @@ int ftsolve_replace_column(ZLVENV *env, LuFactorT<Real, Index> *f, int32_t r,
     f->u_col_value[at] = v;
     ++at;
     f->u_row_count[slot] += 1;
+    if (short_tail) continue;
+    const int32_t t = f->step_of_slot[slot];
+    if (t > big) big = t;
+    if (t > jstep) {
+      const int32_t q = f->position_of_step[t];
+      if (f->u_col_end[q] == f->u_col_begin[q]) jstep = t;
+    }
   }
   f->u_col_end[r] = at;
   f->col_file_fill = at;
-  // Step o moves behind the last step of the new column's entries (or to
-  // the end when the tail is short against the spike): the steps between
-  // move up by one, which keeps U triangular since row p is empty now.
-  const bool rempty = (at == f->u_col_begin[r]);
-  int32_t last = o;
-  if (m - o < 10 * s) {
-    last = m - 1;
+  work += uint64_t(at - f->u_col_begin[r]);
+  // Permutation update; row p is empty now, so the pair (r, p) may take any
+  // step behind the steps of its column's slots.
+  const int32_t u = f->u_unit_steps;
+  if (short_tail) {
+    // Short tail against the spike: the pair goes to the last step.
+    rotate_steps(f, o, m - 1);
+    work += uint64_t(m - 1 - o) * 2;
+    if (u > o) f->u_unit_steps = u - 1;
+  } else if (u > big) {
+    // Column r and all its slots in the leading empty-column steps: the
+    // pair leaves them at their end.
+    swap_steps(f, o, u - 1);
+    f->u_unit_steps = u - 1;
   } else {
-    for (Index q = f->u_col_begin[r]; q < at; ++q) {
-      int32_t t = f->step_of_slot[f->u_col_slot[q]];
-      if (t > last) last = t;
+    int32_t c = o;
+    if (o < jstep) {
+      // A slot of the spike whose column is empty changes places with it.
+      swap_steps(f, o, jstep);
+      c = jstep;
+    }
+    if (f->u_unit_steps > c) {
+      f->u_unit_steps -= 1;
+      swap_steps(f, c, f->u_unit_steps);
+      c = f->u_unit_steps;
+    }
+    // The pair at step l still lies behind c: exchange while its column is
+    // short against the distance, then rotate the rest.
+    int32_t l = big;
+    for (;;) {
+      const int32_t q = f->position_of_step[l];
+      const Index qb = f->u_col_begin[q], qe = f->u_col_end[q];
+      if (!(int64_t(l) - 2 * int64_t(qe - qb) > int64_t(c))) break;
+      int32_t next = c;
+      for (Index e = qb; e < qe; ++e) next = std::max(next, f->step_of_slot[f->u_col_slot[e]]);
+      work += uint64_t(qe - qb) + 1;
+      swap_steps(f, c, l);
+      l = next;
+    }
+    if (l > c) {
+      rotate_steps(f, c, l);
+      work += uint64_t(l - c) * 2;
     }
   }
-  for (int32_t t = o; t < last; ++t) {
-    int32_t pos = f->position_of_step[t + 1], sl = f->slot_of_step[t + 1];
-    f->position_of_step[t] = pos;
-    f->slot_of_step[t] = sl;
-    f->step_of_position[pos] = t;
-    f->step_of_slot[sl] = t;
-  }
-  f->position_of_step[last] = r;
-  f->slot_of_step[last] = p;
-  f->step_of_position[r] = last;
-  f->step_of_slot[p] = last;
-  // Leading steps with empty U columns.
-  const int32_t u = f->u_unit_steps;
-  if (u > o) f->u_unit_steps = (last <= u - 1) ? (rempty ? u : last) : u - 1;
-  work += uint64_t(last - o) * 2 + uint64_t(at - f->u_col_begin[r]);
   // The entries of column r go into the row file.
   const Index cb = f->u_col_begin[r], ce = f->u_col_end[r];
   for (Index q = cb; q < ce; ++q) {
@@ -428,21 +490,6 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
   return 0;
 }
 
-namespace {
-
-// Exchanges U steps a and b (positions and slots together).
-template <class Real, class Index>
-void swap_steps(LuFactorT<Real, Index> *f, int32_t a, int32_t b) {
-  if (a == b) return;
-  std::swap(f->position_of_step[a], f->position_of_step[b]);
-  std::swap(f->slot_of_step[a], f->slot_of_step[b]);
-  f->step_of_position[f->position_of_step[a]] = a;
-  f->step_of_position[f->position_of_step[b]] = b;
-  f->step_of_slot[f->slot_of_step[a]] = a;
-  f->step_of_slot[f->slot_of_step[b]] = b;
-}
-
-}  // namespace
 
 template <class Real, class Index>
 void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *rows,
