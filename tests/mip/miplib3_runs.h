@@ -16,6 +16,9 @@
 #include "mip/miplib3_check.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/model/load.h"
 
 namespace miplib3 {
 
@@ -124,13 +127,30 @@ inline int expect_active_cuts_hold(ZLVENVptr env, ZLVLPptr lp, const std::vector
   return cuts;
 }
 
+// The columns at which xs lies outside the global bounds of lp's search
+// (beyond 1e-6 relative); none when the search holds no bounds.
+inline std::vector<int> columns_outside_global_bounds(ZLVLPptr lp, const std::vector<double> &xs) {
+  std::vector<int> out;
+  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (s == nullptr || s->glb == nullptr || s->gub == nullptr) return out;
+  for (size_t j = 0; j < xs.size(); ++j) {
+    const double tol = 1e-6 * std::max(1.0, std::fabs(xs[j]));
+    if (xs[j] < s->glb[j] - tol || xs[j] > s->gub[j] + tol) out.push_back(int(j));
+  }
+  return out;
+}
+
 // The root cuts of some families hold at a solution found without them:
 // one environment, single-threaded within 5000 ticks, solves the model with
 // the parameters of off at -1; when that finds a solution (*solved), a
 // fresh copy of the model runs its root alone on its own columns (no
 // presolve, node limit 0) with the parameters of quiet at -1 and those of
 // on set, every active cut is checked at the solution and after(env, lp)
-// reads what the caller records.
+// reads what the caller records. A root that cuts its node off with an
+// incumbent may fix columns by reduced cost against the cutoff, and the
+// cuts it finds then are valid only inside those global bounds: when the
+// solution lies outside them the cuts are not checked and the test is
+// skipped, naming the columns.
 template <typename After>
 void root_cuts_hold_at_solution(const std::string &name, const std::vector<int> &off, const std::vector<int> &quiet,
                                 const std::vector<std::pair<int, int>> &on, bool *solved, After &&after) {
@@ -162,10 +182,21 @@ void root_cuts_hold_at_solution(const std::string &name, const std::vector<int> 
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
-  expect_active_cuts_hold(env, lp, xs);
+  const std::vector<int> outside = columns_outside_global_bounds(lp, xs);
+  std::string named;
+  for (int j : outside) {
+    const MipSearchState *st = lp->mipdata->search;
+    char text[96];
+    std::snprintf(text, sizeof text, " x%d=%g [%g, %g]", j, xs[size_t(j)], st->glb[j], st->gub[j]);
+    named += text;
+  }
+  if (outside.empty()) expect_active_cuts_hold(env, lp, xs);
   after(env, lp);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+  if (!outside.empty())
+    GTEST_SKIP() << "the solution lies outside the root's final global bounds at " << outside.size()
+                 << " columns:" << named;
 }
 
 // Solves the model with param at setting within 5000 ticks and checks the
