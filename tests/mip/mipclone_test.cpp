@@ -157,6 +157,52 @@ TEST_F(MipPrepTest, SenseChangeCarriesSlackImplications) {
   EXPECT_EQ(left, want);
 }
 
+// A search over quadratic rows gives a worker's second pool (a separate
+// child of the master's) a snapshot of the master's active rows; a linear
+// search and an independent copy keep none.
+TEST_F(MipPrepTest, QuadraticRowsGiveTheSecondPoolASnapshot) {
+  for (const bool quad : {false, true}) {
+    SCOPED_TRACE(quad);
+    load(4, "BBIC");
+    if (quad) {
+      const int qi[] = {3};
+      const double qv[] = {1};
+      ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 4.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+    }
+    MipSearchState *master = attach_prepared(env, lp);
+    ASSERT_NE(master, nullptr);
+    if (master->cutpool1 == nullptr) {
+      ASSERT_EQ(mipcpool_newpool(env, 0, 0, &master->cutpool1), 0);
+    }
+    if (master->cutpool2 == nullptr) {
+      ASSERT_EQ(mipcpool_newpool(env, 2, 0, &master->cutpool2), 0);
+    }
+    int32_t cind[] = {2, 3};
+    double cval[] = {1, 1};
+    int dup = 0, rej = 0;
+    int32_t pos = -1;
+    ASSERT_EQ(mipcpool_addpoolcut(env, master->cutpool2, 0, 3, 0, 2, 'L', 5, 1e6, cind, cval, &dup, &pos, &rej), 0);
+    ASSERT_EQ(mipcpool_mergeslot(env, master->cutpool2, 0, 0, &pos, nullptr), 0);
+    for (const int32_t mask : {48, 33}) {
+      SCOPED_TRACE(mask);
+      int s = 0;
+      MipSearchState *cl = mipsoln_clonesearchstate(nullptr, env, lp, master, mask, &s);
+      ASSERT_EQ(s, 0);
+      ASSERT_NE(cl, nullptr);
+      ASSERT_NE(cl->cutpool2, nullptr);
+      const CutSnapshot *snap = mipcpool_snapshot(cl->cutpool2);
+      if (quad && mask == 48) {
+        ASSERT_NE(snap, nullptr);
+        EXPECT_EQ(mipcpool_snapshotlen(snap), 1);
+      } else {
+        EXPECT_EQ(snap, nullptr);
+      }
+      EXPECT_EQ(mipcpool_snapshot(cl->cutpool1), nullptr);
+      mipsoln_freesearchstate(env, &cl);
+    }
+  }
+}
+
 TEST_F(MipPrepTest, CutBudgets) {
   load(1, "I");
   MipSearchState *st = attach_prepared(env, lp);

@@ -279,7 +279,9 @@ TEST_F(DisjSeparator, LowMemoryWarningOnceAndOnlyWithDisplay) {
       if (fa.failures() == 0) break;
     }
     EXPECT_GT(ok_runs, 1);
-    if (display > 0) EXPECT_GT(warned_runs, 0);
+    if (display > 0) {
+      EXPECT_GT(warned_runs, 0);
+    }
   }
   ZLVdelfuncdest(env, warnch, &log, collect);
 }

@@ -142,7 +142,9 @@ TEST(DualDriver, LimitStopWithoutPivotNeedsIntactTolerances) {
       return ++*static_cast<int *>(handle) > 20 ? 1 : 0;
     };
     int passes = 0;
-    if (c.loosened) ASSERT_EQ(callback_setlpcallbackfunc(t.env, loosen, &passes), 0);
+    if (c.loosened) {
+      ASSERT_EQ(callback_setlpcallbackfunc(t.env, loosen, &passes), 0);
+    }
     EXPECT_EQ(lpsolve_dual(t.env, t.lp, nullptr), 0);
     EXPECT_EQ(t.lp->solstat, 12);
     EXPECT_EQ(t.lp->solution->lscalar[0], c.iterations);

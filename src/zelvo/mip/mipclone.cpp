@@ -224,10 +224,13 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   }
   // Cut pools and lists: under the copy bit independent of the master's,
   // else children reading its common lists.
+  // A search over quadratic rows keeps a snapshot of the master's second
+  // pool's active rows in a separate child.
   if (!nocuts) {
+    const int quad = lp != nullptr && lp->mipdata != nullptr && ouris_has_qconstraints(lp) ? 1 : 0;
     if (m->cutpool1 != nullptr && (s = mipcpool_clonepool(env, m->cutpool1, copy, 1, 0, &c->cutpool1)) != 0)
       return s;
-    if (m->cutpool2 != nullptr && (s = mipcpool_clonepool(env, m->cutpool2, copy, 0, 0, &c->cutpool2)) != 0)
+    if (m->cutpool2 != nullptr && (s = mipcpool_clonepool(env, m->cutpool2, copy, 0, quad, &c->cutpool2)) != 0)
       return s;
     for (int k = 0; k < 3; ++k)
       if (m->cutlists[k] != nullptr &&
