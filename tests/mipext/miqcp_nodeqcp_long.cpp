@@ -29,11 +29,7 @@ TEST_F(MiqcpNodeQcpLong, SearchesReachTheEnumeratedOptimum) {
                        std::to_string(threads) + " strategy " + std::to_string(strategy));
           ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
           ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-          const miqpgen::Outcome got = miqpgen::mipopt(env, p);
-          ASSERT_EQ(got.status, 0);
-          ASSERT_EQ(got.stat, 101);
-          EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective)));
-          EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
+          miqpgen::expect_mipopt_optimum(env, p, want.objective);
         }
     }
 }

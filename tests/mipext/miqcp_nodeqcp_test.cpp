@@ -250,11 +250,7 @@ TEST_F(MiqcpNodeQcp, SearchesReachTheEnumeratedOptimum) {
   for (int strategy : {0, 1, 2}) {
     SCOPED_TRACE("strategy " + std::to_string(strategy));
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-    const miqpgen::Outcome got = miqpgen::mipopt(env, p);
-    ASSERT_EQ(got.status, 0);
-    ASSERT_EQ(got.stat, 101);
-    EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective)));
-    EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
+    miqpgen::expect_mipopt_optimum(env, p, want.objective);
   }
 }
 

@@ -227,6 +227,14 @@ Result enumerate(ZLVCENVptr env, const Problem &p) {
   return best;
 }
 
+void expect_mipopt_optimum(ZLVENVptr env, const Problem &p, double objective) {
+  const Outcome got = mipopt(env, p);
+  ASSERT_EQ(got.status, 0);
+  ASSERT_EQ(got.stat, 101);
+  EXPECT_NEAR(got.obj, objective, 1e-5 * (1 + std::fabs(objective)));
+  EXPECT_LE(violation(p, got.x, 1e-5), 1e-6);
+}
+
 Outcome mipopt(ZLVENVptr env, const Problem &p) {
   Outcome o;
   int st = 0;

@@ -98,4 +98,8 @@ struct Outcome {
 };
 Outcome mipopt(ZLVENVptr env, const Problem &p);
 
+// Solves p by ZLVmipopt under env's settings and expects the proven
+// optimum at objective with a point feasible on the model as generated.
+void expect_mipopt_optimum(ZLVENVptr env, const Problem &p, double objective);
+
 }  // namespace miqpgen

@@ -33,28 +33,6 @@ class SocpFixedColumn : public QpEnvLpTest {
       k += r->kind == kind;
     return k;
   }
-  // The dual vector of constraint q is mu times its gradient at x, over
-  // every column (the removed one included), within the iterate's accuracy
-  // (a missing part would be of the column's value times mu).
-  void expect_gradient_multiple(const Problem &p, int q) {
-    const int n = int(p.c.size());
-    std::vector<double> x(static_cast<size_t>(n)), val(static_cast<size_t>(n)), full(static_cast<size_t>(n), 0.0);
-    std::vector<int> ind(static_cast<size_t>(n));
-    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
-    int cnt = 0, surplus = 0;
-    ASSERT_EQ(ZLVgetqconstrdslack(env, lp, q, &cnt, ind.data(), val.data(), n, &surplus), 0);
-    for (int k = 0; k < cnt; ++k) full[size_t(ind[size_t(k)])] = val[size_t(k)];
-    const std::vector<double> g = socp_test::qc_gradient(p.qcs[size_t(q)], x);
-    double gg = 0, gd = 0;
-    for (int j = 0; j < n; ++j) {
-      gg += g[size_t(j)] * g[size_t(j)];
-      gd += g[size_t(j)] * full[size_t(j)];
-    }
-    const double mu = gg > 0 ? gd / gg : 0.0;
-    EXPECT_GT(std::fabs(mu), 1e-3);
-    for (int j = 0; j < n; ++j)
-      EXPECT_NEAR(full[size_t(j)], mu * g[size_t(j)], 1e-4 * (1 + std::fabs(mu))) << "column " << j;
-  }
 };
 
 struct Case {
@@ -102,7 +80,7 @@ TEST_F(SocpFixedColumn, RemovedConeColumnsKeepTheirPartOfTheConeDual) {
     }
     EXPECT_EQ(count(8), 0);
     socp_test::check_solution(env, lp, p);
-    expect_gradient_multiple(p, 0);
+    socp_test::expect_gradient_multiple(env, lp, p, 0, 1e-4);
   }
   ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
 }

@@ -68,6 +68,28 @@ inline std::vector<double> qc_gradient(const Qc &q, const std::vector<double> &x
   return g;
 }
 
+// The dual vector of constraint q of the solved lp is mu times its
+// gradient at x over every column, the removed ones included, with mu
+// away from 0, within tol * (1 + |mu|).
+inline void expect_gradient_multiple(ZLVENVptr env, ZLVLPptr lp, const Problem &p, int q, double tol) {
+  const int n = int(p.c.size());
+  std::vector<double> x(static_cast<size_t>(n)), val(static_cast<size_t>(n)), full(static_cast<size_t>(n), 0.0);
+  std::vector<int> ind(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+  int cnt = 0, surplus = 0;
+  ASSERT_EQ(ZLVgetqconstrdslack(env, lp, q, &cnt, ind.data(), val.data(), n, &surplus), 0);
+  for (int k = 0; k < cnt; ++k) full[size_t(ind[size_t(k)])] = val[size_t(k)];
+  const std::vector<double> g = qc_gradient(p.qcs[size_t(q)], x);
+  double gg = 0, gd = 0;
+  for (int j = 0; j < n; ++j) {
+    gg += g[size_t(j)] * g[size_t(j)];
+    gd += g[size_t(j)] * full[size_t(j)];
+  }
+  const double mu = gg > 0 ? gd / gg : 0.0;
+  EXPECT_GT(std::fabs(mu), 1e-3);
+  for (int j = 0; j < n; ++j) EXPECT_NEAR(full[size_t(j)], mu * g[size_t(j)], tol * (1 + std::fabs(mu))) << "column " << j;
+}
+
 // Loads the problem through the callable interface into an empty problem.
 inline void load(ZLVENVptr env, ZLVLPptr lp, const Problem &p) {
   const int n = int(p.c.size());
