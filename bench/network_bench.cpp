@@ -144,7 +144,7 @@ void BM_NetworkSimplex(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_NETPPRIIND, rule);
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
   const Gen g = generate_family(arcs, int(state.range(2)), 42);
-  double ticks = 0, iters = 0;
+  double ticks = 0, iters = 0, phase1 = 0;
   NetRunStats st{};
   for (auto _ : state) {
     state.PauseTiming();
@@ -157,6 +157,7 @@ void BM_NetworkSimplex(benchmark::State &state) {
     ZLVgetdettime(env, &t1);
     ticks = t1 - t0;
     iters = double(ZLVSNETgetitcnt(env, net));
+    phase1 = double(ZLVNETgetphase1cnt(env, net));
     st = net->stats;
     if (ZLVNETgetstat(env, net) != 1) state.SkipWithError("not optimal");
     ZLVNETfreeprob(env, &net);
@@ -164,11 +165,15 @@ void BM_NetworkSimplex(benchmark::State &state) {
   }
   state.counters["ticks"] = ticks;
   state.counters["iterations"] = iters;
+  state.counters["phase1"] = phase1;
   // Work per step: what one pivot touched, on average.
   const double steps = iters > 0 ? iters : 1;
   const double piv = st.pivots > 0 ? double(st.pivots) : 1;
   state.counters["pivots"] = double(st.pivots);
   state.counters["degen"] = double(st.degenerate) / piv;
+  state.counters["pivots2"] = double(st.pivots2);
+  state.counters["degen2"] = st.pivots2 > 0 ? double(st.degenerate2) / double(st.pivots2) : 0.0;
+  state.counters["qleave"] = double(st.qside_leaves) / piv;
   state.counters["climb"] = double(st.ratio_steps) / steps;
   state.counters["shift"] = double(st.shift1 + st.shift2) / piv;
   state.counters["shift1"] = double(st.shift1) / piv;

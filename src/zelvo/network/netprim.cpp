@@ -587,6 +587,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     }
   } else if (r.leave != nullptr) {
     ++st.degenerate;
+    if (phase2) ++st.degenerate2;
   }
   if (r.leave == nullptr) {
     if (a.status == 0) a.status = 2;
@@ -595,6 +596,8 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     return false;
   }
   ++st.pivots;
+  if (phase2) ++st.pivots2;
+  if (r.side < 0) ++st.qside_leaves;
   NetNode *L = r.leave;
   const double d_e = reduced_cost(a);
   // Phase two: every potential of L's subtree moves by v * side. L's moves

@@ -46,6 +46,9 @@ struct NetRunStats {
   int64_t pivots;        // pivots with a leaving tree arc
   int64_t flips;         // steps without one (bound flips, fixed arcs)
   int64_t degenerate;    // pivots of zero step
+  int64_t pivots2;       // pivots of phase two
+  int64_t degenerate2;   // degenerate pivots of phase two
+  int64_t qside_leaves;  // pivots whose leaving arc is on the q side of the cycle
   int64_t ratio_steps;   // walker climbs of the ratio tests
   int64_t cycle_nodes;   // tree flows updated on the cycles
   int64_t path_nodes;    // descendant counts updated on the ancestor paths
