@@ -488,17 +488,25 @@ void feasibility_check(Run &r) {
 
 // ---- ratio test and pivot ----
 
+// Room of a node's tree arc in the cycle's direction: on the q side the
+// flow from the node to its parent grows, on the r side it shrinks. The
+// arc's own flow grows when that happens at its tail (or the opposite at its
+// head) and is bounded by upper, else by lower; a marked arc (out of bounds
+// in phase one) has the two swapped. The arc record is usually a cache miss
+// and which end the node is varies at random, so the real-arc case indexes
+// by the conditions instead of branching on them: a mispredicted branch
+// would wait for the miss on every step of the climb.
 inline double room(const ZLVNET *net, const NetNode *n, bool qside) {
   const double t = n->tree_flow;
   if (n->tree_arc < 0) return qside ? -t : t;
   const NetArc &a = net->arcs[n->tree_arc];
-  const bool tail = a.tail == n;
-  if (!n->infeasible_mark) {
-    if (qside) return tail ? a.upper - t : -t - a.lower;
-    return tail ? t - a.lower : t + a.upper;
-  }
-  if (qside) return tail ? a.lower - t : -t - a.upper;
-  return tail ? t - a.upper : t + a.lower;
+  const int tail = a.tail == n;
+  const double f = t * double(2 * tail - 1);
+  const int grows = int(qside) == tail;
+  const double bounds[2] = {a.lower, a.upper};
+  const double b = bounds[grows != int(n->infeasible_mark != 0)];
+  const double rooms[2] = {f - b, b - f};
+  return rooms[grows];
 }
 
 void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
@@ -530,13 +538,10 @@ void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
     }
   };
   while (wq != wr) {
-    if (wq->descendants < wr->descendants) {
-      examine(wq, true);
-      wq = wq->parent;
-    } else {
-      examine(wr, false);
-      wr = wr->parent;
-    }
+    const bool qside = wq->descendants < wr->descendants;
+    NetNode *&w = qside ? wq : wr;
+    examine(w, qside);
+    w = w->parent;
     ++steps;
   }
   r.apex = wq;
