@@ -4,7 +4,9 @@
 // uncapacitated transportation networks and grids), and NET and DIMACS read
 // throughput. Counters: ticks and iterations of the solve, and for the
 // network simplex the work per step (ratio-test climbs, shifted potentials
-// per pivot, priced arcs, ...); bytes per second for the readers.
+// per pivot, priced arcs, ...) and where the iterations go (phase-one
+// iterations, phase-two pivots and their degenerate share); bytes per
+// second for the readers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
