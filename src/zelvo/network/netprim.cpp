@@ -604,6 +604,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   if (phase2) ++st.pivots2;
   if (r.side < 0) ++st.qside_leaves;
   NetNode *L = r.leave;
+  const bool art_leave = L->tree_arc < 0;
   const double d_e = reduced_cost(a);
   // Phase two: every potential of L's subtree moves by v * side. L's moves
   // here, the others' during the re-threading walk after the re-hang
@@ -683,6 +684,14 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     st.shift1 += shifted;
   }
   if (shifted > st.max_shift) st.max_shift = shifted;
+  if (art_leave) {
+    ++st.art_leaves;
+    st.art_shift += shifted;
+  }
+  const int64_t rest = int64_t(net->num_nodes) - shifted;
+  st.small_side += shifted < rest ? shifted : rest;
+  if (std::fabs(theta) < 1e-13) st.degen_shift += shifted;
+  if (16 * shifted > int64_t(net->num_nodes)) st.big_shift += shifted;
   return false;
 }
 

@@ -60,6 +60,11 @@ struct NetRunStats {
   int64_t passes;        // phase-one passes
   int64_t priced;        // arcs and list entries priced
   int64_t max_shift;     // largest single shift
+  int64_t art_leaves;    // pivots whose leaving arc is artificial
+  int64_t art_shift;     // potentials shifted by those pivots
+  int64_t small_side;    // sum over pivots of the smaller of L's subtree and the rest of the tree
+  int64_t degen_shift;   // potentials shifted by degenerate pivots
+  int64_t big_shift;     // potentials shifted by pivots moving more than 1/16 of the nodes
 };
 
 // Solution states.
