@@ -4,7 +4,12 @@
 // uncapacitated transportation networks and grids), and NET and DIMACS read
 // throughput. Counters: ticks and iterations of the solve, and for the
 // network simplex the work per step (ratio-test climbs, shifted potentials
-// per pivot, priced arcs, ...); bytes per second for the readers.
+// per pivot, priced arcs, ...), where the iterations go (phase-one
+// iterations, phase-two pivots and their degenerate share) and what makes
+// the shifts large (the final tree's mean depth, the smaller of the two
+// sides a pivot could shift, the shares of the shift work done by
+// degenerate pivots and by pivots moving over 1/16 of the nodes, leaving
+// artificial arcs); bytes per second for the readers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -144,7 +149,7 @@ void BM_NetworkSimplex(benchmark::State &state) {
   ZLVsetintparam(env, ZLV_PARAM_NETPPRIIND, rule);
   ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
   const Gen g = generate_family(arcs, int(state.range(2)), 42);
-  double ticks = 0, iters = 0;
+  double ticks = 0, iters = 0, phase1 = 0, depth = 0;
   NetRunStats st{};
   for (auto _ : state) {
     state.PauseTiming();
@@ -157,18 +162,27 @@ void BM_NetworkSimplex(benchmark::State &state) {
     ZLVgetdettime(env, &t1);
     ticks = t1 - t0;
     iters = double(ZLVSNETgetitcnt(env, net));
+    phase1 = double(ZLVNETgetphase1cnt(env, net));
     st = net->stats;
+    // Mean depth of the final tree: every node is counted once per ancestor.
+    depth = 0;
+    for (int i = 0; i < net->num_nodes; ++i) depth += double(net->nodes[i].descendants);
+    depth /= double(net->num_nodes > 0 ? net->num_nodes : 1);
     if (ZLVNETgetstat(env, net) != 1) state.SkipWithError("not optimal");
     ZLVNETfreeprob(env, &net);
     state.ResumeTiming();
   }
   state.counters["ticks"] = ticks;
   state.counters["iterations"] = iters;
+  state.counters["phase1"] = phase1;
   // Work per step: what one pivot touched, on average.
   const double steps = iters > 0 ? iters : 1;
   const double piv = st.pivots > 0 ? double(st.pivots) : 1;
   state.counters["pivots"] = double(st.pivots);
   state.counters["degen"] = double(st.degenerate) / piv;
+  state.counters["pivots2"] = double(st.pivots2);
+  state.counters["degen2"] = st.pivots2 > 0 ? double(st.degenerate2) / double(st.pivots2) : 0.0;
+  state.counters["qleave"] = double(st.qside_leaves) / piv;
   state.counters["climb"] = double(st.ratio_steps) / steps;
   state.counters["shift"] = double(st.shift1 + st.shift2) / piv;
   state.counters["shift1"] = double(st.shift1) / piv;
@@ -178,6 +192,13 @@ void BM_NetworkSimplex(benchmark::State &state) {
   state.counters["passes"] = double(st.passes);
   state.counters["priced"] = double(st.priced) / steps;
   state.counters["maxshift"] = double(st.max_shift);
+  state.counters["depth"] = depth;
+  state.counters["artleave"] = double(st.art_leaves) / piv;
+  state.counters["artshift"] = st.art_leaves > 0 ? double(st.art_shift) / double(st.art_leaves) : 0.0;
+  state.counters["smallside"] = double(st.small_side) / piv;
+  const double shifts = double(st.shift1 + st.shift2) > 0 ? double(st.shift1 + st.shift2) : 1.0;
+  state.counters["degshift"] = double(st.degen_shift) / shifts;
+  state.counters["bigshift"] = double(st.big_shift) / shifts;
   ZLVcloseZELVO(&env);
 }
 

@@ -1,7 +1,10 @@
 // The network simplex against the dual simplex on the same model, its
 // certificates and its stops.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "netfixture.h"
@@ -214,4 +217,61 @@ TEST_F(NetTest, CallbackStopsTheRunAndLogLinesFollowTheFormat) {
     ++log_lines;
   }
   EXPECT_GE(log_lines, 1) << output.all();
+}
+
+namespace {
+
+// A random spanning tree of the network's arcs as a starting basis: node 0
+// roots it, every other arc rests at a random bound. Its tree flows break
+// the capacities of chords both ways and put ring arcs below zero, so phase
+// one starts with marked real arcs on both sides of its cycles.
+void random_tree_basis(const Net &n, unsigned seed, std::vector<int> &astat,
+                       std::vector<int> &nstat) {
+  std::mt19937 rng(seed);
+  const int m = n.narcs();
+  std::vector<int> order(m), group(n.nnodes);
+  for (int j = 0; j < m; ++j) order[j] = j;
+  std::shuffle(order.begin(), order.end(), rng);
+  for (int i = 0; i < n.nnodes; ++i) group[i] = i;
+  auto find = [&](int i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  astat.assign(m, 0);
+  for (int j : order) {
+    const int a = find(n.tail[j]), b = find(n.head[j]);
+    if (a != b) {
+      group[a] = b;
+      astat[j] = 1;
+    } else if (n.ub[j] < 1e20 && rng() % 2 == 0) {
+      astat[j] = 2;
+    }
+  }
+  nstat.assign(n.nnodes, 0);
+  nstat[0] = 1;
+}
+
+}  // namespace
+
+TEST_F(NetTest, StartingTreeOutOfBoundsIsRepairedByPhaseOne) {
+  for (const Case &c : generated()) {
+    const double want = nettest::lp_objective(env, c.net);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      std::vector<int> astat, nstat;
+      random_tree_basis(c.net, seed, astat, nstat);
+      for (int rule = 0; rule <= 2; ++rule) {
+        SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed) + " rule " +
+                     std::to_string(rule));
+        ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NETPPRIIND, rule), 0);
+        ASSERT_EQ(nettest::load(env, net, c.net), 0);
+        ASSERT_EQ(ZLVNETcopybase(env, net, astat.data(), nstat.data()), 0);
+        ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+        EXPECT_GT(ZLVNETgetphase1cnt(env, net), 0);
+        double obj = 0;
+        ASSERT_EQ(ZLVNETgetobjval(env, net, &obj), 0);
+        EXPECT_NEAR(obj, want, 1e-9 * (1 + std::fabs(want)));
+        expect_certified(env, net, c.net);
+      }
+    }
+  }
 }

@@ -75,6 +75,10 @@ struct Run {
   int32_t *path;
   int32_t *path_desc;
   int32_t *segs;
+  // Bounds of each node's real tree arc on its tree_flow (lower, upper for
+  // the arc's tail; -upper, -lower for its head), two per node, so that the
+  // ratio test's climb reads no arc record.
+  double *tbounds;
 };
 
 void install_slack(ZLVNET *net) {
@@ -342,12 +346,32 @@ int thread_alloc(Run &r) {
   r.path = r.thread + 2 * n;
   r.path_desc = r.thread + 3 * n;
   r.segs = r.thread + 4 * n;  // four per path node
+  r.tbounds = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * 2 * n));
+  if (r.tbounds == nullptr) return 1001;
   return 0;
 }
 
 void thread_release(Run &r) {
   if (r.thread != nullptr) zlvsys_free(r.env->allocator, &r.thread);
+  if (r.tbounds != nullptr) zlvsys_free(r.env->allocator, &r.tbounds);
   r.rthread = r.path = r.path_desc = r.segs = nullptr;
+}
+
+inline void set_tree_bounds(Run &r, const NetNode *n) {
+  const int32_t k = net_node_index(r.net, n);
+  double *b = r.tbounds + 2 * k;
+  if (n->tree_arc < 0) {
+    b[0] = b[1] = 0;
+    return;
+  }
+  const NetArc &a = r.net->arcs[n->tree_arc];
+  if (a.tail == n) {
+    b[0] = a.lower;
+    b[1] = a.upper;
+  } else {
+    b[0] = -a.upper;
+    b[1] = -a.lower;
+  }
 }
 
 // Threads the nodes in the preorder of the child lists.
@@ -363,6 +387,7 @@ void thread_build(Run &r) {
   });
   r.thread[prev] = net->root;
   r.rthread[net->root] = prev;
+  for (int32_t k = 0; k < net->num_nodes; ++k) set_tree_bounds(r, &net->nodes[k]);
   detclock_charge(r.clock, 2 * static_cast<uint64_t>(net->num_nodes));
 }
 
@@ -488,17 +513,16 @@ void feasibility_check(Run &r) {
 
 // ---- ratio test and pivot ----
 
-inline double room(const ZLVNET *net, const NetNode *n, bool qside) {
+// Room of a node's tree arc in the cycle's direction: on the q side the
+// flow from the node to its parent grows towards the upper of its bounds
+// on tree_flow, on the r side it shrinks towards the lower; a marked arc
+// (out of bounds in phase one) has the two swapped.
+inline double room(const Run &run, const NetNode *n, bool qside) {
   const double t = n->tree_flow;
   if (n->tree_arc < 0) return qside ? -t : t;
-  const NetArc &a = net->arcs[n->tree_arc];
-  const bool tail = a.tail == n;
-  if (!n->infeasible_mark) {
-    if (qside) return tail ? a.upper - t : -t - a.lower;
-    return tail ? t - a.lower : t + a.upper;
-  }
-  if (qside) return tail ? a.lower - t : -t - a.upper;
-  return tail ? t - a.upper : t + a.lower;
+  const double *b = run.tbounds + 2 * net_node_index(run.net, n);
+  const double bound = b[qside != (n->infeasible_mark != 0) ? 1 : 0];
+  return qside ? bound - t : t - bound;
 }
 
 void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
@@ -516,7 +540,7 @@ void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
   NetNode *wq = r.q, *wr = r.r;
   uint64_t steps = 0;
   auto examine = [&](NetNode *n, bool qside) {
-    const double u = room(net, n, qside);
+    const double u = room(run, n, qside);
     if (n->tree_arc >= 0 && n->infeasible_mark && u >= -2e-10 && r.theta > u - 2e-10) {
       if (qside) r.rec_q = n;
       else r.rec_r = n;
@@ -530,13 +554,10 @@ void ratio_test(Run &run, int32_t e, bool phase2, Ratio *out) {
     }
   };
   while (wq != wr) {
-    if (wq->descendants < wr->descendants) {
-      examine(wq, true);
-      wq = wq->parent;
-    } else {
-      examine(wr, false);
-      wr = wr->parent;
-    }
+    const bool qside = wq->descendants < wr->descendants;
+    NetNode *&w = qside ? wq : wr;
+    examine(w, qside);
+    w = w->parent;
     ++steps;
   }
   r.apex = wq;
@@ -587,6 +608,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     }
   } else if (r.leave != nullptr) {
     ++st.degenerate;
+    if (phase2) ++st.degenerate2;
   }
   if (r.leave == nullptr) {
     if (a.status == 0) a.status = 2;
@@ -595,7 +617,10 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     return false;
   }
   ++st.pivots;
+  if (phase2) ++st.pivots2;
+  if (r.side < 0) ++st.qside_leaves;
   NetNode *L = r.leave;
+  const bool art_leave = L->tree_arc < 0;
   const double d_e = reduced_cost(a);
   // Phase two: every potential of L's subtree moves by v * side. L's moves
   // here, the others' during the re-threading walk after the re-hang
@@ -631,6 +656,7 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
   double prev_flow = a.tail == x ? flow : -flow;
   int32_t prev_mark = 0;
   uint32_t prev_desc_old = 0;
+  double prev_lo = 0, prev_hi = 0;
   NetNode *new_parent = y;
   NetNode *n = x;
   bool first = true;
@@ -640,12 +666,22 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     const double o_flow = n->tree_flow;
     const int32_t o_mark = n->infeasible_mark;
     const uint32_t o_desc = n->descendants;
+    double *nb = run.tbounds + 2 * net_node_index(net, n);
+    const double o_lo = nb[0], o_hi = nb[1];
     unlink_child(n);
     link_child(new_parent, n);
     n->tree_arc = prev_arc;
     n->tree_flow = first ? prev_flow : -prev_flow;
     n->infeasible_mark = prev_mark;
     n->descendants = first ? desc_L : desc_L - prev_desc_old - 1;
+    // The node is the other end of the arc it takes over: its bounds on
+    // tree_flow are the previous node's, negated.
+    if (first) {
+      set_tree_bounds(run, n);
+    } else {
+      nb[0] = -prev_hi;
+      nb[1] = -prev_lo;
+    }
     ++work;
     ++st.reversed;
     if (n == L) break;
@@ -653,6 +689,8 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     prev_flow = o_flow;
     prev_mark = o_mark;
     prev_desc_old = o_desc;
+    prev_lo = o_lo;
+    prev_hi = o_hi;
     new_parent = n;
     n = old_parent;
     first = false;
@@ -675,6 +713,14 @@ bool pivot(Run &run, int32_t e, double v, bool phase2, const Ratio &r) {
     st.shift1 += shifted;
   }
   if (shifted > st.max_shift) st.max_shift = shifted;
+  if (art_leave) {
+    ++st.art_leaves;
+    st.art_shift += shifted;
+  }
+  const int64_t rest = int64_t(net->num_nodes) - shifted;
+  st.small_side += shifted < rest ? shifted : rest;
+  if (std::fabs(theta) < 1e-13) st.degen_shift += shifted;
+  if (16 * shifted > int64_t(net->num_nodes)) st.big_shift += shifted;
   return false;
 }
 

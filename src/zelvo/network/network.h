@@ -46,6 +46,9 @@ struct NetRunStats {
   int64_t pivots;        // pivots with a leaving tree arc
   int64_t flips;         // steps without one (bound flips, fixed arcs)
   int64_t degenerate;    // pivots of zero step
+  int64_t pivots2;       // pivots of phase two
+  int64_t degenerate2;   // degenerate pivots of phase two
+  int64_t qside_leaves;  // pivots whose leaving arc is on the q side of the cycle
   int64_t ratio_steps;   // walker climbs of the ratio tests
   int64_t cycle_nodes;   // tree flows updated on the cycles
   int64_t path_nodes;    // descendant counts updated on the ancestor paths
@@ -57,6 +60,11 @@ struct NetRunStats {
   int64_t passes;        // phase-one passes
   int64_t priced;        // arcs and list entries priced
   int64_t max_shift;     // largest single shift
+  int64_t art_leaves;    // pivots whose leaving arc is artificial
+  int64_t art_shift;     // potentials shifted by those pivots
+  int64_t small_side;    // sum over pivots of the smaller of L's subtree and the rest of the tree
+  int64_t degen_shift;   // potentials shifted by degenerate pivots
+  int64_t big_shift;     // potentials shifted by pivots moving more than 1/16 of the nodes
 };
 
 // Solution states.
