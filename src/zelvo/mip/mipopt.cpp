@@ -1020,6 +1020,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                             (ouris_is_qcp(node) != 0 && ouris_has_barrier_solution(node) != 0)) &&
                            (s == 1 || s == 5);
     const bool unbounded = s == 2 || s == 4 || s == 21;
+    // An unbounded root LP with a basis, in a search that approximates its
+    // quadratic rows by cuts, goes to the root node: its cone loop cuts the
+    // LP's rays. Without such rows an unbounded root LP ends the search.
+    const bool cone_ray = s == 2 && ouris_has_basis(node) != 0 && mipsocpoa_active(lp, node);
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
     } else if (oa_infeasible) {
@@ -1028,7 +1032,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       obj = 1e75;
       w->node_obj = obj;
       st = store_has_solution(state) ? 101 : 103;
-    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded) {
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && !cone_ray) {
       obj = -1e37;
       w->node_obj = obj;
       const bool special = lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0;
@@ -1037,10 +1041,14 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       obj = 1e37;
       w->node_obj = obj;
       st = store_has_solution(state) ? 101 : 103;
-    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && s != 3) {
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && s != 3 && !cone_ray) {
       state->trouble.code = outcome.code;
       state->trouble.detail = outcome.method;
       st = 3019;
+    } else if (cone_ray) {
+      // The objective at the unbounded LP's basis bounds nothing.
+      obj = -1e37;
+      w->node_obj = obj;
     }
     if (st < 1000) {
       if (state->tracker != nullptr && obj > -1e37) mipzbest_set_own(state->tracker, obj);

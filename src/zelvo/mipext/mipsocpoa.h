@@ -34,6 +34,12 @@ bool mipsocpoa_active(const ZLVLP *lp, const ZLVLP *node);
 // Largest violation of lp's quadratic rows at x (activity beyond the
 // right-hand side in the row's sense); 0 without quadratic rows.
 double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
+// True when every quadratic row of lp keeps the direction d (lp's
+// columns), scaled to a largest magnitude of 1, within ZLV_PARAM_EPRHS: a
+// cone's member norm stays within its head, a convex row's quadratic part
+// stays at 0 and its linear part does not grow. False for d = 0, a row
+// naming a column out of range, or lp without quadratic rows.
+bool mipsocpoa_ray_on_rows(ZLVENV *env, const ZLVLP *lp, const double *d);
 
 // Cuts of lp's quadratic rows at the point x (one value per column of lp),
 // offered to list with type 28. mode 1: rows violated beyond the
@@ -52,10 +58,13 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
 // (mipsocpoa_separate_rows: modes 0 and 1 cut violated rows, 2 and 3 also
 // rows active at x). Ratio limit 1e10; viol (one per cone or cone-data
 // constraint, 1e75 for none yet) may be null. *ncuts, *nnz and *nviolated
-// may be null; *nnz stays 0 on the rows path.
+// may be null; *nnz stays 0 on the rows path. With ray set, x is a
+// direction along which the LP is unbounded: the cone-data separator cuts
+// it as mipsocpoa_separate_conedata gives; the other two take it as a
+// point (their tangents hold at any point).
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
                        int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated,
-                       int per_term = -1);
+                       int per_term = -1, int ray = 0);
 
 // Stores v as constraint k's violation in viol (may be null) and decides
 // whether it is cut: mode >= 3 always, mode 2 when v > -1e8, otherwise
@@ -88,9 +97,16 @@ void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef
 // when it keeps a coefficient, mode > 1 or its scaled violation exceeds
 // 1e-5, and its dynamism is within ratio. Counts as mipsocpoa_separate;
 // 1200 for a record naming columns or rows lp does not have.
+// With ray set, x is an unbounded direction of the LP, nothing is lifted
+// and every cut is aggregated, its activity taken without right-hand side:
+// a kept cone gets its tangent at x; a disaggregated cone the tangent of
+// the cone without its constant (through the apex, the head set to the
+// members' weighted norm); a separable row, whose violation is then the
+// squares' sum alone, the tangent at t x, t >= 1 large enough that the
+// squares outgrow the row's linear part along x.
 int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
                                 double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
-                                int32_t *nviolated);
+                                int32_t *nviolated, int ray = 0);
 // The cone record of state when it describes lp's columns, else null.
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
@@ -246,7 +262,9 @@ void mipsocpoa_reset_node_counters();
 // Round budget R by hidden parameter 2186 (0: 7, 1: 0, 2: 16): up to R
 // rounds of cone cuts at the LP point, then the continuous relaxation is
 // solved once and every cone is cut at its point, then rounds at the LP
-// point again until the cuts stop paying (at most 15 counted rounds). Each
+// point again until the cuts stop paying (at most 15 counted rounds). An
+// LP unbounded with a basis starts with the continuous relaxation, and its
+// rounds cut the LP's ray (advance_getray) while it stays unbounded. Each
 // round writes a node-log line with the marker 'N'. *outcome: 1 when the
 // approximation is worth keeping, -1 when not; *no_gain -1 when the loop
 // did not raise the LP bound, else 0; *objective the root LP objective.
@@ -289,6 +307,7 @@ struct ConeRootCounters {
   int64_t continuous_solves;
   int64_t kept;
   int64_t dropped;
+  int64_t ray_rounds;  // rounds that cut a ray of an unbounded root LP
 };
 void mipsocpoa_root_counters(ConeRootCounters *out);
 void mipsocpoa_reset_root_counters();
