@@ -574,6 +574,52 @@ TEST_F(MiqcpOuter, Hidden1017KeepsTheOptimum) {
 // min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
 // replaced for the solve (the barrier's progress callback reads them) and
 // restored after it; a positive tick limit below DETTILIM stops the run.
+// The covering row of the cone family as a lazy constraint, so that the
+// lazy-row loop runs after the cone handler at integral nodes. Optima
+// against enumeration with the row. (In this family the loop's solves have
+// not been seen to leave an integral point off the cone.)
+TEST_F(MiqcpOuter, LazyCoveringRowKeepsTheOptimum) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  for (int seed = 1; seed <= 8; ++seed) {
+    const miqpgen::Problem p = cone_problem(seed);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    miqpgen::Problem q = p;
+    q.a.clear();
+    q.sense.clear();
+    q.rhs.clear();
+    for (int strategy : {0, 2}) {
+      const std::string what = "cone seed " + std::to_string(seed) + " strategy " + std::to_string(strategy);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "lazy");
+      ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (size_t j = 0; j < p.a[0].size(); ++j)
+        if (p.a[0][j] != 0.0) ind.push_back(int(j)), val.push_back(p.a[0][j]);
+      const ZLVNNZ beg = 0;
+      ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, ZLVNNZ(ind.size()), p.rhs.data(), p.sense.c_str(), &beg, ind.data(),
+                                      val.data(), nullptr),
+                0)
+          << what;
+      ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+      ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+      ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
+      ASSERT_TRUE(want.feasible) << what;
+      ASSERT_EQ(ZLVgetstat(env, lp), 101) << what;
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << what;
+      EXPECT_NEAR(obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+      std::vector<double> x(p.obj.size());
+      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0) << what;
+      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what;
+      ZLVfreeprob(env, &lp);
+    }
+  }
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
+}
+
 TEST_F(MiqcpOuter, BarrierSolveSettings) {
   int st = 0;
   ZLVLPptr lp = ZLVcreateprob(env, &st, "barsolve");
