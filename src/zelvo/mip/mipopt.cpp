@@ -46,6 +46,7 @@
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/mip/mipnode.h"
@@ -871,10 +872,21 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
-    // The cone record of a search that relaxes its cones by cuts; any other
-    // search holds none (a record of an earlier solve goes).
-    if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
-    else if (st == 0) mipsoln_set_conerec(env, state, nullptr);
+    // The cone record of a search that relaxes its cones by cuts, from the
+    // node LP's continuous companion: the true quadratic rows over the
+    // problem's rows without those that linearise the cones, whose entries
+    // would otherwise count in the substitution and paraboloid tests. Any
+    // other search holds none (a record of an earlier solve goes).
+    if (st == 0 && mipsocpoa_active(lp, node)) {
+      ZLVLP *qcp = node->nodeqcp;
+      if (qcp == nullptr || qcp->lpdata == nullptr || qcp->lpdata->cols != lp->lpdata->cols ||
+          qcp->qcdata == nullptr || lp->qcdata == nullptr || qcp->qcdata->count != lp->qcdata->count)
+        qcp = lp;
+      if (qcp != lp) st = cache_sync_lp(env, qcp);
+      if (st == 0) st = mipsocp_build(env, qcp, state);
+    } else if (st == 0) {
+      mipsoln_set_conerec(env, state, nullptr);
+    }
     // Linearised products: their factors' bounds tightened over the
     // relaxation, then the boolean-quadric data. A relaxation found
     // infeasible (103) or unbounded (118, 133) decides the solve; a limit
