@@ -109,3 +109,48 @@ TEST_F(MiqcpRay, UnboundedProblemEnds118) {
 }
 
 }  // namespace
+
+namespace {
+
+// A convex row that is not a cone, x^2 - y <= 0, under min -a x + c y - z
+// (x, y free, z binary): optimum -a^2/(4c) - 1 for c > 0, unbounded for
+// c = 0 although no direction of the relaxation improves the objective.
+// The root LP without the row is unbounded; its rays leave the row's
+// recession cone and are cut at points far enough along them. Before, such
+// a root LP ended the search with 118 or 3019 at bounded problems.
+TEST_F(MiqcpRay, ConvexRowUnboundedRootLp) {
+  for (double a : {1.0, 3.0, 10.0})
+    for (double c : {0.5, 0.05, 0.0})
+      for (int strategy : {0, 2})
+        for (int pre : {1, 0}) {
+          const std::string what = "a " + std::to_string(a) + " c " + std::to_string(c) + " strategy " +
+                                   std::to_string(strategy) + " presolve " + std::to_string(pre);
+          int st = 0;
+          lp = ZLVcreateprob(env, &st, "row");
+          ASSERT_EQ(st, 0);
+          std::vector<double> obj{-a, c, -1}, lb{-ZLV_INFBOUND, -ZLV_INFBOUND, 0}, ub{ZLV_INFBOUND, ZLV_INFBOUND, 1};
+          ASSERT_EQ(ZLVnewcols(env, lp, 3, obj.data(), lb.data(), ub.data(), "CCB", nullptr), 0);
+          int li = 1, qi = 0;
+          double lv = -1, qv = 1;
+          ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, 0.0, 'L', &li, &lv, &qi, &qi, &qv, nullptr), 0);
+          ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+          ZLVsetintparam(env, ZLV_PARAM_PREIND, pre);
+          ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
+          if (c == 0) {
+            EXPECT_EQ(ZLVgetstat(env, lp), 118) << what;
+          } else {
+            const int stat = ZLVgetstat(env, lp);
+            ASSERT_TRUE(stat == 101 || stat == 102) << what << " stat " << stat;
+            const double want = -a * a / (4 * c) - 1;
+            double objv = 0;
+            ASSERT_EQ(ZLVgetobjval(env, lp, &objv), 0) << what;
+            EXPECT_NEAR(objv, want, 1e-4 * (1 + std::fabs(want))) << what;
+            std::vector<double> x(3);
+            ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 2), 0) << what;
+            EXPECT_LE(x[0] * x[0] - x[1], 1e-5) << what;
+          }
+          ZLVfreeprob(env, &lp);
+        }
+}
+
+}  // namespace

@@ -194,42 +194,67 @@ double mipsocpoa_max_violation(const ZLVLP *lp, const double *x) {
   return worst;
 }
 
-bool mipsocpoa_ray_on_rows(ZLVENV *env, const ZLVLP *lp, const double *d) {
-  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
-  if (b == nullptr || d == nullptr || lp->lpdata == nullptr) return false;
-  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  const int32_t n = lp->lpdata->cols;
-  double big = 0;
-  for (int32_t j = 0; j < n; ++j) big = std::max(big, std::fabs(d[j]));
-  if (!(big > 0)) return false;
-  for (int32_t k = 0; k < b->count; ++k) {
-    const QConstr *c = b->records[k];
-    const double s = sense_sign(c);
+namespace {
+
+// How far the direction d leaves row c's recession cone, d scaled by
+// 1/big: a cone's member norm beyond its head; for another convex row the
+// larger of its quadratic part (0 along a recession direction) and the
+// growth of its linear part.
+double ray_row_violation(const QConstr *c, const double *d, double big) {
+  const double s = sense_sign(c);
+  int64_t h = -1;
+  if (cone_row(c, &h)) {
+    double sq = 0;
     for (int64_t t = 0; t < c->quadcnt; ++t)
-      if (c->quadrow[t] < 0 || c->quadrow[t] >= n || c->quadcol[t] < 0 || c->quadcol[t] >= n) return false;
-    for (int32_t t = 0; t < c->lincnt; ++t)
-      if (c->linind[t] < 0 || c->linind[t] >= n) return false;
-    int64_t h = -1;
-    if (cone_row(c, &h)) {
-      // The cone itself: norm of the members within the head's value.
-      double sq = 0;
-      for (int64_t t = 0; t < c->quadcnt; ++t)
-        if (t != h) sq += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadrow[t]] / big);
-      if (std::sqrt(std::max(0.0, sq)) - std::sqrt(-s * c->quadval[h]) * d[c->quadrow[h]] / big > tol) return false;
-      continue;
-    }
-    // A convex row's recession directions: its quadratic part stays 0
-    // and its linear part does not grow.
-    double q = 0, l = 0;
-    for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadcol[t]] / big);
-    for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * d[c->linind[t]] / big;
-    if (q > tol || l > tol) return false;
+      if (t != h) sq += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadrow[t]] / big);
+    return std::sqrt(std::max(0.0, sq)) - std::sqrt(-s * c->quadval[h]) * d[c->quadrow[h]] / big;
   }
+  double q = 0, l = 0;
+  for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadcol[t]] / big);
+  for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * d[c->linind[t]] / big;
+  return std::max(q, l);
+}
+
+bool row_in_range(const QConstr *c, int32_t n) {
+  for (int64_t t = 0; t < c->quadcnt; ++t)
+    if (c->quadrow[t] < 0 || c->quadrow[t] >= n || c->quadcol[t] < 0 || c->quadcol[t] >= n) return false;
+  for (int32_t t = 0; t < c->lincnt; ++t)
+    if (c->linind[t] < 0 || c->linind[t] >= n) return false;
   return true;
 }
 
+double largest_magnitude(const double *d, int32_t n) {
+  double big = 0;
+  for (int32_t j = 0; j < n; ++j) big = std::max(big, std::fabs(d[j]));
+  return big;
+}
+
+}  // namespace
+
+double mipsocpoa_ray_violation(const ZLVLP *lp, const double *d) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || d == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  const double big = largest_magnitude(d, n);
+  if (!(big > 0)) return 0;
+  double worst = 0;
+  for (int32_t k = 0; k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    if (!row_in_range(c, n)) return 1e75;
+    worst = std::max(worst, ray_row_violation(c, d, big));
+  }
+  return worst;
+}
+
+bool mipsocpoa_ray_on_rows(ZLVENV *env, const ZLVLP *lp, const double *d) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || d == nullptr || lp->lpdata == nullptr) return false;
+  if (!(largest_magnitude(d, lp->lpdata->cols) > 0)) return false;
+  return mipsocpoa_ray_violation(lp, d) <= zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+}
+
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
-                            int32_t *ncuts, int32_t *nviolated) {
+                            int32_t *ncuts, int32_t *nviolated, int ray) {
   if (ncuts != nullptr) *ncuts = 0;
   if (nviolated != nullptr) *nviolated = 0;
   const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
@@ -237,22 +262,43 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const int32_t n = lp->lpdata->cols;
   std::vector<int32_t> ind;
-  std::vector<double> val, grad;
+  std::vector<double> val, grad, scaled;
   std::vector<int32_t> mark;
+  const double big = ray ? largest_magnitude(x, n) : 1.0;
+  if (ray && !(big > 0)) return 0;
   try {
     grad.assign(size_t(n), 0.0);
     mark.assign(size_t(n), 0);
+    if (ray) scaled.assign(size_t(n), 0.0);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
+  const double *at = x;
   uint64_t work = 0;
   for (int32_t k = 0; k < b->count; ++k) {
     const QConstr *c = b->records[k];
     const double s = sense_sign(c);
-    const double v = row_violation(c, x);
+    if (ray && !row_in_range(c, n)) return 1200;
+    const double v = ray ? ray_row_violation(c, x, big) : row_violation(c, x);
     work += uint64_t(c->quadcnt) * 6 + uint64_t(c->lincnt) * 3;
     const bool violated = v > 0.1 * tol;
-    if (!violated && !(mode >= 2 && v > -1e-6 * std::max(1.0, std::fabs(c->rhs)))) continue;
+    if (!violated && (ray || !(mode >= 2 && v > -1e-6 * std::max(1.0, std::fabs(c->rhs))))) continue;
+    if (ray) {
+      // A direction d is cut by the tangent at t d, t >= 1 large enough
+      // that the quadratic part outgrows the linear part there: the cut
+      // then grows by 2 t q(d) + l(d) > 0 along d (at d itself the linear
+      // part may keep d inside it). A cone's tangent is the same at every
+      // t.
+      double q = 0, l = 0;
+      for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (x[c->quadrow[t]] / big) * (x[c->quadcol[t]] / big);
+      for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * x[c->linind[t]] / big;
+      const double tr = q > 0 && l < 0 ? std::max(1.0, -2 * l / q) : 1.0;
+      for (int64_t t = 0; t < c->quadcnt; ++t) {
+        scaled[size_t(c->quadrow[t])] = tr * x[c->quadrow[t]] / big;
+        scaled[size_t(c->quadcol[t])] = tr * x[c->quadcol[t]] / big;
+      }
+      at = scaled.data();
+    }
     ind.clear();
     val.clear();
     double rhs = 0;
@@ -261,12 +307,12 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
       // sqrt(sum c_m x_m^2) <= sqrt(c_h) x_h: the norm's tangent at x.
       double sq = 0;
       for (int64_t t = 0; t < c->quadcnt; ++t)
-        if (t != h) sq += s * c->quadval[t] * x[c->quadrow[t]] * x[c->quadrow[t]];
+        if (t != h) sq += s * c->quadval[t] * at[c->quadrow[t]] * at[c->quadrow[t]];
       const double norm = std::sqrt(sq);
       if (!(norm > 1e-12)) continue;
       for (int64_t t = 0; t < c->quadcnt; ++t) {
         if (t == h) continue;
-        const double a = s * c->quadval[t] * x[c->quadrow[t]] / norm;
+        const double a = s * c->quadval[t] * at[c->quadrow[t]] / norm;
         if (a != 0.0) ind.push_back(c->quadrow[t]), val.push_back(a);
       }
       ind.push_back(c->quadrow[h]);
@@ -284,9 +330,9 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
       for (int64_t t = 0; t < c->quadcnt; ++t) {
         const int32_t r = c->quadrow[t], cc = c->quadcol[t];
         const double a = s * c->quadval[t];
-        q += a * x[r] * x[cc];
-        touch(r, a * x[cc]);
-        touch(cc, a * x[r]);
+        q += a * at[r] * at[cc];
+        touch(r, a * at[cc]);
+        touch(cc, a * at[r]);
       }
       rhs = s * c->rhs + q;
       size_t kept = 0;
@@ -489,7 +535,9 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
       const double rrhs = rhs[size_t(row - r0)];
       if (kind == 1) {
         if (head < 0 || head >= n) return 1200;
-        v = std::sqrt(std::max(0.0, sq + a_const)) - x[head];
+        // Along a ray the constant does not grow: the ray leaves the cone
+        // without it, whose tangent is the ray's cut below.
+        v = std::sqrt(std::max(0.0, sq + (ray ? 0.0 : a_const))) - x[head];
       } else {
         // Along a ray only the squares grow without bound.
         v = ray ? sq : sq + lin - rrhs;
@@ -666,12 +714,12 @@ int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutL
     return mipsocpoa_separate_conedata(env, state, lp, list, x, kRatio, mode, pt, viol, ncuts, nnz, nviolated,
                                        ray != 0 ? 1 : 0);
   }
-  // A cone's tangent at a direction holds as at a point (the cone is
-  // homogeneous), as does a convex row's tangent at any point: the other
-  // two separators take a ray as a point.
+  // A cone's tangent at a direction holds and cuts it as at a point (the
+  // cone is homogeneous): the cone record's separator takes a ray as a
+  // point.
   const MipConeRecord *rec = mipsocpoa_record(state, lp);
   if (rec != nullptr) return mipsocpoa_separate_cones(env, rec, list, x, kRatio, mode, viol, ncuts, nnz, nviolated);
-  return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
+  return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated, ray != 0 ? 1 : 0);
 }
 
 int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double tick_limit) {
@@ -1684,7 +1732,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         if (v > 0 && v < 1e75) violated = v / std::max(1.0, pt[rec->members[rec->conebeg[k]]]) > tol;
       }
     } else {
-      violated = mipsocpoa_max_violation(lp, pt) > tol;
+      violated = (ray ? mipsocpoa_ray_violation(lp, pt) : mipsocpoa_max_violation(lp, pt)) > tol;
     }
     if (!violated) {
       *outcome = 1;

@@ -34,21 +34,31 @@ bool mipsocpoa_active(const ZLVLP *lp, const ZLVLP *node);
 // Largest violation of lp's quadratic rows at x (activity beyond the
 // right-hand side in the row's sense); 0 without quadratic rows.
 double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
-// True when every quadratic row of lp keeps the direction d (lp's
-// columns), scaled to a largest magnitude of 1, within ZLV_PARAM_EPRHS: a
-// cone's member norm stays within its head, a convex row's quadratic part
-// stays at 0 and its linear part does not grow. False for d = 0, a row
+
+// How far the direction d (lp's columns, scaled to a largest magnitude of
+// 1) leaves the recession cones of lp's quadratic rows, at most over the
+// rows: a cone's member norm beyond its head, another convex row's
+// quadratic part or the growth of its linear part, whichever is larger. 0
+// for d = 0 or lp without quadratic rows; 1e75 for a row naming a column
+// out of range.
+double mipsocpoa_ray_violation(const ZLVLP *lp, const double *d);
+// True when every quadratic row of lp keeps the direction d within
+// ZLV_PARAM_EPRHS (mipsocpoa_ray_violation). False for d = 0, a row
 // naming a column out of range, or lp without quadratic rows.
 bool mipsocpoa_ray_on_rows(ZLVENV *env, const ZLVLP *lp, const double *d);
 
 // Cuts of lp's quadratic rows at the point x (one value per column of lp),
 // offered to list with type 28. mode 1: rows violated beyond the
 // feasibility tolerance; mode 2: also rows active at x within 1e-6 (cuts
-// supporting the rows at a point on them). *ncuts (may be null) receives
-// the cuts the list took as new, *nviolated (may be null) the violated rows
+// supporting the rows at a point on them). With ray set, x is a direction
+// along which the LP is unbounded: the rows it leaves (by
+// mipsocpoa_ray_violation) are cut by their tangents at a point t x on
+// the direction, t >= 1 chosen so that the cut grows along x (1200 for a
+// row naming a column out of range). *ncuts (may be null) receives the
+// cuts the list took as new, *nviolated (may be null) the violated rows
 // that gave none. 1001 out of memory, or the list's status.
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
-                            int32_t *ncuts, int32_t *nviolated);
+                            int32_t *ncuts, int32_t *nviolated, int ray = 0);
 
 // Cone cuts at the point x for a search of lp with state: from lp's
 // cone-data record when it has one (mipsocpoa_separate_conedata, per-term
@@ -59,9 +69,10 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
 // rows active at x). Ratio limit 1e10; viol (one per cone or cone-data
 // constraint, 1e75 for none yet) may be null. *ncuts, *nnz and *nviolated
 // may be null; *nnz stays 0 on the rows path. With ray set, x is a
-// direction along which the LP is unbounded: the cone-data separator cuts
-// it as mipsocpoa_separate_conedata gives; the other two take it as a
-// point (their tangents hold at any point).
+// direction along which the LP is unbounded: the cone-data separator and
+// the rows' separator cut it as they give; the cone record's separator
+// takes it as a point (a cone's tangent at a direction holds as at a
+// point).
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
                        int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated,
                        int per_term = -1, int ray = 0);
