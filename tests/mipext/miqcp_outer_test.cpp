@@ -570,10 +570,6 @@ TEST_F(MiqcpOuter, Hidden1017KeepsTheOptimum) {
   }
 }
 
-// The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
-// min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
-// replaced for the solve (the barrier's progress callback reads them) and
-// restored after it; a positive tick limit below DETTILIM stops the run.
 // The covering row of the cone family as a lazy constraint, so that the
 // lazy-row loop runs after the cone handler at integral nodes. Optima
 // against enumeration with the row. (In this family the loop's solves have
@@ -621,9 +617,10 @@ TEST_F(MiqcpOuter, LazyCoveringRowKeepsTheOptimum) {
 }
 
 // The covering row of the cone family from a legacy lazy-constraint
-// callback. The cone handler offers points on the cone through the
-// acceptance check, which does not ask that callback; before, the root
-// offered x = 0 (objective 0) and the search ended 101 there.
+// callback, which the acceptance check does not ask: the cone handler
+// hands its points back to the lazy-constraint loop instead of offering
+// them. Before, the root offered x = 0 (objective 0) and the search ended
+// 101 there.
 struct CoverRow {
   std::vector<int> ind;
   std::vector<double> val;
@@ -691,6 +688,10 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
 }
 
+// The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
+// min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
+// replaced for the solve (the barrier's progress callback reads them) and
+// restored after it; a positive tick limit below DETTILIM stops the run.
 TEST_F(MiqcpOuter, BarrierSolveSettings) {
   int st = 0;
   ZLVLPptr lp = ZLVcreateprob(env, &st, "barsolve");

@@ -835,22 +835,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     CutList *lazy_rejection_local = nullptr;
     while (st == 0 && eval == kEvalIntegral) {
       before = mipbb_incumbent_objective(s);
-      // The cone handler offers a point on the rows at once, through the
-      // acceptance check, which does not ask the legacy lazy-constraint
-      // callback: with one installed the lazy-row loop runs first.
-      if (outer_approx && oa_solved == 0 && mipbbusr_has(w, MIPCB_SLOT_LAZY)) {
-        MipLazyLoop first{};
-        first.evaluate = [](void *c, int *go_on) { return (*static_cast<decltype(lazy_eval) *>(c))(go_on); };
-        first.eval_ctx = &lazy_eval;
-        st = miplazy_separate_loop(env, s, ctype, node_lp, m->mipdata, &run, 0, &obj, &first);
-        if (st != 0) break;
-        if (first.solves > 0) obj = w->node_obj;
-        if (eval != kEvalIntegral) break;
-        if (!first.satisfied) {
-          eval = 5;
-          break;
-        }
-      }
       // Quadratic rows approximated by cuts: an integral point off them
       // gets their cuts and the LP is solved again, or the node's
       // continuous relaxation decides the node.

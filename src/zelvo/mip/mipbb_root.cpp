@@ -349,6 +349,15 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     if (outcome == kEvalIntegral) {
       st = mipbb_evalnodelp(env, state, node, w, nullptr, 0, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &outcome);
+      // An integral point off the quadratic rows: their cuts go into the
+      // root LP for the next round, or the continuous relaxation decides.
+      if (st == 0 && outcome == kEvalIntegral && outer_approx) {
+        int32_t oa_solved = 0, oa_accepted = 0;
+        st = mipsocpoa_integral_node(env, state, lp, node, md, &run, &run, root, 0, &w->node_obj,
+                                     &state->stats.lp_iterations, &oa_accepted, &outcome, &oa_solved, 0);
+        if (st == -5) st = 0;  // rows of a pool without lists left again: the root is branched
+        if (st != 0) break;
+      }
       int32_t rows_g = 0;
       // Lazy constraints: the loop adds the rows the point violates and
       // solves the root LP again while its point stays integral; a point it
@@ -372,22 +381,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (r == 0 && outcome == kEvalIntegral && !io.satisfied) outcome = 5;
         return r;
       };
-      // An integral point off the quadratic rows: their cuts go into the
-      // root LP for the next round, or the continuous relaxation decides.
-      // The handler offers a point on the rows at once, through the
-      // acceptance check, which does not ask the legacy lazy-constraint
-      // callback: with one installed the lazy-row loop runs first.
-      if (st == 0 && outcome == kEvalIntegral && outer_approx && mipbbusr_has(w, MIPCB_SLOT_LAZY)) {
-        st = lazy_loop(0);
-        if (st != 0) break;
-      }
-      if (st == 0 && outcome == kEvalIntegral && outer_approx) {
-        int32_t oa_solved = 0, oa_accepted = 0;
-        st = mipsocpoa_integral_node(env, state, lp, node, md, &run, &run, root, 0, &w->node_obj,
-                                     &state->stats.lp_iterations, &oa_accepted, &outcome, &oa_solved, 0);
-        if (st == -5) st = 0;  // rows of a pool without lists left again: the root is branched
-        if (st != 0) break;
-      }
       if (st == 0 && outcome == kEvalIntegral) {
         st = lazy_loop(0);
         if (st != 0) break;

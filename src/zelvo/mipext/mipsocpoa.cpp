@@ -13,6 +13,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -1280,6 +1281,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   int32_t out = *eval;
   bool cone_infeasible = false;
   NodeLpOutcome trouble{0, -1};
+  // The acceptance check does not ask the legacy lazy-constraint and
+  // incumbent callbacks: with one of them installed no point is offered
+  // here. A point on the rows goes back to the caller as integral (in
+  // w->x, the relaxation's marked off the LP), whose lazy-constraint loop,
+  // callbacks and acceptance follow; completions are not tried.
+  const bool user_checks = mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT);
   auto evaluate = [&](int resolve) {
     return mipbb_evalnodelp(env, state, node, w, run, resolve, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &out);
@@ -1338,6 +1345,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   // off).
   auto offer_lp_point = [&]() {
     count(g_node_on_rows);
+    if (user_checks) return 0;
     bool rejected = false;
     int r = offer_point(w->x, w->node_obj, &rejected);
     if (r != 0) return r;
@@ -1357,6 +1365,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     return 1001;
   }
   bool have_basis = false;
+  // The objective of the relaxation's integral point handed back in w->x
+  // (with user checks), 1e75 for none.
+  double handed_obj = 1e75;
   // Hidden 1017 is 0 for the call and comes back at its end.
   ScopedParams params(env, {1017});
   // The steps up to the end of the handler (steps 8 and 9 follow it);
@@ -1376,6 +1387,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       // heuristics' try-solution step run with the node's objective raised
       // to it; a solution that step finds gets a node-log line of its own.
       count(g_node_on_rows);
+      if (user_checks) return 0;
       bool rejected = false;
       const int32_t before = *accepted;
       *accepted = 0;
@@ -1476,6 +1488,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
+      if (integral && user_checks) {
+        out = kEvalIntegral;
+        handed_obj = w->node_obj;
+        return 0;
+      }
       if (integral) {
         bool rejected = false;
         r = offer_point(xq.data(), u, &rejected);
@@ -1520,7 +1537,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       r = mipsocpoa_complete_solution(env, state, w, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
       if (r != 0) return r;
       if (feasible && unchanged) obj = w->node_obj;
-      if (feasible && obj < mipbb_cutoff_locked(env, state)) {
+      if (feasible && obj < mipbb_cutoff_locked(env, state) && !user_checks) {
         bool rejected = false;
         r = offer_point(xq.data(), obj, &rejected);
         count(g_node_completions);
@@ -1579,6 +1596,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
                                             have_basis && pnorm_len > 0 ? prnorm.data() : nullptr, pnorm_len);
     if (st == 0) st = r;
     if (st == 0) *lp_obj = w->node_obj;
+    // The relaxation's point handed back survives the LP's re-solve.
+    if (st == 0 && *solved && out == kEvalIntegral && handed_obj < 1e75) {
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->x_off_lp = 1;
+      w->node_obj = *lp_obj = std::max(w->node_obj, handed_obj);
+    }
     if (st == 0 && !*solved && out != 5) {
       if (out != kEvalNoSolution) st = -5;
       if (out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
@@ -1887,9 +1910,12 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
       *outcome = kEvalInfeasible;
     } else if (u >= cutoff) {
       *outcome = kEvalCutoff;
-    } else if (u < 1e75 && integral_point(lp->lpdata->ctype, xq.data(), n, w->int_tol > 0 ? w->int_tol : 1e-5)) {
+    } else if (u < 1e75 && integral_point(lp->lpdata->ctype, xq.data(), n, w->int_tol > 0 ? w->int_tol : 1e-5) &&
+               !mipbbusr_has(w, MIPCB_SLOT_LAZY) && !mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
       // The relaxation's optimum is a solution: offered in the worker's
-      // place, whose point and objective come back afterwards.
+      // place, whose point and objective come back afterwards. (Not with
+      // a legacy lazy-constraint or incumbent callback, which the
+      // acceptance check does not ask.)
       const double saved_obj = w->node_obj;
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->node_obj = u;
