@@ -425,6 +425,79 @@ TEST_F(MiqcpDisagg, ConeDataCuts) {
   ZLVfreeprob(handle, &lp);
 }
 
+// Cuts at rays (unbounded LP directions) of the same record: a kept cone
+// by its tangent, a disaggregated cone with a constant by the tangent of
+// the cone without it, separable rows at the ray; every cut holds at
+// points of the constraints and cuts the ray itself. (The head's own ray
+// value and the constant in the right-hand side give a cut that feasible
+// points violate.)
+TEST_F(MiqcpDisagg, ConeDataCutsAtARay) {
+  View v;
+  v.n = 9;
+  v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
+  ASSERT_EQ(linearize(v), 0);
+  ASSERT_EQ(nadded, 8);
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "rays");
+  const int n = 9 + nadded;
+  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -10.0), ub(size_t(n), 10.0);
+  for (int j = 9; j < n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
+  lb[0] = lb[5] = 0;
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  ZLVLP *p = lp;
+  const ConeData *cd = p->qcdata->cones;
+  ASSERT_NE(cd, nullptr);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, &list), 0);
+  miqpgen::Lcg r(11);
+  // Points of the constraints, on their boundaries and inside.
+  std::vector<std::vector<double>> feasible;
+  for (int k = 0; k < 40; ++k) {
+    std::vector<double> x(size_t(n), 0.0);
+    double s = 2;
+    for (int j = 1; j <= 4; ++j) x[size_t(j)] = 0.2 * r.range(-20, 20), s += x[size_t(j)] * x[size_t(j)];
+    x[0] = std::sqrt(s) + 0.01 * r.range(0, 3);
+    x[5] = std::sqrt(x[1] * x[1] + x[2] * x[2]) + 0.01 * r.range(0, 3);
+    x[7] = 0.1 * r.range(-7, 7);
+    x[8] = 0.1 * r.range(-7, 7);
+    x[6] = 0.1 * r.range(-17, 17);
+    feasible.push_back(x);
+  }
+  std::vector<double> ray(size_t(n), 0.0);
+  for (int j : {1, 2, 3, 4, 6, 7, 8}) ray[size_t(j)] = 1.5;
+  ray[0] = 1.0;
+  ray[5] = 0.5;
+  for (int per_term : {0, 1})
+    for (int mode : {1, 3}) {
+      SCOPED_TRACE("per-term " + std::to_string(per_term) + " mode " + std::to_string(mode));
+      mipcpool_clearcutlist(env, list);
+      std::vector<double> viol(size_t(cd->ncons), 1e75);
+      int32_t ncuts = 0, nviol = -1;
+      int64_t nnz = 0;
+      ASSERT_EQ(mipsocpoa_separate_conedata(env, nullptr, p, list, ray.data(), 1e10, mode, per_term, viol.data(),
+                                            &ncuts, &nnz, &nviol, 1),
+                0);
+      EXPECT_EQ(nviol, 0);
+      EXPECT_EQ(ncuts, 4);
+      ASSERT_EQ(ncuts, list->count);
+      for (int32_t k = 0; k < list->count; ++k) {
+        const CutRecord *c = list->rows[k];
+        double along = 0;
+        for (int32_t t = 0; t < c->nnz; ++t) along += c->values[t] * ray[size_t(c->indices[t])];
+        EXPECT_GT(along, 1e-3) << "cut " << k;
+        for (const std::vector<double> &y : feasible) {
+          double a = 0;
+          for (int32_t t = 0; t < c->nnz; ++t) a += c->values[t] * y[size_t(c->indices[t])];
+          EXPECT_LE(a - c->rhs, 1e-9) << "cut " << k;
+        }
+      }
+    }
+  mipcpool_freecutlist(env, &list);
+  ZLVfreeprob(handle, &lp);
+}
+
 // The square cut of a column a binary switches off: with the implication
 // table's link of x6 to x8 (x8 = 0 forces x6 <= 0) and x6's global lower
 // bound 0, x6's square column y gets 2 x* x6 - y - x*^2 x8 <= 0, which

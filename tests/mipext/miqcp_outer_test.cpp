@@ -570,6 +570,124 @@ TEST_F(MiqcpOuter, Hidden1017KeepsTheOptimum) {
   }
 }
 
+// The covering row of the cone family as a lazy constraint, so that the
+// lazy-row loop runs after the cone handler at integral nodes. Optima
+// against enumeration with the row. (In this family the loop's solves have
+// not been seen to leave an integral point off the cone.)
+TEST_F(MiqcpOuter, LazyCoveringRowKeepsTheOptimum) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  for (int seed = 1; seed <= 8; ++seed) {
+    const miqpgen::Problem p = cone_problem(seed);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    miqpgen::Problem q = p;
+    q.a.clear();
+    q.sense.clear();
+    q.rhs.clear();
+    for (int strategy : {0, 2}) {
+      const std::string what = "cone seed " + std::to_string(seed) + " strategy " + std::to_string(strategy);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "lazy");
+      ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (size_t j = 0; j < p.a[0].size(); ++j)
+        if (p.a[0][j] != 0.0) ind.push_back(int(j)), val.push_back(p.a[0][j]);
+      const ZLVNNZ beg = 0;
+      ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, ZLVNNZ(ind.size()), p.rhs.data(), p.sense.c_str(), &beg, ind.data(),
+                                      val.data(), nullptr),
+                0)
+          << what;
+      ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+      ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+      ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
+      ASSERT_TRUE(want.feasible) << what;
+      ASSERT_EQ(ZLVgetstat(env, lp), 101) << what;
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << what;
+      EXPECT_NEAR(obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+      std::vector<double> x(p.obj.size());
+      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0) << what;
+      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what;
+      ZLVfreeprob(env, &lp);
+    }
+  }
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
+}
+
+// The covering row of the cone family from a legacy lazy-constraint
+// callback, which the acceptance check does not ask: the cone handler
+// hands its points back to the lazy-constraint loop instead of offering
+// them. Before, the root offered x = 0 (objective 0) and the search ended
+// 101 there.
+struct CoverRow {
+  std::vector<int> ind;
+  std::vector<double> val;
+  double rhs = 0;
+  int n = 0;
+  int calls = 0;
+};
+int cover_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *c = static_cast<CoverRow *>(handle);
+  *useraction = 0;
+  ++c->calls;
+  std::vector<double> x(size_t(c->n));
+  if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, c->n - 1) != 0) return 1;
+  double a = 0;
+  for (size_t t = 0; t < c->ind.size(); ++t) a += c->val[t] * x[size_t(c->ind[t])];
+  if (a < c->rhs - 1e-6) {
+    if (ZLVcutcallbackadd(env, cbdata, wherefrom, int(c->ind.size()), c->rhs, 'G', c->ind.data(), c->val.data(), 0) !=
+        0)
+      return 1;
+    *useraction = 2;
+  }
+  return 0;
+}
+TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  // The callback reads the model's columns.
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  for (int seed = 1; seed <= 8; ++seed) {
+    const miqpgen::Problem p = cone_problem(seed);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    ASSERT_TRUE(want.feasible);
+    miqpgen::Problem q = p;
+    q.a.clear();
+    q.sense.clear();
+    q.rhs.clear();
+    for (int strategy : {0, 1, 2}) {
+      const std::string what = "cone seed " + std::to_string(seed) + " strategy " + std::to_string(strategy);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "lazycb");
+      ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
+      CoverRow row;
+      row.n = int(p.obj.size());
+      row.rhs = p.rhs[0];
+      for (size_t j = 0; j < p.a[0].size(); ++j)
+        if (p.a[0][j] != 0.0) row.ind.push_back(int(j)), row.val.push_back(p.a[0][j]);
+      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, cover_callback, &row), 0);
+      ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+      ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+      ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
+      ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
+      EXPECT_GT(row.calls, 0) << what;
+      ASSERT_EQ(ZLVgetstat(env, lp), 101) << what;
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << what;
+      EXPECT_NEAR(obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
+      std::vector<double> x(p.obj.size());
+      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0) << what;
+      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what;
+      ZLVfreeprob(env, &lp);
+    }
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
+}
+
 // The relaxation solve's settings: a ball (x0 - 1)^2 + x1^2 <= 1 under
 // min -x0 - x1, solved with the user's ADVIND, PREIND, AGGIND and limits
 // replaced for the solve (the barrier's progress callback reads them) and

@@ -860,6 +860,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // Pruned, infeasible or fractional after the loop's solves: the node
       // goes on as evaluated.
       if (eval != kEvalIntegral) break;
+      // The loop's solves may leave an integral point off the quadratic
+      // rows: it goes through their handler again before any acceptance.
+      if (outer_approx && oa_solved == 0 && lazy.solves > 0 && !mipsocpoa_rows_hold(env, lp, w->x)) continue;
       if (!lazy.satisfied) {
         eval = 5;
         break;

@@ -52,6 +52,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/advance.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ bool has_solution(const MipSearchState *s) {
 
 // A basis that belongs to an optimal LP solution.
 bool usable_basis(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+
+// An LP unbounded with a basis, which has a ray.
+bool lp_ray(const ZLVLP *lp) { return lp->solstat == 2 && ouris_has_basis(lp) != 0; }
 
 // The search state's global column bounds into the node LP, in one call.
 int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
@@ -268,8 +272,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (st == 101 || st == 103) st = 0;
       if (st != 0) break;
       // Cones relaxed by cuts: the root loop pushes the approximation at
-      // the first root LP; the root LP is then solved and evaluated again.
-      if (oa_root_loop && (outcome == kEvalBranch || outcome == kEvalIntegral)) {
+      // the first root LP, also at one unbounded with a basis (the loop
+      // cuts its rays); the root LP is then solved and evaluated again.
+      if (oa_root_loop && (outcome == kEvalBranch || outcome == kEvalIntegral || lp_ray(node))) {
         oa_root_loop = false;
         int32_t oa_outcome = 0, oa_no_gain = 0;
         double oa_obj = w->node_obj;
@@ -294,6 +299,24 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
         if (st == 101 || st == 103) st = 0;
         if (st != 0) break;
+        if (lp_ray(node)) {
+          // Still unbounded: the objective at the basis bounds nothing. A
+          // ray that every quadratic row keeps is one of the continuous
+          // relaxation, and the search ends as on an unbounded root LP.
+          w->node_obj = -1e37;
+          std::vector<double> ray;
+          try {
+            ray.assign(size_t(std::max(node->lpdata->cols, 1)), 0.0);
+          } catch (const std::bad_alloc &) {
+            st = 1001;
+            break;
+          }
+          if (advance_getray(env, node, ray.data()) == 0 && mipsocpoa_ray_on_rows(env, lp, ray.data()) &&
+              (sos == nullptr || sos->count == 0)) {
+            st = 118;
+            break;
+          }
+        }
       }
       state->root_ninf = w->node_ninf;
       state->root_suminf = w->node_suminf;

@@ -46,6 +46,7 @@
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/mip/mipnode.h"
@@ -871,10 +872,21 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
-    // The cone record of a search that relaxes its cones by cuts; any other
-    // search holds none (a record of an earlier solve goes).
-    if (st == 0 && mipsocpoa_active(lp, node)) st = mipsocp_build(env, lp, state);
-    else if (st == 0) mipsoln_set_conerec(env, state, nullptr);
+    // The cone record of a search that relaxes its cones by cuts, from the
+    // node LP's continuous companion: the true quadratic rows over the
+    // problem's rows without those that linearise the cones, whose entries
+    // would otherwise count in the substitution and paraboloid tests. Any
+    // other search holds none (a record of an earlier solve goes).
+    if (st == 0 && mipsocpoa_active(lp, node)) {
+      ZLVLP *qcp = node->nodeqcp;
+      if (qcp == nullptr || qcp->lpdata == nullptr || qcp->lpdata->cols != lp->lpdata->cols ||
+          qcp->qcdata == nullptr || lp->qcdata == nullptr || qcp->qcdata->count != lp->qcdata->count)
+        qcp = lp;
+      if (qcp != lp) st = cache_sync_lp(env, qcp);
+      if (st == 0) st = mipsocp_build(env, qcp, state);
+    } else if (st == 0) {
+      mipsoln_set_conerec(env, state, nullptr);
+    }
     // Linearised products: their factors' bounds tightened over the
     // relaxation, then the boolean-quadric data. A relaxation found
     // infeasible (103) or unbounded (118, 133) decides the solve; a limit
@@ -1020,6 +1032,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                             (ouris_is_qcp(node) != 0 && ouris_has_barrier_solution(node) != 0)) &&
                            (s == 1 || s == 5);
     const bool unbounded = s == 2 || s == 4 || s == 21;
+    // An unbounded root LP with a basis, in a search that approximates its
+    // quadratic rows by cuts, goes to the root node: its cone loop cuts the
+    // LP's rays. Without such rows an unbounded root LP ends the search.
+    const bool cone_ray = s == 2 && ouris_has_basis(node) != 0 && mipsocpoa_active(lp, node);
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
     } else if (oa_infeasible) {
@@ -1028,7 +1044,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       obj = 1e75;
       w->node_obj = obj;
       st = store_has_solution(state) ? 101 : 103;
-    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded) {
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && !cone_ray) {
       obj = -1e37;
       w->node_obj = obj;
       const bool special = lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0;
@@ -1037,10 +1053,14 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       obj = 1e37;
       w->node_obj = obj;
       st = store_has_solution(state) ? 101 : 103;
-    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && s != 3) {
+    } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && s != 3 && !cone_ray) {
       state->trouble.code = outcome.code;
       state->trouble.detail = outcome.method;
       st = 3019;
+    } else if (cone_ray) {
+      // The objective at the unbounded LP's basis bounds nothing.
+      obj = -1e37;
+      w->node_obj = obj;
     }
     if (st < 1000) {
       if (state->tracker != nullptr && obj > -1e37) mipzbest_set_own(state->tracker, obj);

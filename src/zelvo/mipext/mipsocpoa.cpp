@@ -13,6 +13,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -43,6 +44,7 @@
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -193,8 +195,67 @@ double mipsocpoa_max_violation(const ZLVLP *lp, const double *x) {
   return worst;
 }
 
+namespace {
+
+// How far the direction d leaves row c's recession cone, d scaled by
+// 1/big: a cone's member norm beyond its head; for another convex row the
+// larger of its quadratic part (0 along a recession direction) and the
+// growth of its linear part.
+double ray_row_violation(const QConstr *c, const double *d, double big) {
+  const double s = sense_sign(c);
+  int64_t h = -1;
+  if (cone_row(c, &h)) {
+    double sq = 0;
+    for (int64_t t = 0; t < c->quadcnt; ++t)
+      if (t != h) sq += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadrow[t]] / big);
+    return std::sqrt(std::max(0.0, sq)) - std::sqrt(-s * c->quadval[h]) * d[c->quadrow[h]] / big;
+  }
+  double q = 0, l = 0;
+  for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadcol[t]] / big);
+  for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * d[c->linind[t]] / big;
+  return std::max(q, l);
+}
+
+bool row_in_range(const QConstr *c, int32_t n) {
+  for (int64_t t = 0; t < c->quadcnt; ++t)
+    if (c->quadrow[t] < 0 || c->quadrow[t] >= n || c->quadcol[t] < 0 || c->quadcol[t] >= n) return false;
+  for (int32_t t = 0; t < c->lincnt; ++t)
+    if (c->linind[t] < 0 || c->linind[t] >= n) return false;
+  return true;
+}
+
+double largest_magnitude(const double *d, int32_t n) {
+  double big = 0;
+  for (int32_t j = 0; j < n; ++j) big = std::max(big, std::fabs(d[j]));
+  return big;
+}
+
+}  // namespace
+
+double mipsocpoa_ray_violation(const ZLVLP *lp, const double *d) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || d == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  const double big = largest_magnitude(d, n);
+  if (!(big > 0)) return 0;
+  double worst = 0;
+  for (int32_t k = 0; k < b->count; ++k) {
+    const QConstr *c = b->records[k];
+    if (!row_in_range(c, n)) return 1e75;
+    worst = std::max(worst, ray_row_violation(c, d, big));
+  }
+  return worst;
+}
+
+bool mipsocpoa_ray_on_rows(ZLVENV *env, const ZLVLP *lp, const double *d) {
+  const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || d == nullptr || lp->lpdata == nullptr) return false;
+  if (!(largest_magnitude(d, lp->lpdata->cols) > 0)) return false;
+  return mipsocpoa_ray_violation(lp, d) <= zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+}
+
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
-                            int32_t *ncuts, int32_t *nviolated) {
+                            int32_t *ncuts, int32_t *nviolated, int ray) {
   if (ncuts != nullptr) *ncuts = 0;
   if (nviolated != nullptr) *nviolated = 0;
   const QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
@@ -202,22 +263,43 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const int32_t n = lp->lpdata->cols;
   std::vector<int32_t> ind;
-  std::vector<double> val, grad;
+  std::vector<double> val, grad, scaled;
   std::vector<int32_t> mark;
+  const double big = ray ? largest_magnitude(x, n) : 1.0;
+  if (ray && !(big > 0)) return 0;
   try {
     grad.assign(size_t(n), 0.0);
     mark.assign(size_t(n), 0);
+    if (ray) scaled.assign(size_t(n), 0.0);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
+  const double *at = x;
   uint64_t work = 0;
   for (int32_t k = 0; k < b->count; ++k) {
     const QConstr *c = b->records[k];
     const double s = sense_sign(c);
-    const double v = row_violation(c, x);
+    if (ray && !row_in_range(c, n)) return 1200;
+    const double v = ray ? ray_row_violation(c, x, big) : row_violation(c, x);
     work += uint64_t(c->quadcnt) * 6 + uint64_t(c->lincnt) * 3;
     const bool violated = v > 0.1 * tol;
-    if (!violated && !(mode >= 2 && v > -1e-6 * std::max(1.0, std::fabs(c->rhs)))) continue;
+    if (!violated && (ray || !(mode >= 2 && v > -1e-6 * std::max(1.0, std::fabs(c->rhs))))) continue;
+    if (ray) {
+      // A direction d is cut by the tangent at t d, t >= 1 large enough
+      // that the quadratic part outgrows the linear part there: the cut
+      // then grows by 2 t q(d) + l(d) > 0 along d (at d itself the linear
+      // part may keep d inside it). A cone's tangent is the same at every
+      // t.
+      double q = 0, l = 0;
+      for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (x[c->quadrow[t]] / big) * (x[c->quadcol[t]] / big);
+      for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * x[c->linind[t]] / big;
+      const double tr = q > 0 && l < 0 ? std::max(1.0, -2 * l / q) : 1.0;
+      for (int64_t t = 0; t < c->quadcnt; ++t) {
+        scaled[size_t(c->quadrow[t])] = tr * x[c->quadrow[t]] / big;
+        scaled[size_t(c->quadcol[t])] = tr * x[c->quadcol[t]] / big;
+      }
+      at = scaled.data();
+    }
     ind.clear();
     val.clear();
     double rhs = 0;
@@ -226,12 +308,12 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
       // sqrt(sum c_m x_m^2) <= sqrt(c_h) x_h: the norm's tangent at x.
       double sq = 0;
       for (int64_t t = 0; t < c->quadcnt; ++t)
-        if (t != h) sq += s * c->quadval[t] * x[c->quadrow[t]] * x[c->quadrow[t]];
+        if (t != h) sq += s * c->quadval[t] * at[c->quadrow[t]] * at[c->quadrow[t]];
       const double norm = std::sqrt(sq);
       if (!(norm > 1e-12)) continue;
       for (int64_t t = 0; t < c->quadcnt; ++t) {
         if (t == h) continue;
-        const double a = s * c->quadval[t] * x[c->quadrow[t]] / norm;
+        const double a = s * c->quadval[t] * at[c->quadrow[t]] / norm;
         if (a != 0.0) ind.push_back(c->quadrow[t]), val.push_back(a);
       }
       ind.push_back(c->quadrow[h]);
@@ -249,9 +331,9 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
       for (int64_t t = 0; t < c->quadcnt; ++t) {
         const int32_t r = c->quadrow[t], cc = c->quadcol[t];
         const double a = s * c->quadval[t];
-        q += a * x[r] * x[cc];
-        touch(r, a * x[cc]);
-        touch(cc, a * x[r]);
+        q += a * at[r] * at[cc];
+        touch(r, a * at[cc]);
+        touch(cc, a * at[r]);
       }
       rhs = s * c->rhs + q;
       size_t kept = 0;
@@ -322,7 +404,7 @@ void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef
 
 int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
                                 double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
-                                int32_t *nviolated) {
+                                int32_t *nviolated, int ray) {
   if (ncuts != nullptr) *ncuts = 0;
   if (nnz != nullptr) *nnz = 0;
   if (nviolated != nullptr) *nviolated = 0;
@@ -376,7 +458,7 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
     *taken = false;
     int32_t cnt = int32_t(ind.size());
     double dyn = 1;
-    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), 0, drop, cut_rhs, t, floor, &dyn);
+    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), ray, drop, cut_rhs, t, floor, &dyn);
     ind.resize(size_t(cnt));
     val.resize(size_t(cnt));
     if (cnt == 0 || !(mode > 1 || sv > 1e-5) || dyn > ratio) return 0;
@@ -454,9 +536,12 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
       const double rrhs = rhs[size_t(row - r0)];
       if (kind == 1) {
         if (head < 0 || head >= n) return 1200;
-        v = std::sqrt(std::max(0.0, sq + a_const)) - x[head];
+        // Along a ray the constant does not grow: the ray leaves the cone
+        // without it, whose tangent is the ray's cut below.
+        v = std::sqrt(std::max(0.0, sq + (ray ? 0.0 : a_const))) - x[head];
       } else {
-        v = sq + lin - rrhs;
+        // Along a ray only the squares grow without bound.
+        v = ray ? sq : sq + lin - rrhs;
       }
       if (!mipsocpoa_should_cut(k, viol, mode, v, t)) {
         if (v > t && nviolated != nullptr) ++*nviolated;
@@ -464,11 +549,18 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
       }
       // The point lifted onto the constraint's added columns.
       double hstar = 0;
-      for (int64_t p = b0; p < e0; ++p) {
+      for (int64_t p = b0; ray == 0 && p < e0; ++p) {
         const int32_t j = rind[size_t(p)], s2 = source(j);
         if (s2 >= 0) z[size_t(j)] = x[s2] * x[s2];
       }
-      if (kind == 1) {
+      if (kind == 1 && ray) {
+        // A ray is cut by the tangent of the cone without its constant,
+        // which holds every point of the cone: its head goes onto that
+        // cone's boundary (the ray's own head value gives a cut that
+        // does not hold where the ray is off the cone).
+        hstar = a_first < 0 ? std::sqrt(std::max(0.0, -sq / a_first)) : 0.0;
+        if (hstar > 1e-10) z[size_t(head)] = hstar;
+      } else if (kind == 1) {
         hstar = a_first != 0 ? std::sqrt(std::max(0.0, -(sq + a_const) / a_first)) : 0.0;
         if (hstar > 1e-10) {
           for (int64_t p = b0; p < e0; ++p) {
@@ -479,7 +571,19 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
           z[size_t(head)] = hstar;
         }
       }
-      const bool terms = per_term != 0 && !(kind == 1 && partner >= 0 && e0 - b0 <= 3);
+      // A ray gets the aggregated cut.
+      const bool terms = ray == 0 && per_term != 0 && !(kind == 1 && partner >= 0 && e0 - b0 <= 3);
+      // Along a ray a separable row is cut at the ray's point t d, with t
+      // large enough that the squares outgrow the linear part there (the
+      // tangent at any point holds for the convex row; at d itself the
+      // linear part may keep the ray inside it).
+      double tray = 1;
+      if (ray && kind == 3 && sq > 0 && lin < 0) tray = std::max(1.0, -2 * lin / sq);
+      if (ray && kind == 3)
+        for (int64_t p = b0; p < e0; ++p) {
+          const int32_t s2 = source(rind[size_t(p)]);
+          if (s2 >= 0) z[size_t(s2)] = tray * x[s2];
+        }
       if (terms) {
         for (int64_t p = b0; p < e0; ++p) {
           const int32_t y = rind[size_t(p)], s2 = source(y);
@@ -569,6 +673,8 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
         if (kind == 1) add(head, a_head * z[size_t(head)]);
         double cut_rhs = 0.5 * rrhs - a_const + 0.5 * (a_const + qsum);
         if (kind == 1) cut_rhs += 0.5 * a_head * z[size_t(head)] * z[size_t(head)];
+        // The cone without its constant, tangent through its apex.
+        if (kind == 1 && ray) cut_rhs = 0.5 * rrhs;
         st = offer_clean(x, 1, cut_rhs, 0.001, &taken_any);
         if (st != 0) return st;
       }
@@ -579,6 +685,11 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
       }
       if (head >= 0) z[size_t(head)] = x[head];
       if (partner >= 0 && partner < n) z[size_t(partner)] = x[partner];
+      if (ray && kind == 3)
+        for (int64_t p = b0; p < e0; ++p) {
+          const int32_t s2 = source(rind[size_t(p)]);
+          if (s2 >= 0) z[size_t(s2)] = x[s2];
+        }
     } else {
       continue;
     }
@@ -596,15 +707,20 @@ const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *
 }
 
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
-                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated, int per_term) {
+                       int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated, int per_term,
+                       int ray) {
   if (nnz != nullptr) *nnz = 0;
   if (mipsocp_has_conedata(lp)) {
     const int pt = per_term >= 0 ? per_term : mipsocp_term_cuts_enabled(mipsoln_conerec(state));
-    return mipsocpoa_separate_conedata(env, state, lp, list, x, kRatio, mode, pt, viol, ncuts, nnz, nviolated);
+    return mipsocpoa_separate_conedata(env, state, lp, list, x, kRatio, mode, pt, viol, ncuts, nnz, nviolated,
+                                       ray != 0 ? 1 : 0);
   }
+  // A cone's tangent at a direction holds and cuts it as at a point (the
+  // cone is homogeneous): the cone record's separator takes a ray as a
+  // point.
   const MipConeRecord *rec = mipsocpoa_record(state, lp);
   if (rec != nullptr) return mipsocpoa_separate_cones(env, rec, list, x, kRatio, mode, viol, ncuts, nnz, nviolated);
-  return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated);
+  return mipsocpoa_separate_rows(env, lp, list, x, mode >= 2 ? 2 : 1, ncuts, nviolated, ray != 0 ? 1 : 0);
 }
 
 int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double tick_limit) {
@@ -1165,6 +1281,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   int32_t out = *eval;
   bool cone_infeasible = false;
   NodeLpOutcome trouble{0, -1};
+  // The acceptance check does not ask the legacy lazy-constraint and
+  // incumbent callbacks: with one of them installed no point is offered
+  // here. A point on the rows goes back to the caller as integral (in
+  // w->x, the relaxation's marked off the LP), whose lazy-constraint loop,
+  // callbacks and acceptance follow; completions are not tried.
+  const bool user_checks = mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT);
   auto evaluate = [&](int resolve) {
     return mipbb_evalnodelp(env, state, node, w, run, resolve, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &out);
@@ -1223,6 +1345,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   // off).
   auto offer_lp_point = [&]() {
     count(g_node_on_rows);
+    if (user_checks) return 0;
     bool rejected = false;
     int r = offer_point(w->x, w->node_obj, &rejected);
     if (r != 0) return r;
@@ -1242,6 +1365,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     return 1001;
   }
   bool have_basis = false;
+  // The objective of the relaxation's integral point handed back in w->x
+  // (with user checks), 1e75 for none.
+  double handed_obj = 1e75;
   // Hidden 1017 is 0 for the call and comes back at its end.
   ScopedParams params(env, {1017});
   // The steps up to the end of the handler (steps 8 and 9 follow it);
@@ -1261,6 +1387,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       // heuristics' try-solution step run with the node's objective raised
       // to it; a solution that step finds gets a node-log line of its own.
       count(g_node_on_rows);
+      if (user_checks) return 0;
       bool rejected = false;
       const int32_t before = *accepted;
       *accepted = 0;
@@ -1361,6 +1488,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
+      if (integral && user_checks) {
+        out = kEvalIntegral;
+        handed_obj = w->node_obj;
+        return 0;
+      }
       if (integral) {
         bool rejected = false;
         r = offer_point(xq.data(), u, &rejected);
@@ -1405,7 +1537,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       r = mipsocpoa_complete_solution(env, state, w, lp, node, xq.data(), &obj, &stop, &feasible, &unchanged);
       if (r != 0) return r;
       if (feasible && unchanged) obj = w->node_obj;
-      if (feasible && obj < mipbb_cutoff_locked(env, state)) {
+      if (feasible && obj < mipbb_cutoff_locked(env, state) && !user_checks) {
         bool rejected = false;
         r = offer_point(xq.data(), obj, &rejected);
         count(g_node_completions);
@@ -1464,6 +1596,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
                                             have_basis && pnorm_len > 0 ? prnorm.data() : nullptr, pnorm_len);
     if (st == 0) st = r;
     if (st == 0) *lp_obj = w->node_obj;
+    // The relaxation's point handed back survives the LP's re-solve.
+    if (st == 0 && *solved && out == kEvalIntegral && handed_obj < 1e75) {
+      std::copy(xq.begin(), xq.begin() + n, w->x);
+      w->x_off_lp = 1;
+      w->node_obj = *lp_obj = std::max(w->node_obj, handed_obj);
+    }
     if (st == 0 && !*solved && out != 5) {
       if (out != kEvalNoSolution) st = -5;
       if (out != kEvalInfeasible && out != kEvalCutoff && out != kEvalNoSolution) out = 5;
@@ -1475,7 +1613,8 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
 
 namespace {
 
-std::atomic<int64_t> g_root_runs{0}, g_root_rounds{0}, g_root_solves{0}, g_root_kept{0}, g_root_dropped{0};
+std::atomic<int64_t> g_root_runs{0}, g_root_rounds{0}, g_root_solves{0}, g_root_kept{0}, g_root_dropped{0},
+    g_root_ray_rounds{0};
 
 // The slot's cuts into the node LP; *gained: the rows it gained.
 int add_slot_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, ZLVLP *node, int32_t *gained) {
@@ -1511,10 +1650,11 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
   const int32_t ncones = cd != nullptr ? cd->ncons : rec != nullptr ? rec->ncones : lp->qcdata != nullptr ? lp->qcdata->count : 0;
   const double tol = rec != nullptr ? rec->tolerance : zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  std::vector<double> viol, xq;
+  std::vector<double> viol, xq, dir;
   try {
     viol.assign(size_t(std::max(ncones, 1)), 1e75);
     xq.assign(size_t(std::max(n, 1)), 0.0);
+    dir.assign(size_t(std::max(n, 1)), 0.0);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
@@ -1529,7 +1669,11 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   const int32_t p2186 = zlvparams_int_or(env, 2186, 0);
   const int64_t R = p2186 == 1 ? 0 : p2186 == 2 ? 16 : 7;
   auto lp_point = [&]() { return ouris_has_solution(node) != 0 && node->solstat != 2; };
+  auto lp_unbounded = [&]() { return node->solstat == 2 && ouris_has_basis(node) != 0; };
   const bool started = lp_point();
+  // An unbounded root LP starts with the continuous relaxation, and the
+  // rounds cut its rays.
+  const bool from_ray = !started && lp_unbounded();
   const double L0 = started ? w->node_obj : -1e20;
   *objective = w->node_obj;
   int64_t counter = 0, rounds_a = 0;
@@ -1562,14 +1706,26 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
                                inc < 1e75 ? 1 : 0, nullptr, 1, state->stats.lp_iterations, w->node_ninf, 0, 0, 0);
     }
     if (s2 != 0) return s2;
-    if (counter > 14 || !lp_point()) {
+    if (counter > 14) {
       ended = true;
       return 0;
     }
+    // The LP point, or the direction along which the LP is unbounded.
+    const double *pt = w->x;
+    int ray = 0;
+    if (!lp_point()) {
+      if (!lp_unbounded() || advance_getray(env, node, dir.data()) != 0) {
+        ended = true;
+        return 0;
+      }
+      pt = dir.data();
+      ray = 1;
+      g_root_ray_rounds.fetch_add(1, std::memory_order_relaxed);
+    }
     int32_t ncuts = 0;
     const bool by_record = cd != nullptr || rec != nullptr;
-    s2 = mipsocpoa_separate(env, state, lp, list, w->x, 1, by_record ? viol.data() : nullptr, &ncuts, nullptr,
-                            nullptr, per_term);
+    s2 = mipsocpoa_separate(env, state, lp, list, pt, 1, by_record ? viol.data() : nullptr, &ncuts, nullptr,
+                            nullptr, per_term, ray);
     if (s2 != 0) return s2;
     if (ncuts == 0) {
       *outcome = 1;
@@ -1585,9 +1741,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         double s = 0;
         const int32_t kind = cd->kinds[k];
         if (kind == 2 && cd->rows != nullptr && cd->rows[k] >= 0 && cd->rows[k] < cd->nkept) {
-          s = w->x[cd->members[cd->begin[cd->rows[k]]]];
+          s = pt[cd->members[cd->begin[cd->rows[k]]]];
         } else if (kind == 1 || kind == 3) {
-          if (kind == 1 && cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = w->x[cd->heads[k]];
+          if (kind == 1 && cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = pt[cd->heads[k]];
           const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
           if (row >= 0 && row < lp->lpdata->rows) s = std::max(s, lp->lpdata->rhs[row]);
         }
@@ -1596,10 +1752,10 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     } else if (rec != nullptr) {
       for (int32_t k = 0; k < ncones && !violated; ++k) {
         const double v = viol[size_t(k)];
-        if (v > 0 && v < 1e75) violated = v / std::max(1.0, w->x[rec->members[rec->conebeg[k]]]) > tol;
+        if (v > 0 && v < 1e75) violated = v / std::max(1.0, pt[rec->members[rec->conebeg[k]]]) > tol;
       }
     } else {
-      violated = mipsocpoa_max_violation(lp, w->x) > tol;
+      violated = (ray ? mipsocpoa_ray_violation(lp, pt) : mipsocpoa_max_violation(lp, pt)) > tol;
     }
     if (!violated) {
       *outcome = 1;
@@ -1626,9 +1782,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     return 0;
   };
 
-  if (started) {
+  if (started || from_ray) {
     // Phase A: rounds at the LP point within the round budget.
-    while (st == 0 && !ended && counter < R) {
+    while (st == 0 && started && !ended && counter < R) {
       st = round();
       ++rounds_a;
     }
@@ -1674,7 +1830,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   if (st != 0) return st;
   st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, trouble, 0);
   if (st != 0) return st;
-  const double L1 = ouris_has_solution(node) != 0 ? w->node_obj : 1e75;
+  const double L1 = lp_point() ? w->node_obj : 1e75;
   const bool by_record = cd != nullptr || rec != nullptr;
   double largest = by_record ? 0.0 : (lp_point() ? mipsocpoa_max_violation(lp, w->x) : 1e75);
   for (int32_t k = 0; by_record && k < ncones; ++k) largest = std::max(largest, viol[size_t(k)]);
@@ -1714,6 +1870,7 @@ void mipsocpoa_root_counters(ConeRootCounters *out) {
   out->continuous_solves = g_root_solves.load();
   out->kept = g_root_kept.load();
   out->dropped = g_root_dropped.load();
+  out->ray_rounds = g_root_ray_rounds.load();
 }
 
 void mipsocpoa_reset_root_counters() {
@@ -1722,6 +1879,7 @@ void mipsocpoa_reset_root_counters() {
   g_root_solves = 0;
   g_root_kept = 0;
   g_root_dropped = 0;
+  g_root_ray_rounds = 0;
 }
 
 int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
@@ -1752,9 +1910,12 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
       *outcome = kEvalInfeasible;
     } else if (u >= cutoff) {
       *outcome = kEvalCutoff;
-    } else if (u < 1e75 && integral_point(lp->lpdata->ctype, xq.data(), n, w->int_tol > 0 ? w->int_tol : 1e-5)) {
+    } else if (u < 1e75 && integral_point(lp->lpdata->ctype, xq.data(), n, w->int_tol > 0 ? w->int_tol : 1e-5) &&
+               !mipbbusr_has(w, MIPCB_SLOT_LAZY) && !mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
       // The relaxation's optimum is a solution: offered in the worker's
-      // place, whose point and objective come back afterwards.
+      // place, whose point and objective come back afterwards. (Not with
+      // a legacy lazy-constraint or incumbent callback, which the
+      // acceptance check does not ask.)
       const double saved_obj = w->node_obj;
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->node_obj = u;

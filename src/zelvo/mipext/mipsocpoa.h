@@ -35,14 +35,30 @@ bool mipsocpoa_active(const ZLVLP *lp, const ZLVLP *node);
 // right-hand side in the row's sense); 0 without quadratic rows.
 double mipsocpoa_max_violation(const ZLVLP *lp, const double *x);
 
+// How far the direction d (lp's columns, scaled to a largest magnitude of
+// 1) leaves the recession cones of lp's quadratic rows, at most over the
+// rows: a cone's member norm beyond its head, another convex row's
+// quadratic part or the growth of its linear part, whichever is larger. 0
+// for d = 0 or lp without quadratic rows; 1e75 for a row naming a column
+// out of range.
+double mipsocpoa_ray_violation(const ZLVLP *lp, const double *d);
+// True when every quadratic row of lp keeps the direction d within
+// ZLV_PARAM_EPRHS (mipsocpoa_ray_violation). False for d = 0, a row
+// naming a column out of range, or lp without quadratic rows.
+bool mipsocpoa_ray_on_rows(ZLVENV *env, const ZLVLP *lp, const double *d);
+
 // Cuts of lp's quadratic rows at the point x (one value per column of lp),
 // offered to list with type 28. mode 1: rows violated beyond the
 // feasibility tolerance; mode 2: also rows active at x within 1e-6 (cuts
-// supporting the rows at a point on them). *ncuts (may be null) receives
-// the cuts the list took as new, *nviolated (may be null) the violated rows
+// supporting the rows at a point on them). With ray set, x is a direction
+// along which the LP is unbounded: the rows it leaves (by
+// mipsocpoa_ray_violation) are cut by their tangents at a point t x on
+// the direction, t >= 1 chosen so that the cut grows along x (1200 for a
+// row naming a column out of range). *ncuts (may be null) receives the
+// cuts the list took as new, *nviolated (may be null) the violated rows
 // that gave none. 1001 out of memory, or the list's status.
 int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double *x, int32_t mode,
-                            int32_t *ncuts, int32_t *nviolated);
+                            int32_t *ncuts, int32_t *nviolated, int ray = 0);
 
 // Cone cuts at the point x for a search of lp with state: from lp's
 // cone-data record when it has one (mipsocpoa_separate_conedata, per-term
@@ -52,10 +68,14 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
 // (mipsocpoa_separate_rows: modes 0 and 1 cut violated rows, 2 and 3 also
 // rows active at x). Ratio limit 1e10; viol (one per cone or cone-data
 // constraint, 1e75 for none yet) may be null. *ncuts, *nnz and *nviolated
-// may be null; *nnz stays 0 on the rows path.
+// may be null; *nnz stays 0 on the rows path. With ray set, x is a
+// direction along which the LP is unbounded: the cone-data separator and
+// the rows' separator cut it as they give; the cone record's separator
+// takes it as a point (a cone's tangent at a direction holds as at a
+// point).
 int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
                        int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated,
-                       int per_term = -1);
+                       int per_term = -1, int ray = 0);
 
 // Stores v as constraint k's violation in viol (may be null) and decides
 // whether it is cut: mode >= 3 always, mode 2 when v > -1e8, otherwise
@@ -88,9 +108,16 @@ void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef
 // when it keeps a coefficient, mode > 1 or its scaled violation exceeds
 // 1e-5, and its dynamism is within ratio. Counts as mipsocpoa_separate;
 // 1200 for a record naming columns or rows lp does not have.
+// With ray set, x is an unbounded direction of the LP, nothing is lifted
+// and every cut is aggregated, its activity taken without right-hand side:
+// a kept cone gets its tangent at x; a disaggregated cone the tangent of
+// the cone without its constant (through the apex, the head set to the
+// members' weighted norm); a separable row, whose violation is then the
+// squares' sum alone, the tangent at t x, t >= 1 large enough that the
+// squares outgrow the row's linear part along x.
 int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutList *list, const double *x,
                                 double ratio, int32_t mode, int per_term, double *viol, int32_t *ncuts, int64_t *nnz,
-                                int32_t *nviolated);
+                                int32_t *nviolated, int ray = 0);
 // The cone record of state when it describes lp's columns, else null.
 struct MipConeRecord;
 const MipConeRecord *mipsocpoa_record(const MipSearchState *state, const ZLVLP *lp);
@@ -219,6 +246,11 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
 // node is to be branched: *eval 5 unless infeasible or cut off) and 0
 // for a node without an LP solution. The result is otherwise 0 or an
 // error: 1004 for missing arguments or a slot the pool does not have.
+// With a legacy lazy-constraint or incumbent callback installed (which
+// the acceptance check does not ask) nothing is offered and no completion
+// is tried: a point that would be offered comes back as integral in w->x
+// (the relaxation's marked off the LP, kept there through the re-solve of
+// a pool without cut lists) for the caller's callbacks and acceptance.
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
                             MipRunContext *run, void *solve_arg, MipNode *noderec, int64_t open_adjust,
                             double *lp_obj, int64_t *iterations, int32_t *accepted, int32_t *eval, int32_t *solved,
@@ -246,7 +278,9 @@ void mipsocpoa_reset_node_counters();
 // Round budget R by hidden parameter 2186 (0: 7, 1: 0, 2: 16): up to R
 // rounds of cone cuts at the LP point, then the continuous relaxation is
 // solved once and every cone is cut at its point, then rounds at the LP
-// point again until the cuts stop paying (at most 15 counted rounds). Each
+// point again until the cuts stop paying (at most 15 counted rounds). An
+// LP unbounded with a basis starts with the continuous relaxation, and its
+// rounds cut the LP's ray (advance_getray) while it stays unbounded. Each
 // round writes a node-log line with the marker 'N'. *outcome: 1 when the
 // approximation is worth keeping, -1 when not; *no_gain -1 when the loop
 // did not raise the LP bound, else 0; *objective the root LP objective.
@@ -289,6 +323,7 @@ struct ConeRootCounters {
   int64_t continuous_solves;
   int64_t kept;
   int64_t dropped;
+  int64_t ray_rounds;  // rounds that cut a ray of an unbounded root LP
 };
 void mipsocpoa_root_counters(ConeRootCounters *out);
 void mipsocpoa_reset_root_counters();
