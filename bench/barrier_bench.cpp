@@ -1,7 +1,7 @@
 // Barrier optimiser over the netlib models.
 //
 // Usage: bench_barrier_bench [threads] [directory] [algorithm] [crossover] [scaling runs]
-//                            [generated models]
+//                            [generated models] [thread counts] [dual]
 //
 // algorithm is ZLVPARAM_Barrier_Algorithm (default 0, automatic); crossover
 // is 'n' (none, ZLVbaropt, the default), 'p' or 'd' (ZLVhybbaropt); scaling
@@ -17,7 +17,11 @@
 // objective differ from 1 thread, and the dual simplex seconds beside each.
 // The generated models are a comma-separated list (default
 // "transport:60x1500,cover:2000,cover:8000"): "transport:SxD" a
-// transportation LP, "cover:N" a random sparse covering LP.
+// transportation LP, "cover:N" a random sparse covering LP. The thread counts
+// of the scaling runs are a comma-separated list (default "1,2,4,8"), each
+// compared with the first count; dual 0 leaves out the dual simplex solve
+// of the generated models. One model at one count, for paired runs:
+//   bench_barrier_bench 1 /nonexistent 0 n 2 cover:16000 8 0
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -179,6 +183,13 @@ int main(int argc, char **argv) {
   if (argc > 4) g_crossover = argv[4][0];
   const int scaling = argc > 5 ? std::atoi(argv[5]) : 1;
   const std::string generated = argc > 6 ? argv[6] : "transport:60x1500,cover:2000,cover:8000";
+  std::vector<int> counts;
+  {
+    std::stringstream cs(argc > 7 ? argv[7] : "1,2,4,8");
+    for (std::string c; std::getline(cs, c, ',');)
+      if (std::atoi(c.c_str()) > 0) counts.push_back(std::atoi(c.c_str()));
+  }
+  const bool with_dual = argc > 8 ? std::atoi(argv[8]) != 0 : true;
   std::ifstream in(dir + "/optimal.tsv");
   std::string line, name;
   double want = 0;
@@ -221,9 +232,10 @@ int main(int argc, char **argv) {
     const std::string path = gen ? nm : dir + "/" + nm + ".mps.gz";
     std::printf("%-10s", nm.c_str());
     Result base;
-    for (int t : {1, 2, 4, 8}) {
+    for (size_t i = 0; i < counts.size(); ++i) {
+      const int t = counts[i];
       const Result b = solve(path, t, true);
-      if (t == 1) base = b;
+      if (i == 0) base = b;
       const bool same = b.iterations == base.iterations && b.objective == base.objective;
       std::printf("  %d thr %.3f s cpu %.3f (x%.2f) itn %lld%s", t, b.seconds, b.cpu,
                   b.seconds > 0 ? base.seconds / b.seconds : 0.0, b.iterations, same ? "" : " DIFF");
@@ -231,7 +243,7 @@ int main(int argc, char **argv) {
     }
     std::printf("  obj %.12e", base.objective);
     if (base.status != 1) std::printf(" status %d", base.status);
-    if (gen) std::printf("  dual %.3f s", solve(path, 1, false).seconds);
+    if (gen && with_dual) std::printf("  dual %.3f s", solve(path, 1, false).seconds);
     std::printf("\n");
   }
   return 0;
