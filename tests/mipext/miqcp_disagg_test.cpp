@@ -100,6 +100,26 @@ class MiqcpDisagg : public ::testing::Test {
     zlvsys_free(env->allocator, &cols);
     return mipsocpdisagg_linearize(env, v.build(), &nadded, &cols, &rec);
   }
+  // KindsAndColumns' constraints linearised and their record installed on
+  // a problem of the 9 columns and the added ones: bounds [-10, 10], the
+  // added columns [0, inf), the columns of nonneg from 0.
+  void install_kinds(const char *name, std::initializer_list<int> nonneg, ZLVLPptr *lp, int *n) {
+    View v;
+    v.n = 9;
+    v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
+    ASSERT_EQ(linearize(v), 0);
+    ASSERT_EQ(nadded, 8);
+    int st = 0;
+    *lp = ZLVcreateprob(handle, &st, name);
+    ASSERT_NE(*lp, nullptr);
+    *n = 9 + nadded;
+    std::vector<double> obj(size_t(*n), 0.0), lb(size_t(*n), -10.0), ub(size_t(*n), 10.0);
+    for (int j = 9; j < *n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
+    for (int j : nonneg) lb[size_t(j)] = 0;
+    ASSERT_EQ(ZLVnewcols(handle, *lp, *n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+    ASSERT_EQ(cache_sync_lp(env, *lp), 0);
+    ASSERT_EQ(mipsocpdisagg_install(env, *lp, &rec), 0);
+  }
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;
   ConeData *rec = nullptr;
@@ -325,20 +345,9 @@ TEST_F(MiqcpDisagg, SearchOverLinearisedForm) {
 // at their true values; at a point off every constraint mode 1 cuts the
 // point off; a square column gets one per-term cut a call.
 TEST_F(MiqcpDisagg, ConeDataCuts) {
-  View v;
-  v.n = 9;
-  v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
-  ASSERT_EQ(linearize(v), 0);
-  ASSERT_EQ(nadded, 8);
-  int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(handle, &st, "cuts");
-  const int n = 9 + nadded;
-  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -10.0), ub(size_t(n), 10.0);
-  for (int j = 9; j < n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
-  lb[0] = lb[5] = 0;
-  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
-  ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  ZLVLPptr lp = nullptr;
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(install_kinds("cuts", {0, 5}, &lp, &n));
   ZLVLP *p = lp;
   const ConeData *cd = p->qcdata->cones;
   ASSERT_NE(cd, nullptr);
@@ -432,20 +441,9 @@ TEST_F(MiqcpDisagg, ConeDataCuts) {
 // value and the constant in the right-hand side give a cut that feasible
 // points violate.)
 TEST_F(MiqcpDisagg, ConeDataCutsAtARay) {
-  View v;
-  v.n = 9;
-  v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
-  ASSERT_EQ(linearize(v), 0);
-  ASSERT_EQ(nadded, 8);
-  int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(handle, &st, "rays");
-  const int n = 9 + nadded;
-  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -10.0), ub(size_t(n), 10.0);
-  for (int j = 9; j < n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
-  lb[0] = lb[5] = 0;
-  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
-  ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  ZLVLPptr lp = nullptr;
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(install_kinds("rays", {0, 5}, &lp, &n));
   ZLVLP *p = lp;
   const ConeData *cd = p->qcdata->cones;
   ASSERT_NE(cd, nullptr);
@@ -504,19 +502,12 @@ TEST_F(MiqcpDisagg, ConeDataCutsAtARay) {
 // holds with x8 = 0 at x6 = 0 and with x8 = 1 at y = x6^2, and cuts off
 // the point where y is 0; without the link the plain tangent.
 TEST_F(MiqcpDisagg, PerspectiveSquareCut) {
-  View v;
-  v.n = 9;
-  v.cons = {{0, {1, 2, 3, 4}, 2.0}, {5, {1, 2}, 0.0}, {-1, {6, 7}, -4.0}, {-1, {7, 8}, -1.0}};
-  ASSERT_EQ(linearize(v), 0);
-  int st = 0;
-  ZLVLPptr lp = ZLVcreateprob(handle, &st, "persp");
-  const int n = 9 + nadded;
-  std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), -10.0), ub(size_t(n), 10.0);
-  for (int j = 9; j < n; ++j) lb[size_t(j)] = 0, ub[size_t(j)] = 1e20;
-  lb[0] = lb[5] = lb[6] = 0;
-  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
-  ASSERT_EQ(cache_sync_lp(env, lp), 0);
-  ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+  ZLVLPptr lp = nullptr;
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(install_kinds("persp", {0, 5, 6}, &lp, &n));
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetlb(handle, lp, lb.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetub(handle, lp, ub.data(), 0, n - 1), 0);
   const ConeData *cd = lp->qcdata->cones;
   int32_t y6 = -1;
   for (int j = 9; j < n; ++j)

@@ -602,13 +602,7 @@ TEST_F(MiqcpOuter, LazyCoveringRowKeepsTheOptimum) {
       ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
       ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
       ASSERT_TRUE(want.feasible) << what;
-      ASSERT_EQ(ZLVgetstat(env, lp), 101) << what;
-      double obj = 0;
-      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << what;
-      EXPECT_NEAR(obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
-      std::vector<double> x(p.obj.size());
-      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0) << what;
-      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what;
+      EXPECT_NO_FATAL_FAILURE(miqpgen::expect_solved_at(env, lp, p, want.objective, what));
       ZLVfreeprob(env, &lp);
     }
   }
@@ -673,13 +667,7 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
       ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
       ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
       EXPECT_GT(row.calls, 0) << what;
-      ASSERT_EQ(ZLVgetstat(env, lp), 101) << what;
-      double obj = 0;
-      ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << what;
-      EXPECT_NEAR(obj, want.objective, 1e-5 * (1 + std::fabs(want.objective))) << what;
-      std::vector<double> x(p.obj.size());
-      ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0) << what;
-      EXPECT_LE(miqpgen::violation(p, x, 1e-5), 1e-6) << what;
+      EXPECT_NO_FATAL_FAILURE(miqpgen::expect_solved_at(env, lp, p, want.objective, what));
       ZLVfreeprob(env, &lp);
     }
   }

@@ -227,6 +227,16 @@ Result enumerate(ZLVCENVptr env, const Problem &p) {
   return best;
 }
 
+void expect_solved_at(ZLVENVptr env, ZLVLPptr lp, const Problem &p, double objective, const std::string &what) {
+  ASSERT_EQ(ZLVgetstat(env, lp), 101) << what;
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0) << what;
+  EXPECT_NEAR(obj, objective, 1e-5 * (1 + std::fabs(objective))) << what;
+  std::vector<double> x(p.obj.size());
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0) << what;
+  EXPECT_LE(violation(p, x, 1e-5), 1e-6) << what;
+}
+
 void expect_mipopt_optimum(ZLVENVptr env, const Problem &p, double objective) {
   const Outcome got = mipopt(env, p);
   ASSERT_EQ(got.status, 0);

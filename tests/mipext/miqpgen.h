@@ -102,4 +102,8 @@ Outcome mipopt(ZLVENVptr env, const Problem &p);
 // optimum at objective with a point feasible on the model as generated.
 void expect_mipopt_optimum(ZLVENVptr env, const Problem &p, double objective);
 
+// Expects lp, p as loaded and solved, at its proven optimum objective with
+// a point feasible on p; what names the case in the messages.
+void expect_solved_at(ZLVENVptr env, ZLVLPptr lp, const Problem &p, double objective, const std::string &what);
+
 }  // namespace miqpgen
