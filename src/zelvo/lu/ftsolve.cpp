@@ -4,9 +4,10 @@
 // column reaches: to the last step when the tail is short against the spike,
 // else by exchanges with steps whose columns are short or empty and a
 // rotation of the rest, so that long tails are not rotated at every update.
-// The U row file is kept in step with the column file: rows grow in place, at the end of the used part, or move with
-// doubled room; when the row file is full the L entries are moved out of its
-// arrays, then the arrays grow, and the file is rebuilt from the columns.
+// The U row file is kept in step with the column file: rows grow in place,
+// at the end of the used part, or move with doubled room; when the row file
+// is full the L entries are moved out of its arrays, then the arrays grow,
+// and the file is rebuilt from the columns.
 #include "zelvo/lu/ftsolve.h"
 
 #include <algorithm>
@@ -489,7 +490,6 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
   detclock_charge(clock, 1);
   return 0;
 }
-
 
 template <class Real, class Index>
 void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *rows,

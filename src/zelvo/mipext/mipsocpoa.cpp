@@ -201,6 +201,16 @@ namespace {
 // 1/big: a cone's member norm beyond its head; for another convex row the
 // larger of its quadratic part (0 along a recession direction) and the
 // growth of its linear part.
+// Row c's quadratic part *q and linear part *l at d / big, in the row's
+// sense.
+void ray_parts(const QConstr *c, const double *d, double big, double *q, double *l) {
+  const double s = sense_sign(c);
+  *q = 0;
+  *l = 0;
+  for (int64_t t = 0; t < c->quadcnt; ++t) *q += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadcol[t]] / big);
+  for (int32_t t = 0; t < c->lincnt; ++t) *l += s * c->linval[t] * d[c->linind[t]] / big;
+}
+
 double ray_row_violation(const QConstr *c, const double *d, double big) {
   const double s = sense_sign(c);
   int64_t h = -1;
@@ -211,9 +221,14 @@ double ray_row_violation(const QConstr *c, const double *d, double big) {
     return std::sqrt(std::max(0.0, sq)) - std::sqrt(-s * c->quadval[h]) * d[c->quadrow[h]] / big;
   }
   double q = 0, l = 0;
-  for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (d[c->quadrow[t]] / big) * (d[c->quadcol[t]] / big);
-  for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * d[c->linind[t]] / big;
+  ray_parts(c, d, big, &q, &l);
   return std::max(q, l);
+}
+
+// A legacy lazy-constraint or incumbent callback is installed: the
+// acceptance check asks neither, so the cone steps offer no point.
+bool legacy_user_checks(const MipWorkerContext *w) {
+  return mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT);
 }
 
 bool row_in_range(const QConstr *c, int32_t n) {
@@ -291,8 +306,7 @@ int mipsocpoa_separate_rows(ZLVENV *env, ZLVLP *lp, CutList *list, const double 
       // part may keep d inside it). A cone's tangent is the same at every
       // t.
       double q = 0, l = 0;
-      for (int64_t t = 0; t < c->quadcnt; ++t) q += s * c->quadval[t] * (x[c->quadrow[t]] / big) * (x[c->quadcol[t]] / big);
-      for (int32_t t = 0; t < c->lincnt; ++t) l += s * c->linval[t] * x[c->linind[t]] / big;
+      ray_parts(c, x, big, &q, &l);
       const double tr = q > 0 && l < 0 ? std::max(1.0, -2 * l / q) : 1.0;
       for (int64_t t = 0; t < c->quadcnt; ++t) {
         scaled[size_t(c->quadrow[t])] = tr * x[c->quadrow[t]] / big;
@@ -1285,8 +1299,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   // incumbent callbacks: with one of them installed no point is offered
   // here. A point on the rows goes back to the caller as integral (in
   // w->x, the relaxation's marked off the LP), whose lazy-constraint loop,
-  // callbacks and acceptance follow; completions are not tried.
-  const bool user_checks = mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT);
+  // callbacks and acceptance follow; completions still steer the cut
+  // rounds but are not offered.
+  const bool user_checks = legacy_user_checks(w);
   auto evaluate = [&](int resolve) {
     return mipbb_evalnodelp(env, state, node, w, run, resolve, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                             &out);
@@ -1911,7 +1926,7 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
     } else if (u >= cutoff) {
       *outcome = kEvalCutoff;
     } else if (u < 1e75 && integral_point(lp->lpdata->ctype, xq.data(), n, w->int_tol > 0 ? w->int_tol : 1e-5) &&
-               !mipbbusr_has(w, MIPCB_SLOT_LAZY) && !mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
+               !legacy_user_checks(w)) {
       // The relaxation's optimum is a solution: offered in the worker's
       // place, whose point and objective come back afterwards. (Not with
       // a legacy lazy-constraint or incumbent callback, which the

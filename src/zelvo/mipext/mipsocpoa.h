@@ -247,8 +247,8 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
 // for a node without an LP solution. The result is otherwise 0 or an
 // error: 1004 for missing arguments or a slot the pool does not have.
 // With a legacy lazy-constraint or incumbent callback installed (which
-// the acceptance check does not ask) nothing is offered and no completion
-// is tried: a point that would be offered comes back as integral in w->x
+// the acceptance check does not ask) no point or completion is offered: a
+// point that would be offered comes back as integral in w->x
 // (the relaxation's marked off the LP, kept there through the re-solve of
 // a pool without cut lists) for the caller's callbacks and acceptance.
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
