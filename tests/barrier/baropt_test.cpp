@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -658,6 +659,51 @@ TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
     if (c.text != nullptr) EXPECT_NE(lines.text.find(c.text), std::string::npos) << lines.text;
     else EXPECT_EQ(lines.text.find("Barrier limit"), std::string::npos) << lines.text;
     EXPECT_EQ(r.lp->barrier, nullptr);
+  }
+}
+
+// pilot's factorisation costs between 50 and 80 solves by the measure of the
+// correction count: one thread allows three central corrections per
+// iteration, two threads and more allow none, and that alone makes their
+// iteration counts differ. With the count fixed every thread count takes
+// the path of one thread: a factorisation or vector step on the workers
+// that lost accuracy would show here as more iterations.
+TEST(Baropt, ThreadCountsDifferOnlyByTheCorrectionCount) {
+  long long base = -1;
+  double baseobj = 0;
+  for (int threads : {1, 2, 4}) {
+    for (int fixed : {-1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, corrections " + std::to_string(fixed));
+      BarRun r;
+      ASSERT_EQ(r.read("pilot"), 0);
+      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+      ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+      Collected lines;
+      ASSERT_EQ(ZLVaddfuncdest(r.env, results, &lines, Collected::add), 0);
+      ZLVsetintparam(r.env, ZLVPARAM_Barrier_Display, 2);
+      ZLVsetintparam(r.env, ZLVPARAM_Threads, threads);
+      if (fixed >= 0) ZLVsetintparam(r.env, ZLVPARAM_Barrier_Limits_Corrections, fixed);
+      ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
+      ZLVdelfuncdest(r.env, results, &lines, Collected::add);
+      ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+      const std::string want = std::string("Max number of central corrections is ") +
+                               (fixed >= 0 || threads == 1 ? "3" : "0") + "\n";
+      EXPECT_NE(lines.text.find(want), std::string::npos);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+      const long long it = ZLVgetbaritcnt(r.env, r.lp);
+      if (base < 0) {
+        base = it;
+        baseobj = obj;
+      } else if (fixed >= 0) {
+        // Sums split over the workers round differently: a step may differ
+        // in its last bits, not the path.
+        EXPECT_LE(std::llabs(it - base), 1);
+        EXPECT_NEAR(obj, baseobj, 1e-8 * std::fabs(baseobj));
+      } else {
+        EXPECT_GT(it, base);
+      }
+    }
   }
 }
 
