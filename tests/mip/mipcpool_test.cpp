@@ -211,6 +211,133 @@ TEST_F(CutPoolTest, DeferredChildReadsItsOwnRowsPastTheSynchronisation) {
   answers(p, 2, 9, 1);  // the master reads the shared list as ever
 }
 
+// The rows of branchings and node-local cuts that workers of a
+// deterministic team stage get staged positions; installed in the team's
+// order they take the same common positions, and the workers' lists the
+// same positions after the remap, whatever order (or interleaving) the
+// workers staged in.
+TEST_F(CutPoolTest, StagedPositionsInstallInTeamOrderWhateverTheStagingOrder) {
+  struct Outcome {
+    std::vector<int32_t> common;  // column of each common row
+    std::vector<int32_t> active;
+    std::vector<int32_t> list_a, list_b;
+    bool operator==(const Outcome &) const = default;
+  };
+  // order 0: a stages first, 1: b first, 2: both at once on two threads.
+  auto run = [&](int order) {
+    SCOPED_TRACE(order);
+    Outcome out;
+    CutPool *p = make();
+    add(p, 0, 1);
+    add(p, 1, 1);
+    EXPECT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+    CutPool *a = nullptr, *b = nullptr;
+    EXPECT_EQ(mipcpool_clonepool(env, p, 0, 0, 0, &a), 0);
+    pools.push_back(a);
+    EXPECT_EQ(mipcpool_clonepool(env, p, 0, 0, 0, &b), 0);
+    pools.push_back(b);
+    EXPECT_EQ(mipcpool_setdeferredpositions(env, a), 0);
+    EXPECT_EQ(mipcpool_setdeferredpositions(env, b), 0);
+    CutIndexList *la = nullptr, *lb = nullptr;
+    EXPECT_EQ(mipcpool_indexlist_new(env, 4, a, &la), 0);
+    EXPECT_EQ(mipcpool_indexlist_new(env, 4, b, &lb), 0);
+    // a: a new row, a row active at the last synchronisation, another new
+    // row, then the first again; b: a row of its own and a's first.
+    auto stage_a = [&] {
+      for (int32_t col : {2, 0, 3}) add(a, col, 1);
+      EXPECT_EQ(mipcpool_mergeslot(env, a, 0, 1, nullptr, la), 0);
+      add(a, 2, 1);
+      EXPECT_EQ(mipcpool_mergeslot(env, a, 0, 1, nullptr, la), 0);
+    };
+    auto stage_b = [&] {
+      for (int32_t col : {4, 2}) add(b, col, 1);
+      EXPECT_EQ(mipcpool_mergeslot(env, b, 0, 1, nullptr, lb), 0);
+    };
+    if (order == 0) {
+      stage_a();
+      stage_b();
+    } else if (order == 1) {
+      stage_b();
+      stage_a();
+    } else {
+      std::thread ta(stage_a), tb(stage_b);
+      ta.join();
+      tb.join();
+    }
+    CutList *common = mipcpool_commonlist(p);
+    // Staged: nothing reached the common list; the lists name staged rows
+    // (the active row keeps its position), which read through the pool.
+    EXPECT_EQ(mipcpool_cutcount(common), 2);
+    EXPECT_EQ(std::vector<int32_t>(la->positions, la->positions + la->count),
+              (std::vector<int32_t>{mipcpool_stagedposition(0), 0, mipcpool_stagedposition(1),
+                                    mipcpool_stagedposition(0)}));
+    int type = 0;
+    int32_t level = 0, nnz = 0, ind[4] = {};
+    double rhs = 0, val[4] = {};
+    char sense = 0;
+    EXPECT_EQ(mipcpool_poolreadcut(env, a, la, 2, &type, &level, &nnz, &rhs, &sense, ind, val), 0);
+    EXPECT_EQ(ind[0], 3);
+    EXPECT_EQ(mipcpool_poolrow(env, b, lb, lb->positions[0])->indices[0], 4);
+    // Another worker's pool does not read a's staged rows, nor does a
+    // reader that does not know the pool.
+    EXPECT_EQ(mipcpool_poolrow(env, p, la, la->positions[2]), nullptr);
+    EXPECT_EQ(mipcpool_listreadcut(env, la, 2, &type, &level, &nnz, &rhs, &sense, ind, val), 1200);
+    EXPECT_EQ(mipcpool_mergepools(env, p, a, 1, 0, 2100000000, 1, nullptr), 1003);
+
+    // The team installs b, then a.
+    CutIndexList *map = nullptr;
+    EXPECT_EQ(mipcpool_indexlist_new(env, 2, b, &map), 0);
+    EXPECT_EQ(mipcpool_installstaged(env, b, map), 0);
+    mipcpool_remapstaged(lb, b, map);
+    EXPECT_EQ(mipcpool_installstaged(env, a, map), 0);
+    mipcpool_remapstaged(la, a, map);
+    mipcpool_indexlist_free(env, &map);
+    EXPECT_EQ(mipcpool_cutcount(a->staged), 0);
+    for (int32_t q = 0; q < common->count; ++q) out.common.push_back(common->rows[q]->indices[0]);
+    const CutIndexList *act = mipcpool_activelist(p);
+    out.active.assign(act->positions, act->positions + act->count);
+    out.list_a.assign(la->positions, la->positions + la->count);
+    out.list_b.assign(lb->positions, lb->positions + lb->count);
+    // Every position names its row in the common list now.
+    EXPECT_EQ(mipcpool_listreadcut(env, la, 2, &type, &level, &nnz, &rhs, &sense, ind, val), 0);
+    EXPECT_EQ(ind[0], 3);
+    mipcpool_indexlist_free(env, &la);
+    mipcpool_indexlist_free(env, &lb);
+    return out;
+  };
+  const Outcome first = run(0);
+  EXPECT_EQ(first.common, (std::vector<int32_t>{0, 1, 4, 2, 3}));
+  EXPECT_EQ(first.active, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(first.list_b, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(first.list_a, (std::vector<int32_t>{3, 0, 4, 3}));  // b's row 2 serves a too
+  EXPECT_EQ(run(1), first);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(run(2), first);
+}
+
+// Positions come from node records and node files: reading one outside
+// the list it names fails instead of reading past it.
+TEST_F(CutPoolTest, ReadingChecksPositions) {
+  CutPool *p = make();
+  add(p, 0, 1);
+  ASSERT_EQ(mipcpool_mergeslot(env, p, 0, 0, nullptr, nullptr), 0);
+  CutIndexList *l = nullptr;
+  ASSERT_EQ(mipcpool_indexlist_new(env, 2, p, &l), 0);
+  int type = 0;
+  int32_t level = 0, nnz = 0, ind[2] = {};
+  double rhs = 0, val[2] = {};
+  char sense = 0;
+  for (int32_t q : {0, 1, -1, 1 << 20}) {
+    SCOPED_TRACE(q);
+    l->count = 0;
+    ASSERT_EQ(mipcpool_indexlist_append(env, l, q), 0);
+    EXPECT_EQ(mipcpool_listreadcut(env, l, 0, &type, &level, &nnz, &rhs, &sense, ind, val), q == 0 ? 0 : 1200);
+    EXPECT_EQ(mipcpool_poolrow(env, p, l, q) != nullptr, q == 0);
+  }
+  EXPECT_EQ(mipcpool_listreadcut(env, l, 1, &type, &level, &nnz, &rhs, &sense, ind, val), 1200);
+  EXPECT_EQ(mipcpool_readcut(env, mipcpool_commonlist(p), 1, &type, &level, &nnz, &rhs, &sense, ind, val), 1200);
+  mipcpool_indexlist_free(env, &l);
+}
+
 TEST_F(CutPoolTest, FlushNamesRowsByCommonPosition) {
   load(13);
   CutPool *p = make();

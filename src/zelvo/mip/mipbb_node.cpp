@@ -204,8 +204,10 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
 namespace {
 
 // Adds the local cuts of a stored node from index first of its list to the
-// node LP and to the worker's local cut list.
-int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const LocalCutList *cuts, int32_t first) {
+// node LP and to the worker's local cut list. The rows are read through the
+// worker's pool of local cuts, which holds the rows it has staged.
+int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const CutPool *pool, const LocalCutList *cuts,
+                     int32_t first) {
   if (cuts == nullptr || first >= cuts->cuts.count) return 0;
   auto *local = static_cast<LocalCutList *>(w->localcuts91);
   int st = 0;
@@ -228,7 +230,7 @@ int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const Loc
     char sense = 'L';
     // A cut that cannot be read, or that the pool has dropped, is skipped:
     // the node's LP is then a relaxation of the one it was stored with.
-    if (mipcpool_listreadcut(env, &cuts->cuts, k, &type, &level, &nnz, &rhs, &sense, ind.data(), val.data()) != 0 ||
+    if (mipcpool_poolreadcut(env, pool, &cuts->cuts, k, &type, &level, &nnz, &rhs, &sense, ind.data(), val.data()) != 0 ||
         level < 0 || nnz < 0 || nnz > n)
       continue;
     const int32_t row = node_lp->lpdata->rows;
@@ -439,7 +441,7 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   }
   // The node's own local rows beyond what the LP shares, before its basis
   // is unpacked so that every row the basis names is present.
-  if (theirs != nullptr && theirs->cuts.count > prefix) st = readd_local_cuts(env, node_lp, w, theirs, prefix);
+  if (theirs != nullptr && theirs->cuts.count > prefix) st = readd_local_cuts(env, node_lp, w, state->cutpool2, theirs, prefix);
   if (st == 0 && nadd > 0) {
     PendingImplicationList view{their_impl->count, their_impl->capacity, their_impl->positions,
                                 their_impl->values};

@@ -42,6 +42,7 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mipminip.h"
@@ -370,6 +371,12 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
     st = mipcpool_setdeferred(wenv, m->search->cutpool1, w->cut_readpos);
     if (st != 0) return st;
   }
+  // The same holds for the cuts of branchings and node-local cuts, whose
+  // positions the worker's nodes keep: staged positions until then.
+  if (par_team_is_deterministic(wenv) && mipcpool_parent(m->search->cutpool2) != nullptr) {
+    st = mipcpool_setdeferredpositions(wenv, m->search->cutpool2);
+    if (st != 0) return st;
+  }
   if (const int32_t *c = mipcpool_typecounts(m->search->cutpool1))
     std::memcpy(slot->cut_marks.pool_types, c, sizeof slot->cut_marks.pool_types);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
@@ -467,18 +474,99 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   m->sync_time += zeit_wallclock_since(t0);
 }
 
+// Every local cut list of a worker that may name its staged rows: its
+// context's two and those of the nodes in its holder and its store (the
+// nodes it made since its last synchronisation are there, and a worker's
+// store keeps no node file).
+template <class Visit>
+void for_worker_cut_lists(MipBcMonitor *m, MipChildHolder *holder, Visit visit) {
+  if (MipWorkerContext *w = m->worker; w != nullptr) {
+    visit(static_cast<LocalCutList *>(w->localcuts91), true);
+    visit(static_cast<LocalCutList *>(w->localcuts95), false);
+  }
+  auto node_cuts = [&](MipNode *node) {
+    if (node != nullptr && node->data != nullptr) visit(node->data->cuts, false);
+  };
+  for (int32_t k = 0; holder != nullptr && k < 6; ++k) node_cuts(holder->slots[k]);
+  const MipNodeStore *store = m->search != nullptr ? m->search->nodestore : nullptr;
+  const MipNodeList *l = store != nullptr ? store->list : nullptr;
+  if (l == nullptr) return;
+  for (int64_t k = 0; k < l->high_water; ++k) node_cuts(l->slots[k].node);
+  for (int32_t t = 0; l->pending != nullptr && t < l->workers; ++t)
+    for (int64_t k = 0; l->pending[t] != nullptr && k < l->pending_count[t]; ++k) node_cuts(l->pending[t][k]);
+}
+
+// Drops the entries that name staged rows from a local cut list; the LP
+// rows of the context's current list go with them.
+int drop_staged(ZLVENV *env, MipBcMonitor *m, LocalCutList *l, bool in_lp) {
+  if (l == nullptr) return 0;
+  const int32_t rows = in_lp && m->node_lp != nullptr && m->node_lp->lpdata != nullptr ? m->node_lp->lpdata->rows : 0;
+  std::vector<int32_t> delmap(size_t(rows > 0 ? rows : 1), 0);
+  bool any = false;
+  int32_t kept = 0;
+  for (int32_t e = 0; e < l->cuts.count; ++e) {
+    const int32_t r = l->rows != nullptr ? l->rows[e] : -1;
+    if (mipcpool_stagedindex(l->cuts.positions[e]) < 0) {
+      l->cuts.positions[kept] = l->cuts.positions[e];
+      if (l->rows != nullptr) l->rows[kept] = r;
+      ++kept;
+    } else if (r >= 0 && r < rows) {
+      delmap[size_t(r)] = 1;
+      any = true;
+    }
+  }
+  l->cuts.count = kept;
+  return any ? mipbb_delrows_remap(env, m->node_lp, m->worker, delmap.data(), detmt_env_clock(env)) : 0;
+}
+
+// The cuts of branchings and the node-local cuts a worker of a
+// deterministic team staged since its last synchronisation go into the
+// master pool's common list, and every list of the worker naming them by
+// staged position takes their common positions, before any of its nodes
+// leaves it. Rows that could not be installed stay staged for the next
+// synchronisation; at the last one (final) their entries are dropped, the
+// nodes becoming relaxations of the ones branched.
+int install_local_cuts(MipBcMonitor *m, MipChildHolder *holder, bool final) {
+  MipSearchState *ws = m->search;
+  CutPool *pool = ws != nullptr && ws != m->master ? ws->cutpool2 : nullptr;
+  if (pool == nullptr || !pool->stage_positioned || pool->staged == nullptr) return 0;
+  ZLVENV *wenv = m->worker_env;
+  // With nothing staged the call only moves the pool's view of the common
+  // list to the present.
+  CutIndexList *map = nullptr;
+  int st = pool->staged->count > 0 ? mipcpool_indexlist_new(wenv, pool->staged->count, pool, &map) : 0;
+  if (st == 0) st = mipcpool_installstaged(wenv, pool, map);
+  int64_t work = 0;
+  if (map != nullptr && map->count > 0)
+    for_worker_cut_lists(m, holder, [&](LocalCutList *l, bool) {
+      if (l != nullptr) work += mipcpool_remapstaged(&l->cuts, pool, map) + 1;
+    });
+  mipcpool_indexlist_free(wenv, &map);
+  if (st != 0 && final) {
+    int dst = 0;
+    for_worker_cut_lists(m, holder, [&](LocalCutList *l, bool in_lp) {
+      const int s2 = drop_staged(wenv, m, l, in_lp);
+      if (dst == 0) dst = s2;
+    });
+    if (dst != 0) st = dst;
+  }
+  detmt_charge(wenv, uint64_t(work));
+  return st;
+}
+
 // The cuts a worker found since its last synchronisation: its pool's rows
 // go to the master pool's common list, and with flush the active rows
 // other workers added meanwhile go into its node LP; the rows it added to
 // its copies of the search's three cut lists go to the master's lists.
-// Called with the team lock.
-int merge_cuts(TeamSlot *slot, bool flush) {
+// Called with the team lock (final: the worker's last synchronisation).
+int merge_cuts(TeamSlot *slot, MipChildHolder *holder, bool flush, bool final) {
   MipBcMonitor *m = &slot->mon;
   MipSearchState *ws = m->search, *M = m->master;
   if (ws == nullptr || ws == M) return 0;
   ZLVENV *wenv = m->worker_env;
   int32_t *readpos = flush && m->worker != nullptr ? &m->worker->cut_readpos : nullptr;
   int st = mipcpool_mergepools(wenv, M->cutpool1, ws->cutpool1, 1, 0, 2100000000, 1, readpos);
+  st = mip_merge_status(st, install_local_cuts(m, holder, final));
   for (int k = 0; k < 2 && st == 0; ++k)
     st = mipcpool_mergelists(wenv, M->cutlists[k], ws->cutlists[k], &slot->list_marks[k][0], &slot->list_marks[k][1]);
   if (st == 0)
@@ -761,7 +849,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     }
     // The cuts first, so that the worker's cut counts the merge carries
     // over leave out rows another worker made active first.
-    st = mip_merge_status(st, merge_cuts(slot, st != 1001));
+    st = mip_merge_status(st, merge_cuts(slot, &holder, st != 1001, false));
     st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
     st = mip_merge_status(st, log_new_cuts(m));
     // The worker searches under the master's cut settings.
@@ -874,9 +962,12 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   mipbb_det_barrier(m->gate, wenv);
   if (!locked && team_lock(m) == 0) locked = true;
   if (ws != nullptr) {
+    // An aborted team's worker installs without the team lock (the common
+    // list has its own): no node leaves it naming rows of its own.
+    if (!locked) st = mip_merge_status(st, install_local_cuts(m, &holder, true));
     if (locked) {
       mipbb_sync_bounds(m, &holder);
-      st = mip_merge_status(st, merge_cuts(slot, false));
+      st = mip_merge_status(st, merge_cuts(slot, &holder, false, true));
       st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
       st = mip_merge_status(st, log_new_cuts(m));
     }

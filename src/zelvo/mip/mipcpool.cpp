@@ -223,14 +223,60 @@ int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t firs
   return st;
 }
 
+// A merge into a pool that stages positions: the live rows of list at
+// first..last-1 go to the staged list, and positions (when given) receives
+// one entry per row: the common position of a row the common list had made
+// active by the last synchronisation, otherwise the row's staged position.
+// As with merge_core, a row that insertion leaves without a position ends
+// the walk.
+int stage_positioned(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,
+                     CutIndexList *positions) {
+  if (list == nullptr || mipcpool_liverows(list) == 0) return 0;
+  CutList *common = mipcpool_commonlist(pool);
+  const CutIndexList *active = pool->active != nullptr ? pool->active : mipcpool_parentactivelist(pool);
+  if (common == nullptr || active == nullptr) return 0;
+  if (last > list->count) last = list->count;
+  int st = 0;
+  mipcpool_rdlock(env, common);
+  for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
+    CutRecord *r = list->rows[i];
+    if (r == nullptr || r->level < 0) continue;
+    if (common->dup != nullptr && r->sense != 'G') {
+      const int32_t p = hash_find(common->dup, r);
+      if (p >= 0 && p < pool->staged_common && active_prefix_has(active, pool->staged_active, p)) {
+        if (positions != nullptr) st = mipcpool_indexlist_append(env, positions, p);
+        continue;
+      }
+    }
+    // Room for the row's installed position first, so that the
+    // installation allocates nothing of its own.
+    st = grow_index(env, pool->staged_at, int64_t(pool->staged->count) + 1);
+    int dup = 0;
+    int32_t sp = -1;
+    if (st == 0) st = mipcpool_insertcut(env, pool->staged, r, &dup, &sp);
+    if (st != 0 || sp < 0) break;
+    if (!dup) {
+      pool->staged_at->positions[sp] = -1;
+      pool->staged_at->count = pool->staged->count;
+      mipcpool_addtypecount(pool, r->type, 1, flag);
+    }
+    if (positions != nullptr) st = mipcpool_indexlist_append(env, positions, mipcpool_stagedposition(sp));
+  }
+  mipcpool_unlock(common);
+  if (st == 0 && clear && list->count > 0) mipcpool_clearheld(list);
+  return st;
+}
+
 // Merges the live rows of list at positions first..last-1 into the pool's
 // common list, then passes active rows to the pending list. The caller
 // holds no lock.
 int merge_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last,
                int clear, CutIndexList *positions, int32_t *active_pos, CutList *pending,
                CutIndexList *slotidx) {
-  // Rows whose common positions are asked for cannot wait for the team's
-  // synchronisation.
+  if (pool->staged != nullptr && pool->stage_positioned)
+    return stage_positioned(env, pool, list, flag, first, last, clear, positions);
+  // Without position staging, rows whose common positions are asked for
+  // cannot wait for the team's synchronisation.
   if (pool->staged != nullptr && positions == nullptr)
     return stage_core(env, pool, list, flag, first, last, clear, pending, slotidx);
   CutList *common = mipcpool_commonlist(pool);
@@ -342,6 +388,7 @@ void mipcpool_freepool(ZLVENV *env, CutPool **pp) {
     zlvsys_free(A(env), &p->snapshot);
   }
   mipcpool_freecutlist(env, &p->staged);
+  mipcpool_indexlist_free(env, &p->staged_at);
   if (p->owns_common) {
     mipcpool_indexlist_free(env, &p->active);
     mipcpool_freecutlist(env, &p->common);
@@ -533,9 +580,76 @@ int merge_staged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
 
 }  // namespace
 
+int mipcpool_setdeferredpositions(ZLVENV *env, CutPool *p) {
+  if (p == nullptr) return 1004;
+  const CutIndexList *active = p->active != nullptr ? p->active : mipcpool_parentactivelist(p);
+  int32_t len = 0;
+  if (CutList *common = mipcpool_commonlist(p); common != nullptr && active != nullptr) {
+    mipcpool_rdlock(env, common);
+    len = active->count;
+    mipcpool_unlock(common);
+  }
+  int st = mipcpool_setdeferred(env, p, len);
+  if (st == 0 && p->staged != nullptr && p->staged_at == nullptr) st = new_index(env, 50, nullptr, &p->staged_at);
+  if (st == 0 && p->staged != nullptr) p->stage_positioned = 1;
+  return st;
+}
+
+int mipcpool_installstaged(ZLVENV *env, CutPool *p, CutIndexList *map) {
+  if (map != nullptr) map->count = 0;
+  if (p == nullptr || p->staged == nullptr || p->staged_at == nullptr) return 0;
+  CutList *common = mipcpool_commonlist(p);
+  CutIndexList *active = p->active != nullptr ? p->active : mipcpool_parentactivelist(p);
+  if (common == nullptr || active == nullptr) return 0;
+  CutList *staged = p->staged;
+  int32_t *at = p->staged_at->positions;
+  const int32_t k = staged->count;
+  int st = map != nullptr ? grow_index(env, map, k) : 0;
+  if (st != 0) return st;
+  mipcpool_wrlock(env, common);
+  for (int32_t i = 0; i < k && st == 0; ++i) {
+    CutRecord *r = staged->rows[i];
+    if (at[i] >= 0 || r == nullptr || r->level < 0) continue;
+    int dup = 0;
+    int32_t q = -1;
+    st = mipcpool_insertcut(env, common, r, &dup, &q);
+    if (st != 0 || q < 0) continue;
+    if (dup && mipcpool_indexlist_contains(active, q)) {
+      // Another worker's synchronisation made the row active first.
+      mipcpool_addtypecount(p, r->type, -1, 0);
+    } else {
+      st = mipcpool_indexlist_append(env, active, q);
+      if (st != 0) continue;
+    }
+    at[i] = q;
+  }
+  p->staged_common = common->count;
+  p->staged_active = active->count;
+  mipcpool_unlock(common);
+  if (map != nullptr) {
+    std::memcpy(map->positions, at, sizeof(int32_t) * size_t(k));
+    map->count = k;
+  }
+  if (st == 0) {
+    mipcpool_clearheld(staged);
+    p->staged_at->count = 0;
+  }
+  return st;
+}
+
+int64_t mipcpool_remapstaged(CutIndexList *l, const CutPool *p, const CutIndexList *map) {
+  if (l == nullptr || p == nullptr || map == nullptr) return 0;
+  for (int32_t e = 0; e < l->count; ++e) {
+    const int32_t k = mipcpool_stagedindex(l->positions[e]);
+    if (k >= 0 && k < map->count && map->positions[k] >= 0) l->positions[e] = map->positions[k];
+  }
+  return l->count;
+}
+
 int mipcpool_mergepools(ZLVENV *env, CutPool *master, CutPool *worker, int flag, int32_t start, int32_t end,
                         int clear, int32_t *active_pos) {
   if (worker == nullptr || worker == master) return 0;
+  if (worker->stage_positioned) return 1003;  // its rows are installed with their map
   if (worker->staged != nullptr) return merge_staged(env, worker, active_pos);
   return mipcpool_mergechild(env, master, worker, flag, start, end, clear, active_pos);
 }
@@ -911,8 +1025,41 @@ int mipcpool_activegetcut(const CutIndexList *l, int32_t entry, CutRecord **out)
 
 int mipcpool_listreadcut(ZLVENV *env, const CutIndexList *l, int32_t entry, int *type, int32_t *level,
                          int32_t *nnz, double *rhs, char *sense, int32_t *ind, double *val) {
+  if (l == nullptr || entry < 0 || entry >= l->count || l->cutlist == nullptr) return 1200;
   auto *list = const_cast<CutList *>(static_cast<const CutList *>(l->cutlist));
   return mipcpool_readcut(env, list, l->positions[entry], type, level, nnz, rhs, sense, ind, val);
+}
+
+namespace {
+
+// The staged row a position of a list over the pool's common list names,
+// or -1 when the position is not one of the pool's staged rows.
+int32_t staged_row(const CutPool *p, const CutIndexList *l, int32_t position) {
+  const int32_t k = mipcpool_stagedindex(position);
+  if (k < 0 || p == nullptr || p->staged == nullptr || l->cutlist != mipcpool_commonlist(p)) return -1;
+  return k < p->staged->count ? k : -1;
+}
+
+}  // namespace
+
+int mipcpool_poolreadcut(ZLVENV *env, const CutPool *p, const CutIndexList *l, int32_t entry, int *type,
+                         int32_t *level, int32_t *nnz, double *rhs, char *sense, int32_t *ind, double *val) {
+  if (l == nullptr || entry < 0 || entry >= l->count) return 1200;
+  const int32_t k = staged_row(p, l, l->positions[entry]);
+  if (k < 0) return mipcpool_listreadcut(env, l, entry, type, level, nnz, rhs, sense, ind, val);
+  return mipcpool_readcut(env, p->staged, k, type, level, nnz, rhs, sense, ind, val);
+}
+
+const CutRecord *mipcpool_poolrow(ZLVENV *env, const CutPool *p, const CutIndexList *l, int32_t position) {
+  if (l == nullptr) return nullptr;
+  const int32_t k = staged_row(p, l, position);
+  auto *list = const_cast<CutList *>(k >= 0 ? p->staged : static_cast<const CutList *>(l->cutlist));
+  if (list == nullptr) return nullptr;
+  const int32_t at = k >= 0 ? k : position;
+  mipcpool_rdlock(env, list);
+  const CutRecord *r = at >= 0 && at < list->count ? list->rows[at] : nullptr;
+  mipcpool_unlock(list);
+  return r;
 }
 
 int mipcpool_listdelete(CutIndexList *l, int32_t entry) {

@@ -38,7 +38,19 @@ struct CutPool {
   CutList *staged;
   int32_t staged_common;  // common-list length at the last synchronisation
   int32_t staged_active;  // active-list length read at the last synchronisation
+  // Merges that ask for their rows' positions stage them too: they answer
+  // with staged positions, which mipcpool_installstaged turns into common
+  // positions at the worker's next synchronisation.
+  int32_t stage_positioned;
+  CutIndexList *staged_at;  // per staged row: its common position once installed, else -1
 };
+
+// A staged position names row k of a deferred pool's staged list until the
+// team installs it; it is below -1, so that readers unaware of staging take
+// it for a position outside the common list.
+constexpr int32_t mipcpool_stagedposition(int32_t k) { return -2 - k; }
+// The staged row a position names, or -1 for any other position.
+constexpr int32_t mipcpool_stagedindex(int32_t position) { return position <= -2 ? -2 - position : -1; }
 
 // ---- Pools --------------------------------------------------------------------
 int mipcpool_newpool(ZLVENV *env, int32_t size_value, int32_t mode, CutPool **out);
@@ -69,6 +81,29 @@ int mipcpool_mergelist(ZLVENV *env, CutPool *pool, CutList *list, int flag, int3
 // Makes a child pool deferred: later merges stage their rows; active_pos
 // is the active-list length the worker's LP already holds.
 int mipcpool_setdeferred(ZLVENV *env, CutPool *pool, int32_t active_pos);
+// Makes a child pool deferred with staged positions (a worker's second pool
+// in a deterministic team): every merge stages its rows, and a position list
+// receives staged positions, except for rows the common list had made
+// active by the last synchronisation, which keep their common position.
+// Such merges pass no rows to the pending list; mipcpool_installstaged
+// (not mipcpool_mergepools, 1003) brings the rows into the common list.
+int mipcpool_setdeferredpositions(ZLVENV *env, CutPool *pool);
+// Installs a deferred pool's staged rows into the common list in staging
+// order, under its write lock: each becomes active unless the common list
+// holds it as an active row already, and the pool's view of the common list
+// moves to its present length. *map (bound to the common list) receives,
+// per staged row, its common position. Called at the worker's
+// synchronisation, in the team's order. When every row is in, the staged
+// rows are emptied; after a failed insertion (1001) the rows installed keep
+// their positions in the map, the others -1, and stay staged for the next
+// call, which installs only those.
+int mipcpool_installstaged(ZLVENV *env, CutPool *pool, CutIndexList *map);
+// Rewrites the staged positions of one of the worker's index lists by the
+// map of mipcpool_installstaged: those of installed rows; the others stay.
+// (Only the worker's own merges hand out staged positions, so whatever list
+// of the worker holds one, it names a row of this pool.) Returns the
+// entries examined.
+int64_t mipcpool_remapstaged(CutIndexList *list, const CutPool *pool, const CutIndexList *map);
 // Merges a worker's child pool into the master pool at a synchronisation
 // of the team. A deferred child's staged rows go into the common list in
 // staging order, and the active rows from *active_pos on that the worker's
@@ -137,9 +172,19 @@ bool mipcpool_indexlist_contains(const CutIndexList *list, int32_t position);
 int32_t mipcpool_activelen(const CutIndexList *list);
 int mipcpool_listget(const CutIndexList *list, int32_t entry, int32_t *position);
 int mipcpool_activegetcut(const CutIndexList *list, int32_t entry, CutRecord **out);
+// 1200 for an entry outside the list or a position outside the bound list.
 int mipcpool_listreadcut(ZLVENV *env, const CutIndexList *list, int32_t entry, int *type,
                          int32_t *level, int32_t *nnz, double *rhs, char *sense, int32_t *indices,
                          double *values);
+// As mipcpool_listreadcut for a list bound to the pool's common list, a
+// staged position reading the pool's staged row.
+int mipcpool_poolreadcut(ZLVENV *env, const CutPool *pool, const CutIndexList *list, int32_t entry, int *type,
+                         int32_t *level, int32_t *nnz, double *rhs, char *sense, int32_t *indices,
+                         double *values);
+// The row a position of the list names (a staged one through the pool),
+// read under the list's lock; null when there is none. Rows stay where
+// they are while their list lives.
+const CutRecord *mipcpool_poolrow(ZLVENV *env, const CutPool *pool, const CutIndexList *list, int32_t position);
 int mipcpool_listdelete(CutIndexList *list, int32_t entry);
 int mipcpool_listdeletesorted(CutIndexList *list, int32_t n, const int32_t *entries);
 int mipcpool_activedeletesorted(CutPool *pool, int32_t n, const int32_t *entries);

@@ -564,7 +564,13 @@ int mipcpool_getcut(const CutList *l, int32_t p, CutRecord **out) {
 
 int mipcpool_readcut(ZLVENV *env, CutList *l, int32_t p, int *type, int32_t *level, int32_t *nnz,
                      double *rhs, char *sense, int32_t *ind, double *val) {
+  if (l == nullptr) return 1200;
   mipcpool_rdlock(env, l);
+  // Positions come from index lists, node records and node files.
+  if (p < 0 || p >= l->count) {
+    mipcpool_unlock(l);
+    return 1200;
+  }
   const CutRecord *r = l->rows[p];
   if (r == nullptr) {
     *nnz = 0;

@@ -93,6 +93,7 @@ int mipcpool_synclists(ZLVENV *env, CutList *a, CutList *b, int32_t *pos_a, int3
 
 // ---- Reading ----------------------------------------------------------------
 int mipcpool_getcut(const CutList *list, int32_t position, CutRecord **out);
+// 1200 for a position outside the list.
 int mipcpool_readcut(ZLVENV *env, CutList *list, int32_t position, int *type, int32_t *level,
                      int32_t *nnz, double *rhs, char *sense, int32_t *indices, double *values);
 int32_t mipcpool_liverows(const CutList *list);

@@ -1031,11 +1031,9 @@ int mipsocpoa_copy_cuts(ZLVENV *env, const MipSearchState *state, MipWorkerConte
     // The node's local cuts and, unless every integer column is fixed,
     // its implied-bound rows.
     const auto *local = w != nullptr ? static_cast<const LocalCutList *>(w->localcuts91) : nullptr;
-    const auto *cl = local != nullptr ? static_cast<const CutList *>(local->cuts.cutlist) : nullptr;
-    for (int32_t k = 0; ok && cl != nullptr && k < local->cuts.count; ++k) {
-      const int32_t q = local->cuts.positions[k];
-      if (q >= 0 && q < cl->count) ok = push_record(cl->rows[q]);
-    }
+    const CutPool *local_pool = state != nullptr ? state->cutpool2 : nullptr;
+    for (int32_t k = 0; ok && local != nullptr && k < local->cuts.count; ++k)
+      ok = push_record(mipcpool_poolrow(env, local_pool, &local->cuts, local->cuts.positions[k]));
     const auto *impl = w != nullptr ? static_cast<const LocalImplicationList *>(w->localimpl92) : nullptr;
     if (ok && !all_fixed && node != nullptr && impl != nullptr && impl->rows != nullptr && impl->count > 0) {
       int st = cache_sync_lp(env, node);
