@@ -4,6 +4,7 @@
 // node's continuous relaxation solved. Optima against enumeration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -668,6 +669,90 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
       ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
       EXPECT_GT(row.calls, 0) << what;
       EXPECT_NO_FATAL_FAILURE(miqpgen::expect_solved_at(env, lp, p, want.objective, what));
+      ZLVfreeprob(env, &lp);
+    }
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
+}
+
+// Generated ball problems whose linear rows come only from a legacy
+// lazy-constraint callback. A candidate off the quadratic rows is completed
+// inside the acceptance check by a continuous solve with its integer
+// columns fixed; the completed point must be shown to the callback before
+// it is taken. Before, it was taken unseen: seed 7 (strategies 0 and 2)
+// stored a point breaking a callback row by 1.85. Every stored solution
+// meets the callback's rows, and the optimum is the one of the model with
+// those rows in it.
+struct ModelRows {
+  const miqpgen::Problem *p = nullptr;
+  int calls = 0;
+};
+double row_violation(const miqpgen::Problem &p, size_t i, const std::vector<double> &x) {
+  double act = 0;
+  for (size_t j = 0; j < x.size(); ++j) act += p.a[i][j] * x[j];
+  return p.sense[i] == 'L' ? act - p.rhs[i] : p.rhs[i] - act;
+}
+int rows_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *c = static_cast<ModelRows *>(handle);
+  const miqpgen::Problem &p = *c->p;
+  *useraction = 0;
+  ++c->calls;
+  std::vector<double> x(size_t(p.cols()));
+  if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, p.cols() - 1) != 0) return 1;
+  for (size_t i = 0; i < p.a.size(); ++i) {
+    if (row_violation(p, i, x) <= 1e-6) continue;
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (size_t j = 0; j < x.size(); ++j)
+      if (p.a[i][j] != 0.0) ind.push_back(int(j)), val.push_back(p.a[i][j]);
+    if (ZLVcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), p.rhs[i], p.sense[i], ind.data(), val.data(), 0) !=
+        0)
+      return 1;
+    *useraction = 2;
+  }
+  return 0;
+}
+TEST_F(MiqcpOuter, LegacyLazyRowsHoldAtCompletedPoints) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  // The callback reads the model's columns.
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
+  const miqpgen::Shape shape{3, 2, false, true, 2, 2};
+  for (int seed = 1; seed <= 10; ++seed) {
+    miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 31 + 3, shape);
+    std::fill(p.q.begin(), p.q.end(), 0.0);
+    const miqpgen::Result want = miqpgen::enumerate(env, p);
+    miqpgen::Problem q = p;
+    q.a.clear();
+    q.sense.clear();
+    q.rhs.clear();
+    for (int strategy : {0, 1, 2}) {
+      const std::string what = "seed " + std::to_string(seed) + " strategy " + std::to_string(strategy);
+      int st = 0;
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "lazyrows");
+      ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
+      ModelRows rows;
+      rows.p = &p;
+      ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, rows_callback, &rows), 0);
+      ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+      ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
+      ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
+      EXPECT_GT(rows.calls, 0) << what;
+      if (!want.feasible) {
+        EXPECT_EQ(ZLVgetstat(env, lp), 103) << what;
+      } else {
+        EXPECT_NO_FATAL_FAILURE(miqpgen::expect_solved_at(env, lp, p, want.objective, what));
+      }
+      std::vector<double> x(size_t(p.cols()));
+      const int stored = ZLVgetsolnpoolnumsolns(env, lp);
+      for (int k = 0; k < stored; ++k) {
+        ASSERT_EQ(ZLVgetsolnpoolx(env, lp, k, x.data(), 0, p.cols() - 1), 0) << what;
+        for (size_t i = 0; i < p.a.size(); ++i)
+          EXPECT_LE(row_violation(p, i, x), 1e-6) << what << " pool " << k << " row " << i;
+      }
       ZLVfreeprob(env, &lp);
     }
   }
