@@ -28,7 +28,8 @@ TEST_F(MiqcpNodeQcpLong, SearchesReachTheEnumeratedOptimum) {
   for (const miqpgen::Shape &shape : shapes)
     for (int seed = 1; seed <= 2; ++seed) cases.push_back({shape, seed, false});
   // Its linear rows are generated empty (all coefficients 0); optimum
-  // -22.58.
+  // -22.58, at which the cuts' bound closes within the absolute gap
+  // tolerance (102).
   cases.push_back({shapes[1], 5, true});
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
   for (const Case &c : cases) {
@@ -43,7 +44,15 @@ TEST_F(MiqcpNodeQcpLong, SearchesReachTheEnumeratedOptimum) {
                      std::to_string(strategy));
         ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
         ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-        miqpgen::expect_mipopt_optimum(env, p, want.objective);
+        if (!c.linear) {
+          miqpgen::expect_mipopt_optimum(env, p, want.objective);
+          continue;
+        }
+        const miqpgen::Outcome got = miqpgen::mipopt(env, p);
+        ASSERT_EQ(got.status, 0);
+        ASSERT_TRUE(got.stat == 101 || got.stat == 102) << got.stat;
+        EXPECT_NEAR(got.obj, want.objective, 1e-5 * (1 + std::fabs(want.objective)));
+        EXPECT_LE(miqpgen::violation(p, got.x, 1e-5), 1e-6);
       }
   }
 }
