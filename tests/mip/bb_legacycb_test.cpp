@@ -481,6 +481,24 @@ TEST_F(LegacyCbTest, IncumbentCallbackRejectsCandidates) {
   EXPECT_LT(x[5], 0.5);
 }
 
+// A root LP that is integral at once (every item fits) is judged by the
+// incumbent callback like any candidate. Before, it was stored without the
+// callback, which never ran, and the search ended at the rejected point.
+TEST_F(LegacyCbTest, IncumbentCallbackJudgesAnIntegralRoot) {
+  knapsack();
+  double total = 0;
+  for (double w : kWeight) total += w;
+  const int row = 0;
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &total), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  seen.reject_column = 5;
+  attach("i");
+  double all = 0;
+  for (double v : kValue) all += v;
+  EXPECT_NEAR(solve_optimal(), all - kValue[5], 1e-6);
+  EXPECT_GT(seen.calls["incumbent"], 0);
+}
+
 TEST_F(LegacyCbTest, BranchCallbackChildren) {
   // Repeating the proposal keeps it; children of the callback's own
   // choice replace it. Both reach the optimum.

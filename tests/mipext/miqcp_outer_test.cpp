@@ -4,6 +4,7 @@
 // node's continuous relaxation solved. Optima against enumeration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -671,6 +672,115 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
       ZLVfreeprob(env, &lp);
     }
   }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);
+}
+
+// Generated ball problems under legacy callbacks. A candidate off the
+// quadratic rows is completed inside the acceptance check by a continuous
+// solve with its integer columns fixed; the completed point must be shown
+// to a lazy-constraint or incumbent callback before it is taken. Before,
+// it was taken unseen: with the linear rows only from a lazy-constraint
+// callback, seed 7 (strategies 0 and 2) stored a point breaking a callback
+// row by 1.85; with the rows in the model and an incumbent callback, most
+// seeds stored points the callback never saw. Every stored solution meets
+// the callback's rows or was shown to the incumbent callback, and the
+// optimum is the one of the model with the rows in it.
+struct ModelRows {
+  const miqpgen::Problem *p = nullptr;
+  int calls = 0;
+  std::vector<std::vector<double>> shown;  // points the incumbent callback saw
+};
+double row_violation(const miqpgen::Problem &p, size_t i, const std::vector<double> &x) {
+  double act = 0;
+  for (size_t j = 0; j < x.size(); ++j) act += p.a[i][j] * x[j];
+  return p.sense[i] == 'L' ? act - p.rhs[i] : p.rhs[i] - act;
+}
+int rows_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *c = static_cast<ModelRows *>(handle);
+  const miqpgen::Problem &p = *c->p;
+  *useraction = 0;
+  ++c->calls;
+  std::vector<double> x(size_t(p.cols()));
+  if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, p.cols() - 1) != 0) return 1;
+  for (size_t i = 0; i < p.a.size(); ++i) {
+    if (row_violation(p, i, x) <= 1e-6) continue;
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (size_t j = 0; j < x.size(); ++j)
+      if (p.a[i][j] != 0.0) ind.push_back(int(j)), val.push_back(p.a[i][j]);
+    if (ZLVcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), p.rhs[i], p.sense[i], ind.data(), val.data(), 0) !=
+        0)
+      return 1;
+    *useraction = 2;
+  }
+  return 0;
+}
+int shown_callback(ZLVCENVptr, void *, int, void *handle, double, double *x, int *feasible, int *useraction) {
+  auto *c = static_cast<ModelRows *>(handle);
+  ++c->calls;
+  c->shown.emplace_back(x, x + c->p->cols());
+  *feasible = 1;
+  *useraction = 0;
+  return 0;
+}
+TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  // The callbacks read the model's columns.
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
+  ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
+  const miqpgen::Shape shape{3, 2, false, true, 2, 2};
+  for (bool lazy : {true, false})
+    for (int seed = 1; seed <= (lazy ? 10 : 4); ++seed) {
+      miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 31 + 3, shape);
+      std::fill(p.q.begin(), p.q.end(), 0.0);
+      const miqpgen::Result want = miqpgen::enumerate(env, p);
+      miqpgen::Problem q = p;
+      if (lazy) {
+        q.a.clear();
+        q.sense.clear();
+        q.rhs.clear();
+      }
+      for (int strategy : {0, 1, 2}) {
+        const std::string what = std::string(lazy ? "lazy" : "incumbent") + " seed " + std::to_string(seed) +
+                                 " strategy " + std::to_string(strategy);
+        int st = 0;
+        ZLVLPptr lp = ZLVcreateprob(env, &st, "callbacks");
+        ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
+        ModelRows rows;
+        rows.p = &p;
+        if (lazy) ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, rows_callback, &rows), 0);
+        else ASSERT_EQ(ZLVsetincumbentcallbackfunc(env, shown_callback, &rows), 0);
+        ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+        ASSERT_EQ(ZLVmipopt(env, lp), 0) << what;
+        ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
+        ZLVsetincumbentcallbackfunc(env, nullptr, nullptr);
+        EXPECT_GT(rows.calls, 0) << what;
+        if (!want.feasible) {
+          EXPECT_EQ(ZLVgetstat(env, lp), 103) << what;
+        } else {
+          EXPECT_NO_FATAL_FAILURE(miqpgen::expect_solved_at(env, lp, p, want.objective, what));
+        }
+        std::vector<double> x(size_t(p.cols()));
+        const int stored = ZLVgetsolnpoolnumsolns(env, lp);
+        for (int k = 0; k < stored; ++k) {
+          ASSERT_EQ(ZLVgetsolnpoolx(env, lp, k, x.data(), 0, p.cols() - 1), 0) << what;
+          for (size_t i = 0; i < p.a.size(); ++i)
+            EXPECT_LE(row_violation(p, i, x), 1e-6) << what << " pool " << k << " row " << i;
+          if (lazy) continue;
+          double nearest = 1e75;
+          for (const std::vector<double> &y : rows.shown) {
+            double d = 0;
+            for (size_t j = 0; j < x.size(); ++j) d = std::max(d, std::fabs(x[j] - y[j]));
+            nearest = std::min(nearest, d);
+          }
+          EXPECT_LE(nearest, 1e-9) << what << " pool " << k << " was not shown to the incumbent callback";
+        }
+        ZLVfreeprob(env, &lp);
+      }
+    }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);

@@ -97,9 +97,12 @@ int load(ZLVCENVptr env, ZLVLPptr lp, const Problem &p) {
     cnt.push_back(int(ind.size()) - beg.back());
   }
   std::string sense = p.sense;
+  // The matrix arrays are passed even when empty: rows whose generated
+  // coefficients are all zero still load.
+  ind.push_back(0);
+  val.push_back(0.0);
   int st = ZLVcopylp(env, lp, n, m, p.objsen, p.obj.data(), m ? p.rhs.data() : nullptr, m ? sense.data() : nullptr,
-                     beg.data(), cnt.data(), ind.empty() ? nullptr : ind.data(), val.empty() ? nullptr : val.data(),
-                     p.lb.data(), p.ub.data(), nullptr);
+                     beg.data(), cnt.data(), ind.data(), val.data(), p.lb.data(), p.ub.data(), nullptr);
   if (st != 0) return st;
   std::vector<ZLVNNZ> qbeg;
   std::vector<int> qcnt, qind;
@@ -173,7 +176,14 @@ Result enumerate(ZLVCENVptr env, const Problem &p) {
     copy = ZLVcreateprob(const_cast<ZLVENVptr>(env), &st, "enum");
     Problem c = p;
     for (char &t : c.ctype) t = 'C';
-    load(env, copy, c);
+    // A copy that does not load would make every assignment look
+    // infeasible.
+    const int loaded = load(env, copy, c);
+    EXPECT_EQ(loaded, 0) << "the continuous copy does not load";
+    if (loaded != 0) {
+      ZLVfreeprob(env, &copy);
+      return Result{};
+    }
     ZLVchgprobtype(env, copy, c.qrows.empty() ? 5 : 10);
   }
   for (;;) {

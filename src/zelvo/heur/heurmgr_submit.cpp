@@ -240,6 +240,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     }
     MipAcceptLp acc{w->x, 0, w};
     acc.cb_node = w->held_node;
+    acc.run = run;
     PostedList rows{nullptr, nullptr, 0};
     acc.rejections = &rows;
     double stored = 0;
@@ -247,7 +248,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
     st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj,
                                  mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), nullptr,
-                                 inc_check_flag, &stored, &check, 0, 0, env, outer, nullptr, 6, 0, &accepted, &pool,
+                                 inc_check_flag, &stored, &check, 0, 1, env, outer, nullptr, 6, 0, &accepted, &pool,
                                  &reason);
     if (st == 0 && reason == 5 && rows.first != nullptr) {
       // The global rows of a candidate callback's rejection are kept as

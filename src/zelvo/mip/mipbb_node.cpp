@@ -882,7 +882,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       int accepted = 0;
       int32_t rows_g = 0, rows_l = 0;
-      st = mipbb_accept_integral(env, m->user, lp, s, w, node, 0, &eval, &accepted, &rows_g, &rows_l);
+      st = mipbb_accept_integral(env, m->user, lp, s, w, &run, node, 0, &eval, &accepted, &rows_g, &rows_l);
       if (st != 0 || eval != 5 || rows_g + rows_l == 0) break;
       // A rejection whose rows left the point in place ends the node's
       // loop: the point is branched.

@@ -124,8 +124,8 @@ int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w
 }
 
 int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w,
-                          MipNode *noderec, int at_root, int32_t *outcome, int *accepted, int32_t *rows_global,
-                          int32_t *rows_local) {
+                          MipRunContext *run, MipNode *noderec, int at_root, int32_t *outcome, int *accepted,
+                          int32_t *rows_global, int32_t *rows_local) {
   *accepted = 0;
   if (rows_global != nullptr) *rows_global = 0;
   if (rows_local != nullptr) *rows_local = 0;
@@ -133,6 +133,7 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   MipAcceptLp acc{w->x, 0, w};
   acc.rejections = &rows;
   acc.cb_node = noderec;
+  acc.run = run;
   double obj = 0;
   int32_t check = 0, acc_flag = 0, pool = 0, reason = 0;
   const int64_t depth = noderec != nullptr ? noderec->depth : 0;
@@ -145,8 +146,9 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   if (st == 0 && reason == 5) {
     *outcome = 5;
     st = mipbb_rejection_cuts(env, state, w, &rows, 0, at_root, depth, rows_global, rows_local);
-    // Benders rows went to the common slot already.
-    if (rows_global != nullptr) *rows_global += acc.benders_rows;
+    // Benders rows, and those a lazy-constraint callback gave at a
+    // completed point, went to the common slot already.
+    if (rows_global != nullptr) *rows_global += acc.benders_rows + acc.callback_rows;
   }
   free_rows(env, &rows);
   return st;

@@ -392,7 +392,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (st == 0 && !feasible) outcome = 5;
       }
       if (st == 0 && outcome == kEvalIntegral)
-        st = mipbb_accept_integral(env, outer, lp, state, w, root, 1, &outcome, &accepted, &rows_g, nullptr);
+        st = mipbb_accept_integral(env, outer, lp, state, w, &run, root, 1, &outcome, &accepted, &rows_g, nullptr);
       if (st != 0) break;
       if (outcome == kEvalIntegral) {
         st = install_bounds(env, state, node);

@@ -11,6 +11,7 @@
 struct MipSearchState;
 struct MipData;
 struct MipWorkerContext;
+struct MipRunContext;
 struct MipNode;
 struct NodeLpOutcome;
 struct DetClock;
@@ -84,12 +85,14 @@ struct MipWorkerContext;
 int mipbb_rejection_cuts(ZLVENV *env, MipSearchState *state, MipWorkerContext *w, const PostedList *rows,
                          int32_t slot, int at_root, int64_t depth, int32_t *global_added, int32_t *local_added);
 // Offers the worker's integral LP point (w->x, w->node_obj) through the
-// acceptance check. A rejection sets *outcome to 5 and turns the
-// callback's rows into cuts (counts in *rows_global, *rows_local; the
-// caller moves them into the node LP).
+// acceptance check; run (may be null) is the caller's run context, through
+// which the legacy incumbent callback sees a point the check completes. A
+// rejection sets *outcome to 5 and turns the callback's rows into cuts
+// (counts in *rows_global, *rows_local; the caller moves them into the
+// node LP).
 int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w,
-                          MipNode *noderec, int at_root, int32_t *outcome, int *accepted, int32_t *rows_global,
-                          int32_t *rows_local);
+                          MipRunContext *run, MipNode *noderec, int at_root, int32_t *outcome, int *accepted,
+                          int32_t *rows_global, int32_t *rows_local);
 // Takes every solution posted by a callback off the search's incumbent
 // store: strategy -1 as given, 0 checked, 1 completed by bound propagation
 // and checked, 2 completed by its fixed sub-problem solved as a MIP and

@@ -126,6 +126,11 @@ bool mipbbusr_lazycb_installed(ZLVENV *env) {
   return env != nullptr && mipuctrl_getlazycb(env, &f, &h) == 0 && f != nullptr;
 }
 
+bool mipbbusr_incumbentcb_installed(ZLVENV *env) {
+  void *f = nullptr, *h = nullptr;
+  return env != nullptr && mipuctrl_getincumbentcb(env, &f, &h) == 0 && f != nullptr;
+}
+
 bool mipbbusr_has(const MipWorkerContext *w, int slot) {
   return w != nullptr && slot >= 0 && slot < 8 && w->callbacks[slot] != nullptr;
 }

@@ -40,6 +40,8 @@ inline constexpr int MIPCB_SLOT_SOLVE = 7;
 bool mipbbusr_has(const MipWorkerContext *w, int slot);
 // Whether the environment has a legacy lazy-constraint callback.
 bool mipbbusr_lazycb_installed(ZLVENV *env);
+// Whether the environment has a legacy incumbent callback.
+bool mipbbusr_incumbentcb_installed(ZLVENV *env);
 
 // The callback data of a search thread: original problem (may be null),
 // solved problem, its search state, environment, node LP, the solved

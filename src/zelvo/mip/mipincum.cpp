@@ -14,9 +14,11 @@
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -2063,7 +2065,6 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
                             int32_t legacy_where_mode, ZLVENV *env, ZLVLP *O, const MipAcceptNode *node,
                             int32_t source_kind, int32_t checks_done, int32_t *accepted, int32_t *pool_status,
                             int32_t *reason) {
-  (void)legacy_where_mode;
   MipSolution cand;
   empty_solution(&cand);
   cand.origin = origin;
@@ -2080,15 +2081,19 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
   // The candidate's values in P's space (the completed point once the
   // quadratic rows' completion ran).
   const double *values = L->values;
+  // Whether the candidate was completed over the quadratic rows here.
+  bool completed = false;
   [&]() {
     if (L->abort_mark) {
       why = 5;
       L->abort_mark = 0;
       return;
     }
-    // Legacy incumbent callbacks are not here, and a problem that carries
-    // a partition of its own is decomposed rather than searched: a
-    // candidate that would need either is refused rather than accepted
+    // The callers ask the legacy incumbent callback about their
+    // candidates themselves (only a point completed here is shown to it
+    // below), and a problem that carries a partition of its own is
+    // decomposed rather than searched: a candidate that would need a
+    // callback context or the partition is refused rather than accepted
     // unchecked. A Benders master's candidates are checked against its
     // subproblems below.
     if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr) {
@@ -2130,6 +2135,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
             status = mipincum_solution_set_x(env, P, done.data(), n, nullptr, nullptr, objective, &cand);
             if (status != 0) return;
             values = cand.x;
+            completed = true;
           }
         }
         if (!qfeas) {
@@ -2198,6 +2204,41 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     if (P != nullptr && W > initial) {
       why = 5;
       return;
+    }
+    // The caller's lazy-constraint loop and incumbent callback judged the
+    // point before its completion: a legacy lazy-constraint or incumbent
+    // callback is shown the completed point here. Rows the lazy-constraint
+    // callback gives go to cut slot 0, whose merge brings them into the
+    // node LP and into later completions; they refuse the point, as does
+    // the incumbent callback's verdict.
+    MipWorkerContext *const cw = L->worker;
+    if (completed && cw != nullptr && mipbbusr_has(cw, MIPCB_SLOT_LAZY)) {
+      int feasible = 1;
+      int32_t rows = 0;
+      status = miplazy_check_solution(env, st, P, cw, cand.x, W, 0, &feasible, &rows);
+      if (status != 0) return;
+      L->callback_rows += rows;
+      if (!feasible) {
+        pstat = -10;
+        why = 5;
+        return;
+      }
+    }
+    if (completed && cw != nullptr && mipbbusr_has(cw, MIPCB_SLOT_INCUMBENT)) {
+      // Without the caller's run context the callback cannot be asked.
+      if (L->run == nullptr) {
+        why = 5;
+        return;
+      }
+      int feasible = 1;
+      status = mipbbusr_incumbentcb(env, L->run, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
+                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
+      if (status != 0) return;
+      if (!feasible) {
+        pstat = -10;
+        why = 5;
+        return;
+      }
     }
     // A Benders master's candidate is measured against the subproblems;
     // the candidate callback the master carries serves the other roads.

@@ -15,6 +15,7 @@
 struct MipSearchState;
 struct MipNormsRecord;
 struct MipWorkerContext;
+struct MipRunContext;
 struct PostedList;
 struct SolutionPool;
 struct DetClock;
@@ -304,6 +305,13 @@ struct MipAcceptLp {
   // Benders rows that rejected the candidate, added to the common cut slot
   // of the search (not to rejections).
   int32_t benders_rows = 0;
+  // The caller's run context, through which a legacy incumbent callback
+  // is shown a candidate that the check completed over the quadratic rows;
+  // may be null (such a candidate is then refused under that callback).
+  MipRunContext *run = nullptr;
+  // Rows a legacy lazy-constraint callback gave at that completed
+  // candidate, added to the search's cut slot 0 (not to rejections).
+  int32_t callback_rows = 0;
 };
 
 // The caller's node record, as far as the acceptance reads it.
@@ -318,7 +326,9 @@ struct MipAcceptNode {
 // Checks an integer-feasible LP solution and installs it when it survives.
 // Reasons: 3 node stays open, 4 infeasible by a cone or lazy check, 5
 // rejected. The objective, accepted, pool and check status outputs are
-// written on every return.
+// written on every return. A candidate completed over the quadratic rows
+// is shown to the worker's legacy lazy-constraint and incumbent callbacks
+// (the latter with code 111 when legacy_where_mode is 0, else 117).
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *lp, MipAcceptLp *lpctx,
                             SolutionPool *pool, int32_t origin, double objective, int64_t seq,
                             int64_t node_found, int64_t aux_count, void *cbctx,

@@ -1036,8 +1036,9 @@ int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVL
 }
 
 int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
-                           double objective, int32_t slot, int *feasible) {
+                           double objective, int32_t slot, int *feasible, int32_t *rows) {
   *feasible = 1;
+  if (rows != nullptr) *rows = 0;
   if (state == nullptr || lp == nullptr || lp->lpdata == nullptr || x == nullptr) return 1004;
   CutPool *pool = state->cutpool1;
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : nullptr;
@@ -1047,11 +1048,12 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
   int st = 0;
   if (lazy != nullptr && mipcpool_liverows(lazy) > 0) {
     if (target != nullptr) {
-      int32_t rows = 0;
+      int32_t found = 0;
       int violated = 0;
-      st = ZLVPlazytableSearch(env, nullptr, lazy, x, target, &rows, &violated);
+      st = ZLVPlazytableSearch(env, nullptr, lazy, x, target, &found, &violated);
       if (st != 0) return st;
-      if (violated || rows > 0) *feasible = 0;
+      if (violated || found > 0) *feasible = 0;
+      if (rows != nullptr) *rows += std::max<int32_t>(found, violated ? 1 : 0);
     } else if (!miplazy_list_satisfied(env, lazy, x)) {
       *feasible = 0;
     }
@@ -1104,6 +1106,7 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
   // the node being processed does not take them.
   if (local_grew) mipcpool_clearcutlist(env, local);
   if (cb_pool > 0 || local_grew || dup_delta > 0) *feasible = 0;
+  if (rows != nullptr) *rows += std::max<int32_t>(cb_pool, dup_delta > 0 ? 1 : 0);
   return 0;
 }
 

@@ -237,9 +237,10 @@ int miplazy_separate(ZLVENV *env, MipSearchState *state, const char *ctype, ZLVL
 // when x violates a row or the callback gave one (rows it marks local are
 // dropped: they belong to no node of x). Without a worker context holding
 // the callback, or a slot for its rows, the callback cannot be asked and x
-// is not feasible.
+// is not feasible. *rows (may be null): the rows x brought to the slot
+// (1 for a violated row the slot held already).
 int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const double *x,
-                           double objective, int32_t slot, int *feasible);
+                           double objective, int32_t slot, int *feasible, int32_t *rows = nullptr);
 
 // An unbounded root LP with pending lazy rows or a legacy lazy-constraint
 // callback: the pending rows violated at the ray scaled to 1e20 enter the

@@ -1090,15 +1090,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
         }
-        // With a candidate callback, lazy constraints or quadratic rows
-        // approximated by cuts the integral root stays open: root
-        // processing offers it through the lazy check, the quadratic rows
-        // and the acceptance check, which handle a rejection.
+        // With a candidate callback, lazy constraints, a legacy incumbent
+        // callback or quadratic rows approximated by cuts the integral root
+        // stays open: root processing offers it through the lazy check, the
+        // quadratic rows, the incumbent callback and the acceptance check,
+        // which handle a rejection.
         const GenericCallback *g = callback_problem_generic(lp);
         const bool ask_candidate = (g->func != nullptr && (g->mask & 0x20) != 0) ||
                                    mipcpool_liverows(miplazy_lazy_list(state)) > 0 ||
-                                   mipbbusr_lazycb_installed(env) || miplazy_count(user) > 0 ||
-                                   mipsocpoa_active(lp, node);
+                                   mipbbusr_lazycb_installed(env) || mipbbusr_incumbentcb_installed(env) ||
+                                   miplazy_count(user) > 0 || mipsocpoa_active(lp, node);
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {

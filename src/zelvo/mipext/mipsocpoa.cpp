@@ -226,7 +226,8 @@ double ray_row_violation(const QConstr *c, const double *d, double big) {
 }
 
 // A legacy lazy-constraint or incumbent callback is installed: the
-// acceptance check asks neither, so the cone steps offer no point.
+// acceptance check shows them only the points it completes itself, so the
+// cone steps offer no point of their own.
 bool legacy_user_checks(const MipWorkerContext *w) {
   return mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT);
 }
@@ -1293,12 +1294,12 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   int32_t out = *eval;
   bool cone_infeasible = false;
   NodeLpOutcome trouble{0, -1};
-  // The acceptance check does not ask the legacy lazy-constraint and
-  // incumbent callbacks: with one of them installed no point is offered
-  // here. A point on the rows goes back to the caller as integral (in
-  // w->x, the relaxation's marked off the LP), whose lazy-constraint loop,
-  // callbacks and acceptance follow; completions still steer the cut
-  // rounds but are not offered.
+  // The acceptance check shows the legacy lazy-constraint and incumbent
+  // callbacks only the points it completes: with one of them installed no
+  // point is offered here. A point on the rows goes back to the caller as
+  // integral (in w->x, the relaxation's marked off the LP), whose
+  // lazy-constraint loop, callbacks and acceptance follow; completions
+  // still steer the cut rounds but are not offered.
   const bool user_checks = legacy_user_checks(w);
   auto evaluate = [&](int resolve) {
     return mipbb_evalnodelp(env, state, node, w, run, resolve, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
@@ -1326,7 +1327,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     w->node_obj = obj;
     int32_t oc = kEvalIntegral;
     int acc = 0;
-    int r = mipbb_accept_integral(env, outer, lp, state, w, noderec, at_root, &oc, &acc, nullptr, nullptr);
+    int r = mipbb_accept_integral(env, outer, lp, state, w, run, noderec, at_root, &oc, &acc, nullptr, nullptr);
     std::copy(saved.begin(), saved.end(), w->x);
     w->node_obj = saved_obj;
     *rejected = r == 0 && oc == 5;
@@ -1928,13 +1929,13 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
       // The relaxation's optimum is a solution: offered in the worker's
       // place, whose point and objective come back afterwards. (Not with
       // a legacy lazy-constraint or incumbent callback, which the
-      // acceptance check does not ask.)
+      // acceptance check asks only about points it completes.)
       const double saved_obj = w->node_obj;
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->node_obj = u;
       int32_t oc = kEvalIntegral;
       int acc = 0;
-      st = mipbb_accept_integral(env, outer, lp, state, w, root, 1, &oc, &acc, nullptr, nullptr);
+      st = mipbb_accept_integral(env, outer, lp, state, w, nullptr, root, 1, &oc, &acc, nullptr, nullptr);
       std::copy(saved.begin(), saved.end(), w->x);
       w->node_obj = saved_obj;
       if (st != 0) return st;
