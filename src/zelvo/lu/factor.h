@@ -201,6 +201,17 @@ struct CandidateRowFile {
   double *entry_val;     // [total]
   int32_t m;
   int32_t nvars;         // matrix-stored variables + m
+  // Partitions that factor_b_candidates_restore puts off until the row is
+  // next read (null until the first restore). Bit t of owed[r]: row r owes
+  // the partition of restore t of the epoch; owed_active[r] is the row's
+  // active flag as the partitions would have left it; left_at[v] is the
+  // first restore of the epoch whose list lacked variable v (INT32_MAX:
+  // none). An epoch ends once no row owes a partition.
+  uint64_t *owed;        // [m]
+  int32_t *owed_active;  // [m]
+  int32_t *left_at;      // [nvars]
+  int32_t owed_rows;
+  int32_t restores;      // restores in this epoch
 };
 
 // Builds the file from the lists l2, l1, l3 (in this order); entries below t
@@ -217,6 +228,15 @@ void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file);
 int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
                                const int32_t *second, const int32_t *done,
                                CandidateRowFile *file, DetClock *clock);
+// factor_b_candidates_update without row flags, for a caller that reads
+// the file only through these operations: a row that is inactive (or
+// owes partitions already) is not partitioned now but owes the partition,
+// charged now, until an operation reads it (a done or second flag of a
+// later update then only makes it inactive again). The arrangement every
+// row has when read is the one the plain update would have given it.
+// 0 or 1001.
+int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
+                                CandidateRowFile *file, DetClock *clock);
 // Reorders the whole row by the column flags (the file's own when null).
 void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const int32_t *flags,
                                        DetClock *clock);
