@@ -212,6 +212,7 @@ struct CandidateRowFile {
   int32_t *left_at;      // [nvars]
   int32_t owed_rows;
   int32_t restores;      // restores in this epoch
+  int32_t *marks;        // [nvars] scratch of the updates, all zero between uses
 };
 
 // Builds the file from the lists l2, l1, l3 (in this order); entries below t

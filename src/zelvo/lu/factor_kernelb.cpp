@@ -41,6 +41,12 @@ T *kb_new(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, uint64_t(n > 0 ? n : 1), sizeof(T)));
 }
 
+// Scratch that is written before it is read: not cleared.
+template <class T>
+T *kb_scratch(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
 // Entries of variable v: a matrix column (rows/vals, len) or a unit column.
 struct VarColumn {
   const int32_t *rows = nullptr;
@@ -105,6 +111,7 @@ void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file) {
   zlvsys_free(a, &f->owed);
   zlvsys_free(a, &f->owed_active);
   zlvsys_free(a, &f->left_at);
+  zlvsys_free(a, &f->marks);
   zlvsys_free(a, file);
 }
 
@@ -205,6 +212,13 @@ int64_t kb_partition(CandidateRowFile *file, int32_t r, Keep &&keep) {
   file->open[r] = int32_t(end - file->row_start[r]);
   file->pending[r] = 0;
   return n;
+}
+
+// The file's marks, one per variable, all zero between uses (made on
+// first use; null when that fails).
+int32_t *kb_marks(Allocator *a, CandidateRowFile *f) {
+  if (f->marks == nullptr) f->marks = kb_new<int32_t>(a, f->nvars);
+  return f->marks;
 }
 
 inline bool kb_owes(const CandidateRowFile *f, int32_t r) {
@@ -308,7 +322,7 @@ int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t 
     if (list[k] < 0 || list[k] >= file->nvars) return 1003;
   }
   Allocator *a = kb_alloc(env);
-  int32_t *w = kb_new<int32_t>(a, file->nvars);
+  int32_t *w = kb_marks(a, file);
   if (w == nullptr) return 1001;
   uint64_t work = uint64_t(file->nvars) + uint64_t(n);
   for (int32_t k = 0; k < n; ++k) w[list[k]] = 1;
@@ -339,7 +353,7 @@ int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t 
     }
     file->row_active[r] = 1;
   }
-  zlvsys_free(a, &w);
+  for (int32_t k = 0; k < n; ++k) w[list[k]] = 0;
   detclock_charge(clock, work);
   return 0;
 }
@@ -368,7 +382,7 @@ int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t
     file->owed_rows = 0;
     file->restores = 0;
   }
-  int32_t *w = kb_new<int32_t>(a, file->nvars);
+  int32_t *w = kb_marks(a, file);
   if (w == nullptr) return 1001;
   uint64_t work = uint64_t(file->nvars) + uint64_t(n);
   for (int32_t k = 0; k < n; ++k) w[list[k]] = 1;
@@ -377,20 +391,19 @@ int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t
   int32_t t = file->owed_rows > 0 ? file->restores : 0;
   if (t > 0) {
     bool fits = t < 64;
-    for (int32_t v = 0; v < file->nvars && fits; ++v)
-      fits = w[v] == 0 || file->left_at[v] == INT32_MAX;
+    for (int32_t k = 0; k < n && fits; ++k) fits = file->left_at[list[k]] == INT32_MAX;
     if (!fits) {
       kb_settle_all(file);
       t = 0;
     }
   }
-  if (t == 0) {
-    for (int32_t v = 0; v < file->nvars; ++v) file->left_at[v] = w[v] != 0 ? INT32_MAX : 0;
-  } else {
-    for (int32_t v = 0; v < file->nvars; ++v)
-      if (w[v] == 0 && file->left_at[v] == INT32_MAX) file->left_at[v] = t;
-  }
+  int32_t *left_at = file->left_at;
   for (int32_t v = 0; v < file->nvars; ++v) {
+    if (w[v] == 0) {
+      if (t == 0 || left_at[v] == INT32_MAX) left_at[v] = t;
+    } else if (t == 0) {
+      left_at[v] = INT32_MAX;
+    }
     if (w[v] == file->col_active[v]) continue;
     VarColumn c;
     if (kb_var_column(d, v, &c)) {
@@ -419,7 +432,7 @@ int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t
     }
   }
   file->restores = t + 1;
-  zlvsys_free(a, &w);
+  for (int32_t k = 0; k < n; ++k) w[list[k]] = 0;
   detclock_charge(clock, work);
   return 0;
 }
@@ -509,7 +522,7 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
     // Column-singleton phase.
     {
       const int32_t nc = *s->cand_count;
-      int32_t *Q = kb_new<int32_t>(a, int64_t(nc) + m);
+      int32_t *Q = kb_scratch<int32_t>(a, int64_t(nc) + m);
       int32_t *K = kb_new<int32_t>(a, nv);
       if (Q == nullptr || K == nullptr) {
         zlvsys_free(a, &Q);
@@ -569,9 +582,9 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
     if (tick_fail()) { st = 25; break; }
     // Row-singleton phase.
     if (s->row_phase && nchosen < s->limit) {
-      int32_t *S1 = kb_new<int32_t>(a, int64_t(m) * 2 + 1);
-      int32_t *S2 = kb_new<int32_t>(a, m);
-      double *key = kb_new<double>(a, m);
+      int32_t *S1 = kb_scratch<int32_t>(a, int64_t(m) * 2 + 1);
+      int32_t *S2 = kb_scratch<int32_t>(a, m);
+      double *key = kb_scratch<double>(a, m);
       if (S1 == nullptr || S2 == nullptr || key == nullptr) {
         zlvsys_free(a, &S1);
         zlvsys_free(a, &S2);
@@ -1068,7 +1081,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     }
     // The entries of this kind alone are the candidates of the choice; the
     // file is set back to the whole list afterwards.
-    int32_t *pool = kb_new<int32_t>(run.a, n);
+    int32_t *pool = kb_scratch<int32_t>(run.a, n);
     if (pool == nullptr) return 1001;
     int32_t np = 0;
     for (int32_t q = 0; q < *o.cand_count; ++q)

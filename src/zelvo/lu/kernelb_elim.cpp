@@ -1267,16 +1267,25 @@ struct Elim {
       where[j] = -1;
     }
     for (int32_t i = 0; i < m; ++i) {
-      if (rlen[i] == 0) continue;
-      const int64_t s = rbeg[i];
-      int32_t q = 0;
-      for (int32_t t = 0; t < rlen[i]; ++t) {
-        const int32_t n = scratch[P[s + t]];
-        if (n < 0) continue;
-        P[s + q] = n;
-        V[s + q++] = V[s + t];
+      const int32_t len = rlen[i];
+      if (len == 0) continue;
+      int32_t *pos = P + rbeg[i];
+      Real *val = V + rbeg[i];
+      // Entries before the first of a removed column stay where they are.
+      int32_t t = 0;
+      for (; t < len; ++t) {
+        const int32_t n = scratch[pos[t]];
+        if (n < 0) break;
+        pos[t] = n;
       }
-      work += uint64_t(rlen[i]);
+      int32_t q = t;
+      for (++t; t < len; ++t) {
+        const int32_t n = scratch[pos[t]];
+        if (n < 0) continue;
+        pos[q] = n;
+        val[q++] = val[t];
+      }
+      work += uint64_t(len);
       row_truncate(i, q);
       if (!row_done[i]) rcnt[i] = q;
     }
