@@ -202,17 +202,23 @@ struct CandidateRowFile {
   int32_t m;
   int32_t nvars;         // matrix-stored variables + m
   // Partitions that factor_b_candidates_restore puts off until the row is
-  // next read (null until the first restore). Bit t of owed[r]: row r owes
-  // the partition of restore t of the epoch; owed_active[r] is the row's
-  // active flag as the partitions would have left it; left_at[v] is the
-  // first restore of the epoch whose list lacked variable v (INT32_MAX:
-  // none). An epoch ends once no row owes a partition.
+  // next read (null until the first restore). Restores are numbered from
+  // 1; an epoch is a run of at most 64 restores from restore epoch_base on
+  // whose candidate sets only shrink, and it ends once no row owes a
+  // partition. Bit t of owed[r]: row r owes the partition of restore
+  // epoch_base + t; owed_active[r] is the row's active flag as those
+  // partitions would have left it; seen_at[v] is the last restore whose
+  // list held variable v (0: none).
   uint64_t *owed;        // [m]
   int32_t *owed_active;  // [m]
-  int32_t *left_at;      // [nvars]
+  int32_t *seen_at;      // [nvars]
   int32_t owed_rows;
-  int32_t restores;      // restores in this epoch
+  int32_t epoch_base;
+  int32_t last_restore;
   int32_t *marks;        // [nvars] scratch of the updates, all zero between uses
+  // Variables with col_active 1, or more when a caller cleared flags
+  // directly (the updates then look at every variable).
+  int32_t active_cols;
 };
 
 // Builds the file from the lists l2, l1, l3 (in this order); entries below t

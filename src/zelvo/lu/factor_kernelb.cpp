@@ -110,7 +110,7 @@ void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file) {
   zlvsys_free(a, &f->entry_val);
   zlvsys_free(a, &f->owed);
   zlvsys_free(a, &f->owed_active);
-  zlvsys_free(a, &f->left_at);
+  zlvsys_free(a, &f->seen_at);
   zlvsys_free(a, &f->marks);
   zlvsys_free(a, file);
 }
@@ -155,6 +155,7 @@ int factor_b_candidates_create(ZLVENV *env, ZLVLP *lp, const int32_t *l1, int32_
         int32_t v = lists[q][k];
         VarColumn c;
         kb_var_column(d, v, &c);
+        f->active_cols += f->col_active[v] == 0;
         f->col_active[v] = 1;
         kb_for_entries(c, [&](int32_t r, double val) {
           if (r < 0 || r >= m || !f->row_active[r]) return;
@@ -214,6 +215,40 @@ int64_t kb_partition(CandidateRowFile *file, int32_t r, Keep &&keep) {
   return n;
 }
 
+// Step 2 of an update: w marks the listed variables (w is clear on entry
+// and is set for them here); every variable whose mark differs from its
+// active flag sets pending on its rows and takes its mark as its flag.
+// When every active variable is listed, only the listed ones can differ.
+void kb_mark_changes(const LpData *d, CandidateRowFile *file, int32_t n, const int32_t *list,
+                     int32_t *w, uint64_t *work) {
+  const int32_t m = file->m;
+  int32_t listed_active = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t v = list[k];
+    if (w[v] != 0) continue;
+    w[v] = 1;
+    listed_active += file->col_active[v] != 0;
+  }
+  auto change = [&](int32_t v) {
+    VarColumn c;
+    if (kb_var_column(d, v, &c)) {
+      kb_for_entries(c, [&](int32_t r, double) {
+        if (r >= 0 && r < m) file->pending[r] = 1;
+      });
+      *work += 2 * uint64_t(c.len);
+    }
+    file->active_cols += (w[v] != 0) - (file->col_active[v] != 0);
+    file->col_active[v] = w[v];
+  };
+  if (listed_active == file->active_cols) {
+    for (int32_t k = 0; k < n; ++k)
+      if (file->col_active[list[k]] == 0) change(list[k]);
+  } else {
+    for (int32_t v = 0; v < file->nvars; ++v)
+      if (w[v] != file->col_active[v]) change(v);
+  }
+}
+
 // The file's marks, one per variable, all zero between uses (made on
 // first use; null when that fails).
 int32_t *kb_marks(Allocator *a, CandidateRowFile *f) {
@@ -236,11 +271,13 @@ void kb_settle_row(CandidateRowFile *f, int32_t r) {
   uint64_t bits = f->owed[r];
   const int32_t pend = f->pending[r];
   const int64_t b = f->row_start[r], e = f->row_start[r + 1];
-  // Restores at which a column of the row left the candidates.
+  // Restores of the epoch at which a column of the row had left the
+  // candidates (bit t: it was listed by restore t - 1, not by restore t).
+  const int32_t base = f->epoch_base;
   uint64_t changes = 0;
   for (int64_t p = b; p < e; ++p) {
-    const int32_t t = f->left_at[uncomp(f->entry_col[p])];
-    if (t > 0 && t < 64) changes |= uint64_t{1} << t;
+    const int32_t seen = f->seen_at[uncomp(f->entry_col[p])];
+    if (seen >= base && seen < f->last_restore) changes |= uint64_t{1} << (seen - base + 1);
   }
   int64_t turns = 0;
   auto turn = [&]() {
@@ -260,7 +297,7 @@ void kb_settle_row(CandidateRowFile *f, int32_t r) {
       ++turns;
     } else {
       turn();
-      kb_partition(f, r, [&](int32_t v) { return f->left_at[v] > t; });
+      kb_partition(f, r, [&](int32_t v) { return f->seen_at[v] >= base + t; });
     }
     last = t;
   }
@@ -325,18 +362,7 @@ int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t 
   int32_t *w = kb_marks(a, file);
   if (w == nullptr) return 1001;
   uint64_t work = uint64_t(file->nvars) + uint64_t(n);
-  for (int32_t k = 0; k < n; ++k) w[list[k]] = 1;
-  for (int32_t v = 0; v < file->nvars; ++v) {
-    if (w[v] == file->col_active[v]) continue;
-    VarColumn c;
-    if (kb_var_column(d, v, &c)) {
-      kb_for_entries(c, [&](int32_t r, double) {
-        if (r >= 0 && r < m) file->pending[r] = 1;
-      });
-      work += 2 * uint64_t(c.len);
-    }
-    file->col_active[v] = w[v];
-  }
+  kb_mark_changes(d, file, n, list, w, &work);
   for (int32_t r = 0; r < m; ++r) {
     bool inactive = (done != nullptr && done[r] != 0) || (second != nullptr && second[r] == 0);
     if (inactive) {
@@ -371,49 +397,45 @@ int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t
   if (file->owed == nullptr) {
     file->owed = kb_new<uint64_t>(a, m);
     file->owed_active = kb_new<int32_t>(a, m);
-    file->left_at = kb_new<int32_t>(a, file->nvars);
-    if (file->owed == nullptr || file->owed_active == nullptr || file->left_at == nullptr) {
+    file->seen_at = kb_new<int32_t>(a, file->nvars);
+    if (file->owed == nullptr || file->owed_active == nullptr || file->seen_at == nullptr) {
       // Without room to put partitions off, they are done now.
       zlvsys_free(a, &file->owed);
       zlvsys_free(a, &file->owed_active);
-      zlvsys_free(a, &file->left_at);
+      zlvsys_free(a, &file->seen_at);
       return factor_b_candidates_update(env, lp, n, list, nullptr, nullptr, file, clock);
     }
     file->owed_rows = 0;
-    file->restores = 0;
+    file->epoch_base = 1;
+    file->last_restore = 0;
   }
   int32_t *w = kb_marks(a, file);
   if (w == nullptr) return 1001;
   uint64_t work = uint64_t(file->nvars) + uint64_t(n);
-  for (int32_t k = 0; k < n; ++k) w[list[k]] = 1;
-  // The candidate set of restore t is the set of v with left_at[v] > t: an
-  // epoch holds up to 64 restores over sets that only shrink.
-  int32_t t = file->owed_rows > 0 ? file->restores : 0;
-  if (t > 0) {
+  if (file->last_restore >= INT32_MAX - 1) {
+    // Restore numbers start again from 1.
+    kb_settle_all(file);
+    std::fill(file->seen_at, file->seen_at + file->nvars, 0);
+    file->last_restore = 0;
+  }
+  // A restore that lists a variable the restore before it did not list
+  // (or the 65th of an epoch) settles every row and opens a new epoch.
+  const int32_t now = file->last_restore + 1;
+  int32_t t = now - file->epoch_base;
+  if (file->owed_rows == 0) {
+    t = 0;
+  } else {
     bool fits = t < 64;
-    for (int32_t k = 0; k < n && fits; ++k) fits = file->left_at[list[k]] == INT32_MAX;
+    for (int32_t k = 0; k < n && fits; ++k) fits = file->seen_at[list[k]] == now - 1;
     if (!fits) {
       kb_settle_all(file);
       t = 0;
     }
   }
-  int32_t *left_at = file->left_at;
-  for (int32_t v = 0; v < file->nvars; ++v) {
-    if (w[v] == 0) {
-      if (t == 0 || left_at[v] == INT32_MAX) left_at[v] = t;
-    } else if (t == 0) {
-      left_at[v] = INT32_MAX;
-    }
-    if (w[v] == file->col_active[v]) continue;
-    VarColumn c;
-    if (kb_var_column(d, v, &c)) {
-      kb_for_entries(c, [&](int32_t r, double) {
-        if (r >= 0 && r < m) file->pending[r] = 1;
-      });
-      work += 2 * uint64_t(c.len);
-    }
-    file->col_active[v] = w[v];
-  }
+  if (t == 0) file->epoch_base = now;
+  file->last_restore = now;
+  for (int32_t k = 0; k < n; ++k) file->seen_at[list[k]] = now;
+  kb_mark_changes(d, file, n, list, w, &work);
   const uint64_t bit = uint64_t{1} << t;
   for (int32_t r = 0; r < m; ++r) {
     const bool owes = file->owed[r] != 0;
@@ -431,7 +453,6 @@ int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t
       factor_b_candidates_partition_row(file, r, nullptr, clock);
     }
   }
-  file->restores = t + 1;
   for (int32_t k = 0; k < n; ++k) w[list[k]] = 0;
   detclock_charge(clock, work);
   return 0;
@@ -480,6 +501,7 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
       F->open[row] -= 1;
       F->pending[row] += 1;
     }
+    F->active_cols -= F->col_active[v] != 0;
     F->col_active[v] = 0;
     CV[row] = 1;
     A[v] = 1;
@@ -630,6 +652,7 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
               int32_t v = F->entry_col[p];
               if (v < 0 || v == best || A[v] != 0) continue;
               A[v] = -1;
+              F->active_cols -= F->col_active[v] != 0;
               F->col_active[v] = 0;
               VarColumn c;
               if (!kb_var_column(d, v, &c)) continue;
