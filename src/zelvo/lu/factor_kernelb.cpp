@@ -155,7 +155,7 @@ int factor_b_candidates_create(ZLVENV *env, ZLVLP *lp, const int32_t *l1, int32_
         int32_t v = lists[q][k];
         VarColumn c;
         kb_var_column(d, v, &c);
-        f->active_cols += f->col_active[v] == 0;
+        if (pass == 0) f->active_cols += f->col_active[v] == 0;
         f->col_active[v] = 1;
         kb_for_entries(c, [&](int32_t r, double val) {
           if (r < 0 || r >= m || !f->row_active[r]) return;
