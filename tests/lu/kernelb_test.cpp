@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -303,6 +305,158 @@ TEST(CandidateRowFile, BuildComplementAndUpdate) {
                                        &F, nullptr),
             1003);
   factor_b_candidates_free(M.env, &F);
+}
+
+// A restore puts off the partitions of inactive rows: whatever reads a row
+// afterwards must find it as the plain update would have left it, and the
+// clock must be charged the same. Two files of the same candidates go
+// through the same random selections, restores, updates and row
+// operations; one of them restores, the other updates plainly.
+TEST(CandidateRowFile, RestoreReadsAsThePlainUpdate) {
+  const int32_t m = 14, n = 40;
+  std::mt19937 rng(11);
+  DenseMatrix a(m, n);
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < m; ++i)
+      if (rng() % 100 < 30) a.at(i, j) = rng() % 6 == 0 ? 1e-3 : 1.0 + double(rng() % 5);
+  Model M(a, std::string(size_t(m), 'L'));
+  std::vector<int32_t> all(static_cast<size_t>(n));
+  std::iota(all.begin(), all.end(), 0);
+  CandidateRowFile *A = nullptr, *B = nullptr;
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, all.data(), n, nullptr, 0, 1e-2, nullptr, 0,
+                                       nullptr, &A, nullptr),
+            0);
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, all.data(), n, nullptr, 0, 1e-2, nullptr, 0,
+                                       nullptr, &B, nullptr),
+            0);
+  DetClock ca{}, cb{};
+  auto same_row = [&](int32_t r, const std::string &what) {
+    EXPECT_EQ(A->row_active[r], B->row_active[r]) << what << " row " << r;
+    EXPECT_EQ(A->open[r], B->open[r]) << what << " row " << r;
+    EXPECT_EQ(A->pending[r], B->pending[r]) << what << " row " << r;
+    for (int64_t p = A->row_start[r]; p < A->row_start[r + 1]; ++p) {
+      EXPECT_EQ(A->entry_col[p], B->entry_col[p]) << what << " row " << r;
+      EXPECT_EQ(A->entry_val[p], B->entry_val[p]) << what << " row " << r;
+    }
+  };
+  // After anything but a restore: the rows that take part are the same,
+  // the others are inactive in both.
+  auto same_file = [&](const std::string &what) {
+    EXPECT_EQ(ca.count, cb.count) << what;
+    for (int32_t v = 0; v < A->nvars; ++v) EXPECT_EQ(A->col_active[v], B->col_active[v]) << what;
+    for (int32_t r = 0; r < m; ++r) {
+      if (A->row_active[r] != 0) {
+        same_row(r, what);
+      } else {
+        EXPECT_EQ(B->row_active[r], 0) << what << " row " << r;
+        EXPECT_EQ(B->open[r], 0) << what << " row " << r;
+      }
+    }
+  };
+  std::vector<int32_t> cand(all), gone, done(size_t(m), 0);
+  std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(n) + m, 1.0);
+  for (int32_t v = 0; v < n; ++v) w_var[size_t(v)] = 1.0 + double(rng() % 3);
+  auto restore = [&](const std::string &what) {
+    ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, int32_t(cand.size()), cand.data(), nullptr,
+                                         nullptr, A, &ca),
+              0) << what;
+    ASSERT_EQ(factor_b_candidates_restore(M.env, M.lp, int32_t(cand.size()), cand.data(), B, &cb),
+              0) << what;
+    EXPECT_EQ(ca.count, cb.count) << what;
+  };
+  // The last steps only select and restore, over sets that only shrink,
+  // with half of the rows done: the restores outrun an epoch.
+  for (int step = 0; step < 800; ++step) {
+    const std::string what = "step " + std::to_string(step);
+    const bool last = step >= 600;
+    if (step == 600) {
+      cand = all;
+      gone.clear();
+      for (int32_t i = 0; i < m; ++i) done[size_t(i)] = i % 2;
+    }
+    const uint32_t op = last ? 45 + rng() % 20 : rng() % 100;
+    if (op < 45) {
+      // A selection over rows without a pivot (a few more each time, now
+      // and then one given back, or a fresh run), then the restore.
+      if (rng() % 120 == 0) std::fill(done.begin(), done.end(), 0);
+      for (int k = rng() % 3; k > 0; --k) done[size_t(rng() % m)] = 1;
+      if (rng() % 10 == 0) done[size_t(rng() % m)] = 0;
+      std::vector<int32_t> ca_cand(cand), cb_cand(cand), cha(8), chb(8);
+      int32_t na = int32_t(cand.size()), nb = na, nca = -1, ncb = -1;
+      const int32_t limit = 1 + int32_t(rng() % 4);
+      auto sel = [&](CandidateRowFile *F, std::vector<int32_t> &c, int32_t *nc,
+                     std::vector<int32_t> &ch, int32_t *nch, DetClock *clock) {
+        FactorBSelect s;
+        s.chosen = ch.data();
+        s.chosen_count = nch;
+        s.cand = c.data();
+        s.cand_count = nc;
+        s.f = 1e300;
+        s.tol = 1e-9;
+        s.w_row = w_row.data();
+        s.w_var = w_var.data();
+        s.row_done = done.data();
+        s.limit = limit;
+        s.fallback = 1;
+        s.file = F;
+        return factor_b_select_columns(M.env, M.lp, &s, clock);
+      };
+      ASSERT_EQ(sel(A, ca_cand, &na, cha, &nca, &ca), 0) << what;
+      ASSERT_EQ(sel(B, cb_cand, &nb, chb, &ncb, &cb), 0) << what;
+      ASSERT_EQ(nca, ncb) << what;
+      ASSERT_EQ(na, nb) << what;
+      for (int32_t k = 0; k < nca; ++k) EXPECT_EQ(cha[size_t(k)], chb[size_t(k)]) << what;
+      for (int32_t k = 0; k < na; ++k) EXPECT_EQ(ca_cand[size_t(k)], cb_cand[size_t(k)]) << what;
+      same_file(what + " selection");
+      if (nca == 0) continue;
+      for (int32_t k = 0; k < nca; ++k) gone.push_back(cha[size_t(k)]);
+      cand.assign(ca_cand.begin(), ca_cand.begin() + na);
+      restore(what);
+    } else if (op < 65) {
+      // Candidates taken without a selection, or (seldom) given back.
+      if (!last && rng() % 8 == 0 && !gone.empty()) {
+        const size_t k = rng() % gone.size();
+        cand.push_back(gone[k]);
+        gone.erase(gone.begin() + long(k));
+      } else if (!cand.empty() && (!last || rng() % 4 == 0)) {
+        const size_t k = rng() % cand.size();
+        gone.push_back(cand[k]);
+        cand.erase(cand.begin() + long(k));
+      }
+      restore(what);
+    } else if (op < 70) {
+      const int32_t r = int32_t(rng() % m);
+      if (rng() % 2 == 0) {
+        factor_b_candidates_partition_row(A, r, nullptr, &ca);
+        factor_b_candidates_partition_row(B, r, nullptr, &cb);
+      } else {
+        factor_b_candidates_refresh_row(A, r, nullptr, &ca);
+        factor_b_candidates_refresh_row(B, r, nullptr, &cb);
+      }
+      same_row(r, what + " row operation");
+      EXPECT_EQ(ca.count, cb.count) << what;
+    } else if (op < 73) {
+      ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, int32_t(cand.size()), cand.data(), nullptr,
+                                           done.data(), A, &ca),
+                0);
+      ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, int32_t(cand.size()), cand.data(), nullptr,
+                                           done.data(), B, &cb),
+                0);
+      same_file(what + " update");
+    }
+  }
+  // The plain update settles every row: the files are equal.
+  ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, int32_t(cand.size()), cand.data(), nullptr,
+                                       nullptr, A, &ca),
+            0);
+  ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, int32_t(cand.size()), cand.data(), nullptr,
+                                       nullptr, B, &cb),
+            0);
+  for (int32_t r = 0; r < m; ++r) same_row(r, "end");
+  EXPECT_EQ(ca.count, cb.count);
+  EXPECT_EQ(B->owed_rows, 0);
+  factor_b_candidates_free(M.env, &A);
+  factor_b_candidates_free(M.env, &B);
 }
 
 // Selection on rows 0..4 with nothing covered yet.

@@ -201,6 +201,24 @@ struct CandidateRowFile {
   double *entry_val;     // [total]
   int32_t m;
   int32_t nvars;         // matrix-stored variables + m
+  // Partitions that factor_b_candidates_restore puts off until the row is
+  // next read (null until the first restore). Restores are numbered from
+  // 1; an epoch is a run of at most 64 restores from restore epoch_base on
+  // whose candidate sets only shrink, and it ends once no row owes a
+  // partition. Bit t of owed[r]: row r owes the partition of restore
+  // epoch_base + t; owed_active[r] is the row's active flag as those
+  // partitions would have left it; seen_at[v] is the last restore whose
+  // list held variable v (0: none).
+  uint64_t *owed;        // [m]
+  int32_t *owed_active;  // [m]
+  int32_t *seen_at;      // [nvars]
+  int32_t owed_rows;
+  int32_t epoch_base;
+  int32_t last_restore;
+  int32_t *marks;        // [nvars] scratch of the updates, all zero between uses
+  // Variables with col_active 1, or more when a caller cleared flags
+  // directly (the updates then look at every variable).
+  int32_t active_cols;
 };
 
 // Builds the file from the lists l2, l1, l3 (in this order); entries below t
@@ -217,6 +235,15 @@ void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file);
 int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
                                const int32_t *second, const int32_t *done,
                                CandidateRowFile *file, DetClock *clock);
+// factor_b_candidates_update without row flags, for a caller that reads
+// the file only through these operations: a row that is inactive (or
+// owes partitions already) is not partitioned now but owes the partition,
+// charged now, until an operation reads it (a done or second flag of a
+// later update then only makes it inactive again). The arrangement every
+// row has when read is the one the plain update would have given it.
+// 0 or 1001.
+int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
+                                CandidateRowFile *file, DetClock *clock);
 // Reorders the whole row by the column flags (the file's own when null).
 void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const int32_t *flags,
                                        DetClock *clock);

@@ -41,6 +41,12 @@ T *kb_new(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, uint64_t(n > 0 ? n : 1), sizeof(T)));
 }
 
+// Scratch that is written before it is read: not cleared.
+template <class T>
+T *kb_scratch(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
 // Entries of variable v: a matrix column (rows/vals, len) or a unit column.
 struct VarColumn {
   const int32_t *rows = nullptr;
@@ -102,6 +108,10 @@ void factor_b_candidates_free(ZLVENV *env, CandidateRowFile **file) {
   zlvsys_free(a, &f->pending);
   zlvsys_free(a, &f->entry_col);
   zlvsys_free(a, &f->entry_val);
+  zlvsys_free(a, &f->owed);
+  zlvsys_free(a, &f->owed_active);
+  zlvsys_free(a, &f->seen_at);
+  zlvsys_free(a, &f->marks);
   zlvsys_free(a, file);
 }
 
@@ -145,6 +155,7 @@ int factor_b_candidates_create(ZLVENV *env, ZLVLP *lp, const int32_t *l1, int32_
         int32_t v = lists[q][k];
         VarColumn c;
         kb_var_column(d, v, &c);
+        if (pass == 0) f->active_cols += f->col_active[v] == 0;
         f->col_active[v] = 1;
         kb_for_entries(c, [&](int32_t r, double val) {
           if (r < 0 || r >= m || !f->row_active[r]) return;
@@ -180,13 +191,18 @@ int factor_b_candidates_create(ZLVENV *env, ZLVLP *lp, const int32_t *l1, int32_
   return 0;
 }
 
-void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const int32_t *flags,
-                                       DetClock *clock) {
-  const int32_t *g = flags != nullptr ? flags : file->col_active;
+namespace {
+
+// Walks row r's whole range: an entry whose column (complement undone) is
+// not kept is swapped with the last entry not yet examined, and the
+// examined slot is looked at again. Sets the open count, clears pending
+// and returns the number of entries examined.
+template <class Keep>
+int64_t kb_partition(CandidateRowFile *file, int32_t r, Keep &&keep) {
   int64_t p = file->row_start[r], end = file->row_start[r + 1];
   const int64_t n = end - p;
   while (p < end) {
-    if (g[uncomp(file->entry_col[p])] == 0) {
+    if (!keep(uncomp(file->entry_col[p]))) {
       --end;
       std::swap(file->entry_col[p], file->entry_col[end]);
       std::swap(file->entry_val[p], file->entry_val[end]);
@@ -196,11 +212,121 @@ void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const 
   }
   file->open[r] = int32_t(end - file->row_start[r]);
   file->pending[r] = 0;
+  return n;
+}
+
+// Step 2 of an update: w marks the listed variables (w is clear on entry
+// and is set for them here); every variable whose mark differs from its
+// active flag sets pending on its rows and takes its mark as its flag.
+// When every active variable is listed, only the listed ones can differ.
+void kb_mark_changes(const LpData *d, CandidateRowFile *file, int32_t n, const int32_t *list,
+                     int32_t *w, uint64_t *work) {
+  const int32_t m = file->m;
+  int32_t listed_active = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t v = list[k];
+    if (w[v] != 0) continue;
+    w[v] = 1;
+    listed_active += file->col_active[v] != 0;
+  }
+  auto change = [&](int32_t v) {
+    VarColumn c;
+    if (kb_var_column(d, v, &c)) {
+      kb_for_entries(c, [&](int32_t r, double) {
+        if (r >= 0 && r < m) file->pending[r] = 1;
+      });
+      *work += 2 * uint64_t(c.len);
+    }
+    file->active_cols += (w[v] != 0) - (file->col_active[v] != 0);
+    file->col_active[v] = w[v];
+  };
+  if (listed_active == file->active_cols) {
+    for (int32_t k = 0; k < n; ++k)
+      if (file->col_active[list[k]] == 0) change(list[k]);
+  } else {
+    for (int32_t v = 0; v < file->nvars; ++v)
+      if (w[v] != file->col_active[v]) change(v);
+  }
+}
+
+// The file's marks, one per variable, all zero between uses (made on
+// first use; null when that fails).
+int32_t *kb_marks(Allocator *a, CandidateRowFile *f) {
+  if (f->marks == nullptr) f->marks = kb_new<int32_t>(a, f->nvars);
+  return f->marks;
+}
+
+inline bool kb_owes(const CandidateRowFile *f, int32_t r) {
+  return f->owed != nullptr && f->owed[r] != 0;
+}
+
+// Runs the partitions row r owes, in their order, by the candidate sets of
+// their restores (charged when they were put off), and gives the row the
+// active flag and open count they would have left; pending keeps what the
+// updates since then set. A partition by the same set as the one before
+// it (no column of the row left in between) finds the row partitioned
+// already and only turns the part behind the live entries left by one
+// slot, so such runs of partitions cost one rotation.
+void kb_settle_row(CandidateRowFile *f, int32_t r) {
+  uint64_t bits = f->owed[r];
+  const int32_t pend = f->pending[r];
+  const int64_t b = f->row_start[r], e = f->row_start[r + 1];
+  // Restores of the epoch at which a column of the row had left the
+  // candidates (bit t: it was listed by restore t - 1, not by restore t).
+  const int32_t base = f->epoch_base;
+  uint64_t changes = 0;
+  for (int64_t p = b; p < e; ++p) {
+    const int32_t seen = f->seen_at[uncomp(f->entry_col[p])];
+    if (seen >= base && seen < f->last_restore) changes |= uint64_t{1} << (seen - base + 1);
+  }
+  int64_t turns = 0;
+  auto turn = [&]() {
+    const int64_t from = b + f->open[r], k = e - from;
+    if (k > 1 && turns % k != 0) {
+      std::rotate(f->entry_col + from, f->entry_col + from + turns % k, f->entry_col + e);
+      std::rotate(f->entry_val + from, f->entry_val + from + turns % k, f->entry_val + e);
+    }
+    turns = 0;
+  };
+  int32_t last = -1;
+  for (int32_t t = 0; bits != 0; ++t, bits >>= 1) {
+    if ((bits & 1) == 0) continue;
+    // Bits last + 1 .. t: a column left after the last partition.
+    const uint64_t between = last < 0 ? 1 : (changes >> (last + 1)) & ((uint64_t{2} << (t - last - 1)) - 1);
+    if (last >= 0 && between == 0) {
+      ++turns;
+    } else {
+      turn();
+      kb_partition(f, r, [&](int32_t v) { return f->seen_at[v] >= base + t; });
+    }
+    last = t;
+  }
+  turn();
+  f->owed[r] = 0;
+  f->owed_rows -= 1;
+  f->row_active[r] = f->owed_active[r];
+  if (f->owed_active[r] == 0) f->open[r] = 0;
+  f->pending[r] = pend;
+}
+
+void kb_settle_all(CandidateRowFile *f) {
+  for (int32_t r = 0; r < f->m && f->owed_rows > 0; ++r)
+    if (kb_owes(f, r)) kb_settle_row(f, r);
+}
+
+}  // namespace
+
+void factor_b_candidates_partition_row(CandidateRowFile *file, int32_t r, const int32_t *flags,
+                                       DetClock *clock) {
+  if (kb_owes(file, r)) kb_settle_row(file, r);
+  const int32_t *g = flags != nullptr ? flags : file->col_active;
+  const int64_t n = kb_partition(file, r, [&](int32_t v) { return g[v] != 0; });
   if (clock != nullptr) detclock_charge(clock, 3 * uint64_t(n));
 }
 
 void factor_b_candidates_refresh_row(CandidateRowFile *file, int32_t r, const int32_t *excl,
                                      DetClock *clock) {
+  if (kb_owes(file, r)) kb_settle_row(file, r);
   if (file->pending[r] == 0) return;
   int64_t p = file->row_start[r];
   int64_t end = p + file->open[r] + file->pending[r];
@@ -233,35 +359,101 @@ int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t 
     if (list[k] < 0 || list[k] >= file->nvars) return 1003;
   }
   Allocator *a = kb_alloc(env);
-  int32_t *w = kb_new<int32_t>(a, file->nvars);
+  int32_t *w = kb_marks(a, file);
   if (w == nullptr) return 1001;
   uint64_t work = uint64_t(file->nvars) + uint64_t(n);
-  for (int32_t k = 0; k < n; ++k) w[list[k]] = 1;
-  for (int32_t v = 0; v < file->nvars; ++v) {
-    if (w[v] == file->col_active[v]) continue;
-    VarColumn c;
-    if (kb_var_column(d, v, &c)) {
-      kb_for_entries(c, [&](int32_t r, double) {
-        if (r >= 0 && r < m) file->pending[r] = 1;
-      });
-      work += 2 * uint64_t(c.len);
-    }
-    file->col_active[v] = w[v];
-  }
+  kb_mark_changes(d, file, n, list, w, &work);
   for (int32_t r = 0; r < m; ++r) {
     bool inactive = (done != nullptr && done[r] != 0) || (second != nullptr && second[r] == 0);
     if (inactive) {
       file->row_active[r] = 0;
       file->open[r] = 0;
       file->pending[r] = 0;
+      // Its owed partitions stay owed: a row made inactive is not read.
+      if (kb_owes(file, r)) file->owed_active[r] = 0;
       continue;
     }
+    if (kb_owes(file, r)) kb_settle_row(file, r);
     if (file->pending[r] != 0 || file->row_active[r] == 0) {
       factor_b_candidates_partition_row(file, r, nullptr, clock);
     }
     file->row_active[r] = 1;
   }
-  zlvsys_free(a, &w);
+  for (int32_t k = 0; k < n; ++k) w[list[k]] = 0;
+  detclock_charge(clock, work);
+  return 0;
+}
+
+int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
+                                CandidateRowFile *file, DetClock *clock) {
+  if (file == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1003;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  const LpData *d = lp->lpdata;
+  const int32_t m = file->m;
+  for (int32_t k = 0; k < n; ++k) {
+    if (list[k] < 0 || list[k] >= file->nvars) return 1003;
+  }
+  Allocator *a = kb_alloc(env);
+  if (file->owed == nullptr) {
+    file->owed = kb_new<uint64_t>(a, m);
+    file->owed_active = kb_new<int32_t>(a, m);
+    file->seen_at = kb_new<int32_t>(a, file->nvars);
+    if (file->owed == nullptr || file->owed_active == nullptr || file->seen_at == nullptr) {
+      // Without room to put partitions off, they are done now.
+      zlvsys_free(a, &file->owed);
+      zlvsys_free(a, &file->owed_active);
+      zlvsys_free(a, &file->seen_at);
+      return factor_b_candidates_update(env, lp, n, list, nullptr, nullptr, file, clock);
+    }
+    file->owed_rows = 0;
+    file->epoch_base = 1;
+    file->last_restore = 0;
+  }
+  int32_t *w = kb_marks(a, file);
+  if (w == nullptr) return 1001;
+  uint64_t work = uint64_t(file->nvars) + uint64_t(n);
+  if (file->last_restore >= INT32_MAX - 1) {
+    // Restore numbers start again from 1.
+    kb_settle_all(file);
+    std::fill(file->seen_at, file->seen_at + file->nvars, 0);
+    file->last_restore = 0;
+  }
+  // A restore that lists a variable the restore before it did not list
+  // (or the 65th of an epoch) settles every row and opens a new epoch.
+  const int32_t now = file->last_restore + 1;
+  int32_t t = now - file->epoch_base;
+  if (file->owed_rows == 0) {
+    t = 0;
+  } else {
+    bool fits = t < 64;
+    for (int32_t k = 0; k < n && fits; ++k) fits = file->seen_at[list[k]] == now - 1;
+    if (!fits) {
+      kb_settle_all(file);
+      t = 0;
+    }
+  }
+  if (t == 0) file->epoch_base = now;
+  file->last_restore = now;
+  for (int32_t k = 0; k < n; ++k) file->seen_at[list[k]] = now;
+  kb_mark_changes(d, file, n, list, w, &work);
+  const uint64_t bit = uint64_t{1} << t;
+  for (int32_t r = 0; r < m; ++r) {
+    const bool owes = file->owed[r] != 0;
+    if (owes || file->row_active[r] == 0) {
+      // The plain update partitions an inactive or pending row: the
+      // partition is owed and charged as done.
+      if (!owes || file->pending[r] != 0 || file->owed_active[r] == 0) {
+        if (!owes) file->owed_rows += 1;
+        file->owed[r] |= bit;
+        detclock_charge(clock, 3 * uint64_t(file->row_start[r + 1] - file->row_start[r]));
+      }
+      file->owed_active[r] = 1;
+      file->pending[r] = 0;
+    } else if (file->pending[r] != 0) {
+      factor_b_candidates_partition_row(file, r, nullptr, clock);
+    }
+  }
+  for (int32_t k = 0; k < n; ++k) w[list[k]] = 0;
   detclock_charge(clock, work);
   return 0;
 }
@@ -309,6 +501,7 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
       F->open[row] -= 1;
       F->pending[row] += 1;
     }
+    F->active_cols -= F->col_active[v] != 0;
     F->col_active[v] = 0;
     CV[row] = 1;
     A[v] = 1;
@@ -351,7 +544,7 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
     // Column-singleton phase.
     {
       const int32_t nc = *s->cand_count;
-      int32_t *Q = kb_new<int32_t>(a, int64_t(nc) + m);
+      int32_t *Q = kb_scratch<int32_t>(a, int64_t(nc) + m);
       int32_t *K = kb_new<int32_t>(a, nv);
       if (Q == nullptr || K == nullptr) {
         zlvsys_free(a, &Q);
@@ -411,9 +604,9 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
     if (tick_fail()) { st = 25; break; }
     // Row-singleton phase.
     if (s->row_phase && nchosen < s->limit) {
-      int32_t *S1 = kb_new<int32_t>(a, int64_t(m) * 2 + 1);
-      int32_t *S2 = kb_new<int32_t>(a, m);
-      double *key = kb_new<double>(a, m);
+      int32_t *S1 = kb_scratch<int32_t>(a, int64_t(m) * 2 + 1);
+      int32_t *S2 = kb_scratch<int32_t>(a, m);
+      double *key = kb_scratch<double>(a, m);
       if (S1 == nullptr || S2 == nullptr || key == nullptr) {
         zlvsys_free(a, &S1);
         zlvsys_free(a, &S2);
@@ -459,6 +652,7 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
               int32_t v = F->entry_col[p];
               if (v < 0 || v == best || A[v] != 0) continue;
               A[v] = -1;
+              F->active_cols -= F->col_active[v] != 0;
               F->col_active[v] = 0;
               VarColumn c;
               if (!kb_var_column(d, v, &c)) continue;
@@ -525,6 +719,9 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
   *s->chosen_count = nchosen;
   // Leave the file consistent on every path.
   for (int32_t r = 0; r < m; ++r) {
+    // A row that owes partitions and counts as active (the update above
+    // did not get to it) is settled first, so that it is refreshed.
+    if (kb_owes(F, r) && F->owed_active[r] != 0) kb_settle_row(F, r);
     if (F->row_active[r] == 0) {
       F->open[r] = 0;
       F->pending[r] = 0;
@@ -907,7 +1104,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     }
     // The entries of this kind alone are the candidates of the choice; the
     // file is set back to the whole list afterwards.
-    int32_t *pool = kb_new<int32_t>(run.a, n);
+    int32_t *pool = kb_scratch<int32_t>(run.a, n);
     if (pool == nullptr) return 1001;
     int32_t np = 0;
     for (int32_t q = 0; q < *o.cand_count; ++q)
@@ -965,9 +1162,11 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
     *o.cand_count = k;
   }
   kb_count_held(o);
+  // The rows of the file are read next by a selection, whose update lets
+  // the rows with a pivot alone: their partitions are put off.
   if (*run.file != nullptr)
-    return factor_b_candidates_update(run.env, run.lp, *o.cand_count, o.cand, nullptr, nullptr,
-                                      *run.file, run.clock);
+    return factor_b_candidates_restore(run.env, run.lp, *o.cand_count, o.cand, *run.file,
+                                       run.clock);
   return 0;
 }
 

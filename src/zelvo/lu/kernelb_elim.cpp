@@ -1242,8 +1242,11 @@ struct Elim {
   // and patterns, the row entries (U rows included: entries of a removed
   // column leave them) and the steps' columns. `scratch` has room for ncols.
   void factor_b_drop_empty_columns(int32_t *scratch) {
-    int32_t k = 0;
-    for (int32_t j = 0; j < ncols; ++j) scratch[j] = (col_done[j] || ccnt[j] > 0) ? k++ : -1;
+    int32_t k = 0, first = -1;
+    for (int32_t j = 0; j < ncols; ++j) {
+      scratch[j] = (col_done[j] || ccnt[j] > 0) ? k++ : -1;
+      if (first < 0 && scratch[j] < 0) first = j;
+    }
     work += uint64_t(ncols);
     empty = 0;
     if (k == ncols) return;
@@ -1267,20 +1270,32 @@ struct Elim {
       where[j] = -1;
     }
     for (int32_t i = 0; i < m; ++i) {
-      if (rlen[i] == 0) continue;
-      const int64_t s = rbeg[i];
-      int32_t q = 0;
-      for (int32_t t = 0; t < rlen[i]; ++t) {
-        const int32_t n = scratch[P[s + t]];
-        if (n < 0) continue;
-        P[s + q] = n;
-        V[s + q++] = V[s + t];
+      const int32_t len = rlen[i];
+      if (len == 0) continue;
+      int32_t *pos = P + rbeg[i];
+      Real *val = V + rbeg[i];
+      // Entries before the first of a removed column stay where they are;
+      // the columns before the first removed one keep their numbers.
+      int32_t t = 0;
+      for (; t < len; ++t) {
+        if (pos[t] < first) continue;
+        const int32_t n = scratch[pos[t]];
+        if (n < 0) break;
+        pos[t] = n;
       }
-      work += uint64_t(rlen[i]);
+      int32_t q = t;
+      for (++t; t < len; ++t) {
+        const int32_t n = scratch[pos[t]];
+        if (n < 0) continue;
+        pos[q] = n;
+        val[q++] = val[t];
+      }
+      work += uint64_t(len);
       row_truncate(i, q);
       if (!row_done[i]) rcnt[i] = q;
     }
-    for (int32_t t = 0; t < rank; ++t) scol[t] = scratch[scol[t]];
+    for (int32_t t = 0; t < rank; ++t)
+      if (scol[t] >= first) scol[t] = scratch[scol[t]];
     work += uint64_t(rank);
     ncols = k;
   }
