@@ -11,8 +11,10 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -354,9 +356,14 @@ TEST(MakeBranchReduced, ChangesOnRemovedColumnsBecomeRows) {
 
 // ---- Searches branched by the callback -------------------------------------
 
+// How the callback makes its two children.
+enum class Children { TwoBounds, BoundAndRow, BoundsWithCuts };
+
 struct Plan {
-  bool use_row = false;   // the up child as a branching row instead of a bound
+  Children children = Children::TwoBounds;
   int calls = 0, branched = 0, errors = 0;
+  // Rows found pending in the slot of the search's second pool, at most.
+  int32_t most_pending = 0;
   std::vector<int64_t> ids;
 };
 
@@ -394,8 +401,26 @@ int branch_fractional(ZLVCALLBACKCONTEXTptr h, ZLVLONG id, void *handle) {
   ZLVLCNT down = -1, up = -1;
   const double lo = std::floor(x), hi = std::ceil(x);
   const char U = 'U', L = 'L';
+  if (const auto *s = static_cast<const MipSearchState *>(q->search); s != nullptr && s->cutpool2 != nullptr)
+    plan->most_pending = std::max(plan->most_pending, s->cutpool2->pending[0]->count);
+  if (plan->children == Children::BoundsWithCuts) {
+    // Each bound comes with a two-column row it implies (the columns being
+    // nonnegative), so that the branching carries cuts.
+    const int other = (pick + 1) % d->cols;
+    const int ind[2] = {pick, other};
+    const double minus[2] = {1, -1}, plus[2] = {1, 1};
+    const ZLVLNNZ beg = 0;
+    const char LE = 'L', GE = 'G';
+    int st = ZLVLcallbackmakebranch(h, 1, &pick, &U, &lo, 1, 2, &lo, &LE, &beg, ind, minus, 0.0, &down);
+    if (st == 0) st = ZLVLcallbackmakebranch(h, 1, &pick, &L, &hi, 1, 2, &hi, &GE, &beg, ind, plus, 0.0, &up);
+    if (st != 0) ++plan->errors;
+    else ++plan->branched;
+    plan->ids.push_back(down);
+    plan->ids.push_back(up);
+    return st;
+  }
   int st = ZLVLcallbackmakebranch(h, 1, &pick, &U, &lo, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0, &down);
-  if (st == 0 && plan->use_row) {
+  if (st == 0 && plan->children == Children::BoundAndRow) {
     const double one = 1.0;
     const char G = 'G';
     const ZLVLNNZ beg = 0;
@@ -410,7 +435,7 @@ int branch_fractional(ZLVCALLBACKCONTEXTptr h, ZLVLONG id, void *handle) {
   return st;
 }
 
-class CallbackSearch : public ::testing::TestWithParam<bool> {};
+class CallbackSearch : public ::testing::TestWithParam<Children> {};
 
 TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   const double optimum = zelvo_test::known_optimum("miplib3", "p0033");
@@ -425,10 +450,17 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   // The master's own tree: no root workers, whose b&c worker's team on the
   // spare threads may close p0033 before the master branches.
   ZLVsetintparam(e, 2138, -1);
+  if (GetParam() == Children::BoundsWithCuts) {
+    // A tree of some size (over a thousand branchings), every branching
+    // carrying cuts, on one thread.
+    ZLVsetintparam(e, ZLV_PARAM_CUTPASS, -1);
+    ZLVsetintparam(e, ZLV_PARAM_HEURFREQ, -1);
+    ZLVsetintparam(e, ZLV_PARAM_THREADS, 1);
+  }
   ZLVLPptr p = ZLVcreateprob(e, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(e, p, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
   Plan plan;
-  plan.use_row = GetParam();
+  plan.children = GetParam();
   ASSERT_EQ(ZLVcallbacksetfunc(e, p, ZLVCB_CTX_BRANCHING, branch_fractional, &plan), 0);
   EXPECT_EQ(ZLVmipopt(e, p), 0);
   EXPECT_EQ(ZLVgetstat(e, p), 101);
@@ -438,6 +470,9 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   EXPECT_EQ(ZLVgetnodeleftcnt(e, p), 0);
   EXPECT_EQ(plan.errors, 0);
   EXPECT_GT(plan.branched, 0);
+  // The branchings' cuts reach the LPs with their children: none wait in
+  // the pool's slot.
+  EXPECT_EQ(plan.most_pending, 0);
   // Every child the callback made got its own id.
   std::vector<int64_t> ids = plan.ids;
   std::sort(ids.begin(), ids.end());
@@ -447,7 +482,14 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   ZLVcloseZELVO(&e);
 }
 
-INSTANTIATE_TEST_SUITE_P(Children, CallbackSearch, ::testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "BoundAndRow" : "TwoBounds"; });
+INSTANTIATE_TEST_SUITE_P(Children, CallbackSearch,
+                         ::testing::Values(Children::TwoBounds, Children::BoundAndRow, Children::BoundsWithCuts),
+                         [](const auto &info) {
+                           switch (info.param) {
+                             case Children::TwoBounds: return "TwoBounds";
+                             case Children::BoundAndRow: return "BoundAndRow";
+                             default: return "BoundsWithCuts";
+                           }
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -175,6 +176,42 @@ TEST_F(ChildTest, SingleVariableCutsBecomeBounds) {
       EXPECT_EQ(mipcpool_liverows(rec[0].cuts), 0);
     }
   }
+}
+
+// Branchings whose records carry cuts put them into the search's second
+// pool and give the children their pool positions; the worker's LP takes
+// the first child's cuts itself, so the merge leaves nothing pending in
+// the pool's slot however many branchings there are.
+TEST_F(ChildTest, BranchCutsLeaveNothingPending) {
+  ASSERT_EQ(mipcpool_newpool(env, lp->lpdata->rows, kCutDupNone, &st->cutpool2), 0);
+  CutPool *pool = st->cutpool2;
+  const int32_t rows0 = lp->lpdata->rows;
+  const int32_t branchings = 40;
+  for (int32_t i = 0; i < branchings; ++i) {
+    SCOPED_TRACE(i);
+    mipbrnch_setbranch(env, &rec[0], 'U', 0, -1, 2 * i + 10, 2.5, 2, 0);
+    mipbrnch_setbranch(env, &rec[1], 'D', 0, -1, 2 * i + 11, 2.5, 2, 0);
+    for (int q = 0; q < 2; ++q) {
+      if (rec[q].cuts == nullptr) {
+        ASSERT_EQ(mipcpool_newcutlist(env, 4, 16, 0, 0, nullptr, &rec[q].cuts), 0);
+      }
+      // x0 + x1 >= 3 + i + q / 2: two columns, so it stays a cut.
+      int32_t ind[2] = {0, 1};
+      double val[2] = {1, 1};
+      ASSERT_EQ(mipcpool_addcut(env, rec[q].cuts, 23, 1, 2, 'G', 3 + i + 0.5 * q, 1e75, ind, val, nullptr, nullptr,
+                                nullptr),
+                0);
+    }
+    ASSERT_EQ(make(2, 1e75), 0);
+    ASSERT_EQ(nchild, 2);
+    mipnode_free(env, &kids[1]);
+    nchild = 1;
+    EXPECT_EQ(pool->pending[0]->count, 0);
+    EXPECT_EQ(pool->slotidx[0]->count, 0);
+  }
+  // Every cut is active once, and only the first children's cuts are rows.
+  EXPECT_EQ(mipcpool_activelen(pool->active), 2 * branchings);
+  EXPECT_EQ(lp->lpdata->rows, rows0 + branchings);
 }
 
 }  // namespace

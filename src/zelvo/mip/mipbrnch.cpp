@@ -335,7 +335,10 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   }
   if (parent->data != nullptr) parent->data->user_handle = nullptr;
   // Cuts of the kept records enter the thread's slot of the cut pool; the
-  // merge gives their positions in the common list.
+  // merge gives their positions in the common list. It is given no active
+  // position: the children take the cuts as local cuts (the first child's
+  // go straight into the LP below), so nothing is queued for the slot's LP;
+  // a position from 0 would queue the whole active list at every branching.
   CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
   CutIndexList **positions = nullptr;
   if (any_cuts) {
@@ -348,8 +351,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
       mipcpool_clearslot(env, pool, thread);
       st = mipcpool_indexlist_new(env, mipcpool_cutcount(r.cuts), pool, &positions[c]);
       if (st == 0) st = mipcpool_addlisttoslot(env, pool, thread, r.cuts, nullptr, nullptr);
-      int32_t active = 0;
-      if (st == 0) st = mipcpool_mergeslot(env, pool, thread, 0, &active, positions[c]);
+      if (st == 0) st = mipcpool_mergeslot(env, pool, thread, 0, nullptr, positions[c]);
     }
   }
   auto free_positions = [&]() {
