@@ -6,6 +6,7 @@
 // the node LP must be as before each forced code, and no model that has
 // an incumbent at node limit 0 without the forced codes loses it.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <cstdio>
@@ -32,8 +33,13 @@ struct Force {
   ZLVENVptr env = nullptr;
   ZLVLPptr model = nullptr;
   std::vector<int> codes;
-  std::set<std::pair<const void *, int>> done;  // per worker: parallel root workers force their own
-  std::set<const void *> stopped;  // workers whose search a forced code stopped
+  // A search is named by its worker's MIP data and the tick count at which
+  // it began: a later search (after a restart, or the next one of the
+  // solve) may get the freed MIP data's address, and must force its codes
+  // again, or whether it does would depend on the allocator.
+  using Search = std::pair<const void *, uint64_t>;
+  std::set<std::pair<Search, int>> done;  // per search: parallel root workers force their own
+  std::set<Search> stopped;  // searches that a forced code stopped
   int accepted = 0, infeasible = 0, not_restored = 0;
   std::string first_problem;
 };
@@ -77,9 +83,9 @@ void after_run(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Force *>(h);
   std::lock_guard<std::recursive_mutex> guard(f->lock);
   static thread_local bool inside = false;
-  if (inside || f->stopped.count(c->mipdata) != 0 || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
+  const Force::Search who{c->mipdata, c->state != nullptr ? c->state->timing.start_ticks : 0};
+  if (inside || f->stopped.count(who) != 0 || c->env->submip_depth > 0 || (c->node != nullptr && c->node->depth != 0)) return;
   inside = true;
-  const void *who = c->mipdata;
   for (int code : f->codes) {
     if (f->done.count({who, code}) != 0) continue;
     const bool needs_incumbent = code >= 19 && code <= 22;
@@ -210,11 +216,15 @@ TEST_P(SubmipDeterminism, Repeats) {
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     RootResult2 a, b;
-    for (RootResult2 *out : {&a, &b}) {
+    size_t forced[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
       Force f;
       f.codes = {23, 24, 27, 32, 19, 20, 21, 22, 30, 31, 35};
-      run_root(GetParam(), &f, threads, out);
+      run_root(GetParam(), &f, threads, k == 0 ? &a : &b);
+      forced[k] = f.done.size();
     }
+    // Both runs force the same codes in the same searches.
+    EXPECT_EQ(forced[0], forced[1]);
     EXPECT_EQ(a.stat, b.stat);
     EXPECT_EQ(a.nodes, b.nodes);
     EXPECT_EQ(std::memcmp(&a.ticks, &b.ticks, sizeof a.ticks), 0) << a.ticks << " vs " << b.ticks;
