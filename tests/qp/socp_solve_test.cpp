@@ -339,6 +339,9 @@ TEST_F(SocpSolve, InfeasibleAndUnboundedProblems) {
                                         }()},
        3},
       {"open bowl", 0, -1, {}, {bowl}, 2},
+      // min -x over the bowl: unbounded, but no direction of the set
+      // improves the objective (its recession cone is x = 0, y >= 0).
+      {"bowl without an improving ray", -1, 0, {}, {bowl}, 2},
   };
   for (const Small &c : cases) {
     SCOPED_TRACE(c.name);
