@@ -215,7 +215,7 @@ int64_t kb_partition(CandidateRowFile *file, int32_t r, Keep &&keep) {
   return n;
 }
 
-// Step 2 of an update: w marks the listed variables (w is clear on entry
+// The update's marking pass: w marks the listed variables (w is clear on entry
 // and is set for them here); every variable whose mark differs from its
 // active flag sets pending on its rows and takes its mark as its flag.
 // When every active variable is listed, only the listed ones can differ.
@@ -348,16 +348,25 @@ void factor_b_candidates_refresh_row(CandidateRowFile *file, int32_t r, const in
   if (clock != nullptr) detclock_charge(clock, 3 * uint64_t(n));
 }
 
+namespace {
+
+// 1003 unless the file, the problem and every listed variable are valid.
+int kb_update_args(const ZLVLP *lp, int32_t n, const int32_t *list, const CandidateRowFile *file) {
+  if (file == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1003;
+  for (int32_t k = 0; k < n; ++k)
+    if (list[k] < 0 || list[k] >= file->nvars) return 1003;
+  return 0;
+}
+
+}  // namespace
+
 int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
                                const int32_t *second, const int32_t *done,
                                CandidateRowFile *file, DetClock *clock) {
-  if (file == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1003;
+  if (const int bad = kb_update_args(lp, n, list, file); bad != 0) return bad;
   if (clock == nullptr) clock = detmt_dummy_clock();
   const LpData *d = lp->lpdata;
   const int32_t m = file->m;
-  for (int32_t k = 0; k < n; ++k) {
-    if (list[k] < 0 || list[k] >= file->nvars) return 1003;
-  }
   Allocator *a = kb_alloc(env);
   int32_t *w = kb_marks(a, file);
   if (w == nullptr) return 1001;
@@ -386,13 +395,10 @@ int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t 
 
 int factor_b_candidates_restore(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *list,
                                 CandidateRowFile *file, DetClock *clock) {
-  if (file == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1003;
+  if (const int bad = kb_update_args(lp, n, list, file); bad != 0) return bad;
   if (clock == nullptr) clock = detmt_dummy_clock();
   const LpData *d = lp->lpdata;
   const int32_t m = file->m;
-  for (int32_t k = 0; k < n; ++k) {
-    if (list[k] < 0 || list[k] >= file->nvars) return 1003;
-  }
   Allocator *a = kb_alloc(env);
   if (file->owed == nullptr) {
     file->owed = kb_new<uint64_t>(a, m);

@@ -192,6 +192,15 @@ bool active_prefix_has(const CutIndexList *active, int32_t count, int32_t p) {
 // own LP. Only the common list as it stood at the last
 // synchronisation is consulted (a row active there is in the LP already),
 // so the outcome does not depend on what other workers merged since.
+// The common position of r when the common list had made it active by the
+// pool's last synchronisation, else -1. The caller holds the common list's
+// read lock.
+int32_t active_at_sync(const CutPool *pool, CutList *common, const CutIndexList *active, CutRecord *r) {
+  if (common->dup == nullptr || r->sense == 'G') return -1;
+  const int32_t p = hash_find(common->dup, r);
+  return p >= 0 && p < pool->staged_common && active_prefix_has(active, pool->staged_active, p) ? p : -1;
+}
+
 int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,
                CutList *pending, CutIndexList *slotidx) {
   if (list == nullptr || mipcpool_liverows(list) == 0) return 0;
@@ -203,11 +212,7 @@ int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t firs
   mipcpool_rdlock(env, common);
   for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
     CutRecord *r = list->rows[i];
-    if (r == nullptr || r->level < 0) continue;
-    if (common->dup != nullptr && r->sense != 'G') {
-      const int32_t p = hash_find(common->dup, r);
-      if (p >= 0 && p < pool->staged_common && active_prefix_has(active, pool->staged_active, p)) continue;
-    }
+    if (r == nullptr || r->level < 0 || active_at_sync(pool, common, active, r) >= 0) continue;
     int dup = 0;
     int32_t sp = -1;
     st = mipcpool_insertcut(env, pool->staged, r, &dup, &sp);
@@ -241,12 +246,9 @@ int stage_positioned(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_
   for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
     CutRecord *r = list->rows[i];
     if (r == nullptr || r->level < 0) continue;
-    if (common->dup != nullptr && r->sense != 'G') {
-      const int32_t p = hash_find(common->dup, r);
-      if (p >= 0 && p < pool->staged_common && active_prefix_has(active, pool->staged_active, p)) {
-        if (positions != nullptr) st = mipcpool_indexlist_append(env, positions, p);
-        continue;
-      }
+    if (const int32_t p = active_at_sync(pool, common, active, r); p >= 0) {
+      if (positions != nullptr) st = mipcpool_indexlist_append(env, positions, p);
+      continue;
     }
     // Room for the row's installed position first, so that the
     // installation allocates nothing of its own.
