@@ -265,7 +265,7 @@ inline bool kb_owes(const CandidateRowFile *f, int32_t r) {
 // active flag and open count they would have left; pending keeps what the
 // updates since then set. A partition by the same set as the one before
 // it (no column of the row left in between) finds the row partitioned
-// already and only turns the part behind the live entries left by one
+// already and only rotates the entries behind the live ones left by one
 // slot, so such runs of partitions cost one rotation.
 void kb_settle_row(CandidateRowFile *f, int32_t r) {
   uint64_t bits = f->owed[r];

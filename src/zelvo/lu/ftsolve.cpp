@@ -159,33 +159,30 @@ bool rebuild_rows(ZLVENV *env, LuFactorT<Real, Index> *f, int64_t col_len, doubl
 
 namespace {
 
+// Puts the pair (position pos, slot sl) at U step t.
+template <class Real, class Index>
+void place_step(LuFactorT<Real, Index> *f, int32_t t, int32_t pos, int32_t sl) {
+  f->position_of_step[t] = pos;
+  f->slot_of_step[t] = sl;
+  f->step_of_position[pos] = t;
+  f->step_of_slot[sl] = t;
+}
+
 // Exchanges U steps a and b (positions and slots together).
 template <class Real, class Index>
 void swap_steps(LuFactorT<Real, Index> *f, int32_t a, int32_t b) {
   if (a == b) return;
-  std::swap(f->position_of_step[a], f->position_of_step[b]);
-  std::swap(f->slot_of_step[a], f->slot_of_step[b]);
-  f->step_of_position[f->position_of_step[a]] = a;
-  f->step_of_position[f->position_of_step[b]] = b;
-  f->step_of_slot[f->slot_of_step[a]] = a;
-  f->step_of_slot[f->slot_of_step[b]] = b;
+  const int32_t pos = f->position_of_step[a], sl = f->slot_of_step[a];
+  place_step(f, a, f->position_of_step[b], f->slot_of_step[b]);
+  place_step(f, b, pos, sl);
 }
 
 // Moves the pair at U step c to step l and the steps c+1 .. l one step up.
 template <class Real, class Index>
 void rotate_steps(LuFactorT<Real, Index> *f, int32_t c, int32_t l) {
   const int32_t pos = f->position_of_step[c], sl = f->slot_of_step[c];
-  for (int32_t t = c; t < l; ++t) {
-    const int32_t q = f->position_of_step[t + 1], z = f->slot_of_step[t + 1];
-    f->position_of_step[t] = q;
-    f->slot_of_step[t] = z;
-    f->step_of_position[q] = t;
-    f->step_of_slot[z] = t;
-  }
-  f->position_of_step[l] = pos;
-  f->slot_of_step[l] = sl;
-  f->step_of_position[pos] = l;
-  f->step_of_slot[sl] = l;
+  for (int32_t t = c; t < l; ++t) place_step(f, t, f->position_of_step[t + 1], f->slot_of_step[t + 1]);
+  place_step(f, l, pos, sl);
 }
 
 }  // namespace

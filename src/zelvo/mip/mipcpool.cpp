@@ -201,31 +201,46 @@ int32_t active_at_sync(const CutPool *pool, CutList *common, const CutIndexList 
   return p >= 0 && p < pool->staged_common && active_prefix_has(active, pool->staged_active, p) ? p : -1;
 }
 
-int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,
-               CutList *pending, CutIndexList *slotidx) {
+// Walks the live rows of list at first..last-1 for a deferred pool's merge
+// under the common list's read lock: visit(r, p, &stop) gets each row with
+// its common position when the common list had made it active by the last
+// synchronisation (else -1) and returns a status; a nonzero status or stop
+// ends the walk. With clear and a clean walk the list's rows are released.
+template <class Visit>
+int stage_walk(ZLVENV *env, CutPool *pool, CutList *list, int32_t first, int32_t last, int clear, Visit visit) {
   if (list == nullptr || mipcpool_liverows(list) == 0) return 0;
   CutList *common = mipcpool_commonlist(pool);
   const CutIndexList *active = pool->active != nullptr ? pool->active : mipcpool_parentactivelist(pool);
   if (common == nullptr || active == nullptr) return 0;
   if (last > list->count) last = list->count;
   int st = 0;
+  bool stop = false;
   mipcpool_rdlock(env, common);
-  for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
+  for (int32_t i = first < 0 ? 0 : first; i < last && st == 0 && !stop; ++i) {
     CutRecord *r = list->rows[i];
-    if (r == nullptr || r->level < 0 || active_at_sync(pool, common, active, r) >= 0) continue;
-    int dup = 0;
-    int32_t sp = -1;
-    st = mipcpool_insertcut(env, pool->staged, r, &dup, &sp);
-    if (st != 0 || dup || sp < 0) continue;
-    mipcpool_addtypecount(pool, r->type, 1, flag);
-    if (pending == nullptr || slotidx == nullptr) continue;
-    // Named by the position the row will most likely take.
-    st = mipcpool_insertcut(env, pending, pool->staged->rows[sp], nullptr, nullptr);
-    if (st == 0) st = mipcpool_indexlist_append(env, slotidx, pool->staged_common + sp);
+    if (r == nullptr || r->level < 0) continue;
+    st = visit(r, active_at_sync(pool, common, active, r), &stop);
   }
   mipcpool_unlock(common);
   if (st == 0 && clear && list->count > 0) mipcpool_clearheld(list);
   return st;
+}
+
+int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,
+               CutList *pending, CutIndexList *slotidx) {
+  return stage_walk(env, pool, list, first, last, clear, [&](CutRecord *r, int32_t p, bool *) {
+    if (p >= 0) return 0;
+    int dup = 0;
+    int32_t sp = -1;
+    int st = mipcpool_insertcut(env, pool->staged, r, &dup, &sp);
+    if (st != 0 || dup || sp < 0) return st;
+    mipcpool_addtypecount(pool, r->type, 1, flag);
+    if (pending == nullptr || slotidx == nullptr) return 0;
+    // Named by the position the row will most likely take.
+    st = mipcpool_insertcut(env, pending, pool->staged->rows[sp], nullptr, nullptr);
+    if (st == 0) st = mipcpool_indexlist_append(env, slotidx, pool->staged_common + sp);
+    return st;
+  });
 }
 
 // A merge into a pool that stages positions: the live rows of list at
@@ -236,37 +251,25 @@ int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t firs
 // the walk.
 int stage_positioned(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t first, int32_t last, int clear,
                      CutIndexList *positions) {
-  if (list == nullptr || mipcpool_liverows(list) == 0) return 0;
-  CutList *common = mipcpool_commonlist(pool);
-  const CutIndexList *active = pool->active != nullptr ? pool->active : mipcpool_parentactivelist(pool);
-  if (common == nullptr || active == nullptr) return 0;
-  if (last > list->count) last = list->count;
-  int st = 0;
-  mipcpool_rdlock(env, common);
-  for (int32_t i = first < 0 ? 0 : first; i < last && st == 0; ++i) {
-    CutRecord *r = list->rows[i];
-    if (r == nullptr || r->level < 0) continue;
-    if (const int32_t p = active_at_sync(pool, common, active, r); p >= 0) {
-      if (positions != nullptr) st = mipcpool_indexlist_append(env, positions, p);
-      continue;
-    }
+  return stage_walk(env, pool, list, first, last, clear, [&](CutRecord *r, int32_t p, bool *stop) {
+    if (p >= 0) return positions != nullptr ? mipcpool_indexlist_append(env, positions, p) : 0;
     // Room for the row's installed position first, so that the
     // installation allocates nothing of its own.
-    st = grow_index(env, pool->staged_at, int64_t(pool->staged->count) + 1);
+    int st = grow_index(env, pool->staged_at, int64_t(pool->staged->count) + 1);
     int dup = 0;
     int32_t sp = -1;
     if (st == 0) st = mipcpool_insertcut(env, pool->staged, r, &dup, &sp);
-    if (st != 0 || sp < 0) break;
+    if (st != 0 || sp < 0) {
+      *stop = true;
+      return st;
+    }
     if (!dup) {
       pool->staged_at->positions[sp] = -1;
       pool->staged_at->count = pool->staged->count;
       mipcpool_addtypecount(pool, r->type, 1, flag);
     }
-    if (positions != nullptr) st = mipcpool_indexlist_append(env, positions, mipcpool_stagedposition(sp));
-  }
-  mipcpool_unlock(common);
-  if (st == 0 && clear && list->count > 0) mipcpool_clearheld(list);
-  return st;
+    return positions != nullptr ? mipcpool_indexlist_append(env, positions, mipcpool_stagedposition(sp)) : 0;
+  });
 }
 
 // Merges the live rows of list at positions first..last-1 into the pool's
