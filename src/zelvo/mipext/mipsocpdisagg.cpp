@@ -506,8 +506,8 @@ int mipsocpdisagg_presolve(ZLVENV *env, PresolveState *ps, ZLVLP *p, const int32
     std::vector<int64_t> rbeg(size_t(m) + 1, 0);
     for (int32_t i = 0; i < m; ++i) rbeg[size_t(i) + 1] = rbeg[size_t(i)] + rlen[size_t(i)];
     std::vector<int64_t> fill(rbeg.begin(), rbeg.end() - 1);
-    std::vector<int32_t> rind(size_t(rbeg[size_t(m)]));
-    std::vector<double> rval(size_t(rbeg[size_t(m)]));
+    std::vector<int32_t> rind(static_cast<size_t>(rbeg[size_t(m)]));
+    std::vector<double> rval(static_cast<size_t>(rbeg[size_t(m)]));
     for (int32_t j = 0; j < n; ++j)
       for (int64_t t = d->matbeg[j]; t < d->matbeg[j] + d->matcnt[j]; ++t) {
         const int64_t at = fill[size_t(d->matind[t])]++;
