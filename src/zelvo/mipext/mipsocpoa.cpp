@@ -382,16 +382,26 @@ bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, doubl
   return v > tol && (prev == 1e75 || mode > 0 || v > 10000 || v < 0.5 * prev);
 }
 
-double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
-                           double tol, double floor, double *dynamism) {
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double *rhs,
+                           const double *lb, const double *ub, double tol, double floor, double *dynamism) {
   double big = 0;
   for (int32_t t = 0; t < *count; ++t) big = std::max(big, std::fabs(val[t]));
-  const double M = std::max({floor, std::fabs(rhs), big});
+  const double M = std::max({floor, std::fabs(*rhs), big});
   int32_t kept = 0;
   double act = 0, top = 0, low = 1e300;
   for (int32_t t = 0; t < *count; ++t) {
     const double a = val[t];
-    if (drop && std::fabs(a) <= tol * M && std::fabs(a) <= 0.001) continue;
+    if (drop && std::fabs(a) <= tol * M && std::fabs(a) <= 0.001) {
+      // The term leaves with its least activity over the column's bounds
+      // moved into the right-hand side, so the cut still holds at every
+      // point the bounds allow; without that bound the term stays.
+      const double bound = a > 0 ? (lb != nullptr ? lb[ind[t]] : -1e20) : (ub != nullptr ? ub[ind[t]] : 1e20);
+      if (a == 0) continue;
+      if (std::fabs(bound) < 1e20) {
+        *rhs -= a * bound;
+        continue;
+      }
+    }
     ind[kept] = ind[t];
     val[kept] = a;
     ++kept;
@@ -406,7 +416,7 @@ double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double
   } else {
     *dynamism = top / low;
   }
-  if (!ray) act -= rhs;
+  if (!ray) act -= *rhs;
   return act / std::max(top, M);
 }
 
@@ -473,7 +483,8 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
     *taken = false;
     int32_t cnt = int32_t(ind.size());
     double dyn = 1;
-    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), ray, drop, cut_rhs, t, floor, &dyn);
+    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), ray, drop, &cut_rhs, lp->lpdata->lb,
+                                          lp->lpdata->ub, t, floor, &dyn);
     ind.resize(size_t(cnt));
     val.resize(size_t(cnt));
     if (cnt == 0 || !(mode > 1 || sv > 1e-5) || dyn > ratio) return 0;
