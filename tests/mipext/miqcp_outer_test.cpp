@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
@@ -141,6 +142,55 @@ TEST_F(MiqcpOuter, StrategiesAgree) {
   ASSERT_EQ(m.stat, 101);
   EXPECT_NEAR(m.obj, -a.obj, 1e-5 * (1 + std::fabs(a.obj)));
   EXPECT_GE(m.bound, m.obj - 1e-5 * (1 + std::fabs(m.obj)));
+}
+
+// A second search of the same problem (presolve off, so the search state
+// stays on it; a gap tolerance that ends the first search short of a proof,
+// so the second one searches again) relaxes its quadratic rows by the
+// strategy set for it, not by the one the first search used or decided:
+// continuous relaxations under strategy 1 after a search with cuts, with
+// the outcome of a first search.
+TEST_F(MiqcpOuter, SecondSearchTakesTheStrategySetForIt) {
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.5);
+  int st = 0;
+  // min -x1 - 2 x2 - z over x1^2 + x2^2 <= 4 + z, x1 + x2 <= 2.5 z + 1.
+  auto build = [&]() {
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "again");
+    const double obj[] = {-1, -2, -1}, lb[] = {-3, -3, 0}, ub[] = {3, 3, 1};
+    EXPECT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "CCB", nullptr), 0);
+    const int rb = 0, ri[] = {0, 1, 2}, qi[] = {0, 1}, li = 2;
+    const double rv[] = {1, 1, -2.5}, rhs = 1, qv[] = {1, 1}, lv = -1;
+    const char sense = 'L';
+    EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 3, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVaddqconstr(env, lp, 1, 2, 4.0, 'L', &li, &lv, qi, qi, qv, nullptr), 0);
+    return lp;
+  };
+  auto run = [&](ZLVLPptr lp, int strategy, double *obj) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetobjval(env, lp, obj), 0);
+    return ZLVgetstat(env, lp);
+  };
+  for (int first : {2, 0}) {
+    const int second = 1;
+    SCOPED_TRACE("strategy " + std::to_string(first) + " then " + std::to_string(second));
+    ZLVLPptr fresh = build();
+    double want = 0, got = 0, before = 0;
+    const int want_stat = run(fresh, second, &want);
+    ZLVfreeprob(env, &fresh);
+    ZLVLPptr lp = build();
+    ASSERT_EQ(run(lp, first, &before), 102);
+    ASSERT_NE(lp->mipdata, nullptr);
+    const MipSearchState *kept = lp->mipdata->search;
+    const int stat = run(lp, second, &got);
+    ASSERT_EQ(lp->mipdata->search, kept) << "the search state was not kept";
+    EXPECT_EQ(mipsocpoa_wanted(env, lp), second == 2);
+    EXPECT_EQ(stat, want_stat);
+    EXPECT_NEAR(got, want, 1e-6);
+    ZLVfreeprob(env, &lp);
+  }
 }
 
 // The root loop's round budget (hidden 2186): at 1 every run solves the
