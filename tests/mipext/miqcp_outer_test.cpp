@@ -350,8 +350,11 @@ TEST_F(MiqcpOuter, IntegralNodeHandler) {
 // under a team and the tree did not close). 8 integers in [-1, 2] and 4
 // continuous columns in [-2, 2], min c'x under a knapsack row and
 // sum (x_j - m_j)^2 <= r; presolve off, so the quadratic row is the
-// search's own.
+// search's own. Rows the handler added that end non-binding leave the node
+// LP after a solved relaxation too, and the search still closes on the
+// same optimum.
 TEST_F(MiqcpOuter, BallSearchCloses) {
+  mipsocpoa_reset_node_counters();
   uint64_t s = 8 * 131;
   auto range = [&](int lo, int hi) {
     s = s * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -396,6 +399,9 @@ TEST_F(MiqcpOuter, BallSearchCloses) {
     if (threads == 1) first = o.obj;
     EXPECT_NEAR(o.obj, first, 1e-5 * (1 + std::fabs(first)));
   }
+  ConeNodeCounters nc{};
+  mipsocpoa_node_counters(&nc);
+  EXPECT_GT(nc.purged_after_relaxation, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }

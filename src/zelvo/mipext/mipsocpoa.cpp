@@ -1248,7 +1248,7 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 namespace {
 
 std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
-    g_node_completions{0}, g_node_tries{0};
+    g_node_completions{0}, g_node_tries{0}, g_node_purged{0};
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
@@ -1262,6 +1262,7 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->lp_rounds = g_node_rounds.load();
   out->completions = g_node_completions.load();
   out->tries = g_node_tries.load();
+  out->purged_after_relaxation = g_node_purged.load();
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -1272,6 +1273,7 @@ void mipsocpoa_reset_node_counters() {
   g_node_rounds = 0;
   g_node_completions = 0;
   g_node_tries = 0;
+  g_node_purged = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1596,16 +1598,29 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   count(g_node_calls);
   bool through_rounds = false;
   st = body(&through_rounds);
-  // Rows the LP rounds added whose slacks are basic leave the node LP
-  // again, which is solved and evaluated once more. (After a solved
-  // relaxation the LP is not solved again, and the node's later steps
-  // read its solution: its rows stay.)
-  if (st == 0 && through_rounds && !*solved && node->lpdata->rows > rows0) {
-    st = mippurge_purgerows(env, state, node, w, lp->lpdata->rows, rows0, 1, no_lists ? 1 : 0, 0);
-    if (st == 0) st = solve_lp(false, nullptr);
-    if (st == 0) st = evaluate(1);
-    // A point the re-solve moved off the rows is not offered.
-    if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
+  // Rows the handler added whose slacks are basic leave the node LP again
+  // (kept in the purged-cut list unless a solved relaxation decided the
+  // node). Without a solved relaxation the LP is solved and evaluated once
+  // more. After one, the LP is only solved again over the rows left, so
+  // the node's later steps find a solution on it (no iterations: only
+  // non-binding rows went); the relaxation's point and objective stand.
+  if (st == 0 && through_rounds && node->lpdata->rows > rows0) {
+    const int32_t before = node->lpdata->rows;
+    st = mippurge_purgerows(env, state, node, w, lp->lpdata->rows, rows0, *solved && out != 0 ? 0 : 1,
+                            no_lists ? 1 : 0, 0);
+    if (st == 0 && *solved && node->lpdata->rows < before) {
+      g_node_purged.fetch_add(before - node->lpdata->rows, std::memory_order_relaxed);
+      std::copy(w->x, w->x + n, x0.begin());
+      const double kept_obj = w->node_obj;
+      st = solve_lp(false, nullptr);
+      std::copy(x0.begin(), x0.begin() + n, w->x);
+      w->node_obj = *lp_obj = kept_obj;
+    } else if (st == 0 && !*solved) {
+      st = solve_lp(false, nullptr);
+      if (st == 0) st = evaluate(1);
+      // A point the re-solve moved off the rows is not offered.
+      if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
+    }
   }
   if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
   // Without cut lists the rows this node gained leave with it, and its
