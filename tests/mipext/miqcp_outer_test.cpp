@@ -742,10 +742,18 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
 // row by 1.85; with the rows in the model and an incumbent callback, most
 // seeds stored points the callback never saw. Every stored solution meets
 // the callback's rows or was shown to the incumbent callback, and the
-// optimum is the one of the model with the rows in it.
+// optimum is the one of the model with the rows in it. An integral point
+// of the node's continuous relaxation that the cone handler hands back is
+// the point the lazy-constraint callback sees next (before, the lazy loop
+// solved the node LP again and the callback saw the LP's point, off the
+// quadratic rows).
 struct ModelRows {
   const miqpgen::Problem *p = nullptr;
+  const miqpgen::Problem *quad = nullptr;  // the model without the callback's rows
   int calls = 0;
+  int64_t handed = 0;        // relaxation points the cone handler handed back so far
+  int after_handed = 0;      // lazy calls right after such a hand-back
+  int after_handed_off = 0;  // ... at a point off the quadratic rows
   std::vector<std::vector<double>> shown;  // points the incumbent callback saw
 };
 double row_violation(const miqpgen::Problem &p, size_t i, const std::vector<double> &x) {
@@ -760,6 +768,13 @@ int rows_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int
   ++c->calls;
   std::vector<double> x(size_t(p.cols()));
   if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, p.cols() - 1) != 0) return 1;
+  ConeNodeCounters nc{};
+  mipsocpoa_node_counters(&nc);
+  if (c->quad != nullptr && nc.handed > c->handed) {
+    c->handed = nc.handed;
+    ++c->after_handed;
+    if (miqpgen::violation(*c->quad, x, 1e-5) > 1e-6) ++c->after_handed_off;
+  }
   for (size_t i = 0; i < p.a.size(); ++i) {
     if (row_violation(p, i, x) <= 1e-6) continue;
     std::vector<int> ind;
@@ -788,6 +803,7 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
   const miqpgen::Shape shape{3, 2, false, true, 2, 2};
+  int handed_calls = 0;
   for (bool lazy : {true, false})
     for (int seed = 1; seed <= (lazy ? 10 : 4); ++seed) {
       miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 31 + 3, shape);
@@ -807,6 +823,8 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
         ModelRows rows;
         rows.p = &p;
+        rows.quad = &q;
+        mipsocpoa_reset_node_counters();
         if (lazy) ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, rows_callback, &rows), 0);
         else ASSERT_EQ(ZLVsetincumbentcallbackfunc(env, shown_callback, &rows), 0);
         ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
@@ -814,6 +832,8 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
         ZLVsetincumbentcallbackfunc(env, nullptr, nullptr);
         EXPECT_GT(rows.calls, 0) << what;
+        handed_calls += rows.after_handed;
+        EXPECT_EQ(rows.after_handed_off, 0) << what << ": the lazy callback saw the LP's point";
         if (!want.feasible) {
           EXPECT_EQ(ZLVgetstat(env, lp), 103) << what;
         } else {
@@ -837,6 +857,7 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ZLVfreeprob(env, &lp);
       }
     }
+  EXPECT_GT(handed_calls, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);

@@ -1248,7 +1248,8 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 namespace {
 
 std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
-    g_node_completions{0}, g_node_tries{0}, g_node_purged{0};
+    g_node_completions{0}, g_node_tries{0}, g_node_purged{0},
+    g_node_handed{0};
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
@@ -1263,6 +1264,7 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->completions = g_node_completions.load();
   out->tries = g_node_tries.load();
   out->purged_after_relaxation = g_node_purged.load();
+  out->handed = g_node_handed.load();
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -1274,6 +1276,7 @@ void mipsocpoa_reset_node_counters() {
   g_node_completions = 0;
   g_node_tries = 0;
   g_node_purged = 0;
+  g_node_handed = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1516,6 +1519,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
       if (integral && user_checks) {
+        count(g_node_handed);
         out = kEvalIntegral;
         handed_obj = w->node_obj;
         return 0;

@@ -272,6 +272,7 @@ struct ConeNodeCounters {
   int64_t completions;
   int64_t tries;  // node heuristics' try-solution steps after an accepted point
   int64_t purged_after_relaxation;  // rows purged after a solved relaxation
+  int64_t handed;  // integral relaxation points handed back to the caller's checks
 };
 void mipsocpoa_node_counters(ConeNodeCounters *out);
 void mipsocpoa_reset_node_counters();
