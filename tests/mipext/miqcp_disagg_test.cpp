@@ -562,25 +562,50 @@ TEST_F(MiqcpDisagg, PerspectiveSquareCut) {
 }
 
 // The cut cleaning: small coefficients leave only with the drop flag,
-// the activity is scaled, and a cut left without coefficients has
-// dynamism 1; the decision follows the mode and the stored violation.
+// each taking its least activity over its bounds into the right-hand side
+// (a term without that bound stays), the activity is scaled, and a cut
+// left without coefficients has dynamism 1; the decision follows the mode
+// and the stored violation.
 TEST_F(MiqcpDisagg, CleanCutAndDecision) {
   int32_t ind[] = {0, 1, 2};
   double val[] = {2.0, 1e-9, -4.0};
   const double x[] = {1.0, 5.0, 0.25};
+  const double lb[] = {-1e20, -3.0, -1e20}, ub[] = {1e20, 7.0, 1e20};
   int32_t cnt = 3;
-  double dyn = 0;
-  double sv = mipsocpoa_clean_cut(x, &cnt, ind, val, 0, 0, 0.5, 1e-6, 0.1, &dyn);
+  double dyn = 0, rhs = 0.5;
+  double sv = mipsocpoa_clean_cut(x, &cnt, ind, val, 0, 0, &rhs, lb, ub, 1e-6, 0.1, &dyn);
   EXPECT_EQ(cnt, 3);
+  EXPECT_EQ(rhs, 0.5);
   EXPECT_NEAR(dyn, 4.0 / 1e-9, 1);
   EXPECT_NEAR(sv, (2 + 5e-9 - 1 - 0.5) / 4, 1e-12);
-  sv = mipsocpoa_clean_cut(x, &cnt, ind, val, 0, 1, 0.5, 1e-6, 0.1, &dyn);
+  sv = mipsocpoa_clean_cut(x, &cnt, ind, val, 0, 1, &rhs, lb, ub, 1e-6, 0.1, &dyn);
   EXPECT_EQ(cnt, 2);
   EXPECT_EQ(ind[1], 2);
   EXPECT_DOUBLE_EQ(dyn, 2.0);
+  EXPECT_DOUBLE_EQ(rhs, 0.5 + 3e-9);  // 1e-9 x1 >= -3e-9
+  EXPECT_NEAR(sv, (2 - 1 - rhs) / 4, 1e-12);
+  // A negative coefficient leaves with its upper bound; with no bound on
+  // that side (or no bounds given) it stays.
+  int32_t ind2[] = {0, 1, 2};
+  double val2[] = {2.0, -1e-9, 1e-9};
+  const double lb2[] = {-1e20, -1e20, -1e20}, ub2[] = {1e20, 7.0, 1e20};
+  int32_t cnt2 = 3;
+  rhs = 0.5;
+  mipsocpoa_clean_cut(x, &cnt2, ind2, val2, 0, 1, &rhs, lb2, ub2, 1e-6, 0.1, &dyn);
+  ASSERT_EQ(cnt2, 2);
+  EXPECT_EQ(ind2[1], 2);
+  EXPECT_DOUBLE_EQ(rhs, 0.5 + 7e-9);
+  int32_t ind3[] = {0, 1};
+  double val3[] = {2.0, 1e-9};
+  int32_t cnt3 = 2;
+  rhs = 0.5;
+  mipsocpoa_clean_cut(x, &cnt3, ind3, val3, 0, 1, &rhs, nullptr, nullptr, 1e-6, 0.1, &dyn);
+  EXPECT_EQ(cnt3, 2);
+  EXPECT_EQ(rhs, 0.5);
   double tiny[] = {1e-14};
   int32_t one[] = {0}, c1 = 1;
-  mipsocpoa_clean_cut(x, &c1, one, tiny, 1, 0, 0.0, 1e-6, 0.1, &dyn);
+  rhs = 0.0;
+  mipsocpoa_clean_cut(x, &c1, one, tiny, 1, 0, &rhs, lb, ub, 1e-6, 0.1, &dyn);
   EXPECT_EQ(c1, 0);
   EXPECT_EQ(dyn, 1.0);
   double viol[] = {1e75};
@@ -596,6 +621,59 @@ TEST_F(MiqcpDisagg, CleanCutAndDecision) {
 }
 
 }  // namespace
+
+// The aggregated cut of a separable row x6^2 + x7^2 + 2e-6 x8 <= 4 at the
+// boundary point x6 = 2 carries x8 with 1e-6, small enough to be dropped:
+// the cut then moves its right-hand side by x8's bound (x8 >= -10), so the
+// row's point x6 = sqrt(4 + 2e-5), x8 = -10 still satisfies it.
+TEST_F(MiqcpDisagg, AggregatedCutDropsTermsWithTheirBounds) {
+  ZLVLPptr lp = nullptr;
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(install_kinds("dropped", {0, 5}, &lp, &n));
+  const ConeData *cd = lp->qcdata->cones;
+  ASSERT_NE(cd, nullptr);
+  ASSERT_EQ(cd->kinds[2], 3);
+  const int32_t row = cd->rows[2];
+  ASSERT_EQ(ZLVchgcoef(handle, lp, row, 8, 2e-6), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupExact, 0, nullptr, &list), 0);
+  std::vector<double> x(size_t(n), 0.0);
+  x[0] = 10;  // keeps the cones inside
+  x[5] = 10;
+  x[6] = 2;
+  for (int j = 9; j < n; ++j) {
+    const int32_t s2 = mipsocp_conedata_source(cd, j);
+    if (s2 >= 0) x[size_t(j)] = x[size_t(s2)] * x[size_t(s2)];
+  }
+  std::vector<double> viol(size_t(cd->ncons), 1e75);
+  int32_t ncuts = 0;
+  ASSERT_EQ(mipsocpoa_separate_conedata(env, nullptr, lp, list, x.data(), 1e10, 3, 0, viol.data(), &ncuts, nullptr,
+                                        nullptr),
+            0);
+  std::vector<double> y(size_t(n), 0.0);
+  y[0] = y[5] = 10;
+  y[8] = -10;
+  y[6] = std::sqrt(4 + 2e-5);
+  bool found = false;
+  for (int32_t k = 0; k < list->count; ++k) {
+    const CutRecord *c = list->rows[k];
+    bool on6 = false, on8 = false;
+    double a = 0;
+    for (int32_t t = 0; t < c->nnz; ++t) {
+      on6 = on6 || c->indices[t] == 6;
+      on8 = on8 || c->indices[t] == 8;
+      a += c->values[t] * y[size_t(c->indices[t])];
+    }
+    if (!on6) continue;
+    found = true;
+    EXPECT_FALSE(on8);
+    EXPECT_LE(a - c->rhs, 1e-12) << "cut " << k << " cuts off a point of the row";
+  }
+  EXPECT_TRUE(found);
+  mipcpool_freecutlist(env, &list);
+  ZLVfreeprob(handle, &lp);
+}
 
 // The continuous relaxation's point over the linearised form: a
 // disaggregated cone's member columns hold x_m^2 / x_head and its constant

@@ -143,13 +143,13 @@ class MiqcpIndicator : public miqpgen::QuietEnvTest {
     int strategy, threads, preind;
   };
   // Node problems as QCPs (strategies 0 and 1) and the quadratic rows as
-  // cuts (2), with presolve on; presolve off but for the cuts.
+  // cuts (2), with presolve on and off.
   static std::vector<Run> standard_runs() {
     std::vector<Run> runs;
     for (int strategy : {0, 1, 2})
       for (int threads : {1, 3}) {
         runs.push_back(Run{strategy, threads, 1});
-        if (strategy != 2) runs.push_back(Run{strategy, threads, 0});
+        runs.push_back(Run{strategy, threads, 0});
       }
     return runs;
   }

@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
@@ -141,6 +142,55 @@ TEST_F(MiqcpOuter, StrategiesAgree) {
   ASSERT_EQ(m.stat, 101);
   EXPECT_NEAR(m.obj, -a.obj, 1e-5 * (1 + std::fabs(a.obj)));
   EXPECT_GE(m.bound, m.obj - 1e-5 * (1 + std::fabs(m.obj)));
+}
+
+// A second search of the same problem (presolve off, so the search state
+// stays on it; a gap tolerance that ends the first search short of a proof,
+// so the second one searches again) relaxes its quadratic rows by the
+// strategy set for it, not by the one the first search used or decided:
+// continuous relaxations under strategy 1 after a search with cuts, with
+// the outcome of a first search.
+TEST_F(MiqcpOuter, SecondSearchTakesTheStrategySetForIt) {
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.5);
+  int st = 0;
+  // min -x1 - 2 x2 - z over x1^2 + x2^2 <= 4 + z, x1 + x2 <= 2.5 z + 1.
+  auto build = [&]() {
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "again");
+    const double obj[] = {-1, -2, -1}, lb[] = {-3, -3, 0}, ub[] = {3, 3, 1};
+    EXPECT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "CCB", nullptr), 0);
+    const int rb = 0, ri[] = {0, 1, 2}, qi[] = {0, 1}, li = 2;
+    const double rv[] = {1, 1, -2.5}, rhs = 1, qv[] = {1, 1}, lv = -1;
+    const char sense = 'L';
+    EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 3, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVaddqconstr(env, lp, 1, 2, 4.0, 'L', &li, &lv, qi, qi, qv, nullptr), 0);
+    return lp;
+  };
+  auto run = [&](ZLVLPptr lp, int strategy, double *obj) {
+    EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetobjval(env, lp, obj), 0);
+    return ZLVgetstat(env, lp);
+  };
+  for (int first : {2, 0}) {
+    const int second = 1;
+    SCOPED_TRACE("strategy " + std::to_string(first) + " then " + std::to_string(second));
+    ZLVLPptr fresh = build();
+    double want = 0, got = 0, before = 0;
+    const int want_stat = run(fresh, second, &want);
+    ZLVfreeprob(env, &fresh);
+    ZLVLPptr lp = build();
+    ASSERT_EQ(run(lp, first, &before), 102);
+    ASSERT_NE(lp->mipdata, nullptr);
+    const MipSearchState *kept = lp->mipdata->search;
+    const int stat = run(lp, second, &got);
+    ASSERT_EQ(lp->mipdata->search, kept) << "the search state was not kept";
+    EXPECT_EQ(mipsocpoa_wanted(env, lp), second == 2);
+    EXPECT_EQ(stat, want_stat);
+    EXPECT_NEAR(got, want, 1e-6);
+    ZLVfreeprob(env, &lp);
+  }
 }
 
 // The root loop's round budget (hidden 2186): at 1 every run solves the
@@ -300,8 +350,11 @@ TEST_F(MiqcpOuter, IntegralNodeHandler) {
 // under a team and the tree did not close). 8 integers in [-1, 2] and 4
 // continuous columns in [-2, 2], min c'x under a knapsack row and
 // sum (x_j - m_j)^2 <= r; presolve off, so the quadratic row is the
-// search's own.
+// search's own. Rows the handler added that end non-binding leave the node
+// LP after a solved relaxation too, and the search still closes on the
+// same optimum.
 TEST_F(MiqcpOuter, BallSearchCloses) {
+  mipsocpoa_reset_node_counters();
   uint64_t s = 8 * 131;
   auto range = [&](int lo, int hi) {
     s = s * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -346,6 +399,9 @@ TEST_F(MiqcpOuter, BallSearchCloses) {
     if (threads == 1) first = o.obj;
     EXPECT_NEAR(o.obj, first, 1e-5 * (1 + std::fabs(first)));
   }
+  ConeNodeCounters nc{};
+  mipsocpoa_node_counters(&nc);
+  EXPECT_GT(nc.purged_after_relaxation, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
@@ -686,10 +742,18 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
 // row by 1.85; with the rows in the model and an incumbent callback, most
 // seeds stored points the callback never saw. Every stored solution meets
 // the callback's rows or was shown to the incumbent callback, and the
-// optimum is the one of the model with the rows in it.
+// optimum is the one of the model with the rows in it. An integral point
+// of the node's continuous relaxation that the cone handler hands back is
+// the point the lazy-constraint callback sees next (before, the lazy loop
+// solved the node LP again and the callback saw the LP's point, off the
+// quadratic rows).
 struct ModelRows {
   const miqpgen::Problem *p = nullptr;
+  const miqpgen::Problem *quad = nullptr;  // the model without the callback's rows
   int calls = 0;
+  int64_t handed = 0;        // relaxation points the cone handler handed back so far
+  int after_handed = 0;      // lazy calls right after such a hand-back
+  int after_handed_off = 0;  // ... at a point off the quadratic rows
   std::vector<std::vector<double>> shown;  // points the incumbent callback saw
 };
 double row_violation(const miqpgen::Problem &p, size_t i, const std::vector<double> &x) {
@@ -704,6 +768,13 @@ int rows_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int
   ++c->calls;
   std::vector<double> x(size_t(p.cols()));
   if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, p.cols() - 1) != 0) return 1;
+  ConeNodeCounters nc{};
+  mipsocpoa_node_counters(&nc);
+  if (c->quad != nullptr && nc.handed > c->handed) {
+    c->handed = nc.handed;
+    ++c->after_handed;
+    if (miqpgen::violation(*c->quad, x, 1e-5) > 1e-6) ++c->after_handed_off;
+  }
   for (size_t i = 0; i < p.a.size(); ++i) {
     if (row_violation(p, i, x) <= 1e-6) continue;
     std::vector<int> ind;
@@ -732,6 +803,7 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
   const miqpgen::Shape shape{3, 2, false, true, 2, 2};
+  int handed_calls = 0;
   for (bool lazy : {true, false})
     for (int seed = 1; seed <= (lazy ? 10 : 4); ++seed) {
       miqpgen::Problem p = miqpgen::generate(uint64_t(seed) * 31 + 3, shape);
@@ -751,6 +823,8 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ASSERT_EQ(miqpgen::load(env, lp, q), 0) << what;
         ModelRows rows;
         rows.p = &p;
+        rows.quad = &q;
+        mipsocpoa_reset_node_counters();
         if (lazy) ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, rows_callback, &rows), 0);
         else ASSERT_EQ(ZLVsetincumbentcallbackfunc(env, shown_callback, &rows), 0);
         ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
@@ -758,6 +832,8 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
         ZLVsetincumbentcallbackfunc(env, nullptr, nullptr);
         EXPECT_GT(rows.calls, 0) << what;
+        handed_calls += rows.after_handed;
+        EXPECT_EQ(rows.after_handed_off, 0) << what << ": the lazy callback saw the LP's point";
         if (!want.feasible) {
           EXPECT_EQ(ZLVgetstat(env, lp), 103) << what;
         } else {
@@ -781,6 +857,7 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ZLVfreeprob(env, &lp);
       }
     }
+  EXPECT_GT(handed_calls, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 1e-4);
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 1e-6);

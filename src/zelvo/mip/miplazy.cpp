@@ -834,7 +834,9 @@ int miplazy_separate_loop(ZLVENV *env, MipSearchState *state, const char *ctype,
   };
   int st = 0;
   bool go_on = true;
-  if (h1017 != 0 && zlvparams_int_or(env, 2136, 0) >= 0) st = solve(&go_on);
+  // A point the worker holds off the LP's (a cone search's continuous
+  // relaxation optimum) is the candidate: a re-solve would replace it.
+  if (h1017 != 0 && zlvparams_int_or(env, 2136, 0) >= 0 && w->x_off_lp == 0) st = solve(&go_on);
   // Nothing can reject the point: no pending lazy row, no callback asked
   // here and no rejection to enforce.
   if (st == 0 && go_on && !io->from_rejection && !legacy && !benders && !io->cone &&

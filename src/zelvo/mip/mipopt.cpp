@@ -1809,6 +1809,14 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   // phase II switches incumbent pruning off).
   if (had_search && lp->mipdata->search->incumbent != nullptr)
     mipincum_load_params(lp->mipdata->search->incumbent, env);
+  // Unless its tree goes on, a reused search relaxes its quadratic rows by
+  // this run's strategy: the state holds the choice the earlier search made
+  // (an approximation it decided to keep, or continuous relaxations after
+  // it gave the cuts up).
+  if (had_search && !resumable(lp->mipdata->search, lp)) {
+    lp->mipdata->search->miqcpstrat = ip(env, ZLV_PARAM_MIQCPSTRAT);
+    lp->mipdata->search->qrelax_decided = 0;
+  }
   if (lp->mipdata->search->root_ninf < 0) {
     // A search without a processed root starts a fresh run list.
     mipruns_free(env, lp);

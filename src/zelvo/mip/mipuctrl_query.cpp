@@ -463,11 +463,15 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
   double *w = c.worker->x;
   // An unbounded node LP gives its ray, scaled so that its largest entry
-  // is 1e20 in magnitude; any other LP gives its point.
-  s = advance_getray(env, c.node_lp, w);
+  // is 1e20 in magnitude; any other LP gives its point. A point the worker
+  // holds off the LP's (the continuous relaxation's optimum a cone search
+  // hands back for the node) is the node's point and is given as it is.
+  const bool held = c.worker->x_off_lp != 0;
+  s = held ? 1254 : advance_getray(env, c.node_lp, w);
   const bool ray = s == 0;
   if (s == 1254) {
-    if ((s = load_node_x(c)) != 0) return s;
+    if (!held && (s = load_node_x(c)) != 0) return s;
+    s = 0;
   } else if (s != 0) {
     return s;
   }

@@ -382,16 +382,26 @@ bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, doubl
   return v > tol && (prev == 1e75 || mode > 0 || v > 10000 || v < 0.5 * prev);
 }
 
-double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
-                           double tol, double floor, double *dynamism) {
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double *rhs,
+                           const double *lb, const double *ub, double tol, double floor, double *dynamism) {
   double big = 0;
   for (int32_t t = 0; t < *count; ++t) big = std::max(big, std::fabs(val[t]));
-  const double M = std::max({floor, std::fabs(rhs), big});
+  const double M = std::max({floor, std::fabs(*rhs), big});
   int32_t kept = 0;
   double act = 0, top = 0, low = 1e300;
   for (int32_t t = 0; t < *count; ++t) {
     const double a = val[t];
-    if (drop && std::fabs(a) <= tol * M && std::fabs(a) <= 0.001) continue;
+    if (drop && std::fabs(a) <= tol * M && std::fabs(a) <= 0.001) {
+      // The term leaves with its least activity over the column's bounds
+      // moved into the right-hand side, so the cut still holds at every
+      // point the bounds allow; without that bound the term stays.
+      const double bound = a > 0 ? (lb != nullptr ? lb[ind[t]] : -1e20) : (ub != nullptr ? ub[ind[t]] : 1e20);
+      if (a == 0) continue;
+      if (std::fabs(bound) < 1e20) {
+        *rhs -= a * bound;
+        continue;
+      }
+    }
     ind[kept] = ind[t];
     val[kept] = a;
     ++kept;
@@ -406,7 +416,7 @@ double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double
   } else {
     *dynamism = top / low;
   }
-  if (!ray) act -= rhs;
+  if (!ray) act -= *rhs;
   return act / std::max(top, M);
 }
 
@@ -473,7 +483,8 @@ int mipsocpoa_separate_conedata(ZLVENV *env, const MipSearchState *state, ZLVLP 
     *taken = false;
     int32_t cnt = int32_t(ind.size());
     double dyn = 1;
-    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), ray, drop, cut_rhs, t, floor, &dyn);
+    const double sv = mipsocpoa_clean_cut(point, &cnt, ind.data(), val.data(), ray, drop, &cut_rhs, lp->lpdata->lb,
+                                          lp->lpdata->ub, t, floor, &dyn);
     ind.resize(size_t(cnt));
     val.resize(size_t(cnt));
     if (cnt == 0 || !(mode > 1 || sv > 1e-5) || dyn > ratio) return 0;
@@ -1237,7 +1248,8 @@ int mipsocpoa_root_cuts(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, ZLV
 namespace {
 
 std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_node_decided{0}, g_node_rounds{0},
-    g_node_completions{0}, g_node_tries{0};
+    g_node_completions{0}, g_node_tries{0}, g_node_purged{0},
+    g_node_handed{0};
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
@@ -1251,6 +1263,8 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->lp_rounds = g_node_rounds.load();
   out->completions = g_node_completions.load();
   out->tries = g_node_tries.load();
+  out->purged_after_relaxation = g_node_purged.load();
+  out->handed = g_node_handed.load();
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -1261,6 +1275,8 @@ void mipsocpoa_reset_node_counters() {
   g_node_rounds = 0;
   g_node_completions = 0;
   g_node_tries = 0;
+  g_node_purged = 0;
+  g_node_handed = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1503,6 +1519,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
       if (integral && user_checks) {
+        count(g_node_handed);
         out = kEvalIntegral;
         handed_obj = w->node_obj;
         return 0;
@@ -1585,16 +1602,29 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   count(g_node_calls);
   bool through_rounds = false;
   st = body(&through_rounds);
-  // Rows the LP rounds added whose slacks are basic leave the node LP
-  // again, which is solved and evaluated once more. (After a solved
-  // relaxation the LP is not solved again, and the node's later steps
-  // read its solution: its rows stay.)
-  if (st == 0 && through_rounds && !*solved && node->lpdata->rows > rows0) {
-    st = mippurge_purgerows(env, state, node, w, lp->lpdata->rows, rows0, 1, no_lists ? 1 : 0, 0);
-    if (st == 0) st = solve_lp(false, nullptr);
-    if (st == 0) st = evaluate(1);
-    // A point the re-solve moved off the rows is not offered.
-    if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
+  // Rows the handler added whose slacks are basic leave the node LP again
+  // (kept in the purged-cut list unless a solved relaxation decided the
+  // node). Without a solved relaxation the LP is solved and evaluated once
+  // more. After one, the LP is only solved again over the rows left, so
+  // the node's later steps find a solution on it (no iterations: only
+  // non-binding rows went); the relaxation's point and objective stand.
+  if (st == 0 && through_rounds && node->lpdata->rows > rows0) {
+    const int32_t before = node->lpdata->rows;
+    st = mippurge_purgerows(env, state, node, w, lp->lpdata->rows, rows0, *solved && out != 0 ? 0 : 1,
+                            no_lists ? 1 : 0, 0);
+    if (st == 0 && *solved && node->lpdata->rows < before) {
+      g_node_purged.fetch_add(before - node->lpdata->rows, std::memory_order_relaxed);
+      std::copy(w->x, w->x + n, x0.begin());
+      const double kept_obj = w->node_obj;
+      st = solve_lp(false, nullptr);
+      std::copy(x0.begin(), x0.begin() + n, w->x);
+      w->node_obj = *lp_obj = kept_obj;
+    } else if (st == 0 && !*solved) {
+      st = solve_lp(false, nullptr);
+      if (st == 0) st = evaluate(1);
+      // A point the re-solve moved off the rows is not offered.
+      if (st == 0 && out == kEvalIntegral && !mipsocpoa_rows_hold(env, lp, w->x)) cone_infeasible = true;
+    }
   }
   if (st == 0 && through_rounds && !*solved && out == kEvalIntegral && cone_infeasible) out = 5;
   // Without cut lists the rows this node gained leave with it, and its

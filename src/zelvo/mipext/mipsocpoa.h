@@ -82,14 +82,17 @@ int mipsocpoa_separate(ZLVENV *env, const MipSearchState *state, ZLVLP *lp, CutL
 // when v > tol and (no previous value, mode > 0, v > 10000 or v below half
 // the previous value).
 bool mipsocpoa_should_cut(int32_t k, double *viol, int32_t mode, double v, double tol);
-// Cleans the cut sum val[t] x[ind[t]] <= rhs (*count terms, compacted in
+// Cleans the cut sum val[t] x[ind[t]] <= *rhs (*count terms, compacted in
 // place): with drop, coefficients at most tol M and at most 0.001 go, M =
-// max(floor, |rhs|, largest |coefficient|). Returns the activity at x
-// (less rhs unless ray) over max(largest kept |coefficient|, M);
-// *dynamism receives the largest over the smallest kept magnitude (count
-// 0 and dynamism 1 when none is left or the smallest is not above 1e-13).
-double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double rhs,
-                           double tol, double floor, double *dynamism);
+// max(floor, |*rhs|, largest |coefficient|), each with its least activity
+// over the bounds lb/ub (may be null) taken out of *rhs so the cut stays
+// valid; a term whose bound on that side is infinite stays. Returns the
+// activity at x (less *rhs unless ray) over max(largest kept |coefficient|,
+// M); *dynamism receives the largest over the smallest kept magnitude
+// (count 0 and dynamism 1 when none is left or the smallest is not above
+// 1e-13).
+double mipsocpoa_clean_cut(const double *x, int32_t *count, int32_t *ind, double *val, int ray, int drop, double *rhs,
+                           const double *lb, const double *ub, double tol, double floor, double *dynamism);
 // Tangent of the rotated cone y x_h >= x_s^2 at x_s = xs, x_h = h
 // (at least 1e-8): coef_s x_s + coef_y y + coef_h x_h <= 0.
 void mipsocpoa_rotated_tangent(double xs, double h, double *coef_s, double *coef_y, double *coef_h);
@@ -268,6 +271,8 @@ struct ConeNodeCounters {
   int64_t lp_rounds;
   int64_t completions;
   int64_t tries;  // node heuristics' try-solution steps after an accepted point
+  int64_t purged_after_relaxation;  // rows purged after a solved relaxation
+  int64_t handed;  // integral relaxation points handed back to the caller's checks
 };
 void mipsocpoa_node_counters(ConeNodeCounters *out);
 void mipsocpoa_reset_node_counters();
