@@ -44,7 +44,8 @@ double lp_optimum(ZLVENVptr h, ZLVENV *env, ZLVLP *src, int *stat = nullptr) {
   return z;
 }
 
-class MiplibRoot : public MipTest {
+class MiplibRoot : public MipTest,
+                   public ::testing::WithParamInterface<std::pair<std::string, double>> {
  protected:
   MiplibRoot() { search_on_problem = true; }  // reads the node LP of the problem's own search
 };
@@ -53,9 +54,9 @@ class MiplibRoot : public MipTest {
 // objective is the root LP before cuts; the node LP after them between
 // the relaxation and the optimum (or without a point when the root closed
 // the search); every parameter as before.
-TEST_F(MiplibRoot, BannerAndRootLp) {
-  for (const auto &[name, optimum] : zelvo_test::known_optima("miplib3")) {
-    SCOPED_TRACE(name);
+TEST_P(MiplibRoot, BannerAndRootLp) {
+  {
+    const auto &[name, optimum] = GetParam();
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
     int s = 0;
     lp = ZLVcreateprob(handle, &s, name.c_str());
@@ -109,5 +110,8 @@ TEST_F(MiplibRoot, BannerAndRootLp) {
     EXPECT_LE(shown, z + tol) << results.substr(line, 80);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, MiplibRoot, ::testing::ValuesIn(zelvo_test::known_optima("miplib3")),
+                         [](const auto &info) { return info.param.first; });
 
 }  // namespace
