@@ -42,6 +42,11 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
 // Returns 0 with *feasible set, or 1001.
 int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible);
 
+// Whether the duality gap of the iterate is within 50 times the convergence
+// tolerance relative to the objective value with its constant (1e-6 at the
+// default tolerance, the accuracy an optimal objective claims).
+bool barpdpc_objective_accurate(ZLVENV *env, const BarrierModel *model);
+
 int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
                       int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,
                       int64_t *first_iter, double *best_measure, int64_t minit);
