@@ -1218,7 +1218,10 @@ int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted
   for (int32_t j = 0; j < n; ++j) {
     const double xj = std::fabs(it->x[j]) / tau;
     const int64_t b = bp->colbeg[j], e = bp->colend[j];
-    for (int64_t q = b; q < e; ++q) size[bp->rowind[q]] += std::fabs(bp->unitcol[j] ? xj : bp->colval[q] * xj);
+    for (int64_t q = b; q < e; ++q) {
+      const double t = std::fabs(bp->unitcol[j] ? xj : bp->colval[q] * xj);
+      size[bp->rowind[q]] = std::max(size[bp->rowind[q]], t);
+    }
     work += e - b;
   }
   bool ok = true;
@@ -1226,14 +1229,14 @@ int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted
   for (int32_t i = 0; i < m && ok; ++i) {
     const int32_t row = perm != nullptr ? perm[i] : i;
     const double r = R != nullptr && row >= 0 && row < d->rows ? R[row] : 1.0;
-    ok = r * std::fabs(rp[i]) / tau <= tol * (1.0 + r * (std::fabs(bp->rhs[i]) + size[i]));
+    ok = r * std::fabs(rp[i]) / tau <= tol * std::max(1.0, r * std::max(std::fabs(bp->rhs[i]), size[i]));
   }
   if (ok && (bp->boundflags & 1)) {
     const double *ru = C(w, kColRu);
     for (int32_t j = 0; j < n && ok; ++j)
       if (bp->ub[j] < kInf) {
         const double c = cs != nullptr && j < d->wcols ? cs[j] : 1.0;
-        ok = std::fabs(ru[j]) / tau <= tol * (c + std::fabs(bp->ub[j]));
+        ok = std::fabs(ru[j]) / tau <= tol * std::max(c, std::fabs(bp->ub[j]));
       }
   }
   detclock_charge(barinit_clock(env), uint64_t(work + 2 * (n + m)));

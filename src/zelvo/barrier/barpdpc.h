@@ -37,8 +37,9 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt, int32_t *quality,
                  int32_t *permuted);
 // Whether the iterate meets the primal feasibility tolerance on the problem
-// unscaled: every row residual against 1 + |b_i| + sum |a_ij x_j| and every
-// upper-bound residual against 1 + |u_j|. permuted: rows in the factor's order.
+// unscaled: every row residual against the largest of 1, |b_i| and the
+// terms |a_ij x_j| of the row, and every upper-bound residual against
+// max(1, |u_j|). permuted: rows in the factor's order.
 // Returns 0 with *feasible set, or 1001.
 int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible);
 

@@ -25,6 +25,7 @@ namespace {
 constexpr double kInf = 1e20;
 constexpr double kBig = 1e75;
 constexpr double kObjectiveGap = 50.0;
+constexpr double kEqualityReg = 1e-10;
 
 inline double row_sign(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
 
@@ -352,6 +353,15 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     // Factorisation of the augmented system, with the inertia correction
     // under the nonconvex target.
     status = nbd_barrier_diag(env, lp, &it, &w);
+    // Dependent equality rows make the augmented matrix singular; the
+    // built-in factor drops such pivots, the indefinite solver would take
+    // them at roundoff size and return directions that wreck the dual
+    // point near the optimum. A small regularisation of the equality rows
+    // keeps the matrix quasi-definite; the residuals stay exact, so the
+    // iteration converges as before.
+    if (status == 0 && f->mode == 1)
+      for (int32_t i = 0; i < m; ++i)
+        if (d->sense[i] == 'E') w.diag[n + i] += kEqualityReg;
     if (status == 0) status = nbd_factor(env, lp, &w, f, 1, 'b');
     if (status != 0) break;
     w.reg_p = w.reg_e = 0.0;
