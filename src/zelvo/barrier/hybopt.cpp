@@ -214,7 +214,8 @@ bool presolve_formed_dual(const ZLVLP *lp) {
 
 // Whether the postsolved point holds the problem within the feasibility
 // tolerance: each row against the largest of 1, |b_i| and the terms
-// |a_ij x_j| of the row, each bound against max(1, |bound|). Read on the unscaled problem only; a scaled one is not judged.
+// |a_ij x_j| of the row, each bound against max(1, |bound|). Read on the
+// unscaled problem only; a scaled one is not judged.
 // Returns 0 with *feasible set, or 1001.
 int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
   *feasible = true;

@@ -99,17 +99,18 @@ int normal_equations_once(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
                         nullptr, nullptr, nullptr);
 }
 
-// The homogeneous variant that the automatic choice takes for an LP can
-// stall with the rows short of the feasibility tolerance in the problem's
-// units (status 5) where the standard variant converges: such a run is
+// The homogeneous variants (the automatic choice for an LP) can stall with
+// the rows short of the feasibility tolerance in the problem's units
+// (status 5) where the standard variant converges: such an LP run is
 // repeated once by the standard variant, its iterations counted on.
 int normal_equations(ZLVENV *env, ZLVLP *lp, BarrierOutput *out, bool qp) {
   int code = normal_equations_once(env, lp, out);
-  if (code != 5 || qp || lp->barrier != nullptr || zlvparams_int_or(env, ZLV_PARAM_BARALG, 0) != 0) return code;
+  const int32_t alg = zlvparams_int_or(env, ZLV_PARAM_BARALG, 0);
+  if (code != 5 || qp || lp->barrier != nullptr || alg == 3) return code;
   const int64_t first = out->itcnt;
   zlvparams_set_int(env, ZLV_PARAM_BARALG, 3);
   code = normal_equations_once(env, lp, out);
-  zlvparams_set_int(env, ZLV_PARAM_BARALG, 0);
+  zlvparams_set_int(env, ZLV_PARAM_BARALG, alg);
   out->itcnt += first;
   return code;
 }
