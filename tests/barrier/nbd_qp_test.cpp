@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
 // indefinite solver diverged next to the optimum; qforplan unpresolved left
 // a row 1.4e-6 off. By ZLVbaropt and ZLVqpopt, presolved and not: optimal
 // (24 from the augmented-system barrier), at the known objective, the point
-// on the rows and bounds of the model as read.
+// on the rows and bounds of the model as read, the duals stationary.
 class QpDefaultBarrier : public ::testing::TestWithParam<std::tuple<const char *, int, bool>> {};
 
 TEST_P(QpDefaultBarrier, ReachesTheOptimumOnTheModel) {
@@ -350,6 +350,10 @@ TEST_P(QpDefaultBarrier, ReachesTheOptimumOnTheModel) {
   const zelvo_test::PointViolation v = zelvo_test::point_violation(k, x);
   EXPECT_LE(v.row, 1e-6) << "row " << v.row_at;
   EXPECT_LE(v.bound, 1e-6) << "column " << v.col_at;
+  // The duals too: on huestis unpresolved a centrality raise of a column
+  // with a large quadratic term once left its dual residual stale, and the
+  // reported duals 0.16 off stationarity.
+  EXPECT_LE(zelvo_test::solution_kkt(env, lp, k).stationarity, 1e-6);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }
