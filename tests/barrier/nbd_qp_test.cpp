@@ -328,14 +328,11 @@ class QpDefaultBarrier : public ::testing::TestWithParam<std::tuple<const char *
 
 TEST_P(QpDefaultBarrier, ReachesTheOptimumOnTheModel) {
   const auto &[name, presolve, qpopt] = GetParam();
-  int st = 0;
-  ZLVENV *env = ZLVopenZELVO(&st);
-  ASSERT_NE(env, nullptr);
-  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
-  ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
-  ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, presolve);
-  ZLVLP *lp = ZLVcreateprob(env, &st, name);
+  zelvo_test::NbdRun r(false);  // default settings, quiet
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
   ASSERT_NE(lp, nullptr);
+  ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, presolve);
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
   const zelvo_test::KktModel k = zelvo_test::kkt_model(env, lp);
   ASSERT_EQ(qpopt ? ZLVqpopt(env, lp) : ZLVbaropt(env, lp), 0);
@@ -354,8 +351,6 @@ TEST_P(QpDefaultBarrier, ReachesTheOptimumOnTheModel) {
   // with a large quadratic term once left its dual residual stale, and the
   // reported duals 0.16 off stationarity.
   EXPECT_LE(zelvo_test::solution_kkt(env, lp, k).stationarity, 1e-6);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
 }
 
 INSTANTIATE_TEST_SUITE_P(Delicate, QpDefaultBarrier,
