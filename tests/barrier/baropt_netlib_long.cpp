@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "barfix.h"
+#include "kkt_check.h"
 #include "support/support.h"
 
 namespace {
@@ -142,5 +143,44 @@ TEST(BarNetlibDense, TuffForcedDenseCrossoverReachesOptimum) {
   EXPECT_LE(chk.primal, 1e-6);
   EXPECT_LE(chk.dual, 1e-6);
 }
+
+}  // namespace
+
+namespace {
+
+// Every netlib model by ZLVbaropt at default settings (no crossover),
+// presolved and not: status optimal at the known objective, and the point
+// on the model as read with every column within 1e-6 of its bounds
+// (relative to max(1, |bound|)) and every row within 1e-6 relative to
+// max(1, |rhs|, its largest term |a_ij x_j|).
+class BarNetlibPoint : public ::testing::TestWithParam<int> {};
+
+TEST_P(BarNetlibPoint, EveryPointHoldsTheModel) {
+  const int presolve = GetParam();
+  int count = 0;
+  for (const std::string &model : names()) {
+    zelvo_test::BarRun r;
+    ASSERT_EQ(r.read(model), 0) << model;
+    const zelvo_test::KktModel k = zelvo_test::kkt_model(r.env, r.lp);
+    ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Preprocessing_Presolve, presolve), 0);
+    ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0) << model;
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1) << model;
+    double obj = NAN;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    const double want = zelvo_test::netlib_optimum(model);
+    EXPECT_LE(std::fabs(obj - want) / std::max(1.0, std::fabs(want)), 1e-6) << model << " " << obj;
+    std::vector<double> x(size_t(std::max(k.n, 1)));
+    ASSERT_EQ(ZLVgetx(r.env, r.lp, x.data(), 0, k.n - 1), 0);
+    const zelvo_test::PointViolation v = zelvo_test::point_violation(k, x);
+    EXPECT_LE(v.row, 1e-6) << model << " row " << v.row_at;
+    EXPECT_LE(v.bound, 1e-6) << model << " column " << v.col_at;
+    std::printf("%-10s pre %d row %.1e bound %.1e\n", model.c_str(), presolve, v.row, v.bound);
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Default, BarNetlibPoint, ::testing::Values(1, 0),
+                         [](const auto &info) { return info.param != 0 ? std::string("presolved") : std::string("unpresolved"); });
 
 }  // namespace

@@ -151,4 +151,47 @@ inline KktResult kkt_check(const KktModel &k, const std::vector<double> &x, cons
   return r;
 }
 
+// How far x is off the model: the largest row violation relative to
+// max(1, |rhs|, the largest |a_ij x_j| of the row), and the largest bound
+// violation relative to max(1, |bound|), with the row and column where each
+// is largest (-1 when nothing is violated).
+struct PointViolation {
+  double row = 0, bound = 0;
+  int row_at = -1, col_at = -1;
+};
+
+inline PointViolation point_violation(const KktModel &k, const std::vector<double> &x) {
+  PointViolation v;
+  std::vector<double> ax(k.m, 0.0), big(k.m, 0.0);
+  for (int j = 0; j < k.n; ++j) {
+    for (ZLVNNZ p = k.abeg[j]; p < k.abeg[j + 1]; ++p) {
+      ax[k.aind[p]] += k.aval[p] * x[j];
+      big[k.aind[p]] = std::max(big[k.aind[p]], std::fabs(k.aval[p] * x[j]));
+    }
+    const double lo = k.lb[j], hi = k.ub[j];
+    double e = 0.0;
+    if (lo > -1e20) e = std::max(e, (lo - x[j]) / std::max(1.0, std::fabs(lo)));
+    if (hi < 1e20) e = std::max(e, (x[j] - hi) / std::max(1.0, std::fabs(hi)));
+    if (e > v.bound) {
+      v.bound = e;
+      v.col_at = j;
+    }
+  }
+  for (int i = 0; i < k.m; ++i) {
+    double lo, hi;
+    kkt_row_range(k, i, &lo, &hi);
+    double size = std::max({1.0, std::fabs(k.rhs[i]), big[i]});
+    if (lo > -1e20) size = std::max(size, std::fabs(lo));
+    if (hi < 1e20) size = std::max(size, std::fabs(hi));
+    double e = 0.0;
+    if (lo > -1e20) e = std::max(e, (lo - ax[i]) / size);
+    if (hi < 1e20) e = std::max(e, (ax[i] - hi) / size);
+    if (e > v.row) {
+      v.row = e;
+      v.row_at = i;
+    }
+  }
+  return v;
+}
+
 }  // namespace zelvo_test

@@ -28,11 +28,6 @@ TEST_P(NbdQpAll, BaroptUnpresolved) { zelvo_test::expect_qp_model_by_barrier(Get
 TEST_P(NbdQpAll, BaroptDefault) { zelvo_test::expect_qp_model_by_barrier(GetParam(), false, true, false); }
 TEST_P(NbdQpAll, QpMethodFourDefault) { zelvo_test::expect_qp_model_by_barrier(GetParam(), true, true, false); }
 TEST_P(NbdQpAll, BaroptUnpresolvedDefault) {
-  // Unpresolved qscorpio keeps dependent equality rows; near the optimum a
-  // factorisation by the indefinite solver then gives a direction with a
-  // residual of 1e8 and the iteration diverges (the built-in factor drops
-  // those pivots and converges).
-  if (GetParam() == "qscorpio") GTEST_SKIP() << "diverges by the indefinite solver without presolve";
   zelvo_test::expect_qp_model_by_barrier(GetParam(), false, false, false);
 }
 // Presolve keeping a copy of Q: the augmented-system barrier on the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kkt_check.h"
@@ -314,6 +315,51 @@ TEST_P(NbdQpModels, DefaultSolverReachesKnownOptimum) {
 INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
                          ::testing::Values("hs35", "hs51", "hs52", "zecevic2", "genhs28", "tame", "qafiro",
                                            "dualc5"));
+// Models that once ended short of their optimum at default settings:
+// huestis (diagonal Q, rows near 1e-4 against right-hand sides near 1e3) was
+// called infeasible from a start far off its rows; gouldqp3 and s268, whose
+// objective constants cancel most of the objective, stopped 4e-6 and 1e-5
+// off; qscorpio keeps dependent equality rows without presolve, on which the
+// indefinite solver diverged next to the optimum; qforplan unpresolved left
+// a row 1.4e-6 off. By ZLVbaropt and ZLVqpopt, presolved and not: optimal
+// (24 from the augmented-system barrier), at the known objective, the point
+// on the rows and bounds of the model as read, the duals stationary.
+class QpDefaultBarrier : public ::testing::TestWithParam<std::tuple<const char *, int, bool>> {};
+
+TEST_P(QpDefaultBarrier, ReachesTheOptimumOnTheModel) {
+  const auto &[name, presolve, qpopt] = GetParam();
+  zelvo_test::NbdRun r(false);  // default settings, quiet
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  ASSERT_NE(lp, nullptr);
+  ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, presolve);
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+  const zelvo_test::KktModel k = zelvo_test::kkt_model(env, lp);
+  ASSERT_EQ(qpopt ? ZLVqpopt(env, lp) : ZLVbaropt(env, lp), 0);
+  const int stat = ZLVgetstat(env, lp);
+  EXPECT_TRUE(stat == 1 || stat == 24) << stat;
+  double obj = NAN;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  const double z = zelvo_test::known_optimum("qp", name);
+  EXPECT_LE(std::fabs(obj - z), 1e-6 * std::max(1.0, std::fabs(z))) << obj;
+  std::vector<double> x(size_t(k.n));
+  ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, k.n - 1), 0);
+  const zelvo_test::PointViolation v = zelvo_test::point_violation(k, x);
+  EXPECT_LE(v.row, 1e-6) << "row " << v.row_at;
+  EXPECT_LE(v.bound, 1e-6) << "column " << v.col_at;
+  // The duals too: on huestis unpresolved a centrality raise of a column
+  // with a large quadratic term once left its dual residual stale, and the
+  // reported duals 0.16 off stationarity.
+  EXPECT_LE(zelvo_test::solution_kkt(env, lp, k).stationarity, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delicate, QpDefaultBarrier,
+                         ::testing::Combine(::testing::Values("huestis", "gouldqp3", "s268", "qscorpio", "qforplan"),
+                                            ::testing::Values(1, 0), ::testing::Bool()),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "" : "_unpresolved") +
+                                  (std::get<2>(info.param) ? "_qpopt" : "");
+                         });
 
 // ---- Non-convex QPs ------------------------------------------------------------------
 

@@ -41,9 +41,6 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presol
   ASSERT_EQ(ZLVsetintparam(r.env, 1126, q_form), 0);
   ASSERT_NE(r.lp, nullptr);
   const std::string file = data_path("qp/" + name + ".qps.gz");
-  // Optima at or near 0 are compared absolutely, which needs a tighter
-  // convergence tolerance than the default relative one.
-  const bool near0 = name == "hs51" || name == "s268" || name == "tame";
   ASSERT_EQ(ZLVreadcopyprob(r.env, r.lp, file.c_str(), nullptr), 0) << name;
   const KktModel model = kkt_model(r.env, r.lp);
   if (!presolve) {
@@ -52,20 +49,6 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presol
   // "values" has a Q whose factor shows negative pivots of cancellation:
   // its certificate's curvature is within roundoff, so it is taken as
   // convex and solved at its optimum under the default target.
-  if (near0) {
-    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-12), 0);
-  }
-  // qforplan's point is large (objective 7e9): at the default tolerance,
-  // relative to the 1-norm of the whole point, one of its rows keeps a
-  // residual of 1.4e-6.
-  if (name == "qforplan") {
-    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-9), 0);
-  }
-  // gouldqp3's objective constant cancels all but 2.06 of terms near 3e4:
-  // 1e-6 of the optimum is 7e-11 of the terms.
-  if (name == "gouldqp3") {
-    ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_Barrier_ConvergeTol, 1e-10), 0);
-  }
   if (qpopt) {
     ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_QPMethod, 4), 0);
     ASSERT_EQ(ZLVqpopt(r.env, r.lp), 0) << name;
@@ -77,7 +60,7 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presol
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   const double z = known_optimum("qp", name);
-  EXPECT_LE(std::fabs(obj - z), near0 ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z))) << name << " " << obj;
+  EXPECT_LE(std::fabs(obj - z), 1e-6 * std::max(1.0, std::fabs(z))) << name << " " << obj;
   const KktResult k = solution_kkt(r.env, r.lp, model);
   EXPECT_LE(k.primal, 1e-6) << name;
   EXPECT_LE(k.stationarity, 1e-6) << name;

@@ -27,8 +27,6 @@ class QpCrossModelsLong : public ::testing::TestWithParam<Param> {};
 
 TEST_P(QpCrossModelsLong, OptimalBasisAtTheKnownOptimum) {
   const auto &[name, way, presolve] = GetParam();
-  if (name == "qscorpio" && presolve == 0)
-    GTEST_SKIP() << "the unpresolved barrier diverges after converging (dependent equality rows)";
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);

@@ -352,8 +352,13 @@ TEST(QpCrossRun, ReportedPointsSolveTheKktRows) {
     ASSERT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
     double obj = 0.0;
     const std::string v = kkt_violations(e.env, lp, &obj);
-    if (itlim >= 0) {
-      EXPECT_EQ(ZLVgetstat(e.env, lp), 10);
+    // The barrier's point can leave the crossover fewer pivots than a
+    // limit allows: such a run ends optimal and is checked as one.
+    const int stat = ZLVgetstat(e.env, lp);
+    if (itlim == 0) {
+      EXPECT_EQ(stat, 10);
+    }
+    if (itlim >= 0 && stat == 10) {
       EXPECT_EQ(v.find("stationarity"), std::string::npos) << v;
     } else {
       EXPECT_EQ(ZLVgetstat(e.env, lp), 1);

@@ -297,6 +297,7 @@ void barcentr_recentre(ZLVENV *env, BarrierModel *model) {
   Recentre rc{bp, it, w, bariter_trial_complementarity(model, clk, 0.0, 0.0) / P, 0.0};
   // Phase 1: duals.
   rc.allowance = std::max(1e-7, barstart_norm1(w->vec[kVecRd], n + m, clk) / P);
+  const double a1 = rc.allowance;
   double rpnorm;
   if (barstart_split(T, int64_t(n) + m)) {
     rpnorm = run_phase(env, duals_task, &rc, T, n, m);
@@ -314,6 +315,8 @@ void barcentr_recentre(ZLVENV *env, BarrierModel *model) {
   }
   // Phase 3: columns, in order on this thread (they share the row residuals).
   const double a3 = std::max(1e-7, rpnorm / P), mu = rc.mu;
+  const double *qdiag = bp->qobj;
+  double *rd = w->vec[kVecRd];
   int64_t work = 0;
   for (int32_t j = 0; j < n; ++j) {
     if (!(l[j] > -kInf)) continue;
@@ -327,8 +330,15 @@ void barcentr_recentre(ZLVENV *env, BarrierModel *model) {
     }
     work += bp->colend[j] - bp->colbeg[j];
     if (uppers) g = std::min(g, ru[j] > 0.0 ? ru[j] + a3 : a3);
+    // With a quadratic term the raise also moves the column's dual
+    // residual, by sigma q_j per unit: it is capped by the dual allowance
+    // the same way and the residual kept up to date, so that the
+    // termination test never judges a residual the raise has made stale.
+    const double qj = qdiag != nullptr ? double(bp->objsense) * qdiag[j] : 0.0;
+    if (qj != 0.0) g = std::min(g, (qj * rd[j] < 0.0 ? std::fabs(rd[j]) + a1 : a1) / std::fabs(qj));
     if (g > 0.5 * d) {
       x[j] += g;
+      rd[j] += qj * g;
       if (uppers) ru[j] -= g;
       for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) rp[bp->rowind[q]] -= bp->colval[q] * g;
     }

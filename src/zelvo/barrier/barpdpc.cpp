@@ -1111,8 +1111,17 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
               if (bp->ub[j] < kInf) S3 += (bp->ub[j] - it->x[j] - it->t[j]) * it->w[j];
           detclock_charge(clk, uint64_t(3 * (n + m)));
           const double T = 100.0 * it->compl_;
-          if (std::fabs(S2) + std::fabs(S3) >= T) status = 3;
-          else if (std::fabs(S1) >= T) status = 2;
+          // The residual products explain the gap only once the residual
+          // they weigh has stopped falling: from a start far off the rows
+          // (a badly scaled objective makes the complementarity small
+          // against objective values near 1e19 long before the point is
+          // feasible) the run goes on while that residual still halves
+          // every five iterations.
+          const int k5 = int((iter + 15) % 20);
+          const bool pfalls = it->priminf + it->upperinf < 0.5 * w->ring_pinf[k5];
+          const bool dfalls = it->dualinf < 0.5 * w->ring_dinf[k5];
+          if (std::fabs(S2) + std::fabs(S3) >= T) status = pfalls ? 0 : 3;
+          else if (std::fabs(S1) >= T) status = dfalls ? 0 : 2;
           else {
             status = 6;
             if (disp != 0) say(env, " Barrier cannot determine infeasibility.\n");
@@ -1209,7 +1218,10 @@ int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted
   for (int32_t j = 0; j < n; ++j) {
     const double xj = std::fabs(it->x[j]) / tau;
     const int64_t b = bp->colbeg[j], e = bp->colend[j];
-    for (int64_t q = b; q < e; ++q) size[bp->rowind[q]] += std::fabs(bp->unitcol[j] ? xj : bp->colval[q] * xj);
+    for (int64_t q = b; q < e; ++q) {
+      const double t = std::fabs(bp->unitcol[j] ? xj : bp->colval[q] * xj);
+      size[bp->rowind[q]] = std::max(size[bp->rowind[q]], t);
+    }
     work += e - b;
   }
   bool ok = true;
@@ -1217,20 +1229,27 @@ int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted
   for (int32_t i = 0; i < m && ok; ++i) {
     const int32_t row = perm != nullptr ? perm[i] : i;
     const double r = R != nullptr && row >= 0 && row < d->rows ? R[row] : 1.0;
-    ok = r * std::fabs(rp[i]) / tau <= tol * (1.0 + r * (std::fabs(bp->rhs[i]) + size[i]));
+    ok = r * std::fabs(rp[i]) / tau <= tol * std::max(1.0, r * std::max(std::fabs(bp->rhs[i]), size[i]));
   }
   if (ok && (bp->boundflags & 1)) {
     const double *ru = C(w, kColRu);
     for (int32_t j = 0; j < n && ok; ++j)
       if (bp->ub[j] < kInf) {
         const double c = cs != nullptr && j < d->wcols ? cs[j] : 1.0;
-        ok = std::fabs(ru[j]) / tau <= tol * (c + std::fabs(bp->ub[j]));
+        ok = std::fabs(ru[j]) / tau <= tol * std::max(c, std::fabs(bp->ub[j]));
       }
   }
   detclock_charge(barinit_clock(env), uint64_t(work + 2 * (n + m)));
   zlvsys_free(a, &size);
   *feasible = ok;
   return 0;
+}
+
+bool barpdpc_objective_accurate(ZLVENV *env, const BarrierModel *model) {
+  const BarrierProblem *bp = model->problem;
+  const BarrierIterate *it = model->iterate;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_BAREPCOMP, 1e-8);
+  return std::fabs(it->gap) <= 50.0 * tol * (1.0 + std::fabs(it->primobj + bp->objoffset));
 }
 
 // ---- The iteration -------------------------------------------------------------
@@ -1305,10 +1324,14 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     if (status == 1) {
       if (const int st = barpdpc_unscaled_feasible(env, model, *permuted, &holds); st != 0) return st;
     }
-    if (!holds) {
+    // The gap is measured against the objective without its constant; where
+    // the constant cancels most of it the value reported (constant
+    // included) must still be within the accuracy an optimum claims.
+    const bool accurate = status != 1 || !holds || barpdpc_objective_accurate(env, model);
+    if (!holds || !accurate) {
       status = 0;
       first_iter = -1;
-      refused = true;
+      if (!holds) refused = true;
       bariter_check_residuals(env, model, *itcnt);
     }
     if (*itcnt == first_iter) bariter_check_residuals(env, model, *itcnt);

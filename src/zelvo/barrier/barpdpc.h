@@ -37,10 +37,16 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt, int32_t *quality,
                  int32_t *permuted);
 // Whether the iterate meets the primal feasibility tolerance on the problem
-// unscaled: every row residual against 1 + |b_i| + sum |a_ij x_j| and every
-// upper-bound residual against 1 + |u_j|. permuted: rows in the factor's order.
+// unscaled: every row residual against the largest of 1, |b_i| and the
+// terms |a_ij x_j| of the row, and every upper-bound residual against
+// max(1, |u_j|). permuted: rows in the factor's order.
 // Returns 0 with *feasible set, or 1001.
 int barpdpc_unscaled_feasible(ZLVENV *env, BarrierModel *model, int32_t permuted, bool *feasible);
+
+// Whether the duality gap of the iterate is within 50 times the convergence
+// tolerance relative to the objective value with its constant (1e-6 at the
+// default tolerance, the accuracy an optimal objective claims).
+bool barpdpc_objective_accurate(ZLVENV *env, const BarrierModel *model);
 
 int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64_t pairs,
                       int64_t iter, double *out_pinf, double *out_obj, int64_t iter0,

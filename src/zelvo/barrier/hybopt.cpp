@@ -213,8 +213,9 @@ bool presolve_formed_dual(const ZLVLP *lp) {
 }
 
 // Whether the postsolved point holds the problem within the feasibility
-// tolerance: each row against 1 + |b_i| + sum |a_ij x_j|, each bound against
-// 1 + |bound|. Read on the unscaled problem only; a scaled one is not judged.
+// tolerance: each row against the largest of 1, |b_i| and the terms
+// |a_ij x_j| of the row, each bound against max(1, |bound|). Read on the
+// unscaled problem only; a scaled one is not judged.
 // Returns 0 with *feasible set, or 1001.
 int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
   *feasible = true;
@@ -226,8 +227,8 @@ int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
   const double *x = s->x;
   bool ok = true;
   for (int32_t j = 0; j < n && ok; ++j) {
-    if (d->lb[j] > -1e20) ok = d->lb[j] - x[j] <= tol * (1.0 + std::fabs(d->lb[j]));
-    if (ok && d->ub[j] < 1e20) ok = x[j] - d->ub[j] <= tol * (1.0 + std::fabs(d->ub[j]));
+    if (d->lb[j] > -1e20) ok = d->lb[j] - x[j] <= tol * std::max(1.0, std::fabs(d->lb[j]));
+    if (ok && d->ub[j] < 1e20) ok = x[j] - d->ub[j] <= tol * std::max(1.0, std::fabs(d->ub[j]));
   }
   if (!ok || m == 0) {
     *feasible = ok;
@@ -244,7 +245,7 @@ int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
       if (i < 0 || i >= m) continue;
       const double v = d->matval[k] * x[j];
       act[i] += v;
-      size[i] += std::fabs(v);
+      size[i] = std::max(size[i], std::fabs(v));
     }
     work += uint64_t(e - b);
   }
@@ -262,7 +263,8 @@ int postsolved_point_feasible(ZLVENV *env, ZLVLP *lp, bool *feasible) {
       default: break;
     }
     const double v = std::max(lo - act[i], act[i] - hi);
-    ok = v <= tol * (1.0 + std::fabs(d->rhs[i]) + size[i]);
+    ok = v <= tol * std::max({1.0, std::fabs(lo) < 1e300 ? std::fabs(lo) : 0.0,
+                              std::fabs(hi) < 1e300 ? std::fabs(hi) : 0.0, size[i]});
   }
   zlvsys_free(env->allocator, &act);
   detmt_charge(env, work + uint64_t(2 * n + 2 * m));

@@ -24,6 +24,8 @@ namespace {
 
 constexpr double kInf = 1e20;
 constexpr double kBig = 1e75;
+constexpr double kObjectiveGap = 50.0;
+constexpr double kEqualityReg = 1e-10;
 
 inline double row_sign(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
 
@@ -41,6 +43,40 @@ double half_xqx(ZLVLP *lp, const double *x) {
       for (int64_t p = q->beg[j]; p < q->beg[j] + q->cnt[j]; ++p) h += 0.5 * q->val[p] * x[q->rowind[p]] * x[j];
   }
   return h;
+}
+
+// Whether x holds the rows and bounds in the problem's own units within
+// the feasibility tolerance: each row residual rp (scaled) against the
+// largest of 1, |b_i| and |a_ij x_j| over the row, each bound against
+// max(1, |bound|). Returns 0 with *ok set, or 1001.
+int holds_in_units(ZLVENV *env, const LpData *d, const double *x, const double *rp, bool *ok) {
+  *ok = true;
+  const int32_t n = d->wcols, m = d->rows;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double *R = d->act_colscale != nullptr ? d->act_rowscale : nullptr;
+  const double *C = R != nullptr ? d->act_colscale : nullptr;
+  for (int32_t j = 0; j < n && *ok; ++j) {
+    const double c = C != nullptr ? C[j] : 1.0;
+    if (d->lb[j] > -kInf) *ok = (d->lb[j] - x[j]) / c <= tol * std::max(1.0, std::fabs(d->lb[j]) / c);
+    if (*ok && d->ub[j] < kInf) *ok = (x[j] - d->ub[j]) / c <= tol * std::max(1.0, std::fabs(d->ub[j]) / c);
+  }
+  if (!*ok || m == 0) return 0;
+  Allocator *a = barinit_alloc(env);
+  auto *size = static_cast<double *>(zlvsys_calloc(a, size_t(m), sizeof(double)));
+  if (size == nullptr) return 1001;
+  int64_t work = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p)
+      size[d->matind[p]] = std::max(size[d->matind[p]], std::fabs(d->matval[p] * x[j]));
+    work += d->matend[j] - d->matbeg[j];
+  }
+  for (int32_t i = 0; i < m && *ok; ++i) {
+    const double r = R != nullptr ? R[i] : 1.0;
+    *ok = r * std::fabs(rp[i]) <= tol * std::max(1.0, r * std::max(std::fabs(d->rhs[i]), size[i]));
+  }
+  zlvsys_free(a, &size);
+  detclock_charge(barinit_clock(env), uint64_t(work + n + m));
+  return 0;
 }
 
 thread_local NbdRunCounters last_counters;
@@ -254,7 +290,20 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     auto ratio = [](double now, double was) { return was == 0.0 ? 1.0 : now / was; };
     const double rc = ratio(comp, oc), rg = std::fabs(ratio(gap, og)), rp = ratio(w.rpnorm, op),
                  rdr = ratio(w.rdnorm, od);
-    if (std::fabs(gap) < (1 + std::fabs(D)) * w.tol && pok && dok) {
+    // A point that meets the tests must also hold the rows and bounds in
+    // the problem's units, and its gap must be within 50 times the
+    // tolerance of the objective value with its constant (the tests measure
+    // it without the constant, which can cancel most of it); else the
+    // iterations go on, with no verdict of infeasibility drawn from such a
+    // point.
+    const bool converged = std::fabs(gap) < (1 + std::fabs(D)) * w.tol && pok && dok;
+    bool accepted = false;
+    if (converged && std::fabs(gap) <= kObjectiveGap * w.tol * (1 + std::fabs(pobj))) {
+      bool holds = true;
+      if ((status = holds_in_units(env, d, it.x, w.rp, &holds)) != 0) break;
+      accepted = holds;
+    }
+    if (accepted) {
       status = 24;
     } else if (k >= stall_from &&
                ((*primal_reached && *dual_reached && rc > 0.9 && rg > 0.9) ||
@@ -263,7 +312,7 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
                 (!*primal_reached && !*dual_reached && rp > 0.99 && rdr > 0.99))) {
       status = 6;
     } else {
-      if ((std::max(std::fabs(P), std::fabs(D)) + 1) * w.tol > std::fabs(comp)) {
+      if (!converged && (std::max(std::fabs(P), std::fabs(D)) + 1) * w.tol > std::fabs(comp)) {
         double ex = 0.0, ey = 0.0, eu = 0.0;
         for (int32_t e = 0; e < c; ++e) ex += it.x[e] * w.rd[e];
         for (int32_t i = 0; i < m; ++i) ey += it.y[i] * w.rp[i];
@@ -304,6 +353,15 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     // Factorisation of the augmented system, with the inertia correction
     // under the nonconvex target.
     status = nbd_barrier_diag(env, lp, &it, &w);
+    // Dependent equality rows make the augmented matrix singular; the
+    // built-in factor drops such pivots, the indefinite solver would take
+    // them at roundoff size and return directions that wreck the dual
+    // point near the optimum. A small regularisation of the equality rows
+    // keeps the matrix quasi-definite; the residuals stay exact, so the
+    // iteration converges as before.
+    if (status == 0 && f->mode == 1)
+      for (int32_t i = 0; i < m; ++i)
+        if (d->sense[i] == 'E') w.diag[n + i] += kEqualityReg;
     if (status == 0) status = nbd_factor(env, lp, &w, f, 1, 'b');
     if (status != 0) break;
     w.reg_p = w.reg_e = 0.0;

@@ -93,6 +93,28 @@ int augmented(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
                   &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible);
 }
 
+int normal_equations_once(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
+  return barpdpc_driver(env, lp, lp->barrier, out->x, out->slack, out->dj, out->pi, &out->objval,
+                        &out->pfeas, &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible, nullptr,
+                        nullptr, nullptr, nullptr);
+}
+
+// The homogeneous variants (the automatic choice for an LP) can stall with
+// the rows short of the feasibility tolerance in the problem's units
+// (status 5) where the standard variant converges: such an LP run is
+// repeated once by the standard variant, its iterations counted on.
+int normal_equations(ZLVENV *env, ZLVLP *lp, BarrierOutput *out, bool qp) {
+  int code = normal_equations_once(env, lp, out);
+  const int32_t alg = zlvparams_int_or(env, ZLV_PARAM_BARALG, 0);
+  if (code != 5 || qp || lp->barrier != nullptr || alg == 3) return code;
+  const int64_t first = out->itcnt;
+  zlvparams_set_int(env, ZLV_PARAM_BARALG, 3);
+  code = normal_equations_once(env, lp, out);
+  zlvparams_set_int(env, ZLV_PARAM_BARALG, alg);
+  out->itcnt += first;
+  return code;
+}
+
 }  // namespace
 
 int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
@@ -117,9 +139,7 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   else if (d->rows == 0 && diagq) code = no_rows(env, lp, out);
   else if (d->wcols == 0) code = no_columns(env, lp, out);
   else if (zlvparams_int_or(env, 3027, 1) != 0 && diagq)
-    code = barpdpc_driver(env, lp, lp->barrier, out->x, out->slack, out->dj, out->pi, &out->objval,
-                          &out->pfeas, &out->dfeas, &out->solstat, &out->itcnt, &out->nearfeasible,
-                          nullptr, nullptr, nullptr, nullptr);
+    code = normal_equations(env, lp, out, qp);
   else
     code = augmented(env, lp, out);
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
