@@ -1105,12 +1105,10 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
     work += uint64_t(d->matcnt[v]);
   }
   DetClock *clock = detmt_env_clock(env);
-  LuFactor *f = kkt->factor;
-  lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
-  std::memcpy(solution_basicval(sol), r, sizeof(double) * size_t(R));
+  st = qpsplx_solve_basic(env, kkt, r, clock);
   zlvsys_free(env->allocator, &r);
-  detclock_charge(clock, work + 2 * uint64_t(R) + uint64_t(P));
-  return 0;
+  detclock_charge(clock, work + uint64_t(P));
+  return st;
 }
 
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {

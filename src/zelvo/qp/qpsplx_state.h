@@ -176,6 +176,10 @@ void qpsplx_phase_test(ZLVENV *env, ZLVLP *kkt, double tol);
 // refreshes the pricing keys, switching to full scans once the pivot
 // columns have become dense. 0, 1256 (singular) or an error.
 int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt);
+// Basic values of the KKT problem's solution record from the right-hand
+// side of the basic system through the current factor, with one step of
+// iterative refinement. 0, 1009 without a factor or basis, or 1001.
+int qpsplx_solve_basic(ZLVENV *env, ZLVLP *kkt, const double *rhs, DetClock *clock);
 // Right-hand side of the basic system: the working right-hand sides less
 // the nonbasic variables at their working bounds and the superbasic
 // entries at their values.
