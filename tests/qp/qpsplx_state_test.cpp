@@ -699,6 +699,30 @@ TEST_F(QpsPhase, FeasibilityByMethodAndThePhaseItGives) {
   EXPECT_EQ(s->wlb[2], kkt->lpdata->lb[2]);
 }
 
+// Pricing with no candidate in phase 1 refactorises and clears the
+// refused marks; the refused candidate must then be priced again. Here
+// the primal method's x1 (basic, -0.25) lies above a working upper bound
+// of -1, and its reduced cost (column 5), the only candidate, was refused.
+TEST_F(QpsPhase, RefusedCandidateComesBackAfterTheRefactorisation) {
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  s->wub[1] = -1.0;
+  qpsplx_phase_test(env, kkt, s->feas_tol);
+  ASSERT_EQ(s->phase, 1);
+  kkt->simplex->icol[5] = 33;
+  s->refused = 1;
+  qpsplx_refresh_keys(kkt, clock());
+  ASSERT_EQ(s->keys[1], 1e37);
+  kkt->factor->updates = 1;  // the factor holds an update: pricing refactorises
+  int32_t e = -1;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(e, 5);
+  EXPECT_EQ(kkt->solstat, 0);
+  EXPECT_EQ(s->refused, 0);
+  EXPECT_EQ(kkt->simplex->icol[5], 0);
+}
+
 // Counted perturbations: EPPER at the first, then min(1e-6, EPPER / 10),
 // then a tenth of that, with their messages; infinite bounds stay.
 TEST_F(QpsPhase, CountedPerturbationAmountsAndMessages) {
