@@ -1,10 +1,13 @@
-// One convexity decision for every QP solver: a semidefinite Q whose
-// factor shows negative pivots from cancellation is accepted by the QP
-// simplex and the barrier alike; a truly indefinite Q is refused by both
-// with 5002, also when every 2x2 principal minor passes.
+// The convexity test of the QP simplex is the strict one: any negative
+// pivot of the factor refuses Q with 5002, on both methods and with
+// presolve on and off. A slightly indefinite Q (an eigenvalue of -5e-8
+// beside one of 2) and "values" (whose Q has an eigenvalue near -1.3e-5)
+// are refused like a strongly indefinite one; the tolerant decision that
+// the other solvers share still accepts what it accepted.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qp_generate.h"
 #include "support/support.h"
@@ -42,6 +45,23 @@ ZLVLP *indefinite(ZLVENV *env, int sense) {
   return lp;
 }
 
+// min ½x'Qx - x1 - x2 over x1 + x2 >= 1, 0 <= x <= 10, with
+// Q = [[1, 1], [1, 1 - 1e-7]]: its eigenvalues are about 2 and -5e-8, so
+// its curvature along (1, -1)/√2 is -5e-8, far inside a tolerance of
+// 1e-6 of its largest entry.
+ZLVLP *slightly_indefinite(ZLVENV *env) {
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(env, &st, "slight");
+  const double obj[] = {-1.0, -1.0}, lb[] = {0.0, 0.0}, ub[] = {10.0, 10.0}, rhs[] = {1.0};
+  const char sense[] = {'G'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1}, ind[] = {0, 0};
+  const double val[] = {1.0, 1.0};
+  EXPECT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  EXPECT_EQ(zelvo_test::copy_dense_q(env, lp, {{1.0, 1.0}, {1.0, 1.0 - 1e-7}}), 0);
+  return lp;
+}
+
 ZLVLP *values(ZLVENV *env) {
   int st = 0;
   ZLVLP *lp = ZLVcreateprob(env, &st, "values");
@@ -49,50 +69,58 @@ ZLVLP *values(ZLVENV *env) {
   return lp;
 }
 
-TEST(QpConvexDecision, CancellationAcceptedIndefiniteRefused) {
+TEST(QpConvexDecision, StrictTestRefusesEveryNegativePivot) {
   Env e;
-  for (int sense : {1, -1}) {
-    SCOPED_TRACE("sense " + std::to_string(sense));
-    ZLVLP *lp = indefinite(e.env, sense);
+  struct Case {
+    const char *what;
+    ZLVLP *(*make)(ZLVENV *);
+    int tolerant;  // what the shared, tolerant decision answers
+  };
+  const Case cases[] = {
+      {"indefinite block", [](ZLVENV *env) { return indefinite(env, 1); }, 0},
+      {"indefinite block, maximised", [](ZLVENV *env) { return indefinite(env, -1); }, 0},
+      {"slightly indefinite", slightly_indefinite, 1},
+      {"values", values, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVLP *lp = c.make(e.env);
     int convex = -1;
-    EXPECT_EQ(qpfactor_convex(e.env, lp, &convex), 0);
+    EXPECT_EQ(qpfactor_strict_convex(e.env, lp, &convex), 0);
     EXPECT_EQ(convex, 0);
+    convex = -1;
+    EXPECT_EQ(qpfactor_convex(e.env, lp, &convex), 0);
+    EXPECT_EQ(convex, c.tolerant);
     ZLVfreeprob(e.env, &lp);
   }
-  // The semidefinite model whose factor has negative pivots from
-  // cancellation alone.
-  ZLVLP *lp = values(e.env);
+  // A convex generated QP passes the strict test.
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "convex");
+  ASSERT_EQ(qpgen::load(e.env, lp, 30, 12, 1, 7u), 0);
   int convex = -1;
-  EXPECT_EQ(qpfactor_convex(e.env, lp, &convex), 0);
+  EXPECT_EQ(qpfactor_strict_convex(e.env, lp, &convex), 0);
   EXPECT_EQ(convex, 1);
   ZLVfreeprob(e.env, &lp);
 }
 
-TEST(QpConvexDecision, QpSimplexAndBarrierAgree) {
+TEST(QpConvexDecision, QpSimplexRefusesNonConvexObjectives) {
   Env e;
-  for (int method : {1, 2}) {
-    SCOPED_TRACE("method " + std::to_string(method));
-    ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
-    ZLVLP *lp = values(e.env);
-    EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
-    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
-    double obj = 0.0;
-    ZLVgetobjval(e.env, lp, &obj);
-    EXPECT_NEAR(obj, zelvo_test::known_optimum("qp", "values"), 1e-6 * 1.4);
-    ZLVfreeprob(e.env, &lp);
-    for (int sense : {1, -1}) {
-      lp = indefinite(e.env, sense);
-      EXPECT_EQ(ZLVqpopt(e.env, lp), 5002);
-      ZLVfreeprob(e.env, &lp);
+  ZLVLP *(*const makers[])(ZLVENV *) = {[](ZLVENV *env) { return indefinite(env, 1); },
+                                        [](ZLVENV *env) { return indefinite(env, -1); }, slightly_indefinite,
+                                        values};
+  for (int preind : {1, 0}) {
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+    for (int method : {1, 2}) {
+      for (size_t k = 0; k < std::size(makers); ++k) {
+        SCOPED_TRACE("presolve " + std::to_string(preind) + " method " + std::to_string(method) + " case " +
+                     std::to_string(k));
+        ZLVLP *lp = makers[k](e.env);
+        EXPECT_EQ(method == 1 ? ZLVprimopt(e.env, lp) : ZLVdualopt(e.env, lp), 5002);
+        EXPECT_NE(ZLVgetstat(e.env, lp), 1);
+        ZLVfreeprob(e.env, &lp);
+      }
     }
   }
-  // The barrier takes the same decision at the default target.
-  ZLVLP *lp = values(e.env);
-  EXPECT_NE(ZLVbaropt(e.env, lp), 5002);
-  ZLVfreeprob(e.env, &lp);
-  lp = indefinite(e.env, 1);
-  EXPECT_EQ(ZLVbaropt(e.env, lp), 5002);
-  ZLVfreeprob(e.env, &lp);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Every model of the QP set through ZLVqpopt with the primal and the dual
 // QP simplex, presolve on and off: the known optimum (relative 1e-6, or
-// absolute for the models whose optimum is at 0) and the optimality
-// conditions computed from the model as read.
+// absolute for the models whose optimum is at 0), the optimality
+// conditions and the point's feasibility (1e-6 of each limit) computed
+// from the model as read. A model refused as non-convex must carry a
+// direction of negative curvature.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "qp_feas.h"
 #include "qp_kktcheck.h"
 #include "support/support.h"
 #include "zelvo.h"
@@ -30,9 +33,27 @@ TEST_P(QpSetLong, SolvesAtKnownOptimumWithKkt) {
   ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
   ZLVLP *lp = ZLVcreateprob(env, &st, name.c_str());
   ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("qp/" + name + ".qps.gz").c_str(), nullptr), 0);
-  EXPECT_EQ(ZLVqpopt(env, lp), 0);
-  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  const int st_opt = ZLVqpopt(env, lp);
   const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
+  if (st_opt == 5002) {
+    // Refused as non-convex: the refusal must stand on a direction of
+    // negative curvature, checked here from Q as read.
+    std::vector<double> v(size_t(md.n) + 1);
+    ASSERT_EQ(ZLVqpindefcertificate(env, lp, v.data()), 0);
+    double curv = 0.0;
+    for (int j = 0; j < md.n; ++j)
+      for (ZLVNNZ k = md.qbeg[size_t(j)]; k < md.qbeg[size_t(j) + 1]; ++k)
+        curv += v[size_t(md.qind[size_t(k)])] * md.qval[size_t(k)] * v[size_t(j)];
+    EXPECT_LT(md.sense * curv, 0.0);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    return;
+  }
+  EXPECT_EQ(st_opt, 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  std::vector<double> xr(size_t(md.n) + 1);
+  ASSERT_EQ(ZLVgetx(env, lp, xr.data(), 0, md.n - 1), 0);
+  EXPECT_LE(qpfeas::violation(md, xr), 1e-6);
   std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
   double obj = 0.0;
   ASSERT_EQ(ZLVsolution(env, lp, &st, &obj, x.data(), pi.data(), nullptr, d.data()), 0);

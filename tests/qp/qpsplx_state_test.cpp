@@ -112,6 +112,41 @@ TEST_F(QpsState, CreateResetAndRelease) {
   ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
 }
 
+// The pricing candidate store in the state's block: P entries, reference
+// -1.0, weights 1.0, the heap scoring through it, the mode by size and by
+// the internal parameter 1054, initialised again in place on a reset; the
+// candidate count from the simplex work record, else the size table.
+TEST_F(QpsState, CandidateStoreAndCount) {
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  EXPECT_EQ(s->candidates.n, 3);
+  EXPECT_DOUBLE_EQ(s->candidates.offset, -1.0);
+  EXPECT_EQ(s->candidates.mode, 3);  // 4 rows x 7 columns is small
+  ASSERT_NE(s->candidates.weights, nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(s->candidates.weights[k], 1.0);
+  EXPECT_EQ(s->heap.weights, &s->candidates.weights);
+  EXPECT_EQ(s->cand_count, 5);  // 4 KKT rows, no simplex work record
+  double *weights = s->candidates.weights;
+  weights[1] = 7.0;
+  s->candidates.offset = 2.0;
+  ZLVsetintparam(env, 1054, 0);
+  ASSERT_EQ(load_set_simplex_data(env, kkt, kkt->lpdata->icols, 0.0), 0);
+  kkt->simplex->qp_candidates = 12;
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  EXPECT_EQ(kkt->qpsimplex, s);
+  EXPECT_EQ(s->candidates.weights, weights);
+  EXPECT_DOUBLE_EQ(weights[1], 1.0);
+  EXPECT_DOUBLE_EQ(s->candidates.offset, -1.0);
+  EXPECT_EQ(s->candidates.mode, 4);
+  EXPECT_EQ(s->cand_count, 12);
+  kkt->simplex->qp_candidates = 1000;
+  ASSERT_EQ(qpsplx_state_init(env, kkt), 0);
+  EXPECT_EQ(s->cand_count, kQpsMaxCandidates);
+  const int32_t rows[] = {99, 100, 499, 500, 999, 1000, 4999, 5000, 9999, 10000, 99999, 100000};
+  const int32_t want[] = {5, 10, 10, 15, 15, 20, 20, 25, 25, 30, 30, 35};
+  for (size_t k = 0; k < std::size(rows); ++k) EXPECT_EQ(qpsplx_candidate_count(rows[k]), want[k]) << rows[k];
+}
+
 TEST_F(QpsState, AllocationFailuresLeaveNoState) {
   Allocator *saved = env->allocator;
   const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
@@ -662,6 +697,30 @@ TEST_F(QpsPhase, FeasibilityByMethodAndThePhaseItGives) {
   qpsplx_phase_test(env, kkt, s->feas_tol);
   EXPECT_EQ(s->phase, 2);
   EXPECT_EQ(s->wlb[2], kkt->lpdata->lb[2]);
+}
+
+// Pricing with no candidate in phase 1 refactorises and clears the
+// refused marks; the refused candidate must then be priced again. Here
+// the primal method's x1 (basic, -0.25) lies above a working upper bound
+// of -1, and its reduced cost (column 5), the only candidate, was refused.
+TEST_F(QpsPhase, RefusedCandidateComesBackAfterTheRefactorisation) {
+  optimal(1);
+  ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+  QpSimplexState *s = kkt->qpsimplex;
+  s->wub[1] = -1.0;
+  qpsplx_phase_test(env, kkt, s->feas_tol);
+  ASSERT_EQ(s->phase, 1);
+  kkt->simplex->icol[5] = 33;
+  s->refused = 1;
+  qpsplx_refresh_keys(kkt, clock());
+  ASSERT_EQ(s->keys[1], 1e37);
+  kkt->factor->updates = 1;  // the factor holds an update: pricing refactorises
+  int32_t e = -1;
+  ASSERT_EQ(qpsplx_price(env, kkt, &e), 0);
+  EXPECT_EQ(e, 5);
+  EXPECT_EQ(kkt->solstat, 0);
+  EXPECT_EQ(s->refused, 0);
+  EXPECT_EQ(kkt->simplex->icol[5], 0);
 }
 
 // Counted perturbations: EPPER at the first, then min(1e-6, EPPER / 10),

@@ -228,6 +228,8 @@ struct SimplexWork {
   int32_t crash_flag;
   // Fixed-column elimination of the QP simplex; freed with the record.
   SimplexFixedElim fixed_elim;
+  // Candidates the QP simplex tries for one pivot, by its size table.
+  int32_t qp_candidates;
 };
 
 // Column-wise model data.

@@ -449,19 +449,39 @@ void curvature(const ZLVLP *lp, const double *x, double *curv, double *big) {
 
 }  // namespace
 
+namespace {
+
+// Makes the factor the convexity tests read; *untested is set when there
+// is nothing to test (no quadratic column, or every term of Q involves a
+// fixed column). 0 or the factorisation's status.
+int factor_for_tests(ZLVENV *env, ZLVLP *lp, bool *untested) {
+  QpBlock *qp = lp->qpdata;
+  *untested = qp == nullptr || qp->q == nullptr || qp->q->nquad == 0 || qp_q_allfixed(lp, detmt_env_clock(env));
+  if (*untested || qp->q->diagonal || qp->factor != nullptr) return 0;
+  return qpfactor_compute(env, qp, lp->lpdata->objsen < 0 ? -1 : 1);
+}
+
+}  // namespace
+
+int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex) {
+  *convex = 1;
+  bool untested = false;
+  const int st = factor_for_tests(env, lp, &untested);
+  if (st != 0 || untested) return st;
+  *convex = qppsd_quicktest(lp, 1, detmt_env_clock(env));
+  return 0;
+}
+
 int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex) {
   *convex = 1;
-  QpBlock *qp = lp->qpdata;
-  if (qp == nullptr || qp->q == nullptr || qp->q->nquad == 0) return 0;
+  bool untested = false;
+  const int fst = factor_for_tests(env, lp, &untested);
+  if (fst != 0 || untested) return fst;
   DetClock *clock = detmt_env_clock(env);
-  if (qp_q_allfixed(lp, clock)) return 0;
-  const QMatrix *q = qp->q;
-  if (!q->diagonal && qp->factor == nullptr) {
-    const int st = qpfactor_compute(env, qp, lp->lpdata->objsen < 0 ? -1 : 1);
-    if (st != 0) return st;
-  }
   if (qppsd_quicktest(lp, 1, clock) && qpfactor_diag_convex(lp, 1, clock)) return 0;
   *convex = 0;
+  QpBlock *qp = lp->qpdata;
+  const QMatrix *q = qp->q;
   // A diagonal Q has no cancellation: its test stands.
   if (q->diagonal) return 0;
   const int32_t n = lp->lpdata->cols;

@@ -58,5 +58,11 @@ int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x);
 // is at least -1e-6 times the largest |Q(i,j)| (user scaling). 0 with
 // *convex set, or a status of the factorisation (1001, 11, 13, 25, ...).
 int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex);
+// The convexity test of the QP simplex: the strict quick test (diagonal,
+// 2x2 minors and the factor's pivots, the factor of a column-wise Q
+// computed when none is kept), with no allowance for cancellation; nothing
+// is tested when every term of Q involves a fixed column. 0 with *convex
+// set, or a status of the factorisation.
+int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex);
 // Prints the error line of a refused non-convex objective (5002).
 void qpfactor_report_nonconvex(ZLVENV *env);

@@ -83,7 +83,7 @@ int run_loop(ZLVENV *env, ZLVLP *qp, const int64_t counters[3], TimerRecord *tim
 // limit status, or -5002 after the error line.
 int convexity(ZLVENV *env, ZLVLP *qp) {
   int convex = 1;
-  const int st = qpfactor_convex(env, qp, &convex);
+  const int st = qpfactor_strict_convex(env, qp, &convex);
   if (st != 0) {
     const int mapped = preutil_limit_status_to_error(st);
     return mapped != 0 ? mapped : st;

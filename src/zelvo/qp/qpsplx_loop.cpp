@@ -488,17 +488,6 @@ int transfer_stopped(QpsEngine &e) {
 
 namespace {
 
-// Candidates tried for one pivot by the KKT row count.
-int32_t size_table_candidates(int32_t rows) {
-  if (rows < 100) return 5;
-  if (rows < 500) return 10;
-  if (rows < 1000) return 15;
-  if (rows < 5000) return 20;
-  if (rows < 10000) return 25;
-  if (rows < 100000) return 30;
-  return 35;
-}
-
 // After a run that met singular bases: the dropped marks (kind 32) of
 // every basic pair are cleared and the pair checked against the
 // optimality conditions. 0 when the status stands, 1 to resume the run.
@@ -867,6 +856,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     const double mk = markowitz != nullptr && *markowitz > 0.0 ? *markowitz : 0.01;
     int st = load_set_simplex_data(env, kkt, e.kd->icols, mk);
+    if (st == 0) kkt->simplex->qp_candidates = qpsplx_candidate_count(e.R);
     if (st == 0 && (kkt->factor == nullptr || kkt->factor->m != e.R)) {
       lu_free_any(env, kkt);
       st = lu_ensure_factor(env, kkt);
@@ -883,7 +873,6 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.sol = kkt->solution;
     e.st = kkt->qpsimplex;
     e.st->markowitz = mk;
-    e.st->cand_count = std::min(size_table_candidates(e.R), kQpsMaxCandidates);
     w->iter_limit = e.itlim;
     w->obj_limit = e.objlimit;
     w->rows = e.R;
@@ -1105,12 +1094,10 @@ int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
     work += uint64_t(d->matcnt[v]);
   }
   DetClock *clock = detmt_env_clock(env);
-  LuFactor *f = kkt->factor;
-  lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
-  std::memcpy(solution_basicval(sol), r, sizeof(double) * size_t(R));
+  st = qpsplx_solve_basic(env, kkt, r, clock);
   zlvsys_free(env->allocator, &r);
-  detclock_charge(clock, work + 2 * uint64_t(R) + uint64_t(P));
-  return 0;
+  detclock_charge(clock, work + uint64_t(P));
+  return st;
 }
 
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode) {

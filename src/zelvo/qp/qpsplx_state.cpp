@@ -52,19 +52,30 @@ bool take(ZLVENV *env, T **p, int64_t n) {
   return *p != nullptr;
 }
 
+// Internal parameter 1054 at 0 turns the candidate store's weights off.
+int32_t store_off(ZLVENV *env) { return zlvparams_int_or(env, 1054, 2) == 0 ? 1 : 0; }
+
 QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t rows) {
-  const int32_t cand = kQpsDefaultCandidates;
+  const int64_t store = simplex_candidate_bytes(P);
+  const int64_t heap = dheap_bytes(P);
+  if (store < 0 || heap < 0) return nullptr;
+  // The record, the candidate store, the two candidate lists and the heap
+  // storage, each rounded to 16 bytes, in one block.
+  uint64_t total = 0;
   const uint64_t s0 = round16(sizeof(QpSimplexState));
-  const uint64_t s1 = round16(sizeof(int32_t) * uint64_t(kQpsMaxCandidates + 1));
-  const uint64_t s2 = round16(uint64_t(dheap_bytes(P)));
-  auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, s0 + 2 * s1 + s2));
+  const uint64_t s1 = round16(uint64_t(store));
+  const uint64_t s2 = round16(sizeof(int32_t) * uint64_t(kQpsMaxCandidates + 1));
+  const uint64_t s3 = round16(uint64_t(heap));
+  if (!zlvsys_size_sum(&total, 5, s0, 1, s1, 1, s2, 1, s2, 1, s3, 1)) return nullptr;
+  auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, total));
   if (block == nullptr) return nullptr;
   auto *s = reinterpret_cast<QpSimplexState *>(block);
   s->block = block;
-  s->cand_count = cand;
-  s->cand_refused = reinterpret_cast<int32_t *>(block + s0);
-  s->cand_pos = reinterpret_cast<int32_t *>(block + s0 + s1);
-  dheap_attach(&s->heap, block + s0 + 2 * s1, P, nullptr);
+  simplex_candidate_init(&s->candidates, block + s0, P, rows, kkt->lpdata->cols, store_off(env),
+                         detmt_env_clock(env));
+  s->cand_refused = reinterpret_cast<int32_t *>(block + s0 + s1);
+  s->cand_pos = reinterpret_cast<int32_t *>(block + s0 + s1 + s2);
+  dheap_attach(&s->heap, block + s0 + s1 + 2 * s2, P, &s->candidates.weights);
   int status = 0;
   bool ok = take(env, &s->checkpoint, P) && take(env, &s->wlb, W) && take(env, &s->wub, W) &&
             take(env, &s->wrhs, rows) && take(env, &s->keys, P) && take(env, &s->update_list, P) &&
@@ -90,6 +101,16 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
 }
 
 }  // namespace
+
+int32_t qpsplx_candidate_count(int32_t rows) {
+  if (rows < 100) return 5;
+  if (rows < 500) return 10;
+  if (rows < 1000) return 15;
+  if (rows < 5000) return 20;
+  if (rows < 10000) return 25;
+  if (rows < 100000) return 30;
+  return 35;
+}
 
 QpRatioTest *qpsutil_ratiotest_new(ZLVENV *env, int32_t rows, int *status) {
   const uint64_t n = uint64_t(std::max(rows, 1));
@@ -131,9 +152,13 @@ int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt) {
     if (s == nullptr) return 1001;
     kkt->qpsimplex = s;
   } else {
-    dheap_attach(&s->heap, s->heap.positions, P, nullptr);
+    simplex_candidate_init(&s->candidates, nullptr, P, rows, d->cols, store_off(env), detmt_env_clock(env));
+    dheap_attach(&s->heap, s->heap.positions, P, &s->candidates.weights);
     s->rt->colcount = d->matcnt;
   }
+  const SimplexWork *w = kkt->simplex;
+  s->cand_count = std::min(w != nullptr && w->qp_candidates > 0 ? w->qp_candidates : qpsplx_candidate_count(rows),
+                           kQpsMaxCandidates);
   const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
   s->phase = 0;
   s->refused = 0;

@@ -7,6 +7,7 @@
 #include "zelvo.h"
 #include "zelvo/runtime/dheap.h"
 #include "zelvo/runtime/sparse.h"
+#include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/progress.h"
 
@@ -53,12 +54,13 @@ struct QpSimplexState {
   double density;            // below 1: heap pricing with key updates; else full scans
   double *keys;              // [P] pricing keys, smaller is better
   int32_t *update_list;      // [P]
-  CandidateHeap heap;        // over the keys
+  CandidateHeap heap;        // over the keys, scored through the candidate store
+  BiasWeights candidates;    // pricing candidate store of the heap, over the P keys
   SparseVec rowvec;          // over the KKT rows
   DenseIndexedVec spike;     // pivot column of the iteration, by basis position
-  int32_t cand_count;        // candidates tried for one pivot
-  int32_t *cand_refused;     // [cand_count + 1]
-  int32_t *cand_pos;         // [cand_count + 1]
+  int32_t cand_count;        // candidates tried for one pivot, from the simplex work record
+  int32_t *cand_refused;     // [kQpsMaxCandidates + 1]
+  int32_t *cand_pos;         // [kQpsMaxCandidates + 1]
   int32_t chosen_pos;        // -1
   QpRatioTest *rt;
   int32_t restoring;         // entering variable taken from a restoration stack
@@ -76,13 +78,17 @@ struct QpSimplexState {
   void *block;               // the single allocation of the fixed members
 };
 
-// Candidates tried for one pivot until the main loop sets its own.
-constexpr int32_t kQpsDefaultCandidates = 8;
-// The most candidates the size table of the main loop gives.
+// The most candidates the size table gives.
 constexpr int32_t kQpsMaxCandidates = 35;
+// Candidates tried for one pivot by the KKT row count (the size table of
+// the main loop, which stores it in the simplex work record).
+int32_t qpsplx_candidate_count(int32_t rows);
 
 // Creates the state of a KKT problem when it has none and resets it in
-// either case; 0, 1009 for a problem without a KKT layout, 1001.
+// either case (an existing state has its candidate store initialised
+// again in place); the candidate count is the simplex work record's, or
+// the size table's without one. 0, 1009 for a problem without a KKT
+// layout, 1001.
 int qpsplx_state_init(ZLVENV *env, ZLVLP *kkt);
 // Releases the state of a KKT problem (nothing without one).
 void qpsplx_free_state(ZLVENV *env, ZLVLP *kkt);
@@ -176,6 +182,10 @@ void qpsplx_phase_test(ZLVENV *env, ZLVLP *kkt, double tol);
 // refreshes the pricing keys, switching to full scans once the pivot
 // columns have become dense. 0, 1256 (singular) or an error.
 int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt);
+// Basic values of the KKT problem's solution record from the right-hand
+// side of the basic system through the current factor, with one step of
+// iterative refinement. 0, 1009 without a factor or basis, or 1001.
+int qpsplx_solve_basic(ZLVENV *env, ZLVLP *kkt, const double *rhs, DetClock *clock);
 // Right-hand side of the basic system: the working right-hand sides less
 // the nonbasic variables at their working bounds and the superbasic
 // entries at their values.

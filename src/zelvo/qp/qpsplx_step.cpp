@@ -222,7 +222,9 @@ int qpsplx_price(ZLVENV *env, ZLVLP *kkt, int32_t *entering) {
     if (s->density < 1.0) qpsplx_refresh_keys(kkt, clock);
     if (qpsutil_choose_entering(env, s, kkt, entering) != 0) return 0;
   } else if (refactored || cleared) {
-    if (!refactored && s->density < 1.0) qpsplx_refresh_keys(kkt, clock);
+    // The refactorisation refreshed the keys while the refused marks still
+    // held; cleared marks need keys of their own.
+    if (cleared && s->density < 1.0) qpsplx_refresh_keys(kkt, clock);
     if (qpsutil_choose_entering(env, s, kkt, entering) != 0) {
       residual_rule(env, kkt);
       return 0;

@@ -337,11 +337,9 @@ int basic_values(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
   double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
   if (r == nullptr) return 1001;
   qpsplx_basic_rhs(kkt, r, clock);
-  LuFactor *f = kkt->factor;
-  lu_visit(f, [&]<class R, class I>() { solve_ftran<R, I>(lu_as<R, I>(f), r, r, clock); });
-  std::memcpy(solution_basicval(kkt->solution), r, sizeof(double) * size_t(rows));
+  const int st = qpsplx_solve_basic(env, kkt, r, clock);
   zlvsys_free(env->allocator, &r);
-  return 0;
+  return st;
 }
 
 int factorize(ZLVENV *env, ZLVLP *kkt) {

@@ -17,6 +17,7 @@
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/build.h"
@@ -231,6 +232,46 @@ double qpsplx_objective(const ZLVLP *kkt, DetClock *clock) {
   return (double(kkt->lpdata->objsen) * 0.5 * f + correction) * lay->obj_scale;
 }
 
+int qpsplx_solve_basic(ZLVENV *env, ZLVLP *kkt, const double *rhs, DetClock *clock) {
+  const int32_t rows = kkt->lpdata->rows;
+  double *xb = solution_basicval(kkt->solution);
+  const int32_t *head = solution_head(kkt->solution);
+  LuFactor *f = kkt->factor;
+  if (f == nullptr || xb == nullptr || head == nullptr) return 1009;
+  double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
+  if (r == nullptr) return 1001;
+  std::memcpy(r, rhs, sizeof(double) * size_t(rows));
+  lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
+  std::memcpy(xb, r, sizeof(double) * size_t(rows));
+  // One refinement step: the residual rhs - B x_B solved again and added,
+  // so that the rows of the point hold to the accuracy of the data rather
+  // than of one solve through the factor.
+  std::memcpy(r, rhs, sizeof(double) * size_t(rows));
+  uint64_t work = 2 * uint64_t(rows);
+  double big = 0.0;
+  for (int32_t p = 0; p < rows; ++p) big = std::max(big, std::fabs(rhs[p]));
+  for (int32_t p = 0; p < rows; ++p) {
+    if (head[p] < 0 || xb[p] == 0.0) continue;
+    SparseVec a;
+    sparse_get_column(kkt, head[p], &a);
+    for (int32_t k = 0; k < a.count; ++k) {
+      r[a.indices[k]] -= a.values[k] * xb[p];
+      big = std::max(big, std::fabs(a.values[k] * xb[p]));
+    }
+    work += uint64_t(a.count);
+  }
+  double res = 0.0;
+  for (int32_t p = 0; p < rows; ++p) res = std::max(res, std::fabs(r[p]));
+  if (res > 1e-15 * big) {
+    lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
+    for (int32_t p = 0; p < rows; ++p) xb[p] += r[p];
+    work += uint64_t(rows);
+  }
+  detclock_charge(clock, work);
+  zlvsys_free(env->allocator, &r);
+  return 0;
+}
+
 int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt) {
   if (!usable(kkt)) return 1009;
   QpSimplexState *s = kkt->qpsimplex;
@@ -258,10 +299,9 @@ int qpsplx_recompute(ZLVENV *env, ZLVLP *kkt) {
   double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
   if (r == nullptr) return 1001;
   qpsplx_basic_rhs(kkt, r, clock);
-  LuFactor *f = kkt->factor;
-  lu_visit(f, [&]<class Rl, class I>() { solve_ftran<Rl, I>(lu_as<Rl, I>(f), r, r, clock); });
-  std::memcpy(solution_basicval(sol), r, sizeof(double) * size_t(rows));
+  st = qpsplx_solve_basic(env, kkt, r, clock);
   zlvsys_free(env->allocator, &r);
+  if (st != 0) return st;
   decide_phase(env, kkt, s->feas_tol, false);
   sol->dscalar[0] = qpsplx_objective(kkt, clock);
   if (s->density < 1.0 && double(s->spike_nnz) > 0.15 * double(its) * double(rows)) s->density = 1.0;

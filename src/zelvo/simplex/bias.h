@@ -27,6 +27,15 @@ int64_t bias_size(int32_t n);
 // the mode, weights 1.0.
 void bias_attach(BiasWeights *w, void *block, int32_t n, int32_t rows, int32_t cols,
                  int32_t off, DetClock *clock);
+// The weight record as the pricing candidate store of a heap: bytes of
+// its block for n entries, and its initialisation (arrays laid out in the
+// memory when given, count n, reference value -1.0, mode 4 when off is
+// set, else 3 for rows x columns below 3e7, else 0; weights 1.0).
+inline int64_t simplex_candidate_bytes(int32_t n) { return bias_size(n); }
+inline void simplex_candidate_init(BiasWeights *store, void *memory, int32_t n, int32_t rows, int32_t cols,
+                                   int32_t off, DetClock *clock) {
+  bias_attach(store, memory, n, rows, cols, off, clock);
+}
 void bias_after_factor_dual(BiasWeights *w, ZLVLP *lp, DetClock *clock);
 void bias_after_factor_primal(BiasWeights *w, ZLVLP *lp, DetClock *clock);
 void bias_after_update_dual(BiasWeights *w, ZLVLP *lp, DetClock *clock);
