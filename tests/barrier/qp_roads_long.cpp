@@ -21,12 +21,12 @@
 
 namespace {
 
-// Faults of the QP simplex roads mended on another branch, listed while
-// they still fail here: road and model. A listed model is still solved and
-// reported, but its failure does not fail the case.
-const std::set<std::pair<std::string, std::string>> kKnownSimplexFailures = {
-    {"primopt", "liswet10"},  // ends "infeasible" (status 3)
-};
+// Models of the set whose Q is not positive semidefinite (values: smallest
+// eigenvalue about -1.3e-5 against a largest of 10.8). The QP simplex
+// refuses them (5002); the barrier roads solve them to first-order points.
+const std::set<std::string> kNonConvex = {"values"};
+
+bool simplex_road(const std::string &road) { return road == "primopt" || road == "dualopt"; }
 
 int solve(ZLVENV *env, ZLVLP *lp, const std::string &road) {
   if (road == "primopt") return ZLVprimopt(env, lp);
@@ -75,6 +75,7 @@ Outcome run_model(const std::string &road, bool presolve, const std::string &mod
     // 24 is the augmented-system barrier's convergence status (first-order
     // conditions met), which it gives for a convex Q too.
     o.right = have && (stat == 1 || stat == 24) && err <= 1e-6 && v.row <= 1e-6 && v.bound <= 1e-6;
+    if (simplex_road(road) && kNonConvex.count(model) != 0) o.right = r == 5002;
     std::snprintf(text, sizeof text, "return %d status %d objective %.10g (error %.1e) row %.1e (%d) bound %.1e (%d)",
                   r, stat, obj, err, v.row, v.row_at, v.bound, v.col_at);
     o.detail = text;
@@ -92,13 +93,9 @@ TEST_P(QpRoads, EveryModelOptimalAndFeasible) {
   int right = 0;
   for (const auto &[model, z] : zelvo_test::known_optima("qp")) {
     const Outcome o = run_model(road, presolve != 0, model, z);
-    const bool known = kKnownSimplexFailures.count({road, model}) != 0;
     std::printf("%-9s %-10s %7.2f s %s%s\n", road.c_str(), model.c_str(), o.seconds, o.detail.c_str(),
-                o.right ? "" : known ? "  (known failure)" : "  WRONG");
-    if (known && o.right) std::printf("  %s by %s is solved now: drop it from the known failures\n", model.c_str(), road.c_str());
-    if (!known) {
-      EXPECT_TRUE(o.right) << road << " " << model << ": " << o.detail;
-    }
+                o.right ? "" : "  WRONG");
+    EXPECT_TRUE(o.right) << road << " " << model << ": " << o.detail;
     right += o.right ? 1 : 0;
     all.push_back(o);
   }
