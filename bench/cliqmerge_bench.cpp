@@ -49,17 +49,21 @@ CliqueTable *block_table(ZLVENV *env, int64_t members, int32_t *ncols_out) {
   return t;
 }
 
-void BM_CliqueMerging(benchmark::State &state) {
+// Times op on a fresh block table per iteration, after prepare has added
+// to it (neither the building nor the freeing is timed).
+template <class Prepare, class Op>
+void time_on_blocks(benchmark::State &state, Prepare prepare, Op op) {
   Env e(true);
   int64_t members = 0;
   for (auto _ : state) {
     state.PauseTiming();
     int32_t n = 0;
     CliqueTable *t = block_table(e.env, state.range(0), &n);
+    prepare(e.env, t);
     members = t->total;
     std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
     state.ResumeTiming();
-    mipcliq_clique_merging(e.env, t, lo.data(), up.data(), 0.0);
+    op(e.env, t, lo.data(), up.data());
     benchmark::DoNotOptimize(t->total);
     state.PauseTiming();
     mipcliq_free(e.env, &t, nullptr);
@@ -68,32 +72,26 @@ void BM_CliqueMerging(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * members);
   state.counters["members"] = double(members);
 }
+
+void BM_CliqueMerging(benchmark::State &state) {
+  time_on_blocks(
+      state, [](ZLVENV *, CliqueTable *) {},
+      [](ZLVENV *env, CliqueTable *t, double *lo, double *up) { mipcliq_clique_merging(env, t, lo, up, 0.0); });
+}
 BENCHMARK(BM_CliqueMerging)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_CliqueDomination(benchmark::State &state) {
-  Env e(true);
-  int64_t members = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    int32_t n = 0;
-    CliqueTable *t = block_table(e.env, state.range(0), &n);
-    // A copy of every block's first row: dominated by the row itself.
-    const int32_t count = t->count;
-    for (int32_t s = 0; s < count; s += 9) {
-      std::vector<int32_t> lit(t->literals[s], t->literals[s] + t->lengths[s] - 1);
-      mipcliq_add_clique(e.env, t, int32_t(lit.size()), lit.data(), 0, nullptr, nullptr);
-    }
-    members = t->total;
-    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
-    state.ResumeTiming();
-    mipcliq_remove_dominated(e.env, t, lo.data(), up.data(), nullptr);
-    benchmark::DoNotOptimize(t->count);
-    state.PauseTiming();
-    mipcliq_free(e.env, &t, nullptr);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * members);
-  state.counters["members"] = double(members);
+  time_on_blocks(
+      state,
+      [](ZLVENV *env, CliqueTable *t) {
+        // A copy of every block's first row less one literal: dominated by the row.
+        const int32_t count = t->count;
+        for (int32_t s = 0; s < count; s += 9) {
+          std::vector<int32_t> lit(t->literals[s], t->literals[s] + t->lengths[s] - 1);
+          mipcliq_add_clique(env, t, int32_t(lit.size()), lit.data(), 0, nullptr, nullptr);
+        }
+      },
+      [](ZLVENV *env, CliqueTable *t, double *lo, double *up) { mipcliq_remove_dominated(env, t, lo, up, nullptr); });
 }
 BENCHMARK(BM_CliqueDomination)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
