@@ -29,6 +29,8 @@
 //  - "1st inc": seconds to the first incumbent, as seen by the first
 //    progress check that found one (so at most a cut round or a node late);
 //    the solve time when none saw one but the run ends with a solution;
+//  - "root s": seconds until root processing first ended (the solve time
+//    when it never ended);
 //  - rows, columns and nonzeros presolve removed (the model as read against
 //    the first reduced MIP the log reports; "-" without one), and the
 //    seconds and ticks of all presolve runs of the solve;
@@ -197,6 +199,7 @@ struct Watch {
   int bc_depth = 0;
   uint64_t bc_factors = 0, bc_start = 0;
   double root_bound = NAN, first_incumbent = NAN;
+  double root_seconds = NAN;  // when root processing first ended
   double presolve_seconds = NAN, presolve_ticks = NAN;
   double rows = 0, cols = 0, nz = 0;  // the model as read
   double red_rows = NAN, red_cols = NAN, red_nz = NAN;
@@ -208,6 +211,7 @@ int profile_hook(ZLVCENVptr, int phase, void *handle) {
   if (phase == 14) w->in_root = true;
   if (phase == 15) {
     w->in_root = false;
+    if (!w->root_ended) w->root_seconds = bench::now_seconds() - w->t0;
     w->root_ended = true;
   }
   if (phase == 12 && w->bc_depth++ == 0) w->bc_start = factor_count_total();
@@ -377,10 +381,12 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
       std::printf(" %lld %.6f %.3f", (long long)calls, sec, ticks);
     }
     // Factorisations of the solve and of its tree, then the node-store figures.
-    std::printf(" %llu %llu %llu %.0f %.0f %.0f %.0f %.0f %lld\n", (unsigned long long)factors,
+    // Solved or stopped during root processing: the root took the whole solve.
+    if (std::isnan(watch.root_seconds)) watch.root_seconds = t1 - t0;
+    std::printf(" %llu %llu %llu %.0f %.0f %.0f %.0f %.0f %lld %.6f\n", (unsigned long long)factors,
                 (unsigned long long)tree_factors,
                 (unsigned long long)fig.pushed, fig.record_bytes, fig.packed_bytes, fig.norms_bytes, fig.list_bytes,
-                fig.peak_bytes, (long long)fig.peak_nodes);
+                fig.peak_bytes, (long long)fig.peak_nodes, watch.root_seconds);
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
@@ -392,7 +398,7 @@ struct Result {
   bool ok = false;  // the process ran and printed a result
   int rc = -1, stat = 0, nodes = 0, sense = 1;
   double obj = NAN, bound = NAN, ticks = 0, seconds = 0;
-  double root_bound = NAN, first_incumbent = NAN, lp_bound = NAN;
+  double root_bound = NAN, first_incumbent = NAN, lp_bound = NAN, root_seconds = NAN;
   double rows = NAN, cols = NAN, nz = NAN, red_rows = NAN, red_cols = NAN, red_nz = NAN;
   double presolve_seconds = NAN, presolve_ticks = NAN;
   int cuts = 0;
@@ -429,7 +435,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 9;
+  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 10;
   if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
@@ -467,6 +473,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     r.list_bytes = f[e + 6];
     r.peak_bytes = f[e + 7];
     r.peak_nodes = f[e + 8];
+    r.root_seconds = f[e + 9];
   }
   r.ok = run.ok && f.size() == kFields;
   return r;
@@ -617,7 +624,7 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
   }
   auto removed = [](double before, double after) { return std::isnan(after) ? NAN : before - after; };
   std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %6d %8.1f %8.1f"
-              " %8s %9s %8s %8s %8s %8s %8s\n",
+              " %8s %9s %8s %8s %8s %8s %8s %8s\n",
               label.c_str(), r.rc, r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v, num(gap, "%.3f").c_str(),
               num(r.first_incumbent, "%.3f").c_str(), num(removed(r.rows, r.red_rows), "%.0f").c_str(),
@@ -629,7 +636,7 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
               num(r.pushed > 0 ? r.packed_bytes / r.pushed : NAN, "%.0f").c_str(),
               num(r.pushed > 0 ? r.norms_bytes / r.pushed : NAN, "%.0f").c_str(),
               num(r.peak_nodes > 0 ? r.peak_bytes / r.peak_nodes : NAN, "%.0f").c_str(),
-              num(r.peak_nodes, "%.0f").c_str());
+              num(r.peak_nodes, "%.0f").c_str(), num(r.root_seconds, "%.3f").c_str());
   std::fflush(stdout);
 }
 
@@ -752,10 +759,10 @@ int main(int argc, char **argv) {
       // One thread unless a --param says otherwise.
       std::printf("%s%s (1 thread unless set)\n", k > 0 ? "\n" : "", labels[k].c_str());
       std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %6s %8s %8s"
-                  " %8s %9s %8s %8s %8s %8s %8s\n",
+                  " %8s %9s %8s %8s %8s %8s %8s %8s\n",
                   "model", "rc", "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict",
                   "rootgap", "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "cuts", "peak MB", "lift KB",
-                  "fact/nd", "tree f/nd", "B/node", "packed", "norms", "B/open", "peak nd");
+                  "fact/nd", "tree f/nd", "B/node", "packed", "norms", "B/open", "peak nd", "root s");
       Summary sum;
       for (const std::string &m : models) {
         const Result r = spawn(self, path_of(m), limit, 1, runs[k]);

@@ -1,9 +1,14 @@
 // Clique extension, growth, domination, merging, contradictions and
 // equivalent literals.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "structenv.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 
@@ -131,6 +136,49 @@ TEST_F(CliqueGrowTest, DominationScanStopsAtALimit) {
   }
 }
 
+// Growth and merging poll the limits before every slot or column: an
+// expired time or tick frame or a raised terminate flag ends them with the
+// stop status before they change anything; a probing tick limit measured on
+// the caller's stopwatch ends the merging loop without a stop.
+TEST_F(CliqueGrowTest, GrowthAndMergingStopAtALimit) {
+  struct Case {
+    double seconds, ticks;
+    int flag;
+    double probe_ticks;
+    int status;
+  } cases[] = {{0.0, 1e75, 0, 1e75, 108}, {1e75, 0.0, 0, 1e75, 132}, {1e75, 1e75, 1, 1e75, 114},
+               {1e75, 1e75, 0, 0.0, 0}};
+  const std::vector<std::vector<int32_t>> plain = {{1, 2}, {1, 3}, {2, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    volatile int flag = c.flag;
+    ASSERT_EQ(callback_setterminate(env, &flag), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBEDETTIME, c.probe_ticks), 0);
+    TimerRecord watch;
+    zeit_timer_zero(&watch);
+    zeit_timer_start(env, &watch);
+    detclock_charge(detmt_env_clock(env), uint64_t(1) << 22);  // the stopwatch shows ticks
+    LimitFrame frame{};
+    callback_limits_push(env, &frame, c.seconds, c.ticks);
+    std::vector<double> lo(3, 0.0), up(3, 1.0);
+    CliqueTable *t = make(env, 3, plain);
+    int32_t ext = 0, rem = 0;
+    if (c.probe_ticks >= 1e75) {
+      EXPECT_EQ(mipcliq_clique_growth(env, t, lo.data(), up.data(), 0, 1e9, &ext, &rem), c.status);
+      EXPECT_EQ(ext, 0);
+    }
+    mipcliq_free(env, &t, nullptr);
+    t = make(env, 3, plain);
+    EXPECT_EQ(mipcliq_clique_merging(env, t, lo.data(), up.data(), 0.0, nullptr, nullptr, &watch), c.status);
+    callback_limits_pop(env);
+    ASSERT_EQ(t->count, 3);
+    for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(slot(t, s), plain[size_t(s)]);
+    mipcliq_free(env, &t, nullptr);
+    ASSERT_EQ(callback_setterminate(env, nullptr), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBEDETTIME, 1e75), 0);
+  }
+}
+
 TEST_F(CliqueGrowTest, MergingCases) {
   struct Case {
     std::vector<std::vector<int32_t>> table;
@@ -187,6 +235,115 @@ TEST_F(CliqueGrowTest, ContradictionsAndEquivalences) {
   ASSERT_EQ(mipcliq_equivalent_literals(env, t, "BB", lo.data(), up.data(), nullptr, &infeasible), 0);
   EXPECT_EQ(infeasible, 1);
   mipcliq_free(env, &t, nullptr);
+}
+
+// Equivalent literals by Tarjan's search over the implication graph with
+// every edge enumerated (successors of a literal: for each of its cliques
+// in occurrence order, the complements of the clique's literals in clique
+// order, its own column skipped), the kept side and the representatives
+// taken as the search gives them. The reference for the clique-cursor
+// search, which must find the same components, roots and kept sides.
+struct PlainScc {
+  const CliqueTable *t;
+  int32_t n, counter = 0;
+  std::vector<int32_t> index, low, comp, root_of, stack;
+  std::vector<char> on;
+  int32_t lit_of(int32_t u) const { return u < n ? -(u + 1) : (u - n) + 1; }
+  int32_t node_of(int32_t v) const { return v > 0 ? n + v - 1 : ~v; }
+  void visit(int32_t u) {
+    index[size_t(u)] = low[size_t(u)] = counter++;
+    stack.push_back(u);
+    on[size_t(u)] = 1;
+    const int32_t v = lit_of(u), c = mipcliq_literal_column(v);
+    const int32_t cnt = v > 0 ? t->occ_count1[c] : t->occ_count0[c];
+    const int32_t *occ = v > 0 ? t->occ1[c] : t->occ0[c];
+    for (int32_t k = 0; k < cnt; ++k)
+      for (int32_t q = 0; q < t->lengths[occ[k]]; ++q) {
+        const int32_t o = t->literals[occ[k]][q];
+        if (o == 0 || mipcliq_literal_column(o) == c) continue;
+        const int32_t w = node_of(-o);
+        if (index[size_t(w)] == -1) {
+          visit(w);
+          low[size_t(u)] = std::min(low[size_t(u)], low[size_t(w)]);
+        } else if (on[size_t(w)] != 0) {
+          low[size_t(u)] = std::min(low[size_t(u)], index[size_t(w)]);
+        }
+      }
+    if (low[size_t(u)] != index[size_t(u)]) return;
+    int32_t w;
+    do {
+      w = stack.back();
+      stack.pop_back();
+      on[size_t(w)] = 0;
+      const int32_t cw = w < n ? w + n : w - n;
+      comp[size_t(w)] = comp[size_t(cw)] == -1 ? 2 * n + u : 2100000000;
+      root_of[size_t(w)] = u;
+    } while (w != u);
+  }
+  // eq_out and the infeasible flag as mipcliq_equivalent_literals gives them.
+  void run(const char *types, std::vector<int32_t> &eq, int32_t &infeasible) {
+    n = t->ncols;
+    index.assign(size_t(2 * n), -1);
+    low.assign(size_t(2 * n), 0);
+    comp.assign(size_t(2 * n), -1);
+    root_of.assign(size_t(2 * n), -1);
+    on.assign(size_t(2 * n), 0);
+    for (int32_t c = 0; c < n; ++c)
+      if (types[c] == 'B')
+        for (int32_t start : {c, n + c})
+          if (index[size_t(start)] == -1) visit(start);
+    eq.resize(size_t(n));
+    infeasible = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      eq[size_t(j)] = j + 1;
+      if (root_of[size_t(j)] >= 0 && root_of[size_t(j)] == root_of[size_t(n + j)]) infeasible = 1;
+    }
+    for (int32_t i = 0; i < 2 * n; ++i) {
+      const int32_t k = comp[size_t(i)];
+      if (k < 0 || k == 2100000000 || k == 2 * n + i) continue;
+      const int32_t root = k - 2 * n, d = i < n ? i : i - n, e = root < n ? root : root - n;
+      if (d == e) {
+        infeasible = 1;
+        continue;
+      }
+      eq[size_t(d)] = i >= n ? lit_of(root) : -lit_of(root);
+    }
+  }
+};
+
+TEST_F(CliqueGrowTest, EquivalentLiteralsMatchThePlainSearch) {
+  uint64_t seed = 12345;
+  auto next = [&seed](uint32_t mod) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return uint32_t(seed >> 33) % mod;
+  };
+  int32_t found = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    const int32_t n = 2 + int32_t(next(9));
+    std::vector<std::vector<int32_t>> cl(size_t(1 + next(3 * uint32_t(n))));
+    for (auto &c : cl) {
+      const uint32_t len = 2 + next(trial % 4 == 0 ? uint32_t(n) : 3u);
+      for (uint32_t k = 0; k < len; ++k) {
+        const int32_t col = int32_t(next(uint32_t(n)));
+        c.push_back(next(2) != 0 ? col + 1 : -(col + 1));
+      }
+    }
+    std::string types(size_t(n), 'B');
+    if (trial % 5 == 0) types[0] = 'I';  // never a start, reached from the others
+    CliqueTable *t = make(env, n, cl);
+    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
+    std::vector<int32_t> eq(static_cast<size_t>(n)), want;
+    int32_t infeasible = -1, want_infeasible = -1;
+    PlainScc ref{t, n};
+    ref.run(types.c_str(), want, want_infeasible);
+    ASSERT_EQ(mipcliq_equivalent_literals(env, t, types.c_str(), lo.data(), up.data(), eq.data(), &infeasible), 0);
+    EXPECT_EQ(eq, want);
+    EXPECT_EQ(infeasible, want_infeasible);
+    for (int32_t j = 0; j < n; ++j) found += want[size_t(j)] != j + 1;
+    mipcliq_free(env, &t, nullptr);
+  }
+  EXPECT_GT(found, 0);  // the tables hold equivalences to find
 }
 
 TEST_F(CliqueGrowTest, ProbeFixingsFixAndAggregate) {

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "bruteforce.h"
+#include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 
@@ -126,6 +130,105 @@ TEST_F(FracSeparator, CandidateNextToAnIntegerIsSkippedWithoutHandOver) {
   EXPECT_EQ(ctx->ub[0], 3.0);
   EXPECT_EQ(mipcpool_liverows(list), 0);
   EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(FracSeparator, RootFixingsTakeTheCutoffGapInEitherSenseAndStayInTheSearchState) {
+  // 3 x0 + y over 2 x0 + y <= 7.5 (x0 integer, y continuous): the LP puts
+  // x0 at 3.75 (objective 11.25). Its up branch is infeasible; its down
+  // branch costs 0.75, more than the gap 0.65 to an incumbent of 10.6, so
+  // at the root both bounds are fixed, whichever sense the LP is stated in,
+  // and the fixings reach the search state's global bounds.
+  for (int objsen : {-1, 1}) {
+    SCOPED_TRACE(objsen);
+    mipcck_context_free(in(), &ctx);
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    mipcpool_clearcutlist(in(), list);
+    bruteforce::Mip m;
+    m.objsen = objsen;
+    m.obj = {-3.0 * objsen, -1.0 * objsen};
+    m.lb = {0, 0};
+    m.ub = {10, 10};
+    m.ctype = "IC";
+    m.rows.push_back({'L', 7.5, 0, {0, 1}, {2, 1}});
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 0), 0);
+    prepare(m, 1, {});
+    MipIncumbentStore *store = nullptr;
+    ASSERT_EQ(mipincum_store_setup(&store, in(), lp), 0);
+    mipincum_set_initial_cutoff(in(), store, -10.6);  // minimisation form
+    auto *state = static_cast<MipSearchState *>(std::calloc(1, sizeof(MipSearchState)));
+    ASSERT_NE(state, nullptr);
+    std::vector<double> glb = {0, 0, 0}, gub = {10, 10, 1e20};
+    state->glb = glb.data();
+    state->gub = gub.data();
+    state->incumbent = store;
+    int32_t cuts = 0, count = 0;
+    int64_t nz = 0;
+    EXPECT_EQ(mipcsfrac_separate(in(), nullptr, lp, nullptr, state, ctx, 50, 100000, nullptr, 0, list, 1, &cuts, &nz,
+                                 nullptr, &count),
+              0);
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(ctx->lb[0], 4.0);
+    EXPECT_EQ(ctx->ub[0], 3.0);
+    EXPECT_EQ(glb[0], 4.0);
+    EXPECT_EQ(gub[0], 3.0);
+    std::free(state);
+    mipincum_store_free(in(), &store);
+  }
+}
+
+TEST_F(FracSeparator, QuadraticNodeLpGivesCutsFromItsInnerTableau) {
+  // min (x0 - 3)^2 + (x1 - 3)^2 over the rows of two_rows(), integers: the
+  // QP optimum is the vertex (2.5, 2.5), where both columns rest on the
+  // linear rows alone, so their tableau rows of the QP simplex's inner
+  // problem use no stationarity row and give cuts that hold at every
+  // feasible integer point.
+  bruteforce::Mip m = two_rows();
+  m.objsen = 1;
+  m.obj = {-6, -6};
+  for (int method : {1, 2}) {  // primal and dual QP simplex
+    SCOPED_TRACE(method);
+    mipcck_context_free(in(), &ctx);
+    if (lp != nullptr) ZLVfreeprob(env, &lp);
+    mipcpool_clearcutlist(in(), list);
+    int s = 0;
+    lp = ZLVcreateprob(env, &s, "q");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(bruteforce::load(env, lp, m), 0);
+    ASSERT_EQ(zelvo_test::copy_dense_q(env, lp, {{2, 0}, {0, 2}}), 0);
+    ASSERT_EQ(ZLVchgprobtype(env, lp, 5), 0);  // QP relaxation
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method), 0);
+    ASSERT_EQ(ZLVqpopt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 1);
+    ASSERT_EQ(mipcck_context_new(in(), &ctx, nullptr, lp, nullptr, 1, 1, 1), 0);
+    ASSERT_EQ(mipcck_load_types(in(), ctx, lp, m.ctype.c_str()), 0);
+    ASSERT_EQ(mipcck_load_bounds(in(), ctx, m.lb.data(), m.ub.data()), 0);
+    x.assign(2, 0.0);
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 1), 0);
+    ASSERT_NEAR(x[0], 2.5, 1e-6);
+    ASSERT_EQ(mipcck_load_points(in(), ctx, nullptr, x.data()), 0);
+    ctx->model_rows = 2;
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 2), 0);
+    int32_t cuts = 0;
+    std::vector<int32_t> handed;
+    ASSERT_EQ(run(&cuts, &handed), 0);
+    EXPECT_GT(mipcpool_liverows(list), 0);
+    std::vector<double> p(2);
+    for (int32_t pos = 0; pos < list->count; ++pos) {
+      CutRecord *c = nullptr;
+      if (mipcpool_getcut(list, pos, &c) != 0 || c == nullptr) continue;
+      double at_lp = 0;
+      for (int32_t k = 0; k < c->nnz; ++k) at_lp += c->values[k] * x[size_t(c->indices[k])];
+      EXPECT_GT(at_lp, c->rhs + 1e-6) << "cut " << pos << " cuts off the QP point";
+      for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+          p = {double(a), double(b)};
+          if (!bruteforce::feasible(m, p)) continue;
+          double act = 0;
+          for (int32_t k = 0; k < c->nnz; ++k) act += c->values[k] * p[size_t(c->indices[k])];
+          EXPECT_LE(act, c->rhs + 1e-6) << "cut " << pos << " point " << a << "," << b;
+        }
+    }
+  }
 }
 
 TEST_F(FracSeparator, StopRequestEndsTheCallWithTheMipStatus) {

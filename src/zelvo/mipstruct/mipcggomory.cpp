@@ -40,14 +40,20 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
   mipvargcd_substitute(ctx->lattice, lb, ub, ctx->ctype, nullptr, len0, base->rhs, base->idx, base->val, lbp, ubp,
                        tp, nullptr, &beta, coef, clock);
 
-  // Working row, with tight variable upper bounds substituted.
+  // Working row, with tight variable upper bounds substituted. where[j] is
+  // the position of index j in the working row (-1 while absent); only the
+  // entries of the base row's columns and their partners are read, so only
+  // those are cleared first, keeping the row build linear in its length.
   int32_t wlen = 0;
   double *wval = ctx->dw3;
-  auto find = [&](int32_t j) {
-    for (int32_t k = 0; k < wlen; ++k)
-      if (wcol[k] == j) return k;
-    return -1;
-  };
+  int32_t *where = ctx->iw6;
+  for (int32_t k = 0; k < len0; ++k) {
+    const int32_t j = base->idx[k];
+    where[j] = -1;
+    const int32_t y = ctx->vub_partner != nullptr && j < ctx->ncols ? ctx->vub_partner[j] : -1;
+    if (y >= 0 && y < ctx->n) where[y] = -1;
+  }
+  auto find = [&](int32_t j) { return where[j]; };
   for (int32_t k = 0; k < len0; ++k) {
     const int32_t j = base->idx[k];
     const double a = coef[k];
@@ -60,6 +66,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
       int32_t ky = find(y);
       if (ky < 0) {
         ky = wlen++;
+        where[y] = ky;
         wcol[ky] = y;
         wval[ky] = 0.0;
         wstat[ky] = 1;
@@ -71,6 +78,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
       int32_t kj = find(j);
       if (kj < 0) {
         kj = wlen++;
+        where[j] = kj;
         wcol[kj] = j;
         wval[kj] = 0.0;
       }
@@ -80,6 +88,7 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
       int32_t kj = find(j);
       if (kj < 0) {
         kj = wlen++;
+        where[j] = kj;
         wcol[kj] = j;
         wval[kj] = 0.0;
         wstat[kj] = 1;

@@ -17,6 +17,7 @@ struct MemPool;
 struct MipSearchState;
 struct MipWorkerContext;
 struct AggForest;
+struct TimerRecord;
 
 // Clique kinds.
 inline constexpr int32_t MIPCLIQ_PACKING = 0;    // at most one, from a row
@@ -134,17 +135,24 @@ int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, cons
 // units (<= 0 none).
 // poll (may be null) runs before every 1000th position of the loop with
 // the position and the slot count; a nonzero result ends the growth with it.
+// The termination poll runs before every slot; timer (may be null) is the
+// stopwatch the domination pass measures the probing limits on.
 typedef int (*MipCliqGrowthPoll)(void *ctx, int32_t position, int32_t count);
 int mipcliq_clique_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t mode, double budget,
                           int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll = nullptr,
-                          void *poll_ctx = nullptr);
+                          void *poll_ctx = nullptr, const TimerRecord *timer = nullptr);
 // Growth on 1 to 3 private copies with different orderings; the copy with
 // the fewest literals (lowest worker index on ties) replaces the table.
 int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
                             double budget);
 // Empties every clique contained in another; an equality clique inside a
-// larger one fixes the larger one's other literals false. Compacts first.
-int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t *removed_out);
+// larger one fixes the larger one's other literals false; compacts when
+// anything changed. Slots are tested while the occurrence-list entries
+// scanned stay below budget (ignored under a probing time or tick limit,
+// which is measured on timer when one is given); the termination poll runs
+// before every slot and a stop returns its status.
+int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t *removed_out,
+                             double budget = 1e75, const TimerRecord *timer = nullptr);
 
 // ---- Merging -------------------------------------------------------------------
 // For every literal, follows the closure through the cliques: a clique all
@@ -152,9 +160,12 @@ int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *table, double *lower, dou
 // fixed false for an equality clique or a contradiction). Compacts and
 // removes dominated cliques afterwards.
 // poll (see growth) runs before every column with the literals processed
-// and the literals to process. budget <= 0: ncols x 1,000,000.
+// and the literals to process, then the termination poll; a stop returns
+// its status without the compaction. budget <= 0: ncols x 1,000,000; a
+// probing time or tick limit (measured on timer, may be null) replaces it.
 int mipcliq_clique_merging(ZLVENV *env, CliqueTable *table, double *lower, double *upper, double budget,
-                           MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr);
+                           MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr,
+                           const TimerRecord *timer = nullptr);
 
 // ---- Fixings and equivalences ----------------------------------------------
 // Fixes columns whose two literals share a clique (the other literals of

@@ -66,9 +66,20 @@ int mipcliq_fix_contradictions(ZLVENV *env, MipSearchState *st, CliqueTable *t) 
 
 // Strongly connected components of the literal implication graph (node j:
 // column j at zero, node n + j: at one; a true literal makes every other
-// literal of its cliques false, so it implies their complements). The
-// edges are enumerated clique by clique, so a clique of length m costs
-// m^2 edges.
+// literal of its cliques false, so it implies their complements; the
+// targets of a clique are the complements of its literals).
+//
+// The edges are never enumerated member by member. Each clique keeps a
+// shared cursor: the targets before it have been explored, so a node that
+// reaches the clique resumes there; the explored targets still open (on the
+// component stack) are summarised by the two with the smallest lowlinks, and
+// a node folds the smaller one that is not its own complement (which is no
+// successor of its own). A node whose own complement sits unexplored at the
+// cursor scans the rest of the clique on a private position, leaving the
+// cursor for the members to whom that target is a successor. The tree edges,
+// and so the visiting order, the roots and the kept sides, are those of the
+// plain enumeration; the work is linear in the total clique length but for
+// the summaries rebuilt when a node in them completes its component.
 static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
                                 const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
   (void)lower;
@@ -84,67 +95,176 @@ static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table
   const int32_t nn = 2 * n;
   auto lit_of = [n](int32_t u) { return u < n ? -(u + 1) : (u - n) + 1; };
   auto node_of = [n](int32_t v) { return v > 0 ? n + v - 1 : ~v; };
+  auto occ_count = [t](int32_t v) {
+    const int32_t c = mipcliq_literal_column(v);
+    return v > 0 ? t->occ_count1[c] : t->occ_count0[c];
+  };
+  auto occ_list = [t](int32_t v) {
+    const int32_t c = mipcliq_literal_column(v);
+    return v > 0 ? t->occ1[c] : t->occ0[c];
+  };
   std::vector<int32_t> index(size_t(nn), -1), low(size_t(nn), 0), comp(size_t(nn), -1), root_of(size_t(nn), -1), stack;
   std::vector<char> on(size_t(nn), 0);
+  constexpr int32_t kDropped = 2100000000;
+  struct Summary {
+    int32_t cursor = 0;
+    int32_t n1 = -1, l1 = kDropped, n2 = -1, l2 = kDropped;
+  };
+  std::vector<Summary> sums(size_t(t->count));
+  auto enter = [](Summary &m, int32_t w, int32_t lw) {
+    if (w == m.n1) {
+      m.l1 = std::min(m.l1, lw);
+    } else if (w == m.n2) {
+      m.l2 = std::min(m.l2, lw);
+      if (m.l2 < m.l1) {
+        std::swap(m.n1, m.n2);
+        std::swap(m.l1, m.l2);
+      }
+    } else if (lw < m.l1) {
+      m.n2 = m.n1;
+      m.l2 = m.l1;
+      m.n1 = w;
+      m.l1 = lw;
+    } else if (lw < m.l2) {
+      m.n2 = w;
+      m.l2 = lw;
+    }
+  };
+  auto fold = [](const Summary &m, int32_t excluded) {
+    if (m.n1 >= 0 && m.n1 != excluded) return m.l1;
+    if (m.n2 >= 0 && m.n2 != excluded) return m.l2;
+    return kDropped;
+  };
+  uint64_t work = 0;
+  auto rebuild = [&](int32_t s) {
+    Summary &m = sums[size_t(s)];
+    m.n1 = m.n2 = -1;
+    m.l1 = m.l2 = kDropped;
+    const int32_t *lit = t->literals[s];
+    for (int32_t p = 0; p < m.cursor; ++p) {
+      ++work;
+      if (lit[p] == 0) continue;
+      const int32_t w = node_of(-lit[p]);
+      if (index[size_t(w)] != -1 && on[size_t(w)] != 0) enter(m, w, low[size_t(w)]);
+    }
+  };
   struct Frame {
-    int32_t node, occ, pos;
+    int32_t node, occ, pos;  // pos: private position in the current clique, -1 on the shared cursor
   };
   std::vector<Frame> frames;
   frames.reserve(size_t(nn) + 1);  // one frame per node at most: frames never move
   int32_t counter = 0;
-  uint64_t work = 0;
-  constexpr int32_t kDropped = 2100000000;
+  auto visit = [&](int32_t w) {
+    index[size_t(w)] = low[size_t(w)] = counter++;
+    stack.push_back(w);
+    on[size_t(w)] = 1;
+    frames.push_back({w, 0, -1});
+  };
   for (int32_t c = 0; c < n; ++c) {
     if (column_types != nullptr && column_types[c] != 'B') continue;
     for (int32_t start : {c, n + c}) {
       if (index[size_t(start)] != -1) continue;
-      frames.push_back({start, 0, 0});
-      index[size_t(start)] = low[size_t(start)] = counter++;
-      stack.push_back(start);
-      on[size_t(start)] = 1;
+      visit(start);
       while (!frames.empty()) {
         Frame &f = frames.back();
         const int32_t u = f.node;
         const int32_t v = lit_of(u);
         const int32_t col = mipcliq_literal_column(v);
-        const int32_t cnt = v > 0 ? t->occ_count1[col] : t->occ_count0[col];
-        const int32_t *occ = v > 0 ? t->occ1[col] : t->occ0[col];
+        const int32_t own = node_of(-v);  // u's own complement: a target of its cliques, no successor
+        const int32_t cnt = occ_count(v);
+        const int32_t *occ = occ_list(v);
         bool pushed = false;
         while (!pushed && f.occ < cnt) {
           const int32_t s = occ[f.occ];
           const int32_t len = t->lengths[s];
+          const int32_t *lit = t->literals[s];
+          Summary &m = sums[size_t(s)];
+          if (f.pos < 0) {
+            while (m.cursor < len) {
+              const int32_t p = m.cursor;
+              const int32_t o = lit[p];
+              ++work;
+              if (o == 0) {
+                ++m.cursor;
+                continue;
+              }
+              const int32_t w = node_of(-o);
+              if (mipcliq_literal_column(o) == col) {
+                if (index[size_t(w)] == -1) {
+                  f.pos = p + 1;  // the cursor waits for a member to whom w is a successor
+                  break;
+                }
+                if (on[size_t(w)] != 0) enter(m, w, low[size_t(w)]);
+                ++m.cursor;
+                continue;
+              }
+              ++m.cursor;
+              if (index[size_t(w)] == -1) {
+                visit(w);
+                enter(m, w, low[size_t(w)]);
+                pushed = true;
+                break;
+              }
+              if (on[size_t(w)] != 0) {
+                enter(m, w, low[size_t(w)]);
+                low[size_t(u)] = std::min(low[size_t(u)], low[size_t(w)]);
+              }
+            }
+            if (pushed) break;
+            if (f.pos < 0) {
+              low[size_t(u)] = std::min(low[size_t(u)], fold(m, own));
+              ++f.occ;
+              continue;
+            }
+          }
           while (f.pos < len) {
-            const int32_t o = t->literals[s][f.pos++];
+            const int32_t o = lit[f.pos++];
             ++work;
             if (o == 0 || mipcliq_literal_column(o) == col) continue;
             const int32_t w = node_of(-o);
             if (index[size_t(w)] == -1) {
-              index[size_t(w)] = low[size_t(w)] = counter++;
-              stack.push_back(w);
-              on[size_t(w)] = 1;
-              frames.push_back({w, 0, 0});
+              visit(w);
               pushed = true;
               break;
             }
-            if (on[size_t(w)]) low[size_t(u)] = std::min(low[size_t(u)], index[size_t(w)]);
+            if (on[size_t(w)] != 0) low[size_t(u)] = std::min(low[size_t(u)], low[size_t(w)]);
           }
-          if (!pushed) {
-            ++f.occ;
-            f.pos = 0;
-          }
+          if (pushed) break;
+          low[size_t(u)] = std::min(low[size_t(u)], fold(m, own));
+          f.pos = -1;
+          ++f.occ;
         }
         if (pushed) continue;
         // u is finished.
         if (low[size_t(u)] == index[size_t(u)]) {
+          const size_t top = stack.size();
+          size_t bottom = top;
           int32_t w;
           do {
-            w = stack.back();
-            stack.pop_back();
+            w = stack[--bottom];
             on[size_t(w)] = 0;
             const int32_t cw = w < n ? w + n : w - n;
             comp[size_t(w)] = comp[size_t(cw)] == -1 ? nn + u : kDropped;
             root_of[size_t(w)] = u;
           } while (w != u);
+          // Completed nodes leave the summaries of the cliques they are targets of.
+          for (size_t k = bottom; k < top; ++k) {
+            const int32_t r = stack[k];
+            const int32_t cl = -lit_of(r);
+            const int32_t rc = occ_count(cl);
+            const int32_t *ro = occ_list(cl);
+            work += uint64_t(rc);
+            for (int32_t q = 0; q < rc; ++q)
+              if (sums[size_t(ro[q])].n1 == r || sums[size_t(ro[q])].n2 == r) rebuild(ro[q]);
+          }
+          stack.resize(bottom);
+        } else {
+          // Still open: its final lowlink goes to the cliques it is a target of.
+          const int32_t cl = -v;
+          const int32_t rc = occ_count(cl);
+          const int32_t *ro = occ_list(cl);
+          work += uint64_t(rc);
+          for (int32_t q = 0; q < rc; ++q) enter(sums[size_t(ro[q])], u, low[size_t(u)]);
         }
         frames.pop_back();
         if (!frames.empty()) {

@@ -12,6 +12,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/sort.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -69,6 +70,43 @@ bool candidate_key(const CliqueTable *t, int32_t v, int32_t code, int32_t *key) 
   return true;
 }
 
+
+// The probing time and tick limits, measured on the caller's stopwatch:
+// the seconds are looked at whenever the tick count has moved on by more
+// than 10,000,000 units since the last look, the ticks at every test.
+struct ProbeWatch {
+  ZLVENV *env;
+  const TimerRecord *timer;
+  double seconds, ticks;
+  uint64_t last;
+  ProbeWatch(ZLVENV *e, const TimerRecord *w)
+      : env(e),
+        timer(w),
+        seconds(zlvparams_dbl_or(e, ZLV_PARAM_PROBETIME, 1e75)),
+        ticks(zlvparams_dbl_or(e, ZLV_PARAM_PROBEDETTIME, 1e75)),
+        last(detmt_env_clock(e)->count) {}
+  // A probing limit governs the pass instead of its work budget.
+  bool limited() const { return seconds < 1e75 || ticks < 1e75; }
+  bool over() {
+    if (timer == nullptr) return false;
+    if (ticks < 1e75 && zeit_ticks_elapsed(env, timer) > ticks) return true;
+    if (seconds < 1e75) {
+      const uint64_t now = detmt_env_clock(env)->count;
+      if (now - last > 10000000ULL) {
+        last = now;
+        if (zeit_elapsed(env, timer) > seconds) return true;
+      }
+    }
+    return false;
+  }
+};
+
+// The termination poll (time, tick and user limits of the environment and
+// its parents) in its MIP form; 0 to go on.
+int stop_requested(ZLVENV *env) {
+  const int term = callback_check_termination(env);
+  return term != 0 ? callback_map_lp_status_to_mip(term) : 0;
+}
 
 }  // namespace
 
@@ -276,6 +314,7 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
     const int32_t s = order != nullptr ? order[i] : i;
     if (t->kinds[s] == MIPCLIQ_PAIR || t->kinds[s] == MIPCLIQ_GROWN || t->lengths[s] == 0) continue;
     if (budget > 0 && *work > E * budget) break;
+    if (const int ts = stop_requested(env); ts != 0) return ts;
     if (poll != nullptr && i % 1000 == 0) {
       const int ps = poll(poll_ctx, i, count);
       if (ps != 0) return ps;
@@ -291,40 +330,46 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
 
 }  // namespace
 
-// Work units between two termination tests of the domination scan.
-constexpr uint64_t kPollWork = uint64_t(1) << 16;
-
-static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
+static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper,
+                                              int32_t *removed_out, double budget, const TimerRecord *timer) {
   if (removed_out != nullptr) *removed_out = 0;
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
-  std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1);
+  ProbeWatch watch(env, timer);
+  if (watch.limited()) budget = 1e75;
+  std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1), order;
   bool changed = false;
-  uint64_t w = 0;
+  uint64_t w = 0, scanned = 0;
   int stop = 0;
-  for (int32_t j = 0; j < t->count; ++j) {
+  for (int32_t j = 0; j < t->count && budget > double(scanned); ++j) {
+    if (watch.over()) break;
+    // Charge the work so far, then the termination poll before every slot.
+    detclock_charge(detmt_env_clock(env), w);
+    w = 0;
+    stop = stop_requested(env);
+    if (stop != 0) break;
     const int32_t n = t->lengths[j];
     if (n < 1) continue;
-    // The scan can take long on big tables: the time and tick limits and
-    // a user stop are tested after every 2^16 units of work.
-    if (w >= kPollWork) {
-      detclock_charge(detmt_env_clock(env), w);
-      w = 0;
-      const int term = callback_check_termination(env);
-      if (term != 0) {
-        stop = callback_map_lp_status_to_mip(term);
-        break;
-      }
+    // A container holds every literal of j, so the literals are taken by
+    // ascending occurrence count: the first scan is the shortest list and
+    // the candidates thin out before the long lists are reached. Which
+    // containers are found does not depend on the order.
+    order.assign(t->literals[j], t->literals[j] + n);
+    if (n > 1) {
+      std::stable_sort(order.begin(), order.end(),
+                       [&](int32_t a, int32_t b) { return own_count(t, a) < own_count(t, b); });
+      w += uint64_t(n);
     }
     bool done = false;
     for (int32_t q = 0; q < n && !done && t->lengths[j] > 0; ++q) {
-      const int32_t v = t->literals[j][q];
+      const int32_t v = order[size_t(q)];
       const int32_t cnt = own_count(t, v);
       const int32_t *occ = own_list(t, v);
       bool advanced = false;
+      w += uint64_t(cnt);
+      scanned += uint64_t(cnt);
       for (int32_t k = 0; k < cnt && !done; ++k) {
         const int32_t s = occ[k];
-        ++w;
         if (s == j || t->lengths[s] < n || counts[size_t(s)] != q) continue;
         if (counts[size_t(s)]++ == 0) touched.push_back(s);
         advanced = true;
@@ -351,7 +396,7 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
 
 static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode,
                                            double budget, int32_t *extended_out, int32_t *removed_out,
-                                           MipCliqGrowthPoll poll, void *poll_ctx) {
+                                           MipCliqGrowthPoll poll, void *poll_ctx, const TimerRecord *timer) {
   int32_t ext = 0, rem = 0;
   if (extended_out != nullptr) *extended_out = 0;
   if (removed_out != nullptr) *removed_out = 0;
@@ -374,7 +419,7 @@ static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *
   if (s == 0 && ext > 0) {
     s = mipcliq_remove_fixed(env, t, lower, upper);
     int32_t more = 0;
-    if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, &more);
+    if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, &more, budget > 0 ? budget - work : 1e75, timer);
     rem += more;
   }
   if (extended_out != nullptr) *extended_out = ext;
@@ -442,11 +487,13 @@ struct MergeFrame {
   int32_t pos;  // position in the current clique
 };
 
+// st: the frame stack, kept by the caller across literals with room for
+// one frame per column (at most one per column is open), so frames never
+// move and no literal pays for its allocation.
 int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible, std::vector<int32_t> &implied,
                   std::vector<int32_t> &visited, std::vector<int32_t> &counts, std::vector<int32_t> &touched,
-                  double *work) {
-  std::vector<MergeFrame> st;
-  st.reserve(size_t(t->ncols) + 1);  // one frame per column at most: frames never move
+                  std::vector<MergeFrame> &st, double *work) {
+  st.clear();
   auto enter = [&](int32_t b) -> bool {  // false: nothing to explore
     const int32_t c = mipcliq_literal_column(b);
     const int32_t tv = b > 0 ? 1 : 0;
@@ -507,28 +554,38 @@ int merge_literal(ZLVENV *env, CliqueTable *t, int32_t root, int32_t *infeasible
 }  // namespace
 
 static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget,
-                                            MipCliqGrowthPoll poll, void *poll_ctx) {
+                                            MipCliqGrowthPoll poll, void *poll_ctx, const TimerRecord *timer) {
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
   const int32_t n = t->ncols;
+  ProbeWatch watch(env, timer);
   if (budget <= 0) budget = double(n) * 1000000.0;
+  if (watch.limited()) budget = 1e75;
   int64_t L = 0;
   for (int32_t j = 0; j < n; ++j) L += (t->occ_count0[j] > 0) + (t->occ_count1[j] > 0);
   if (L == 0) return 0;
   std::vector<int32_t> implied(size_t(n), -1), visited, counts(size_t(t->count), 0), touched;
-  double work = 0.0;
+  std::vector<MergeFrame> frames;
+  frames.reserve(size_t(n) + 1);
+  double work = 0.0, charged = 0.0;
   int64_t processed = 0;
   for (int32_t j = 0; j < n && budget > work; ++j) {
+    if (watch.over()) break;
+    // The work of the closures so far reaches the clock before the limits
+    // are polled.
+    detclock_charge(detmt_env_clock(env), uint64_t(work - charged));
+    charged = work;
     if (poll != nullptr) {
       const int ps = poll(poll_ctx, int32_t(std::min<int64_t>(processed, 2147483647)), int32_t(std::min<int64_t>(L, 2147483647)));
       if (ps != 0) return ps;
     }
+    if (const int ts = stop_requested(env); ts != 0) return ts;
     for (int32_t v : {-(j + 1), j + 1}) {
       const int32_t c = v > 0 ? t->occ_count1[j] : t->occ_count0[j];
       if (c <= 0) continue;
       int32_t infeasible = 0;
       ++processed;
-      const int s = merge_literal(env, t, v, &infeasible, implied, visited, counts, touched, &work);
+      const int s = merge_literal(env, t, v, &infeasible, implied, visited, counts, touched, frames, &work);
       if (s != 0) return s;
       if (infeasible != 0) mipcliq_fix_false(v, lower, upper);
       for (int32_t q : visited) implied[size_t(q)] = -1;
@@ -537,26 +594,28 @@ static int mipcliq_clique_merging_unguarded(ZLVENV *env, CliqueTable *t, double 
       touched.clear();
     }
   }
-  detclock_charge(detmt_env_clock(env), uint64_t(work));
+  detclock_charge(detmt_env_clock(env), uint64_t(work - charged));
   int s = mipcliq_remove_fixed(env, t, lower, upper);
-  if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, nullptr);
+  if (s == 0) s = mipcliq_remove_dominated(env, t, lower, upper, nullptr, budget - work, timer);
   return s;
 }
 
 // Work vectors that cannot grow report 1001.
-int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out) {
+int mipcliq_remove_dominated(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t *removed_out,
+                             double budget, const TimerRecord *timer) {
   try {
-    return mipcliq_remove_dominated_unguarded(env, t, lower, upper, removed_out);
+    return mipcliq_remove_dominated_unguarded(env, t, lower, upper, removed_out, budget, timer);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
 }
 
 int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
-                          int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll, void *poll_ctx) {
+                          int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll, void *poll_ctx,
+                          const TimerRecord *timer) {
   try {
     return mipcliq_clique_growth_unguarded(env, t, lower, upper, mode, budget, extended_out, removed_out, poll,
-                                           poll_ctx);
+                                           poll_ctx, timer);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
@@ -572,9 +631,9 @@ int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, doub
 }
 
 int mipcliq_clique_merging(ZLVENV *env, CliqueTable *t, double *lower, double *upper, double budget,
-                           MipCliqGrowthPoll poll, void *poll_ctx) {
+                           MipCliqGrowthPoll poll, void *poll_ctx, const TimerRecord *timer) {
   try {
-    return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget, poll, poll_ctx);
+    return mipcliq_clique_merging_unguarded(env, t, lower, upper, budget, poll, poll_ctx, timer);
   } catch (const std::bad_alloc &) {
     return 1001;
   }

@@ -1,5 +1,6 @@
 // Root structure set-up of a MIP solve: implication and clique tables,
 // GUB links and knapsack row classification, in their fixed order.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -108,20 +109,31 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   if (s == 0) s = mipcliq_fix_contradictions(env, st, table);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
-  // Growth and domination removal; the budget grows with the table.
-  const double budget = 1e6 + 10.0 * double(table->total);
+  // Growth and domination removal by the probing level L: growth runs for
+  // L >= 1, and at L = 0 (with presolve on) only on problems of fewer than
+  // 100 columns and 100 cliques; its budget is the column count times
+  // 1000, 10000, 100000 or 1000000 for L = 0 .. 3. The stopwatch measures
+  // the probing time and tick limits of growth, domination and merging.
+  const int32_t level = st->probe_level;
+  const bool tiny = n < 100 && table->count < 100;
+  const bool presolve = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
+  static const double kGrowthFactor[4] = {1000.0, 10000.0, 100000.0, 1000000.0};
+  const double budget = double(n) * kGrowthFactor[std::clamp(level, 0, 3)];
   const int32_t mode = zlvparams_int_or(env, 2198, 0);
-  if (table->count > 0) {
+  TimerRecord watch;
+  zeit_timer_zero(&watch);
+  zeit_timer_start(env, &watch);
+  if (table->count > 0 && (level >= 1 || (level == 0 && presolve && tiny))) {
     GrowthProgress progress{env, lp, st, {}, 0, zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2)};
     zeit_timer_zero(&progress.timer);
     zeit_timer_start(env, &progress.timer);
     s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 0, &progress.last, 1);
     if (s == 0)
       s = mipcliq_clique_growth(env, table, st->glb, st->gub, mode < 0 ? 0 : mode, budget, nullptr, nullptr,
-                                growth_progress, &progress);
+                                growth_progress, &progress, &watch);
     if (s == 0) s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 0, &progress.last, 1);
   }
-  if (s == 0) s = mipcliq_remove_dominated(env, table, st->glb, st->gub, nullptr);
+  if (s == 0) s = mipcliq_remove_dominated(env, table, st->glb, st->gub, nullptr, budget, &watch);
   if (s != 0) return s;
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);
   // GUB links and their root propagation, then probing and cover probing
@@ -132,13 +144,14 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   if (s != 0) return s;
   s = mipprobe_root_steps(env, lp, st);
   if (s != 0) return s;
-  // Merging, then equivalent literals and contradictions.
-  if (table->count > 0) {
+  // Merging for L >= 3, and for L >= 0 on problems of fewer than 100
+  // columns and 100 cliques; then equivalent literals and contradictions.
+  if (table->count > 0 && (level >= 3 || (level >= 0 && n < 100 && table->count < 100))) {
     MergeProgress mp{{env, lp, st, {}, 0, zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2)}, 0};
     zeit_timer_zero(&mp.base.timer);
     if (mp.base.display >= 2) zeit_timer_start(env, &mp.base.timer);
     s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 2, &mp.base.last, 1);
-    if (s == 0) s = mipcliq_clique_merging(env, table, st->glb, st->gub, 0.0, merge_progress, &mp);
+    if (s == 0) s = mipcliq_clique_merging(env, table, st->glb, st->gub, 0.0, merge_progress, &mp, &watch);
     if (s == 0) s = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 2, &mp.base.last, 1);
     if (s == 0 && mp.base.display > 1 &&
         (mp.printed != 0 || zeit_ticks_elapsed(env, &mp.base.timer) >= 10000.0))

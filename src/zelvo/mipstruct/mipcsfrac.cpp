@@ -19,10 +19,13 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/binvert.h"
+#include "zelvo/simplex/build.h"
 
 namespace {
 
@@ -71,11 +74,27 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     // A stop keeps its solution-found twin when an incumbent exists.
     return mipcck_stop_status(state, st);
   };
-  if (cut_limit <= 0 || nz_budget <= 0 || ctx == nullptr || node_lp == nullptr) return finish(0);
+  if (cut_limit <= 0 || nz_budget <= 0 || ctx == nullptr || node_lp == nullptr || ouris_is_qcp(node_lp))
+    return finish(0);
   CutList *target = pool != nullptr ? mipcpool_cutlist(pool, slot) : list;
   if (target == nullptr) return finish(1004);
   int32_t err = 0;
   if (!query_cangetbase(env, node_lp, &err) || err != 0) return finish(0);
+  // The problem whose basis gives the tableau rows: the node LP, or for a
+  // quadratic program the inner linear problem that holds the QP simplex
+  // basis, read through its variable-to-basis-position map.
+  const bool qp = ouris_is_qp(node_lp) != 0;
+  ZLVLP *tab = node_lp;
+  const int32_t *posmap = nullptr;
+  if (qp) {
+    ZLVLP *kkt = node_lp->qpdata != nullptr ? node_lp->qpdata->kkt : nullptr;
+    if (kkt == nullptr || kkt->lpdata == nullptr || kkt->qpsimplex == nullptr || advance_factored(env, kkt) != 0)
+      return finish(0);
+    if (build_position_map(kkt) == nullptr && build_basis_position_map(env, kkt) != 0) return finish(0);
+    posmap = build_position_map(kkt);
+    if (posmap == nullptr) return finish(0);
+    tab = kkt;
+  }
 
   // Context for this node LP.
   int st = 0;
@@ -91,6 +110,9 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
   const int32_t mlp = query_numrows(env, node_lp);
   if (mlp < m || query_numcols(env, node_lp) != nc || (ctx->own_rows && mlp != m)) return finish(1004);
   const int32_t n = nc + mlp;
+  // Rows of the tableau's problem (more than the context's for a QP).
+  const int32_t tabrows = qp ? tab->lpdata->rows : mlp;
+  if (tabrows < mlp) return finish(1004);
 
   const int32_t setting = state != nullptr ? state->cuts.fraccuts : int_param(env, ZLV_PARAM_FRACCUTS, 0);
   const int64_t passlim = long_param(env, ZLV_PARAM_FRACPASS, 0);
@@ -121,16 +143,38 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
   // may name the other side of a ranged or "G" row.
   for (int32_t r = 0; r < mlp; ++r) status[size_t(nc + r)] = 1;
 
-  // Candidates: fractional basic integer columns with their positions.
+  // Candidates: the worker's fractional candidate list, collected for the
+  // point the context holds (basis positions of fractional basic integer
+  // columns; for a QP the columns themselves, placed through the inner
+  // problem's map). Without a worker, the fractional basic integer columns
+  // of the context in column order.
   std::vector<int32_t> cand_col, cand_pos;
-  for (int32_t j = 0; j < nc; ++j) {
-    if (ctx->ctype[j] == 'C' || status[size_t(j)] != 1) continue;
+  auto add_candidate = [&](int32_t j, int32_t pos) {
+    if (j < 0 || j >= nc || ctx->ctype[j] == 'C' || status[size_t(j)] != 1) return;
     const double v = ctx->x[j];
-    if (v - std::floor(v) <= 0.0) continue;
-    int32_t pos = -1;
-    if (advance_getijrow(env, node_lp, -1, j, &pos) != 0 || pos < 0 || pos >= mlp) continue;
+    if (v - std::floor(v) <= 0.0) return;
+    if (pos < 0 && qp) pos = posmap[j];
+    if (pos < 0 && !qp && (advance_getijrow(env, node_lp, -1, j, &pos) != 0 || pos < 0)) return;
+    if (pos < 0 || pos >= tabrows) return;
     cand_col.push_back(j);
     cand_pos.push_back(pos);
+  };
+  MipBranchCands *list_of = nullptr;
+  if (worker != nullptr && worker->x != nullptr && ctx->ctype != nullptr &&
+      mipbbvar_collect(env, node_lp, worker, ctx->ctype, 1) == 0 && mipbbvar_cands_get(env, worker, &list_of) == 0 &&
+      list_of != nullptr) {
+    const int32_t *head = list_of->by_position != 0 && node_lp->solution != nullptr
+                              ? solution_head(node_lp->solution)
+                              : nullptr;
+    for (int32_t k = 0; k < list_of->nint; ++k) {
+      const int32_t e = list_of->entry[k];
+      if (list_of->by_position == 0)
+        add_candidate(e, -1);
+      else if (head != nullptr && e >= 0 && e < mlp)
+        add_candidate(head[e], qp ? -1 : e);
+    }
+  } else {
+    for (int32_t j = 0; j < nc; ++j) add_candidate(j, -1);
   }
   const int32_t ncand = int32_t(cand_col.size());
   const size_t nk = static_cast<size_t>(ncand);
@@ -174,12 +218,12 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
   }
   const double epint = dbl_param(env, ZLV_PARAM_EPINT, 1e-5);
   double gap = 1e75;
-  // The cutoff is in minimisation form: the gap is taken only for a node
-  // LP that minimises.
-  if (state != nullptr && state->incumbent != nullptr && node_lp->lpdata != nullptr &&
-      node_lp->lpdata->objsen == 1) {
+  // The cutoff is in minimisation form: so is the node LP's objective,
+  // negated when the node LP maximises.
+  if (state != nullptr && state->incumbent != nullptr && node_lp->lpdata != nullptr) {
     double obj = 0.0;
-    if (solution_getobjval(env, node_lp, &obj) == 0) gap = mipincum_get_cutoff_locked(env, state->incumbent) - obj;
+    if (solution_getobjval(env, node_lp, &obj) == 0)
+      gap = mipincum_get_cutoff_locked(env, state->incumbent) - (node_lp->lpdata->objsen < 0 ? -obj : obj);
   }
   double t = epint;
   if (gap > 1e37) {
@@ -187,7 +231,14 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     t = std::max(epint, 1e-4);
   }
   if (ncand > 0)
-    mipbbvar_penalties(env, node_lp, ncand, cand_pos.data(), frac.data(), down.data(), epint, up.data());
+    mipbbvar_penalties(env, node_lp, ncand, qp ? cand_col.data() : cand_pos.data(), frac.data(), down.data(), epint,
+                       up.data());
+  // Root fixings hold for the whole search: they go into the search
+  // state's global bounds as well (under its write lock).
+  const bool record = root && state != nullptr && state->glb != nullptr && state->gub != nullptr;
+  const bool locked = record && state->access_ready && zlvlock_rw_wrlock(env, &state->access) == 0;
+  double *glb = record && (locked || !state->access_ready) ? state->glb : nullptr;
+  double *gub = record && (locked || !state->access_ready) ? state->gub : nullptr;
   for (int32_t k = 0; k < ncand; ++k) {
     const int32_t j = cand_col[size_t(k)];
     const double v = ctx->x[j];
@@ -200,7 +251,7 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
       if ((gap == 1e37 && v >= ctx->ub[j] - t) || !root) {
         u = 0.9999 * gap;
       } else {
-        mipcck_tighten_ub(ctx, nullptr, j, fl);
+        mipcck_tighten_ub(ctx, gub, j, fl);
         ++added;
       }
     }
@@ -208,21 +259,25 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
       if ((gap == 1e37 && ctx->lb[j] + t >= v) || !root) {
         d = 0.9999 * gap;
       } else {
-        mipcck_tighten_lb(ctx, nullptr, j, ce);
+        mipcck_tighten_lb(ctx, glb, j, ce);
         ++added;
       }
     }
     if (d < gap && u < gap) score[size_t(k)] = 100.0 * std::min(d, u) + std::max(d, u);
   }
+  if (locked) zlvlock_rw_unlock(&state->access);
 
   CutRow *base = nullptr, *backup = nullptr;
   st = mipcck_cutrow_new(env, &base, ctx);
   if (st == 0) st = mipcck_cutrow_new(env, &backup, ctx);
-  std::vector<double> z(static_cast<size_t>(mlp));
+  std::vector<double> z(static_cast<size_t>(tabrows));
   auto hand = [&](int32_t j) {
     if (handover != nullptr) handover[handed++] = j;
   };
-  const int32_t K = std::min(ncand, cut_limit);
+  // The QP penalties factor the inner problem afresh; a factor they leave
+  // unusable gives no tableau rows.
+  const bool tableau = !qp || advance_factored(env, tab) == 0;
+  const int32_t K = tableau ? std::min(ncand, cut_limit) : 0;
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
   TimerRecord timer;
   zeit_timer_zero(&timer);
@@ -250,9 +305,14 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
     const int32_t c = cand_col[size_t(best)];
     const double f = frac[size_t(best)];
     if (f < 0.001 || 1.0 - f < 0.001) continue;
-    st = advance_binvrow(env, node_lp, cand_pos[size_t(best)], z.data());
+    st = advance_binvrow(env, tab, cand_pos[size_t(best)], z.data());
     if (st != 0) break;
-    detclock_charge(clock, uint64_t(mlp));
+    detclock_charge(clock, uint64_t(tabrows));
+    // A QP tableau row that uses an inner row past the context's rows has
+    // no row of the context to stand for it.
+    bool inner = false;
+    for (int32_t i = mlp; i < tabrows && !inner; ++i) inner = std::fabs(z[size_t(i)]) > 1e-10;
+    if (inner) continue;
     int64_t rank = 1;
     const bool eligible = mipcsfrac_row_rank(ctx, z.data(), m, mlp, &rank);
     if (!eligible || !mipcsfrac_rank_allowed(setting, passlim, rank)) {

@@ -1,0 +1,132 @@
+// Clique merging, domination removal and the equivalent-literal search at
+// 10^5 and 10^6 clique-table members: the time per member should stay near
+// constant as the table grows.
+//
+// Merging and domination run on blocks of 64 columns, each block a small
+// set-partitioning structure (8 equality cliques of 16 literals, every
+// column in two of them) plus one packing clique per block that a merge
+// closure can fill; the blocks are independent, so the work per member is
+// the same at every size and any cost that grows with the whole table shows.
+// The equivalent-literal search runs on ten long cliques over all columns
+// (each column once at one and once at zero), where enumerating edges
+// member by member would cost the square of a clique's length.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "benchenv.h"
+#include "zelvo/mipstruct/mipcliq.h"
+
+namespace {
+
+constexpr int32_t kBlock = 64;
+
+// The block table: members about `members`.
+CliqueTable *block_table(ZLVENV *env, int64_t members, int32_t *ncols_out) {
+  const int64_t per_block = 8 * 16 + 4;
+  const int32_t blocks = int32_t(members / per_block) + 1;
+  const int32_t n = blocks * kBlock;
+  CliqueTable *t = nullptr;
+  mipcliq_table_create(env, &t, n, 1, nullptr);
+  std::vector<int32_t> lit;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t base = b * kBlock;
+    // Rows r = 0..3 take the columns whose index mod 4 is r, rows 4..7 the
+    // columns whose index / 16 is r - 4: every column in two rows.
+    for (int32_t r = 0; r < 8; ++r) {
+      lit.clear();
+      for (int32_t k = 0; k < kBlock; ++k)
+        if ((r < 4 && k % 4 == r) || (r >= 4 && k / 16 == r - 4)) lit.push_back(base + k + 1);
+      mipcliq_add_clique(env, t, int32_t(lit.size()), lit.data(), MIPCLIQ_EXACTLY, nullptr, nullptr);
+    }
+    // A packing clique of columns 0, 5, 10, 15 of the block (rows 0..3 and
+    // 4): all false under column 1 (same last row), so merging appends it.
+    lit = {base + 1, base + 6, base + 11, base + 16};
+    mipcliq_add_clique(env, t, int32_t(lit.size()), lit.data(), 0, nullptr, nullptr);
+  }
+  *ncols_out = n;
+  return t;
+}
+
+// Times op on a fresh block table per iteration, after prepare has added
+// to it (neither the building nor the freeing is timed).
+template <class Prepare, class Op>
+void time_on_blocks(benchmark::State &state, Prepare prepare, Op op) {
+  Env e(true);
+  int64_t members = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int32_t n = 0;
+    CliqueTable *t = block_table(e.env, state.range(0), &n);
+    prepare(e.env, t);
+    members = t->total;
+    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
+    state.ResumeTiming();
+    op(e.env, t, lo.data(), up.data());
+    benchmark::DoNotOptimize(t->total);
+    state.PauseTiming();
+    mipcliq_free(e.env, &t, nullptr);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * members);
+  state.counters["members"] = double(members);
+}
+
+void BM_CliqueMerging(benchmark::State &state) {
+  time_on_blocks(
+      state, [](ZLVENV *, CliqueTable *) {},
+      [](ZLVENV *env, CliqueTable *t, double *lo, double *up) { mipcliq_clique_merging(env, t, lo, up, 0.0); });
+}
+BENCHMARK(BM_CliqueMerging)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_CliqueDomination(benchmark::State &state) {
+  time_on_blocks(
+      state,
+      [](ZLVENV *env, CliqueTable *t) {
+        // A copy of every block's first row less one literal: dominated by the row.
+        const int32_t count = t->count;
+        for (int32_t s = 0; s < count; s += 9) {
+          std::vector<int32_t> lit(t->literals[s], t->literals[s] + t->lengths[s] - 1);
+          mipcliq_add_clique(env, t, int32_t(lit.size()), lit.data(), 0, nullptr, nullptr);
+        }
+      },
+      [](ZLVENV *env, CliqueTable *t, double *lo, double *up) { mipcliq_remove_dominated(env, t, lo, up, nullptr); });
+}
+BENCHMARK(BM_CliqueDomination)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_EquivalentLiteralsLongCliques(benchmark::State &state) {
+  Env e(true);
+  const int64_t members = state.range(0);
+  const int32_t n = int32_t(members / 10);  // ten cliques over all columns
+  std::vector<char> types(static_cast<size_t>(n), 'B');
+  std::vector<int32_t> eq(static_cast<size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    CliqueTable *t = nullptr;
+    mipcliq_table_create(e.env, &t, n, 1, nullptr);
+    std::vector<int32_t> lit(static_cast<size_t>(n));
+    for (int32_t c = 0; c < 10; ++c) {
+      // Cliques alternate the polarity, each a shifted order of the columns.
+      for (int32_t j = 0; j < n; ++j) {
+        const int32_t col = int32_t((int64_t(j) * 7 + c * 13) % n);
+        lit[size_t(j)] = c % 2 == 0 ? col + 1 : -(col + 1);
+      }
+      mipcliq_add_clique(e.env, t, n, lit.data(), 0, nullptr, nullptr);
+    }
+    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
+    int32_t infeasible = 0;
+    state.ResumeTiming();
+    mipcliq_equivalent_literals(e.env, t, types.data(), lo.data(), up.data(), eq.data(), &infeasible);
+    benchmark::DoNotOptimize(infeasible);
+    state.PauseTiming();
+    mipcliq_free(e.env, &t, nullptr);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * members);
+}
+BENCHMARK(BM_EquivalentLiteralsLongCliques)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
