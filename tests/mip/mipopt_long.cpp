@@ -96,7 +96,16 @@ TEST_P(MiplibRoot, BannerAndRootLp) {
     EXPECT_GE(z, plain - 1e-6 * (1 + std::fabs(plain)));
     // The known optima carry the digits the catalogue prints: the bound
     // may pass them by the default relative gap.
-    EXPECT_LE(z, optimum + 1e-4 * (1 + std::fabs(optimum)));
+    if (stat == 101 && z > optimum + 1e-4 * (1 + std::fabs(optimum))) {
+      // A root that closes the search with the optimum as incumbent fixes
+      // columns by reduced cost against that cutoff, which may lift the
+      // search problem's LP above the optimum (nw04).
+      double best = 0;
+      EXPECT_EQ(ZLVgetobjval(handle, lp, &best), 0);
+      EXPECT_NEAR(best, optimum, 1e-4 * (1 + std::fabs(optimum)));
+    } else {
+      EXPECT_LE(z, optimum + 1e-4 * (1 + std::fabs(optimum)));
+    }
     // The root line shows the root LP before its cuts: between the
     // relaxation and the node LP that the cuts tightened.
     const size_t line = results.find("\n      0 ");
