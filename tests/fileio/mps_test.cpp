@@ -1129,6 +1129,34 @@ TEST_F(MpsWriteTest, NamesTheReaderCannotTakeAreRepaired) {
   }
 }
 
+// A gzip model cut short is a damaged file: its read fails as a read
+// failure, never as the syntax error of a line read from compressed bytes.
+TEST_F(MpsWriteTest, ATruncatedGzipModelIsAReadFailure) {
+  std::string whole;
+  {
+    FILE *f = std::fopen(zelvo_test::data_path("netlib/greenbea.mps.gz").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) whole.append(buf, n);
+    std::fclose(f);
+  }
+  ASSERT_GT(whole.size(), 100000u);
+  // Cut inside the first block read at opening, and far beyond it.
+  for (size_t keep : {size_t{20000}, whole.size() / 2, whole.size() - 10}) {
+    SCOPED_TRACE(keep);
+    const std::string file = path("cut" + std::to_string(keep) + ".mps.gz");
+    FILE *f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(whole.data(), 1, keep, f);
+    std::fclose(f);
+    errors.clear();
+    EXPECT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 1426);
+    EXPECT_NE(errors.find("ZELVO Error  1426: Low-level file I/O error.\n"), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Line "), std::string::npos) << errors;
+  }
+}
+
 TEST_F(MpsWriteTest, NamesWithBlanksAreWrittenInClassicColumns) {
   double obj[2] = {0.1, 1.0 / 3.0}, lb[2] = {0, -2}, ub[2] = {1e20, 2.5};
   char *names[2] = {const_cast<char *>("X 1"), const_cast<char *>("Y 22")};

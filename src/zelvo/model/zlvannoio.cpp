@@ -16,6 +16,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -110,8 +111,10 @@ const char *object_name(ZLVLP *lp, int kind, int32_t k) {
       const char *nm = zlvmultiobj_name(d->objset, 0);
       return nm != nullptr && nm[0] != 0 ? nm : nullptr;
     }
+    case 5:
+      set = lp->qcdata != nullptr ? lp->qcdata->names : nullptr;
+      break;
     default:
-      // Quadratic constraints carry no names in this library.
       return nullptr;
   }
   if (set == nullptr || k >= nameset_count(set)) return nullptr;
