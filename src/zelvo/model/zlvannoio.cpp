@@ -265,6 +265,10 @@ int32_t find_object(ReadState *st, const char *name) {
     const char *nm = zlvmultiobj_name(d->objset, 0);
     return nm != nullptr && std::strcmp(nm, name) == 0 ? 0 : -1;
   }
+  if (st->kind == 5 && st->lp->qcdata != nullptr && st->lp->qcdata->names != nullptr) {
+    const int32_t i = nameset_find(st->lp->qcdata->names, name);
+    return i < st->lp->qcdata->count ? i : -1;
+  }
   return -1;
 }
 
@@ -281,6 +285,8 @@ bool has_names(const ReadState *st) {
       return d->sos != nullptr && d->sos->names != nullptr;
     case 4:
       return constraints_ind_names(st->lp) != nullptr;
+    case 5:
+      return st->lp->qcdata != nullptr && st->lp->qcdata->names != nullptr;
     default:
       return false;
   }
