@@ -116,6 +116,10 @@ class ModelAssist : public LoadTest {
   std::vector<Finding> findings(const ModelSpec &s) {
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
     lp = build(s);
+    return hook();
+  }
+  // Runs the before-hook on the problem as it stands, findings recorded.
+  std::vector<Finding> hook() {
     Recorder r;
     callback_setmodelasstfunc(env, Recorder::handle, &r);
     EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
@@ -232,12 +236,8 @@ TEST_F(ModelAssist, QuadraticConstraintValues) {
   const int li[1] = {2}, qr[2] = {0, 2}, qc[2] = {0, 1};
   const double lv[1] = {1e-14}, qv[2] = {double(float(1.0 / 7.0)), 1e21};
   ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 2, 1e21, 'L', li, lv, qr, qc, qv, nullptr), 0);
-  Recorder r;
-  callback_setmodelasstfunc(env, Recorder::handle, &r);
-  EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
-  callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
   std::vector<Finding> qcon, single;
-  for (const Finding &f : r.found) {
+  for (const Finding &f : hook()) {
     if (f.code >= 1013 && f.code <= 1018) qcon.push_back(f);
     if (f.code == 1036) single.push_back(f);
   }

@@ -163,6 +163,16 @@ int cut_length(const char *name, int limit) {
   return n;
 }
 
+// Appends "#" and position i to name, cutting the name so that the whole
+// stays within a name field; the new length.
+int add_position_suffix(char *name, int32_t i) {
+  char suffix[16];
+  const int k = std::snprintf(suffix, sizeof suffix, "#%d", i);
+  const int n = cut_length(name, kNameMax - k);
+  std::memcpy(name + n, suffix, static_cast<size_t>(k) + 1);
+  return n + k;
+}
+
 // Names of one kind: the problem's when every one is present, else
 // generated ones with a notice. Names are cut to the 255 bytes a name
 // field holds first; when two of the cut names agree, every name of the
@@ -230,14 +240,7 @@ int make_names(Prep &w, const NameSet *set, int32_t count, char letter, const ch
   }
   for (int32_t i = 0; i < count; ++i) {
     char *name = list->names[i];
-    int n = static_cast<int>(std::strlen(name));
-    if (dups) {
-      char suffix[16];
-      const int k = std::snprintf(suffix, sizeof suffix, "#%d", i);
-      n = cut_length(name, kNameMax - k);
-      std::memcpy(name + n, suffix, static_cast<size_t>(k) + 1);
-      n += k;
-    }
+    const int n = dups ? add_position_suffix(name, i) : static_cast<int>(std::strlen(name));
     if (n > w.width) w.width = n;
     if (std::strchr(name, ' ') != nullptr) list->blanks = w.classic = true;
   }
@@ -260,14 +263,8 @@ void repair_blanks(Prep &w) {
       char *name = list->names[i];
       for (char *c = name; *c != 0; ++c)
         if (*c == ' ') *c = '_';
-      int n = static_cast<int>(std::strlen(name));
-      if (!list->suffixed) {
-        char suffix[16];
-        const int k = std::snprintf(suffix, sizeof suffix, "#%d", i);
-        n = cut_length(name, kNameMax - k);
-        std::memcpy(name + n, suffix, static_cast<size_t>(k) + 1);
-        n += k;
-      }
+      const int n = list->suffixed ? static_cast<int>(std::strlen(name))
+                                   : add_position_suffix(name, i);
       if (n > w.width) w.width = n;
     }
     list->suffixed = true;
