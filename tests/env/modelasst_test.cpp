@@ -116,6 +116,10 @@ class ModelAssist : public LoadTest {
   std::vector<Finding> findings(const ModelSpec &s) {
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
     lp = build(s);
+    return hook();
+  }
+  // Runs the before-hook on the problem as it stands, findings recorded.
+  std::vector<Finding> hook() {
     Recorder r;
     callback_setmodelasstfunc(env, Recorder::handle, &r);
     EXPECT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
@@ -221,6 +225,31 @@ TEST_F(ModelAssist, QuadraticObjectiveInSinglePrecision) {
     if (f.code == 1036) single.push_back(f);
   ASSERT_EQ(single.size(), 1u);
   EXPECT_EQ(single[0].data, (std::vector<double>{1, 3, 1, -1, 11}));
+}
+
+TEST_F(ModelAssist, QuadraticConstraintValues) {
+  ModelSpec s = row_model({1.0, 1.0, 1.0});
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  // A large right-hand side, a tiny linear term on column 2, a large cross
+  // term (2, 1) and 1/7 in single precision on the square of column 0.
+  const int li[1] = {2}, qr[2] = {0, 2}, qc[2] = {0, 1};
+  const double lv[1] = {1e-14}, qv[2] = {double(float(1.0 / 7.0)), 1e21};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 2, 1e21, 'L', li, lv, qr, qc, qv, nullptr), 0);
+  std::vector<Finding> qcon, single;
+  for (const Finding &f : hook()) {
+    if (f.code >= 1013 && f.code <= 1018) qcon.push_back(f);
+    if (f.code == 1036) single.push_back(f);
+  }
+  ASSERT_EQ(qcon.size(), 3u);
+  EXPECT_EQ(qcon[0].code, 1013);
+  EXPECT_EQ(qcon[1].code, 1016);
+  EXPECT_EQ(qcon[1].data[2], 2.0);  // the linear term's column
+  EXPECT_EQ(qcon[2].code, 1017);
+  EXPECT_EQ(std::vector<double>(qcon[2].data.begin(), qcon[2].data.begin() + 3),
+            (std::vector<double>{0, 2, 1}));  // constraint, row and column variable
+  ASSERT_EQ(single.size(), 1u);
+  EXPECT_EQ(single[0].data, (std::vector<double>{1, 7, 0, 0, 8}));
 }
 
 TEST_F(ModelAssist, ValueClassification) {

@@ -1037,6 +1037,126 @@ TEST_F(MpsWriteTest, ObjectiveNameAvoidsTheRowNames) {
   EXPECT_EQ(after.obj, before.obj);
 }
 
+TEST_F(MpsWriteTest, ARowGivenTwiceInAColumnIsWrittenOnceWithItsSum) {
+  const double rhs[2] = {10, 10};
+  ASSERT_EQ(ZLVnewrows(handle, lp, 2, rhs, "LL", nullptr, nullptr), 0);
+  // The data check is off, so the column keeps row 0 twice, as the
+  // optimisers then read it: 4 x0 <= 10 with x0 <= 3 binding at the optimum.
+  const double obj = -1, lb = 0, ub = 3, val[] = {1, 2, 3};
+  const ZLVNNZ beg = 0;
+  const int ind[] = {0, 1, 0};
+  ASSERT_EQ(ZLVaddcols(handle, lp, 1, 3, &obj, &beg, ind, val, &lb, &ub, nullptr), 0);
+  std::string text;
+  const Model after = round_trip("repeated.mps", &text);
+  ASSERT_EQ(after.nz, 2) << text;
+  EXPECT_EQ(after.val[static_cast<size_t>(after.ind[0] == 0 ? 0 : 1)], 4) << text;
+  EXPECT_EQ(after.val[static_cast<size_t>(after.ind[0] == 0 ? 1 : 0)], 2) << text;
+  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+  double before_obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &before_obj), 0);
+  EXPECT_EQ(before_obj, -2.5);
+}
+
+// Names the API refuses (control characters) reach a problem from a SAV
+// file; names with blanks are taken by the API. The written file reads
+// back, with the names of such a list repaired and a warning printed.
+TEST_F(MpsWriteTest, NamesTheReaderCannotTakeAreRepaired) {
+  const std::string sav = path("names.sav");
+  struct Case {
+    const char *what;
+    std::string col0, col1, row;  // the names given through the API
+    char patch;                   // replaces each '@' after the SAV write (0: none)
+  } cases[] = {
+      {"carriage return", "colAAA@1", "colAAAA2", "rowBBBB1", '\r'},
+      {"line feed", "colAAA@1", "colAAAA2", "rowBBBB1", '\n'},
+      {"form feed in a row", "colAAAA1", "colAAAA2", "rowBBB@1", '\f'},
+      {"start of heading", "@", "colAAAA2", "rowBBBB1", '\x01'},
+      {"tab", "colAAA@1", "colAAA@2", "rowBBBB1", '\t'},
+      {"delete", "colAAAA1", "colAAAA2", "@", '\x7f'},
+      {"long names with blanks", "long name 1", "long name 2", "rowBBBB1", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "names");
+    ASSERT_NE(lp, nullptr);
+    char *rows[1] = {const_cast<char *>(c.row.c_str())};
+    const double rhs = 1;
+    ASSERT_EQ(ZLVnewrows(handle, lp, 1, &rhs, "G", nullptr, rows), 0);
+    const double obj[2] = {1, 2};
+    char *cols[2] = {const_cast<char *>(c.col0.c_str()), const_cast<char *>(c.col1.c_str())};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, nullptr, cols), 0);
+    const int r[2] = {0, 0}, j[2] = {0, 1};
+    const double v[2] = {1, 1};
+    ASSERT_EQ(ZLVchgcoeflist(handle, lp, 2, r, j, v), 0);
+    if (c.patch != 0) {
+      ASSERT_EQ(ZLVwriteprob(handle, lp, sav.c_str(), "SAV"), 0) << errors;
+      std::string bytes;
+      FILE *f = std::fopen(sav.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+      std::fclose(f);
+      int patched = 0;
+      for (char &b : bytes)
+        if (b == '@') b = c.patch, ++patched;
+      ASSERT_GE(patched, 1);
+      f = std::fopen(sav.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+      ASSERT_EQ(ZLVreadcopyprob(handle, lp, sav.c_str(), "SAV"), 0) << errors;
+    }
+    const Model before = snapshot();
+    warnings.clear();
+    std::string text;
+    const Model after = round_trip("names.mps", &text);
+    EXPECT_NE(warnings.find("Warning:  Output names have been modified due to duplicate names "
+                            "or characters invalid in MPS format.\n"),
+              std::string::npos)
+        << warnings;
+    EXPECT_EQ(after.rows, 1) << text;
+    EXPECT_EQ(after.cols, 2) << text;
+    EXPECT_EQ(after.obj, before.obj) << text;
+    EXPECT_EQ(after.val, before.val) << text;
+    EXPECT_EQ(after.rhs, before.rhs) << text;
+    ASSERT_EQ(after.col_names.size(), 2u);
+    EXPECT_NE(after.col_names[0], after.col_names[1]);
+    for (const auto *names : {&after.col_names, &after.row_names})
+      for (const std::string &n : *names)
+        for (char ch : n) EXPECT_GT(static_cast<unsigned char>(ch), 32) << n;
+  }
+}
+
+// A gzip model cut short is a damaged file: its read fails as a read
+// failure, never as the syntax error of a line read from compressed bytes.
+TEST_F(MpsWriteTest, ATruncatedGzipModelIsAReadFailure) {
+  std::string whole;
+  {
+    FILE *f = std::fopen(zelvo_test::data_path("netlib/greenbea.mps.gz").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) whole.append(buf, n);
+    std::fclose(f);
+  }
+  ASSERT_GT(whole.size(), 100000u);
+  // Cut inside the first block read at opening, and far beyond it.
+  for (size_t keep : {size_t{20000}, whole.size() / 2, whole.size() - 10}) {
+    SCOPED_TRACE(keep);
+    const std::string file = path("cut" + std::to_string(keep) + ".mps.gz");
+    FILE *f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(whole.data(), 1, keep, f);
+    std::fclose(f);
+    errors.clear();
+    EXPECT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 1426);
+    EXPECT_NE(errors.find("ZELVO Error  1426: Low-level file I/O error.\n"), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Line "), std::string::npos) << errors;
+  }
+}
+
 TEST_F(MpsWriteTest, NamesWithBlanksAreWrittenInClassicColumns) {
   double obj[2] = {0.1, 1.0 / 3.0}, lb[2] = {0, -2}, ub[2] = {1e20, 2.5};
   char *names[2] = {const_cast<char *>("X 1"), const_cast<char *>("Y 22")};

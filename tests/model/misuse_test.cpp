@@ -151,7 +151,20 @@ TEST_F(Misuse, WrittenFilesCarryTheMappedSense) {
 
 // ---- Index messages -----------------------------------------------------------------
 
-TEST_F(Misuse, BadIndexArraysNameTheCallersPositionOnce) {
+TEST_F(Misuse, AnIndexMessageNamesTheIndexNotItsPosition) {
+  const double rhs = 1, one[] = {1, 1};
+  const char sense = 'L';
+  const ZLVNNZ beg = 0;
+  for (int bad : {7, -3, 5}) {
+    errors.clear();
+    const int ind[] = {0, bad};
+    EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, one, nullptr, nullptr), 1201);
+    EXPECT_EQ(errors,
+              "ZELVO Error  1201: Column index " + std::to_string(bad) + " out of range.\n");
+  }
+}
+
+TEST_F(Misuse, BadIndexArraysNameTheOffendingIndexOnce) {
   const double one[] = {1, 1, 1, 1};
   const double rhs[] = {1, 1};
   const char sense[] = {'L', 'L'};
@@ -168,7 +181,7 @@ TEST_F(Misuse, BadIndexArraysNameTheCallersPositionOnce) {
   const Case cases[] = {
       {"row entry at position 2 names column 5",
        [&] { return ZLVaddrows(env, lp, 0, 2, 3, rhs, sense, rbeg, rind, one, nullptr, nullptr); },
-       1201, "ZELVO Error  1201: Column index 2 out of range.\n"},
+       1201, "ZELVO Error  1201: Column index 5 out of range.\n"},
       {"row begins descend at position 2",
        [&] {
          const double r3[] = {1, 1, 1};
@@ -178,7 +191,7 @@ TEST_F(Misuse, BadIndexArraysNameTheCallersPositionOnce) {
        1226, "ZELVO Error  1226: Array entry 2 not ascending.\n"},
       {"column entry at position 2 names row 7",
        [&] { return ZLVaddcols(env, lp, 2, 3, one, cbeg, cind, one, nullptr, nullptr, nullptr); },
-       1203, "ZELVO Error  1203: Row index 2 out of range.\n"},
+       1203, "ZELVO Error  1203: Row index 7 out of range.\n"},
       {"copied column 1 has a negative count",
        [&] {
          const ZLVNNZ b[] = {0, 1};
@@ -199,7 +212,7 @@ TEST_F(Misuse, BadIndexArraysNameTheCallersPositionOnce) {
          const int c[] = {2, 1}, i[] = {0, 1, 3};
          return ZLVcopylp(env, lp, 2, 3, 1, one, one, "LLL", b, c, i, one, one, one, nullptr);
        },
-       1203, "ZELVO Error  1203: Row index 2 out of range.\n"},
+       1203, "ZELVO Error  1203: Row index 3 out of range.\n"},
   };
   for (const Case &c : cases) {
     errors.clear();

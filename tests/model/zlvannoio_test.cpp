@@ -112,6 +112,28 @@ TEST_F(AnnoFileTest, WriterTextAndRoundTrip) {
   EXPECT_EQ(dbl(0, 1, 0, 1), (std::vector<double>{2.5, 0.1}));
 }
 
+TEST_F(AnnoFileTest, QuadraticConstraintsAreNamed) {
+  ASSERT_EQ(ZLVnewcols(handle, lp, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  const int q[] = {0};
+  const double v[] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 1, 'L', nullptr, nullptr, q, q, v, "ball"), 0);
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 2, 'L', nullptr, nullptr, q, q, v, "disc"), 0);
+  ASSERT_EQ(ZLVnewdblannotation(handle, lp, "a", 0), 0);
+  const int which[] = {1};
+  const double dv[] = {4};
+  ASSERT_EQ(ZLVsetdblannotations(handle, lp, 0, 5, 1, which, dv), 0);
+  ASSERT_EQ(ZLVwriteannotations(handle, lp, path.c_str()), 0);
+  EXPECT_NE(slurp(path).find("<anno name='disc' index='1' value='4'/>"), std::string::npos)
+      << slurp(path);
+  // Read back by name: the name wins over a wrong index.
+  const std::string xml =
+      "<ZELVOAnnotations><ZELVOAnnotation name='b' type='double' default='0'>"
+      "<object type='5'><anno name='ball' index='1' value='3'/></object>"
+      "</ZELVOAnnotation></ZELVOAnnotations>";
+  ASSERT_EQ(read_text(xml), 0);
+  EXPECT_EQ(dbl(0, 5, 0, 1), (std::vector<double>{3, 0}));
+}
+
 TEST_F(AnnoFileTest, IndicesNamesAndPrefix) {
   ASSERT_EQ(ZLVnewcols(handle, lp, 16, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   const std::string xml =

@@ -148,11 +148,13 @@ TEST_F(QpStore, DiagonalFormsAndEmptyQ) {
   int b2[3] = {0, 2, 4}, c2[3] = {2, 2, 0}, i2[4] = {0, 1, 0, 1};
   double v2[4] = {1, NAN, NAN, 1};
   EXPECT_EQ(ZLVcopyquad(env, lp, b2, c2, i2, v2), 5012);
-  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_LP);  // the failed load leaves no Q
+  // The refused load leaves the Q held before.
+  EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_QP);
+  EXPECT_EQ(ZLVgetnumquad(env, lp), 2);
 }
 
 // An entry without its mirror, or a mirror off in the last bit, fails with
-// 5012 printed once; the Q held before is gone.
+// 5012 printed once; the Q held before is kept.
 TEST_F(QpStore, AsymmetricQIsRefused) {
   make_lp(2);
   double diag[2] = {1, 1};
@@ -171,7 +173,8 @@ TEST_F(QpStore, AsymmetricQIsRefused) {
     EXPECT_EQ(ZLVcopyquad(env, lp, beg, cnt, ind, val), 5012) << c.what;
     EXPECT_EQ(errors.lines.size(), 1u) << c.what << errors.all();
     EXPECT_NE(errors.all().find("Q is not symmetric"), std::string::npos);
-    EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_LP) << c.what;
+    EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_QP) << c.what;
+    EXPECT_EQ((Dense{{{0, 0}, 1.0}, {{1, 1}, 1.0}}), read_q()) << c.what;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/api/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
@@ -97,6 +98,18 @@ int check_common(ZLVENV *env, ZLVLP *lp, int32_t objind, double abstol, double r
   int s = check_tol(env, ZLV_PARAM_EPAGAP, abstol);
   if (s == 0) s = check_tol(env, ZLV_PARAM_EPGAP, reltol);
   if (s == 0 && priority != -1 && priority < 0) s = print_error(env, 3006, priority);
+  return s;
+}
+
+// Under data checking the numbers given are refused as objective
+// coefficients are: coefficients must be finite numbers (1225, 1233); a NaN
+// attribute is one not given, an infinite one is refused (1233).
+int check_given_numbers(ZLVENV *env, int32_t cnt, const double *val, double offset,
+                        double weight, double abstol, double reltol) {
+  if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) == 0) return 0;
+  int s = zlvcheck_finite(env, cnt, val);
+  const double attribs[4] = {offset, weight, abstol, reltol};
+  if (s == 0) s = zlvcheck_no_infinite(env, 4, attribs);
   return s;
 }
 
@@ -599,6 +612,8 @@ int zlvmultiobj_setobj(ZLVENV *env, ZLVLP *lp, int32_t objind, int32_t cnt, cons
   const int32_t n = lp->lpdata->cols;
   for (int32_t k = 0; k < cnt; ++k)
     if (ind[k] < 0 || ind[k] >= n) return 1200;
+  s = check_given_numbers(env, cnt, val, offset, weight, abstol, reltol);
+  if (s != 0) return s;
   ObjectiveSet *set = nullptr;
   s = zlvmultiobj_ensure(env, lp, &set);
   if (s != 0) return s;
@@ -669,6 +684,7 @@ int zlvmultiobj_setobj(ZLVENV *env, ZLVLP *lp, int32_t objind, int32_t cnt, cons
 int zlvmultiobj_chgattribs(ZLVENV *env, ZLVLP *lp, int32_t objind, double offset, double weight,
                            int32_t priority, double abstol, double reltol, const char *name) {
   int s = check_common(env, lp, objind, abstol, reltol, priority);
+  if (s == 0) s = check_given_numbers(env, 0, nullptr, offset, weight, abstol, reltol);
   if (s != 0) return s;
   ObjectiveSet *set = nullptr;
   s = zlvmultiobj_ensure(env, lp, &set);
@@ -677,6 +693,22 @@ int zlvmultiobj_chgattribs(ZLVENV *env, ZLVLP *lp, int32_t objind, double offset
   store_attribs(set->records[objind], offset, weight, priority, abstol, reltol);
   if (name != nullptr) s = set_name(env, set, objind, name);
   if (s == 0 && objind == 0 && given(offset)) s = uchange_chgobjoffset(env, lp, offset);
+  return s;
+}
+
+int zlvmultiobj_check_solve_data(ZLVENV *env, const ObjectiveSet *set) {
+  if (set == nullptr) return 0;
+  uint64_t work = 0;
+  int s = 0;
+  for (int32_t i = 0; i < set->count && s == 0; ++i) {
+    const ObjectiveRecord &r = set->records[i];
+    // Objective 0's coefficients and offset are the problem's own, checked with it.
+    const double attribs[4] = {r.weight, r.abstol, r.reltol, r.offset};
+    s = zlvcheck_finite(env, i == 0 ? 3 : 4, attribs);
+    if (s == 0 && i > 0) s = zlvcheck_finite(env, r.nzcnt, r.val);
+    work += uint64_t(r.nzcnt) + 4;
+  }
+  detmt_charge(env, work);
   return s;
 }
 

@@ -122,6 +122,11 @@ int zlvmultiobj_getobjvalbypriority(ZLVENV *env, ZLVLP *lp, int32_t priority, do
 int32_t zlvmultiobj_getnumsolves(ZLVENV *env, const ZLVLP *lp);
 // The multi-objective optimiser: levels by priority, highest first; sets
 // holds one parameter set per level (entries and the array may be null).
+// Numbers a blended level cannot be built from, checked before the levels
+// are solved whatever the data-check setting: a NaN weight, tolerance,
+// secondary offset or coefficient fails with 1225, an infinite one with 1233
+// (printed, returned negated).
+int zlvmultiobj_check_solve_data(ZLVENV *env, const ObjectiveSet *set);
 int zlvmultiobj_optimize(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets);
 // Frees the state a multi-objective solve left on the problem.
 void zlvmultiobj_free_data(ZLVENV *env, ZLVLP *lp);

@@ -753,6 +753,7 @@ int zlvmultiobj_optimize(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
     }
     return finish(s);
   }
+  if ((s = zlvmultiobj_check_solve_data(env, set)) != 0) return finish(s);
   const int32_t t = lp->probtype;
   bool mip;
   if (t == 1) mip = true;

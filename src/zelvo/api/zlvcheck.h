@@ -23,7 +23,8 @@ int zlvcheck_directions(ZLVENV *env, int64_t count, const int32_t *directions);
 int zlvcheck_basis_status(ZLVENV *env, int64_t count, const int32_t *status);
 
 // Index checks; kind 'c' columns, 'r' rows, 'n' nodes, 'a' arcs. The number
-// printed is the position of the offending entry.
+// printed is the offending index (in the interval form, a negative entry v
+// is reported as row -v-1).
 int zlvcheck_indices(ZLVENV *env, char kind, int32_t n, int64_t count, const int32_t *indices);
 int zlvcheck_index_interval(ZLVENV *env, char kind, int32_t lower, int32_t upper,
                             int64_t count, const int32_t *indices);

@@ -477,7 +477,9 @@ int addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, Nnz quadnzcnt, double 
   if (s == 0) {
     // Column indices are range-checked always: the terms index x directly.
     const int32_t n = query_numcols(e, lp);
-    s = zlvcheck_indices(e, 'c', n, linnzcnt, linind);
+    // The right-hand side as that of a row added under data checking.
+    if (datacheck_on(e)) s = zlvcheck_finite(e, 1, &rhs);
+    if (s == 0) s = zlvcheck_indices(e, 'c', n, linnzcnt, linind);
     if (s == 0 && datacheck_on(e)) s = zlvcheck_finite(e, linnzcnt, linval);
     if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadrow);
     if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadcol);

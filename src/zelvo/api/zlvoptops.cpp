@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -36,7 +37,10 @@ int api_optframe(ZLVCENVptr handle, ZLVLPptr lp, const char *routine, OptFrameEn
   s = zlvmodelasst_before_optimize(env, p);
   if (s == 0) s = callback_check_callback_config(env, p);
   if (s == 0) s = load_check_solve_data(env, p);
+  QConstrHeld held{};
+  if (s == 0) s = socpload_suspend_vacuous(env, p, &held);
   if (s == 0) s = engine(env, p, args);
+  socpload_resume_vacuous(env, p, &held);
   if (s == 0) s = zlvmodelasst_after_optimize(env, p);
   return f.finish(s);
 }

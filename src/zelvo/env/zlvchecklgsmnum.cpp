@@ -17,6 +17,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpqrychg.h"
 
 namespace {
@@ -120,9 +121,7 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
       for (int64_t k = beg[i]; k < beg[i + 1]; ++k)
         if ((s = classify(-1, i, ind[k], 1009, 1010, val[k], tol, 1045)) != 0) return s;
   }
-  // The quadratic objective, column by column. No problem holds quadratic
-  // constraints yet (no operation stores them and the file readers refuse
-  // them), so their step has nothing to do.
+  // The quadratic objective, column by column.
   int qst = 0;
   if (n > 0 && qpqrychg_getnumquad(env, lp, &qst) > 0) {
     const int64_t qnz = qpqrychg_getnumqpnz(env, lp, &qst);
@@ -139,6 +138,18 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
         if ((s = classify(-1, j, qind[k], 1011, 1012, qval[k], epopt, 1046)) != 0) return s;
   } else if (qst != 0) {
     return qst;
+  }
+  // Quadratic constraints: the right-hand side, the linear terms, then the
+  // quadratic terms (row variable, column variable), as stored.
+  const QConstrBlock *qcb = lp->qcdata;
+  for (int32_t q = 0; qcb != nullptr && q < qcb->count; ++q) {
+    const QConstr *c = qcb->records[q];
+    if ((s = classify(-1, q, -1, 1013, 1014, c->rhs, 0.0, -1)) != 0) return s;
+    for (int32_t k = 0; k < c->lincnt; ++k)
+      if ((s = classify(-1, q, c->linind[k], 1015, 1016, c->linval[k], 0.0, -1)) != 0) return s;
+    for (int64_t k = 0; k < c->quadcnt; ++k)
+      if ((s = classify(q, c->quadrow[k], c->quadcol[k], 1017, 1018, c->quadval[k], 0.0, -1)) != 0)
+        return s;
   }
   // Indicator constraints: the right-hand side, then the linear terms.
   const int32_t nind = constraints_ind_count(lp);

@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpqrychg.h"
 
 namespace {
@@ -124,8 +125,18 @@ int zlvcheck_single_precision(ZLVENV *env, ZLVLP *lp) {
     for (int32_t q = 0; q < v.nz; ++q)
       if ((s = check(v.val[q], 10, v.ind[q], t)) != 0) return s;
   }
-  // No problem holds quadratic constraints yet; then the quadratic
-  // objective, column by column (a diagonal gives its entries (j, j)).
+  // Quadratic constraints: the right-hand side, the linear terms, the
+  // quadratic terms (row variable, with the column variable second).
+  const QConstrBlock *qcb = lp->qcdata;
+  for (int32_t q = 0; qcb != nullptr && q < qcb->count; ++q) {
+    const QConstr *c = qcb->records[q];
+    if ((s = check(c->rhs, 6, -1, q)) != 0) return s;
+    for (int32_t k = 0; k < c->lincnt; ++k)
+      if ((s = check(c->linval[k], 7, c->linind[k], q)) != 0) return s;
+    for (int64_t k = 0; k < c->quadcnt; ++k)
+      if ((s = check(c->quadval[k], 8, c->quadrow[k], q, c->quadcol[k])) != 0) return s;
+  }
+  // The quadratic objective, column by column (a diagonal gives its entries (j, j)).
   int qst = 0;
   if (d->cols > 0 && qpqrychg_getnumquad(env, lp, &qst) > 0) {
     const int64_t qnz = qpqrychg_getnumqpnz(env, lp, &qst);

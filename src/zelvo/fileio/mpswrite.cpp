@@ -28,6 +28,7 @@
 #include "zelvo/presolve/preind.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -44,7 +45,14 @@ constexpr int kNameMax = 255;
 struct NameList {
   char **names = nullptr;
   char *store = nullptr;
+  int32_t count = 0;      // names of the problem's own list, 0 for generated ones
+  bool suffixed = false;  // every name carries "#" and its position
+  bool blanks = false;    // some name holds a blank
 };
+
+// Bytes no name field of the file can carry: the reader ends a line, a
+// field or a record at them.
+bool unwritable_byte(unsigned char c) { return c < 32 || c == 127; }
 
 // The indicator constraints to write: their names and their linear parts
 // turned column-wise (row index = constraint index).
@@ -141,6 +149,8 @@ struct Prep {
   Allocator *a = nullptr;
   int width = 8;
   bool classic = false;
+  bool invalid = false;  // a list was repaired for bytes the file cannot carry
+  std::vector<NameList *> own;  // the lists of the problem's own names
 };
 
 // Length of name cut to at most `limit` bytes, backing up to the start
@@ -151,6 +161,16 @@ int cut_length(const char *name, int limit) {
   if (n == limit && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
     while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
   return n;
+}
+
+// Appends "#" and position i to name, cutting the name so that the whole
+// stays within a name field; the new length.
+int add_position_suffix(char *name, int32_t i) {
+  char suffix[16];
+  const int k = std::snprintf(suffix, sizeof suffix, "#%d", i);
+  const int n = cut_length(name, kNameMax - k);
+  std::memcpy(name + n, suffix, static_cast<size_t>(k) + 1);
+  return n + k;
 }
 
 // Names of one kind: the problem's when every one is present, else
@@ -197,8 +217,19 @@ int make_names(Prep &w, const NameSet *set, int32_t count, char letter, const ch
     }
     at += n + 14;
   }
-  bool dups = false;
-  if (own) {
+  bool dups = false, invalid = false;
+  for (int32_t i = 0; own && i < count && !invalid; ++i)
+    for (const char *c = list->names[i]; *c != 0 && !invalid; ++c)
+      invalid = unwritable_byte(static_cast<unsigned char>(*c));
+  if (invalid) {
+    // Such bytes become '_'; the position suffix below keeps the names distinct.
+    for (int32_t i = 0; i < count; ++i)
+      for (char *c = list->names[i]; *c != 0; ++c)
+        if (unwritable_byte(static_cast<unsigned char>(*c))) *c = '_';
+    dups = true;
+    w.invalid = true;
+  }
+  if (own && !dups) {
     int32_t *idx = static_cast<int32_t *>(zlvsys_malloc(w.a, static_cast<size_t>(count) * sizeof(int32_t)));
     if (idx == nullptr) return 1001;
     for (int32_t i = 0; i < count; ++i) idx[i] = i;
@@ -209,19 +240,38 @@ int make_names(Prep &w, const NameSet *set, int32_t count, char letter, const ch
   }
   for (int32_t i = 0; i < count; ++i) {
     char *name = list->names[i];
-    int n = static_cast<int>(std::strlen(name));
-    if (dups) {
-      char suffix[16];
-      const int k = std::snprintf(suffix, sizeof suffix, "#%d", i);
-      n = cut_length(name, kNameMax - k);
-      std::memcpy(name + n, suffix, static_cast<size_t>(k) + 1);
-      n += k;
-    }
+    const int n = dups ? add_position_suffix(name, i) : static_cast<int>(std::strlen(name));
     if (n > w.width) w.width = n;
-    if (std::strpbrk(name, " \t") != nullptr) w.classic = true;
+    if (std::strchr(name, ' ') != nullptr) list->blanks = w.classic = true;
   }
   if (dups) *repaired = true;
+  if (own) {
+    list->count = count;
+    list->suffixed = dups;
+    w.own.push_back(list);
+  }
   return 0;
+}
+
+// Names with blanks are read back only from the fixed columns, which hold 8
+// characters: in a wider file every list holding one gets '_' for its
+// blanks and the position suffix.
+void repair_blanks(Prep &w) {
+  for (NameList *list : w.own) {
+    if (!list->blanks) continue;
+    for (int32_t i = 0; i < list->count; ++i) {
+      char *name = list->names[i];
+      for (char *c = name; *c != 0; ++c)
+        if (*c == ' ') *c = '_';
+      const int n = list->suffixed ? static_cast<int>(std::strlen(name))
+                                   : add_position_suffix(name, i);
+      if (n > w.width) w.width = n;
+    }
+    list->suffixed = true;
+    list->blanks = false;
+  }
+  w.invalid = true;
+  w.classic = false;
 }
 
 void free_names(Prep &w, NameList *l) {
@@ -322,12 +372,29 @@ void mpswrite_column_entries(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields
                              int *status, const char *col, int64_t beg, int64_t end,
                              const int32_t *ind, const double *val, const char *const *rownames,
                              int32_t nrows, const double *rowscale, double colfactor,
-                             int *pairing) {
+                             int *pairing, int64_t *first, double *sum) {
+  if (first != nullptr) {
+    // A row given twice in the column is written once with the sum of its
+    // values, at its first position: the reader takes a row once per column.
+    for (int64_t k = beg; k < end; ++k) {
+      const int32_t i = ind[k];
+      if (i < 0 || i >= nrows) continue;
+      const int64_t p = first[i];
+      if (p >= beg && p < k && ind[p] == i) {
+        sum[i] += val[k];
+      } else {
+        first[i] = k;
+        sum[i] = val[k];
+      }
+    }
+    detmt_charge(env, uint64_t(end - beg));
+  }
   for (int64_t k = beg; k < end && *status == 0; ++k) {
     const int32_t i = ind[k];
     if (i < 0 || i >= nrows) continue;
+    if (first != nullptr && first[i] != k) continue;
     entry(env, out, long_form, f, status, col, rownames[i],
-          val[k] * factor(rowscale, i) * colfactor, pairing);
+          (first != nullptr ? sum[i] : val[k]) * factor(rowscale, i) * colfactor, pairing);
   }
 }
 
@@ -398,6 +465,13 @@ void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
   bool block = false;
   int marker = 0;
   int pairing = 0;
+  // First position and sum of each row within the column being written.
+  int32_t most = m->rows;
+  if (m->nextra > most) most = m->nextra;
+  for (const MpsModel::CutRows &c : m->cuts)
+    if (c.count > most) most = c.count;
+  std::vector<int64_t> first(static_cast<size_t>(most), -1);
+  std::vector<double> sum(static_cast<size_t>(most), 0.0);
   auto mark = [&](const char *kind) {
     if (marker >= 9999) marker = 0;
     put(env, out, status, "    MARK%04d  'MARKER'                 '%s'\n", marker, kind);
@@ -435,18 +509,18 @@ void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
       put(env, out, status, "    %.255s  %.255s  0\n", f->buf[0], f->buf[1]);
     }
     mpswrite_column_entries(env, out, long_form, f, status, col, beg, end, m->ind, m->val,
-                            m->rownames, m->rows, m->rowscale, cf, &pairing);
+                            m->rownames, m->rows, m->rowscale, cf, &pairing, first.data(), sum.data());
     mpswrite_end_entries(env, out, status, &pairing);
     if (m->nextra > 0 && m->xcnt[j] > 0) {
       mpswrite_column_entries(env, out, long_form, f, status, col, m->xbeg[j],
                               m->xbeg[j] + m->xcnt[j], m->xrow, m->xval, m->extranames,
-                              m->nextra, nullptr, 1.0, &pairing);
+                              m->nextra, nullptr, 1.0, &pairing, first.data(), sum.data());
       mpswrite_end_entries(env, out, status, &pairing);
     }
     for (const MpsModel::CutRows &c : m->cuts)
       if (c.count > 0 && c.ccnt[j] > 0) {
         mpswrite_column_entries(env, out, long_form, f, status, col, c.cbeg[j], c.cbeg[j] + c.ccnt[j], c.crow,
-                                c.cval, c.names, c.count, nullptr, 1.0, &pairing);
+                                c.cval, c.names, c.count, nullptr, 1.0, &pairing, first.data(), sum.data());
         mpswrite_end_entries(env, out, status, &pairing);
       }
   }
@@ -692,7 +766,11 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
   int status = 0;
   const char *enc = zlvio_stream_encoding_name(out);
   put(env, out, &status, "* ENCODING=%s\n", enc != nullptr && enc[0] != 0 ? enc : "no_encoding");
-  put(env, out, &status, "NAME          %.255s\n", d->name != nullptr ? d->name : "");
+  // The problem name runs to the line's end: bytes that would end it are written as '_'.
+  std::string name = d->name != nullptr ? d->name : "";
+  for (char &c : name)
+    if (unwritable_byte(static_cast<unsigned char>(c))) c = '_';
+  put(env, out, &status, "NAME          %.255s\n", name.c_str());
   mpswrite_rows(env, out, long_form, f, &status, m);
   mpswrite_cut_rows(env, out, f, &status, m, 0);
   mpswrite_cut_rows(env, out, f, &status, m, 1);
@@ -856,9 +934,6 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   if (s == 0 && nqc > 0)
     s = make_names(w, qcb->names, nqc, 'q', "quadratic constraint", generic != 0, &qcnames,
                    &repaired);
-  if (s == 0 && repaired)
-    message_printf(env, env_warning_channel(env),
-                   "Warning:  Output names have been modified due to duplicate names.\n");
   char *senses = nullptr;
   if (s == 0 && (file_name == nullptr || file_name[0] == 0)) s = 1421;
   if (s == 0) {
@@ -902,9 +977,23 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
         nm = base + "_" + std::to_string(t);
       }
     }
+    for (char &c : nm)
+      if (unwritable_byte(static_cast<unsigned char>(c))) c = '_', w.invalid = true;
+    if (nm.find(' ') != std::string::npos) w.classic = true;
     if (int(nm.size()) > w.width) w.width = int(nm.size());
     objnames[static_cast<size_t>(k)] = nm;
   }
+  if (s == 0 && w.classic && w.width > 8) {
+    repair_blanks(w);
+    for (std::string &nm : objnames)
+      for (char &c : nm)
+        if (c == ' ') c = '_';
+  }
+  if (s == 0 && (repaired || w.invalid))
+    message_printf(env, env_warning_channel(env),
+                   w.invalid ? "Warning:  Output names have been modified due to duplicate names "
+                               "or characters invalid in MPS format.\n"
+                             : "Warning:  Output names have been modified due to duplicate names.\n");
   std::vector<const char *> objptrs;
   for (const std::string &nm : objnames) objptrs.push_back(nm.c_str());
   // The three vector names; their length never raises the width.
@@ -917,13 +1006,6 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   for (int k = 0; s == 0 && k < 5; ++k) {
     f.buf[k] = static_cast<char *>(zlvsys_malloc(a, static_cast<size_t>(f.width) + 1));
     if (f.buf[k] == nullptr) s = 1001;
-  }
-  if (w.classic && f.width > 8) {
-    // Names with blanks need the column positions, which hold 8 characters.
-    message_printf(env, env_warning_channel(env),
-                   "Warning:  Names with blanks are longer than 8 characters; the file cannot "
-                   "be read back as written.\n");
-    w.classic = false;
   }
   f.exact = w.classic;
   if (w.classic) long_form = 0;

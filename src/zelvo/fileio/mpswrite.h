@@ -121,12 +121,14 @@ void mpswrite_objective_entry(ZLVENV *env, ZLVFILE *out, int long_form, MpsField
                               int *pairing);
 // The entries beg .. end-1 of one column, (column name, row name, value):
 // rows outside 0 .. nrows-1 are skipped, values are multiplied by the row
-// factor (when rowscale is given) and by colfactor.
+// factor (when rowscale is given) and by colfactor. With work arrays of
+// nrows entries (first positions, sums; first may hold anything below beg
+// or from other columns) a repeated row is written once with its summed value.
 void mpswrite_column_entries(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f,
                              int *status, const char *col, int64_t beg, int64_t end,
                              const int32_t *ind, const double *val, const char *const *rownames,
                              int32_t nrows, const double *rowscale, double colfactor,
-                             int *pairing);
+                             int *pairing, int64_t *first, double *sum);
 // The nonzero right-hand sides of count rows, (vector name, row name,
 // value), multiplied by the row factor when rowscale is given; infinite
 // values are written as the infinity threshold.

@@ -443,7 +443,9 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double tolerance);
 // offset, the bounds, right-hand sides, range values of ranged rows or the
 // matrix fails with 1225, an infinite objective or matrix coefficient with
 // 1233 (both printed, returned negated). Bounds, right-hand sides and range
-// values of magnitude 1e20 and beyond are infinite and pass.
+// values of magnitude 1e20 and beyond are infinite and pass. The quadratic
+// objective and the terms of quadratic constraints are checked as the
+// matrix, the right-hand sides of quadratic constraints as those of rows.
 int load_check_solve_data(ZLVENV *env, ZLVLP *lp);
 void load_update_probtype(ZLVLP *lp);
 void load_structure_class(ZLVLP *lp);

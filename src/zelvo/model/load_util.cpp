@@ -552,6 +552,26 @@ int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
     s = zlvcheck_finite(env, d->matcnt[j], d->matval + d->matbeg[j]);
     work += uint64_t(d->matcnt[j]);
   }
+  // The quadratic objective, as stored: the diagonal, or each column's entries.
+  const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  if (s == 0 && q != nullptr && q->diagonal) {
+    s = zlvcheck_finite(env, n, q->diag);
+    work += uint64_t(n);
+  } else if (s == 0 && q != nullptr && q->beg != nullptr && q->cnt != nullptr) {
+    for (int32_t j = 0; j < n && s == 0; ++j) {
+      s = zlvcheck_finite(env, q->cnt[j], q->val + q->beg[j]);
+      work += uint64_t(q->cnt[j]) + 1;
+    }
+  }
+  // Quadratic constraints: terms as the matrix, right-hand sides as those of rows.
+  const QConstrBlock *b = lp->qcdata;
+  for (int32_t i = 0; s == 0 && b != nullptr && i < b->count; ++i) {
+    const QConstr *c = b->records[i];
+    if ((s = zlvcheck_finite(env, c->lincnt, c->linval))) break;
+    if ((s = zlvcheck_finite(env, c->quadcnt, c->quadval))) break;
+    s = zlvcheck_no_nan(env, 1, &c->rhs);
+    work += uint64_t(c->lincnt) + uint64_t(c->quadcnt) + 1;
+  }
   detmt_charge(env, work);
   return s;
 }

@@ -99,7 +99,7 @@ int index_code(char kind) { return kind == 'c' ? 1201 : 1203; }
 
 // Begins ascending within [0, nzcnt] and indices inside [0, bound): the
 // layout the insertions rely on, checked whatever the data-check setting.
-// Messages name the position in the caller's arrays.
+// Index messages name the offending index, the others its position.
 int check_vectors(ZLVENV *env, char kind, int32_t bound, int32_t count, int64_t nzcnt,
                   const int64_t *beg, const int32_t *ind) {
   if (nzcnt == 0 || !beg) return 0;
@@ -111,7 +111,7 @@ int check_vectors(ZLVENV *env, char kind, int32_t bound, int32_t count, int64_t 
   }
   int64_t from = count > 0 ? beg[0] : 0;
   for (int64_t k = from; k < nzcnt; ++k)
-    if (ind[k] < 0 || ind[k] >= bound) return report_at(env, index_code(kind), k);
+    if (ind[k] < 0 || ind[k] >= bound) return report_at(env, index_code(kind), ind[k]);
   return 0;
 }
 
@@ -1149,7 +1149,7 @@ int check_begcnt(ZLVENV *env, int32_t ccnt, int32_t rcnt, const int64_t *matbeg,
   }
   for (int32_t j = 0; j < ccnt; ++j)
     for (int64_t k = matbeg[j]; k < matbeg[j] + matcnt[j]; ++k)
-      if (matind[k] < 0 || matind[k] >= rcnt) return report_at(env, 1203, k);
+      if (matind[k] < 0 || matind[k] >= rcnt) return report_at(env, 1203, matind[k]);
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -110,8 +111,10 @@ const char *object_name(ZLVLP *lp, int kind, int32_t k) {
       const char *nm = zlvmultiobj_name(d->objset, 0);
       return nm != nullptr && nm[0] != 0 ? nm : nullptr;
     }
+    case 5:
+      set = lp->qcdata != nullptr ? lp->qcdata->names : nullptr;
+      break;
     default:
-      // Quadratic constraints carry no names in this library.
       return nullptr;
   }
   if (set == nullptr || k >= nameset_count(set)) return nullptr;
@@ -262,6 +265,10 @@ int32_t find_object(ReadState *st, const char *name) {
     const char *nm = zlvmultiobj_name(d->objset, 0);
     return nm != nullptr && std::strcmp(nm, name) == 0 ? 0 : -1;
   }
+  if (st->kind == 5 && st->lp->qcdata != nullptr && st->lp->qcdata->names != nullptr) {
+    const int32_t i = nameset_find(st->lp->qcdata->names, name);
+    return i < st->lp->qcdata->count ? i : -1;
+  }
   return -1;
 }
 
@@ -278,6 +285,8 @@ bool has_names(const ReadState *st) {
       return d->sos != nullptr && d->sos->names != nullptr;
     case 4:
       return constraints_ind_names(st->lp) != nullptr;
+    case 5:
+      return st->lp->qcdata != nullptr && st->lp->qcdata->names != nullptr;
     default:
       return false;
   }

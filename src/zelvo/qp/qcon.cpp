@@ -380,6 +380,66 @@ int socpload_addqconstr(ZLVENV *env, ZLVLP *lp, int32_t lincnt, int64_t quadcnt,
   return s;
 }
 
+namespace {
+bool vacuous(const QConstr *q) {
+  return (q->sense == 'L' && q->rhs >= 1e20) || (q->sense == 'G' && q->rhs <= -1e20);
+}
+void free_held(Allocator *a, QConstrHeld *held) {
+  zlvsys_free(a, &held->index);
+  zlvsys_free(a, &held->record);
+  zlvsys_free(a, &held->lincnt);
+  zlvsys_free(a, &held->quadcnt);
+  zlvsys_free(a, &held->rhs);
+  held->count = 0;
+}
+}  // namespace
+
+int socpload_suspend_vacuous(ZLVENV *env, ZLVLP *lp, QConstrHeld *held) {
+  *held = QConstrHeld{};
+  held->count = 0;
+  QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < b->count; ++i) n += vacuous(b->records[i]) ? 1 : 0;
+  detmt_charge(env, uint64_t(b->count));
+  if (n == 0) return 0;
+  Allocator *a = alloc_of(env);
+  held->index = alloc_n<int32_t>(a, n);
+  held->record = alloc_n<QConstr *>(a, n);
+  held->lincnt = alloc_n<int32_t>(a, n);
+  held->quadcnt = alloc_n<int64_t>(a, n);
+  held->rhs = alloc_n<double>(a, n);
+  if (held->index == nullptr || held->record == nullptr || held->lincnt == nullptr ||
+      held->quadcnt == nullptr || held->rhs == nullptr) {
+    free_held(a, held);
+    return 1001;
+  }
+  held->hadcones = b->cones != nullptr;
+  for (int32_t i = 0; i < b->count; ++i) {
+    if (!vacuous(b->records[i])) continue;
+    const int32_t k = held->count++;
+    held->index[k] = i;
+    held->record[k] = b->records[i];
+    qcon_suspend(b, i, &held->lincnt[k], &held->quadcnt[k], &held->rhs[k]);
+    free_factor_data(env, b->records[i]);
+  }
+  return 0;
+}
+
+void socpload_resume_vacuous(ZLVENV *env, ZLVLP *lp, QConstrHeld *held) {
+  if (held->count == 0) return;
+  QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  for (int32_t k = 0; b != nullptr && k < held->count; ++k) {
+    const int32_t i = held->index[k];
+    // A record the solve replaced or removed is not touched.
+    if (i >= b->count || b->records[i] != held->record[k]) continue;
+    qcon_resume(b, i, held->lincnt[k], held->quadcnt[k], held->rhs[k]);
+    free_factor_data(env, b->records[i]);
+  }
+  if (b != nullptr && !held->hadcones) mipsocp_conedata_free(env, &b->cones);
+  free_held(alloc_of(env), held);
+}
+
 int socpload_delqconstrs(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;

@@ -76,6 +76,23 @@ int socpload_addqconstr(ZLVENV *env, ZLVLP *lp, int32_t lincnt, int64_t quadcnt,
                         const int32_t *quadrow, const int32_t *quadcol, const double *quadval,
                         const char *name);
 int socpload_delqconstrs(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+// Constraints that hold at every point because of their right-hand side
+// ('L' at 1e20 and beyond, 'G' at -1e20 and below), as a linear row with
+// such a right-hand side does, are suspended for the length of a solve and
+// put back after it.
+struct QConstrHeld {
+  int32_t count;
+  int32_t hadcones;  // the block held cone data before the suspension
+  int32_t *index;
+  QConstr **record;
+  int32_t *lincnt;
+  int64_t *quadcnt;
+  double *rhs;
+};
+int socpload_suspend_vacuous(ZLVENV *env, ZLVLP *lp, QConstrHeld *held);
+// Restores what the suspension took and releases the factor data and any
+// cone data derived from the suspended form; held is emptied.
+void socpload_resume_vacuous(ZLVENV *env, ZLVLP *lp, QConstrHeld *held);
 int socpload_appendlinear(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n, const int32_t *ind,
                           const double *val);
 int socpload_cloneqconstrs(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, int copycones);

@@ -29,20 +29,19 @@ T *alloc_n(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_malloc(a, bytes));
 }
 
-// Pending quadratic entries belong to the Q being replaced: they go with it,
-// so that none reaches the new matrix (the rest of the cache stays).
-void discard_pending_quad(ZLVLP *lp) {
-  ChangeCache *c = lp->lpdata != nullptr ? lp->lpdata->cache : nullptr;
-  if (c != nullptr) c->qcnt = 0;
-}
-
-// Releases the block and announces the replacement, then applies what the
-// change cache still holds.
-int release_and_sync(ZLVENV *env, ZLVLP *lp) {
-  qp_free(env, lp);
-  freezer_invalidate(env, lp, 26);
-  discard_pending_quad(lp);
-  return cache_sync_lp(env, lp);
+// Sorts each of the n columns by row and tests exact symmetry; 5012 is
+// printed and returned negated.
+int sort_and_check(ZLVENV *env, int32_t n, int64_t *beg, int32_t *cnt, int32_t *ind,
+                   double *val, int64_t nzcap) {
+  DetClock *clock = detmt_env_clock(env);
+  for (int32_t j = 0; j < n; ++j)
+    if (cnt[j] > 1) sort_int_dbl_asc(cnt[j], ind + beg[j], val + beg[j], clock);
+  int s = qpfactor_symcheck(env, beg, cnt, ind, val, nzcap, n);
+  if (s == 5012) {
+    message_printf(env, env->chnl_error, error_format(env, 5012));
+    s = -5012;
+  }
+  return s;
 }
 
 int64_t read_limit(ZLVENV *env) {
@@ -106,7 +105,9 @@ int copy_columns(ZLVENV *env, ZLVLP *lp, const int64_t *beg, const int32_t *cnt,
     work += uint64_t(cnt[j]) + 2;
   }
   detmt_charge(env, work);
-  const int s = qpload_takeq(env, lp, &b, &c, &r, &v, cap);
+  // The Q held is replaced only once the new one has passed its test.
+  int s = sort_and_check(env, n, b, c, r, v, cap);
+  if (s == 0) s = qpload_install(env, lp, &b, &c, &r, &v, cap, nullptr);
   load_update_probtype(lp);
   return release(s);
 }
@@ -195,15 +196,7 @@ int qpload_install(ZLVENV *env, ZLVLP *lp, int64_t **begp, int32_t **cntp, int32
 
 int qpload_takeq(ZLVENV *env, ZLVLP *lp, int64_t **beg, int32_t **cnt, int32_t **ind,
                  double **val, int64_t nzcap) {
-  const int32_t n = lp->lpdata->cols;
-  DetClock *clock = detmt_env_clock(env);
-  for (int32_t j = 0; j < n; ++j)
-    if ((*cnt)[j] > 1) sort_int_dbl_asc((*cnt)[j], *ind + (*beg)[j], *val + (*beg)[j], clock);
-  int s = qpfactor_symcheck(env, *beg, *cnt, *ind, *val, nzcap, n);
-  if (s == 5012) {
-    message_printf(env, env->chnl_error, error_format(env, 5012));
-    s = -5012;
-  }
+  int s = sort_and_check(env, lp->lpdata->cols, *beg, *cnt, *ind, *val, nzcap);
   if (s == 0) s = qpload_install(env, lp, beg, cnt, ind, val, nzcap, nullptr);
   if (s != 0) qp_free(env, lp);
   load_update_probtype(lp);
@@ -217,9 +210,12 @@ int qpload_takesep(ZLVENV *env, ZLVLP *lp, double **diag) {
   return s;
 }
 
+// The loads check what they are given before the Q held is touched, so a
+// refused load leaves the problem as it was; the cache is applied first, its
+// pending quadratic entries to the Q they were made on.
 int qpload_copyquad(ZLVENV *env, ZLVLP *lp, const int64_t *beg, const int32_t *cnt,
                     const int32_t *ind, const double *val) {
-  int s = release_and_sync(env, lp);
+  int s = cache_sync_lp(env, lp);
   if (s == 0 && lp->lpdata->cols > 0 && (beg == nullptr || cnt == nullptr)) s = 1004;
   if (s == 0 && zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0) {
     const int32_t n = lp->lpdata->cols;
@@ -236,7 +232,7 @@ int qpload_copyquad(ZLVENV *env, ZLVLP *lp, const int64_t *beg, const int32_t *c
 }
 
 int qpload_copyqpsep(ZLVENV *env, ZLVLP *lp, const double *values) {
-  int s = release_and_sync(env, lp);
+  int s = cache_sync_lp(env, lp);
   const int32_t n = lp->lpdata->cols;
   if (s == 0 && n > 0 && values == nullptr) s = 1004;
   if (s == 0 && zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0)

@@ -266,19 +266,23 @@ int zlviogz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
     return 1001;
   }
   gzFile gz = nullptr;
+  bool damaged = false;
   for (const char *suffix : kSuffixes) {
     memcpy(name, path, n);
     strcpy(name + n, suffix);
     gz = gzopen(name, mode);
     if (gz == nullptr) continue;
     if (reading) {
-      // The first block must decode; data that is not gzip passes through.
+      // The first block must decode. Data that is not gzip passes through
+      // without an error, so an error here is a damaged or truncated gzip
+      // file: reported as a read failure, never read again as plain text.
       int got = gzread(gz, s->data, static_cast<unsigned>(capacity > INT_MAX ? INT_MAX : capacity));
       int errnum = Z_OK;
       gzerror(gz, &errnum);
       if (errnum != Z_OK || got < 0) {
         gzclose(gz);
         gz = nullptr;
+        damaged = true;
         break;
       }
       s->data_fill = static_cast<uint64_t>(got);
@@ -289,7 +293,7 @@ int zlviogz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
   zlvsys_free(a, &name);
   if (gz == nullptr) {
     zlvio_free_record(a, &s);
-    return reading ? 1423 : 1422;
+    return damaged ? 1426 : reading ? 1423 : 1422;
   }
   gp(s)->gz = gz;
   s->handle_kind = ZLVIO_HANDLE_PATH;

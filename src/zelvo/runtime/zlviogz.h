@@ -8,7 +8,8 @@
 
 // Tries the path with the suffixes "", ".gz", ".GZ", ".z", ".Z". Reading
 // checks that the first block decodes (data that is not gzip passes through
-// unchanged). 0; 1423 (mode starting with 'r') or 1422; 1001.
+// unchanged). 0; 1426 when the first block of a gzip file does not decode
+// (damaged or truncated); 1423 (mode starting with 'r') or 1422; 1001.
 int zlviogz_open_file(Allocator *allocator, const char *path, const char *mode,
                       uint64_t capacity, ZLVFILE **out);
 // Accepts gzip or zlib data (header detected) and, when raw_allowed is set,

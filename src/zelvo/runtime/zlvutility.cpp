@@ -10,6 +10,7 @@
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/detmt.h"
@@ -156,9 +157,9 @@ int util_wildcard_match(const char *text, const char *pattern) {
 
 namespace {
 
-// The problem's stored names of special ordered sets ('s'), indicator ('i')
-// and piecewise-linear ('p') constraints; null when it has none of that kind.
-// Quadratic constraints ('q') carry no stored names in this library.
+// The problem's stored names of special ordered sets ('s'), indicator ('i'),
+// piecewise-linear ('p') and quadratic ('q') constraints; null when it has
+// none of that kind.
 const NameSet *stored_names(ZLVLP *lp, char kind) {
   const LpData *d = lp != nullptr ? lp->lpdata : nullptr;
   if (d == nullptr) return nullptr;
@@ -166,6 +167,7 @@ const NameSet *stored_names(ZLVLP *lp, char kind) {
     case 's': return d->sos != nullptr ? d->sos->names : nullptr;
     case 'i': return constraints_ind_names(lp);
     case 'p': return mipbblin_gc_get(d->gconstr, GC_KIND_PWL);
+    case 'q': return lp->qcdata != nullptr ? lp->qcdata->names : nullptr;
     default: return nullptr;
   }
 }
