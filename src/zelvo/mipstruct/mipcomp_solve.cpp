@@ -315,7 +315,6 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       return;
     }
     st = mipcomp_partition(env, lp, state, nullptr, &k, &largest, labels.get(), ccount.get(), rcount.get());
-    if (st == 1811) st = 0;  // a kind of problem the partition does not handle
     if (st != 0 || k < 2) return;
     Buf<int32_t> cbeg(env), citems(env), rbeg(env), ritems(env);
     Buf<double> wlb(env), wub(env);

@@ -4,7 +4,8 @@
 //
 // The trials run on one working copy of the problem taken after the
 // preparatory solve: each trial gives the copy the optimal solution,
-// stored start and factorisation of the problem, installs one branch (a column's bound, or
+// stored start and factorisation of the problem, installs one branch (a column's bound,
+// an indicator column's fixing with the bounds its constraints imply, or
 // the fixings of one side of a special ordered set), runs the dual simplex
 // for at most the iteration limit and puts the bounds back. With marks a
 // child's solved point tells how many integer columns stay fractional,
