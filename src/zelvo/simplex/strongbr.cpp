@@ -676,17 +676,24 @@ int run_pass(Pass &ps, const SavedParams &saved) {
 int setup_implications(Pass &ps) {
   const IndicatorSet *is = ps.req.implications;
   if (is == nullptr || is->count <= 0 || ps.req.count <= 0) return 0;
+  // One pass over the set marks the indicator columns of live constraints.
+  int64_t cols = ps.lp->lpdata->wcols;
+  for (int32_t q = 0; q < is->count; ++q) cols = std::max<int64_t>({cols, int64_t(is->indcol[q]) + 1, int64_t(is->lincol[q]) + 1});
+  std::vector<char> indicator(size_t(cols), 0);
+  for (int32_t q = 0; q < is->count; ++q)
+    if (is->indcol[q] >= 0 && (is->state[q] == MIPIVAR_ACTIVE1 || is->state[q] == MIPIVAR_ACTIVE0))
+      indicator[size_t(is->indcol[q])] = 1;
   ps.implied.assign(size_t(ps.req.count), 0);
   bool any = false;
-  for (int32_t k = 0; k < ps.req.count; ++k)
-    if (strong_has_implications(is, ps.req.candidates[k])) ps.implied[size_t(k)] = 1, any = true;
-  detclock_charge(detmt_env_clock(ps.env), uint64_t(ps.req.count) + uint64_t(is->count));
+  for (int32_t k = 0; k < ps.req.count; ++k) {
+    const int32_t j = ps.req.candidates[k];
+    if (j >= 0 && j < cols && indicator[size_t(j)] != 0) ps.implied[size_t(k)] = 1, any = true;
+  }
+  detclock_charge(detmt_env_clock(ps.env), uint64_t(ps.req.count) + 2 * uint64_t(is->count));
   if (!any) {
     ps.implied.clear();
     return 0;
   }
-  int64_t cols = ps.lp->lpdata->wcols;
-  for (int32_t q = 0; q < is->count; ++q) cols = std::max<int64_t>({cols, int64_t(is->indcol[q]) + 1, int64_t(is->lincol[q]) + 1});
   const int64_t cap = 2 * int64_t(is->count) + 1;
   if (cap > 2147483647) return kOutOfMemory;
   int st = 0;
