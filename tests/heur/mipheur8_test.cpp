@@ -26,6 +26,8 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
@@ -223,6 +225,47 @@ TEST_F(FixPropEngine, IndicatorItemsAndTheirContradiction) {
   EXPECT_EQ(pass.queue.count, 0);
   mipheur8_undo_all(&pass);
   EXPECT_EQ(ub, (std::vector<double>{1, 3, 1, 1}));
+}
+
+// A cone h^2 >= x1^2 + x2^2 (head h, continuous) swept once the queue is
+// empty: members at least 3 and 4 raise the head from 0 to 5, the head's
+// upper bound 5 then caps the members, and the undo takes it all back.
+TEST_F(FixPropEngine, ConeSweepAndItsUndo) {
+  bruteforce::Mip m = box(3, 10, "CCC");
+  m.rows.push_back({'L', 100, 0, {0, 1, 2}, {1, 1, 1}});
+  build(m);
+  MipConeRecord *rec = nullptr;
+  ASSERT_EQ(mipsocp_record_alloc(env, &rec, 3, 1, 3), 0);
+  rec->conebeg[0] = 0;
+  rec->conebeg[1] = 3;
+  const int32_t cols[3] = {0, 1, 2};
+  const double vals[3] = {-1, 1, 1};
+  for (int k = 0; k < 3; ++k) {
+    rec->members[k] = rec->quadcols[k] = cols[k];
+    rec->quadvals[k] = vals[k];
+  }
+  pass.cones = rec;
+  mipprobe_set_clear(&pass.lo);
+  mipprobe_set_clear(&pass.up);
+  mipheur8_set_bound(&pass, 1, 'L', 3.0);
+  mipheur8_set_bound(&pass, 2, 'L', 4.0);
+  EXPECT_EQ(mipheur8_propagate(env, &pass, 1e75, 1e-5), kFpFeasible);
+  EXPECT_NEAR(lb[0], 5.0, 1e-12);
+  mipheur8_set_bound(&pass, 0, 'U', 5.0);
+  EXPECT_EQ(mipheur8_propagate(env, &pass, 1e75, 1e-5), kFpFeasible);
+  EXPECT_NEAR(ub[1], 3.0, 1e-12);  // sqrt(9 + 25 - 25)
+  EXPECT_NEAR(ub[2], 4.0, 1e-12);
+  mipheur8_undo_all(&pass);
+  EXPECT_EQ(lb, m.lb);
+  EXPECT_EQ(ub, m.ub);
+  // A head capped below the members' least norm is infeasible.
+  mipheur8_set_bound(&pass, 0, 'U', 4.0);
+  mipheur8_set_bound(&pass, 1, 'L', 3.0);
+  mipheur8_set_bound(&pass, 2, 'L', 4.0);
+  EXPECT_EQ(mipheur8_propagate(env, &pass, 1e75, 1e-5), kFpInfeasible);
+  mipheur8_undo_all(&pass);
+  pass.cones = nullptr;
+  mipsocp_free(env, &rec);
 }
 
 TEST_F(FixPropEngine, CutoffResult) {
@@ -452,6 +495,48 @@ TEST_F(FixPropRun, OffersHoldAndTheNodeLpIsRestored) {
     }
     EXPECT_GT(offered, 0) << c.code << "/" << c.objmode;
   }
+}
+
+// With a second-order cone in the search (head h, the model's column
+// with cost -1 in [0, 20], over two integer columns) the heuristic runs
+// and what it offers keeps h at least their norm.
+TEST_F(FixPropRun, RunsOnASearchWithACone) {
+  int offered = 0;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    bruteforce::Mip m = covering(seed, 12, 10);
+    std::vector<int> ints;
+    for (int j = 0; j < m.cols(); ++j)
+      if (m.ctype[size_t(j)] != 'C') ints.push_back(j);
+    ASSERT_GE(ints.size(), 2u);
+    const int h = m.cols();
+    m.obj.push_back(-1);
+    m.lb.push_back(0);
+    m.ub.push_back(20);
+    m.ctype += 'I';
+    prepare(m);
+    MipConeRecord *rec = nullptr;
+    ASSERT_EQ(mipsocp_record_alloc(env, &rec, m.cols(), 1, 3), 0);
+    rec->conebeg[0] = 0;
+    rec->conebeg[1] = 3;
+    const int32_t cols[3] = {h, ints[0], ints[1]};
+    for (int k = 0; k < 3; ++k) {
+      rec->members[k] = rec->quadcols[k] = cols[k];
+      rec->quadvals[k] = k == 0 ? -1 : 1;
+    }
+    mipsoln_set_conerec(env, state, rec);
+    FixPropOptions o;
+    mipheur8_default_options(&o);
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(run(14, &found, &obj, &o), 0) << seed;
+    if (!found) continue;
+    ++offered;
+    EXPECT_TRUE(incumbent_feasible()) << seed;
+    const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+    ASSERT_NE(x, nullptr);
+    EXPECT_GE(x[h] * x[h] + 1e-6, x[ints[0]] * x[ints[0]] + x[ints[1]] * x[ints[1]]) << seed;
+  }
+  EXPECT_GT(offered, 0);
 }
 
 TEST_F(FixPropRun, GeneratedMipsGetOnlyFeasibleOffers) {

@@ -271,6 +271,52 @@ TEST_F(Cardinality, SearchOffersAPointThatHoldsOnTheModel) {
   EXPECT_EQ(mipheurcard_evaluations(), second);
 }
 
+// The same model with the concave (maximised) objective w x - 0.01 x^2
+// per value column and an integer column of its own, a MIQP: the reduced
+// problems carry their columns' Q, the best support {x1, x3} gives
+// 300 + 200 and improves the incumbent x0 = 100 (value 0); the quadratic
+// constraint x3^2 <= 1600 (a MIQCP) turns x3's part into 3 * 40 - 16.
+TEST_F(Cardinality, SearchImprovesAMiqpIncumbent) {
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 2), 0);
+  CardModel c;
+  c.k = 4;
+  c.lo = {0, 0, 0, 0};
+  c.w = {1, 4, 2, 3};
+  for (bool with_qc : {false, true}) {
+    SCOPED_TRACE(with_qc);
+    mipheurcard_reset_counters();
+    bruteforce::Mip m = bigm(c);
+    m.obj.push_back(0);
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype += 'I';
+    load(m);
+    const double diag[9] = {0, 0, 0, 0, -0.02, -0.02, -0.02, -0.02, 0};
+    ASSERT_EQ(ZLVcopyqpsep(handle, lp, diag), 0);
+    if (with_qc) {
+      const int j = 7;
+      const double one = 1;
+      ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 1600, 'L', nullptr, nullptr, &j, &j, &one, nullptr), 0);
+    }
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    ASSERT_EQ(ZLVPfindcardconstraints(env, lp, nullptr), 0);
+    ASSERT_NE(lp->cardset, nullptr);
+    prepare();
+    const std::vector<double> x0 = {1, 0, 0, 0, 100, 0, 0, 0, 0};
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipincum_offer_point(st->incumbent, env, lp, x0.data(), 9, 0.0, 0), 0);
+    int found = 0;
+    double obj = 0;
+    ASSERT_EQ(search(&found, &obj), 0);
+    ASSERT_EQ(found, 1);
+    EXPECT_NEAR(obj, with_qc ? -404 : -500, 1e-5);
+    const double *x = mipincum_solution_get_x(&st->incumbent->record->solution);
+    ASSERT_NE(x, nullptr);
+    EXPECT_NEAR(x[5], 100, 1e-5);
+    EXPECT_NEAR(x[7], with_qc ? 40 : 100, 1e-5);
+  }
+}
+
 // Concurrent searches in several environments: the process-wide counter
 // counts every call.
 TEST(CardinalityCounter, ConcurrentCallersCountEveryCall) {

@@ -407,8 +407,11 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
   fresh();
   knapsack(22);
   setint(ZLV_PARAM_THREADS, threads);
-  // With root cuts the filed run differs by a few nodes; this
-  // compares the node store alone.
+  // With root cuts the filed run differs by a few nodes, and so it does
+  // with the conflicts of infeasible node LPs, whose proofs follow the
+  // node's warm start and whose weights branching reads; this compares
+  // the node store alone.
+  setint(2140, -1);
   setint(ZLV_PARAM_FRACCUTS, -1);
   setint(ZLV_PARAM_LANDPCUTS, -1);
   setint(ZLV_PARAM_MIRCUTS, -1);
@@ -422,6 +425,7 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
     fresh();
     knapsack(22);
     setint(ZLV_PARAM_THREADS, threads);
+    setint(2140, -1);
     setint(ZLV_PARAM_FRACCUTS, -1);
     setint(ZLV_PARAM_LANDPCUTS, -1);
     setint(ZLV_PARAM_MIRCUTS, -1);

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -439,6 +440,28 @@ TEST_F(SelectTest, PenaltiesAtTheToleranceAreZero) {
   EXPECT_EQ(dn[0], 0.0);
   EXPECT_EQ(up[0], 0.0);
   EXPECT_GT(dn[1] + up[1], 0.0);
+}
+
+// The pseudo-reduced-cost rule boosts candidates that recorded conflicts
+// fix: without conflicts it picks one of x0 and x2, with conflicts that
+// fix the other one at both bounds the choice moves to it.
+TEST_F(SelectTest, ConflictBoostDecidesBetweenCandidates) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  ASSERT_EQ(w->cands->nint, 2);
+  ASSERT_EQ(select(4, 0, 11), 0) << errors;
+  ASSERT_EQ(made, 2);
+  const int32_t first = rec[0].variable;
+  ASSERT_TRUE(first == 0 || first == 2);
+  const int32_t other = first == 0 ? 2 : 0;
+  ConflictPool *pool = mipconflict_search_pool(env, state, 4);
+  ASSERT_NE(pool, nullptr);
+  const int32_t cols[1] = {other};
+  for (const char *side : {"0", "1"})
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(mipconflict_pool_add(env, pool, 1, cols, nullptr, side, nullptr), 0);
+  ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+  ASSERT_EQ(select(4, 0, 12), 0) << errors;
+  ASSERT_EQ(made, 2);
+  EXPECT_EQ(rec[0].variable, other);
 }
 
 }  // namespace

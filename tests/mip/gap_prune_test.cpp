@@ -148,6 +148,10 @@ TEST_P(GapStatus, StatusAndBoundAreHonest) {
   }
   if (r.polish_gap > 0) {
     ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_POLISHAFTEREPGAP, r.polish_gap), 0);
+    // Polishing runs sub-MIPs at every node; with the conflicts of
+    // infeasible node LPs steering branching, bell5's polished tree at two
+    // threads grows several times larger than this test can wait for.
+    ASSERT_EQ(ZLVsetintparam(env, 2140, -1), 0);
   }
   double epgap = 0, epagap = 0;
   ZLVgetdblparam(env, ZLV_PARAM_EPGAP, &epgap);

@@ -1,5 +1,5 @@
-// Component partition: blocks separated by rows, fixed columns, sets and
-// indicator links, the all-fixed problem, fixed flags, the search state's
+// Component partition: blocks separated by rows, fixed columns, sets,
+// indicator links and products of the quadratic objective, the all-fixed problem, fixed flags, the search state's
 // row copy and bounds, and the bucketing of labels.
 #include <string>
 #include <vector>
@@ -126,6 +126,23 @@ TEST_F(CompTest, SetsAndIndicatorsLinkWithoutRows) {
   EXPECT_EQ(k, 2);
   EXPECT_EQ(largest, 1);
   EXPECT_EQ(labels, (std::vector<int32_t>{1, 1, 1, 2, 2}));
+}
+
+TEST_F(CompTest, QuadraticProductsLink) {
+  // Rows {x0, x1} and {x2, x3}: two components; a product x1 x2 of the
+  // objective joins them, while squares alone (a diagonal Q) do not.
+  build(4, {{0, 1}, {2, 3}});
+  const double diag[4] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopyqpsep(handle, lp, diag), 0) << errors;
+  ASSERT_EQ(partition(), 0);
+  EXPECT_EQ(k, 2);
+  const ZLVNNZ beg[4] = {0, 1, 3, 5};
+  const int cnt[4] = {1, 2, 2, 1}, ind[6] = {0, 1, 2, 1, 2, 3};
+  const double val[6] = {2, 2, 1, 1, 2, 2};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, ind, val), 0) << errors;
+  ASSERT_EQ(partition(), 0);
+  EXPECT_EQ(k, 1);
+  EXPECT_EQ(labels, (std::vector<int32_t>{1, 1, 1, 1, 1, 1}));
 }
 
 TEST_F(CompTest, SearchStateCopyAndBounds) {

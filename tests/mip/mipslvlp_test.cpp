@@ -378,4 +378,38 @@ TEST(MipCloneSos, DefaultWeights) {
   ZLVcloseZELVO(&h);
 }
 
+// A clone of a node LP gets a node link of its own (column count and
+// types, no search), which goes with the clone; the concurrent race on a
+// node LP solves it on such clones.
+TEST_F(NodeLpTest, CloneGetsItsOwnNodeLink) {
+  read("p0033");
+  ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+  ZLVLP *nodelp = lp->presolved;
+  ASSERT_NE(nodelp, nullptr);
+  ASSERT_NE(nodelp->mipdata, nullptr);
+  const NodeLpLink *link = nodelp->mipdata->nodelink;
+  ASSERT_NE(link, nullptr);
+  int st = 0;
+  ZLVLP *copy = load_clone_problem_for_node(env, nodelp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(mipslvlp_copy_node_link(env, copy, link), 0);
+  ASSERT_NE(copy->mipdata, nullptr);
+  const NodeLpLink *own = copy->mipdata->nodelink;
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, link);
+  EXPECT_EQ(own->ncols, link->ncols);
+  EXPECT_EQ(own->minus_one, -1);
+  EXPECT_EQ(own->search, nullptr);
+  EXPECT_EQ(own->ctype, link->ctype);
+  load_freeprob(env, &copy);
+  EXPECT_EQ(nodelp->mipdata->nodelink, link);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_THREADS, 2), 0);
+  double obj = 0;
+  EXPECT_EQ(mipslvlp_solvenodelp(env, state, nodelp, md, nullptr, ctype.data(), 6, nullptr, nullptr, nullptr, &obj,
+                                 nullptr),
+            0)
+      << errors;
+  EXPECT_EQ(nodelp->solstat, 1);
+}
+
 }  // namespace

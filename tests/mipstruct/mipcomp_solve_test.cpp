@@ -4,6 +4,7 @@
 // alone, and the whole run through the optimiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -297,6 +298,75 @@ TEST_F(CompSolveTest, OptimiserAssemblesTheOptimum) {
       EXPECT_TRUE(bruteforce::feasible(m, x));
     }
   }
+}
+
+// A convex MIQP of two independent blocks, each a row x_a + x_c >= 2 and a
+// product x_a x_b whose column x_b has no row: both blocks are found and
+// solved as sub-MIQPs, and the optimum is that of an enumeration.
+TEST_F(CompSolveTest, MiqpBlocksSolvedAsComponents) {
+  const int n = 6;
+  const double obj[n] = {1, -3, 2, 1.5, -2, 1}, lb[n] = {0, 0, 0, 0, 0, 0}, ub[n] = {3, 3, 3, 3, 3, 3};
+  const double rhs[2] = {2, 2};
+  const int beg[n] = {0, 1, 1, 2, 3, 3}, cnt[n] = {1, 0, 1, 1, 0, 1}, ind[4] = {0, 0, 1, 1};
+  const double val[4] = {1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, 2, 1, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IIIIII"), 0);
+  // Q per block [[2, 1, 0], [1, 2, 0], [0, 0, 2]] (objective x'Qx / 2).
+  const ZLVNNZ qbeg[n] = {0, 2, 4, 5, 7, 9};
+  const int qcnt[n] = {2, 2, 1, 2, 2, 1}, qind[10] = {0, 1, 0, 1, 2, 3, 4, 3, 4, 5};
+  const double qval[10] = {2, 1, 1, 2, 2, 2, 1, 1, 2, 2};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, qval), 0);
+  // The optimum by enumeration of the 4^6 integer points.
+  auto value = [&](const int *x) {
+    double v = 0;
+    for (int j = 0; j < n; ++j) v += obj[j] * x[j];
+    for (int j = 0; j < n; ++j)
+      for (int p = int(qbeg[j]); p < int(qbeg[j]) + qcnt[j]; ++p) v += 0.5 * qval[p] * x[j] * x[qind[p]];
+    return v;
+  };
+  double best = 1e300;
+  int x[n];
+  for (int code = 0; code < 4096; ++code) {
+    for (int j = 0, c = code; j < n; ++j, c /= 4) x[j] = c % 4;
+    if (x[0] + x[2] >= 2 && x[3] + x[5] >= 2) best = std::min(best, value(x));
+  }
+  ASSERT_EQ(zlvparams_set_int(env, 2092, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCRIND, 0), 0);
+  MipCompStats before{}, after{};
+  mipcomp_stats(&before);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  mipcomp_stats(&after);
+  EXPECT_GT(after.components, before.components);
+  EXPECT_GT(after.submips, before.submips);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, best, 1e-6);
+}
+
+// Dual fixing reads the quadratic objective: x0 in [-2, 3] with cost
+// x0^2 - 2 x0 and no row would go to its upper bound by its linear cost
+// alone; the convex square keeps it open, and its sub-MIP fixes it at 1.
+TEST_F(CompSolveTest, DualFixingKeepsAConvexSquareOpen) {
+  Mip m;
+  m.objsen = 1;
+  m.obj = {-2, -1, -1};
+  m.lb = {-2, 0, 0};
+  m.ub = {3, 1, 1};
+  m.ctype = "IBB";
+  m.rows = {{'L', 1, 0, {1, 2}, {1, 1}}};
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  const double diag[3] = {2, 0, 0};
+  ASSERT_EQ(ZLVcopyqpsep(handle, lp, diag), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(run(st, 0), 0);
+  EXPECT_EQ(st->glb[0], 1.0);
+  EXPECT_EQ(st->gub[0], 1.0);
 }
 
 }  // namespace

@@ -452,7 +452,8 @@ class ModelRows : public StructEnv {
 
 TEST_F(ModelRows, PairOfOppositeSidesOnOneContinuousColumn) {
   // x - 10 y1 <= 0 and x - 4 y2 >= 0 pair with multiplier 1 into
-  // -10 y1 + 4 y2 <= 0.
+  // -10 y1 + 4 y2 <= 0, which over binaries strengthens to
+  // -4 y1 + 4 y2 <= 0.
   build(-10, 'L', -4, 'G');
   const AggPairs *p = mipagg_state_pairs(state);
   ASSERT_NE(p, nullptr);
@@ -465,7 +466,7 @@ TEST_F(ModelRows, PairOfOppositeSidesOnOneContinuousColumn) {
   mipagg_pair_row(env, lp, state, 0, 1, p->mult[0], work, &count, &rhs, ind, val);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(ind[0], 1);
-  EXPECT_DOUBLE_EQ(val[0], -10);
+  EXPECT_DOUBLE_EQ(val[0], -4);
   EXPECT_EQ(ind[1], 2);
   EXPECT_DOUBLE_EQ(val[1], 4);
   EXPECT_DOUBLE_EQ(rhs, 0);

@@ -206,6 +206,57 @@ void enumerate(const Model &m, const std::vector<double> &lb, const std::vector<
   }
 }
 
+// Separable quadratic constraints and a quadratic objective for a view.
+struct Quad {
+  std::vector<int64_t> sqbeg{0}, slbeg{0}, linbeg{0};
+  std::vector<int32_t> sqcol, slcol, lincol, qcols;
+  std::vector<double> sqa, sla, slb, linb, rhs, diag, lin;
+  bool lists = true;  // false: pure squares only, without the other lists
+  double sense = 1;
+  // One constraint: squares (column, a), linear terms (column, b), rhs.
+  void add(const std::vector<std::pair<int32_t, double>> &squares,
+           const std::vector<std::pair<int32_t, double>> &linear, double r) {
+    for (auto [j, a] : squares) {
+      sqcol.push_back(j);
+      sqa.push_back(a);
+    }
+    for (auto [j, b] : linear) {
+      lincol.push_back(j);
+      linb.push_back(b);
+    }
+    sqbeg.push_back(int64_t(sqcol.size()));
+    slbeg.push_back(0);
+    linbeg.push_back(int64_t(lincol.size()));
+    rhs.push_back(r);
+  }
+  void attach(MipPropView &v) {
+    v.nqc = int32_t(rhs.size());
+    v.qc_sqbeg = sqbeg.data();
+    v.qc_sqcol = sqcol.data();
+    v.qc_sqa = sqa.data();
+    if (lists) {
+      v.qc_slbeg = slbeg.data();
+      v.qc_slcol = slcol.data();
+      v.qc_sla = sla.data();
+      v.qc_slb = slb.data();
+      v.qc_linbeg = linbeg.data();
+      v.qc_lincol = lincol.data();
+      v.qc_linb = linb.data();
+      v.qc_rhs = rhs.data();
+    }
+    if (!diag.empty()) {
+      v.qobj_present = v.qobj_separable = 1;
+      v.qobj_sense = sense;
+      v.qobj_lin = lin.data();
+      v.qobj_diag = diag.data();
+      for (int32_t j = 0; j < int32_t(diag.size()); ++j)
+        if (diag[size_t(j)] != 0) qcols.push_back(j);
+      v.qobj_ncols = int32_t(qcols.size());
+      v.qobj_cols = qcols.data();
+    }
+  }
+};
+
 class MipMinipProp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -239,6 +290,7 @@ class MipMinipProp : public ::testing::Test {
       b.view.rowkinds = b.kinds.data();
     }
     b.view.symmetry = symmetry;
+    if (quad != nullptr) quad->attach(b.view);
     // Marks are kept when a symmetry is given (the orbit step needs them).
     lmarks.assign(size_t(m.n), 0);
     umarks.assign(size_t(m.n), 0);
@@ -259,6 +311,7 @@ class MipMinipProp : public ::testing::Test {
   const ImplicationTable *impl = nullptr;  // walked when set
   bool with_kinds = false;                 // rows carry their kinds
   const SymmetryRecord *symmetry = nullptr;  // orbit step with marks when set
+  Quad *quad = nullptr;                      // quadratic parts of the view when set
   std::vector<int32_t> lmarks, umarks;
 };
 
@@ -387,6 +440,123 @@ TEST_F(MipMinipProp, SosAndIndicatorExamples) {
   lb = {1, 0};
   ub = {1, 10};
   EXPECT_EQ(run(q, lb, ub), 1);
+}
+
+// The separable quadratic rules: x^2 + y^2 - 4z <= 0 with y = 0, z = 1
+// bounds x by 2 (integer x exactly); pure squares x^2 - y^2 <= 0 (the
+// right-hand side 0) bound x by y's range and leave y; a concave term
+// with an infinite bound gives nothing; a constraint whose terms exceed
+// the right-hand side at their least is infeasible.
+TEST_F(MipMinipProp, QuadraticConstraintExamples) {
+  Model m;
+  m.n = 3;
+  m.lb = {-10, 0, 1};
+  m.ub = {10, 0, 1};
+  m.rows = {{'L', 100, {0, 1, 2}, {1, 1, 1}}};  // never tight
+  Quad q;
+  q.add({{0, 1}, {1, 1}}, {{2, -4}}, 0);
+  quad = &q;
+  for (const char *types : {"CCC", "ICC"}) {
+    SCOPED_TRACE(types);
+    m.ctype = types;
+    std::vector<double> lb = m.lb, ub = m.ub;
+    EXPECT_EQ(run(m, lb, ub), 0);
+    const double slack = types[0] == 'C' ? 1e-06 : 0.0;
+    EXPECT_NEAR(lb[0], -2 - slack, 1e-12);
+    EXPECT_NEAR(ub[0], 2 + slack, 1e-12);
+  }
+
+  Quad sq;
+  sq.add({{0, 1}, {1, -1}}, {}, 0);
+  sq.lists = false;
+  quad = &sq;
+  m.n = 2;
+  m.ctype = "CC";
+  m.lb = {-10, 0};
+  m.ub = {10, 3};
+  m.rows = {{'L', 100, {0, 1}, {1, 1}}};
+  std::vector<double> lb = m.lb, ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_NEAR(lb[0], -3 - 1e-06, 1e-12);
+  EXPECT_NEAR(ub[0], 3 + 1e-06, 1e-12);
+  EXPECT_EQ(lb[1], 0.0);
+  EXPECT_EQ(ub[1], 3.0);
+  m.ub[1] = 1e20;  // y^2 concave without an upper bound: no deduction
+  lb = m.lb;
+  ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_EQ(lb[0], -10.0);
+  EXPECT_EQ(ub[0], 10.0);
+
+  Quad bad;
+  bad.add({{0, 1}}, {}, -1);  // x^2 <= -1
+  quad = &bad;
+  m.ub[1] = 3;
+  lb = m.lb;
+  ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 1);
+  quad = nullptr;
+}
+
+// The cutoff of a separable quadratic objective x^2 + y (Q diagonal 2):
+// at most 4 bounds x by 2 and y by 4; at most -1 is infeasible.
+TEST_F(MipMinipProp, QuadraticObjectiveCutoff) {
+  Model m;
+  m.n = 2;
+  m.ctype = "CC";
+  m.lb = {-10, 0};
+  m.ub = {10, 10};
+  m.obj = {0, 1};
+  m.rows = {{'L', 100, {0, 1}, {1, 1}}};
+  Quad q;
+  q.diag = {2, 0};
+  q.lin = {0, 1};
+  quad = &q;
+  m.cutoff = 4;
+  std::vector<double> lb = m.lb, ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_NEAR(lb[0], -2 - 1e-06, 1e-12);
+  EXPECT_NEAR(ub[0], 2 + 1e-06, 1e-12);
+  EXPECT_NEAR(ub[1], 4, 1e-12);
+  m.cutoff = -1;
+  lb = m.lb;
+  ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 1);
+  quad = nullptr;
+}
+
+// The propagation of a problem reads its quadratic constraints: x^2 + y^2
+// <= 4 (its own right-hand side) and the equation x^2 - 2 z == 0 with
+// x, y in [-10, 10] and z in [0, 1] give x in [-sqrt 2, sqrt 2] and y in
+// [-2, 2] (integer y); a product term keeps its constraint out.
+TEST_F(MipMinipProp, ProblemQuadraticConstraintsArePropagated) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "qc");
+  const double obj[3] = {0, 0, 0}, rhs[1] = {100}, lo[3] = {-10, -10, 0}, up[3] = {10, 10, 1};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lo, up, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "CIC"), 0);
+  const int qr[2] = {0, 1}, qc[2] = {0, 1};
+  const double qv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 4.0, 'L', nullptr, nullptr, qr, qc, qv, nullptr), 0);
+  const int li[1] = {2}, sq[1] = {0};
+  const double lv[1] = {-2}, sv[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 1, 0.0, 'E', li, lv, sq, sq, sv, nullptr), 0);
+  const int pr[1] = {0}, pc[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 0.5, 'L', nullptr, nullptr, pr, pc, sv, nullptr), 0);  // x y <= 0.5
+  std::vector<double> lb(lo, lo + 3), ub(up, up + 3);
+  void *holder = nullptr;
+  int infeasible = -1;
+  int64_t changes = 0;
+  ASSERT_EQ(mipminip_propagate_bounds(env, lp, lb.data(), ub.data(), &holder, &infeasible, &changes), 0);
+  EXPECT_EQ(infeasible, 0);
+  EXPECT_NEAR(ub[0], std::sqrt(2.0) + 1e-06, 1e-9);
+  EXPECT_NEAR(lb[0], -std::sqrt(2.0) - 1e-06, 1e-9);
+  EXPECT_EQ(lb[1], -2.0);
+  EXPECT_EQ(ub[1], 2.0);
+  mipminip_free_node_data(env, &holder);
+  ZLVfreeprob(handle, &lp);
 }
 
 TEST_F(MipMinipProp, EmptyQueueInModeOneGoesToTheCutoff) {

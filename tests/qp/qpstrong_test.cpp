@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/qp/qpstrong.h"
 #include "zelvo/simplex/strongbr.h"
 
@@ -210,18 +211,6 @@ TEST_F(QpStrong, EarlyEndsAndNonbasicCandidates) {
       EXPECT_EQ(down, -1e20);
       EXPECT_EQ(up, -1e20);
     }
-  }
-  // Indicator implications are not handled by this engine.
-  {
-    int32_t j = 0;
-    double down = 0, up = 0;
-    StrongRequest req;
-    req.candidates = &j;
-    req.count = 1;
-    req.down = &down;
-    req.up = &up;
-    req.implications = reinterpret_cast<const ImplicationTable *>(&j);
-    EXPECT_EQ(qpstrong_branch(env, lp, req), 1811);
   }
   // Without an optimal solution.
   int32_t j = 0;
@@ -553,6 +542,41 @@ TEST_F(QpStrong, ObjectiveLimitGivesTheCutoffBound) {
     ZLVfreeprob(handle, &lp);
   }
   EXPECT_GT(stopped, 0);
+}
+
+// min -z + 0.2 y + 0.005 y^2 over z - 0.1 y <= 0.5, x >= 3, z in [0, 1]:
+// z = 0.5 at the optimum; its up child reaches 0.125 through y = 5, and
+// with the indicator z = 1 -> x <= 2 it is empty without a trial.
+TEST_F(QpStrong, IndicatorImplicationProvesTheUpChildInfeasible) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "ind");
+  const double obj[3] = {-1, 0, 0.2}, rhs[2] = {0.5, 3}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, 10};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 1, 0};
+  const double val[3] = {1, 1, -0.1}, q[3] = {0, 0, 0.01};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, 1, obj, rhs, "LG", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyqpsep(handle, lp, q), 0);
+  ASSERT_EQ(ZLVqpopt(handle, lp), 0);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+  ASSERT_EQ(mipivar_add(env, set, 0, 1, 0, 'L', 2.0, -1, nullptr), 0);
+  for (bool with : {false, true}) {
+    SCOPED_TRACE(with);
+    int32_t j = 0;
+    double down = 1, up = 1;
+    StrongRequest req;
+    req.candidates = &j;
+    req.count = 1;
+    req.down = &down;
+    req.up = &up;
+    req.iteration_limit = 100;
+    if (with) req.implications = set;
+    ASSERT_EQ(qpstrong_branch(env, lp, req), 0);
+    EXPECT_NEAR(down, 0.0, 1e-7);
+    if (with) EXPECT_EQ(up, 1e75);
+    else EXPECT_NEAR(up, 0.125, 1e-7);
+  }
+  mipivar_free(env, &set);
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace

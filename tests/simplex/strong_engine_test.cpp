@@ -21,6 +21,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -355,8 +356,8 @@ TEST(StrongEngine, TickBudgetEndsThePass) {
   }
 }
 
-// Requests with indicator implications answer 1811, marks of one side
-// only or set candidates without a set table 1004, before anything runs;
+// Requests with marks of one side only or set candidates without a set
+// table answer 1004 before anything runs;
 // the parameters the engine changes are back after a run.
 TEST(StrongEngine, RefusalsAndRestoredParameters) {
   Model m = covering();
@@ -366,14 +367,11 @@ TEST(StrongEngine, RefusalsAndRestoredParameters) {
   const int32_t sets[1] = {0};
   const int64_t pos[1] = {0};
   double lr[2] = {0, 0};
-  int dummy = 0;
-  const std::pair<int, int> cases[] = {{0, 1811}, {1, 1004}, {2, 1004}};
+  const std::pair<int, int> cases[] = {{1, 1004}, {2, 1004}};
   for (const auto &[kind, want] : cases) {
     int64_t total = 7;
     StrongRequest r = request(cand, &d, &u, 5, &total);
-    if (kind == 0) {
-      r.implications = reinterpret_cast<const ImplicationTable *>(&dummy);
-    } else if (kind == 1) {
+    if (kind == 1) {
       r.down_mark = &marks[0];
     } else {
       r.sos_sets = sets;
@@ -408,6 +406,52 @@ TEST(StrongEngine, RefusalsAndRestoredParameters) {
   EXPECT_EQ(o, 1e30);
   EXPECT_EQ(zlvparams_get_dbl(m.env, ZLV_PARAM_OBJLLIM, &o), 0);
   EXPECT_EQ(o, -1e75);
+}
+
+// min -z + 0.2 y over z - 0.1 y <= 0.5, x >= 3, z in [0, 1], x, y in
+// [0, 10]: z = 0.5 at the optimum, its down child reaches 0 and its up
+// child 0 through y = 5. With the indicator z = 1 -> x <= 2 the up child
+// is empty, which the engine sees without a solve; the down child is
+// untouched. The same with marks, and with the objective +z, where z is
+// nonbasic at 0: without implications it is not branched on, with them
+// its children still run.
+TEST(StrongEngine, IndicatorImplicationProvesAChildInfeasible) {
+  for (bool nonbasic : {false, true}) {
+    SCOPED_TRACE(nonbasic);
+    Model m({{1, 0}, {0, 1}, {-0.1, 0}}, {nonbasic ? 1.0 : -1.0, 0, 0.2}, {0.5, 3}, "LG");
+    const int z = 0;
+    const double one = 1.0;
+    ASSERT_EQ(ZLVchgbds(m.env, m.lp, 1, &z, "U", &one), 0);
+    ASSERT_EQ(ZLVdualopt(m.env, m.lp), 0);
+    int cstat[3] = {-1, -1, -1};
+    ASSERT_EQ(ZLVgetbase(m.env, m.lp, cstat, nullptr), 0);
+    ASSERT_EQ(cstat[0], nonbasic ? 0 : 1);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(m.env, 1, &set), 0);
+    ASSERT_EQ(mipivar_add(m.env, set, 0, 1, 0, 'L', 2.0, -1, nullptr), 0);
+    for (int with : {0, 1, 2}) {
+      SCOPED_TRACE(with);
+      const std::vector<int32_t> cand = {0};
+      std::vector<double> d, u;
+      StrongRequest r = request(cand, &d, &u, 100, nullptr);
+      int32_t marks[2] = {0, 0};
+      if (with > 0) r.implications = set;
+      if (with == 2) {
+        r.down_mark = &marks[0];
+        r.up_mark = &marks[1];
+      }
+      ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+      if (with == 0 && nonbasic) {
+        EXPECT_EQ(d[0], -1e20);  // nonbasic and no implications: not branched on
+        continue;
+      }
+      EXPECT_NEAR(d[0], 0.0, 1e-9);
+      if (with == 0) EXPECT_NEAR(u[0], 0.0, 1e-9);
+      else EXPECT_EQ(u[0], 1e75);
+      if (with == 2) EXPECT_EQ(marks[1], kStrongMarkUnsolved);
+    }
+    mipivar_free(m.env, &set);
+  }
 }
 
 // The MIP entries run the engine after their own preparation: variable

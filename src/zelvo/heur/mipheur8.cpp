@@ -11,6 +11,7 @@
 #include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -165,6 +166,9 @@ int mipheur8_pass_init(ZLVENV *env, FixPropPass *p, ZLVLP *mip, MipSearchState *
     p->ind = v.indicators;
     p->nind = v.ind_count;
   }
+  if (const auto *cones = static_cast<const MipConeRecord *>(v.cones);
+      cones != nullptr && cones->ncones > 0 && cones->ncols == n)
+    p->cones = cones;
   p->lower = lower;
   p->upper = upper;
   p->clock = detmt_env_clock(env);
@@ -406,30 +410,95 @@ int propagate_indicator(FixPropPass *p, int32_t k) {
   return kFpFeasible;
 }
 
+// Cone c: the members' squares bound the head from below, and the head's
+// largest square bounds every other member. A cone whose record carries
+// a linear or shared part (a paraboloid) is not of that form and is
+// passed over.
+int sweep_cone(FixPropPass *p, int32_t c) {
+  const MipConeRecord *r = p->cones;
+  const int64_t b = r->quadbeg[c], e = r->quadbeg[c + 1];
+  if ((r->linbeg != nullptr && r->linbeg[c + 1] > r->linbeg[c]) ||
+      (r->sharedbeg != nullptr && r->sharedbeg[c + 1] > r->sharedbeg[c]))
+    return kFpFeasible;
+  int32_t h = -1;
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t j = r->quadcols[k];
+    if (j < 0 || j >= p->n) return kFpFeasible;
+    if (r->quadvals[k] == -1.0) h = j;
+  }
+  if (h < 0) return kFpFeasible;
+  detclock_charge(p->clock, 2 * uint64_t(e - b) + 1);
+  auto least_square = [&](int32_t j) {
+    if (p->lower[j] > kZero) return p->lower[j] * p->lower[j];
+    if (p->upper[j] < -kZero) return p->upper[j] * p->upper[j];
+    return 0.0;
+  };
+  const double F = std::min(kInf, std::max(p->upper[h] * p->upper[h], p->lower[h] * p->lower[h]));
+  double T = 0.0;
+  for (int64_t k = b; k < e; ++k)
+    if (r->quadcols[k] != h) T += least_square(r->quadcols[k]);
+  if (T > F + p->eprhs) return kFpInfeasible;
+  const bool integral_head = type_of(p, h) != 'C';
+  // The head lies at least G or at most -G: a head that cannot reach -G
+  // (its lower bound above it) must reach G, and one that cannot reach G
+  // must reach -G; a bound exactly at -G or G keeps that point.
+  const double G = std::sqrt(T);
+  if (-G + 1e-10 < p->lower[h] && p->lower[h] < G - 1e-10) {
+    const double nl = integral_head ? std::ceil(G - 1e-5) : G;
+    if (nl > p->lower[h] + 1e-5) mipheur8_set_bound(p, h, 'L', nl);
+  }
+  if (-G + 1e-10 < p->upper[h] && p->upper[h] < G - 1e-10) {
+    const double nu = integral_head ? std::floor(1e-5 - G) : -G;
+    if (nu < p->upper[h] - 1e-5) mipheur8_set_bound(p, h, 'U', nu);
+  }
+  if (p->lower[h] > p->upper[h] + p->eprhs) return kFpInfeasible;
+  const double R = F - T;
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t j = r->quadcols[k];
+    if (j == h) continue;
+    const double M = std::sqrt(std::max(0.0, least_square(j) + R));
+    const bool integral = type_of(p, j) != 'C';
+    if (p->upper[j] - 1e-10 > M) {
+      const double nu = integral ? std::floor(M + 1e-5) : M;
+      if (nu < p->upper[j] - 1e-5) mipheur8_set_bound(p, j, 'U', nu);
+    }
+    if (-M > p->lower[j] + 1e-10) {
+      const double nl = integral ? std::ceil(-M - 1e-5) : -M;
+      if (nl > p->lower[j] + 1e-5) mipheur8_set_bound(p, j, 'L', nl);
+    }
+    if (p->lower[j] > p->upper[j] + p->eprhs) return kFpInfeasible;
+  }
+  return kFpFeasible;
+}
+
 }  // namespace
 
 int mipheur8_propagate(ZLVENV *, FixPropPass *p, double cutoff, double epint) {
   const double eps = p->eprhs;
   const int32_t m = p->m;
   int result = kFpFeasible;
-  // Rows, sets and indicator items only: the search keeps no cone
-  // records yet, and the heuristic does not run on a search with cones.
-  while (p->queue.count > 0 && result == kFpFeasible) {
-    const int32_t item = mipqueue_pop(&p->queue);
-    if (item < 2 * m) {
-      const int32_t i = item < m ? item : item - m;
-      const int side = item < m ? 0 : 1;
-      const bool unbounded = side == 0 ? !(p->minact[i] > -kInf) : !(p->maxact[i] < kInf);
-      if (unbounded) continue;  // an unbounded activity proves nothing
-      const double slack = side == 0 ? p->rhs[i] - p->minact[i] : p->maxact[i] - p->rhs[i];
-      if (slack + eps < 0) result = kFpInfeasible;
-      else if (cutoff <= p->minact[m]) result = kFpCutoff;
-      else mipheur8_propagate_row(p, i, side, slack + eps);
-    } else if (item < 2 * m + p->nsos) {
-      result = propagate_sos(p, item - 2 * m, epint);
-    } else {
-      result = propagate_indicator(p, item - 2 * m - p->nsos);
+  for (;;) {
+    while (p->queue.count > 0 && result == kFpFeasible) {
+      const int32_t item = mipqueue_pop(&p->queue);
+      if (item < 2 * m) {
+        const int32_t i = item < m ? item : item - m;
+        const int side = item < m ? 0 : 1;
+        const bool unbounded = side == 0 ? !(p->minact[i] > -kInf) : !(p->maxact[i] < kInf);
+        if (unbounded) continue;  // an unbounded activity proves nothing
+        const double slack = side == 0 ? p->rhs[i] - p->minact[i] : p->maxact[i] - p->rhs[i];
+        if (slack + eps < 0) result = kFpInfeasible;
+        else if (cutoff <= p->minact[m]) result = kFpCutoff;
+        else mipheur8_propagate_row(p, i, side, slack + eps);
+      } else if (item < 2 * m + p->nsos) {
+        result = propagate_sos(p, item - 2 * m, epint);
+      } else {
+        result = propagate_indicator(p, item - 2 * m - p->nsos);
+      }
     }
+    // The cones once the queue is empty; their changes queue further items.
+    if (result != kFpFeasible || p->cones == nullptr) break;
+    for (int32_t c = 0; c < p->cones->ncones && result == kFpFeasible; ++c) result = sweep_cone(p, c);
+    if (p->queue.count == 0) break;
   }
   mipqueue_clear(&p->queue, p->clock);
   if (p->minact[m] > cutoff + eps) return kFpCutoff;

@@ -14,7 +14,8 @@
 // change lists through which every bound change of the current fixing is
 // written. Queue items: 0..m-1 the at-most side of row i, m..2m-1 the
 // at-least side of row i-m, 2m..2m+s-1 set i-2m, from 2m+s on indicator
-// constraint i-2m-s.
+// constraint i-2m-s. Once the queue is empty the second-order cones of the
+// search are swept, and their changes feed the queue again.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 
 struct DetClock;
 struct IndicatorSet;
+struct MipConeRecord;
 struct MipData;
 struct MipNode;
 struct MipRunContext;
@@ -80,6 +82,9 @@ struct FixPropPass {
   const int32_t *colsos;
   const IndicatorSet *ind;
   int32_t nind;
+  // Second-order cones of the search state over the pass's columns (sum
+  // of the other members' squares at most the head's square), or null.
+  const MipConeRecord *cones;
   double *lower;
   double *upper;
   double *minact;  // -1e20: unbounded below

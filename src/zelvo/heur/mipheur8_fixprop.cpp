@@ -12,6 +12,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/heur/mipheur8.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -485,9 +486,10 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
   if (state->prop_rows < 0 || state->prop_cols != mip->lpdata->cols ||
       state->slots[MIPSLOT_PROP_ROWBEG].data == nullptr)
     return 0;
-  // The propagation has no cone sweep: with cones it would miss their
-  // deductions, so the heuristic does not run.
-  if (state->slots[MIPSLOT_CONES].data != nullptr) return 0;
+  // Cones over other columns than the pass's would go unswept.
+  if (const auto *cones = static_cast<const MipConeRecord *>(state->slots[MIPSLOT_CONES].data);
+      cones != nullptr && cones->ncones > 0 && cones->ncols != mip->lpdata->cols)
+    return 0;
   ++w->heur_depth;
   const LpData *d = mip->lpdata;
   const int32_t n = d->cols;

@@ -24,6 +24,9 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpload.h"
+#include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/util.h"
@@ -387,6 +390,96 @@ int ZLVPfindcardconstraints(ZLVENV *env, ZLVLP *lp, const SosRecord *sos) {
   return 0;
 }
 
+namespace {
+
+// Q of lp restricted to the kept columns (colmap: new index or -1), given
+// to red.
+int copy_quadratic_objective(ZLVENV *env, ZLVENV *child, ZLVLP *lp, ZLVLP *red, const std::vector<int32_t> &colmap) {
+  const int32_t n = lp->lpdata->cols;
+  if (n <= 0) return 0;
+  int64_t nz = 0, surplus = 0;
+  std::vector<int64_t> qbeg(size_t(n) + 1, 0);
+  int st = qpqrychg_getquad(env, lp, &nz, qbeg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
+  if (st != 0 && st != 1207) return st;
+  const int64_t space = -surplus;
+  std::vector<int32_t> qind(size_t(std::max<int64_t>(space, 1)));
+  std::vector<double> qval(size_t(std::max<int64_t>(space, 1)));
+  if (space > 0 && (st = qpqrychg_getquad(env, lp, &nz, qbeg.data(), qind.data(), qval.data(), space, &surplus, 0,
+                                          n - 1)) != 0)
+    return st;
+  qbeg[size_t(n)] = nz;
+  int32_t kept = 0;
+  for (int32_t j = 0; j < n; ++j) kept = std::max(kept, colmap[size_t(j)] + 1);
+  std::vector<int64_t> beg(size_t(kept) + 1, 0);
+  std::vector<int32_t> cnt(size_t(kept), 0), ind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t c = colmap[size_t(j)];
+    if (c < 0) continue;
+    beg[size_t(c)] = int64_t(ind.size());
+    for (int64_t p = qbeg[size_t(j)]; p < qbeg[size_t(j) + 1]; ++p) {
+      const int32_t i = qind[size_t(p)];
+      if (i < 0 || i >= n || colmap[size_t(i)] < 0) continue;
+      ind.push_back(colmap[size_t(i)]);
+      val.push_back(qval[size_t(p)]);
+    }
+    cnt[size_t(c)] = int32_t(int64_t(ind.size()) - beg[size_t(c)]);
+  }
+  detmt_charge(env, uint64_t(nz) + uint64_t(n));
+  if (ind.empty() || kept == 0) return 0;
+  return qpload_copyquad(child, red, beg.data(), cnt.data(), ind.data(), val.data());
+}
+
+// The quadratic constraints of lp over the kept columns, given to red; a
+// constraint naming an indicator binary or a complement (role 3 or 4) is
+// left out. *empty_violated: a constraint left with no term that its
+// right-hand side violates.
+int copy_quadratic_constraints(ZLVENV *child, ZLVLP *lp, ZLVLP *red, const std::vector<int8_t> &role,
+                               const std::vector<int32_t> &colmap, bool *empty_violated) {
+  const QConstrBlock *b = lp->qcdata;
+  const int32_t n = lp->lpdata->cols;
+  *empty_violated = false;
+  for (int32_t i = 0; b != nullptr && i < b->count; ++i) {
+    const QConstr *q = b->records[i];
+    if (q == nullptr) continue;
+    auto linked = [&](int32_t j) { return j < 0 || j >= n || role[size_t(j)] == 3 || role[size_t(j)] == 4; };
+    bool skip = false;
+    for (int32_t k = 0; k < q->lincnt && !skip; ++k) skip = linked(q->linind[k]);
+    for (int64_t k = 0; k < q->quadcnt && !skip; ++k) skip = linked(q->quadrow[k]) || linked(q->quadcol[k]);
+    if (skip) continue;
+    std::vector<int32_t> li, qr, qc;
+    std::vector<double> lv, qv;
+    for (int32_t k = 0; k < q->lincnt; ++k) {
+      const int32_t c = colmap[size_t(q->linind[k])];
+      if (c < 0) continue;
+      li.push_back(c);
+      lv.push_back(q->linval[k]);
+    }
+    for (int64_t k = 0; k < q->quadcnt; ++k) {
+      const int32_t r = colmap[size_t(q->quadrow[k])], c = colmap[size_t(q->quadcol[k])];
+      if (r < 0 || c < 0) continue;
+      qr.push_back(r);
+      qc.push_back(c);
+      qv.push_back(q->quadval[k]);
+    }
+    if (li.empty() && qr.empty()) {
+      const bool holds = q->sense == 'L' ? 0 <= q->rhs + 1e-9 : q->sense == 'G' ? 0 >= q->rhs - 1e-9
+                                                                                 : std::fabs(q->rhs) <= 1e-9;
+      if (!holds) {
+        *empty_violated = true;
+        return 0;
+      }
+      continue;
+    }
+    const int st = socpload_addqconstr(child, red, int32_t(li.size()), int64_t(qr.size()), q->rhs, q->sense,
+                                       li.data(), lv.data(), qr.data(), qc.data(), qv.data(), nullptr);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const CardinalitySet *set,
                              int32_t *const *supports, double *value, double *x) {
   (void)lp2;
@@ -396,8 +489,6 @@ int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const Cardinali
   const int32_t sg = d->objsen >= 0 ? 1 : -1;
   std::fill(x, x + n, 0.0);
   *value = sg * 1e75 + d->objoffset;
-  // Quadratic objectives have no copy into a sub-problem in this library.
-  if (ouris_has_qpdata(lp) || ouris_has_qconstraints(lp)) return 1811;
   ZLVENV *child = nullptr;
   int st = mip_childenv_open(env, MIPCHILD_SELECTED | 1, &child);
   if (st != 0) return st;
@@ -509,6 +600,16 @@ int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const Cardinali
                                sm.data(), sw.data(), nullptr)) != 0)
         return;
     }
+    // The quadratic objective over the kept columns.
+    if (ouris_has_qpdata(lp) && (st = copy_quadratic_objective(env, child, lp, red, colmap)) != 0) return;
+    // Quadratic constraints: one with an indicator binary or a complement
+    // is left out like such a row; the others keep their terms over kept
+    // columns (the columns left out are 0 in the point).
+    if (ouris_has_qconstraints(lp)) {
+      bool empty_violated = false;
+      st = copy_quadratic_constraints(child, lp, red, role, colmap, &empty_violated);
+      if (st != 0 || empty_violated) return;
+    }
     // Solving the reduced problem runs no cardinality detection.
     red->card_word = 1;
     int solved = 0;
@@ -517,6 +618,9 @@ int evaluate_reduced_problem(ZLVENV *env, ZLVLP *lp, ZLVLP *lp2, const Cardinali
       solved = 1;
     } else if (red->probtype == ZLV_PROB_LP) {
       st = stubs_solve_lp(child, red, nullptr);
+      solved = 1;
+    } else if (red->probtype == ZLV_PROB_QP) {
+      st = stubs_solve_qp(child, red, nullptr);
       solved = 1;
     } else {
       st = 3;

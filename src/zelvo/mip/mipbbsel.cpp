@@ -735,7 +735,10 @@ int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *stat
   const int64_t h2047 = simparam::int_or<2047>(env, 0);
   if (h2047 > 0 && h2047 < threads) threads = int32_t(h2047);
   const int64_t itlim = w->strong_itlim > 0 ? w->strong_itlim : 100;
-  const int st = strong_mip_variables(env, lp, sos, nullptr, ctype, cols, tol, k, down, up, dcount, ucount, pref,
+  // Indicator columns among the candidates branch with the bounds their
+  // constraints imply.
+  const IndicatorSet *ind = lp->lpdata->indset != nullptr && lp->lpdata->indset->count > 0 ? lp->lpdata->indset : nullptr;
+  const int st = strong_mip_variables(env, lp, sos, ind, ctype, cols, tol, k, down, up, dcount, ucount, pref,
                                       itlim, w->hidden2222,
                                       pricing >= 0 ? pricing : simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0), lookahead,
                                       0, threads, &iters);
@@ -1387,9 +1390,8 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         dec = Decision();
         double best = -kHuge;
         int32_t ties = 0;
-        // The conflict boost (mipbbvar_conflictboost) is not applied here:
-        // over the learned conflicts it cost a third more nodes on MIPLIB 3
-        // (4,694 against 6,077 at one thread).
+        // Candidates in many recorded conflicts gain before the level-1 choice.
+        mipbbvar_conflictboost(env, state, lp, w, c->down, c->up);
         int32_t k1 = filter(c, -1, &best, &ties, clock);
         if (k1 >= 0 && best > -kHuge) {
           k = k1;

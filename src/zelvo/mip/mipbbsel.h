@@ -130,8 +130,8 @@ int64_t mipbbvar_dynamic_threshold(ZLVLP *lp, MipSearchState *state, int64_t its
 
 // Decides the branching of a node on a variable (see mipbbsel.cpp). The
 // run context (a MipRunContext, may be null) leads to the searched
-// problem's symmetry record for orbit fixing in the down child; the
-// indicator set must be null (1811 otherwise).
+// problem's symmetry record for orbit fixing in the down child;
+// indicators is the node LP's indicator set or null.
 int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,

@@ -580,7 +580,6 @@ int map_sb(int st) { return st == 1263 ? 114 : st == 1266 ? 108 : st == 1270 ? 1
 int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, const char *ctype,
                     const SosRecord *sos, const void *indicators, double *estimate, int32_t priority,
                     double *bestscore, BranchRecord **records, int32_t *capacity, int32_t *made, int parallel) {
-  (void)indicators;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr) return 1004;
   SosChoice ch;
   int st = 0;
@@ -615,7 +614,7 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
       std::vector<int32_t> lm(static_cast<size_t>(n)), rm(static_cast<size_t>(n));
       zL.assign(size_t(n), 0);
       zR.assign(size_t(n), 0);
-      return strong_mip_sos(env, lp, sos, nullptr, ctype, sets.data() + from, t, splits.data() + from, n, zL.data(),
+      return strong_mip_sos(env, lp, sos, static_cast<const IndicatorSet *>(indicators), ctype, sets.data() + from, t, splits.data() + from, n, zL.data(),
                             zR.data(), lm.data(), rm.data(), itlim, 0, threads);
     };
     if (rule == -1 || rule == 1) {

@@ -9,6 +9,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -165,9 +166,13 @@ int mipcomp_partition(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const int32
   colcounts[0] = 0;
   rowcounts[0] = 0;
   std::fill(labels, labels + int64_t(n) + m, -1);
-  // A quadratic objective would link the columns of its products; problems
-  // do not store such matrices yet.
-  if (ouris_has_qpdata(lp)) return 1811;
+  // The products of a quadratic objective link their two columns; a
+  // diagonal Q links none.
+  const QMatrix *q = ouris_has_qpdata(lp) && lp->qpdata->q != nullptr && lp->qpdata->q->diagonal == 0 &&
+                             lp->qpdata->q->beg != nullptr && lp->qpdata->q->cnt != nullptr &&
+                             lp->qpdata->q->colcap >= n
+                         ? lp->qpdata->q
+                         : nullptr;
   uint64_t work = uint64_t(n) + uint64_t(m);
   Graph g;
   int st = build_graph(env, lp, state, &g, &work);
@@ -217,6 +222,11 @@ int mipcomp_partition(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const int32
           for (int64_t t = sets->begins[s]; t < sets->begins[s + 1]; ++t) join(sets->members[t]);
           work += uint64_t(sets->begins[s + 1] - sets->begins[s]);
         }
+      }
+      if (q != nullptr) {
+        for (int64_t p = q->beg[c]; p < q->beg[c] + q->cnt[c]; ++p)
+          if (q->rowind[p] >= 0 && q->rowind[p] < n && q->val[p] != 0.0) join(q->rowind[p]);
+        work += uint64_t(std::max(q->cnt[c], 0)) + 1;
       }
       if (g.partbeg != nullptr)
         for (int64_t p = g.partbeg[c]; p < g.partbeg[c + 1]; ++p) join(g.partner[p]);

@@ -1,6 +1,7 @@
 // Partition of a mixed-integer problem into independent components: two
-// unfixed columns belong together when they share a row, a special ordered
-// set or an indicator constraint. Fixed columns separate components.
+// unfixed columns belong together when they share a row, a product of the
+// quadratic objective, a special ordered set or an indicator constraint.
+// Fixed columns separate components.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,8 @@ struct MipSearchState;
 // most columns (the lowest label on ties), or -1 when k < 2. With a search
 // state that holds the row-wise propagation copy of lp, that copy, its
 // column-to-set lists and the state's global bounds are used; otherwise
-// they are built from lp's data. 0, 1001 (memory) or 1811 (a problem with
-// a quadratic objective matrix); *ncomp and *largest are written on every
-// path (0 and -1 on failure).
+// they are built from lp's data. 0 or 1001 (memory); *ncomp and *largest
+// are written on every path (0 and -1 on failure).
 int mipcomp_partition(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const int32_t *fixed, int32_t *ncomp,
                       int32_t *largest, int32_t *labels, int32_t *colcounts, int32_t *rowcounts);
 

@@ -229,6 +229,21 @@ void profile(ZLVENV *env, int code) {
 
 }  // namespace
 
+int mipslvlp_copy_node_link(ZLVENV *env, ZLVLP *copy, const NodeLpLink *link) {
+  if (env == nullptr || copy == nullptr || link == nullptr) return 0;
+  if (copy->mipdata == nullptr) {
+    MipData *block = nullptr;
+    if (int st = mip_newmipdata(env, &block, 1); st != 0) return st;
+    copy->mipdata = block;
+  }
+  auto *own = static_cast<NodeLpLink *>(zlvsys_calloc(env->allocator, 1, sizeof(NodeLpLink)));
+  if (own == nullptr) return 1001;
+  *own = NodeLpLink{link->ncols, -1, nullptr, link->ctype};
+  zlvsys_free(env->allocator, &copy->mipdata->nodelink);
+  copy->mipdata->nodelink = own;
+  return 0;
+}
+
 void mipslvlp_setint_raw(ZLVENV *env, int id, int32_t value) {
   if (zlvparams_set_int(env, id, value) == 0) return;
   void *p = zlvparams_value_ptr(env, id);

@@ -45,6 +45,12 @@ double mipslvlp_cfgscore(const MipSearchState *state, int c, double prior);
 double mipslvlp_cfgavgiters(const MipSearchState *state, int c);
 void mipslvlp_cfgrecord(MipSearchState *state, int c, uint64_t ticks, int64_t iterations);
 
+// Gives copy (a clone of a node LP) its own node-link record: the link's
+// column count and column types, no search state; a copy without a MIP
+// data block gets one. 0, 1001 or 1234.
+struct NodeLpLink;
+int mipslvlp_copy_node_link(ZLVENV *env, ZLVLP *copy, const NodeLpLink *link);
+
 // An integer parameter written straight into the parameter block, past the
 // setter's range check (the dual pricing mode 6 is such a value).
 void mipslvlp_setint_raw(ZLVENV *env, int id, int32_t value);

@@ -11,6 +11,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
@@ -142,9 +143,13 @@ void mipagg_pair_row(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t r, i
       val[kept++] = v;
     }
   }
-  const double rhs = dr * d->rhs[r] + di * d->rhs[i];
+  double rhs = dr * d->rhs[r] + di * d->rhs[i];
   if (env != nullptr)
     detclock_charge(detmt_env_clock(env), uint64_t(2 * (rc.end[r] - rc.beg[r] + rc.end[i] - rc.beg[i]) + cnt));
+  // The row over binaries is strengthened over the global bounds before it
+  // is judged.
+  if (env != nullptr && kept > 0)
+    mipimpr_strengthenrow(env, ctype, state->glb, state->gub, 3, &kept, &rhs, ind, val, nullptr, nullptr);
   // A row that the bounds can never violate is of no use.
   double act = 0.0;
   for (int32_t k = 0; k < kept; ++k) act += val[k] * (val[k] > 0 ? state->gub[ind[k]] : state->glb[ind[k]]);

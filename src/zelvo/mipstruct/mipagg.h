@@ -32,7 +32,8 @@ void mipagg_free(ZLVENV *env, AggPairs **slot);
 int mipagg_copy(ZLVENV *env, AggPairs **out, const AggPairs *source);
 void mipagg_drop_row(ZLVENV *env, AggPairs *pairs, int32_t row);
 // The binary row of one pair into ind/val (capacity: the columns) with its
-// rhs; work: one double per column, zero on entry and on exit. A dropped
+// rhs, strengthened over the search state's global bounds; work: one
+// double per column, zero on entry and on exit. A dropped
 // pair, or a row that can never be violated, gives count 0 (rhs 1e75 for
 // a dropped one).
 void mipagg_pair_row(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t r, int32_t i, double lambda,

@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
@@ -29,6 +30,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -148,8 +150,50 @@ bool ind_deleted(const IndicatorSet *is, int32_t k) {
 }
 
 // The admissible value of column j that dual arguments allow, or false.
+// The admissible interval [*N, *O] of column j under the quadratic
+// objective's entries of its column (q' = q times the sense): a convex
+// diagonal term pulls the column towards 0, a product towards the bound
+// that lowers it for the sign of the other column; false when a term
+// leaves no direction (a concave diagonal term, a product with a column
+// of both signs).
+bool quad_fix_interval(const QMatrix *q, double sense, int32_t n, int32_t j, const double *glb, const double *gub,
+                       double *N, double *O) {
+  const double l = glb[j], u = gub[j];
+  auto diagonal = [&](double v) {
+    if (v < 0) return false;
+    if (l >= 0) *O = std::min(*O, l);
+    else if (u <= 0) *N = std::max(*N, u);
+    else {
+      *N = std::max(*N, 0.0);
+      *O = std::min(*O, 0.0);
+    }
+    return true;
+  };
+  if (q->diagonal != 0 || q->beg == nullptr) {
+    const double v = q->diag != nullptr && j < q->colcap ? q->diag[j] * sense : 0.0;
+    return v == 0.0 || diagonal(v);
+  }
+  if (j >= q->colcap) return true;
+  for (int64_t p = q->beg[j]; p < q->beg[j] + q->cnt[j]; ++p) {
+    const int32_t k = q->rowind[p];
+    const double v = q->val[p] * sense;
+    if (k < 0 || k >= n || v == 0.0) continue;
+    if (k == j) {
+      if (!diagonal(v)) return false;
+      continue;
+    }
+    const double kl = glb[k], ku = gub[k];
+    const bool pos = kl >= 0 && ku > 1e-10, neg = ku <= 0 && kl < -1e-10, both = kl < -1e-10 && ku > 1e-10;
+    if (both) return false;
+    if ((v > 0 && pos) || (v < 0 && neg)) *O = std::min(*O, l);
+    else if ((v > 0 && neg) || (v < 0 && pos)) *N = std::max(*N, u);
+  }
+  return true;
+}
+
 bool dual_fix_value(const LpData *d, const double *glb, const double *gub, const int32_t *labels, int32_t n,
-                    int32_t j, const int32_t *sosflag, const IndicatorSet *is, const IndLists *L, double *value) {
+                    int32_t j, const int32_t *sosflag, const IndicatorSet *is, const IndLists *L, const QMatrix *q,
+                    double *value) {
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   const double l = glb[j], u = gub[j];
   const double c = d->obj[j] * sense;
@@ -163,6 +207,7 @@ bool dual_fix_value(const LpData *d, const double *glb, const double *gub, const
     O = u;
   }
   auto gave_up = [&] { return O < N - 1e-10; };
+  if (q != nullptr && !quad_fix_interval(q, sense, n, j, glb, gub, &N, &O)) return false;
   for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j] && !gave_up(); ++p) {
     const int32_t i = d->matind[p];
     if (labels[n + i] == 0) continue;
@@ -238,7 +283,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 0;
   LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  if (level < 0 || n == 0 || m == 0 || ouris_is_qcp(lp) || ouris_has_qconstraints(lp) || ouris_has_qpdata(lp) ||
+  if (level < 0 || n == 0 || m == 0 || ouris_is_qcp(lp) || ouris_has_qconstraints(lp) ||
       d->lazycons != nullptr || lp->attach_head != nullptr || state->glb == nullptr || state->gub == nullptr)
     return 0;
   // General constraints link columns in ways the partition does not see.
@@ -270,7 +315,6 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       return;
     }
     st = mipcomp_partition(env, lp, state, nullptr, &k, &largest, labels.get(), ccount.get(), rcount.get());
-    if (st == 1811) st = 0;  // a kind of problem the partition does not handle
     if (st != 0 || k < 2) return;
     Buf<int32_t> cbeg(env), citems(env), rbeg(env), ritems(env);
     Buf<double> wlb(env), wub(env);
@@ -298,6 +342,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
                                  : nullptr;
     IndLists lists(env);
     if (is != nullptr && (st = build_ind_lists(env, is, n, &lists)) != 0) return;
+    const QMatrix *qmat = ouris_has_qpdata(lp) && lp->qpdata->q != nullptr ? lp->qpdata->q : nullptr;
     // Component 0 first in the column list, with its global bounds.
     std::fill(wlb.get(), wlb.get() + n, 0.0);
     std::fill(wub.get(), wub.get() + n, 0.0);
@@ -389,7 +434,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
         if (gub[j] - glb[j] <= kFixedGap) continue;
         double v = 0.0;
         work += uint64_t(d->matcnt[j]) + 1;
-        if (!dual_fix_value(d, glb, gub, labels.get(), n, j, sosflag.get(), is, &lists, &v)) {
+        if (!dual_fix_value(d, glb, gub, labels.get(), n, j, sosflag.get(), is, &lists, qmat, &v)) {
           ++open_cols;
           continue;
         }
@@ -452,6 +497,8 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
             x[q] = inc[back[q]];
             inc_value += sense * sub->lpdata->obj[q] * x[q];
           }
+          // The sub-problem's quadratic objective over the kept columns.
+          inc_value += sense * mipqprod_value(sub, x);
           if ((st = mipstart_copyonestart(child, sub, nsub, seq.get(), x)) != 0) return;
         }
         g_submips.fetch_add(1);

@@ -1,6 +1,7 @@
 // Row activity, node bounds and node domain propagation: queue-driven
 // bound tightening through linear rows, special ordered sets, indicator
-// constraints, the objective cutoff row and the clauses of a conflict pool.
+// constraints, separable quadratic constraints, the objective cutoff
+// (linear or separable quadratic) and the clauses of a conflict pool.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +95,34 @@ struct MipPropView {
   const double *ind_rhs;
   const int32_t *ind_trigger;   // >= 0: holds while the binary is 1; < 0: while it is 0
   const int32_t *ind_inactive;  // or null
+  // Separable quadratic constraints, each sum a x^2 + sum (a x^2 + b x) +
+  // sum b x <= rhs over three term lists (starts nqc + 1 each): pure
+  // squares (column, a), squares with a linear part (column, a, b) and
+  // linear terms (column, b). The last two lists may be absent (null).
+  int32_t nqc;
+  const int64_t *qc_sqbeg;
+  const int32_t *qc_sqcol;
+  const double *qc_sqa;
+  const int64_t *qc_slbeg;
+  const int32_t *qc_slcol;
+  const double *qc_sla;
+  const double *qc_slb;
+  const int64_t *qc_linbeg;
+  const int32_t *qc_lincol;
+  const double *qc_linb;
+  const double *qc_rhs;
+  // Quadratic objective for the cutoff: with qobj_present, the objective
+  // sense, the linear objective (one per column), the diagonal of Q (one
+  // per column; the term is 0.5 q x^2) with the list of its columns, and
+  // whether Q is that diagonal (else only the linear objective row, whose
+  // bound a convex Q keeps valid, is propagated).
+  int32_t qobj_present;
+  int32_t qobj_separable;
+  double qobj_sense;
+  const double *qobj_lin;
+  const double *qobj_diag;
+  int32_t qobj_ncols;
+  const int32_t *qobj_cols;
   // Objective row in minimisation form.
   int32_t objlen;
   const int32_t *objind;
@@ -152,12 +181,17 @@ struct MipPropWork {
   int32_t *indb_colind;
   int64_t *indt_colbeg;
   int32_t *indt_colind;
+  // Per column: the quadratic constraints naming it.
+  int64_t *qc_colbeg;
+  int32_t *qc_colind;
   // The view data the lists were built for.
   const void *lists_sos;
   const void *lists_ind;
+  const void *lists_qc;
   int32_t lists_cols;
   int32_t lists_nsos;
   int32_t lists_nind;
+  int32_t lists_nqc;
 };
 void mipminip_work_free(ZLVENV *env, MipPropWork *work);
 // Makes the next propagation rebuild the per-column lists; callers whose
@@ -182,6 +216,21 @@ int mipminip_propagate(ZLVENV *env, MipPropView *view, MipPropWork *work, int mo
                        int indicator_trigger, uint64_t tick_budget, const int32_t *list, const char *dirs,
                        int32_t listlen, int32_t *lmarks, int32_t *umarks, MipPropResult *result,
                        int32_t *fixed, int32_t *nfixed, int *status);
+
+// ---- Single-column tightening of quadratic rules ---------------------------------------
+// The bounds of `column` (lb/ub, changed in place) that the term
+// 0.5 d x^2 + e x within allowance slack (the slack of its constraint over
+// the minimum of every term) leaves; the view gives the column's type and
+// lattice. Each bound applied adds to *changes, sets the column's mark to 1
+// and sets bit 1 (lower raised) or 2 (upper lowered) of *moved. 1 when
+// the term cannot be met (a convex term only), else 0.
+int mipminip_tighten_quadratic_term(double eprhs, double *lb, double *ub, double d, double e, double slack,
+                                    const MipPropView *view, int32_t column, int32_t *lmarks, int32_t *umarks,
+                                    int64_t *changes, int *moved);
+// The same for a linear term d x.
+int mipminip_tighten_linear_term(double eprhs, double *lb, double *ub, double d, double slack,
+                                 const MipPropView *view, int32_t column, int32_t *lmarks, int32_t *umarks,
+                                 int64_t *changes, int *moved);
 
 // ---- Propagation set-up ------------------------------------------------------------
 // Classifies the rows of lp into the search state's row kinds and installs

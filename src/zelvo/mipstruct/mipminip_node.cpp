@@ -17,6 +17,9 @@
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpblock.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -44,8 +47,28 @@ struct NodePropData {
   double *lb0;  // the node LP's bounds before propagation
   double *ub0;
   int32_t bound_cols;
+  // Separable quadratic constraints of the problem, one <= side each (an
+  // equation gives two), as the view reads them; built for qc_src.
+  const void *qc_src;
+  int32_t qc_count;
+  int64_t qc_nz;
+  int32_t nqc;
+  int64_t *qc_sqbeg, *qc_slbeg, *qc_linbeg;
+  int32_t *qc_sqcol, *qc_slcol, *qc_lincol;
+  double *qc_sqa, *qc_sla, *qc_slb, *qc_linb, *qc_rhs;
   MipPropWork work;
 };
+
+void free_quadratic(ZLVENV *env, NodePropData *p) {
+  Allocator *a = env->allocator;
+  for (int64_t **q : {&p->qc_sqbeg, &p->qc_slbeg, &p->qc_linbeg}) zlvsys_free(a, q);
+  for (int32_t **q : {&p->qc_sqcol, &p->qc_slcol, &p->qc_lincol}) zlvsys_free(a, q);
+  for (double **q : {&p->qc_sqa, &p->qc_sla, &p->qc_slb, &p->qc_linb, &p->qc_rhs}) zlvsys_free(a, q);
+  p->qc_src = nullptr;
+  p->qc_count = 0;
+  p->qc_nz = 0;
+  p->nqc = 0;
+}
 
 void free_data(ZLVENV *env, NodePropData *p) {
   Allocator *a = env->allocator;
@@ -62,6 +85,7 @@ void free_data(ZLVENV *env, NodePropData *p) {
   zlvsys_free(a, &p->ub0);
   zlvsys_free(a, &p->objind);
   zlvsys_free(a, &p->objval);
+  free_quadratic(env, p);
   mipminip_work_free(env, &p->work);
 }
 
@@ -161,6 +185,143 @@ int holder_for(ZLVENV *env, const LpData *d, const char *ctype, void **holder, N
   return 0;
 }
 
+template <class T>
+T *copy_out(Allocator *a, const std::vector<T> &v) {
+  auto *out = static_cast<T *>(zlvsys_malloc(a, std::max<size_t>(v.size(), 1) * sizeof(T)));
+  if (out != nullptr && !v.empty()) std::memcpy(out, v.data(), v.size() * sizeof(T));
+  return out;
+}
+
+// The separable quadratic constraints of lp (every quadratic entry a
+// square) in the view's three term lists, rebuilt when the constraint
+// block changed. Constraints with a product of two columns or a column
+// outside d's are left out. 0 or 1001.
+int build_quadratic(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p) {
+  const QConstrBlock *b = lp->qcdata;
+  if (b == nullptr || b->count <= 0 || b->records == nullptr) {
+    if (p->qc_src != nullptr) free_quadratic(env, p);
+    return 0;
+  }
+  int64_t nz = 0;
+  for (int32_t i = 0; i < b->count; ++i)
+    if (b->records[i] != nullptr) nz += b->records[i]->lincnt + b->records[i]->quadcnt;
+  if (p->qc_src == b && p->qc_count == b->count && p->qc_nz == nz) return 0;
+  free_quadratic(env, p);
+  const int32_t n = d->cols;
+  std::vector<int64_t> sqbeg{0}, slbeg{0}, linbeg{0};
+  std::vector<int32_t> sqcol, slcol, lincol;
+  std::vector<double> sqa, sla, slb, linb, rhs;
+  std::vector<int32_t> pos(static_cast<size_t>(n), -1);
+  std::vector<int32_t> cols;
+  std::vector<double> qa, lb;
+  for (int32_t i = 0; i < b->count; ++i) {
+    const QConstr *q = b->records[i];
+    if (q == nullptr) continue;
+    bool ok = true;
+    cols.clear();
+    qa.clear();
+    lb.clear();
+    auto slot = [&](int32_t j) {
+      if (pos[size_t(j)] < 0) {
+        pos[size_t(j)] = int32_t(cols.size());
+        cols.push_back(j);
+        qa.push_back(0.0);
+        lb.push_back(0.0);
+      }
+      return size_t(pos[size_t(j)]);
+    };
+    for (int64_t k = 0; ok && k < q->quadcnt; ++k) {
+      const int32_t r = q->quadrow[k], c = q->quadcol[k];
+      if (r != c || r < 0 || r >= n) ok = false;
+      else qa[slot(r)] += q->quadval[k];
+    }
+    for (int32_t k = 0; ok && k < q->lincnt; ++k) {
+      const int32_t j = q->linind[k];
+      if (j < 0 || j >= n) ok = false;
+      else lb[slot(j)] += q->linval[k];
+    }
+    for (int32_t j : cols) pos[size_t(j)] = -1;
+    if (!ok) continue;
+    for (double sign : {1.0, -1.0}) {
+      if ((sign > 0 && q->sense == 'G') || (sign < 0 && q->sense == 'L')) continue;
+      for (size_t t = 0; t < cols.size(); ++t) {
+        const double a = sign * qa[t], c = sign * lb[t];
+        if (a != 0.0 && c != 0.0) {
+          slcol.push_back(cols[t]);
+          sla.push_back(a);
+          slb.push_back(c);
+        } else if (a != 0.0) {
+          sqcol.push_back(cols[t]);
+          sqa.push_back(a);
+        } else if (c != 0.0) {
+          lincol.push_back(cols[t]);
+          linb.push_back(c);
+        }
+      }
+      sqbeg.push_back(int64_t(sqcol.size()));
+      slbeg.push_back(int64_t(slcol.size()));
+      linbeg.push_back(int64_t(lincol.size()));
+      rhs.push_back(sign * q->rhs);
+    }
+  }
+  detmt_charge(env, uint64_t(nz) + uint64_t(b->count));
+  Allocator *a = env->allocator;
+  p->qc_sqbeg = copy_out(a, sqbeg);
+  p->qc_slbeg = copy_out(a, slbeg);
+  p->qc_linbeg = copy_out(a, linbeg);
+  p->qc_sqcol = copy_out(a, sqcol);
+  p->qc_slcol = copy_out(a, slcol);
+  p->qc_lincol = copy_out(a, lincol);
+  p->qc_sqa = copy_out(a, sqa);
+  p->qc_sla = copy_out(a, sla);
+  p->qc_slb = copy_out(a, slb);
+  p->qc_linb = copy_out(a, linb);
+  p->qc_rhs = copy_out(a, rhs);
+  if (!p->qc_sqbeg || !p->qc_slbeg || !p->qc_linbeg || !p->qc_sqcol || !p->qc_slcol || !p->qc_lincol ||
+      !p->qc_sqa || !p->qc_sla || !p->qc_slb || !p->qc_linb || !p->qc_rhs) {
+    free_quadratic(env, p);
+    return 1001;
+  }
+  p->nqc = int32_t(rhs.size());
+  p->qc_src = b;
+  p->qc_count = b->count;
+  p->qc_nz = nz;
+  return 0;
+}
+
+// The quadratic parts of lp in the view: its separable quadratic
+// constraints (each with its right-hand side) and its quadratic
+// objective's diagonal for the cutoff.
+int attach_quadratic(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p, MipPropView *v) {
+  const int st = build_quadratic(env, lp, d, p);
+  if (st != 0) return st;
+  if (p->nqc > 0) {
+    v->nqc = p->nqc;
+    v->qc_sqbeg = p->qc_sqbeg;
+    v->qc_sqcol = p->qc_sqcol;
+    v->qc_sqa = p->qc_sqa;
+    v->qc_slbeg = p->qc_slbeg;
+    v->qc_slcol = p->qc_slcol;
+    v->qc_sla = p->qc_sla;
+    v->qc_slb = p->qc_slb;
+    v->qc_linbeg = p->qc_linbeg;
+    v->qc_lincol = p->qc_lincol;
+    v->qc_linb = p->qc_linb;
+    v->qc_rhs = p->qc_rhs;
+  }
+  const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  if (q != nullptr && q->diag != nullptr && q->qlist != nullptr && q->colcap >= d->cols && d->obj != nullptr) {
+    v->qobj_present = 1;
+    v->qobj_separable = q->diagonal != 0 || q->offdiag == 0 ? 1 : 0;
+    v->qobj_sense = d->objsen < 0 ? -1.0 : 1.0;
+    v->qobj_lin = d->obj;
+    v->qobj_diag = q->diag;
+    v->qobj_ncols = q->nquad;
+    v->qobj_cols = q->qlist;
+  }
+  return 0;
+}
+
 // The search state's implication table and GUB links when they cover d's
 // columns and rows: the view walks the table and applies the GUB-link rule
 // on the linked rows (marked 1e76 in a copy of the row ranges).
@@ -226,8 +387,9 @@ int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p
   v.objrange = p->objrange;
   v.objconst = (d->objsen < 0 ? -1.0 : 1.0) * d->objoffset;
   v.cutoff = cutoff;
-  v.indices_checked = 1;  // checked when the row-wise copy was built
-  const int ast = attach_structures(env, lp, d, p, &v);
+  v.indices_checked = 1;  // checked when the row-wise copy and the quadratic lists were built
+  int ast = attach_structures(env, lp, d, p, &v);
+  if (ast == 0) ast = attach_quadratic(env, lp, d, p, &v);
   if (ast != 0) return ast;
   v.eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-06);
   MipPropResult res{};
@@ -277,7 +439,8 @@ int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view,
   view->cutoff = 1e75;
   view->indices_checked = 1;
   view->eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-06);
-  const int ast = attach_structures(env, lp, d, p, view);
+  int ast = attach_structures(env, lp, d, p, view);
+  if (ast == 0) ast = attach_quadratic(env, lp, d, p, view);
   if (ast != 0) return ast;
   *work = &p->work;
   return 0;

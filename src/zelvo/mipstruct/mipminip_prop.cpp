@@ -1,6 +1,7 @@
 // Node domain propagation: seeding, the event fan-out, the row rule with
-// the GUB-link rule, the implication walk, the SOS and indicator rules, the
-// cutoff row and the conflict-pool pass.
+// the GUB-link rule, the implication walk, the SOS, indicator and
+// separable quadratic rules, the cutoff (row or separable quadratic
+// objective) and the conflict-pool pass.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -101,6 +102,11 @@ void enqueue(Ctx &c, int32_t j, char kind) {
       if (v->ind_inactive != nullptr && v->ind_inactive[q]) continue;
       if ((kind == 'U' && v->ind_sense[q] != 'L') || (kind == 'L' && v->ind_sense[q] != 'G')) push_row(c, test0 + q);
     }
+  }
+  if (v->nqc > 0) {
+    // Either bound moves the minimum of the column's terms.
+    const int32_t qc0 = 2 * m + v->nsos + 2 * v->nind;
+    for (int64_t k = wk->qc_colbeg[j]; k < wk->qc_colbeg[j + 1]; ++k) push_row(c, qc0 + wk->qc_colind[k]);
   }
   if (v->state != nullptr) mipconflict_state_on_tighten(v->state, nullptr, j, kind, detmt_env_clock(c.env));
   if (v->rowstate != nullptr) mipconflict_state_wake(v->rowstate, j, kind, detmt_env_clock(c.env));
@@ -612,6 +618,185 @@ int indicator_branch(Ctx &c, int32_t q) {
   return 0;
 }
 
+// ---- Quadratic rules -------------------------------------------------------------
+
+bool view_continuous(const MipPropView *v, int32_t j) {
+  const char *t = v->proptypes != nullptr ? v->proptypes : v->ctypes;
+  return t == nullptr || t[j] == 'C';
+}
+
+// The least value of 0.5 d x^2 + e x over [l, u] (*at its point): at a
+// finite bound, or for d > 0 at the vertex -e/d rounded down and up on the
+// column's lattice when it lies inside. The caller keeps a concave term
+// off infinite bounds.
+double mipminip_term_minimum(const MipPropView *v, int32_t j, double d, double e, double l, double u, double *at) {
+  double best = 1e300, h = 0.0;
+  auto consider = [&](double x) {
+    if (std::fabs(x) >= 1e20) return;
+    const double f = 0.5 * d * x * x + e * x;
+    if (f < best) {
+      best = f;
+      h = x;
+    }
+  };
+  consider(l);
+  consider(u);
+  if (d > 0) {
+    const double vx = -e / d;
+    if (vx > l && vx < u) {
+      consider(std::min(std::max(mipminip_lattice_round_down(v->lattice, j, vx, 0.0), l), u));
+      consider(std::min(std::max(mipminip_lattice_round_up(v->lattice, j, vx, 0.0), l), u));
+    }
+  }
+  if (best == 1e300) {
+    // A linear or convex term without a finite candidate: the least value
+    // is unbounded below only for a linear term along its infinite bound.
+    best = d > 0 ? 0.0 : -1e300;
+  }
+  *at = h;
+  return best;
+}
+
+// Events of a single-column tightening.
+void tightened(Ctx &c, int32_t j, int moved) {
+  if (moved & 1) enqueue(c, j, 'L');
+  if (moved & 2) enqueue(c, j, 'U');
+}
+
+// Separable quadratic constraint q: the minimum of its terms over the box,
+// then every term tightened within the slack that the others leave.
+int propagate_quadratic(Ctx &c, int32_t q, int32_t idx) {
+  MipPropView *v = c.v;
+  c.rowq.marks[idx] = 1;
+  const int64_t sb = v->qc_sqbeg[q], se = v->qc_sqbeg[q + 1];
+  const int64_t pb = v->qc_slbeg != nullptr ? v->qc_slbeg[q] : 0, pe = v->qc_slbeg != nullptr ? v->qc_slbeg[q + 1] : 0;
+  const int64_t lb0 = v->qc_linbeg != nullptr ? v->qc_linbeg[q] : 0,
+                le = v->qc_linbeg != nullptr ? v->qc_linbeg[q + 1] : 0;
+  c.work += se - sb;
+  c.ticks += uint64_t(se - sb + pe - pb + le - lb0) + 1;
+  auto done = [&](int r) {
+    c.rowq.marks[idx] = 0;
+    return r;
+  };
+  double minimum = 0.0;
+  auto square = [&](int32_t j, double a, double b) {
+    if (a < 0 && (v->lb[j] <= -1e20 || v->ub[j] >= 1e20)) return false;
+    double h = 0;
+    minimum += mipminip_term_minimum(v, j, 2 * a, b, v->lb[j], v->ub[j], &h);
+    return true;
+  };
+  for (int64_t k = sb; k < se; ++k)
+    if (!square(v->qc_sqcol[k], v->qc_sqa[k], 0.0)) return done(0);
+  for (int64_t k = pb; k < pe; ++k)
+    if (!square(v->qc_slcol[k], v->qc_sla[k], v->qc_slb[k])) return done(0);
+  int64_t open = -1;
+  for (int64_t k = lb0; k < le; ++k) {
+    const int32_t j = v->qc_lincol[k];
+    const double b = v->qc_linb[k], x = b >= 0 ? v->lb[j] : v->ub[j];
+    if (std::fabs(x) >= 1e20) {
+      if (open >= 0) return done(0);
+      open = k;
+    } else {
+      minimum += b * x;
+    }
+  }
+  const double rhs = (v->qc_slbeg != nullptr || v->qc_linbeg != nullptr) && v->qc_rhs != nullptr ? v->qc_rhs[q] : 0.0;
+  const double slack = rhs - minimum;
+  const double ep = c.eprhs;
+  int moved = 0, inf = 0;
+  if (open >= 0) {
+    const int32_t j = v->qc_lincol[open];
+    if (std::fabs(v->qc_linb[open]) > ep) {
+      inf = mipminip_tighten_linear_term(ep, v->lb, v->ub, v->qc_linb[open], slack, v, j, c.lmarks, c.umarks,
+                                         &c.changes, &moved);
+      tightened(c, j, moved);
+    }
+    return done(inf);
+  }
+  if (slack < -1000 * ep) return done(1);
+  for (int64_t k = sb; k < se && !inf; ++k) {
+    const int32_t j = v->qc_sqcol[k];
+    inf = mipminip_tighten_quadratic_term(ep, v->lb, v->ub, 2 * v->qc_sqa[k], 0.0, slack, v, j, c.lmarks, c.umarks,
+                                          &c.changes, &moved);
+    tightened(c, j, moved);
+  }
+  for (int64_t k = pb; k < pe && !inf; ++k) {
+    const int32_t j = v->qc_slcol[k];
+    inf = mipminip_tighten_quadratic_term(ep, v->lb, v->ub, 2 * v->qc_sla[k], v->qc_slb[k], slack, v, j, c.lmarks,
+                                          c.umarks, &c.changes, &moved);
+    tightened(c, j, moved);
+  }
+  for (int64_t k = lb0; k < le && !inf; ++k) {
+    const int32_t j = v->qc_lincol[k];
+    inf = mipminip_tighten_linear_term(ep, v->lb, v->ub, v->qc_linb[k], slack, v, j, c.lmarks, c.umarks, &c.changes,
+                                       &moved);
+    tightened(c, j, moved);
+  }
+  return done(inf);
+}
+
+// The cutoff of a separable quadratic objective (allowance A = cutoff
+// minus the objective constant): the minimum of its terms over the box,
+// then every column tightened within the slack the others leave.
+int mipminip_propagate_quadratic_objective(Ctx &c, double allowance) {
+  MipPropView *v = c.v;
+  const double s = v->qobj_sense, ep = c.eprhs;
+  c.work += v->qobj_ncols + v->objlen;
+  c.ticks += uint64_t(v->qobj_ncols) + uint64_t(v->objlen) + 1;
+  auto quad = [&](int32_t j) { return v->qobj_diag[j] * s; };
+  auto linear = [&](double q) { return q >= 0 && q < 1e-06; };
+  double minimum = 0.0;
+  for (int32_t t = 0; t < v->qobj_ncols; ++t) {
+    const int32_t j = v->qobj_cols[t];
+    const double q = quad(j);
+    if (linear(q)) continue;
+    if (q < 0 && (v->lb[j] <= -1e20 || v->ub[j] >= 1e20)) return 0;
+    double h = 0;
+    minimum += mipminip_term_minimum(v, j, q, s * v->qobj_lin[j], v->lb[j], v->ub[j], &h);
+  }
+  int32_t open = -1;
+  for (int32_t k = 0; k < v->objlen; ++k) {
+    const int32_t j = v->objind[k];
+    if (!linear(quad(j))) continue;
+    const double b = v->objval[k], x = b >= 0 ? v->lb[j] : v->ub[j];
+    if (std::fabs(x) >= 1e20) {
+      if (open >= 0) return 0;
+      open = k;
+    } else {
+      minimum += b * x;
+    }
+  }
+  int moved = 0, inf = 0;
+  double slack = allowance - minimum;
+  if (open >= 0) {
+    const int32_t j = v->objind[open];
+    if (std::fabs(s * v->qobj_lin[j]) > ep) {
+      inf = mipminip_tighten_linear_term(ep, v->lb, v->ub, v->objval[open], slack, v, j, c.lmarks, c.umarks,
+                                         &c.changes, &moved);
+      tightened(c, j, moved);
+    }
+    return inf;
+  }
+  if (slack < -1000 * ep) return 1;
+  if (slack < 0) slack = 0;
+  for (int32_t t = 0; t < v->qobj_ncols && !inf; ++t) {
+    const int32_t j = v->qobj_cols[t];
+    const double q = quad(j);
+    if (linear(q)) continue;
+    inf = mipminip_tighten_quadratic_term(ep, v->lb, v->ub, q, s * v->qobj_lin[j], slack, v, j, c.lmarks, c.umarks,
+                                          &c.changes, &moved);
+    tightened(c, j, moved);
+  }
+  for (int32_t k = 0; k < v->objlen && !inf; ++k) {
+    const int32_t j = v->objind[k];
+    if (!linear(quad(j))) continue;
+    inf = mipminip_tighten_linear_term(ep, v->lb, v->ub, v->objval[k], slack, v, j, c.lmarks, c.umarks, &c.changes,
+                                       &moved);
+    tightened(c, j, moved);
+  }
+  return inf;
+}
+
 // Per-column lists of the SOS and indicator constraints.
 template <class Member>
 int build_lists(Allocator *a, int32_t n, int32_t count, Member member, int64_t **beg, int32_t **ind) {
@@ -643,7 +828,7 @@ int build_lists(Allocator *a, int32_t n, int32_t count, Member member, int64_t *
 
 int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
   Allocator *a = env->allocator;
-  const int64_t rs = 2 * int64_t(v->rows) + v->nsos + 2 * int64_t(v->nind);
+  const int64_t rs = 2 * int64_t(v->rows) + v->nsos + 2 * int64_t(v->nind) + v->nqc;
   const int64_t cs = 2 * int64_t(v->cols);
   if (rs > INT32_MAX || cs > INT32_MAX) return 1001;
   if (w->rowspace < rs) {
@@ -671,9 +856,10 @@ int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
     w->colspace = ok ? int32_t(cs) : 0;
     if (w->colspace == 0 && cs > 0) return 1001;
   }
-  const bool same = w->lists_sos == v->sos_members && w->lists_ind == v->ind_binary && w->lists_cols == v->cols &&
-                    w->lists_nsos == v->nsos && w->lists_nind == v->nind;
-  if ((v->nsos > 0 || v->nind > 0) && !same) {
+  const bool same = w->lists_sos == v->sos_members && w->lists_ind == v->ind_binary && w->lists_qc == v->qc_sqbeg &&
+                    w->lists_cols == v->cols && w->lists_nsos == v->nsos && w->lists_nind == v->nind &&
+                    w->lists_nqc == v->nqc;
+  if ((v->nsos > 0 || v->nind > 0 || v->nqc > 0) && !same) {
     int st = 0;
     if (v->nsos > 0) {
       st = build_lists(a, v->cols, v->nsos, [v](int32_t s, auto add) {
@@ -688,15 +874,28 @@ int prepare_work(ZLVENV *env, MipPropView *v, MipPropWork *w) {
                          &w->indt_colind);
       }
     }
+    if (st == 0 && v->nqc > 0) {
+      st = build_lists(a, v->cols, v->nqc, [v](int32_t q, auto add) {
+        for (int64_t k = v->qc_sqbeg[q]; k < v->qc_sqbeg[q + 1]; ++k) add(v->qc_sqcol[k]);
+        for (int64_t k = v->qc_slbeg != nullptr ? v->qc_slbeg[q] : 0; v->qc_slbeg != nullptr && k < v->qc_slbeg[q + 1];
+             ++k)
+          add(v->qc_slcol[k]);
+        for (int64_t k = v->qc_linbeg != nullptr ? v->qc_linbeg[q] : 0;
+             v->qc_linbeg != nullptr && k < v->qc_linbeg[q + 1]; ++k)
+          add(v->qc_lincol[k]);
+      }, &w->qc_colbeg, &w->qc_colind);
+    }
     if (st != 0) {
       mipminip_work_forget_lists(w);
       return st;
     }
     w->lists_sos = v->sos_members;
     w->lists_ind = v->ind_binary;
+    w->lists_qc = v->qc_sqbeg;
     w->lists_cols = v->cols;
     w->lists_nsos = v->nsos;
     w->lists_nind = v->nind;
+    w->lists_nqc = v->nqc;
   }
   return 0;
 }
@@ -726,6 +925,19 @@ bool view_is_sound(const MipPropView *v) {
   for (int32_t k = 0; k < v->objlen; ++k) {
     if (v->objind[k] < 0 || v->objind[k] >= v->cols) return false;
   }
+  auto column_ok = [v](int32_t j) { return j >= 0 && j < v->cols; };
+  if (v->nqc > 0) {
+    if (v->qc_sqbeg == nullptr) return false;
+    for (int64_t k = v->qc_sqbeg[0]; k < v->qc_sqbeg[v->nqc]; ++k)
+      if (!column_ok(v->qc_sqcol[k])) return false;
+    for (int64_t k = v->qc_slbeg != nullptr ? v->qc_slbeg[0] : 0; v->qc_slbeg != nullptr && k < v->qc_slbeg[v->nqc]; ++k)
+      if (!column_ok(v->qc_slcol[k])) return false;
+    for (int64_t k = v->qc_linbeg != nullptr ? v->qc_linbeg[0] : 0; v->qc_linbeg != nullptr && k < v->qc_linbeg[v->nqc];
+         ++k)
+      if (!column_ok(v->qc_lincol[k])) return false;
+  }
+  for (int32_t t = 0; v->qobj_present && t < v->qobj_ncols; ++t)
+    if (!column_ok(v->qobj_cols[t])) return false;
   return true;
 }
 
@@ -735,16 +947,18 @@ void mipminip_work_free(ZLVENV *env, MipPropWork *w) {
   if (w == nullptr) return;
   Allocator *a = env->allocator;
   for (int32_t **p : {&w->row_ring, &w->row_marks, &w->cfl_ring, &w->cfl_marks, &w->imp_ring, &w->imp_marks,
-                      &w->gub_fix, &w->sos_colind, &w->indb_colind, &w->indt_colind}) {
+                      &w->gub_fix, &w->sos_colind, &w->indb_colind, &w->indt_colind, &w->qc_colind}) {
     zlvsys_free(a, p);
   }
-  for (int64_t **p : {&w->sos_colbeg, &w->indb_colbeg, &w->indt_colbeg, &w->chain0, &w->chain1}) zlvsys_free(a, p);
+  for (int64_t **p : {&w->sos_colbeg, &w->indb_colbeg, &w->indt_colbeg, &w->qc_colbeg, &w->chain0, &w->chain1})
+    zlvsys_free(a, p);
   std::memset(w, 0, sizeof(*w));
 }
 
 void mipminip_work_forget_lists(MipPropWork *w) {
   w->lists_sos = nullptr;
   w->lists_ind = nullptr;
+  w->lists_qc = nullptr;
   w->lists_cols = -1;
 }
 
@@ -826,7 +1040,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   DetClock *clock = detmt_env_clock(env);
   const uint64_t tick0 = clock->count;
   const int32_t m = v->rows, n = v->cols;
-  const int64_t rowspace = 2 * int64_t(m) + v->nsos + 2 * int64_t(v->nind);
+  const int64_t rowspace = 2 * int64_t(m) + v->nsos + 2 * int64_t(v->nind) + v->nqc;
   mipqueue_init(&c.rowq, int32_t(rowspace), work->row_ring, work->row_marks, clock);
   mipqueue_init(&c.cflq, 2 * n, work->cfl_ring, work->cfl_marks, clock);
   mipqueue_init(&c.impq, 2 * n, work->imp_ring, work->imp_marks, clock);
@@ -885,6 +1099,7 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         if (v->senses[i] == 'L' || v->senses[i] == 'E') push_row(c, i);
         if (v->senses[i] == 'E' || v->senses[i] == 'G') push_row(c, m + i);
       }
+      for (int32_t q = 0; q < v->nqc; ++q) push_row(c, 2 * m + v->nsos + 2 * v->nind + q);
     } else if (mode == 2) {
       ConflictState *saved = v->state, *saved_rows = v->rowstate;
       v->state = nullptr;  // these events are not reported to the conflict states
@@ -906,7 +1121,10 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
 
   // Main loop.
   auto cutoff_step = [&]() {
-    if (v->cutoff < 1e75 && v->objlen > 0 && !inf) {
+    if (v->cutoff >= 1e75 || inf) return;
+    if (v->qobj_present && v->qobj_separable && v->qobj_diag != nullptr && v->qobj_lin != nullptr) {
+      inf = mipminip_propagate_quadratic_objective(c, v->cutoff - v->objconst);
+    } else if (v->objlen > 0) {
       inf = propagate_row(c, -1, 0, v->objlen, v->objind, v->objval, 'L', v->objrange, v->cutoff - v->objconst);
     }
   };
@@ -932,8 +1150,10 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         inf = propagate_sos(c, idx - 2 * m, idx);
       } else if (idx < 2 * m + v->nsos + v->nind) {
         inf = indicator_apply(c, idx - 2 * m - v->nsos, idx);
-      } else {
+      } else if (idx < 2 * m + v->nsos + 2 * v->nind) {
         inf = indicator_test(c, idx - 2 * m - v->nsos - v->nind, idx);
+      } else {
+        inf = propagate_quadratic(c, idx - 2 * m - v->nsos - 2 * v->nind, idx);
       }
       if (inf) return 1;
     }
@@ -1013,4 +1233,108 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   result->changes = c.changes;
   detclock_charge(clock, c.ticks);
   return inf;
+}
+
+namespace {
+
+// A new bound of column j applied: the change counted, the mark set, the
+// side recorded in moved.
+void apply_lower(double *lb, int32_t j, double b, int32_t *lmarks, int64_t *changes, int *moved) {
+  lb[j] = b;
+  if (lmarks != nullptr) lmarks[j] = 1;
+  ++*changes;
+  *moved |= 1;
+}
+void apply_upper(double *ub, int32_t j, double b, int32_t *umarks, int64_t *changes, int *moved) {
+  ub[j] = b;
+  if (umarks != nullptr) umarks[j] = 1;
+  ++*changes;
+  *moved |= 2;
+}
+
+}  // namespace
+
+int mipminip_tighten_quadratic_term(double eprhs, double *lb, double *ub, double d, double e, double slack,
+                                    const MipPropView *view, int32_t column, int32_t *lmarks, int32_t *umarks,
+                                    int64_t *changes, int *moved) {
+  *moved = 0;
+  if (std::fabs(d) < 1e-06) return 0;
+  const int32_t j = column;
+  const double l = lb[j], u = ub[j];
+  if (d < 0 && (l <= -1e20 || u >= 1e20)) return 0;
+  double h = 0.0;
+  const double least = mipminip_term_minimum(view, j, d, e, l, u, &h);
+  const double D = e * e / (d * d) + 2.0 * (least + slack) / d;
+  if (D < -eprhs) return d > 0 ? 1 : 0;
+  const double w = D <= 1e-10 ? 0.0 : std::sqrt(D);
+  const bool cont = view_continuous(view, j);
+  const double width = u - l;
+  const double *lat = view->lattice;
+  if (d > 0) {
+    double nl = -(w + e / d) - 1e-06, nu = w - e / d + 1e-06;
+    nl = mipminip_lattice_round_up(lat, j, nl, 1e-05);
+    nu = mipminip_lattice_round_down(lat, j, nu, 1e-05);
+    if (!cont) {
+      nl = std::ceil(nl - 1e-05);
+      nu = std::floor(nu + 1e-05);
+    }
+    if (nl > l + 0.01 * width && nl > l + 1e-10) apply_lower(lb, j, std::min(nl, ub[j]), lmarks, changes, moved);
+    if (nu < u - 0.01 * width && nu < u - 1e-10) apply_upper(ub, j, std::max(nu, lb[j]), umarks, changes, moved);
+    return 0;
+  }
+  // Concave: the column lies at most at `left` or at least at `right`.
+  double left = -(w + e / d) + 1e-06, right = w - e / d - 1e-06;
+  left = mipminip_lattice_round_down(lat, j, left, 1e-05);
+  right = mipminip_lattice_round_up(lat, j, right, 1e-05);
+  if (!cont) {
+    left = std::floor(left + 1e-05);
+    right = std::ceil(right - 1e-05);
+  }
+  const bool no_left = left < l - 1e-10, no_right = right > u + 1e-10;
+  // The whole domain inside the excluded gap: the term cannot be met.
+  if (no_left && no_right) return 1;
+  if (no_left && right > l + 0.01 * width) apply_lower(lb, j, std::min(right, ub[j]), lmarks, changes, moved);
+  else if (no_right && u > left + 0.01 * width) apply_upper(ub, j, std::max(left, lb[j]), umarks, changes, moved);
+  return 0;
+}
+
+int mipminip_tighten_linear_term(double eprhs, double *lb, double *ub, double d, double slack,
+                                 const MipPropView *view, int32_t column, int32_t *lmarks, int32_t *umarks,
+                                 int64_t *changes, int *moved) {
+  *moved = 0;
+  if (d == 0.0) return 0;
+  const int32_t j = column;
+  const double l = lb[j], u = ub[j];
+  const bool cont = view_continuous(view, j);
+  const double *lat = view->lattice;
+  if (d > 0) {
+    const bool finite = l > -1e20;
+    double cand = (finite ? l : 0.0) + slack / d;
+    cand = mipminip_lattice_round_down(lat, j, cand, 1e-05);
+    if (!cont) cand = std::floor(cand + 1e-05);
+    if (finite) {
+      if (l - cand > 1000 * eprhs * (std::fabs(l) + 1)) return 1;
+      if (!(u - cand > 0.01 * (u - l))) return 0;
+    } else {
+      if (cand <= -1e20) return 1;
+      if (u - cand < (std::fabs(cand) + 1) * 1e-10 || cand > 1e10) return 0;
+    }
+    const double b = std::max(cand, l);
+    if (b < u - 1e-10) apply_upper(ub, j, b, umarks, changes, moved);
+    return 0;
+  }
+  const bool finite = u < 1e20;
+  double cand = (finite ? u : 0.0) + slack / d;
+  cand = mipminip_lattice_round_up(lat, j, cand, 1e-05);
+  if (!cont) cand = std::ceil(cand - 1e-05);
+  if (finite) {
+    if (cand - u > 1000 * eprhs * (std::fabs(u) + 1)) return 1;
+    if (!(cand - l > 0.01 * (u - l))) return 0;
+  } else {
+    if (cand >= 1e20) return 1;
+    if (cand - l < (std::fabs(cand) + 1) * 1e-10 || cand < -1e10) return 0;
+  }
+  const double b = std::min(cand, u);
+  if (b > l + 1e-10) apply_lower(lb, j, b, lmarks, changes, moved);
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "zelvo/qp/qpstrong.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -8,6 +9,8 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -32,7 +35,6 @@ constexpr double kHuge = 1e75;
 // none) and that stop a run at its first objective-limit test.
 constexpr double kStopLimit = 1e74;
 constexpr int kOutOfMemory = 1001;
-constexpr int kUnsupported = 1811;
 constexpr int kColumnRange = 1201;
 constexpr int kOptimalRequired = 1252;
 constexpr int kAborted = 1263;
@@ -68,6 +70,7 @@ struct Run {
   double *lo = nullptr, *up = nullptr;         // bounds of the branch's columns before it [changes]
   int32_t changes = 0;
   BoundChangeList *list = nullptr;
+  int32_t *scratch = nullptr;  // zeroed marks over the columns of indicator implications
   Run(ZLVENV *e, ZLVLP *p, const StrongRequest &r) : env(e), lp(p), req(r) {}
   ~Run() {
     Allocator *a = env->allocator;
@@ -79,6 +82,7 @@ struct Run {
     zlvsys_free(a, &lo);
     zlvsys_free(a, &up);
     mipbdchg_free(env, &list);
+    zlvsys_free(a, &scratch);
     if (work != nullptr) load_freeprob(env, &work);
   }
   Run(const Run &) = delete;
@@ -98,6 +102,18 @@ int allocate(Run &r) {
     const int64_t c = r.req.sos->begins[s + 1] - r.req.sos->begins[s];
     if (c > changes) changes = c > 2147483647 ? 2147483647 : int32_t(c);
   }
+  // An indicator column's up branch carries its own change and up to two
+  // implied changes per constraint.
+  const IndicatorSet *is = r.req.implications;
+  int64_t cols = r.n;
+  if (is != nullptr && is->count > 0 && r.req.count > 0) {
+    changes = int32_t(std::min<int64_t>(std::max<int64_t>(changes, 2 * int64_t(is->count) + 1), 2147483647));
+    for (int32_t q = 0; q < is->count; ++q)
+      cols = std::max<int64_t>({cols, int64_t(is->indcol[q]) + 1, int64_t(is->lincol[q]) + 1});
+    uint64_t bytes = 0;
+    if (zlvsys_size_sum(&bytes, 1, sizeof(int32_t), cols)) r.scratch = static_cast<int32_t *>(zlvsys_calloc(a, 1, bytes));
+    if (r.scratch == nullptr) return kOutOfMemory;
+  }
   r.changes = changes;
   r.cstat = take<int32_t>(a, r.n);
   r.rstat = take<int32_t>(a, r.m);
@@ -106,13 +122,13 @@ int allocate(Run &r) {
   r.lo = take<double>(a, changes);
   r.up = take<double>(a, changes);
   int st = 0;
-  if (r.req.sos_count > 0) {
+  if (r.req.sos_count > 0 || r.scratch != nullptr) {
     r.list = mipbdchg_new(r.env, &st);
     if (r.list != nullptr) st = mipbdchg_reserve(r.env, r.list, changes);
   }
   if (st != 0) return st;
   if (r.cstat == nullptr || r.rstat == nullptr || r.x == nullptr || r.point == nullptr || r.lo == nullptr ||
-      r.up == nullptr || (r.req.sos_count > 0 && r.list == nullptr))
+      r.up == nullptr || ((r.req.sos_count > 0 || r.scratch != nullptr) && r.list == nullptr))
     return kOutOfMemory;
   return 0;
 }
@@ -290,22 +306,39 @@ int run_candidates(Run &r, const SavedParams &sp) {
       message_printf(r.env, env_error_channel(r.env), error_format(r.env, kColumnRange), static_cast<long long>(j));
       return -kColumnRange;
     }
-    if (r.cstat[j] != 1) {
+    double l = 0, u = 0;
+    int st = query_getlb(r.env, r.work, &l, j, j);
+    if (st == 0) st = query_getub(r.env, r.work, &u, j, j);
+    if (st != 0) return st;
+    // An indicator column is branched to 0 and 1, also when nonbasic,
+    // unless it is fixed.
+    const bool ind = r.scratch != nullptr && u - l >= 1e-10 && strong_has_implications(req.implications, j);
+    if (r.cstat[j] != 1 && !ind) {
       // A nonbasic column is not branched on.
       req.down[i] = req.up[i] = -r.sigma * kInf;
       if (marks) req.down_mark[i] = req.up_mark[i] = kStrongMarkUnsolved;
       continue;
     }
-    double l = 0, u = 0;
-    int st = query_getlb(r.env, r.work, &l, j, j);
-    if (st == 0) st = query_getub(r.env, r.work, &u, j, j);
-    if (st != 0) return st;
-    const double v = std::floor(r.x[j]);
+    const double v = ind ? 0.0 : std::floor(r.x[j]);
     const double dv = std::fmax(l, v), uv = std::fmin(u, v + 1);
     const char dk = 'U', uk = 'L';
     Side dn, upc;
     st = trial(r, sp, 1, &j, &dk, &dv, marks, &dn);
-    if (st == 0) st = trial(r, sp, 1, &j, &uk, &uv, marks, &upc);
+    if (st == 0 && ind) {
+      // The up branch carries the bounds the column's constraints imply at 1.
+      mipbdchg_clear(r.list);
+      r.list->indices[0] = j;
+      r.list->kinds[0] = uk;
+      r.list->values[0] = uv;
+      r.list->count = 1;
+      const double one = 1.0;
+      MipivarBoundList out{r.list->count, r.list->capacity, r.list->indices, r.list->kinds, r.list->values};
+      mipivar_implybinfix(req.implications, 1, &j, &uk, &one, nullptr, nullptr, nullptr, r.scratch, &out);
+      r.list->count = std::min(out.count, r.changes);
+      st = trial(r, sp, r.list->count, r.list->indices, r.list->kinds, r.list->values, marks, &upc);
+    } else if (st == 0) {
+      st = trial(r, sp, 1, &j, &uk, &uv, marks, &upc);
+    }
     if (st != 0) return st;
     req.down[i] = dn.estimate;
     req.up[i] = upc.estimate;
@@ -373,8 +406,6 @@ int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
       (req.down_mark == nullptr) != (req.up_mark == nullptr) ||
       (req.left_mark == nullptr) != (req.right_mark == nullptr))
     return 1004;
-  // Implications of indicator constraints need the indicator layer.
-  if (req.implications != nullptr) return kUnsupported;
   int stat = 0;
   double z = 0;
   int st = solution_solution(env, lp, &stat, &z, nullptr, nullptr, nullptr, nullptr);

@@ -26,9 +26,11 @@ struct StrongRequest;
 // of an optimal child (raised by violated sets when there is none), and
 // kStrongMarkUnsolved for a child that did not end optimal.
 // The stop rules of the request (look-ahead, tick budget, both sides at
-// the cut-off bound) apply after each candidate. Indicator implications
-// are not handled here (1811). Returns 0, an error, or -1201 after
-// printing a candidate out of range.
+// the cut-off bound) apply after each candidate. With indicator
+// implications an indicator column is branched to 0 and 1, its up branch
+// with the bounds its constraints imply at 1 (infeasible without a trial
+// when they cross). Returns 0, an error, or -1201 after printing a
+// candidate out of range.
 int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req);
 
 // Fractional integer columns ("B" or "I") of x over n columns: f = x -

@@ -16,6 +16,8 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -259,6 +261,9 @@ int worker_run(ZLVENV *child, void *data) {
     w->clone->probtype = w->target->probtype;
     if (w->clone->lpdata != nullptr && w->target->lpdata != nullptr)
       w->clone->lpdata->structure_class = w->target->lpdata->structure_class;
+    // A node LP's clone is a node LP too, with a link of its own.
+    if (w->target->mipdata != nullptr && w->target->mipdata->nodelink != nullptr)
+      st = mipslvlp_copy_node_link(child, w->clone, w->target->mipdata->nodelink);
   }
   if (st == 0 && race->advanced && ouris_has_basis_record(w->target)) {
     st = oddutil_transfer_basis(child, w->target, w->clone);

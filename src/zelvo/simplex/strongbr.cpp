@@ -4,7 +4,8 @@
 //
 // The trials run on one working copy of the problem taken after the
 // preparatory solve: each trial gives the copy the optimal solution,
-// stored start and factorisation of the problem, installs one branch (a column's bound, or
+// stored start and factorisation of the problem, installs one branch (a column's bound,
+// an indicator column's fixing with the bounds its constraints imply, or
 // the fixings of one side of a special ordered set), runs the dual simplex
 // for at most the iteration limit and puts the bounds back. With marks a
 // child's solved point tells how many integer columns stay fractional,
@@ -15,6 +16,7 @@
 // preparatory solve throughout.
 #include "zelvo/simplex/strongbr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -47,7 +51,6 @@
 namespace {
 
 constexpr int kOutOfMemory = 1001;
-constexpr int kUnsupported = 1811;
 constexpr int kColumnRange = 1201;
 constexpr int kOptimalRequired = 1252;
 constexpr int kNoBasicSolution = 1261;
@@ -127,8 +130,19 @@ struct Pass {
   bool rhs_dirty = false;
   // Columns the current trial fixes, with their values.
   const std::vector<std::pair<int32_t, double>> *fixed_at = nullptr;
+  // Indicator candidates: per candidate whether its column has indicator
+  // constraints, and the list of a branch's own change and the changes
+  // those constraints imply, with its save arrays and a zeroed scratch
+  // array over the matrix columns.
+  std::vector<char> implied;
+  BoundChangeList *impl_list = nullptr;
+  double *impl_save = nullptr;  // 2 * capacity: lowers, then uppers
+  int32_t *impl_scratch = nullptr;
   Pass(ZLVENV *e, ZLVLP *p, const StrongRequest &r) : env(e), lp(p), req(r) {}
   ~Pass() {
+    mipbdchg_free(env, &impl_list);
+    zlvsys_free(env->allocator, &impl_save);
+    zlvsys_free(env->allocator, &impl_scratch);
     simputil_fixed_free(env, &fold);
     zlvsys_free(env->allocator, &posmap);
     if (work != nullptr) load_freeprob(env, &work);
@@ -204,6 +218,12 @@ int fold_fixed(Pass &ps) {
     }
   };
   for (int32_t k = 0; k < ps.req.count; ++k) keep(ps.req.candidates[k]);
+  // The columns of indicator constraints take implied bounds in trials.
+  const IndicatorSet *is = ps.req.implications;
+  for (int32_t q = 0; is != nullptr && q < is->count; ++q) {
+    keep(is->indcol[q]);
+    keep(is->lincol[q]);
+  }
   const SosRecord *sos = ps.req.sos;
   for (int32_t q = 0; sos != nullptr && q < sos->count; ++q)
     for (int64_t p = sos->begins[q]; p < sos->begins[q + 1]; ++p) keep(sos->members[p]);
@@ -463,16 +483,49 @@ int run_pass(Pass &ps, const SavedParams &saved) {
   };
   // The children of candidate k in direction s (0 down, 1 up): its bounds
   // in the working copy's terms, or false for a nonbasic candidate.
+  // An indicator column is branched to 0 and 1, also when it is nonbasic,
+  // unless it is fixed.
+  auto implied = [&](int32_t k) {
+    const int32_t j = req.candidates[k];
+    return !ps.implied.empty() && ps.implied[size_t(k)] != 0 &&
+           ps.work->lpdata->ub[j] - ps.work->lpdata->lb[j] >= 1e-10;
+  };
   auto branch_bounds = [&](int32_t k, int s, double *nlo, double *nhi) {
     const int32_t j = req.candidates[k];
     const int32_t pos = ps.posmap[j];
-    if (pos < 0) return false;
+    const bool ind = implied(k);
+    if (pos < 0 && !ind) return false;
     const double f = div != nullptr ? div[j] : 1.0;
-    const double v = std::floor(xb[pos] / f);
+    const double v = ind ? 0.0 : std::floor(xb[pos] / f);
     const double lo = ps.work->lpdata->lb[j], hi = ps.work->lpdata->ub[j];
     *nlo = s == 0 ? lo : std::fmin((v + 1.0) * f, hi);
     *nhi = s == 0 ? std::fmax(v * f, lo) : hi;
     return true;
+  };
+  // The trial of candidate k's side s: for an indicator column its own
+  // change and the changes its constraints imply go with it, and a side
+  // they make empty is infeasible without a solve.
+  auto trial_of = [&](int32_t k, int s, double nlo, double nhi, double *pt) {
+    const int32_t j = req.candidates[k];
+    if (!implied(k)) return run_trial(ps, saved, j, nlo, nhi, nullptr, pt);
+    BoundChangeList *list = ps.impl_list;
+    mipbdchg_clear(list);
+    const char kind = s == 0 ? 'U' : 'L';
+    const double value = s == 0 ? 0.0 : 1.0;
+    list->indices[0] = j;
+    list->kinds[0] = kind;
+    list->values[0] = value;
+    list->count = 1;
+    LpData *wd = ps.work->lpdata;
+    const int32_t cap = list->capacity;
+    if (strong_implied_infeasible(ps.work, req.implications, list, ps.impl_save, ps.impl_save + cap,
+                                  ps.impl_scratch, value, wd->lb, wd->ub, div, j, kind,
+                                  detmt_env_clock(ps.env))) {
+      Trial t;
+      t.estimate = ps.sigma * kHuge;
+      return t;
+    }
+    return run_trial(ps, saved, j, nlo, nhi, list, pt);
   };
   if (!marks) {
     for (int32_t k = 0; k < req.count; ++k) {
@@ -488,7 +541,7 @@ int run_pass(Pass &ps, const SavedParams &saved) {
       for (int step = 0; step < 2; ++step) {
         const int s = up_first ? 1 - step : step;
         branch_bounds(k, s, &nlo, &nhi);
-        const Trial t = run_trial(ps, saved, req.candidates[k], nlo, nhi, nullptr, nullptr);
+        const Trial t = trial_of(k, s, nlo, nhi, nullptr);
         if (t.status != 0) return t.status;
         side[s] = t.estimate;
         (s == 0 ? req.down : req.up)[k] = t.estimate;
@@ -513,14 +566,14 @@ int run_pass(Pass &ps, const SavedParams &saved) {
       req.down[k] = req.up[k] = ps.sigma * kHuge;
       const int32_t pos = ps.posmap[j];
       const double v = pos >= 0 ? xb[pos] / (div != nullptr ? div[j] : 1.0) : 0.0;
-      if (member[size_t(j)]) {
+      if (member[size_t(j)] || (!ps.implied.empty() && ps.implied[size_t(k)] != 0)) {
         dthr[size_t(k)] = -kInf;
         uthr[size_t(k)] = kInf;
       } else {
         dthr[size_t(k)] = std::floor(v) + eprhs;
         uthr[size_t(k)] = std::floor(v) + 1 - eprhs;
       }
-      if (pos < 0) {
+      if (pos < 0 && !implied(k)) {
         req.down[k] = req.up[k] = -ps.sigma * kInf;
         req.down_mark[k] = req.up_mark[k] = kStrongMarkUnsolved;
       }
@@ -556,7 +609,7 @@ int run_pass(Pass &ps, const SavedParams &saved) {
       }
       double nlo = 0, nhi = 0;
       branch_bounds(k, s, &nlo, &nhi);
-      const Trial tr = run_trial(ps, saved, req.candidates[k], nlo, nhi, nullptr, point.p);
+      const Trial tr = trial_of(k, s, nlo, nhi, point.p);
       if (tr.status != 0) return tr.status;
       (s == 0 ? req.down : req.up)[k] = tr.estimate;
       (s == 0 ? req.down_mark : req.up_mark)[k] = tr.mark;
@@ -617,7 +670,98 @@ int run_pass(Pass &ps, const SavedParams &saved) {
   return 0;
 }
 
+// The indicator candidates of the request and the storage of their
+// branches: a list with room for the own change and two implied changes
+// per constraint, its save arrays and a zeroed scratch array.
+int setup_implications(Pass &ps) {
+  const IndicatorSet *is = ps.req.implications;
+  if (is == nullptr || is->count <= 0 || ps.req.count <= 0) return 0;
+  // One pass over the set marks the indicator columns of live constraints.
+  int64_t cols = ps.lp->lpdata->wcols;
+  for (int32_t q = 0; q < is->count; ++q) cols = std::max<int64_t>({cols, int64_t(is->indcol[q]) + 1, int64_t(is->lincol[q]) + 1});
+  std::vector<char> indicator(size_t(cols), 0);
+  for (int32_t q = 0; q < is->count; ++q)
+    if (is->indcol[q] >= 0 && (is->state[q] == MIPIVAR_ACTIVE1 || is->state[q] == MIPIVAR_ACTIVE0))
+      indicator[size_t(is->indcol[q])] = 1;
+  ps.implied.assign(size_t(ps.req.count), 0);
+  bool any = false;
+  for (int32_t k = 0; k < ps.req.count; ++k) {
+    const int32_t j = ps.req.candidates[k];
+    if (j >= 0 && j < cols && indicator[size_t(j)] != 0) ps.implied[size_t(k)] = 1, any = true;
+  }
+  detclock_charge(detmt_env_clock(ps.env), uint64_t(ps.req.count) + 2 * uint64_t(is->count));
+  if (!any) {
+    ps.implied.clear();
+    return 0;
+  }
+  const int64_t cap = 2 * int64_t(is->count) + 1;
+  if (cap > 2147483647) return kOutOfMemory;
+  int st = 0;
+  ps.impl_list = mipbdchg_new(ps.env, &st);
+  if (ps.impl_list == nullptr) return st != 0 ? st : kOutOfMemory;
+  if ((st = mipbdchg_reserve(ps.env, ps.impl_list, int32_t(cap))) != 0) return st;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), 2 * cap)) return kOutOfMemory;
+  ps.impl_save = static_cast<double *>(zlvsys_malloc(ps.env->allocator, bytes));
+  if (!zlvsys_size_sum(&(bytes = 0), 1, sizeof(int32_t), cols)) return kOutOfMemory;
+  ps.impl_scratch = static_cast<int32_t *>(zlvsys_calloc(ps.env->allocator, 1, bytes));
+  if (ps.impl_save == nullptr || ps.impl_scratch == nullptr) return kOutOfMemory;
+  return 0;
+}
+
 }  // namespace
+
+bool strong_has_implications(const IndicatorSet *set, int32_t j) {
+  if (set == nullptr || j < 0) return false;
+  bool found = false;
+  mipivar_each_on_indicator(set, j, [&](int32_t) { found = true; });
+  return found;
+}
+
+bool strong_changes_infeasible(double *lowers, double *uppers, const double *divisors,
+                               const BoundChangeList *list, double *save_lo, double *save_hi,
+                               DetClock *clock) {
+  const int32_t nl = list != nullptr ? list->count : 0;
+  bool crossed = false;
+  for (int32_t k = 0; k < nl; ++k) {
+    const int32_t c = list->indices[k];
+    save_lo[k] = lowers[c];
+    save_hi[k] = uppers[c];
+    const double v = list->values[k] * (divisors != nullptr ? divisors[c] : 1.0);
+    const char kind = list->kinds[k];
+    if (kind == 'L' || kind == 'B') lowers[c] = std::fmax(v, lowers[c]);
+    if (kind == 'U' || kind == 'B') uppers[c] = std::fmin(v, uppers[c]);
+    if (lowers[c] > uppers[c] + 1e-10) crossed = true;
+  }
+  for (int32_t k = nl - 1; k >= 0; --k) {
+    lowers[list->indices[k]] = save_lo[k];
+    uppers[list->indices[k]] = save_hi[k];
+  }
+  detclock_charge(clock, 2 * uint64_t(nl) + 1);
+  return crossed;
+}
+
+bool strong_implied_infeasible(const ZLVLP *lp, const IndicatorSet *set, BoundChangeList *list,
+                               double *save_lo, double *save_hi, int32_t *scratch, double value,
+                               double *lowers, double *uppers, const double *divisors, int32_t column,
+                               char kind, DetClock *clock) {
+  if (set != nullptr && list != nullptr) {
+    MipivarBoundList out{list->count, list->capacity, list->indices, list->kinds, list->values};
+    mipivar_implybinfix(set, 1, &column, &kind, &value, nullptr, nullptr, nullptr, scratch, &out);
+    // Only changes of the problem's matrix columns are kept.
+    const int32_t ncols = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->cols : 0;
+    int32_t kept = list->count;
+    for (int32_t t = list->count; t < out.count; ++t) {
+      if (list->indices[t] < 0 || list->indices[t] >= ncols) continue;
+      list->indices[kept] = list->indices[t];
+      list->kinds[kept] = list->kinds[t];
+      list->values[kept++] = list->values[t];
+    }
+    detclock_charge(clock, uint64_t(out.count - list->count) + 1);
+    list->count = kept;
+  }
+  return strong_changes_infeasible(lowers, uppers, divisors, list, save_lo, save_hi, clock);
+}
 
 void strong_check_solve(int *status, ZLVENV *env, ZLVLP *lp) {
   if (*status != 0) return;
@@ -758,8 +902,6 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   if ((req.count > 0 && (req.candidates == nullptr || req.down == nullptr || req.up == nullptr)) ||
       (req.sos_count > 0 && (req.left == nullptr || req.right == nullptr)))
     return 1004;
-  // Implications of indicator constraints need the indicator layer.
-  if (req.implications != nullptr) return kUnsupported;
   if ((req.down_mark == nullptr) != (req.up_mark == nullptr) ||
       (req.left_mark == nullptr) != (req.right_mark == nullptr) || (req.sos_count > 0 && req.sos == nullptr))
     return 1004;
@@ -771,6 +913,7 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   SavedParams saved(env);
   Pass ps(env, lp, req);
   ps.ticks_at_start = mt_clock_load(detmt_env_clock(env));
+  if (int st = setup_implications(ps); st != 0) return st;
 
   // Pricing of the trials: a steepest-edge rule when the problem has dual
   // norms, else devex.

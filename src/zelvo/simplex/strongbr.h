@@ -14,7 +14,7 @@
 
 struct DetClock;
 struct SosRecord;
-struct ImplicationTable;
+struct IndicatorSet;
 struct BoundChangeList;
 
 // Mark of an evaluated branch whose solve did not end optimal.
@@ -45,7 +45,10 @@ struct StrongParamGuard {
 
 struct StrongRequest {
   const SosRecord *sos = nullptr;             // the problem's set table or null
-  const ImplicationTable *implications = nullptr;
+  // Indicator constraints of the problem or null: a candidate that is the
+  // indicator column of one is branched to 0 and 1 with the bounds its
+  // constraints imply in each child.
+  const IndicatorSet *implications = nullptr;
   const char *ctype = nullptr;                // column types or null
   const int32_t *candidates = nullptr;        // structural column indices
   double int_tolerance = 0.0;
@@ -98,6 +101,29 @@ bool strong_install_branch(ZLVENV *env, ZLVLP *lp, int32_t j, const int32_t *pos
 // then when b is nonzero). True otherwise.
 bool strong_settle_column(ZLVLP *lp, int32_t j, const int32_t *posmap, DetClock *clock);
 
+// Applies the changes of list to lowers/uppers (kind 'L' raises the lower
+// bound, 'U' lowers the upper bound, 'B' both; values multiplied by the
+// column divisors when given), saving the bounds before in save_lo/save_hi,
+// then restores every bound, last change first. True when some column had
+// lower > upper + 1e-10 after the changes. The list's columns must index
+// the arrays.
+bool strong_changes_infeasible(double *lowers, double *uppers, const double *divisors,
+                               const BoundChangeList *list, double *save_lo, double *save_hi,
+                               DetClock *clock);
+// Extends list by the bound changes that the indicator constraints of set
+// imply when binary column `column` takes `value` through its change of
+// `kind` ('U' to 0, 'L' to 1), within the list's capacity, then tests the
+// list as strong_changes_infeasible does on lowers/uppers (lp's matrix
+// columns). scratch: one zeroed int per column of lp, zero again on return.
+// Implied changes outside lp's columns are left out.
+bool strong_implied_infeasible(const ZLVLP *lp, const IndicatorSet *set, BoundChangeList *list,
+                               double *save_lo, double *save_hi, int32_t *scratch, double value,
+                               double *lowers, double *uppers, const double *divisors, int32_t column,
+                               char kind, DetClock *clock);
+// True when column j is the indicator column of a live (state 1 or -1)
+// constraint of set.
+bool strong_has_implications(const IndicatorSet *set, int32_t j);
+
 // Checks of a status after a solve: a nonzero incoming status is kept;
 // else 1263 when the problem was aborted, else the termination poll
 // (1266 time limit, 1270 tick limit, 1263 user abort). strong_check_stop
@@ -112,7 +138,7 @@ int strong_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32
 // The branching-variable selection of the MIP search; thread_count above 1
 // is capped at the current team's size.
 int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
-                         const ImplicationTable *implications, const char *ctype,
+                         const IndicatorSet *implications, const char *ctype,
                          const int32_t *candidates, double int_tolerance, int32_t count,
                          double *down, double *up, int32_t *down_mark, int32_t *up_mark,
                          const char *preference, int64_t iteration_limit, uint64_t tick_budget,
@@ -120,7 +146,7 @@ int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
                          int32_t thread_count, int64_t *iteration_total);
 // Left and right estimates of special-ordered-set branches.
 int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
-                   const ImplicationTable *implications, const char *ctype,
+                   const IndicatorSet *implications, const char *ctype,
                    const int32_t *sos_sets, double int_tolerance, const int64_t *sos_positions,
                    int32_t sos_count, double *left, double *right, int32_t *left_mark,
                    int32_t *right_mark, int64_t iteration_limit, int32_t free_limits,

@@ -275,7 +275,7 @@ int strong_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32
 }
 
 int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
-                         const ImplicationTable *implications, const char *ctype,
+                         const IndicatorSet *implications, const char *ctype,
                          const int32_t *candidates, double int_tolerance, int32_t count,
                          double *down, double *up, int32_t *down_mark, int32_t *up_mark,
                          const char *preference, int64_t iteration_limit, uint64_t tick_budget,
@@ -310,7 +310,7 @@ int strong_mip_variables(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
 }
 
 int strong_mip_sos(ZLVENV *env, ZLVLP *lp, const SosRecord *sos,
-                   const ImplicationTable *implications, const char *ctype,
+                   const IndicatorSet *implications, const char *ctype,
                    const int32_t *sos_sets, double int_tolerance, const int64_t *sos_positions,
                    int32_t sos_count, double *left, double *right, int32_t *left_mark,
                    int32_t *right_mark, int64_t iteration_limit, int32_t free_limits,
