@@ -2222,21 +2222,26 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
     }
+    // The legacy incumbent callback of ctx's worker on the candidate (code
+    // 111, 117 for heuristic callers); a rejection refuses it. False when
+    // the check ends here.
+    auto incumbent_verdict = [&](MipRunContext *ctx) {
+      int feasible = 1;
+      status = mipbbusr_incumbentcb(env, ctx, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
+                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
+      if (status == 0 && !feasible) {
+        pstat = -10;
+        why = 5;
+      }
+      return status == 0 && feasible;
+    };
     if (completed && cw != nullptr && mipbbusr_has(cw, MIPCB_SLOT_INCUMBENT)) {
       // Without the caller's run context the callback cannot be asked.
       if (L->run == nullptr) {
         why = 5;
         return;
       }
-      int feasible = 1;
-      status = mipbbusr_incumbentcb(env, L->run, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
-                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
-      if (status != 0) return;
-      if (!feasible) {
-        pstat = -10;
-        why = 5;
-        return;
-      }
+      if (!incumbent_verdict(L->run)) return;
     }
     // A Benders master's candidate is measured against the subproblems;
     // the candidate callback the master carries serves the other roads.
@@ -2301,17 +2306,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     // point above already.
     MipWorkerContext *const xw = cbctx != nullptr ? static_cast<MipWorkerContext *>(cbctx->worker) : nullptr;
     const bool asked = completed && cw != nullptr && mipbbusr_has(cw, MIPCB_SLOT_INCUMBENT);
-    if (xw != nullptr && !asked && P != nullptr && mipbbusr_has(xw, MIPCB_SLOT_INCUMBENT)) {
-      int feasible = 1;
-      status = mipbbusr_incumbentcb(env, cbctx, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
-                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
-      if (status != 0) return;
-      if (!feasible) {
-        pstat = -10;
-        why = 5;
-        return;
-      }
-    }
+    if (xw != nullptr && !asked && P != nullptr && mipbbusr_has(xw, MIPCB_SLOT_INCUMBENT) &&
+        !incumbent_verdict(cbctx))
+      return;
     const double c = read_view(env, s).objective;
     const bool loose = exact_compare == 0 || env->submip_depth > 0;
     auto improves = [&](double cur) { return loose ? cur > W + (std::fabs(W) + 1) * 1e-10 : cur > W; };
