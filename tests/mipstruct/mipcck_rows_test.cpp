@@ -273,45 +273,33 @@ namespace {
 // The separators' reduced costs: the node LP's column reduced costs, and
 // at a row's slack position the slack's reduced cost (the dual negated but
 // on a 'G' row); values below 1e-6 read as 0. Loaded once per context.
-TEST(CutContextRedcosts, NodeLpReducedCostsAndSlackDuals) {
-  int s = 0;
-  ZLVENVptr env = ZLVopenZELVO(&s);
-  ASSERT_NE(env, nullptr);
-  ZLVENV *in = env->inner != nullptr ? env->inner : env;
-  ZLVLPptr lp = ZLVcreateprob(env, &s, "rc");
-  // min -x0 - 3 x1 + 2 x2: x0 + 2 x1 <= 5 (L), x1 + x2 >= 1 (G), x0 + x2 = 3 (E).
-  const double obj[3] = {-1, -3, 2}, lo[3] = {0, 0, 0}, hi[3] = {1, 4, 10};
-  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lo, hi, nullptr, nullptr), 0);
-  const double rhs[3] = {5, 1, 3};
-  const char sense[3] = {'L', 'G', 'E'};
-  const ZLVNNZ beg[3] = {0, 2, 4};
-  const int ind[6] = {0, 1, 1, 2, 0, 2};
-  const double val[6] = {1, 2, 1, 1, 1, 1};
-  ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+TEST_F(CutRows, NodeLpReducedCostsAndSlackDuals) {
+  // The fixture's rows under min -x0 - 3 x1 + 2 x2, solved.
+  const int cols[3] = {0, 1, 2};
+  const double obj[3] = {-1, -3, 2};
+  ASSERT_EQ(ZLVchgobj(env, lp, 3, cols, obj), 0);
   ASSERT_EQ(ZLVlpopt(env, lp), 0);
   ASSERT_EQ(ZLVgetstat(env, lp), 1);
   double dj[3], pi[3];
   ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, 2), 0);
   ASSERT_EQ(ZLVgetpi(env, lp, pi, 0, 2), 0);
-  SeparationContext *ctx = nullptr;
-  ASSERT_EQ(mipcck_context_new(in, &ctx, nullptr, lp, nullptr, 1, 1, 1), 0);
-  ASSERT_EQ(mipcck_load_types(in, ctx, lp, "CCC"), 0);
-  ASSERT_EQ(mipcck_load_redcosts(in, ctx, lp), 0);
-  ASSERT_NE(ctx->redcost, nullptr);
+  SeparationContext *rc = nullptr;
+  ASSERT_EQ(mipcck_context_new(in(), &rc, nullptr, lp, nullptr, 1, 1, 1), 0);
+  ASSERT_EQ(mipcck_load_types(in(), rc, lp, "CCC"), 0);
+  ASSERT_EQ(mipcck_load_redcosts(in(), rc, lp), 0);
+  ASSERT_NE(rc->redcost, nullptr);
   auto shown = [](double v) { return std::fabs(v) < 1e-6 ? 0.0 : v; };
-  for (int j = 0; j < 3; ++j) EXPECT_NEAR(ctx->redcost[j], shown(dj[j]), 1e-9) << j;
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(rc->redcost[j], shown(dj[j]), 1e-9) << j;
   const double slack[3] = {-pi[0], pi[1], -pi[2]};
-  for (int r = 0; r < 3; ++r) EXPECT_NEAR(ctx->redcost[3 + r], shown(slack[r]), 1e-9) << r;
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(rc->redcost[3 + r], shown(slack[r]), 1e-9) << r;
   int nonzero = 0;
-  for (int p = 0; p < 6; ++p) nonzero += ctx->redcost[p] != 0.0;
+  for (int p = 0; p < 6; ++p) nonzero += rc->redcost[p] != 0.0;
   EXPECT_GT(nonzero, 0);
   // A second load keeps the first one's values.
-  double *first = ctx->redcost;
-  ASSERT_EQ(mipcck_load_redcosts(in, ctx, lp), 0);
-  EXPECT_EQ(ctx->redcost, first);
-  mipcck_context_free(in, &ctx);
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
+  double *first = rc->redcost;
+  ASSERT_EQ(mipcck_load_redcosts(in(), rc, lp), 0);
+  EXPECT_EQ(rc->redcost, first);
+  mipcck_context_free(in(), &rc);
 }
 
 }  // namespace

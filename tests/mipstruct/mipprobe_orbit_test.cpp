@@ -31,7 +31,8 @@ class OrbitProbe : public StructEnv {
   // Loads m, sets up its search state without probing and gives it one
   // structure of nblocks blocks of blocksize columns (cols block after
   // block; none: no record).
-  MipSearchState *setup(const bruteforce::Mip &m, int32_t nblocks, int32_t blocksize, std::vector<int32_t> cols) {
+  MipSearchState *setup(const bruteforce::Mip &m, int32_t nblocks, int32_t blocksize, std::vector<int32_t> cols,
+                        bool cliques = true) {
     int status = 0;
     EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
     lp = ZLVcreateprob(handle, &status, "orbits");
@@ -41,7 +42,7 @@ class OrbitProbe : public StructEnv {
     MipSearchState *st = lp->mipdata->search;
     EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
     mipsoln_countintvars(env, lp, st);
-    EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    if (cliques) EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
     if (nblocks > 0) {
       SymmChainItem chain{0, nblocks, blocksize, cols.data(), nullptr};
       EXPECT_EQ(mipsymm_build_record(env, lp, &chain, 1, int64_t(cols.size())), 0);
@@ -103,20 +104,8 @@ TEST_F(OrbitProbe, RaisesTheFirstMemberOfAnOrbitThatCannotStayDown) {
 TEST_F(OrbitProbe, InfeasibleOrbitClosesTheSearch) {
   bruteforce::Mip m = three_binaries('E', 3);
   m.rows[0].vals = {2, 2, 2};
-  // The set-up of setup() without the clique table, which would find the
-  // row infeasible first.
-  int status = 0;
-  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
-  lp = ZLVcreateprob(handle, &status, "orbits");
-  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  mipsoln_countintvars(env, lp, st);
-  std::vector<int32_t> cols = {0, 1, 2};
-  SymmChainItem chain{0, 3, 1, cols.data(), nullptr};
-  ASSERT_EQ(mipsymm_build_record(env, lp, &chain, 1, 3), 0);
+  // Without the clique table, which would find the row infeasible first.
+  MipSearchState *st = setup(m, 3, 1, {0, 1, 2}, false);
   st->reference_value = 5;
   int32_t count = -1;
   EXPECT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, nullptr, 0, nullptr, &count), 103);
