@@ -141,6 +141,23 @@ TEST_F(CutRows, NegligibleTermsAndRhsRounding) {
   EXPECT_EQ(row->rhs, -1.0);
 }
 
+// Strengthening reads slack entries by their types and bounds: with the
+// E row's slack (fixed at 0), 5 x0 + s <= 3 holds only at x0 = 0, and the
+// strengthened row says so with a right-hand side of 0.
+TEST_F(CutRows, StrengtheningTakesRowsWithSlackEntries) {
+  ASSERT_EQ(ctx->ub[5], 0.0);
+  mipcck_cutrow_clear(row);
+  mipcck_cutrow_add_coef(row, 0, 5.0);
+  mipcck_cutrow_add_coef(row, 5, 1.0);
+  mipcck_cutrow_set_rhs(row, 3.0);
+  EXPECT_NE(mipcck_cutrow_strengthen(in(), row, ctx, 3), 0);
+  EXPECT_EQ(row->rhs, 0.0);
+  double a0 = 0;
+  for (int32_t k = 0; k < row->len; ++k)
+    if (row->idx[k] == 0) a0 = row->val[k];
+  EXPECT_GT(a0, 0.0);  // x0 = 1 stays cut off
+}
+
 TEST_F(CutRows, IntegerPartOfARowAndUnboundedRelaxation) {
   // 0.5 (x1 + x2 - s1 = 1): x2 continuous goes into the rhs by its lower
   // bound 0, s1 (continuous slack) by its upper bound 13; x1 gets 0.5.
