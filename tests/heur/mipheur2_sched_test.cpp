@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/heurstat.h"
@@ -210,6 +211,43 @@ TEST_F(ScheduleTest, ProgressLineAtTheRootAfterLongDives) {
       ++n;
     EXPECT_EQ(n, c.lines) << results;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Code 8 is reached from the node schedule of a real search: the
+// completion of the node LP's point runs, at the root and at nodes.
+struct Code8Count {
+  int runs = 0, found = 0;
+};
+
+TEST(ScheduleSearch, CompletionCodeRunsInTheSearch) {
+  Code8Count count;
+  HeurTestHooks hooks{};
+  hooks.handle = &count;
+  hooks.after_run = [](void *h, const HeurCall *c, int) {
+    if (c->code == 8) ++static_cast<Code8Count *>(h)->runs;
+  };
+  hooks.accepted = [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+    if (source == 13) ++static_cast<Code8Count *>(h)->found;
+  };
+  heurmgr_set_test_hooks(&hooks);
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "p0033");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  heurmgr_set_test_hooks(nullptr);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
+  EXPECT_GT(count.runs, 0);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

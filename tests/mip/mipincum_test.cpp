@@ -9,9 +9,12 @@
 
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/hash32.h"
@@ -478,6 +481,61 @@ TEST_F(MipIncumTest, AcceptanceReasons) {
   a = run(2.5, 0);
   EXPECT_EQ(a.reason, 5);
   EXPECT_TRUE(results.empty());  // no message without an original model
+}
+
+// The caller's callback context: its worker's legacy incumbent callback
+// judges the candidate with code 111 (117 for a heuristic's): a rejection
+// gives reason 5 and pool status -10, an acceptance installs it.
+struct IncumbentVerdict {
+  int feasible = 1, calls = 0, where = 0;
+};
+int verdict_cb(ZLVCENVptr, void *, int wherefrom, void *handle, double, double *, int *isfeas, int *action) {
+  auto *v = static_cast<IncumbentVerdict *>(handle);
+  ++v->calls;
+  v->where = wherefrom;
+  *isfeas = v->feasible;
+  *action = 0;
+  return 0;
+}
+
+TEST_F(MipIncumTest, CallbackContextAsksTheIncumbentCallback) {
+  make_store();
+  IncumbentVerdict verdict;
+  ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, verdict_cb, &verdict), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  // The node LP the context names: the model as an LP, solved.
+  int status = 0;
+  ZLVLPptr node = ZLVcloneprob(handle, lp, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, node, 0), 0);
+  ASSERT_EQ(ZLVlpopt(handle, node), 0);
+  MipRunContext ctx;
+  mipbbusr_fillctx(&ctx, env, lp, lp, nullptr, node, lp->mipdata, 0);
+  double vals[3] = {1, 1, 1};  // objective 3
+  MipAcceptLp L{vals, 0, nullptr};
+  auto run = [&](int where_mode, int32_t *pool, int32_t *reason) {
+    int32_t accepted = 0;
+    double obj = 0;
+    EXPECT_EQ(mipincum_check_original(nullptr, store, lp, &L, nullptr, 1, 3, 1, 2, 3, &ctx, 0, &obj, nullptr, 0,
+                                      where_mode, env, lp, nullptr, 6, 0, &accepted, pool, reason),
+              0);
+    return accepted;
+  };
+  int32_t pool = 0, reason = 0;
+  verdict.feasible = 0;
+  EXPECT_EQ(run(0, &pool, &reason), 0);
+  EXPECT_EQ(reason, 5);
+  EXPECT_EQ(pool, -10);
+  EXPECT_EQ(verdict.calls, 1);
+  EXPECT_EQ(verdict.where, 111);
+  verdict.feasible = 1;
+  reason = 0;
+  EXPECT_EQ(run(1, &pool, &reason), 1);
+  EXPECT_NE(reason, 5);
+  EXPECT_EQ(verdict.calls, 2);
+  EXPECT_EQ(verdict.where, 117);
+  ZLVfreeprob(handle, &node);
 }
 
 TEST_F(MipIncumTest, ConcurrentOffersToStoreAndPool) {

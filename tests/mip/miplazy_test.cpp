@@ -14,6 +14,7 @@
 #include "support/support.h"
 #include "support/tsp.h"
 #include "zelvo.h"
+#include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
@@ -540,6 +541,9 @@ struct TourHook {
 };
 
 void tour_accepted(void *handle, ZLVENV *env, MipSearchState *state, ZLVLP *, int) {
+  // The searches a heuristic nests (local branching, sub-MIPs) keep stores
+  // of their own problems: only the solve's own store holds tours.
+  if (env->submip_depth > 0) return;
   auto *h = static_cast<TourHook *>(handle);
   ++h->accepted;
   std::vector<double> x(size_t(h->t->m()) + 1, 0.0);

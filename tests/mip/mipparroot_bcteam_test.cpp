@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/mip/mipparroot.h"
 
@@ -182,6 +183,37 @@ TEST(ParRootBcTeam, RefusedTaskStopsEveryWorker) {
   EXPECT_EQ(a.counts.workers_started, 0);
   EXPECT_EQ(a.nodes, b.nodes);
   EXPECT_EQ(a.ticks, b.ticks);
+}
+
+}  // namespace
+
+namespace {
+
+// The feasibility worker alone beside the root (hidden 2138 at 4) with
+// only its feasibility relaxation (hidden 2209: 0x40 with the bounds 0x80
+// and the rows 0x100 relaxed): on vpm2, whose root holds no solution when
+// the workers start, the relaxation runs and finds a relaxed point, and
+// the solve still ends at the optimum.
+TEST(ParRootFeasWorker, RelaxationRunsBesideTheRoot) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "vpm2");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/vpm2.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 2138, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 2209, 0x40 | 0x80 | 0x100), 0);
+  mipparroot_counts_reset();
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  MipParRootCounts c{};
+  mipparroot_counts(&c);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "vpm2"), 1e-6);
+  EXPECT_GE(c.workers_started, 1);
+  EXPECT_GE(c.feas_relaxations, 1);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

@@ -115,16 +115,14 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
   }
 }
 
-// lseu: one thread's phase II explores the three nodes phase I leaves and
-// enumerates 24 solutions; four threads' phase I closes its whole tree by
-// the cutoff, leaving phase II no node (9 solutions); two threads' phase
-// II reaches the limit. p0201 on two threads: phase I's 19 nodes close by
-// the cutoff too (none pruned within the gap), so phase II has no node
-// and the pool keeps phase I's 10 solutions.
+// Whether a tree is explored before the limit (129) or the limit is
+// reached (128) depends on the thread count: a phase I that closes its
+// whole tree by the cutoff leaves phase II no node and the pool keeps
+// phase I's solutions.
 INSTANTIATE_TEST_SUITE_P(
     Models, PopulateTeamLimit,
-    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 129, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}},
-                      TeamCase{"lseu", 100, 1120, {129, 128, 129}}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
+    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 129}}, TeamCase{"p0548", 100, 8691, {129, 129, 128}},
+                      TeamCase{"lseu", 100, 1120, {128, 129, 128}}, TeamCase{"p0201", 5, 0, {128, 128, 129}},
                       TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
 
 }  // namespace

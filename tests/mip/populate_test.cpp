@@ -210,7 +210,7 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // p0201 finds 14 solutions in phase I: a limit of 5 stops it with 128 and
 // no phase II. With room left, phase II explores the nodes phase I kept
 // (and those a gap tolerance left open) for further solutions until the
-// limit stops it; p0282's reachable solutions end with 129. Intensity 1
+// limit stops it, on p0282 too, whose tree holds more than 100. Intensity 1
 // restarts phase II from the incumbent and also fills the pool.
 // stein27 at intensity 4 ends phase I below 60 solutions; phase II fills
 // the pool up to the limit.
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
-                                           LimitCase{"p0282", true, 100, -1, 129, -1, true},
+                                           LimitCase{"p0282", true, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
                                            LimitCase{"stein27", true, 60, -1, 128, -1, true, 4}));

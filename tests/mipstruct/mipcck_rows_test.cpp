@@ -4,6 +4,7 @@
 // bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -140,6 +141,23 @@ TEST_F(CutRows, NegligibleTermsAndRhsRounding) {
   EXPECT_EQ(row->rhs, -1.0);
 }
 
+// Strengthening reads slack entries by their types and bounds: with the
+// E row's slack (fixed at 0), 5 x0 + s <= 3 holds only at x0 = 0, and the
+// strengthened row says so with a right-hand side of 0.
+TEST_F(CutRows, StrengtheningTakesRowsWithSlackEntries) {
+  ASSERT_EQ(ctx->ub[5], 0.0);
+  mipcck_cutrow_clear(row);
+  mipcck_cutrow_add_coef(row, 0, 5.0);
+  mipcck_cutrow_add_coef(row, 5, 1.0);
+  mipcck_cutrow_set_rhs(row, 3.0);
+  EXPECT_NE(mipcck_cutrow_strengthen(in(), row, ctx, 3), 0);
+  EXPECT_EQ(row->rhs, 0.0);
+  double a0 = 0;
+  for (int32_t k = 0; k < row->len; ++k)
+    if (row->idx[k] == 0) a0 = row->val[k];
+  EXPECT_GT(a0, 0.0);  // x0 = 1 stays cut off
+}
+
 TEST_F(CutRows, IntegerPartOfARowAndUnboundedRelaxation) {
   // 0.5 (x1 + x2 - s1 = 1): x2 continuous goes into the rhs by its lower
   // bound 0, s1 (continuous slack) by its upper bound 13; x1 gets 0.5.
@@ -263,6 +281,42 @@ TEST_F(CutRows, BoundsImpliedByARowTightenTheContextAndPassOn) {
   ASSERT_EQ(mipcck_cutrow_tighten_bounds(in(), row, ctx, nullptr, nullptr, &count, nullptr), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(ctx->ub[1], ub1);
+}
+
+}  // namespace
+
+namespace {
+
+// The separators' reduced costs: the node LP's column reduced costs, and
+// at a row's slack position the slack's reduced cost (the dual negated but
+// on a 'G' row); values below 1e-6 read as 0. Loaded once per context.
+TEST_F(CutRows, NodeLpReducedCostsAndSlackDuals) {
+  // The fixture's rows under min -x0 - 3 x1 + 2 x2, solved.
+  const int cols[3] = {0, 1, 2};
+  const double obj[3] = {-1, -3, 2};
+  ASSERT_EQ(ZLVchgobj(env, lp, 3, cols, obj), 0);
+  ASSERT_EQ(ZLVlpopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double dj[3], pi[3];
+  ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, 2), 0);
+  ASSERT_EQ(ZLVgetpi(env, lp, pi, 0, 2), 0);
+  SeparationContext *rc = nullptr;
+  ASSERT_EQ(mipcck_context_new(in(), &rc, nullptr, lp, nullptr, 1, 1, 1), 0);
+  ASSERT_EQ(mipcck_load_types(in(), rc, lp, "CCC"), 0);
+  ASSERT_EQ(mipcck_load_redcosts(in(), rc, lp), 0);
+  ASSERT_NE(rc->redcost, nullptr);
+  auto shown = [](double v) { return std::fabs(v) < 1e-6 ? 0.0 : v; };
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(rc->redcost[j], shown(dj[j]), 1e-9) << j;
+  const double slack[3] = {-pi[0], pi[1], -pi[2]};
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(rc->redcost[3 + r], shown(slack[r]), 1e-9) << r;
+  int nonzero = 0;
+  for (int p = 0; p < 6; ++p) nonzero += rc->redcost[p] != 0.0;
+  EXPECT_GT(nonzero, 0);
+  // A second load keeps the first one's values.
+  double *first = rc->redcost;
+  ASSERT_EQ(mipcck_load_redcosts(in(), rc, lp), 0);
+  EXPECT_EQ(rc->redcost, first);
+  mipcck_context_free(in(), &rc);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -30,7 +31,8 @@ class OrbitProbe : public StructEnv {
   // Loads m, sets up its search state without probing and gives it one
   // structure of nblocks blocks of blocksize columns (cols block after
   // block; none: no record).
-  MipSearchState *setup(const bruteforce::Mip &m, int32_t nblocks, int32_t blocksize, std::vector<int32_t> cols) {
+  MipSearchState *setup(const bruteforce::Mip &m, int32_t nblocks, int32_t blocksize, std::vector<int32_t> cols,
+                        bool cliques = true) {
     int status = 0;
     EXPECT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
     lp = ZLVcreateprob(handle, &status, "orbits");
@@ -40,7 +42,7 @@ class OrbitProbe : public StructEnv {
     MipSearchState *st = lp->mipdata->search;
     EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
     mipsoln_countintvars(env, lp, st);
-    EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    if (cliques) EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
     if (nblocks > 0) {
       SymmChainItem chain{0, nblocks, blocksize, cols.data(), nullptr};
       EXPECT_EQ(mipsymm_build_record(env, lp, &chain, 1, int64_t(cols.size())), 0);
@@ -93,6 +95,23 @@ TEST_F(OrbitProbe, RaisesTheFirstMemberOfAnOrbitThatCannotStayDown) {
     EXPECT_EQ(std::vector<double>(st->glb, st->glb + 3), c.lb);
     EXPECT_EQ(std::vector<double>(st->gub, st->gub + 3), std::vector<double>(3, 1.0));
   }
+}
+
+// An orbit that can neither stay at 0 nor have its first member at 1
+// (2 x0 + 2 x1 + 2 x2 = 3 has no 0-1 point) proves the problem infeasible:
+// 103 without an incumbent, and the search closed: no pending cutoff,
+// tracker bound 1e75.
+TEST_F(OrbitProbe, InfeasibleOrbitClosesTheSearch) {
+  bruteforce::Mip m = three_binaries('E', 3);
+  m.rows[0].vals = {2, 2, 2};
+  // Without the clique table, which would find the row infeasible first.
+  MipSearchState *st = setup(m, 3, 1, {0, 1, 2}, false);
+  st->reference_value = 5;
+  int32_t count = -1;
+  EXPECT_EQ(mipprobe_orbit_probe(env, lp, st, nullptr, nullptr, 0, nullptr, &count), 103);
+  EXPECT_EQ(st->reference_value, 1e75);
+  ASSERT_NE(st->tracker, nullptr);
+  EXPECT_EQ(mipzbest_get_bound(st->tracker), 1e75);
 }
 
 // The worker's processed marks stay between mode-1 calls: a column whose

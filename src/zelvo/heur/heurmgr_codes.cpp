@@ -14,6 +14,7 @@
 #include "zelvo/heur/mipheursetcover.h"
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipinf.h"
 
@@ -55,6 +56,15 @@ int run_start_point(const HeurCall *c, int *found, double *objective) {
   const int32_t start = c->options != nullptr ? *static_cast<const int32_t *>(c->options) : -1;
   return mipheur3_start_point(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, Mode, found,
                               objective, c->slot, start);
+}
+
+// Code 8: the completion of the caller's candidate point, its first pass
+// shuffled. Without a point, or a search without global bounds yet, there
+// is nothing to complete.
+int run_complete_point(const HeurCall *c, int *found, double *objective) {
+  if (c->point == nullptr || c->state->glb == nullptr || c->state->gub == nullptr) return 0;
+  return mipheur3_complete_point(c->env, c->state, c->mip, c->nodelp, c->mipdata, c->run, c->node, c->point, 1, found,
+                                 objective, c->slot);
 }
 
 // Code 10: the feasibility pump.
@@ -125,6 +135,7 @@ struct TableInit {
     table[5] = run_lp_dive<2>;
     table[6] = run_lp_dive<3>;
     table[7] = run_rounding_dive;
+    table[8] = run_complete_point;
     table[9] = run_proof_dive;
     table[10] = run_fpump;
     table[11] = run_start_point<2100000000>;

@@ -1,11 +1,12 @@
 // Root node processing: cut rounds on the root LP, the check of integral
 // root solutions, and the decision whether the root is finished or closed.
 //
-// Between the rounds the root fixes columns by reduced costs, takes the
-// solutions callbacks posted, probes the fractional binaries of the first
-// root LP, runs the node heuristic schedule and, in round 5, detects
-// symmetries (with symmetric fixing when asked for). Each cut round runs
-// the separation round's separators and takes the cuts of user callbacks.
+// Between the rounds the root fixes columns by reduced costs, runs the
+// heuristics (the solutions callbacks posted, the node heuristic schedule
+// and the repair schedule), in round 5 detects symmetries (with symmetric
+// fixing when asked for), and in the first round probes the fractional
+// binaries of the root LP. Each cut round runs the separation round's
+// separators and takes the cuts of user callbacks.
 #include <cmath>
 #include <vector>
 
@@ -151,6 +152,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   const int32_t pass = state->info.pass_index;
   w->node_obj = root->bound;
   const double root_obj0 = state->root_obj;
+  // The LP ticks of the root at entry: the probing loop's tick limit.
+  const int64_t entry_lp_ticks = state->stats.lp_ticks;
   const int64_t no_progress_limit = 2 * int64_t(pass) + 2;
   const int64_t row_threshold = ouris_is_qcp(lp) ? no_progress_limit : 1;
   bool final_stage = zlvparams_int_or(env, 2082, 0) == 0;
@@ -443,27 +446,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       *restart = 1;
       break;
     }
-    // Symmetry detection in round 5, with symmetric fixing when asked for;
-    // the next round installs the fixed bounds.
-    if (r == 5 && restart_allowed) {
-      st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(outer, lp, w));
-      if (st != 0) break;
-      // Joins the group allows ask for symmetric aggregation and a restart
-      // (bit 10 of hidden 2200 off).
-      const SymmetryRecord *rec = mipsymm_record_of(lp);
-      if (mipsymm_has_generators(rec) && (zlvparams_long_or(env, 2200, 0) & 1024) == 0 &&
-          !mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
-          zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3) {
-        const int64_t joins = predbagg_symmetric_fixing(env, lp, rec);
-        if (joins > 0) {
-          if (symfix != nullptr) *symfix = 1;
-          if (restart != nullptr && mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env))) {
-            *restart = 1;
-            break;
-          }
-        }
-      }
-    }
+    bool heur_ran = false;
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
       int found = 0;
@@ -478,33 +461,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (st != 0) break;
       }
     }
-    // Probing on the fractional binaries of the first root LP, in passes
-    // while they fix something, each followed by a new solve of the root.
-    if (r == 0 && (state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
-      for (int32_t p = 0; p < 20 && st == 0 && outcome == kEvalBranch; ++p) {
-        int32_t probed = 0, orbits = 0;
-        if (state->probe_level >= 0) st = mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed, node);
-        if (st == 0 && state->orbital >= 0 && (zlvparams_int_or(env, 2200, 0) & 2048) == 0)
-          st = mipprobe_orbit_probe(env, lp, state, w, w->x, 1, nullptr, &orbits);
-        if (st != 0 || probed + orbits == 0) break;
-        st = install_bounds(env, state, node);
-        if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
-        if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
-      }
-      if (st == 101 || st == 103) {
-        // Probing proved that the root holds no improving point.
-        st = 0;
-        close_root();
-        break;
-      }
-      if (st != 0) break;
-      if (outcome != kEvalBranch) continue;
-    }
     // The node heuristic schedule on the root LP; a solution it found is
     // followed by a re-solve and evaluation of the root.
     if (outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1) {
       int found = 0;
       double hobj = 1e75;
+      heur_ran = true;
       st = mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
       // Without an incumbent the first round of the first pass also tries
       // the LP-integrality fixing sub-MIP.
@@ -533,6 +495,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, root, 0, 0, 0};
       int found = 0;
       double hobj = 1e75;
+      heur_ran = true;
       st = mipheur6_repair_schedule(&sa, 1, 0, &found, &hobj);
       repair_round = r;
       repair_ticks = state->stats.lp_ticks;
@@ -549,6 +512,73 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (st != 0) break;
       if (found && outcome != kEvalBranch) continue;
     }
+    // Symmetry detection in round 5, with symmetric fixing when asked for;
+    // the next round installs the fixed bounds.
+    if (r == 5 && restart_allowed) {
+      st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(outer, lp, w));
+      if (st != 0) break;
+      // Joins the group allows ask for symmetric aggregation and a restart
+      // (bit 10 of hidden 2200 off).
+      const SymmetryRecord *rec = mipsymm_record_of(lp);
+      if (mipsymm_has_generators(rec) && (zlvparams_long_or(env, 2200, 0) & 1024) == 0 &&
+          !mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
+          zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3) {
+        const int64_t joins = predbagg_symmetric_fixing(env, lp, rec);
+        if (joins > 0) {
+          if (symfix != nullptr) *symfix = 1;
+          if (restart != nullptr && mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env))) {
+            *restart = 1;
+            break;
+          }
+        }
+      }
+    }
+    // Probing on the root LP's fractional binaries and orbital probing, in
+    // passes while they fix something, each followed by a new solve of the
+    // root, within a tick limit from the root's LP ticks; the root is
+    // evaluated again once at the end. Only in the first round: in later
+    // rounds, with the earlier rounds' cuts in the LP, its fixings were
+    // seen to cut off optimal solutions.
+    if (r == 0 && (state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
+      const int64_t mask2 = zlvparams_long_or(env, 2200, 0);
+      const double tick_limit = double(state->stats.lp_ticks) + 2.0 * double(entry_lp_ticks) + 1e9;
+      bool changed = false;
+      // The heuristics of the round may leave the node LP at a point of
+      // their own: probing reads the root LP's point and reduced costs.
+      if (heur_ran) {
+        st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+        if (st != 0) break;
+      }
+      for (int32_t p = 0; p < 20 && st == 0 && usable_basis(node); ++p) {
+        int32_t probed = 0, orbits = 0;
+        if (state->probe_level >= 0 && (mask2 & 1) == 0)
+          st = mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed, node);
+        if (st == 0 && state->orbital >= 0 && (mask2 & 2048) == 0)
+          st = mipprobe_orbit_probe(env, lp, state, w, w->x, 1, nullptr, &orbits);
+        if (st != 0 || probed + orbits == 0) break;
+        changed = true;
+        st = install_bounds(env, state, node);
+        if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+        // The next pass probes at the new LP point; a re-solve without an
+        // optimal point leaves the decision to the evaluation below.
+        if (st != 0 || !usable_basis(node) || double(state->stats.lp_ticks) > tick_limit) break;
+      }
+      if (st == 0 && changed) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+      if (st == 101 || st == 103) {
+        // Probing proved that the root holds no improving point.
+        st = 0;
+        close_root();
+        break;
+      }
+      if (st != 0) break;
+      if (changed) {
+        st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
+        if (st == -5) st = 0;
+        if (st != 0) break;
+      }
+      if (outcome != kEvalBranch) continue;
+    }
+
     // The heuristics and probing of this round may have fixed enough.
     if (!usable_basis(node) || restart_due(r)) {
       if (usable_basis(node)) *restart = 1;

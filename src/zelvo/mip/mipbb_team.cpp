@@ -1436,6 +1436,9 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   if (st == 0) {
     MtTeam *team = mt_thread_team(env->team_context);
     for (TeamSlot &t : slots) t.mon.team = team;
+    // The workers' node-log records wait until no thread of this team can
+    // still stamp an earlier one.
+    if (n > 1) mipnodelog_set_ordering_team(s->nodelog, team);
     for (TaskArg &a : args) a.run = &run;
     // The master's own counter stands still while the team works; it then
     // moves to the furthest worker.
@@ -1472,6 +1475,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       par_join(env, h);
       h = nullptr;
     }
+    mipnodelog_set_ordering_team(s->nodelog, nullptr);
     st = start_status;
     // What workers of an aborted team kept in their own stores, and the
     // first worker's heuristic schedule, go on in the master.

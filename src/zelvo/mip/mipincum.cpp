@@ -15,6 +15,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipquery.h"
@@ -2060,7 +2061,7 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
 
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, MipAcceptLp *L,
                             SolutionPool *pool, int32_t origin, double objective, int64_t seq,
-                            int64_t node_found, int64_t aux_count, void *cbctx, int32_t exact_compare,
+                            int64_t node_found, int64_t aux_count, MipRunContext *cbctx, int32_t exact_compare,
                             double *obj_out, int32_t *check_status, int32_t producer_flag,
                             int32_t legacy_where_mode, ZLVENV *env, ZLVLP *O, const MipAcceptNode *node,
                             int32_t source_kind, int32_t checks_done, int32_t *accepted, int32_t *pool_status,
@@ -2089,14 +2090,11 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
-    // The callers ask the legacy incumbent callback about their
-    // candidates themselves (only a point completed here is shown to it
-    // below), and a problem that carries a partition of its own is
-    // decomposed rather than searched: a candidate that would need a
-    // callback context or the partition is refused rather than accepted
+    // A problem that carries a partition of its own is decomposed rather
+    // than searched: its candidate is refused rather than accepted
     // unchecked. A Benders master's candidates are checked against its
     // subproblems below.
-    if ((P != nullptr && P->benders != nullptr) || cbctx != nullptr) {
+    if (P != nullptr && P->benders != nullptr) {
       status = 1811;
       return;
     }
@@ -2224,21 +2222,26 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
     }
+    // The legacy incumbent callback of ctx's worker on the candidate (code
+    // 111, 117 for heuristic callers); a rejection refuses it. False when
+    // the check ends here.
+    auto incumbent_verdict = [&](MipRunContext *ctx) {
+      int feasible = 1;
+      status = mipbbusr_incumbentcb(env, ctx, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
+                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
+      if (status == 0 && !feasible) {
+        pstat = -10;
+        why = 5;
+      }
+      return status == 0 && feasible;
+    };
     if (completed && cw != nullptr && mipbbusr_has(cw, MIPCB_SLOT_INCUMBENT)) {
       // Without the caller's run context the callback cannot be asked.
       if (L->run == nullptr) {
         why = 5;
         return;
       }
-      int feasible = 1;
-      status = mipbbusr_incumbentcb(env, L->run, legacy_where_mode == 0 ? kMipCbIncumbentNode : kMipCbIncumbentHeur,
-                                    cand.x, &feasible, double(P->lpdata->objsen) * W);
-      if (status != 0) return;
-      if (!feasible) {
-        pstat = -10;
-        why = 5;
-        return;
-      }
+      if (!incumbent_verdict(L->run)) return;
     }
     // A Benders master's candidate is measured against the subproblems;
     // the candidate callback the master carries serves the other roads.
@@ -2298,6 +2301,14 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
     }
+    // The caller's callback context: its worker's legacy incumbent
+    // callback judges the candidate, unless it was shown the completed
+    // point above already.
+    MipWorkerContext *const xw = cbctx != nullptr ? static_cast<MipWorkerContext *>(cbctx->worker) : nullptr;
+    const bool asked = completed && cw != nullptr && mipbbusr_has(cw, MIPCB_SLOT_INCUMBENT);
+    if (xw != nullptr && !asked && P != nullptr && mipbbusr_has(xw, MIPCB_SLOT_INCUMBENT) &&
+        !incumbent_verdict(cbctx))
+      return;
     const double c = read_view(env, s).objective;
     const bool loose = exact_compare == 0 || env->submip_depth > 0;
     auto improves = [&](double cur) { return loose ? cur > W + (std::fabs(W) + 1) * 1e-10 : cur > W; };

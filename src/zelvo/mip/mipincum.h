@@ -328,10 +328,13 @@ struct MipAcceptNode {
 // rejected. The objective, accepted, pool and check status outputs are
 // written on every return. A candidate completed over the quadratic rows
 // is shown to the worker's legacy lazy-constraint and incumbent callbacks
-// (the latter with code 111 when legacy_where_mode is 0, else 117).
+// (the latter with code 111 when legacy_where_mode is 0, else 117). With
+// the caller's callback context cbctx (null: the caller asks its callbacks
+// itself), the legacy incumbent callback of its worker judges the
+// candidate with the same codes before the improvement test.
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *lp, MipAcceptLp *lpctx,
                             SolutionPool *pool, int32_t origin, double objective, int64_t seq,
-                            int64_t node_found, int64_t aux_count, void *cbctx,
+                            int64_t node_found, int64_t aux_count, MipRunContext *cbctx,
                             int32_t exact_compare, double *obj_out, int32_t *check_status,
                             int32_t producer_flag, int32_t legacy_where_mode, ZLVENV *env,
                             ZLVLP *data, const MipAcceptNode *node, int32_t source_kind,

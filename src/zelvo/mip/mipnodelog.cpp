@@ -244,6 +244,17 @@ void stamp(ZLVENV *env, MipNodeLogRecord *rec) {
   rec->thread = env->team_context != nullptr ? int32_t(mt_thread_index(env->team_context)) : 0;
 }
 
+// The smallest (tick, thread) of the team the log orders by: the team a
+// branch-and-cut driver runs its workers on.
+uint64_t ordering_team_min_tick(ZLVENV *env, void *data, uint32_t *thread) {
+  MtThread *m = env->team_context;
+  if (m == nullptr || data == nullptr) {
+    *thread = UINT32_MAX;
+    return UINT64_MAX;
+  }
+  return mt_team_min_tick(m, static_cast<MtTeam *>(data), thread);
+}
+
 uint64_t team_min_tick(ZLVENV *env, MipNodeLogData *L, uint32_t *thread) {
   if (L->min_tick != nullptr) return L->min_tick(env, L->min_tick_data, thread);
   MtThread *m = env->team_context;
@@ -302,7 +313,9 @@ int take_incumbent_values(ZLVENV *env, MipSearchState *S, ZLVLP *lp, const ZLVLP
   return 0;
 }
 
-int write_incumbent_file(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *rec, ZLVLP *lp, const char *prefix) {
+// env is the submitting thread's environment, out the log's (messages).
+int write_incumbent_file(ZLVENV *env, ZLVENV *out, MipNodeLogData *L, MipNodeLogRecord *rec, ZLVLP *lp,
+                         const char *prefix) {
   if (rec->values == nullptr) {
     if (lp == nullptr) return 0;
     const int s = take_incumbent_values(env, L->state, lp, L->lp, rec);
@@ -330,9 +343,9 @@ int write_incumbent_file(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *rec, 
   if (s == 0) s = xmlwrite_solwrite_vector(env, target, name, x);
   zlvsys_free(log_alloc(env), &mapped);
   if (s != 0) {
-    message_printf(env, env_error_channel(env), "Unable to write new incumbent to file '%s'.\n", name);
+    message_printf(out, env_error_channel(out), "Unable to write new incumbent to file '%s'.\n", name);
   } else {
-    message_printf(env, env_results_channel(env), "New incumbent written to file '%s'.\n", name);
+    message_printf(out, env_results_channel(out), "New incumbent written to file '%s'.\n", name);
   }
   return s;
 }
@@ -576,8 +589,11 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
   const int32_t sense = sense_of(L->lp);
   int32_t D = 2;
   int64_t I = 0;
-  display_settings(env, w, &D, &I);
-  ZLVCHNL *res = env_results_channel(env);
+  // Lines go to the log's own environment: a worker of a team submits on
+  // its child environment, whose channels reach no destination.
+  ZLVENV *out = L->env != nullptr ? L->env : env;
+  display_settings(out, w, &D, &I);
+  ZLVCHNL *res = env_results_channel(out);
 
   // Incumbent tracking.
   int32_t star = R->new_incumbent;
@@ -635,28 +651,28 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
   if ((star || print || L->nodes_logged == 0) && D > 1) {
     printed = true;
     if (L->nodes_logged > 0 && R->cut_count > 0 && R->handle_index == -1) {
-      if (D >= 3) mipnodelog_cutline(env, R->cut_type, R->cut_count);
+      if (D >= 3) mipnodelog_cutline(out, R->cut_type, R->cut_count);
     } else {
       if (R->counts_as_node) {
         L->lines_printed += 1;
         L->last_tick = R->tick_stamp;
         L->last_thread = R->thread;
       }
-      if (L->header_printed == 0 || zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 4) mipbb_nodelogheader(env);
+      if (L->header_printed == 0 || zlvparams_int_or(out, ZLV_PARAM_MIPDISPLAY, 2) > 4) mipbb_nodelogheader(out);
       L->header_printed = 1;
       const int32_t kind = R->kind == 3 && R->has_solution ? -1 : R->kind;
       const bool first = L->nodes_logged == 0;
-      mipnodelog_formatline(env, R, L->lp, N, its, left, sense * R->objective, sense * L->best_bound,
+      mipnodelog_formatline(out, R, L->lp, N, its, left, sense * R->objective, sense * L->best_bound,
                             sense * L->best_integer, R->lp_status, kind, R->iinf, R->heuristic, sense,
                             first ? L->pending_cut_type : -2, first ? L->pending_cut_count : 0, star,
                             L->has_incumbent, R->counts_as_node);
       if (!first && D > 2 && L->pending_cut_type >= -1)
-        mipnodelog_cutline(env, L->pending_cut_type, L->pending_cut_count);
+        mipnodelog_cutline(out, L->pending_cut_type, L->pending_cut_count);
     }
     L->pending_cut_type = -2;
     L->pending_cut_count = 0;
   } else if (D == 1 && star) {
-    if (L->header_printed == 0 || zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 4) mipbb_nodelogheader(env);
+    if (L->header_printed == 0 || zlvparams_int_or(out, ZLV_PARAM_MIPDISPLAY, 2) > 4) mipbb_nodelogheader(out);
     L->header_printed = 1;
     char tail[40];
     const double b = S != nullptr && S->tracker != nullptr ? mipzbest_get_bound(S->tracker) : -1e75;
@@ -664,7 +680,7 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
       std::snprintf(tail, sizeof tail, "%14.6e", sense * b);
     else
       std::snprintf(tail, sizeof tail, "%s", sense < 0 ? "-inf" : "+inf");
-    message_printf(env, res, "Best integer = %14.6e  Node = %7lld  Best node = %s\n", sense * L->best_integer,
+    message_printf(out, res, "Best integer = %14.6e  Node = %7lld  Best node = %s\n", sense * L->best_integer,
                    static_cast<long long>(N), tail);
   }
 
@@ -684,24 +700,24 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
       else o.add(", solutions = %d", int(found));
     }
     o.add(")\n");
-    message_printf(env, res, "%s", line);
+    message_printf(out, res, "%s", line);
     if (L->file_bytes > 0) {
       if (L->file_bytes == L->file_bytes_packed)
-        message_printf(env, res, "Nodefile size = %.2f MB\n", L->file_bytes / mb);
+        message_printf(out, res, "Nodefile size = %.2f MB\n", L->file_bytes / mb);
       else
-        message_printf(env, res, "Nodefile size = %.2f MB (%.2f MB after compression)\n", L->file_bytes / mb,
+        message_printf(out, res, "Nodefile size = %.2f MB (%.2f MB after compression)\n", L->file_bytes / mb,
                        L->file_bytes_packed / mb);
     }
     message_flush_channel(res);
   }
 
   if (star && D > 2)
-    mipnodelog_found_incumbent(env, worker_seconds(env, w), detmt_count_to_ticks(R->tick_stamp), sense,
+    mipnodelog_found_incumbent(out, worker_seconds(env, w), detmt_count_to_ticks(R->tick_stamp), sense,
                                L->best_integer);
 
   int s = 0;
   char prefix[1024];
-  if (star && prefix_set(env, prefix)) s = write_incumbent_file(env, L, R, lp, prefix);
+  if (star && prefix_set(out, prefix)) s = write_incumbent_file(env, out, L, R, lp, prefix);
   free_record_values(env, R);
   return s;
 }
@@ -762,7 +778,7 @@ int mipnodelog_queue_det(ZLVENV *env, MipNodeLog *h, MipNodeLogRecord *rec, MipS
   rec->values = nullptr;  // the slot owns them now
   MipNodeLogRecord *q = &L->slots[slot];
   char prefix[1024];
-  if (q->new_incumbent && q->values == nullptr && lp != nullptr && prefix_set(env, prefix)) {
+  if (q->new_incumbent && q->values == nullptr && lp != nullptr && prefix_set(L->env != nullptr ? L->env : env, prefix)) {
     const int s = take_incumbent_values(env, S, lp, L->lp, q);
     if (s != 0) {
       L->free_slots[L->free_count++] = slot;
@@ -875,6 +891,12 @@ int mipnodelog_reset(ZLVENV *env, MipNodeLog *h) {
   L->best_bound = -1e75;
   zlvlock_rw_unlock(&L->lock);
   return 0;
+}
+
+void mipnodelog_set_ordering_team(MipNodeLog *h, MtTeam *team) {
+  if (h == nullptr || h->log == nullptr) return;
+  h->log->min_tick = team != nullptr ? ordering_team_min_tick : nullptr;
+  h->log->min_tick_data = team;
 }
 
 int64_t mipnodelog_files_written(const MipNodeLog *h) {

@@ -17,6 +17,7 @@ struct MipWorkerContext;
 struct MipNode;
 struct PHeap64;
 struct TimerRecord;
+struct MtTeam;
 
 // One entry of the progress table, as far as the line format reads it.
 struct MipNodeLogRecord {
@@ -176,6 +177,11 @@ void mipnodelog_set_state(MipNodeLog *handle, ZLVLP *lp, int32_t restart, int64_
 // Counters and best values of src into dst.
 int mipnodelog_copy_progress(ZLVENV *env, MipNodeLog *dst, MipNodeLog *src);
 int mipnodelog_reset(ZLVENV *env, MipNodeLog *handle);
+// Orders the records of every handle by the clocks of team's threads (the
+// team whose lock the workers of a branch-and-cut team share) instead of
+// the team of each submitting thread; null restores that. Called while no
+// worker submits.
+void mipnodelog_set_ordering_team(MipNodeLog *handle, MtTeam *team);
 int64_t mipnodelog_files_written(const MipNodeLog *handle);
 
 // ---- The driver's names ---------------------------------------------------------

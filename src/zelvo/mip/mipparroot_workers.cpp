@@ -57,6 +57,7 @@
 #include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprunctx.h"
+#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
@@ -69,6 +70,7 @@
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
@@ -102,6 +104,7 @@ struct RootWorker {
   // (NaN until one is found).
   int32_t flags;
   double ls_obj;
+  double relax_obj;  // the feasibility relaxation's objective (NaN none)
   double mip_obj;
   // The root-cut and b&c workers' clone of the master's search: the node
   // LP and MIP data block that the copy holds while the worker runs, and
@@ -162,6 +165,7 @@ enum CountId : int {
   kMasterCuts,
   kStarted,
   kStartFailures,
+  kRelaxations,
   kCountIds
 };
 std::atomic<int64_t> g_counts[kCountIds];
@@ -300,6 +304,38 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
   beforelpheur_release_problem(env, lp, state, flags);
   // A stop by the master or a callback ends the search quietly.
   if (st == 113 || st == 114) st = 0;
+  return st;
+}
+
+// The feasibility worker's feasibility relaxation (flag 0x40) of the copy:
+// its bounds (flag 0x80) and rows (flag 0x100) relaxed with weight 1, the
+// relaxation mode 2 with flag 0x200, 4 with flag 0x400, else 0. A relaxed
+// solution keeps its objective and, unless flag 0x1 is set, the copy's
+// search is exchanged. A stop by the master or a callback ends it quietly.
+int feas_relaxation(ZLVENV *env, RootWorker *w) {
+  const int32_t f = w->flags;
+  ZLVLP *lp = w->clone;
+  if ((f & 0x180) == 0 || lp == nullptr || lp->lpdata == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols, m = lp->lpdata->rows;
+  std::vector<double> colpref, rowpref;
+  if ((f & 0x80) != 0) colpref.assign(size_t(std::max(n, 1)), 1.0);
+  if ((f & 0x100) != 0) rowpref.assign(size_t(std::max(m, 1)), 1.0);
+  int st = zlvparams_set_int(env, ZLV_PARAM_FEASOPTMODE, (f & 0x200) != 0 ? 2 : (f & 0x400) != 0 ? 4 : 0);
+  if (st == 0)
+    st = zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
+                            colpref.empty() ? nullptr : colpref.data(), colpref.empty() ? nullptr : colpref.data(),
+                            nullptr);
+  if (st == 113 || st == 114) return 0;
+  if (st != 0) return st;
+  if (lp->solstat != 101 && lp->solstat != 102 && lp->solstat != 127) return 0;
+  double z = 0;
+  if (solution_getobjval(env, lp, &z) == 0) w->relax_obj = z;
+  count(kRelaxations);
+  if ((f & 0x1) != 0 || std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0) return 0;
+  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  w->in_sync = 1;
+  st = worker_sync(env, w, state);
+  w->in_sync = 0;
   return st;
 }
 
@@ -485,10 +521,11 @@ int worker_task(ZLVENV *env, void *data) {
     return 0;
   }
   // The feasibility worker by its flags: the local search of a pure 0-1
-  // copy (0x8), then the solution-limited sub-solve (0x4). The feasibility
-  // relaxation (0x40) runs as switched off.
+  // copy (0x8), the feasibility relaxation (0x40), then the
+  // solution-limited sub-solve (0x4).
   int st = 0;
   if ((w->flags & 0x8) != 0 && w->ls != nullptr) st = feas_local_search(env, w);
+  if (st == 0 && (w->flags & 0x40) != 0 && !stopped(w)) st = feas_relaxation(env, w);
   const bool solved = st == 0 && (w->flags & 0x4) != 0;
   if (solved) st = feas_limited_solve(env, w);
   callback_set_mip_event_hook(env, nullptr, nullptr);
@@ -798,7 +835,7 @@ void mipparroot_counts(MipParRootCounts *out) {
   int64_t *f[kCountIds] = {&out->bc_events,     &out->bc_team_events, &out->bc_team_ignored, &out->bc_syncs,
                            &out->bc_team_syncs, &out->bc_points,      &out->bc_threads,      &out->master_points,
                            &out->master_bounds, &out->master_cut_pulls, &out->workers_started,
-                           &out->start_failures};
+                           &out->start_failures, &out->feas_relaxations};
   for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
 }
 
@@ -947,7 +984,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
       // Its sub-solve sets its own plan (flags 0x2 and 0x4).
       const int32_t f = zlvparams_int_or(env, 2209, 0);
       w.flags = f == 0 ? 63 : f;
-      w.ls_obj = w.mip_obj = std::nan("");
+      w.ls_obj = w.relax_obj = w.mip_obj = std::nan("");
     }
     if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
     w.clone = mipparroot_clone_problem(w.child, lp, &st);

@@ -22,16 +22,18 @@
 
 namespace {
 
-// Child of the sub-solves: node limit, the sub-MIP profile, no solution
-// pool, quiet on the calling thread. The integrality tolerance stays the
-// child's (as for hydraulic lifting): only the best bound is read, which a
-// positive tolerance can raise but never lower.
+// Child of the sub-solves: node limit, the sub-MIP profile, integrality
+// tolerance 0, no solution pool, quiet on the calling thread. The
+// sub-problem maximises: the library reads a maximisation's cutoff from
+// ZLV_PARAM_CUTLO, so the ZLV_PARAM_CUTUP each solve sets cuts nothing off,
+// and the best bound is the maximum's however far below rhs it lies.
 int open_child(ZLVENV *env, ZLVENV **child) {
   int st = mip_childenv_open(env, 0, child);
   if (st != 0) return st;
   ZLVENV *c = *child;
   if ((st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, 1000)) != 0) return st;
   mipheur7_subparams(c);
+  if ((st = zlvparams_set_dbl(c, ZLV_PARAM_EPINT, 0.0)) != 0) return st;
   if ((st = mipheur7_setraw(c, ZLV_PARAM_SOLNPOOLCAPACITY, -1)) != 0) return st;
   if ((st = zlvparams_set_int(c, ZLV_PARAM_THREADS, 1)) != 0) return st;
   if ((st = zlvparams_set_int(c, ZLV_PARAM_SCRIND, 0)) != 0) return st;

@@ -1,7 +1,7 @@
 // Loading a separation context for the node LP: rows in equality form with
 // their slack entries, global bounds of columns and slacks (merged with
 // the search state's slack bounds under its write lock), the point with
-// its slack values and the basis statuses.
+// its slack values, the reduced costs and the basis statuses.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,7 +13,10 @@
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -301,9 +304,34 @@ int mipcck_load_points(ZLVENV *env, SeparationContext *ctx, MipSearchState *, co
   return 0;
 }
 
-int mipcck_load_redcosts(ZLVENV *, SeparationContext *, ZLVLP *) {
-  // Reduced costs are not loaded in this build; the context has none and
-  // its users do without.
+int mipcck_load_redcosts(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
+  // Primal values stored, or those of a simplex solution's basis.
+  if (ctx == nullptr || ctx->redcost != nullptr || node_lp == nullptr || node_lp->lpdata == nullptr ||
+      (ouris_has_primal_solution(node_lp) == 0 && ouris_has_simplex_solution(node_lp) == 0))
+    return 0;
+  if (!alloc_array(env, &ctx->redcost, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
+  double *rc = ctx->redcost;
+  const int32_t n = ctx->ncols + ctx->nrows;
+  for (int32_t p = 0; p < n; ++p) rc[p] = 0.0;
+  // Columns and rows the node LP holds; a failed query leaves the context
+  // without reduced costs, which its users do without.
+  const int32_t cols = std::min(ctx->ncols, node_lp->lpdata->cols);
+  const int32_t rows = std::min(ctx->nrows, node_lp->lpdata->rows);
+  if (cols > 0 || rows > 0) {
+    const int st = solution_compute(env, node_lp, nullptr, nullptr, nullptr, rows > 0 ? rc + ctx->ncols : nullptr,
+                                    nullptr, cols > 0 ? rc : nullptr, 0, rows - 1, 0, cols - 1);
+    if (st != 0) {
+      free_array(env, &ctx->redcost);
+      return 0;
+    }
+  }
+  // The slack positions hold the slack's reduced cost: the row dual
+  // negated for every row but a 'G' row, whose slack enters with -1.
+  for (int32_t r = 0; r < ctx->nrows; ++r)
+    if (ctx->row_sense[r] != 'G') rc[ctx->ncols + r] = -rc[ctx->ncols + r];
+  for (int32_t p = 0; p < n; ++p)
+    if (std::fabs(rc[p]) < 1e-6) rc[p] = 0.0;
+  detmt_charge(env, uint64_t(n));
   return 0;
 }
 

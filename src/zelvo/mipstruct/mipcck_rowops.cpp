@@ -331,8 +331,11 @@ bool mipcck_cutrow_fractional_basic(CutRow *row, int32_t key, const double *lb, 
 int mipcck_cutrow_strengthen(ZLVENV *env, CutRow *row, const SeparationContext *ctx, int mode) {
   if (row == nullptr || ctx == nullptr || ctx->ctype == nullptr || ctx->lb == nullptr || ctx->ub == nullptr) return 0;
   mipcck_cutrow_reset_marks(row);
+  // Slack entries take part with their types and bounds like columns; a
+  // context without rows has types of its columns only.
+  const int32_t limit = ctx->row_begin != nullptr ? ctx->n : ctx->ncols;
   for (int32_t k = 0; k < row->len; ++k)
-    if (row->idx[k] < 0 || row->idx[k] >= ctx->ncols) return 0;
+    if (row->idx[k] < 0 || row->idx[k] >= limit) return 0;
   int code = 0;
   mipimpr_strengthenrow(env, ctx->ctype, ctx->lb, ctx->ub, mode, &row->len, &row->rhs, row->idx, row->val, nullptr,
                         &code);

@@ -11,9 +11,11 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -26,6 +28,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -103,25 +106,29 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   s = mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 0, w);
   if (s != 0) return s == 1004 ? 0 : s;
   ProbeView &v = data.view;
-  // Candidates: fractional binaries of the node LP solution, then (level 3)
-  // every other unfixed binary.
+  // Candidates: the binaries of the worker's candidate list of the node LP
+  // point, in its order (an entry is a basis position when the LP solution
+  // has a basis head, else a column), then (level 3) every other unfixed
+  // binary in column order.
   const double *x = w != nullptr ? w->x : nullptr;
   std::vector<int32_t> cand;
   std::vector<char> marked(size_t(n), 0);
-  if (x != nullptr)
-    for (int32_t j = 0; j < n; ++j)
-      if (v.ctype[j] == 'B' && x[j] > 1e-5 && x[j] < 1 - 1e-5) {
-        cand.push_back(j);
-        marked[size_t(j)] = 1;
-      }
+  if (w != nullptr && x != nullptr) {
+    s = mipbbvar_collect(env, node_lp, w, d->ctype, 1);
+    if (s != 0) return s;
+    const MipBranchCands *bc = w->cands;
+    const int32_t *head = node_lp->solution != nullptr ? solution_head(node_lp->solution) : nullptr;
+    for (int32_t k = 0; bc != nullptr && k < bc->nint; ++k) {
+      int32_t j = bc->entry[k];
+      if (bc->by_position) j = head != nullptr && j >= 0 && j < node_lp->lpdata->rows ? head[j] : -1;
+      if (j < 0 || j >= n || v.ctype[j] != 'B' || marked[size_t(j)] != 0) continue;
+      cand.push_back(j);
+      marked[size_t(j)] = 1;
+    }
+  }
   if (level >= 3)
     for (int32_t j = 0; j < n; ++j)
       if (marked[size_t(j)] == 0 && v.ctype[j] == 'B' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
-  // The node LP's reduced costs: a probe side whose LP bound passes the
-  // cutoff is infeasible.
-  std::vector<double> rc;
-  std::vector<int32_t> rcstat;
-  mipprobe_attach_redcosts(env, lp, node_lp, st, &v, &rc, &rcstat);
   // The search's learned conflicts take part in the propagation.
   if (w != nullptr && st->conflicts != nullptr) {
     auto *pool = static_cast<ConflictPool *>(st->conflicts);
@@ -186,12 +193,13 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     }
     detclock_charge(clock, v.work - w0);
     if (!idx.empty()) {
-      BoundChangeList moved{};
-      mipbdchg_wrap(&moved, int32_t(idx.size()), idx.data(), kind.data(), val.data());
-      moved.count = int32_t(idx.size());
-      s = mipbb_changebounds(env, node_lp, &moved);
+      // The node's bound-change list records the deductions; the node LP
+      // takes them with the bounds its indicator constraints imply.
       for (size_t e = 0; s == 0 && w != nullptr && e < idx.size(); ++e)
         if (mipbdchg_set(env, &w->bc90, idx[e], kind[e], d->ctype[idx[e]], val[e]) != 0) s = 1001;
+      if (s != 0) break;
+      price_rowcopy_invalidate(env, node_lp);
+      miputil_chgbds_lp(env, node_lp, int32_t(idx.size()), idx.data(), kind.data(), val.data(), nullptr);
       applied += int64_t(idx.size());
     }
     if (inf != 0) break;  // the node holds no point: the next LP solve says so
@@ -390,6 +398,7 @@ int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerC
   if (s == 101 || s == 103) {
     // The problem is closed.
     if (w != nullptr) w->node_obj = 1e75;
+    st->reference_value = 1e75;
     if (st->tracker != nullptr) st->tracker->own = 1e75;
   }
   const int64_t changed = std::max(fixed + tightened, raises);
