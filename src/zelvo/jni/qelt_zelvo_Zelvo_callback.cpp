@@ -134,6 +134,28 @@ std::atomic<int> g_deferred_count{0};
 
 void take_deferred(JNIEnv *je, jlong env, bool raise);
 
+// Keeps later the exception t with first, through Throwable.addSuppressed;
+// false when that cannot be done.
+bool add_suppressed(JNIEnv *je, jthrowable first, jthrowable t) {
+  jclass throwable = je->FindClass("java/lang/Throwable");
+  if (throwable == nullptr) {
+    je->ExceptionClear();
+    return false;
+  }
+  jmethodID add = je->GetMethodID(throwable, "addSuppressed", "(Ljava/lang/Throwable;)V");
+  je->DeleteLocalRef(throwable);
+  if (add == nullptr) {
+    je->ExceptionClear();
+    return false;
+  }
+  je->CallVoidMethod(first, add, t);
+  if (je->ExceptionCheck()) {
+    je->ExceptionClear();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void defer_exception(JNIEnv *je, jlong env) {
@@ -148,11 +170,19 @@ void defer_exception(JNIEnv *je, jlong env) {
     je->DeleteLocalRef(t);
     return;
   }
+  // The first exception of a solve is the one reported; a later one of the
+  // same environment travels with it as suppressed. The lock stays held
+  // while it is added, so the first cannot be taken meanwhile.
   bool kept = false;
   pthread_mutex_lock(&g_deferred_lock);
-  bool have_env = false;
-  for (const Deferred &d : g_deferred) have_env = have_env || (d.exception != nullptr && d.env == env);
-  if (!have_env) {  // the first exception of a solve is the one reported
+  Deferred *first = nullptr;
+  for (Deferred &d : g_deferred)
+    if (d.exception != nullptr && d.env == env) first = &d;
+  if (first != nullptr) {
+    kept = add_suppressed(je, first->exception, t);
+    je->DeleteGlobalRef(global);
+    global = nullptr;
+  } else {
     for (Deferred &d : g_deferred) {
       if (d.exception == nullptr) {
         d.env = env;
@@ -164,10 +194,10 @@ void defer_exception(JNIEnv *je, jlong env) {
     }
   }
   pthread_mutex_unlock(&g_deferred_lock);
-  if (!kept) {  // the first exception of this environment is kept; this one is printed
+  if (!kept) {  // no slot or no suppressed list: printed, as on a thread that ends
     je->Throw(t);
     je->ExceptionDescribe();
-    je->DeleteGlobalRef(global);
+    if (global != nullptr) je->DeleteGlobalRef(global);
   }
   je->DeleteLocalRef(t);
 }
@@ -194,7 +224,19 @@ void take_deferred(JNIEnv *je, jlong env, bool raise) {
   }
   pthread_mutex_unlock(&g_deferred_lock);
   if (t == nullptr) return;
-  if (raise && !je->ExceptionCheck()) je->Throw(t);
+  if (raise) {
+    // An exception already pending on the caller's thread (thrown by a
+    // callback on it) is the first; the kept one travels with it.
+    jthrowable pending = je->ExceptionOccurred();
+    if (pending == nullptr) {
+      je->Throw(t);
+    } else {
+      je->ExceptionClear();
+      add_suppressed(je, pending, t);
+      je->Throw(pending);
+      je->DeleteLocalRef(pending);
+    }
+  }
   je->DeleteGlobalRef(t);
 }
 }  // namespace
@@ -771,6 +813,7 @@ CallbackData *new_record(JNIEnv *je, jclass cls, jmethodID ctor, jlong env, int 
 }
 
 jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobject handle, const KindOps &ops) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   jmethodID ctor = nullptr;
   jclass cls = callback_class(je, &ctor);
   if (cls == nullptr) return zjni::kOutOfMemory;
@@ -798,6 +841,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
 // The registered objects of a kind: only a record behind the bridge's own
 // trampoline is read; a callback installed from C is reported as none.
 jint query_legacy(JNIEnv *je, jlong env, jobjectArray callback, jobjectArray handle, const KindOps &ops) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   zjni::Frame fr{je};
   int status = 0;
   {
@@ -882,6 +926,7 @@ ZJ_LEGACY_QUERY(lazyconstraint, kLazyOps)
 
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVaddfuncdest(JNIEnv *je, jclass zelvo, jlong env, jlong chan,
                                                            jobject handle, jobject callback) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   ZLVCHANNELptr channel = reinterpret_cast<ZLVCHANNELptr>(static_cast<intptr_t>(chan));
   jmethodID ctor = nullptr;
   jclass cls = callback_class(je, &ctor);
@@ -901,6 +946,7 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVaddfuncdest(JNIEnv *je, jclass z
 
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVdelfuncdest(JNIEnv *je, jclass zelvo, jlong env, jlong chan,
                                                            jobject handle, jobject callback) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   jmethodID m = je->GetStaticMethodID(zelvo, "DelCallback", "(JLjava/lang/Object;Ljava/lang/Object;J)J");
   if (m == nullptr) {
     je->ExceptionClear();

@@ -36,10 +36,32 @@ jlong long_result(T v) {
   return jlong(v);
 }
 
+// A new object's address, recorded as live for its environment.
 template <class T>
-jlong handle_result(T *p) {
-  return jlong(reinterpret_cast<intptr_t>(p));
+jlong handle_result(T *p, jlong env) {
+  const jlong h = jlong(reinterpret_cast<intptr_t>(p));
+  note_live(h, env);
+  return h;
 }
+
+// long[] of a problem to free: a freed problem is refused (1009); once the
+// export freed it, the address is recorded as freed.
+class FreedHandle : public JLongArray {
+ public:
+  FreedHandle(Frame &fr, jlongArray a, int64_t need) : JLongArray(fr, a, need), fr_(&fr) {
+    if (copy_ == nullptr || n_ < 1) return;
+    handle_ = copy_[0];
+    if (is_freed(handle_)) fr.raise(kNoProblem);
+  }
+  void mark() {
+    JLongArray::mark();
+    if (fr_->called && fr_->result == 0) note_freed(handle_);
+  }
+
+ private:
+  Frame *fr_;
+  jlong handle_ = 0;
+};
 
 }  // namespace
 }  // namespace zjni
@@ -107,6 +129,7 @@ jlong handle_result(T *p) {
 #define ZJ_JT_INTS(n) jintArray
 #define ZJ_JT_LONGS(n) jlongArray
 #define ZJ_JT_HANDLES(n) jlongArray
+#define ZJ_JT_FREED(n) jlongArray
 #define ZJ_JT_DBLS(n) jdoubleArray
 #define ZJ_JT_BYTES(n) jbyteArray
 #define ZJ_JT_STRS(n) jobjectArray
@@ -126,6 +149,7 @@ jlong handle_result(T *p) {
 #define ZJ_HOLDER_INTS(n) zjni::JIntArray
 #define ZJ_HOLDER_LONGS(n) zjni::JLongLongArray
 #define ZJ_HOLDER_HANDLES(n) zjni::JLongArray
+#define ZJ_HOLDER_FREED(n) zjni::FreedHandle
 #define ZJ_HOLDER_DBLS(n) zjni::DoubleElems
 #define ZJ_HOLDER_BYTES(n) zjni::ByteElems
 #define ZJ_HOLDER_STRS(n) zjni::CharStringArray
@@ -145,6 +169,7 @@ jlong handle_result(T *p) {
 #define ZJ_NEED_INTS(n) , int64_t(n)
 #define ZJ_NEED_LONGS(n) , int64_t(n)
 #define ZJ_NEED_HANDLES(n) , int64_t(n)
+#define ZJ_NEED_FREED(n) , int64_t(n)
 #define ZJ_NEED_DBLS(n) , int64_t(n)
 #define ZJ_NEED_BYTES(n) , int64_t(n)
 #define ZJ_NEED_STRS(n) , int64_t(n)
@@ -171,7 +196,7 @@ jlong handle_result(T *p) {
 #define ZJ_RT_HST jlong
 #define ZJ_WRAP_ST(x) zjni::status_result(x)
 #define ZJ_WRAP_LONGT(x) zjni::long_result(x)
-#define ZJ_WRAP_HST(x) zjni::handle_result(x)
+#define ZJ_WRAP_HST(x) zjni::handle_result(x, jlong(a0))
 #define ZJ_FINISH_ST(fr, rv) ((fr).ok() ? (rv) : (fr).err)
 #define ZJ_FINISH_LONGT(fr, rv) ((fr).ok() ? (rv) : (zjni::javaThrow((fr).je, (fr).err), jlong(0)))
 #define ZJ_FINISH_HST(fr, rv) \
@@ -292,7 +317,7 @@ ZPS(delrows, ST, ENV, LP, INT, INT)
 ZPS(delsetcols, ST, ENV, LP, INTS(NCOLS))
 ZPS(delsetpwl, ST, ENV, LP, INTS(NPWL))
 ZPS(delsetrows, ST, ENV, LP, INTS(NROWS))
-ZPS(freeprob, ST, ENV, HANDLES(1))
+ZPS(freeprob, ST, ENV, FREED(1))
 ZP(newcols, ST, ENV, LP, INT, DBLS(a2), DBLS(a2), DBLS(a2), BYTES(a2), STRS(a2))
 ZP(newrows, ST, ENV, LP, INT, DBLS(a2), BYTES(a2), DBLS(a2), STRS(a2))
 
@@ -589,7 +614,7 @@ ZPS(NETdelarcs, ST, ENV, NET, INT, INT)
 ZPS(NETdelnodes, ST, ENV, NET, INT, INT)
 ZPS(NETdelset, ST, ENV, NET, INTS(NNODES), INTS(NARCS))
 ZPS(NETextract, ST, ENV, NET, LP, INTS(zjni::problem_cols(a0, a2)), INTS(zjni::problem_rows(a0, a2) + 1))
-ZPS(NETfreeprob, ST, ENV, HANDLES(1))
+ZPS(NETfreeprob, ST, ENV, FREED(1))
 ZPS(NETgetarcindex, ST, ENV, NET, STR, INTS(1))
 ZPS(NETgetarcnodes, ST, ENV, NET, INTS(RANGE(a4, a5)), INTS(RANGE(a4, a5)), INT, INT)
 ZPS(NETgetbase, ST, ENV, NET, INTS(NARCS), INTS(NNODES))

@@ -160,6 +160,44 @@ public class BadInputGroup {
     }
     Check.free(env, lp);
     Check.close(env);
+    staleHandles();
     System.exit(Check.finish("BadInputGroup"));
+  }
+
+  // Handles kept after freeprob or closeZELVO are refused before the
+  // library reads the freed objects; a new object at a reused address is
+  // live again.
+  static void staleHandles() {
+    long env = Check.open();
+    long lp = LpGroup.build(env, LpGroup.COLS, LpGroup.ROWS);
+    Check.free(env, lp);
+    Check.eq("lpopt on a freed problem", 1009, Zelvo.ZLVlpopt(env, lp));
+    Check.eq("getnumcols on a freed problem", 1009, Zelvo.ZLVgetnumcols(env, lp));
+    Check.eq("freeprob again", 1009, Zelvo.ZLVfreeprob(env, new long[] {lp}));
+    int[] st = {-1};
+    Check.eq("getcolname on a freed problem", 0, Zelvo.ZLVgetcolname(env, lp, 0, 0, st) == null ? 0 : 1);
+    Check.eq("its status", 1009, st[0]);
+    Check.eq("setGenericCallback on a freed problem", 1009, Zelvo.setGenericCallback(env, lp, new Object(), 2));
+    // Problems made until one lands on the freed address: it works.
+    long again = 0;
+    java.util.List<Long> made = new java.util.ArrayList<>();
+    for (int i = 0; i < 64 && again == 0; i++) {
+      long q = Check.problem(env, "q" + i);
+      if (q == lp) again = q; else made.add(q);
+    }
+    if (again != 0) {
+      Check.eq("a new problem at the freed address", 0, Zelvo.ZLVgetnumcols(env, again));
+      made.add(again);
+    }
+    long kept = made.get(0);
+    Check.eq("getnumcols of a live problem", 0, Zelvo.ZLVgetnumcols(env, kept));
+    Check.close(env);
+    Check.eq("getnumcols on a closed environment", 1002, Zelvo.ZLVgetnumcols(env, kept));
+    Check.eq("lpopt on a closed environment", 1002, Zelvo.ZLVlpopt(env, kept));
+    Check.eq("closeZELVO again", 1002, Zelvo.ZLVcloseZELVO(new long[] {env}));
+    Check.eq("setintparam on a closed environment", 1002, Zelvo.ZLVsetintparam(env, 1067, 1));
+    long other = Check.open();
+    if (other != env) Check.eq("its problem with a live environment", 1009, Zelvo.ZLVgetnumcols(other, kept));
+    Check.close(other);
   }
 }

@@ -468,6 +468,24 @@ public class CallbackGroup {
     }
     Check.same("raised by the next native", "raised on a worker", seen);
     Check.close(env);
+
+    // Two workers raise: the second travels with the first as suppressed,
+    // nothing is printed and lost with its thread.
+    env = Check.open();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, relay, null));
+    relay.raise = true;
+    Check.eq("the first worker's callback fails", 1006, Zelvo.testMipCallbackOnNewThread(env));
+    Check.eq("the second worker's callback fails", 1006, Zelvo.testMipCallbackOnNewThread(env));
+    relay.raise = false;
+    Throwable got = null;
+    try {
+      Zelvo.ZLVgetnumcols(env, 0);
+    } catch (IllegalStateException e) {
+      got = e;
+    }
+    Check.yes("the first is raised", got != null);
+    Check.eq("the second is kept with it", 1, got == null ? 0 : got.getSuppressed().length);
+    Check.close(env);
   }
 
   /** A message destination. */
