@@ -1,6 +1,7 @@
 # Install rules: the header, the shared library (with its SONAME), the
-# static archive as its own component, a pkg-config file and a CMake
-# package with the imported target zelvo::zelvo.
+# static archive as its own component, a pkg-config file, a CMake package
+# with the imported target zelvo::zelvo and, with the Java bridge, the jar
+# of its Java layer (cmake/Java.cmake).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -54,3 +55,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zelvoConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/zelvoConfig.cmake ${PROJECT_BINARY_DIR}/zelvoConfigVersion.cmake
         DESTINATION ${ZELVO_CMAKE_DIR} COMPONENT Development)
+
+if(ZELVO_JNI)
+  include(${PROJECT_SOURCE_DIR}/cmake/Java.cmake)
+endif()

@@ -831,12 +831,4 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVEgetprobstats(JNIEnv *je, jclass
   return status;
 }
 
-// Test hook: raises the code as the natives that throw do.
-JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testThrow(JNIEnv *je, jclass, jint code) { zjni::javaThrow(je, code); }
-
-// Test hook: the countdown-th allocation of the bridge from now fails.
-JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testAllocFailure(JNIEnv *, jclass, jint countdown) {
-  zjni::set_alloc_failure(countdown);
-}
-
 }  // extern "C"

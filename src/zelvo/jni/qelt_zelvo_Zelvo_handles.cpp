@@ -25,7 +25,7 @@ struct Entry {
 
 constexpr size_t kBuckets = 1024;
 Entry *g_buckets[kBuckets] = {};
-pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_rwlock_t g_lock = PTHREAD_RWLOCK_INITIALIZER;  // lookups share it
 std::atomic<int64_t> g_freed{0};  // lets the common case skip the lock
 
 size_t bucket_of(jlong a) {
@@ -63,7 +63,7 @@ void drop_locked(jlong a) {
 
 void note_live(jlong addr, jlong owner) {
   if (addr == 0) return;
-  pthread_mutex_lock(&g_lock);
+  pthread_rwlock_wrlock(&g_lock);
   Entry *e = find_locked(addr);
   if (e == nullptr) {
     e = static_cast<Entry *>(bridge_alloc(sizeof(Entry)));
@@ -75,19 +75,20 @@ void note_live(jlong addr, jlong owner) {
     e->owner = owner;
     set_freed_locked(e, false);
   }
-  pthread_mutex_unlock(&g_lock);
+  pthread_rwlock_unlock(&g_lock);
 }
 
+// Called at every legacy callback: the common case takes the shared lock.
 void note_seen(jlong addr) {
-  if (addr == 0 || g_freed.load(std::memory_order_acquire) == 0) return;
-  pthread_mutex_lock(&g_lock);
+  if (!is_freed(addr)) return;
+  pthread_rwlock_wrlock(&g_lock);
   if (Entry *e = find_locked(addr); e != nullptr && e->freed) drop_locked(addr);
-  pthread_mutex_unlock(&g_lock);
+  pthread_rwlock_unlock(&g_lock);
 }
 
 void note_freed(jlong addr) {
   if (addr == 0) return;
-  pthread_mutex_lock(&g_lock);
+  pthread_rwlock_wrlock(&g_lock);
   Entry *e = find_locked(addr);
   if (e == nullptr) {
     e = static_cast<Entry *>(bridge_alloc(sizeof(Entry)));
@@ -97,25 +98,25 @@ void note_freed(jlong addr) {
     }
   }
   if (e != nullptr) set_freed_locked(e, true);
-  pthread_mutex_unlock(&g_lock);
+  pthread_rwlock_unlock(&g_lock);
 }
 
 // Closing an environment frees the problems it holds as well.
 void note_env_closed(jlong env) {
   if (env == 0) return;
-  pthread_mutex_lock(&g_lock);
+  pthread_rwlock_wrlock(&g_lock);
   for (Entry *head : g_buckets)
     for (Entry *e = head; e != nullptr; e = e->next)
       if (e->addr == env || (e->owner == env && !e->freed)) set_freed_locked(e, true);
-  pthread_mutex_unlock(&g_lock);
+  pthread_rwlock_unlock(&g_lock);
 }
 
 bool is_freed(jlong addr) {
   if (addr == 0 || g_freed.load(std::memory_order_acquire) == 0) return false;
-  pthread_mutex_lock(&g_lock);
+  pthread_rwlock_rdlock(&g_lock);
   const Entry *e = find_locked(addr);
   const bool freed = e != nullptr && e->freed;
-  pthread_mutex_unlock(&g_lock);
+  pthread_rwlock_unlock(&g_lock);
   return freed;
 }
 

@@ -1,5 +1,6 @@
 import qelt.vorlan.QelException;
 import qelt.zelvo.Zelvo;
+import qelt.zelvo.ZelvoTest;
 
 /** Bad input as a table: handles, short arrays, nulls, injected holder failures. */
 public class BadInputGroup {
@@ -91,14 +92,14 @@ public class BadInputGroup {
         }},
       {"an injected holder failure leaves earlier holders untouched", (Case) (e, p) -> {
           int[] nz = {-5}, beg = {-6, -6, -6}, sur = {-7};
-          Zelvo.testAllocFailure(2);  // the copy of the second int[]
+          ZelvoTest.testAllocFailure(2);  // the copy of the second int[]
           Check.eq("getcols", 1001, Zelvo.ZLVgetcols(e, p, nz, beg, null, null, 0, sur, 0, 2));
-          Zelvo.testAllocFailure(0);
+          ZelvoTest.testAllocFailure(0);
           Check.yes("untouched", nz[0] == -5 && beg[0] == -6 && sur[0] == -7);
           int[] st = {-1};
-          Zelvo.testAllocFailure(1);
+          ZelvoTest.testAllocFailure(1);
           Check.eq("open under failure", 0, Zelvo.ZLVcreateprob(e, st, "x"));
-          Zelvo.testAllocFailure(0);
+          ZelvoTest.testAllocFailure(0);
           Check.eq("1001 in the status array", 1001, st[0]);
         }},
       {"byte[][] values: checked, copied, given back on a failure", (Case) (e, p) -> {
@@ -111,10 +112,10 @@ public class BadInputGroup {
           Check.eq("short byte[][]", 1003,
               Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 2, num, vals, tst));
           tst[0] = -9;
-          Zelvo.testAllocFailure(5);  // the copy of the first element
+          ZelvoTest.testAllocFailure(5);  // the copy of the first element
           Check.eq("injected", 1001,
               Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 1, num, vals, tst));
-          Zelvo.testAllocFailure(0);
+          ZelvoTest.testAllocFailure(0);
           Check.yes("nothing written", num[0] == 1064 && tst[0] == -9);
           Check.same("element intact", "/tmp", Check.text(vals[0]));
         }},
@@ -128,7 +129,7 @@ public class BadInputGroup {
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {
-              Zelvo.testThrow(code);
+              ZelvoTest.testThrow(code);
               Check.fail("no exception");
             } catch (QelException ex) {
               Check.same("message", "exception for ZELVO error code " + code, ex.getMessage());

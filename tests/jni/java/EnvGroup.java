@@ -19,25 +19,24 @@ public class EnvGroup {
   }
 
   static void openClose() {
-    // Close first, then "CleanCallbacks" with the saved address: the Java
-    // array already reads 0 when the callback runs.
+    // Close clears element 0 and calls "CleanCallbacks" with the address:
+    // the records of the environment's callbacks are freed.
     long env = Check.open();
+    long[] res = {0}, warn = {0}, err = {0}, log = {0};
+    Check.eq("getchannels", 0, Zelvo.ZLVgetchannels(env, res, warn, err, log));
+    Check.eq("addfuncdest", 0, Zelvo.ZLVaddfuncdest(env, res[0], null, new Object() {
+      @SuppressWarnings("unused")
+      public void callIt(Object handle, byte[] bytes) {}
+    }));
+    Check.eq("a record held", 1, Zelvo.liveCallbacks(env, -2));
     long[] h = {env};
-    Zelvo.closing = h;
-    int calls = Zelvo.cleanCalls;
     Check.eq("close", 0, Zelvo.ZLVcloseZELVO(h));
     Check.eq("element 0 cleared", 0, h[0]);
-    Check.eq("CleanCallbacks called once", calls + 1, Zelvo.cleanCalls);
-    Check.eq("CleanCallbacks gets the address", env, Zelvo.cleanedEnv);
-    Check.eq("closed before CleanCallbacks", 0, Zelvo.closingSeenAtClean);
-    Zelvo.closing = null;
-    // A handle of 0 still reaches CleanCallbacks; null and empty arrays do nothing.
+    Check.eq("records freed by CleanCallbacks", 0, Zelvo.liveCallbacks(env, -2));
+    // A handle of 0, null and empty arrays close nothing.
     Check.eq("close of 0", 0, Zelvo.ZLVcloseZELVO(h));
-    Check.eq("CleanCallbacks with 0", 0, Zelvo.cleanedEnv);
-    calls = Zelvo.cleanCalls;
     Check.eq("close null", 0, Zelvo.ZLVcloseZELVO(null));
     Check.eq("close empty", 0, Zelvo.ZLVcloseZELVO(new long[0]));
-    Check.eq("no CleanCallbacks for null/empty", calls, Zelvo.cleanCalls);
 
     // A null status array still opens; the S width opens too.
     long e2 = Zelvo.ZLVopenZELVO(null);
