@@ -82,6 +82,33 @@ public class EnvGroup {
     byte[] enc = new byte[512];
     Check.eq("encoding read", 0, Zelvo.ZLVgetstrparam(env, APIENCODING, enc));
     Check.same("opened with UTF-8", "UTF-8", Check.text(enc));
+    // A text an export fills is measured against the caller's byte[]: too
+    // short gives 1003 and leaves it as it was; just long enough holds it.
+    Object[][] texts = {
+      {"getstrparam", (java.util.function.Function<byte[], Integer>) b -> Zelvo.ZLVgetstrparam(env, APIENCODING, b),
+          "UTF-8"},
+      {"getparamname", (java.util.function.Function<byte[], Integer>) b -> Zelvo.ZLVgetparamname(env, ADVIND, b),
+          null},
+      {"infostrparam", (java.util.function.Function<byte[], Integer>) b -> Zelvo.ZLVinfostrparam(env, APIENCODING, b),
+          null},
+    };
+    for (Object[] row : texts) {
+      @SuppressWarnings("unchecked")
+      java.util.function.Function<byte[], Integer> call = (java.util.function.Function<byte[], Integer>) row[1];
+      byte[] full = new byte[512];
+      Check.eq(row[0] + " into 512 bytes", 0, call.apply(full));
+      String text = Check.text(full);
+      if (row[2] != null) Check.same(row[0] + " text", row[2], text);
+      int need = text.getBytes(java.nio.charset.StandardCharsets.UTF_8).length + 1;
+      byte[] shortBuf = new byte[need - 1];
+      java.util.Arrays.fill(shortBuf, (byte) 'x');
+      Check.eq(row[0] + " into " + (need - 1) + " bytes", 1003, call.apply(shortBuf));
+      Check.yes(row[0] + " short buffer untouched", new String(shortBuf, java.nio.charset.StandardCharsets.UTF_8)
+          .equals("x".repeat(need - 1)));
+      byte[] exact = new byte[need];
+      Check.eq(row[0] + " into " + need + " bytes", 0, call.apply(exact));
+      Check.same(row[0] + " exact text", text, Check.text(exact));
+    }
 
     int[] iv = {-1};
     Check.eq("setintparam", 0, Zelvo.ZLVsetintparam(env, ADVIND, 0));
