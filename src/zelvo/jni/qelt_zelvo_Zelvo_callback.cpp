@@ -729,12 +729,14 @@ const KindOps kTuningOps{kTuning, set_tuning, get_tuning, fn_address(ZLVPtuningc
 const KindOps kUserCutOps{kUserCut, set_usercut, get_usercut, fn_address(ZLVPusercutcallback0)};
 const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address(ZLVPlazyconstraintcallback0)};
 
-// The kinds whose callbacks can give nodes user handles: those that
-// control the search, and the MIP kind, whose callback may set the handle
-// of the node in hand. (The informational, LP, network and tuning
-// callbacks cannot.)
-const KindOps *const kHandleKinds[] = {&kMipOps,   &kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
-                                       &kSolveOps, &kIncumbentOps, &kUserCutOps,      &kLazyOps};
+// The kinds whose registration keeps the bridge's release record in the
+// delete-node slot: those that control the search and give nodes user
+// handles. The MIP kind is not among them although its callback may set
+// the handle of the node in hand: changing the delete-node slot frees a
+// saved search, which registering an informational callback must not do;
+// such handles are released when replaced or by a delete-node callback.
+const KindOps *const kHandleKinds[] = {&kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                       &kSolveOps,     &kIncumbentOps,    &kUserCutOps, &kLazyOps};
 
 bool is_handle_kind(int kind) {
   for (const KindOps *k : kHandleKinds)

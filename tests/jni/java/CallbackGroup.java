@@ -311,22 +311,33 @@ public class CallbackGroup {
     }
   }
 
-  // The handles a MIP callback sets are released with their nodes too, and
-  // the bridge's release leaves the delete-node slot with the callback.
+  // Registering and clearing a MIP callback leave the engine's delete-node
+  // slot as it was (changing it frees a saved search); the handles the MIP
+  // callback sets are released with their nodes by a delete-node callback.
   static void mipKindHandles() {
     long env = treeAt4(true);
     long lp = MipGroup.buildKnapsack(env);
     long handlesBefore = ZelvoTest.testHandleCount();
+    long[] slot0 = {-1, -1}, slot = {-1, -1};
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot0));
     Tagger tagger = new Tagger();
     Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, tagger, null));
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot));
+    Check.yes("registering left the delete-node slot", slot[0] == slot0[0] && slot[1] == slot0[1]);
     Object[] cb = {"x"}, h = {"y"};
     Check.eq("getdeletenodecallbackfunc", 0, Zelvo.ZLVgetdeletenodecallbackfunc(env, cb, h));
     Check.yes("no delete-node callback of Java", cb[0] == null && h[0] == null);
+    Deleter del = new Deleter();
+    Check.eq("setdeletenodecallbackfunc", 0, Zelvo.ZLVsetdeletenodecallbackfunc(env, del, null));
     Check.eq("mipopt with the MIP callback", 0, Zelvo.ZLVmipopt(env, lp));
     Check.near("optimum with the MIP callback", MipGroup.optimum(), objval(env, lp), 1e-9);
     Check.yes("nodes given handles", tagger.tagged.get() > 0);
     Check.eq("the MIP callback's node handles released", handlesBefore, ZelvoTest.testHandleCount());
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot0));
     Check.eq("clear the MIP callback", 0, Zelvo.ZLVsetmipcallbackfunc(env, null, null));
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot));
+    Check.yes("clearing left the delete-node slot", slot[0] == slot0[0] && slot[1] == slot0[1]);
+    Check.eq("clear the delete-node callback", 0, Zelvo.ZLVsetdeletenodecallbackfunc(env, null, null));
     Check.free(env, lp);
     lp = MipGroup.buildKnapsack(env);
     Generic g = new Generic(false, 0);

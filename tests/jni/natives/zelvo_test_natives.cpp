@@ -148,4 +148,17 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_ZelvoTest_testMipCallbackOnNewThread(JNIE
   return call.result;
 }
 
+// The engine's delete-node slot as it is, the bridge's release record
+// included: function and handle addresses into the first two elements.
+JNIEXPORT jint JNICALL Java_qelt_zelvo_ZelvoTest_testDeleteNodeSlot(JNIEnv *je, jclass, jlong env, jlongArray out) {
+  ZLVdeletenodecallbackfunction fn = nullptr;
+  void *handle = nullptr;
+  const int s = ZLVSgetdeletenodecallbackfunc(as_env(env), &fn, &handle);
+  if (out != nullptr && je->GetArrayLength(out) >= 2) {
+    jlong v[2] = {jlong(reinterpret_cast<intptr_t>(fn)), jlong(reinterpret_cast<intptr_t>(handle))};
+    je->SetLongArrayRegion(out, 0, 2, v);
+  }
+  return s;
+}
+
 }  // extern "C"
