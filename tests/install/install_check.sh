@@ -9,12 +9,16 @@
 # example with plain javac against the installed jar and runs it with
 # -Djava.library.path.
 #
-# Usage: install_check.sh <build directory> <source directory> [<javac> <java>]
+# The installed solve command runs the checks of
+# tests/examples/solvefile_check.sh on the shared data.
+#
+# Usage: install_check.sh <build directory> <source directory> <shared data> [<javac> <java>]
 set -euo pipefail
 build=$1
 source=$2
-javac=${3:-}
-java=${4:-}
+data=$3
+javac=${4:-}
+java=${5:-}
 work=$(mktemp -d /tmp/zelvo-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -30,6 +34,10 @@ libdir=$(dirname "$(find "$prefix" -name libzelvo2210.so -print -quit)")
 # can kill objdump with SIGPIPE and fail the pipeline.
 headers=$(objdump -p "$libdir/libzelvo2210.so")
 grep -Eq '^ *SONAME +libzelvo2210\.so$' <<<"$headers" || fail "SONAME"
+
+# The installed solve command, with nothing of the build tree.
+[ -x "$prefix/bin/solvefile" ] || fail "no installed solvefile"
+bash "$source/tests/examples/solvefile_check.sh" "$prefix/bin/solvefile" "$data" || fail "installed solvefile"
 
 # The installed header alone, as C and as C++.
 printf '#include <zelvo.h>\nint main(void) { return ZLVgetnumrows(0, 0); }\n' >"$work/alone.c"
