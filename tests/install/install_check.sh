@@ -65,8 +65,8 @@ check_run "$work/pc/solvefile"
 cc -static -o "$work/pc/solvefile-static" "$source/examples/solvefile.c" \
   $(pkg-config --static --cflags --libs zelvo) 2>"$work/pc/static.log" \
   || { cat "$work/pc/static.log"; fail "static build with pkg-config"; }
-file_out=$(file "$work/pc/solvefile-static")
-grep -q 'statically linked' <<<"$file_out" || fail "not static: $file_out"
+dynamic=$(objdump -p "$work/pc/solvefile-static")
+if grep -q 'NEEDED' <<<"$dynamic"; then fail "not static: $(grep NEEDED <<<"$dynamic")"; fi
 check_run "$work/pc/solvefile-static"
 
 # find_package.
