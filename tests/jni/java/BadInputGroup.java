@@ -179,6 +179,7 @@ public class BadInputGroup {
     Check.eq("getcolname on a freed problem", 0, Zelvo.ZLVgetcolname(env, lp, 0, 0, st) == null ? 0 : 1);
     Check.eq("its status", 1009, st[0]);
     Check.eq("setGenericCallback on a freed problem", 1009, Zelvo.setGenericCallback(env, lp, new Object(), 2));
+    Check.eq("setModelAsstCallback on a freed problem", 1009, Zelvo.setModelAsstCallback(env, lp, null));
     // Problems made until one lands on the freed address: it works.
     long again = 0;
     java.util.List<Long> made = new java.util.ArrayList<>();
