@@ -57,26 +57,27 @@ grep -qi 'objectiveValue\|objective' "$work/p0201.sol" || fail "p0201: solution 
 out=$("$prog" "$work/p0201.lp" 2>&1) || fail "p0201 as written: exit $?: $out"
 near "$(objective "$out")" "$(optimum miplib3 p0201)" || fail "p0201 as written: objective: $out"
 
-# QP.
-out=$("$prog" "$data/qp/dual1.qps.gz" 2>&1) || fail "dual1: exit $?: $out"
-grep -q ', QP, ' <<<"$out" || fail "dual1: type: $out"
-grep -q '^Solution status: 1 ' <<<"$out" || fail "dual1: status: $out"
-near "$(objective "$out")" "$(optimum qp dual1)" || fail "dual1: objective: $out"
+# A model of a given type solved to its optimum: file, type, status
+# pattern, optimum, a line of the optimiser's log.
+solves() {
+  local name
+  name=$(basename "$1")
+  out=$("$prog" "$1" 2>&1) || fail "$name: exit $?: $out"
+  grep -q ", $2, " <<<"$out" || fail "$name: type: $out"
+  grep -Eq "^Solution status: $3 " <<<"$out" || fail "$name: status: $out"
+  near "$(objective "$out")" "$4" || fail "$name: objective: $out"
+  grep -q "$5" <<<"$out" || fail "$name: no log: $out"
+}
 
-# QCP and MIQCP: max x + y on a disc, without and with integrality.
+# QP, and a QCP and a MIQCP: max x + y on a disc, without and with
+# integrality.
+solves "$data/qp/dual1.qps.gz" QP 1 "$(optimum qp dual1)" 'Itn'
 printf 'Maximize\n obj: x + y\nSubject To\n q1: [ x^2 + y^2 ] <= 2\nBounds\n 0 <= x <= 10\n 0 <= y <= 10\nEnd\n' \
   >"$work/qcp.lp"
-out=$("$prog" "$work/qcp.lp" 2>&1) || fail "qcp: exit $?: $out"
-grep -q ', QCP, ' <<<"$out" || fail "qcp: type: $out"
-grep -q '^Solution status: 1 ' <<<"$out" || fail "qcp: status: $out"
-near "$(objective "$out")" 2 || fail "qcp: objective: $out"
-grep -q 'Itn' <<<"$out" || fail "qcp: no log: $out"
+solves "$work/qcp.lp" QCP 1 2 'Itn'
 printf 'Maximize\n obj: x + y\nSubject To\n q1: [ x^2 + y^2 ] <= 5\nBounds\n 0 <= x <= 10\n 0 <= y <= 10\nGeneral\n x y\nEnd\n' \
   >"$work/miqcp.lp"
-out=$("$prog" "$work/miqcp.lp" 2>&1) || fail "miqcp: exit $?: $out"
-grep -q ', MIQCP, ' <<<"$out" || fail "miqcp: type: $out"
-grep -q '^Solution status: 10[12] ' <<<"$out" || fail "miqcp: status: $out"
-near "$(objective "$out")" 3 || fail "miqcp: objective: $out"
+solves "$work/miqcp.lp" MIQCP '10[12]' 3 'Total (root+branch'
 
 # Values that do not exist: an unbounded and an infeasible MIP.
 printf 'Maximize\n obj: x + y\nSubject To\n c1: x - y <= 1\nGeneral\n x y\nEnd\n' >"$work/unb.lp"
