@@ -1,6 +1,7 @@
 # Install rules: the header, the shared library (with its SONAME), the
-# static archive as its own component, a pkg-config file and a CMake
-# package with the imported target zelvo::zelvo.
+# static archive as its own component, a pkg-config file, a CMake package
+# with the imported target zelvo::zelvo and, with the Java bridge, the jar
+# of its Java layer (cmake/Java.cmake).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -16,12 +17,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/zelvo.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 install(TARGETS zelvo2210
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime)
+# The archive carries the library's name (libzelvo2210.a), so that
+# -lzelvo2210 finds it in a static link.
+set_target_properties(zelvo_static PROPERTIES OUTPUT_NAME zelvo2210)
 install(TARGETS zelvo_static
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Static)
 
-# pkg-config: the dependencies that ship a .pc file go to Requires.private,
-# the others (bzip2, threads, the math library) to Libs.private. The BLAS
-# library is opened at run time, not linked.
+# pkg-config: zlib, expat and sqlite3 go to Requires.private; ICU (whose
+# .pc files leave out the C++ runtime that its archives need after them),
+# bzip2, the C++ runtime, threads, the loader and the math library go to
+# Libs.private, so that `pkg-config --static --libs zelvo` names everything
+# a static link of the archive needs. The BLAS library is opened at run
+# time, not linked.
 # The prefix is found from the file's own place, so the file stays right
 # under whatever prefix `cmake --install --prefix` chooses.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -54,3 +61,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zelvoConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/zelvoConfig.cmake ${PROJECT_BINARY_DIR}/zelvoConfigVersion.cmake
         DESTINATION ${ZELVO_CMAKE_DIR} COMPONENT Development)
+
+if(ZELVO_JNI)
+  include(${PROJECT_SOURCE_DIR}/cmake/Java.cmake)
+endif()

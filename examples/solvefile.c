@@ -1,32 +1,84 @@
 /* solvefile: the first program a user runs.
  *
- * Usage: solvefile [model file]
+ * Usage: solvefile [options] model-file
  *
  * Opens an environment with the library's log on the screen, prints the
- * library version, reads the model file (MPS or LP, plain, gzip or bzip2),
- * prints its size, optimises it with the optimiser its type calls for
- * (mixed-integer, quadratic or linear) and prints the solution status, the
- * objective value, for a mixed-integer model the best bound and the gap,
- * and the solve time. Every failure is printed with its text. */
+ * library version, applies the options, reads the model file (MPS or LP,
+ * plain, gzip or bzip2), prints its size, optimises it with the optimiser
+ * its type calls for and prints the solution status, the objective value,
+ * for a mixed-integer model the best bound and the gap, and the solve time.
+ * A value that does not exist is printed as "none" (or "-" for a gap).
+ * Every failure is printed with the library's text and ends the program
+ * with a nonzero exit status. */
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include "zelvo.h"
 
 /* Problem types as ZLVgetprobtype reports them. */
 enum { PROB_LP = 0, PROB_MILP = 1, PROB_QP = 5, PROB_MIQP = 7, PROB_QCP = 10, PROB_MIQCP = 11 };
 
+/* Bounds and gaps at or beyond this size mean that there is none. */
+#define NO_VALUE 1e75
+
+static double magnitude(double v) { return v < 0 ? -v : v; }
+
+static const char usage_text[] =
+    "Usage: solvefile [options] model-file\n"
+    "Reads a model (MPS or LP, plain, .gz or .bz2), optimises it with the\n"
+    "optimiser its type calls for (linear, mixed-integer, quadratic,\n"
+    "quadratically constrained) and prints the outcome with the library's log.\n"
+    "Options:\n"
+    "  -t seconds   time limit of the optimisation\n"
+    "  -j threads   number of threads (0: automatic)\n"
+    "  -p file      read parameters from a parameter file first\n"
+    "  -s file      write the solution to file after the optimisation\n"
+    "  -w file      write the model as read to file (type from its name)\n"
+    "  -h           print this text\n";
+
+/* The library's text of a code. A text with values to fill in has been
+ * printed by the library itself, values and all, on its log. */
 static void print_error(ZLVENVptr env, int status) {
   char text[1024];
-  if (ZLVgeterrorstring(env, status, text) != NULL)
-    fputs(text, stderr);
+  if (ZLVgeterrorstring(env, status, text) == NULL)
+    fprintf(stderr, "status %d.\n", status);
+  else if (strchr(text, '%') != NULL)
+    fputs("see the library's message above.\n", stderr);
   else
-    fprintf(stderr, "Status %d.\n", status);
+    fputs(text, stderr);
+}
+
+static int failed(ZLVENVptr env, const char *what, int status) {
+  fprintf(stderr, "%s failed with status %d: ", what, status);
+  print_error(env, status);
+  return 1;
 }
 
 static int is_mip(int type) { return type == PROB_MILP || type == PROB_MIQP || type == PROB_MIQCP; }
 
+static const char *type_name(int type) {
+  switch (type) {
+    case PROB_LP: return "LP";
+    case PROB_MILP: return "MILP";
+    case PROB_QP: return "QP";
+    case PROB_MIQP: return "MIQP";
+    case PROB_QCP: return "QCP";
+    case PROB_MIQCP: return "MIQCP";
+    default: return "other";
+  }
+}
+
+/* Parses a number option; 0 when it is not one. */
+static int parse_number(const char *text, double *value) {
+  char *end = NULL;
+  *value = strtod(text, &end);
+  return end != text && *end == '\0' && *value - *value == 0.0; /* finite */
+}
+
 /* Optimises the model and prints the outcome; 0 when the optimiser ran. */
-static int optimise(ZLVENVptr env, ZLVLPptr lp) {
+static int optimise(ZLVENVptr env, ZLVLPptr lp, const char *solution_file) {
   const int type = ZLVgetprobtype(env, lp);
   double start = 0.0, end = 0.0;
   ZLVgettime(env, &start);
@@ -35,29 +87,48 @@ static int optimise(ZLVENVptr env, ZLVLPptr lp) {
     status = ZLVmipopt(env, lp);
   else if (type == PROB_QP)
     status = ZLVqpopt(env, lp);
+  else if (type == PROB_QCP)
+    status = ZLVbaropt(env, lp);
   else
     status = ZLVlpopt(env, lp);
   ZLVgettime(env, &end);
-  if (status != 0) {
-    fprintf(stderr, "Optimising failed with status %d: ", status);
-    print_error(env, status);
-    return 1;
-  }
+  if (status != 0) return failed(env, "Optimising", status);
+
   char text[512];
   const int stat = ZLVgetstat(env, lp);
-  printf("Solution status: %d (%s)\n", stat,
-         ZLVgetstatstring(env, stat, text) != NULL ? text : "unknown");
+  printf("Solution status: %d (%s)\n", stat, ZLVgetstatstring(env, stat, text) != NULL ? text : "unknown");
+  /* The objective exists only with a solution (a point of some kind) of a
+   * model that is not unbounded. */
+  const int unbounded = stat == 2 || stat == 4 || stat == 118 || stat == 119;
+  int method = 0, soltype = 0, pfeas = 0, dfeas = 0;
   double objval = 0.0;
-  if (ZLVgetobjval(env, lp, &objval) == 0)
+  const int have_solution = !unbounded && ZLVsolninfo(env, lp, &method, &soltype, &pfeas, &dfeas) == 0 &&
+                            soltype != 0 && ZLVgetobjval(env, lp, &objval) == 0;
+  if (have_solution)
     printf("Objective value: %.10g\n", objval);
   else
     printf("Objective value: none\n");
   if (is_mip(type)) {
     double bound = 0.0, gap = 0.0;
-    if (ZLVgetbestobjval(env, lp, &bound) == 0) printf("Best bound: %.10g\n", bound);
-    if (ZLVgetmiprelgap(env, lp, &gap) == 0) printf("Relative gap: %.6g\n", gap);
+    if (ZLVgetbestobjval(env, lp, &bound) == 0 && magnitude(bound) < NO_VALUE)
+      printf("Best bound: %.10g\n", bound);
+    else
+      printf("Best bound: none\n");
+    if (have_solution && ZLVgetmiprelgap(env, lp, &gap) == 0 && magnitude(gap) < NO_VALUE)
+      printf("Relative gap: %.6g\n", gap);
+    else
+      printf("Relative gap: -\n");
   }
   printf("Solve time: %.3f seconds\n", end - start);
+  if (solution_file != NULL) {
+    if (!have_solution) {
+      fprintf(stderr, "No solution to write to %s.\n", solution_file);
+      return 1;
+    }
+    status = ZLVsolwrite(env, lp, solution_file);
+    if (status != 0) return failed(env, "Writing the solution", status);
+    printf("Solution written to %s\n", solution_file);
+  }
   return 0;
 }
 
@@ -65,38 +136,78 @@ int main(int argc, char **argv) {
   /* Line buffering keeps this program's lines in order with the library's
    * log and the error lines when the output is piped. */
   setvbuf(stdout, NULL, _IOLBF, 0);
+  double time_limit = -1.0, threads = -1.0;
+  const char *param_file = NULL, *solution_file = NULL, *model_out = NULL;
+  int opt;
+  while ((opt = getopt(argc, argv, "t:j:p:s:w:h")) != -1) {
+    switch (opt) {
+      case 't':
+        if (!parse_number(optarg, &time_limit) || time_limit < 0) {
+          fprintf(stderr, "solvefile: -t takes a number of seconds, not '%s'\n", optarg);
+          return 2;
+        }
+        break;
+      case 'j':
+        if (!parse_number(optarg, &threads) || threads < 0 || threads != (double)(long)threads || threads > 1e6) {
+          fprintf(stderr, "solvefile: -j takes a count of threads, not '%s'\n", optarg);
+          return 2;
+        }
+        break;
+      case 'p': param_file = optarg; break;
+      case 's': solution_file = optarg; break;
+      case 'w': model_out = optarg; break;
+      case 'h': fputs(usage_text, stdout); return 0;
+      default: fputs(usage_text, stderr); return 2;
+    }
+  }
+  if (optind != argc - 1) {
+    fputs(usage_text, stderr);
+    return 2;
+  }
+  const char *model = argv[optind];
+
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
   if (env == NULL) {
     print_error(NULL, status);
     return 1;
   }
-
+  int result = 0;
   /* The library's log goes to the screen. */
-  status = ZLVsetintparam(env, ZLV_PARAM_SCRIND, 1);
-  if (status != 0) print_error(env, status);
-
+  if ((status = ZLVsetintparam(env, ZLV_PARAM_SCRIND, 1)) != 0) result = failed(env, "Showing the log", status);
   const char *version = ZLVversion(env);
   printf("zelvo library version %s\n", version != NULL ? version : "(unknown)");
 
-  int result = 0;
-  if (argc > 1) {
+  /* The parameter file first, so that the options on the command line win. */
+  if (result == 0 && param_file != NULL && (status = ZLVreadcopyparam(env, param_file)) != 0)
+    result = failed(env, "Reading the parameter file", status);
+  if (result == 0 && time_limit >= 0 && (status = ZLVsetdblparam(env, ZLV_PARAM_TILIM, time_limit)) != 0)
+    result = failed(env, "Setting the time limit", status);
+  if (result == 0 && threads >= 0 && (status = ZLVsetintparam(env, ZLV_PARAM_THREADS, (int)threads)) != 0)
+    result = failed(env, "Setting the threads", status);
+
+  if (result == 0) {
     ZLVLPptr lp = ZLVcreateprob(env, &status, "model");
     if (lp == NULL) {
-      fprintf(stderr, "Creating the problem failed with status %d: ", status);
-      print_error(env, status);
-      result = 1;
+      result = failed(env, "Creating the problem", status);
     } else {
-      status = ZLVreadcopyprob(env, lp, argv[1], NULL);
+      status = ZLVreadcopyprob(env, lp, model, NULL);
       if (status != 0) {
-        fprintf(stderr, "Reading %s failed with status %d: ", argv[1], status);
+        fprintf(stderr, "Reading %s failed with status %d: ", model, status);
         print_error(env, status);
         result = 1;
       } else {
-        printf("Model %s: %d rows, %d columns, %d nonzeros, %s.\n", argv[1],
-               ZLVgetnumrows(env, lp), ZLVgetnumcols(env, lp), (int)ZLVgetnumnz(env, lp),
+        printf("Model %s: %d rows, %d columns, %d nonzeros, %s, %s.\n", model, ZLVgetnumrows(env, lp),
+               ZLVgetnumcols(env, lp), (int)ZLVgetnumnz(env, lp), type_name(ZLVgetprobtype(env, lp)),
                ZLVgetobjsen(env, lp) < 0 ? "maximisation" : "minimisation");
-        result = optimise(env, lp);
+        if (model_out != NULL) {
+          status = ZLVwriteprob(env, lp, model_out, NULL);
+          if (status != 0)
+            result = failed(env, "Writing the model", status);
+          else
+            printf("Model written to %s\n", model_out);
+        }
+        if (result == 0) result = optimise(env, lp, solution_file);
       }
       ZLVfreeprob(env, &lp);
     }

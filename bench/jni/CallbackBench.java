@@ -1,4 +1,5 @@
 import qelt.zelvo.Zelvo;
+import qelt.zelvo.ZelvoTest;
 
 /**
  * Costs of callbacks into Java: generic and legacy callback calls made as
@@ -6,7 +7,7 @@ import qelt.zelvo.Zelvo;
  * behind the calls), each against the same callback written in C, and the
  * heuristic trampoline with a point of 10^5 columns (the point crosses in
  * and out at every call).
- * Run: java -cp <classes> -Dzelvo.lib=<libzelvo2210.so> CallbackBench
+ * Run: java -cp <classes> -Dzelvo.lib=<libzelvo2210_jnitest.so> CallbackBench (the test library)
  */
 public class CallbackBench {
   public static final class Counter {
@@ -30,8 +31,8 @@ public class CallbackBench {
   }
 
   static void run(String what, long env, long lp, int which, int n) {
-    Zelvo.benchCallbackLoop(env, lp, which, n / 10 + 1);  // warm-up
-    long ns = Zelvo.benchCallbackLoop(env, lp, which, n);
+    ZelvoTest.benchCallbackLoop(env, lp, which, n / 10 + 1);  // warm-up
+    long ns = ZelvoTest.benchCallbackLoop(env, lp, which, n);
     if (ns < 0) throw new IllegalStateException(what + ": no callback to call");
     double per = ns / (double) n;
     System.out.printf("%-44s %12.1f ns/call %14.0f calls/s%n", what, per, 1e9 / per);
@@ -49,7 +50,7 @@ public class CallbackBench {
     long env = Zelvo.ZLVopenZELVO(st);
     long lp = columns(env, 10);
     Counter c = new Counter();
-    Zelvo.testInstallForeignCallbacks(env, lp, 8);
+    ZelvoTest.testInstallForeignCallbacks(env, lp, 8);
     run("generic callback, C", env, lp, 0, 10_000_000);
     Zelvo.setGenericCallback(env, lp, c, 8);
     run("generic callback, Java", env, lp, 1, 2_000_000);

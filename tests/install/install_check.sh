@@ -1,15 +1,24 @@
 #!/bin/bash
 # Installs the built library into a temporary prefix, then builds
-# examples/solvefile.c outside the tree twice, with pkg-config and with a
-# CMake project using find_package(zelvo), and runs both on
-# examples/tiny.lp with the installed library. Also checks the installed
-# library's SONAME and that the installed header compiles alone as C and
-# as C++.
+# examples/solvefile.c outside the tree with pkg-config and with a CMake
+# project using find_package(zelvo), each against the shared library and
+# statically (`pkg-config --static` with -static, the target
+# zelvo::zelvo_static), and runs them on examples/tiny.lp. Also checks the
+# installed library's SONAME, that the installed header compiles alone as
+# C and as C++, and, with a Java compiler given, compiles the installed Java
+# example with plain javac against the installed jar and runs it with
+# -Djava.library.path.
 #
-# Usage: install_check.sh <build directory> <source directory>
+# The installed solve command runs the checks of
+# tests/examples/solvefile_check.sh on the shared data.
+#
+# Usage: install_check.sh <build directory> <source directory> <shared data> [<javac> <java>]
 set -euo pipefail
 build=$1
 source=$2
+data=$3
+javac=${4:-}
+java=${5:-}
 work=$(mktemp -d /tmp/zelvo-install.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -25,6 +34,10 @@ libdir=$(dirname "$(find "$prefix" -name libzelvo2210.so -print -quit)")
 # can kill objdump with SIGPIPE and fail the pipeline.
 headers=$(objdump -p "$libdir/libzelvo2210.so")
 grep -Eq '^ *SONAME +libzelvo2210\.so$' <<<"$headers" || fail "SONAME"
+
+# The installed solve command, with nothing of the build tree.
+[ -x "$prefix/bin/solvefile" ] || fail "no installed solvefile"
+bash "$source/tests/examples/solvefile_check.sh" "$prefix/bin/solvefile" "$data" || fail "installed solvefile"
 
 # The installed header alone, as C and as C++.
 printf '#include <zelvo.h>\nint main(void) { return ZLVgetnumrows(0, 0); }\n' >"$work/alone.c"
@@ -46,6 +59,15 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 cc -o "$work/pc/solvefile" "$source/examples/solvefile.c" $(pkg-config --cflags --libs zelvo) \
   || fail "build with pkg-config"
 check_run "$work/pc/solvefile"
+# Statically: everything from the archives (the loader warns that dlopen,
+# which opens the BLAS library, needs the same C library at run time).
+# shellcheck disable=SC2046
+cc -static -o "$work/pc/solvefile-static" "$source/examples/solvefile.c" \
+  $(pkg-config --static --cflags --libs zelvo) 2>"$work/pc/static.log" \
+  || { cat "$work/pc/static.log"; fail "static build with pkg-config"; }
+dynamic=$(objdump -p "$work/pc/solvefile-static")
+if grep -q 'NEEDED' <<<"$dynamic"; then fail "not static: $(grep NEEDED <<<"$dynamic")"; fi
+check_run "$work/pc/solvefile-static"
 
 # find_package.
 mkdir "$work/cm" "$work/cm/build"
@@ -56,6 +78,8 @@ project(usezelvo C)
 find_package(zelvo CONFIG REQUIRED)
 add_executable(solvefile solvefile.c)
 target_link_libraries(solvefile PRIVATE zelvo::zelvo)
+add_executable(solvefile-static solvefile.c)
+target_link_libraries(solvefile-static PRIVATE zelvo::zelvo_static)
 CM
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -63,4 +87,22 @@ cmake -S "$work/cm" -B "$work/cm/build" "${generator[@]}" -DCMAKE_PREFIX_PATH="$
   >"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "configure with find_package"; }
 cmake --build "$work/cm/build" >>"$work/cm.log" 2>&1 || { cat "$work/cm.log"; fail "build with find_package"; }
 check_run "$work/cm/build/solvefile"
+needed=$(objdump -p "$work/cm/build/solvefile-static")
+if grep -q 'NEEDED.*libzelvo2210' <<<"$needed"; then fail "zelvo::zelvo_static links the shared library"; fi
+check_run "$work/cm/build/solvefile-static"
+
+# The Java layer: the installed jar and example, nothing of the build tree.
+if [ -n "$javac" ]; then
+  jar=$prefix/share/java/zelvo.jar
+  example=$(find "$prefix" -name SolveLpMip.java -print -quit)
+  [ -f "$jar" ] || fail "no installed zelvo.jar"
+  [ -n "$example" ] || fail "no installed Java example"
+  mkdir "$work/java"
+  "$javac" -cp "$jar" -d "$work/java" "$example" || fail "javac of the example"
+  out=$(cd "$work" && "$java" -cp "$jar:$work/java" -Djava.library.path="$libdir" SolveLpMip) \
+    || fail "Java example exited with $?: $out"
+  grep -q '^LP status 1, objective 11\.0000,' <<<"$out" || fail "Java LP: $out"
+  grep -q '^MIP status 101, objective 9\.00000,' <<<"$out" || fail "Java MIP: $out"
+  grep -Eq '^Candidates seen by the callback: [1-9][0-9]*, best 9\.00000$' <<<"$out" || fail "Java callback: $out"
+fi
 echo "install check passed"

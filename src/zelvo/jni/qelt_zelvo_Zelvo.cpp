@@ -399,6 +399,7 @@ jlong open_env(JNIEnv *je, jintArray status, ZLVENVptr (*open)(int *)) {
     zjni::store_status(je, status, fr.err);
     return 0;
   }
+  zjni::note_live(as_long(env), 0);
   return as_long(env);
 }
 
@@ -407,6 +408,7 @@ jlong open_env(JNIEnv *je, jintArray status, ZLVENVptr (*open)(int *)) {
 // only whether a text was found.
 jlong code_text(JNIEnv *je, jlong env, jint code, jbyteArray buffer,
                 char *(*text)(ZLVCENVptr, int, char *)) {
+  if (zjni::is_freed(env)) return 0;
   char local[4096];
   local[0] = '\0';
   const char *found = text(as_env(env), code, local);
@@ -434,6 +436,7 @@ jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, ji
   jobjectArray result = nullptr;
   const int64_t count = int64_t(last) - int64_t(first) + 1;
   do {
+    if ((err = zjni::stale_code(env, lp)) != 0) break;
     if (count < 0) {
       err = zjni::kOutOfMemory;
       break;
@@ -523,8 +526,8 @@ jstring one_name(JNIEnv *je, int *err, const Get &get) {
 
 jint name_into(JNIEnv *je, jlong env, jlong lp, jobjectArray out,
                int (*get)(ZLVCENVptr, ZLVCLPptr, char *, ZLVSIZE, ZLVSIZE *)) {
-  int err = 0;
-  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+  int err = zjni::stale_code(env, lp);
+  jstring name = err != 0 ? nullptr : one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
     return get(as_env(env), as_lp(lp), buf, size, surplus);
   });
   if (out != nullptr && je->GetArrayLength(out) > 0) je->SetObjectArrayElement(out, 0, name);
@@ -555,11 +558,13 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVcloseZELVO(JNIEnv *je, jclass cl
     zjni::JLongArray h(fr, envp, 1);
     if (fr.ok()) {
       saved = h.get().p[0];
+      if (zjni::is_freed(saved)) return zjni::kNoEnvironment;
       status = ZLVcloseZELVO(h.get());
       h.mark();
     }
   }
   if (!fr.ok()) return fr.err;
+  if (status == 0) zjni::note_env_closed(saved);
   zjni::drop_deferred(je, saved);
   jmethodID clean = je->GetStaticMethodID(cls, "CleanCallbacks", "(J)V");
   if (clean == nullptr) {
@@ -592,6 +597,7 @@ JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_ZLVSgetstatstring(JNIEnv *je, jcla
 
 // Without a valid environment there is no text: null, nothing thrown.
 JNIEXPORT jbyteArray JNICALL Java_qelt_zelvo_Zelvo_ZLVversion(JNIEnv *je, jclass, jlong env) {
+  if (zjni::is_freed(env)) return nullptr;
   const char *text = ZLVversion(as_env(env));
   if (text == nullptr) return nullptr;
   const jsize n = jsize(std::strlen(text));
@@ -627,8 +633,8 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVgetprobname(JNIEnv *je, jclass, 
 
 JNIEXPORT jstring JNICALL Java_qelt_zelvo_Zelvo_ZLVgetpwlname(JNIEnv *je, jclass, jlong env, jlong lp,
                                                              jint index, jintArray status) {
-  int err = 0;
-  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+  int err = zjni::stale_code(env, lp);
+  jstring name = err != 0 ? nullptr : one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
     return ZLVgetpwlname(as_env(env), as_lp(lp), buf, size, surplus, index);
   });
   zjni::store_status(je, status, err);
@@ -642,8 +648,8 @@ namespace {
 // One indexed name as a String, its status in element 0 of the int[].
 jstring indexed_name(JNIEnv *je, jlong env, jlong lp, jint index, jintArray status,
                      int (*get)(ZLVCENVptr, ZLVCLPptr, char *, ZLVSIZE, ZLVSIZE *, int)) {
-  int err = 0;
-  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+  int err = zjni::stale_code(env, lp);
+  jstring name = err != 0 ? nullptr : one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
     return get(as_env(env), as_lp(lp), buf, size, surplus, index);
   });
   zjni::store_status(je, status, err);
@@ -656,8 +662,8 @@ jstring indexed_name(JNIEnv *je, jlong env, jlong lp, jint index, jintArray stat
 jint indexed_name_into(JNIEnv *je, jlong env, jlong lp, jint index, jobjectArray out,
                        int (*get)(ZLVCENVptr, ZLVCLPptr, int, char *, ZLVSIZE, ZLVSIZE *),
                        bool only_sizing_errors) {
-  int err = 0;
-  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+  int err = zjni::stale_code(env, lp);
+  jstring name = err != 0 ? nullptr : one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
     int s = get(as_env(env), as_lp(lp), index, buf, size, surplus);
     if (only_sizing_errors && buf == nullptr && s == 1207 && *surplus >= 0) s = 0;
     return s;
@@ -710,8 +716,8 @@ JNIEXPORT jobjectArray JNICALL Java_qelt_zelvo_Zelvo_ZLVNETgetnodename(JNIEnv *j
 
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVNETgetprobname(JNIEnv *je, jclass, jlong env, jlong net,
                                                               jobjectArray out) {
-  int err = 0;
-  jstring name = one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
+  int err = zjni::stale_code(env, net);
+  jstring name = err != 0 ? nullptr : one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
     return ZLVNETgetprobname(as_env(env), reinterpret_cast<ZLVCNETptr>(static_cast<intptr_t>(net)), buf, size,
                              surplus);
   });
@@ -743,7 +749,7 @@ JNIEXPORT jdouble JNICALL Java_qelt_zelvo_Zelvo_ZLVEgetbigreal(JNIEnv *, jclass,
 // problem and reads one value per column, so the array must cover them.
 JNIEXPORT jdouble JNICALL Java_qelt_zelvo_Zelvo_ZLVEobjfromx(JNIEnv *je, jclass, jlong lp, jdoubleArray x) {
   ZLVLP *p = reinterpret_cast<ZLVLP *>(static_cast<intptr_t>(lp));
-  if (p == nullptr || !ouris_is_problem(p) || x == nullptr) return 0.0;
+  if (p == nullptr || zjni::is_freed(lp) || !ouris_is_problem(p) || x == nullptr) return 0.0;
   ZLVLP *fixed = p;
   if (ouris_lp_of(p, &fixed) == 0 || fixed == nullptr) return 0.0;
   if (int64_t(je->GetArrayLength(x)) < int64_t(query_numcols(nullptr, fixed))) return 0.0;
@@ -794,6 +800,7 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVEgetprobstats(JNIEnv *je, jclass
       s70, s71, s72, s73, s74, s75, s76, s77, s78, s79,
       s80, s81, s82, s83, s84
   };
+  if (const int stale = zjni::stale_code(env, lp); stale != 0) return stale;
   for (jarray a : arrays) {
     if (a == nullptr) return zjni::kNullPointer;
     if (je->GetArrayLength(a) < 1) return zjni::kShortArray;
@@ -822,14 +829,6 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVEgetprobstats(JNIEnv *je, jclass
     }
   }
   return status;
-}
-
-// Test hook: raises the code as the natives that throw do.
-JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testThrow(JNIEnv *je, jclass, jint code) { zjni::javaThrow(je, code); }
-
-// Test hook: the countdown-th allocation of the bridge from now fails.
-JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testAllocFailure(JNIEnv *, jclass, jint countdown) {
-  zjni::set_alloc_failure(countdown);
 }
 
 }  // extern "C"

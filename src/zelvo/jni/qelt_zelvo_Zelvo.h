@@ -18,6 +18,8 @@
 namespace zjni {
 
 inline constexpr int kOutOfMemory = 1001;  // failed allocation or JNI request
+inline constexpr int kNoEnvironment = 1002;
+inline constexpr int kNoProblem = 1009;
 inline constexpr int kShortArray = 1003;   // an array shorter than the call needs
 
 struct Frame {
@@ -37,6 +39,18 @@ struct Frame {
 void *bridge_alloc(size_t bytes);
 void bridge_free(void *p);
 void set_alloc_failure(int countdown);
+
+// Registry of the environments and problems made and freed through the
+// bridge. note_live records a new handle (owner: the environment of a
+// problem), note_freed and note_env_closed mark handles freed, note_seen
+// forgets a freed address that the engine hands out again. stale_code is
+// 1002 for a freed environment, 1009 for a freed problem, else 0.
+void note_live(jlong addr, jlong owner);
+void note_freed(jlong addr);
+void note_env_closed(jlong env);
+void note_seen(jlong addr);
+bool is_freed(jlong addr);
+int stale_code(jlong env, jlong lp);
 
 // Raises qelt/vorlan/QelException with "exception for ZELVO error code %d".
 int javaThrow(JNIEnv *je, int code);
@@ -89,12 +103,19 @@ struct DoubleVal {
   void mark() {}
 };
 
-// A handle of one object kind: converts to that kind's pointer only.
+// A handle of one object kind: converts to that kind's pointer only. An
+// environment or problem freed through the bridge is refused (1002, 1009).
 template <class Obj>
 struct HandleVal {
   jlong v;
   const HandleVal &get() const { return *this; }
-  HandleVal(Frame &, jlong x) : v(x) {}
+  HandleVal(Frame &fr, jlong x) : v(x) {
+    if constexpr (std::is_same_v<Obj, ZLVENV>) {
+      if (is_freed(x)) fr.raise(kNoEnvironment);
+    } else if constexpr (std::is_same_v<Obj, ZLVLP> || std::is_same_v<Obj, ZLVNET>) {
+      if (is_freed(x)) fr.raise(kNoProblem);
+    }
+  }
   operator Obj *() const { return reinterpret_cast<Obj *>(static_cast<intptr_t>(v)); }
   void mark() {}
 };
@@ -165,6 +186,11 @@ class JLongArray : public JLongLongArray {
     }
   };
   HandlePtr get() const { return HandlePtr{copy_}; }
+  // Handles the export wrote are live again, whatever they named before.
+  ~JLongArray() {
+    if (written && copy_ != nullptr)
+      for (int i = 0; i < n_; ++i) note_seen(jlong(copy_[i]));
+  }
 };
 
 // double[]: the VM's elements, no copy; released with mode 0.

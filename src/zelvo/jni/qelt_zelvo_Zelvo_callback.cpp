@@ -134,6 +134,28 @@ std::atomic<int> g_deferred_count{0};
 
 void take_deferred(JNIEnv *je, jlong env, bool raise);
 
+// Keeps later the exception t with first, through Throwable.addSuppressed;
+// false when that cannot be done.
+bool add_suppressed(JNIEnv *je, jthrowable first, jthrowable t) {
+  jclass throwable = je->FindClass("java/lang/Throwable");
+  if (throwable == nullptr) {
+    je->ExceptionClear();
+    return false;
+  }
+  jmethodID add = je->GetMethodID(throwable, "addSuppressed", "(Ljava/lang/Throwable;)V");
+  je->DeleteLocalRef(throwable);
+  if (add == nullptr) {
+    je->ExceptionClear();
+    return false;
+  }
+  je->CallVoidMethod(first, add, t);
+  if (je->ExceptionCheck()) {
+    je->ExceptionClear();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void defer_exception(JNIEnv *je, jlong env) {
@@ -148,11 +170,19 @@ void defer_exception(JNIEnv *je, jlong env) {
     je->DeleteLocalRef(t);
     return;
   }
+  // The first exception of a solve is the one reported; a later one of the
+  // same environment travels with it as suppressed. The lock stays held
+  // while it is added, so the first cannot be taken meanwhile.
   bool kept = false;
   pthread_mutex_lock(&g_deferred_lock);
-  bool have_env = false;
-  for (const Deferred &d : g_deferred) have_env = have_env || (d.exception != nullptr && d.env == env);
-  if (!have_env) {  // the first exception of a solve is the one reported
+  Deferred *first = nullptr;
+  for (Deferred &d : g_deferred)
+    if (d.exception != nullptr && d.env == env) first = &d;
+  if (first != nullptr) {
+    kept = add_suppressed(je, first->exception, t);
+    je->DeleteGlobalRef(global);
+    global = nullptr;
+  } else {
     for (Deferred &d : g_deferred) {
       if (d.exception == nullptr) {
         d.env = env;
@@ -164,10 +194,10 @@ void defer_exception(JNIEnv *je, jlong env) {
     }
   }
   pthread_mutex_unlock(&g_deferred_lock);
-  if (!kept) {  // the first exception of this environment is kept; this one is printed
+  if (!kept) {  // no slot or no suppressed list: printed, as on a thread that ends
     je->Throw(t);
     je->ExceptionDescribe();
-    je->DeleteGlobalRef(global);
+    if (global != nullptr) je->DeleteGlobalRef(global);
   }
   je->DeleteLocalRef(t);
 }
@@ -194,7 +224,19 @@ void take_deferred(JNIEnv *je, jlong env, bool raise) {
   }
   pthread_mutex_unlock(&g_deferred_lock);
   if (t == nullptr) return;
-  if (raise && !je->ExceptionCheck()) je->Throw(t);
+  if (raise) {
+    // An exception already pending on the caller's thread (thrown by a
+    // callback on it) is the first; the kept one travels with it.
+    jthrowable pending = je->ExceptionOccurred();
+    if (pending == nullptr) {
+      je->Throw(t);
+    } else {
+      je->ExceptionClear();
+      add_suppressed(je, pending, t);
+      je->Throw(pending);
+      je->DeleteLocalRef(pending);
+    }
+  }
   je->DeleteGlobalRef(t);
 }
 }  // namespace
@@ -210,6 +252,11 @@ constexpr int kKeptDepth = 8;
 thread_local jlong t_callback_envs[kKeptDepth];
 thread_local int t_callback_depth = 0;
 }  // namespace
+
+void trampoline_attaches(int64_t out[2]) {
+  out[0] = g_cb_attaches.load();
+  out[1] = g_cb_detaches.load();
+}
 
 bool inside_callback_of(jlong env) {
   const int n = t_callback_depth < kKeptDepth ? t_callback_depth : kKeptDepth;
@@ -328,6 +375,7 @@ void copy_out(JNIEnv *je, jintArray a, int *cell) {
 
 // LP, network, tuning, informational and MIP kinds.
 int ZLVPsimplecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
   if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
@@ -355,6 +403,7 @@ int ZLVPmipcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) 
 
 // User-cut, lazy-constraint and solve kinds: one int cell back.
 int ZLVPcutcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
   if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
@@ -386,6 +435,7 @@ int ZLVPsolvecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle
 // Node kind, registered in the 64-bit form: the node index cell is 64-bit.
 int ZLVPnodecallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int64_t *nodeindex,
                       int *useraction) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
   if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
@@ -431,6 +481,7 @@ int callback_columns(ZLVCENVptr env, void *cbdata, int wherefrom, int *status) {
 // The heuristic call into Java once the point's length c is known.
 int heuristic_call(const CallbackData *d, ZLVCENVptr env, void *cbdata, int wherefrom, int c, double *objval,
                    double *x, int *checkfeas, int *useraction) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   CallbackThread t;
   if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
   JNIEnv *je = t.je;
@@ -470,6 +521,7 @@ int ZLVPheuristiccallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *ha
 
 int ZLVPincumbentcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, double objval, double *x,
                            int *isfeas, int *useraction) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   int st = 0;
   const int c = callback_columns(env, cbdata, wherefrom, &st);
@@ -501,6 +553,7 @@ int ZLVPincumbentcallback0(ZLVCENVptr env, void *cbdata, int wherefrom, void *ha
 int branch_trampoline(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int sos, int n, int m,
                       const int *nodebeg, const int *indices, const char *lu, const double *bd, const double *nodeest,
                       int *useraction) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   CallbackThread t;
   if (d == nullptr || !t.enter(d->vm, d->env)) return zjni::kAttachFailure;
@@ -572,6 +625,7 @@ void ZLVPmsgfunction0(void *handle, const char *text) {
 // record has a callback object; the node's user handle is released after
 // that when it is one the bridge made.
 int ZLVPdeletenodecallback0(ZLVCENVptr env, int wherefrom, void *handle, int64_t seqnum, void *nodehandle) {
+  zjni::note_seen(as_long(env));  // the engine's environment reaches Java
   const CallbackData *d = static_cast<const CallbackData *>(handle);
   if (d == nullptr) return zjni::kAttachFailure;
   jobject node = nodehandle != nullptr && zjni::known_handle(static_cast<jobject>(nodehandle))
@@ -675,12 +729,14 @@ const KindOps kTuningOps{kTuning, set_tuning, get_tuning, fn_address(ZLVPtuningc
 const KindOps kUserCutOps{kUserCut, set_usercut, get_usercut, fn_address(ZLVPusercutcallback0)};
 const KindOps kLazyOps{kLazy, set_lazyconstraint, get_lazyconstraint, fn_address(ZLVPlazyconstraintcallback0)};
 
-// The kinds whose callbacks can give nodes user handles: those that
-// control the search, and the MIP kind, whose callback may set the handle
-// of the node in hand. (The informational, LP, network and tuning
-// callbacks cannot.)
-const KindOps *const kHandleKinds[] = {&kMipOps,   &kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
-                                       &kSolveOps, &kIncumbentOps, &kUserCutOps,      &kLazyOps};
+// The kinds whose registration keeps the bridge's release record in the
+// delete-node slot: those that control the search and give nodes user
+// handles. The MIP kind is not among them although its callback may set
+// the handle of the node in hand: changing the delete-node slot frees a
+// saved search, which registering an informational callback must not do;
+// such handles are released when replaced or by a delete-node callback.
+const KindOps *const kHandleKinds[] = {&kBranchOps,    &kBranchNoSolnOps, &kNodeOps, &kHeuristicOps,
+                                       &kSolveOps,     &kIncumbentOps,    &kUserCutOps, &kLazyOps};
 
 bool is_handle_kind(int kind) {
   for (const KindOps *k : kHandleKinds)
@@ -771,6 +827,7 @@ CallbackData *new_record(JNIEnv *je, jclass cls, jmethodID ctor, jlong env, int 
 }
 
 jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobject handle, const KindOps &ops) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   jmethodID ctor = nullptr;
   jclass cls = callback_class(je, &ctor);
   if (cls == nullptr) return zjni::kOutOfMemory;
@@ -798,6 +855,7 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
 // The registered objects of a kind: only a record behind the bridge's own
 // trampoline is read; a callback installed from C is reported as none.
 jint query_legacy(JNIEnv *je, jlong env, jobjectArray callback, jobjectArray handle, const KindOps &ops) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   zjni::Frame fr{je};
   int status = 0;
   {
@@ -814,18 +872,6 @@ jint query_legacy(JNIEnv *je, jlong env, jobjectArray callback, jobjectArray han
     h.mark();
   }
   return status;
-}
-
-// Callbacks as C code installs them, for the tests: they never touch their
-// handle.
-std::atomic<int64_t> g_foreign_calls{0};
-int foreign_legacy(ZLVCENVptr, void *, int, void *) {
-  g_foreign_calls.fetch_add(1, std::memory_order_relaxed);
-  return 0;
-}
-int foreign_generic(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) {
-  g_foreign_calls.fetch_add(1, std::memory_order_relaxed);
-  return 0;
 }
 
 }  // namespace
@@ -882,6 +928,7 @@ ZJ_LEGACY_QUERY(lazyconstraint, kLazyOps)
 
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVaddfuncdest(JNIEnv *je, jclass zelvo, jlong env, jlong chan,
                                                            jobject handle, jobject callback) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   ZLVCHANNELptr channel = reinterpret_cast<ZLVCHANNELptr>(static_cast<intptr_t>(chan));
   jmethodID ctor = nullptr;
   jclass cls = callback_class(je, &ctor);
@@ -901,6 +948,7 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVaddfuncdest(JNIEnv *je, jclass z
 
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVdelfuncdest(JNIEnv *je, jclass zelvo, jlong env, jlong chan,
                                                            jobject handle, jobject callback) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
   jmethodID m = je->GetStaticMethodID(zelvo, "DelCallback", "(JLjava/lang/Object;Ljava/lang/Object;J)J");
   if (m == nullptr) {
     je->ExceptionClear();
@@ -913,90 +961,13 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVdelfuncdest(JNIEnv *je, jclass z
                         reinterpret_cast<void *>(static_cast<intptr_t>(rec)), ZLVPmsgfunction0);
 }
 
-// Test hook: user handles the bridge holds for the engine.
-JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_testHandleCount(JNIEnv *, jclass) { return zjni::handle_count(); }
-
-// Test hook: threads the trampolines attached and detached.
-JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_testTrampolineAttaches(JNIEnv *je, jclass, jlongArray out) {
-  if (out == nullptr || je->GetArrayLength(out) < 2) return;
-  jlong v[2] = {zjni::g_cb_attaches.load(), zjni::g_cb_detaches.load()};
-  je->SetLongArrayRegion(out, 0, 2, v);
-}
-
-// Test hook: installs C callbacks whose handles are no records of the
-// bridge: the MIP kind of env when lp is 0, else the generic callback of lp
-// for the contexts of mask.
-JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_testInstallForeignCallbacks(JNIEnv *, jclass, jlong env, jlong lp,
-                                                                        jlong mask) {
-  void *foreign = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a0));
-  if (lp == 0) return ZLVSsetmipcallbackfunc(as_env(env), foreign_legacy, foreign);
-  return ZLVcallbacksetfunc(as_env(env), reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp)), mask,
-                            foreign_generic, foreign);
-}
-
-// Benchmark hook: n calls of one callback as the engine makes them, with
-// no search behind them; the elapsed nanoseconds. which: 0 the C generic
-// callback, 1 the generic callback registered on lp, 2 the C legacy
-// callback, 3 the legacy MIP callback registered on env, 4 the heuristic
-// callback registered on env with a point of lp's columns.
-JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_benchCallbackLoop(JNIEnv *, jclass, jlong env, jlong lp, jint which,
-                                                               jint n) {
-  ZLVENVptr e = as_env(env);
-  ZLVLPptr p = reinterpret_cast<ZLVLPptr>(static_cast<intptr_t>(lp));
-  void *foreign = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a0));
-  ZLVLONG mask = 0;
-  ZLVcallbackfunction gfn = nullptr;
-  void *gh = nullptr, *lfn = nullptr, *lh = nullptr;
-  if (which == 1 && (ZLVcallbackgetfunc(e, p, &mask, &gfn, &gh) != 0 || gfn == nullptr)) return -1;
-  if (which == 3 && (get_mip(e, &lfn, &lh) != 0 || lfn == nullptr)) return -1;
-  if (which == 4 && (get_heuristic(e, &lfn, &lh) != 0 || lfn != kHeuristicOps.trampoline)) return -1;
-  const int cols = which == 4 ? ZLVgetnumcols(e, p) : 0;
-  double *x = which == 4 ? static_cast<double *>(zjni::bridge_alloc(sizeof(double) * size_t(cols > 0 ? cols : 1)))
-                         : nullptr;
-  if (which == 4 && x == nullptr) return -1;
-  for (int i = 0; which == 4 && i < cols; ++i) x[i] = 0.5;
-  timespec t0, t1;
-  clock_gettime(CLOCK_MONOTONIC, &t0);
-  int sink = 0, a = 0, b = 0;
-  double obj = 0;
-  for (int i = 0; i < n; ++i) {
-    switch (which) {
-      case 0: sink |= foreign_generic(nullptr, 8, foreign); break;
-      case 1: sink |= gfn(nullptr, 8, gh); break;
-      case 2: sink |= foreign_legacy(e, nullptr, 101, foreign); break;
-      case 3: sink |= reinterpret_cast<ZLVcallbackfunctionlegacy>(lfn)(e, nullptr, 101, lh); break;
-      default:
-        sink |= heuristic_call(static_cast<const CallbackData *>(lh), e, nullptr, 104, cols, &obj, x, &a, &b);
-    }
-  }
-  clock_gettime(CLOCK_MONOTONIC, &t1);
-  zjni::bridge_free(x);
-  if (sink != 0) return -1;
-  return jlong(t1.tv_sec - t0.tv_sec) * 1000000000 + (t1.tv_nsec - t0.tv_nsec);
-}
-
-// Test hook: one call of the legacy MIP callback registered on env, made on
-// a new thread that the VM does not know, as a worker thread calls it; the
-// callback's result, or -1 when there is no callback or no thread.
-JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_testMipCallbackOnNewThread(JNIEnv *, jclass, jlong env) {
-  struct Call {
-    ZLVENVptr env;
-    void *fn, *handle;
-    int result;
-  } call{as_env(env), nullptr, nullptr, -1};
-  if (get_mip(call.env, &call.fn, &call.handle) != 0 || call.fn == nullptr) return -1;
-  pthread_t thread;
-  auto run = [](void *p) -> void * {
-    Call *c = static_cast<Call *>(p);
-    c->result = reinterpret_cast<ZLVcallbackfunctionlegacy>(c->fn)(c->env, nullptr, 101, c->handle);
-    return nullptr;
-  };
-  if (pthread_create(&thread, nullptr, run, &call) != 0) return -1;
-  pthread_join(thread, nullptr);
-  return call.result;
-}
-
-// Test hook: calls of those C callbacks so far.
-JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_testForeignCalls(JNIEnv *, jclass) { return g_foreign_calls.load(); }
-
 }  // extern "C"
+
+namespace zjni {
+
+int heuristic_into_java(const CallbackData *d, ZLVCENVptr env, void *cbdata, int wherefrom, int c, double *objval,
+                        double *x, int *checkfeas, int *useraction) {
+  return heuristic_call(d, env, cbdata, wherefrom, c, objval, x, checkfeas, useraction);
+}
+
+}  // namespace zjni

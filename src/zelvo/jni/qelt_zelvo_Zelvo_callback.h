@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "zelvo.h"
+
 namespace zjni {
 
 inline constexpr int kCallbackError = 1006;  // "Error during callback"
@@ -52,5 +54,13 @@ struct CallbackThread {
 
 // True while the calling thread runs a callback of env.
 bool inside_callback_of(jlong env);
+
+// Threads the trampolines attached and detached so far.
+void trampoline_attaches(int64_t out[2]);
+
+// The heuristic callback's call into Java for a point of c columns, as its
+// trampoline makes it once c is known.
+int heuristic_into_java(const CallbackData *d, ZLVCENVptr env, void *cbdata, int wherefrom, int c, double *objval,
+                        double *x, int *checkfeas, int *useraction);
 
 }  // namespace zjni

@@ -122,6 +122,7 @@ extern "C" {
 // longer holds it; a handle behind another function is not the bridge's.
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_setGenericCallback(JNIEnv *je, jclass, jlong env, jlong lp,
                                                                jobject callback, jlong mask) {
+  if (const int stale = zjni::stale_code(env, lp); stale != 0) return stale;
   ZLVLONG old_mask = 0;
   ZLVcallbackfunction old_fn = nullptr;
   void *old = nullptr;
@@ -140,6 +141,7 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_setGenericCallback(JNIEnv *je, jcla
 
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_setModelAsstCallback(JNIEnv *je, jclass, jlong env, jlong lp,
                                                                  jobject callback) {
+  if (const int stale = zjni::stale_code(env, lp); stale != 0) return stale;
   ZLVmodelasstfunction old_fn = nullptr;
   void *old = nullptr;
   const int got = ZLVmodelasstcallbackgetfunc(as_env(env), as_lp(lp), &old_fn, &old);

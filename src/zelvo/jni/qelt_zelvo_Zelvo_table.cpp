@@ -7,9 +7,9 @@
 // row whose widths disagree with include/zelvo.h does not compile.
 //
 // Parameters are named a0, a1, ... in Java order and holders h0, h1, ...,
-// so a need may use earlier values and holders. Text buffers that an export
-// fills (parameter values and names) are not measured: their length is the
-// caller's, as for the C callers.
+// so a need may use earlier values and holders. A text buffer that an export
+// fills (parameter values and names, TEXTOUT) is filled in the bridge and
+// copied only when it fits the caller's byte[] (1003 otherwise).
 #include <jni.h>
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "zelvo.h"
 #include "zelvo/jni/qelt_zelvo_Zelvo.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/gcagg.h"
 
 namespace zjni {
@@ -36,10 +37,70 @@ jlong long_result(T v) {
   return jlong(v);
 }
 
+// A new object's address, recorded as live for its environment.
 template <class T>
-jlong handle_result(T *p) {
-  return jlong(reinterpret_cast<intptr_t>(p));
+jlong handle_result(T *p, jlong env) {
+  const jlong h = jlong(reinterpret_cast<intptr_t>(p));
+  note_live(h, env);
+  return h;
 }
+
+// long[] of a problem to free: a freed problem is refused (1009); once the
+// export freed it, the address is recorded as freed.
+class FreedHandle : public JLongArray {
+ public:
+  FreedHandle(Frame &fr, jlongArray a, int64_t need) : JLongArray(fr, a, need), fr_(&fr) {
+    if (copy_ == nullptr || n_ < 1) return;
+    handle_ = copy_[0];
+    if (is_freed(handle_)) fr.raise(kNoProblem);
+  }
+  void mark() {
+    JLongArray::mark();
+    if (fr_->called && fr_->result == 0) note_freed(handle_);
+  }
+
+ private:
+  Frame *fr_;
+  jlong handle_ = 0;
+};
+
+// byte[] that an export fills with a parameter's text (at most
+// PARAM_STR_SIZE bytes with its 0 byte): the export writes into the
+// bridge's buffer; after a successful call the text is copied when it fits
+// the array with its 0 byte, and 1003 is raised when it does not, with
+// nothing written. A null array passes a null pointer.
+class TextOut {
+ public:
+  TextOut(Frame &fr, jbyteArray a, int64_t) : fr_(&fr), array_(a) {
+    if (!fr.ok() || a == nullptr) return;
+    buf_ = static_cast<char *>(bridge_alloc(PARAM_STR_SIZE));
+    if (buf_ == nullptr) {
+      fr.raise(kOutOfMemory);
+      return;
+    }
+    buf_[0] = '\0';
+  }
+  ~TextOut() { bridge_free(buf_); }
+  TextOut(const TextOut &) = delete;
+  TextOut &operator=(const TextOut &) = delete;
+  char *get() const { return buf_; }
+  void mark() {
+    if (buf_ == nullptr || fr_->result != 0) return;
+    size_t n = 0;
+    while (n + 1 < PARAM_STR_SIZE && buf_[n] != '\0') ++n;
+    buf_[n] = '\0';
+    if (int64_t(n) + 1 > int64_t(fr_->je->GetArrayLength(array_))) {
+      fr_->raise(kShortArray);
+      return;
+    }
+    fr_->je->SetByteArrayRegion(array_, 0, jsize(n + 1), reinterpret_cast<const jbyte *>(buf_));
+  }
+
+ private:
+  Frame *fr_;
+  jbyteArray array_;
+  char *buf_ = nullptr;
+};
 
 }  // namespace
 }  // namespace zjni
@@ -107,8 +168,10 @@ jlong handle_result(T *p) {
 #define ZJ_JT_INTS(n) jintArray
 #define ZJ_JT_LONGS(n) jlongArray
 #define ZJ_JT_HANDLES(n) jlongArray
+#define ZJ_JT_FREED(n) jlongArray
 #define ZJ_JT_DBLS(n) jdoubleArray
 #define ZJ_JT_BYTES(n) jbyteArray
+#define ZJ_JT_TEXTOUT jbyteArray
 #define ZJ_JT_STRS(n) jobjectArray
 #define ZJ_JT_BYTESS(n) jobjectArray
 
@@ -126,8 +189,10 @@ jlong handle_result(T *p) {
 #define ZJ_HOLDER_INTS(n) zjni::JIntArray
 #define ZJ_HOLDER_LONGS(n) zjni::JLongLongArray
 #define ZJ_HOLDER_HANDLES(n) zjni::JLongArray
+#define ZJ_HOLDER_FREED(n) zjni::FreedHandle
 #define ZJ_HOLDER_DBLS(n) zjni::DoubleElems
 #define ZJ_HOLDER_BYTES(n) zjni::ByteElems
+#define ZJ_HOLDER_TEXTOUT zjni::TextOut
 #define ZJ_HOLDER_STRS(n) zjni::CharStringArray
 #define ZJ_HOLDER_BYTESS(n) zjni::JByteArrayArray
 
@@ -145,8 +210,10 @@ jlong handle_result(T *p) {
 #define ZJ_NEED_INTS(n) , int64_t(n)
 #define ZJ_NEED_LONGS(n) , int64_t(n)
 #define ZJ_NEED_HANDLES(n) , int64_t(n)
+#define ZJ_NEED_FREED(n) , int64_t(n)
 #define ZJ_NEED_DBLS(n) , int64_t(n)
 #define ZJ_NEED_BYTES(n) , int64_t(n)
+#define ZJ_NEED_TEXTOUT , int64_t(0)
 #define ZJ_NEED_STRS(n) , int64_t(n)
 #define ZJ_NEED_BYTESS(n) , int64_t(n)
 
@@ -171,7 +238,7 @@ jlong handle_result(T *p) {
 #define ZJ_RT_HST jlong
 #define ZJ_WRAP_ST(x) zjni::status_result(x)
 #define ZJ_WRAP_LONGT(x) zjni::long_result(x)
-#define ZJ_WRAP_HST(x) zjni::handle_result(x)
+#define ZJ_WRAP_HST(x) zjni::handle_result(x, jlong(a0))
 #define ZJ_FINISH_ST(fr, rv) ((fr).ok() ? (rv) : (fr).err)
 #define ZJ_FINISH_LONGT(fr, rv) ((fr).ok() ? (rv) : (zjni::javaThrow((fr).je, (fr).err), jlong(0)))
 #define ZJ_FINISH_HST(fr, rv) \
@@ -219,16 +286,16 @@ ZPS(getdettime, ST, ENV, DBLS(1))
 ZPS(getintparam, ST, ENV, INT, INTS(1))
 ZPS(getlongparam, ST, ENV, INT, LONGS(1))
 ZPS(getnumcores, ST, ENV, INTS(1))
-ZPS(getparamhiername, ST, ENV, INT, BYTES(0))
-ZP(getparamname, ST, ENV, INT, BYTES(0))
+ZPS(getparamhiername, ST, ENV, INT, TEXTOUT)
+ZP(getparamname, ST, ENV, INT, TEXTOUT)
 ZPS(getparamnum, ST, ENV, BYTES(0), INTS(1))
 ZPS(getparamtype, ST, ENV, INT, INTS(1))
-ZP(getstrparam, ST, ENV, INT, BYTES(0))
+ZP(getstrparam, ST, ENV, INT, TEXTOUT)
 ZPS(gettime, ST, ENV, DBLS(1))
 ZPS(infodblparam, ST, ENV, INT, DBLS(1), DBLS(1), DBLS(1))
 ZPS(infointparam, ST, ENV, INT, INTS(1), INTS(1), INTS(1))
 ZPS(infolongparam, ST, ENV, INT, LONGS(1), LONGS(1), LONGS(1))
-ZP(infostrparam, ST, ENV, INT, BYTES(0))
+ZP(infostrparam, ST, ENV, INT, TEXTOUT)
 ZPS(msgstr, ST, CHAN, STR)
 ZPS(paramsetadddbl, ST, ENV, SET, INT, DBL)
 ZPS(paramsetaddint, ST, ENV, SET, INT, INT)
@@ -243,7 +310,7 @@ ZPS(paramsetgetdbl, ST, ENV, SET, INT, DBLS(1))
 ZPS(paramsetgetids, ST, ENV, SET, INTS(1), INTS(a4), INT, INTS(1))
 ZPS(paramsetgetint, ST, ENV, SET, INT, INTS(1))
 ZPS(paramsetgetlong, ST, ENV, SET, INT, LONGS(1))
-ZPS(paramsetgetstr, ST, ENV, SET, INT, BYTES(0))
+ZPS(paramsetgetstr, ST, ENV, SET, INT, TEXTOUT)
 ZPS(paramsetreadcopy, ST, ENV, SET, BYTES(0))
 ZPS(paramsetwrite, ST, ENV, SET, BYTES(0))
 ZPS(readcopyparam, ST, ENV, BYTES(0))
@@ -292,7 +359,7 @@ ZPS(delrows, ST, ENV, LP, INT, INT)
 ZPS(delsetcols, ST, ENV, LP, INTS(NCOLS))
 ZPS(delsetpwl, ST, ENV, LP, INTS(NPWL))
 ZPS(delsetrows, ST, ENV, LP, INTS(NROWS))
-ZPS(freeprob, ST, ENV, HANDLES(1))
+ZPS(freeprob, ST, ENV, FREED(1))
 ZP(newcols, ST, ENV, LP, INT, DBLS(a2), DBLS(a2), DBLS(a2), BYTES(a2), STRS(a2))
 ZP(newrows, ST, ENV, LP, INT, DBLS(a2), BYTES(a2), DBLS(a2), STRS(a2))
 
@@ -589,7 +656,7 @@ ZPS(NETdelarcs, ST, ENV, NET, INT, INT)
 ZPS(NETdelnodes, ST, ENV, NET, INT, INT)
 ZPS(NETdelset, ST, ENV, NET, INTS(NNODES), INTS(NARCS))
 ZPS(NETextract, ST, ENV, NET, LP, INTS(zjni::problem_cols(a0, a2)), INTS(zjni::problem_rows(a0, a2) + 1))
-ZPS(NETfreeprob, ST, ENV, HANDLES(1))
+ZPS(NETfreeprob, ST, ENV, FREED(1))
 ZPS(NETgetarcindex, ST, ENV, NET, STR, INTS(1))
 ZPS(NETgetarcnodes, ST, ENV, NET, INTS(RANGE(a4, a5)), INTS(RANGE(a4, a5)), INT, INT)
 ZPS(NETgetbase, ST, ENV, NET, INTS(NARCS), INTS(NNODES))

@@ -19,7 +19,7 @@ namespace {
 JniThreadHooks parJNI = {nullptr, nullptr, nullptr};
 thread_local bool t_hook_attached = false;
 
-// Counts of the hooks' calls, read by the tests through threadHookCounts.
+// Counts of the hooks' calls (thread_hook_counts).
 std::atomic<int64_t> g_attaches{0}, g_detaches{0}, g_on_init_thread{0};
 pthread_t g_init_thread;
 std::atomic<bool> g_init_known{false};
@@ -53,6 +53,12 @@ int callDetach(JniThreadHooks *hooks) {
 JniThreadHooks *thread_hooks() { return &parJNI; }
 
 bool attached_by_hooks() { return t_hook_attached; }
+
+void thread_hook_counts(int64_t out[3]) {
+  out[0] = g_attaches.load();
+  out[1] = g_detaches.load();
+  out[2] = g_on_init_thread.load();
+}
 
 }  // namespace zjni
 
@@ -91,14 +97,6 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_getNativeInt(JNIEnv *, jclass, jlon
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVsetterminate(JNIEnv *, jclass, jlong env, jlong cell) {
   return ZLVsetterminate(reinterpret_cast<ZLVENVptr>(static_cast<intptr_t>(env)),
                          reinterpret_cast<volatile int *>(static_cast<intptr_t>(cell)));
-}
-
-// Test hook: attaches, detaches and hook calls on the first thread that
-// called threadInit, into the first three elements.
-JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_threadHookCounts(JNIEnv *je, jclass, jlongArray out) {
-  if (out == nullptr || je->GetArrayLength(out) < 3) return;
-  jlong v[3] = {zjni::g_attaches.load(), zjni::g_detaches.load(), zjni::g_on_init_thread.load()};
-  je->SetLongArrayRegion(out, 0, 3, v);
 }
 
 }  // extern "C"

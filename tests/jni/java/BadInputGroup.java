@@ -1,5 +1,6 @@
 import qelt.vorlan.QelException;
 import qelt.zelvo.Zelvo;
+import qelt.zelvo.ZelvoTest;
 
 /** Bad input as a table: handles, short arrays, nulls, injected holder failures. */
 public class BadInputGroup {
@@ -91,14 +92,14 @@ public class BadInputGroup {
         }},
       {"an injected holder failure leaves earlier holders untouched", (Case) (e, p) -> {
           int[] nz = {-5}, beg = {-6, -6, -6}, sur = {-7};
-          Zelvo.testAllocFailure(2);  // the copy of the second int[]
+          ZelvoTest.testAllocFailure(2);  // the copy of the second int[]
           Check.eq("getcols", 1001, Zelvo.ZLVgetcols(e, p, nz, beg, null, null, 0, sur, 0, 2));
-          Zelvo.testAllocFailure(0);
+          ZelvoTest.testAllocFailure(0);
           Check.yes("untouched", nz[0] == -5 && beg[0] == -6 && sur[0] == -7);
           int[] st = {-1};
-          Zelvo.testAllocFailure(1);
+          ZelvoTest.testAllocFailure(1);
           Check.eq("open under failure", 0, Zelvo.ZLVcreateprob(e, st, "x"));
-          Zelvo.testAllocFailure(0);
+          ZelvoTest.testAllocFailure(0);
           Check.eq("1001 in the status array", 1001, st[0]);
         }},
       {"byte[][] values: checked, copied, given back on a failure", (Case) (e, p) -> {
@@ -111,10 +112,10 @@ public class BadInputGroup {
           Check.eq("short byte[][]", 1003,
               Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 2, num, vals, tst));
           tst[0] = -9;
-          Zelvo.testAllocFailure(5);  // the copy of the first element
+          ZelvoTest.testAllocFailure(5);  // the copy of the first element
           Check.eq("injected", 1001,
               Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 1, num, vals, tst));
-          Zelvo.testAllocFailure(0);
+          ZelvoTest.testAllocFailure(0);
           Check.yes("nothing written", num[0] == 1064 && tst[0] == -9);
           Check.same("element intact", "/tmp", Check.text(vals[0]));
         }},
@@ -128,7 +129,7 @@ public class BadInputGroup {
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {
-              Zelvo.testThrow(code);
+              ZelvoTest.testThrow(code);
               Check.fail("no exception");
             } catch (QelException ex) {
               Check.same("message", "exception for ZELVO error code " + code, ex.getMessage());
@@ -160,6 +161,45 @@ public class BadInputGroup {
     }
     Check.free(env, lp);
     Check.close(env);
+    staleHandles();
     System.exit(Check.finish("BadInputGroup"));
+  }
+
+  // Handles kept after freeprob or closeZELVO are refused before the
+  // library reads the freed objects; a new object at a reused address is
+  // live again.
+  static void staleHandles() {
+    long env = Check.open();
+    long lp = LpGroup.build(env, LpGroup.COLS, LpGroup.ROWS);
+    Check.free(env, lp);
+    Check.eq("lpopt on a freed problem", 1009, Zelvo.ZLVlpopt(env, lp));
+    Check.eq("getnumcols on a freed problem", 1009, Zelvo.ZLVgetnumcols(env, lp));
+    Check.eq("freeprob again", 1009, Zelvo.ZLVfreeprob(env, new long[] {lp}));
+    int[] st = {-1};
+    Check.eq("getcolname on a freed problem", 0, Zelvo.ZLVgetcolname(env, lp, 0, 0, st) == null ? 0 : 1);
+    Check.eq("its status", 1009, st[0]);
+    Check.eq("setGenericCallback on a freed problem", 1009, Zelvo.setGenericCallback(env, lp, new Object(), 2));
+    Check.eq("setModelAsstCallback on a freed problem", 1009, Zelvo.setModelAsstCallback(env, lp, null));
+    // Problems made until one lands on the freed address: it works.
+    long again = 0;
+    java.util.List<Long> made = new java.util.ArrayList<>();
+    for (int i = 0; i < 64 && again == 0; i++) {
+      long q = Check.problem(env, "q" + i);
+      if (q == lp) again = q; else made.add(q);
+    }
+    if (again != 0) {
+      Check.eq("a new problem at the freed address", 0, Zelvo.ZLVgetnumcols(env, again));
+      made.add(again);
+    }
+    long kept = made.get(0);
+    Check.eq("getnumcols of a live problem", 0, Zelvo.ZLVgetnumcols(env, kept));
+    Check.close(env);
+    Check.eq("getnumcols on a closed environment", 1002, Zelvo.ZLVgetnumcols(env, kept));
+    Check.eq("lpopt on a closed environment", 1002, Zelvo.ZLVlpopt(env, kept));
+    Check.eq("closeZELVO again", 1002, Zelvo.ZLVcloseZELVO(new long[] {env}));
+    Check.eq("setintparam on a closed environment", 1002, Zelvo.ZLVsetintparam(env, 1067, 1));
+    long other = Check.open();
+    if (other != env) Check.eq("its problem with a live environment", 1009, Zelvo.ZLVgetnumcols(other, kept));
+    Check.close(other);
   }
 }

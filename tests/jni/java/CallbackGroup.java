@@ -3,6 +3,7 @@ import java.util.concurrent.ConcurrentHashMap;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import qelt.zelvo.Zelvo;
+import qelt.zelvo.ZelvoTest;
 
 /** Legacy, generic and model-assistance callbacks into Java on the knapsack, at 4 threads. */
 public class CallbackGroup {
@@ -21,8 +22,8 @@ public class CallbackGroup {
     modelAssistance();
     foreign();
     long[] hooks = new long[3], tramp = new long[2];
-    Zelvo.threadHookCounts(hooks);
-    Zelvo.testTrampolineAttaches(tramp);
+    ZelvoTest.threadHookCounts(hooks);
+    ZelvoTest.testTrampolineAttaches(tramp);
     Check.eq("every hook attach detached", hooks[0], hooks[1]);
     Check.eq("every trampoline attach detached", tramp[0], tramp[1]);
     System.exit(Check.finish("CallbackGroup"));
@@ -261,7 +262,7 @@ public class CallbackGroup {
     long env = treeAt4(true);
     Check.eq("no presolve", 0, Zelvo.ZLVsetintparam(env, PREIND, 0));
     long lp = MipGroup.buildKnapsack(env);
-    long handlesBefore = Zelvo.testHandleCount();
+    long handlesBefore = ZelvoTest.testHandleCount();
     Brancher br = new Brancher();
     Deleter del = new Deleter();
     Selector sel = new Selector();
@@ -287,7 +288,7 @@ public class CallbackGroup {
     Check.yes("node user handles seen" + tag, sel.handles.get() > 0);
     Check.eq("a node's handle replaced" + tag, 1, sel.swapped.get());
     if (withDeleter) Check.yes("deleted nodes with handles", del.withHandle.get() > 0);
-    Check.eq("every node user handle released" + tag, handlesBefore, Zelvo.testHandleCount());
+    Check.eq("every node user handle released" + tag, handlesBefore, ZelvoTest.testHandleCount());
     // Registering a kind again leaves one record of it to the Java side.
     Check.eq("setbranchcallbackfunc again", 0, Zelvo.ZLVsetbranchcallbackfunc(env, new Brancher(), null));
     Check.eq("one branch record", 1, Zelvo.liveCallbacks(env, 3));
@@ -310,22 +311,33 @@ public class CallbackGroup {
     }
   }
 
-  // The handles a MIP callback sets are released with their nodes too, and
-  // the bridge's release leaves the delete-node slot with the callback.
+  // Registering and clearing a MIP callback leave the engine's delete-node
+  // slot as it was (changing it frees a saved search); the handles the MIP
+  // callback sets are released with their nodes by a delete-node callback.
   static void mipKindHandles() {
     long env = treeAt4(true);
     long lp = MipGroup.buildKnapsack(env);
-    long handlesBefore = Zelvo.testHandleCount();
+    long handlesBefore = ZelvoTest.testHandleCount();
+    long[] slot0 = {-1, -1}, slot = {-1, -1};
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot0));
     Tagger tagger = new Tagger();
     Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, tagger, null));
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot));
+    Check.yes("registering left the delete-node slot", slot[0] == slot0[0] && slot[1] == slot0[1]);
     Object[] cb = {"x"}, h = {"y"};
     Check.eq("getdeletenodecallbackfunc", 0, Zelvo.ZLVgetdeletenodecallbackfunc(env, cb, h));
     Check.yes("no delete-node callback of Java", cb[0] == null && h[0] == null);
+    Deleter del = new Deleter();
+    Check.eq("setdeletenodecallbackfunc", 0, Zelvo.ZLVsetdeletenodecallbackfunc(env, del, null));
     Check.eq("mipopt with the MIP callback", 0, Zelvo.ZLVmipopt(env, lp));
     Check.near("optimum with the MIP callback", MipGroup.optimum(), objval(env, lp), 1e-9);
     Check.yes("nodes given handles", tagger.tagged.get() > 0);
-    Check.eq("the MIP callback's node handles released", handlesBefore, Zelvo.testHandleCount());
+    Check.eq("the MIP callback's node handles released", handlesBefore, ZelvoTest.testHandleCount());
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot0));
     Check.eq("clear the MIP callback", 0, Zelvo.ZLVsetmipcallbackfunc(env, null, null));
+    Check.eq("delete-node slot", 0, ZelvoTest.testDeleteNodeSlot(env, slot));
+    Check.yes("clearing left the delete-node slot", slot[0] == slot0[0] && slot[1] == slot0[1]);
+    Check.eq("clear the delete-node callback", 0, Zelvo.ZLVsetdeletenodecallbackfunc(env, null, null));
     Check.free(env, lp);
     lp = MipGroup.buildKnapsack(env);
     Generic g = new Generic(false, 0);
@@ -383,9 +395,9 @@ public class CallbackGroup {
     Check.eq("setheuristiccallbackfunc", 0, Zelvo.ZLVsetheuristiccallbackfunc(env, p, null));
     Check.eq("setincumbentcallbackfunc", 0, Zelvo.ZLVsetincumbentcallbackfunc(env, p, null));
     long[] before = new long[2], after = new long[2];
-    Zelvo.testTrampolineAttaches(before);
+    ZelvoTest.testTrampolineAttaches(before);
     Check.eq("mipopt", 0, Zelvo.ZLVmipopt(env, lp));
-    Zelvo.testTrampolineAttaches(after);
+    ZelvoTest.testTrampolineAttaches(after);
     Check.near("optimum", MipGroup.optimum(), objval(env, lp), 1e-9);
     Check.yes("heuristic calls", p.heur.get() > 0);
     Check.yes("incumbent calls", p.inc.get() > 0);
@@ -409,16 +421,16 @@ public class CallbackGroup {
     }
     if (seen == null) System.out.println("mipopt gave " + rc);
     Check.same("legacy exception reaches the caller", "no incumbent wanted", seen);
-    Zelvo.testTrampolineAttaches(after);
+    ZelvoTest.testTrampolineAttaches(after);
     Check.eq("attached threads detached after the exception", after[0], after[1]);
 
     // Generic callbacks on threads the hooks did not attach.
     Check.eq("clear incumbent", 0, Zelvo.ZLVsetincumbentcallbackfunc(env, null, null));
     Generic g = new Generic(false, 0);
     Check.eq("setGenericCallback", 0, Zelvo.setGenericCallback(env, lp, g, LOCAL_PROGRESS | RELAXATION));
-    Zelvo.testTrampolineAttaches(before);
+    ZelvoTest.testTrampolineAttaches(before);
     Check.eq("mipopt with generic", 0, Zelvo.ZLVmipopt(env, lp));
-    Zelvo.testTrampolineAttaches(after);
+    ZelvoTest.testTrampolineAttaches(after);
     Check.yes("generic calls", g.calls.get() > 0);
     Check.eq("generic attaches detached", after[0] - before[0], after[1] - before[1]);
     Check.free(env, lp);
@@ -456,9 +468,9 @@ public class CallbackGroup {
     Relay relay = new Relay();
     Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, relay, null));
     relay.raise = true;
-    Check.eq("the worker's callback fails", 1006, Zelvo.testMipCallbackOnNewThread(env));
+    Check.eq("the worker's callback fails", 1006, ZelvoTest.testMipCallbackOnNewThread(env));
     relay.raise = false;
-    Check.yes("a callback on the caller's thread", Zelvo.benchCallbackLoop(env, 0, 3, 1) >= 0);
+    Check.yes("a callback on the caller's thread", ZelvoTest.benchCallbackLoop(env, 0, 3, 1) >= 0);
     Check.same("nothing raised inside that callback", null, relay.caught);
     String seen = null;
     try {
@@ -467,6 +479,24 @@ public class CallbackGroup {
       seen = e.getMessage();
     }
     Check.same("raised by the next native", "raised on a worker", seen);
+    Check.close(env);
+
+    // Two workers raise: the second travels with the first as suppressed,
+    // nothing is printed and lost with its thread.
+    env = Check.open();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, relay, null));
+    relay.raise = true;
+    Check.eq("the first worker's callback fails", 1006, ZelvoTest.testMipCallbackOnNewThread(env));
+    Check.eq("the second worker's callback fails", 1006, ZelvoTest.testMipCallbackOnNewThread(env));
+    relay.raise = false;
+    Throwable got = null;
+    try {
+      Zelvo.ZLVgetnumcols(env, 0);
+    } catch (IllegalStateException e) {
+      got = e;
+    }
+    Check.yes("the first is raised", got != null);
+    Check.eq("the second is kept with it", 1, got == null ? 0 : got.getSuppressed().length);
     Check.close(env);
   }
 
@@ -532,8 +562,8 @@ public class CallbackGroup {
   static void foreign() {
     long env = Check.open();
     long lp = MipGroup.buildKnapsack(env);
-    Check.eq("C MIP callback installed", 0, Zelvo.testInstallForeignCallbacks(env, 0, 0));
-    Check.eq("C generic callback installed", 0, Zelvo.testInstallForeignCallbacks(env, lp, LOCAL_PROGRESS));
+    Check.eq("C MIP callback installed", 0, ZelvoTest.testInstallForeignCallbacks(env, 0, 0));
+    Check.eq("C generic callback installed", 0, ZelvoTest.testInstallForeignCallbacks(env, lp, LOCAL_PROGRESS));
     Object[] cb = {"x"}, h = {"y"};
     Check.eq("query without an environment", 1002, Zelvo.ZLVgetmipcallbackfunc(0, cb, h));
     Check.yes("nothing reported", cb[0] == null && h[0] == null);

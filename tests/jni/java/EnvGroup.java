@@ -19,25 +19,24 @@ public class EnvGroup {
   }
 
   static void openClose() {
-    // Close first, then "CleanCallbacks" with the saved address: the Java
-    // array already reads 0 when the callback runs.
+    // Close clears element 0 and calls "CleanCallbacks" with the address:
+    // the records of the environment's callbacks are freed.
     long env = Check.open();
+    long[] res = {0}, warn = {0}, err = {0}, log = {0};
+    Check.eq("getchannels", 0, Zelvo.ZLVgetchannels(env, res, warn, err, log));
+    Check.eq("addfuncdest", 0, Zelvo.ZLVaddfuncdest(env, res[0], null, new Object() {
+      @SuppressWarnings("unused")
+      public void callIt(Object handle, byte[] bytes) {}
+    }));
+    Check.eq("a record held", 1, Zelvo.liveCallbacks(env, -2));
     long[] h = {env};
-    Zelvo.closing = h;
-    int calls = Zelvo.cleanCalls;
     Check.eq("close", 0, Zelvo.ZLVcloseZELVO(h));
     Check.eq("element 0 cleared", 0, h[0]);
-    Check.eq("CleanCallbacks called once", calls + 1, Zelvo.cleanCalls);
-    Check.eq("CleanCallbacks gets the address", env, Zelvo.cleanedEnv);
-    Check.eq("closed before CleanCallbacks", 0, Zelvo.closingSeenAtClean);
-    Zelvo.closing = null;
-    // A handle of 0 still reaches CleanCallbacks; null and empty arrays do nothing.
+    Check.eq("records freed by CleanCallbacks", 0, Zelvo.liveCallbacks(env, -2));
+    // A handle of 0, null and empty arrays close nothing.
     Check.eq("close of 0", 0, Zelvo.ZLVcloseZELVO(h));
-    Check.eq("CleanCallbacks with 0", 0, Zelvo.cleanedEnv);
-    calls = Zelvo.cleanCalls;
     Check.eq("close null", 0, Zelvo.ZLVcloseZELVO(null));
     Check.eq("close empty", 0, Zelvo.ZLVcloseZELVO(new long[0]));
-    Check.eq("no CleanCallbacks for null/empty", calls, Zelvo.cleanCalls);
 
     // A null status array still opens; the S width opens too.
     long e2 = Zelvo.ZLVopenZELVO(null);
@@ -83,6 +82,33 @@ public class EnvGroup {
     byte[] enc = new byte[512];
     Check.eq("encoding read", 0, Zelvo.ZLVgetstrparam(env, APIENCODING, enc));
     Check.same("opened with UTF-8", "UTF-8", Check.text(enc));
+    // A text an export fills is measured against the caller's byte[]: too
+    // short gives 1003 and leaves it as it was; just long enough holds it.
+    Object[][] texts = {
+      {"getstrparam", (java.util.function.Function<byte[], Integer>) b -> Zelvo.ZLVgetstrparam(env, APIENCODING, b),
+          "UTF-8"},
+      {"getparamname", (java.util.function.Function<byte[], Integer>) b -> Zelvo.ZLVgetparamname(env, ADVIND, b),
+          null},
+      {"infostrparam", (java.util.function.Function<byte[], Integer>) b -> Zelvo.ZLVinfostrparam(env, APIENCODING, b),
+          null},
+    };
+    for (Object[] row : texts) {
+      @SuppressWarnings("unchecked")
+      java.util.function.Function<byte[], Integer> call = (java.util.function.Function<byte[], Integer>) row[1];
+      byte[] full = new byte[512];
+      Check.eq(row[0] + " into 512 bytes", 0, call.apply(full));
+      String text = Check.text(full);
+      if (row[2] != null) Check.same(row[0] + " text", row[2], text);
+      int need = text.getBytes(java.nio.charset.StandardCharsets.UTF_8).length + 1;
+      byte[] shortBuf = new byte[need - 1];
+      java.util.Arrays.fill(shortBuf, (byte) 'x');
+      Check.eq(row[0] + " into " + (need - 1) + " bytes", 1003, call.apply(shortBuf));
+      Check.yes(row[0] + " short buffer untouched", new String(shortBuf, java.nio.charset.StandardCharsets.UTF_8)
+          .equals("x".repeat(need - 1)));
+      byte[] exact = new byte[need];
+      Check.eq(row[0] + " into " + need + " bytes", 0, call.apply(exact));
+      Check.same(row[0] + " exact text", text, Check.text(exact));
+    }
 
     int[] iv = {-1};
     Check.eq("setintparam", 0, Zelvo.ZLVsetintparam(env, ADVIND, 0));

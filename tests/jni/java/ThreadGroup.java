@@ -1,4 +1,5 @@
 import qelt.zelvo.Zelvo;
+import qelt.zelvo.ZelvoTest;
 
 /** Native cells, the terminate flag and the thread hooks of worker tasks. */
 public class ThreadGroup {
@@ -51,13 +52,13 @@ public class ThreadGroup {
     Check.eq("concurrent", 0, Zelvo.ZLVsetintparam(env, LPMETHOD, 6));
     long lp = read(env, "25fv47");
     long[] before = new long[3], after = new long[3];
-    Zelvo.threadHookCounts(before);
+    ZelvoTest.threadHookCounts(before);
     Check.eq("lpopt", 0, Zelvo.ZLVlpopt(env, lp));
     Check.eq("optimal", 1, Zelvo.ZLVgetstat(env, lp));
     double[] obj = {0};
     Check.eq("getobjval", 0, Zelvo.ZLVgetobjval(env, lp, obj));
     Check.near("objective", 5.5018458883e+03, obj[0], 1e-6);
-    Zelvo.threadHookCounts(after);
+    ZelvoTest.threadHookCounts(after);
     long attaches = after[0] - before[0], detaches = after[1] - before[1];
     Check.yes("worker tasks attached: " + attaches, attaches > 0);
     Check.eq("each attach detached", attaches, detaches);

@@ -1,15 +1,24 @@
 package qelt.zelvo;
 
 /**
- * The Java side of the bridge as the tests need it: the natives they call,
- * with the signatures the library exports, and the static methods that the
- * bridge calls back.
+ * The natives of libzelvo2210, one static method per exported function with
+ * the library's own name and argument order, and the static methods that the
+ * library calls back to keep the records of Java callbacks.
+ *
+ * <p>The library is loaded with {@code System.loadLibrary("zelvo2210")} from
+ * {@code java.library.path}; the system property {@code zelvo.lib}, when set,
+ * names the library file to load instead (an absolute path).
  */
 public final class Zelvo {
   private Zelvo() {}
 
   static {
-    System.load(System.getProperty("zelvo.lib"));
+    String lib = System.getProperty("zelvo.lib");
+    if (lib != null && !lib.isEmpty()) {
+      System.load(lib);
+    } else {
+      System.loadLibrary("zelvo2210");
+    }
   }
 
   /**
@@ -51,13 +60,6 @@ public final class Zelvo {
     }
   }
 
-  // What the bridge called back, for the tests to read.
-  public static int cleanCalls;
-  public static long cleanedEnv = -1;
-  public static long[] closing;           // the array given to ZLVcloseZELVO
-  public static long closingSeenAtClean = -1;
-  public static int setCallbackCalls;
-
   private static void free(long env, java.util.function.Predicate<Callback> which) {
     java.util.List<Callback> gone = new java.util.ArrayList<>();
     synchronized (LIVE) {
@@ -76,16 +78,12 @@ public final class Zelvo {
   }
 
   public static void CleanCallbacks(long env) {
-    cleanCalls++;
-    cleanedEnv = env;
-    if (closing != null) closingSeenAtClean = closing[0];
     free(env, c -> true);
   }
 
   // The engine no longer holds the records of this kind (kind -1: the
   // destinations already removed).
   public static void SetCallback(Callback cb, long env, int kind) {
-    setCallbackCalls++;
     if (kind != -1) free(env, c -> c.kind == kind);
   }
 
@@ -873,14 +871,379 @@ public final class Zelvo {
   public static native int ZLVsetterminate(long env, long cell);
   public static native int threadInit(long env);
 
-  // Test hooks of the bridge.
-  public static native void testAllocFailure(int countdown);
-  public static native void testThrow(int code);
-  public static native void threadHookCounts(long[] out);
-  public static native long testHandleCount();
-  public static native void testTrampolineAttaches(long[] out);
-  public static native int testInstallForeignCallbacks(long env, long lp, long mask);
-  public static native long testForeignCalls();
-  public static native int testMipCallbackOnNewThread(long env);
-  public static native long benchCallbackLoop(long env, long lp, int which, int n);
+  // ---- the other natives of the regular shape, by family ----
+  // environment, channels, parameters, parameter sets, tuning
+  public static native int ZLVdisconnectchannel(long env, long channel);
+  public static native int ZLVSdisconnectchannel(long env, long channel);
+  public static native int ZLVSflushchannel(long env, long channel);
+  public static native int ZLVflushstdchannels(long env);
+  public static native int ZLVSflushstdchannels(long env);
+  public static native int ZLVSgetchannels(long env, long[] a1, long[] a2, long[] a3, long[] a4);
+  public static native int ZLVSgetchgparam(long env, int[] a1, int[] a2, int a3, int[] a4);
+  public static native int ZLVSgetdblparam(long env, int a1, double[] a2);
+  public static native int ZLVSgetdettime(long env, double[] a1);
+  public static native int ZLVSgetlongparam(long env, int a1, long[] a2);
+  public static native int ZLVgetnumcores(long env, int[] a1);
+  public static native int ZLVSgetnumcores(long env, int[] a1);
+  public static native int ZLVgetparamhiername(long env, int a1, byte[] a2);
+  public static native int ZLVSgetparamhiername(long env, int a1, byte[] a2);
+  public static native int ZLVgetparamname(long env, int a1, byte[] a2);
+  public static native int ZLVgetparamnum(long env, byte[] a1, int[] a2);
+  public static native int ZLVSgetparamnum(long env, byte[] a1, int[] a2);
+  public static native int ZLVgetparamtype(long env, int a1, int[] a2);
+  public static native int ZLVSgetparamtype(long env, int a1, int[] a2);
+  public static native int ZLVSgettime(long env, double[] a1);
+  public static native int ZLVinfodblparam(long env, int a1, double[] a2, double[] a3, double[] a4);
+  public static native int ZLVSinfodblparam(long env, int a1, double[] a2, double[] a3, double[] a4);
+  public static native int ZLVSinfointparam(long env, int a1, int[] a2, int[] a3, int[] a4);
+  public static native int ZLVinfolongparam(long env, int a1, long[] a2, long[] a3, long[] a4);
+  public static native int ZLVSinfolongparam(long env, int a1, long[] a2, long[] a3, long[] a4);
+  public static native int ZLVinfostrparam(long env, int a1, byte[] a2);
+  public static native int ZLVSmsgstr(long channel, String a1);
+  public static native int ZLVparamsetadddbl(long env, long set, int a2, double a3);
+  public static native int ZLVSparamsetadddbl(long env, long set, int a2, double a3);
+  public static native int ZLVSparamsetaddint(long env, long set, int a2, int a3);
+  public static native int ZLVparamsetaddlong(long env, long set, int a2, long a3);
+  public static native int ZLVSparamsetaddlong(long env, long set, int a2, long a3);
+  public static native int ZLVparamsetaddstr(long env, long set, int a2, byte[] a3);
+  public static native int ZLVSparamsetaddstr(long env, long set, int a2, byte[] a3);
+  public static native int ZLVSparamsetapply(long env, long set);
+  public static native int ZLVparamsetcopy(long env, long set, long a2);
+  public static native int ZLVSparamsetcopy(long env, long set, long a2);
+  public static native long ZLVSparamsetcreate(long env, int[] status);
+  public static native int ZLVparamsetdel(long env, long set, int a2);
+  public static native int ZLVSparamsetdel(long env, long set, int a2);
+  public static native int ZLVSparamsetfree(long env, long[] a1);
+  public static native int ZLVparamsetgetdbl(long env, long set, int a2, double[] a3);
+  public static native int ZLVSparamsetgetdbl(long env, long set, int a2, double[] a3);
+  public static native int ZLVparamsetgetids(long env, long set, int[] a2, int[] a3, int a4, int[] a5);
+  public static native int ZLVSparamsetgetids(long env, long set, int[] a2, int[] a3, int a4, int[] a5);
+  public static native int ZLVSparamsetgetint(long env, long set, int a2, int[] a3);
+  public static native int ZLVparamsetgetlong(long env, long set, int a2, long[] a3);
+  public static native int ZLVSparamsetgetlong(long env, long set, int a2, long[] a3);
+  public static native int ZLVparamsetgetstr(long env, long set, int a2, byte[] a3);
+  public static native int ZLVSparamsetgetstr(long env, long set, int a2, byte[] a3);
+  public static native int ZLVparamsetreadcopy(long env, long set, byte[] a2);
+  public static native int ZLVSparamsetreadcopy(long env, long set, byte[] a2);
+  public static native int ZLVSparamsetwrite(long env, long set, byte[] a2);
+  public static native int ZLVSreadcopyparam(long env, byte[] a1);
+  public static native int ZLVSsetdblparam(long env, int a1, double a2);
+  public static native int ZLVSsetdefaults(long env);
+  public static native int ZLVSsetintparam(long env, int a1, int a2);
+  public static native int ZLVSsetlogfilename(long env, byte[] a1, String a2);
+  public static native int ZLVSsetlongparam(long env, int a1, long a2);
+  public static native int ZLVStuneparam(long env, long lp, int a2, int[] a3, int[] a4, int a5, int[] a6, double[] a7, int a8, int[] a9, byte[][] a10, int[] a11);
+  public static native int ZLVtuneparamprobset(long env, int a1, byte[][] a2, byte[][] a3, int a4, int[] a5, int[] a6, int a7, int[] a8, double[] a9, int a10, int[] a11, byte[][] a12, int[] a13);
+  public static native int ZLVStuneparamprobset(long env, int a1, byte[][] a2, byte[][] a3, int a4, int[] a5, int[] a6, int a7, int[] a8, double[] a9, int a10, int[] a11, byte[][] a12, int[] a13);
+  public static native int ZLVSwriteparam(long env, byte[] a1);
+
+  // problem building and change
+  public static native int ZLVaddcols(long env, long lp, int a2, int a3, double[] a4, int[] a5, int[] a6, double[] a7, double[] a8, double[] a9, String[] a10);
+  public static native int ZLVaddpwl(long env, long lp, int a2, int a3, double a4, double a5, int a6, double[] a7, double[] a8, String a9);
+  public static native int ZLVSaddpwl(long env, long lp, int a2, int a3, double a4, double a5, int a6, double[] a7, double[] a8, String a9);
+  public static native int ZLVaddrows(long env, long lp, int a2, int a3, int a4, double[] a5, byte[] a6, int[] a7, int[] a8, double[] a9, String[] a10, String[] a11);
+  public static native int ZLVchgbds(long env, long lp, int a2, int[] a3, byte[] a4, double[] a5);
+  public static native int ZLVSchgbds(long env, long lp, int a2, int[] a3, byte[] a4, double[] a5);
+  public static native int ZLVchgcoef(long env, long lp, int a2, int a3, double a4);
+  public static native int ZLVSchgcoef(long env, long lp, int a2, int a3, double a4);
+  public static native int ZLVchgcoeflist(long env, long lp, int a2, int[] a3, int[] a4, double[] a5);
+  public static native int ZLVSchgcoeflist(long env, long lp, int a2, int[] a3, int[] a4, double[] a5);
+  public static native int ZLVchgname(long env, long lp, int a2, int a3, String a4);
+  public static native int ZLVSchgobj(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVchgobjoffset(long env, long lp, double a2);
+  public static native int ZLVSchgobjoffset(long env, long lp, double a2);
+  public static native int ZLVchgobjsen(long env, long lp, int a2);
+  public static native int ZLVSchgobjsen(long env, long lp, int a2);
+  public static native int ZLVchgprobname(long env, long lp, String a2);
+  public static native int ZLVchgprobtype(long env, long lp, int a2);
+  public static native int ZLVSchgprobtype(long env, long lp, int a2);
+  public static native int ZLVchgrhs(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVSchgrhs(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVchgrngval(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVSchgrngval(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVchgrowname(long env, long lp, int a2, int[] a3, String[] a4);
+  public static native int ZLVchgsense(long env, long lp, int a2, int[] a3, byte[] a4);
+  public static native int ZLVSchgsense(long env, long lp, int a2, int[] a3, byte[] a4);
+  public static native int ZLVcleanup(long env, long lp, double a2);
+  public static native int ZLVScleanup(long env, long lp, double a2);
+  public static native long ZLVScloneprob(long env, long lp, int[] status);
+  public static native int ZLVcompletelp(long env, long lp);
+  public static native int ZLVScompletelp(long env, long lp);
+  public static native int ZLVScopylp(long env, long lp, int a2, int a3, int a4, double[] a5, double[] a6, byte[] a7, int[] a8, int[] a9, int[] a10, double[] a11, double[] a12, double[] a13, double[] a14);
+  public static native int ZLVScopylpwnames(long env, long lp, int a2, int a3, int a4, double[] a5, double[] a6, byte[] a7, int[] a8, int[] a9, int[] a10, double[] a11, double[] a12, double[] a13, double[] a14, String[] a15, String[] a16);
+  public static native int ZLVcopynettolp(long env, long lp, long net);
+  public static native int ZLVScopynettolp(long env, long lp, long net);
+  public static native int ZLVcopyobjname(long env, long lp, String a2);
+  public static native int ZLVScopyobjname(long env, long lp, String a2);
+  public static native int ZLVcopyprotected(long env, long lp, int a2, int[] a3);
+  public static native int ZLVScopyprotected(long env, long lp, int a2, int[] a3);
+  public static native long ZLVScreateprob(long env, int[] status, String a2);
+  public static native int ZLVdelcols(long env, long lp, int a2, int a3);
+  public static native int ZLVSdelcols(long env, long lp, int a2, int a3);
+  public static native int ZLVdelnames(long env, long lp);
+  public static native int ZLVSdelnames(long env, long lp);
+  public static native int ZLVdelpwl(long env, long lp, int a2, int a3);
+  public static native int ZLVSdelpwl(long env, long lp, int a2, int a3);
+  public static native int ZLVdelrows(long env, long lp, int a2, int a3);
+  public static native int ZLVSdelrows(long env, long lp, int a2, int a3);
+  public static native int ZLVdelsetcols(long env, long lp, int[] a2);
+  public static native int ZLVSdelsetcols(long env, long lp, int[] a2);
+  public static native int ZLVdelsetpwl(long env, long lp, int[] a2);
+  public static native int ZLVSdelsetpwl(long env, long lp, int[] a2);
+  public static native int ZLVdelsetrows(long env, long lp, int[] a2);
+  public static native int ZLVSdelsetrows(long env, long lp, int[] a2);
+  public static native int ZLVSfreeprob(long env, long[] a1);
+  public static native int ZLVnewrows(long env, long lp, int a2, double[] a3, byte[] a4, double[] a5, String[] a6);
+
+  // problem queries
+  public static native int ZLVgetcoef(long env, long lp, int a2, int a3, double[] a4);
+  public static native int ZLVSgetcoef(long env, long lp, int a2, int a3, double[] a4);
+  public static native int ZLVSgetcols(long env, long lp, int[] a2, int[] a3, int[] a4, double[] a5, int a6, int[] a7, int a8, int a9);
+  public static native int ZLVgetlb(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetlb(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetnumcols(long env, long lp);
+  public static native int ZLVgetnumnz(long env, long lp);
+  public static native int ZLVSgetnumnz(long env, long lp);
+  public static native int ZLVgetnumpwl(long env, long lp);
+  public static native int ZLVSgetnumpwl(long env, long lp);
+  public static native int ZLVSgetnumrows(long env, long lp);
+  public static native int ZLVSgetobj(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVgetobjoffset(long env, long lp, double[] a2);
+  public static native int ZLVSgetobjoffset(long env, long lp, double[] a2);
+  public static native int ZLVgetobjsen(long env, long lp);
+  public static native int ZLVSgetobjsen(long env, long lp);
+  public static native int ZLVgetprobtype(long env, long lp);
+  public static native int ZLVSgetprobtype(long env, long lp);
+  public static native int ZLVgetprotected(long env, long lp, int[] a2, int[] a3, int a4, int[] a5);
+  public static native int ZLVSgetprotected(long env, long lp, int[] a2, int[] a3, int a4, int[] a5);
+  public static native int ZLVgetpwl(long env, long lp, int a2, int[] a3, int[] a4, double[] a5, double[] a6, int[] a7, double[] a8, double[] a9, int a10, int[] a11);
+  public static native int ZLVSgetpwl(long env, long lp, int a2, int[] a3, int[] a4, double[] a5, double[] a6, int[] a7, double[] a8, double[] a9, int a10, int[] a11);
+  public static native int ZLVgetpwlindex(long env, long lp, String a2, int[] a3);
+  public static native int ZLVSgetpwlindex(long env, long lp, String a2, int[] a3);
+  public static native int ZLVgetrhs(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetrhs(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVgetrngval(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetrngval(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVgetrowindex(long env, long lp, String a2, int[] a3);
+  public static native int ZLVgetrows(long env, long lp, int[] a2, int[] a3, int[] a4, double[] a5, int a6, int[] a7, int a8, int a9);
+  public static native int ZLVSgetrows(long env, long lp, int[] a2, int[] a3, int[] a4, double[] a5, int a6, int[] a7, int a8, int a9);
+  public static native int ZLVgetsense(long env, long lp, byte[] a2, int a3, int a4);
+  public static native int ZLVSgetsense(long env, long lp, byte[] a2, int a3, int a4);
+  public static native int ZLVgetub(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetub(long env, long lp, double[] a2, int a3, int a4);
+
+  // optimisers, solutions, quality, presolve and crushing
+  public static native int ZLVbaropt(long env, long lp);
+  public static native int ZLVSbaropt(long env, long lp);
+  public static native int ZLVbasicpresolve(long env, long lp, double[] a2, double[] a3, int[] a4);
+  public static native int ZLVSbasicpresolve(long env, long lp, double[] a2, double[] a3, int[] a4);
+  public static native int ZLVcheckdfeas(long env, long lp, int[] a2);
+  public static native int ZLVScheckdfeas(long env, long lp, int[] a2);
+  public static native int ZLVcheckpfeas(long env, long lp, int[] a2);
+  public static native int ZLVScheckpfeas(long env, long lp, int[] a2);
+  public static native int ZLVchecksoln(long env, long lp, int[] a2);
+  public static native int ZLVSchecksoln(long env, long lp, int[] a2);
+  public static native int ZLVcrushform(long env, long lp, int a2, int[] a3, double[] a4, int[] a5, double[] a6, int[] a7, double[] a8);
+  public static native int ZLVScrushform(long env, long lp, int a2, int[] a3, double[] a4, int[] a5, double[] a6, int[] a7, double[] a8);
+  public static native int ZLVcrushpi(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVScrushpi(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVcrushx(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVScrushx(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVdjfrompi(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSdjfrompi(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSdualopt(long env, long lp);
+  public static native int ZLVfreepresolve(long env, long lp);
+  public static native int ZLVSfreepresolve(long env, long lp);
+  public static native int ZLVgetax(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetax(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVgetbaritcnt(long env, long lp);
+  public static native long ZLVSgetbaritcnt(long env, long lp);
+  public static native int ZLVgetcolinfeas(long env, long lp, double[] a2, double[] a3, int a4, int a5);
+  public static native int ZLVSgetcolinfeas(long env, long lp, double[] a2, double[] a3, int a4, int a5);
+  public static native int ZLVgetcrossdexchcnt(long env, long lp);
+  public static native long ZLVSgetcrossdexchcnt(long env, long lp);
+  public static native int ZLVgetcrossdpushcnt(long env, long lp);
+  public static native long ZLVSgetcrossdpushcnt(long env, long lp);
+  public static native int ZLVgetcrosspexchcnt(long env, long lp);
+  public static native long ZLVSgetcrosspexchcnt(long env, long lp);
+  public static native int ZLVgetcrossppushcnt(long env, long lp);
+  public static native long ZLVSgetcrossppushcnt(long env, long lp);
+  public static native int ZLVgetdblquality(long env, long lp, double[] a2, int a3);
+  public static native int ZLVSgetdblquality(long env, long lp, double[] a2, int a3);
+  public static native int ZLVgetdj(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetdj(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVgetdsbcnt(long env, long lp);
+  public static native int ZLVSgetdsbcnt(long env, long lp);
+  public static native int ZLVgetintquality(long env, long lp, int[] a2, int a3);
+  public static native int ZLVSgetintquality(long env, long lp, int[] a2, int a3);
+  public static native int ZLVgetitcnt(long env, long lp);
+  public static native int ZLVgetmethod(long env, long lp);
+  public static native int ZLVSgetmethod(long env, long lp);
+  public static native int ZLVSgetobjval(long env, long lp, double[] a2);
+  public static native int ZLVgetphase1cnt(long env, long lp);
+  public static native long ZLVSgetphase1cnt(long env, long lp);
+  public static native int ZLVgetpi(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetpi(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVgetprestat(long env, long lp, int[] a2, int[] a3, int[] a4, int[] a5, int[] a6);
+  public static native int ZLVSgetprestat(long env, long lp, int[] a2, int[] a3, int[] a4, int[] a5, int[] a6);
+  public static native int ZLVgetpsbcnt(long env, long lp);
+  public static native int ZLVSgetpsbcnt(long env, long lp);
+  public static native int ZLVgetredlp(long env, long lp, long[] a2);
+  public static native int ZLVSgetredlp(long env, long lp, long[] a2);
+  public static native int ZLVgetrowinfeas(long env, long lp, double[] a2, double[] a3, int a4, int a5);
+  public static native int ZLVSgetrowinfeas(long env, long lp, double[] a2, double[] a3, int a4, int a5);
+  public static native int ZLVgetsiftitcnt(long env, long lp);
+  public static native long ZLVSgetsiftitcnt(long env, long lp);
+  public static native int ZLVgetsiftphase1cnt(long env, long lp);
+  public static native long ZLVSgetsiftphase1cnt(long env, long lp);
+  public static native int ZLVgetslack(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetslack(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVSgetstat(long env, long lp);
+  public static native int ZLVSgetx(long env, long lp, double[] a2, int a3, int a4);
+  public static native int ZLVhybbaropt(long env, long lp, int a2);
+  public static native int ZLVShybbaropt(long env, long lp, int a2);
+  public static native int ZLVhybnetopt(long env, long lp, int a2);
+  public static native int ZLVShybnetopt(long env, long lp, int a2);
+  public static native int ZLVSlpopt(long env, long lp);
+  public static native int ZLVpreaddrows(long env, long lp, int a2, int a3, double[] a4, byte[] a5, int[] a6, int[] a7, double[] a8, String[] a9);
+  public static native int ZLVprechgobj(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVSprechgobj(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVpresolve(long env, long lp, int a2);
+  public static native int ZLVSpresolve(long env, long lp, int a2);
+  public static native int ZLVSprimopt(long env, long lp);
+  public static native int ZLVsiftopt(long env, long lp);
+  public static native int ZLVSsiftopt(long env, long lp);
+  public static native int ZLVslackfromx(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSslackfromx(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVsolninfo(long env, long lp, int[] a2, int[] a3, int[] a4, int[] a5);
+  public static native int ZLVSsolninfo(long env, long lp, int[] a2, int[] a3, int[] a4, int[] a5);
+  public static native int ZLVSsolution(long env, long lp, int[] a2, double[] a3, double[] a4, double[] a5, double[] a6, double[] a7);
+  public static native int ZLVuncrushform(long env, long lp, int a2, int[] a3, double[] a4, int[] a5, double[] a6, int[] a7, double[] a8);
+  public static native int ZLVSuncrushform(long env, long lp, int a2, int[] a3, double[] a4, int[] a5, double[] a6, int[] a7, double[] a8);
+  public static native int ZLVuncrushpi(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSuncrushpi(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVuncrushx(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSuncrushx(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVunscaleprob(long env, long lp);
+  public static native int ZLVSunscaleprob(long env, long lp);
+
+  // bases and advanced simplex
+  public static native int ZLVbinvacol(long env, long lp, int a2, double[] a3);
+  public static native int ZLVSbinvacol(long env, long lp, int a2, double[] a3);
+  public static native int ZLVbinvarow(long env, long lp, int a2, double[] a3);
+  public static native int ZLVSbinvarow(long env, long lp, int a2, double[] a3);
+  public static native int ZLVbinvcol(long env, long lp, int a2, double[] a3);
+  public static native int ZLVSbinvcol(long env, long lp, int a2, double[] a3);
+  public static native int ZLVSbinvrow(long env, long lp, int a2, double[] a3);
+  public static native int ZLVbtran(long env, long lp, double[] a2);
+  public static native int ZLVSbtran(long env, long lp, double[] a2);
+  public static native int ZLVScopybase(long env, long lp, int[] a2, int[] a3);
+  public static native int ZLVcopybasednorms(long env, long lp, int[] a2, int[] a3, double[] a4);
+  public static native int ZLVScopybasednorms(long env, long lp, int[] a2, int[] a3, double[] a4);
+  public static native int ZLVcopydnorms(long env, long lp, double[] a2, int[] a3, int a4);
+  public static native int ZLVScopydnorms(long env, long lp, double[] a2, int[] a3, int a4);
+  public static native int ZLVcopypnorms(long env, long lp, double[] a2, double[] a3, int a4);
+  public static native int ZLVScopypnorms(long env, long lp, double[] a2, double[] a3, int a4);
+  public static native int ZLVcopystart(long env, long lp, int[] a2, int[] a3, double[] a4, double[] a5, double[] a6, double[] a7);
+  public static native int ZLVScopystart(long env, long lp, int[] a2, int[] a3, double[] a4, double[] a5, double[] a6, double[] a7);
+  public static native int ZLVdratio(long env, long lp, int[] a2, int a3, double[] a4, double[] a5, int[] a6, int[] a7, int[] a8, int[] a9);
+  public static native int ZLVSdratio(long env, long lp, int[] a2, int a3, double[] a4, double[] a5, int[] a6, int[] a7, int[] a8, int[] a9);
+  public static native int ZLVdualfarkas(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSdualfarkas(long env, long lp, double[] a2, double[] a3);
+  public static native int ZLVSftran(long env, long lp, double[] a2);
+  public static native int ZLVSgetbase(long env, long lp, int[] a2, int[] a3);
+  public static native int ZLVgetbasednorms(long env, long lp, int[] a2, int[] a3, double[] a4);
+  public static native int ZLVSgetbasednorms(long env, long lp, int[] a2, int[] a3, double[] a4);
+  public static native int ZLVgetbhead(long env, long lp, int[] a2, double[] a3);
+  public static native int ZLVSgetbhead(long env, long lp, int[] a2, double[] a3);
+  public static native int ZLVgetdnorms(long env, long lp, double[] a2, int[] a3, int[] a4);
+  public static native int ZLVSgetdnorms(long env, long lp, double[] a2, int[] a3, int[] a4);
+  public static native int ZLVgetgrad(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVSgetgrad(long env, long lp, int a2, int[] a3, double[] a4);
+  public static native int ZLVgetijdiv(long env, long lp, int[] a2, int[] a3);
+  public static native int ZLVSgetijdiv(long env, long lp, int[] a2, int[] a3);
+  public static native int ZLVgetijrow(long env, long lp, int a2, int a3, int[] a4);
+  public static native int ZLVSgetijrow(long env, long lp, int a2, int a3, int[] a4);
+  public static native int ZLVgetpnorms(long env, long lp, double[] a2, double[] a3, int[] a4);
+  public static native int ZLVSgetpnorms(long env, long lp, double[] a2, double[] a3, int[] a4);
+  public static native int ZLVgetray(long env, long lp, double[] a2);
+  public static native int ZLVSgetray(long env, long lp, double[] a2);
+  public static native int ZLVgetweight(long env, long lp, int a2, int[] a3, int[] a4, double[] a5, double[] a6, int a7);
+  public static native int ZLVSgetweight(long env, long lp, int a2, int[] a3, int[] a4, double[] a5, double[] a6, int a7);
+  public static native int ZLVkilldnorms(long lp);
+  public static native int ZLVSkilldnorms(long lp);
+  public static native int ZLVkillpnorms(long lp);
+  public static native int ZLVSkillpnorms(long lp);
+  public static native int ZLVmdleave(long env, long lp, int[] a2, int a3, double[] a4, double[] a5);
+  public static native int ZLVSmdleave(long env, long lp, int[] a2, int a3, double[] a4, double[] a5);
+  public static native int ZLVpivot(long env, long lp, int a2, int a3, int a4);
+  public static native int ZLVSpivot(long env, long lp, int a2, int a3, int a4);
+  public static native int ZLVpivotin(long env, long lp, int[] a2, int a3);
+  public static native int ZLVSpivotin(long env, long lp, int[] a2, int a3);
+  public static native int ZLVpivotout(long env, long lp, int[] a2, int a3);
+  public static native int ZLVSpivotout(long env, long lp, int[] a2, int a3);
+  public static native int ZLVpratio(long env, long lp, int[] a2, int a3, double[] a4, double[] a5, int[] a6, int[] a7, int[] a8, int[] a9, int[] a10, int[] a11);
+  public static native int ZLVSpratio(long env, long lp, int[] a2, int a3, double[] a4, double[] a5, int[] a6, int[] a7, int[] a8, int[] a9, int[] a10, int[] a11);
+  public static native int ZLVsetphase2(long env, long lp);
+  public static native int ZLVSsetphase2(long env, long lp);
+  public static native int ZLVstrongbranch(long env, long lp, int[] a2, int a3, double[] a4, double[] a5, int a6);
+  public static native int ZLVSstrongbranch(long env, long lp, int[] a2, int a3, double[] a4, double[] a5, long a6);
+  public static native int ZLVtightenbds(long env, long lp, int a2, int[] a3, byte[] a4, double[] a5);
+  public static native int ZLVStightenbds(long env, long lp, int a2, int[] a3, byte[] a4, double[] a5);
+
+  // sensitivity, conflicts, feasibility relaxation, robust
+  public static native int ZLVboundsa(long env, long lp, int a2, int a3, double[] a4, double[] a5, double[] a6, double[] a7);
+  public static native int ZLVSboundsa(long env, long lp, int a2, int a3, double[] a4, double[] a5, double[] a6, double[] a7);
+  public static native int ZLVfeasopt(long env, long lp, double[] a2, double[] a3, double[] a4, double[] a5);
+  public static native int ZLVSfeasopt(long env, long lp, double[] a2, double[] a3, double[] a4, double[] a5);
+  public static native int ZLVfeasoptext(long env, long lp, int a2, int a3, double[] a4, int[] a5, int[] a6, byte[] a7);
+  public static native int ZLVSfeasoptext(long env, long lp, int a2, int a3, double[] a4, int[] a5, int[] a6, byte[] a7);
+  public static native int ZLVSgetconflict(long env, long lp, int[] a2, int[] a3, int[] a4, int[] a5, int[] a6, int[] a7, int[] a8);
+  public static native int ZLVgetconflictext(long env, long lp, int[] a2, int a3, int a4);
+  public static native int ZLVSgetconflictext(long env, long lp, int[] a2, int a3, int a4);
+  public static native int ZLVgetconflictgroups(long env, long lp, int[] a2, double[] a3, int[] a4, int[] a5, byte[] a6, int a7, int[] a8, int a9, int a10);
+  public static native int ZLVSgetconflictgroups(long env, long lp, int[] a2, double[] a3, int[] a4, int[] a5, byte[] a6, int a7, int[] a8, int a9, int a10);
+  public static native int ZLVgetconflictnumgroups(long env, long lp);
+  public static native int ZLVSgetconflictnumgroups(long env, long lp);
+  public static native int ZLVgetconflictnumpasses(long env, long lp);
+  public static native long ZLVSgetconflictnumpasses(long env, long lp);
+  public static native int ZLVSobjsa(long env, long lp, int a2, int a3, double[] a4, double[] a5);
+  public static native int ZLVSrefineconflict(long env, long lp, int[] a2, int[] a3);
+  public static native int ZLVrefineconflictext(long env, long lp, int a2, int a3, double[] a4, int[] a5, int[] a6, byte[] a7);
+  public static native int ZLVSrefineconflictext(long env, long lp, int a2, int a3, double[] a4, int[] a5, int[] a6, byte[] a7);
+  public static native int ZLVSrhssa(long env, long lp, int a2, int a3, double[] a4, double[] a5);
+  public static native int ZLVrobustopt(long env, long lp, long a2, long a3, double a4, double[] a5);
+  public static native int ZLVSrobustopt(long env, long lp, long a2, long a3, double a4, double[] a5);
+
+  // files
+  public static native int ZLVclpwrite(long env, long lp, byte[] a2);
+  public static native int ZLVSclpwrite(long env, long lp, byte[] a2);
+  public static native int ZLVdperwrite(long env, long lp, byte[] a2, double a3);
+  public static native int ZLVSdperwrite(long env, long lp, byte[] a2, double a3);
+  public static native int ZLVdualwrite(long env, long lp, byte[] a2, double[] a3);
+  public static native int ZLVSdualwrite(long env, long lp, byte[] a2, double[] a3);
+  public static native int ZLVembwrite(long env, long lp, byte[] a2);
+  public static native int ZLVSembwrite(long env, long lp, byte[] a2);
+  public static native int ZLVSmbasewrite(long env, long lp, byte[] a2);
+  public static native int ZLVpperwrite(long env, long lp, byte[] a2, double a3);
+  public static native int ZLVSpperwrite(long env, long lp, byte[] a2, double a3);
+  public static native int ZLVpreslvwrite(long env, long lp, byte[] a2, double[] a3);
+  public static native int ZLVSpreslvwrite(long env, long lp, byte[] a2, double[] a3);
+  public static native int ZLVSreadcopybase(long env, long lp, byte[] a2);
+  public static native int ZLVSreadcopyprob(long env, long lp, byte[] a2, byte[] a3);
+  public static native int ZLVreadcopysol(long env, long lp, byte[] a2);
+  public static native int ZLVSreadcopysol(long env, long lp, byte[] a2);
+  public static native int ZLVreadcopystartinfo(long env, long lp, byte[] a2);
+  public static native int ZLVSreadcopystartinfo(long env, long lp, byte[] a2);
+  public static native int ZLVsolwrite(long env, long lp, byte[] a2);
+  public static native int ZLVSsolwrite(long env, long lp, byte[] a2);
+  public static native int ZLVSwriteprob(long env, long lp, byte[] a2, byte[] a3);
+
+  // ---- natives of their own shape ----
+  public static native void ZLVinitialize();
+  public static native void ZLVSinitialize();
+  public static native void ZLVfinalize();
+  public static native void ZLVSfinalize();
+  public static native long ZLVSgetstatstring(long env, int code, byte[] buffer);
+  public static native String ZLVgetpwlname(long env, long lp, int index, int[] status);
 }
