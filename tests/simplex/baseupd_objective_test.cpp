@@ -4,16 +4,11 @@
 // the dual and the pivoting functions, in both objective senses.
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "sxfixture.h"
-#include "zelvo/lu/faclink.h"
+#include "pivotlp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/doptutil.h"
-#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
-#include "zelvo/simplex/sdfprice.h"
 
 using namespace sxtest;
 
@@ -21,53 +16,17 @@ namespace {
 
 constexpr double kStart = 100.0;  // a stored value no measurement gives
 
-// Rows x0 + x1 <= 4 and x0 + 3 x1 <= 6 with their slacks basic; costs
-// -1, -1, bounds [0, 10]. Flipping x0 to 10 leaves the slacks at -6 and
-// -4: a sum of infeasibilities of 10 and an objective of -10.
-struct PrimalLp : Lp {
-  PrimalLp(int objsen, int phase) : Lp(2, 2, {1, 1, 1, 3}, "LL", {4, 6}, {-1, -1}, {0, 0}, {10, 10}, objsen) {
-    lp->solution->method = 1;
-    solution_head(lp->solution)[0] = 2;
-    solution_head(lp->solution)[1] = 3;
-    double u = 0.01;
-    EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
-    EXPECT_EQ(primopt_setup_cleanup(env, lp, 4), 0);
-    EXPECT_EQ(primopt_refactor(env, lp), 0);
-    poptutil_set_phase(1e-6, lp, 1, detmt_dummy_clock());
-    primopt_refresh_reduced_costs(env, lp);
-    lp->primal->phase = phase;
-  }
-  ~PrimalLp() { poptutil_free_work(env, lp); }
-  double measured() { return poptutil_primal_infeasibility(lp, 1, lp->primal->phase, detmt_dummy_clock()); }
-};
+// PivotLp: flipping x0 to 10 leaves the slacks at -6 and -4, a sum of
+// infeasibilities of 10 and an objective of -10.
+double primal_measured(ZLVLP *lp) {
+  return poptutil_primal_infeasibility(lp, 1, lp->primal->phase, detmt_dummy_clock());
+}
 
-// Two L rows with their slacks basic, boxed columns [0, 1]; the dual work
-// set up for phase 2. `method` other than 2 stands for the pivoting
-// functions.
-struct DualLp : Lp {
-  DualLp(int objsen, int method)
-      : Lp(2, 3, {1, 2, 0, 0, 3, 4}, "LL", {5, 6}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, objsen) {
-    int32_t *head = solution_head(lp->solution);
-    head[0] = 3;
-    head[1] = 4;
-    double u = 0.01;
-    EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
-    EXPECT_EQ(dualopt_init_work(env, lp), 0);
-    dualopt_setup_limits(env, lp, 1);
-    lp->dual->phase = 2;
-    EXPECT_EQ(price_rowcopy_build(env, lp), 0);
-    EXPECT_EQ(sdfprice_setup(env, lp), 0);
-    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, detmt_dummy_clock());
-    solution_basicval(lp->solution)[0] = 5;
-    solution_basicval(lp->solution)[1] = 6;
-    for (int j = 0; j < 3; ++j) solution_redcost(lp->solution)[j] = 1.0;
-    lp->solution->method = method;
-  }
-  double measured() {
-    if (lp->solution->method == 2) return doptutil_phase_objective(lp, 1, 2, detmt_dummy_clock());
-    return poptutil_primal_infeasibility(lp, 1, 2, detmt_dummy_clock()) + lp->lpdata->objoffset;
-  }
-};
+// UpdLp under the dual (method 2) or a pivoting function (another method).
+double dual_measured(ZLVLP *lp) {
+  if (lp->solution->method == 2) return doptutil_phase_objective(lp, 1, 2, detmt_dummy_clock());
+  return poptutil_primal_infeasibility(lp, 1, 2, detmt_dummy_clock()) + lp->lpdata->objoffset;
+}
 
 enum Expect { kMeasured, kPlus, kMinus };
 
@@ -122,20 +81,22 @@ TEST(BasisUpdateObjective, ChangeTakenOrMeasuredByMethodPhaseAndSense) {
     double *pc = c.with_change ? &change : nullptr;
     double got = 0.0, measured = 0.0;
     if (c.method == 1) {
-      PrimalLp t(c.objsen, c.phase);
+      PivotLp t({10, 10}, {-1, -1}, c.objsen);
+      t.lp->primal->phase = c.phase;
       t.lp->solution->dscalar[0] = c.start;
       // Bound flip of x0 to its upper bound.
       ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 2, 0, nullptr, pc, nullptr, nullptr, nullptr), 0);
       got = t.lp->solution->dscalar[0];
-      measured = t.measured();
+      measured = primal_measured(t.lp);
       EXPECT_DOUBLE_EQ(measured, c.phase == 1 ? 10.0 : -10.0);
     } else {
-      DualLp t(c.objsen, c.method);
+      UpdLp t(c.objsen);
+      t.lp->solution->method = c.method;
       t.lp->solution->dscalar[0] = c.start;
       // Bound flip of column 1 to its upper bound.
       ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 2, 1, nullptr, pc, nullptr, nullptr, nullptr), 0);
       got = t.lp->solution->dscalar[0];
-      measured = t.measured();
+      measured = dual_measured(t.lp);
     }
     ASSERT_NE(measured, c.start);
     switch (c.expect) {
