@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "pivotlp.h"
 #include "sxfixture.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/runtime/detmt.h"
@@ -15,31 +16,6 @@
 #include "zelvo/simplex/superbas.h"
 
 using namespace sxtest;
-
-namespace {
-
-// 2 x 3, rows L L (slacks 3, 4 basic), columns boxed [0, 1].
-struct UpdLp : Lp {
-  UpdLp() : Lp(2, 3, {1, 2, 0, 0, 3, 4}, "LL", {5, 6}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}) {
-    int32_t *head = solution_head(lp->solution);
-    head[0] = 3;
-    head[1] = 4;
-    double u = 0.01;
-    EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
-    EXPECT_EQ(dualopt_init_work(env, lp), 0);
-    dualopt_setup_limits(env, lp, 1);
-    lp->dual->phase = 2;
-    EXPECT_EQ(price_rowcopy_build(env, lp), 0);
-    EXPECT_EQ(sdfprice_setup(env, lp), 0);
-    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, detmt_dummy_clock());
-    // x_B = b - N x_N with every structural column at 0.
-    solution_basicval(lp->solution)[0] = 5;
-    solution_basicval(lp->solution)[1] = 6;
-    for (int j = 0; j < 3; ++j) solution_redcost(lp->solution)[j] = 1.0;
-  }
-};
-
-}  // namespace
 
 TEST(BasisUpdate, BoundFlipMovesBasicValues) {
   UpdLp t;

@@ -3,6 +3,7 @@
 // and the limit statuses.
 #include <gtest/gtest.h>
 
+#include "pivotlp.h"
 #include "sxfixture.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/runtime/detmt.h"
@@ -10,32 +11,6 @@
 #include "zelvo/simplex/superbas.h"
 
 using namespace sxtest;
-
-namespace {
-
-// min -x0 - x1, rows x0 + x1 <= 4 and x0 + 3 x1 <= 6; slacks 2, 3 basic.
-struct PivotLp : Lp {
-  explicit PivotLp(std::vector<double> ub = {10, 10}, std::vector<double> obj = {-1, -1})
-      : Lp(2, 2, {1, 1, 1, 3}, "LL", {4, 6}, obj, {0, 0}, ub) {
-    lp->solution->method = 1;
-    solution_head(lp->solution)[0] = 2;
-    solution_head(lp->solution)[1] = 3;
-    double u = 0.01;
-    EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
-    EXPECT_EQ(primopt_setup_cleanup(env, lp, 4), 0);
-    EXPECT_EQ(primopt_refactor(env, lp), 0);
-    poptutil_set_phase(1e-6, lp, 1, detmt_dummy_clock());
-    primopt_refresh_reduced_costs(env, lp);
-  }
-  ~PivotLp() { poptutil_free_work(env, lp); }
-  const double *xb() const { return solution_basicval(lp->solution); }
-  int pivot(int32_t q, int dir, int32_t force, double *change) {
-    lp->primal->entering = q;
-    return primopt_pivot_column(env, lp, solution_redcost(lp->solution)[q], force, dir, change);
-  }
-};
-
-}  // namespace
 
 TEST(PrimalPivot, BasisChangeMovesTheBasicValues) {
   PivotLp t;

@@ -1,7 +1,8 @@
-// Basis update after a pivot of the dual simplex, the superbasic tools and
-// the pivoting functions: statuses, head, basic costs and bounds, basic
-// values, reduced costs, superbasic lists, the row-wise copy, pricing data
-// and counters; bound flips without a basis change.
+// Basis update after a pivot of the dual and primal simplex, the
+// superbasic tools and the pivoting functions: statuses, head, basic costs
+// and bounds, basic values, reduced costs, superbasic lists, the row-wise
+// copy, pricing data, counters and the phase objective; bound flips
+// without a basis change.
 #include "zelvo/simplex/baseupd.h"
 
 #include <algorithm>
@@ -451,7 +452,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   double x_q = q >= 0 ? entering_value(lp, q) : 0.0;
   const int32_t old_stat_q = q >= 0 ? stat[q] : 0;
   const double d_q = q >= 0 ? dj[q] : 0.0;
-  // 3.-4. The entering column and, with a leaving row, its row vector and
+  // The entering column and, with a leaving row, its row vector and
   // pivot row.
   if (q >= 0 && alpha_q == nullptr) {
     alpha_q = &sw->vec;
@@ -582,7 +583,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     }
   }
   if (st != 0) return st;
-  // 18.-19. Remaining updates.
+  // Flip distances, basic values and reduced costs.
   SparseVec fl{};
   if (flips != nullptr && flips->count > 0 && w != nullptr) {
     fl.count = flips->count;
@@ -642,9 +643,23 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       phase1_follow_boxes(env, lp, q, g, r, alpha_r, phase1_moved);
     }
   }
-  // Phase objective.
+  // Phase objective: the objective change of the step is trusted only when
+  // it points the method's way (down in the primal, up in the dual and the
+  // pivoting functions) or is within 1e-6 of that; otherwise, without a
+  // change, or when a phase-1 sum turns negative, the value is measured
+  // again. The primal and dual store it without the objective constant,
+  // the pivoting functions with it.
   double &obj = s->dscalar[0];
-  if (dual_method(lp)) {
+  if (pw != nullptr) {
+    const int32_t pphase = pw->phase == 1 ? 1 : 2;
+    if (objchange == nullptr || *objchange > 1e-6)
+      obj = poptutil_primal_infeasibility(lp, 1, pphase, clock);
+    else if (d->objsen == 1 || pphase == 1)
+      obj += *objchange;
+    else
+      obj -= *objchange;
+    if (pphase == 1 && obj < 0.0) obj = poptutil_primal_infeasibility(lp, 1, 1, clock);
+  } else if (dual_method(lp)) {
     if (objchange == nullptr || *objchange < -1e-6)
       obj = doptutil_phase_objective(lp, 1, phase, clock);
     else if (d->objsen == -1 || phase == 1)
@@ -652,8 +667,12 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     else
       obj += *objchange;
     if (phase == 1 && obj < 0.0) obj = doptutil_phase_objective(lp, 1, phase, clock);
-  } else if (objchange != nullptr && *objchange >= -1e-6) {
-    obj += d->objsen == -1 ? -*objchange : *objchange;
+  } else if (objchange == nullptr || *objchange < -1e-6) {
+    obj = poptutil_primal_infeasibility(lp, 1, 2, clock) + d->objoffset;
+  } else if (d->objsen == -1) {
+    obj -= *objchange;
+  } else {
+    obj += *objchange;
   }
   // The factor's spikes.
   if (lp->factor != nullptr)

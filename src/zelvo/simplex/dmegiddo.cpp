@@ -187,7 +187,8 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     else
       target[j] = stat[j];
   }
-  // 4.-5. distances and ratios.
+  // Each column's distance from the bound its status names (from 0 when
+  // it has none) and its ratio against its reduced cost.
   for (int32_t j = 0; j < A; ++j) {
     const double x = stored_value(lp, j);
     if (j < E) {

@@ -624,8 +624,6 @@ int remove_perturbation(Run &r, int *result) {
   }
   if (is_error(*result) || lp->solstat == 3 || lp->solstat == 13) return 0;
   set_status(lp, 0, -1, -1);
-  // No more shifts once the true costs are back.
-  w->perturb.shift_limit = 0;
   int run_cleanup = 0;
   const int32_t p1096 = simparam::int_or<1096>(env, 0);
   if (before == 1 && !r.cleanup_ruled_out && p1096 != -1) {

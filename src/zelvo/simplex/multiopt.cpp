@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kNoEnvironment = 1002;
 constexpr int kNoProblem = 1009;
-constexpr int kUnsupported = 1811;
 constexpr int kThreadLimit = 1020;
 constexpr int kHiddenBarrierThreads = 3016;
 constexpr int kHiddenPresolveVerdicts = 1043;  // printing of presolve verdicts
@@ -657,13 +656,6 @@ void close_children(ZLVENV *env, EnvChildren **children, ZLVCHNL *saved[4]) {
 
 }  // namespace
 
-int multiopt_algorithm_available(int32_t method) {
-  return method == MULTIOPT_PRIMAL || method == MULTIOPT_DUAL || method == MULTIOPT_SIFTING ||
-                 method == MULTIOPT_BARRIER
-             ? 1
-             : 0;
-}
-
 int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t *method) {
   ZLVLP *p = lp;
   if (p == nullptr || !ouris_lp_of_nocheck(p, &p)) return kNoProblem;
@@ -763,8 +755,8 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
   int status = multiopt_choose_method(env, lp, 0, &first);
   zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, saved_method);
 
-  // One algorithm on this thread: with n <= 1 as the run asks, or when one
-  // racer is left.
+  // One algorithm on this thread: with n <= 1 as the run asks, or without a
+  // thread team to race on.
   auto run_single = [&](int32_t method) {
     if (ouris_is_qp(lp)) return stubs_run_barrier(env, lp, run_timer, 1);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method);
@@ -799,15 +791,12 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
                          : "Parallel mode: opportunistic, using up to %d threads for concurrent "
                            "optimization:\n",
                      t);
-    int32_t racing[4] = {};
-    int32_t count = 0;
-    for (int32_t k = 0; k < n; ++k)
-      if (multiopt_algorithm_available(algos[k])) racing[count++] = algos[k];
+    // Every assigned algorithm races.
+    const int32_t *racing = algos;
+    const int32_t count = n;
     // The barrier takes the threads the one-thread methods leave.
     const int32_t barrier_threads = t - (count - 1) > 1 ? t - (count - 1) : 1;
-    if (count == 0) {
-      status = kUnsupported;
-    } else if (count == 1 || env->team_context == nullptr) {
+    if (env->team_context == nullptr) {
       status = run_single(racing[0]);
     } else {
       EnvChildren *children = nullptr;

@@ -26,9 +26,6 @@ int multiopt_choose_method(ZLVENV *env, ZLVLP *lp, int32_t concurrency, int32_t 
 // to *count when it is given. lp may be null.
 int32_t multiopt_count_algorithms(ZLVENV *env, ZLVLP *lp, int32_t *count);
 
-// 1 when the algorithm of the method number is part of the build.
-int multiopt_algorithm_available(int32_t method);
-
 // The concurrent optimiser: 0 or a reported error, negated. barrier 1
 // lets barrier and sifting race, 0 keeps the race to the simplex methods.
 int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier);

@@ -164,7 +164,10 @@ int apply_primal_common(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
   int st = 0;
   {
     KeepIterations keep(s);
-    st = baseupd_pivot(env, lp, r, leave, j, nullptr, nullptr, alpha, nullptr, nullptr);
+    // The push keeps no phase objective (its log measures the objective
+    // itself): a zero change spares the update a measurement per exchange.
+    double no_change = 0.0;
+    st = baseupd_pivot(env, lp, r, leave, j, nullptr, &no_change, alpha, nullptr, nullptr);
   }
   if (st != 0) return st;
   if (mv->bcost != nullptr) mv->bcost[r] = scost(lp, j);

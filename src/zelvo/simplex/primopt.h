@@ -116,11 +116,10 @@ void poptutil_set_phase(double t, ZLVLP *lp, int32_t after_factor, DetClock *clo
 // count of changed positions, r included, is kept in phase1_changed.
 void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *alpha, SparseVec *changes,
                                   DetClock *clock);
-// After a phase-1 pivot: the sum of infeasibilities from `before` (its
-// value before the pivot) and the ratio test's change, measured again
-// after a refactorisation or when phase-1 costs changed; near the end of
-// phase 1 the phase is decided at once.
-void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock);
+// After a phase-1 pivot: the sum of infeasibilities as the basis update
+// left it, measured again after a refactorisation or when phase-1 costs
+// changed; near the end of phase 1 the phase is decided at once.
+void poptutil_phase1_after_pivot(ZLVLP *lp, DetClock *clock);
 // Switches to phase 2 (phase-2 costs) when every basic value lies within t
 // of its bounds; 1 when it did, else 0 (nothing changed).
 int32_t poptutil_try_phase2(ZLVLP *lp, int32_t flag, DetClock *clock, double t);

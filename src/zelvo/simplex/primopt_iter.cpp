@@ -175,7 +175,6 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
   if (q < -1 || q >= N) return 1003;
   DetClock *clock = clock_of(env);
   const int64_t saved_limit = w->perturbation.shift_limit;
-  const double phase1_sum = lp->solution->dscalar[0];
   const double tol = sw->opt_tol > 0.0 ? sw->opt_tol : w->opt_tol;
   double *dj = solution_redcost(lp->solution);
   int32_t k = 0, tried = 0, chosen = -1, next = 0;
@@ -300,7 +299,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
   }
 after_pivot:
   w->perturbation.shift_limit = saved_limit;
-  if (st == 0 && lp->solstat != 2 && w->phase == 1) poptutil_phase1_after_pivot(lp, phase1_sum, clock);
+  if (st == 0 && lp->solstat != 2 && w->phase == 1) poptutil_phase1_after_pivot(lp, clock);
   if (lp->solstat != 2) return st;
   // Unboundedness is verified on a fresh factor.
   {

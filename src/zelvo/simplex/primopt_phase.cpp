@@ -192,7 +192,7 @@ void poptutil_phase1_update_costs(ZLVLP *lp, int32_t r, const DenseIndexedVec *a
   w->phase1_changed = changed;
 }
 
-void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
+void poptutil_phase1_after_pivot(ZLVLP *lp, DetClock *clock) {
   PrimalSimplexWork *w = lp->primal;
   SolutionRecord *s = lp->solution;
   if (w == nullptr || lp->simplex == nullptr || s == nullptr || w->phase != 1) return;
@@ -202,12 +202,11 @@ void poptutil_phase1_after_pivot(ZLVLP *lp, double before, DetClock *clock) {
   const bool refactored = lp->factor != nullptr && lp->factor->updates == 0;
   const bool changed = w->phase1_changed != 0;
   w->phase1_changed = 0;
-  // The sum of infeasibilities follows the step of the ratio test; a step
-  // that raised it, a sum below zero, or a basis position whose cost
-  // changed has it measured again.
-  const double step = w->ratio != nullptr ? w->ratio->objchange : 1.0;
-  double obj = before + step;
-  if (refactored || changed || step > 1e-6 || obj < 0.0) obj = poptutil_primal_infeasibility(lp, 1, 1, clock);
+  // The basis update moved the sum of infeasibilities by the step of the
+  // ratio test; after a refactorisation or a change of a basis position's
+  // cost it is measured again.
+  double obj = s->dscalar[0];
+  if (refactored || changed) obj = poptutil_primal_infeasibility(lp, 1, 1, clock);
   s->dscalar[0] = obj;
   // Near the end of phase 1 (the sum below m x phase_tol, where the pricing
   // would stop anyway) the phase is decided at once: a basis feasible

@@ -143,7 +143,7 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   DetClock *clock = clock_of(env);
   const int32_t q = w->entering;
   if (q < 0 || q >= lp->lpdata->icols_art || (dir != 'I' && dir != 'D')) return 1003;
-  // 1.-2. The entering column through the factor, keeping the spike.
+  // The entering column through the factor, keeping the spike.
   SparseVec col;
   sparse_get_column(lp, q, &col);
   DenseIndexedVec *alpha = &sw->vec;
@@ -156,7 +156,7 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   } else {
     lu_visit(f, [&]<class R, class I>() { solve_ftran_spike<R, I>(lu_as<R, I>(f), alpha, &col, clock); });
   }
-  // 3.-4. Range and the ratio test of the phase.
+  // Range and the ratio test of the phase.
   double range = 1e75;
   primopt_column_range(lp, q, dir, &range);
   RatioTest *rec = w->ratio;
@@ -214,13 +214,8 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   // of the positions the step moved.
   double *dj = solution_redcost(s);
   if (q < lp->lpdata->icols) spdprice_reduced_cost(lp, q, &dj[q], solution_duals(s), clock);
-  const double before = s->dscalar[0];
+  // The basis update also moves the phase objective by the step.
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
-  // The phase-2 objective follows the step (the phase-1 sum is kept by
-  // the iteration); a step that points the wrong way has it measured again.
-  if (st == 0 && w->phase == 2)
-    s->dscalar[0] = *objchange > 1e-6 ? poptutil_primal_infeasibility(lp, 1, 2, clock)
-                                      : before + double(lp->lpdata->objsen) * *objchange;
   // A basis change that refactorised leaves the basic values to us.
   if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0) {
     st = poptutil_refresh_basis(env, lp);

@@ -44,9 +44,7 @@ constexpr int kBendersRefused = 2004;
 constexpr int kHiddenMipThreads = 2014;
 
 // ---- Engines of other subsystems -------------------------------------------
-// Engines the library does not have answer 1811. The callers pass their
-// arguments unchanged, so that wiring an engine in is a one-line change
-// here.
+// Each entry hands its arguments unchanged to the engine of its subsystem.
 
 // The LP simplex entry.
 int engine_lp_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
@@ -537,8 +535,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 
 namespace {
 
-// Cores of the operations: those whose engines the library does not have
-// (tuning) answer 1811 with the arguments they would receive.
+// Cores of the operations: each hands the call's arguments to its engine.
 int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return preadv_presolve(env, lp, method);
