@@ -168,6 +168,18 @@ std::set<std::string> runtime_section_exports() {
   return names;
 }
 
+// Functions the public header declares.
+std::set<std::string> header_declarations() {
+  std::ifstream in(source_root() + "/include/zelvo.h");
+  std::set<std::string> names;
+  std::regex fn(R"(^ZLVLIBAPI\b.*?\b(ZLV[A-Za-z0-9_]+)\s*\()");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, fn)) names.insert(m[1].str());
+  }
+  return names;
+}
+
 std::string shared_library() {
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -211,10 +223,12 @@ TEST(Exports, SharedLibraryExportsExactlyTheList) {
       exported.insert(name);
   }
   ASSERT_EQ(pclose(p), 0);
+  const std::set<std::string> declared = header_declarations();
   for (const auto &n : expected) EXPECT_TRUE(exported.count(n)) << "not exported: " << n;
   for (const auto &n : exported) {
     if (n.rfind("Java_qelt_zelvo_Zelvo_", 0) == 0) continue;  // natives of the Java bridge
     EXPECT_TRUE(expected.count(n)) << "exported, not listed: " << n;
+    EXPECT_TRUE(declared.count(n)) << "exported, not in include/zelvo.h: " << n;
   }
 }
 

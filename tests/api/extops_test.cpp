@@ -55,6 +55,32 @@ TEST_F(ExtOpsTest, RowNonzerosPrioritiesAndBasis) {
   EXPECT_EQ(ZLVEcangetbase(env, lp), 1);
 }
 
+// The memory-block order read: 3003 for a problem that is not a MIP, then
+// 1004 for a null name; on a MIP the block's entries become its order.
+TEST_F(ExtOpsTest, OrderFromAMemoryBlock) {
+  const std::string block = "NAME ext\n UP x2   5\n DN x0   2\nENDATA\n";
+  const char *const names[] = {"x0", "x1", "x2"};
+  const int idx[] = {0, 1, 2};
+  ASSERT_EQ(ZLVSchgcolname(env, lp, 3, idx, names), 0);
+  EXPECT_EQ(ZLVEreadcopyorder(env, lp, "ext.ord", block.data(), ZLVLONG(block.size())), 3003);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "III"), 0);
+  EXPECT_EQ(ZLVEreadcopyorder(env, lp, nullptr, block.data(), ZLVLONG(block.size())), 1004);
+  for (auto *fn : {ZLVEreadcopyorder, ZLVSEreadcopyorder, ZLVLEreadcopyorder}) {
+    ASSERT_EQ(fn(env, lp, "ext.ord", block.data(), ZLVLONG(block.size())), 0);
+    int cnt = 0, surplus = 0, ind[3] = {}, prio[3] = {}, dir[3] = {};
+    ASSERT_EQ(ZLVgetorder(env, lp, &cnt, ind, prio, dir, 3, &surplus), 0);
+    ASSERT_EQ(cnt, 2);
+    EXPECT_EQ(ind[0], 2);
+    EXPECT_EQ(prio[0], 5);
+    EXPECT_EQ(dir[0], 1);
+    EXPECT_EQ(ind[1], 0);
+    EXPECT_EQ(prio[1], 2);
+    EXPECT_EQ(dir[1], -1);
+  }
+  // A negative length reads an empty block: a file without NAME line.
+  EXPECT_NE(ZLVEreadcopyorder(env, lp, "ext.ord", block.data(), -5), 0);
+}
+
 TEST_F(ExtOpsTest, SosNames) {
   const char types[] = {'1'};
   const ZLVNNZ beg[] = {0};

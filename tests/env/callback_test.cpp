@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -409,6 +410,13 @@ TEST_F(Callbacks, GenericInvocationProtocol) {
   callback_invoke_ctx4(env, probe_cb, &p, &q, 0);
   EXPECT_EQ(p.id, ZLVCB_CTX_THREAD_DOWN);
   EXPECT_EQ(q.context_id, 0);
+}
+
+// A caller's generic callback is stored and called through the public
+// function type: the context record is the one behind the public handle.
+TEST(GenericCallbackType, IsThePublicFunctionType) {
+  EXPECT_TRUE((std::is_same_v<GenericCallbackFunc, ZLVcallbackfunction>));
+  EXPECT_TRUE((std::is_same_v<CallbackContext *, ZLVCALLBACKCONTEXTptr>));
 }
 
 TEST_F(Callbacks, DeterministicTimeIsInfiniteWithoutCounting) {

@@ -401,7 +401,7 @@ TEST_F(CallbackActions, BoundChangesAreRoundedAndChecked) {
     EXPECT_EQ(ZLVbranchcallbackbranchbds(handle, &run, 102, 1, &c.col, &c.lu, &c.bd, 0.0, nullptr, nullptr),
               c.status);
     if (c.status != 0) {
-      EXPECT_EQ(children(), 1);  // a failing call leaves its record counted
+      EXPECT_EQ(children(), 0);  // a failing call gives its record back
       continue;
     }
     const BoundChangeList *l = child(0).bounds;

@@ -101,12 +101,13 @@ TEST_F(Recorded, CallsFromCallbacksAndOtherThreadsDuringARecordedCallAreNotRecor
 // operations, and that the depth is back at 0 after each.
 TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   ASSERT_EQ(ZLVgetobjsen(env, lp), 1);
-  // Phase 1 fails: without the arguments table a status operation returns
-  // 1813 unperformed and a value operation 0.
+  // Phase 1 fails: without the arguments table the recorder fails (1), a
+  // status operation and a value recorded as INT return that code
+  // unperformed, a value recorded as ZLVINT 0.
   sql("DROP TABLE arguments;");
-  EXPECT_EQ(ZLVchgobjsen(env, lp, -1), 1813);
+  EXPECT_EQ(ZLVchgobjsen(env, lp, -1), 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
-  EXPECT_EQ(ZLVgetnumcols(env, lp), 0);
+  EXPECT_EQ(ZLVgetnumcols(env, lp), 1);
   EXPECT_EQ(ZLVSgetnumcols(env, lp), 0);
   sql("CREATE TABLE arguments ( call_id INTEGER NOT NULL, param_id INTEGER NOT NULL, param_index "
       "INTEGER NOT NULL CHECK (param_index >= -1), chr_value INTEGER, dbl_value REAL, int_value "
@@ -114,22 +115,25 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   EXPECT_EQ(ZLVgetobjsen(env, lp), 1);  // the change was not made
   EXPECT_EQ(calls_of("ZLVchgobjsen"), 0);
 
-  // Phase 2 fails: without the return table the executed result stands.
+  // Phase 2 fails: without the return table the operation has run, and
+  // the failure is the only report of it: a status operation and a value
+  // recorded as INT return the code, a value recorded as ZLVINT keeps its
+  // result, a create operation keeps its object and stores the code.
   sql("DROP TABLE return_values;");
   const int rows = 27;
   double rhs = 1.0;
   char sense = 'L';
-  EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 0, &rhs, &sense, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 0, &rhs, &sense, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
-  EXPECT_EQ(ZLVgetnumrows(env, lp), rows + 1);
-  EXPECT_EQ(ZLVLgetnumrows(env, lp), rows + 1);
+  EXPECT_EQ(ZLVgetnumrows(env, lp), 1);
+  EXPECT_EQ(ZLVLgetnumrows(env, lp), rows + 1);  // the row was added
   EXPECT_EQ(calls_of("ZLVaddrows"), 1);  // its inputs stay
-  // A create operation keeps its object and its own status.
   int made = -1;
   ZLVLPptr q = ZLVcreateprob(env, &made, "q");
   EXPECT_NE(q, nullptr);
-  EXPECT_EQ(made, 0);
-  EXPECT_EQ(ZLVfreeprob(env, &q), 0);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(ZLVfreeprob(env, &q), 1);
+  EXPECT_EQ(q, nullptr);
   sql("CREATE TABLE return_values ( call_id INTEGER NOT NULL, data_type INTEGER NOT NULL, arg_type "
       "INTEGER NOT NULL, dbl_value REAL, int_value INTEGER, txt_value TEXT, PRIMARY KEY(call_id));");
 
@@ -151,10 +155,42 @@ TEST_F(Recorded, FailuresOfTheDatabaseChangeResultsAsTheFrameSays) {
   sql("DROP TABLE parameters;");
   int st = -1;
   EXPECT_EQ(ZLVcreateprob(env, &st, "q"), nullptr);
-  EXPECT_EQ(st, 1813);
+  EXPECT_EQ(st, 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
   sql("CREATE TABLE parameters ( id INTEGER NOT NULL, number INTEGER NOT NULL, data_type INTEGER NOT "
       "NULL, param_type INTEGER NOT NULL, arg_type INTEGER NOT NULL, PRIMARY KEY(id));");
+}
+
+// The normal set's close, counted: the recording wrapper reaches the
+// operation through this slot.
+int closes = 0;
+int counted_close(ZLVENVptr *envp) {
+  ++closes;
+  return api_normal_set.base0->closeZELVO(envp);
+}
+
+// A database that takes no more writes (here its calls table is gone):
+// every call fails in its first phase unperformed, but closing the
+// environment still closes it, the failure in its result.
+TEST_F(Recorded, CloseStillClosesWhenTheDatabaseTakesNoWrites) {
+  sql("DROP TABLE calls;");
+  EXPECT_EQ(ZLVchgobjsen(env, lp, -1), 1813);
+  EXPECT_EQ(ZLVfreeprob(env, &lp), 1813);
+  EXPECT_NE(lp, nullptr);
+
+  ApiTableSet set = *zlvrecord_db.normal;
+  ApiTable_base_0 base = *set.base0;
+  base.closeZELVO = counted_close;
+  set.base0 = &base;
+  const ApiTableSet *saved = zlvrecord_db.normal;
+  zlvrecord_db.normal = &set;
+  closes = 0;
+  const int s = ZLVcloseZELVO(&env);
+  zlvrecord_db.normal = saved;
+  EXPECT_EQ(s, 1813);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(env, nullptr);
+  lp = nullptr;  // freed with its environment
 }
 
 // Sizing queries meet null arrays: the operation reports its own error.

@@ -461,7 +461,7 @@ TEST_F(Groups, NetworkCreationReportsThroughItsStatusOutput) {
   }
   st = -1;
   EXPECT_EQ(ZLVNETcreateprob(env, &st, "n"), nullptr);
-  EXPECT_EQ(st, 1813);
+  EXPECT_EQ(st, 1);  // the recorder's failure
   EXPECT_EQ(zlvrecord_depth(), 0);
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -1201,9 +1201,11 @@ TEST_F(Groups, WrappersRecordWhatTheNormalSlotAnswers) {
 namespace {
 
 // The result rule over the group operations: a failed first phase leaves
-// the operation unperformed, a status one returning the code and a value
-// one 0 (0.0, null) in every width; a failed second phase keeps what the
-// operation returned, a network's status output included.
+// the operation unperformed, a status operation and a value recorded as INT
+// returning the code (1 for a failed recorder), a value recorded as ZLVINT
+// or ZLVLONG 0 (0.0, null); a failed second phase gives a status operation
+// and a value recorded as INT the code, a network's status output too, and
+// keeps every other result.
 TEST_F(Groups, GroupResultsWhenTheDatabaseFails) {
   auto sql = [&](const char *text) {
     sqlite3 *db = nullptr;
@@ -1215,16 +1217,16 @@ TEST_F(Groups, GroupResultsWhenTheDatabaseFails) {
   const double x[3] = {1, 2, 3};
   double coef = -1;
   sql("DROP TABLE arguments;");
-  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 0);
+  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 1);
   EXPECT_EQ(ZLVSEgetnumrownz(env, lp, flags), 0);
   EXPECT_EQ(ZLVLEgetnumrownz(env, lp, flags), 0);
   EXPECT_EQ(ZLVLgetnodecnt(env, lp), 0);
   EXPECT_EQ(ZLVEobjfromx(lp, x), 0.0);
   EXPECT_EQ(ZLVEgetCache(lp), nullptr);
-  EXPECT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 1813);
+  EXPECT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 1);
   int st = -1;
   EXPECT_EQ(ZLVNETcreateprob(env, &st, "n"), nullptr);
-  EXPECT_EQ(st, 1813);
+  EXPECT_EQ(st, 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
   sql("CREATE TABLE arguments ( call_id INTEGER NOT NULL, param_id INTEGER NOT NULL, param_index "
       "INTEGER NOT NULL CHECK (param_index >= -1), chr_value INTEGER, dbl_value REAL, int_value "
@@ -1233,16 +1235,16 @@ TEST_F(Groups, GroupResultsWhenTheDatabaseFails) {
   EXPECT_EQ(coef, 0.0);  // the change was not made
 
   sql("DROP TABLE return_values;");
-  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 4);
+  EXPECT_EQ(ZLVEgetnumrownz(env, lp, flags), 1);
   EXPECT_EQ(ZLVSEgetnumrownz(env, lp, flags), 4);
   EXPECT_EQ(ZLVLEgetnumrownz(env, lp, flags), 4);
   EXPECT_EQ(ZLVEobjfromx(lp, x), 14.0);
   EXPECT_NE(ZLVEgetCache(lp), nullptr);
-  EXPECT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 0);
+  EXPECT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 1);  // performed all the same
   st = -1;
   ZLVNETptr net = ZLVNETcreateprob(env, &st, "n");
   EXPECT_NE(net, nullptr);
-  EXPECT_EQ(st, 0);
+  EXPECT_EQ(st, 1);
   EXPECT_EQ(zlvrecord_depth(), 0);
   sql("CREATE TABLE return_values ( call_id INTEGER NOT NULL, data_type INTEGER NOT NULL, arg_type "
       "INTEGER NOT NULL, dbl_value REAL, int_value INTEGER, txt_value TEXT, PRIMARY KEY(call_id));");

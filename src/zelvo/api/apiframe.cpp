@@ -25,11 +25,20 @@ bool api_problem_running(const ZLVLP *lp) {
   return false;
 }
 
+bool api_env_optimising(const ZLVENV *env) {
+  for (int guard = 0; env != nullptr && guard < 64; env = env->parent, ++guard)
+    if (env->worker_nesting != 0) return true;
+  return false;
+}
+
 // A passed entry check of a changing body fails with 1804 when the object
 // is a problem that an optimisation is working on, or the node LP of a
-// running MIP search (which its callbacks may read and solve only).
+// running MIP search (which its callbacks may read and solve only); a body
+// that changes the environment fails while an optimisation runs in it.
 int ApiFrame::refuse_running(int r, const void *object) {
-  if (r != 0 || !(flags_ & API_CHANGES) || !ouris_is_problem(object)) return r;
+  if (r != 0) return r;
+  if ((flags_ & API_ENV_CHANGES) && api_env_optimising(env_)) return 1804;
+  if (!(flags_ & API_CHANGES) || !ouris_is_problem(object)) return r;
   const ZLVLP *lp = static_cast<const ZLVLP *>(object);
   if (api_problem_running(lp)) return 1804;
   return lp->search_node != 0 && !(flags_ & API_SOLVES) ? 1804 : 0;

@@ -20,6 +20,10 @@ enum ApiFrameFlags : unsigned {
   // a MIP search's callbacks may do on its node LP (a solve callback solves
   // it); refused only while an optimisation of the problem itself runs.
   API_SOLVES = 8,
+  // Changes the environment as a whole (its defaults, the parameters of a
+  // set or a file, the table set): refused with 1804 while an optimisation
+  // runs in the environment, whose work reads them.
+  API_ENV_CHANGES = 16,
 };
 
 class ApiFrame {
@@ -119,6 +123,10 @@ int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);
 // Whether an optimising call is working on the problem or on one of the
 // fixed forms derived from it.
 bool api_problem_running(const ZLVLP *lp);
+
+// Whether an optimisation runs in the environment or in one it descends
+// from (a call from one of its callbacks, or from another thread).
+bool api_env_optimising(const ZLVENV *env);
 
 // Inner environment of a handle: the record's inner pointer when the first
 // word is the environment magic, else null.

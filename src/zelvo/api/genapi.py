@@ -5,6 +5,8 @@ Reads oplist.txt beside this script and writes
   - the section "operations" of include/zelvo.h (between its markers),
   - src/zelvo/api/apitables.h  (typed group tables, ApiTableSet, bodies),
   - src/zelvo/api/dispatch.cpp (the exported dispatchers, the normal set),
+  - tests/api/changing_ops.inc (the exports flagged changes, for the test
+    that calls them from inside a running optimisation),
 and from reclist.txt (the recording list) the recording wrappers of the
 recorded groups in the three widths (src/zelvo/record/zlvr_base.cpp,
 zlvrxs.cpp and zlvrxl.cpp for the base group).
@@ -22,6 +24,7 @@ LIST = os.path.join(HERE, 'oplist.txt')
 HEADER = os.path.join(ROOT, 'include', 'zelvo.h')
 TABLES_H = os.path.join(HERE, 'apitables.h')
 DISPATCH = os.path.join(HERE, 'dispatch.cpp')
+CHANGING = os.path.join(ROOT, 'tests', 'api', 'changing_ops.inc')
 
 GROUPS = ['ext', 'bar', 'base', 'ind', 'mip', 'net', 'qp', 'qc']
 GROUP_SLOTS = {'ext': 39, 'bar': 2, 'base': 283, 'ind': 1, 'mip': 134,
@@ -35,6 +38,40 @@ WIDTH_TYPES = [
      'NAMES': 'const char *const *'},
 ]
 BODY_PREFIX = ['api_', 'apiS_', 'apiL_']
+# Function families: the header lists each width's functions family by
+# family, under the family's one-line comment.
+FAMILIES = [
+    ('env', 'Environments, channels and messages'),
+    ('param', 'Parameters and parameter sets'),
+    ('callback', 'Generic callbacks: registration and the context functions'),
+    ('prob', 'Creating, copying and freeing problems'),
+    ('file', 'Model, basis, solution and start files'),
+    ('opt', 'Optimisers'),
+    ('basis', 'Bases, pivoting and the tableau'),
+    ('crush', 'Crushing, feasibility checks and sensitivity'),
+    ('analysis', 'Conflicts, feasibility relaxation, tuning and presolve'),
+    ('rowcol', 'Adding and deleting rows and columns'),
+    ('change', 'Changing coefficients, bounds, senses, types and names'),
+    ('annotset', 'Annotations, piecewise-linear constraints and objectives: setting'),
+    ('ext', 'Extensions: general constraints, caches, inspection and analysis'),
+    ('quad', 'Quadratic objectives, quadratic and indicator constraints'),
+    ('query', 'Problem data queries'),
+    ('soln', 'Solutions, statuses and counters'),
+    ('annotquery', 'Objectives and annotations: queries'),
+    ('quality', 'Conflicts, infeasibilities, solution quality and statistics'),
+    ('mipdata', 'MIP data: types, special ordered sets, priorities, lazy constraints and cuts'),
+    ('mipstart', 'MIP starts'),
+    ('pool', 'Solution pool'),
+    ('mip', 'MIP optimisation and its queries'),
+    ('legacyreg', 'Legacy callbacks: registration'),
+    ('legacyinfo', 'Legacy callbacks: information queries'),
+    ('legacyact', 'Legacy callbacks: branching, cuts and user handles'),
+    ('net', 'Network problems'),
+    ('sift', 'Sifting work problem, for the sifting callback'),
+    ('java', 'Support of the Java bridge'),
+]
+FAMILY_KEYS = [k for k, _ in FAMILIES]
+
 BEGIN = '/* --- begin section: operations (api owner; generated from the operation list) --- */'
 END = '/* --- end section: operations --- */'
 
@@ -45,11 +82,24 @@ class Op:
     pass
 
 
+PARAM = re.compile(r'^(.*?[\s*])([A-Za-z_]\w*)$')
+
+
 def split_params(text):
+    """The (type, name) pairs of a parameter list; name is None where the
+    list gives the type alone."""
     text = text.strip()
     if text in ('', 'void'):
         return []
-    return [p.strip() for p in text.split(',')]
+    out = []
+    for p in text.split(','):
+        p = p.strip()
+        m = PARAM.match(p)
+        if m and m.group(1).strip() not in ('', 'const', 'volatile', 'struct', 'unsigned'):
+            out.append((m.group(1).strip(), m.group(2)))
+        else:
+            out.append((p, None))
+    return out
 
 
 def read_list():
@@ -64,7 +114,9 @@ def read_list():
         op = Op()
         op.group, slot, op.stem, op.shape, op.result, params, flags = m.groups()
         op.slot = None if slot == '-' else int(slot)
-        op.params = split_params(params)
+        pairs = split_params(params)
+        op.params = [t for t, _ in pairs]
+        op.names = [n for _, n in pairs]
         op.flags = {}
         for f in flags.split():
             k, _, v = f.partition('=')
@@ -96,12 +148,16 @@ def check_list(ops):
         if keys != sorted(keys):
             errors.append('%s: slots are not in alphabetical order' % g)
     for o in ops:
+        if any(n is None for n in o.names) or len(set(o.names)) != len(o.names):
+            errors.append('line %d: every parameter of %s needs a name of its own' % (o.line, o.stem))
         key = o.stem.lower()
         if key in seen:
             errors.append('stem %s listed twice' % o.stem)
         seen[key] = o
         if o.group != 'noslot' and o.group not in GROUPS:
             errors.append('line %d: unknown group %s' % (o.line, o.group))
+        if o.flags.get('fam') not in FAMILY_KEYS:
+            errors.append('line %d: %s has no known family (fam=)' % (o.line, o.stem))
     if errors:
         sys.exit('\n'.join(errors))
 
@@ -127,6 +183,10 @@ def export_params(op, w):
     return ps
 
 
+def export_names(op):
+    return op.names[1:] if op.shape in ('problem', 'channel') else op.names
+
+
 def slot_params(op, w):
     return [width_type(p, w) for p in op.params]
 
@@ -139,36 +199,15 @@ def result_type(op, w):
     return width_type(op.result, w)
 
 
-HANDLE_NAMES = {'ZLVCENVptr': 'env', 'ZLVENVptr': 'env', 'ZLVENVptr *': 'env_p',
-                'ZLVLPptr': 'lp', 'ZLVCLPptr': 'lp', 'ZLVNETptr': 'net',
-                'ZLVCNETptr': 'net', 'ZLVCHANNELptr': 'channel',
-                'ZLVCALLBACKCONTEXTptr': 'context'}
-
-
-def header_args(params, status_pos=None):
-    """Declaration parameters of the header: handles and the status pointer
-    carry their usual names, the others only their types."""
-    out = []
-    used = set()
-    for i, p in enumerate(params):
-        name = HANDLE_NAMES.get(p)
-        if i == status_pos:
-            name = 'status_p'
-        if name is not None and name not in used:
-            used.add(name)
-            out.append(decl(p, name))
-        else:
-            out.append(p)
-    return out
-
-
 def proto(ret, name, params, names=False, header=None):
+    """A prototype: parameters named p0, p1, ... (names), by the names the
+    list gives (header, a list of names) or by their types alone."""
     if not params:
         args = 'void'
     elif names:
         args = ', '.join(decl(p, 'p%d' % i) for i, p in enumerate(params))
     elif header is not None:
-        args = ', '.join(header_args(params, header))
+        args = ', '.join(decl(p, n) for p, n in zip(params, header))
     else:
         args = ', '.join(params)
     sep = '' if ret.endswith('*') else ' '
@@ -263,29 +302,22 @@ typedef int (*ZLVnodecallbackfunction)(ZLVCENVptr env, void *cbdata,
                                        int wherefrom, void *handle,
                                        int *nodeindex_p, int *useraction_p);
 ''')
-    titles = {'ext': 'Extension group', 'bar': 'Barrier group',
-              'base': 'Base group', 'ind': 'Indicator group',
-              'mip': 'MIP group', 'net': 'Network group', 'qp': 'QP group',
-              'qc': 'Quadratic-constraint group',
-              'noslot': 'Exports without a dispatch slot'}
-    for g in GROUPS + ['noslot']:
-        gops = [o for o in ops if o.group == g]
-        if g != 'noslot':
-            gops.sort(key=lambda o: o.slot)
-        for w in (0, 1, 2):
-            wops = [o for o in gops if w in o.widths]
+    widths = ['32-bit counts and sizes', '64-bit counts and sizes',
+              '64-bit nonzero counts, counts and sizes']
+    for w in (0, 1, 2):
+        out.append('/* ==== %s functions (%s) ==== */' % (PREFIX[w], widths[w]))
+        out.append('')
+        for key, title in FAMILIES:
+            wops = [o for o in ops if w in o.widths and o.flags.get('fam') == key
+                    and 'noheader' not in o.flags]
             if not wops:
                 continue
-            out.append('/* %s, %s width. */' % (titles[g], PREFIX[w]))
-            for o in wops:
-                if 'noheader' in o.flags:
-                    continue
-                st = o.flags.get('status')
-                st = int(st) if st else -1
+            out.append('/* %s. */' % title)
+            for o in sorted(wops, key=lambda o: o.stem.lower()):
                 out.append('ZLVLIBAPI %s;' % proto(result_type(o, w),
                                                    export_name(o, w),
                                                    export_params(o, w),
-                                                   header=st))
+                                                   header=export_names(o)))
             out.append('')
     out.append(END)
     return '\n'.join(out)
@@ -466,12 +498,123 @@ def gen_dispatcher(o, w):
     return '\n'.join(lines)
 
 
-def splice_header(text, section):
-    b = text.find(BEGIN)
-    e = text.find(END)
+def handle_kind(op):
+    """How the first arguments of an export name its object: lp (environment
+    and problem), lpptr (environment and the address of a problem), prob (a
+    problem alone), envptr (the address of an environment), env (an
+    environment alone)."""
+    if op.shape == 'envptr':
+        return 'envptr'
+    if op.shape == 'problem':
+        return 'prob'
+    second = op.params[1] if len(op.params) > 1 else ''
+    if second in ('ZLVLPptr', 'ZLVCLPptr'):
+        return 'lp'
+    if second == 'ZLVLPptr *':
+        return 'lpptr'
+    return 'env'
+
+
+def gen_changing(ops):
+    """The exports flagged changes, as a list the refusal test expands."""
+    out = ['// Generated by genapi.py from oplist.txt; do not edit.',
+           '//',
+           '// Every export that changes, frees or re-optimises a problem (scope lp)',
+           '// or the environment (scope env):',
+           '// CHANGING_OP(export, shape, handles, scope).']
+    for o in ops:
+        scope = o.flags.get('changes')
+        if scope is None:
+            continue
+        for w in o.widths:
+            out.append('CHANGING_OP(%s, %s, %s, %s)' % (export_name(o, w), o.shape,
+                                                      handle_kind(o), scope or 'lp'))
+    out.append('')
+    return '\n'.join(out)
+
+
+def splice_header(text, section, begin=BEGIN, end=END):
+    b = text.find(begin)
+    e = text.find(end)
     if b < 0 or e < 0:
-        sys.exit('include/zelvo.h: the markers of the section "operations" are missing')
-    return text[:b] + section + text[e + len(END):]
+        sys.exit('include/zelvo.h: the markers of the section "%s" are missing' % begin)
+    return text[:b] + section + text[e + len(end):]
+
+
+# ---- Named constants of the header -----------------------------------------
+#
+# Read from the library's own tables: the solution status table, the
+# problem types and the callback context codes. Every status code needs a
+# name below; the generator stops on one without.
+
+CONST_BEGIN = "/* --- begin section: constants (api owner; generated from the library's tables) --- */"
+CONST_END = '/* --- end section: constants --- */'
+STATUS_TABLE = os.path.join(ROOT, 'src', 'zelvo', 'model', 'query_stat.cpp')
+PROBTYPES = os.path.join(ROOT, 'src', 'zelvo', 'model', 'load.h')
+CONTEXTS = os.path.join(ROOT, 'src', 'zelvo', 'env', 'callback.h')
+LEGACY_CONTEXTS = os.path.join(ROOT, 'src', 'zelvo', 'mip', 'mipuctrl.h')
+STATUS_NAMES = {
+    1: 'OPTIMAL', 2: 'UNBOUNDED', 3: 'INFEASIBLE', 4: 'INFEASIBLE_OR_UNBOUNDED',
+    5: 'OPTIMAL_UNSCALED_INFEAS', 6: 'NON_OPTIMAL', 10: 'ITERATION_LIMIT', 11: 'TIME_LIMIT',
+    12: 'OBJECTIVE_LIMIT', 13: 'USER_ABORTED', 14: 'RELAXED_SUM_FEASIBLE',
+    15: 'RELAXED_SUM_OPTIMAL', 16: 'RELAXED_COUNT_FEASIBLE', 17: 'RELAXED_COUNT_OPTIMAL',
+    18: 'RELAXED_SQUARES_FEASIBLE', 19: 'RELAXED_SQUARES_OPTIMAL', 20: 'OPTIMAL_FACE_UNBOUNDED',
+    21: 'PRIMAL_OBJECTIVE_LIMIT', 22: 'DUAL_OBJECTIVE_LIMIT', 23: 'FEASIBLE', 24: 'FIRST_ORDER',
+    25: 'DETTIME_LIMIT', 30: 'CONFLICT_FEASIBLE', 31: 'CONFLICT_MINIMAL',
+    32: 'CONFLICT_NON_MINIMAL', 33: 'CONFLICT_TIME_LIMIT', 34: 'CONFLICT_ITERATION_LIMIT',
+    35: 'CONFLICT_NODE_LIMIT', 36: 'CONFLICT_OBJECTIVE_LIMIT', 37: 'CONFLICT_MEMORY_LIMIT',
+    38: 'CONFLICT_USER_ABORT', 39: 'CONFLICT_DETTIME_LIMIT', 41: 'MASTER_NO_CONVERGENCE',
+    101: 'MIP_OPTIMAL', 102: 'MIP_OPTIMAL_TOLERANCE', 103: 'MIP_INFEASIBLE',
+    104: 'MIP_SOLUTION_LIMIT', 105: 'MIP_NODE_LIMIT_FEASIBLE', 106: 'MIP_NODE_LIMIT_NO_SOLUTION',
+    107: 'MIP_TIME_LIMIT_FEASIBLE', 108: 'MIP_TIME_LIMIT_NO_SOLUTION', 109: 'MIP_ERROR_FEASIBLE',
+    110: 'MIP_ERROR_NO_SOLUTION', 111: 'MIP_MEMORY_LIMIT_FEASIBLE',
+    112: 'MIP_MEMORY_LIMIT_NO_SOLUTION', 113: 'MIP_ABORTED_FEASIBLE', 114: 'MIP_ABORTED_NO_SOLUTION',
+    115: 'MIP_OPTIMAL_UNSCALED_INFEAS', 116: 'MIP_ERROR_FEASIBLE_TREE',
+    117: 'MIP_ERROR_NO_SOLUTION_NO_TREE', 118: 'MIP_UNBOUNDED', 119: 'MIP_INFEASIBLE_OR_UNBOUNDED',
+    120: 'MIP_RELAXED_SUM_FEASIBLE', 121: 'MIP_RELAXED_SUM_OPTIMAL',
+    122: 'MIP_RELAXED_COUNT_FEASIBLE', 123: 'MIP_RELAXED_COUNT_OPTIMAL',
+    124: 'MIP_RELAXED_SQUARES_FEASIBLE', 125: 'MIP_RELAXED_SQUARES_OPTIMAL',
+    126: 'RELAXATION_ABORTED', 127: 'MIP_FEASIBLE', 128: 'POPULATE_SOLUTION_LIMIT',
+    129: 'POPULATE_ENUMERATED_OPTIMAL', 130: 'POPULATE_ENUMERATED_TOLERANCE',
+    131: 'MIP_DETTIME_LIMIT_FEASIBLE', 132: 'MIP_DETTIME_LIMIT_NO_SOLUTION',
+    133: 'RELAXATION_UNBOUNDED', 203: 'MIP_ITERATION_LIMIT_FEASIBLE',
+    204: 'MIP_ITERATION_LIMIT_NO_SOLUTION', 301: 'MULTIOBJ_OPTIMAL', 302: 'MULTIOBJ_INFEASIBLE',
+    303: 'MULTIOBJ_INFEASIBLE_OR_UNBOUNDED', 304: 'MULTIOBJ_UNBOUNDED',
+    305: 'MULTIOBJ_NON_OPTIMAL', 306: 'MULTIOBJ_STOPPED',
+}
+
+
+def snake(camel):
+    return re.sub(r'(?<=[a-z])(?=[A-Z])', '_', camel).upper()
+
+
+def gen_constants():
+    out = [CONST_BEGIN]
+    out.append('/* Solution statuses (ZLVgetstat, ZLVgetstatstring), each with its text. */')
+    rows = re.findall(r'\{(\d+), "([^"]*)", "[^"]*"\}', open(STATUS_TABLE).read())
+    rows.sort(key=lambda r: int(r[0]))
+    for code, text in rows:
+        code = int(code)
+        if code == 0:
+            continue
+        if code not in STATUS_NAMES:
+            sys.exit('status %d of the status table has no name in genapi.py' % code)
+        out.append('#define %-44s %-5d /* %s */' % ('ZLV_STAT_' + STATUS_NAMES[code], code, text))
+    out.append('')
+    out.append('/* Problem types (ZLVgetprobtype, ZLVchgprobtype). */')
+    for name, v in re.findall(r'constexpr int32_t ZLV_PROB_(\w+) = (\d+);', open(PROBTYPES).read()):
+        out.append('#define %-44s %s' % ('ZLV_PROBTYPE_' + name, v))
+    out.append('')
+    out.append('/* Contexts of a generic callback (the mask of ZLVcallbacksetfunc, the')
+    out.append(' * context id the callback receives). */')
+    for name, v in re.findall(r'constexpr int64_t ZLVCB_CTX_(\w+) = (\d+);', open(CONTEXTS).read()):
+        out.append('#define %-44s %s' % ('ZLV_CALLBACK_CONTEXT_' + name, v))
+    out.append('')
+    out.append('/* Origins of a legacy MIP callback (its wherefrom argument). */')
+    for name, v in re.findall(r'constexpr int kMipCb(\w+) = (\d+);', open(LEGACY_CONTEXTS).read()):
+        out.append('#define %-44s %s' % ('ZLV_CALLBACK_MIP_' + snake(name), v))
+    out.append(CONST_END)
+    return '\n'.join(out)
 
 
 # ---- The recording wrappers ------------------------------------------------
@@ -705,13 +848,18 @@ def gen_wrapper(r, w):
         if it.phase == 1:
             L.append('    ' + rec_item(it, w))
     L.append('  }')
+    # A recording failure is reported only through the result: a result
+    # recorded as INT (a status or an int value) takes the failure code, a
+    # create or clone operation stores it through its status output, any
+    # other result is 0, 0.0 or null before the call and stands after it.
+    coded = rec_coded(r, w)
     L.append('  if (int e = f.end(); e != 0) {')
     L.append('    zlvrecord_leave();')
     if o.shape == 'object':
         st = int(o.flags['status'])
         L.append('    if (p%d != nullptr) *p%d = e;' % (st, st))
         L.append('    return nullptr;')
-    elif o.shape in ('status', 'channel') or (o.shape == 'problem' and ret == 'int'):
+    elif coded:
         L.append('    return e;')
     else:
         L.append('    return %s;' % rec_zero(ret))
@@ -732,12 +880,29 @@ def gen_wrapper(r, w):
     for it in outs:
         L.append('    ' + rec_item(it, w))
     L.append('  }')
-    L.append('  (void)f.end();')
+    if o.shape == 'object':
+        st = int(o.flags['status'])
+        L.append('  if (int e = f.end(); e != 0 && p%d != nullptr) *p%d = e;' % (st, st))
+    elif coded:
+        L.append('  if (int e = f.end(); e != 0) r = e;')
+    else:
+        L.append('  (void)f.end();')
     L.append('  zlvrecord_leave();')
     L.append('  return r;')
     L.append('}')
     L.append('')
     return '\n'.join(L)
+
+
+def rec_coded(r, w):
+    """Whether the wrapper's result carries a recording failure's code: an
+    int result recorded as INT (statuses and the int values of the plain
+    types; values recorded as ZLVINT or ZLVLONG keep their result)."""
+    o = r.op
+    ret = result_type(o, w)
+    if o.shape in ('status', 'channel') or (o.shape == 'problem' and ret == 'int'):
+        return True
+    return o.shape == 'value' and r.ret[w] == 'INT'
 
 
 def rec_item(it, w):
@@ -781,13 +946,17 @@ def gen_close_wrapper(r, w, name, ps, ret, fn, recname):
         if it.phase == 1:
             L.append('    f.fn(%d, DT_%s, REC_IN, p%d);' % (it.num, it.types[w], it.num))
     L.append('  }')
+    L.append('  // A failed first phase still closes the environment (else it could')
+    L.append('  // never be freed once the database stops taking writes): the')
+    L.append('  // failure of the close itself, or else the recording failure, is the result.')
     L.append('  if (int e = f.end(); e != 0) {')
+    L.append('    int r = fn(p0);')
     L.append('    zlvrecord_leave();')
-    L.append('    return e;')
+    L.append('    return r != 0 ? r : e;')
     L.append('  }')
     L.append('  int r = fn(p0);')
     L.append('  if (f.begin2()) f.ret(DT_%s, r);' % r.ret[w])
-    L.append('  (void)f.end();')
+    L.append('  if (int e = f.end(); e != 0) r = e;')
     L.append('  zlvrecord_leave();')
     L.append('  return r;')
     L.append('}')
@@ -858,7 +1027,9 @@ def main():
     outputs = {
         TABLES_H: gen_tables_h(ops),
         DISPATCH: gen_dispatch(ops),
-        HEADER: splice_header(open(HEADER).read(), gen_header(ops)),
+        CHANGING: gen_changing(ops),
+        HEADER: splice_header(splice_header(open(HEADER).read(), gen_header(ops)),
+                              gen_constants(), CONST_BEGIN, CONST_END),
     }
     for g in REC_GROUPS:
         for w in (0, 1, 2):

@@ -25,7 +25,7 @@ int norm_entry(ApiFrame &f, ZLVLPptr handle, ZLVLP **lp, const void *a, const vo
 }  // namespace
 
 int api_copybase(ZLVCENVptr env, ZLVLPptr lp, const int *cstat, const int *rstat) {
-  ApiFrame f(env, "ZLVcopybase");
+  ApiFrame f(env, "ZLVcopybase", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = oddutil_copybase(f.env(), p, cstat, rstat);
@@ -35,7 +35,7 @@ int api_copybase(ZLVCENVptr env, ZLVLPptr lp, const int *cstat, const int *rstat
 int api_copystart(ZLVCENVptr env, ZLVLPptr lp, const int *cstat, const int *rstat,
                   const double *cprim, const double *rprim, const double *cdual,
                   const double *rdual) {
-  ApiFrame f(env, "ZLVcopystart");
+  ApiFrame f(env, "ZLVcopystart", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = oddutil_copystart(f.env(), p, cstat, rstat, cprim, rprim, cdual, rdual);
@@ -44,7 +44,7 @@ int api_copystart(ZLVCENVptr env, ZLVLPptr lp, const int *cstat, const int *rsta
 
 int api_copybasednorms(ZLVCENVptr env, ZLVLPptr lp, const int *cstat, const int *rstat,
                        const double *dnorm) {
-  ApiFrame f(env, "ZLVcopybasednorms");
+  ApiFrame f(env, "ZLVcopybasednorms", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0 && (cstat == nullptr || rstat == nullptr || dnorm == nullptr)) s = 1004;
@@ -53,7 +53,7 @@ int api_copybasednorms(ZLVCENVptr env, ZLVLPptr lp, const int *cstat, const int 
 }
 
 int api_copydnorms(ZLVCENVptr env, ZLVLPptr lp, const double *norm, const int *head, int len) {
-  ApiFrame f(env, "ZLVcopydnorms");
+  ApiFrame f(env, "ZLVcopydnorms", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = norm_entry(f, lp, &p, norm, head);
   if (s == 0 && oddutil_data_check_on(f.env()) && len > 0) s = zlvcheck_finite(f.env(), len, norm);
@@ -68,7 +68,7 @@ int api_copydnorms(ZLVCENVptr env, ZLVLPptr lp, const double *norm, const int *h
 
 int api_copypnorms(ZLVCENVptr env, ZLVLPptr lp, const double *cnorm, const double *rnorm,
                    int len) {
-  ApiFrame f(env, "ZLVcopypnorms");
+  ApiFrame f(env, "ZLVcopypnorms", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = norm_entry(f, lp, &p, cnorm, rnorm);
   if (s == 0 && oddutil_data_check_on(f.env())) {

@@ -424,8 +424,7 @@ int api_callbacksetfunc(ZLVENVptr handle, ZLVLPptr lp, ZLVLONG mask, ZLVcallback
   ZLVLP *held = nullptr;
   int s = f.enter_data(lp, &held);
   if (s == 0)
-    s = callback_callbacksetfunc(f.env(), held, static_cast<uint64_t>(mask),
-                                 reinterpret_cast<GenericCallbackFunc>(fn), h);
+    s = callback_callbacksetfunc(f.env(), held, static_cast<uint64_t>(mask), fn, h);
   return f.finish(s);
 }
 
@@ -441,7 +440,7 @@ int api_callbackgetfunc(ZLVCENVptr handle, ZLVCLPptr lp, ZLVLONG *mask,
     s = callback_callbackgetfunc(f.env(), held, &m, &g, &gh);
     if (s == 0) {
       if (mask != nullptr) *mask = static_cast<ZLVLONG>(m);
-      if (fn != nullptr) *fn = reinterpret_cast<ZLVcallbackfunction>(g);
+      if (fn != nullptr) *fn = g;
       if (h != nullptr) *h = gh;
     }
   }

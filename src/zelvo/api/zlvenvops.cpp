@@ -17,16 +17,6 @@
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 
-namespace {
-// Whether an optimisation runs on the environment or on one it descends
-// from: closing it then would free the running work under its feet.
-bool env_optimising(const ZLVENV *env) {
-  for (const ZLVENV *e = env; e != nullptr; e = e->parent)
-    if (e->worker_nesting != 0) return true;
-  return false;
-}
-}  // namespace
-
 int api_closeZELVO(ZLVENVptr *envp) {
   // The caller's handle is cleared before the close in every case; a
   // refused close (from inside a callback) leaves the environment to the
@@ -35,7 +25,7 @@ int api_closeZELVO(ZLVENVptr *envp) {
   ZLVENV *inner = api_inner_env(*envp);
   *envp = nullptr;
   if (inner == nullptr) return 1002;
-  if (inner->self == inner && inner->params1 != nullptr && env_optimising(inner)) return 1804;
+  if (inner->self == inner && inner->params1 != nullptr && api_env_optimising(inner)) return 1804;
   int status = env_close(&inner);
   return status < 0 ? -status : status;
 }

@@ -17,6 +17,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipucut.h"
+#include "zelvo/model/gcagg.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/par.h"
@@ -251,6 +252,21 @@ int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int cnt) {
   // The runs report their own failures: the code travels as reported.
   s = zlvrunseeds_run(f.env(), p, cnt);
   return f.finish(-s);
+}
+
+// Aggregation of the columns that quadratic equalities define; no dispatch
+// slot. A run that aggregates nothing returns 1 unreported.
+extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
+                                           const char *rowflags) {
+  ApiFrame f(env, "ZLVEaggregatevars", API_CHANGES);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0) s = gcagg_aggregatevars(f.env(), lp, begin, end, rowflags);
+  if (s == 1) {
+    f.finish(0);
+    return 1;
+  }
+  return f.finish(s);
 }
 
 // ---- I/O devices of the ZLVSE and ZLVLE widths ----------------------------------

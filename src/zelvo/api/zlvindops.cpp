@@ -452,7 +452,7 @@ int apiL_getquad(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, ZLVLNNZ *qmatbeg,
 }
 
 int api_qpindefcertificate(ZLVCENVptr env, ZLVCLPptr lp, double *x) {
-  ApiFrame f(env, "ZLVqpindefcertificate");
+  ApiFrame f(env, "ZLVqpindefcertificate", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0 && !ouris_has_qpdata(p)) s = 5004;

@@ -338,6 +338,17 @@ int api_readcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   return f.finish(s);
 }
 
+// The memory-block read of an order file; no dispatch slot. A negative
+// length reads an empty block.
+static int ereadcopyorder(const char *routine, ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                          const ZLVBYTE *data, ZLVLONG length) {
+  ApiFrame f(env, routine, API_CHANGES);
+  int s = enter_mip_handle(f, lp);
+  if (s == 0 && name == nullptr) s = 1004;
+  if (s == 0) s = mipordrw_readcopyorder_memory(f.env(), lp, name, data, length < 0 ? 0 : length);
+  return f.finish(s);
+}
+
 template <class Names>
 int ordread(const char *routine, ZLVCENVptr env, const char *filename, int ncols, Names colnames,
             int *cnt, int *indices, int *priority, int *direction) {
@@ -547,4 +558,17 @@ int api_getnummipstarts(ZLVCENVptr env, ZLVCLPptr lp) {
   const int32_t n = s == 0 ? mipstart_getnummipstarts(f.env(), p, &s) : 0;
   if (s != 0) f.finish(s);
   return n;
+}
+
+extern "C" ZLVLIBAPI int ZLVEreadcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                           const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopyorder("ZLVEreadcopyorder", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVSEreadcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                            const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopyorder("ZLVSEreadcopyorder", env, lp, name, data, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *name,
+                                            const ZLVBYTE *data, ZLVLONG length) {
+  return ereadcopyorder("ZLVLEreadcopyorder", env, lp, name, data, length);
 }

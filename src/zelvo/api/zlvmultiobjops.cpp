@@ -51,7 +51,7 @@ int info(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int solve, T *out, i
 }  // namespace
 
 int api_setnumobjs(ZLVCENVptr env, ZLVCLPptr lp, int n) {
-  ApiFrame f(env, "ZLVsetnumobjs", API_ACCEPT_1804);
+  ApiFrame f(env, "ZLVsetnumobjs", API_ACCEPT_1804 | API_CHANGES);
   ZLVLP *p = nullptr;
   int s = enter_read(f, lp, &p);
   // A handle failure is reported and its code returned.

@@ -10,7 +10,7 @@
 namespace {
 
 int kill_norms(const char *routine, ZLVENVptr env, ZLVLPptr lp, int (*engine)(ZLVENV *, ZLVLP *)) {
-  ApiFrame f(env, routine, API_SILENT);
+  ApiFrame f(env, routine, API_SILENT | API_CHANGES);
   int s = f.enter_single(lp);
   if (s == 0) s = engine(f.env(), lp);
   return f.finish(s);

@@ -90,7 +90,8 @@ int owned(ZLVCENVptr handle, ZLVCPARAMSETptr set) {
 
 
 int api_setintparam(ZLVENVptr handle, int id, ZLVINT value) {
-  ApiFrame f(handle, "ZLVsetintparam");
+  // The recording switch replaces the table set every call goes through.
+  ApiFrame f(handle, "ZLVsetintparam", id == ZLV_PARAM_RECORD ? API_ENV_CHANGES : 0u);
   int s = f.enter();
   if (s == 0) s = fixed(f.env(), id);
   if (s == 0) s = uset_setintparam(f.env(), id, value);
@@ -250,7 +251,7 @@ int api_getchgparam(ZLVCENVptr handle, int *count, int *ids, int space, int *sur
 }
 
 int api_readcopyparam(ZLVENVptr handle, const char *name) {
-  ApiFrame f(handle, "ZLVreadcopyparam");
+  ApiFrame f(handle, "ZLVreadcopyparam", API_ENV_CHANGES);
   int s = f.enter();
   if (s == 0 && name == nullptr) s = 1004;
   if (s == 0) s = file_status(f.env(), name, paramrw_readcopyparam(f.env(), name));
@@ -265,7 +266,7 @@ int api_writeparam(ZLVCENVptr handle, const char *name) {
 }
 
 int api_setdefaults(ZLVENVptr handle) {
-  ApiFrame f(handle, "ZLVsetdefaults", API_SILENT);
+  ApiFrame f(handle, "ZLVsetdefaults", API_SILENT | API_ENV_CHANGES);
   int s = f.enter();
   if (s == 0) s = uset_setdefaults(f.env());
   return f.finish(s);
@@ -309,7 +310,7 @@ int api_paramsetfree(ZLVCENVptr handle, ZLVPARAMSETptr *setp) {
 }
 
 int api_paramsetapply(ZLVENVptr handle, ZLVCPARAMSETptr set) {
-  ApiFrame f(handle, "ZLVparamsetapply");
+  ApiFrame f(handle, "ZLVparamsetapply", API_ENV_CHANGES);
   int s = f.enter();
   if (s == 0 && set != nullptr) s = owned(handle, set);
   if (s == 0 && set != nullptr) s = paramset_apply(f.env(), set);

@@ -52,7 +52,7 @@ int pivotout_engine(ZLVENV *env, ZLVLP *lp, void *args) {
 int bulk(ZLVCENVptr env, ZLVLPptr lp, const int *list, int count, const char *routine,
          OptFrameEngine engine) {
   {
-    ApiFrame f(env, routine);
+    ApiFrame f(env, routine, API_CHANGES);
     ZLVLP *p = nullptr;
     int s = f.enter_data(lp, &p);
     if (s == 0) s = pivot_type_status(p);

@@ -191,7 +191,7 @@ const char *const *tune_strings(ApiFrame &f, int strcnt, const int *strnum, cons
 int tuneparam(ZLVENVptr env, ZLVLPptr lp, int intcnt, const int *intnum, const int *intval, int dblcnt,
               const int *dblnum, const double *dblval, int strcnt, const int *strnum,
               const char *const *strval, int *tunestat) {
-  ApiFrame f(env, "ZLVtuneparam");
+  ApiFrame f(env, "ZLVtuneparam", API_CHANGES);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = tune_counts(intcnt, dblcnt, strcnt, tunestat);
@@ -206,7 +206,7 @@ int tuneparamprobset(ZLVENVptr env, int filecnt, const char *const *filename, co
                      int intcnt, const int *intnum, const int *intval, int dblcnt, const int *dblnum,
                      const double *dblval, int strcnt, const int *strnum, const char *const *strval,
                      int *tunestat) {
-  ApiFrame f(env, "ZLVtuneparamprobset");
+  ApiFrame f(env, "ZLVtuneparamprobset", API_ENV_CHANGES);
   int s = f.enter();
   if (s == 0 && filecnt < 0) s = 1003;
   if (s == 0) s = tune_counts(intcnt, dblcnt, strcnt, tunestat);

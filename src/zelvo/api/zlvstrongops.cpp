@@ -28,7 +28,7 @@ int strongbranch(ZLVCENVptr env, ZLVLPptr lp, const int *indices, int cnt, doubl
                  double *upobj, int64_t itlim) {
   if (itlim <= 0) {
     // The entry and problem checks come first, as in the frame.
-    ApiFrame f(env, "ZLVstrongbranch");
+    ApiFrame f(env, "ZLVstrongbranch", API_CHANGES | API_SOLVES);
     int s = f.enter(lp);
     ZLVLP *p = lp;
     if (s == 0 && !ouris_lp_of_nocheck(p, &p)) s = 1009;

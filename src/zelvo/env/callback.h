@@ -19,7 +19,9 @@ using ModelAsstFunc = int (*)(int issue, const char *text, void *handle);
 struct ModelIssue;
 using ModelAsstHandler = int (*)(ZLVENV *env, const ModelIssue *issue, void *handle);
 // Generic callback: (context, context id, handle); nonzero is an error.
-using GenericCallbackFunc = int (*)(CallbackContext *context, int64_t context_id, void *handle);
+// The public function type itself, so the library calls a caller's
+// function through the type it was defined with.
+using GenericCallbackFunc = ZLVcallbackfunction;
 
 // Four-word closure of the node and delete-node callbacks.
 struct LegacyCallbackClosure {

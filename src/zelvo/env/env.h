@@ -70,8 +70,11 @@ struct PostedList {
 };
 
 // The per-call record of a generic callback invocation; one is embedded
-// in every environment.
-struct CallbackContext {
+// in every environment. It is the record behind the public context handle
+// (ZLVCALLBACKCONTEXTptr), so a caller's callback is called through its own
+// type.
+using CallbackContext = zlvcallbackcontext;
+struct zlvcallbackcontext {
   ZLVLP *problem;
   int32_t threads;
   int32_t flags;

@@ -15,7 +15,27 @@ TABLE = os.path.join(ROOT, "src", "zelvo", "env", "paramtable.cpp")
 HEADER = os.path.join(ROOT, "include", "zelvo.h")
 BEGIN = "/* --- begin section: parameters (parameter owner; generated from the catalogue) --- */"
 END = "/* --- end section: parameters --- */"
-ROW = re.compile(r'^\s*P(?:INT|INTS|LONG|DBL|STR)\((\d+),\s*\d,\s*(nullptr|"(\w+)"),\s*(nullptr|"(\w+)")')
+ROW = re.compile(r'^\s*P(INT|INTS|LONG|DBL|STR)\((\d+),\s*\d,\s*(nullptr|"(\w+)"),\s*(nullptr|"(\w+)"),\s*(.*)\),?\s*$')
+# The symbolic limits of the catalogue, as the library resolves them.
+SYMBOLS = {"IBIG": "2100000000", "LBIG": "9223372036800000000"}
+TYPES = {"INT": "int", "INTS": "int", "LONG": "long", "DBL": "double", "STR": "string"}
+
+
+def value(text):
+    text = text.strip()
+    return SYMBOLS.get(text, text)
+
+
+def describe(kind, rest):
+    """Type, default and range of a row, as the header comment gives them."""
+    if kind == "STR":
+        return "string, default %s" % rest.strip()
+    dflt, lo, hi = [value(v) for v in rest.split(",")]
+    if kind == "INTS":
+        hi = SYMBOLS["IBIG"]
+    if kind == "DBL" and float(lo) == 0 and float(hi) == 0:
+        return "double, default %s, any value" % dflt
+    return "%s, default %s, range %s to %s" % (TYPES[kind], dflt, lo, hi)
 
 
 def rows():
@@ -24,17 +44,19 @@ def rows():
     out = []
     for line in body.splitlines():
         m = ROW.match(line)
-        if m and m.group(3):
-            out.append((int(m.group(1)), m.group(3), m.group(5)))
+        if m and m.group(4):
+            out.append((int(m.group(2)), m.group(4), m.group(6), describe(m.group(1), m.group(7))))
     return out
 
 
 def section():
     lines = [BEGIN,
              "/* Parameter numbers under both public names: ZLV_PARAM_... (old-style)",
-             " * and ZLVPARAM_... (hierarchical). Written by",
-             " * src/zelvo/env/paramtable_macros.py from the catalogue; do not edit. */"]
-    for num, old, hier in rows():
+             " * and ZLVPARAM_... (hierarchical), each pair after its type, default and",
+             " * range. Written by src/zelvo/env/paramtable_macros.py from the",
+             " * catalogue; do not edit. */"]
+    for num, old, hier, what in rows():
+        lines.append("/* %s */" % what)
         lines.append("#define %-44s %d" % (old, num))
         lines.append("#define %-44s %d" % (hier, num))
     lines.append(END)

@@ -295,7 +295,10 @@ int mipordrw_ordread_memory(ZLVENV *env, const char *name, const void *buffer, i
   return s;
 }
 
-int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
+// Reads an order from the named file, or from the memory block when one is
+// given, and installs it.
+static int readcopyorder_from(ZLVENV *env, ZLVLP *lp, const char *filename, bool memory,
+                              const void *buffer, int64_t size) {
   if (!ouris_is_problem(lp)) return 1009;
   if (filename == nullptr) return 1004;
   int s = cache_sync_lp(env, lp);
@@ -310,7 +313,9 @@ int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
   int32_t *dir = load_alloc<int32_t>(a, n);
   if (s == 0 && (idx == nullptr || prio == nullptr || dir == nullptr)) s = 1001;
   int32_t count = 0;
-  if (s == 0) s = mipordrw_ordread(env, filename, n, names, &count, idx, prio, dir);
+  if (s == 0)
+    s = memory ? mipordrw_ordread_memory(env, filename, buffer, size, n, names, &count, idx, prio, dir)
+               : mipordrw_ordread(env, filename, n, names, &count, idx, prio, dir);
   if (s == 0) s = mipload_copyorder(env, lp, count, idx, prio, dir);
   zlvsys_free(a, &idx);
   zlvsys_free(a, &prio);
@@ -318,6 +323,15 @@ int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
   zlvsys_free(a, &own_names);
   zlvsys_free(a, &own_store);
   return s;
+}
+
+int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
+  return readcopyorder_from(env, lp, filename, false, nullptr, 0);
+}
+
+int mipordrw_readcopyorder_memory(ZLVENV *env, ZLVLP *lp, const char *name, const void *buffer,
+                                  int64_t size) {
+  return readcopyorder_from(env, lp, name, true, buffer, size);
 }
 
 int mipordrw_ordwrite(ZLVENV *env, ZLVLP *lp, const char *filename) {

@@ -25,6 +25,10 @@ int mipordrw_ordread_memory(ZLVENV *env, const char *name, const void *buffer, i
 // Reads an order file against the problem's column names (default names
 // when it has none) and installs it; a failed read changes nothing.
 int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename);
+// The same from a memory block of size bytes; name (required, 1004) names
+// the block.
+int mipordrw_readcopyorder_memory(ZLVENV *env, ZLVLP *lp, const char *name, const void *buffer,
+                                  int64_t size);
 // Writes the problem's order (or the one the order-type parameter
 // generates) to a file, or through a device with the compression the
 // name's suffix asks for.

@@ -247,6 +247,15 @@ int fill_child(UctrlCall &c, BranchRecord *r, int32_t bdcnt, const int32_t *cols
   return st;
 }
 
+// A branching call that failed after taking its record gives the record
+// back: the child is not made and does not count against the two children
+// of the callback (a half-filled child would be a copy of the node, which
+// the search would branch on again and again).
+void withdraw_child(UctrlCall &c, int64_t *seq) {
+  --c.worker->user_child_count;
+  if (seq != nullptr) *seq = -1;
+}
+
 }  // namespace
 
 int mipuctrl_branch(ZLVENV *env, void *cbdata, int context, int32_t bdcnt, const int32_t *cols, const char *lu,
@@ -268,6 +277,7 @@ int mipuctrl_branch(ZLVENV *env, void *cbdata, int context, int32_t bdcnt, const
   st = take_child(c, estimate, handle, rcnt, nzcnt, &r);
   if (r != nullptr && seq != nullptr) *seq = r->seq;
   if (st == 0) st = fill_child(c, r, bdcnt, cols, lu, bd, rcnt, nzcnt, rhs, sense, beg, ind, val);
+  if (st != 0 && r != nullptr) withdraw_child(c, seq);
   return st;
 }
 
@@ -350,6 +360,7 @@ int mipuctrl_branchasdefault(ZLVENV *env, void *cbdata, int context, int32_t chi
     st = take_child(c, c.worker->node_estimate, handle, rows, nz, &r);
     if (r != nullptr && seq != nullptr) *seq = r->seq;
     if (st == 0) st = fill_child(c, r, nb, bcols, blu, bbd, rows, nz, rhs, sense, beg, ind, val);
+    if (st != 0 && r != nullptr) withdraw_child(c, seq);
   }
   zlvsys_free(a, &bcols);
   zlvsys_free(a, &blu);

@@ -8,7 +8,7 @@
 #include "zelvo.h"
 
 struct TimerRecord;
-struct CallbackContext;
+using CallbackContext = struct zlvcallbackcontext;
 
 // Statistics of one subproblem or of a whole list. `state` of a subproblem:
 // 0 not visited in the current round, 1 master point installed, 2 solve

@@ -678,17 +678,12 @@ int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode) {
   return 0;
 }
 
-extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr envp, ZLVLPptr lp, int begin, int end,
-                                           const char *rowflags) {
-  if (envp == nullptr || !ouris_is_env(envp)) return 1002;
-  ZLVENV *env = const_cast<ZLVENV *>(envp);
-  if (!ouris_is_problem(lp)) return 1009;
+int gcagg_aggregatevars(ZLVENV *env, ZLVLP *lp, int begin, int end, const char *rowflags) {
   preutil_free_attachments(env, lp);
   int s = cache_flush(env, lp, 1);
   if (s == 0) s = load_unscale(env, lp);
   if (s == 0) s = gcagg_aggregate(env, lp, begin, end, rowflags, nullptr);
   preutil_free_attachments(env, lp);
   lp->mode_word = 0;
-  if (s > 0 && s != 1) error_report(env, &s);
-  return s < 0 ? -s : s;
+  return s;
 }

@@ -48,5 +48,6 @@ bool gcagg_applies(const ZLVLP *lp);
 // gcagg_aggregate's.
 int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode);
 
-extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
-                                           const char *rowflags);
+// The body of ZLVEaggregatevars on a checked problem: the status unreported
+// (1 for nothing aggregated, negative when already printed).
+int gcagg_aggregatevars(ZLVENV *env, ZLVLP *lp, int begin, int end, const char *rowflags);

@@ -84,7 +84,7 @@ int rw1_Eaddabs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -123,7 +123,7 @@ int rw1_Eaddmaxexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVSN
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -162,7 +162,7 @@ int rw1_Eaddminexpr(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, int p4, ZLVSN
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -202,7 +202,7 @@ int rw1_Eaddpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const double *p4, in
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -239,7 +239,7 @@ int rw1_EcacheNewCols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -274,7 +274,7 @@ int rw1_EcacheNewNZsByNZ(ZLVCENVptr p0, ZLVLPptr p1, ZLVSNNZ p2, const int *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -310,7 +310,7 @@ int rw1_EcacheNewRows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, cons
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -335,13 +335,13 @@ int rw1_Ecangetbase(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -375,7 +375,7 @@ int rw1_Echgqcname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -409,7 +409,7 @@ int rw1_Echgsosname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const cha
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -443,7 +443,7 @@ int rw1_Edelgconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -476,7 +476,7 @@ int rw1_Eencodedstrparam(ZLVCENVptr p0, int p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -515,7 +515,7 @@ int rw1_Efeasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -546,7 +546,7 @@ int rw1_Efixparam(ZLVCENVptr p0, int p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -613,7 +613,7 @@ int rw1_Egetlazyconstraintname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -637,13 +637,13 @@ int rw1_Egetmaxthreads(ZLVCENVptr p0) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -675,7 +675,7 @@ int rw1_Egetnulbytes(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -869,7 +869,7 @@ int rw1_Egetrootticks(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     f.out_val(2, DT_DBL_PTR, done, p2);
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -911,7 +911,7 @@ int rw1_Egetsolnpoolfilter(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, dou
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_min_at(p5,p9));
     f.out_val(10, DT_ZLVINT_PTR, true, p10);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -947,7 +947,7 @@ int rw1_Egetusercutname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLVS
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -990,7 +990,7 @@ int rw1_Egrabactivecuts(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVSNNZ *p3, ZLVSN
     f.out_val(11, DT_ZLVINT_PTR, done, p11);
     f.out_val(12, DT_ZLVINT_PTR, done, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1039,7 +1039,7 @@ int rw1_Egrabglobalinfo(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3, double *p4
     f.out_arr(16, DT_DBL_PTR, done, p16, zlvrecord_count_at(p13));
     f.out_val(18, DT_ZLVINT_PTR, done, p18);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1093,7 +1093,7 @@ int rw1_Egrabnodes(ZLVCENVptr p0, ZLVLPptr p1, ZLVSCNT *p2, double *p3, int *p4,
     f.out_arr(20, DT_DBL_PTR, done, p20, zlvrecord_count_at(p17));
     f.out_val(22, DT_ZLVINT_PTR, done, p22);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1195,7 +1195,7 @@ int rw1_Erangesa(ZLVENVptr p0, ZLVLPptr p1, int p2, int p3, double *p4, double *
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(7, DT_DBL_PTR, done, p7, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1229,7 +1229,7 @@ int rw1_Ereadcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const Z
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1264,7 +1264,7 @@ int rw1_Ereadcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const ZLVBYTE 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1296,7 +1296,7 @@ int rw1_Erunseeds(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1328,7 +1328,7 @@ int rw1_Esetobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1359,7 +1359,7 @@ int rw1_Esetpyterminate(ZLVENVptr p0, volatile int *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1393,7 +1393,7 @@ int rw1_Ewriteprobdev(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, ZLVIODEVptr p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -44,7 +44,7 @@ int rw0_baropt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -76,7 +76,7 @@ int rw0_hybbaropt(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -51,7 +51,7 @@ int rw1_addindconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -187,7 +187,7 @@ int rw0_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, con
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -226,7 +226,7 @@ int rw0_addlazyconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -264,7 +264,7 @@ int rw0_addmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const ZLVNNZ
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -302,7 +302,7 @@ int rw0_addsolnpooldivfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -339,7 +339,7 @@ int rw0_addsolnpoolrngfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -377,7 +377,7 @@ int rw0_addsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const char *p4, co
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -416,7 +416,7 @@ int rw0_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -447,7 +447,7 @@ int rw0_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -483,7 +483,7 @@ int rw0_branchcallbackbranchasZELVO(ZLVCENVptr p0, void *p1, int p2, int p3, voi
     const bool done = r == 0;
     f.out_val(5, DT_INT_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -523,7 +523,7 @@ int rw0_branchcallbackbranchbds(ZLVCENVptr p0, void *p1, int p2, int p3, const i
     const bool done = r == 0;
     f.out_val(9, DT_INT_PTR, done, p9);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -566,7 +566,7 @@ int rw0_branchcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3,
     const bool done = r == 0;
     f.out_val(12, DT_INT_PTR, done, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -613,7 +613,7 @@ int rw0_branchcallbackbranchgeneral(ZLVCENVptr p0, void *p1, int p2, int p3, con
     const bool done = r == 0;
     f.out_val(16, DT_INT_PTR, done, p16);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -650,7 +650,7 @@ int rw0_callbacksetnodeuserhandle(ZLVCENVptr p0, void *p1, int p2, ZLVCNT p3, vo
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -686,7 +686,7 @@ int rw0_callbacksetuserhandle(ZLVCENVptr p0, void *p1, int p2, void *p3, void **
     const bool done = r == 0;
     f.out_addr(4, DT_VOID_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -720,7 +720,7 @@ int rw0_chgctype(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -758,7 +758,7 @@ int rw0_chgmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, ZLVNNZ p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -791,7 +791,7 @@ int rw0_copyctype(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -826,7 +826,7 @@ int rw0_copyorder(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -864,7 +864,7 @@ int rw0_copysos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const char *p4, c
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -902,7 +902,7 @@ int rw0_cutcallbackadd(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, int p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -939,7 +939,7 @@ int rw0_cutcallbackaddlocal(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -972,7 +972,7 @@ int rw0_delindconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1005,7 +1005,7 @@ int rw0_delmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1038,7 +1038,7 @@ int rw0_delsetmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1071,7 +1071,7 @@ int rw0_delsetsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1104,7 +1104,7 @@ int rw0_delsetsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1137,7 +1137,7 @@ int rw0_delsetsos(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1170,7 +1170,7 @@ int rw0_delsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1203,7 +1203,7 @@ int rw0_delsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1236,7 +1236,7 @@ int rw0_delsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1268,7 +1268,7 @@ int rw0_fltwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1299,7 +1299,7 @@ int rw0_freelazyconstraints(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1330,7 +1330,7 @@ int rw0_freeusercuts(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1363,7 +1363,7 @@ int rw0_getbestobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1398,7 +1398,7 @@ int rw0_getbranchcallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1, void
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1433,7 +1433,7 @@ int rw0_getbranchnosolncallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1477,7 +1477,7 @@ int rw0_getcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3, in
     f.out_arr(10, DT_DBL_PTR, done, p10, zlvrecord_count_at(p5));
     f.out_val(12, DT_INT_PTR, true, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1513,7 +1513,7 @@ int rw0_getcallbackctype(ZLVCENVptr p0, void *p1, int p2, char *p3, int p4, int 
     const bool done = r == 0;
     f.out_arr(3, DT_CHR_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1549,7 +1549,7 @@ int rw0_getcallbackgloballb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1585,7 +1585,7 @@ int rw0_getcallbackglobalub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1621,7 +1621,7 @@ int rw0_getcallbackincumbent(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1657,7 +1657,7 @@ int rw0_getcallbackindicatorinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1691,7 +1691,7 @@ int rw0_getcallbacklp(ZLVCENVptr p0, void *p1, int p2, ZLVCLPptr *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLP_CONST_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1727,7 +1727,7 @@ int rw0_getcallbacknodeinfo(ZLVCENVptr p0, void *p1, int p2, ZLVCNT p3, int p4, 
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1763,7 +1763,7 @@ int rw0_getcallbacknodeintfeas(ZLVCENVptr p0, void *p1, int p2, int *p3, int p4,
     const bool done = r == 0;
     f.out_arr(3, DT_INT_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1799,7 +1799,7 @@ int rw0_getcallbacknodelb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1833,7 +1833,7 @@ int rw0_getcallbacknodelp(ZLVCENVptr p0, void *p1, int p2, ZLVLPptr *p3) {
     const bool done = r == 0;
     f.out_addr(3, DT_ZLVLP_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1867,7 +1867,7 @@ int rw0_getcallbacknodeobjval(ZLVCENVptr p0, void *p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1901,7 +1901,7 @@ int rw0_getcallbacknodestat(ZLVCENVptr p0, void *p1, int p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1937,7 +1937,7 @@ int rw0_getcallbacknodeub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1973,7 +1973,7 @@ int rw0_getcallbacknodex(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, in
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2010,7 +2010,7 @@ int rw0_getcallbackorder(ZLVCENVptr p0, void *p1, int p2, int *p3, int *p4, int 
     f.out_arr(3, DT_INT_PTR, done, p3, int64_t(p6)-int64_t(p5)+1);
     f.out_arr(4, DT_INT_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2047,7 +2047,7 @@ int rw0_getcallbackpseudocosts(ZLVCENVptr p0, void *p1, int p2, double *p3, doub
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p6)-int64_t(p5)+1);
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2083,7 +2083,7 @@ int rw0_getcallbackseqinfo(ZLVCENVptr p0, void *p1, int p2, ZLVCNT p3, int p4, v
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2120,7 +2120,7 @@ int rw0_getcallbacksosinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4, int 
     const bool done = r == 0;
     f.out_addr(6, DT_VOID_PTR, done, p6);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2155,7 +2155,7 @@ int rw0_getctype(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_CHR_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2188,7 +2188,7 @@ int rw0_getcutoff(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2223,7 +2223,7 @@ int rw0_getdeletenodecallbackfunc(ZLVCENVptr p0, ZLVdeletenodecallbackfunction *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2258,7 +2258,7 @@ int rw0_getheuristiccallbackfunc(ZLVCENVptr p0, ZLVheuristiccallbackfunction *p1
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2293,7 +2293,7 @@ int rw0_getincumbentcallbackfunc(ZLVCENVptr p0, ZLVincumbentcallbackfunction *p1
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2335,7 +2335,7 @@ int rw0_getindconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, dou
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p4));
     f.out_val(10, DT_INT_PTR, true, p10);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2380,7 +2380,7 @@ int rw0_getindconstraints(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4
     f.out_arr(10, DT_DBL_PTR, done, p10, zlvrecord_count_at(p5));
     f.out_val(12, DT_INT_PTR, true, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2414,7 +2414,7 @@ int rw0_getindconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2451,7 +2451,7 @@ int rw0_getindconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2487,7 +2487,7 @@ int rw0_getindconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVS
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2522,7 +2522,7 @@ int rw0_getindconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2557,7 +2557,7 @@ int rw0_getinfocallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2592,7 +2592,7 @@ int rw0_getlazyconstraintcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1,
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2627,7 +2627,7 @@ int rw0_getmipcallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void **
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2652,13 +2652,13 @@ ZLVCNT rw0_getmipitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2691,7 +2691,7 @@ int rw0_getmiprelgap(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2725,7 +2725,7 @@ int rw0_getmipstartindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2763,7 +2763,7 @@ int rw0_getmipstartname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSIZ
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2804,7 +2804,7 @@ int rw0_getmipstarts(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, ZLVNNZ *p3, int *p
     f.out_arr(6, DT_INT_PTR, done, p6, int64_t(p10)-int64_t(p9)+1);
     f.out_val(8, DT_INT_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2839,7 +2839,7 @@ int rw0_getnodecallbackfunc(ZLVCENVptr p0, ZLVnodecallbackfunction *p1, void **p
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2864,13 +2864,13 @@ ZLVCNT rw0_getnodecnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2895,13 +2895,13 @@ ZLVCNT rw0_getnodeint(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2926,13 +2926,13 @@ ZLVCNT rw0_getnodeleftcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2957,13 +2957,13 @@ int rw0_getnumbin(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2997,7 +2997,7 @@ int rw0_getnumcuts(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3022,13 +3022,13 @@ int rw0_getnumindconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3053,13 +3053,13 @@ int rw0_getnumint(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3084,13 +3084,13 @@ int rw0_getnumlazyconstraints(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3115,13 +3115,13 @@ int rw0_getnummipstarts(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3146,13 +3146,13 @@ int rw0_getnumsemicont(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3177,13 +3177,13 @@ int rw0_getnumsemiint(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3208,13 +3208,13 @@ int rw0_getnumsos(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3239,13 +3239,13 @@ int rw0_getnumusercuts(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3283,7 +3283,7 @@ int rw0_getorder(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     f.out_arr(5, DT_INT_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_INT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3324,7 +3324,7 @@ int rw0_getsolnpooldivfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     f.out_arr(7, DT_DBL_PTR, done, p7, zlvrecord_min_at(p4,p8));
     f.out_val(9, DT_INT_PTR, true, p9);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3358,7 +3358,7 @@ int rw0_getsolnpoolfilterindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3394,7 +3394,7 @@ int rw0_getsolnpoolfiltername(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3,
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3428,7 +3428,7 @@ int rw0_getsolnpoolfiltertype(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3461,7 +3461,7 @@ int rw0_getsolnpoolmeanobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3486,13 +3486,13 @@ int rw0_getsolnpoolnumfilters(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3517,13 +3517,13 @@ int rw0_getsolnpoolnumreplaced(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3548,13 +3548,13 @@ int rw0_getsolnpoolnumsolns(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3588,7 +3588,7 @@ int rw0_getsolnpoolobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3624,7 +3624,7 @@ int rw0_getsolnpoolqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3,
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3664,7 +3664,7 @@ int rw0_getsolnpoolrngfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     f.out_arr(6, DT_DBL_PTR, done, p6, zlvrecord_min_at(p4,p7));
     f.out_val(8, DT_INT_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3700,7 +3700,7 @@ int rw0_getsolnpoolslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3734,7 +3734,7 @@ int rw0_getsolnpoolsolnindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3770,7 +3770,7 @@ int rw0_getsolnpoolsolnname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, Z
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3806,7 +3806,7 @@ int rw0_getsolnpoolx(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, in
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3841,7 +3841,7 @@ int rw0_getsolvecallbackfunc(ZLVCENVptr p0, ZLVsolvecallbackfunction *p1, void *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3882,7 +3882,7 @@ int rw0_getsos(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, char *p3, ZLVNNZ *p4, in
     f.out_arr(6, DT_DBL_PTR, done, p6, zlvrecord_count_at(p2));
     f.out_val(8, DT_INT_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3916,7 +3916,7 @@ int rw0_getsosindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3953,7 +3953,7 @@ int rw0_getsosinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3991,7 +3991,7 @@ int rw0_getsosname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSIZE p4,
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4016,13 +4016,13 @@ int rw0_getsubmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4047,13 +4047,13 @@ int rw0_getsubstat(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4088,7 +4088,7 @@ int rw0_getusercutcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1, void *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4124,7 +4124,7 @@ int rw0_indconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, doubl
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nind);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4155,7 +4155,7 @@ int rw0_mipopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4193,7 +4193,7 @@ int rw0_ordread(ZLVCENVptr p0, const char *p1, int p2, char **p3, int *p4, int *
     f.out_arr(6, DT_INT_PTR, done, p6, zlvrecord_count_at(p4));
     f.out_arr(7, DT_INT_PTR, done, p7, zlvrecord_count_at(p4));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4225,7 +4225,7 @@ int rw0_ordwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4256,7 +4256,7 @@ int rw0_populate(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4288,7 +4288,7 @@ int rw0_readcopymipstarts(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4320,7 +4320,7 @@ int rw0_readcopyorder(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4352,7 +4352,7 @@ int rw0_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4387,7 +4387,7 @@ int rw0_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int 
     f.out_val(3, DT_INT_PTR, done, p3);
     f.out_val(4, DT_INT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4425,7 +4425,7 @@ int rw0_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4457,7 +4457,7 @@ int rw0_setbranchcallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, void *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4489,7 +4489,7 @@ int rw0_setbranchnosolncallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4521,7 +4521,7 @@ int rw0_setdeletenodecallbackfunc(ZLVENVptr p0, ZLVdeletenodecallbackfunction p1
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4553,7 +4553,7 @@ int rw0_setheuristiccallbackfunc(ZLVENVptr p0, ZLVheuristiccallbackfunction p1, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4585,7 +4585,7 @@ int rw0_setincumbentcallbackfunc(ZLVENVptr p0, ZLVincumbentcallbackfunction p1, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4617,7 +4617,7 @@ int rw0_setinfocallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4649,7 +4649,7 @@ int rw0_setlazyconstraintcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, v
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4681,7 +4681,7 @@ int rw0_setmipcallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4713,7 +4713,7 @@ int rw0_setnodecallbackfunc(ZLVENVptr p0, ZLVnodecallbackfunction p1, void *p2) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4745,7 +4745,7 @@ int rw0_setsolvecallbackfunc(ZLVENVptr p0, ZLVsolvecallbackfunction p1, void *p2
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4777,7 +4777,7 @@ int rw0_setusercutcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, void *p2
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4811,7 +4811,7 @@ int rw0_writemipstarts(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int p3, int 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

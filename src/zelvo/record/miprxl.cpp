@@ -187,7 +187,7 @@ int rw2_addindconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, con
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -226,7 +226,7 @@ int rw2_addlazyconstraints(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -264,7 +264,7 @@ int rw2_addmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const ZLVLN
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -302,7 +302,7 @@ int rw2_addsolnpooldivfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -339,7 +339,7 @@ int rw2_addsolnpoolrngfilter(ZLVCENVptr p0, ZLVLPptr p1, double p2, double p3, i
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -377,7 +377,7 @@ int rw2_addsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const char *p4, c
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -416,7 +416,7 @@ int rw2_addusercuts(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -447,7 +447,7 @@ int rw2_bendersopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -483,7 +483,7 @@ int rw2_branchcallbackbranchasZELVO(ZLVCENVptr p0, void *p1, int p2, int p3, voi
     const bool done = r == 0;
     f.out_val(5, DT_ZLVLONG_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -523,7 +523,7 @@ int rw2_branchcallbackbranchbds(ZLVCENVptr p0, void *p1, int p2, int p3, const i
     const bool done = r == 0;
     f.out_val(9, DT_ZLVLONG_PTR, done, p9);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -566,7 +566,7 @@ int rw2_branchcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3,
     const bool done = r == 0;
     f.out_val(12, DT_ZLVLONG_PTR, done, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -613,7 +613,7 @@ int rw2_branchcallbackbranchgeneral(ZLVCENVptr p0, void *p1, int p2, int p3, con
     const bool done = r == 0;
     f.out_val(16, DT_ZLVLONG_PTR, done, p16);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -650,7 +650,7 @@ int rw2_callbacksetnodeuserhandle(ZLVCENVptr p0, void *p1, int p2, ZLVLCNT p3, v
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -686,7 +686,7 @@ int rw2_callbacksetuserhandle(ZLVCENVptr p0, void *p1, int p2, void *p3, void **
     const bool done = r == 0;
     f.out_addr(4, DT_VOID_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -720,7 +720,7 @@ int rw2_chgctype(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -758,7 +758,7 @@ int rw2_chgmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, ZLVLNNZ 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -791,7 +791,7 @@ int rw2_copyctype(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -826,7 +826,7 @@ int rw2_copyorder(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -864,7 +864,7 @@ int rw2_copysos(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const char *p4, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -902,7 +902,7 @@ int rw2_cutcallbackadd(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, int p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -939,7 +939,7 @@ int rw2_cutcallbackaddlocal(ZLVCENVptr p0, void *p1, int p2, int p3, double p4, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -972,7 +972,7 @@ int rw2_delindconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1005,7 +1005,7 @@ int rw2_delmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1038,7 +1038,7 @@ int rw2_delsetmipstarts(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1071,7 +1071,7 @@ int rw2_delsetsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1104,7 +1104,7 @@ int rw2_delsetsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1137,7 +1137,7 @@ int rw2_delsetsos(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1170,7 +1170,7 @@ int rw2_delsolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1203,7 +1203,7 @@ int rw2_delsolnpoolsolns(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1236,7 +1236,7 @@ int rw2_delsos(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1268,7 +1268,7 @@ int rw2_fltwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1299,7 +1299,7 @@ int rw2_freelazyconstraints(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1330,7 +1330,7 @@ int rw2_freeusercuts(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1363,7 +1363,7 @@ int rw2_getbestobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1398,7 +1398,7 @@ int rw2_getbranchcallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1, void
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1433,7 +1433,7 @@ int rw2_getbranchnosolncallbackfunc(ZLVCENVptr p0, ZLVbranchcallbackfunction *p1
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1477,7 +1477,7 @@ int rw2_getcallbackbranchconstraints(ZLVCENVptr p0, void *p1, int p2, int p3, in
     f.out_arr(10, DT_DBL_PTR, done, p10, zlvrecord_count_at(p5));
     f.out_val(12, DT_ZLVLONG_PTR, true, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1513,7 +1513,7 @@ int rw2_getcallbackctype(ZLVCENVptr p0, void *p1, int p2, char *p3, int p4, int 
     const bool done = r == 0;
     f.out_arr(3, DT_CHR_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1549,7 +1549,7 @@ int rw2_getcallbackgloballb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1585,7 +1585,7 @@ int rw2_getcallbackglobalub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4,
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1621,7 +1621,7 @@ int rw2_getcallbackincumbent(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1657,7 +1657,7 @@ int rw2_getcallbackindicatorinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1691,7 +1691,7 @@ int rw2_getcallbacklp(ZLVCENVptr p0, void *p1, int p2, ZLVCLPptr *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLP_CONST_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1727,7 +1727,7 @@ int rw2_getcallbacknodeinfo(ZLVCENVptr p0, void *p1, int p2, ZLVLCNT p3, int p4,
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1763,7 +1763,7 @@ int rw2_getcallbacknodeintfeas(ZLVCENVptr p0, void *p1, int p2, int *p3, int p4,
     const bool done = r == 0;
     f.out_arr(3, DT_INT_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1799,7 +1799,7 @@ int rw2_getcallbacknodelb(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1833,7 +1833,7 @@ int rw2_getcallbacknodelp(ZLVCENVptr p0, void *p1, int p2, ZLVLPptr *p3) {
     const bool done = r == 0;
     f.out_addr(3, DT_ZLVLP_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1867,7 +1867,7 @@ int rw2_getcallbacknodeobjval(ZLVCENVptr p0, void *p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1901,7 +1901,7 @@ int rw2_getcallbacknodestat(ZLVCENVptr p0, void *p1, int p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1937,7 +1937,7 @@ int rw2_getcallbacknodeub(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, i
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1973,7 +1973,7 @@ int rw2_getcallbacknodex(ZLVCENVptr p0, void *p1, int p2, double *p3, int p4, in
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2010,7 +2010,7 @@ int rw2_getcallbackorder(ZLVCENVptr p0, void *p1, int p2, int *p3, int *p4, int 
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, int64_t(p6)-int64_t(p5)+1);
     f.out_arr(4, DT_INT_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2047,7 +2047,7 @@ int rw2_getcallbackpseudocosts(ZLVCENVptr p0, void *p1, int p2, double *p3, doub
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p6)-int64_t(p5)+1);
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2083,7 +2083,7 @@ int rw2_getcallbackseqinfo(ZLVCENVptr p0, void *p1, int p2, ZLVLCNT p3, int p4, 
     const bool done = r == 0;
     f.out_addr(5, DT_VOID_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2120,7 +2120,7 @@ int rw2_getcallbacksosinfo(ZLVCENVptr p0, void *p1, int p2, int p3, int p4, int 
     const bool done = r == 0;
     f.out_addr(6, DT_VOID_PTR, done, p6);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2155,7 +2155,7 @@ int rw2_getctype(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_CHR_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2188,7 +2188,7 @@ int rw2_getcutoff(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2223,7 +2223,7 @@ int rw2_getdeletenodecallbackfunc(ZLVCENVptr p0, ZLVdeletenodecallbackfunction *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2258,7 +2258,7 @@ int rw2_getheuristiccallbackfunc(ZLVCENVptr p0, ZLVheuristiccallbackfunction *p1
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2293,7 +2293,7 @@ int rw2_getincumbentcallbackfunc(ZLVCENVptr p0, ZLVincumbentcallbackfunction *p1
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2335,7 +2335,7 @@ int rw2_getindconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, dou
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p4));
     f.out_val(10, DT_ZLVINT_PTR, true, p10);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2380,7 +2380,7 @@ int rw2_getindconstraints(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4
     f.out_arr(10, DT_DBL_PTR, done, p10, zlvrecord_count_at(p5));
     f.out_val(12, DT_ZLVLONG_PTR, true, p12);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2414,7 +2414,7 @@ int rw2_getindconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2451,7 +2451,7 @@ int rw2_getindconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2487,7 +2487,7 @@ int rw2_getindconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLV
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2522,7 +2522,7 @@ int rw2_getindconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2557,7 +2557,7 @@ int rw2_getinfocallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2592,7 +2592,7 @@ int rw2_getlazyconstraintcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1,
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2627,7 +2627,7 @@ int rw2_getmipcallbackfunc(ZLVCENVptr p0, ZLVcallbackfunctionlegacy *p1, void **
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2691,7 +2691,7 @@ int rw2_getmiprelgap(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2725,7 +2725,7 @@ int rw2_getmipstartindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2763,7 +2763,7 @@ int rw2_getmipstartname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVLSI
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2804,7 +2804,7 @@ int rw2_getmipstarts(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, ZLVLNNZ *p3, int 
     f.out_arr(6, DT_INT_PTR, done, p6, int64_t(p10)-int64_t(p9)+1);
     f.out_val(8, DT_ZLVLONG_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2839,7 +2839,7 @@ int rw2_getnodecallbackfunc(ZLVCENVptr p0, ZLVnodecallbackfunction *p1, void **p
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2997,7 +2997,7 @@ int rw2_getnumcuts(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3115,13 +3115,13 @@ int rw2_getnummipstarts(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3283,7 +3283,7 @@ int rw2_getorder(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     f.out_arr(5, DT_INT_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVINT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3324,7 +3324,7 @@ int rw2_getsolnpooldivfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     f.out_arr(7, DT_DBL_PTR, done, p7, zlvrecord_min_at(p4,p8));
     f.out_val(9, DT_ZLVINT_PTR, true, p9);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3358,7 +3358,7 @@ int rw2_getsolnpoolfilterindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3394,7 +3394,7 @@ int rw2_getsolnpoolfiltername(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3428,7 +3428,7 @@ int rw2_getsolnpoolfiltertype(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3461,7 +3461,7 @@ int rw2_getsolnpoolmeanobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3486,13 +3486,13 @@ int rw2_getsolnpoolnumfilters(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3517,13 +3517,13 @@ int rw2_getsolnpoolnumreplaced(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3548,13 +3548,13 @@ int rw2_getsolnpoolnumsolns(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3588,7 +3588,7 @@ int rw2_getsolnpoolobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3624,7 +3624,7 @@ int rw2_getsolnpoolqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3,
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3664,7 +3664,7 @@ int rw2_getsolnpoolrngfilter(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3
     f.out_arr(6, DT_DBL_PTR, done, p6, zlvrecord_min_at(p4,p7));
     f.out_val(8, DT_ZLVINT_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3700,7 +3700,7 @@ int rw2_getsolnpoolslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3734,7 +3734,7 @@ int rw2_getsolnpoolsolnindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3770,7 +3770,7 @@ int rw2_getsolnpoolsolnname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, 
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3806,7 +3806,7 @@ int rw2_getsolnpoolx(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, in
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3841,7 +3841,7 @@ int rw2_getsolvecallbackfunc(ZLVCENVptr p0, ZLVsolvecallbackfunction *p1, void *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3882,7 +3882,7 @@ int rw2_getsos(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, char *p3, ZLVLNNZ *p4, 
     f.out_arr(6, DT_DBL_PTR, done, p6, zlvrecord_count_at(p2));
     f.out_val(8, DT_ZLVLONG_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3916,7 +3916,7 @@ int rw2_getsosindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3953,7 +3953,7 @@ int rw2_getsosinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3991,7 +3991,7 @@ int rw2_getsosname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVLSIZE p4
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4016,13 +4016,13 @@ int rw2_getsubmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4047,13 +4047,13 @@ int rw2_getsubstat(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4088,7 +4088,7 @@ int rw2_getusercutcallbackfunc(ZLVCENVptr p0, ZLVcutcallbackfunction *p1, void *
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4124,7 +4124,7 @@ int rw2_indconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, doubl
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nind);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4155,7 +4155,7 @@ int rw2_mipopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4193,7 +4193,7 @@ int rw2_ordread(ZLVCENVptr p0, const char *p1, int p2, const char *const *p3, in
     f.out_arr(6, DT_ZLVINT_PTR, done, p6, zlvrecord_count_at(p4));
     f.out_arr(7, DT_INT_PTR, done, p7, zlvrecord_count_at(p4));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4225,7 +4225,7 @@ int rw2_ordwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4256,7 +4256,7 @@ int rw2_populate(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4288,7 +4288,7 @@ int rw2_readcopymipstarts(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4320,7 +4320,7 @@ int rw2_readcopyorder(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4352,7 +4352,7 @@ int rw2_readcopysolnpoolfilters(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4387,7 +4387,7 @@ int rw2_refinemipstartconflict(ZLVCENVptr p0, ZLVLPptr p1, int p2, int *p3, int 
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4425,7 +4425,7 @@ int rw2_refinemipstartconflictext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4457,7 +4457,7 @@ int rw2_setbranchcallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, void *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4489,7 +4489,7 @@ int rw2_setbranchnosolncallbackfunc(ZLVENVptr p0, ZLVbranchcallbackfunction p1, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4521,7 +4521,7 @@ int rw2_setdeletenodecallbackfunc(ZLVENVptr p0, ZLVdeletenodecallbackfunction p1
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4553,7 +4553,7 @@ int rw2_setheuristiccallbackfunc(ZLVENVptr p0, ZLVheuristiccallbackfunction p1, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4585,7 +4585,7 @@ int rw2_setincumbentcallbackfunc(ZLVENVptr p0, ZLVincumbentcallbackfunction p1, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4617,7 +4617,7 @@ int rw2_setinfocallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4649,7 +4649,7 @@ int rw2_setlazyconstraintcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, v
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4681,7 +4681,7 @@ int rw2_setmipcallbackfunc(ZLVENVptr p0, ZLVcallbackfunctionlegacy p1, void *p2)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4713,7 +4713,7 @@ int rw2_setnodecallbackfunc(ZLVENVptr p0, ZLVnodecallbackfunction p1, void *p2) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4745,7 +4745,7 @@ int rw2_setsolvecallbackfunc(ZLVENVptr p0, ZLVsolvecallbackfunction p1, void *p2
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4777,7 +4777,7 @@ int rw2_setusercutcallbackfunc(ZLVENVptr p0, ZLVcutcallbackfunction p1, void *p2
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4811,7 +4811,7 @@ int rw2_writemipstarts(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int p3, int 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

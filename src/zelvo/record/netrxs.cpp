@@ -96,7 +96,7 @@ int rw1_NETaddarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const int
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -130,7 +130,7 @@ int rw1_NETaddnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const double *p3, const
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -162,7 +162,7 @@ int rw1_NETbasewrite(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -196,7 +196,7 @@ int rw1_NETchgarcname(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -231,7 +231,7 @@ int rw1_NETchgarcnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -266,7 +266,7 @@ int rw1_NETchgbds(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -300,7 +300,7 @@ int rw1_NETchgname(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const char *p4) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -334,7 +334,7 @@ int rw1_NETchgnodename(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -368,7 +368,7 @@ int rw1_NETchgobj(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const doub
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -400,7 +400,7 @@ int rw1_NETchgobjsen(ZLVCENVptr p0, ZLVNETptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -434,7 +434,7 @@ int rw1_NETchgsupply(ZLVCENVptr p0, ZLVNETptr p1, int p2, const int *p3, const d
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -469,7 +469,7 @@ int rw1_NETcopybase(ZLVCENVptr p0, ZLVNETptr p1, const int *p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -511,7 +511,7 @@ int rw1_NETcopynet(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3, const double *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -547,7 +547,7 @@ ZLVNETptr rw1_NETcreateprob(ZLVENVptr p0, int *p1, const char *p2) {
     f.ret(DT_ZLVNET_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -580,7 +580,7 @@ int rw1_NETdelarcs(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -613,7 +613,7 @@ int rw1_NETdelnodes(ZLVCENVptr p0, ZLVNETptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -648,7 +648,7 @@ int rw1_NETdelset(ZLVCENVptr p0, ZLVNETptr p1, int *p2, int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -679,7 +679,7 @@ int rw1_NETfreeprob(ZLVENVptr p0, ZLVNETptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -713,7 +713,7 @@ int rw1_NETgetarcindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -751,7 +751,7 @@ int rw1_NETgetarcname(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVSSIZ
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -787,7 +787,7 @@ int rw1_NETgetarcnodes(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int p4, i
     f.out_arr(2, DT_ZLVINT_PTR, done, p2, int64_t(p5)-int64_t(p4)+1);
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -823,7 +823,7 @@ int rw1_NETgetbase(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     f.out_arr(2, DT_INT_PTR, done, p2, narcs);
     f.out_arr(3, DT_INT_PTR, done, p3, nnodes);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -858,7 +858,7 @@ int rw1_NETgetdj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -924,7 +924,7 @@ int rw1_NETgetlb(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -963,7 +963,7 @@ int rw1_NETgetnodearcs(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3, int *p4, 
     f.out_arr(4, DT_ZLVINT_PTR, done, p4, zlvrecord_min_at(p2,p5));
     f.out_val(6, DT_ZLVINT_PTR, true, p6);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -997,7 +997,7 @@ int rw1_NETgetnodeindex(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1035,7 +1035,7 @@ int rw1_NETgetnodename(ZLVCENVptr p0, ZLVCNETptr p1, char **p2, char *p3, ZLVSSI
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1132,7 +1132,7 @@ int rw1_NETgetobj(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1157,13 +1157,13 @@ int rw1_NETgetobjsen(ZLVCENVptr p0, ZLVCNETptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1196,7 +1196,7 @@ int rw1_NETgetobjval(ZLVCENVptr p0, ZLVCNETptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1262,7 +1262,7 @@ int rw1_NETgetpi(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1297,7 +1297,7 @@ int rw1_NETgetprobname(ZLVCENVptr p0, ZLVCNETptr p1, char *p2, ZLVSSIZE p3, ZLVS
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1332,7 +1332,7 @@ int rw1_NETgetslack(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1357,13 +1357,13 @@ int rw1_NETgetstat(ZLVCENVptr p0, ZLVCNETptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1398,7 +1398,7 @@ int rw1_NETgetsupply(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1433,7 +1433,7 @@ int rw1_NETgetub(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1468,7 +1468,7 @@ int rw1_NETgetx(ZLVCENVptr p0, ZLVCNETptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1499,7 +1499,7 @@ int rw1_NETprimopt(ZLVCENVptr p0, ZLVNETptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1531,7 +1531,7 @@ int rw1_NETreadcopybase(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1563,7 +1563,7 @@ int rw1_NETreadcopyprob(ZLVCENVptr p0, ZLVNETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1597,7 +1597,7 @@ int rw1_NETsolninfo(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, int *p3) {
     f.out_val(2, DT_INT_PTR, done, p2);
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1637,7 +1637,7 @@ int rw1_NETsolution(ZLVCENVptr p0, ZLVCNETptr p1, int *p2, double *p3, double *p
     f.out_arr(6, DT_DBL_PTR, done, p6, nnodes);
     f.out_arr(7, DT_DBL_PTR, done, p7, narcs);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1670,7 +1670,7 @@ int rw1_NETwriteprob(ZLVCENVptr p0, ZLVCNETptr p1, const char *p2, const char *p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

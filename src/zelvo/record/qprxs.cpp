@@ -54,7 +54,7 @@ int rw1_chgqpcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -87,7 +87,7 @@ int rw1_copyqpsep(ZLVCENVptr p0, ZLVLPptr p1, const double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -124,7 +124,7 @@ int rw1_copyquad(ZLVCENVptr p0, ZLVLPptr p1, const ZLVSNNZ *p2, const int *p3, c
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -221,7 +221,7 @@ int rw1_getqpcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -261,7 +261,7 @@ int rw1_getquad(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, ZLVSNNZ *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVINT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -295,7 +295,7 @@ int rw1_qpindefcertificate(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -326,7 +326,7 @@ int rw1_qpopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -63,7 +63,7 @@ int rw0_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, double p4, int
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -96,7 +96,7 @@ int rw0_delqconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -121,13 +121,13 @@ int rw0_getnumqconstrs(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -173,7 +173,7 @@ int rw0_getqconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVNNZ *p3, double *p4,
     f.out_arr(12, DT_DBL_PTR, done, p12, zlvrecord_count_at(p3));
     f.out_val(14, DT_INT_PTR, true, p14);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -211,7 +211,7 @@ int rw0_getqconstrdslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p3));
     f.out_val(7, DT_INT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -245,7 +245,7 @@ int rw0_getqconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -282,7 +282,7 @@ int rw0_getqconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -318,7 +318,7 @@ int rw0_getqconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVSIZ
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -353,7 +353,7 @@ int rw0_getqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4)
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -388,7 +388,7 @@ int rw0_getxqxax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -424,7 +424,7 @@ int rw0_qconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nqc);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -63,7 +63,7 @@ int rw2_addqconstr(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, double p4, in
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -96,7 +96,7 @@ int rw2_delqconstrs(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -173,7 +173,7 @@ int rw2_getqconstr(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVLNNZ *p3, double *p4
     f.out_arr(12, DT_DBL_PTR, done, p12, zlvrecord_count_at(p3));
     f.out_val(14, DT_ZLVLONG_PTR, true, p14);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -211,7 +211,7 @@ int rw2_getqconstrdslack(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p3));
     f.out_val(7, DT_ZLVINT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -245,7 +245,7 @@ int rw2_getqconstrindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -282,7 +282,7 @@ int rw2_getqconstrinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -318,7 +318,7 @@ int rw2_getqconstrname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVLS
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -353,7 +353,7 @@ int rw2_getqconstrslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4)
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -388,7 +388,7 @@ int rw2_getxqxax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -424,7 +424,7 @@ int rw2_qconstrslackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nqc);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

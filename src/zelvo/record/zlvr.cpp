@@ -64,7 +64,7 @@ int RecordCall::end() {
   db = nullptr;
   note(cr);
   zlvrecord_pop_allocator(&saved);
-  return rc == 1 ? 1813 : rc;
+  return rc;
 }
 
 namespace {

@@ -66,7 +66,7 @@ struct RecordCall {
   // open, begin. false when the phase failed (rc holds the code).
   bool begin1();
   bool begin2();
-  // Commit, close, pop; the phase's code (recorder failures as 1813).
+  // Commit, close, pop; the phase's code (1 for a failed recorder).
   int end();
 
   bool ok() const { return rc == 0; }

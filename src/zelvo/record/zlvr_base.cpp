@@ -45,7 +45,7 @@ int rw0_addcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const double *p4,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -78,7 +78,7 @@ int rw0_addfuncdest(ZLVCENVptr p0, ZLVCHANNELptr p1, void *p2, ZLVmsgfunction p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -117,7 +117,7 @@ int rw0_addpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4, double p5,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -158,7 +158,7 @@ int rw0_addrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, ZLVNNZ p4, const dou
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -195,7 +195,7 @@ int rw0_basicpresolve(ZLVCENVptr p0, ZLVLPptr p1, double *p2, double *p3, int *p
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
     f.out_arr(4, DT_INT_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -230,7 +230,7 @@ int rw0_binvacol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -265,7 +265,7 @@ int rw0_binvarow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -300,7 +300,7 @@ int rw0_binvcol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -335,7 +335,7 @@ int rw0_binvrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -373,7 +373,7 @@ int rw0_boundsa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double 
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(7, DT_DBL_PTR, done, p7, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -406,7 +406,7 @@ int rw0_btran(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -443,7 +443,7 @@ int rw0_callbackgetfunc(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLONG *p2, ZLVcallbackfun
     f.out_addr(3, DT_FUNC_PTR, done, p3);
     f.out_addr(4, DT_VOID_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -477,7 +477,7 @@ int rw0_callbacksetfunc(ZLVENVptr p0, ZLVLPptr p1, ZLVLONG p2, ZLVcallbackfuncti
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -510,7 +510,7 @@ int rw0_checkdfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -543,7 +543,7 @@ int rw0_checkpfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -576,7 +576,7 @@ int rw0_checksoln(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -611,7 +611,7 @@ int rw0_chgbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -645,7 +645,7 @@ int rw0_chgcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -680,7 +680,7 @@ int rw0_chgcoeflist(ZLVCENVptr p0, ZLVLPptr p1, ZLVNNZ p2, const int *p3, const 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -714,7 +714,7 @@ int rw0_chgcolname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, char **p4)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -748,7 +748,7 @@ int rw0_chgname(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -782,7 +782,7 @@ int rw0_chgobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -814,7 +814,7 @@ int rw0_chgobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -846,7 +846,7 @@ int rw0_chgobjsen(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -878,7 +878,7 @@ int rw0_chgprobname(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -910,7 +910,7 @@ int rw0_chgprobtype(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -943,7 +943,7 @@ int rw0_chgprobtypesolnpool(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -977,7 +977,7 @@ int rw0_chgrhs(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1011,7 +1011,7 @@ int rw0_chgrngval(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const doubl
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1045,7 +1045,7 @@ int rw0_chgrowname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, char **p4)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1079,7 +1079,7 @@ int rw0_chgsense(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1111,7 +1111,7 @@ int rw0_cleanup(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1147,7 +1147,7 @@ ZLVLPptr rw0_cloneprob(ZLVCENVptr p0, ZLVCLPptr p1, int *p2) {
     f.ret(DT_ZLVLP_PTR, r);
     f.out_val(2, DT_INT_PTR, true, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p2 != nullptr) *p2 = e;
   zlvrecord_leave();
   return r;
 }
@@ -1170,13 +1170,17 @@ int rw0_closeZELVO(ZLVENVptr *p0) {
   if (f.begin1()) {
     f.fn(0, DT_ZLVENV_PTR_PTR, REC_IN, p0);
   }
+  // A failed first phase still closes the environment (else it could
+  // never be freed once the database stops taking writes): the
+  // failure of the close itself, or else the recording failure, is the result.
   if (int e = f.end(); e != 0) {
+    int r = fn(p0);
     zlvrecord_leave();
-    return e;
+    return r != 0 ? r : e;
   }
   int r = fn(p0);
   if (f.begin2()) f.ret(DT_INT, r);
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1208,7 +1212,7 @@ int rw0_clpwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1239,7 +1243,7 @@ int rw0_completelp(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1274,7 +1278,7 @@ int rw0_copybase(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1310,7 +1314,7 @@ int rw0_copybasednorms(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1344,7 +1348,7 @@ int rw0_copydnorms(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const int *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1389,7 +1393,7 @@ int rw0_copylp(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1436,7 +1440,7 @@ int rw0_copylpwnames(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, const d
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1468,7 +1472,7 @@ int rw0_copynettolp(ZLVCENVptr p0, ZLVLPptr p1, ZLVCNETptr p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1500,7 +1504,7 @@ int rw0_copyobjname(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1535,7 +1539,7 @@ int rw0_copypnorms(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1568,7 +1572,7 @@ int rw0_copyprotected(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1607,7 +1611,7 @@ int rw0_copystart(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3, cons
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1643,7 +1647,7 @@ ZLVLPptr rw0_createprob(ZLVCENVptr p0, int *p1, const char *p2) {
     f.ret(DT_ZLVLP_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -1682,7 +1686,7 @@ int rw0_crushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const doub
     f.out_arr(7, DT_INT_PTR, done, p7, zlvrecord_count_at(p5));
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p5));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1718,7 +1722,7 @@ int rw0_crushpi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, redrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1754,7 +1758,7 @@ int rw0_crushx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, redcols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1787,7 +1791,7 @@ int rw0_delcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1819,7 +1823,7 @@ int rw0_deldblannotation(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1852,7 +1856,7 @@ int rw0_deldblannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1885,7 +1889,7 @@ int rw0_delfuncdest(ZLVCENVptr p0, ZLVCHANNELptr p1, void *p2, ZLVmsgfunction p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1917,7 +1921,7 @@ int rw0_dellongannotation(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1950,7 +1954,7 @@ int rw0_dellongannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1981,7 +1985,7 @@ int rw0_delnames(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2014,7 +2018,7 @@ int rw0_delpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2047,7 +2051,7 @@ int rw0_delrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2080,7 +2084,7 @@ int rw0_delsetcols(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2113,7 +2117,7 @@ int rw0_delsetpwl(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2146,7 +2150,7 @@ int rw0_delsetrows(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2177,7 +2181,7 @@ int rw0_disconnectchannel(ZLVCENVptr p0, ZLVCHANNELptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2213,7 +2217,7 @@ int rw0_djfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2246,7 +2250,7 @@ int rw0_dperwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2286,7 +2290,7 @@ int rw0_dratio(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int p3, double *p4, double *
     f.out_arr(8, DT_INT_PTR, done, p8, int64_t(p3));
     f.out_arr(9, DT_INT_PTR, done, p9, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2321,7 +2325,7 @@ int rw0_dualfarkas(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     f.out_arr(2, DT_DBL_PTR, done, p2, nrows);
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2352,7 +2356,7 @@ int rw0_dualopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2386,7 +2390,7 @@ int rw0_dualwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2418,7 +2422,7 @@ int rw0_embwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2455,7 +2459,7 @@ int rw0_feasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2492,7 +2496,7 @@ int rw0_feasoptext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2523,7 +2527,7 @@ int rw0_flushchannel(ZLVCENVptr p0, ZLVCHANNELptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2553,7 +2557,7 @@ int rw0_flushstdchannels(ZLVCENVptr p0) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2584,7 +2588,7 @@ int rw0_freepresolve(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2615,7 +2619,7 @@ int rw0_freeprob(ZLVCENVptr p0, ZLVLPptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2648,7 +2652,7 @@ int rw0_ftran(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2683,7 +2687,7 @@ int rw0_getax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2708,13 +2712,13 @@ ZLVCNT rw0_getbaritcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2750,7 +2754,7 @@ int rw0_getbase(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3) {
     f.out_arr(2, DT_INT_PTR, done, p2, ncols);
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2787,7 +2791,7 @@ int rw0_getbasednorms(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, double *p4)
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
     f.out_arr(4, DT_DBL_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2822,7 +2826,7 @@ int rw0_getbhead(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3) {
     f.out_arr(2, DT_INT_PTR, done, p2, nrows);
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2857,7 +2861,7 @@ int rw0_getcallbackinfo(ZLVCENVptr p0, void *p1, int p2, int p3, void *p4) {
     const bool done = r == 0;
     f.out_addr(4, DT_VOID_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2892,7 +2896,7 @@ int rw0_getchannels(ZLVCENVptr p0, ZLVCHANNELptr *p1, ZLVCHANNELptr *p2, ZLVCHAN
     f.out_addr(3, DT_ZLVCHNL_PTR_PTR, done, p3);
     f.out_addr(4, DT_ZLVCHNL_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2927,7 +2931,7 @@ int rw0_getchgparam(ZLVCENVptr p0, int *p1, int *p2, int p3, int *p4) {
     f.out_arr(2, DT_INT_PTR, done, p2, zlvrecord_count_at(p1));
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2962,7 +2966,7 @@ int rw0_getcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2996,7 +3000,7 @@ int rw0_getcolindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3033,7 +3037,7 @@ int rw0_getcolinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3071,7 +3075,7 @@ int rw0_getcolname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSIZE p4,
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3111,7 +3115,7 @@ int rw0_getcols(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, ZLVNNZ *p3, int *p4, do
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_INT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3152,7 +3156,7 @@ int rw0_getconflict(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int 
     f.out_arr(7, DT_INT_PTR, done, p7, ccols);
     f.out_val(8, DT_INT_PTR, done, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3187,7 +3191,7 @@ int rw0_getconflictext(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVNNZ p3, ZLVNNZ p
     const bool done = r == 0;
     f.out_arr(2, DT_INT_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3228,7 +3232,7 @@ int rw0_getconflictgroups(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, double *p3, Z
     f.out_arr(6, DT_CHR_PTR, done, p6, zlvrecord_count_at(p2));
     f.out_val(8, DT_INT_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3253,13 +3257,13 @@ ZLVNNZ rw0_getconflictnumgroups(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVNNZ r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3284,13 +3288,13 @@ ZLVCNT rw0_getconflictnumpasses(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3315,13 +3319,13 @@ ZLVCNT rw0_getcrossdexchcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3346,13 +3350,13 @@ ZLVCNT rw0_getcrossdpushcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3377,13 +3381,13 @@ ZLVCNT rw0_getcrosspexchcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3408,13 +3412,13 @@ ZLVCNT rw0_getcrossppushcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3448,7 +3452,7 @@ int rw0_getdblannotationdefval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3482,7 +3486,7 @@ int rw0_getdblannotationindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3518,7 +3522,7 @@ int rw0_getdblannotationname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLVS
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3555,7 +3559,7 @@ int rw0_getdblannotations(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p
     const bool done = r == 0;
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3588,7 +3592,7 @@ int rw0_getdblparam(ZLVCENVptr p0, int p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3622,7 +3626,7 @@ int rw0_getdblquality(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3654,7 +3658,7 @@ int rw0_getdettime(ZLVCENVptr p0, double *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_DBL_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3689,7 +3693,7 @@ int rw0_getdj(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3724,7 +3728,7 @@ int rw0_getdnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int *p3, int *p4) {
     f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_count_at(p4));
     f.out_val(4, DT_INT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3749,13 +3753,13 @@ int rw0_getdsbcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3824,7 +3828,7 @@ int rw0_getgrad(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, double *p4) {
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
     f.out_arr(4, DT_DBL_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3858,7 +3862,7 @@ int rw0_getijdiv(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3) {
     f.out_val(2, DT_INT_PTR, done, p2);
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3893,7 +3897,7 @@ int rw0_getijrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, int *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_INT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3926,7 +3930,7 @@ int rw0_getintparam(ZLVCENVptr p0, int p1, ZLVINT *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3960,7 +3964,7 @@ int rw0_getintquality(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3985,13 +3989,13 @@ ZLVCNT rw0_getitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4026,7 +4030,7 @@ int rw0_getlb(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4060,7 +4064,7 @@ int rw0_getlogfilename(ZLVCENVptr p0, char *p1, ZLVSIZE p2, ZLVSIZE *p3) {
     f.out_buf(1, DT_CHR_PTR, done, p1);
     f.out_val(3, DT_INT_PTR, true, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4094,7 +4098,7 @@ int rw0_getlongannotationdefval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, ZLVLONG *p3
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4128,7 +4132,7 @@ int rw0_getlongannotationindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4164,7 +4168,7 @@ int rw0_getlongannotationname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLV
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4201,7 +4205,7 @@ int rw0_getlongannotations(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, ZLVLONG 
     const bool done = r == 0;
     f.out_arr(4, DT_ZLVLONG_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4234,7 +4238,7 @@ int rw0_getlongparam(ZLVCENVptr p0, int p1, ZLVLONG *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLONG_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4269,7 +4273,7 @@ int rw0_getlpcallbackfunc(ZLVCENVptr p0, ZLVlpcallbackfunction *p1, void **p2) {
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4294,13 +4298,13 @@ int rw0_getmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4335,7 +4339,7 @@ int rw0_getnetcallbackfunc(ZLVCENVptr p0, ZLVnetcallbackfunction *p1, void **p2)
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4360,13 +4364,13 @@ int rw0_getnumcols(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4398,7 +4402,7 @@ int rw0_getnumcores(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4423,13 +4427,13 @@ int rw0_getnumdblannotations(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4454,13 +4458,13 @@ int rw0_getnumlongannotations(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4485,13 +4489,13 @@ ZLVNNZ rw0_getnumnz(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVNNZ r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4516,13 +4520,13 @@ int rw0_getnumobjs(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4547,13 +4551,13 @@ int rw0_getnumpwl(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4578,13 +4582,13 @@ int rw0_getnumrows(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4619,7 +4623,7 @@ int rw0_getobj(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4654,7 +4658,7 @@ int rw0_getobjname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVSIZE *p
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4687,7 +4691,7 @@ int rw0_getobjoffset(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4712,13 +4716,13 @@ int rw0_getobjsen(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4751,7 +4755,7 @@ int rw0_getobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4784,7 +4788,7 @@ int rw0_getparamhiername(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4817,7 +4821,7 @@ int rw0_getparamname(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4850,7 +4854,7 @@ int rw0_getparamnum(ZLVCENVptr p0, const char *p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4883,7 +4887,7 @@ int rw0_getparamtype(ZLVCENVptr p0, int p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4908,13 +4912,13 @@ ZLVCNT rw0_getphase1cnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4949,7 +4953,7 @@ int rw0_getpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4985,7 +4989,7 @@ int rw0_getpnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3, int *p4) 
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
     f.out_val(4, DT_INT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5026,7 +5030,7 @@ int rw0_getprestat(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *
     f.out_arr(5, DT_INT_PTR, done, p5, redcols);
     f.out_arr(6, DT_INT_PTR, done, p6, redrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5061,7 +5065,7 @@ int rw0_getprobname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVSIZE *
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5086,13 +5090,13 @@ int rw0_getprobtype(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5128,7 +5132,7 @@ int rw0_getprotected(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int p4, int 
     f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_min_at(p2,p4));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5153,13 +5157,13 @@ int rw0_getpsbcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5201,7 +5205,7 @@ int rw0_getpwl(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, double *p5
     f.out_arr(9, DT_DBL_PTR, done, p9, zlvrecord_count_at(p7));
     f.out_val(11, DT_INT_PTR, true, p11);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5235,7 +5239,7 @@ int rw0_getpwlindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5271,7 +5275,7 @@ int rw0_getpwlname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSIZE p3, ZLVSIZE *p
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5305,7 +5309,7 @@ int rw0_getray(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5338,7 +5342,7 @@ int rw0_getredlp(ZLVCENVptr p0, ZLVCLPptr p1, ZLVCLPptr *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLP_CONST_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5373,7 +5377,7 @@ int rw0_getrhs(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5408,7 +5412,7 @@ int rw0_getrngval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5442,7 +5446,7 @@ int rw0_getrowindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5479,7 +5483,7 @@ int rw0_getrowinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5517,7 +5521,7 @@ int rw0_getrowname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSIZE p4,
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5557,7 +5561,7 @@ int rw0_getrows(ZLVCENVptr p0, ZLVCLPptr p1, ZLVNNZ *p2, ZLVNNZ *p3, int *p4, do
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_INT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5592,7 +5596,7 @@ int rw0_getsense(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_CHR_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5617,13 +5621,13 @@ ZLVCNT rw0_getsiftitcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5648,13 +5652,13 @@ ZLVCNT rw0_getsiftphase1cnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   ZLVCNT r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5689,7 +5693,7 @@ int rw0_getslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5724,7 +5728,7 @@ int rw0_getsolnpooldblquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, i
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5759,7 +5763,7 @@ int rw0_getsolnpoolintquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5784,13 +5788,13 @@ int rw0_getstat(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5856,7 +5860,7 @@ int rw0_getstrparam(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5888,7 +5892,7 @@ int rw0_gettime(ZLVCENVptr p0, double *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_DBL_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5923,7 +5927,7 @@ int rw0_gettuningcallbackfunc(ZLVCENVptr p0, ZLVtuningcallbackfunction *p1, void
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5958,7 +5962,7 @@ int rw0_getub(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5997,7 +6001,7 @@ int rw0_getweight(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const ZLVNNZ *p3, const i
     const bool done = r == 0;
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p2));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6032,7 +6036,7 @@ int rw0_getx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6064,7 +6068,7 @@ int rw0_hybnetopt(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6099,7 +6103,7 @@ int rw0_infodblparam(ZLVCENVptr p0, int p1, double *p2, double *p3, double *p4) 
     f.out_val(3, DT_DBL_PTR, done, p3);
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6134,7 +6138,7 @@ int rw0_infointparam(ZLVCENVptr p0, int p1, ZLVINT *p2, ZLVINT *p3, ZLVINT *p4) 
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6169,7 +6173,7 @@ int rw0_infolongparam(ZLVCENVptr p0, int p1, ZLVLONG *p2, ZLVLONG *p3, ZLVLONG *
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
     f.out_val(4, DT_ZLVLONG_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6202,7 +6206,7 @@ int rw0_infostrparam(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6233,7 +6237,7 @@ int rw0_killdnorms(ZLVENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6264,7 +6268,7 @@ int rw0_killpnorms(ZLVENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6295,7 +6299,7 @@ int rw0_lpopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6327,7 +6331,7 @@ int rw0_mbasewrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6363,7 +6367,7 @@ int rw0_mdleave(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *p4, d
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3));
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6399,7 +6403,7 @@ int rw0_modelasstcallbackgetfunc(ZLVCENVptr p0, ZLVCLPptr p1, ZLVmodelasstfuncti
     f.out_addr(2, DT_FUNC_PTR, done, p2);
     f.out_addr(3, DT_VOID_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6432,7 +6436,7 @@ int rw0_modelasstcallbacksetfunc(ZLVENVptr p0, ZLVLPptr p1, ZLVmodelasstfunction
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6464,7 +6468,7 @@ int rw0_msgstr(ZLVENVptr p0, ZLVCHANNELptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6502,7 +6506,7 @@ int rw0_multiobjchgattribs(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, double
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6537,7 +6541,7 @@ int rw0_multiobjgetdblinfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6571,7 +6575,7 @@ int rw0_multiobjgetindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6606,7 +6610,7 @@ int rw0_multiobjgetintinfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int p4)
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6641,7 +6645,7 @@ int rw0_multiobjgetlonginfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, ZLVLONG *p3, in
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6677,7 +6681,7 @@ int rw0_multiobjgetname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLVSIZE p
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6702,13 +6706,13 @@ int rw0_multiobjgetnumsolves(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6749,7 +6753,7 @@ int rw0_multiobjgetobj(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, 
     f.out_val(9, DT_DBL_PTR, done, p9);
     f.out_val(10, DT_DBL_PTR, done, p10);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6783,7 +6787,7 @@ int rw0_multiobjgetobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6817,7 +6821,7 @@ int rw0_multiobjgetobjvalbypriority(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6850,7 +6854,7 @@ int rw0_multiobjopt(ZLVCENVptr p0, ZLVLPptr p1, const ZLVCPARAMSETptr *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6891,7 +6895,7 @@ int rw0_multiobjsetobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const int *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6926,7 +6930,7 @@ int rw0_NETextract(ZLVCENVptr p0, ZLVNETptr p1, ZLVCLPptr p2, int *p3, int *p4) 
     f.out_arr(3, DT_INT_PTR, done, p3, int64_t(zlvrecord_db.normal->net0->NETgetnumarcs(p0, p1)));
     f.out_arr(4, DT_INT_PTR, done, p4, int64_t(zlvrecord_db.normal->net0->NETgetnumnodes(p0, p1)));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6963,7 +6967,7 @@ int rw0_newcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, const doub
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6996,7 +7000,7 @@ int rw0_newdblannotation(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7029,7 +7033,7 @@ int rw0_newlongannotation(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, ZLVLONG p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7065,7 +7069,7 @@ int rw0_newrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7101,7 +7105,7 @@ int rw0_objsa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double *p
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7134,7 +7138,7 @@ int rw0_paramsetadddbl(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7167,7 +7171,7 @@ int rw0_paramsetaddint(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, ZLVINT p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7200,7 +7204,7 @@ int rw0_paramsetaddlong(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, ZLVLONG p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7233,7 +7237,7 @@ int rw0_paramsetaddstr(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, const char *p3)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7264,7 +7268,7 @@ int rw0_paramsetapply(ZLVENVptr p0, ZLVCPARAMSETptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7296,7 +7300,7 @@ int rw0_paramsetcopy(ZLVCENVptr p0, ZLVPARAMSETptr p1, ZLVCPARAMSETptr p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7331,7 +7335,7 @@ ZLVPARAMSETptr rw0_paramsetcreate(ZLVCENVptr p0, int *p1) {
     f.ret(DT_ZLVPARAMSET_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -7363,7 +7367,7 @@ int rw0_paramsetdel(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7394,7 +7398,7 @@ int rw0_paramsetfree(ZLVCENVptr p0, ZLVPARAMSETptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7428,7 +7432,7 @@ int rw0_paramsetgetdbl(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7464,7 +7468,7 @@ int rw0_paramsetgetids(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int *p2, int *p3, int 
     f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_count_at(p2));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7498,7 +7502,7 @@ int rw0_paramsetgetint(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, ZLVINT *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7532,7 +7536,7 @@ int rw0_paramsetgetlong(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, ZLVLONG *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7566,7 +7570,7 @@ int rw0_paramsetgetstr(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, char *p3) {
     const bool done = r == 0;
     f.out_buf(3, DT_CHR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7598,7 +7602,7 @@ int rw0_paramsetreadcopy(ZLVENVptr p0, ZLVPARAMSETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7630,7 +7634,7 @@ int rw0_paramsetwrite(ZLVCENVptr p0, ZLVCPARAMSETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7664,7 +7668,7 @@ int rw0_pivot(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7697,7 +7701,7 @@ int rw0_pivotin(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7730,7 +7734,7 @@ int rw0_pivotout(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7763,7 +7767,7 @@ int rw0_pperwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7805,7 +7809,7 @@ int rw0_pratio(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int p3, double *p4, double *
     f.out_arr(10, DT_INT_PTR, done, p10, int64_t(p3));
     f.out_arr(11, DT_INT_PTR, done, p11, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7844,7 +7848,7 @@ int rw0_preaddrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVNNZ p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7878,7 +7882,7 @@ int rw0_prechgobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const doubl
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7912,7 +7916,7 @@ int rw0_preslvwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7944,7 +7948,7 @@ int rw0_presolve(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7975,7 +7979,7 @@ int rw0_primopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8012,7 +8016,7 @@ int rw0_qpdjfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, const double *
     const bool done = r == 0;
     f.out_arr(4, DT_DBL_PTR, done, p4, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8050,7 +8054,7 @@ int rw0_qpuncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3, c
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8082,7 +8086,7 @@ int rw0_readcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8114,7 +8118,7 @@ int rw0_readcopybase(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8145,7 +8149,7 @@ int rw0_readcopyparam(ZLVENVptr p0, const char *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8178,7 +8182,7 @@ int rw0_readcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const char *p3)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8210,7 +8214,7 @@ int rw0_readcopysol(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8242,7 +8246,7 @@ int rw0_readcopystartinfo(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8276,7 +8280,7 @@ int rw0_refineconflict(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3) {
     f.out_val(2, DT_INT_PTR, done, p2);
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8313,7 +8317,7 @@ int rw0_refineconflictext(ZLVCENVptr p0, ZLVLPptr p1, ZLVNNZ p2, ZLVNNZ p3, cons
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8349,7 +8353,7 @@ int rw0_rhssa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double *p
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8385,7 +8389,7 @@ int rw0_robustopt(ZLVCENVptr p0, ZLVLPptr p1, ZLVLPptr p2, ZLVLPptr p3, double p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8421,7 +8425,7 @@ int rw0_setdblannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, co
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8453,7 +8457,7 @@ int rw0_setdblparam(ZLVENVptr p0, int p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8483,7 +8487,7 @@ int rw0_setdefaults(ZLVENVptr p0) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8515,7 +8519,7 @@ int rw0_setintparam(ZLVENVptr p0, int p1, ZLVINT p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8547,7 +8551,7 @@ int rw0_setlogfilename(ZLVCENVptr p0, const char *p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8583,7 +8587,7 @@ int rw0_setlongannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, c
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8615,7 +8619,7 @@ int rw0_setlongparam(ZLVENVptr p0, int p1, ZLVLONG p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8647,7 +8651,7 @@ int rw0_setlpcallbackfunc(ZLVENVptr p0, ZLVlpcallbackfunction p1, void *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8679,7 +8683,7 @@ int rw0_setnetcallbackfunc(ZLVENVptr p0, ZLVnetcallbackfunction p1, void *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8705,13 +8709,13 @@ int rw0_setnumobjs(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1, p2);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8742,7 +8746,7 @@ int rw0_setphase2(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8774,7 +8778,7 @@ int rw0_setprofcallbackfunc(ZLVENVptr p0, ZLVprofcallbackfunction p1, void *p2) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8806,7 +8810,7 @@ int rw0_setstrparam(ZLVENVptr p0, int p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8837,7 +8841,7 @@ int rw0_setterminate(ZLVENVptr p0, volatile int *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8869,7 +8873,7 @@ int rw0_settuningcallbackfunc(ZLVENVptr p0, ZLVtuningcallbackfunction p1, void *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8900,7 +8904,7 @@ int rw0_siftopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8936,7 +8940,7 @@ int rw0_slackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8972,7 +8976,7 @@ int rw0_solninfo(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     f.out_val(4, DT_INT_PTR, done, p4);
     f.out_val(5, DT_INT_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9012,7 +9016,7 @@ int rw0_solution(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, double *p4, d
     f.out_arr(6, DT_DBL_PTR, done, p6, rows1);
     f.out_arr(7, DT_DBL_PTR, done, p7, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9044,7 +9048,7 @@ int rw0_solwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9077,7 +9081,7 @@ int rw0_solwritesolnpool(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const char *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9109,7 +9113,7 @@ int rw0_solwritesolnpoolall(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9146,7 +9150,7 @@ int rw0_strongbranch(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3));
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9181,7 +9185,7 @@ int rw0_tightenbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9223,7 +9227,7 @@ int rw0_tuneparam(ZLVENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *p
     const bool done = r == 0;
     f.out_val(11, DT_INT_PTR, done, p11);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9267,7 +9271,7 @@ int rw0_tuneparamprobset(ZLVENVptr p0, int p1, char **p2, char **p3, int p4, con
     const bool done = r == 0;
     f.out_val(13, DT_INT_PTR, done, p13);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9306,7 +9310,7 @@ int rw0_uncrushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const do
     f.out_arr(7, DT_INT_PTR, done, p7, zlvrecord_count_at(p5));
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p5));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9342,7 +9346,7 @@ int rw0_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9378,7 +9382,7 @@ int rw0_uncrushx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9409,7 +9413,7 @@ int rw0_unscaleprob(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9471,7 +9475,7 @@ int rw0_versionnumber(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9503,7 +9507,7 @@ int rw0_writeannotations(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9535,7 +9539,7 @@ int rw0_writebendersannotation(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9566,7 +9570,7 @@ int rw0_writeparam(ZLVCENVptr p0, const char *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9599,7 +9603,7 @@ int rw0_writeprob(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, const char *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -45,7 +45,7 @@ int rw2_addcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -78,7 +78,7 @@ int rw2_addfuncdest(ZLVCENVptr p0, ZLVCHANNELptr p1, void *p2, ZLVmsgfunction p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -117,7 +117,7 @@ int rw2_addpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4, double p5,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -158,7 +158,7 @@ int rw2_addrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, ZLVLNNZ p4, const do
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -195,7 +195,7 @@ int rw2_basicpresolve(ZLVCENVptr p0, ZLVLPptr p1, double *p2, double *p3, int *p
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
     f.out_arr(4, DT_INT_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -230,7 +230,7 @@ int rw2_binvacol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -265,7 +265,7 @@ int rw2_binvarow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -300,7 +300,7 @@ int rw2_binvcol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -335,7 +335,7 @@ int rw2_binvrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -373,7 +373,7 @@ int rw2_boundsa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double 
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(7, DT_DBL_PTR, done, p7, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -406,7 +406,7 @@ int rw2_btran(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -443,7 +443,7 @@ int rw2_callbackgetfunc(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLONG *p2, ZLVcallbackfun
     f.out_addr(3, DT_FUNC_PTR, done, p3);
     f.out_addr(4, DT_VOID_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -477,7 +477,7 @@ int rw2_callbacksetfunc(ZLVENVptr p0, ZLVLPptr p1, ZLVLONG p2, ZLVcallbackfuncti
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -510,7 +510,7 @@ int rw2_checkdfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -543,7 +543,7 @@ int rw2_checkpfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -576,7 +576,7 @@ int rw2_checksoln(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -611,7 +611,7 @@ int rw2_chgbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -645,7 +645,7 @@ int rw2_chgcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -680,7 +680,7 @@ int rw2_chgcoeflist(ZLVCENVptr p0, ZLVLPptr p1, ZLVLNNZ p2, const int *p3, const
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -714,7 +714,7 @@ int rw2_chgcolname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -748,7 +748,7 @@ int rw2_chgname(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -782,7 +782,7 @@ int rw2_chgobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -814,7 +814,7 @@ int rw2_chgobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -846,7 +846,7 @@ int rw2_chgobjsen(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -878,7 +878,7 @@ int rw2_chgprobname(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -910,7 +910,7 @@ int rw2_chgprobtype(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -943,7 +943,7 @@ int rw2_chgprobtypesolnpool(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -977,7 +977,7 @@ int rw2_chgrhs(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1011,7 +1011,7 @@ int rw2_chgrngval(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const doubl
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1045,7 +1045,7 @@ int rw2_chgrowname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1079,7 +1079,7 @@ int rw2_chgsense(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1111,7 +1111,7 @@ int rw2_cleanup(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1147,7 +1147,7 @@ ZLVLPptr rw2_cloneprob(ZLVCENVptr p0, ZLVCLPptr p1, int *p2) {
     f.ret(DT_ZLVLP_PTR, r);
     f.out_val(2, DT_INT_PTR, true, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p2 != nullptr) *p2 = e;
   zlvrecord_leave();
   return r;
 }
@@ -1170,13 +1170,17 @@ int rw2_closeZELVO(ZLVENVptr *p0) {
   if (f.begin1()) {
     f.fn(0, DT_ZLVENV_PTR_PTR, REC_IN, p0);
   }
+  // A failed first phase still closes the environment (else it could
+  // never be freed once the database stops taking writes): the
+  // failure of the close itself, or else the recording failure, is the result.
   if (int e = f.end(); e != 0) {
+    int r = fn(p0);
     zlvrecord_leave();
-    return e;
+    return r != 0 ? r : e;
   }
   int r = fn(p0);
   if (f.begin2()) f.ret(DT_INT, r);
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1208,7 +1212,7 @@ int rw2_clpwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1239,7 +1243,7 @@ int rw2_completelp(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1274,7 +1278,7 @@ int rw2_copybase(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1310,7 +1314,7 @@ int rw2_copybasednorms(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1344,7 +1348,7 @@ int rw2_copydnorms(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const int *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1389,7 +1393,7 @@ int rw2_copylp(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1436,7 +1440,7 @@ int rw2_copylpwnames(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, const d
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1468,7 +1472,7 @@ int rw2_copynettolp(ZLVCENVptr p0, ZLVLPptr p1, ZLVCNETptr p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1500,7 +1504,7 @@ int rw2_copyobjname(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1535,7 +1539,7 @@ int rw2_copypnorms(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1568,7 +1572,7 @@ int rw2_copyprotected(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1607,7 +1611,7 @@ int rw2_copystart(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3, cons
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1643,7 +1647,7 @@ ZLVLPptr rw2_createprob(ZLVCENVptr p0, int *p1, const char *p2) {
     f.ret(DT_ZLVLP_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -1682,7 +1686,7 @@ int rw2_crushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const doub
     f.out_arr(7, DT_ZLVINT_PTR, done, p7, zlvrecord_count_at(p5));
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p5));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1718,7 +1722,7 @@ int rw2_crushpi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, redrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1754,7 +1758,7 @@ int rw2_crushx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, redcols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1787,7 +1791,7 @@ int rw2_delcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1819,7 +1823,7 @@ int rw2_deldblannotation(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1852,7 +1856,7 @@ int rw2_deldblannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1885,7 +1889,7 @@ int rw2_delfuncdest(ZLVCENVptr p0, ZLVCHANNELptr p1, void *p2, ZLVmsgfunction p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1917,7 +1921,7 @@ int rw2_dellongannotation(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1950,7 +1954,7 @@ int rw2_dellongannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1981,7 +1985,7 @@ int rw2_delnames(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2014,7 +2018,7 @@ int rw2_delpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2047,7 +2051,7 @@ int rw2_delrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2080,7 +2084,7 @@ int rw2_delsetcols(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2113,7 +2117,7 @@ int rw2_delsetpwl(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2146,7 +2150,7 @@ int rw2_delsetrows(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2177,7 +2181,7 @@ int rw2_disconnectchannel(ZLVCENVptr p0, ZLVCHANNELptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2213,7 +2217,7 @@ int rw2_djfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2246,7 +2250,7 @@ int rw2_dperwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2286,7 +2290,7 @@ int rw2_dratio(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int p3, double *p4, double *
     f.out_arr(8, DT_INT_PTR, done, p8, int64_t(p3));
     f.out_arr(9, DT_INT_PTR, done, p9, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2321,7 +2325,7 @@ int rw2_dualfarkas(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     f.out_arr(2, DT_DBL_PTR, done, p2, nrows);
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2352,7 +2356,7 @@ int rw2_dualopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2386,7 +2390,7 @@ int rw2_dualwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2418,7 +2422,7 @@ int rw2_embwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2455,7 +2459,7 @@ int rw2_feasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2492,7 +2496,7 @@ int rw2_feasoptext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2523,7 +2527,7 @@ int rw2_flushchannel(ZLVCENVptr p0, ZLVCHANNELptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2553,7 +2557,7 @@ int rw2_flushstdchannels(ZLVCENVptr p0) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2584,7 +2588,7 @@ int rw2_freepresolve(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2615,7 +2619,7 @@ int rw2_freeprob(ZLVCENVptr p0, ZLVLPptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2648,7 +2652,7 @@ int rw2_ftran(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2683,7 +2687,7 @@ int rw2_getax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2750,7 +2754,7 @@ int rw2_getbase(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3) {
     f.out_arr(2, DT_INT_PTR, done, p2, ncols);
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2787,7 +2791,7 @@ int rw2_getbasednorms(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, double *p4)
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
     f.out_arr(4, DT_DBL_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2822,7 +2826,7 @@ int rw2_getbhead(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3) {
     f.out_arr(2, DT_ZLVINT_PTR, done, p2, nrows);
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2857,7 +2861,7 @@ int rw2_getcallbackinfo(ZLVCENVptr p0, void *p1, int p2, int p3, void *p4) {
     const bool done = r == 0;
     f.out_addr(4, DT_VOID_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2892,7 +2896,7 @@ int rw2_getchannels(ZLVCENVptr p0, ZLVCHANNELptr *p1, ZLVCHANNELptr *p2, ZLVCHAN
     f.out_addr(3, DT_ZLVCHNL_PTR_PTR, done, p3);
     f.out_addr(4, DT_ZLVCHNL_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2927,7 +2931,7 @@ int rw2_getchgparam(ZLVCENVptr p0, int *p1, int *p2, int p3, int *p4) {
     f.out_arr(2, DT_INT_PTR, done, p2, zlvrecord_count_at(p1));
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2962,7 +2966,7 @@ int rw2_getcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2996,7 +3000,7 @@ int rw2_getcolindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3033,7 +3037,7 @@ int rw2_getcolinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3071,7 +3075,7 @@ int rw2_getcolname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVLSIZE p4
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3111,7 +3115,7 @@ int rw2_getcols(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, ZLVLNNZ *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVLONG_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3152,7 +3156,7 @@ int rw2_getconflict(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int 
     f.out_arr(7, DT_INT_PTR, done, p7, ccols);
     f.out_val(8, DT_INT_PTR, done, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3187,7 +3191,7 @@ int rw2_getconflictext(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVLNNZ p3, ZLVLNNZ
     const bool done = r == 0;
     f.out_arr(2, DT_INT_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3228,7 +3232,7 @@ int rw2_getconflictgroups(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, double *p3, 
     f.out_arr(6, DT_CHR_PTR, done, p6, zlvrecord_count_at(p2));
     f.out_val(8, DT_ZLVLONG_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3448,7 +3452,7 @@ int rw2_getdblannotationdefval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3482,7 +3486,7 @@ int rw2_getdblannotationindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3518,7 +3522,7 @@ int rw2_getdblannotationname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLVL
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3555,7 +3559,7 @@ int rw2_getdblannotations(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p
     const bool done = r == 0;
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3588,7 +3592,7 @@ int rw2_getdblparam(ZLVCENVptr p0, int p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3622,7 +3626,7 @@ int rw2_getdblquality(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3654,7 +3658,7 @@ int rw2_getdettime(ZLVCENVptr p0, double *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_DBL_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3689,7 +3693,7 @@ int rw2_getdj(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3724,7 +3728,7 @@ int rw2_getdnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int *p3, int *p4) {
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, zlvrecord_count_at(p4));
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3824,7 +3828,7 @@ int rw2_getgrad(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, double *p4) {
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, nrows);
     f.out_arr(4, DT_DBL_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3858,7 +3862,7 @@ int rw2_getijdiv(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3) {
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3893,7 +3897,7 @@ int rw2_getijrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, int *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3926,7 +3930,7 @@ int rw2_getintparam(ZLVCENVptr p0, int p1, ZLVINT *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3960,7 +3964,7 @@ int rw2_getintquality(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4026,7 +4030,7 @@ int rw2_getlb(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4060,7 +4064,7 @@ int rw2_getlogfilename(ZLVCENVptr p0, char *p1, ZLVLSIZE p2, ZLVLSIZE *p3) {
     f.out_buf(1, DT_CHR_PTR, done, p1);
     f.out_val(3, DT_ZLVSIZE_PTR, true, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4094,7 +4098,7 @@ int rw2_getlongannotationdefval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, ZLVLONG *p3
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4128,7 +4132,7 @@ int rw2_getlongannotationindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4164,7 +4168,7 @@ int rw2_getlongannotationname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLV
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4201,7 +4205,7 @@ int rw2_getlongannotations(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, ZLVLONG 
     const bool done = r == 0;
     f.out_arr(4, DT_ZLVLONG_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4234,7 +4238,7 @@ int rw2_getlongparam(ZLVCENVptr p0, int p1, ZLVLONG *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLONG_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4269,7 +4273,7 @@ int rw2_getlpcallbackfunc(ZLVCENVptr p0, ZLVlpcallbackfunction *p1, void **p2) {
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4294,13 +4298,13 @@ int rw2_getmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4335,7 +4339,7 @@ int rw2_getnetcallbackfunc(ZLVCENVptr p0, ZLVnetcallbackfunction *p1, void **p2)
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4398,7 +4402,7 @@ int rw2_getnumcores(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4619,7 +4623,7 @@ int rw2_getobj(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4654,7 +4658,7 @@ int rw2_getobjname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVLSIZE 
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4687,7 +4691,7 @@ int rw2_getobjoffset(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4712,13 +4716,13 @@ int rw2_getobjsen(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4751,7 +4755,7 @@ int rw2_getobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4784,7 +4788,7 @@ int rw2_getparamhiername(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4817,7 +4821,7 @@ int rw2_getparamname(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4850,7 +4854,7 @@ int rw2_getparamnum(ZLVCENVptr p0, const char *p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4883,7 +4887,7 @@ int rw2_getparamtype(ZLVCENVptr p0, int p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4949,7 +4953,7 @@ int rw2_getpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4985,7 +4989,7 @@ int rw2_getpnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3, int *p4) 
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5026,7 +5030,7 @@ int rw2_getprestat(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *
     f.out_arr(5, DT_INT_PTR, done, p5, redcols);
     f.out_arr(6, DT_INT_PTR, done, p6, redrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5061,7 +5065,7 @@ int rw2_getprobname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVLSIZE
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5086,13 +5090,13 @@ int rw2_getprobtype(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5128,7 +5132,7 @@ int rw2_getprotected(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int p4, int 
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, zlvrecord_min_at(p2,p4));
     f.out_val(5, DT_ZLVINT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5153,13 +5157,13 @@ int rw2_getpsbcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5201,7 +5205,7 @@ int rw2_getpwl(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, double *p5
     f.out_arr(9, DT_DBL_PTR, done, p9, zlvrecord_count_at(p7));
     f.out_val(11, DT_ZLVINT_PTR, true, p11);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5235,7 +5239,7 @@ int rw2_getpwlindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5271,7 +5275,7 @@ int rw2_getpwlname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVLSIZE p3, ZLVLSIZE 
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5305,7 +5309,7 @@ int rw2_getray(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5338,7 +5342,7 @@ int rw2_getredlp(ZLVCENVptr p0, ZLVCLPptr p1, ZLVCLPptr *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLP_CONST_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5373,7 +5377,7 @@ int rw2_getrhs(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5408,7 +5412,7 @@ int rw2_getrngval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5442,7 +5446,7 @@ int rw2_getrowindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5479,7 +5483,7 @@ int rw2_getrowinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5517,7 +5521,7 @@ int rw2_getrowname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVLSIZE p4
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5557,7 +5561,7 @@ int rw2_getrows(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLNNZ *p2, ZLVLNNZ *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVLONG_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5592,7 +5596,7 @@ int rw2_getsense(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_CHR_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5689,7 +5693,7 @@ int rw2_getslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5724,7 +5728,7 @@ int rw2_getsolnpooldblquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, i
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5759,7 +5763,7 @@ int rw2_getsolnpoolintquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5784,13 +5788,13 @@ int rw2_getstat(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5856,7 +5860,7 @@ int rw2_getstrparam(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5888,7 +5892,7 @@ int rw2_gettime(ZLVCENVptr p0, double *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_DBL_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5923,7 +5927,7 @@ int rw2_gettuningcallbackfunc(ZLVCENVptr p0, ZLVtuningcallbackfunction *p1, void
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5958,7 +5962,7 @@ int rw2_getub(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5997,7 +6001,7 @@ int rw2_getweight(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const ZLVLNNZ *p3, const 
     const bool done = r == 0;
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p2));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6032,7 +6036,7 @@ int rw2_getx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6064,7 +6068,7 @@ int rw2_hybnetopt(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6099,7 +6103,7 @@ int rw2_infodblparam(ZLVCENVptr p0, int p1, double *p2, double *p3, double *p4) 
     f.out_val(3, DT_DBL_PTR, done, p3);
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6134,7 +6138,7 @@ int rw2_infointparam(ZLVCENVptr p0, int p1, ZLVINT *p2, ZLVINT *p3, ZLVINT *p4) 
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6169,7 +6173,7 @@ int rw2_infolongparam(ZLVCENVptr p0, int p1, ZLVLONG *p2, ZLVLONG *p3, ZLVLONG *
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
     f.out_val(4, DT_ZLVLONG_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6202,7 +6206,7 @@ int rw2_infostrparam(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6233,7 +6237,7 @@ int rw2_killdnorms(ZLVENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6264,7 +6268,7 @@ int rw2_killpnorms(ZLVENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6295,7 +6299,7 @@ int rw2_lpopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6327,7 +6331,7 @@ int rw2_mbasewrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6363,7 +6367,7 @@ int rw2_mdleave(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *p4, d
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3));
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6399,7 +6403,7 @@ int rw2_modelasstcallbackgetfunc(ZLVCENVptr p0, ZLVCLPptr p1, ZLVmodelasstfuncti
     f.out_addr(2, DT_FUNC_PTR, done, p2);
     f.out_addr(3, DT_VOID_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6432,7 +6436,7 @@ int rw2_modelasstcallbacksetfunc(ZLVENVptr p0, ZLVLPptr p1, ZLVmodelasstfunction
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6464,7 +6468,7 @@ int rw2_msgstr(ZLVENVptr p0, ZLVCHANNELptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6502,7 +6506,7 @@ int rw2_multiobjchgattribs(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, double
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6537,7 +6541,7 @@ int rw2_multiobjgetcntinfo(ZLVCENVptr p0, ZLVCLPptr p1, ZLVINT p2, ZLVLONG *p3, 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6572,7 +6576,7 @@ int rw2_multiobjgetdblinfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6607,7 +6611,7 @@ int rw2_multiobjgetdiminfo(ZLVCENVptr p0, ZLVCLPptr p1, ZLVINT p2, ZLVINT *p3, i
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6641,7 +6645,7 @@ int rw2_multiobjgetindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6676,7 +6680,7 @@ int rw2_multiobjgetintinfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int p4)
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6711,7 +6715,7 @@ int rw2_multiobjgetlonginfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, ZLVLONG *p3, in
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6747,7 +6751,7 @@ int rw2_multiobjgetname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLVLSIZE 
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6819,7 +6823,7 @@ int rw2_multiobjgetobj(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, 
     f.out_val(9, DT_DBL_PTR, done, p9);
     f.out_val(10, DT_DBL_PTR, done, p10);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6853,7 +6857,7 @@ int rw2_multiobjgetobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6887,7 +6891,7 @@ int rw2_multiobjgetobjvalbypriority(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6920,7 +6924,7 @@ int rw2_multiobjopt(ZLVCENVptr p0, ZLVLPptr p1, const ZLVCPARAMSETptr *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6961,7 +6965,7 @@ int rw2_multiobjsetobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const int *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6996,7 +7000,7 @@ int rw2_NETextract(ZLVCENVptr p0, ZLVNETptr p1, ZLVCLPptr p2, int *p3, int *p4) 
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, int64_t(zlvrecord_db.normal->net2->NETgetnumarcs(p0, p1)));
     f.out_arr(4, DT_ZLVINT_PTR, done, p4, int64_t(zlvrecord_db.normal->net2->NETgetnumnodes(p0, p1)));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7033,7 +7037,7 @@ int rw2_newcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, const doub
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7066,7 +7070,7 @@ int rw2_newdblannotation(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7099,7 +7103,7 @@ int rw2_newlongannotation(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, ZLVLONG p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7135,7 +7139,7 @@ int rw2_newrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7171,7 +7175,7 @@ int rw2_objsa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double *p
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7204,7 +7208,7 @@ int rw2_paramsetadddbl(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7237,7 +7241,7 @@ int rw2_paramsetaddint(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, ZLVINT p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7270,7 +7274,7 @@ int rw2_paramsetaddlong(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, ZLVLONG p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7303,7 +7307,7 @@ int rw2_paramsetaddstr(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, const char *p3)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7334,7 +7338,7 @@ int rw2_paramsetapply(ZLVENVptr p0, ZLVCPARAMSETptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7366,7 +7370,7 @@ int rw2_paramsetcopy(ZLVCENVptr p0, ZLVPARAMSETptr p1, ZLVCPARAMSETptr p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7401,7 +7405,7 @@ ZLVPARAMSETptr rw2_paramsetcreate(ZLVCENVptr p0, int *p1) {
     f.ret(DT_ZLVPARAMSET_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -7433,7 +7437,7 @@ int rw2_paramsetdel(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7464,7 +7468,7 @@ int rw2_paramsetfree(ZLVCENVptr p0, ZLVPARAMSETptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7498,7 +7502,7 @@ int rw2_paramsetgetdbl(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7534,7 +7538,7 @@ int rw2_paramsetgetids(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int *p2, int *p3, int 
     f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_count_at(p2));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7568,7 +7572,7 @@ int rw2_paramsetgetint(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, ZLVINT *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7602,7 +7606,7 @@ int rw2_paramsetgetlong(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, ZLVLONG *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7636,7 +7640,7 @@ int rw2_paramsetgetstr(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, char *p3) {
     const bool done = r == 0;
     f.out_buf(3, DT_CHR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7668,7 +7672,7 @@ int rw2_paramsetreadcopy(ZLVENVptr p0, ZLVPARAMSETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7700,7 +7704,7 @@ int rw2_paramsetwrite(ZLVCENVptr p0, ZLVCPARAMSETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7734,7 +7738,7 @@ int rw2_pivot(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7767,7 +7771,7 @@ int rw2_pivotin(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7800,7 +7804,7 @@ int rw2_pivotout(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7833,7 +7837,7 @@ int rw2_pperwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7875,7 +7879,7 @@ int rw2_pratio(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int p3, double *p4, double *
     f.out_arr(10, DT_INT_PTR, done, p10, int64_t(p3));
     f.out_arr(11, DT_INT_PTR, done, p11, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7914,7 +7918,7 @@ int rw2_preaddrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7948,7 +7952,7 @@ int rw2_prechgobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const doubl
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7982,7 +7986,7 @@ int rw2_preslvwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8014,7 +8018,7 @@ int rw2_presolve(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8045,7 +8049,7 @@ int rw2_primopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8082,7 +8086,7 @@ int rw2_qpdjfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, const double *
     const bool done = r == 0;
     f.out_arr(4, DT_DBL_PTR, done, p4, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8120,7 +8124,7 @@ int rw2_qpuncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3, c
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8152,7 +8156,7 @@ int rw2_readcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8184,7 +8188,7 @@ int rw2_readcopybase(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8215,7 +8219,7 @@ int rw2_readcopyparam(ZLVENVptr p0, const char *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8248,7 +8252,7 @@ int rw2_readcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const char *p3)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8280,7 +8284,7 @@ int rw2_readcopysol(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8312,7 +8316,7 @@ int rw2_readcopystartinfo(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8346,7 +8350,7 @@ int rw2_refineconflict(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3) {
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8383,7 +8387,7 @@ int rw2_refineconflictext(ZLVCENVptr p0, ZLVLPptr p1, ZLVLNNZ p2, ZLVLNNZ p3, co
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8419,7 +8423,7 @@ int rw2_rhssa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double *p
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8455,7 +8459,7 @@ int rw2_robustopt(ZLVCENVptr p0, ZLVLPptr p1, ZLVLPptr p2, ZLVLPptr p3, double p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8491,7 +8495,7 @@ int rw2_setdblannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, co
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8523,7 +8527,7 @@ int rw2_setdblparam(ZLVENVptr p0, int p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8553,7 +8557,7 @@ int rw2_setdefaults(ZLVENVptr p0) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8585,7 +8589,7 @@ int rw2_setintparam(ZLVENVptr p0, int p1, ZLVINT p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8617,7 +8621,7 @@ int rw2_setlogfilename(ZLVCENVptr p0, const char *p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8653,7 +8657,7 @@ int rw2_setlongannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, c
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8685,7 +8689,7 @@ int rw2_setlongparam(ZLVENVptr p0, int p1, ZLVLONG p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8717,7 +8721,7 @@ int rw2_setlpcallbackfunc(ZLVENVptr p0, ZLVlpcallbackfunction p1, void *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8749,7 +8753,7 @@ int rw2_setnetcallbackfunc(ZLVENVptr p0, ZLVnetcallbackfunction p1, void *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8775,13 +8779,13 @@ int rw2_setnumobjs(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1, p2);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8812,7 +8816,7 @@ int rw2_setphase2(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8844,7 +8848,7 @@ int rw2_setprofcallbackfunc(ZLVENVptr p0, ZLVprofcallbackfunction p1, void *p2) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8876,7 +8880,7 @@ int rw2_setstrparam(ZLVENVptr p0, int p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8907,7 +8911,7 @@ int rw2_setterminate(ZLVENVptr p0, volatile int *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8939,7 +8943,7 @@ int rw2_settuningcallbackfunc(ZLVENVptr p0, ZLVtuningcallbackfunction p1, void *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8970,7 +8974,7 @@ int rw2_siftopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9006,7 +9010,7 @@ int rw2_slackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9042,7 +9046,7 @@ int rw2_solninfo(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     f.out_val(4, DT_INT_PTR, done, p4);
     f.out_val(5, DT_INT_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9082,7 +9086,7 @@ int rw2_solution(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, double *p4, d
     f.out_arr(6, DT_DBL_PTR, done, p6, rows1);
     f.out_arr(7, DT_DBL_PTR, done, p7, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9114,7 +9118,7 @@ int rw2_solwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9147,7 +9151,7 @@ int rw2_solwritesolnpool(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const char *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9179,7 +9183,7 @@ int rw2_solwritesolnpoolall(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9216,7 +9220,7 @@ int rw2_strongbranch(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3));
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9251,7 +9255,7 @@ int rw2_tightenbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9293,7 +9297,7 @@ int rw2_tuneparam(ZLVENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *p
     const bool done = r == 0;
     f.out_val(11, DT_INT_PTR, done, p11);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9337,7 +9341,7 @@ int rw2_tuneparamprobset(ZLVENVptr p0, int p1, const char *const *p2, const char
     const bool done = r == 0;
     f.out_val(13, DT_INT_PTR, done, p13);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9376,7 +9380,7 @@ int rw2_uncrushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const do
     f.out_arr(7, DT_ZLVINT_PTR, done, p7, zlvrecord_count_at(p5));
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p5));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9412,7 +9416,7 @@ int rw2_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9448,7 +9452,7 @@ int rw2_uncrushx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9479,7 +9483,7 @@ int rw2_unscaleprob(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9541,7 +9545,7 @@ int rw2_versionnumber(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9573,7 +9577,7 @@ int rw2_writeannotations(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9605,7 +9609,7 @@ int rw2_writebendersannotation(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9636,7 +9640,7 @@ int rw2_writeparam(ZLVCENVptr p0, const char *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9669,7 +9673,7 @@ int rw2_writeprob(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, const char *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -45,7 +45,7 @@ int rw1_addcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const double *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -78,7 +78,7 @@ int rw1_addfuncdest(ZLVCENVptr p0, ZLVCHANNELptr p1, void *p2, ZLVmsgfunction p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -117,7 +117,7 @@ int rw1_addpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4, double p5,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -158,7 +158,7 @@ int rw1_addrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, ZLVSNNZ p4, const do
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -195,7 +195,7 @@ int rw1_basicpresolve(ZLVCENVptr p0, ZLVLPptr p1, double *p2, double *p3, int *p
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
     f.out_arr(4, DT_INT_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -230,7 +230,7 @@ int rw1_binvacol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -265,7 +265,7 @@ int rw1_binvarow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -300,7 +300,7 @@ int rw1_binvcol(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -335,7 +335,7 @@ int rw1_binvrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -373,7 +373,7 @@ int rw1_boundsa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double 
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(7, DT_DBL_PTR, done, p7, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -406,7 +406,7 @@ int rw1_btran(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -443,7 +443,7 @@ int rw1_callbackgetfunc(ZLVCENVptr p0, ZLVCLPptr p1, ZLVLONG *p2, ZLVcallbackfun
     f.out_addr(3, DT_FUNC_PTR, done, p3);
     f.out_addr(4, DT_VOID_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -477,7 +477,7 @@ int rw1_callbacksetfunc(ZLVENVptr p0, ZLVLPptr p1, ZLVLONG p2, ZLVcallbackfuncti
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -510,7 +510,7 @@ int rw1_checkdfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -543,7 +543,7 @@ int rw1_checkpfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -576,7 +576,7 @@ int rw1_checksoln(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -611,7 +611,7 @@ int rw1_chgbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -645,7 +645,7 @@ int rw1_chgcoef(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, double p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -680,7 +680,7 @@ int rw1_chgcoeflist(ZLVCENVptr p0, ZLVLPptr p1, ZLVSNNZ p2, const int *p3, const
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -714,7 +714,7 @@ int rw1_chgcolname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -748,7 +748,7 @@ int rw1_chgname(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const char *p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -782,7 +782,7 @@ int rw1_chgobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -814,7 +814,7 @@ int rw1_chgobjoffset(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -846,7 +846,7 @@ int rw1_chgobjsen(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -878,7 +878,7 @@ int rw1_chgprobname(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -910,7 +910,7 @@ int rw1_chgprobtype(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -943,7 +943,7 @@ int rw1_chgprobtypesolnpool(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -977,7 +977,7 @@ int rw1_chgrhs(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const double *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1011,7 +1011,7 @@ int rw1_chgrngval(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const doubl
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1045,7 +1045,7 @@ int rw1_chgrowname(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1079,7 +1079,7 @@ int rw1_chgsense(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1111,7 +1111,7 @@ int rw1_cleanup(ZLVCENVptr p0, ZLVLPptr p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1147,7 +1147,7 @@ ZLVLPptr rw1_cloneprob(ZLVCENVptr p0, ZLVCLPptr p1, int *p2) {
     f.ret(DT_ZLVLP_PTR, r);
     f.out_val(2, DT_INT_PTR, true, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p2 != nullptr) *p2 = e;
   zlvrecord_leave();
   return r;
 }
@@ -1170,13 +1170,17 @@ int rw1_closeZELVO(ZLVENVptr *p0) {
   if (f.begin1()) {
     f.fn(0, DT_ZLVENV_PTR_PTR, REC_IN, p0);
   }
+  // A failed first phase still closes the environment (else it could
+  // never be freed once the database stops taking writes): the
+  // failure of the close itself, or else the recording failure, is the result.
   if (int e = f.end(); e != 0) {
+    int r = fn(p0);
     zlvrecord_leave();
-    return e;
+    return r != 0 ? r : e;
   }
   int r = fn(p0);
   if (f.begin2()) f.ret(DT_INT, r);
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1208,7 +1212,7 @@ int rw1_clpwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1239,7 +1243,7 @@ int rw1_completelp(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1274,7 +1278,7 @@ int rw1_copybase(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1310,7 +1314,7 @@ int rw1_copybasednorms(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3,
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1344,7 +1348,7 @@ int rw1_copydnorms(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const int *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1389,7 +1393,7 @@ int rw1_copylp(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1436,7 +1440,7 @@ int rw1_copylpwnames(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, const d
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1468,7 +1472,7 @@ int rw1_copynettolp(ZLVCENVptr p0, ZLVLPptr p1, ZLVCNETptr p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1500,7 +1504,7 @@ int rw1_copyobjname(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1535,7 +1539,7 @@ int rw1_copypnorms(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1568,7 +1572,7 @@ int rw1_copyprotected(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1607,7 +1611,7 @@ int rw1_copystart(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, const int *p3, cons
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1643,7 +1647,7 @@ ZLVLPptr rw1_createprob(ZLVCENVptr p0, int *p1, const char *p2) {
     f.ret(DT_ZLVLP_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -1682,7 +1686,7 @@ int rw1_crushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const doub
     f.out_arr(7, DT_ZLVINT_PTR, done, p7, zlvrecord_count_at(p5));
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p5));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1718,7 +1722,7 @@ int rw1_crushpi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, redrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1754,7 +1758,7 @@ int rw1_crushx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, redcols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1787,7 +1791,7 @@ int rw1_delcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1819,7 +1823,7 @@ int rw1_deldblannotation(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1852,7 +1856,7 @@ int rw1_deldblannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1885,7 +1889,7 @@ int rw1_delfuncdest(ZLVCENVptr p0, ZLVCHANNELptr p1, void *p2, ZLVmsgfunction p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1917,7 +1921,7 @@ int rw1_dellongannotation(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1950,7 +1954,7 @@ int rw1_dellongannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -1981,7 +1985,7 @@ int rw1_delnames(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2014,7 +2018,7 @@ int rw1_delpwl(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2047,7 +2051,7 @@ int rw1_delrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2080,7 +2084,7 @@ int rw1_delsetcols(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2113,7 +2117,7 @@ int rw1_delsetpwl(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2146,7 +2150,7 @@ int rw1_delsetrows(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2177,7 +2181,7 @@ int rw1_disconnectchannel(ZLVCENVptr p0, ZLVCHANNELptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2213,7 +2217,7 @@ int rw1_djfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2246,7 +2250,7 @@ int rw1_dperwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2286,7 +2290,7 @@ int rw1_dratio(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int p3, double *p4, double *
     f.out_arr(8, DT_INT_PTR, done, p8, int64_t(p3));
     f.out_arr(9, DT_INT_PTR, done, p9, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2321,7 +2325,7 @@ int rw1_dualfarkas(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3) {
     f.out_arr(2, DT_DBL_PTR, done, p2, nrows);
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2352,7 +2356,7 @@ int rw1_dualopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2386,7 +2390,7 @@ int rw1_dualwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2418,7 +2422,7 @@ int rw1_embwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2455,7 +2459,7 @@ int rw1_feasopt(ZLVCENVptr p0, ZLVLPptr p1, const double *p2, const double *p3, 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2492,7 +2496,7 @@ int rw1_feasoptext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2523,7 +2527,7 @@ int rw1_flushchannel(ZLVCENVptr p0, ZLVCHANNELptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2553,7 +2557,7 @@ int rw1_flushstdchannels(ZLVCENVptr p0) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2584,7 +2588,7 @@ int rw1_freepresolve(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2615,7 +2619,7 @@ int rw1_freeprob(ZLVCENVptr p0, ZLVLPptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2648,7 +2652,7 @@ int rw1_ftran(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2683,7 +2687,7 @@ int rw1_getax(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2750,7 +2754,7 @@ int rw1_getbase(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3) {
     f.out_arr(2, DT_INT_PTR, done, p2, ncols);
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2787,7 +2791,7 @@ int rw1_getbasednorms(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, double *p4)
     f.out_arr(3, DT_INT_PTR, done, p3, nrows);
     f.out_arr(4, DT_DBL_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2822,7 +2826,7 @@ int rw1_getbhead(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3) {
     f.out_arr(2, DT_ZLVINT_PTR, done, p2, nrows);
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2857,7 +2861,7 @@ int rw1_getcallbackinfo(ZLVCENVptr p0, void *p1, int p2, int p3, void *p4) {
     const bool done = r == 0;
     f.out_addr(4, DT_VOID_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2892,7 +2896,7 @@ int rw1_getchannels(ZLVCENVptr p0, ZLVCHANNELptr *p1, ZLVCHANNELptr *p2, ZLVCHAN
     f.out_addr(3, DT_ZLVCHNL_PTR_PTR, done, p3);
     f.out_addr(4, DT_ZLVCHNL_PTR_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2927,7 +2931,7 @@ int rw1_getchgparam(ZLVCENVptr p0, int *p1, int *p2, int p3, int *p4) {
     f.out_arr(2, DT_INT_PTR, done, p2, zlvrecord_count_at(p1));
     f.out_val(4, DT_INT_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2962,7 +2966,7 @@ int rw1_getcoef(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -2996,7 +3000,7 @@ int rw1_getcolindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3033,7 +3037,7 @@ int rw1_getcolinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3071,7 +3075,7 @@ int rw1_getcolname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSSIZE p4
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3111,7 +3115,7 @@ int rw1_getcols(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, ZLVSNNZ *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVINT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3152,7 +3156,7 @@ int rw1_getconflict(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int 
     f.out_arr(7, DT_INT_PTR, done, p7, ccols);
     f.out_val(8, DT_INT_PTR, done, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3187,7 +3191,7 @@ int rw1_getconflictext(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, ZLVSNNZ p3, ZLVSNNZ
     const bool done = r == 0;
     f.out_arr(2, DT_INT_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3228,7 +3232,7 @@ int rw1_getconflictgroups(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, double *p3, 
     f.out_arr(6, DT_CHR_PTR, done, p6, zlvrecord_count_at(p2));
     f.out_val(8, DT_ZLVINT_PTR, true, p8);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3448,7 +3452,7 @@ int rw1_getdblannotationdefval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3482,7 +3486,7 @@ int rw1_getdblannotationindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3518,7 +3522,7 @@ int rw1_getdblannotationname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLVS
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3555,7 +3559,7 @@ int rw1_getdblannotations(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p
     const bool done = r == 0;
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3588,7 +3592,7 @@ int rw1_getdblparam(ZLVCENVptr p0, int p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3622,7 +3626,7 @@ int rw1_getdblquality(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3654,7 +3658,7 @@ int rw1_getdettime(ZLVCENVptr p0, double *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_DBL_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3689,7 +3693,7 @@ int rw1_getdj(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3724,7 +3728,7 @@ int rw1_getdnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int *p3, int *p4) {
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, zlvrecord_count_at(p4));
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3824,7 +3828,7 @@ int rw1_getgrad(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, double *p4) {
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, nrows);
     f.out_arr(4, DT_DBL_PTR, done, p4, nrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3858,7 +3862,7 @@ int rw1_getijdiv(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3) {
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3893,7 +3897,7 @@ int rw1_getijrow(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, int *p4) {
     const bool done = r == 0;
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3926,7 +3930,7 @@ int rw1_getintparam(ZLVCENVptr p0, int p1, ZLVINT *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -3960,7 +3964,7 @@ int rw1_getintquality(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int p3) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4026,7 +4030,7 @@ int rw1_getlb(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4060,7 +4064,7 @@ int rw1_getlogfilename(ZLVCENVptr p0, char *p1, ZLVSSIZE p2, ZLVSSIZE *p3) {
     f.out_buf(1, DT_CHR_PTR, done, p1);
     f.out_val(3, DT_ZLVSIZE_PTR, true, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4094,7 +4098,7 @@ int rw1_getlongannotationdefval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, ZLVLONG *p3
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4128,7 +4132,7 @@ int rw1_getlongannotationindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4164,7 +4168,7 @@ int rw1_getlongannotationname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLV
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4201,7 +4205,7 @@ int rw1_getlongannotations(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, ZLVLONG 
     const bool done = r == 0;
     f.out_arr(4, DT_ZLVLONG_PTR, done, p4, int64_t(p6)-int64_t(p5)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4234,7 +4238,7 @@ int rw1_getlongparam(ZLVCENVptr p0, int p1, ZLVLONG *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLONG_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4269,7 +4273,7 @@ int rw1_getlpcallbackfunc(ZLVCENVptr p0, ZLVlpcallbackfunction *p1, void **p2) {
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4294,13 +4298,13 @@ int rw1_getmethod(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4335,7 +4339,7 @@ int rw1_getnetcallbackfunc(ZLVCENVptr p0, ZLVnetcallbackfunction *p1, void **p2)
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4398,7 +4402,7 @@ int rw1_getnumcores(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4619,7 +4623,7 @@ int rw1_getobj(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4654,7 +4658,7 @@ int rw1_getobjname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLVSSIZE 
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4687,7 +4691,7 @@ int rw1_getobjoffset(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4712,13 +4716,13 @@ int rw1_getobjsen(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4751,7 +4755,7 @@ int rw1_getobjval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_DBL_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4784,7 +4788,7 @@ int rw1_getparamhiername(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4817,7 +4821,7 @@ int rw1_getparamname(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4850,7 +4854,7 @@ int rw1_getparamnum(ZLVCENVptr p0, const char *p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4883,7 +4887,7 @@ int rw1_getparamtype(ZLVCENVptr p0, int p1, int *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4949,7 +4953,7 @@ int rw1_getpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -4985,7 +4989,7 @@ int rw1_getpnorms(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, double *p3, int *p4) 
     f.out_arr(3, DT_DBL_PTR, done, p3, nrows);
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5026,7 +5030,7 @@ int rw1_getprestat(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *
     f.out_arr(5, DT_INT_PTR, done, p5, redcols);
     f.out_arr(6, DT_INT_PTR, done, p6, redrows);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5061,7 +5065,7 @@ int rw1_getprobname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLVSSIZE
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5086,13 +5090,13 @@ int rw1_getprobtype(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5128,7 +5132,7 @@ int rw1_getprotected(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int p4, int 
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, zlvrecord_min_at(p2,p4));
     f.out_val(5, DT_ZLVINT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5153,13 +5157,13 @@ int rw1_getpsbcnt(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5201,7 +5205,7 @@ int rw1_getpwl(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int *p4, double *p5
     f.out_arr(9, DT_DBL_PTR, done, p9, zlvrecord_count_at(p7));
     f.out_val(11, DT_ZLVINT_PTR, true, p11);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5235,7 +5239,7 @@ int rw1_getpwlindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5271,7 +5275,7 @@ int rw1_getpwlname(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, ZLVSSIZE p3, ZLVSSIZE 
     f.out_buf(2, DT_CHR_PTR, done, p2);
     f.out_val(4, DT_ZLVSIZE_PTR, true, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5305,7 +5309,7 @@ int rw1_getray(ZLVCENVptr p0, ZLVCLPptr p1, double *p2) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, ncols);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5338,7 +5342,7 @@ int rw1_getredlp(ZLVCENVptr p0, ZLVCLPptr p1, ZLVCLPptr *p2) {
     const bool done = r == 0;
     f.out_val(2, DT_ZLVLP_CONST_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5373,7 +5377,7 @@ int rw1_getrhs(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5408,7 +5412,7 @@ int rw1_getrngval(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5442,7 +5446,7 @@ int rw1_getrowindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5479,7 +5483,7 @@ int rw1_getrowinfeas(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3, 
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, int64_t(p5)-int64_t(p4)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5517,7 +5521,7 @@ int rw1_getrowname(ZLVCENVptr p0, ZLVCLPptr p1, char **p2, char *p3, ZLVSSIZE p4
     f.out_buf(3, DT_CHR_PTR, done, p3, int64_t(p4));
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5557,7 +5561,7 @@ int rw1_getrows(ZLVCENVptr p0, ZLVCLPptr p1, ZLVSNNZ *p2, ZLVSNNZ *p3, int *p4, 
     f.out_arr(5, DT_DBL_PTR, done, p5, zlvrecord_count_at(p2));
     f.out_val(7, DT_ZLVINT_PTR, true, p7);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5592,7 +5596,7 @@ int rw1_getsense(ZLVCENVptr p0, ZLVCLPptr p1, char *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_CHR_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5689,7 +5693,7 @@ int rw1_getslack(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5724,7 +5728,7 @@ int rw1_getsolnpooldblquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, i
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5759,7 +5763,7 @@ int rw1_getsolnpoolintquality(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int 
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5784,13 +5788,13 @@ int rw1_getstat(ZLVCENVptr p0, ZLVCLPptr p1) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5856,7 +5860,7 @@ int rw1_getstrparam(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5888,7 +5892,7 @@ int rw1_gettime(ZLVCENVptr p0, double *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_DBL_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5923,7 +5927,7 @@ int rw1_gettuningcallbackfunc(ZLVCENVptr p0, ZLVtuningcallbackfunction *p1, void
     f.out_addr(1, DT_FUNC_PTR_PTR, done, p1);
     f.out_addr(2, DT_VOID_PTR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5958,7 +5962,7 @@ int rw1_getub(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -5997,7 +6001,7 @@ int rw1_getweight(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const ZLVSNNZ *p3, const 
     const bool done = r == 0;
     f.out_arr(6, DT_DBL_PTR, done, p6, int64_t(p2));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6032,7 +6036,7 @@ int rw1_getx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, int p3, int p4) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, int64_t(p4)-int64_t(p3)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6064,7 +6068,7 @@ int rw1_hybnetopt(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6099,7 +6103,7 @@ int rw1_infodblparam(ZLVCENVptr p0, int p1, double *p2, double *p3, double *p4) 
     f.out_val(3, DT_DBL_PTR, done, p3);
     f.out_val(4, DT_DBL_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6134,7 +6138,7 @@ int rw1_infointparam(ZLVCENVptr p0, int p1, ZLVINT *p2, ZLVINT *p3, ZLVINT *p4) 
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
     f.out_val(4, DT_ZLVINT_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6169,7 +6173,7 @@ int rw1_infolongparam(ZLVCENVptr p0, int p1, ZLVLONG *p2, ZLVLONG *p3, ZLVLONG *
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
     f.out_val(4, DT_ZLVLONG_PTR, done, p4);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6202,7 +6206,7 @@ int rw1_infostrparam(ZLVCENVptr p0, int p1, char *p2) {
     const bool done = r == 0;
     f.out_buf(2, DT_CHR_PTR, done, p2);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6233,7 +6237,7 @@ int rw1_killdnorms(ZLVENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6264,7 +6268,7 @@ int rw1_killpnorms(ZLVENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6295,7 +6299,7 @@ int rw1_lpopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6327,7 +6331,7 @@ int rw1_mbasewrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6363,7 +6367,7 @@ int rw1_mdleave(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *p4, d
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3));
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6399,7 +6403,7 @@ int rw1_modelasstcallbackgetfunc(ZLVCENVptr p0, ZLVCLPptr p1, ZLVmodelasstfuncti
     f.out_addr(2, DT_FUNC_PTR, done, p2);
     f.out_addr(3, DT_VOID_PTR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6432,7 +6436,7 @@ int rw1_modelasstcallbacksetfunc(ZLVENVptr p0, ZLVLPptr p1, ZLVmodelasstfunction
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6464,7 +6468,7 @@ int rw1_msgstr(ZLVENVptr p0, ZLVCHANNELptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6502,7 +6506,7 @@ int rw1_multiobjchgattribs(ZLVCENVptr p0, ZLVLPptr p1, int p2, double p3, double
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6537,7 +6541,7 @@ int rw1_multiobjgetcntinfo(ZLVCENVptr p0, ZLVCLPptr p1, ZLVINT p2, ZLVLONG *p3, 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6572,7 +6576,7 @@ int rw1_multiobjgetdblinfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6607,7 +6611,7 @@ int rw1_multiobjgetdiminfo(ZLVCENVptr p0, ZLVCLPptr p1, ZLVINT p2, ZLVINT *p3, i
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6641,7 +6645,7 @@ int rw1_multiobjgetindex(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, int *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6676,7 +6680,7 @@ int rw1_multiobjgetintinfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int *p3, int p4)
     const bool done = r == 0;
     f.out_val(3, DT_INT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6711,7 +6715,7 @@ int rw1_multiobjgetlonginfo(ZLVCENVptr p0, ZLVCLPptr p1, int p2, ZLVLONG *p3, in
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6747,7 +6751,7 @@ int rw1_multiobjgetname(ZLVCENVptr p0, ZLVCLPptr p1, int p2, char *p3, ZLVSSIZE 
     f.out_buf(3, DT_CHR_PTR, done, p3);
     f.out_val(5, DT_ZLVSIZE_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6819,7 +6823,7 @@ int rw1_multiobjgetobj(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3, int p4, 
     f.out_val(9, DT_DBL_PTR, done, p9);
     f.out_val(10, DT_DBL_PTR, done, p10);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6853,7 +6857,7 @@ int rw1_multiobjgetobjval(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6887,7 +6891,7 @@ int rw1_multiobjgetobjvalbypriority(ZLVCENVptr p0, ZLVCLPptr p1, int p2, double 
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6920,7 +6924,7 @@ int rw1_multiobjopt(ZLVCENVptr p0, ZLVLPptr p1, const ZLVCPARAMSETptr *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6961,7 +6965,7 @@ int rw1_multiobjsetobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, const int *p4
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -6996,7 +7000,7 @@ int rw1_NETextract(ZLVCENVptr p0, ZLVNETptr p1, ZLVCLPptr p2, int *p3, int *p4) 
     f.out_arr(3, DT_ZLVINT_PTR, done, p3, int64_t(zlvrecord_db.normal->net1->NETgetnumarcs(p0, p1)));
     f.out_arr(4, DT_ZLVINT_PTR, done, p4, int64_t(zlvrecord_db.normal->net1->NETgetnumnodes(p0, p1)));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7033,7 +7037,7 @@ int rw1_newcols(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, const doub
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7066,7 +7070,7 @@ int rw1_newdblannotation(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7099,7 +7103,7 @@ int rw1_newlongannotation(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, ZLVLONG p3
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7135,7 +7139,7 @@ int rw1_newrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, const double *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7171,7 +7175,7 @@ int rw1_objsa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double *p
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7204,7 +7208,7 @@ int rw1_paramsetadddbl(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7237,7 +7241,7 @@ int rw1_paramsetaddint(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, ZLVINT p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7270,7 +7274,7 @@ int rw1_paramsetaddlong(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, ZLVLONG p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7303,7 +7307,7 @@ int rw1_paramsetaddstr(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2, const char *p3)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7334,7 +7338,7 @@ int rw1_paramsetapply(ZLVENVptr p0, ZLVCPARAMSETptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7366,7 +7370,7 @@ int rw1_paramsetcopy(ZLVCENVptr p0, ZLVPARAMSETptr p1, ZLVCPARAMSETptr p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7401,7 +7405,7 @@ ZLVPARAMSETptr rw1_paramsetcreate(ZLVCENVptr p0, int *p1) {
     f.ret(DT_ZLVPARAMSET_PTR, r);
     f.out_val(1, DT_INT_PTR, true, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0 && p1 != nullptr) *p1 = e;
   zlvrecord_leave();
   return r;
 }
@@ -7433,7 +7437,7 @@ int rw1_paramsetdel(ZLVCENVptr p0, ZLVPARAMSETptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7464,7 +7468,7 @@ int rw1_paramsetfree(ZLVCENVptr p0, ZLVPARAMSETptr *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7498,7 +7502,7 @@ int rw1_paramsetgetdbl(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7534,7 +7538,7 @@ int rw1_paramsetgetids(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int *p2, int *p3, int 
     f.out_arr(3, DT_INT_PTR, done, p3, zlvrecord_count_at(p2));
     f.out_val(5, DT_INT_PTR, true, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7568,7 +7572,7 @@ int rw1_paramsetgetint(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, ZLVINT *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7602,7 +7606,7 @@ int rw1_paramsetgetlong(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, ZLVLONG *p3) 
     const bool done = r == 0;
     f.out_val(3, DT_ZLVLONG_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7636,7 +7640,7 @@ int rw1_paramsetgetstr(ZLVCENVptr p0, ZLVCPARAMSETptr p1, int p2, char *p3) {
     const bool done = r == 0;
     f.out_buf(3, DT_CHR_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7668,7 +7672,7 @@ int rw1_paramsetreadcopy(ZLVENVptr p0, ZLVPARAMSETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7700,7 +7704,7 @@ int rw1_paramsetwrite(ZLVCENVptr p0, ZLVCPARAMSETptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7734,7 +7738,7 @@ int rw1_pivot(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7767,7 +7771,7 @@ int rw1_pivotin(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7800,7 +7804,7 @@ int rw1_pivotout(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7833,7 +7837,7 @@ int rw1_pperwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7875,7 +7879,7 @@ int rw1_pratio(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int p3, double *p4, double *
     f.out_arr(10, DT_INT_PTR, done, p10, int64_t(p3));
     f.out_arr(11, DT_INT_PTR, done, p11, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7914,7 +7918,7 @@ int rw1_preaddrows(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVSNNZ p3, const double 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7948,7 +7952,7 @@ int rw1_prechgobj(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const doubl
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -7982,7 +7986,7 @@ int rw1_preslvwrite(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, double *p3) {
     const bool done = r == 0;
     f.out_val(3, DT_DBL_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8014,7 +8018,7 @@ int rw1_presolve(ZLVCENVptr p0, ZLVLPptr p1, int p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8045,7 +8049,7 @@ int rw1_primopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8082,7 +8086,7 @@ int rw1_qpdjfrompi(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, const double *
     const bool done = r == 0;
     f.out_arr(4, DT_DBL_PTR, done, p4, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8120,7 +8124,7 @@ int rw1_qpuncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3, c
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8152,7 +8156,7 @@ int rw1_readcopyannotations(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8184,7 +8188,7 @@ int rw1_readcopybase(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8215,7 +8219,7 @@ int rw1_readcopyparam(ZLVENVptr p0, const char *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8248,7 +8252,7 @@ int rw1_readcopyprob(ZLVCENVptr p0, ZLVLPptr p1, const char *p2, const char *p3)
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8280,7 +8284,7 @@ int rw1_readcopysol(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8312,7 +8316,7 @@ int rw1_readcopystartinfo(ZLVCENVptr p0, ZLVLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8346,7 +8350,7 @@ int rw1_refineconflict(ZLVCENVptr p0, ZLVLPptr p1, int *p2, int *p3) {
     f.out_val(2, DT_ZLVINT_PTR, done, p2);
     f.out_val(3, DT_ZLVINT_PTR, done, p3);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8383,7 +8387,7 @@ int rw1_refineconflictext(ZLVCENVptr p0, ZLVLPptr p1, ZLVSNNZ p2, ZLVSNNZ p3, co
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8419,7 +8423,7 @@ int rw1_rhssa(ZLVCENVptr p0, ZLVCLPptr p1, int p2, int p3, double *p4, double *p
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3)-int64_t(p2)+1);
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3)-int64_t(p2)+1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8455,7 +8459,7 @@ int rw1_robustopt(ZLVCENVptr p0, ZLVLPptr p1, ZLVLPptr p2, ZLVLPptr p3, double p
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8491,7 +8495,7 @@ int rw1_setdblannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, co
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8523,7 +8527,7 @@ int rw1_setdblparam(ZLVENVptr p0, int p1, double p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8553,7 +8557,7 @@ int rw1_setdefaults(ZLVENVptr p0) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8585,7 +8589,7 @@ int rw1_setintparam(ZLVENVptr p0, int p1, ZLVINT p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8617,7 +8621,7 @@ int rw1_setlogfilename(ZLVCENVptr p0, const char *p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8653,7 +8657,7 @@ int rw1_setlongannotations(ZLVCENVptr p0, ZLVLPptr p1, int p2, int p3, int p4, c
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8685,7 +8689,7 @@ int rw1_setlongparam(ZLVENVptr p0, int p1, ZLVLONG p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8717,7 +8721,7 @@ int rw1_setlpcallbackfunc(ZLVENVptr p0, ZLVlpcallbackfunction p1, void *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8749,7 +8753,7 @@ int rw1_setnetcallbackfunc(ZLVENVptr p0, ZLVnetcallbackfunction p1, void *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8775,13 +8779,13 @@ int rw1_setnumobjs(ZLVCENVptr p0, ZLVCLPptr p1, int p2) {
   }
   if (int e = f.end(); e != 0) {
     zlvrecord_leave();
-    return 0;
+    return e;
   }
   int r = fn(p0, p1, p2);
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8812,7 +8816,7 @@ int rw1_setphase2(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8844,7 +8848,7 @@ int rw1_setprofcallbackfunc(ZLVENVptr p0, ZLVprofcallbackfunction p1, void *p2) 
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8876,7 +8880,7 @@ int rw1_setstrparam(ZLVENVptr p0, int p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8907,7 +8911,7 @@ int rw1_setterminate(ZLVENVptr p0, volatile int *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8939,7 +8943,7 @@ int rw1_settuningcallbackfunc(ZLVENVptr p0, ZLVtuningcallbackfunction p1, void *
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -8970,7 +8974,7 @@ int rw1_siftopt(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9006,7 +9010,7 @@ int rw1_slackfromx(ZLVCENVptr p0, ZLVCLPptr p1, const double *p2, double *p3) {
     const bool done = r == 0;
     f.out_arr(3, DT_DBL_PTR, done, p3, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9042,7 +9046,7 @@ int rw1_solninfo(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *p5
     f.out_val(4, DT_INT_PTR, done, p4);
     f.out_val(5, DT_INT_PTR, done, p5);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9082,7 +9086,7 @@ int rw1_solution(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, double *p3, double *p4, d
     f.out_arr(6, DT_DBL_PTR, done, p6, rows1);
     f.out_arr(7, DT_DBL_PTR, done, p7, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9114,7 +9118,7 @@ int rw1_solwrite(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9147,7 +9151,7 @@ int rw1_solwritesolnpool(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const char *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9179,7 +9183,7 @@ int rw1_solwritesolnpoolall(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9216,7 +9220,7 @@ int rw1_strongbranch(ZLVCENVptr p0, ZLVLPptr p1, const int *p2, int p3, double *
     f.out_arr(4, DT_DBL_PTR, done, p4, int64_t(p3));
     f.out_arr(5, DT_DBL_PTR, done, p5, int64_t(p3));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9251,7 +9255,7 @@ int rw1_tightenbds(ZLVCENVptr p0, ZLVLPptr p1, int p2, const int *p3, const char
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9293,7 +9297,7 @@ int rw1_tuneparam(ZLVENVptr p0, ZLVLPptr p1, int p2, const int *p3, const int *p
     const bool done = r == 0;
     f.out_val(11, DT_INT_PTR, done, p11);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9337,7 +9341,7 @@ int rw1_tuneparamprobset(ZLVENVptr p0, int p1, const char *const *p2, const char
     const bool done = r == 0;
     f.out_val(13, DT_INT_PTR, done, p13);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9376,7 +9380,7 @@ int rw1_uncrushform(ZLVCENVptr p0, ZLVCLPptr p1, int p2, const int *p3, const do
     f.out_arr(7, DT_ZLVINT_PTR, done, p7, zlvrecord_count_at(p5));
     f.out_arr(8, DT_DBL_PTR, done, p8, zlvrecord_count_at(p5));
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9412,7 +9416,7 @@ int rw1_uncrushpi(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, rows1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9448,7 +9452,7 @@ int rw1_uncrushx(ZLVCENVptr p0, ZLVCLPptr p1, double *p2, const double *p3) {
     const bool done = r == 0;
     f.out_arr(2, DT_DBL_PTR, done, p2, cols1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9479,7 +9483,7 @@ int rw1_unscaleprob(ZLVCENVptr p0, ZLVLPptr p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9541,7 +9545,7 @@ int rw1_versionnumber(ZLVCENVptr p0, int *p1) {
     const bool done = r == 0;
     f.out_val(1, DT_INT_PTR, done, p1);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9573,7 +9577,7 @@ int rw1_writeannotations(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9605,7 +9609,7 @@ int rw1_writebendersannotation(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9636,7 +9640,7 @@ int rw1_writeparam(ZLVCENVptr p0, const char *p1) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }
@@ -9669,7 +9673,7 @@ int rw1_writeprob(ZLVCENVptr p0, ZLVCLPptr p1, const char *p2, const char *p3) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
   }
-  (void)f.end();
+  if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
   return r;
 }

@@ -31,6 +31,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/lpcomp.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
@@ -1059,7 +1060,9 @@ int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
       const int32_t j = s->full_index[size_t(k)];
       if (j < 0 && wc[size_t(k)] == 1) fr[size_t(-j - 1)] = 1;
     }
-    st = ZLVcopybase(env, full, fc.data(), fr.data());
+    // The full problem is the one being optimised: its basis is installed
+    // directly, past the public refusal of changes to a running problem.
+    st = oddutil_copybase(env, full, fc.data(), fr.data());
     if (st != 0) return st;
     const SavedParam itlim = save_int(env, ZLV_PARAM_ITLIM);
     if (s->run_state != 0) put_int(env, ZLV_PARAM_ITLIM, 0);
