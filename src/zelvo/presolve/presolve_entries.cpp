@@ -157,33 +157,42 @@ int collect_candidates(ZLVENV *env, const ProblemView &v, DualPassCandidates *ca
 
 }  // namespace
 
+bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows) {
+  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr || lp->lpdata == nullptr || st->prop_rows != lp->lpdata->rows) return false;
+  rows->row_start = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  rows->row_end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  rows->row_colidx = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  rows->row_value = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  rows->lb = st->glb;
+  rows->ub = st->gub;
+  return rows->row_start != nullptr && rows->row_end != nullptr && rows->row_colidx != nullptr &&
+         rows->row_value != nullptr && rows->lb != nullptr && rows->ub != nullptr;
+}
+
 int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates *cands) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   if (ouris_is_mip(lp) || ouris_is_miqp(lp)) return 0;
   const LpData *d = lp->lpdata;
   if (d->sos != nullptr && d->sos->count > 0) return 0;
   if (d->indset != nullptr) return 0;
-  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (st == nullptr || st->glb == nullptr || st->gub == nullptr ||
-      st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr || st->prop_rows != d->rows)
-    return 0;
+  PresolveWorkingRows w{};
   // Without a presolve state the pass reduces nothing; its product is the
   // candidate record.
-  if (cands == nullptr) return 0;
+  if (!presolve_working_rows(lp, &w) || cands == nullptr) return 0;
   ProblemView v{};
   v.col_count = d->matcnt;
   v.sense = d->sense;
   v.col_start = d->matbeg;
   v.col_rowidx = d->matind;
   v.col_value = d->matval;
-  v.row_start = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-  v.row_end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
-  v.row_colidx = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
-  v.row_value = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
-  if (v.row_end == nullptr || v.row_colidx == nullptr || v.row_value == nullptr) return 0;
+  v.row_start = w.row_start;
+  v.row_end = w.row_end;
+  v.row_colidx = w.row_colidx;
+  v.row_value = w.row_value;
   v.obj = d->obj;
-  v.lb = st->glb;
-  v.ub = st->gub;
+  v.lb = w.lb;
+  v.ub = w.ub;
   v.rhs = d->rhs;
   v.obj_sense = d->objsen;
   v.ncols = d->cols;

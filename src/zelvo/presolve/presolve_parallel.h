@@ -111,6 +111,18 @@ struct DualPassCandidates {
 };
 void presolve_free_dual_candidates(ZLVENV *env, DualPassCandidates *c);
 
+// The mixed-integer working data of a problem the presolve passes read:
+// the search state's row-wise copy of the rows and its current bounds.
+struct PresolveWorkingRows {
+  const int64_t *row_start, *row_end;
+  const int32_t *row_colidx;
+  const double *row_value;
+  const double *lb, *ub;
+};
+// Fills rows from lp's search state; false when the problem has no such
+// data or its row copy does not cover the problem's rows.
+bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows);
+
 // The dual column pass over a continuous problem's own data, its row-wise
 // copy and current bounds taken from the problem's mixed-integer working
 // data. Without a presolve state it reduces nothing: it fills the candidate
