@@ -1,9 +1,12 @@
 // Local implication lists: pending growth, the node-file byte form and the
 // plain-mode reconciliation when a worker switches nodes.
+#include <memory>
 #include <vector>
 
 #include "mip/miptest.h"
 #include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
@@ -98,11 +101,62 @@ TEST_F(LocalImplTest, Reconcile) {
   }
   int32_t nadd = -1, nrem = -1;
   std::vector<int32_t> add(8), marks(16, 0);
-  EXPECT_EQ(miplimp_reconcile(env, nullptr, w, nullptr, &nadd, add.data(), &nrem, marks.data(), 16, nullptr, 1),
-            1811);
   ASSERT_EQ(miplimp_reconcile(env, nullptr, w, nullptr, &nadd, add.data(), &nrem, marks.data(), 16, nullptr, 0),
             0);
   EXPECT_EQ(nrem, 1);
+}
+
+// Compare mode weighs a target entry by its distance from the table's bound
+// of the implication (position 1: implied lower bound 10; position 4:
+// implied upper bound 0) and keeps entries the target lacks.
+TEST_F(LocalImplTest, ReconcileInCompareMode) {
+  load(2, "BI");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  char sense[6] = {'L', 'L', 'L', 'L', 'U', 'L'};
+  double bound[6] = {0, 10, 0, 0, 0, 0};
+  ImplicationTable table{};
+  table.count = 6;
+  table.sense = sense;
+  table.bound = bound;
+  auto state = std::make_unique<MipSearchState>();
+  state->slots[MIPSLOT_IMPLICATIONS].data = &table;
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int64_t, double>> current, target;
+    int32_t nadd, nremoved;
+  };
+  const Case cases[] = {
+      {"lower bound weakened by less than 5%", {{1, 1}}, {{1, 1.3}}, 0, 0},
+      {"lower bound weakened by more", {{1, 1}}, {{1, 2}}, 1, 1},
+      {"upper bound weakened by less than 5%", {{4, 5}}, {{4, 4.8}}, 0, 0},
+      {"upper bound weakened by more", {{4, 5}}, {{4, 4}}, 1, 1},
+      {"an entry the target lacks stays", {{1, 1}, {4, 5}}, {{1, 1}}, 0, 0},
+      {"identical lists", {{1, 1}, {4, 5}}, {{1, 1}, {4, 5}}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto *cur = static_cast<LocalImplicationList *>(w->localimpl92);
+    miplimp_free(env, &cur);
+    w->localimpl92 = make_list(env, c.current, 10);
+    LocalImplicationList *t = make_list(env, c.target, 0);
+    std::vector<int32_t> add(8, -1), marks(16, 0);
+    int32_t nadd = -1, nrem = -1;
+    ASSERT_EQ(miplimp_reconcile(env, state.get(), w, t, &nadd, add.data(), &nrem, marks.data(), 16, nullptr, 1), 0);
+    EXPECT_EQ(nadd, c.nadd);
+    EXPECT_EQ(nrem, c.nremoved);
+    EXPECT_EQ(marks[10], c.nremoved > 0 ? 1 : 0);
+    EXPECT_EQ(miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92)),
+              int32_t(c.current.size()) - c.nremoved);
+    miplimp_free(env, &t);
+  }
+  // Without the table the weights are unknown.
+  LocalImplicationList *t = make_list(env, {{1, 1}}, 0);
+  std::vector<int32_t> add(8, -1), marks(16, 0);
+  int32_t nadd = 0, nrem = 0;
+  EXPECT_EQ(miplimp_reconcile(env, nullptr, w, t, &nadd, add.data(), &nrem, marks.data(), 16, nullptr, 1), 1004);
+  miplimp_free(env, &t);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
@@ -771,7 +772,7 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   const double tol = 1e-6;
   auto run = [&](const std::vector<double> &cand, int keep, int32_t *rounds) {
     BendersRound round{};
-    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, &round, rounds, nullptr);
+    const int s = zlvbenders_separate_inout(env, list, 0.5, cand.data(), tol, keep, 0, &round, rounds, nullptr);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(round.status, 0);
     struct Out {
@@ -803,6 +804,29 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   EXPECT_GT(out.rows, 0);
   EXPECT_GT(out.least_violation, tol);
   EXPECT_EQ(list->best_point[eta], center[size_t(eta)]);  // keep-center off
+  // The complete flag keeps the completion of a candidate rejected by
+  // optimality cuts alone, at its master objective, when it improves on
+  // the stored best; without the flag nothing is kept.
+  auto complete = [&](int flag) {
+    BendersRound round{};
+    int32_t count = 0;
+    std::copy(center.begin(), center.end(), list->best_point);
+    EXPECT_EQ(zlvbenders_separate_inout(env, list, 0.5, low.data(), tol, 0, flag, &round, &count, nullptr), 0);
+    zlvbenders_round_free(env, &round);
+  };
+  list->best_value = 1e75;
+  complete(0);
+  EXPECT_EQ(list->best_value, 1e75);
+  complete(1);
+  EXPECT_NEAR(list->best_value, expected, 1e-6 * (1 + std::fabs(expected)));
+  double kept = 0;
+  zlvbenders_map_to_master(env, list->master, list->best_x, nullptr, &kept);
+  EXPECT_NEAR(kept, expected * lp->lpdata->objsen, 1e-6 * (1 + std::fabs(expected)));
+  const double better = expected - lp->lpdata->objsen;
+  list->best_value = better;
+  complete(1);
+  EXPECT_EQ(list->best_value, better);
+  list->best_value = 1e75;
   // Without a center: one round at the candidate.
   double *saved = list->best_point;
   list->best_point = nullptr;
@@ -1220,6 +1244,61 @@ TEST_F(BendersTest, CompletedSolutionIsCheckedAndOfferedOnTheDecomposedProblem) 
   ASSERT_EQ(mipincum_read_solution(env, store, &stored, back.data(), &cols, nullptr, &rows, nullptr), 0);
   EXPECT_EQ(back, x);
   EXPECT_EQ(zlvbenders_offer_solution(env, fresh, x.data(), n - 1, -1, 0, opt, nullptr, nullptr), 1004);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// The master's stored solutions are seeded from the decomposed problem's
+// pool: each mapped onto the master columns with its objective value, the
+// pool vector kept beside it.
+TEST_F(BendersTest, MasterSolutionsAreSeededFromThePool) {
+  const Facility m = make_facility(4, 6, 97, true, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  ASSERT_NE(lp->benders, nullptr);
+  BendersMaster *mst = lp->benders->master;
+  ASSERT_NE(mst, nullptr);
+  ZLVLP *P = mst->problem;
+  ASSERT_NE(P->mipdata, nullptr);
+  ASSERT_NE(P->mipdata->search, nullptr);
+  auto *pool = static_cast<SolutionPool *>(P->mipdata->search->pool);
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->ncols, P->lpdata->cols);  // not presolved: no crush
+  // The optimum and the solution with every facility open in the pool.
+  const int n = P->lpdata->cols;
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, n - 1), 0);
+  std::vector<double> open = x;
+  for (int j = 0; j < n; ++j)
+    if (m.ctype[size_t(j)] == 'B') open[size_t(j)] = 1.0;
+  for (const std::vector<double> *v : {&x, &open}) {
+    double obj = 0;
+    for (int j = 0; j < n; ++j) obj += m.obj[size_t(j)] * (*v)[size_t(j)];
+    int outcome = 0;
+    ASSERT_EQ(solpool_offer(env, P, pool, v->data(), 0, 0, obj, &outcome), 0);
+  }
+  const int32_t count = solpool_store_count(pool);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(zlvbenders_seed_master_solutions(env, mst), 0);
+  ASSERT_EQ(mst->num_solutions, count);
+  const int32_t nm = mst->master_lp->lpdata->cols;
+  for (int32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<double> ux(static_cast<size_t>(pool->ncols)), mx(static_cast<size_t>(nm));
+    ASSERT_EQ(solpool_get_solution(env, pool, i, ux.data(), nullptr), 0);
+    double value = 0;
+    zlvbenders_map_to_master(env, mst, ux.data(), mx.data(), &value);
+    const MipSolution *sol = mst->solutions[i];
+    ASSERT_NE(sol, nullptr);
+    EXPECT_EQ(sol->origin, 59);
+    EXPECT_EQ(sol->objective, value);
+    EXPECT_EQ(std::vector<double>(sol->x, sol->x + nm), mx);
+    EXPECT_EQ(std::vector<double>(sol->x_original, sol->x_original + pool->ncols), ux);
+  }
+  // Seeding again replaces the earlier seeds.
+  ASSERT_EQ(zlvbenders_seed_master_solutions(env, mst), 0);
+  EXPECT_EQ(mst->num_solutions, count);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

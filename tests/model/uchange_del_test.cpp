@@ -11,6 +11,7 @@
 #include "chgfixture.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/nameset32.h"
 
 namespace {
 
@@ -184,32 +185,50 @@ TEST_F(DelTest, RangeAndArgumentChecks) {
   lp->probtype = 0;
 }
 
-// Records of modules that are not part of this build cannot be renumbered:
-// the deletion is refused before anything changes.
-TEST_F(DelTest, RecordsThatCannotBeRenumberedRefuseTheDeletion) {
-  int dummy = 0;
-  lp->lpdata->indset = reinterpret_cast<IndicatorSet *>(&dummy);
-  EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
-  EXPECT_EQ(ZLVdelrows(handle, lp, 2, 1), 0);  // an empty range deletes nothing
-  lp->lpdata->indset = nullptr;
-  EXPECT_EQ(lp->lpdata->cols, 4);
-  EXPECT_EQ(lp->lpdata->rows, 4);
-}
-
-// The big-M rows of an indicator set follow row deletions; its columns have
-// no renumbering, so column deletions are refused.
-TEST_F(DelTest, IndicatorSetRowsFollowDeletedRows) {
+// The rows and columns of a presolved problem's indicator set follow the
+// deletions: big-M rows are renumbered or become -1; a constraint whose
+// indicator or bounded column goes is dropped with its name, the others are
+// renumbered and the index by bounded column is filled again.
+TEST_F(DelTest, IndicatorSetFollowsDeletedRowsAndColumns) {
   IndicatorSet *set = nullptr;
   ASSERT_EQ(mipivar_create(env, 3, &set), 0);
   lp->lpdata->indset = set;
-  for (int32_t r : {0, 2, 3}) ASSERT_EQ(mipivar_add(env, set, 0, 1, 0, 'L', 0, r, nullptr), 0);
-  EXPECT_EQ(ZLVdelcols(handle, lp, 0, 0), 1811);
+  const int32_t ind[] = {0, 2, 3}, lin[] = {1, 3, 1}, rows[] = {0, 2, 3};
+  const char *names[] = {"a", "b", "c"};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(mipivar_add(env, set, ind[k], lin[k], 0, 'L', k, rows[k], names[k]), 0);
   ASSERT_EQ(ZLVdelrows(handle, lp, 1, 2), 0);  // rows 0 1 2 3 -> 0 - - 1
   EXPECT_EQ(std::vector<int32_t>(set->bigmrow, set->bigmrow + 3), (std::vector<int32_t>{0, -1, 1}));
   int del[] = {1, 0};
   ASSERT_EQ(ZLVdelsetrows(handle, lp, del), 0);
   EXPECT_EQ(std::vector<int32_t>(set->bigmrow, set->bigmrow + 3),
             (std::vector<int32_t>{-1, -1, 0}));
+  ASSERT_EQ(mipivar_bucketindex(env, set, 4, 1), 0);
+  using V = std::vector<int32_t>;
+  auto names_of = [&] {
+    std::vector<std::string> v;
+    for (int32_t i = 0; i < set->count; ++i) v.push_back(nameset_getname(set->names, i));
+    return v;
+  };
+  // Columns 0 1 2 3 -> - 0 1 2: the first constraint goes.
+  ASSERT_EQ(ZLVdelcols(handle, lp, 0, 0), 0);
+  ASSERT_EQ(set->count, 2);
+  EXPECT_EQ(V(set->indcol, set->indcol + 2), (V{1, 2}));
+  EXPECT_EQ(V(set->lincol, set->lincol + 2), (V{2, 0}));
+  EXPECT_EQ(V(set->bigmrow, set->bigmrow + 2), (V{-1, 0}));
+  EXPECT_EQ(set->rhs[0], 1.0);
+  EXPECT_EQ(names_of(), (std::vector<std::string>{"b", "c"}));
+  // Column 1 goes by the set form: the constraint it indicates goes.
+  int cdel[] = {0, 1, 0};
+  ASSERT_EQ(ZLVdelsetcols(handle, lp, cdel), 0);
+  ASSERT_EQ(set->count, 1);
+  EXPECT_EQ(set->indcol[0], 1);
+  EXPECT_EQ(set->lincol[0], 0);
+  EXPECT_EQ(set->rhs[0], 2.0);
+  EXPECT_EQ(names_of(), (std::vector<std::string>{"c"}));
+  // The index by bounded column holds the one constraint under column 0.
+  EXPECT_EQ(set->bylin_beg[1] - set->bylin_beg[0], 1);
+  EXPECT_EQ(set->bylin_pos[set->bylin_beg[0]], 0);
+  EXPECT_EQ(set->bylin_beg[2], set->bylin_beg[1]);
 }
 
 }  // namespace

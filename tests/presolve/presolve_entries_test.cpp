@@ -1,11 +1,15 @@
 // Services the other presolves use: the column merge in the row-wise copy,
-// change tracking on small states and the collector of touched columns.
+// change tracking on small states, the collector of touched columns and the
+// candidate lists of the dual column pass over a problem's own data.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "presolve_fixture.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -63,6 +67,61 @@ TEST_F(Entries, TrackingNeedsTenRowsAndColumns) {
   EXPECT_EQ(lp->presolve->changes.track_mode, 0);
   EXPECT_EQ(lp->presolve->changes.cols1_list, nullptr);
   preutil_free_presolve(inner(), lp);
+}
+
+// Columns x0..x4 over rows r0: x0 + x1 + x4 = 4, r1: x0 - x2 = 1,
+// r2: x1 + x2 <= 5, r3: x2 >= 1, r4: 1 <= x4 + x3 <= 3 (ranged).
+const Model kDualModel{{0, 0, 0, 0, 0, 1},
+                       {10, 10, 10, 10, 10, 10},
+                       {1, 1, 0, -1, 2, 1},
+                       {{1, 1, 0, 0, 1, 1}, {1, 0, -1, 0, 0, 1}, {0, 1, 1, 0, 0, 0},
+                        {0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 1, 0}},
+                       "EELGR",
+                       {4, 1, 5, 1, 1},
+                       {0, 0, 0, 0, 2}};
+
+TEST_F(Entries, DualColumnsOnProblemListsEqualityColumns) {
+  ASSERT_EQ(presolve_test::load(env, lp, kDualModel), 0);
+  DualPassCandidates c{};
+  // No mixed-integer working data yet: nothing happens.
+  EXPECT_EQ(presolve_dual_columns_on_problem(inner(), lp, &c), 0);
+  EXPECT_EQ(c.eq, nullptr);
+  ASSERT_EQ(mip_resetmipdata(inner(), lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner(), lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mipsoln_preparesearch(inner(), lp, lp->mipdata->search), 0);
+  for (int run = 0; run < 2; ++run) {  // a second run resets the counts
+    ASSERT_EQ(presolve_dual_columns_on_problem(inner(), lp, &c), 0);
+    // x0 (rows 0 and 1) and x1 (row 0, only an up-lock beside); x2 has a
+    // down-lock, x3 a negative cost, x4 the ranged row that holds it both
+    // ways, x5 a nonzero lower bound.
+    ASSERT_EQ(c.eq_count, 2);
+    EXPECT_EQ(c.eq[0].column, 0);
+    EXPECT_EQ(c.eq[0].rows, 2);
+    EXPECT_EQ(c.eq[0].first, 0);
+    EXPECT_EQ(c.eq[1].column, 1);
+    EXPECT_EQ(c.eq[1].rows, 1);
+    EXPECT_EQ(c.eq[1].first, 2);
+    ASSERT_EQ(c.row_count, 3);
+    ASSERT_EQ(c.coef_count, 3);
+    EXPECT_EQ(std::vector<int32_t>(c.rows, c.rows + 3), (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_EQ(std::vector<double>(c.coefs, c.coefs + 3), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(c.pair_count, 0);
+  }
+  presolve_free_dual_candidates(inner(), &c);
+  EXPECT_EQ(c.eq, nullptr);
+}
+
+TEST_F(Entries, DualColumnsOnProblemLeavesMixedIntegerProblemsAlone) {
+  Model m = kDualModel;
+  m.ctype = "CICCCC";
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(inner(), lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(inner(), lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(mipsoln_preparesearch(inner(), lp, lp->mipdata->search), 0);
+  DualPassCandidates c{};
+  c.eq_count = 7;
+  EXPECT_EQ(presolve_dual_columns_on_problem(inner(), lp, &c), 0);
+  EXPECT_EQ(c.eq_count, 7);
 }
 
 TEST(EntriesCollector, TouchedColumnsOrEverything) {

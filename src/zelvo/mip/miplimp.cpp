@@ -199,12 +199,11 @@ LocalImplicationList *miplimp_read(ZLVENV *env, const uint8_t **cursor, int64_t 
   return l;
 }
 
-int miplimp_reconcile(ZLVENV *env, MipSearchState *, MipWorkerContext *ctx, const LocalImplicationList *t,
+int miplimp_reconcile(ZLVENV *env, MipSearchState *state, MipWorkerContext *ctx, const LocalImplicationList *t,
                       int32_t *nadd, int32_t *add_index, int32_t *nremoved, int32_t *marks, int32_t nmarks,
                       int32_t *pos_out, int compare_mode) {
   *nadd = 0;
   *nremoved = 0;
-  if (compare_mode != 0) return 1811;
   auto *&a = reinterpret_cast<LocalImplicationList *&>(ctx->localimpl92);
   auto mark = [&](int32_t row) {
     if (row >= 0 && row < nmarks) marks[row] = 1;
@@ -221,7 +220,7 @@ int miplimp_reconcile(ZLVENV *env, MipSearchState *, MipWorkerContext *ctx, cons
     *nadd = t->count;
     return 0;
   }
-  if (a->count == t->count) {
+  if (compare_mode == 0 && a->count == t->count) {
     bool same = true;
     for (int32_t i = 0; i < a->count && same; ++i)
       same = a->positions[i] == t->positions[i] && std::fabs(a->values[i] - t->values[i]) <= 1e-10;
@@ -235,26 +234,44 @@ int miplimp_reconcile(ZLVENV *env, MipSearchState *, MipWorkerContext *ctx, cons
   for (int32_t i = 0; i < t->count; ++i) need = std::fmax(double(need), double(t->positions[i] + 1));
   for (int32_t i = 0; i < a->count; ++i)
     if (a->positions[i] < 0) return 1003;
+  // Compare mode weighs a target entry against the current one by their
+  // distances from the table's bound of the implication.
+  const auto *table = compare_mode != 0 && state != nullptr
+                          ? static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data)
+                          : nullptr;
+  if (compare_mode != 0 && (table == nullptr || need > table->count)) return 1004;
   int32_t *map = posmap(env, ctx, need);
   if (map == nullptr) return 1001;
   for (int32_t i = 0; i < a->count; ++i) map[a->positions[i]] = i;
   for (int32_t i = 0; i < t->count; ++i) {
     const int64_t p = t->positions[i];
     const int32_t c = p >= 0 ? map[p] : -1;
-    if (c >= 0 && std::fabs(t->values[i] - a->values[c]) <= 1e-10) {
+    bool keep = false;
+    if (c >= 0 && compare_mode == 0) {
+      keep = std::fabs(t->values[i] - a->values[c]) <= 1e-10;
+    } else if (c >= 0) {
+      const double m = table->bound[p];
+      keep = table->sense[p] == 'L' ? m - t->values[i] >= 0.95 * (m - a->values[c])
+                                    : t->values[i] - m >= 0.95 * (a->values[c] - m);
+    }
+    if (keep) {
       map[p] = -1;
       if (pos_out != nullptr) pos_out[c] = i;
     } else {
       add_index[(*nadd)++] = i;
+      if (c >= 0 && compare_mode != 0) map[p] = -2;  // replaced
     }
   }
   int32_t out = 0;
   for (int32_t i = 0; i < a->count; ++i) {
     const int64_t p = a->positions[i];
-    if (map[p] >= 0) {
+    // Plain mode removes every entry the target did not keep; compare mode
+    // only those it replaced.
+    const bool remove = compare_mode == 0 ? map[p] >= 0 : map[p] == -2;
+    map[p] = -1;
+    if (remove) {
       mark(a->rows[i]);
       ++*nremoved;
-      map[p] = -1;
       continue;
     }
     a->positions[out] = a->positions[i];

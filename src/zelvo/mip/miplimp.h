@@ -60,8 +60,10 @@ int miplimp_addrows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *n
                     const PendingImplicationList *pending);
 // Compares the worker's current list with target: entries to add (indices
 // into target) and LP rows to delete (marks[row] = 1, rows range-checked
-// against nmarks). Plain mode only: compare mode needs the implication
-// table's bounds and answers 1811. 0, 1001 or 1811.
+// against nmarks). Compare mode (nonzero) keeps a current entry that the
+// target weakens by less than 5% of its distance from the implication
+// table's bound, and entries the target lacks; it needs the state's table
+// (1004 without one or for a position beyond it). 0, 1001, 1003 or 1004.
 int miplimp_reconcile(ZLVENV *env, MipSearchState *state, MipWorkerContext *ctx,
                       const LocalImplicationList *target, int32_t *nadd, int32_t *add_index,
                       int32_t *nremoved, int32_t *row_marks, int32_t nmarks, int32_t *position_out,

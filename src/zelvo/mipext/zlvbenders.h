@@ -53,6 +53,8 @@ struct BendersBoundRows {
 };
 
 // The master side of a built decomposition.
+struct MipSolution;
+
 struct BendersMaster {
   ZLVLP *problem;            // the decomposed problem (not owned)
   ZLVLP *master_lp;          // master columns in block order, then the eta columns (owned)
@@ -63,6 +65,8 @@ struct BendersMaster {
   int32_t *block_column;     // per original column: index inside its block's problem
   int32_t *master_columns;   // per master column: its original column
   double *start_x;           // per master-problem column, or null
+  int32_t num_solutions;     // entries of solutions
+  MipSolution **solutions;   // master solutions seeded from the decomposed problem's pool (owned; entries may be null)
   BendersSubproblemList *subproblems;  // shared with the partition
   int32_t cuts_in_master;
   int64_t iterations;        // -1 before the first (header pending)
@@ -241,10 +245,13 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
 // carries the final center into best_point for the next call. *rounds
 // receives the number of rounds; the round record holds the last round.
 // full_x, when given, receives the completion of a round's point when
-// every subproblem is satisfied there (the last such round's).
+// every subproblem is satisfied there (the last such round's). With
+// complete set, a last round that found a subproblem violated without a
+// feasibility cut completes a itself into best_x when that improves on
+// best_value (zlvbenders_keep_completed).
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
-                              double tol, int keep_center, BendersRound *round, int32_t *rounds,
-                              double *full_x);
+                              double tol, int keep_center, int complete, BendersRound *round,
+                              int32_t *rounds, double *full_x);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP
 // copy of it for the MIP road). Outputs: the status of the last master
@@ -342,6 +349,16 @@ const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp);
 // keeps the completed solution in best_x when it satisfies every
 // subproblem and its master objective improves on best_value.
 int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const double *x);
+// Seeds the master's stored solutions from the solution pool of the
+// decomposed problem's search: each pool solution (in the columns of the
+// problem the decomposed one was presolved from) crushed into the
+// decomposed problem's columns, mapped onto the master with its objective
+// value and kept as a master solution of origin 59; a solution that cannot
+// be read or crushed leaves a null entry. Earlier seeds are freed first.
+// 0 or 1001.
+int zlvbenders_seed_master_solutions(ZLVENV *env, BendersMaster *master);
+// Frees the master's seeded solutions.
+void zlvbenders_free_master_solutions(ZLVENV *env, BendersMaster *master);
 // Checks a completed solution x on problem lp (bounds, rows, SOS,
 // indicator and general constraints); when it passes and numerical
 // emphasis or hidden 2087 is on, also on the problem lp was presolved from
@@ -356,9 +373,10 @@ int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
 // setting up its MIP data and search state when absent: a stored solution
 // of origin 59 and the given kind (build: with the per-incumbent array),
 // stamped with the provenance of the search state and worker context when
-// given. Offers are serialised. 0 or an error of the set-up or the offer.
+// given. The search state's lock, when it has one, is held for the offer.
+// 0 or an error of the lock, the set-up or the offer.
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
-                              double objective, const MipSearchState *state, const MipWorkerContext *w);
+                              double objective, MipSearchState *state, const MipWorkerContext *w);
 // The Benders heuristic (heuristic code 36) on the branch and cut of the
 // Benders master `master` (mip: the problem searched, master itself or
 // its presolved problem): the best completed solution the calling thread's

@@ -110,6 +110,24 @@ bool node_candidate(const CallbackContext *q) {
   return rec != nullptr && rec->node != nullptr;
 }
 
+// Separates the clamped master point through the list: the stabilised
+// separation (weight 0.9 on the center after a restart of the search,
+// else 0.5; complete asks it to keep a completed rejected candidate for
+// the Benders heuristic) or one round at the point. The cuts pooled are
+// those violated at the point by more than tol.
+int separate_candidate(ZLVENV *env, BendersSubproblemList *list, const MipSearchState *state,
+                       const double *point, double tol, bool inout, int complete, double *full,
+                       BendersRound *round) {
+  if (inout) {
+    const double K = state != nullptr && state->info.pass_index != 0 ? 0.9 : 0.5;
+    int32_t rounds = 0;
+    return zlvbenders_separate_inout(env, list, K, point, tol, 1, complete, round, &rounds, full);
+  }
+  round->reference = point;
+  round->violation_tol = tol;
+  return zlvbenders_separate_round(env, list, point, full, round, 1);
+}
+
 int candidate_check(CallbackContext *q, int64_t context, void *handle) {
   auto *cc = static_cast<CandidateCheck *>(handle);
   (void)context;
@@ -144,20 +162,9 @@ int candidate_check(CallbackContext *q, int64_t context, void *handle) {
   if (s == 0) {
     zlvbenders_clamp_to_bounds(n, x, root->master_lb, root->master_ub);
     BendersRound round{};
-    if (zlvparams_int_or(env, 1513, 1) != 0) {
-      // Stabilised: separation points between the center and the
-      // candidate; the cuts kept are those the candidate violates.
-      const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
-      int32_t rounds = 0;
-      s = zlvbenders_separate_inout(env, list, 0.5, x, tol, 1, &round, &rounds, nullptr);
-    } else {
-      s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
-    }
-    // A candidate the subproblems reject by optimality cuts alone still
-    // completes to a solution of the decomposed problem, which the
-    // Benders heuristic may post at its true value.
-    if (s == 0 && round.status == 0 && round.violated && !round.infeasible && round.feas_cuts == 0)
-      s = zlvbenders_keep_completed(env, list, x);
+    const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-10;
+    s = separate_candidate(env, list, static_cast<const MipSearchState *>(q->search), x, tol,
+                           zlvparams_int_or(env, 1513, 1) != 0, 1, nullptr, &round);
     if (s == 0 && round.status != 0) {
       // The candidate cannot be judged: the search stops.
       {
@@ -379,21 +386,7 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
   double *full = candidate_mode ? list->full_x : nullptr;
   zlvbenders_clamp_to_bounds(n, point, rec->root->master_lb, rec->root->master_ub);
   BendersRound round{};
-  if (inout) {
-    const double K = state != nullptr && state->info.pass_index != 0 ? 0.9 : 0.5;
-    int32_t rounds = 0;
-    s = zlvbenders_separate_inout(env, list, K, point, tol, 1, &round, &rounds, full);
-  } else {
-    round.reference = point;
-    round.violation_tol = tol;
-    s = zlvbenders_separate_round(env, list, point, full, &round, 1);
-  }
-  // A candidate the subproblems reject by optimality cuts alone still
-  // completes to a solution of the decomposed problem, which the Benders
-  // heuristic may post at its true value.
-  if (s == 0 && candidate_mode && round.status == 0 && round.violated && !round.infeasible &&
-      round.feas_cuts == 0)
-    s = zlvbenders_keep_completed(env, list, point);
+  s = separate_candidate(env, list, state, point, tol, inout, candidate_mode, full, &round);
   if (s == 0 && zlvbenders_is_stop_status(round.status)) {
     s = mip_form(round.status);
   } else if (s == 0) {
@@ -540,6 +533,7 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (loop_status == 2) return store_result(env, lp, nullptr, unknown, 119);
   // Branch and cut on the master with the candidate check.
   s = zlvbenders_prepare_master_vectors(env, m, list);
+  if (s == 0) s = zlvbenders_seed_master_solutions(env, m);
   if (s != 0) return s;
   CandidateCheck cc;
   cc.list = list;

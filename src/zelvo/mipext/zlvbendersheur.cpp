@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -28,6 +27,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -59,7 +59,7 @@ int map_completed(ZLVENV *env, const BendersSubproblemList *list, const double *
 }
 
 // Offers a completed solution to the decomposed problem's own store.
-int offer(ZLVENV *env, const BendersSubproblemList *list, const double *full, const MipSearchState *state,
+int offer(ZLVENV *env, const BendersSubproblemList *list, const double *full, MipSearchState *state,
           const MipWorkerContext *w) {
   ZLVLP *P = list->master->problem;
   if (P == nullptr || P->lpdata == nullptr || list->num_columns != P->lpdata->cols) return 0;
@@ -92,14 +92,6 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
   return 0;
 }
 
-namespace {
-
-// Offers to decomposed problems one at a time, so that a search's threads
-// set up the store once and offer in turn.
-std::mutex offer_lock;
-
-}  // namespace
-
 int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp) {
   if (lp->mipdata != nullptr && mip_hassearchstate(lp)) return 0;
   BendersPartition *keep = lp->benders;
@@ -111,9 +103,20 @@ int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp) {
 }
 
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
-                              double objective, const MipSearchState *state, const MipWorkerContext *w) {
+                              double objective, MipSearchState *state, const MipWorkerContext *w) {
   if (lp == nullptr || lp->lpdata == nullptr || x == nullptr || n != lp->lpdata->cols) return 1004;
-  std::lock_guard<std::mutex> hold(offer_lock);
+  // The search's lock keeps its offers in order.
+  const bool locked = state != nullptr && state->access_ready != 0;
+  if (locked) {
+    const int l = zlvlock_rw_wrlock(env, &state->access);
+    if (l != 0) return l;
+  }
+  struct Release {
+    MipSearchState *st;
+    ~Release() {
+      if (st != nullptr) zlvlock_rw_unlock(&st->access);
+    }
+  } release{locked ? state : nullptr};
   int s = zlvbenders_own_search(env, lp);
   if (s != 0) return s;
   MipSearchState *S = lp->mipdata->search;
@@ -152,6 +155,56 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
   }
   zlvsys_free(env->allocator, &mx);
   zlvsys_free(env->allocator, &full);
+  return s;
+}
+
+void zlvbenders_free_master_solutions(ZLVENV *env, BendersMaster *master) {
+  for (int32_t i = 0; master->solutions != nullptr && i < master->num_solutions; ++i)
+    mipincum_solution_free(env, &master->solutions[i]);
+  zlvsys_free(env->allocator, &master->solutions);
+  master->num_solutions = 0;
+}
+
+int zlvbenders_seed_master_solutions(ZLVENV *env, BendersMaster *master) {
+  zlvbenders_free_master_solutions(env, master);
+  ZLVLP *P = master->problem;
+  const ZLVLP *M = master->master_lp;
+  if (P == nullptr || P->lpdata == nullptr || M == nullptr || M->lpdata == nullptr || P->mipdata == nullptr ||
+      P->mipdata->search == nullptr)
+    return 0;
+  SolutionPool *pool = static_cast<SolutionPool *>(P->mipdata->search->pool);
+  const int32_t count = solpool_store_count(pool);
+  if (count <= 0) return 0;
+  // The pool holds solutions of the problem P was presolved from.
+  ZLVLP *U = mipincum_root_original(P);
+  const int32_t nu = pool->ncols, np = P->lpdata->cols, nm = M->lpdata->cols;
+  const bool crush = U != P && U->presolve != nullptr;
+  if (!crush && nu != np) return 0;
+  double *ux = zeroed(env, nu), *px = zeroed(env, np), *mx = zeroed(env, nm);
+  master->solutions = static_cast<MipSolution **>(zlvsys_calloc(env->allocator, size_t(count), sizeof(MipSolution *)));
+  int s = ux == nullptr || px == nullptr || mx == nullptr || master->solutions == nullptr ? 1001 : 0;
+  if (s == 0) master->num_solutions = count;
+  for (int32_t i = 0; s == 0 && i < count; ++i) {
+    if (solpool_get_solution(env, pool, i, ux, nullptr) != 0) continue;
+    if (crush) {
+      if (preadv_crushx(env, U, ux, px) != 0) continue;
+    } else {
+      std::memcpy(px, ux, sizeof(double) * size_t(np));
+    }
+    double value = 0;
+    zlvbenders_map_to_master(env, master, px, mx, &value);
+    MipSolution *rec = nullptr;
+    const int b = mipincum_solution_build(env, nullptr, 0, 0, 0, nm, value, mx, nu, ux, -1, &rec);
+    if (b == 1001) s = 1001;
+    if (b != 0) continue;
+    rec->origin = 59;
+    master->solutions[i] = rec;
+  }
+  detclock_charge(detmt_env_clock(env), 2 * uint64_t(count) * uint64_t(nu + np + nm));
+  zlvsys_free(env->allocator, &ux);
+  zlvsys_free(env->allocator, &px);
+  zlvsys_free(env->allocator, &mx);
+  if (s != 0) zlvbenders_free_master_solutions(env, master);
   return s;
 }
 

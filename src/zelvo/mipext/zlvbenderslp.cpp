@@ -283,6 +283,7 @@ void zlvbenders_free_master(ZLVENV *env, BendersMaster **pp) {
   zlvsys_free(a, &m->block_column);
   zlvsys_free(a, &m->master_columns);
   zlvsys_free(a, &m->start_x);
+  zlvbenders_free_master_solutions(env, m);
   if (m->master_lp != nullptr) load_freeprob(env, &m->master_lp);
   zlvsys_free(a, pp);
 }
@@ -1241,7 +1242,8 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
 }
 
 int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K, const double *a,
-                              double tol, int keep_center, BendersRound *r, int32_t *rounds, double *full_x) {
+                              double tol, int keep_center, int complete, BendersRound *r,
+                              int32_t *rounds, double *full_x) {
   const int32_t n = list->num_master_columns;
   double *c = list->center, *p = list->separation_point;
   const bool stabilised = list->best_point != nullptr && c != nullptr && p != nullptr;
@@ -1287,6 +1289,11 @@ int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K
   if (s == 0 && keep_center && stabilised) std::memcpy(list->best_point, c, sizeof(double) * size_t(n));
   r->reference = nullptr;
   *rounds = count;
+  // A candidate rejected by optimality cuts alone still completes to a
+  // solution of the decomposed problem, which the Benders heuristic may
+  // post at its true value.
+  if (s == 0 && complete && r->status == 0 && r->violated && !r->infeasible && r->feas_cuts == 0)
+    s = zlvbenders_keep_completed(env, list, a);
   return s;
 }
 

@@ -7,10 +7,7 @@
 // order, the protected columns, the user cuts and lazy constraints, the
 // general-constraint block, the pool filters, the MIP starts and the
 // secondary objectives; annotation values follow their rows and columns.
-// Column references the library cannot renumber (quadratic data, which it
-// does not store, and the reduced indicator set of a presolved problem) make
-// the public column deletions refuse the problem with 1811 before changing
-// anything.
+// The reduced indicator set of a presolved problem follows its columns too.
 #include <cstring>
 
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -47,14 +44,38 @@ Allocator *alloc_of(ZLVENV *env, ZLVLP *lp) {
 // rows are renumbered with the rows).
 bool has_foreign_row_refs(const ZLVLP *) { return false; }
 
-// Records indexed by column that a deletion cannot renumber.
-bool has_foreign_col_refs(const ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  // The general-constraint block renumbers its own references. The
-  // indicator set of a presolved problem has no renumbering of columns:
-  // deleting columns would leave it pointing at other columns. Quadratic
-  // constraints renumber their own terms.
-  return d->indset != nullptr;
+// The reduced indicator set of a presolved problem follows the columns,
+// renumbered by newcol: a constraint whose indicator or bounded column goes
+// is dropped with its name, the others keep their order, and the bucket
+// indexes the set holds are filled again over the ncols columns left
+// (in their own arrays, which are large enough).
+template <class NewCol>
+uint64_t renumber_indicators(ZLVENV *env, ZLVLP *lp, NewCol newcol, int32_t ncols) {
+  IndicatorSet *s = lp->lpdata->indset;
+  if (s == nullptr) return 0;
+  const auto gone = [&](int32_t i) { return newcol(s->indcol[i]) < 0 || newcol(s->lincol[i]) < 0; };
+  if (s->names != nullptr)
+    for (int32_t i = s->count - 1; i >= 0; --i)
+      if (gone(i)) nameset_delete(alloc_of(env, lp), s->names, i);
+  int32_t out = 0;
+  for (int32_t i = 0; i < s->count; ++i) {
+    if (gone(i)) continue;
+    s->indcol[out] = newcol(s->indcol[i]);
+    s->lincol[out] = newcol(s->lincol[i]);
+    s->sense[out] = s->sense[i];
+    s->rhs[out] = s->rhs[i];
+    s->bigmrow[out] = s->bigmrow[i];
+    s->state[out] = s->state[i];
+    if (s->settled != nullptr) s->settled[out] = s->settled[i];
+    if (s->scale != nullptr) s->scale[out] = s->scale[i];
+    ++out;
+  }
+  const uint64_t work = 4 * uint64_t(s->count);
+  s->count = out;
+  if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_cols > 0)
+    mipivar_bucketindex2(env, s, ncols, 0);
+  if (s->bylin_beg != nullptr && s->bylin_pos != nullptr) mipivar_bucketindex(env, s, ncols, 0);
+  return work;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
@@ -472,9 +493,8 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
     move_down(b->dj, end + 1, begin, tail);
   }
 
-  const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
-    return j < begin ? j : j <= end ? -1 : j - n;
-  });
+  const auto shifted = [&](int32_t j) { return j < begin ? j : j <= end ? -1 : j - n; };
+  const uint64_t refs = renumber_column_refs(lp, shifted) + renumber_indicators(env, lp, shifted, ncols - n);
   mipbblin_delcols_range(env, lp, begin, end);
   if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
   qp_delcols(lp, begin, end, detmt_env_clock(env));
@@ -499,7 +519,6 @@ int uchange_delcols(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   int status = cache_sync_lp(env, lp);
   if (status != 0) return status;
   if (end >= begin && (begin < 0 || end >= lp->lpdata->cols)) return 1200;
-  if (end >= begin && has_foreign_col_refs(lp)) return kUnsupported;
   uchange_delcols_core(env, lp, begin, end);
   return 0;
 }
@@ -511,10 +530,6 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   const int32_t ncols = d->cols;
-  if (has_foreign_col_refs(lp)) {
-    for (int32_t j = 0; j < ncols; ++j)
-      if (delstat[j] == 1) return kUnsupported;
-  }
   // The map covers the range columns too, which keep their place behind
   // the structural ones.
   const int32_t wcols = d->wcols;
@@ -572,9 +587,8 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
     compact(b->dj, map, ncols);
   }
 
-  const uint64_t refs = renumber_column_refs(lp, [&](int32_t j) {
-    return j >= 0 && j < ncols ? map[j] : -1;
-  });
+  const auto mapped = [&](int32_t j) { return j >= 0 && j < ncols ? map[j] : -1; };
+  const uint64_t refs = renumber_column_refs(lp, mapped) + renumber_indicators(env, lp, mapped, ncols - n);
   if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
   qp_delset(lp, delstat, delstat, detmt_env_clock(env));
   socputil_delcolset(env, lp, delstat, delstat);

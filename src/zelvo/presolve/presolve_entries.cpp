@@ -7,12 +7,14 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -47,19 +49,155 @@ int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps) {
   return presolve_dual_fixing(env, ps);
 }
 
-int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp) {
-  (void)env;
+void presolve_free_dual_candidates(ZLVENV *env, DualPassCandidates *c) {
+  if (c == nullptr) return;
+  Allocator *al = env->allocator;
+  zlvsys_free(al, &c->eq);
+  zlvsys_free(al, &c->pairs);
+  zlvsys_free(al, &c->coefs);
+  zlvsys_free(al, &c->rows);
+  *c = DualPassCandidates{};
+}
+
+namespace {
+
+// Grows *p (capacity *cap elements) to hold need elements:
+// first to the larger of first and need, then to the larger of twice the
+// capacity and need. 0 or 1001, the old block kept on failure.
+template <class T, class N>
+int grow(ZLVENV *env, T **p, N *cap, N need, N first) {
+  if (need <= *cap) return 0;
+  N want = *cap == 0 ? (first > need ? first : need) : (2 * *cap > need ? 2 * *cap : need);
+  void *q = *p == nullptr ? zlvsys_malloc(env->allocator, sizeof(T) * size_t(want))
+                          : zlvsys_realloc(env->allocator, *p, sizeof(T) * size_t(want));
+  if (q == nullptr) return 1001;
+  *p = static_cast<T *>(q);
+  *cap = want;
+  return 0;
+}
+
+// What the candidate scan reads of a problem without a presolve state.
+struct ProblemView {
+  const int32_t *col_count;
+  const char *sense;
+  const int64_t *col_start;
+  const int32_t *col_rowidx;
+  const double *col_value;
+  const int64_t *row_start, *row_end;
+  const int32_t *row_colidx;
+  const double *row_value;
+  const double *obj, *lb, *ub, *rhs;
+  double obj_sense;
+  int32_t ncols, nrows;
+};
+
+// The lock scan of the dual column pass and its two candidate kinds, for
+// every column of a continuous problem: its equality lists. Nothing is
+// reduced.
+int collect_candidates(ZLVENV *env, const ProblemView &v, DualPassCandidates *cand) {
+  int status = 0;
+  cand->eq_count = 0;
+  cand->pair_count = 0;
+  cand->coef_count = 0;
+  cand->row_count = 0;
+  DetClock *clock = detmt_env_clock(env);
+  uint64_t work = 0;
+  for (int32_t j = 0; j < v.ncols && status == 0; ++j) {
+    const double l = v.lb[j], u = v.ub[j];
+    if (u - l < 1e-10 || v.col_count[j] < 1) continue;
+    int32_t equalities = 0, down_locks = 0;
+    int32_t eq_rows[4];  // a column with more equality rows is not listed
+    double eq_coefs[4];
+    bool singleton_eq = false;
+    const int64_t b = v.col_start[j], e = b + v.col_count[j];
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t r = v.col_rowidx[k];
+      if (r < 0 || r >= v.nrows || v.row_end[r] - v.row_start[r] <= 0) continue;
+      const double a = v.col_value[k];
+      const char sense = v.sense[r];
+      if (sense == 'E') {
+        if (equalities < 4) {
+          eq_rows[equalities] = r;
+          eq_coefs[equalities] = a;
+        }
+        ++equalities;
+        if (v.row_end[r] - v.row_start[r] == 1) singleton_eq = true;
+      } else if (sense == 'R') {
+        ++down_locks;  // a ranged row holds the column both ways
+      } else if ((sense == 'L' ? a : -a) <= 0) {
+        ++down_locks;
+      }
+    }
+    work += 2 * uint64_t(e - b);
+    const double s = v.obj[j] * v.obj_sense;
+    if (s < 0) continue;
+    // The binary pairs need column types, which a continuous problem has
+    // not: only equality lists are collected here.
+    if (down_locks == 0 && equalities >= 1 && equalities <= 4 && !singleton_eq && l == 0) {
+      const int64_t at = cand->row_count, need = at + equalities;
+      status = grow(env, &cand->eq, &cand->eq_capacity, cand->eq_count + 1, 32);
+      if (status == 0)
+        status = grow(env, &cand->rows, &cand->row_capacity, need, int64_t(16));
+      if (status == 0)
+        status = grow(env, &cand->coefs, &cand->coef_capacity, need, int64_t(16));
+      if (status != 0) break;
+      for (int32_t t = 0; t < equalities; ++t) {
+        cand->rows[at + t] = eq_rows[t];
+        cand->coefs[at + t] = eq_coefs[t];
+      }
+      sort_int_dbl_asc(equalities, cand->rows + at, cand->coefs + at, clock);
+      cand->eq[cand->eq_count++] = DualPassEqualityList{j, equalities, at};
+      cand->row_count = need;
+      cand->coef_count = need;
+    }
+  }
+  detclock_charge(clock, work);
+  return status;
+}
+
+}  // namespace
+
+bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows) {
+  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (st == nullptr || lp->lpdata == nullptr || st->prop_rows != lp->lpdata->rows) return false;
+  rows->row_start = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  rows->row_end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  rows->row_colidx = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  rows->row_value = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  rows->lb = st->glb;
+  rows->ub = st->gub;
+  return rows->row_start != nullptr && rows->row_end != nullptr && rows->row_colidx != nullptr &&
+         rows->row_value != nullptr && rows->lb != nullptr && rows->ub != nullptr;
+}
+
+int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates *cands) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   if (ouris_is_mip(lp) || ouris_is_miqp(lp)) return 0;
   const LpData *d = lp->lpdata;
   if (d->sos != nullptr && d->sos->count > 0) return 0;
   if (d->indset != nullptr) return 0;
-  // Without a presolve state the pass reduces nothing: its only product is
-  // the candidate lists of the mixed-integer presolve, built over the
-  // row-wise copy and current bounds of the problem's mixed-integer working
-  // data. No candidate record is taken here and a problem's MIP block holds
-  // no row-wise copy, so the pass would have no effect.
-  return 0;
+  PresolveWorkingRows w{};
+  // Without a presolve state the pass reduces nothing; its product is the
+  // candidate record.
+  if (!presolve_working_rows(lp, &w) || cands == nullptr) return 0;
+  ProblemView v{};
+  v.col_count = d->matcnt;
+  v.sense = d->sense;
+  v.col_start = d->matbeg;
+  v.col_rowidx = d->matind;
+  v.col_value = d->matval;
+  v.row_start = w.row_start;
+  v.row_end = w.row_end;
+  v.row_colidx = w.row_colidx;
+  v.row_value = w.row_value;
+  v.obj = d->obj;
+  v.lb = w.lb;
+  v.ub = w.ub;
+  v.rhs = d->rhs;
+  v.obj_sense = d->objsen;
+  v.ncols = d->cols;
+  v.nrows = d->rows;
+  return collect_candidates(env, v, cands);
 }
 
 int presolve_push_product_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,

@@ -84,10 +84,52 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
 int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag);
 // The dual reductions on columns over a state.
 int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps);
-// The dual reductions on columns over a continuous problem's own data and
-// its mixed-integer working data; 0 when the problem is mixed-integer, has
-// special ordered sets or indicators, or has no such working data.
-int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp);
+
+// Candidate structures the dual column pass hands to the mixed-integer
+// presolve. The caller zeroes the record before its first use and frees it
+// with presolve_free_dual_candidates; each run resets the four counts and
+// reuses (and grows) the arrays.
+struct DualPassEqualityList {
+  int32_t column;
+  int32_t rows;   // its equality rows, 1 to 4
+  int64_t first;  // position of its first row in rows / coefs
+};
+struct DualPassPair {
+  int32_t column;
+  int32_t partner;
+  int32_t row;
+};
+struct DualPassCandidates {
+  int32_t eq_count, eq_capacity;
+  DualPassEqualityList *eq;
+  int32_t pair_count, pair_capacity;
+  DualPassPair *pairs;
+  int64_t coef_count, coef_capacity;
+  double *coefs;  // the column's coefficient in each listed row
+  int64_t row_count, row_capacity;
+  int32_t *rows;  // the listed rows, ascending within each column's stretch
+};
+void presolve_free_dual_candidates(ZLVENV *env, DualPassCandidates *c);
+
+// The mixed-integer working data of a problem the presolve passes read:
+// the search state's row-wise copy of the rows and its current bounds.
+struct PresolveWorkingRows {
+  const int64_t *row_start, *row_end;
+  const int32_t *row_colidx;
+  const double *row_value;
+  const double *lb, *ub;
+};
+// Fills rows from lp's search state; false when the problem has no such
+// data or its row copy does not cover the problem's rows.
+bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows);
+
+// The dual column pass over a continuous problem's own data, its row-wise
+// copy and current bounds taken from the problem's mixed-integer working
+// data. Without a presolve state it reduces nothing: it fills the candidate
+// record (when given). 0 at once when the problem is mixed-integer, has
+// special ordered sets or indicators, or has no such working data;
+// otherwise 0 or 1001.
+int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates *cands);
 // Auxiliary records: column c is the product (value v) or the quotient of
 // columns f1 and f2. 0 or 1001.
 int presolve_push_product_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,

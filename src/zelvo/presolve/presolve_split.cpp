@@ -11,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 
@@ -183,10 +184,12 @@ int presolve_split_candidates_lp(ZLVENV *env, ZLVLP *lp, SplitCandidates *cand) 
   v.col_len = d->matcnt;
   v.col_rowidx = d->matind;
   v.col_value = d->matval;
-  v.row_start = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-  v.row_end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
-  v.row_colidx = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
-  v.row_value = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  PresolveWorkingRows w{};
+  if (!presolve_working_rows(lp, &w)) return 0;
+  v.row_start = w.row_start;
+  v.row_end = w.row_end;
+  v.row_colidx = w.row_colidx;
+  v.row_value = w.row_value;
   return scan(env, v, d->rows, cand);
 }
 
