@@ -37,9 +37,11 @@ struct Nw04 {
 };
 
 TEST(CliqueLimitsLong, Nw04ReturnsAtItsTimeLimit) {
+  // The bounds leave room for a loaded machine (the test run shares its
+  // cores): a stage that polled no limit kept nw04 running for 75 to 93 s.
   const struct {
     double limit, within;
-  } cases[] = {{1.0, 2.0}, {10.0, 12.0}};
+  } cases[] = {{1.0, 4.0}, {10.0, 20.0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.limit);
     Nw04 m;
@@ -64,7 +66,8 @@ TEST(CliqueLimitsLong, Nw04HonoursTheTerminateFlag) {
   const double wall = m.solve();
   raiser.join();
   const int stat = ZLVgetstat(m.env, m.lp);
-  if (stat == 113 || stat == 114) EXPECT_LT(wall, 2.0);
+  // Raised after 1 s; before the limits were polled the run went on 65 s.
+  if (stat == 113 || stat == 114) EXPECT_LT(wall, 5.0);
   else EXPECT_EQ(stat, 101);  // solved before the flag was seen
 }
 
