@@ -188,28 +188,34 @@ class RetireScope {
   RetireList *prev_;
 };
 
+// Puts p on the open retire list of env, when there is one with room.
+bool retire(ZLVENV *env, void *p, bool norms) {
+  RetireList *r = t_retire;
+  if (r == nullptr || r->env != env) return false;
+  if (norms) {
+    if (r->nnorms >= 2) return false;
+    r->norms[r->nnorms++] = static_cast<MipNormsRecord *>(p);
+  } else {
+    if (r->nblocks >= 8) return false;
+    r->blocks[r->nblocks++] = p;
+  }
+  return true;
+}
+
 // Frees *p, or puts it on the open retire list; *p becomes null.
 template <class T>
 void drop_block(ZLVENV *env, T **p) {
-  if (*p == nullptr) return;
-  RetireList *r = t_retire;
-  if (r != nullptr && r->env == env && r->nblocks < 8) {
-    r->blocks[r->nblocks++] = *p;
+  if (*p != nullptr && retire(env, *p, false))
     *p = nullptr;
-    return;
-  }
-  zlvsys_free(alloc_of(env), p);
+  else
+    zlvsys_free(alloc_of(env), p);
 }
 
 void drop_norms(ZLVENV *env, MipNormsRecord **p) {
-  if (*p == nullptr) return;
-  RetireList *r = t_retire;
-  if (r != nullptr && r->env == env && r->nnorms < 2) {
-    r->norms[r->nnorms++] = *p;
+  if (*p != nullptr && retire(env, *p, true))
     *p = nullptr;
-    return;
-  }
-  mipnorms_free(env, p);
+  else
+    mipnorms_free(env, p);
 }
 
 // Reuses *buf when it has n slots, else replaces it; false without memory.
