@@ -37,10 +37,10 @@ constexpr uint32_t kSetDone = 16;
 
 // Members waiting for their next task, and a borrower waiting for its
 // borrowed members, watch the event for this many pause rounds before they
-// sleep on it. A pool with more threads than the process may run on does
-// not spin before sleeping, and its lock waiters give up the processor at
-// every round of their spin: the spinning would take the cores from the
-// members that have work.
+// sleep on it; lock waiters near their goal spin as many rounds before they
+// sleep in 1 us steps. A pool with more threads than the process may run on
+// does not spin at all: the spinning would take the cores from the members
+// that have work.
 constexpr uint32_t kSpinRounds = 1000;
 constexpr uint32_t kSpinYieldEvery = 10;
 
@@ -1128,15 +1128,16 @@ void sleep_1us() {
 // A waiter far behind the member it waits for sleeps: with the event
 // option in the team's wait queue (only its head, the waiter with the
 // smallest count, stays awake), with the sleep option in 1 us steps.
-// Close to its goal a waiter spins, testing for an abort every 100 rounds;
-// in a pool with more threads than processors each round of the spin gives
-// up the processor instead of pausing.
+// Close to its goal a waiter spins, testing for an abort every 100 rounds,
+// and after the pool's spin rounds (none in a pool with more threads than
+// processors) goes on in 1 us sleeps, so that on a busy machine the members
+// it waits for get the processors.
 int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
   const MtLockOptions opt = t->lock_options;
   const uint32_t n = t->n;
   const uint32_t i = m->index;
   const uint32_t s = (opt.flags & MT_LOCKOPT_OWN_START) && n > 0 ? i % n : 0;
-  const bool yield = t->pool->spin_rounds == 0;
+  const uint32_t spin_rounds = t->pool->spin_rounds;
   for (uint32_t k = 0; k < n; ++k) {
     MtThread *x = t->members[(s + k) % n];
     if (x == nullptr || x == m) continue;
@@ -1161,10 +1162,13 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
         if (abort_test(m, t)) return leave_aborted(t, m);
         if (count_of(x->own) >= required) break;
       }
-      if (yield)
-        sched_yield();
-      else
+      if (spins < spin_rounds) {
         _mm_pause();
+      } else {
+        // Spun long enough near the goal: sleep in 1 us steps from here.
+        sleep_1us();
+        if (abort_test(m, t)) return leave_aborted(t, m);
+      }
       if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
     }
   }
