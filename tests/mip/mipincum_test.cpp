@@ -206,6 +206,52 @@ TEST_F(MipIncumTest, HistoryRing) {
   EXPECT_EQ(mipincum_read_x_or_history(env, store, std::vector<double>(3).data()), 0);
 }
 
+// Frees made while the store's write lock is held, seen by an allocator
+// whose free tries the lock.
+pthread_rwlock_t *g_watched_lock = nullptr;
+AllocatorFreeFn g_plain_free = nullptr;
+int g_frees_under_lock = 0;
+void watching_free(Allocator *self, void *p) {
+  if (g_watched_lock != nullptr && p != nullptr) {
+    if (pthread_rwlock_tryrdlock(g_watched_lock) == 0)
+      pthread_rwlock_unlock(g_watched_lock);
+    else
+      ++g_frees_under_lock;
+  }
+  g_plain_free(self, p);
+}
+
+TEST_F(MipIncumTest, InstallationsFreeNothingUnderTheWriteLock) {
+  make_store();
+  ASSERT_EQ(mipincum_resize_history(env, store, 2), 0);
+  Allocator *a = env->allocator;
+  g_plain_free = a->free;
+  a->free = watching_free;
+  g_watched_lock = &store->lock->lock;
+  g_frees_under_lock = 0;
+  // Each better candidate carries basis statuses; the full ring drops an
+  // entry at every push, whose buffers the record lets go of.
+  const int32_t cs[3] = {1, 0, 1}, rs[1] = {0};
+  for (double v : {50.0, 40.0, 30.0, 20.0, 10.0}) {
+    MipSolution *c = cand(v, v);
+    ASSERT_EQ(mipincum_solution_set_basis(env, c, 3, cs, 1, rs, nullptr), 0);
+    int acc = -1;
+    EXPECT_EQ(mipincum_offer_solution(store, env, lp, nullptr, c, 0, 0, &acc), 0);
+    EXPECT_EQ(acc, 1);
+    mipincum_solution_free(env, &c);
+  }
+  g_watched_lock = nullptr;
+  a->free = g_plain_free;
+  EXPECT_EQ(g_frees_under_lock, 0);
+  MipIncumbentRecord *r = store->record;
+  EXPECT_EQ(r->history_fill, 2);
+  EXPECT_EQ(r->history[0].sol.x[0], 20);
+  EXPECT_EQ(r->history[1].sol.x[0], 30);
+  EXPECT_EQ(r->solution.x[0], 10);
+  ASSERT_EQ(r->solution.col_status_len, 3);
+  EXPECT_EQ(r->solution.col_status[0], 1);
+}
+
 TEST_F(MipIncumTest, WorkerStoreMerge) {
   make_store();
   ASSERT_EQ(mipincum_resize_history(env, store, 4), 0);

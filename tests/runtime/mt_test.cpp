@@ -410,6 +410,87 @@ TEST(MtDetLock, GrantOrderMatchesTheTickRule) {
   }
 }
 
+// Waiters far ahead of the holder queue up, and all but the queue's head
+// sleep on their wake events. The holder releases once and then retires its
+// ticks without touching the lock again: every waiter must still be woken
+// and granted the lock, each in turn.
+TEST(MtDetLock, QueuedWaitersWakeAfterTheHolderRetires) {
+  const MtLockOptions options[] = {kDefaultLock, {1, 0, 0}, {3, 0, 0}, {0, 0, 0}};
+  for (const MtLockOptions &opt : options) {
+    std::atomic<int> granted{0}, inside{0}, overlaps{0};
+    std::atomic<bool> holding{false};
+    EXPECT_EQ(run(5, true, [&](MtThread *m) {
+                FnTask f{[&](MtThread *x) {
+                  const uint32_t i = mt_thread_index(x);
+                  DetClock *clock = mt_thread_clock(x);
+                  if (i == 4) {
+                    // The holder: first in (the others start far ahead).
+                    ASSERT_EQ(mt_team_lock(x), 0);
+                    holding = true;
+                    sleep_us(2000);  // the others arrive and queue meanwhile
+                    mt_clock_charge(clock, 1000000);
+                    mt_team_unlock(x);
+                    mt_thread_suspend_ticks(x);
+                    while (granted.load() < 3) sleep_us(100);
+                    return;
+                  }
+                  mt_clock_charge(clock, 200000 + 100001 * uint64_t(i));
+                  while (!holding.load()) sleep_us(50);
+                  ASSERT_EQ(mt_team_lock(x), 0);
+                  if (inside.fetch_add(1) != 0) ++overlaps;
+                  mt_clock_charge(clock, 10);
+                  inside.fetch_sub(1);
+                  mt_team_unlock(x);
+                  ++granted;
+                }};
+                std::vector<MtTask> tasks(4, f.task());
+                MtTeam *nested = nullptr;
+                ASSERT_EQ(mt_team_run_nested(plain(), m, tasks.data(), 4, 4, 0, nullptr, 0, &nested), 0);
+                ASSERT_EQ(mt_team_join(plain(), m, nested), 0);
+              }, opt),
+              0);
+    EXPECT_EQ(granted.load(), 3) << "options " << opt.flags;
+    EXPECT_EQ(overlaps.load(), 0);
+  }
+}
+
+// Many members take the lock over and over, some charging far more than
+// the thresholds between takes, so that waiters spin, sleep in steps and
+// queue on their wake events: nobody is left asleep, and the lock excludes.
+TEST(MtDetLock, NoWakeUpIsLostUnderContention) {
+  const MtLockOptions options[] = {kDefaultLock, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {7, 1000, 1000}};
+  constexpr int kRounds = 400;
+  for (bool det : {true, false}) {
+    for (const MtLockOptions &opt : options) {
+      if (!det && &opt != &options[0]) continue;
+      long total = 0;
+      std::atomic<int> inside{0}, overlaps{0};
+      EXPECT_EQ(run(5, det, [&](MtThread *m) {
+                  FnTask f{[&](MtThread *x) {
+                    const uint32_t i = mt_thread_index(x);
+                    DetClock *clock = mt_thread_clock(x);
+                    for (int round = 0; round < kRounds; ++round) {
+                      ASSERT_EQ(mt_team_lock(x), 0);
+                      if (inside.fetch_add(1) != 0) ++overlaps;
+                      ++total;
+                      mt_clock_charge(clock, 3);
+                      inside.fetch_sub(1);
+                      mt_team_unlock(x);
+                      mt_clock_charge(clock, (round + i) % 5 == 0 ? 150000 : 1 + i);
+                    }
+                  }};
+                  std::vector<MtTask> tasks(4, f.task());
+                  MtTeam *nested = nullptr;
+                  ASSERT_EQ(mt_team_run_nested(plain(), m, tasks.data(), 4, 4, 0, nullptr, 0, &nested), 0);
+                  ASSERT_EQ(mt_team_join(plain(), m, nested), 0);
+                }, opt),
+                0);
+      EXPECT_EQ(total, 4L * kRounds) << "det " << det << " options " << opt.flags;
+      EXPECT_EQ(overlaps.load(), 0);
+    }
+  }
+}
+
 TEST(MtDetLock, MinTickSkipsRetiredCounters) {
   EXPECT_EQ(run(3, true, [&](MtThread *m) {
               uint32_t index = 99;

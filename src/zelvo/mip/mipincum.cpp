@@ -155,6 +155,70 @@ int32_t *alloc_int(ZLVENV *env, int64_t n) {
   return static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), size_t(std::max<int64_t>(n, 1)) * sizeof(int32_t)));
 }
 
+// Buffers an installation lets go of while it holds the store's write lock
+// are kept on the installing thread's retire list, when one is open, and
+// freed after the lock is released, so that other installers and readers
+// do not wait for the allocator.
+struct RetireList {
+  ZLVENV *env;
+  void *blocks[8];
+  MipNormsRecord *norms[2];
+  int nblocks = 0;
+  int nnorms = 0;
+};
+thread_local RetireList *t_retire = nullptr;
+
+// Opens a retire list for the scope; its buffers are freed when the scope
+// ends (after the lock of the scope's installation was released).
+class RetireScope {
+ public:
+  explicit RetireScope(ZLVENV *env) : prev_(t_retire) {
+    list_.env = env;
+    t_retire = &list_;
+  }
+  ~RetireScope() {
+    t_retire = prev_;
+    for (int i = 0; i < list_.nblocks; ++i) zlvsys_free(alloc_of(list_.env), &list_.blocks[i]);
+    for (int i = 0; i < list_.nnorms; ++i) mipnorms_free(list_.env, &list_.norms[i]);
+  }
+  RetireScope(const RetireScope &) = delete;
+  RetireScope &operator=(const RetireScope &) = delete;
+
+ private:
+  RetireList list_;
+  RetireList *prev_;
+};
+
+// Puts p on the open retire list of env, when there is one with room.
+bool retire(ZLVENV *env, void *p, bool norms) {
+  RetireList *r = t_retire;
+  if (r == nullptr || r->env != env) return false;
+  if (norms) {
+    if (r->nnorms >= 2) return false;
+    r->norms[r->nnorms++] = static_cast<MipNormsRecord *>(p);
+  } else {
+    if (r->nblocks >= 8) return false;
+    r->blocks[r->nblocks++] = p;
+  }
+  return true;
+}
+
+// Frees *p, or puts it on the open retire list; *p becomes null.
+template <class T>
+void drop_block(ZLVENV *env, T **p) {
+  if (*p != nullptr && retire(env, *p, false))
+    *p = nullptr;
+  else
+    zlvsys_free(alloc_of(env), p);
+}
+
+void drop_norms(ZLVENV *env, MipNormsRecord **p) {
+  if (*p != nullptr && retire(env, *p, true))
+    *p = nullptr;
+  else
+    mipnorms_free(env, p);
+}
+
 // Reuses *buf when it has n slots, else replaces it; false without memory.
 bool ensure_dbl(ZLVENV *env, double **buf, int32_t *len, int32_t n) {
   if (*buf != nullptr && *len == n) return true;
@@ -169,14 +233,14 @@ bool ensure_dbl(ZLVENV *env, double **buf, int32_t *len, int32_t n) {
 // Copies a status array, reallocating only when the count differs.
 bool copy_status(ZLVENV *env, int32_t **dst, int32_t *dlen, const int32_t *src, int32_t n) {
   if (src == nullptr || n <= 0) {
-    zlvsys_free(alloc_of(env), dst);
+    drop_block(env, dst);
     *dlen = 0;
     return true;
   }
   if (*dst == nullptr || *dlen != n) {
     int32_t *p = alloc_int(env, n);
     if (p == nullptr) return false;
-    zlvsys_free(alloc_of(env), dst);
+    drop_block(env, dst);
     *dst = p;
     *dlen = n;
   }
@@ -666,8 +730,8 @@ void mipincum_install(ZLVENV *env, MipIncumbentRecord *rec, void *, MipSolution 
     if (cand->warm_start != nullptr) r->warm_start = mipnorms_copy(env, cand->warm_start);
   } else {
     if (cand_filled) {
-      zlvsys_free(alloc_of(env), &r->x);
-      zlvsys_free(alloc_of(env), &r->x_original);
+      drop_block(env, &r->x);
+      drop_block(env, &r->x_original);
       r->x = cand->x;
       r->x_len = cand->x_len;
       r->x_original = cand->x_original;
@@ -680,9 +744,17 @@ void mipincum_install(ZLVENV *env, MipIncumbentRecord *rec, void *, MipSolution 
       cand->source_kind = -1;
       cand->filled = 0;
     }
-    copy_status(env, &r->col_status, &r->col_status_len, cand->col_status, cand->col_status_len);
-    copy_status(env, &r->row_status, &r->row_status_len, cand->row_status, cand->row_status_len);
-    mipnorms_free(env, &r->warm_start);
+    // The status arrays pass to the record as well, so that an
+    // installation allocates nothing.
+    drop_block(env, &r->col_status);
+    drop_block(env, &r->row_status);
+    r->col_status = cand->col_status;
+    r->col_status_len = cand->col_status != nullptr ? cand->col_status_len : 0;
+    r->row_status = cand->row_status;
+    r->row_status_len = cand->row_status != nullptr ? cand->row_status_len : 0;
+    cand->col_status = cand->row_status = nullptr;
+    cand->col_status_len = cand->row_status_len = 0;
+    drop_norms(env, &r->warm_start);
     r->warm_start = cand->warm_start;
     cand->warm_start = nullptr;
   }
@@ -1370,6 +1442,7 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     if (accepted != nullptr) *accepted = 0;
     return status;
   }
+  RetireScope retired(env);
   wrlock(env, s);
   c = rec->solution.objective;
   const bool install = c > b || (c == b && rec->solution.unchecked && !cand->unchecked) || force_accept;
@@ -1432,6 +1505,7 @@ void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double
   e.tick_stamp = clock_of(env)->count;
   e.unchecked = 1;
   e.source_kind = 1;
+  RetireScope retired(env);
   wrlock(env, s);
   if (x < rec->solution.objective) {
     const double cut = mipincum_cutoff_from_objective(env, s, 0, x);
@@ -1517,10 +1591,10 @@ void mipincum_history_push(ZLVENV *env, MipIncumbentRecord *rec, DetClock *clock
   MipHistoryEntry &e = rec->history[0];
   e.sol = inc;
   e.from_master = 0;
-  zlvsys_free(alloc_of(env), &e.sol.col_status);
-  zlvsys_free(alloc_of(env), &e.sol.row_status);
+  drop_block(env, &e.sol.col_status);
+  drop_block(env, &e.sol.row_status);
   e.sol.col_status_len = e.sol.row_status_len = 0;
-  mipnorms_free(env, &e.sol.warm_start);
+  drop_norms(env, &e.sol.warm_start);
   // The incumbent reuses the dropped entry's buffers.
   inc = saved.sol;
   inc.filled = 0;
@@ -2334,6 +2408,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       return;
     }
     const double cut = mipincum_cutoff_from_objective(env, s, 0, W);
+    RetireScope retired(env);
     wrlock(env, s);
     // Improvement is decided again under the write lock: another thread
     // may have installed a better incumbent since the unlocked read.

@@ -2,14 +2,11 @@
 #include "zelvo/runtime/mt.h"
 
 #include <immintrin.h>
-#include <linux/futex.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <new>
 
 #include "zelvo/runtime/mklservice.h"
@@ -38,93 +35,18 @@ constexpr uint32_t kSetDone = 16;
 
 // ---- waiting ----------------------------------------------------------------
 
-// Lock waiters spin this many pause rounds, then sleep on a futex word with a
-// nap that doubles from the shortest to the longest. Members waiting for
-// their next task, and a borrower waiting for its borrowed members, spin as
-// many rounds before they sleep on the event. Counters charged by
-// work move without a wake-up; the nap's end picks them up, so a waiter
-// notices such a move late by at most the time it has already slept, and
-// wakes only a few times per wait. A pool with more threads than the
-// process may run on does not spin at all: the spinning would take the
-// cores from the members that have work.
+// Members waiting for their next task, and a borrower waiting for its
+// borrowed members, watch the event for this many pause rounds before they
+// sleep on it; lock waiters near their goal spin as many rounds before they
+// sleep in 1 us steps. A pool with more threads than the process may run on
+// does not spin at all: the spinning would take the cores from the members
+// that have work.
 constexpr uint32_t kSpinRounds = 1000;
 constexpr uint32_t kSpinYieldEvery = 10;
-constexpr long kNapShortestUs = 20;
-constexpr long kNapLongestUs = 10000;
-// The nap when the member waited for is itself waiting for a lock.
-constexpr long kNapOnWaiterUs = 50000;
 
-void futex_wait_us(std::atomic<uint32_t> *word, uint32_t expected, long us) {
-  struct timespec ts = {us / 1000000, (us % 1000000) * 1000};
-  syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAIT_PRIVATE, expected, &ts,
-          nullptr, 0);
-}
-
-void futex_wake_all(std::atomic<uint32_t> *word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-          nullptr, 0);
-}
-
-// Sleeps on `word` while it still holds `seq` and `still` holds, for at most
-// `nap` microseconds; `watchers` tells the waker that somebody sleeps.
-template <class Still>
-void nap_on(std::atomic<uint32_t> *word, std::atomic<uint32_t> *watchers, uint32_t seq, long nap,
-            Still still) {
-  watchers->fetch_add(1, std::memory_order_seq_cst);
-  if (still()) futex_wait_us(word, seq, nap);
-  watchers->fetch_sub(1, std::memory_order_relaxed);
-}
-
-long next_nap(long nap) { return nap * 2 < kNapLongestUs ? nap * 2 : kNapLongestUs; }
-
-// Sleeps until x's counter has reached `required` (as far as the team code
-// moves it), `still` no longer holds, or the nap ends.
-template <class Still>
-void nap_for_member(MtThread *x, uint64_t required, long nap, Still still) {
-  const uint32_t seq = x->wait_seq.load(std::memory_order_seq_cst);
-  uint64_t want = x->wanted.load(std::memory_order_seq_cst);
-  while (required < want &&
-         !x->wanted.compare_exchange_weak(want, required, std::memory_order_seq_cst)) {
-  }
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (x->lock_waiting.load(std::memory_order_seq_cst) != 0) nap = kNapOnWaiterUs;
-  if (still()) futex_wait_us(&x->wait_seq, seq, nap);
-}
-
-void wake_member(MtThread *x) {
-  x->wanted.store(MT_COUNT_NONE, std::memory_order_seq_cst);
-  x->wait_seq.fetch_add(1, std::memory_order_seq_cst);
-  futex_wake_all(&x->wait_seq);
-}
-
-// Wakes the threads that wait for x's counter when it has reached the
-// smallest count one of them waits for.
-void notify_member(MtThread *x) {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  const uint64_t want = x->wanted.load(std::memory_order_seq_cst);
-  if (want != MT_COUNT_NONE && mt_clock_load(x->own) >= want) wake_member(x);
-}
-
-// Wakes the threads that wait for a release of t's lock.
-void notify_release(MtTeam *t) {
-  t->release_seq.fetch_add(1, std::memory_order_seq_cst);
-  if (t->release_watchers.load(std::memory_order_seq_cst) != 0) futex_wake_all(&t->release_seq);
-}
-
-// Wakes the waiters of the pool whose counters moved far enough (all of
-// them with `all`): every member is a member of the pool's top team.
-void notify_pool(MtPool *pool, bool all = false) {
-  const MtTeam *top = pool->team;
-  if (top == nullptr || top->members == nullptr) return;
-  for (uint32_t k = 0; k < top->n; ++k) {
-    MtThread *x = top->members[k];
-    if (x == nullptr) continue;
-    if (all)
-      wake_member(x);
-    else
-      notify_member(x);
-  }
-}
+// Counts a release of t's lock, so that a waiter can tell whether the lock
+// changed hands since it last looked.
+void note_release(MtTeam *t) { t->release_seq.fetch_add(1, std::memory_order_seq_cst); }
 
 // Waits out a hand-over in progress: spins briefly, then yields the core.
 void wait_handover(const MtPool *pool) {
@@ -157,7 +79,6 @@ void pool_set_count(MtPool *pool, DetClock *c, uint64_t value) {
   mt_clock_store(c, value);
   pool->change_counter.fetch_add(1, std::memory_order_acq_rel);
   pthread_mutex_unlock(&pool->mutex);
-  notify_pool(pool);
 }
 
 void pool_set_count_shift(MtPool *pool, DetClock *c, uint64_t value, uint32_t shift) {
@@ -166,7 +87,6 @@ void pool_set_count_shift(MtPool *pool, DetClock *c, uint64_t value, uint32_t sh
   mt_clock_store(c, value);
   pool->change_counter.fetch_add(1, std::memory_order_acq_rel);
   pthread_mutex_unlock(&pool->mutex);
-  notify_pool(pool);
 }
 
 uint64_t pool_read_change(MtPool *pool) {
@@ -439,12 +359,10 @@ void release_handover(MtThread *m, MtTeam *t) {
   mt_clock_store(m->current, MT_COUNT_NONE);
   if (m->aborting) m->abort_tick.store(c + 1, std::memory_order_relaxed);
   t->owner.store(nullptr, std::memory_order_relaxed);
-  if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
+  if ((t->flags & MT_TEAM_DETERMINISTIC) && c != MT_COUNT_NONE)
+    t->last_release_tick.store(c, std::memory_order_release);
   pthread_mutex_unlock(&t->team_mutex);
-  // While the hand-over count is raised the team's last member waits, so
-  // the team record is still there to be notified through.
-  notify_member(m);
-  notify_release(t);
+  note_release(t);
   pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -478,10 +396,7 @@ void finish_nested_last(MtThread *m, MtTeam *t) {
     else
       release_handover(m, parent);
   } else {
-    if (m != master) {
-      mt_clock_store(m->current, MT_COUNT_NONE);
-      notify_member(m);
-    }
+    if (m != master) mt_clock_store(m->current, MT_COUNT_NONE);
     pthread_mutex_unlock(&parent->team_mutex);
   }
   mt_event_signal(&t->done_event);
@@ -960,11 +875,10 @@ int mt_team_join(Allocator *a, MtThread *m, MtTeam *t) {
     mt_clock_store(m->current, MT_COUNT_NONE);
     if (m->aborting) m->abort_tick.store(tick + 1, std::memory_order_relaxed);
     parent->owner.store(nullptr, std::memory_order_relaxed);
-    if (parent->flags & MT_TEAM_DETERMINISTIC)
+    if ((parent->flags & MT_TEAM_DETERMINISTIC) && tick != MT_COUNT_NONE)
       parent->last_release_tick.store(tick, std::memory_order_release);
     pthread_mutex_unlock(&parent->team_mutex);
-    notify_member(m);
-    notify_release(parent);
+    note_release(parent);
     pool->handover_count.fetch_sub(1, std::memory_order_acq_rel);
   }
   mt_event_wait(&t->finished_event);
@@ -1001,7 +915,6 @@ void borrowed_thunk(MtThread *x, void *arg) {
   BorrowedTask *b = static_cast<BorrowedTask *>(arg);
   if (b->task.fn != nullptr) b->task.fn(x, b->task.arg);
   mt_clock_store(x->current, MT_COUNT_NONE);
-  notify_member(x);
 }
 
 }  // namespace
@@ -1095,7 +1008,6 @@ static void mark_aborted(MtThread *m, MtTeam *const *teams, int count) {
       if (x->members[j] != nullptr) mt_event_signal(&x->members[j]->wake_event);
     pthread_mutex_unlock(&x->queue_mutex);
   }
-  if (m->team != nullptr && m->team->pool != nullptr) notify_pool(m->team->pool, true);
 }
 
 static void wait_aborted(MtThread *m, MtTeam *const *teams, int count) {
@@ -1213,30 +1125,27 @@ void sleep_1us() {
 }
 
 // Waits until every member ahead of tick t has passed it; 9034 on abort.
-// Close to the goal a waiter spins for a moment and then sleeps, so that
-// with more threads than cores the members that have work get the cores:
-// with the wait-queue option in the queue, where only the head (the waiter
-// with the smallest count, whom the others wait for) stays awake; the head,
-// and every waiter without that option, sleeps on the futex word of the
-// member it waits for.
+// A waiter far behind the member it waits for sleeps: with the event
+// option in the team's wait queue (only its head, the waiter with the
+// smallest count, stays awake), with the sleep option in 1 us steps.
+// Close to its goal a waiter spins, testing for an abort every 100 rounds,
+// and after the pool's spin rounds (none in a pool with more threads than
+// processors) goes on in 1 us sleeps, so that on a busy machine the members
+// it waits for get the processors.
 int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
   const MtLockOptions opt = t->lock_options;
   const uint32_t n = t->n;
   const uint32_t i = m->index;
   const uint32_t s = (opt.flags & MT_LOCKOPT_OWN_START) && n > 0 ? i % n : 0;
+  const uint32_t spin_rounds = t->pool->spin_rounds;
   for (uint32_t k = 0; k < n; ++k) {
     MtThread *x = t->members[(s + k) % n];
     if (x == nullptr || x == m) continue;
     const uint64_t required = x->index < i ? tick + 1 : tick;
-    const uint32_t spin_rounds = t->pool->spin_rounds;
     uint32_t spins = 0;
-    long nap = kNapShortestUs;
     uint64_t xc;
     while ((xc = count_of(x->own)) < required) {
-      const uint64_t distance = required - xc;
-      const bool settle = spins >= spin_rounds;
-      if ((opt.flags & MT_LOCKOPT_EVENT) &&
-          (distance > static_cast<uint64_t>(opt.event_threshold) || settle)) {
+      if ((opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold)) {
         pthread_mutex_lock(&t->queue_mutex);
         queue_enter(t, m);
         if (t->queue_head == m || abort_test(m, t))
@@ -1246,26 +1155,25 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
         pthread_mutex_unlock(&t->queue_mutex);
         mt_event_wait(&m->wake_event);
         if (abort_test(m, t)) return leave_aborted(t, m);
-        if (count_of(x->own) >= required) break;
+        if ((xc = count_of(x->own)) >= required) break;
       }
-      if ((opt.flags & MT_LOCKOPT_SLEEP) && distance > static_cast<uint64_t>(opt.sleep_threshold)) {
+      if ((opt.flags & MT_LOCKOPT_SLEEP) && required - xc > static_cast<uint64_t>(opt.sleep_threshold)) {
         sleep_1us();
         if (abort_test(m, t)) return leave_aborted(t, m);
         if (count_of(x->own) >= required) break;
       }
-      if (!settle) {
+      if (spins < spin_rounds) {
         _mm_pause();
-        if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
-        continue;
+      } else {
+        // Spun long enough near the goal: sleep in 1 us steps from here.
+        sleep_1us();
+        if (abort_test(m, t)) return leave_aborted(t, m);
       }
-      nap_for_member(x, required, nap,
-                     [&] { return count_of(x->own) < required && !abort_test(m, t); });
-      if (abort_test(m, t)) return leave_aborted(t, m);
-      nap = next_nap(nap);
+      if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
     }
   }
   pthread_mutex_lock(&t->queue_mutex);
-  if (m->queued) queue_leave(t, m);
+  queue_leave(t, m);
   pthread_mutex_unlock(&t->queue_mutex);
   return 0;
 }
@@ -1315,10 +1223,6 @@ int mt_lock_object(MtThread *m, MtTeam *t) {
     pthread_mutex_lock(&t->team_mutex);
   } else {
     const int st = det_lock_wait(m, t);
-    // Working from here on: who sleeps on this member's counter now naps
-    // briefly instead.
-    m->lock_waiting.store(0, std::memory_order_seq_cst);
-    if (m->wanted.load(std::memory_order_seq_cst) != MT_COUNT_NONE) wake_member(m);
     if (st != 0) return st;
   }
   t->owner.store(m, std::memory_order_relaxed);
@@ -1334,12 +1238,7 @@ namespace {
 // The deterministic wait of mt_lock_object: 0 with the team mutex held, or
 // 9034.
 int det_lock_wait(MtThread *m, MtTeam *t) {
-  // From here the counter moves only by the lock code; the work charged
-  // before may already let sleepers pass.
-  m->lock_waiting.store(1, std::memory_order_seq_cst);
-  notify_member(m);
   MtPool *pool = t->pool;
-  long nap = kNapShortestUs;
   for (;;) {
     const uint64_t tick = count_of(m->own);
     uint64_t v = pool_read_change(pool);
@@ -1354,7 +1253,6 @@ int det_lock_wait(MtThread *m, MtTeam *t) {
       v = now;
     }
     if (abort_test(m, t)) return MT_TEAM_ABORTED;
-    bool owned = false;
     const uint32_t release = t->release_seq.load(std::memory_order_seq_cst);
     if (pthread_mutex_trylock(&t->team_mutex) == 0) {
       const uint64_t last = t->last_release_tick.load(std::memory_order_acquire);
@@ -1363,33 +1261,22 @@ int det_lock_wait(MtThread *m, MtTeam *t) {
         // then finds the mutex held sees a real holder.
         t->owner.store(m, std::memory_order_seq_cst);
         mt_clock_store(m->own, tick + 1);
-        owned = true;
-      } else {
-        mt_clock_store(m->own, last + 1);
-        pthread_mutex_unlock(&t->team_mutex);
+        return 0;
       }
-      nap = kNapShortestUs;
+      mt_clock_store(m->own, last + 1);
+      pthread_mutex_unlock(&t->team_mutex);
     } else if (t->owner.load(std::memory_order_seq_cst) == nullptr) {
       // Held only for a moment by a member that found the lock released at
       // or after its tick and moves past the release: no holder, so this is
       // no failed attempt; counting one would make the grant tick depend on
       // timing. Try again.
       _mm_pause();
-      continue;
     } else {
-      // Held by another member: move on to where the attempts would
-      // lead, then sleep until a release (or the nap's end, when
-      // counters charged by work may allow the next step).
+      // Held by another member: move on to where the attempts would lead.
       uint64_t next = failed_attempt_count(m, t, tick);
       if (next > tick + 1 && !jump_still_valid(pool, t, release, v)) next = tick + 1;
       mt_clock_store(m->own, next);
-      nap_on(&t->release_seq, &t->release_watchers, release, nap, [&] {
-        return t->owner.load(std::memory_order_relaxed) != nullptr && !abort_test(m, t);
-      });
-      nap = next_nap(nap);
     }
-    notify_member(m);
-    if (owned) return 0;
   }
 }
 
@@ -1401,11 +1288,14 @@ void mt_unlock(MtThread *m, MtTeam *t) {
   const uint64_t c = count_of(m->current);
   if (m->aborting) m->abort_tick.store(c + 1, std::memory_order_relaxed);
   t->owner.store(nullptr, std::memory_order_relaxed);
-  if (t->flags & MT_TEAM_DETERMINISTIC) t->last_release_tick.store(c, std::memory_order_release);
+  // A holder whose counter is retired (all-ones: idle, suspended, borrowed
+  // without ticks) releases at no tick; as the last release tick its
+  // all-ones would refuse the lock to every later waiter for ever.
+  if ((t->flags & MT_TEAM_DETERMINISTIC) && c != MT_COUNT_NONE)
+    t->last_release_tick.store(c, std::memory_order_release);
   pthread_mutex_unlock(&t->team_mutex);
   if (c != MT_COUNT_NONE) mt_clock_store(m->current, c + 1);
-  notify_member(m);
-  notify_release(t);
+  note_release(t);
 }
 
 void mt_team_unlock(MtThread *m) { mt_unlock(m, m->team); }
@@ -1444,7 +1334,6 @@ uint64_t mt_thread_suspend_ticks(MtThread *m) {
   m->flags |= MT_THREAD_SUSPENDED;
   m->saved_count = count_of(m->current);
   mt_clock_store(m->current, MT_COUNT_NONE);
-  notify_member(m);
   return m->saved_count;
 }
 
@@ -1455,7 +1344,6 @@ void mt_thread_resume_ticks(MtThread *m, uint64_t count) {
     pool_set_count(m->team->pool, m->current, count);
   } else {
     mt_clock_store(m->current, count);
-    notify_member(m);
   }
 }
 

@@ -92,7 +92,7 @@ struct MtPool {
   uint32_t created;
   uint32_t limit;
   uint32_t mutex_ready;
-  uint32_t spin_rounds;  // pause rounds of a lock waiter before it sleeps
+  uint32_t spin_rounds;  // pause rounds of an event wait before it sleeps; 0 when oversubscribed
 };
 
 struct MtTeam {
@@ -127,10 +127,9 @@ struct MtTeam {
   std::atomic<int32_t> aborted;
   uint32_t setup;  // which mutexes were set up
   uint32_t allocated;  // 1 when the record itself was allocated by the package
-  // Futex word moved at every release of the team lock; a waiter whose
-  // attempt found the lock held sleeps on it.
+  // Moved at every release of the team lock: a waiter whose attempt found
+  // the lock held tells by it whether the lock changed hands meanwhile.
   std::atomic<uint32_t> release_seq;
-  std::atomic<uint32_t> release_watchers;
 };
 
 struct alignas(128) MtThread {
@@ -152,15 +151,6 @@ struct alignas(128) MtThread {
   MtThread *queue_next;
   MtEvent wake_event;
   int32_t queued;
-  // Futex word of the lock waiters that wait for this member's counter to
-  // reach `wanted` (the smallest count a sleeper waits for; all-ones when
-  // nobody sleeps). The team code wakes them when it moves the counter
-  // that far.
-  std::atomic<uint32_t> wait_seq;
-  std::atomic<uint64_t> wanted{~uint64_t(0)};
-  // 1 while the member itself waits for a deterministic lock: its counter
-  // then moves only by the lock code, which wakes the waiters.
-  std::atomic<int32_t> lock_waiting;
 };
 
 struct MtWorker {
