@@ -115,14 +115,13 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
   }
 }
 
-// Whether a tree is explored before the limit (129) or the limit is
-// reached (128) depends on the thread count: a phase I that closes its
-// whole tree by the cutoff leaves phase II no node and the pool keeps
-// phase I's solutions.
+// Every case fills the pool to its limit (128) on every thread count: the
+// search keeps the nodes phase II needs, so no team ends with its tree
+// explored (129) short of the limit.
 INSTANTIATE_TEST_SUITE_P(
     Models, PopulateTeamLimit,
-    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 129}}, TeamCase{"p0548", 100, 8691, {129, 129, 128}},
-                      TeamCase{"lseu", 100, 1120, {128, 129, 128}}, TeamCase{"p0201", 5, 0, {128, 128, 129}},
+    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}},
+                      TeamCase{"lseu", 100, 1120, {128, 128, 128}}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
                       TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
 
 }  // namespace
