@@ -144,6 +144,12 @@ ByteElems::ByteElems(Frame &fr, jbyteArray a, int64_t need) : env_(fr.je), array
     fr.raise(kOutOfMemory);
     return;
   }
+  if (need == kTextNeed && std::memchr(elements_, 0, size_t(n)) == nullptr) {
+    env_->ReleaseByteArrayElements(a, elements_, JNI_ABORT);
+    elements_ = nullptr;
+    fr.raise(kShortArray);
+    return;
+  }
   n_ = n;
 }
 

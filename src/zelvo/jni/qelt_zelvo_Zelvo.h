@@ -209,7 +209,13 @@ class DoubleElems {
   double *elements_ = nullptr;
 };
 
+// The need of a byte[] that holds a text (a name, a file name): the text
+// ends at its first 0 byte, which the array must hold.
+inline constexpr int64_t kTextNeed = -1;
+
 // byte[]: the VM's elements as characters, no copy; released with mode 0.
+// As a text (need kTextNeed) an array without a 0 byte is refused (1003),
+// so the library never reads past its end.
 class ByteElems {
  public:
   ByteElems(Frame &fr, jbyteArray a, int64_t need);

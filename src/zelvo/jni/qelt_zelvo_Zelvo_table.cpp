@@ -9,7 +9,9 @@
 // Parameters are named a0, a1, ... in Java order and holders h0, h1, ...,
 // so a need may use earlier values and holders. A text buffer that an export
 // fills (parameter values and names, TEXTOUT) is filled in the bridge and
-// copied only when it fits the caller's byte[] (1003 otherwise).
+// copied only when it fits the caller's byte[] (1003 otherwise); a text the
+// export reads (names, file names, TEXTIN) must hold its 0 byte within the
+// caller's byte[] (1003 otherwise).
 #include <jni.h>
 
 #include <cstdint>
@@ -171,6 +173,7 @@ class TextOut {
 #define ZJ_JT_FREED(n) jlongArray
 #define ZJ_JT_DBLS(n) jdoubleArray
 #define ZJ_JT_BYTES(n) jbyteArray
+#define ZJ_JT_TEXTIN jbyteArray
 #define ZJ_JT_TEXTOUT jbyteArray
 #define ZJ_JT_STRS(n) jobjectArray
 #define ZJ_JT_BYTESS(n) jobjectArray
@@ -192,6 +195,7 @@ class TextOut {
 #define ZJ_HOLDER_FREED(n) zjni::FreedHandle
 #define ZJ_HOLDER_DBLS(n) zjni::DoubleElems
 #define ZJ_HOLDER_BYTES(n) zjni::ByteElems
+#define ZJ_HOLDER_TEXTIN zjni::ByteElems
 #define ZJ_HOLDER_TEXTOUT zjni::TextOut
 #define ZJ_HOLDER_STRS(n) zjni::CharStringArray
 #define ZJ_HOLDER_BYTESS(n) zjni::JByteArrayArray
@@ -213,6 +217,7 @@ class TextOut {
 #define ZJ_NEED_FREED(n) , int64_t(n)
 #define ZJ_NEED_DBLS(n) , int64_t(n)
 #define ZJ_NEED_BYTES(n) , int64_t(n)
+#define ZJ_NEED_TEXTIN , zjni::kTextNeed
 #define ZJ_NEED_TEXTOUT , int64_t(0)
 #define ZJ_NEED_STRS(n) , int64_t(n)
 #define ZJ_NEED_BYTESS(n) , int64_t(n)
@@ -288,7 +293,7 @@ ZPS(getlongparam, ST, ENV, INT, LONGS(1))
 ZPS(getnumcores, ST, ENV, INTS(1))
 ZPS(getparamhiername, ST, ENV, INT, TEXTOUT)
 ZP(getparamname, ST, ENV, INT, TEXTOUT)
-ZPS(getparamnum, ST, ENV, BYTES(0), INTS(1))
+ZPS(getparamnum, ST, ENV, TEXTIN, INTS(1))
 ZPS(getparamtype, ST, ENV, INT, INTS(1))
 ZP(getstrparam, ST, ENV, INT, TEXTOUT)
 ZPS(gettime, ST, ENV, DBLS(1))
@@ -300,7 +305,7 @@ ZPS(msgstr, ST, CHAN, STR)
 ZPS(paramsetadddbl, ST, ENV, SET, INT, DBL)
 ZPS(paramsetaddint, ST, ENV, SET, INT, INT)
 ZPS(paramsetaddlong, ST, ENV, SET, INT, LONG)
-ZPS(paramsetaddstr, ST, ENV, SET, INT, BYTES(0))
+ZPS(paramsetaddstr, ST, ENV, SET, INT, TEXTIN)
 ZPS(paramsetapply, ST, ENV, SET)
 ZPS(paramsetcopy, ST, ENV, SET, SET)
 ZPS(paramsetcreate, HST, ENV, STATUS)
@@ -311,19 +316,19 @@ ZPS(paramsetgetids, ST, ENV, SET, INTS(1), INTS(a4), INT, INTS(1))
 ZPS(paramsetgetint, ST, ENV, SET, INT, INTS(1))
 ZPS(paramsetgetlong, ST, ENV, SET, INT, LONGS(1))
 ZPS(paramsetgetstr, ST, ENV, SET, INT, TEXTOUT)
-ZPS(paramsetreadcopy, ST, ENV, SET, BYTES(0))
-ZPS(paramsetwrite, ST, ENV, SET, BYTES(0))
-ZPS(readcopyparam, ST, ENV, BYTES(0))
+ZPS(paramsetreadcopy, ST, ENV, SET, TEXTIN)
+ZPS(paramsetwrite, ST, ENV, SET, TEXTIN)
+ZPS(readcopyparam, ST, ENV, TEXTIN)
 ZPS(setdblparam, ST, ENV, INT, DBL)
 ZPS(setdefaults, ST, ENV)
 ZPS(setintparam, ST, ENV, INT, INT)
-ZPS(setlogfilename, ST, ENV, BYTES(0), STR)
+ZPS(setlogfilename, ST, ENV, TEXTIN, STR)
 ZPS(setlongparam, ST, ENV, INT, LONG)
-ZP(setstrparam, ST, ENV, INT, BYTES(0))
+ZP(setstrparam, ST, ENV, INT, TEXTIN)
 ZPS(tuneparam, ST, ENV, LP, INT, INTS(a2), INTS(a2), INT, INTS(a5), DBLS(a5), INT, INTS(a8), BYTESS(a8), INTS(1))
 ZPS(tuneparamprobset, ST, ENV, INT, BYTESS(a1), BYTESS(a1), INT, INTS(a4), INTS(a4), INT, INTS(a7), DBLS(a7), INT, INTS(a10), BYTESS(a10), INTS(1))
 ZP(versionnumber, ST, ENV, INTS(1))
-ZPS(writeparam, ST, ENV, BYTES(0))
+ZPS(writeparam, ST, ENV, TEXTIN)
 
 // ---- problem building and change ----
 ZP(addcols, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), DBLS(a3), DBLS(a2), DBLS(a2), STRS(a2))
@@ -501,19 +506,19 @@ ZPS(rhssa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
 ZPS(robustopt, ST, ENV, LP, LP, LP, DBL, DBLS(0))
 
 // ---- files ----
-ZPS(clpwrite, ST, ENV, LP, BYTES(0))
-ZPS(dperwrite, ST, ENV, LP, BYTES(0), DBL)
-ZPS(dualwrite, ST, ENV, LP, BYTES(0), DBLS(1))
-ZPS(embwrite, ST, ENV, LP, BYTES(0))
-ZPS(mbasewrite, ST, ENV, LP, BYTES(0))
-ZPS(pperwrite, ST, ENV, LP, BYTES(0), DBL)
-ZPS(preslvwrite, ST, ENV, LP, BYTES(0), DBLS(1))
-ZPS(readcopybase, ST, ENV, LP, BYTES(0))
-ZPS(readcopyprob, ST, ENV, LP, BYTES(0), BYTES(0))
-ZPS(readcopysol, ST, ENV, LP, BYTES(0))
-ZPS(readcopystartinfo, ST, ENV, LP, BYTES(0))
-ZPS(solwrite, ST, ENV, LP, BYTES(0))
-ZPS(writeprob, ST, ENV, LP, BYTES(0), BYTES(0))
+ZPS(clpwrite, ST, ENV, LP, TEXTIN)
+ZPS(dperwrite, ST, ENV, LP, TEXTIN, DBL)
+ZPS(dualwrite, ST, ENV, LP, TEXTIN, DBLS(1))
+ZPS(embwrite, ST, ENV, LP, TEXTIN)
+ZPS(mbasewrite, ST, ENV, LP, TEXTIN)
+ZPS(pperwrite, ST, ENV, LP, TEXTIN, DBL)
+ZPS(preslvwrite, ST, ENV, LP, TEXTIN, DBLS(1))
+ZPS(readcopybase, ST, ENV, LP, TEXTIN)
+ZPS(readcopyprob, ST, ENV, LP, TEXTIN, TEXTIN)
+ZPS(readcopysol, ST, ENV, LP, TEXTIN)
+ZPS(readcopystartinfo, ST, ENV, LP, TEXTIN)
+ZPS(solwrite, ST, ENV, LP, TEXTIN)
+ZPS(writeprob, ST, ENV, LP, TEXTIN, TEXTIN)
 
 // Words of the callback natives and the required arrays.
 #define ZJ_JT_CBD jlong
@@ -581,12 +586,12 @@ ZPS(getsos, ST, ENV, LP, INTS(1), BYTES(RANGE(a9, a10)), INTS(RANGE(a9, a10)), I
 ZP(getsosindex, ST, ENV, LP, STR, INTS(1))
 ZPS(getsosinfeas, ST, ENV, LP, DBLS(NCOLS), DBLS(RANGE(a4, a5)), INT, INT)
 ZPS(indconstrslackfromx, ST, ENV, LP, DBLS(NCOLS), DBLS(NINDS))
-ZPS(ordwrite, ST, ENV, LP, BYTES(0))
-ZPS(readcopymipstarts, ST, ENV, LP, BYTES(0))
-ZP(readcopyorder, ST, ENV, LP, BYTES(0))
+ZPS(ordwrite, ST, ENV, LP, TEXTIN)
+ZPS(readcopymipstarts, ST, ENV, LP, TEXTIN)
+ZP(readcopyorder, ST, ENV, LP, TEXTIN)
 ZPS(refinemipstartconflict, ST, ENV, LP, INT, INTS(1), INTS(1))
 ZPS(refinemipstartconflictext, ST, ENV, LP, INT, INT, INT, DBLS(a3), INTS(a3), INTS(a4), BYTES(a4))
-ZPS(writemipstarts, ST, ENV, LP, BYTES(0), INT, INT)
+ZPS(writemipstarts, ST, ENV, LP, TEXTIN, INT, INT)
 
 // ---- MIP optimisation, solution pool, MIP counters ----
 ZP(addsolnpooldivfilter, ST, ENV, LP, DBL, DBL, INT, INTS(a4), DBLS(a4), DBLS(a4), STR)
@@ -597,7 +602,7 @@ ZPS(delsetsolnpoolfilters, ST, ENV, LP, INTS(NFILTERS))
 ZPS(delsetsolnpoolsolns, ST, ENV, LP, INTS(NPOOL))
 ZPS(delsolnpoolfilters, ST, ENV, LP, INT, INT)
 ZPS(delsolnpoolsolns, ST, ENV, LP, INT, INT)
-ZPS(fltwrite, ST, ENV, LP, BYTES(0))
+ZPS(fltwrite, ST, ENV, LP, TEXTIN)
 ZPS(getbestobjval, ST, ENV, LP, DBLS(1))
 ZPS(getcutoff, ST, ENV, LP, DBLS(1))
 ZP(getmipitcnt, ST, ENV, LP)
@@ -633,14 +638,14 @@ ZPS(getsubmethod, ST, ENV, LP)
 ZPS(getsubstat, ST, ENV, LP)
 ZPS(mipopt, ST, ENV, LP)
 ZPS(populate, ST, ENV, LP)
-ZPS(readcopysolnpoolfilters, ST, ENV, LP, BYTES(0))
-ZPS(solwritesolnpool, ST, ENV, LP, INT, BYTES(0))
-ZPS(solwritesolnpoolall, ST, ENV, LP, BYTES(0))
+ZPS(readcopysolnpoolfilters, ST, ENV, LP, TEXTIN)
+ZPS(solwritesolnpool, ST, ENV, LP, INT, TEXTIN)
+ZPS(solwritesolnpoolall, ST, ENV, LP, TEXTIN)
 
 // ---- networks (a1 is the network) ----
 ZP(NETaddarcs, ST, ENV, NET, INT, INTS(a2), INTS(a2), DBLS(a2), DBLS(a2), DBLS(a2), STRS(a2))
 ZP(NETaddnodes, ST, ENV, NET, INT, DBLS(a2), STRS(a2))
-ZPS(NETbasewrite, ST, ENV, NET, BYTES(0))
+ZPS(NETbasewrite, ST, ENV, NET, TEXTIN)
 ZP(NETchgarcname, ST, ENV, NET, INT, INTS(a2), STRS(a2))
 ZPS(NETchgarcnodes, ST, ENV, NET, INT, INTS(a2), INTS(a2), INTS(a2))
 ZPS(NETchgbds, ST, ENV, NET, INT, INTS(a2), BYTES(a2), DBLS(a2))
@@ -680,11 +685,11 @@ ZPS(NETgetsupply, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
 ZPS(NETgetub, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
 ZPS(NETgetx, ST, ENV, NET, DBLS(RANGE(a3, a4)), INT, INT)
 ZPS(NETprimopt, ST, ENV, NET)
-ZPS(NETreadcopybase, ST, ENV, NET, BYTES(0))
-ZPS(NETreadcopyprob, ST, ENV, NET, BYTES(0))
+ZPS(NETreadcopybase, ST, ENV, NET, TEXTIN)
+ZPS(NETreadcopyprob, ST, ENV, NET, TEXTIN)
 ZPS(NETsolninfo, ST, ENV, NET, INTS(1), INTS(1))
 ZPS(NETsolution, ST, ENV, NET, INTS(1), DBLS(1), DBLS(NARCS), DBLS(NNODES), DBLS(NNODES), DBLS(NARCS))
-ZPS(NETwriteprob, ST, ENV, NET, BYTES(0), BYTES(0))
+ZPS(NETwriteprob, ST, ENV, NET, TEXTIN, TEXTIN)
 
 // ---- quadratic objective and constraints ----
 ZPS(addqconstr, ST, ENV, LP, INT, INT, DBL, INT, INTS(a2), DBLS(a2), INTS(a3), INTS(a3), DBLS(a3), STR)
@@ -738,12 +743,12 @@ ZP(multiobjopt, ST, ENV, LP, HANDLES(NPRIOS))
 ZPS(multiobjsetobj, ST, ENV, LP, INT, INT, INTS(a3), DBLS(a3), DBL, DBL, INT, DBL, DBL, STR)
 ZPS(newdblannotation, ST, ENV, LP, STR, DBL)
 ZPS(newlongannotation, ST, ENV, LP, STR, LONG)
-ZPS(readcopyannotations, ST, ENV, LP, BYTES(0))
+ZPS(readcopyannotations, ST, ENV, LP, TEXTIN)
 ZPS(setdblannotations, ST, ENV, LP, INT, INT, INT, INTS(a4), DBLS(a4))
 ZPS(setlongannotations, ST, ENV, LP, INT, INT, INT, INTS(a4), LONGS(a4))
 ZPS(setnumobjs, ST, ENV, LP, INT)
-ZPS(writeannotations, ST, ENV, LP, BYTES(0))
-ZPS(writebendersannotation, ST, ENV, LP, BYTES(0))
+ZPS(writeannotations, ST, ENV, LP, TEXTIN)
+ZPS(writebendersannotation, ST, ENV, LP, TEXTIN)
 
 // ---- extension group (plain width only) ----
 // The exports write their one-element and fixed-size results without

@@ -20,6 +20,12 @@ public class BadInputGroup {
           Check.eq("cloneprob", 0, Zelvo.ZLVcloneprob(e, e, st));
           Check.eq("cloneprob status", 1009, st[0]);
         }},
+      {"a text without its 0 byte is refused, the library reads nothing past it", (Case) (e, p) -> {
+          Check.eq("readcopyparam", 1003, Zelvo.ZLVreadcopyparam(e, "no-such.prm".getBytes()));
+          Check.eq("writeprob", 1003, Zelvo.ZLVwriteprob(e, p, "x.lp".getBytes(), null));
+          Check.yes("with its 0 byte it reaches the library",
+                    Zelvo.ZLVreadcopyparam(e, Check.z("no-such.prm")) != 1003);
+        }},
       {"a null environment is 1002", (Case) (e, p) ->
           Check.eq("getx", 1002, Zelvo.ZLVgetx(0, p, new double[3], 0, 2))},
       {"short double[] refused, nothing written", (Case) (e, p) -> {
