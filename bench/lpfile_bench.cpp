@@ -105,7 +105,7 @@ void read_file(benchmark::State &state, const std::string &path, int grammar) {
   for (auto _ : state) {
     status = ZLVreadcopyprob(f.env, p, path.c_str(), nullptr);
     if (status != 0) {
-      state.SkipWithError(status == 1811 ? "reader not in this build" : "read failed");
+      state.SkipWithError("read failed");
       break;
     }
   }

@@ -18,13 +18,11 @@ const char *const kMiplib3[] = {
     "p0282",  "p0548",  "qnet1",  "rgn",     "stein27",  "vpm1",    "vpm2"};
 
 TEST_F(LpRoundTripTest, EveryModelReadsBackUnchanged) {
-  int present = 0;
   for (const char *name : kNetlib) {
     if (std::strcmp(name, "forplan") == 0) continue;  // the column-oriented reader refuses it
-    present = check_model(std::string("netlib/") + name + ".mps.gz");
+    EXPECT_EQ(check_model(std::string("netlib/") + name + ".mps.gz"), 2);
   }
-  for (const char *name : kMiplib3) present = check_model(std::string("miplib3/") + name + ".mps.gz");
-  if (present == 0) GTEST_SKIP() << "no algebraic-file reader in this build";
+  for (const char *name : kMiplib3) EXPECT_EQ(check_model(std::string("miplib3/") + name + ".mps.gz"), 2);
 }
 
 TEST_F(LpRoundTripTest, RepairedNamesMaximisationAndTypes) {
@@ -63,7 +61,7 @@ TEST_F(LpRoundTripTest, RepairedNamesMaximisationAndTypes) {
             0)
       << errors;
   ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
-  if (check_problem("odd") == 0) GTEST_SKIP() << "no algebraic-file reader in this build";
+  EXPECT_EQ(check_problem("odd"), 2);
   // Special ordered sets, one of them with a name that needs repair.
   const char types[] = {'1', '2'};
   const ZLVNNZ beg[] = {0, 2};
@@ -71,8 +69,7 @@ TEST_F(LpRoundTripTest, RepairedNamesMaximisationAndTypes) {
   const double weights[] = {1, 2.5, -1, 0, 1e-3};
   char *names[] = {const_cast<char *>("set one"), const_cast<char *>("s2")};
   ASSERT_EQ(ZLVaddsos(handle, lp, 2, 5, types, beg, members, weights, names), 0) << errors;
-  if (check_problem("oddsos") == 0)
-    GTEST_SKIP() << "special ordered sets are not loaded from files in this build";
+  EXPECT_EQ(check_problem("oddsos"), 2);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ class LpRoundTripTest : public FileTest {
   }
 
   // Writes the problem and reads it back with the chosen reader; false
-  // when that reader is not part of this build.
+  // when the read failed.
   bool round_trip(int grammar, const std::string &stem, LpImage *got) {
     file = "/tmp/lprt_" + std::to_string(getpid()) + "_" + stem + ".lp";
     EXPECT_EQ(ZLVwriteprob(handle, lp, file.c_str(), nullptr), 0) << errors;
@@ -170,12 +170,11 @@ class LpRoundTripTest : public FileTest {
     if (status == 0) *got = lp_image(take_snapshot(handle, back), back);
     ZLVfreeprob(handle, &back);
     std::remove(file.c_str());
-    if (status == 1811) return false;
     EXPECT_EQ(status, 0) << errors;
     return status == 0;
   }
 
-  // Checks the problem through both readers; the number of readers present.
+  // Checks the problem through both readers; the number that read it back.
   int check_problem(const std::string &stem) {
     const LpImage want = expected();
     int present = 0;

@@ -392,9 +392,6 @@ TEST_F(MipPresoDriver, FinishOfAFullyPresolvedProblemHonoursTheCutoff) {
   ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
   ASSERT_NE(lp->presolve, nullptr);
   ASSERT_EQ(lp->presolve->presolved, nullptr);
-  std::vector<double> x(2);
-  if (preadv_uncrushx(env, lp, x.data(), nullptr, 2) == 1811)
-    GTEST_SKIP() << "postsolve of a mixed-integer presolve is not built";
   EXPECT_EQ(mippreso_finish_presolved_mip(env, lp), 1117);
 }
 
