@@ -1,0 +1,148 @@
+// Barrier growth on generated LP families: random sparse covering LPs
+// (every column in 2 to 6 rows) and transportation LPs.
+//
+// Usage: bench_barfill_bench [families] [nonzeros] [time limit] [threads] [workmem MB] [memory emphasis]
+//
+// families is a comma-separated list of "cover" and "transport" (default
+// both); nonzeros a comma-separated list of sizes (default
+// "10000,30000,100000,300000,1000000"); the time limit (seconds, default
+// 120) bounds every run, and the larger sizes of a family are skipped once
+// a run of it reached the limit; threads is ZLVPARAM_Threads (default 1);
+// workmem is ZLVPARAM_WorkMem (default: the library's) and memory emphasis
+// ZLVPARAM_Emphasis_Memory (default 0).
+//
+// Every run is a fresh process, so the peak resident memory (getrusage
+// maxrss) belongs to that run alone. For each run: status, barrier
+// iterations, barrier seconds (ZLVbaropt only, the model build left out),
+// peak memory and objective; then the growth exponent of the barrier time
+// and of the memory between consecutive sizes and over all finished sizes
+// (least squares in log-log).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lpgen.h"
+#include "process_runner.h"
+#include "zelvo.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string &s) {
+  std::vector<std::string> out;
+  std::stringstream ss(s);
+  for (std::string t; std::getline(ss, t, ',');)
+    if (!t.empty()) out.push_back(t);
+  return out;
+}
+
+// The child: builds the model, runs the barrier, prints one line
+// "status iterations seconds objective nonzeros rows columns".
+int child(int argc, char **argv) {
+  if (argc < 8) return 2;
+  const std::string family = argv[2];
+  const long long nnz = std::atoll(argv[3]);
+  const double tilim = std::atof(argv[4]);
+  const int threads = std::atoi(argv[5]);
+  const double workmem = std::atof(argv[6]);
+  const int emphasis = std::atoi(argv[7]);
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  if (env == nullptr) return 3;
+  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
+  ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
+  ZLVsetintparam(env, ZLVPARAM_Threads, threads);
+  ZLVsetdblparam(env, ZLVPARAM_TimeLimit, tilim);
+  if (workmem > 0) ZLVsetdblparam(env, ZLV_PARAM_WORKMEM, workmem);
+  ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, emphasis);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "gen");
+  const int load = lp == nullptr ? -1
+                   : family == "transport" ? lpgen::load_transport(env, lp, nnz)
+                                           : lpgen::load_cover(env, lp, nnz);
+  if (load != 0) {
+    std::printf("-1 0 0 0 0 0 0\n");
+  } else {
+    double t0 = 0, t1 = 0, obj = 0;
+    ZLVgettime(env, &t0);
+    const int s = ZLVbaropt(env, lp);
+    ZLVgettime(env, &t1);
+    ZLVgetobjval(env, lp, &obj);
+    std::printf("%d %lld %.3f %.10g %lld %d %d\n", s == 0 ? ZLVgetstat(env, lp) : -s,
+                (long long)ZLVgetbaritcnt(env, lp), t1 - t0, obj, (long long)ZLVgetnumnz(env, lp),
+                ZLVgetnumrows(env, lp), ZLVgetnumcols(env, lp));
+  }
+  std::fflush(stdout);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+  return 0;
+}
+
+struct Point {
+  double nnz, seconds, rss_mb;
+};
+
+// Least-squares slope of log y over log x.
+double slope(const std::vector<double> &x, const std::vector<double> &y) {
+  const size_t n = x.size();
+  if (n < 2) return NAN;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double a = std::log(x[i]), b = std::log(y[i]);
+    sx += a, sy += b, sxx += a * a, sxy += a * b;
+  }
+  const double d = double(n) * sxx - sx * sx;
+  return d == 0 ? NAN : (double(n) * sxy - sx * sy) / d;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc > 1 && std::string(argv[1]) == "--child") return child(argc, argv);
+  const std::vector<std::string> families = split(argc > 1 ? argv[1] : "cover,transport");
+  const std::vector<std::string> sizes = split(argc > 2 ? argv[2] : "10000,30000,100000,300000,1000000");
+  const std::string tilim = argc > 3 ? argv[3] : "120";
+  const std::string threads = argc > 4 ? argv[4] : "1";
+  const std::string workmem = argc > 5 ? argv[5] : "0";
+  const std::string emphasis = argc > 6 ? argv[6] : "0";
+  const std::string self = bench::self_path();
+  for (const std::string &family : families) {
+    std::printf("%-10s %9s %7s %7s %6s %5s %9s %9s %16s\n", "family", "nonzeros", "rows", "cols", "status",
+                "itn", "bar s", "peak MB", "objective");
+    std::vector<Point> done;
+    for (const std::string &size : sizes) {
+      const bench::Run r = bench::spawn(self, {family, size, tilim, threads, workmem, emphasis});
+      int status = -1, rows = 0, cols = 0;
+      long long itn = 0, nz = 0;
+      double sec = 0, obj = 0;
+      if (!r.ok || std::sscanf(r.line.c_str(), "%d %lld %lf %lf %lld %d %d", &status, &itn, &sec, &obj, &nz,
+                               &rows, &cols) != 7) {
+        std::printf("%-10s %9s   run failed (%s)\n", family.c_str(), size.c_str(), r.line.c_str());
+        break;
+      }
+      const double mb = double(r.rss_kb) / 1024.0;
+      std::printf("%-10s %9lld %7d %7d %6d %5lld %9.2f %9.1f %16.8g\n", family.c_str(), nz, rows, cols, status,
+                  itn, sec, mb, obj);
+      std::fflush(stdout);
+      // Status 1 is optimal; a run that stopped (time limit or error)
+      // ends the family and is left out of the exponents.
+      if (status != 1) break;
+      done.push_back({double(nz), sec > 0.005 ? sec : 0.005, mb});
+    }
+    std::vector<double> x, t, m;
+    for (size_t i = 0; i < done.size(); ++i) {
+      x.push_back(done[i].nnz), t.push_back(done[i].seconds), m.push_back(done[i].rss_mb);
+      if (i > 0)
+        std::printf("  growth %9.0f -> %9.0f: time nnz^%.2f, memory nnz^%.2f\n", done[i - 1].nnz, done[i].nnz,
+                    std::log(done[i].seconds / done[i - 1].seconds) / std::log(done[i].nnz / done[i - 1].nnz),
+                    std::log(done[i].rss_mb / done[i - 1].rss_mb) / std::log(done[i].nnz / done[i - 1].nnz));
+    }
+    if (done.size() >= 2)
+      std::printf("  growth over %zu sizes: time nnz^%.2f, memory nnz^%.2f\n\n", done.size(), slope(x, t),
+                  slope(x, m));
+    else
+      std::printf("\n");
+  }
+  return 0;
+}
