@@ -7,19 +7,22 @@
 // both); nonzeros a comma-separated list of sizes (default
 // "10000,30000,100000,300000,1000000"); the time limit (seconds, default
 // 120) bounds every run, and the larger sizes of a family are skipped once
-// a run of it reached the limit; threads is ZLVPARAM_Threads (default 1);
+// a run of it ends without an optimum (the limit or an error); threads is ZLVPARAM_Threads (default 1);
 // workmem is ZLVPARAM_WorkMem (default: the library's) and memory emphasis
 // ZLVPARAM_Emphasis_Memory (default 0).
 //
 // Every run is a fresh process, so the peak resident memory (getrusage
 // maxrss) belongs to that run alone. For each run: status, barrier
 // iterations, barrier seconds (ZLVbaropt only, the model build left out),
-// peak memory and objective; then the growth exponent of the barrier time
-// and of the memory between consecutive sizes and over all finished sizes
+// peak memory, objective, and the normal-equations factor's rows,
+// nonzeros, operation count and the ordering the barrier chose; then the
+// growth exponents of the barrier time, the memory and the factor's
+// operation count between consecutive sizes and over all finished sizes
 // (least squares in log-log).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,8 +41,19 @@ std::vector<std::string> split(const std::string &s) {
   return out;
 }
 
+void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+
+// The number after key in the log, 0 when the key is absent.
+double logged(const std::string &log, const char *key) {
+  const size_t at = log.find(key);
+  return at == std::string::npos ? 0.0 : std::atof(log.c_str() + at + std::strlen(key));
+}
+
 // The child: builds the model, runs the barrier, prints one line
-// "status iterations seconds objective nonzeros rows columns".
+// "status iterations seconds objective nonzeros rows columns factor-rows
+// factor-nonzeros factor-flops ordering" (the factor figures from the
+// barrier's factor statistics, ordering 1 minimum degree, 2 minimum fill,
+// 3 nested dissection, 0 when none was printed).
 int child(int argc, char **argv) {
   if (argc < 8) return 2;
   const std::string family = argv[2];
@@ -51,9 +65,13 @@ int child(int argc, char **argv) {
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
   if (env == nullptr) return 3;
-  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
+  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 1);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Threads, threads);
+  std::string log;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, logch = nullptr;
+  ZLVgetchannels(env, &results, &warning, &error, &logch);
+  ZLVaddfuncdest(env, results, &log, collect);
   ZLVsetdblparam(env, ZLVPARAM_TimeLimit, tilim);
   if (workmem > 0) ZLVsetdblparam(env, ZLV_PARAM_WORKMEM, workmem);
   ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, emphasis);
@@ -62,25 +80,32 @@ int child(int argc, char **argv) {
                    : family == "transport" ? lpgen::load_transport(env, lp, nnz)
                                            : lpgen::load_cover(env, lp, nnz);
   if (load != 0) {
-    std::printf("-1 0 0 0 0 0 0\n");
+    std::printf("-1 0 0 0 0 0 0 0 0 0 0\n");
   } else {
     double t0 = 0, t1 = 0, obj = 0;
     ZLVgettime(env, &t0);
     const int s = ZLVbaropt(env, lp);
     ZLVgettime(env, &t1);
     ZLVgetobjval(env, lp, &obj);
-    std::printf("%d %lld %.3f %.10g %lld %d %d\n", s == 0 ? ZLVgetstat(env, lp) : -s,
+    const int ordering = log.find("Using Approximate Minimum Degree") != std::string::npos ? 1
+                         : log.find("Using Approximate Minimum Fill") != std::string::npos ? 2
+                         : log.find("Using Nested Dissection") != std::string::npos    ? 3
+                                                                                         : 0;
+    std::printf("%d %lld %.3f %.10g %lld %d %d %.0f %.0f %.0f %d\n", s == 0 ? ZLVgetstat(env, lp) : -s,
                 (long long)ZLVgetbaritcnt(env, lp), t1 - t0, obj, (long long)ZLVgetnumnz(env, lp),
-                ZLVgetnumrows(env, lp), ZLVgetnumcols(env, lp));
+                ZLVgetnumrows(env, lp), ZLVgetnumcols(env, lp), logged(log, "Rows in Factor            = "),
+                logged(log, "Total non-zeros in factor = "), logged(log, "Total FP ops to factor    = "),
+                ordering);
   }
   std::fflush(stdout);
+  ZLVdelfuncdest(env, results, &log, collect);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   return 0;
 }
 
 struct Point {
-  double nnz, seconds, rss_mb;
+  double nnz, seconds, rss_mb, flops;
 };
 
 // Least-squares slope of log y over log x.
@@ -108,39 +133,42 @@ int main(int argc, char **argv) {
   const std::string emphasis = argc > 6 ? argv[6] : "0";
   const std::string self = bench::self_path();
   for (const std::string &family : families) {
-    std::printf("%-10s %9s %7s %7s %6s %5s %9s %9s %16s\n", "family", "nonzeros", "rows", "cols", "status",
-                "itn", "bar s", "peak MB", "objective");
+    std::printf("%-10s %9s %7s %7s %6s %5s %9s %9s %16s %7s %11s %9s %s\n", "family", "nonzeros", "rows", "cols",
+                "status", "itn", "bar s", "peak MB", "objective", "L rows", "L nonzeros", "L flops", "ord");
     std::vector<Point> done;
     for (const std::string &size : sizes) {
       const bench::Run r = bench::spawn(self, {family, size, tilim, threads, workmem, emphasis});
-      int status = -1, rows = 0, cols = 0;
+      int status = -1, rows = 0, cols = 0, ord = 0;
       long long itn = 0, nz = 0;
-      double sec = 0, obj = 0;
-      if (!r.ok || std::sscanf(r.line.c_str(), "%d %lld %lf %lf %lld %d %d", &status, &itn, &sec, &obj, &nz,
-                               &rows, &cols) != 7) {
+      double sec = 0, obj = 0, lrows = 0, lnz = 0, lflops = 0;
+      if (!r.ok || std::sscanf(r.line.c_str(), "%d %lld %lf %lf %lld %d %d %lf %lf %lf %d", &status, &itn, &sec,
+                               &obj, &nz, &rows, &cols, &lrows, &lnz, &lflops, &ord) != 11) {
         std::printf("%-10s %9s   run failed (%s)\n", family.c_str(), size.c_str(), r.line.c_str());
         break;
       }
       const double mb = double(r.rss_kb) / 1024.0;
-      std::printf("%-10s %9lld %7d %7d %6d %5lld %9.2f %9.1f %16.8g\n", family.c_str(), nz, rows, cols, status,
-                  itn, sec, mb, obj);
+      std::printf("%-10s %9lld %7d %7d %6d %5lld %9.2f %9.1f %16.8g %7.0f %11.0f %9.2e %s\n", family.c_str(), nz,
+                  rows, cols, status, itn, sec, mb, obj, lrows, lnz, lflops,
+                  ord == 1 ? "amd" : ord == 2 ? "amf" : ord == 3 ? "nd" : "-");
       std::fflush(stdout);
       // Status 1 is optimal; a run that stopped (time limit or error)
       // ends the family and is left out of the exponents.
       if (status != 1) break;
-      done.push_back({double(nz), sec > 0.005 ? sec : 0.005, mb});
+      done.push_back({double(nz), sec > 0.005 ? sec : 0.005, mb, lflops > 1 ? lflops : 1});
     }
-    std::vector<double> x, t, m;
+    std::vector<double> x, t, m, f;
     for (size_t i = 0; i < done.size(); ++i) {
-      x.push_back(done[i].nnz), t.push_back(done[i].seconds), m.push_back(done[i].rss_mb);
-      if (i > 0)
-        std::printf("  growth %9.0f -> %9.0f: time nnz^%.2f, memory nnz^%.2f\n", done[i - 1].nnz, done[i].nnz,
-                    std::log(done[i].seconds / done[i - 1].seconds) / std::log(done[i].nnz / done[i - 1].nnz),
-                    std::log(done[i].rss_mb / done[i - 1].rss_mb) / std::log(done[i].nnz / done[i - 1].nnz));
+      x.push_back(done[i].nnz), t.push_back(done[i].seconds), m.push_back(done[i].rss_mb), f.push_back(done[i].flops);
+      if (i > 0) {
+        const double dx = std::log(done[i].nnz / done[i - 1].nnz);
+        std::printf("  growth %9.0f -> %9.0f: time nnz^%.2f, memory nnz^%.2f, factor flops nnz^%.2f\n",
+                    done[i - 1].nnz, done[i].nnz, std::log(done[i].seconds / done[i - 1].seconds) / dx,
+                    std::log(done[i].rss_mb / done[i - 1].rss_mb) / dx, std::log(done[i].flops / done[i - 1].flops) / dx);
+      }
     }
     if (done.size() >= 2)
-      std::printf("  growth over %zu sizes: time nnz^%.2f, memory nnz^%.2f\n\n", done.size(), slope(x, t),
-                  slope(x, m));
+      std::printf("  growth over %zu sizes: time nnz^%.2f, memory nnz^%.2f, factor flops nnz^%.2f\n\n", done.size(),
+                  slope(x, t), slope(x, m), slope(x, f));
     else
       std::printf("\n");
   }
