@@ -32,6 +32,7 @@
 #include <ctime>
 #include <vector>
 
+#include "lpgen.h"
 #include "zelvo.h"
 
 namespace {
@@ -50,39 +51,6 @@ double process_cpu() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-// A transportation LP of S sources and D sinks (S*D columns, S+D rows):
-// supplies 'L', demands 'G', costs from a fixed linear congruential stream.
-int load_transport(ZLVENVptr env, ZLVLPptr lp, int S, int D) {
-  const int n = S * D, m = S + D;
-  std::vector<double> obj(n), rhs(m), val(2 * size_t(n), 1.0), lb(n, 0.0), ub(n, 1e20);
-  std::vector<char> sense(m);
-  std::vector<ZLVNNZ> beg(n);
-  std::vector<int> cnt(n, 2), ind(2 * size_t(n));
-  unsigned long long seed = 12345;
-  auto next = [&seed]() {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(seed >> 33) / double(1ULL << 31);
-  };
-  for (int i = 0; i < S; ++i) {
-    rhs[i] = 2.0 * D;
-    sense[i] = 'L';
-  }
-  for (int j = 0; j < D; ++j) {
-    rhs[S + j] = 1.0 + double(j % 7);
-    sense[S + j] = 'G';
-  }
-  for (int i = 0; i < S; ++i)
-    for (int j = 0; j < D; ++j) {
-      const int k = i * D + j;
-      obj[k] = 1.0 + 99.0 * next();
-      beg[k] = 2 * ZLVNNZ(k);
-      ind[2 * size_t(k)] = i;
-      ind[2 * size_t(k) + 1] = S + j;
-    }
-  return ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
-                   ind.data(), val.data(), lb.data(), ub.data(), nullptr);
 }
 
 // A random sparse covering LP of N columns and N/2 rows: min c'x, Ax >= 1,
@@ -143,7 +111,7 @@ Result solve(const std::string &path, int threads, bool barrier) {
   int S = 0, D = 0, N = 0;
   const bool transport = std::sscanf(path.c_str(), "transport:%dx%d", &S, &D) == 2;
   const bool cover = !transport && std::sscanf(path.c_str(), "cover:%d", &N) == 1;
-  if (lp != nullptr && (transport ? load_transport(env, lp, S, D)
+  if (lp != nullptr && (transport ? lpgen::load_transport(env, lp, S, D)
                         : cover   ? load_cover(env, lp, N)
                                   : ZLVreadcopyprob(env, lp, path.c_str(), nullptr)) == 0) {
     r.nonzeros = ZLVgetnumnz(env, lp);

@@ -56,20 +56,18 @@ inline int load_cover(ZLVENVptr env, ZLVLPptr lp, long long nnz, unsigned long l
                    ind.data(), val.data(), lb.data(), ub.data(), nullptr);
 }
 
-// A transportation LP of about nnz nonzeros: S sources ('L' supplies) and
-// D = 25 S sinks ('G' demands), one column per source-sink pair with two
-// unit entries, costs in [1, 100).
-inline int load_transport(ZLVENVptr env, ZLVLPptr lp, long long nnz, unsigned long long seed = 12345) {
-  int S = 1;
-  while (2LL * (S + 1) * 25 * (S + 1) <= nnz) ++S;
-  const int D = 25 * S, n = S * D, m = S + D;
+// A transportation LP of S sources and D sinks (S*D columns with two unit
+// entries, S+D rows): supplies 'L' of 2 D each, demands 'G' of 1 to 7,
+// costs in [1, 100). Feasible for S of 4 or more.
+inline int load_transport(ZLVENVptr env, ZLVLPptr lp, int S, int D, unsigned long long seed = 12345) {
+  const int n = S * D, m = S + D;
   Rng rng(seed);
   std::vector<double> obj(n), rhs(m), val(2 * size_t(n), 1.0), lb(n, 0.0), ub(n, 1e20);
   std::vector<char> sense(m);
   std::vector<ZLVNNZ> beg(n);
   std::vector<int> cnt(n, 2), ind(2 * size_t(n));
   for (int i = 0; i < S; ++i) {
-    rhs[i] = 2.0 * D / S * 4.0;
+    rhs[i] = 2.0 * D;
     sense[i] = 'L';
   }
   for (int j = 0; j < D; ++j) {
@@ -86,6 +84,13 @@ inline int load_transport(ZLVENVptr env, ZLVLPptr lp, long long nnz, unsigned lo
     }
   return ZLVcopylp(env, lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
                    ind.data(), val.data(), lb.data(), ub.data(), nullptr);
+}
+
+// A transportation LP of about nnz nonzeros: S sources and D = 25 S sinks.
+inline int load_transport(ZLVENVptr env, ZLVLPptr lp, long long nnz) {
+  int S = 4;
+  while (2LL * (S + 1) * 25 * (S + 1) <= nnz) ++S;
+  return load_transport(env, lp, S, 25 * S);
 }
 
 }  // namespace lpgen
