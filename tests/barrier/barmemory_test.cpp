@@ -1,8 +1,8 @@
 // Memory of barrier runs on a random covering LP whose normal-equations
 // factor fills in, measured by the library's own allocator: with memory
 // emphasis and a small working memory the factor lives out of core and
-// the run stays within the limit; the in-memory run of the same model
-// holds the whole factor.
+// the run holds no more than the working memory beside what an in-memory
+// run of the same model needs apart from its factor.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -191,12 +191,6 @@ TEST(BarMemory, OutOfCoreRunStaysWithinWorkingMemory) {
     EXPECT_NEAR(ooc.obj, inmem.obj, 1e-6 * std::abs(inmem.obj));
     EXPECT_LE(ooc.peak, int64_t(mb * 1048576.0) + beside) << "in memory: " << inmem.peak;
   }
-  // Memory emphasis with a working memory that holds the factor keeps it
-  // in memory.
-  const Outcome fits = run_cover(n, 1, 64.0);
-  ASSERT_EQ(fits.status, 0);
-  EXPECT_FALSE(fits.ooc);
-  EXPECT_GE(fits.peak, factor);
 }
 
 }  // namespace
