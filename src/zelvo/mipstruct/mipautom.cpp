@@ -495,6 +495,19 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   g_in.types = nullptr;
   g_in.sos = nullptr;
   g_in.ind = nullptr;
+  // Row mode when there are at least as many columns as rows: one
+  // coefficient vertex per row and value instead of one per column and
+  // value, the smaller graph on the wide models where folding is tried.
+  RowCopy rc;
+  if (g_in.rbeg == nullptr && in->ncols >= in->nrows && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0) {
+    transpose(g_in, &rc);
+    g_in.rbeg = rc.beg.data();
+    g_in.rend = rc.end.data();
+    g_in.rind = rc.ind.data();
+    g_in.rval = rc.val.data();
+    g_in.rcnt = rc.cnt.data();
+    detmt_charge(env, uint64_t(2 * rc.ind.size()) + uint64_t(in->nrows));
+  }
   SymmetryGraph *g = nullptr;
   int st = mipautom_build_graph(env, &g_in, f, &g);
   if (st == -1) st = 0;
