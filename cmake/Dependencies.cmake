@@ -36,9 +36,23 @@ foreach(lib ${BLAS_LIBRARIES})
   endif()
 endforeach()
 
+# SQLite is not linked either: record/zlvsqlbind.cpp opens it (by the
+# run-time name of the library found here) when the first call is recorded,
+# so that processes that never record do not bind its symbols at load time.
+set(ZELVO_SQLITE_RUNTIME "")
+foreach(lib ${SQLite3_LIBRARIES})
+  if(EXISTS "${lib}.0")
+    set(ZELVO_SQLITE_RUNTIME "${lib}.0")
+  elseif(EXISTS "${lib}")
+    set(ZELVO_SQLITE_RUNTIME "${lib}")
+  endif()
+  break()
+endforeach()
+
 add_library(zelvo_deps INTERFACE)
+target_include_directories(zelvo_deps INTERFACE ${SQLite3_INCLUDE_DIRS})
 target_link_libraries(zelvo_deps INTERFACE
-  ZLIB::ZLIB BZip2::BZip2 EXPAT::EXPAT SQLite::SQLite3
+  ZLIB::ZLIB BZip2::BZip2 EXPAT::EXPAT
   ICU::uc ICU::i18n ICU::data Threads::Threads ${CMAKE_DL_LIBS} m)
 
 # The Java native bridge needs only the JNI headers (the library does not

@@ -725,6 +725,30 @@ TEST_F(Automorphisms, FoldingClassesOfAnLp) {
   EXPECT_EQ(done, 0);
 }
 
+TEST_F(Automorphisms, FoldingClassesAgreeInRowAndColumnMode) {
+  // Three pairs of exchangeable columns under mixed coefficients, so that
+  // both graph forms hold coefficient vertices: with at least as many
+  // columns as rows the classes come from the row-mode graph, under
+  // memory emphasis from the column-mode one; both give the same classes.
+  Model m;
+  for (int k = 0; k < 6; ++k) m.col(1, 'C', 0, 3);
+  m.row('L', 10, {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 3}});
+  m.row('L', 5, {{0, 2}, {1, 2}, {2, 1}, {3, 1}});
+  m.row('L', 5, {{4, 1}, {5, 1}, {2, -1}});
+  m.row('L', 5, {{4, 1}, {5, 1}, {3, -1}});
+  SymmGraphInput in = m.input();
+  for (int emphasis : {0, 1}) {
+    SCOPED_TRACE("memory emphasis " + std::to_string(emphasis));
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, emphasis), 0);
+    std::vector<int32_t> cmap(6, -1), rmap(4, -1);
+    int32_t done = 0;
+    ASSERT_EQ(mipautom_detect_lp(env, &in, 1, cmap.data(), rmap.data(), &done), 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(cmap, (std::vector<int32_t>{0, 0, 2, 2, 4, 4}));
+    EXPECT_EQ(rmap, (std::vector<int32_t>{0, 1, 2, 2}));
+  }
+}
+
 }  // namespace
 
 namespace {

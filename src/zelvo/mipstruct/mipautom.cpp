@@ -54,6 +54,20 @@ void transpose(const SymmGraphInput &in, RowCopy *rc) {
     }
 }
 
+// Hands the graph builder a row-wise copy, so that it works in row mode,
+// when memory emphasis is off and there are at least as many columns as
+// rows; rc holds the copy for as long as in is used.
+void attach_row_copy(ZLVENV *env, SymmGraphInput *in, RowCopy *rc) {
+  if (in->rbeg != nullptr || in->ncols < in->nrows || zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0) return;
+  transpose(*in, rc);
+  in->rbeg = rc->beg.data();
+  in->rend = rc->end.data();
+  in->rind = rc->ind.data();
+  in->rval = rc->val.data();
+  in->rcnt = rc->cnt.data();
+  detmt_charge(env, uint64_t(2 * rc->ind.size()) + uint64_t(in->nrows));
+}
+
 }  // namespace
 
 int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode,
@@ -138,15 +152,7 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   in.sos = d->sos != nullptr && d->sos->count > 0 ? d->sos : nullptr;
   in.ind = d->indset != nullptr && d->indset->count > 0 ? d->indset : nullptr;
   RowCopy rc;
-  if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 && n >= m) {
-    transpose(in, &rc);
-    in.rbeg = rc.beg.data();
-    in.rend = rc.end.data();
-    in.rind = rc.ind.data();
-    in.rval = rc.val.data();
-    in.rcnt = rc.cnt.data();
-    detmt_charge(env, uint64_t(2 * nz + m));
-  }
+  attach_row_copy(env, &in, &rc);
   const int32_t verbose =
       state == nullptr || (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 && state->info.pass_index == 0) ? 1 : 0;
   int st = 0;
@@ -495,6 +501,11 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   g_in.types = nullptr;
   g_in.sos = nullptr;
   g_in.ind = nullptr;
+  // Row mode as for the other entries: one coefficient vertex per row and
+  // value instead of one per column and value, the smaller graph on the
+  // wide models where folding is tried.
+  RowCopy rc;
+  attach_row_copy(env, &g_in, &rc);
   SymmetryGraph *g = nullptr;
   int st = mipautom_build_graph(env, &g_in, f, &g);
   if (st == -1) st = 0;

@@ -1,6 +1,7 @@
 // The coloured graph of a model. Column colours come from one sort by a
 // combined key and attribute splits inside the groups that still differ;
 // coefficients other than the most common one become coefficient vertices.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,21 @@ std::vector<std::pair<int64_t, int64_t>> split_groups(const std::vector<std::pai
     }
   }
   return out;
+}
+
+// Sorts values ascending with their members alongside, equal values by
+// member. The clock is charged as the library's sorts charge it.
+void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<std::pair<double, int64_t>> &tmp,
+               DetClock *clock) {
+  const size_t n = val.size();
+  tmp.resize(n);
+  for (size_t k = 0; k < n; ++k) tmp[k] = {val[k], mem[k]};
+  std::sort(tmp.begin(), tmp.end());
+  for (size_t k = 0; k < n; ++k) {
+    val[k] = tmp[k].first;
+    mem[k] = tmp[k].second;
+  }
+  detclock_charge(clock, 2 * uint64_t(n));
 }
 
 }  // namespace
@@ -213,7 +229,9 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   for (size_t k = 1; k < coef.size() && !vary; ++k) vary = std::fabs(coef[k] - coef[0]) > kTol;
   double M = 0;
   if (vary) {
-    sort_dbl_asc(int64_t(coef.size()), coef.data(), clock);
+    // Only the values matter here, not the arrangement of equal ones.
+    std::sort(coef.begin(), coef.end());
+    detclock_charge(clock, 2 * uint64_t(coef.size()));
     size_t best = 0, bestlen = 0, rs = 0;
     for (size_t k = 1; k <= coef.size(); ++k) {
       if (k < coef.size() && std::fabs(coef[k] - coef[rs]) <= kTol) continue;
@@ -237,6 +255,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   };
   std::vector<double> rk;
   std::vector<int64_t> rp;
+  std::vector<std::pair<double, int64_t>> sort_tmp;
   // Links the entries rk/rp of one line (owner the line's node, rp[t] +
   // offset the other ends) group by equal value: the most common value M
   // directly, every other value through one auxiliary node. member_first
@@ -247,7 +266,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
       lo = std::fmin(lo, v);
       hi = std::fmax(hi, v);
     }
-    if (hi - lo > kTol) sort_dbl_long_asc(int64_t(rk.size()), rk.data(), rp.data(), clock);
+    if (hi - lo > kTol) sort_runs(rk, rp, sort_tmp, clock);
     size_t rs = 0;
     for (size_t k = 1; k <= rk.size(); ++k) {
       if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
@@ -358,7 +377,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     std::vector<double> v(auxval);
     std::vector<int64_t> id(static_cast<size_t>(naux));
     for (int64_t k = 0; k < naux; ++k) id[size_t(k)] = base_aux + k;
-    sort_dbl_long_asc(naux, v.data(), id.data(), clock);
+    sort_runs(v, id, sort_tmp, clock);
     int64_t rs = 0;
     for (int64_t k = 1; k <= naux; ++k) {
       if (k < naux && std::fabs(v[size_t(k)] - v[size_t(rs)]) <= kTol) continue;

@@ -312,6 +312,39 @@ int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock) {
   return r;
 }
 
+namespace {
+
+// The arrays of the search proper: levels, split log, first leaf, orbits,
+// base and cycles. A folding workspace (mode 0) only refines the initial
+// partition and gets them when a search is asked of it.
+bool alloc_search_arrays(SymmetrySearch *s) {
+  if (s->levels != nullptr) return true;
+  Allocator *a = s->env->allocator;
+  const int64_t n = s->n;
+  s->levels = alloc_n<SymmLevel *>(a, n + 1);
+  s->log_start = alloc_n<int64_t>(a, n + 1);
+  s->log_size = alloc_n<int64_t>(a, n + 1);
+  s->touched_cells = alloc_n<int64_t>(a, n);
+  s->leaf_order = alloc_n<int64_t>(a, n);
+  s->leaf_pos = alloc_n<int64_t>(a, n);
+  s->counter = alloc_n<int32_t>(a, n);
+  s->orbit_parent = alloc_n<int64_t>(a, n);
+  s->orbit_size = alloc_n<int32_t>(a, n);
+  s->base = alloc_n<int64_t>(a, n + 1);
+  s->base_orbit = alloc_n<int32_t>(a, n + 1);
+  s->cycles = alloc_n<int64_t>(a, 2 * n + 2);
+  s->perm = alloc_n<int64_t>(a, n);
+  if (s->mode == 3) s->orbit_map = alloc_n<int32_t>(a, int64_t(s->ncolvert) + s->nrowvert);
+  if (!s->levels || !s->log_start || !s->log_size || !s->touched_cells || !s->leaf_order || !s->leaf_pos ||
+      !s->counter || !s->orbit_parent || !s->orbit_size || !s->base || !s->base_orbit || !s->cycles || !s->perm ||
+      (s->mode == 3 && !s->orbit_map))
+    return false;
+  for (int64_t v = 0; v < n; ++v) s->perm[v] = v;
+  return true;
+}
+
+}  // namespace
+
 SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode) {
   Allocator *a = env->allocator;
   auto *s = new (std::nothrow) SymmetrySearch();
@@ -329,36 +362,22 @@ SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows
   s->mark_level = -1;
   s->fp_level = n;
   s->level = -1;
-  s->levels = alloc_n<SymmLevel *>(a, n + 1);
+  // The partition and its refinement.
   s->order = alloc_n<int64_t>(a, n);
   s->pos = alloc_n<int64_t>(a, n);
   s->cellof = alloc_n<SymmCell *>(a, n);
   s->pool_size = n + 1 + (g->adjstart != nullptr ? g->adjstart[n] : 0);
-  s->pool = alloc_n<SymmCell>(a, s->pool_size);
+  // Not cleared: the initial partition links every record into the free
+  // list, and a record is filled when it is taken from there.
+  s->pool = static_cast<SymmCell *>(zlvsys_malloc(a, size_t(s->pool_size) * sizeof(SymmCell)));
   s->qitems = alloc_n<int64_t>(a, n);
   s->inqueue = alloc_n<int32_t>(a, n);
-  s->log_start = alloc_n<int64_t>(a, n + 1);
-  s->log_size = alloc_n<int64_t>(a, n + 1);
-  s->touched_cells = alloc_n<int64_t>(a, n);
   s->splitter_copy = alloc_n<int64_t>(a, n);
-  s->leaf_order = alloc_n<int64_t>(a, n);
-  s->leaf_pos = alloc_n<int64_t>(a, n);
-  s->counter = alloc_n<int32_t>(a, n);
-  s->orbit_parent = alloc_n<int64_t>(a, n);
-  s->orbit_size = alloc_n<int32_t>(a, n);
-  s->base = alloc_n<int64_t>(a, n + 1);
-  s->base_orbit = alloc_n<int32_t>(a, n + 1);
-  s->cycles = alloc_n<int64_t>(a, 2 * n + 2);
-  s->perm = alloc_n<int64_t>(a, n);
-  if (mode == 3) s->orbit_map = alloc_n<int32_t>(a, int64_t(s->ncolvert) + s->nrowvert);
-  if (!s->levels || !s->order || !s->pos || !s->cellof || !s->pool || !s->qitems || !s->inqueue || !s->log_start ||
-      !s->log_size || !s->touched_cells || !s->splitter_copy || !s->leaf_order || !s->leaf_pos || !s->counter ||
-      !s->orbit_parent || !s->orbit_size || !s->base || !s->base_orbit || !s->cycles || !s->perm ||
-      (mode == 3 && !s->orbit_map)) {
+  if (!s->order || !s->pos || !s->cellof || !s->pool || !s->qitems || !s->inqueue || !s->splitter_copy ||
+      (mode != 0 && !alloc_search_arrays(s))) {
     mipautom_search_free(env, &s);
     return nullptr;
   }
-  for (int64_t v = 0; v < n; ++v) s->perm[v] = v;
   s->sel_mode = mode == 3 ? 4 : mode;
   return s;
 }
@@ -916,6 +935,7 @@ double mipautom_group_log10(const SymmetrySearch *s) {
 
 int mipautom_report(ZLVENV *env, SymmetrySearch *s, const int64_t *colours, int64_t budget) {
   DetClock *clock = detmt_env_clock(env);
+  if (!alloc_search_arrays(s)) return 1001;
   int st = mipautom_initial_partition(s, colours, kNoLimit, clock);
   if (st != 0) return st;
   for (int64_t v = 0; v < s->n; ++v) {

@@ -1,12 +1,12 @@
 #include "zelvo/record/zlvrdb.h"
 
 #include <pthread.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "zelvo/record/zlvsqlbind.h"
 #include "zelvo/runtime/zlvtlsallocator.h"
 
 namespace {
@@ -18,13 +18,13 @@ constexpr int kBusyRetries = 100;
 
 // Steps with the busy retry; the raw SQLite result.
 int step_raw(sqlite3_stmt *stmt) {
-  int rc = sqlite3_step(stmt);
+  int rc = zlvsql_step(stmt);
   int k = 0;
   while (rc == SQLITE_BUSY && k < kBusyRetries) {
     ++k;
     usleep(useconds_t(1000 * k));
     if (k == kBusyRetries) break;  // the 100th sleep ends the retries
-    rc = sqlite3_step(stmt);
+    rc = zlvsql_step(stmt);
   }
   last_busy_retries = k;
   return rc;
@@ -62,18 +62,18 @@ int zlvrecord_map_sqlite_error(int code) {
 
 int zlvrecord_open_db(const char *path, sqlite3 **db) {
   *db = nullptr;
-  int rc = sqlite3_open_v2(path, db, 0x10006, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(*db, 1);
+  int rc = zlvsql_open_v2(path, db, 0x10006, nullptr);
+  if (rc == SQLITE_OK) rc = zlvsql_busy_timeout(*db, 1);
   return zlvrecord_map_sqlite_error(rc);
 }
 
 int zlvrecord_close_db(sqlite3 *db) {
   if (db == nullptr) return 0;
-  return zlvrecord_map_sqlite_error(sqlite3_close(db));
+  return zlvrecord_map_sqlite_error(zlvsql_close(db));
 }
 
 int zlvrecord_sql_prepare(sqlite3 *db, sqlite3_stmt **stmt, const char *sql, int length) {
-  return zlvrecord_map_sqlite_error(sqlite3_prepare_v2(db, sql, length, stmt, nullptr));
+  return zlvrecord_map_sqlite_error(zlvsql_prepare_v2(db, sql, length, stmt, nullptr));
 }
 
 int zlvrecord_sql_step(sqlite3 *, sqlite3_stmt *stmt) {
@@ -82,35 +82,35 @@ int zlvrecord_sql_step(sqlite3 *, sqlite3_stmt *stmt) {
 }
 
 int zlvrecord_sql_reset(sqlite3 *, sqlite3_stmt *stmt) {
-  return zlvrecord_map_sqlite_error(sqlite3_reset(stmt));
+  return zlvrecord_map_sqlite_error(zlvsql_reset(stmt));
 }
 
 int zlvrecord_sql_finalize(sqlite3 *, sqlite3_stmt *stmt) {
   if (stmt == nullptr) return 0;
-  return zlvrecord_map_sqlite_error(sqlite3_finalize(stmt));
+  return zlvrecord_map_sqlite_error(zlvsql_finalize(stmt));
 }
 
 int zlvrecord_sql_bind_int64(sqlite3 *, sqlite3_stmt *stmt, int index, int64_t value) {
-  return zlvrecord_map_sqlite_error(sqlite3_bind_int64(stmt, index, value));
+  return zlvrecord_map_sqlite_error(zlvsql_bind_int64(stmt, index, value));
 }
 
 int zlvrecord_sql_bind_dbl(sqlite3 *, sqlite3_stmt *stmt, int index, double value) {
-  return zlvrecord_map_sqlite_error(sqlite3_bind_double(stmt, index, value));
+  return zlvrecord_map_sqlite_error(zlvsql_bind_double(stmt, index, value));
 }
 
 int zlvrecord_sql_bind_text(sqlite3 *, sqlite3_stmt *stmt, int index, const char *text,
                             int64_t length) {
   if (length >= (int64_t(1) << 31)) return 1810;
   return zlvrecord_map_sqlite_error(
-      sqlite3_bind_text(stmt, index, text, int(length < 0 ? -1 : length), SQLITE_STATIC));
+      zlvsql_bind_text(stmt, index, text, int(length < 0 ? -1 : length), SQLITE_STATIC));
 }
 
 int zlvrecord_sql_bind_chr(sqlite3 *, sqlite3_stmt *stmt, int index, int value) {
-  return zlvrecord_map_sqlite_error(sqlite3_bind_int64(stmt, index, int64_t(static_cast<signed char>(value))));
+  return zlvrecord_map_sqlite_error(zlvsql_bind_int64(stmt, index, int64_t(static_cast<signed char>(value))));
 }
 
 int zlvrecord_sql_bind_null(sqlite3 *, sqlite3_stmt *stmt, int index) {
-  return zlvrecord_map_sqlite_error(sqlite3_bind_null(stmt, index));
+  return zlvrecord_map_sqlite_error(zlvsql_bind_null(stmt, index));
 }
 
 namespace {
@@ -120,16 +120,16 @@ enum class Bind { none, int64, text };
 
 int one_shot(sqlite3 *db, const char *sql, Bind bind, int64_t v, const char *text) {
   sqlite3_stmt *st = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql, int(std::strlen(sql)), &st, nullptr);
+  int rc = zlvsql_prepare_v2(db, sql, int(std::strlen(sql)), &st, nullptr);
   if (rc == SQLITE_OK) {
-    if (bind == Bind::int64) rc = sqlite3_bind_int64(st, 1, v);
-    if (bind == Bind::text) rc = sqlite3_bind_text(st, 1, text, -1, SQLITE_STATIC);
+    if (bind == Bind::int64) rc = zlvsql_bind_int64(st, 1, v);
+    if (bind == Bind::text) rc = zlvsql_bind_text(st, 1, text, -1, SQLITE_STATIC);
     if (rc == SQLITE_OK) {
       rc = step_raw(st);
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
   }
-  int fr = st != nullptr ? sqlite3_finalize(st) : SQLITE_OK;
+  int fr = st != nullptr ? zlvsql_finalize(st) : SQLITE_OK;
   return rc == SQLITE_OK && fr == SQLITE_OK ? 0 : 1813;
 }
 
@@ -138,17 +138,17 @@ int one_shot(sqlite3 *db, const char *sql, Bind bind, int64_t v, const char *tex
 int query_int64(sqlite3 *db, const char *sql, const char *text, int64_t *value) {
   sqlite3_stmt *st = nullptr;
   int64_t v = 0;
-  int rc = sqlite3_prepare_v2(db, sql, int(std::strlen(sql)), &st, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, text, -1, SQLITE_STATIC);
+  int rc = zlvsql_prepare_v2(db, sql, int(std::strlen(sql)), &st, nullptr);
+  if (rc == SQLITE_OK) rc = zlvsql_bind_text(st, 1, text, -1, SQLITE_STATIC);
   if (rc == SQLITE_OK) {
     rc = step_raw(st);
     while (rc == SQLITE_ROW) {
-      v = sqlite3_column_int64(st, 0);
+      v = zlvsql_column_int64(st, 0);
       rc = step_raw(st);
     }
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  int fr = st != nullptr ? sqlite3_finalize(st) : SQLITE_OK;
+  int fr = st != nullptr ? zlvsql_finalize(st) : SQLITE_OK;
   if (rc != SQLITE_OK || fr != SQLITE_OK) return 1813;
   *value = v;
   return 0;
@@ -193,7 +193,7 @@ int zlvrecord_call_begin(sqlite3 *db, const char *name, int64_t *call_id) {
     if (rc == 0) rc = zlvrecord_sql_query_id_by_text(db, kSelect, name, &fid);
   }
   if (rc == 0) rc = zlvrecord_sql_exec_int64(db, "insert into calls (func_id) values (?)", fid);
-  if (rc == 0) *call_id = sqlite3_last_insert_rowid(db);
+  if (rc == 0) *call_id = zlvsql_last_insert_rowid(db);
   pthread_mutex_unlock(&rdb_callid_lock);
   return rc;
 }

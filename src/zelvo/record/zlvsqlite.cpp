@@ -1,11 +1,10 @@
 #include "zelvo/record/zlvsqlite.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/record/zlvrdb.h"
+#include "zelvo/record/zlvsqlbind.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -29,7 +28,7 @@ int param_row(sqlite3 *db, int number, int type, int direction, int arg_type, in
   if (rc == 0) rc = zlvrecord_sql_bind_int64(db, st, 3, direction);
   if (rc == 0) rc = zlvrecord_sql_bind_int64(db, st, 4, arg_type);
   if (rc == 0) rc = zlvrecord_sql_step(db, st);
-  if (rc == 0) *id = sqlite3_last_insert_rowid(db);
+  if (rc == 0) *id = zlvsql_last_insert_rowid(db);
   int fr = zlvrecord_sql_finalize(db, st);
   return rc == 0 && fr == 0 ? 0 : 1;
 }
