@@ -359,6 +359,41 @@ TEST_F(SocpSolve, InfeasibleAndUnboundedProblems) {
   }
 }
 
+// The cone form of min -x over x^2 <= y with a bound on y: the rotated
+// cone x^2 + v^2 <= u^2, u - v = 1, and the bound as an inequality row on
+// the member v. Unbounded without an improving ray, so tau and kappa both
+// go to 0; the row's slack keeps its value while its dual vanishes, and the
+// primal residual of the directions must stay far below tau's fall for the
+// unbounded verdict (before, the residual grew and the run ended 6), also
+// with the objective treated as zero in the directions (internal 3030 1,
+// as a search's relaxations run).
+TEST_F(SocpSolve, UnboundedConeWithAnInequalityRowOnAMember) {
+  for (double lo : {-1.0, -10.0, 0.5})
+    for (int zeroobj : {0, 1})
+      for (int pre : {0, 1}) {
+        SCOPED_TRACE("bound " + std::to_string(lo) + " 3030 " + std::to_string(zeroobj) + " presolve " +
+                     std::to_string(pre));
+        ZLVsetintparam(env, 3030, zeroobj);
+        ZLVsetintparam(env, ZLV_PARAM_PREIND, pre);
+        ZLVLPptr p = ZLVcreateprob(env, nullptr, "rotated");
+        const double obj[3] = {-1, 0, 0}, lb[3] = {-ZLV_INFBOUND, 0, -ZLV_INFBOUND},
+                     ub[3] = {ZLV_INFBOUND, ZLV_INFBOUND, ZLV_INFBOUND};
+        ASSERT_EQ(ZLVnewcols(env, p, 3, obj, lb, ub, nullptr, nullptr), 0);
+        const int beg[2] = {0, 1}, ind[3] = {2, 1, 2};
+        const double val[3] = {1, 1, -1}, rhs[2] = {lo, 1};
+        const char sense[2] = {'G', 'E'};
+        ASSERT_EQ(ZLVaddrows(env, p, 0, 2, 3, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+        const int qi[3] = {0, 1, 2};
+        const double qv[3] = {1, -1, 1};
+        ASSERT_EQ(ZLVaddqconstr(env, p, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+        ASSERT_EQ(ZLVbaropt(env, p), 0);
+        EXPECT_EQ(ZLVgetstat(env, p), 2);
+        ZLVfreeprob(env, &p);
+      }
+  ZLVsetintparam(env, 3030, 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
 TEST_F(SocpSolve, NonConvexConstraintsAreRefused) {
   collect_results();
   ZLVCHANNELptr res, warn, err, log;

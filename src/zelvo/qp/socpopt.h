@@ -122,6 +122,7 @@ void socpopt_rebuild_point(BarrierModel *model, DetClock *clk);
 int socpopt_msolve(ZLVENV *env, BarrierModel *model, double *out, const double *in);
 // After each factorisation: the big cones' correction for the solves.
 int socpopt_big_cones_setup(ZLVENV *env, BarrierModel *model);
-// The exact product M*p of the scaled normal matrix (p, out: m entries).
-void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out,
-                            double *work);
+// The exact product M*p of the scaled normal matrix, term by term as the
+// factor assembles it, from the cone row vectors of the current iterate
+// (p, out: m entries).
+void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out);
