@@ -68,6 +68,9 @@ struct SocpWork {
 };
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
+// The number of dense columns the model carries as extra unknowns of its
+// factored system (0 without).
+int32_t socpopt_carried(const BarrierModel *model);
 int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *objective,
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt);
 void socpopt_copy_solution(const BarrierProblem *bp, const BarrierIterate *it, double *x,

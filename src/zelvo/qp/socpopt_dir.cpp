@@ -36,7 +36,7 @@ double norminf(const double *v, int64_t n) {
 
 // Work vectors of a call, carved from a buffer the work record keeps.
 struct Vectors {
-  double *v[9] = {};
+  double *v[11] = {};
   bool good = false;
   Vectors(ZLVENV *env, double **buf, int64_t *have, int count, int64_t len) {
     len = len > 0 ? len : 1;
@@ -263,17 +263,46 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   const int64_t N = int64_t(bp->ncols) + m;
   const int64_t len = std::max<int64_t>(N, m) * 2;
   SocpWork *swm = model->work->socp;
-  Vectors vec(env, &swm->solvebuf, &swm->solvelen, 9, len);
+  // Carried dense columns: the factored system has one extra unknown per
+  // carried column, whose right-hand side is the column's h.
+  const int32_t E = socpopt_carried(model);
+  const int32_t *carried = E > 0 ? model->dense->extracols : nullptr;
+  Vectors vec(env, &swm->solvebuf, &swm->solvelen, E > 0 ? 11 : 9, len);
   if (!vec.ok()) return 1001;
   double *r = vec.v[0], *t = vec.v[1], *e = vec.v[2], *yb = vec.v[3], *xb = vec.v[4];
   double *p = vec.v[5], *q = vec.v[6], *zz = vec.v[7];
-  // r = A*W*h + g.
+  double *ein = vec.v[9], *eout = vec.v[10];
+  // Solves with the normal matrix: the factor (and the big cones'
+  // correction), or the extended system's row part.
+  auto precond = [&](double *out, const double *in) {
+    if (E == 0) return socpopt_msolve(env, model, out, in);
+    std::memcpy(ein, in, size_t(m) * sizeof(double));
+    std::fill(ein + m, ein + m + E, 0.0);
+    const int s2 = barengin_solve(env, model, eout, ein);
+    if (s2 == 0) std::memcpy(out, eout, size_t(m) * sizeof(double));
+    return s2;
+  };
+  // r = A*W*h + g; carried columns stay out of the product and give their
+  // h to the extra unknowns.
   socpopt_apply_scaling(bp, sw, h, t, clk);
+  for (int32_t k = 0; k < E; ++k) t[carried[k]] = 0.0;
   barmatve_ax(env, model, r, t);
   for (int32_t i = 0; i < m; ++i) r[i] += g[i];
-  const double rn = norm1(r, m);
+  for (int32_t k = 0; k < E; ++k) r[m + k] = h[carried[k]];
+  const double rn = norm1(r, m + int64_t(E));
   if (!(rn <= 1e50)) return 42;
-  int st = socpopt_msolve(env, model, y, r);
+  int st = 0;
+  if (E == 0) {
+    st = socpopt_msolve(env, model, y, r);
+  } else {
+    st = barengin_solve(env, model, eout, r);
+    if (st == 0) std::memcpy(y, eout, size_t(m) * sizeof(double));
+    // The rows' part of r for the rescaling below.
+    for (int32_t k = 0; k < E; ++k) r[m + k] = 0.0;
+    socpopt_apply_scaling(bp, sw, h, t, clk);
+    barmatve_ax(env, model, r, t);
+    for (int32_t i = 0; i < m; ++i) r[i] += g[i];
+  }
   if (st != 0) return st;
   // Residual of the primal equations e = g - A*W*x for a candidate y and
   // its x = W*A'*y - h (t holds x, then W*x).
@@ -302,14 +331,14 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   // Refinement by preconditioned conjugate gradients when the factor is
   // ill-conditioned for the level.
   const Level L = level_settings(socpopt_solve_level(env));
-  if (model->factor->pivratio >= L.threshold || sw->nbig > 0) {
+  if (model->factor->pivratio >= L.threshold || sw->nbig > 0 || E > 0) {
     std::memcpy(yb, y, size_t(m) * sizeof(double));
     double best = en;
     for (int pass = 0; pass < L.steps && en > L.tolerance * rn; ++pass) {
       const double start = en;
       // delta in xb, preconditioned residual in zz, direction in p.
       std::fill(xb, xb + m, 0.0);
-      st = socpopt_msolve(env, model, zz, e);
+      st = precond(zz, e);
       if (st != 0) return st;
       std::memcpy(p, zz, size_t(m) * sizeof(double));
       double rz = socpopt_dot(m, e, zz, clk);
@@ -327,7 +356,7 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
         const double now = norm1(e, m);
         if (now <= L.tolerance * rn || (k >= 2 && !(now < 0.99 * prev))) break;
         prev = now;
-        st = socpopt_msolve(env, model, zz, e);
+        st = precond(zz, e);
         if (st != 0) return st;
         const double rz2 = socpopt_dot(m, e, zz, clk);
         const double bet = rz2 / rz;
