@@ -149,6 +149,19 @@ Problem dense_rows(unsigned seed) {
   return b.finish();
 }
 
+// A stop at the iteration limit after 3 iterations keeps the model; the
+// next run continues it to the optimum.
+void limit_then_finish(ZLVENVptr env, ZLVLPptr p) {
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3);
+  ASSERT_EQ(ZLVbaropt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), 10);
+  EXPECT_EQ(ZLVgetbaritcnt(env, p), 3);
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
+  ASSERT_EQ(ZLVbaropt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), 1);
+  EXPECT_GT(ZLVgetbaritcnt(env, p), 3);
+}
+
 // Every generated problem with presolve on and off.
 TEST_F(SocpSolve, GeneratedProblemsReachTheirOptimum) {
   struct Case {
@@ -477,13 +490,7 @@ TEST_F(SocpSolve, DenseColumnsCarriedBesideTheRows) {
     ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
     ZLVLPptr p = ZLVcreateprob(env, nullptr, "dense");
     socp_test::load(env, p, prob);
-    ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    EXPECT_EQ(ZLVgetstat(env, p), 10);
-    ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    ASSERT_EQ(ZLVgetstat(env, p), 1);
-    EXPECT_GT(ZLVgetbaritcnt(env, p), 3);
+    limit_then_finish(env, p);
     socp_test::check_solution(env, p, prob);
     ZLVfreeprob(env, &p);
   }
@@ -570,14 +577,7 @@ TEST_F(SocpSolve, ConeFormResumesAfterALimit) {
   double qv[3] = {1, 1, -1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qr, qr, qv, nullptr), 0);
   ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
-  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  EXPECT_EQ(ZLVgetstat(env, lp), 10);
-  EXPECT_EQ(ZLVgetbaritcnt(env, lp), 3);
-  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  EXPECT_EQ(ZLVgetstat(env, lp), 1);
-  EXPECT_GT(ZLVgetbaritcnt(env, lp), 3);
+  limit_then_finish(env, lp);
   double objval = 0, x[3];
   ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
   ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
