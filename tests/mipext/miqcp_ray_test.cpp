@@ -117,11 +117,13 @@ namespace {
 // c = 0 although no direction of the relaxation improves the objective.
 // The root LP without the row is unbounded; its rays leave the row's
 // recession cone and are cut at points far enough along them. Before, such
-// a root LP ended the search with 118 or 3019 at bounded problems.
+// a root LP ended the search with 118 or 3019 at bounded problems. Under
+// strategy 1 the root QCP relaxation's cone form bounds a cone member by a
+// row; before, its barrier ended 6 and the search 3019 at c = 0.
 TEST_F(MiqcpRay, ConvexRowUnboundedRootLp) {
   for (double a : {1.0, 3.0, 10.0})
     for (double c : {0.5, 0.05, 0.0})
-      for (int strategy : {0, 2})
+      for (int strategy : {0, 1, 2})
         for (int pre : {1, 0}) {
           const std::string what = "a " + std::to_string(a) + " c " + std::to_string(c) + " strategy " +
                                    std::to_string(strategy) + " presolve " + std::to_string(pre);

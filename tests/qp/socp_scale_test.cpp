@@ -324,11 +324,10 @@ class SocpNormal : public SocpScale {
     compare_forms();
     ASSERT_EQ(barengin_factor(env, model), 0);
     ASSERT_EQ(socpopt_big_cones_setup(env, model), 0);
-    std::vector<double> r(static_cast<size_t>(m)), y(static_cast<size_t>(m)), back(static_cast<size_t>(m)),
-        scratch(static_cast<size_t>(2 * N));
+    std::vector<double> r(static_cast<size_t>(m)), y(static_cast<size_t>(m)), back(static_cast<size_t>(m));
     for (double &e : r) e = u(rng);
     ASSERT_EQ(socpopt_msolve(env, model, y.data(), r.data()), 0);
-    socpopt_normal_product(env, model, y.data(), back.data(), scratch.data());
+    socpopt_normal_product(env, model, y.data(), back.data());
     double rn = 0.0;
     for (double e : r) rn = std::max(rn, std::fabs(e));
     for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(back[size_t(i)], r[size_t(i)], 1e-8 * (1 + rn)) << i;

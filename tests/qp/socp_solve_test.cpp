@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -123,6 +124,42 @@ Problem many_ellipsoids(unsigned seed) {
     b.add_row(ind, val, s, s == 'L' ? -b.uniform(0.1, 1) : s == 'G' ? b.uniform(0.1, 1) : b.uniform(-1, 1));
   }
   return b.finish(seed % 2 == 1);
+}
+
+// Small cones linked by rows that all hold two dense columns (one free,
+// one with a lower bound) beside one cone tail and one column at its lower
+// bound each.
+Problem dense_rows(unsigned seed) {
+  Builder b(seed);
+  const int d1 = b.add_col(0.7, 0.0, kInf), d2 = b.add_col(-0.3);
+  std::vector<int> tails, low;
+  for (int c = 0; c < 40; ++c) {
+    const int t1 = b.add_col(b.uniform(-1, 1)), t2 = b.add_col(b.uniform(-1, 1));
+    const int h = b.add_col(0.0);
+    b.add_cone(h, {t1, t2}, c % 4 == 0 ? 0.0 : 0.5, c % 4 == 0 ? 0.2 : 0.0);
+    tails.push_back(t1);
+    tails.push_back(t2);
+    low.push_back(b.add_col_at_lower(0.0, 0.3));
+  }
+  for (int i = 0; i < 120; ++i) {
+    const char s = "EGL"[i % 3];
+    b.add_row({d1, d2, tails[size_t(i % 80)], low[size_t(i % 40)]}, {b.uniform(0.5, 1.5), b.uniform(-1, 1), 1, 1},
+              s, s == 'E' ? b.uniform(-1, 1) : 0.0, s == 'E' ? 0.0 : 0.5);
+  }
+  return b.finish();
+}
+
+// A stop at the iteration limit after 3 iterations keeps the model; the
+// next run continues it to the optimum.
+void limit_then_finish(ZLVENVptr env, ZLVLPptr p) {
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3);
+  ASSERT_EQ(ZLVbaropt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), 10);
+  EXPECT_EQ(ZLVgetbaritcnt(env, p), 3);
+  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
+  ASSERT_EQ(ZLVbaropt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), 1);
+  EXPECT_GT(ZLVgetbaritcnt(env, p), 3);
 }
 
 // Every generated problem with presolve on and off.
@@ -359,6 +396,110 @@ TEST_F(SocpSolve, InfeasibleAndUnboundedProblems) {
   }
 }
 
+// The cone form of min -x over x^2 <= y with a bound on y: the rotated
+// cone x^2 + v^2 <= u^2, u - v = 1, and the bound as an inequality row on
+// the member v. Unbounded without an improving ray, so tau and kappa both
+// go to 0; the row's slack keeps its value while its dual vanishes, and the
+// primal residual of the directions must stay far below tau's fall for the
+// unbounded verdict (before, the residual grew and the run ended 6), also
+// with the objective treated as zero in the directions (internal 3030 1,
+// as a search's relaxations run).
+TEST_F(SocpSolve, UnboundedConeWithAnInequalityRowOnAMember) {
+  for (double lo : {-1.0, -10.0, 0.5})
+    for (int zeroobj : {0, 1})
+      for (int pre : {0, 1}) {
+        SCOPED_TRACE("bound " + std::to_string(lo) + " 3030 " + std::to_string(zeroobj) + " presolve " +
+                     std::to_string(pre));
+        ZLVsetintparam(env, 3030, zeroobj);
+        ZLVsetintparam(env, ZLV_PARAM_PREIND, pre);
+        ZLVLPptr p = ZLVcreateprob(env, nullptr, "rotated");
+        const double obj[3] = {-1, 0, 0}, lb[3] = {-ZLV_INFBOUND, 0, -ZLV_INFBOUND},
+                     ub[3] = {ZLV_INFBOUND, ZLV_INFBOUND, ZLV_INFBOUND};
+        ASSERT_EQ(ZLVnewcols(env, p, 3, obj, lb, ub, nullptr, nullptr), 0);
+        const int beg[2] = {0, 1}, ind[3] = {2, 1, 2};
+        const double val[3] = {1, 1, -1}, rhs[2] = {lo, 1};
+        const char sense[2] = {'G', 'E'};
+        ASSERT_EQ(ZLVaddrows(env, p, 0, 2, 3, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+        const int qi[3] = {0, 1, 2};
+        const double qv[3] = {1, -1, 1};
+        ASSERT_EQ(ZLVaddqconstr(env, p, 0, 3, 0.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+        ASSERT_EQ(ZLVbaropt(env, p), 0);
+        EXPECT_EQ(ZLVgetstat(env, p), 2);
+        ZLVfreeprob(env, &p);
+      }
+  ZLVsetintparam(env, 3030, 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// Dense columns carried as extra unknowns of the factored system (the
+// factor then has one row more per carried column): the same optimum as
+// with every column in the factor, in the dense-column modes that carry
+// them, on one and on several threads, with presolve on and off.
+TEST_F(SocpSolve, DenseColumnsCarriedBesideTheRows) {
+  const Problem prob = dense_rows(5);
+  const int m = int(prob.rows.size());
+  auto factor_rows = [&](const std::string &log) {
+    const size_t at = log.rfind("Rows in Factor");
+    if (at == std::string::npos) return -1;
+    return std::atoi(log.c_str() + log.find('=', at) + 1);
+  };
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 1);
+  collect_results();
+  struct Run {
+    int colnz, mode, threads, presolve;
+  };
+  // BARCOLNZ 100 takes the two columns of 120 entries; the cone members'
+  // patterns stay in the factor.
+  const Run runs[] = {{1000, 0, 1, 0}, {100, 0, 1, 0}, {100, 2, 1, 0}, {100, 0, 3, 0},
+                      {100, 0, 1, 1}, {0, 0, 1, 0},    {100, 3, 1, 0}};
+  double first = 0.0;
+  for (const Run &r : runs) {
+    SCOPED_TRACE("colnz " + std::to_string(r.colnz) + " mode " + std::to_string(r.mode) + " threads " +
+                 std::to_string(r.threads) + " presolve " + std::to_string(r.presolve));
+    ZLVsetintparam(env, ZLV_PARAM_BARCOLNZ, r.colnz);
+    ZLVsetintparam(env, 3015, r.mode);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, r.threads);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, r.presolve);
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, "dense");
+    socp_test::load(env, p, prob);
+    results_text.clear();
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    ASSERT_EQ(ZLVgetstat(env, p), 1);
+    socp_test::check_solution(env, p, prob);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(env, p, &obj), 0);
+    if (&r == &runs[0]) first = obj;
+    EXPECT_NEAR(obj, first, 1e-6 * (1 + std::fabs(first)));
+    // The free dense column becomes a cone member of the cone form and
+    // stays in the factor; the other is carried in modes 1 and 2, while the
+    // rank-one mode keeps both in the factor.
+    const int rows = factor_rows(results_text);
+    if (r.colnz == 1000) {
+      EXPECT_EQ(rows, m);
+    } else if (r.colnz == 100 && r.presolve == 0) {
+      EXPECT_EQ(rows, r.mode == 3 ? m : m + 1);
+    }
+    ZLVfreeprob(env, &p);
+  }
+  // A run stopped at the iteration limit keeps its model, carried columns
+  // and all, and the next run finishes it.
+  {
+    ZLVsetintparam(env, ZLV_PARAM_BARCOLNZ, 100);
+    ZLVsetintparam(env, 3015, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVLPptr p = ZLVcreateprob(env, nullptr, "dense");
+    socp_test::load(env, p, prob);
+    limit_then_finish(env, p);
+    socp_test::check_solution(env, p, prob);
+    ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_BARCOLNZ, 0);
+  ZLVsetintparam(env, 3015, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
 TEST_F(SocpSolve, NonConvexConstraintsAreRefused) {
   collect_results();
   ZLVCHANNELptr res, warn, err, log;
@@ -436,14 +577,7 @@ TEST_F(SocpSolve, ConeFormResumesAfterALimit) {
   double qv[3] = {1, 1, -1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qr, qr, qv, nullptr), 0);
   ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
-  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  EXPECT_EQ(ZLVgetstat(env, lp), 10);
-  EXPECT_EQ(ZLVgetbaritcnt(env, lp), 3);
-  ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  EXPECT_EQ(ZLVgetstat(env, lp), 1);
-  EXPECT_GT(ZLVgetbaritcnt(env, lp), 3);
+  limit_then_finish(env, lp);
   double objval = 0, x[3];
   ASSERT_EQ(ZLVgetobjval(env, lp, &objval), 0);
   ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);

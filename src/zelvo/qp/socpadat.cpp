@@ -1,6 +1,7 @@
 #include "zelvo/qp/socpadat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
@@ -9,7 +10,78 @@
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/runtime/detmt.h"
 
+namespace {
+
+// Column c of the factored matrix when dense columns are carried as extra
+// unknowns: the rows keep their own order (i = perm[c]), position m + g is
+// carried column g with -1 on its diagonal and sqrt(w_j) a_ij beside row i;
+// carried columns stay out of the sums.
+void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *clk) {
+  const BarrierModel *model = req->model;
+  const BarrierProblem *bp = model->problem;
+  const BarrierRowCopy *rc = bp->rowcopy;
+  const DenseColumns *dc = model->dense;
+  const SparseFactor *f = req->factor;
+  const auto *sw = static_cast<const SocpWork *>(req->conedata);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const int32_t *cmap = bp->colmap, *perm = f->perm, *iperm = f->iperm;
+  const int32_t i = perm[c];
+  uint64_t work = 1;
+  if (i >= m) {
+    const int32_t j = dc->extracols[i - m];
+    const double sw_j = std::sqrt(sw->w[j]);
+    v[c] += -1.0;
+    for (int64_t r = bp->colbeg[j]; r < bp->colend[j]; ++r) {
+      const int32_t p = iperm[bp->rowind[r]];
+      if (p >= c) v[p] += sw_j * bp->colval[r];
+    }
+    detclock_charge(clk, work + uint64_t(bp->colend[j] - bp->colbeg[j]));
+    return;
+  }
+  if (bp->sense[i] != 'E') v[c] += sw->w[n + i];
+  for (int64_t q = rc->rowbeg[i]; q < rc->rowbeg[i + 1]; ++q) {
+    const int32_t j = rc->rowcol[q];
+    if (dc->colmark[j] != 0) continue;
+    double coef;
+    if (cmap == nullptr || cmap[j] >= 0) {
+      coef = sw->w[j];
+    } else {
+      const int32_t h = ~cmap[j];
+      coef = h == j ? -sw->cd[h] : sw->cd[h];
+    }
+    const double g = coef * bp->colval[rc->rowpos[q]];
+    for (int64_t r = bp->colbeg[j]; r < bp->colend[j]; ++r) {
+      const int32_t p = iperm[bp->rowind[r]];
+      if (p >= c) v[p] += bp->colval[r] * g;
+    }
+    work += uint64_t(bp->colend[j] - bp->colbeg[j]);
+  }
+  if (sw->rowconebeg != nullptr) {
+    for (int64_t e = sw->rowconebeg[i]; e < sw->rowconebeg[i + 1]; ++e) {
+      const int32_t k = sw->rowcone[e];
+      const double ui = sw->patval[sw->rowconepos[e]];
+      for (int64_t r = sw->patbeg[k]; r < sw->patbeg[k + 1]; ++r) {
+        const int32_t p = iperm[sw->patrow[r]];
+        if (p >= c) v[p] += sw->patval[r] * ui;
+      }
+      work += uint64_t(sw->patbeg[k + 1] - sw->patbeg[k]);
+    }
+  }
+  for (int64_t e = dc->drowbeg[c]; e < dc->drowbeg[c + 1]; ++e) {
+    const int32_t g = dc->drowcol[e];
+    const int32_t p = iperm[m + g];
+    if (p >= c) v[p] += std::sqrt(sw->w[dc->extracols[g]]) * dc->drowval[e];
+  }
+  detclock_charge(clk, work + uint64_t(dc->drowbeg[c + 1] - dc->drowbeg[c]));
+}
+
+}  // namespace
+
 void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *clk) {
+  if (socpopt_carried(req->model) > 0) {
+    carried_column(req, k, v, clk);
+    return;
+  }
   const BarrierModel *model = req->model;
   const BarrierProblem *bp = model->problem;
   const BarrierRowCopy *rc = bp->rowcopy;

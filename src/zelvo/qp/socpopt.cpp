@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zelvo/barrier/barengin.h"
+#include "zelvo/barrier/bardense.h"
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barmatve.h"
 #include "zelvo/barrier/barorder.h"
@@ -237,6 +238,52 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
+// Dense columns carried as extra unknowns of the factored system: the
+// dense-column search of the cone model, kept to the ordinary columns it
+// puts in the factor (kind 1). A cone member's term is tied to its cone's
+// row vector and head scalar, so no member is carried, and the search's
+// rank-one columns (cone members) stay in the factor as well; a model with
+// a big cone keeps every column in the factor, since the big cones'
+// correction solves with the rows alone. The carried columns are ordered
+// as extra vertices beside the rows, which keep their own order, and the
+// matrix is assembled column by column.
+int find_carried(ZLVENV *env, BarrierModel *model) {
+  BarrierProblem *bp = model->problem;
+  // The search reads the cone lists; a model left without cones (all fixed
+  // by presolve) factors every column.
+  if (bp->ncones == 0 || bp->colmap == nullptr || bp->conebeg == nullptr || bp->conemembers == nullptr ||
+      bp->conepattern == nullptr || bp->conepatcnt == nullptr)
+    return 0;
+  int st = bardense_find_cone(env, model);
+  DenseColumns *dc = model->dense;
+  if (st != 0 || dc == nullptr) return st;
+  bool keep = dc->kind == 1;
+  for (int32_t c = 0; keep && c < bp->ncones; ++c) keep = !socputil_cone_is_big(bp, c);
+  int32_t E = 0;
+  for (int32_t k = 0; keep && k < dc->nextra; ++k) {
+    const int32_t j = dc->extracols[k];
+    if (bp->colmap == nullptr || bp->colmap[j] >= 0) dc->extracols[E++] = j;
+  }
+  if (!keep || E == 0) {
+    barinit_densecols_free(env, &model->dense);
+    return 0;
+  }
+  for (int32_t j = 0; j < bp->ncols; ++j) dc->colmark[j] = 0;
+  for (int32_t k = 0; k < E; ++k) dc->colmark[dc->extracols[k]] = 1;
+  dc->nextra = E;
+  dc->nupd = 0;
+  dc->ntotal = E;
+  dc->mode = 2;
+  Allocator *a = barinit_alloc(env);
+  auto *ident = alloc_n<int32_t>(a, int64_t(bp->rows) + E);
+  if (ident == nullptr) return 1001;
+  for (int32_t k = 0; k < bp->rows + E; ++k) ident[k] = k;
+  barsymbo_dense_pattern(env, bp, dc, ident);
+  zlvsys_free(a, &ident);
+  detclock_charge(barinit_clock(env), uint64_t(bp->ncols) + uint64_t(bp->rows));
+  return 0;
+}
+
 }  // namespace
 
 int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
@@ -264,6 +311,11 @@ int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
   const bool ok = sw->w && sw->lam && sw->rd && sw->wrd && sw->rc && sw->dx && sw->dz && sw->sdx &&
                   sw->sdz && sw->rp && sw->dy && sw->sdy && sw->scratch && sw->ca && sw->cb && sw->cd;
   return ok ? 0 : 1001;
+}
+
+int32_t socpopt_carried(const BarrierModel *model) {
+  const DenseColumns *dc = model != nullptr ? model->dense : nullptr;
+  return dc != nullptr && dc->kind == 1 && dc->mode == 2 ? dc->nextra : 0;
 }
 
 void socpopt_work_free(ZLVENV *env, SocpWork **slot) {
@@ -436,9 +488,13 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   if (st == 0 && !reused) {
     st = barinit_dense_new(env, model);
     if (st == 0) barmatve_rowcopy(bp, clk);
-    if (st == 0) st = barinit_factor_new(env, &model->factor, m, m, 0, T);
-    if (st == 0) st = barorder_order(env, bp, model->factor, nullptr);
+    if (st == 0) st = find_carried(env, model);
+    const int32_t E = socpopt_carried(model);
+    if (st == 0) st = barinit_factor_new(env, &model->factor, m, m + E, 0, T);
+    if (st == 0) st = barorder_order(env, bp, model->factor, model->dense);
   }
+  // Carried columns keep the rows in their own order.
+  const bool own_order = socpopt_carried(model) > 0;
   if (st == 0) st = callback_check_termination(env);
   if (st == 0) {
     if (!reused) {
@@ -451,10 +507,10 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
       if (f->engine == nullptr || f->engine->workers != T)
         if (edinit_factor_setup(env, bp, f, nullptr, T) != 0) st = 1001;
       bp->threads = T;
-      if (st == 0) st = iterate_rows(env, model, model->iterate, true);
+      if (st == 0 && !own_order) st = iterate_rows(env, model, model->iterate, true);
     }
   }
-  if (st == 0 && m > 0) {
+  if (st == 0 && m > 0 && !own_order) {
     Allocator *a = barinit_alloc(env);
     auto *work = alloc_n<int32_t>(a, m);
     if (work == nullptr) {
@@ -466,6 +522,7 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
     }
   }
   if (st == 0) barmatve_rowcopy(bp, clk);
+  if (st == 0 && own_order) barsymbo_dense_pattern(env, bp, model->dense, model->factor->iperm);
   if (st == 0) st = socpopt_cone_patterns(env, model);
   if (st == 0) st = callback_check_termination(env);
   if (st == 0) {

@@ -68,6 +68,9 @@ struct SocpWork {
 };
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
+// The number of dense columns the model carries as extra unknowns of its
+// factored system (0 without).
+int32_t socpopt_carried(const BarrierModel *model);
 int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *objective,
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt);
 void socpopt_copy_solution(const BarrierProblem *bp, const BarrierIterate *it, double *x,
@@ -122,6 +125,7 @@ void socpopt_rebuild_point(BarrierModel *model, DetClock *clk);
 int socpopt_msolve(ZLVENV *env, BarrierModel *model, double *out, const double *in);
 // After each factorisation: the big cones' correction for the solves.
 int socpopt_big_cones_setup(ZLVENV *env, BarrierModel *model);
-// The exact product M*p of the scaled normal matrix (p, out: m entries).
-void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out,
-                            double *work);
+// The exact product M*p of the scaled normal matrix, term by term as the
+// factor assembles it, from the cone row vectors of the current iterate
+// (p, out: m entries).
+void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out);

@@ -36,7 +36,7 @@ double norminf(const double *v, int64_t n) {
 
 // Work vectors of a call, carved from a buffer the work record keeps.
 struct Vectors {
-  double *v[9] = {};
+  double *v[11] = {};
   bool good = false;
   Vectors(ZLVENV *env, double **buf, int64_t *have, int count, int64_t len) {
     len = len > 0 ? len : 1;
@@ -63,6 +63,47 @@ Level level_settings(int L) {
   static const Level table[6] = {{1e75, 1e-12, 5}, {1e14, 1e-10, 2}, {1e10, 1e-10, 5},
                                  {1e8, 1e-12, 5},  {1e6, 1e-14, 5},  {1e4, 1e-16, 5}};
   return table[std::clamp(L, 1, 6) - 1];
+}
+
+// The primal equations A W dx - b dtau = r_p of the finished direction.
+// Its parts come from separate solves whose right-hand sides can be many
+// orders above r_p (the homogeneous part scales W^2 c or the point by
+// 1/tau), and applying W to them loses what the normal matrix keeps in
+// its structure; a near-boundary cone or an inactive row slack then leaves
+// an error that the step writes into the primal residual, which grows while
+// tau goes to 0. Up to two corrections solve M delta = e for the residual
+// e and move dx by W A' delta and dy by delta (the dual equations and
+// dz = lam^-1 o r_c - dx stay as they are); each is kept only when it at
+// least halves the residual.
+int refine_primal(ZLVENV *env, BarrierModel *model, double dtau, double *const *v7) {
+  const BarrierProblem *bp = model->problem;
+  SocpWork *sw = model->work->socp;
+  DetClock *clk = barinit_clock(env);
+  const int32_t m = bp->rows;
+  const int64_t N = int64_t(bp->ncols) + m;
+  double *zero = v7[0], *t = v7[1], *e = v7[2], *trial = v7[3], *dx = v7[5], *dy = v7[6];
+  auto residual = [&](const double *d, double *out) {
+    socpopt_apply_scaling(bp, sw, d, t, clk);
+    barmatve_ax(env, model, out, t);
+    for (int32_t i = 0; i < m; ++i) out[i] = sw->rp[i] + dtau * bp->rhs[i] - out[i];
+    return norm1(out, m);
+  };
+  const double scale = norm1(sw->rp, m) + std::fabs(dtau) * norm1(bp->rhs, m);
+  const double tol = level_settings(socpopt_solve_level(env)).tolerance * std::max(1.0, scale);
+  double en = residual(sw->dx, e);
+  std::fill(zero, zero + N, 0.0);
+  for (int pass = 0; pass < 2 && en > tol; ++pass) {
+    const int st = socpopt_normal_solve(env, model, dx, dy, zero, e);
+    if (st != 0) return st;
+    for (int64_t k = 0; k < N; ++k) dx[k] += sw->dx[k];
+    const double now = residual(dx, trial);
+    if (!(now < 0.5 * en)) break;
+    std::memcpy(sw->dx, dx, size_t(N) * sizeof(double));
+    for (int32_t i = 0; i < m; ++i) sw->dy[i] += dy[i];
+    std::memcpy(e, trial, size_t(m) * sizeof(double));
+    en = now;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -177,17 +218,40 @@ int socpopt_centring_rhs(ZLVENV *env, BarrierModel *model, int corrector, double
   return 0;
 }
 
-void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out,
-                            double *work) {
+void socpopt_normal_product(ZLVENV *env, BarrierModel *model, const double *p, double *out) {
   const BarrierProblem *bp = model->problem;
   const SocpWork *sw = model->work->socp;
-  DetClock *clk = barinit_clock(env);
-  const int64_t N = int64_t(bp->ncols) + bp->rows;
-  barmatve_aty(env, model, work, p);
-  double *tmp = work + N;
-  socpopt_apply_scaling(bp, sw, work, tmp, clk);
-  socpopt_apply_scaling(bp, sw, tmp, work, clk);
-  barmatve_ax(env, model, out, work);
+  const int32_t n = bp->ncols, m = bp->rows;
+  const double *w = sw->w;
+  // Term by term as the factor assembles it, so that terms which cancel in
+  // the matrix (a cone's head against its tails) cancel here exactly too:
+  // w_j a_j (a_j.p) per ordinary column, w p on the inequality-row slacks,
+  // u (u.p) - d (a_h (a_h.p) - sum_t a_t (a_t.p)) per cone.
+  for (int32_t i = 0; i < m; ++i) out[i] = bp->sense[i] != 'E' ? w[n + i] * p[i] : 0.0;
+  uint64_t ops = uint64_t(m);
+  auto colterm = [&](int32_t j, double x) {
+    double s = 0.0;
+    for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) s += bp->colval[q] * p[bp->rowind[q]];
+    s *= x;
+    if (s != 0.0)
+      for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) out[bp->rowind[q]] += bp->colval[q] * s;
+    ops += 2 * uint64_t(bp->colend[j] - bp->colbeg[j]);
+  };
+  for (int32_t j = 0; j < n; ++j)
+    if (bp->colmap == nullptr || bp->colmap[j] >= 0) colterm(j, w[j]);
+  for (int32_t c = 0; c < bp->ncones; ++c) {
+    const int64_t b = bp->conebeg[c], cnt = bp->conebeg[c + 1] - b;
+    if (cnt <= 0) continue;
+    const int32_t *mem = bp->conemembers + b;
+    const double d = sw->cd[mem[0]];
+    colterm(mem[0], -d);
+    for (int64_t i = 1; i < cnt; ++i) colterm(mem[i], d);
+    double s = 0.0;
+    for (int64_t q = sw->patbeg[c]; q < sw->patbeg[c + 1]; ++q) s += sw->patval[q] * p[sw->patrow[q]];
+    for (int64_t q = sw->patbeg[c]; q < sw->patbeg[c + 1]; ++q) out[sw->patrow[q]] += sw->patval[q] * s;
+    ops += 2 * uint64_t(sw->patbeg[c + 1] - sw->patbeg[c]);
+  }
+  detclock_charge(barinit_clock(env), ops);
 }
 
 int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y, const double *h,
@@ -199,22 +263,56 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   const int64_t N = int64_t(bp->ncols) + m;
   const int64_t len = std::max<int64_t>(N, m) * 2;
   SocpWork *swm = model->work->socp;
-  Vectors vec(env, &swm->solvebuf, &swm->solvelen, 9, len);
+  // Carried dense columns: the factored system has one extra unknown per
+  // carried column, whose right-hand side is the column's h.
+  const int32_t E = socpopt_carried(model);
+  const int32_t *carried = E > 0 ? model->dense->extracols : nullptr;
+  Vectors vec(env, &swm->solvebuf, &swm->solvelen, E > 0 ? 11 : 9, len);
   if (!vec.ok()) return 1001;
   double *r = vec.v[0], *t = vec.v[1], *e = vec.v[2], *yb = vec.v[3], *xb = vec.v[4];
-  double *p = vec.v[5], *q = vec.v[6], *zz = vec.v[7], *work = vec.v[8];
-  // r = A*W*h + g.
+  double *p = vec.v[5], *q = vec.v[6], *zz = vec.v[7];
+  double *ein = vec.v[9], *eout = vec.v[10];
+  // Solves with the normal matrix: the factor (and the big cones'
+  // correction), or the extended system's row part.
+  auto precond = [&](double *out, const double *in) {
+    if (E == 0) return socpopt_msolve(env, model, out, in);
+    std::memcpy(ein, in, size_t(m) * sizeof(double));
+    std::fill(ein + m, ein + m + E, 0.0);
+    const int s2 = barengin_solve(env, model, eout, ein);
+    if (s2 == 0) std::memcpy(out, eout, size_t(m) * sizeof(double));
+    return s2;
+  };
+  // r = A*W*h + g; carried columns stay out of the product and give their
+  // h to the extra unknowns.
   socpopt_apply_scaling(bp, sw, h, t, clk);
+  for (int32_t k = 0; k < E; ++k) t[carried[k]] = 0.0;
   barmatve_ax(env, model, r, t);
   for (int32_t i = 0; i < m; ++i) r[i] += g[i];
-  const double rn = norm1(r, m);
+  for (int32_t k = 0; k < E; ++k) r[m + k] = h[carried[k]];
+  const double rn = norm1(r, m + int64_t(E));
   if (!(rn <= 1e50)) return 42;
-  int st = socpopt_msolve(env, model, y, r);
+  int st = 0;
+  if (E == 0) {
+    st = socpopt_msolve(env, model, y, r);
+  } else {
+    st = barengin_solve(env, model, eout, r);
+    if (st == 0) std::memcpy(y, eout, size_t(m) * sizeof(double));
+    // The rows' part of r for the rescaling below.
+    for (int32_t k = 0; k < E; ++k) r[m + k] = 0.0;
+    socpopt_apply_scaling(bp, sw, h, t, clk);
+    barmatve_ax(env, model, r, t);
+    for (int32_t i = 0; i < m; ++i) r[i] += g[i];
+  }
   if (st != 0) return st;
-  // Residual of the normal equations e = r - M*y for a candidate y.
+  // Residual of the primal equations e = g - A*W*x for a candidate y and
+  // its x = W*A'*y - h (t holds x, then W*x).
   auto residual = [&](const double *yy, double *out) {
-    socpopt_normal_product(env, model, yy, out, work);
-    for (int32_t i = 0; i < m; ++i) out[i] = r[i] - out[i];
+    barmatve_aty(env, model, t + N, yy);
+    socpopt_apply_scaling(bp, sw, t + N, t, clk);
+    for (int64_t k = 0; k < N; ++k) t[k] -= h[k];
+    socpopt_apply_scaling(bp, sw, t, t + N, clk);
+    barmatve_ax(env, model, out, t + N);
+    for (int32_t i = 0; i < m; ++i) out[i] = g[i] - out[i];
     return norm1(out, m);
   };
   // Rescaling by theta = r'y / |W A' y|^2.
@@ -233,21 +331,21 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
   // Refinement by preconditioned conjugate gradients when the factor is
   // ill-conditioned for the level.
   const Level L = level_settings(socpopt_solve_level(env));
-  if (model->factor->pivratio >= L.threshold || sw->nbig > 0) {
+  if (model->factor->pivratio >= L.threshold || sw->nbig > 0 || E > 0) {
     std::memcpy(yb, y, size_t(m) * sizeof(double));
     double best = en;
     for (int pass = 0; pass < L.steps && en > L.tolerance * rn; ++pass) {
       const double start = en;
       // delta in xb, preconditioned residual in zz, direction in p.
       std::fill(xb, xb + m, 0.0);
-      st = socpopt_msolve(env, model, zz, e);
+      st = precond(zz, e);
       if (st != 0) return st;
       std::memcpy(p, zz, size_t(m) * sizeof(double));
       double rz = socpopt_dot(m, e, zz, clk);
       double prev = en;
       for (int k = 0; k < L.steps; ++k) {
         if (rz <= 1e-75) break;
-        socpopt_normal_product(env, model, p, q, work);
+        socpopt_normal_product(env, model, p, q);
         const double pq = socpopt_dot(m, p, q, clk);
         const double alpha = pq == 0.0 ? 1.0 : rz / pq;
         if (std::fabs(alpha) > 1e5) break;
@@ -258,7 +356,7 @@ int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y,
         const double now = norm1(e, m);
         if (now <= L.tolerance * rn || (k >= 2 && !(now < 0.99 * prev))) break;
         prev = now;
-        st = socpopt_msolve(env, model, zz, e);
+        st = precond(zz, e);
         if (st != 0) return st;
         const double rz2 = socpopt_dot(m, e, zz, clk);
         const double bet = rz2 / rz;
@@ -344,10 +442,12 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
       for (int64_t k = 0; k < N; ++k) sw->dx[k] = dtau * x2[k] + x1[k];
       for (int32_t i = 0; i < m; ++i) sw->dy[i] = dtau * y2[i] + y1[i];
     }
-    // v was reused: form it again for dz below.
-    socpopt_jordan_divide(bp, sw->lam, sw->rc, v, clk);
   }
+  st = refine_primal(env, model, dtau, vec.v);
+  if (st != 0) return st;
   if (!(norm1(sw->dx, N) <= 1e50)) return 42;
+  // v was reused: form it again for dz.
+  socpopt_jordan_divide(bp, sw->lam, sw->rc, v, clk);
   for (int64_t k = 0; k < N; ++k) sw->dz[k] = eqslack(bp, k) ? 0.0 : v[k] - sw->dx[k];
   for (int64_t k = n; k < N; ++k)
     if (eqslack(bp, k)) sw->dx[k] = 0.0;

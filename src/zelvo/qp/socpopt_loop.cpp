@@ -362,8 +362,9 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       st = correct(env, model, ncorr, mu, &alpha);
       if (st != 0) return st;
     }
-    const double factor =
-        model->factor->pivratio > 1e8 && level < 4 ? 0.99 : 0.998;
+    const double factor = socpopt_carried(model) > 0                       ? 0.95
+                          : model->factor->pivratio > 1e8 && level < 4 ? 0.99
+                                                                        : 0.998;
     const double as = std::min(1.0, alpha) * factor;
     // Step in the scaled space; x and z follow from the new scaling.
     double *xt = sw->sdx, *zt = sw->sdz;

@@ -280,9 +280,14 @@ int cone_patterns(ZLVENV *env, BarrierModel *model) {
 int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
   int st = cone_patterns(env, model);
   // The factor's supernode plan follows the patterns (big cones stay out of
-  // it, as out of the per-row lists).
+  // it, as out of the per-row lists). With carried dense columns the rows
+  // keep their own order and the engine takes the matrix column by column.
   SparseFactor *f = model->factor;
-  if (st == 0 && f != nullptr && f->panelmap != nullptr) {
+  if (st == 0 && f != nullptr && socpopt_carried(model) > 0) {
+    edinit_coneplan_free(env, &f->coneplan);
+    if (f->engine != nullptr)
+      for (int32_t k = 0; k < f->engine->workers; ++k) f->engine[k].conework = nullptr;
+  } else if (st == 0 && f != nullptr && f->panelmap != nullptr) {
     const SocpWork *sw = model->work->socp;
     const BarrierProblem *bp = model->problem;
     st = edinit_factor_setup_cones(env, f, bp, sw->patbeg != nullptr ? bp->ncones : 0, sw->patbeg,
