@@ -301,3 +301,38 @@ INSTANTIATE_TEST_SUITE_P(Widest, SiftNetlib,
                          });
 
 }  // namespace
+
+// A cold start on an LP more than 60 times as wide as it is tall is handed
+// to sifting by both simplex drivers; the solution they leave keeps the
+// sifting iteration count.
+TEST(SiftHandoff, DriversKeepTheSiftingCounts) {
+  const int m = 20, n = 2000;
+  std::vector<double> obj(n), lb(n, 0.0), ub(n, 1e20), rhs(m, 1.0), val;
+  std::vector<ZLVNNZ> beg(n);
+  std::vector<int> cnt(n, 3), ind;
+  std::vector<char> sense(m, 'G');
+  uint32_t r = 12345;
+  auto next = [&r]() { return r = r * 1103515245u + 12345u, (r >> 8) & 0xffff; };
+  for (int j = 0; j < n; ++j) {
+    obj[j] = 1.0 + double(next() % 100);
+    beg[j] = ZLVNNZ(ind.size());
+    const int first = int(next() % m);
+    for (int k = 0; k < 3; ++k) {
+      ind.push_back((first + 7 * k) % m);
+      val.push_back(1.0 + double(next() % 5));
+    }
+  }
+  for (const bool dual : {true, false}) {
+    Env e;
+    int st = 0;
+    e.lp = ZLVcreateprob(e.env, &st, "wide");
+    ASSERT_EQ(ZLVcopylp(e.env, e.lp, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                        ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(dual ? ZLVdualopt(e.env, e.lp) : ZLVprimopt(e.env, e.lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1) << dual;
+    EXPECT_NE(e.log.find("Sifting iteration "), std::string::npos) << dual;
+    EXPECT_GT(ZLVgetsiftitcnt(e.env, e.lp), 0) << dual;
+  }
+}

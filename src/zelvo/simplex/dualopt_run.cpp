@@ -98,6 +98,8 @@ struct Run {
   // Push and exchange counts of the crossover (primal, then dual), kept
   // across a restart of the solve, which starts a fresh solution record.
   int64_t cross_counters[4] = {0, 0, 0, 0};
+  // Iteration and phase-1 counts of a sifting run the driver handed to.
+  int64_t sift_counters[2] = {0, 0};
   int32_t pricing = 0;
   double *markowitz = nullptr;
   int32_t aborted = 0;
@@ -270,6 +272,8 @@ int start_solve(Run &r) {
   s->lscalar[1] = r.counters[1];
   s->lscalar[2] = r.counters[2];
   for (int k = 0; k < 4; ++k) s->lscalar[QUERY_CNT_CROSS_PPUSH + k] = r.cross_counters[k];
+  s->lscalar[QUERY_CNT_SIFT] = r.sift_counters[0];
+  s->lscalar[QUERY_CNT_SIFT_PHASE1] = r.sift_counters[1];
   lp->solstat = 0;
   s->minus_one = -1;
   if (r.retry_mode != 0) {
@@ -908,7 +912,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   // solve goes on from its result.
   {
     bool sifted = false;
-    const int sst = zlvsift_handoff(env, lp, true, r.counters, &sifted);
+    const int sst = zlvsift_handoff(env, lp, true, r.counters, r.sift_counters, &sifted);
     if (sifted && sst != 0) {
       zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);
       return sst;

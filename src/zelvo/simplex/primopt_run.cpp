@@ -81,6 +81,7 @@ struct Pass {
   int32_t pricing = 0;
   int64_t counters[3] = {0, 0, 0};
   int64_t cross_counters[4] = {0, 0, 0, 0};  // crossover pushes and exchanges
+  int64_t sift_counters[2] = {0, 0};         // a sifting run handed to
   // Carried from the first pass.
   double markowitz = 0.01;
   double phase_tol = 0, base_feas_tol = 0, work_feas_tol = 0, opt_tol = 0;
@@ -115,6 +116,8 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   s->lscalar[1] = phase1_iters;
   s->lscalar[2] = third;
   for (int k = 0; k < 4; ++k) s->lscalar[QUERY_CNT_CROSS_PPUSH + k] = pass.cross_counters[k];
+  s->lscalar[QUERY_CNT_SIFT] = pass.sift_counters[0];
+  s->lscalar[QUERY_CNT_SIFT_PHASE1] = pass.sift_counters[1];
   lp->solstat = 0;
   dopivot_reset(env, lp);
   st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
@@ -826,7 +829,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   // solve goes on from its result.
   {
     bool sifted = false;
-    const int sst = zlvsift_handoff(env, lp, false, pass.counters, &sifted);
+    const int sst = zlvsift_handoff(env, lp, false, pass.counters, pass.sift_counters, &sifted);
     if (sifted && sst != 0) {
       zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
       return sst;

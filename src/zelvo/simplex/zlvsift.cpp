@@ -1699,7 +1699,8 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
 
 // ---- Hand-off from the simplex drivers ----------------------------------------------------------
 
-int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool *ran) {
+int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], int64_t sift_counters[2],
+                    bool *ran) {
   *ran = false;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
   if (simparam::int_or<ZLV_PARAM_SIFTSIM>(env, 1) == 0) return 0;
@@ -1734,8 +1735,11 @@ int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool
   zlvparams_set_int(env, ZLV_PARAM_SIFTDISPLAY, siftdisplay);
   zlvparams_set_int(env, ZLV_PARAM_SIMDISPLAY, simdisplay);
   zlvparams_set_int(env, ZLV_PARAM_SIFTALG, siftalg);
-  if (lp->solution != nullptr)
+  if (lp->solution != nullptr) {
     for (int k = 0; k < 3; ++k) counters[k] += lp->solution->lscalar[k];
+    sift_counters[0] += lp->solution->lscalar[QUERY_CNT_SIFT];
+    sift_counters[1] += lp->solution->lscalar[QUERY_CNT_SIFT_PHASE1];
+  }
   *ran = true;
   return st;
 }

@@ -153,5 +153,7 @@ int siftcb_getslack(ZLVENV *env, SiftState *s, double *slack, int begin, int end
 
 // The hand-off of the primal (dual false) and dual simplex drivers: runs
 // sifting on a very wide LP started cold, adds its iteration counts to
-// counters and sets *ran; 0 or sifting's error.
-int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], bool *ran);
+// counters, its own iteration and phase-1 counts to sift_counters (which
+// the driver's solution record keeps) and sets *ran; 0 or sifting's error.
+int zlvsift_handoff(ZLVENV *env, ZLVLP *lp, bool dual, int64_t counters[3], int64_t sift_counters[2],
+                    bool *ran);
