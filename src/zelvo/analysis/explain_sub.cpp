@@ -158,6 +158,8 @@ int build_switches(RefState *st) {
 
 int build_clone(RefState *st) {
   ZLVENV *env = st->env;
+  // Slot arrays and slack columns are indexed in 32 bits.
+  if (!subproblem_fits(st->n, st->m, st->counts[4])) return 1001;
   int s = 0;
   ZLVLP *c = load_cloneprob(env, st->lp, &s);
   if (c == nullptr) return s != 0 ? s : 1001;
@@ -309,6 +311,9 @@ void switch_others(RefState *st, std::vector<int32_t> *lists, bool on) {
 
 void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
   if (st->pending != 0 || b < a) return;
+  // The LP-based analysis of mode 4 decides on the problem itself: its
+  // clone keeps every member on.
+  if (st->mode == 4) return;
   if (st->prop != nullptr) {
     switch_prop(st, a, b, on);
     return;
@@ -359,6 +364,10 @@ void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
 bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
 
 }  // namespace
+
+bool subproblem_fits(int64_t n, int64_t m, int64_t q) {
+  return n >= 0 && m >= 0 && q >= 0 && n + m <= INT32_MAX && n + m + q <= INT32_MAX;
+}
 
 Allocator *alloc_of(ZLVENV *env) {
   return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
@@ -518,7 +527,7 @@ void release(RefState *st) {
 int setup(RefState *st, int32_t mode) {
   release(st);
   st->mode = mode;
-  if (mode == 0 || mode == 1 || mode == 4) return 0;
+  if (mode == 0 || mode == 1) return 0;
   if (mode == 2) {
     int64_t nprops = 0;
     for (int k = 3; k <= 9; ++k) nprops += st->counts[k];

@@ -57,6 +57,9 @@ struct RefState {
 };
 
 Allocator *alloc_of(ZLVENV *env);
+// Whether a clone of n columns, m rows and q quadratic constraints keeps
+// its slot counts (n + m and n + m + q) in the 32-bit range.
+bool subproblem_fits(int64_t n, int64_t m, int64_t q);
 int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
                  const int64_t *beg, const int32_t *ind, const char *type, int32_t *grpstat,
                  int32_t mode, RefState **out);
