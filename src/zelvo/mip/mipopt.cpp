@@ -768,8 +768,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
     state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
     state->root_pending = 1;
-    // Implied integers before the root LP; the heuristics that run there
-    // are switched off.
+    // Implied integers before the root LP: the columns found become
+    // integer columns of the working copy and the counts are redone.
     int32_t implied = 0;
     st = mipiint_root(env, user, lp, state, &implied);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
