@@ -449,8 +449,7 @@ void print_polish_start(ZLVENV *env, const MipSearchState *s, int status) {
 // A stop that a polishing trigger caused goes on as polishing: the same
 // search with every trigger disarmed, no restarts and the heuristic effort
 // raised; the RINS and crossover frequencies of 1 make the repair and
-// polishing schedules pick their neighbourhood codes at every node (codes
-// the library lacks are passed over, so the search itself goes on).
+// polishing schedules pick their neighbourhood codes at every node.
 // Returns the new loop status.
 int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int status, double polish_time,
            double polish_dettime) {
