@@ -43,9 +43,9 @@ TEST(ConflictSubproblem, LpAnalysisModeBuildsCloneWithEveryMemberOn) {
   const char type[4] = {3, 3, 2, 2};
   int32_t stat[4] = {};
   explainsub::RefState *st = nullptr;
-  ASSERT_EQ(explainsub::state_create(e.env, e.lp, 4, 4, pref, beg, ind, type, stat, 0, &st), 0);
+  ASSERT_EQ(explainsub::explain_state_create(e.env, e.lp, 4, 4, pref, beg, ind, type, stat, 0, &st), 0);
   ASSERT_EQ(st->clone, nullptr);  // the automatic mode has no subproblem yet
-  ASSERT_EQ(explainsub::setup(st, 4), 0);
+  ASSERT_EQ(explainsub::explain_subproblem_setup(st, 4), 0);
   ASSERT_NE(st->clone, nullptr);
   EXPECT_EQ(st->prop, nullptr);
   // Two columns and a slack column per row, the slacks fixed at 0.
@@ -55,18 +55,18 @@ TEST(ConflictSubproblem, LpAnalysisModeBuildsCloneWithEveryMemberOn) {
   EXPECT_EQ(up0, (std::vector<double>{5, 5, 0, 0}));
   // Switching in this mode changes only the active count.
   const int64_t active = st->active;
-  explainsub::deactivate(st, 0, 3);
+  explainsub::explain_deactivate(st, 0, 3);
   EXPECT_EQ(st->pending, 0);
   EXPECT_EQ(clone_bounds(e, st->clone, false), lo0);
   EXPECT_EQ(clone_bounds(e, st->clone, true), up0);
-  explainsub::activate(st, 0, 3);
+  explainsub::explain_activate(st, 0, 3);
   EXPECT_EQ(st->active, active);
   EXPECT_EQ(clone_bounds(e, st->clone, true), up0);
   // A mode change releases the clone; the problem keeps its own shape.
-  ASSERT_EQ(explainsub::setup(st, 0), 0);
+  ASSERT_EQ(explainsub::explain_subproblem_setup(st, 0), 0);
   EXPECT_EQ(st->clone, nullptr);
   EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
-  explainsub::state_free(e.env, &st);
+  explainsub::explain_state_free(e.env, &st);
   EXPECT_EQ(st, nullptr);
 }
 

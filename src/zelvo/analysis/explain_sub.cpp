@@ -373,7 +373,7 @@ Allocator *alloc_of(ZLVENV *env) {
   return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
 }
 
-int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
+int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
                  const int64_t *beg, const int32_t *ind, const char *type, int32_t *grpstat,
                  int32_t mode, RefState **out) {
   *out = nullptr;
@@ -472,7 +472,7 @@ int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, cons
   }
   st->mode = 0;
   if (mode != 0 && mode != 1) {
-    const int s = setup(st, mode);
+    const int s = explain_subproblem_setup(st, mode);
     if (s != 0) return s;
   }
   st->mode = mode;
@@ -513,7 +513,7 @@ void copy_back_starts(RefState *st) {
   lp->mipdata->starts = set;
 }
 
-void release(RefState *st) {
+void explain_subproblem_release(RefState *st) {
   if (st->prop != nullptr) propagate_free(st->env, &st->prop);
   if (st->clone == nullptr) return;
   freezer_invalidate(st->env, st->lp, 4);
@@ -524,8 +524,8 @@ void release(RefState *st) {
   free_clone(st);
 }
 
-int setup(RefState *st, int32_t mode) {
-  release(st);
+int explain_subproblem_setup(RefState *st, int32_t mode) {
+  explain_subproblem_release(st);
   st->mode = mode;
   if (mode == 0 || mode == 1) return 0;
   if (mode == 2) {
@@ -556,19 +556,19 @@ int setup(RefState *st, int32_t mode) {
   return st->pending;
 }
 
-void activate(RefState *st, int64_t a, int64_t b) {
+void explain_activate(RefState *st, int64_t a, int64_t b) {
   if (b < a) return;
   switch_range(st, a, b, true);
   st->active += b - a + 1;
 }
 
-void deactivate(RefState *st, int64_t a, int64_t b) {
+void explain_deactivate(RefState *st, int64_t a, int64_t b) {
   if (b < a) return;
   switch_range(st, a, b, false);
   st->active = std::max<int64_t>(st->found, st->active - (b - a + 1));
 }
 
-bool test(RefState *st) {
+bool explain_test(RefState *st) {
   ZLVENV *env = st->env;
   if (st->prop != nullptr) {
     const int r = propagate_run(st->prop, clock_of(env));
@@ -689,10 +689,10 @@ bool test(RefState *st) {
   return inf;
 }
 
-void state_free(ZLVENV *env, RefState **pst) {
+void explain_state_free(ZLVENV *env, RefState **pst) {
   if (pst == nullptr || *pst == nullptr) return;
   RefState *st = *pst;
-  release(st);
+  explain_subproblem_release(st);
   Allocator *a = alloc_of(env);
   explain_mipstart_free(env, &st->ms);
   zlvsys_free(a, &st->mind);
