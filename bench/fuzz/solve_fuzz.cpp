@@ -49,8 +49,7 @@ void write_and_read_back(ZLVENVptr env, ZLVLPptr lp, const char *type, const cha
     ZLVLPptr back = ZLVcreateprob(env, &status, "back");
     if (back != nullptr) {
       status = ZLVEreadcopyprob(env, back, name, text, length, type);
-      // 1811: data of a kind this build cannot load from a file yet.
-      if (status != 0 && status != 1001 && status != 1811) {
+      if (status != 0 && status != 1001) {
         std::fprintf(stderr, "the %s file written does not read back: status %d\n", type, status);
         std::fwrite(text, 1, static_cast<size_t>(length), stderr);
         std::abort();

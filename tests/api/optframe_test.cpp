@@ -1,6 +1,6 @@
 // The optimising frame and the optimiser bodies through the exports: the
-// handle checks of every optimiser in the three widths, the answer of an
-// engine that is not built, the order of listing, hooks and engine, the
+// handle checks of every optimiser in the three widths, what each engine
+// answers on a small LP, the order of listing, hooks and engine, the
 // callback-configuration refusal, and the concurrent optimiser's log.
 #include <unistd.h>
 
@@ -125,7 +125,7 @@ class OptFrame : public ApiTest {
   Events events;
 };
 
-TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
+TEST_F(OptFrame, HandleChecksAndEveryEngineInAllWidths) {
   int s = 0;
   ZLVENVptr other = ZLVopenZELVO(&s);
   ASSERT_NE(other, nullptr);
@@ -140,15 +140,15 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
     EXPECT_EQ(error_count(1009), 1);
     EXPECT_EQ(error_count(1806), 1);
     const std::string name = c.name;
-    const bool dual = name.find("lpopt") != std::string::npos ||
-                      name.find("dualopt") != std::string::npos ||
-                      name.find("hybnetopt") != std::string::npos;
+    const bool simplex = name.find("lpopt") != std::string::npos ||
+                         name.find("dualopt") != std::string::npos ||
+                         name.find("primopt") != std::string::npos ||
+                         name.find("hybnetopt") != std::string::npos;
     const int status = c.call(env, lp);
-    if (dual) {
-      // The dual simplex (also the automatic choice) solves the model.
+    if (simplex) {
+      // The dual simplex (also the automatic choice) and the primal
+      // simplex solve the model.
       EXPECT_EQ(status, 0);
-      EXPECT_EQ(ZLVgetstat(env, lp), 1);
-    } else if (name.find("primopt") != std::string::npos && status == 0) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1);
     } else if (name.find("baropt") != std::string::npos || name.find("siftopt") != std::string::npos ||
                name.find("qpopt") != std::string::npos) {
@@ -178,11 +178,9 @@ TEST_F(OptFrame, HandleChecksAndMissingEngineInAllWidths) {
       EXPECT_EQ(status, 3003);
       EXPECT_EQ(error_count(3003), 1);
     } else {
-      // The other engines are not part of the build yet: the call reaches
-      // the engine entry and answers 1811, printed exactly once.
-      EXPECT_EQ(status, 1811);
-      EXPECT_EQ(error_count(1811), 1);
+      ADD_FAILURE() << "no expectation for " << name << " (status " << status << ")";
     }
+    EXPECT_EQ(error_count(1811), 0);
   }
   ZLVfreeprob(other, &foreign);
   ZLVcloseZELVO(&other);

@@ -229,7 +229,8 @@ TEST_F(ParamSet, FromArraysAndFree) {
 // Copying goes through the public operations of both environments.
 TEST_F(ParamSet, CopyThroughThePublicOperations) {
   int type = 0;
-  if (ZLVgetparamtype(env, 1001, &type) == 1811) GTEST_SKIP() << "public parameter operations absent";
+  ASSERT_EQ(ZLVgetparamtype(env, 1001, &type), 0);
+  EXPECT_EQ(type, 1);
   paramset_addint(env, set, 1067, 6);
   paramset_addlong(env, set, 1020, 9);
   paramset_adddbl(env, set, 1014, 1e-8);

@@ -165,7 +165,7 @@ TEST_F(Uset, EncodedParameterAndDefaults) {
 // or written; unknown numbers and names keep their codes.
 TEST_F(Uset, PublicCallsRefuseFixedParameters) {
   ZLVINT v = 0;
-  if (ZLVgetintparam(env, 1067, &v) == 1811) GTEST_SKIP() << "public parameter operations absent";
+  ASSERT_EQ(ZLVgetintparam(env, 1067, &v), 0);
   ASSERT_EQ(ZLVsetintparam(env, 1067, 2), 0);
   ASSERT_EQ(zlvparams_fixparam(env, 1067), 0);
   EXPECT_EQ(ZLVsetintparam(env, 1067, 4), 1013);

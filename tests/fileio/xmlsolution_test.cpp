@@ -13,9 +13,6 @@
 #include <vector>
 
 #include "fileiofixture.h"
-#include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/api/apiframe.h"
-#include "zelvo/model/load.h"
 #include "support/support.h"
 #include "zelvo/fileio/xmlwrite.h"
 
@@ -316,22 +313,15 @@ TEST_F(XmlSolutionTest, AfiroAtEveryWriteLevel) {
 
 TEST_F(XmlSolutionTest, ObjectivesOfAMultiObjectiveProblem) {
   read_afiro(lp);
-  ASSERT_EQ(ZLVlpopt(handle, lp), 0);
-  // Objectives added through the exports discard the solution, and the
-  // multi-objective solve is not part of the build: the set is installed
-  // beside the solution directly.
-  const int64_t begins[3] = {0, 0, 1};
-  const int32_t ind[1] = {0};
+  // A second objective 2 x0 + 1 at priority 3 with weight 0.5, solved by
+  // the multi-objective optimiser before the model's own objective.
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0);
+  const int ind[1] = {0};
   const double val[1] = {2.0};
-  const double offsets[2] = {0, 1}, weights[2] = {1, 0.5}, tols[2] = {0, 0};
-  const int32_t prio[2] = {0, 3};
-  const char *names[2] = {nullptr, "second"};
-  ObjectiveSet *set = nullptr;
-  ASSERT_EQ(zlvmultiobj_build(api_inner_env(handle), &set, 2, begins, ind, val, offsets, weights,
-                              prio, tols, tols, names),
-            0);
-  zlvmultiobj_free(api_inner_env(handle), &lp->lpdata->objset);
-  lp->lpdata->objset = set;
+  ASSERT_EQ(ZLVmultiobjsetobj(handle, lp, 1, 1, ind, val, 1.0, 0.5, 3, 0, 0, "second"), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MULTIOBJDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVmultiobjopt(handle, lp, nullptr), 0);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 301);
   for (int level : {1, 2}) {
     SCOPED_TRACE(level);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, level), 0);

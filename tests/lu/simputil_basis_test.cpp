@@ -73,8 +73,7 @@ struct SmallLp {
   SolutionRecord *sol() { return p->solution; }
 };
 
-#define NEED_LP(fx)                                              \
-  if (!(fx).ready) GTEST_SKIP() << "model loading not available"
+#define NEED_LP(fx) ASSERT_TRUE((fx).ready) << "the small LP did not load"
 
 TEST(SimpUtilBasis, ResidualTolerances) {
   SmallLp fx;
@@ -341,13 +340,13 @@ TEST(SimpUtilBasis, ConditionWithARangeColumnBasic) {
   const int beg[1] = {0}, cnt[1] = {1}, ind[1] = {0};
   const double val[1] = {4};
   ZLVLP *p = reinterpret_cast<ZLVLP *>(lp);
-  if (ZLVcopylp(handle, lp, 1, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng) != 0 ||
-      cache_sync_lp(env, p) != 0 || load_build_range_columns(env, p) != 0 || load_build_column_ends(env, p) != 0 ||
-      load_build_slack_list(env, p) != 0 || p->lpdata->wcols != 2 || load_set_solution(env, p, 1) != 0) {
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-    GTEST_SKIP() << "range columns not available";
-  }
+  ASSERT_EQ(ZLVcopylp(handle, lp, 1, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  ASSERT_EQ(cache_sync_lp(env, p), 0);
+  ASSERT_EQ(load_build_range_columns(env, p), 0);
+  ASSERT_EQ(load_build_column_ends(env, p), 0);
+  ASSERT_EQ(load_build_slack_list(env, p), 0);
+  ASSERT_EQ(p->lpdata->wcols, 2);
+  ASSERT_EQ(load_set_solution(env, p, 1), 0);
   // The ranged row's own column is its range column: no artificial.
   EXPECT_EQ(simputil_find_or_add_artificial(env, p, 0, detmt_dummy_clock()), 1);
   EXPECT_EQ(p->lpdata->icols_art, p->lpdata->icols);

@@ -95,11 +95,6 @@ TEST(SimpUtil, ArtificialColumns) {
   const double rhs[3] = {1, 2, 3};
   const char sense[3] = {'L', 'E', 'G'};
   int st = ZLVnewrows(handle, lp, 3, rhs, sense, nullptr, nullptr);
-  if (st == 1811) {
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-    GTEST_SKIP() << "row additions not available";
-  }
   ASSERT_EQ(st, 0);
   ZLVLP *p = reinterpret_cast<ZLVLP *>(lp);
   ASSERT_EQ(cache_sync_lp(env, p), 0);
@@ -143,11 +138,6 @@ TEST(SimpUtil, CheckBounds) {
   const double lb[5] = {1, 1, -1e20, 0, 3};
   const double ub[5] = {1 - 1e-12, 1 - 2e-6, 1e20, 5, 1};
   int st = ZLVnewcols(handle, lp, 5, nullptr, lb, ub, nullptr, nullptr);
-  if (st == 1811) {
-    ZLVfreeprob(handle, &lp);
-    ZLVcloseZELVO(&handle);
-    GTEST_SKIP() << "column additions not available";
-  }
   ASSERT_EQ(st, 0);
   ZLVLP *p = reinterpret_cast<ZLVLP *>(lp);
   ASSERT_EQ(cache_sync_lp(env, p), 0);

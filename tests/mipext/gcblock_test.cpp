@@ -220,8 +220,9 @@ TEST_F(GcTest, CopyRenumbersAndKeepsNames) {
 namespace {
 
 // Kinds routed to their owners: sets through the MIP data, quadratic
-// constraints (none in this build) by their count.
+// constraints through the quadratic-constraint store.
 TEST_F(GcTest, GenericKindsOfOtherOwners) {
+  addcols(4, 0, 1);
   int32_t mem[] = {1, 2, 3};
   double w[] = {1, 2, 3};
   GcSosRecord in{mem, w, 3, '2', nullptr};
@@ -242,6 +243,17 @@ TEST_F(GcTest, GenericKindsOfOtherOwners) {
   EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 5), 1);
   EXPECT_EQ(ZLVEdelgconstrs(handle, lp, 4, 0, 0), 1200);
   EXPECT_EQ(ZLVEdelgconstrs(handle, lp, 4, 1, 0), 0);
+  // x0 + x1^2 <= 1 and x2 + x3^2 <= 2: the first deleted through kind 4.
+  for (int k = 0; k < 2; ++k) {
+    const int li = 2 * k, qi = 2 * k + 1;
+    const double lv = 1.0, qv = 1.0;
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 1, 1, 1.0 + k, 'L', &li, &lv, &qi, &qi, &qv, nullptr), 0);
+  }
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 4), 2);
+  ASSERT_EQ(ZLVEdelgconstrs(handle, lp, 4, 0, 0), 0);
+  EXPECT_EQ(ZLVEgetnumgconstrs(handle, lp, 4), 1);
+  EXPECT_EQ(ZLVgetnumqconstrs(handle, lp), 1);
+  EXPECT_EQ(ZLVEdelgconstrs(handle, lp, 4, 1, 1), 1200);
 }
 
 }  // namespace

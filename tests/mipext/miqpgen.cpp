@@ -199,12 +199,6 @@ Result enumerate(ZLVCENVptr env, const Problem &p) {
       const int stat = ZLVgetstat(env, copy);
       if (st != 0 || (stat != 1 && stat != 24)) {
         ok = false;
-        if (st == 1811) {  // no continuous solver for this kind yet
-          ZLVfreeprob(env, &copy);
-          Result none;
-          none.objective = 1811;
-          return none;
-        }
       } else {
         ZLVgetx(env, copy, xs.data(), 0, n - 1);
         for (int j : ints) xs[size_t(j)] = x[size_t(j)];

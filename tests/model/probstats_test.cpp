@@ -1,6 +1,7 @@
 // Problem statistics over the pieces of a model beyond its rows and columns:
-// several objectives, indicator constraints (general-constraint block and
-// indicator set), special ordered sets and piecewise-linear constraints,
+// several objectives, quadratic constraints, indicator constraints
+// (general-constraint block and indicator set), special ordered sets and
+// piecewise-linear constraints,
 // each output against a hand count.
 #include <gtest/gtest.h>
 
@@ -164,6 +165,18 @@ TEST_F(ProbStats, QuadraticObjectiveColumnsNonzerosAndExtremes) {
   const double qval[4] = {2, 3, 3, -0.25};
   ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
   check({{20, 2}, {21, 4}, {45, 0.25}, {46, 3}, {22, 0}, {47, -1e20}, {48, 1e20}});
+}
+
+TEST_F(ProbStats, QuadraticConstraintsCountsAndExtremes) {
+  // 2 x0 + x3 + 3 x0^2 - 0.5 x0 x3 <= 4 and -x5 + x2^2 >= 0.
+  const int l0[2] = {0, 3}, r0[2] = {0, 0}, c0[2] = {0, 3};
+  const double lv0[2] = {2, 1}, qv0[2] = {3, -0.5};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 2, 2, 4.0, 'L', l0, lv0, r0, c0, qv0, nullptr), 0);
+  const int l1[1] = {5}, r1[1] = {2}, c1[1] = {2};
+  const double lv1[1] = {-1}, qv1[1] = {1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, 0.0, 'G', l1, lv1, r1, c1, qv1, nullptr), 0);
+  check({{22, 2}, {23, 1}, {24, 1}, {25, 1}, {26, 3}, {27, 3}, {47, 0.5}, {48, 3}, {49, 1},
+         {50, 2}, {51, 4}, {52, 4}, {20, 0}, {45, -1e20}});
 }
 
 TEST_F(ProbStats, SetsAndPiecewiseLinearCountOnlyForAMixedIntegerProblem) {

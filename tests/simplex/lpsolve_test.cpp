@@ -1,5 +1,6 @@
 // The LP simplex entry: refusals by problem type, parameters restored on
-// every exit, and the engines this build does not carry.
+// every exit, the method selector's handle checks, and the dual engine's
+// verdicts on an infeasible and an unbounded model.
 #include <gtest/gtest.h>
 
 #include "sxfixture.h"

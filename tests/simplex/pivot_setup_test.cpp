@@ -226,7 +226,7 @@ TEST(PivotSetup, RowsWithoutAUnitColumnGetOneWhenNamed) {
 
 int no_callback(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *) { return 0; }
 
-TEST(PivotBodies, EnginesNotInTheBuildAnswer1811) {
+TEST(PivotBodies, OtherOptimisingBodiesOnAPlainLp) {
   Problem p;
   double x[3] = {};
   int32_t rows = 0, cols = 0;

@@ -127,7 +127,7 @@ bool run_test(RefState *st) {
   }
   detclock_charge(detmt_env_clock(st->env), 16);
   if (st->mode != 2) explain_write_debug(st->env, st->lp, st->iterations);
-  return explainsub::test(st);
+  return explainsub::explain_test(st);
 }
 
 void mark_range(RefState *st, int64_t a, int64_t b, int32_t status) {
@@ -164,14 +164,14 @@ void drop_range(RefState *st, int64_t a, int64_t b, int32_t status) {
 void filter_one_by_one(RefState *st) {
   for (int64_t p = st->ncand - 1; p >= 0; --p) {
     ++st->iterations;
-    explainsub::deactivate(st, p, p);
+    explainsub::explain_deactivate(st, p, p);
     const bool inf = run_test(st);
     if (check_stop(st)) return;
     if (inf) {
       drop_range(st, p, p, -1);
     } else {
       ++st->found;
-      explainsub::activate(st, p, p);
+      explainsub::explain_activate(st, p, p);
       drop_range(st, p, p, 1);
     }
     log_line(st);
@@ -179,7 +179,7 @@ void filter_one_by_one(RefState *st) {
 }
 
 void verify(RefState *st, int64_t f) {
-  explainsub::deactivate(st, 0, st->ngroups - 1);
+  explainsub::explain_deactivate(st, 0, st->ngroups - 1);
   st->active = 0;
   // Fixed groups and found members on, in group order; found members are
   // the new candidates.
@@ -197,7 +197,7 @@ void verify(RefState *st, int64_t f) {
   for (int64_t g = 0; g < st->ngroups; ++g) nonneg += st->gstat[g] >= 0;
   for (int64_t p = 0; p < nc; ++p) st->gstat[st->order[p]] = 0;
   st->ncand = nc;
-  explainsub::activate(st, 0, nonneg - 1);
+  explainsub::explain_activate(st, 0, nonneg - 1);
   st->found = f;
   st->active = f + nc;
   if (nc == 0) return;
@@ -218,14 +218,14 @@ int initial_check(RefState *st, const double *pref, const int64_t *beg, const in
   // explicit propagation mode becomes presolve.
   const bool general = st->counts[7] + st->counts[8] + st->counts[9] > 0;
   if (general && st->mode == 2) {
-    const int s = explainsub::setup(st, 3);
+    const int s = explainsub::explain_subproblem_setup(st, 3);
     if (s != 0) return s;
   }
   if (st->mode == 0 || st->mode == 1) {
     const int seq[4] = {2, 3, 4, 5};
     for (int k = general ? 1 : 0; k < 4; ++k) {
       if (seq[k] == 4) {
-        explainsub::release(st);
+        explainsub::explain_subproblem_release(st);
         int32_t cs = 0;
         const int s = explain_lp_conflict(st->env, st->lp, 0, st->ngroups, st->nmembers, pref,
                                           beg, ind, type, grpstat, &cs);
@@ -240,7 +240,7 @@ int initial_check(RefState *st, const double *pref, const int64_t *beg, const in
         }
         continue;
       }
-      const int s = explainsub::setup(st, seq[k]);
+      const int s = explainsub::explain_subproblem_setup(st, seq[k]);
       if (s != 0) return s;
       ++st->tests;
       if (run_test(st)) {
@@ -265,7 +265,7 @@ int initial_check(RefState *st, const double *pref, const int64_t *beg, const in
 void search(RefState *st, int64_t fixed_at_entry) {
   if (st->mode == 4) {
     if (st->asked == 0 && st->lp->probtype != 0 && st->lp->probtype != 5) {
-      if (explainsub::setup(st, 6) != 0) return;
+      if (explainsub::explain_subproblem_setup(st, 6) != 0) return;
       for (int64_t g = 0; g < st->ngroups; ++g) {
         const int32_t v = st->grpstat_out[g];
         st->gstat[g] = v < 0 ? -1 : (v >= 3 ? 1 : 0);
@@ -281,7 +281,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
   if (st->confstat == 0 && st->ncand > 0) {
     const int64_t B = explain_block_limit(st->ncand);
     int64_t T = 0, R = 0;
-    explainsub::deactivate(st, 0, st->ncand - 1);
+    explainsub::explain_deactivate(st, 0, st->ncand - 1);
     while (st->ncand > 0) {
       ++T;
       if (run_test(st)) {
@@ -292,7 +292,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
       }
       if (check_stop(st)) return;
       int64_t N = st->ncand, mid = (N - 1) / 2, lo = 0;
-      explainsub::activate(st, 0, mid);
+      explainsub::explain_activate(st, 0, mid);
       bool single = mid == lo;
       bool leave = false;
       for (;;) {
@@ -308,7 +308,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
           } else {
             lo = mid + 1;
             mid = (N + mid) / 2;
-            explainsub::activate(st, lo, mid);
+            explainsub::explain_activate(st, lo, mid);
             single = mid == lo;
             continue;
           }
@@ -325,7 +325,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
             break;
           }
           const int64_t m2 = (lo + mid) / 2;
-          explainsub::deactivate(st, m2 + 1, mid);
+          explainsub::explain_deactivate(st, m2 + 1, mid);
           mid = m2;
           single = m2 == lo;
           continue;
@@ -340,7 +340,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
           leave = true;
           break;
         }
-        if (mid > 0) explainsub::deactivate(st, 0, mid - 1);
+        if (mid > 0) explainsub::explain_deactivate(st, 0, mid - 1);
         break;
       }
       if (leave || st->pending != 0 || st->confstat != 0) break;
@@ -348,7 +348,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
   }
   if (st->pending != 0 || st->confstat != 0) return;
   if (st->asked == 0 && st->mode != 6 && st->mode != 7) {
-    if (explainsub::setup(st, 6) != 0) return;
+    if (explainsub::explain_subproblem_setup(st, 6) != 0) return;
     verify(st, 0);
   }
   if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
@@ -363,10 +363,10 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
                        const char *type, int32_t *grpstat, int32_t mode, int64_t fixed,
                        ConflictResult **res) {
   RefState *st = nullptr;
-  int s = explainsub::state_create(env, lp, ngroups, nmembers, pref, beg, ind, type, grpstat,
+  int s = explainsub::explain_state_create(env, lp, ngroups, nmembers, pref, beg, ind, type, grpstat,
                                    mode, &st);
   if (s != 0) {
-    explainsub::state_free(env, &st);
+    explainsub::explain_state_free(env, &st);
     return s;
   }
   st->found = fixed;
@@ -391,7 +391,7 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
     if (*res == nullptr) s = 1001;
   }
   const int32_t confstat = st->confstat;
-  explainsub::state_free(env, &st);
+  explainsub::explain_state_free(env, &st);
   lp->solstat = s == 0 || s == 1720 ? confstat : lp->solstat;
   return s;
 }

@@ -158,6 +158,8 @@ int build_switches(RefState *st) {
 
 int build_clone(RefState *st) {
   ZLVENV *env = st->env;
+  // Slot arrays and slack columns are indexed in 32 bits.
+  if (!subproblem_fits(st->n, st->m, st->counts[4])) return 1001;
   int s = 0;
   ZLVLP *c = load_cloneprob(env, st->lp, &s);
   if (c == nullptr) return s != 0 ? s : 1001;
@@ -309,6 +311,9 @@ void switch_others(RefState *st, std::vector<int32_t> *lists, bool on) {
 
 void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
   if (st->pending != 0 || b < a) return;
+  // The LP-based analysis of mode 4 decides on the problem itself: its
+  // clone keeps every member on.
+  if (st->mode == 4) return;
   if (st->prop != nullptr) {
     switch_prop(st, a, b, on);
     return;
@@ -360,11 +365,15 @@ bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
 
 }  // namespace
 
+bool subproblem_fits(int64_t n, int64_t m, int64_t q) {
+  return n >= 0 && m >= 0 && q >= 0 && n + m <= INT32_MAX && n + m + q <= INT32_MAX;
+}
+
 Allocator *alloc_of(ZLVENV *env) {
   return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
 }
 
-int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
+int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
                  const int64_t *beg, const int32_t *ind, const char *type, int32_t *grpstat,
                  int32_t mode, RefState **out) {
   *out = nullptr;
@@ -463,7 +472,7 @@ int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, cons
   }
   st->mode = 0;
   if (mode != 0 && mode != 1) {
-    const int s = setup(st, mode);
+    const int s = explain_subproblem_setup(st, mode);
     if (s != 0) return s;
   }
   st->mode = mode;
@@ -504,7 +513,7 @@ void copy_back_starts(RefState *st) {
   lp->mipdata->starts = set;
 }
 
-void release(RefState *st) {
+void explain_subproblem_release(RefState *st) {
   if (st->prop != nullptr) propagate_free(st->env, &st->prop);
   if (st->clone == nullptr) return;
   freezer_invalidate(st->env, st->lp, 4);
@@ -515,10 +524,10 @@ void release(RefState *st) {
   free_clone(st);
 }
 
-int setup(RefState *st, int32_t mode) {
-  release(st);
+int explain_subproblem_setup(RefState *st, int32_t mode) {
+  explain_subproblem_release(st);
   st->mode = mode;
-  if (mode == 0 || mode == 1 || mode == 4) return 0;
+  if (mode == 0 || mode == 1) return 0;
   if (mode == 2) {
     int64_t nprops = 0;
     for (int k = 3; k <= 9; ++k) nprops += st->counts[k];
@@ -547,19 +556,19 @@ int setup(RefState *st, int32_t mode) {
   return st->pending;
 }
 
-void activate(RefState *st, int64_t a, int64_t b) {
+void explain_activate(RefState *st, int64_t a, int64_t b) {
   if (b < a) return;
   switch_range(st, a, b, true);
   st->active += b - a + 1;
 }
 
-void deactivate(RefState *st, int64_t a, int64_t b) {
+void explain_deactivate(RefState *st, int64_t a, int64_t b) {
   if (b < a) return;
   switch_range(st, a, b, false);
   st->active = std::max<int64_t>(st->found, st->active - (b - a + 1));
 }
 
-bool test(RefState *st) {
+bool explain_test(RefState *st) {
   ZLVENV *env = st->env;
   if (st->prop != nullptr) {
     const int r = propagate_run(st->prop, clock_of(env));
@@ -680,10 +689,10 @@ bool test(RefState *st) {
   return inf;
 }
 
-void state_free(ZLVENV *env, RefState **pst) {
+void explain_state_free(ZLVENV *env, RefState **pst) {
   if (pst == nullptr || *pst == nullptr) return;
   RefState *st = *pst;
-  release(st);
+  explain_subproblem_release(st);
   Allocator *a = alloc_of(env);
   explain_mipstart_free(env, &st->ms);
   zlvsys_free(a, &st->mind);

@@ -57,15 +57,18 @@ struct RefState {
 };
 
 Allocator *alloc_of(ZLVENV *env);
-int state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
+// Whether a clone of n columns, m rows and q quadratic constraints keeps
+// its slot counts (n + m and n + m + q) in the 32-bit range.
+bool subproblem_fits(int64_t n, int64_t m, int64_t q);
+int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
                  const int64_t *beg, const int32_t *ind, const char *type, int32_t *grpstat,
                  int32_t mode, RefState **out);
-void state_free(ZLVENV *env, RefState **st);
-int setup(RefState *st, int32_t mode);
-void release(RefState *st);
-void activate(RefState *st, int64_t a, int64_t b);
-void deactivate(RefState *st, int64_t a, int64_t b);
-bool test(RefState *st);
+void explain_state_free(ZLVENV *env, RefState **st);
+int explain_subproblem_setup(RefState *st, int32_t mode);
+void explain_subproblem_release(RefState *st);
+void explain_activate(RefState *st, int64_t a, int64_t b);
+void explain_deactivate(RefState *st, int64_t a, int64_t b);
+bool explain_test(RefState *st);
 
 }  // namespace explainsub
 

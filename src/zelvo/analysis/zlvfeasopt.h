@@ -52,5 +52,7 @@ int zlvfeasopt_solve_groups(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t conc
 void zlvfeasopt_phase_file(const char *value, int phase, char *out, size_t size);
 
 // Installs a point of a MIP's own n columns (objective obj, in the
-// problem's sense) as its incumbent and as its only MIP start.
-int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x);
+// problem's sense) as its incumbent, stamped with the sequence word seq,
+// and as its only MIP start.
+int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x,
+                                int64_t seq = 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zelvo/analysis/zlvfeasopt.h"
+#include "zelvo/mip/mipsoln.h"
 
 struct TimerRecord;
 struct ObjectiveSet;
@@ -62,8 +63,19 @@ struct FeasoptSaved {
 struct FeasoptResult {
   int32_t status = 0;
   double objective = 0.0;
-  double bestbound = -1e75;
+  double bestbound = -1e75;  // internal (minimisation) value
   std::vector<double> x;
+  // A mixed-integer solution: the incumbent's sequence word and what the
+  // search that made it counted, zero without a search state.
+  int64_t incumbent_seq = 0;
+  MipStatsBlock stats = {};
+  int64_t prev_nodes = 0, prev_iterations = 0;
+  int32_t prev_cuts = 0;
+  int32_t root_pending = 0;  // the root node still counts as left
+  bool has_kappa = false;
+  double kappa_max = 0.0;
+  int64_t kappa_counts[5] = {};  // calls, sampled, stable, suspicious, unstable
+  int64_t kappa_ill_posed = 0;
   bool has_basis = false;
   std::vector<int32_t> cstat, rstat;
   int64_t itcnt = 0;

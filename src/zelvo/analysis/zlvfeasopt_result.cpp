@@ -11,6 +11,9 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
@@ -35,7 +38,8 @@
 
 // The incumbent goes through the problem's own store so that its pool and
 // cutoff follow; the values then become the problem's only MIP start.
-int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x) {
+int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x,
+                                int64_t seq) {
   int s = 0;
   if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
   if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
@@ -44,7 +48,7 @@ int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, c
     s = mipincum_solution_new(env, lp, 0, 0, 0, n, lp->lpdata->objsen * obj, x, nullptr, nullptr,
                               3, &sol);
   if (s == 0) {
-    mipincum_solution_setinfo(sol, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+    mipincum_solution_setinfo(sol, 0, seq, seq, 0, int64_t(detmt_env_clock(env)->count));
     MipSearchState *S = lp->mipdata->search;
     int accepted = 0;
     s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), sol, 1,
@@ -283,6 +287,32 @@ int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &sav
   r->objective = z;
   r->x.assign(static_cast<size_t>(n), 0.0);
   int s = n > 0 ? solution_getx(env, lp, r->x.data(), 0, n - 1) : 0;
+  if (s == 0 && mip) {
+    // The search that made the solution: its counters, statistics, best
+    // bound and condition statistics go back with the solution.
+    const MipSearchState *S = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    if (S != nullptr && mip_hassearchstate(lp)) {
+      int qs = 0;
+      r->incumbent_seq = mipquery_getincumbentseq(env, lp, &qs);
+      if (qs != 0) r->incumbent_seq = 0;
+      r->stats = S->stats;
+      r->prev_nodes = S->info.prev_nodes;
+      r->prev_iterations = S->info.prev_iterations;
+      r->prev_cuts = S->info.prev_cuts;
+      r->root_pending = S->root_pending;
+      double bb = -1e75;
+      if (mipquery_getbestobjval(env, lp, &bb) == 0) r->bestbound = lp->lpdata->objsen * bb;
+      if (S->kappa != nullptr) {
+        const KappaStats *k = S->kappa;
+        r->has_kappa = true;
+        r->kappa_max = k->max_kappa;
+        r->kappa_counts[0] = k->calls, r->kappa_counts[1] = k->sampled;
+        r->kappa_counts[2] = k->stable, r->kappa_counts[3] = k->suspicious;
+        r->kappa_counts[4] = k->unstable;
+        r->kappa_ill_posed = k->ill_posed;
+      }
+    }
+  }
   if (s == 0 && !mip && ouris_has_basis(lp)) {
     // Statuses of the given columns and rows; a basic violation column makes
     // the item it relaxes basic so that the basis keeps its size.
@@ -493,8 +523,26 @@ int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res
   int s = 0;
   if (is_mip_type(lp->probtype)) {
     const double obj = recompute ? result_objective(env, r, lp) : r.objective;
-    s = zlvfeasopt_install_mippoint(env, lp, n, obj, r.x.data());
-    if (s == 0) lp->solstat = r.status;
+    s = zlvfeasopt_install_mippoint(env, lp, n, obj, r.x.data(), r.incumbent_seq);
+    if (s == 0) {
+      MipSearchState *S = lp->mipdata->search;
+      S->stats = r.stats;
+      S->info.prev_nodes = r.prev_nodes;
+      S->info.prev_iterations = r.prev_iterations;
+      S->info.prev_cuts = r.prev_cuts;
+      S->root_pending = r.root_pending;
+      S->info.global_lower_bound = r.bestbound;
+      if (S->tracker != nullptr) mipzbest_set_own(S->tracker, -1e75);
+      if (r.has_kappa && S->kappa != nullptr) {
+        KappaStats *k = S->kappa;
+        k->max_kappa = r.kappa_max;
+        k->calls = r.kappa_counts[0], k->sampled = r.kappa_counts[1];
+        k->stable = r.kappa_counts[2], k->suspicious = r.kappa_counts[3];
+        k->unstable = r.kappa_counts[4];
+        k->ill_posed = r.kappa_ill_posed;
+      }
+      lp->solstat = r.status;
+    }
   } else {
     const int32_t m = query_numrows(env, lp);
     std::vector<double> slack(static_cast<size_t>(m));

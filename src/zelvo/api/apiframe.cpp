@@ -234,9 +234,3 @@ int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char
   return s;
 }
 
-int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
-  ApiFrame f(env, routine, API_ACCEPT_1804);
-  ZLVLP *p = nullptr;
-  if (int s = f.enter_data(lp, &p)) f.finish(s);
-  return 0;
-}

@@ -116,10 +116,6 @@ using ApiNameFill = int (*)(const void *ctx, ZLVENV *, ZLVLP *, char *, int64_t,
 int api_name_fill(ApiFrame &f, ZLVLP *p, ApiNameFill fill, const void *ctx, char *buffer,
                   int64_t space, int64_t *wide);
 
-// Count of a kind of data no problem can hold in this library: after the
-// handle checks (an error is reported, not returned) the count is 0.
-int64_t api_empty_count(ZLVCENVptr env, ZLVCLPptr lp, const char *routine);
-
 // Whether an optimising call is working on the problem or on one of the
 // fixed forms derived from it.
 bool api_problem_running(const ZLVLP *lp);

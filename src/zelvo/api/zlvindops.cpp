@@ -257,8 +257,8 @@ int api_indconstrslackfromx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, doubl
 }
 
 // ---- Quadratic counts ----------------------------------------------------------------
-// The counts of Q read the handle they are given; no problem holds quadratic
-// constraints yet, so their count is 0 for every valid problem.
+// The counts of Q read the handle they are given; the count of quadratic
+// constraints reads the problem that holds the data.
 
 namespace {
 

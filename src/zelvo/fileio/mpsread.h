@@ -1,11 +1,8 @@
 // Reader of column-oriented model files: NAME, OBJSENSE, OBJNAME, REFROW,
 // ROWS, COLUMNS (with integer markers), RHS, RANGES, BOUNDS and ENDATA.
-// The SOS, USERCUTS, LAZYCONS, INDICATORS, PWLNAM and PWLCON sections are
-// read into the output record; the problem builder loads the sets, the
-// indicator and the piecewise-linear constraints and refuses user cuts and
-// lazy constraints with 1811. The quadratic sections (QMATRIX, QUADOBJ,
-// QCMATRIX) end the read itself with 1811 after a message naming the
-// section.
+// The SOS, USERCUTS, LAZYCONS, INDICATORS, PWLNAM, PWLCON and quadratic
+// (QMATRIX, QUADOBJ, QCMATRIX) sections are read into the output record,
+// from which the problem builder loads them.
 #pragma once
 
 #include "zelvo.h"

@@ -1,6 +1,6 @@
-// The dispatcher's code table: one entry per heuristic code, each calling
-// its heuristic with the argument list that heuristic takes. A code whose
-// heuristic is not in the library has no entry and runs nothing.
+// The dispatcher's code table: one entry per heuristic code 2 to 48, each
+// calling its heuristic with the argument list that heuristic takes (codes
+// 25 and 28 are accepted and run nothing). Tests may replace an entry.
 #include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"

@@ -1,7 +1,7 @@
 // Repair of stored MIP starts and the two node-time schedules. Every code
-// they pick runs through the heuristic dispatcher; a code whose heuristic
-// the library does not have is passed over, as the dispatcher would run
-// nothing for it.
+// they pick runs through the heuristic dispatcher; a code without a
+// dispatcher entry is passed over, as the dispatcher would run nothing for
+// it.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

@@ -1,20 +1,20 @@
 // Separation round: the separators selected by a mask, in their fixed
-// order, against the node LP's solution. Of the separators the enumerated
-// covers (bit 0, with the search state's packing data), the knapsack,
-// GUB and local covers (bits 0, 1 and 11), the indicator conflict cuts
-// (bit 0, with indicator constraints), the sub-MIP aggregation covers
-// (bit 0, root only), the clique cuts (bit 3), the all-different sums and
-// the implied bounds (bits 8 and 18), the zero-half cuts (bit 9), the flow
-// cover and rounding cuts with the linked-row rounding cuts (bit 5), the
-// flow paths (bit 6), the multi-commodity flows (bit 10), the
-// strengthened-row cuts (bit 12), the disjunctive
-// cuts (bit 7; the objective-disjunction slot of bit 13 adds nothing), the
+// order, against the node LP's solution: the cone cuts of quadratic rows
+// approximated by cuts (bit 28), the Benders cuts of a master's search
+// (bit 21), the enumerated covers (bit 0, with the search state's packing
+// data), the knapsack, GUB and local covers (bits 0, 1 and 11), the
+// indicator conflict cuts (bit 0, with indicator constraints), the sub-MIP
+// aggregation covers (bit 0, root only), the clique cuts (bit 3), the
+// all-different sums and the implied bounds (bits 8 and 18), the zero-half
+// cuts (bit 9), the flow cover and rounding cuts with the linked-row
+// rounding cuts (bit 5), the flow paths (bit 6), the multi-commodity flows
+// (bit 10), the strengthened-row cuts (bit 12), the objective-disjunction
+// slot (bit 13, which adds no cuts), the disjunctive cuts (bit 7), the
 // Gomory fractional cuts (bit 4), the lift-and-project cuts (bit 14), the
 // projected aggregation covers (bit 24), the boolean-quadric and
-// reformulation-linearisation cuts (bits 19 and 20), the Benders cuts of a
-// master's search (bit 21) and the copies of violated cuts from the
-// table-cut and the global cut list are part of this build; every other
-// family finds no cuts.
+// reformulation-linearisation cuts (bits 19 and 20) and the copies of
+// violated cuts from the table-cut and the global cut list (bits 16 and
+// 22). A bit that selects none of them (bit 2, for one) calls nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>

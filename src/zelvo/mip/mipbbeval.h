@@ -24,8 +24,8 @@ inline constexpr int32_t kEvalBranch = 4;
 
 // Classifies the LP's solution. The worker's LP objective (node_obj) must
 // hold the LP objective in minimisation form; its x array receives the LP
-// values. The search does not handle indicator constraints yet: indicator
-// data must be null.
+// values. indicators is the indicator set the solution must satisfy, or
+// null for the node LP's own.
 int mipbb_evalnodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *worker,
                      void *runctx, int cleanup, double cutoff, const char *ctype, const SosRecord *sos,
                      const void *indicators, int32_t *outcome);

@@ -449,8 +449,7 @@ void print_polish_start(ZLVENV *env, const MipSearchState *s, int status) {
 // A stop that a polishing trigger caused goes on as polishing: the same
 // search with every trigger disarmed, no restarts and the heuristic effort
 // raised; the RINS and crossover frequencies of 1 make the repair and
-// polishing schedules pick their neighbourhood codes at every node (codes
-// the library lacks are passed over, so the search itself goes on).
+// polishing schedules pick their neighbourhood codes at every node.
 // Returns the new loop status.
 int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int status, double polish_time,
            double polish_dettime) {
@@ -768,8 +767,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
     state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
     state->root_pending = 1;
-    // Implied integers before the root LP; the heuristics that run there
-    // are switched off.
+    // Implied integers before the root LP: the columns found become
+    // integer columns of the working copy and the counts are redone.
     int32_t implied = 0;
     st = mipiint_root(env, user, lp, state, &implied);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);

@@ -1400,8 +1400,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   double handed_obj = 1e75;
   // Hidden 1017 is 0 for the call and comes back at its end.
   ScopedParams params(env, {1017});
-  // The steps up to the end of the handler (steps 8 and 9 follow it);
-  // true when the end comes through the copy or the LP rounds.
+  // The handler up to its end (the purge of the rows it added and the
+  // removal of a node's own rows follow it); *through_rounds is set when
+  // the end comes through the copy or the LP rounds.
   auto body = [&](bool *through_rounds) -> int {
     *through_rounds = false;
     int r = 0;

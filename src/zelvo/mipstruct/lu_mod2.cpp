@@ -228,7 +228,7 @@ int lu_mod2_pivot(ZLVENV *env, Gf2EliminationWork *work, Gf2Matrix *m, PHeap *he
                   int32_t p, int32_t c) {
   uint8_t *mark = work->mark;
   uint64_t charge = 0;
-  // Step 1: c to the first slot of row p, mark the others, take p out of
+  // Pivot row: c to the first slot of row p, mark the others, take p out of
   // every column list of the row.
   {
     const int64_t b = m->row_begin[p], e = m->row_end[p];
@@ -248,11 +248,11 @@ int lu_mod2_pivot(ZLVENV *env, Gf2EliminationWork *work, Gf2Matrix *m, PHeap *he
   }
   const int64_t plen = row_len(m, p);
   const double wp = weight != nullptr && weight[p] > 0 ? weight[p] : 0.0;
-  // Step 2: every row still in column c's list receives row p.
+  // Elimination: every row still in column c's list receives row p.
   for (int64_t q = m->col_begin[c]; q < m->col_end[c]; ++q) {
     const int32_t h = m->col_file[q];
     const int64_t remaining = m->col_end[c] - q - 1;
-    // a. Rewrite h: drop c, drop the columns both rows share.
+    // Rewrite h: drop c, drop the columns both rows share.
     int64_t w = m->row_begin[h];
     int64_t shared = 0;
     for (int64_t t = m->row_begin[h]; t < m->row_end[h]; ++t) {
@@ -269,7 +269,7 @@ int lu_mod2_pivot(ZLVENV *env, Gf2EliminationWork *work, Gf2Matrix *m, PHeap *he
     charge += uint64_t(m->row_end[h] - m->row_begin[h]);
     m->row_end[h] = w;
     const int64_t fill = (plen - 1) - shared;
-    // b. Room behind row h for the fill.
+    // Room behind row h for the fill.
     if (fill > 0) {
       const int s = lu_mod2_make_room(env, m->row_next, m->row_prev, &m->first_row, &m->last_row, m->row_begin,
                                       m->row_end, &m->row_file, &m->row_file_capacity, h, fill, fill);
@@ -279,7 +279,7 @@ int lu_mod2_pivot(ZLVENV *env, Gf2EliminationWork *work, Gf2Matrix *m, PHeap *he
         return s;
       }
     }
-    // c. Append the fill; re-mark the cancelled columns for the next row.
+    // Append the fill; re-mark the cancelled columns for the next row.
     for (int64_t t = m->row_begin[p] + 1; t < m->row_begin[p] + plen; ++t) {
       const int32_t j = m->row_file[t];
       if (mark[j] != 0) {
@@ -296,12 +296,12 @@ int lu_mod2_pivot(ZLVENV *env, Gf2EliminationWork *work, Gf2Matrix *m, PHeap *he
       }
     }
     charge += uint64_t(plen);
-    // d. Parity, weight and the key.
+    // Parity, weight and the key.
     if (parity != nullptr) parity[h] ^= parity[p];
     if (weight != nullptr) weight[h] += wp;
     if (heap != nullptr && heap->positions[h] >= 0) pheap_rekey(heap, h, row_key(m, weight, h));
   }
-  // Step 3: clear the marks.
+  // Clear the marks.
   for (int64_t t = m->row_begin[p] + 1; t < m->row_end[p]; ++t) mark[m->row_file[t]] = 0;
   detclock_charge(detmt_env_clock(env), charge + uint64_t(plen));
   return 0;

@@ -239,7 +239,7 @@ bool mipcck_cutrow_fractional_basic(CutRow *row, int32_t key, const double *lb, 
 // Tolerances of a generator kind from the caller's t1 (sentinels 1e100 and
 // 1e101): kinds 0..2 use *a only, 3..5 both, 6 *b only.
 void mipcck_kind_tolerances(int kind, double t1, double *a, double *b);
-// Whether the generator of a kind is part of this build.
+// Whether kind names one of the generators (0 to 6).
 bool mipcck_kind_built(int kind);
 // The cut type of a generator kind when the caller passes 30 (-1 gives 0).
 int mipcck_kind_cuttype(int kind);

@@ -475,8 +475,9 @@ void retype(PresolveState *ps, int32_t j, int32_t i) {
   if (mipvargcd_get_scale(ps->var_lattice, j) < 1) mipvargcd_set_default(ps->var_lattice, j, ps->ctype[j]);
 }
 
-// Breakpoints of row i (steps 2 to 4): returns 0 when the row is usable or
-// unusable, 1 when the row's dual interval is empty (the pass ends).
+// Breakpoints of row i, from the classes of its entries: returns 0 when the
+// row is usable or unusable, 1 when the row's dual interval is empty (the
+// pass ends).
 int row_breakpoints(PresolveState *ps, DualWork &d, int32_t i, int64_t *nbp, int32_t *reached,
                     DetClock *clock) {
   d.bp_start[i] = *nbp;

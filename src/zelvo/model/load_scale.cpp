@@ -458,8 +458,9 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
       if (d->lb2[j] > -kInf) d->lb2[j] *= c[j];
       if (d->ub2[j] < kInf) d->ub2[j] *= c[j];
     }
-  // The objective-scale record has no constructor yet; the quadratic
-  // objective is scaled with the column factors.
+  // The objective offset keeps its value: no objective factor is held
+  // (the problem's objective-scale slot carries a KKT problem's layout).
+  // The quadratic objective is scaled with the column factors.
   if (lp->qpdata != nullptr) qpscale_apply(lp, c, clock);
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }

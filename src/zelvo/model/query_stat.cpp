@@ -20,6 +20,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -375,9 +376,32 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
     cut_nz[k] = t->count > 0 ? t->begin[t->count] : 0;
   }
 
-  // The quadratic objective's columns, nonzeros and extremes. No problem
-  // holds quadratic constraints yet: their counts are 0 and their extremes
-  // those of an empty kind.
+  // Quadratic constraints: counts by sense and right-hand side, term
+  // counts and the extremes of their quadratic and linear coefficients and
+  // right-hand sides.
+  int32_t nqc = 0, qc_rhs = 0, qc_l = 0, qc_g = 0;
+  int64_t qc_qnz = 0, qc_lnz = 0;
+  Extremes qc_quad, qc_lin, qc_b;
+  if (const QConstrBlock *qb = p->qcdata) {
+    int64_t qwork = 0;
+    for (int32_t i = 0; i < qb->count; ++i) {
+      const QConstr *q = qb->records[i];
+      if (q == nullptr) continue;
+      ++nqc;
+      if (q->rhs != 0.0) ++qc_rhs;
+      qc_b.see(q->rhs);
+      qc_l += q->sense == 'L';
+      qc_g += q->sense == 'G';
+      qc_qnz += q->quadcnt;
+      qc_lnz += q->lincnt;
+      for (int64_t k = 0; k < q->quadcnt; ++k) qc_quad.see(q->quadval[k]);
+      for (int32_t k = 0; k < q->lincnt; ++k) qc_lin.see(q->linval[k]);
+      qwork += q->quadcnt + q->lincnt + 1;
+    }
+    detclock_charge(detmt_env_clock(env), uint64_t(qwork));
+  }
+
+  // The quadratic objective's columns, nonzeros and extremes.
   int qst = 0;
   const int32_t qcols = qpqrychg_getnumquad(env, p, &qst);
   const int64_t qnz = qst == 0 ? qpqrychg_getnumqpnz(env, p, &qst) : 0;
@@ -411,7 +435,12 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(ip[18], nsi);
   put(ip[19], qcols);
   put64(ip[20], qnz, &status);
-  for (int k = 21; k < 27; ++k) put(ip[k], 0);
+  put(ip[21], nqc);
+  put(ip[22], qc_rhs);
+  put(ip[23], qc_l);
+  put(ip[24], qc_g);
+  put64(ip[25], qc_qnz, &status);
+  put64(ip[26], qc_lnz, &status);
   put(ip[27], nind);
   put(ip[28], ind_rhs);
   put64(ip[29], ind_nz, &status);
@@ -420,9 +449,9 @@ static int getprobstats(ZLVCENVptr handle, ZLVCLPptr lp_handle, int *const *ip,
   put(ip[32], ind_e);
   put(ip[33], ind_other);
 
-  const Extremes empty;
-  const Extremes *pairs[15] = {&mat,   &rhs,   &rng,   &obj,     &bnd,         &qext,       &empty,      &empty,
-                               &empty, &ind_coef, &ind_b, &cut_coef[0], &cut_rhs[0], &cut_coef[1], &cut_rhs[1]};
+  const Extremes *pairs[15] = {&mat,    &rhs,     &rng,     &obj,     &bnd,
+                               &qext,   &qc_quad, &qc_lin,  &qc_b,    &ind_coef,
+                               &ind_b,  &cut_coef[0], &cut_rhs[0], &cut_coef[1], &cut_rhs[1]};
   // Output 35 is the largest matrix entry and 36 the smallest; every other
   // pair gives the smallest first.
   put(dp[0], mat.hi);

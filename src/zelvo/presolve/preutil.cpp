@@ -799,7 +799,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->hidden_2180 = iparam(env, 2180);
   ps->hidden_1100 = iparam(env, 1100);
   // The quadratic reformulation flags are set only by the separable form,
-  // which is planned later; none is set yet.
+  // later in the presolve; none is set at this point.
   const bool q_free = ps->q_by_cholesky == 0 && ps->q_by_ldl == 0;
   ps->hidden_1079 = q_free && ps->linear != 0 && (ps->reformulations & 3) == 3 ? iparam(env, 1079) : 0;
   ps->hidden_1055 = dparam(env, 1055);
