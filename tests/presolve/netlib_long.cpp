@@ -99,11 +99,7 @@ TEST_P(PresolveNetlibLong, EvaluatorsAgreeWithTheSolution) {
     Opened o(model);
     ASSERT_EQ(ZLVsetintparam(o.env, ZLV_PARAM_SCAIND, scaling), 0);
     ASSERT_EQ(ZLVlpopt(o.env, o.lp), 0);
-    if (ZLVgetstat(o.env, o.lp) != 1) {
-      // Unscaled greenbea is not solved by this build's simplex.
-      EXPECT_EQ(model + (scaling ? " unscaled" : ""), "greenbea unscaled");
-      continue;
-    }
+    ASSERT_EQ(ZLVgetstat(o.env, o.lp), 1);
     const int n = ZLVgetnumcols(o.env, o.lp), m = ZLVgetnumrows(o.env, o.lp);
     std::vector<double> x(n), pi(m), slack(m), dj(n), s2(m), d2(n);
     ASSERT_EQ(ZLVgetx(o.env, o.lp, x.data(), 0, n - 1), 0);
