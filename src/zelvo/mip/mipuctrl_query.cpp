@@ -27,6 +27,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/advance.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -693,10 +694,16 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
   if (c.mapped && (s = preadv_crush_map(env, c.original, &crush)) != 0) return s;
   const double *fixed = nullptr;
   double *fixed_owned = nullptr;
+  int32_t fixed_len = 0;
   if (c.mapped) {
-    const int32_t n = c.original->lpdata->cols;
-    fixed_owned = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+    // The values cover the presolve's working columns, which may outnumber
+    // the original problem's.
+    const PresolveState *ps = c.original->presolve;
+    fixed_len = std::max(c.original->lpdata->cols, ps != nullptr ? ps->ncols : 0);
+    fixed_owned = static_cast<double *>(
+        zlvsys_malloc(env->allocator, sizeof(double) * size_t(fixed_len > 0 ? fixed_len : 1)));
     if (fixed_owned == nullptr) return 1001;
+    std::fill(fixed_owned, fixed_owned + fixed_len, 1e75);
     s = preadv_fixed_values(env, c.original, fixed_owned);
     if (s != 0) {
       zlvsys_free(env->allocator, &fixed_owned);
@@ -721,7 +728,10 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
       v = fixed[j];
     } else {
       v = unscaled_bound(c.original, j, lower);
-      const BoundChangeList *ob = global ? nullptr : c.worker->orig_bounds;
+      // Bounds the application's branching placed on removed columns: the
+      // node's extra bound-change list, which the children inherit, holds
+      // them in the original columns.
+      const BoundChangeList *ob = global ? nullptr : c.worker->bc93;
       for (int32_t k = 0; ob != nullptr && k < ob->count; ++k) {
         if (ob->indices[k] != j) continue;
         if (lower && ob->kinds[k] == 'L') v = std::fmax(v, ob->values[k]);
