@@ -190,8 +190,12 @@ int range(const UctrlCall &c, const char *routine, int32_t begin, int32_t end) {
 // A problem solution the node LP can give values of.
 bool usable(const ZLVLP *lp) { return lp != nullptr && ouris_has_solution(lp) != 0; }
 
-// The LP point of the node into the worker's node-solution array.
+// The LP point of the node into the worker's node-solution array. A
+// point the worker holds off the LP's (the continuous relaxation's optimum
+// a cone search hands back) is the node's point, as the point query gives
+// it, and stays there for the search.
 int load_node_x(UctrlCall &c) {
+  if (c.worker->x_off_lp != 0) return 0;
   const int32_t n = c.node_lp->lpdata->cols;
   if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
   return n > 0 ? solution_getx(c.env, c.node_lp, c.worker->x, 0, n - 1) : 0;
@@ -471,7 +475,7 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   s = held ? 1254 : advance_getray(env, c.node_lp, w);
   const bool ray = s == 0;
   if (s == 1254) {
-    if (!held && (s = load_node_x(c)) != 0) return s;
+    if ((s = load_node_x(c)) != 0) return s;
     s = 0;
   } else if (s != 0) {
     return s;
@@ -518,6 +522,12 @@ int mipuctrl_getnodeobjval(ZLVENV *env, void *cbdata, int context, double *value
     return 0;
   }
   if (!usable(c.node_lp)) return 1217;
+  // The objective of a point the worker holds off the LP's (see
+  // load_node_x) is the worker's node objective, in minimisation form.
+  if (c.worker->x_off_lp != 0) {
+    *value = sense_of(c.solved) * c.worker->node_obj;
+    return 0;
+  }
   return solution_getobjval(env, c.node_lp, value);
 }
 
