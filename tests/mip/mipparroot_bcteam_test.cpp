@@ -104,7 +104,11 @@ TEST(ParRootBcTeam, TeamOfTheSpareThreadsExchangesAndRepeats) {
     EXPECT_GT(c.bc_points, 0);
     EXPECT_GT(c.bc_team_ignored, 0);
     EXPECT_LT(c.bc_team_ignored, c.bc_team_events);
+    // The exchanges the master could read repeat: the hook's exchanges and
+    // their improving points (the events after the master's last exchange
+    // depend on when the worker sees its stop and are not compared).
     EXPECT_EQ(c.bc_team_syncs, b.counts.bc_team_syncs);
+    EXPECT_EQ(c.bc_points, b.counts.bc_points);
   }
 }
 

@@ -56,7 +56,8 @@ TEST(ParRootFeasFlags, EveryFormEndsAtTheOptimumAndRepeats) {
 
 // The b&c worker alone (hidden 2138 at 2) at three and five threads, so on
 // teams of two and four: each model ends at its optimum within the gap,
-// two runs repeat, and the team's first worker exchanges with the root;
+// two runs repeat, with the exchanges of the team's first worker (on bell5
+// the worker outlives the master's last exchange);
 // over the models the master takes points or bounds from the exchange.
 TEST(ParRootBcTeamMiplib3, TeamsEndAtTheOptimumRepeatAndExchange) {
   int64_t team_syncs = 0, master_takes = 0;
@@ -64,12 +65,18 @@ TEST(ParRootBcTeamMiplib3, TeamsEndAtTheOptimumRepeatAndExchange) {
     for (int threads : {3, 5}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(threads) + " threads");
       const std::vector<std::pair<int, int>> params = {{2138, 2}};
-      MipParRootCounts c{};
+      MipParRootCounts c{}, d{};
       mipparroot_counts_reset();
       const miplib3::DetRun a =
           miplib3::det_solve(name, threads, 20000, params, [&](ZLVENVptr, ZLVLPptr) { mipparroot_counts(&c); });
-      const miplib3::DetRun b = miplib3::det_solve(name, threads, 20000, params, [](ZLVENVptr, ZLVLPptr) {});
+      mipparroot_counts_reset();
+      const miplib3::DetRun b =
+          miplib3::det_solve(name, threads, 20000, params, [&](ZLVENVptr, ZLVLPptr) { mipparroot_counts(&d); });
       miplib3::expect_same_run(a, b);
+      // The exchanges of the team's first worker that came before the
+      // master's last one repeat with the run.
+      EXPECT_EQ(c.bc_team_syncs, d.bc_team_syncs);
+      EXPECT_EQ(c.bc_points, d.bc_points);
       EXPECT_TRUE(a.stat == 101 || a.stat == 102) << a.stat;
       const double opt = zelvo_test::known_optimum("miplib3", name);
       EXPECT_LE(std::fabs(a.obj - opt), 1e-4 * std::max(1.0, std::fabs(opt)) + 1e-6) << a.obj << " vs " << opt;

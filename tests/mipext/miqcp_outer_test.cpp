@@ -746,7 +746,9 @@ TEST_F(MiqcpOuter, LegacyLazyCallbackKeepsTheOptimum) {
 // of the node's continuous relaxation that the cone handler hands back is
 // the point the lazy-constraint callback sees next (before, the lazy loop
 // solved the node LP again and the callback saw the LP's point, off the
-// quadratic rows).
+// quadratic rows), and the node objective it reads is that point's (it
+// was the LP's), as is the integer feasibility it asks for (the query
+// used to put the LP's point in its place).
 struct ModelRows {
   const miqpgen::Problem *p = nullptr;
   const miqpgen::Problem *quad = nullptr;  // the model without the callback's rows
@@ -754,6 +756,8 @@ struct ModelRows {
   int64_t handed = 0;        // relaxation points the cone handler handed back so far
   int after_handed = 0;      // lazy calls right after such a hand-back
   int after_handed_off = 0;  // ... at a point off the quadratic rows
+  int objective_off = 0;     // lazy calls whose node objective is not that of the node's point
+  int point_moved = 0;       // ... whose node point the integer feasibility query changed
   std::vector<std::vector<double>> shown;  // points the incumbent callback saw
 };
 double row_violation(const miqpgen::Problem &p, size_t i, const std::vector<double> &x) {
@@ -768,6 +772,18 @@ int rows_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int
   ++c->calls;
   std::vector<double> x(size_t(p.cols()));
   if (ZLVgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, p.cols() - 1) != 0) return 1;
+  double z = 0, cx = 0;
+  if (ZLVgetcallbacknodeobjval(env, cbdata, wherefrom, &z) != 0) return 1;
+  for (size_t j = 0; j < x.size(); ++j) cx += p.obj[j] * x[j];
+  if (std::fabs(z - cx) > 1e-6 * (1 + std::fabs(cx))) ++c->objective_off;
+  // The integer feasibility query (where the node LP has a solution)
+  // leaves that point in place.
+  std::vector<int> feas(x.size());
+  std::vector<double> again(x.size());
+  const int fs = ZLVgetcallbacknodeintfeas(env, cbdata, wherefrom, feas.data(), 0, p.cols() - 1);
+  if (fs != 0 && fs != 1217) return 1;
+  if (fs == 0 && ZLVgetcallbacknodex(env, cbdata, wherefrom, again.data(), 0, p.cols() - 1) != 0) return 1;
+  if (fs == 0 && again != x) ++c->point_moved;
   ConeNodeCounters nc{};
   mipsocpoa_node_counters(&nc);
   if (c->quad != nullptr && nc.handed > c->handed) {
@@ -834,6 +850,8 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         EXPECT_GT(rows.calls, 0) << what;
         handed_calls += rows.after_handed;
         EXPECT_EQ(rows.after_handed_off, 0) << what << ": the lazy callback saw the LP's point";
+        EXPECT_EQ(rows.objective_off, 0) << what << ": the node objective is not the node point's";
+        EXPECT_EQ(rows.point_moved, 0) << what << ": the integer feasibility query moved the node point";
         if (!want.feasible) {
           EXPECT_EQ(ZLVgetstat(env, lp), 103) << what;
         } else {

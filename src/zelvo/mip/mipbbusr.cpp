@@ -434,6 +434,33 @@ int mipbbusr_incumbentcb(ZLVENV *env, MipRunContext *ctx, int code, const double
   return 0;
 }
 
+int mipbbusr_presolved_incumbentcb(ZLVENV *env, ZLVLP *lp, const double *x, double objective, int *feasible) {
+  *feasible = 1;
+  void *f = nullptr, *h = nullptr;
+  if (mipuctrl_getincumbentcb(env, &f, &h) != 0 || f == nullptr) return 0;
+  if (!lp_alive(lp) || lp->mipdata == nullptr || lp->mipdata->search == nullptr) return 3003;
+  MipSearchState *state = lp->mipdata->search;
+  // No search ran: the callback data hold the problem and its search
+  // state, but no node LP and no worker, whose queries answer 3003.
+  MipRunContext ctx;
+  mipbbusr_fillctx(&ctx, env, lp, lp, state, nullptr, lp->mipdata, 0);
+  const int32_t n = lp->lpdata->cols;
+  std::vector<double> shown(x, x + n);
+  const int32_t type = lp->probtype;
+  int feas = 1, action = 0, r = 0;
+  {
+    CallGuard g(env, &ctx);
+    r = reinterpret_cast<IncumbentFn>(f)(env, &ctx, kMipCbIncumbentNode, h, objective, shown.data(), &feas,
+                                         &action);
+  }
+  mipbb_endrunctx(env, &ctx);
+  *feasible = feas;
+  if (r != 0 || !lp_alive(lp) || lp->probtype != type) return 1006;
+  if (action == MIPCB_ACTION_ABORT) return mipbbusr_abortstatus(state);
+  if (action != MIPCB_ACTION_NONE && action != MIPCB_ACTION_RESULT) return 1006;
+  return 0;
+}
+
 // ---- Heuristic step -------------------------------------------------------------------
 
 int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objective) {

@@ -85,6 +85,11 @@ int mipbbusr_cutcb(ZLVENV *env, int code, MipRunContext *ctx, int32_t *pool_adde
 // query error.
 int mipbbusr_incumbentcb(ZLVENV *env, MipRunContext *ctx, int code, const double *x, int *feasible,
                          double objective);
+// The incumbent callback (111) for the point presolve completed when it
+// removed the whole problem lp: x in lp's columns, objective in lp's
+// sense. *feasible is what the callback left (1 without a callback).
+// 0, 113, 114, 1006 or 3003 when lp holds no search state.
+int mipbbusr_presolved_incumbentcb(ZLVENV *env, ZLVLP *lp, const double *x, double objective, int *feasible);
 // The heuristic callback (104) at a node whose LP is solved. *found is
 // set when its solution was taken; *objective is its objective
 // (minimisation form) or 1e75.

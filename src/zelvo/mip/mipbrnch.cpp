@@ -232,6 +232,14 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   MipWorkerContext *w = mip->worker;
   MipRunStats *rs = stats_of(state);
   const int32_t n = *count;
+  // The extra bound changes of the records go into the children. The
+  // records are reused for the next branching, which keeps that list as it
+  // is: emptied once read, a callback's bounds on removed columns reach no
+  // other subtree.
+  auto empty_extra = [&]() {
+    for (int32_t k = 0; k < n; ++k)
+      if (records[k].bounds2 != nullptr) mipbdchg_clear(records[k].bounds2);
+  };
   if (rs != nullptr) mipstat_node_done(env, rs, parent, 4);
   int st = 0;
   bool any_cuts = false;
@@ -327,6 +335,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   if (st != 0) return fail(st);
   if (made == 0) {
     zlvsys_free(env->allocator, &which);
+    empty_extra();
     return 0;
   }
   if (parent->seq != -1 && mipnode_has_delete_callback(env)) {
@@ -490,6 +499,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   free_positions();
   if (st != 0) return fail(st);
   zlvsys_free(env->allocator, &which);
+  empty_extra();
   *nchildren = made;
   return 0;
 }

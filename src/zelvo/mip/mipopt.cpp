@@ -1583,6 +1583,15 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   return s;
 }
 
+// The status of a problem whose point, completed by presolve from its
+// records, the incumbent callback rejected (1117, cleared): 101 when an
+// incumbent of its own still stands, else 103. 0 for any other status.
+int rejected_presolved_point(ZLVLP *lp, int *st) {
+  if (*st != 1117) return 0;
+  *st = 0;
+  return lp->mipdata != nullptr && store_has_solution(lp->mipdata->search) ? 101 : 103;
+}
+
 // After the search on the presolved problem p: its best solution is
 // postsolved onto lp, and lp's search state takes the counters and the
 // bound of p's, which the queries on lp read.
@@ -1906,7 +1915,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         // Presolve decided the copy, or solved it from its records alone.
         if (decided <= 0) {
           st = finish_working_copy(env, lp, wcopy, wcopy);
-          decided = st == 0 ? 101 : 0;
+          decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
         }
         if (st == 0) {
           settle_bound(env, lp, lp->mipdata->search, decided);
@@ -1930,7 +1939,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
         // Presolve solved the problem: the records alone give the point.
         st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
-        if (st == 0) decided = 101;
+        decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
       }
       if (st == 0 && decided > 0) {
         settle_bound(env, lp, lp->mipdata->search, decided);

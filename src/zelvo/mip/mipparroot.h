@@ -60,6 +60,9 @@ int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void 
                             void *worker);
 // Process-wide counts of the exchanges around the workers, for tests.
 struct MipParRootCounts {
+  // The event counts include events after the master's last exchange, as
+  // many as the worker raises before it sees its stop; the exchange counts
+  // end with that exchange.
   int64_t bc_events;         // incumbent events the b&c worker's hook was called with
   int64_t bc_team_events;    // of those, events of its team's workers
   int64_t bc_team_ignored;   // of those, events of workers other than the first

@@ -132,6 +132,11 @@ struct ParallelRootRecord {
   pthread_mutex_t cb_mutex;
   pthread_mutex_t *saved_cb_mutex;
   int32_t cb_mutex_set;
+  // Set under the exchange lock once the master has taken in its last
+  // exchange; read under that lock by the b&c worker's event hook, so that
+  // in deterministic mode whether an exchange of the worker came before it
+  // follows the lock's order and not the moment the worker sees its stop.
+  int32_t closed;
   RootWorker workers[3];
 };
 
@@ -208,6 +213,17 @@ MipSearchState *event_search(ZLVENV *env, RootWorker *w, MipSearchState *event_s
   return event_state;
 }
 
+// Whether the master has taken in its last exchange, read under the
+// exchange lock (a lock the team refuses to a stopped worker counts as
+// closed).
+bool exchange_closed(ZLVENV *env, ParallelRootRecord *R) {
+  MtTeam *lock = R->exchange != nullptr ? R->exchange->lock : nullptr;
+  if (lock != nullptr && par_lock(env, lock) != 0) return true;
+  const bool closed = std::atomic_ref<int32_t>(R->closed).load(std::memory_order_acquire) != 0;
+  if (lock != nullptr) par_unlock(env, lock);
+  return closed;
+}
+
 // The worker environment's event hook (also its team's children's): the
 // b&c worker exchanges at a new incumbent of its own search (101) when the
 // incumbent moved down or the bound moved up enough.
@@ -226,7 +242,7 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
   w->in_sync = 1;
   int st = 0;
   const double z = incumbent_objective(state), b = best_bound(state);
-  if (z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) {
+  if ((z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) && !exchange_closed(env, w->rec)) {
     st = worker_sync(env, w, state);
     count(state == w->clone->mipdata->search ? kSyncs : kTeamSyncs);
     if (z < w->last_z - 1e-10) count(kPoints);
@@ -1042,6 +1058,16 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
 
 namespace {
 
+// Marks the exchange closed: after the master's last exchange under the
+// exchange lock, at the master's place in the lock's order; when the
+// workers are aborted (or the team refuses the lock) at once.
+void close_exchange(ZLVENV *env, ParallelRootRecord *R, bool merged) {
+  MtTeam *lock = merged && R->exchange != nullptr ? R->exchange->lock : nullptr;
+  const bool locked = lock != nullptr && par_lock(env, lock) == 0;
+  std::atomic_ref<int32_t>(R->closed).store(1, std::memory_order_release);
+  if (locked) par_unlock(env, lock);
+}
+
 int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
   ParallelRootRecord *R = *rp;
   if (R == nullptr) return 0;
@@ -1051,9 +1077,11 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     lp->mipdata->worker->threads = R->saved_threads;
     lp->mipdata->worker->parallel_mode = R->saved_mode;
   }
-  // What the workers gave before this point reaches the master; then they
-  // are stopped.
+  // What the workers gave before this point reaches the master; then the
+  // exchange is closed to the b&c worker's hook and the workers are
+  // stopped.
   if (merge && state != nullptr) st = mipparroot_sync_master(env, lp, state, nullptr, R);
+  close_exchange(env, R, merge);
   for (int32_t kind : {kBc, kFeas, kCut}) {
     RootWorker &w = R->workers[kind];
     if (!w.started) continue;

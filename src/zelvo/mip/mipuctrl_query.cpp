@@ -27,6 +27,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/advance.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -189,8 +190,12 @@ int range(const UctrlCall &c, const char *routine, int32_t begin, int32_t end) {
 // A problem solution the node LP can give values of.
 bool usable(const ZLVLP *lp) { return lp != nullptr && ouris_has_solution(lp) != 0; }
 
-// The LP point of the node into the worker's node-solution array.
+// The LP point of the node into the worker's node-solution array. A
+// point the worker holds off the LP's (the continuous relaxation's optimum
+// a cone search hands back) is the node's point, as the point query gives
+// it, and stays there for the search.
 int load_node_x(UctrlCall &c) {
+  if (c.worker->x_off_lp != 0) return 0;
   const int32_t n = c.node_lp->lpdata->cols;
   if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
   return n > 0 ? solution_getx(c.env, c.node_lp, c.worker->x, 0, n - 1) : 0;
@@ -470,7 +475,7 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   s = held ? 1254 : advance_getray(env, c.node_lp, w);
   const bool ray = s == 0;
   if (s == 1254) {
-    if (!held && (s = load_node_x(c)) != 0) return s;
+    if ((s = load_node_x(c)) != 0) return s;
     s = 0;
   } else if (s != 0) {
     return s;
@@ -517,6 +522,12 @@ int mipuctrl_getnodeobjval(ZLVENV *env, void *cbdata, int context, double *value
     return 0;
   }
   if (!usable(c.node_lp)) return 1217;
+  // The objective of a point the worker holds off the LP's (see
+  // load_node_x) is the worker's node objective, in minimisation form.
+  if (c.worker->x_off_lp != 0) {
+    *value = sense_of(c.solved) * c.worker->node_obj;
+    return 0;
+  }
   return solution_getobjval(env, c.node_lp, value);
 }
 
@@ -693,10 +704,16 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
   if (c.mapped && (s = preadv_crush_map(env, c.original, &crush)) != 0) return s;
   const double *fixed = nullptr;
   double *fixed_owned = nullptr;
+  int32_t fixed_len = 0;
   if (c.mapped) {
-    const int32_t n = c.original->lpdata->cols;
-    fixed_owned = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n > 0 ? n : 1)));
+    // The values cover the presolve's working columns, which may outnumber
+    // the original problem's.
+    const PresolveState *ps = c.original->presolve;
+    fixed_len = std::max(c.original->lpdata->cols, ps != nullptr ? ps->ncols : 0);
+    fixed_owned = static_cast<double *>(
+        zlvsys_malloc(env->allocator, sizeof(double) * size_t(fixed_len > 0 ? fixed_len : 1)));
     if (fixed_owned == nullptr) return 1001;
+    std::fill(fixed_owned, fixed_owned + fixed_len, 1e75);
     s = preadv_fixed_values(env, c.original, fixed_owned);
     if (s != 0) {
       zlvsys_free(env->allocator, &fixed_owned);
@@ -721,7 +738,10 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
       v = fixed[j];
     } else {
       v = unscaled_bound(c.original, j, lower);
-      const BoundChangeList *ob = global ? nullptr : c.worker->orig_bounds;
+      // Bounds the application's branching placed on removed columns: the
+      // node's extra bound-change list, which the children inherit, holds
+      // them in the original columns.
+      const BoundChangeList *ob = global ? nullptr : c.worker->bc93;
       for (int32_t k = 0; ob != nullptr && k < ob->count; ++k) {
         if (ob->indices[k] != j) continue;
         if (lower && ob->kinds[k] == 'L') v = std::fmax(v, ob->values[k]);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -72,6 +73,15 @@ int mippreso_postsolve(ZLVENV *env, ZLVLP *lp) {
   if (s == 0 && lp->mipdata->search == nullptr) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   MipIncumbentStore *store = s == 0 ? lp->mipdata->search->incumbent : nullptr;
   if (s == 0 && store == nullptr) s = 1001;
+  if (s == 0 && r == nullptr) {
+    // Presolve removed the whole problem and its records gave the point,
+    // which no search showed the application: its incumbent callback
+    // judges it as it judges a node's point, and a rejected point leaves
+    // the problem without that solution (1117).
+    int feasible = 1;
+    s = mipbbusr_presolved_incumbentcb(env, lp, x, value, &feasible);
+    if (s == 0 && !feasible) s = 1117;
+  }
   if (s == 0) {
     const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
     MipSolution *cand = nullptr;

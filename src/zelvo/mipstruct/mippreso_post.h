@@ -9,7 +9,9 @@
 // everything, the point the records alone define) into lp's column space
 // and offers it to lp's incumbent store, which is set up when missing.
 // 0, 1103 (no presolve state), 1217 (the presolved MIP has no solution),
-// 1001, or the status of the uncrush or of the offer.
+// 1117 (presolve removed everything and the incumbent callback rejected
+// the point), 1001, or the status of the uncrush, the callback or the
+// offer.
 int mippreso_postsolve(ZLVENV *env, ZLVLP *lp);
 
 // The original-space point (lp's columns) of the presolved point prex
