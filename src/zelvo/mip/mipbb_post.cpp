@@ -203,6 +203,19 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
   // A problem with a usable Benders partition is solved by its
   // decomposition, which takes the completed points.
   const bool benders = load_link_benders_usable(lp) != 0;
+  // After an offer: an accepted point gets its node-log line and the stop
+  // test runs (after a refused one too under hidden parameter 2115).
+  auto after_offer = [&](int acc) {
+    int r = 0;
+    if (acc) {
+      if (w != nullptr && state->nodelog != nullptr)
+        r = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
+      if (r == 0) r = heurmgr_check_stop(env, lp, state, limit);
+    } else if (zlvparams_int_or(env, 2115, 0) != 0) {
+      r = heurmgr_check_stop(env, lp, state, limit);
+    }
+    return r;
+  };
   for (;;) {
     mip_rwlock_wrlock_timed(env, s->lock);
     MipPendingSolution *e = mipincum_list_pop(s);
@@ -280,13 +293,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         st = zlvbenders_submit_full_solution(env, lp, y.data(), int32_t(y.size()), 0, 1, value, state, w);
         const int acc = st == 0 && mipbb_incumbent_objective(state) < before ? 1 : 0;
         last_accepted = acc;
-        if (st == 0 && acc) {
-          if (w != nullptr && state->nodelog != nullptr)
-            st = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
-          if (st == 0) st = heurmgr_check_stop(env, lp, state, limit);
-        } else if (st == 0 && zlvparams_int_or(env, 2115, 0) != 0) {
-          st = heurmgr_check_stop(env, lp, state, limit);
-        }
+        if (st == 0) st = after_offer(acc);
         keep = false;
       }
       // The candidate callback sees the solution before the store does; a
@@ -322,13 +329,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         st = mipincum_offer_solution(s, env, lp, rec->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool),
                                      rec, 0, 0, &acc);
         last_accepted = acc;
-        if (st == 0 && acc) {
-          if (w != nullptr && state->nodelog != nullptr)
-            st = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
-          if (st == 0) st = heurmgr_check_stop(env, lp, state, limit);
-        } else if (st == 0 && zlvparams_int_or(env, 2115, 0) != 0) {
-          st = heurmgr_check_stop(env, lp, state, limit);
-        }
+        if (st == 0) st = after_offer(acc);
       }
     }
     if (rec != nullptr) mipincum_solution_free(env, &rec);
