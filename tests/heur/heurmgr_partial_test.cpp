@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "support/support.h"
@@ -122,6 +123,34 @@ TEST_F(Partial, Kinds) {
     EXPECT_EQ(st, 0) << c.what;
     EXPECT_EQ(found, c.found) << c.what;
     EXPECT_EQ(obj, 1e75) << c.what;
+    EXPECT_EQ(incumbent(), c.incumbent) << c.what;
+    EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
+  }
+}
+
+// A problem with a usable Benders partition hands its posted points to the
+// decomposition, whose store is the problem's own: a checked feasible one
+// becomes the incumbent, an infeasible one is dropped.
+TEST_F(Partial, BendersProblemTakesPostedPointsThroughTheDecomposition) {
+  const struct Case {
+    const char *what;
+    Entry entry;
+    int found;
+    std::vector<double> incumbent;
+  } cases[] = {
+      {"feasible", {0, 12, {1, 1, 3}}, 1, {1, 1, 3}},
+      {"propagated", {1, 7, {kOpen, 0, kOpen}}, 1, {1, 0, 2}},
+      {"infeasible", {0, 1, {1, 0, 0}}, 0, {}},
+  };
+  for (const Case &c : cases) {
+    fresh();
+    ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+    ASSERT_EQ(zlvbenders_get_partition(lp), 1);
+    post(c.entry);
+    int found = -1;
+    double obj = 0;
+    EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj), 0) << c.what;
+    EXPECT_EQ(found, c.found) << c.what;
     EXPECT_EQ(incumbent(), c.incumbent) << c.what;
     EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
   }

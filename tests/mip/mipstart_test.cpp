@@ -494,6 +494,76 @@ TEST_F(MipStartTest, SubSolvedStartOfASemiContinuousProblem) {
   EXPECT_NEAR(z, 12, 1e-6);
 }
 
+// A ranged row gives the problem a range column beyond its own: the start
+// is sub-solved on the presolved work problem and its point comes back
+// through that presolve. max 3a + 2b + c over 2 <= a + b + c <= 6 (ranged)
+// and b - c <= 1 with integer a, b, c in [0, 5]; the start a = 4 leaves
+// b + c <= 2 with b - c <= 1, whose best is b = c = 1 (objective 15).
+TEST_F(MipStartTest, SubSolvedStartOfAProblemWithARangedRow) {
+  const double obj[3] = {3, 2, 1}, rhs[2] = {2, 1}, rng[2] = {4, 0}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 5};
+  const char sense[2] = {'R', 'L'};
+  const int beg[3] = {0, 1, 3}, cnt[3] = {1, 2, 2}, ind[5] = {0, 0, 1, 0, 1};
+  const double val[5] = {1, 1, 1, 1, -1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "III"), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {4}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_NE(results.find("MIP start 'sub' defined solution with objective 15.0000.\n"), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+  EXPECT_NEAR(x[0], 4, 1e-9);
+  EXPECT_NEAR(x[1] + x[2], 2, 1e-9);
+  // The processing's presolve is gone again: solved to the end the
+  // problem reaches its optimum a = 5, b = 1 (17) through its own presolve.
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 17, 1e-6);
+}
+
+// A lazy row goes with the presolved work problem: max 3a + 2s over
+// a + s <= 4.5 with integer a in [0, 5], s = 0 or 2 <= s <= 5 and the lazy
+// row s <= 2.2. The start a = 2 leaves s <= 2.5, which the lazy row lowers
+// to 2.2: objective 10.4, found by one sub-MIP run on the work problem.
+TEST_F(MipStartTest, SubSolvedStartOfASemiContinuousProblemWithALazyRow) {
+  const double obj[2] = {3, 2}, rhs[1] = {4.5}, lb[2] = {0, 2}, ub[2] = {5, 5};
+  const char sense[1] = {'L'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 1, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
+  const double lrhs = 2.2, lval = 1;
+  const char lsense = 'L';
+  const int lbeg = 0, lind = 1;
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, &lrhs, &lsense, &lbeg, &lind, &lval, nullptr), 0) << errors;
+  const int submip = 3;
+  ASSERT_EQ(add({0}, {2}, &submip, "sub"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  mipheur7_reset_counters();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  MipSubmipCounters counts{};
+  mipheur7_counters(&counts);
+  EXPECT_EQ(counts.runs, 1);
+  EXPECT_NE(results.find("MIP start 'sub' defined solution with objective 10.4000.\n"), std::string::npos) << results;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+  double x[2] = {0, 0};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 2, 1e-9);
+  EXPECT_NEAR(x[1], 2.2, 1e-6);
+}
+
 // A general constraint too: max a + y over a + x <= 5 with integer a in
 // [0, 5], x in [0, 5], y in [0, 10] and y = f(x) piecewise linear through
 // (0, 0), (2, 4), (5, 4). The start a = 4 leaves x <= 1, so y = 2 and

@@ -759,6 +759,7 @@ struct ModelRows {
   int objective_off = 0;     // lazy calls whose node objective is not that of the node's point
   int point_moved = 0;       // ... whose node point the integer feasibility query changed
   std::vector<std::vector<double>> shown;  // points the incumbent callback saw
+  int shown_off = 0;                        // ... off the quadratic rows
 };
 double row_violation(const miqpgen::Problem &p, size_t i, const std::vector<double> &x) {
   double act = 0;
@@ -808,6 +809,7 @@ int shown_callback(ZLVCENVptr, void *, int, void *handle, double, double *x, int
   auto *c = static_cast<ModelRows *>(handle);
   ++c->calls;
   c->shown.emplace_back(x, x + c->p->cols());
+  if (c->quad != nullptr && miqpgen::violation(*c->quad, c->shown.back(), 1e-5) > 1e-6) ++c->shown_off;
   *feasible = 1;
   *useraction = 0;
   return 0;
@@ -852,6 +854,7 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         EXPECT_EQ(rows.after_handed_off, 0) << what << ": the lazy callback saw the LP's point";
         EXPECT_EQ(rows.objective_off, 0) << what << ": the node objective is not the node point's";
         EXPECT_EQ(rows.point_moved, 0) << what << ": the integer feasibility query moved the node point";
+        EXPECT_EQ(rows.shown_off, 0) << what << ": the incumbent callback saw a point off the quadratic rows";
         if (!want.feasible) {
           EXPECT_EQ(ZLVgetstat(env, lp), 103) << what;
         } else {

@@ -142,6 +142,41 @@ TEST_F(MipState, VectorsRoundTripThroughFixingsSubstitutionsAndMerges) {
   EXPECT_EQ(pc[4], -5);  // merged: forms over it cannot be crushed
 }
 
+// The maps a team's workers read are built once, before they start: the
+// crush and origin maps and the fixed values exist afterwards, a second
+// call keeps them, and crushing and uncrushing give what they gave before.
+TEST_F(MipState, OriginMapsAreBuiltOnceForReaders) {
+  ASSERT_EQ(preutil_fix_column(inner(), ps, 3, 1.0), 0);
+  ps->col_count0[3] = -1;
+  substitute_x2();
+  build();
+  const std::vector<double> x{2, 4, 0.5, 1, 1, 2, 0};
+  std::vector<double> before(size_t(pcols()), -1);
+  ASSERT_EQ(ZLVcrushx(env, lp, x.data(), before.data()), 0);
+  zlvsys_free(inner()->allocator, &ps->crush_map);
+  zlvsys_free(inner()->allocator, &ps->uncrush_col_map);
+  zlvsys_free(inner()->allocator, &ps->fixed_values);
+  ASSERT_EQ(preadv_prepare_origmaps(inner(), lp), 0);
+  const int32_t *crush = ps->crush_map, *origin = ps->uncrush_col_map;
+  const double *fixed = ps->fixed_values;
+  ASSERT_NE(crush, nullptr);
+  ASSERT_NE(origin, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  for (int32_t j = 0; j < ps->ncols; ++j)
+    if (ps->col_code[j] >= 0) EXPECT_EQ(origin[ps->col_code[j]], j);
+  EXPECT_EQ(fixed[3], 1.0);
+  ASSERT_EQ(preadv_prepare_origmaps(inner(), lp), 0);
+  EXPECT_EQ(ps->crush_map, crush);
+  EXPECT_EQ(ps->uncrush_col_map, origin);
+  EXPECT_EQ(ps->fixed_values, fixed);
+  std::vector<double> after(size_t(pcols()), -1);
+  ASSERT_EQ(ZLVcrushx(env, lp, x.data(), after.data()), 0);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(uncrush(after)[2], 0.5);
+  // A problem without a presolve record has nothing to prepare.
+  EXPECT_EQ(preadv_prepare_origmaps(inner(), ps->presolved), 0);
+}
+
 // A stack record newer than an auxiliary substitution that refers to its
 // column must be replayed first, across pool blocks.
 TEST_F(MipState, StackAndAuxiliaryRecordsReplayInPushOrder) {

@@ -232,12 +232,8 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       for (int32_t j = 0; j < n; ++j)
         if (is_integer_type(ctype[j]) && (w->x[j] < state->glb[j] - tol || w->x[j] > state->gub[j] + tol)) return;
     }
-    // The application's incumbent callback judges heuristic candidates too.
-    if (run != nullptr && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-      int feasible = 1;
-      st = mipbbusr_incumbentcb(env, run, kMipCbIncumbentHeur, w->x, &feasible, double(mip->lpdata->objsen) * obj);
-      if (st != 0 || !feasible) return;
-    }
+    // The application's incumbent callback judges heuristic candidates
+    // too, asked by the acceptance check through the run context.
     MipAcceptLp acc{w->x, 0, w};
     acc.cb_node = w->held_node;
     acc.run = run;
@@ -247,7 +243,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     int32_t check = 0, accepted = 0, pool = 0, reason = 0;
     ZLVLP *outer = run != nullptr ? run->original : nullptr;
     st = mipincum_check_original(state, store, mip, &acc, static_cast<SolutionPool *>(state->pool), source, obj,
-                                 mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), nullptr,
+                                 mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), run,
                                  inc_check_flag, &stored, &check, 0, 1, env, outer, nullptr, 6, 0, &accepted, &pool,
                                  &reason);
     if (st == 0 && reason == 5 && rows.first != nullptr) {

@@ -297,7 +297,9 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
     if (cst != 0) return cst;
   }
   // The maps of the optimised problem's presolve record are built here,
-  // so that workers crushing and uncrushing through it only read them.
+  // so that workers crushing and uncrushing through it only read them; the
+  // form lists too, which a presolve repeated at the root drops.
+  if (const int pst = preadv_prepare_origmaps(env, user); pst != 0) return pst;
   if (const int pst = preadv_prepare_caches(env, user); pst != 0) return pst;
   // The team has the worker context's thread count; without a thread team
   // the search runs on this thread.

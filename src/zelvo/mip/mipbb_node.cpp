@@ -605,7 +605,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   // search state has its own cut pool, whose slot 0 it uses).
   MipRunContext run;
   mipbbusr_fillctx(&run, env, m->user, lp, s, node_lp, m->mipdata, 0);
-  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   int st = 0;
   // Node presolve keys: the key of the node just presolved, and the one a
   // dive child may start from.
@@ -869,17 +868,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         eval = 5;
         break;
       }
-      // The incumbent callback may reject the candidate, which is then
-      // branched like any rejected integral point.
-      if (mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-        int feasible = 1;
-        st = mipbbusr_incumbentcb(env, &run, kMipCbIncumbentNode, w->x, &feasible, sense * obj);
-        if (st != 0) break;
-        if (!feasible) {
-          eval = 5;
-          break;
-        }
-      }
+      // The acceptance check asks the incumbent callback through the run
+      // context; a rejected candidate is branched like any rejected
+      // integral point.
       int accepted = 0;
       int32_t rows_g = 0, rows_l = 0;
       st = mipbb_accept_integral(env, m->user, lp, s, w, &run, node, 0, &eval, &accepted, &rows_g, &rows_l);

@@ -24,6 +24,8 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
@@ -140,7 +142,7 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   // The candidate goes to the search's run pool, whose gap and filters
   // apply; the main pool receives it when the run ends.
   int st = mipincum_check_original(state, state->incumbent, lp, &acc, static_cast<SolutionPool *>(state->pool), 6,
-                                   w->node_obj, mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), nullptr, 0, &obj,
+                                   w->node_obj, mipbb_stamp_a(w), mipsoln_nodecount(state), mipbb_stamp_b(w), run, 0, &obj,
                                    &check, 0, 0, env, outer, nullptr, 6, 0, &acc_flag, &pool, &reason);
   *accepted = acc_flag != 0;
   if (st == 0 && reason == 5) {
@@ -198,6 +200,22 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
   const int64_t limit =
       w != nullptr ? w->solution_limit : zlvparams_long_or(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL);
   const bool lp_derived = mipincum_root_original(lp) != lp;
+  // A problem with a usable Benders partition is solved by its
+  // decomposition, which takes the completed points.
+  const bool benders = load_link_benders_usable(lp) != 0;
+  // After an offer: an accepted point gets its node-log line and the stop
+  // test runs (after a refused one too under hidden parameter 2115).
+  auto after_offer = [&](int acc) {
+    int r = 0;
+    if (acc) {
+      if (w != nullptr && state->nodelog != nullptr)
+        r = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
+      if (r == 0) r = heurmgr_check_stop(env, lp, state, limit);
+    } else if (zlvparams_int_or(env, 2115, 0) != 0) {
+      r = heurmgr_check_stop(env, lp, state, limit);
+    }
+    return r;
+  };
   for (;;) {
     mip_rwlock_wrlock_timed(env, s->lock);
     MipPendingSolution *e = mipincum_list_pop(s);
@@ -212,7 +230,6 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
     bool keep = n > 0 && U->lpdata != nullptr && p->values != nullptr;
     bool build = kind == -1 && mipincum_root_original(U) != U;
     if (keep && lsense * p->objective > mipincum_get_effective_cutoff(s)) keep = false;
-    if (keep && lp->benders != nullptr) st = 1811;  // no Benders layer takes the vector
     if (st == 0 && keep) {
       x.assign(p->values, p->values + n);
       work += uint64_t(n);
@@ -250,7 +267,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
       // vector there.
       std::vector<double> y;
       if (!carry_to_search_space(env, U, lp, x, &y) || int32_t(y.size()) != mipincum_get_count(s)) keep = false;
-      if (keep) {
+      if (keep && !benders) {
         const double obj2 = double(lsense) * preutil_objective_value(lp, y.data(), detmt_env_clock(env));
         if (std::fabs(obj - obj2) / std::max(1.0, std::fabs(obj2)) > 1e-10) build = true;
         st = mipincum_solution_build(env, nullptr, 0, 0, 0, int32_t(y.size()), obj, y.data(), n, x.data(), -1, &rec);
@@ -267,6 +284,17 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
           mipbbsos_sosinfeas(U, sos, x.data(), 0, &bad, nullptr, 1e-9);
           if (bad > 0) keep = false;
         }
+      }
+      if (st == 0 && keep && benders) {
+        // Handed to the decomposition in the columns of the problem it
+        // decomposes; accepted when the incumbent improved.
+        const double before = mipbb_incumbent_objective(state);
+        const double value = preutil_objective_value(lp, y.data(), detmt_env_clock(env));
+        st = zlvbenders_submit_full_solution(env, lp, y.data(), int32_t(y.size()), 0, 1, value, state, w);
+        const int acc = st == 0 && mipbb_incumbent_objective(state) < before ? 1 : 0;
+        last_accepted = acc;
+        if (st == 0) st = after_offer(acc);
+        keep = false;
       }
       // The candidate callback sees the solution before the store does; a
       // rejection drops it and its rows become global cuts. It reads the
@@ -301,13 +329,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         st = mipincum_offer_solution(s, env, lp, rec->unchecked ? nullptr : static_cast<SolutionPool *>(state->pool),
                                      rec, 0, 0, &acc);
         last_accepted = acc;
-        if (st == 0 && acc) {
-          if (w != nullptr && state->nodelog != nullptr)
-            st = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
-          if (st == 0) st = heurmgr_check_stop(env, lp, state, limit);
-        } else if (st == 0 && zlvparams_int_or(env, 2115, 0) != 0) {
-          st = heurmgr_check_stop(env, lp, state, limit);
-        }
+        if (st == 0) st = after_offer(acc);
       }
     }
     if (rec != nullptr) mipincum_solution_free(env, &rec);

@@ -197,7 +197,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // The callback data of the legacy callbacks at the root.
   MipRunContext run;
   mipbbusr_fillctx(&run, env, outer, lp, state, node, md, 0);
-  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   // A root with nothing left to search is done, unless the store keeps it
   // (hidden parameters 2114 and 2112).
   auto close_root = [&]() {
@@ -388,12 +387,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         st = lazy_loop(0);
         if (st != 0) break;
       }
-      // The incumbent callback may reject the candidate.
-      if (st == 0 && outcome == kEvalIntegral && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-        int feasible = 1;
-        st = mipbbusr_incumbentcb(env, &run, kMipCbIncumbentNode, w->x, &feasible, sense * w->node_obj);
-        if (st == 0 && !feasible) outcome = 5;
-      }
+      // The acceptance check asks the incumbent callback through the run
+      // context; its rejection makes the outcome 5.
       if (st == 0 && outcome == kEvalIntegral)
         st = mipbb_accept_integral(env, outer, lp, state, w, &run, root, 1, &outcome, &accepted, &rows_g, nullptr);
       if (st != 0) break;

@@ -750,6 +750,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // The pass's statistics record belongs to the user problem's run list.
   if (st == 0 && state->runstats == nullptr)
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
+  // The user problem's presolve record maps the search's points back: its
+  // maps are made before anything reads them.
+  if (st == 0 && user != lp && user->presolve != nullptr) st = preadv_prepare_origmaps(env, user);
   if (st == 0) st = mipsoln_preparesearch(env, lp, state);
   // The lattices the user problem's presolve found, on the columns of the
   // presolved problem it leads to.

@@ -5,8 +5,10 @@
 // complete start is checked against the problem and offered to the
 // incumbent store; a partial one is first completed by bound propagation;
 // the sub-solve levels fix the start's values and solve the rest as a
-// sub-MIP of the heuristic manager (as a copy of the problem where that
-// cannot carry the problem's constraints).
+// sub-MIP of the heuristic manager, on the problem's presolved work problem
+// when the problem has general constraints, semi-continuous, semi-integer
+// or range columns, and as a copy of the problem when it has quadratic
+// rows.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/model/ouris.h"
@@ -85,8 +88,8 @@ struct SavedInts {
   }
 };
 
-struct WorkCopy;
-void free_work(WorkCopy *w);
+struct WorkProblem;
+void free_work(WorkProblem *w);
 
 // Scratch of one call, freed on every path.
 struct Scratch {
@@ -98,7 +101,7 @@ struct Scratch {
   double *lb = nullptr, *ub = nullptr;
   char *seen = nullptr;
   bool lists_ready = false;  // the search's cut lists made for the sub-solves
-  WorkCopy *work = nullptr;  // the linearised working copy, made at its first use
+  WorkProblem *work = nullptr;  // the presolved work problem, when one is made
   explicit Scratch(Allocator *al) : a(al) {}
   ~Scratch() {
     zlvsys_free(a, &repair);
@@ -275,46 +278,52 @@ namespace {
 // The sub-solve source of a start's solutions.
 constexpr int kSubSolveSource = 119;
 
-// The heuristic manager's sub-MIP run builds its sub-problem from the
-// problem's rows, sets, indicators, quadratic objective and the search's
-// lazy rows; general constraints and semi-continuous or semi-integer
-// columns it does not carry, and its hand-back takes only relaxation points
-// with a basis, which a relaxation with quadratic rows (solved by the
-// barrier) lacks: such problems are solved as a copy of their own.
-bool submip_run_fits(ZLVENV *env, ZLVLP *lp) {
-  const LpData *d = lp->lpdata;
-  if (ouris_has_qconstraints(lp)) return false;
-  if (ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return false;
-  return d->ctype != nullptr;
+// The heuristic manager's sub-MIP run builds its sub-problem from the node
+// LP's rows, sets, indicators, quadratic objective and the search's lazy
+// rows. Quadratic rows it would take only from a node LP that carries them,
+// which is solved without a basis, and its hand-back offers only points
+// with one: a problem with quadratic rows solves its starts as a copy of
+// its own.
+bool submip_run_fits(const ZLVLP *lp) { return !ouris_has_qconstraints(lp) && lp->lpdata->ctype != nullptr; }
+
+// General constraints, semi-continuous or semi-integer columns (which the
+// sub-MIP run does not carry) and range columns send the sub-solves to the
+// presolved work problem.
+bool needs_work_problem(ZLVENV *env, const ZLVLP *lp) {
+  if (!submip_run_fits(lp)) return false;
+  return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) || lp->lpdata->cols < lp->lpdata->wcols;
 }
 
-// The search's cut stores and the problem's user cuts and lazy constraints
-// as its cut lists, quietly: the sub-MIP run reads the lazy rows there and
-// the hand-back takes the rows a point violates, or a legacy lazy-constraint
-// callback gives, through the pool. Made once per processing; when
-// continuing, lists already held are kept.
-int prepare_lazy_lists(ZLVENV *env, ZLVLP *lp, int continuation) {
-  MipSearchState *state = lp->mipdata->search;
+// The search's cut stores and the original's user cuts and lazy
+// constraints as the target's cut lists (crushed into its columns when it
+// is the presolved work problem), quietly: the sub-MIP run reads the lazy
+// rows there and the hand-back takes the rows a point violates, or a legacy
+// lazy-constraint callback gives, through the pool. Made once per
+// processing; when continuing, lists already held are kept.
+int prepare_lazy_lists(ZLVENV *env, ZLVLP *original, ZLVLP *target, int continuation) {
+  MipSearchState *state = target->mipdata->search;
   int st = 0;
   if (state->cutpool1 == nullptr) st = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
   if (st != 0 || (continuation && state->cutlists[1] != nullptr && state->cutlists[2] != nullptr)) return st;
   int32_t display = 0;
   zlvparams_get_int(env, ZLV_PARAM_MIPDISPLAY, &display);
   zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 0);
-  st = miplazy_crush_tables(env, lp, lp, 1);
+  st = miplazy_crush_tables(env, original, target, 1);
   zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, display);
   return st;
 }
 
 // One sub-solve by the heuristic manager's sub-MIP run (mode 3, no node
-// limit) over lb, ub. The node LP is the problem's LP relaxation, made for
-// the call; the search's global bounds are the problem's bounds for the
-// call (the state holds none yet, or those of an earlier form of the
-// problem) and are put back after it. The run offers what it finds under
-// the sub-solve source and runs the stop test after an accepted point.
-// *lpstat is the node LP's solution status after the run.
-int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, double *lb, double *ub,
-                     int *found, double *obj, int *substat, int *outcome, int *lpstat) {
+// limit) over lb, ub on lp (the problem itself or its presolved work
+// problem; original is the problem the starts belong to). The node LP is
+// lp's LP relaxation, made for the call; the search's global bounds are
+// lp's bounds for the call (the state holds none yet, or those of an
+// earlier form of the problem) and are put back after it. The run offers
+// what it finds under the sub-solve source to lp's store and runs the stop
+// test after an accepted point. *lpstat is the node LP's solution status
+// after the run.
+int run_submip_start(ZLVENV *env, ZLVLP *original, ZLVLP *lp, TimerRecord *timer, double epint, double *lb,
+                     double *ub, int *found, double *obj, int *substat, int *outcome, int *lpstat) {
   *found = 0;
   *obj = kNone;
   *substat = -1;
@@ -350,10 +359,10 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
     std::memcpy(gub, d->ub, sizeof(double) * size_t(n));
     state->glb = glb;
     state->gub = gub;
-    // The callbacks see the problem itself as the searched and the
-    // original problem.
+    // The callbacks see the problem searched and the problem the starts
+    // belong to, whose presolve maps the points between them.
     MipRunContext run;
-    mipbbusr_fillctx(&run, env, lp, lp, state, node, lp->mipdata, 0);
+    mipbbusr_fillctx(&run, env, original, lp, state, node, lp->mipdata, 0);
     s = mipheur7_run_submip(env, state, lp, node, lp->mipdata, &run, nullptr, 3, 2100000000, lb, ub, nullptr, found,
                             obj, nullptr, substat, 0, -1, 0, kSubSolveSource, outcome);
     mipbb_endrunctx(env, &run);
@@ -364,6 +373,23 @@ int run_submip_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, d
   zlvsys_free(a, &glb);
   zlvsys_free(a, &gub);
   load_freeprob(env, &node);
+  return s;
+}
+
+// A point in the problem's columns found by a sub-solve elsewhere (a copy,
+// the work problem): checked on the problem with every check and offered to
+// its store under the sub-solve source, followed by the stop test.
+// *accepted and *obj (the internal objective) tell the outcome.
+int offer_mapped_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const double *x, int *accepted,
+                       double *obj) {
+  *accepted = 0;
+  *obj = kNone;
+  int feasible = 0;
+  int s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), x,
+                               &feasible);
+  if (s != 0 || !feasible) return s;
+  s = internal_objective(env, lp, x, obj);
+  if (s == 0) s = submit_start(env, lp, timer, epint, x, MIPSTART_CHECKFEAS, accepted, kSubSolveSource);
   return s;
 }
 
@@ -407,14 +433,9 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, c
       copy->mipdata->search->incumbent != nullptr && copy->mipdata->search->incumbent->record != nullptr &&
       copy->mipdata->search->incumbent->record->solution.objective < kNone) {
     s = mipincum_read_x(env, copy->mipdata->search->incumbent, sc.x);
-    int feasible = 0;
-    if (s == 0)
-      s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6),
-                               sc.x, &feasible);
-    double o = kNone;
-    if (s == 0 && feasible) s = internal_objective(env, lp, sc.x, &o);
     int accepted = 0;
-    if (s == 0 && feasible) s = submit_start(env, lp, timer, epint, sc.x, MIPSTART_CHECKFEAS, &accepted, kSubSolveSource);
+    double o = kNone;
+    if (s == 0) s = offer_mapped_point(env, lp, timer, epint, sc.x, &accepted, &o);
     if ((s == 0 || mipstart_is_stop_status(s)) && accepted) {
       *found = 1;
       *obj = o;
@@ -424,92 +445,124 @@ int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, c
   return s;
 }
 
-// General constraints and semi-continuous or semi-integer columns, with no
-// callback or lazy row that would have to see the linearised columns: the
-// sub-solves run on a linearised working copy of the problem.
-bool working_copy_fits(ZLVENV *env, ZLVLP *lp) {
-  if (miplazy_count(lp) > 0 || callback_any_legacy_set(env) != 0) return false;
-  const GenericCallback *g = callback_problem_generic(lp);
-  if (g != nullptr && g->func != nullptr) return false;
-  return lp->lpdata->ctype != nullptr && !ouris_has_qpdata(lp) && !ouris_has_qconstraints(lp);
-}
-
-// The linearised working copy of a problem for the start sub-solves: made
-// from a clone of the problem, which keeps the linearisation's records
-// (they map the copy's points back to the problem's columns, which come
-// first in the copy), with a search state of its own.
-struct WorkCopy {
+// The presolved work problem of the sub-solves (general constraints,
+// semi-continuous, semi-integer or range columns): the MIP presolve in its
+// mode without reductions, run on the problem with its own presolve state
+// and reformulation records set aside; the presolved problem gets a search
+// state of its own and its points map back through that presolve. The
+// problem gets back what was set aside when the work problem is released.
+struct WorkProblem {
   ZLVENV *env = nullptr;
-  ZLVLP *clone = nullptr;
-  ZLVLP *work = nullptr;
-  int status = -1;  // -1 not made, 0 made, else the reason it is not used
-  ~WorkCopy() { release(); }
+  ZLVLP *original = nullptr;
+  ZLVLP *work = nullptr;  // the presolved problem, owned by the original's presolve state
+  PresolveState *kept = nullptr;
+  ReformulationRecord *kept_head = nullptr, *kept_tail = nullptr;
+  bool detached = false;
+  bool settled = false;  // presolve settled the problem: the search decides it
+  ~WorkProblem() { release(); }
   void release() {
-    if (work != nullptr && work != clone) {
-      preutil_free_attachments(env, work);
-      load_freeprob(env, &work);
-    }
     work = nullptr;
-    if (clone != nullptr) {
-      preutil_free_attachments(env, clone);
-      load_freeprob(env, &clone);
-    }
+    if (!detached) return;
+    preadv_freepresolve(env, original);
+    preutil_free_attachments(env, original);
+    original->presolve = kept;
+    original->attach_head = kept_head;
+    original->attach_tail = kept_tail;
+    detached = false;
   }
+  static bool verdict(int s) {
+    const int a = s < 0 ? -s : s;
+    return a == 1101 || a == 1117 || a == 1118 || a == 1106 || a == 1123 || a == 1124;
+  }
+  int presolve(ZLVLP *lp) {
+    kept = lp->presolve;
+    kept_head = lp->attach_head;
+    kept_tail = lp->attach_tail;
+    lp->presolve = nullptr;
+    lp->attach_head = lp->attach_tail = nullptr;
+    detached = true;
+    // Quietly: the processing has no presolve log of its own.
+    int32_t display = 1;
+    zlvparams_get_int(env, 1043, &display);
+    zlvparams_set_int(env, 1043, 0);
+    int s = mippreso_presolve(env, lp, nullptr, 2, nullptr);
+    zlvparams_set_int(env, 1043, display);
+    if (verdict(s)) {
+      settled = true;
+      return 0;
+    }
+    if (s != 0) return s;
+    ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+    if (p == nullptr || p->lpdata == nullptr) {
+      // Nothing to keep: the problem gets its own links back at once.
+      release();
+      return 0;
+    }
+    const int32_t *crush = nullptr;
+    s = preadv_crush_map(env, lp, &crush);
+    if (s == 0) work = p;
+    return s;
+  }
+  // 0 with work set, or without it when presolve settled the problem or
+  // left no presolved problem; else an error of presolve or of the set-up.
   int make(ZLVENV *e, ZLVLP *lp) {
     env = e;
-    int s = 0;
-    clone = load_cloneprob(env, lp, &s);
-    if (clone == nullptr) return s != 0 ? s : 1001;
-    s = preutil_prepare_working(env, clone, &work, 2, nullptr);
-    if (s == 0 && (work == nullptr || work == clone || work->lpdata->cols < lp->lpdata->cols)) s = 1811;
-    if (s == 0 && ouris_is_scaled(work)) s = load_unscale(env, work);
+    original = lp;
+    int s = presolve(lp);
+    if (s != 0 || work == nullptr) return s;
+    if (ouris_is_scaled(work)) s = load_unscale(env, work);
     if (s == 0 && work->mipdata == nullptr) s = mip_resetmipdata(env, work);
     if (s == 0 && work->mipdata->search == nullptr) s = mipsoln_setupsearch(env, work, 0, 1, nullptr);
-    if (s == 0 && (work->mipdata->search == nullptr || work->mipdata->search->incumbent == nullptr)) s = 1811;
+    if (s == 0 && (work->mipdata->search == nullptr || work->mipdata->search->incumbent == nullptr)) s = 1001;
     return s;
+  }
+  // The start's entries (original columns) in the work problem's columns,
+  // through the presolve's crush map: a column it did not keep drops out.
+  int32_t crush_entries(int32_t cnt, const int32_t *ind, const double *val, int32_t *out_ind, double *out_val) const {
+    const PresolveState *ps = original->presolve;
+    const int32_t *map = ps->crush_map;
+    const int32_t wn = work->lpdata->cols;
+    int32_t k = 0;
+    for (int32_t q = 0; q < cnt; ++q) {
+      const int32_t j = ind[q];
+      const int32_t c = map != nullptr && j >= 0 && j < ps->ncols ? map[j] : -1;
+      if (c < 0 || c >= wn) continue;
+      out_ind[k] = c;
+      out_val[k++] = val[q];
+    }
+    detmt_charge(env, uint64_t(cnt));
+    return k;
+  }
+  // x (the work problem's columns) in the original's columns, uncrushed
+  // through the presolve.
+  int map_back(const double *wx, std::vector<double> &x) const {
+    const int32_t len = std::max(original->lpdata->cols, original->presolve->ncols);
+    x.assign(size_t(std::max(len, 1)), 0.0);
+    return preadv_uncrushx(env, original, x.data(), wx, len);
   }
 };
 
-void free_work(WorkCopy *w) { delete w; }
+void free_work(WorkProblem *w) { delete w; }
 
-// One sub-solve on the working copy: the start's fixings (fix_ind/fix_bd,
-// k entries, of the problem's columns) over the copy's own bounds, solved
-// by the sub-MIP run; a solution found is mapped back, checked on the
-// problem and offered to its store under the sub-solve source, followed by
-// the stop test.
-int run_submip_working(ZLVENV *env, ZLVLP *lp, WorkCopy &wc, TimerRecord *timer, double epint, int32_t k,
-                       const int32_t *fix_ind, const double *fix_bd, int *found, double *obj, int *substat,
-                       int *lpstat) {
+// A solution found on the work problem: its store's incumbent mapped into
+// the original's columns, checked there and offered to the original's
+// store under the sub-solve source, followed by the stop test.
+int carry_work_solution(ZLVENV *env, ZLVLP *lp, const WorkProblem &wp, TimerRecord *timer, double epint,
+                        int *found, double *obj) {
   *found = 0;
   *obj = kNone;
-  ZLVLP *w = wc.work;
-  const int32_t wn = w->lpdata->cols, n = lp->lpdata->cols;
-  std::vector<double> lb(w->lpdata->lb, w->lpdata->lb + wn), ub(w->lpdata->ub, w->lpdata->ub + wn);
-  for (int32_t q = 0; q < k; ++q) lb[size_t(fix_ind[q])] = ub[size_t(fix_ind[q])] = fix_bd[q];
-  int wfound = 0, outcome = 0;
-  double wo = kNone;
-  int s = run_submip_start(env, w, timer, epint, lb.data(), ub.data(), &wfound, &wo, substat, &outcome, lpstat);
-  // A stop of the copy's own stop test counts once its point was offered
-  // to the problem.
-  const int copy_stop = mipstart_is_stop_status(s) ? s : 0;
-  if (copy_stop != 0) s = 0;
-  if (s != 0 || !wfound) return s != 0 ? s : copy_stop;
-  std::vector<double> x(size_t(std::max(wn, n)), 0.0);
-  s = mipincum_read_x(env, w->mipdata->search->incumbent, x.data());
-  if (s == 0) s = preadv_run_uncrush_slots(env, wc.clone, x.data());
-  int feasible = 0;
-  if (s == 0)
-    s = mip_checkfeasibility(env, lp, 0xFFFF, lp->lpdata->ctype, zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6),
-                             x.data(), &feasible);
-  double o = kNone;
-  if (s == 0 && feasible) s = internal_objective(env, lp, x.data(), &o);
+  ZLVLP *w = wp.work;
+  std::vector<double> wx(size_t(std::max(w->lpdata->cols, 1)), 0.0), x;
+  int s = mipincum_read_x(env, w->mipdata->search->incumbent, wx.data());
+  if (s == 0) s = wp.map_back(wx.data(), x);
   int accepted = 0;
-  if (s == 0 && feasible) s = submit_start(env, lp, timer, epint, x.data(), MIPSTART_CHECKFEAS, &accepted, kSubSolveSource);
+  double o = kNone;
+  if (s == 0) s = offer_mapped_point(env, lp, timer, epint, x.data(), &accepted, &o);
   if ((s == 0 || mipstart_is_stop_status(s)) && accepted) {
     *found = 1;
     *obj = o;
   }
-  return s != 0 ? s : copy_stop;
+  return s;
 }
 
 }  // namespace
@@ -518,45 +571,70 @@ int run_submip_working(ZLVENV *env, ZLVLP *lp, WorkCopy &wc, TimerRecord *timer,
 // solved as a MIP; a solution found goes to the heuristic manager. The
 // first pass fixes only values that lie within the bounds and are integral
 // where the column is; the second (relaxed) pass moves values onto the
-// bounds and fixes near-integral ones.
+// bounds and fixes near-integral ones. The fixings are made on the problem
+// the sub-solve runs on (the presolved work problem when there is one,
+// with the start's entries crushed into its columns).
 static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuation, const SavedInts &outer,
                        int32_t cnt, Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
                        double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
   *obj_out = kNone;
-  const LpData *d = lp->lpdata;
+  // The sub-MIP run on the work problem, or on the problem itself when it
+  // carries nothing the run leaves out; else a copy of the problem.
+  const bool fits = submip_run_fits(lp);
+  const bool on_work = fits && sc.work != nullptr && sc.work->work != nullptr;
+  const bool by_manager = on_work || (fits && !ouris_has_gc_or_semicont(lp, detmt_env_clock(env)));
+  ZLVLP *target = on_work ? sc.work->work : lp;
+  const LpData *d = target->lpdata;
   const int32_t n = d->cols;
   const char *ctype = d->ctype;
+  // SolveFixed needs a value for every integer column a start can name:
+  // on the work problem those the problem's own integer columns became,
+  // not the binaries its linearisation added.
   int32_t discrete = 0;
-  for (int32_t j = 0; ctype != nullptr && j < n; ++j) discrete += ctype[j] == 'B' || ctype[j] == 'I';
+  if (on_work) {
+    const PresolveState *ps = lp->presolve;
+    const char *own = lp->lpdata->ctype;
+    for (int32_t j = 0; own != nullptr && j < lp->lpdata->cols && j < ps->ncols; ++j)
+      discrete += (own[j] == 'B' || own[j] == 'I') && ps->crush_map[j] >= 0;
+  } else {
+    for (int32_t j = 0; ctype != nullptr && j < n; ++j) discrete += ctype[j] == 'B' || ctype[j] == 'I';
+  }
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const double e = std::max(epint, std::ldexp(1.0, -51));
-  const bool by_manager = submip_run_fits(env, lp);
-  // Problems the run cannot take as they are go through their linearised
-  // working copy, made once per processing; where that copy cannot be
-  // made (or callbacks or lazy rows would see its columns), a copy of the
-  // problem is solved instead.
-  if (!by_manager && sc.work == nullptr && working_copy_fits(env, lp)) {
-    sc.work = new (std::nothrow) WorkCopy;
-    if (sc.work == nullptr) return 1001;
-    sc.work->status = sc.work->make(env, lp);
-    if (sc.work->status == 1001) return 1001;
+  std::vector<int32_t> wind;
+  std::vector<double> wval, lb, ub;
+  std::vector<int32_t> fix_ind;
+  std::vector<char> fix_lu;
+  std::vector<double> fix_bd;
+  const int32_t *ind = sc.ind;
+  const double *val = sc.val;
+  try {
+    if (on_work) {
+      wind.resize(size_t(std::max(cnt, 1)));
+      wval.resize(size_t(std::max(cnt, 1)));
+      cnt = sc.work->crush_entries(cnt, sc.ind, sc.val, wind.data(), wval.data());
+      ind = wind.data();
+      val = wval.data();
+    }
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+    fix_ind.resize(size_t(std::max(cnt, 1)));
+    fix_lu.resize(size_t(std::max(cnt, 1)));
+    fix_bd.resize(size_t(std::max(cnt, 1)));
+  } catch (const std::bad_alloc &) {
+    return 1001;
   }
-  const bool on_copy = !by_manager && sc.work != nullptr && sc.work->status == 0;
-  Allocator *a = alloc_of(env);
-  int32_t *fix_ind = alloc_n<int32_t>(a, 2 * int64_t(n));
-  char *fix_lu = alloc_n<char>(a, 2 * int64_t(n));
-  double *fix_bd = alloc_n<double>(a, 2 * int64_t(n));
-  int s = fix_ind == nullptr || fix_lu == nullptr || fix_bd == nullptr ? 1001 : 0;
+  int s = 0;
   for (int pass = 0; s == 0 && pass < 2; ++pass) {
     const bool relaxed = pass == 1;
     int32_t fixed = 0, k = 0;
-    std::memcpy(sc.lb, d->lb, sizeof(double) * size_t(n));
-    std::memcpy(sc.ub, d->ub, sizeof(double) * size_t(n));
+    std::memcpy(lb.data(), d->lb, sizeof(double) * size_t(n));
+    std::memcpy(ub.data(), d->ub, sizeof(double) * size_t(n));
     for (int32_t q = 0; q < cnt; ++q) {
-      const int32_t j = sc.ind[q];
-      double v = sc.val[q];
+      const int32_t j = ind[q];
+      double v = val[q];
       if (j < 0 || j >= n || !(std::fabs(v) < kHuge)) continue;
       const double l = d->lb[j], u = d->ub[j];
       if (v < l - t) {
@@ -585,10 +663,10 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
         }
       }
       if (!fix) continue;
-      fix_ind[k] = j;
-      fix_lu[k] = 'B';
-      fix_bd[k++] = v;
-      sc.lb[j] = sc.ub[j] = v;
+      fix_ind[size_t(k)] = j;
+      fix_lu[size_t(k)] = 'B';
+      fix_bd[size_t(k++)] = v;
+      lb[size_t(j)] = ub[size_t(j)] = v;
       ++fixed;
     }
     detmt_charge(env, uint64_t(cnt) * 2 + uint64_t(n));
@@ -598,12 +676,21 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
     double o = kNone;
     if (by_manager) {
       if (!sc.lists_ready) {
-        s = prepare_lazy_lists(env, lp, continuation);
+        s = prepare_lazy_lists(env, lp, target, continuation);
         if (s != 0) break;
         sc.lists_ready = true;
       }
       int outcome = 0, lpstat = 0;
-      s = run_submip_start(env, lp, timer, epint, sc.lb, sc.ub, &found, &o, &sub, &outcome, &lpstat);
+      s = run_submip_start(env, lp, target, timer, epint, lb.data(), ub.data(), &found, &o, &sub, &outcome,
+                           &lpstat);
+      // A stop of the work problem's own stop test counts once its point
+      // was offered to the problem.
+      if (on_work) {
+        const int work_stop = mipstart_is_stop_status(s) ? s : 0;
+        if (work_stop != 0) s = 0;
+        if (s == 0 && found) s = carry_work_solution(env, lp, *sc.work, timer, epint, &found, &o);
+        if (s == 0) s = work_stop;
+      }
       // A point taken before a stop of the stop test still counts.
       if (found) {
         *found_out = 1;
@@ -612,18 +699,9 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
       }
       if (s != 0) break;
       if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
-    } else if (on_copy) {
-      int lpstat = 0;
-      s = run_submip_working(env, lp, *sc.work, timer, epint, k, fix_ind, fix_bd, &found, &o, &sub, &lpstat);
-      if (found) {
-        *found_out = 1;
-        *obj_out = std::min(*obj_out, o);
-        if ((sub == 101 || sub == 115) && (lpstat == 1 || lpstat == 5)) *optimal_out = 1;
-      }
-      if (s != 0) break;
-      if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
     } else {
-      s = solve_copy_start(env, lp, timer, epint, outer, sc, k, fix_ind, fix_lu, fix_bd, &found, &o, &sub);
+      s = solve_copy_start(env, lp, timer, epint, outer, sc, k, fix_ind.data(), fix_lu.data(), fix_bd.data(), &found,
+                           &o, &sub);
       if (found) {
         *found_out = 1;
         *obj_out = std::min(*obj_out, o);
@@ -640,9 +718,6 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
       if (found) break;
     }
   }
-  zlvsys_free(a, &fix_ind);
-  zlvsys_free(a, &fix_lu);
-  zlvsys_free(a, &fix_bd);
   return s;
 }
 
@@ -688,9 +763,17 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     s = 1001;
   // Fixings, propagation and sub-solves read the bounds in model units.
   if (s == 0 && ouris_is_scaled(lp)) s = load_unscale(env, lp);
+  // The work problem of the sub-solves; when presolve settles the
+  // problem, the search decides and no start is processed.
+  bool none_left = false;
+  if (s == 0 && needs_work_problem(env, lp)) {
+    sc.work = new (std::nothrow) WorkProblem;
+    s = sc.work == nullptr ? 1001 : sc.work->make(env, lp);
+    none_left = s == 0 && sc.work->settled;
+  }
   search->delayed_flag = 0;
   ZLVCHNL *results = env_results_channel(env);
-  if (s == 0 && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
+  if (s == 0 && !none_left && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   const bool callbacks = has_solution_callbacks(env);
   bool settled = false, warned = false;
@@ -698,7 +781,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   int32_t best = -1, tried = 0, with_solution = 0, marked = 0, unset_with_solution = 0;
   int stop = 0;
   char name[16];
-  for (int32_t i = 0; s == 0 && stop == 0 && i < count; ++i) {
+  for (int32_t i = 0; s == 0 && !none_left && stop == 0 && i < count; ++i) {
     if (continuation && set->effort[i] == -1) continue;
     if (sc.repair[i]) continue;
     ++tried;

@@ -377,6 +377,14 @@ int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
 // 0 or an error of the lock, the set-up or the offer.
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
                               double objective, MipSearchState *state, const MipWorkerContext *w);
+// Hands a completed solution x of the decomposed problem lp (all n of its
+// columns, objective value `objective` in its sense), posted during a
+// search of lp, to the decomposition: it goes to lp's own incumbent store
+// as a stored solution of the given kind (build: with the per-incumbent
+// array). 1004 for a vector of other columns; else as
+// zlvbenders_offer_solution.
+int zlvbenders_submit_full_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
+                                    double objective, MipSearchState *state, const MipWorkerContext *w);
 // The Benders heuristic (heuristic code 36) on the branch and cut of the
 // Benders master `master` (mip: the problem searched, master itself or
 // its presolved problem): the best completed solution the calling thread's

@@ -102,6 +102,12 @@ int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
+int zlvbenders_submit_full_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
+                                    double objective, MipSearchState *state, const MipWorkerContext *w) {
+  if (lp == nullptr || lp->lpdata == nullptr || x == nullptr || n != lp->lpdata->cols) return 1004;
+  return zlvbenders_offer_solution(env, lp, x, n, kind, build, objective, state, w);
+}
+
 int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, int32_t kind, int build,
                               double objective, MipSearchState *state, const MipWorkerContext *w) {
   if (lp == nullptr || lp->lpdata == nullptr || x == nullptr || n != lp->lpdata->cols) return 1004;

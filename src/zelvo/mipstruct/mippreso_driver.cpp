@@ -530,7 +530,7 @@ int extra_column_shortcut(ZLVENV *env, ZLVLP *lp, ZLVLP *aux) {
   int32_t display = 1;
   zlvparams_get_int(env, 1043, &display);
   zlvparams_set_int(env, 1043, 0);
-  int status = preutil_create_presolve(env, lp, aux, 2, 0, 1);
+  int status = preutil_create_presolve(env, lp, aux, 2, 2, 1);
   if (status == 0 && lp->presolve != nullptr) status = preutil_summary(env, lp, lp->presolve);
   const LpData *d = lp->lpdata;
   const ZLVLP *pre = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
@@ -621,7 +621,11 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       // state in mode 1.
       if (mode == 0 && (carries_extra_columns(lp) || has_indicators(lp) || special)) state_mode = 1;
       const bool benders = load_link_benders_usable(lp) != 0;
-      status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, 0, 1);
+      // Mode 2 hands its mode to the state as the caller's flag: the
+      // linearisation runs with the presolve switch off and the summary
+      // keeps the state (and builds the presolved problem) although no
+      // reduction ran.
+      status = preutil_create_presolve(env, lp, aux, benders ? 13 : state_mode, mode == 2 ? 2 : 0, 1);
       PresolveState *ps = lp->presolve;
       if (status != 0 || ps == nullptr) break;
       r.ps = ps;

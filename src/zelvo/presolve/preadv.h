@@ -56,6 +56,12 @@ int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush);
 // values and both form lists, so that crushing and uncrushing afterwards
 // only read the state (before threads share the problem). 0 or 1001.
 int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp);
+// Builds, once, the arrays through which points of the presolved problem
+// map back to the problem's columns and the problem's points into the
+// presolved columns: the crush map, the origin map and the fixed values.
+// After it, workers that map solutions through the state only read them.
+// 0 without a state; 0 or 1001.
+int preadv_prepare_origmaps(ZLVENV *env, ZLVLP *lp);
 
 // ---- Tests on a presolved MIP ----------------------------------------------------
 // s when s != 0; else 1 when p has integer columns, indicator constraints

@@ -264,12 +264,19 @@ int form_uncrush_list(ZLVENV *env, PresolveState *ps, bool mip) {
 
 }  // namespace
 
-int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp) {
+int preadv_prepare_origmaps(ZLVENV *env, ZLVLP *lp) {
   PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
   if (ps == nullptr) return 0;
   const int32_t *crush = nullptr, *origin = nullptr;
   int s = preadv_presolve_maps(env, lp, &crush, &origin);
   if (s == 0 && ps->fixed_values == nullptr) s = preadv_fixed_values(env, lp, nullptr);
+  return s;
+}
+
+int preadv_prepare_caches(ZLVENV *env, ZLVLP *lp) {
+  PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
+  if (ps == nullptr) return 0;
+  int s = preadv_prepare_origmaps(env, lp);
   if (s == 0) s = form_crush_list(env, ps, ps->is_mip != 0);
   if (s == 0) s = form_uncrush_list(env, ps, ps->is_mip != 0);
   return s;
