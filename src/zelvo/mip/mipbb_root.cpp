@@ -4,9 +4,9 @@
 // Between the rounds the root fixes columns by reduced costs, runs the
 // heuristics (the solutions callbacks posted, the node heuristic schedule
 // and the repair schedule), in round 5 detects symmetries (with symmetric
-// fixing when asked for), and in the first round probes the fractional
-// binaries of the root LP. Each cut round runs the separation round's
-// separators and takes the cuts of user callbacks.
+// fixing when asked for), and probes the fractional binaries of the root
+// LP. Each cut round runs the separation round's separators and takes the
+// cuts of user callbacks.
 #include <cmath>
 #include <vector>
 
@@ -536,10 +536,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // Probing on the root LP's fractional binaries and orbital probing, in
     // passes while they fix something, each followed by a new solve of the
     // root, within a tick limit from the root's LP ticks; the root is
-    // evaluated again once at the end. Only in the first round: in later
-    // rounds, with the earlier rounds' cuts in the LP, its fixings were
-    // seen to cut off optimal solutions.
-    if (r == 0 && (state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
+    // evaluated again once at the end.
+    if ((state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
       const int64_t mask2 = zlvparams_long_or(env, 2200, 0);
       const double tick_limit = double(state->stats.lp_ticks) + 2.0 * double(entry_lp_ticks) + 1e9;
       bool changed = false;

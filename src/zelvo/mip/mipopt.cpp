@@ -494,7 +494,9 @@ int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int statu
 }
 
 // Open nodes, the final bound and the closing rules of the status.
-void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
+// carried: the objective of the user problem's incumbent when it is not
+// the search's own (a represolve cut its point off), 1e75 otherwise.
+void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status, double carried = 1e75) {
   // Open nodes of a search whose learned clauses closed it are void.
   if (status == 118 || ((status == 101 || status == 103) && mipconflict_global_infeasible(s))) {
     mipnode_storefree(env, s);
@@ -508,8 +510,9 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
   // problem) leaves no root pending: the bound is then settled as for an
   // emptied tree.
   if ((status == 101 || status == 103) && s->stats.open_nodes == 0) s->root_pending = 0;
-  const bool inc = store_has_solution(s);
-  const double obj = inc ? s->incumbent->record->solution.objective : 1e75;
+  // The better of the search's incumbent and the carried one bounds it.
+  const double obj = std::fmin(store_has_solution(s) ? s->incumbent->record->solution.objective : 1e75, carried);
+  const bool inc = obj < 1e75;
   auto set = [&](double b) {
     if (s->tracker != nullptr) mipzbest_set_own(s->tracker, b);
     s->info.global_lower_bound = b;
@@ -528,7 +531,8 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
         set(obj);
       break;
     case 103:
-      if (s->stats.open_nodes == 0) set(1e75);
+      // Nothing better than a carried incumbent: that one is optimal.
+      if (s->stats.open_nodes == 0) set(obj);
       break;
     case 104:
     case 105:
@@ -1401,7 +1405,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
-    if (st > 0 && st < 1000) settle_bound(env, lp, state, st);
+    if (st > 0 && st < 1000) {
+      const MipSearchState *us = lp != user && user->mipdata != nullptr ? user->mipdata->search : nullptr;
+      settle_bound(env, lp, state, st, store_has_solution(us) ? us->incumbent->record->solution.objective : 1e75);
+    }
     state->final_status = mipopt_status_is_final(st) ? st : 0;
     // A later call counts its own new incumbents against the solution
     // limit.
