@@ -311,6 +311,30 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
   detmt_charge(env, 64);
 }
 
+// The worker's node-bound scratch: a lower- and an upper-bound array in one
+// block, each long enough for the node LP's columns and for the search's
+// bounds over the columns and row slacks.
+int alloc_bound_scratch(ZLVENV *wenv, MipBcMonitor *m) {
+  const LpData *d = m->lp->lpdata;
+  const int64_t node_cols = m->node_lp != nullptr && m->node_lp->lpdata != nullptr ? m->node_lp->lpdata->cols : 0;
+  const int64_t len = std::max<int64_t>(1, std::max(node_cols, int64_t(d->cols) + int64_t(d->rows)));
+  uint64_t half = 0, total = 0;
+  if (zlvsys_size_sum(&half, 1, sizeof(double), len) == 0 ||
+      zlvsys_size_sum(&total, 2, sizeof(double), len, sizeof(double), len) == 0)
+    return 1001;
+  auto *block = static_cast<unsigned char *>(zlvsys_malloc(wenv->allocator, size_t(total)));
+  if (block == nullptr) return 1001;
+  m->scratch = block;
+  m->node_lb = reinterpret_cast<double *>(block);
+  m->node_ub = reinterpret_cast<double *>(block + half);
+  return 0;
+}
+
+void free_bound_scratch(ZLVENV *env, MipBcMonitor *m) {
+  zlvsys_free(env->allocator, &m->scratch);
+  m->node_lb = m->node_ub = nullptr;
+}
+
 // The worker's own copies: node LP, MIP data block with its worker
 // context, search state with a node store and pseudo-cost table of its
 // own. Runs with the shared record's set-up lock held for writing.
@@ -350,6 +374,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   // node load removes them.
   st = copy_local_lists(wenv, mw, m->mipdata->worker, m->search->cutpool1);
   if (st != 0) return st;
+  st = alloc_bound_scratch(wenv, m);
+  if (st != 0) return st;
   // The worker's LP holds the master's node bounds (its context carries
   // the master's bound-change list); it numbers its nodes in its own
   // residue class above the master's count.
@@ -387,7 +413,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
 // While the first worker resumes the master's node, the others start from
 // the global bounds: their lists name no node change, and their LPs
 // (cloned from the master's, which holds that node) get the master's
-// global bounds, with the bounds indicator constraints imply from them.
+// global bounds, with the bounds indicator constraints imply from them,
+// through the worker's node-bound arrays.
 int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
   MipWorkerContext *w = m->worker;
   const MipSearchState *M = m->master;
@@ -395,18 +422,21 @@ int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
   // The global arrays are sized for the searched problem's columns; an LP
   // of another width keeps the master's node, which its lists describe.
   if (w == nullptr || M->glb == nullptr || M->gub == nullptr || m->node_lp->lpdata == nullptr ||
-      m->node_lp->lpdata->cols != d->cols)
+      m->node_lp->lpdata->cols != d->cols || m->node_lb == nullptr || m->node_ub == nullptr)
     return 0;
   mipbdchg_clear(&w->bc90);
   mipbdchg_clear(&w->bc94);
   mipbdchg_clear(&w->bc98);
+  const size_t n = size_t(d->cols > 0 ? d->cols : 0), all = n + size_t(d->rows > 0 ? d->rows : 0);
+  std::memcpy(m->node_lb, M->glb, all * sizeof(double));
+  std::memcpy(m->node_ub, M->gub, all * sizeof(double));
+  detmt_charge(wenv, 2 * uint64_t(all));
   IndicatorSet *ind = d->indset;
-  if (ind == nullptr || ind->count == 0) return mipbb_installbounds(wenv, m->node_lp, 0, M->glb, M->gub, nullptr);
-  const size_t n = size_t(d->cols > 0 ? d->cols : 0);
-  std::vector<double> lb(M->glb, M->glb + n), ub(M->gub, M->gub + n);
-  std::vector<int32_t> work(n > 0 ? n : 1);
-  mipivar_propagate_bounds(wenv, nullptr, ind, lb.data(), ub.data(), work.data(), int32_t(n), 1);
-  return mipbb_installbounds(wenv, m->node_lp, 0, lb.data(), ub.data(), nullptr);
+  if (ind != nullptr && ind->count > 0) {
+    std::vector<int32_t> work(n > 0 ? n : 1);
+    mipivar_propagate_bounds(wenv, nullptr, ind, m->node_lb, m->node_ub, work.data(), int32_t(n), 1);
+  }
+  return mipbb_installbounds(wenv, m->node_lp, 0, m->node_lb, m->node_ub, nullptr);
 }
 
 // The entry counts of the master's and the worker's cut lists, from which
@@ -1562,6 +1592,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
     }
     free_runstats(wenv, &t);
+    free_bound_scratch(wenv, &m);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }
