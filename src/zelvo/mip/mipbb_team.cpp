@@ -204,10 +204,18 @@ void detach_packing(ZLVENV *env, ZLVLP *lp, MipData *md) {
   lp->mipdata = held;
 }
 
+// The pool whose common list the local cut lists index: the one whose
+// active list holds the node LP's cut rows, where node processing adds the
+// local cuts and node loading reads them back.
+const CutPool *local_cut_pool(const MipSearchState *s) {
+  if (s == nullptr) return nullptr;
+  return s->cutpool2 != nullptr ? s->cutpool2 : s->cutpool1;
+}
+
 // The local cut and implication lists of the master context, copied into
 // a worker's new context (which has none): the worker's LP, cloned from
 // the master's, holds their rows.
-int copy_local_lists(ZLVENV *env, const MipWorkerContext *from, MipWorkerContext *to, CutPool *pool) {
+int copy_local_lists(ZLVENV *env, const MipWorkerContext *from, MipWorkerContext *to, const CutPool *pool) {
   if (from == nullptr || to == nullptr) return 0;
   const auto *cuts = static_cast<const LocalCutList *>(from->localcuts91);
   if (cuts != nullptr && miplclst_count(cuts) > 0) {
@@ -302,8 +310,11 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
     new_ctx->conflict_pool = nullptr;
   }
   mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
-  // Local cut lists name positions of the master pool's common list.
-  const CutList *common = s != nullptr && s->cutpool1 != nullptr ? mipcpool_commonlist(s->cutpool1) : nullptr;
+  // Local cut lists name positions of the master's local-cut pool's common
+  // list, as the nodes' lists do: the next node load keeps the rows the
+  // node shares with the LP.
+  const CutPool *lpool = local_cut_pool(s);
+  const CutList *common = lpool != nullptr ? mipcpool_commonlist(lpool) : nullptr;
   if (common != nullptr) {
     if (auto *l = static_cast<LocalCutList *>(new_ctx->localcuts91)) miplclst_relink(l, common);
     if (auto *l = static_cast<LocalCutList *>(new_ctx->localcuts95)) miplclst_relink(l, common);
@@ -372,7 +383,7 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   // The master's LP may hold the rows of a node it took over from an
   // earlier team: the worker's lists name them as local, so that its first
   // node load removes them.
-  st = copy_local_lists(wenv, mw, m->mipdata->worker, m->search->cutpool1);
+  st = copy_local_lists(wenv, mw, m->mipdata->worker, local_cut_pool(m->search));
   if (st != 0) return st;
   st = alloc_bound_scratch(wenv, m);
   if (st != 0) return st;
