@@ -1569,7 +1569,9 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   if (s == 0) mipstart_carry_delayed(env, lp, p);
   // The problem's incumbent (from its MIP starts) goes to the presolved
   // search when its crushed point is feasible there; presolve may have cut
-  // off a solution that is not optimal.
+  // off a solution that is not optimal. A crushed point of another value
+  // is not the incumbent (a represolve took relations that only better
+  // points keep): the incumbent's value goes over as the cutoff instead.
   const MipSearchState *us = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   MipSearchState *ps = s == 0 ? p->mipdata->search : nullptr;
   if (ps != nullptr && ps->incumbent != nullptr && us != nullptr && store_has_solution(us)) {
@@ -1583,7 +1585,8 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
       if (c == 0 && feasible) {
         const double obj = (p->lpdata->objsen < 0 ? -1.0 : 1.0) *
                            preutil_objective_value(p, px.data(), detmt_env_clock(env));
-        c = mipincum_offer_point(ps->incumbent, env, p, px.data(), pn, obj, 0);
+        if (obj <= sol.objective + 1e-9 * (1.0 + std::fabs(sol.objective)))
+          c = mipincum_offer_point(ps->incumbent, env, p, px.data(), pn, obj, 0);
       }
       if (c == 1001) s = 1001;
     }
