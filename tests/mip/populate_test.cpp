@@ -314,6 +314,35 @@ TEST_F(PopulateTest, TeamPoolsMergeEveryPoint) {
   }
 }
 
+// The knapsack's optimum closes its root (the root LP bound is the value of
+// a solution the root heuristics find): the cut-off root and the nodes the
+// incumbent cuts off stay in the tree for phase II, which fills the pool to
+// the limit at every thread count (it used to end with 129 and 5 solutions,
+// the root pruned after phase I).
+TEST_F(PopulateTest, ClosedRootStillFillsThePool) {
+  constexpr int kLimit = 20;
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "knapsack");
+    ASSERT_EQ(status, 0);
+    build();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, kLimit), 0);
+    ASSERT_EQ(populate(), 0) << errors;
+    EXPECT_TRUE(said(kPhase2));
+    EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+    const int pooled = ZLVgetsolnpoolnumsolns(handle, lp);
+    EXPECT_GE(pooled, kLimit);
+    EXPECT_LE(pooled, threads * kLimit);
+    if (threads == 1) {
+      EXPECT_EQ(pooled, kLimit);
+    }
+    expect_pool_sound();
+  }
+}
+
 // A zero absolute pool gap keeps every optimal point and only those, each
 // once; the explored tree ends with 130 (enumerated within a pool gap).
 TEST_F(PopulateTest, ZeroPoolGapKeepsOnlyOptima) {

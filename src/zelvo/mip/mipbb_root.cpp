@@ -199,13 +199,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   mipbbusr_fillctx(&run, env, outer, lp, state, node, md, 0);
   const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   // A root with nothing left to search is done, unless the store keeps it
-  // (hidden parameters 2114 and 2112).
+  // (hidden parameters 2114 and 2112). A cut-off root kept for the tree (a
+  // pool that collects points beyond the incumbent) keeps its bound as the
+  // worker's LP objective and the tracker's bound: the evaluation's 1e75
+  // would match the prune value 1e75 that such a store has, and the root
+  // would be pruned after all.
   auto close_root = [&]() {
     if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
       mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
       mipnode_free(env, &root);
       w->held_node = nullptr;
       closed = true;
+    } else if (outcome == kEvalCutoff && root->bound < 1e75) {
+      w->node_obj = root->bound;
+      state->root_obj = root->bound;
+      if (state->tracker != nullptr) mipzbest_set_own(state->tracker, root->bound);
     }
   };
 
