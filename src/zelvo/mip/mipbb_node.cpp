@@ -704,10 +704,13 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
       mipbb_holder_pop(h);
-      if (keeps_cut_off_nodes(env, s)) {
+      if (rule == 1 && keeps_cut_off_nodes(env, s)) {
         // The store keeps the nodes the incumbent cuts off (hidden 2114,
         // a pool that collects points beyond it): the node goes back, and
-        // the dive ends so that the stop test judges the tree with it.
+        // the dive ends so that the stop test judges the tree with it. In
+        // best-bound order the store hands such a node out only once the
+        // tree bound has reached it; other orders could hand it out again
+        // and again while the gap is open, so there it is finished.
         st = requeue_cut_off(env, m, &node, node->bound);
         if (st != 0 && node != nullptr) node_done(env, s, &node, 6);
         break;
