@@ -62,6 +62,14 @@ class PopulateTest : public MipTest {
     ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, kN, &cap, &sense, &beg, ind.data(), a.data(), nullptr, nullptr), 0);
     ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   }
+  // A fresh problem holding the knapsack.
+  void rebuild(const char *name) {
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, name);
+    ASSERT_EQ(status, 0);
+    build();
+  }
   std::vector<std::vector<double>> pool() {
     const int n = ZLVgetnumcols(handle, lp);
     std::vector<std::vector<double>> out;
@@ -296,11 +304,7 @@ TEST_F(PopulateTest, TeamPoolsMergeEveryPoint) {
   const size_t all = enumerate().size();
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
-    ZLVfreeprob(handle, &lp);
-    int status = 0;
-    lp = ZLVcreateprob(handle, &status, "team");
-    ASSERT_EQ(status, 0);
-    build();
+    ASSERT_NO_FATAL_FAILURE(rebuild("team"));
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
     ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);  // the master's own team, no root workers
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
@@ -323,11 +327,7 @@ TEST_F(PopulateTest, ClosedRootStillFillsThePool) {
   constexpr int kLimit = 20;
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
-    ZLVfreeprob(handle, &lp);
-    int status = 0;
-    lp = ZLVcreateprob(handle, &status, "knapsack");
-    ASSERT_EQ(status, 0);
-    build();
+    ASSERT_NO_FATAL_FAILURE(rebuild("knapsack"));
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, kLimit), 0);
     ASSERT_EQ(populate(), 0) << errors;
