@@ -52,6 +52,8 @@ Outcome solve(Counts *counts, int kinds = 8) {
   ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1);
   ZLVsetintparam(env, 2138, kinds);
   ZLVsetintparam(env, 2149, -1);
+  // One pass: a represolve would run the root, and its workers, again.
+  ZLVsetintparam(env, ZLV_PARAM_REPEATPRESOLVE, 0);
   EXPECT_EQ(ZLVcallbacksetfunc(env, lp, kThreadUp | kThreadDown, count_cb, counts), 0);
   r.status = ZLVmipopt(env, lp);
   r.stat = ZLVgetstat(env, lp);

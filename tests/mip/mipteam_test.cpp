@@ -20,6 +20,7 @@
 #include "zelvo/heur/heurstat.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
@@ -398,6 +399,13 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
       }
     }
     std::vector<int> seen(static_cast<size_t>(rows), 0);
+    // The local cuts index the common list of the pool whose active list
+    // holds the node LP's cut rows, as the nodes' lists do: a node load
+    // keeps the rows the resumed node shares with the LP.
+    const MipSearchState *s = lp->mipdata->search;
+    const void *local_pool = s != nullptr && s->cutpool2 != nullptr ? mipcpool_commonlist(s->cutpool2) : nullptr;
+    if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91); miplclst_count(cuts) > 0)
+      EXPECT_EQ(cuts->cuts.cutlist, local_pool);
     if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91))
       for (int32_t k = 0; k < miplclst_count(cuts); ++k) {
         const int32_t r = cuts->rows[k];

@@ -62,6 +62,14 @@ class PopulateTest : public MipTest {
     ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, kN, &cap, &sense, &beg, ind.data(), a.data(), nullptr, nullptr), 0);
     ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
   }
+  // A fresh problem holding the knapsack.
+  void rebuild(const char *name) {
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, name);
+    ASSERT_EQ(status, 0);
+    build();
+  }
   std::vector<std::vector<double>> pool() {
     const int n = ZLVgetnumcols(handle, lp);
     std::vector<std::vector<double>> out;
@@ -296,11 +304,7 @@ TEST_F(PopulateTest, TeamPoolsMergeEveryPoint) {
   const size_t all = enumerate().size();
   for (int threads : {1, 2, 4}) {
     SCOPED_TRACE(threads);
-    ZLVfreeprob(handle, &lp);
-    int status = 0;
-    lp = ZLVcreateprob(handle, &status, "team");
-    ASSERT_EQ(status, 0);
-    build();
+    ASSERT_NO_FATAL_FAILURE(rebuild("team"));
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
     ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);  // the master's own team, no root workers
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
@@ -310,6 +314,31 @@ TEST_F(PopulateTest, TeamPoolsMergeEveryPoint) {
     // A team ran: its clone-log line is there.
     EXPECT_EQ(warnings.find("appears only in clone logs") != std::string::npos, threads > 1) << warnings;
     EXPECT_EQ(size_t(ZLVgetsolnpoolnumsolns(handle, lp)), all);
+    expect_pool_sound();
+  }
+}
+
+// The knapsack's optimum closes its root (the root LP bound is the value of
+// a solution the root heuristics find): the cut-off root and the nodes the
+// incumbent cuts off stay in the tree for phase II, which fills the pool to
+// the limit at every thread count (it used to end with 129 and 5 solutions,
+// the root pruned after phase I).
+TEST_F(PopulateTest, ClosedRootStillFillsThePool) {
+  constexpr int kLimit = 20;
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    ASSERT_NO_FATAL_FAILURE(rebuild("knapsack"));
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, kLimit), 0);
+    ASSERT_EQ(populate(), 0) << errors;
+    EXPECT_TRUE(said(kPhase2));
+    EXPECT_EQ(ZLVgetstat(handle, lp), 128);
+    const int pooled = ZLVgetsolnpoolnumsolns(handle, lp);
+    EXPECT_GE(pooled, kLimit);
+    EXPECT_LE(pooled, threads * kLimit);
+    if (threads == 1) {
+      EXPECT_EQ(pooled, kLimit);
+    }
     expect_pool_sound();
   }
 }

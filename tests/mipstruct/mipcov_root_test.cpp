@@ -94,8 +94,10 @@ TEST(CoverSearch, GeneratedKnapsacksKeepTheEnumeratedOptimum) {
     ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_COVERS, 2), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, -1), 0);
-    // The search works on the rows as generated.
+    // The search works on the rows as generated, and probing (which runs
+    // in every root round) does not fix what the covers would cut.
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PROBE, -1), 0);
     ZLVLPptr lp = ZLVcreateprob(env, &st, "g");
     ASSERT_EQ(bruteforce::load(env, lp, m), 0);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);

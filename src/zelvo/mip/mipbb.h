@@ -65,6 +65,12 @@ struct MipBcMonitor {
   int32_t special_taken;     // special flags of the ticket taken at the last synchronisation
   int64_t special_runs;      // special heuristics this worker ran
   MtTeam *team;              // the calling thread's team, whose lock the workers share
+  // Node-bound scratch: one block holding a lower- and an upper-bound
+  // array, each of max(node LP columns, columns + row slacks) entries;
+  // allocated by a worker of a team at its set-up, freed by the driver.
+  void *scratch;
+  double *node_lb;
+  double *node_ub;
 };
 
 // The team's shared record: per-worker published figures, the idle count,

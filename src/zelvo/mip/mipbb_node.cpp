@@ -99,6 +99,13 @@ MipPackLists lists_of(MipWorkerContext *w) {
                       static_cast<LocalImplicationList *>(w->localimpl92), w->bc93};
 }
 
+// Whether cut-off nodes stay in the store instead of being finished:
+// hidden 2114 set while no pool mode (hidden 2113) relaxes the cutoff.
+bool keeps_cut_off_nodes(ZLVENV *env, const MipSearchState *s) {
+  const int32_t h2113 = s->incumbent != nullptr ? s->incumbent->node_report_mode : simparam::int_or<2113>(env, 0);
+  return simparam::int_or<2114>(env, 0) != 0 && h2113 == 0;
+}
+
 // Packs the node whose bounds are in the LP and gives it to the store.
 int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
   MipWorkerContext *w = m->worker;
@@ -106,6 +113,16 @@ int store_current(ZLVENV *env, MipBcMonitor *m, MipNode **node) {
   int st = mippack_packnode(env, m->node_lp, m->mipdata, m->lp->lpdata->ctype, *node, &lists, 0);
   if (st == 0) st = mipnode_storepush(env, m->search, node, mipnode_priority(env, m->search, *node));
   return st;
+}
+
+// A cut-off node the store keeps goes back to it: done and added again
+// (reason 5) with its bound raised to the LP value, packed from the LP.
+int requeue_cut_off(ZLVENV *env, MipBcMonitor *m, MipNode **node, double value) {
+  MipRunStats *rs = stats_of(m->search);
+  if (rs != nullptr) mipstat_node_done(env, rs, *node, 5);
+  if (value < 1e75 && value > (*node)->bound) (*node)->bound = value;
+  if (rs != nullptr) mipstat_node_add(env, rs, *node, 5);
+  return store_current(env, m, node);
 }
 
 // Whether the dive goes on with the child that is on the LP. The child's
@@ -686,6 +703,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     w->node_obj = node->bound;
     if (node->bound >= cutoff || !mipbb_bound_is_open(env, s, node->bound)) {
       mipbb_holder_pop(h);
+      if (rule == 1 && keeps_cut_off_nodes(env, s)) {
+        // The store keeps the nodes the incumbent cuts off (hidden 2114,
+        // a pool that collects points beyond it): the node goes back, and
+        // the dive ends so that the stop test judges the tree with it. In
+        // best-bound order the store hands such a node out only once the
+        // tree bound has reached it; other orders could hand it out again
+        // and again while the gap is open, so there it is finished.
+        st = requeue_cut_off(env, m, &node, node->bound);
+        if (st != 0 && node != nullptr) node_done(env, s, &node, 6);
+        break;
+      }
       mipbb_note_pruned(env, s, node->bound);
       node_done(env, s, &node, 2);
       continue;
@@ -946,6 +974,16 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         mipnode_storeprune(env, s->nodestore, s, mipbb_store_prune_locked(env, s));
       mipbb_prune_children(env, h, s, mipbb_cutoff_locked(env, s));
       continue;
+    }
+    if (eval == kEvalCutoff && keeps_cut_off_nodes(env, s)) {
+      // Kept for the store: the node goes back at the bound its LP proved,
+      // packed from the LP that holds it, and the dive ends so that the
+      // stop test judges the tree with it.
+      mipbb_holder_pop(h);
+      st = log_node(env, s, lp, w, h, node, obj, 2, 0);
+      if (st == 0) st = requeue_cut_off(env, m, &node, obj);
+      if (st != 0 && node != nullptr) node_done(env, s, &node, 6);
+      break;
     }
     if (eval == kEvalInfeasible || eval == kEvalCutoff) {
       mipbb_holder_pop(h);

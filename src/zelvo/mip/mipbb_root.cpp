@@ -4,9 +4,9 @@
 // Between the rounds the root fixes columns by reduced costs, runs the
 // heuristics (the solutions callbacks posted, the node heuristic schedule
 // and the repair schedule), in round 5 detects symmetries (with symmetric
-// fixing when asked for), and in the first round probes the fractional
-// binaries of the root LP. Each cut round runs the separation round's
-// separators and takes the cuts of user callbacks.
+// fixing when asked for), and probes the fractional binaries of the root
+// LP. Each cut round runs the separation round's separators and takes the
+// cuts of user callbacks.
 #include <cmath>
 #include <vector>
 
@@ -198,13 +198,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   MipRunContext run;
   mipbbusr_fillctx(&run, env, outer, lp, state, node, md, 0);
   // A root with nothing left to search is done, unless the store keeps it
-  // (hidden parameters 2114 and 2112).
+  // (hidden parameters 2114 and 2112). A cut-off root kept for the tree (a
+  // pool that collects points beyond the incumbent) keeps its bound as the
+  // worker's LP objective and the tracker's bound: the evaluation's 1e75
+  // would match the prune value 1e75 that such a store has, and the root
+  // would be pruned after all.
   auto close_root = [&]() {
     if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
       mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
       mipnode_free(env, &root);
       w->held_node = nullptr;
       closed = true;
+    } else if (outcome == kEvalCutoff && root->bound < 1e75) {
+      w->node_obj = root->bound;
+      state->root_obj = root->bound;
+      if (state->tracker != nullptr) mipzbest_set_own(state->tracker, root->bound);
     }
   };
 
@@ -531,10 +539,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // Probing on the root LP's fractional binaries and orbital probing, in
     // passes while they fix something, each followed by a new solve of the
     // root, within a tick limit from the root's LP ticks; the root is
-    // evaluated again once at the end. Only in the first round: in later
-    // rounds, with the earlier rounds' cuts in the LP, its fixings were
-    // seen to cut off optimal solutions.
-    if (r == 0 && (state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
+    // evaluated again once at the end.
+    if ((state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
       const int64_t mask2 = zlvparams_long_or(env, 2200, 0);
       const double tick_limit = double(state->stats.lp_ticks) + 2.0 * double(entry_lp_ticks) + 1e9;
       bool changed = false;

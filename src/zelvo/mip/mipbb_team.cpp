@@ -204,10 +204,18 @@ void detach_packing(ZLVENV *env, ZLVLP *lp, MipData *md) {
   lp->mipdata = held;
 }
 
+// The pool whose common list the local cut lists index: the one whose
+// active list holds the node LP's cut rows, where node processing adds the
+// local cuts and node loading reads them back.
+const CutPool *local_cut_pool(const MipSearchState *s) {
+  if (s == nullptr) return nullptr;
+  return s->cutpool2 != nullptr ? s->cutpool2 : s->cutpool1;
+}
+
 // The local cut and implication lists of the master context, copied into
 // a worker's new context (which has none): the worker's LP, cloned from
 // the master's, holds their rows.
-int copy_local_lists(ZLVENV *env, const MipWorkerContext *from, MipWorkerContext *to, CutPool *pool) {
+int copy_local_lists(ZLVENV *env, const MipWorkerContext *from, MipWorkerContext *to, const CutPool *pool) {
   if (from == nullptr || to == nullptr) return 0;
   const auto *cuts = static_cast<const LocalCutList *>(from->localcuts91);
   if (cuts != nullptr && miplclst_count(cuts) > 0) {
@@ -302,13 +310,40 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
     new_ctx->conflict_pool = nullptr;
   }
   mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
-  // Local cut lists name positions of the master pool's common list.
-  const CutList *common = s != nullptr && s->cutpool1 != nullptr ? mipcpool_commonlist(s->cutpool1) : nullptr;
+  // Local cut lists name positions of the master's local-cut pool's common
+  // list, as the nodes' lists do: the next node load keeps the rows the
+  // node shares with the LP.
+  const CutPool *lpool = local_cut_pool(s);
+  const CutList *common = lpool != nullptr ? mipcpool_commonlist(lpool) : nullptr;
   if (common != nullptr) {
     if (auto *l = static_cast<LocalCutList *>(new_ctx->localcuts91)) miplclst_relink(l, common);
     if (auto *l = static_cast<LocalCutList *>(new_ctx->localcuts95)) miplclst_relink(l, common);
   }
   detmt_charge(env, 64);
+}
+
+// The worker's node-bound scratch: a lower- and an upper-bound array in one
+// block, each long enough for the node LP's columns and for the search's
+// bounds over the columns and row slacks.
+int alloc_bound_scratch(ZLVENV *wenv, MipBcMonitor *m) {
+  const LpData *d = m->lp->lpdata;
+  const int64_t node_cols = m->node_lp != nullptr && m->node_lp->lpdata != nullptr ? m->node_lp->lpdata->cols : 0;
+  const int64_t len = std::max<int64_t>(1, std::max(node_cols, int64_t(d->cols) + int64_t(d->rows)));
+  uint64_t half = 0, total = 0;
+  if (zlvsys_size_sum(&half, 1, sizeof(double), len) == 0 ||
+      zlvsys_size_sum(&total, 2, sizeof(double), len, sizeof(double), len) == 0)
+    return 1001;
+  auto *block = static_cast<unsigned char *>(zlvsys_malloc(wenv->allocator, size_t(total)));
+  if (block == nullptr) return 1001;
+  m->scratch = block;
+  m->node_lb = reinterpret_cast<double *>(block);
+  m->node_ub = reinterpret_cast<double *>(block + half);
+  return 0;
+}
+
+void free_bound_scratch(ZLVENV *env, MipBcMonitor *m) {
+  zlvsys_free(env->allocator, &m->scratch);
+  m->node_lb = m->node_ub = nullptr;
 }
 
 // The worker's own copies: node LP, MIP data block with its worker
@@ -348,7 +383,9 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   // The master's LP may hold the rows of a node it took over from an
   // earlier team: the worker's lists name them as local, so that its first
   // node load removes them.
-  st = copy_local_lists(wenv, mw, m->mipdata->worker, m->search->cutpool1);
+  st = copy_local_lists(wenv, mw, m->mipdata->worker, local_cut_pool(m->search));
+  if (st != 0) return st;
+  st = alloc_bound_scratch(wenv, m);
   if (st != 0) return st;
   // The worker's LP holds the master's node bounds (its context carries
   // the master's bound-change list); it numbers its nodes in its own
@@ -387,7 +424,8 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
 // While the first worker resumes the master's node, the others start from
 // the global bounds: their lists name no node change, and their LPs
 // (cloned from the master's, which holds that node) get the master's
-// global bounds, with the bounds indicator constraints imply from them.
+// global bounds, with the bounds indicator constraints imply from them,
+// through the worker's node-bound arrays.
 int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
   MipWorkerContext *w = m->worker;
   const MipSearchState *M = m->master;
@@ -395,18 +433,21 @@ int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
   // The global arrays are sized for the searched problem's columns; an LP
   // of another width keeps the master's node, which its lists describe.
   if (w == nullptr || M->glb == nullptr || M->gub == nullptr || m->node_lp->lpdata == nullptr ||
-      m->node_lp->lpdata->cols != d->cols)
+      m->node_lp->lpdata->cols != d->cols || m->node_lb == nullptr || m->node_ub == nullptr)
     return 0;
   mipbdchg_clear(&w->bc90);
   mipbdchg_clear(&w->bc94);
   mipbdchg_clear(&w->bc98);
+  const size_t n = size_t(d->cols > 0 ? d->cols : 0), all = n + size_t(d->rows > 0 ? d->rows : 0);
+  std::memcpy(m->node_lb, M->glb, all * sizeof(double));
+  std::memcpy(m->node_ub, M->gub, all * sizeof(double));
+  detmt_charge(wenv, 2 * uint64_t(all));
   IndicatorSet *ind = d->indset;
-  if (ind == nullptr || ind->count == 0) return mipbb_installbounds(wenv, m->node_lp, 0, M->glb, M->gub, nullptr);
-  const size_t n = size_t(d->cols > 0 ? d->cols : 0);
-  std::vector<double> lb(M->glb, M->glb + n), ub(M->gub, M->gub + n);
-  std::vector<int32_t> work(n > 0 ? n : 1);
-  mipivar_propagate_bounds(wenv, nullptr, ind, lb.data(), ub.data(), work.data(), int32_t(n), 1);
-  return mipbb_installbounds(wenv, m->node_lp, 0, lb.data(), ub.data(), nullptr);
+  if (ind != nullptr && ind->count > 0) {
+    std::vector<int32_t> work(n > 0 ? n : 1);
+    mipivar_propagate_bounds(wenv, nullptr, ind, m->node_lb, m->node_ub, work.data(), int32_t(n), 1);
+  }
+  return mipbb_installbounds(wenv, m->node_lp, 0, m->node_lb, m->node_ub, nullptr);
 }
 
 // The entry counts of the master's and the worker's cut lists, from which
@@ -1562,6 +1603,7 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       mipclone_freeworker(wenv, &m.mipdata, m.node_lp != nullptr ? m.node_lp->lpdata->cols : 0);
     }
     free_runstats(wenv, &t);
+    free_bound_scratch(wenv, &m);
     if (m.search != nullptr) mipsoln_freesearchstate(wenv, &m.search);
     if (m.node_lp != nullptr) load_freeprob(wenv, &m.node_lp);
   }

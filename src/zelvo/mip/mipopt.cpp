@@ -493,7 +493,9 @@ int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int statu
 }
 
 // Open nodes, the final bound and the closing rules of the status.
-void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
+// carried: the objective of the user problem's incumbent when it is not
+// the search's own (a represolve cut its point off), 1e75 otherwise.
+void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status, double carried = 1e75) {
   // Open nodes of a search whose learned clauses closed it are void.
   if (status == 118 || ((status == 101 || status == 103) && mipconflict_global_infeasible(s))) {
     mipnode_storefree(env, s);
@@ -507,8 +509,9 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
   // problem) leaves no root pending: the bound is then settled as for an
   // emptied tree.
   if ((status == 101 || status == 103) && s->stats.open_nodes == 0) s->root_pending = 0;
-  const bool inc = store_has_solution(s);
-  const double obj = inc ? s->incumbent->record->solution.objective : 1e75;
+  // The better of the search's incumbent and the carried one bounds it.
+  const double obj = std::fmin(store_has_solution(s) ? s->incumbent->record->solution.objective : 1e75, carried);
+  const bool inc = obj < 1e75;
   auto set = [&](double b) {
     if (s->tracker != nullptr) mipzbest_set_own(s->tracker, b);
     s->info.global_lower_bound = b;
@@ -527,7 +530,8 @@ void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status) {
         set(obj);
       break;
     case 103:
-      if (s->stats.open_nodes == 0) set(1e75);
+      // Nothing better than a carried incumbent: that one is optimal.
+      if (s->stats.open_nodes == 0) set(obj);
       break;
     case 104:
     case 105:
@@ -1403,7 +1407,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
-    if (st > 0 && st < 1000) settle_bound(env, lp, state, st);
+    if (st > 0 && st < 1000) {
+      const MipSearchState *us = lp != user && user->mipdata != nullptr ? user->mipdata->search : nullptr;
+      settle_bound(env, lp, state, st, store_has_solution(us) ? us->incumbent->record->solution.objective : 1e75);
+    }
     state->final_status = mipopt_status_is_final(st) ? st : 0;
     // A later call counts its own new incumbents against the solution
     // limit.
@@ -1564,7 +1571,9 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   if (s == 0) mipstart_carry_delayed(env, lp, p);
   // The problem's incumbent (from its MIP starts) goes to the presolved
   // search when its crushed point is feasible there; presolve may have cut
-  // off a solution that is not optimal.
+  // off a solution that is not optimal. A crushed point of another value
+  // is not the incumbent (a represolve took relations that only better
+  // points keep): the incumbent's value goes over as the cutoff instead.
   const MipSearchState *us = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   MipSearchState *ps = s == 0 ? p->mipdata->search : nullptr;
   if (ps != nullptr && ps->incumbent != nullptr && us != nullptr && store_has_solution(us)) {
@@ -1578,7 +1587,8 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
       if (c == 0 && feasible) {
         const double obj = (p->lpdata->objsen < 0 ? -1.0 : 1.0) *
                            preutil_objective_value(p, px.data(), detmt_env_clock(env));
-        c = mipincum_offer_point(ps->incumbent, env, p, px.data(), pn, obj, 0);
+        if (obj <= sol.objective + 1e-9 * (1.0 + std::fabs(sol.objective)))
+          c = mipincum_offer_point(ps->incumbent, env, p, px.data(), pn, obj, 0);
       }
       if (c == 1001) s = 1001;
     }

@@ -147,7 +147,8 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
 // worker's heuristic generator (w may be null).
 void mipopt_advance_seed(ZLVENV *env, MipSearchState *state, MipWorkerContext *w);
 // The user problem's incumbent value as the cutoff of the new working
-// problem's search when its point did not carry over.
+// problem's search when its point did not carry over or carried over as a
+// worse point.
 void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working);
 // Adds the cliques and implications carried from the last pass to the
 // pass's tables (when it has them) and empties the carry.

@@ -625,12 +625,12 @@ void mipopt_advance_seed(ZLVENV *env, MipSearchState *s, MipWorkerContext *w) {
 void mipopt_carry_cutoff(ZLVENV *env, ZLVLP *user, ZLVLP *working) {
   const MipSearchState *us = search_of(user);
   MipSearchState *ws = search_of(working);
-  if (!has_solution(us) || ws == nullptr || ws->incumbent == nullptr || ws->incumbent->record == nullptr ||
-      has_solution(ws))
-    return;
+  if (!has_solution(us) || ws == nullptr || ws->incumbent == nullptr || ws->incumbent->record == nullptr) return;
   // A presolved problem's objective at a point is the user problem's at
   // the point it maps back to: the incumbent's value bounds the new search
-  // even when its point lies outside the bounds the restart proved.
+  // even when its point lies outside the bounds the restart proved, and
+  // when the point crushed onto the new problem is a worse one (the
+  // represolve took relations that only improving points keep).
   mipincum_set_initial_cutoff(env, ws->incumbent, mipincum_get_objval(us->incumbent));
 }
 
