@@ -9,6 +9,7 @@
 
 #include "zelvo.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 
@@ -76,6 +77,7 @@ class MiqcpAuto : public ::testing::Test {
     int stat = 0;
     double obj = 0;
     int32_t snapshot = -1;  // the search state's strategy after the solve
+    int32_t cone_cuts = -1; // cone cuts (type 28) the pool counts in the node problem
     double worst = 0;       // the cone's violation at the incumbent
   };
   // Columns x (n, integer), y (n, free), t; rows y_i - x_i = -a_i.
@@ -129,7 +131,13 @@ class MiqcpAuto : public ::testing::Test {
       o.worst = std::fmax(o.worst, std::fabs(x[size_t(n + i)] - x[size_t(i)] + m.a[size_t(i)]));
     }
     const MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    if (state != nullptr) o.snapshot = state->miqcpstrat;
+    if (state != nullptr) {
+      o.snapshot = state->miqcpstrat;
+      const CutPool *pool = state->cutpool1;
+      if (pool != nullptr && pool->active == nullptr && pool->parent != nullptr) pool = pool->parent;
+      const int32_t *tc = pool != nullptr ? mipcpool_typecounts(pool) : nullptr;
+      if (tc != nullptr) o.cone_cuts = tc[28];
+    }
     ZLVfreeprob(env, &lp);
     return o;
   }
@@ -148,6 +156,8 @@ TEST_F(MiqcpAuto, WeakCutsGiveWayToContinuousRelaxations) {
       // The automatic choice switches (its snapshot becomes 1); strategy 2
       // keeps the cuts under the same verdict.
       EXPECT_EQ(o.snapshot, strategy == 0 ? 1 : 2) << seed << " " << strategy;
+      // Node problems that hold the quadratic rows carry no cone cuts.
+      if (strategy == 0) EXPECT_EQ(o.cone_cuts, 0) << seed;
     }
   }
 }
