@@ -1787,7 +1787,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         if (kind == 2 && cd->rows != nullptr && cd->rows[k] >= 0 && cd->rows[k] < cd->nkept) {
           s = pt[cd->members[cd->begin[cd->rows[k]]]];
         } else if (kind == 1 || kind == 3) {
-          if (kind == 1 && cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = pt[cd->heads[k]];
+          if (cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = pt[cd->heads[k]];
           const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
           if (row >= 0 && row < lp->lpdata->rows) s = std::max(s, lp->lpdata->rhs[row]);
         }
@@ -1857,7 +1857,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       if (st == 0 && repeated) {
         unreliable = true;
         counter = -30;
-      } else if (st == 0 && qstat == 1 && u < 1e75 && lp_point()) {
+      } else if (st == 0 && lp_point()) {
+        // A relaxation without a point (u = 1e75) leaves the approximation
+        // too weak: the loop ends, and its status keeps the cuts.
         const double D = w->node_obj - u, scale = 0.1 * (std::fabs(u) + 1);
         if (D > scale) {
           unreliable = true;
