@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -78,6 +79,7 @@ class MiqcpAuto : public ::testing::Test {
     double obj = 0;
     int32_t snapshot = -1;  // the search state's strategy after the solve
     int32_t cone_cuts = -1; // cone cuts (type 28) the pool counts in the node problem
+    int32_t landp = -9;     // the search state's lift-and-project setting
     double worst = 0;       // the cone's violation at the incumbent
   };
   // Columns x (n, integer), y (n, free), t; rows y_i - x_i = -a_i.
@@ -133,6 +135,7 @@ class MiqcpAuto : public ::testing::Test {
     const MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
     if (state != nullptr) {
       o.snapshot = state->miqcpstrat;
+      o.landp = state->cuts.landp;
       const CutPool *pool = state->cutpool1;
       if (pool != nullptr && pool->active == nullptr && pool->parent != nullptr) pool = pool->parent;
       const int32_t *tc = pool != nullptr ? mipcpool_typecounts(pool) : nullptr;
@@ -159,6 +162,28 @@ TEST_F(MiqcpAuto, WeakCutsGiveWayToContinuousRelaxations) {
       // Node problems that hold the quadratic rows carry no cone cuts.
       if (strategy == 0) EXPECT_EQ(o.cone_cuts, 0) << seed;
     }
+  }
+}
+
+// At the default budget the root LP of an apex cone already lies on the
+// cone: the loop ends in its first round without raising the bound, and
+// the automatic lift-and-project setting (0) becomes -1; a setting of
+// the caller's stays (2: 1 would leave after the root as any family at 1).
+TEST_F(MiqcpAuto, RootLoopWithoutGainSwitchesLiftAndProjectOff) {
+  ASSERT_EQ(ZLVsetintparam(env, 2186, 0), 0);
+  const ApexCone m(6, 1);
+  const double want = m.enumerate();
+  for (int landp : {0, 2}) {
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, landp), 0);
+    mipsocpoa_reset_root_counters();
+    const Outcome o = solve(m, 0);
+    ConeRootCounters c{};
+    mipsocpoa_root_counters(&c);
+    EXPECT_EQ(o.stat, 101) << landp;
+    EXPECT_NEAR(o.obj, want, 1e-5 * (1 + std::fabs(want))) << landp;
+    EXPECT_EQ(c.runs, 1) << landp;
+    EXPECT_EQ(c.continuous_solves, 0) << landp;
+    EXPECT_EQ(o.landp, landp == 0 ? -1 : 2) << landp;
   }
 }
 
