@@ -15,21 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "densemiqp.h"
 #include "zelvo.h"
 #include "zelvo/mipext/mipsocpoa.h"
 
 namespace {
 
-struct Lcg {
-  uint64_t s;
-  explicit Lcg(uint64_t seed) : s(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
-  uint32_t next() {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return uint32_t(s >> 33);
-  }
-  int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-  double unit() { return double(next()) / 4294967296.0; }
-};
+using densemiqp::Gen;
+
+// A uniform value in [0, 1).
+double unit(Gen &g) { return g.range(0, (1 << 20) - 1) / double(1 << 20); }
 
 // A model in dense form: linear rows, an optional quadratic objective
 // (x'Qx/2, Q column-major) and quadratic rows sum qv x_qi x_qj + lin <= rhs.
@@ -47,34 +42,9 @@ struct Model {
 };
 
 void load(ZLVENVptr env, ZLVLPptr lp, const Model &m) {
-  const int n = m.cols(), rows = int(m.a.size());
-  std::vector<int> beg, cnt, ind;
-  std::vector<double> val;
-  for (int j = 0; j < n; ++j) {
-    beg.push_back(int(ind.size()));
-    for (int i = 0; i < rows; ++i)
-      if (m.a[size_t(i)][size_t(j)] != 0) ind.push_back(i), val.push_back(m.a[size_t(i)][size_t(j)]);
-    cnt.push_back(int(ind.size()) - beg.back());
-  }
-  // The matrix arrays are passed even when every row is empty.
-  ind.push_back(0);
-  val.push_back(0.0);
-  std::string sense = m.sense;
-  ZLVcopylp(env, lp, n, rows, 1, m.obj.data(), rows ? m.rhs.data() : nullptr, rows ? sense.data() : nullptr,
-            beg.data(), cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr);
+  densemiqp::copy_rows(env, lp, m.cols(), 1, m.obj, m.a, m.rhs, m.lb, m.ub, m.sense);
   ZLVcopyctype(env, lp, m.ctype.c_str());
-  if (!m.q.empty()) {
-    std::vector<ZLVNNZ> qbeg;
-    std::vector<int> qcnt, qind;
-    std::vector<double> qval;
-    for (int j = 0; j < n; ++j) {
-      qbeg.push_back(ZLVNNZ(qind.size()));
-      for (int i = 0; i < n; ++i)
-        if (m.q[size_t(j * n + i)] != 0) qind.push_back(i), qval.push_back(m.q[size_t(j * n + i)]);
-      qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
-    }
-    if (!qind.empty()) ZLVcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
-  }
+  if (!m.q.empty()) densemiqp::copy_quad(env, lp, m.cols(), m.q);
   for (const QRow &r : m.qrows)
     ZLVaddqconstr(env, lp, int(r.lind.size()), int(r.qi.size()), r.rhs, 'L', r.lind.data(), r.lval.data(),
                   r.qi.data(), r.qj.data(), r.qv.data(), nullptr);
@@ -83,7 +53,7 @@ void load(ZLVENVptr env, ZLVLPptr lp, const Model &m) {
 // n integers in [-1, 2] and n/2 continuous columns in [-2, 2]: min c'x
 // under a knapsack row and one ball over all columns.
 Model ball(int n, int seed) {
-  Lcg g(uint64_t(n) * 131 + uint64_t(seed));
+  Gen g{uint64_t(n) * 131 + uint64_t(seed)};
   Model m;
   const int cols = n + n / 2;
   std::vector<double> a;
@@ -116,7 +86,7 @@ Model ball(int n, int seed) {
 // min h + c'x over n integers in [-1, 2] under a covering row and
 // ||x|| <= h.
 Model cone(int n, int seed) {
-  Lcg g(uint64_t(n) * 7919 + uint64_t(seed));
+  Gen g{uint64_t(n) * 7919 + uint64_t(seed)};
   Model m;
   std::vector<double> a;
   double act = 0;
@@ -150,13 +120,13 @@ Model cone(int n, int seed) {
 // min t - c.y over t >= ||y||, y = x - a, x integer in [-1, 2]^n with
 // ||c|| = 0.8: the continuous optimum 0 sits at the cone's apex.
 Model apex(int n, int seed) {
-  Lcg g(uint64_t(seed) * 104729 + uint64_t(n));
+  Gen g{uint64_t(seed) * 104729 + uint64_t(n)};
   Model m;
   const int cols = 2 * n + 1;
   std::vector<double> c;
   double norm = 0;
   for (int i = 0; i < n; ++i) {
-    c.push_back(g.unit() - 0.5);
+    c.push_back(unit(g) - 0.5);
     norm += c.back() * c.back();
   }
   for (double &v : c) v *= 0.8 / std::sqrt(norm);
@@ -165,7 +135,7 @@ Model apex(int n, int seed) {
     m.a[size_t(i)][size_t(i)] = -1;
     m.a[size_t(i)][size_t(n + i)] = 1;
     m.sense += 'E';
-    m.rhs.push_back(0.5 - 2 * g.unit());
+    m.rhs.push_back(0.5 - 2 * unit(g));
   }
   QRow r;
   for (int j = 0; j < cols; ++j) {
@@ -187,7 +157,7 @@ Model apex(int n, int seed) {
 // A small MIQP with qrows ball rows: Q = B'B + I, binary or general
 // integers in [-2, 3], continuous columns in [-3, 3], two linear rows.
 Model miqp(int nint, int ncont, bool binary, int qrows, int seed) {
-  Lcg r(uint64_t(seed) * 31 + uint64_t(nint));
+  Gen r{uint64_t(seed) * 31 + uint64_t(nint)};
   Model m;
   const int n = nint + ncont;
   for (int j = 0; j < n; ++j) {
@@ -211,7 +181,7 @@ Model miqp(int nint, int ncont, bool binary, int qrows, int seed) {
     std::vector<double> a(static_cast<size_t>(n));
     double act = 0;
     for (int j = 0; j < n; ++j) {
-      a[size_t(j)] = (r.next() % 2 == 0) ? r.range(-3, 4) : 0.0;
+      a[size_t(j)] = (r.range(0, 1) == 0) ? r.range(-3, 4) : 0.0;
       act += std::fabs(a[size_t(j)]);
     }
     m.a.push_back(a);
@@ -222,7 +192,7 @@ Model miqp(int nint, int ncont, bool binary, int qrows, int seed) {
     QRow q;
     double c = 0;
     for (int j = 0; j < n; ++j) {
-      if (r.next() % 2 == 0 && j != 0) continue;
+      if (r.range(0, 1) == 0 && j != 0) continue;
       const double mid = binary && j < nint ? 0.5 * r.range(0, 2) : r.range(-1, 1);
       q.qi.push_back(j);
       q.qj.push_back(j);
