@@ -9,7 +9,9 @@
 
 #include "zelvo.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -76,6 +78,8 @@ class MiqcpAuto : public ::testing::Test {
     int stat = 0;
     double obj = 0;
     int32_t snapshot = -1;  // the search state's strategy after the solve
+    int32_t cone_cuts = -1; // cone cuts (type 28) the pool counts in the node problem
+    int32_t landp = -9;     // the search state's lift-and-project setting
     double worst = 0;       // the cone's violation at the incumbent
   };
   // Columns x (n, integer), y (n, free), t; rows y_i - x_i = -a_i.
@@ -129,7 +133,14 @@ class MiqcpAuto : public ::testing::Test {
       o.worst = std::fmax(o.worst, std::fabs(x[size_t(n + i)] - x[size_t(i)] + m.a[size_t(i)]));
     }
     const MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    if (state != nullptr) o.snapshot = state->miqcpstrat;
+    if (state != nullptr) {
+      o.snapshot = state->miqcpstrat;
+      o.landp = state->cuts.landp;
+      const CutPool *pool = state->cutpool1;
+      if (pool != nullptr && pool->active == nullptr && pool->parent != nullptr) pool = pool->parent;
+      const int32_t *tc = pool != nullptr ? mipcpool_typecounts(pool) : nullptr;
+      if (tc != nullptr) o.cone_cuts = tc[28];
+    }
     ZLVfreeprob(env, &lp);
     return o;
   }
@@ -148,7 +159,31 @@ TEST_F(MiqcpAuto, WeakCutsGiveWayToContinuousRelaxations) {
       // The automatic choice switches (its snapshot becomes 1); strategy 2
       // keeps the cuts under the same verdict.
       EXPECT_EQ(o.snapshot, strategy == 0 ? 1 : 2) << seed << " " << strategy;
+      // Node problems that hold the quadratic rows carry no cone cuts.
+      if (strategy == 0) EXPECT_EQ(o.cone_cuts, 0) << seed;
     }
+  }
+}
+
+// At the default budget the root LP of an apex cone already lies on the
+// cone: the loop ends in its first round without raising the bound, and
+// the automatic lift-and-project setting (0) becomes -1; a setting of
+// the caller's stays (2: 1 would leave after the root as any family at 1).
+TEST_F(MiqcpAuto, RootLoopWithoutGainSwitchesLiftAndProjectOff) {
+  ASSERT_EQ(ZLVsetintparam(env, 2186, 0), 0);
+  const ApexCone m(6, 1);
+  const double want = m.enumerate();
+  for (int landp : {0, 2}) {
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_LANDPCUTS, landp), 0);
+    mipsocpoa_reset_root_counters();
+    const Outcome o = solve(m, 0);
+    ConeRootCounters c{};
+    mipsocpoa_root_counters(&c);
+    EXPECT_EQ(o.stat, 101) << landp;
+    EXPECT_NEAR(o.obj, want, 1e-5 * (1 + std::fabs(want))) << landp;
+    EXPECT_EQ(c.runs, 1) << landp;
+    EXPECT_EQ(c.continuous_solves, 0) << landp;
+    EXPECT_EQ(o.landp, landp == 0 ? -1 : 2) << landp;
   }
 }
 

@@ -294,6 +294,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         // approximation not worth keeping gives way to continuous
         // relaxations for the rest of the search; a kept one stays, and its
         // node objectives are those of LPs.
+        // A loop that did not raise the bound switches the automatic
+        // lift-and-project cuts off for the search.
+        if (st == 0 && zlvparams_int_or(env, ZLV_PARAM_LANDPCUTS, 0) == 0) {
+          state->cuts.landp = oa_no_gain;
+          if (oa_no_gain < 0) landp_passes = 0;
+        }
         if (st == 0 && state->miqcpstrat != 2 && oa_outcome == -1) {
           st = mipsocpoa_leave(env, state, lp, node, w);
           if (st == 0) {

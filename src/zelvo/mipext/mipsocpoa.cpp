@@ -1788,7 +1788,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
         if (kind == 2 && cd->rows != nullptr && cd->rows[k] >= 0 && cd->rows[k] < cd->nkept) {
           s = pt[cd->members[cd->begin[cd->rows[k]]]];
         } else if (kind == 1 || kind == 3) {
-          if (kind == 1 && cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = pt[cd->heads[k]];
+          if (cd->heads != nullptr && cd->heads[k] >= 0 && cd->heads[k] < n) s = pt[cd->heads[k]];
           const int32_t row = cd->rows != nullptr ? cd->rows[k] : -1;
           if (row >= 0 && row < lp->lpdata->rows) s = std::max(s, lp->lpdata->rhs[row]);
         }
@@ -1858,7 +1858,9 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       if (st == 0 && repeated) {
         unreliable = true;
         counter = -30;
-      } else if (st == 0 && qstat == 1 && u < 1e75 && lp_point()) {
+      } else if (st == 0 && lp_point()) {
+        // A relaxation without a point (u = 1e75) leaves the approximation
+        // too weak: the loop ends, and its status keeps the cuts.
         const double D = w->node_obj - u, scale = 0.1 * (std::fabs(u) + 1);
         if (D > scale) {
           unreliable = true;
@@ -1984,13 +1986,55 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
 }
 
 
+namespace {
+
+// Deletes from node the rows of the cone cuts (type 28) among the pool's
+// active cuts, whose entry p is row model_rows + (local rows) + p, and the
+// cone cuts waiting in slot 0; the other rows stay.
+int drop_cone_rows(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipWorkerContext *w, int32_t model_rows) {
+  CutPool *pool = state->cutpool1;
+  if (pool == nullptr) return 0;
+  mipcpool_clearslot(env, pool, 0);
+  CutPool *owner = pool->active == nullptr && pool->parent != nullptr ? pool->parent : pool;
+  CutIndexList *active = owner->active;
+  if (active == nullptr || active->count == 0) return 0;
+  int st = cache_sync_lp(env, node);
+  if (st != 0) return st;
+  const int32_t m = node->lpdata->rows;
+  const int32_t first = model_rows + miplclst_count(static_cast<LocalCutList *>(w->localcuts91)) +
+                        miplimp_count(static_cast<LocalImplicationList *>(w->localimpl92));
+  std::vector<int32_t> map, entries;
+  try {
+    map.assign(size_t(std::max(m, 1)), 0);
+    entries.reserve(size_t(active->count));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  for (int32_t p = 0; p < active->count && first + p < m; ++p) {
+    CutRecord *rec = nullptr;
+    if (first + p < 0 || mipcpool_activegetcut(active, p, &rec) != 0 || rec == nullptr || rec->type != 28) continue;
+    map[size_t(first + p)] = 1;
+    entries.push_back(p);
+  }
+  if (entries.empty()) return 0;
+  st = uchange_delsetrows(env, node, map.data());
+  if (st != 0) return st;
+  for (size_t k = 0; k < entries.size(); ++k) mipcpool_addtypecount(owner, 28, -1, 0);
+  st = mipcpool_listdeletesorted(active, int32_t(entries.size()), entries.data());
+  w->cut_readpos = mipcpool_activelen(active);
+  return st;
+}
+
+}  // namespace
+
 int mipsocpoa_leave(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipWorkerContext *w) {
   if (env == nullptr || state == nullptr || lp == nullptr || node == nullptr || w == nullptr || lp == node)
     return 1004;
   if (!ouris_has_qconstraints(lp) || ouris_has_qconstraints(node)) return 1004;
-  // The node problem takes the quadratic rows. Cuts already in it stay:
-  // they hold on every point of the rows.
-  int st = socpload_cloneqconstrs(env, node, lp, 0);
+  // The cone cuts leave the node problem, which takes the quadratic rows
+  // themselves: every node solve would carry them for nothing.
+  int st = drop_cone_rows(env, state, node, w, lp->lpdata->rows);
+  if (st == 0) st = socpload_cloneqconstrs(env, node, lp, 0);
   if (st != 0) return st;
   node->probtype = ZLV_PROB_NODEQCP;
   // The node problem is its own continuous relaxation now: its companion

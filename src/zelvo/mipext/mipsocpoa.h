@@ -298,7 +298,8 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
 
 // The search of lp gives up the outer approximation after a root loop
 // that judged it not worth keeping: the node problem node takes lp's
-// quadratic rows (its cut rows stay), the search state's strategy snapshot
+// quadratic rows, its cone cuts (type 28, with those waiting in slot 0)
+// leave and its other cut rows stay, the search state's strategy snapshot
 // becomes 1 (continuous relaxations at the nodes, decided), the cone record
 // and lp's cone-data record are freed, and the worker w solves its node
 // problems as such (barrier unless ZLV_PARAM_SUBALG is set, variable
