@@ -12,6 +12,9 @@
 //   build/bench/bench_indef_qp_bench [models...] [--reps N] [--threads 1,2,4,8]
 //                                    [--plan-only]
 //
+// A name cvxqp3:N stands for the generated member of the cvxqp3 family
+// with N columns (cvxqp_gen.h).
+//
 // Two forms of the threaded run per model: "task", one supernode per task
 // on the team whatever the size; "plan", the task plan with its choice
 // between the team and the serial run (the library's form). --plan-only
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "benchenv.h"
+#include "cvxqp_gen.h"
 #include "zelvo.h"
 #include "zelvo/barrier/indef_glue.h"
 #include "zelvo/barrier/indefspmat.h"
@@ -115,7 +119,10 @@ Figures factor_model(const std::string &path, int threads, int reps, int team_mo
   ZLVsetintparam(e.handle, ZLV_PARAM_THREADS, threads);
   int status = 0;
   ZLVLPptr lp = ZLVcreateprob(e.handle, &status, "m");
-  if (lp == nullptr || ZLVreadcopyprob(e.handle, lp, path.c_str(), nullptr) != 0) {
+  // "cvxqp3:N": the generated member of the cvxqp3 family with N columns.
+  const bool gen = path.rfind("cvxqp3:", 0) == 0;
+  if (lp == nullptr || (gen ? cvxqp::load(e.handle, lp, cvxqp::build(std::atoi(path.c_str() + 7)))
+                            : ZLVreadcopyprob(e.handle, lp, path.c_str(), nullptr)) != 0) {
     fig.status = -1;
     if (lp != nullptr) ZLVfreeprob(e.handle, &lp);
     return fig;
@@ -169,7 +176,7 @@ int main(int argc, char **argv) {
   std::printf("  best/1\n");
   int small = 0;
   for (const std::string &name : names) {
-    const std::string path = dir + name + ".qps.gz";
+    const std::string path = name.rfind("cvxqp3:", 0) == 0 ? name : dir + name + ".qps.gz";
     // One factorisation first to size the repetitions.
     Figures probe = factor_model(path, 1, 1, 0);
     if (probe.status != 0) {
