@@ -114,6 +114,7 @@ struct IndefSpMat {
   // plan on the team whenever it has two tasks or more; 2 the team with one
   // supernode per task.
   int32_t team_mode;
+  int32_t serial_run;  // 1 while a serial factorisation runs on the record
   // Allocation groups.
   void *group_n;      // the n-sized and per-thread arrays
   void *group_sn;     // the per-supernode solve arrays

@@ -87,6 +87,7 @@ int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work,
 
 int factor_serial(ZLVENV *env, IndefSpMat *sp) {
   const int32_t n = sp->n;
+  sp->serial_run = 1;
   int32_t *work = static_cast<int32_t *>(
       zlvsys_malloc(alloc_of(env), size_t(4 * int64_t(n) + 1) * sizeof(int32_t)));
   if (work == nullptr) return 1001;
@@ -102,6 +103,7 @@ int factor_serial(ZLVENV *env, IndefSpMat *sp) {
     if (st != 0) break;
     st = indefsnode_factor(env, t, j, sp, 0, &sp->ndeferred, sp->pivot_tol, &sp->nperturbed);
   }
+  sp->serial_run = 0;
   zlvsys_free(alloc_of(env), &work);
   return st;
 }
@@ -137,14 +139,24 @@ constexpr double kMinSpeedup = 1.25;       // estimated gain the team must offer
 constexpr double kTasksPerThread = 16.0;   // task cost limit: total / (this x threads)
 constexpr int32_t kMaxModelled = 64;       // threads the schedule models
 
-// Estimated cost of supernode s as its thread sees it (see above).
-double supernode_cost(const IndefSpMat *sp, int32_t s) {
+// Estimated cost of supernode s as its thread sees it (see above). With
+// bound set, the blocks of the descendants are taken whole (an upper bound
+// that needs no search).
+double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
   const IndefSupernode *t = sp->sn[s];
   const double r = t->nrows, p = t->npiv;
   // own elimination: sum over pivots c < p of (r - c) x (p - c)
   const double own = p * (p + 1.0) * (3.0 * r - p + 1.0) / 6.0;
   double cost = kNodeCharge + r * p * kMulAdd + own * kMulAdd;
   if (t->npiv == 0 || t->updaters == nullptr) return cost;
+  if (bound) {
+    for (int32_t k = 0; k < t->updaters->count; ++k) {
+      const IndefSupernode *u = sp->sn[t->updaters->data[k]];
+      const double nr = u->nrows - u->npiv;
+      cost += kUpdateCharge + double(u->npiv) * nr * nr * kMulAdd;
+    }
+    return cost;
+  }
   int32_t lo = t->cols[0], last = t->cols[0];
   for (int32_t k = 1; k < t->npiv; ++k) {
     lo = std::min(lo, t->cols[k]);
@@ -179,8 +191,15 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
   double *w = scratch, *ready = scratch + ns;
   int32_t *minchild = reinterpret_cast<int32_t *>(scratch + 2 * int64_t(ns));
   double total = 0.0;
+  if (sp->team_mode == 0) {
+    // A factor whose cost bound is below the serial limit stays serial
+    // without the searches of the exact estimate.
+    for (int32_t s = 0; s < ns && total < kSerialCost; ++s) total += supernode_cost(sp, s, true);
+    if (T < 2 || total < kSerialCost) return false;
+    total = 0.0;
+  }
   for (int32_t s = 0; s < ns; ++s) {
-    w[s] = supernode_cost(sp, s);
+    w[s] = supernode_cost(sp, s, false);
     ready[s] = 0.0;
     minchild[s] = -1;
     total += w[s];
