@@ -1,5 +1,6 @@
 // The indefinite solver on matrices of 10^4 rows: backward error after
-// refinement and the same factor and solution at 1 and 4 threads.
+// refinement and the same factor and solution at 1 and 4 threads (the
+// automatic choice and the task plan on the team).
 #include <gtest/gtest.h>
 
 #include "indef_gen.h"
@@ -13,10 +14,11 @@ TEST(IndefLong, TenThousandRowsAtOneAndFourThreads) {
     for (int32_t i = 0; i < m.n; ++i) b[size_t(i)] = std::sin(0.5 + i);
     Snapshot first;
     std::vector<double> x1;
-    for (int32_t threads : {1, 4}) {
+    for (int32_t threads : {1, 4, -4}) {  // -4: four threads, the task plan on the team
       SCOPED_TRACE(threads);
-      Handle h(m, threads);
+      Handle h(m, std::abs(threads));
       ASSERT_EQ(h.status, 0);
+      if (threads < 0) h.h->solver->team_mode = 1;
       ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
       std::vector<double> x = b;
       double rmax, rsum, rel;

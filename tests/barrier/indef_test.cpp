@@ -28,13 +28,19 @@ struct Solved {
   int pos = -1, neg = -1, zer = -1;
   std::vector<double> x;
   Snapshot snap;
+  int32_t team_used = -1;
 };
 
-Solved solve(const LowerMatrix &m, int32_t threads, int ordering = 0, uint32_t seed = 7) {
+// team_mode: the solver's choice of the threaded run (0 automatic, 1 the
+// task plan on the team, 2 one supernode per task on the team).
+Solved solve(const LowerMatrix &m, int32_t threads, int ordering = 0, uint32_t seed = 7,
+             int32_t team_mode = 0) {
   Solved out;
   Handle h(m, threads, ordering);
   if ((out.status = h.status) != 0) return out;
+  h.h->solver->team_mode = team_mode;
   if ((out.status = quarn_factorize(h.h, 0, 0, 0)) != 0) return out;
+  out.team_used = h.h->solver->team_used;
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> val(-1.0, 1.0);
   std::vector<double> b(m.n);
@@ -105,15 +111,55 @@ TEST(IndefSolve, LargerMatricesSolveToBackwardError) {
   }
 }
 
+// Every form of the threaded run gives the serial factor: the task plan on
+// the team, one supernode per task, and the automatic choice (which keeps
+// these small matrices serial).
 TEST(IndefThreads, SameFactorAndSolutionAtOneAndFourThreads) {
   const LowerMatrix ms[] = {kkt(1500, 800, 1.5, 4, 21), random_sym(1200, 4.0, 0.4, 22)};
   for (const LowerMatrix &m : ms) {
-    const Solved one = solve(m, 1), four = solve(m, 4);
+    const Solved one = solve(m, 1);
     ASSERT_EQ(one.status, 0);
-    ASSERT_EQ(four.status, 0);
-    EXPECT_TRUE(one.snap == four.snap);
-    EXPECT_EQ(one.x, four.x);
-    EXPECT_EQ(one.pos, four.pos);
+    EXPECT_EQ(one.team_used, 0);
+    for (int32_t mode : {0, 1, 2}) {
+      SCOPED_TRACE(mode);
+      const Solved four = solve(m, 4, 0, 7, mode);
+      ASSERT_EQ(four.status, 0);
+      EXPECT_EQ(four.team_used, mode == 0 ? 0 : 1);
+      EXPECT_TRUE(one.snap == four.snap);
+      EXPECT_EQ(one.x, four.x);
+      EXPECT_EQ(one.pos, four.pos);
+    }
+  }
+}
+
+// The task plan: ascending ranges that cover every supernode once, fewer
+// tasks than supernodes, and no supernode but a task's first with a child
+// outside its task (so only a task's first supernode can wait).
+TEST(IndefThreads, TaskPlanCoversEverySupernodeAndWaitsOnlyAtTaskStarts) {
+  const LowerMatrix ms[] = {kkt(3000, 1600, 1.5, 4, 23), grid_kkt(60, 1200, 24, 0.0)};
+  for (const LowerMatrix &m : ms) {
+    Handle h(m, 4);
+    ASSERT_EQ(h.status, 0);
+    IndefSpMat *sp = h.h->solver;
+    sp->team_mode = 1;
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    ASSERT_EQ(sp->team_used, 1);
+    ASSERT_GT(sp->ntasks, 1);
+    EXPECT_LT(sp->ntasks, sp->nsuper);
+    std::vector<int32_t> task_of(size_t(sp->nsuper), -1);
+    int32_t next = 0;
+    for (int32_t i = 0; i < sp->ntasks; ++i) {
+      ASSERT_EQ(sp->task_first[i], next);
+      ASSERT_GT(sp->task_last[i], sp->task_first[i]);
+      for (int32_t s = sp->task_first[i]; s < sp->task_last[i]; ++s) task_of[size_t(s)] = i;
+      next = sp->task_last[i];
+    }
+    ASSERT_EQ(next, sp->nsuper);
+    for (int32_t c = 0; c < sp->nsuper; ++c) {
+      const int32_t par = sp->sn[c]->parent;
+      if (par < 0 || task_of[size_t(par)] == task_of[size_t(c)]) continue;
+      EXPECT_EQ(sp->task_first[task_of[size_t(par)]], par) << "child " << c;
+    }
   }
 }
 
@@ -128,12 +174,14 @@ TEST(IndefThreads, WithoutTeamThreadsTheFactorIsBuiltSerially) {
   ASSERT_EQ(h.status, 0);
   IndefSpMat *sp = h.h->solver;
   ASSERT_EQ(sp->nthreads, 4);
+  sp->team_mode = 1;  // ask for the team even for this small matrix
   std::vector<MtTask> probe(4, MtTask{nullptr, nullptr});
   ASSERT_EQ(par_take_idle_threads(h.h->env, 4, probe.data()), 9031);
   int st = 0;
   indefspmat_compute_norms(h.h->env, sp, &st);
   ASSERT_EQ(st, 0);
   ASSERT_EQ(indefspmat_factor(h.h->env, sp), 0);
+  EXPECT_EQ(sp->team_used, 0);
   EXPECT_TRUE(snapshot(sp) == one.snap);
 }
 
@@ -501,10 +549,11 @@ TEST(IndefThreads, StopRequestEndsTheFactorisation) {
   const LowerMatrix m = kkt(400, 200, 1.5, 4, 81);
   const Solved ref = solve(m, 1);
   ASSERT_EQ(ref.status, 0);
-  for (int32_t threads : {1, 4}) {
+  for (int32_t threads : {1, 4, -4}) {  // -4: four threads, the task plan on the team
     SCOPED_TRACE(threads);
-    Handle h(m, threads);
+    Handle h(m, std::abs(threads));
     ASSERT_EQ(h.status, 0);
+    if (threads < 0) h.h->solver->team_mode = 1;
     volatile int stop = 1;
     ASSERT_EQ(callback_setterminate(h.h->env, &stop), 0);
     EXPECT_EQ(quarn_factorize(h.h, 0, 0, 0), 13);

@@ -341,7 +341,9 @@ int indefspmat_pool_take(ZLVENV *env, IndefSpMat *sp, double **out, int64_t coun
   }
   const int64_t c0 = top != nullptr ? top->capacity : 0;
   int64_t cap;
-  if (sp->nthreads <= 1)
+  // A serial run on a record of several threads takes all its fronts from
+  // pool 0 and grows it as a one-thread record does.
+  if (sp->nthreads <= 1 || sp->serial_run != 0)
     cap = c0 > INT64_MAX - c0 / 10 ? 0 : c0 + c0 / 10;
   else
     cap = c0 > INT64_MAX - c0 / 5 ? 0 : (c0 + c0 / 5) / sp->nthreads;

@@ -108,6 +108,13 @@ struct IndefSpMat {
   int32_t *task_first, *task_last;
   int32_t task_next;
   uint8_t *sn_done;
+  int32_t team_used;  // 1 when the last factorisation ran on the thread team
+  // Choice of the threaded run (tests and benchmarks set it): 0 the task
+  // plan with the choice between the team and the serial run; 1 the task
+  // plan on the team whenever it has two tasks or more; 2 the team with one
+  // supernode per task.
+  int32_t team_mode;
+  int32_t serial_run;  // 1 while a serial factorisation runs on the record
   // Allocation groups.
   void *group_n;      // the n-sized and per-thread arrays
   void *group_sn;     // the per-supernode solve arrays

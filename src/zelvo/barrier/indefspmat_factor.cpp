@@ -87,6 +87,7 @@ int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work,
 
 int factor_serial(ZLVENV *env, IndefSpMat *sp) {
   const int32_t n = sp->n;
+  sp->serial_run = 1;
   int32_t *work = static_cast<int32_t *>(
       zlvsys_malloc(alloc_of(env), size_t(4 * int64_t(n) + 1) * sizeof(int32_t)));
   if (work == nullptr) return 1001;
@@ -102,8 +103,141 @@ int factor_serial(ZLVENV *env, IndefSpMat *sp) {
     if (st != 0) break;
     st = indefsnode_factor(env, t, j, sp, 0, &sp->ndeferred, sp->pivot_tol, &sp->nperturbed);
   }
+  sp->serial_run = 0;
   zlvsys_free(alloc_of(env), &work);
   return st;
+}
+
+// Task plan of the threaded run. A task is a range of consecutive
+// supernodes that one thread runs in index order; any such ranges give the
+// same factor (every supernode waits for its descendants). The cost of a
+// supernode, in estimated nanoseconds, is what its thread does for it (the
+// factorisation is left-looking): a charge for its assembly and
+// bookkeeping, its front's size, the update by every descendant on its list
+// (a charge per visit plus pivots x rows x columns of the block that hits
+// it) and its own elimination.
+//
+// A supernode joins the task being formed when the task stays within the
+// cost limit and it cannot wait there: it has no children, or all of them
+// are in that task. Otherwise it starts a new task. Only the first
+// supernode of a task can wait, cheap subtrees numbered together and chains
+// of the tree go whole to one task, and the team's mutex and hand-off are
+// paid once per task. The run stays serial when the whole factor is cheap,
+// or when a list schedule of the plan on the team (tasks taken in order by
+// the thread that is free first, a supernode starting when its children
+// are done, a charge per task for its hand-off, the work weighted for the
+// slower memory of a threaded run) does not beat the serial cost by
+// kMinSpeedup.
+constexpr double kNodeCharge = 300.0;      // assembly and bookkeeping of a supernode
+constexpr double kUpdateCharge = 150.0;    // one visit of a descendant
+constexpr double kMulAdd = 0.25;           // one multiply-add of a dense kernel
+constexpr double kTaskCharge = 5000.0;     // hand-off of a task between threads
+constexpr double kMinTaskCost = 5.0e4;     // smallest cost limit of a task
+constexpr double kSerialCost = 1.0e7;      // below it (10 ms) the team costs more than it saves
+constexpr double kThreadPenalty = 1.5;     // work of a threaded run against a serial one
+constexpr double kMinSpeedup = 1.25;       // estimated gain the team must offer
+constexpr double kTasksPerThread = 16.0;   // task cost limit: total / (this x threads)
+constexpr int32_t kMaxModelled = 64;       // threads the schedule models
+
+// Estimated cost of supernode s as its thread sees it (see above). With
+// bound set, the blocks of the descendants are taken whole (an upper bound
+// that needs no search).
+double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
+  const IndefSupernode *t = sp->sn[s];
+  const double r = t->nrows, p = t->npiv;
+  // own elimination: sum over pivots c < p of (r - c) x (p - c)
+  const double own = p * (p + 1.0) * (3.0 * r - p + 1.0) / 6.0;
+  double cost = kNodeCharge + r * p * kMulAdd + own * kMulAdd;
+  if (t->npiv == 0 || t->updaters == nullptr) return cost;
+  if (bound) {
+    for (int32_t k = 0; k < t->updaters->count; ++k) {
+      const IndefSupernode *u = sp->sn[t->updaters->data[k]];
+      const double nr = u->nrows - u->npiv;
+      cost += kUpdateCharge + double(u->npiv) * nr * nr * kMulAdd;
+    }
+    return cost;
+  }
+  int32_t lo = t->cols[0], last = t->cols[0];
+  for (int32_t k = 1; k < t->npiv; ++k) {
+    lo = std::min(lo, t->cols[k]);
+    last = std::max(last, t->cols[k]);
+  }
+  if (t->nrows > t->npiv) lo = std::min(lo, t->rows[0]);
+  DetClock *dummy = detmt_dummy_clock();
+  for (int32_t k = 0; k < t->updaters->count; ++k) {
+    const IndefSupernode *u = sp->sn[t->updaters->data[k]];
+    const int32_t nr = u->nrows - u->npiv;
+    int32_t nf = 0;
+    const int32_t r0 = indefbinsearch_find(lo, u->rows, nr, &nf, dummy);
+    const int32_t o = nr - r0;
+    const int32_t e = o > 0 ? indefbinsearch_find(last, u->rows + r0, o, &nf, dummy) + (nf == 0 ? 1 : 0) : 0;
+    cost += kUpdateCharge + double(u->npiv) * double(o) * double(e) * kMulAdd;
+  }
+  return cost;
+}
+
+// Fills task_first/task_last/ntasks; returns false when the run should
+// stay serial. scratch holds 2 x nsuper doubles and nsuper int32.
+bool plan_tasks(IndefSpMat *sp, double *scratch) {
+  const int32_t ns = sp->nsuper, T = sp->nthreads;
+  if (sp->team_mode == 2) {
+    for (int32_t s = 0; s < ns; ++s) {
+      sp->task_first[s] = s;
+      sp->task_last[s] = s + 1;
+    }
+    sp->ntasks = ns;
+    return T > 1;
+  }
+  double *w = scratch, *ready = scratch + ns;
+  int32_t *minchild = reinterpret_cast<int32_t *>(scratch + 2 * int64_t(ns));
+  double total = 0.0;
+  if (sp->team_mode == 0) {
+    // A factor whose cost bound is below the serial limit stays serial
+    // without the searches of the exact estimate.
+    for (int32_t s = 0; s < ns && total < kSerialCost; ++s) total += supernode_cost(sp, s, true);
+    if (T < 2 || total < kSerialCost) return false;
+    total = 0.0;
+  }
+  for (int32_t s = 0; s < ns; ++s) {
+    w[s] = supernode_cost(sp, s, false);
+    ready[s] = 0.0;
+    minchild[s] = -1;
+    total += w[s];
+  }
+  for (int32_t s = 0; s < ns; ++s) {
+    const int32_t par = sp->sn[s]->parent;
+    if (par > s && par < ns && minchild[par] < 0) minchild[par] = s;
+  }
+  if (T < 2 || (sp->team_mode == 0 && total < kSerialCost)) return false;
+  const double limit = std::max(kMinTaskCost, total / (kTasksPerThread * T));
+  double freeat[kMaxModelled] = {0.0};
+  const int32_t tm = std::min(T, kMaxModelled);
+  int32_t nt = 0, th = -1;
+  double clock = 0.0, cost = 0.0;
+  for (int32_t s = 0; s < ns; ++s) {
+    const double ws = w[s] * kThreadPenalty;
+    if (th >= 0 && cost + ws <= limit && (minchild[s] < 0 || minchild[s] >= sp->task_first[nt - 1])) {
+      sp->task_last[nt - 1] = s + 1;
+    } else {
+      if (th >= 0) freeat[th] = clock;
+      th = 0;
+      for (int32_t k = 1; k < tm; ++k)
+        if (freeat[k] < freeat[th]) th = k;
+      clock = std::max(freeat[th] + kTaskCharge, ready[s]);
+      cost = 0.0;
+      sp->task_first[nt] = s;
+      sp->task_last[nt++] = s + 1;
+    }
+    clock += ws;
+    cost += ws;
+    const int32_t par = sp->sn[s]->parent;
+    if (par > s && par < ns) ready[par] = std::max(ready[par], clock);
+  }
+  if (th >= 0) freeat[th] = clock;
+  double span = 0.0;
+  for (int32_t k = 0; k < tm; ++k) span = std::max(span, freeat[k]);
+  sp->ntasks = nt;
+  return nt > 1 && (sp->team_mode == 1 || kMinSpeedup * span < total);
 }
 
 // Advances the shared accounting index over finished tasks (mutex held).
@@ -119,6 +253,18 @@ int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
   *ran = false;
   const int32_t T = sp->nthreads, n = sp->n;
   Allocator *a = alloc_of(env);
+  {
+    uint64_t bytes = 0;
+    if (zlvsys_size_sum(&bytes, 2, sizeof(double), 2 * int64_t(sp->nsuper), sizeof(int32_t),
+                        int64_t(sp->nsuper)) == 0)
+      return 1001;
+    double *scratch = static_cast<double *>(zlvsys_malloc(a, size_t(bytes) + 16));
+    if (scratch == nullptr) return 1001;
+    const bool team = plan_tasks(sp, scratch);
+    zlvsys_free(a, &scratch);
+    detclock_charge(detmt_env_clock(env), 4 * uint64_t(sp->nsuper));
+    if (!team) return 0;  // the serial run makes the same factor
+  }
   const int64_t slice = 4 * int64_t(n);
   if (slice > 0 && int64_t(T) > INT64_MAX / int64_t(sizeof(int32_t)) / slice) return 1001;
   int32_t *work = static_cast<int32_t *>(zlvsys_malloc(a, size_t(T * slice + 1) * sizeof(int32_t)));
@@ -508,6 +654,7 @@ int indefspmat_factor(ZLVENV *env, IndefSpMat *sp) {
   int st = 0;
   bool ran = false;
   if (sp->nthreads > 1) st = factor_threaded(env, sp, &ran);
+  sp->team_used = ran ? 1 : 0;
   // Without the team's threads no task ran: the same factor serially.
   if (st == 0 && !ran) st = factor_serial(env, sp);
   if (st != 0) return st;
