@@ -404,8 +404,9 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
     // keeps the rows the resumed node shares with the LP.
     const MipSearchState *s = lp->mipdata->search;
     const void *local_pool = s != nullptr && s->cutpool2 != nullptr ? mipcpool_commonlist(s->cutpool2) : nullptr;
-    if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91); miplclst_count(cuts) > 0)
+    if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91); miplclst_count(cuts) > 0) {
       EXPECT_EQ(cuts->cuts.cutlist, local_pool);
+    }
     if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91))
       for (int32_t k = 0; k < miplclst_count(cuts); ++k) {
         const int32_t r = cuts->rows[k];

@@ -160,7 +160,9 @@ TEST_F(MiqcpAuto, WeakCutsGiveWayToContinuousRelaxations) {
       // keeps the cuts under the same verdict.
       EXPECT_EQ(o.snapshot, strategy == 0 ? 1 : 2) << seed << " " << strategy;
       // Node problems that hold the quadratic rows carry no cone cuts.
-      if (strategy == 0) EXPECT_EQ(o.cone_cuts, 0) << seed;
+      if (strategy == 0) {
+        EXPECT_EQ(o.cone_cuts, 0) << seed;
+      }
     }
   }
 }

@@ -335,7 +335,7 @@ TEST_F(CliqueGrowTest, EquivalentLiteralsMatchThePlainSearch) {
     std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
     std::vector<int32_t> eq(static_cast<size_t>(n)), want;
     int32_t infeasible = -1, want_infeasible = -1;
-    PlainScc ref{t, n};
+    PlainScc ref{t, n, 0, {}, {}, {}, {}, {}, {}};
     ref.run(types.c_str(), want, want_infeasible);
     ASSERT_EQ(mipcliq_equivalent_literals(env, t, types.c_str(), lo.data(), up.data(), eq.data(), &infeasible), 0);
     EXPECT_EQ(eq, want);

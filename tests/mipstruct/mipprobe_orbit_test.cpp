@@ -42,7 +42,9 @@ class OrbitProbe : public StructEnv {
     MipSearchState *st = lp->mipdata->search;
     EXPECT_EQ(mipsoln_preparesearch(env, lp, st), 0);
     mipsoln_countintvars(env, lp, st);
-    if (cliques) EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    if (cliques) {
+      EXPECT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    }
     if (nblocks > 0) {
       SymmChainItem chain{0, nblocks, blocksize, cols.data(), nullptr};
       EXPECT_EQ(mipsymm_build_record(env, lp, &chain, 1, int64_t(cols.size())), 0);

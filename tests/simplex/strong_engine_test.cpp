@@ -446,9 +446,14 @@ TEST(StrongEngine, IndicatorImplicationProvesAChildInfeasible) {
         continue;
       }
       EXPECT_NEAR(d[0], 0.0, 1e-9);
-      if (with == 0) EXPECT_NEAR(u[0], 0.0, 1e-9);
-      else EXPECT_EQ(u[0], 1e75);
-      if (with == 2) EXPECT_EQ(marks[1], kStrongMarkUnsolved);
+      if (with == 0) {
+        EXPECT_NEAR(u[0], 0.0, 1e-9);
+      } else {
+        EXPECT_EQ(u[0], 1e75);
+      }
+      if (with == 2) {
+        EXPECT_EQ(marks[1], kStrongMarkUnsolved);
+      }
     }
     mipivar_free(m.env, &set);
   }
