@@ -59,6 +59,17 @@ class MipStartTest : public MipTest {
     const int s = ZLVgetmipstartname(handle, lp, &p, buf, sizeof buf, &surplus, k, k);
     return s == 0 ? std::string(p) : "<" + std::to_string(s) + ">";
   }
+  // Optimises until the first solution, without the start-of-solve points
+  // that would come before the starts; the count of sub-MIP runs.
+  int64_t solve_to_first_solution() {
+    EXPECT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
+    EXPECT_EQ(ZLVsetintparam(handle, 2148, 0), 0);
+    mipheur7_reset_counters();
+    EXPECT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    MipSubmipCounters counts{};
+    mipheur7_counters(&counts);
+    return counts.runs;
+  }
 };
 
 TEST_F(MipStartTest, EntriesMergeSortedAndKeepOldColumns) {
@@ -445,13 +456,7 @@ TEST_F(MipStartTest, SubSolvedStartOfAQuadraticProblem) {
   for (int j = 0; j < 3; ++j) ASSERT_EQ(ZLVchgqpcoef(handle, lp, j, j, 2.0), 0) << errors;
   const int submip = 3;
   ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
-  mipheur7_reset_counters();
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  MipSubmipCounters counts{};
-  mipheur7_counters(&counts);
-  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(solve_to_first_solution(), 1);
   EXPECT_EQ(ZLVgetstat(handle, lp), 104);
   double z = 0, x[3] = {0, 0, 0};
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
@@ -473,13 +478,7 @@ TEST_F(MipStartTest, SubSolvedStartOfASemiContinuousProblem) {
   ASSERT_EQ(ZLVcopyctype(handle, lp, "IS"), 0) << errors;
   const int submip = 3;
   ASSERT_EQ(add({0}, {3}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
-  mipheur7_reset_counters();
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  MipSubmipCounters counts{};
-  mipheur7_counters(&counts);
-  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(solve_to_first_solution(), 1);
   EXPECT_EQ(ZLVgetstat(handle, lp), 104);
   double z = 0, x[2] = {0, 0};
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
@@ -508,14 +507,8 @@ TEST_F(MipStartTest, SubSolvedStartOfAProblemWithARangedRow) {
   ASSERT_EQ(ZLVcopyctype(handle, lp, "III"), 0) << errors;
   const int submip = 3;
   ASSERT_EQ(add({0}, {4}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
-  mipheur7_reset_counters();
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  MipSubmipCounters counts{};
-  mipheur7_counters(&counts);
-  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(solve_to_first_solution(), 1);
   EXPECT_NE(results.find("MIP start 'sub' defined solution with objective 15.0000.\n"), std::string::npos) << results;
   EXPECT_EQ(ZLVgetstat(handle, lp), 104);
   double x[3] = {0, 0, 0};
@@ -548,14 +541,8 @@ TEST_F(MipStartTest, SubSolvedStartOfASemiContinuousProblemWithALazyRow) {
   ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, &lrhs, &lsense, &lbeg, &lind, &lval, nullptr), 0) << errors;
   const int submip = 3;
   ASSERT_EQ(add({0}, {2}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
-  mipheur7_reset_counters();
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  MipSubmipCounters counts{};
-  mipheur7_counters(&counts);
-  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(solve_to_first_solution(), 1);
   EXPECT_NE(results.find("MIP start 'sub' defined solution with objective 10.4000.\n"), std::string::npos) << results;
   EXPECT_EQ(ZLVgetstat(handle, lp), 104);
   double x[2] = {0, 0};
@@ -579,13 +566,7 @@ TEST_F(MipStartTest, SubSolvedStartOfAProblemWithAGeneralConstraint) {
   ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 0.0, 0.0, 3, bx, by, nullptr), 0) << errors;
   const int submip = 3;
   ASSERT_EQ(add({0}, {4}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
-  mipheur7_reset_counters();
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  MipSubmipCounters counts{};
-  mipheur7_counters(&counts);
-  EXPECT_EQ(counts.runs, 1);
+  EXPECT_EQ(solve_to_first_solution(), 1);
   EXPECT_EQ(ZLVgetstat(handle, lp), 104);
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
