@@ -2019,7 +2019,7 @@ int drop_cone_rows(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipWorkerCon
   if (entries.empty()) return 0;
   st = uchange_delsetrows(env, node, map.data());
   if (st != 0) return st;
-  for (size_t k = 0; k < entries.size(); ++k) mipcpool_addtypecount(owner, 28, -1, 0);
+  mipcpool_addtypecount(owner, 28, -int32_t(entries.size()), 0);
   st = mipcpool_listdeletesorted(active, int32_t(entries.size()), entries.data());
   w->cut_readpos = mipcpool_activelen(active);
   return st;
