@@ -808,8 +808,8 @@ def gen_wrapper(r, w):
     recname = PREFIX[w] + o.stem
     if o.shape == 'envptr':
         return gen_close_wrapper(r, w, name, ps, ret, fn, recname)
-    # The wrapper of a slot whose normal body is not built yet is compiled
-    # all the same (its row is checked) and enters the table with the body.
+    # Every slot's wrapper is compiled (its row is checked); a slot without a
+    # default body (every operation has one today) is marked unused.
     unused = '' if 'body' in o.flags else '[[maybe_unused]] '
     L = ['%s%s {' % (unused, proto(ret, name, ps, names=True))]
     for c in o.clear:
