@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/model/load.h"
 
@@ -130,6 +131,39 @@ TEST(Feasopt, ModesOnRowPreferences) {
     EXPECT_NEAR(z, c.objective, 1e-6);
     expect_same(before, shape(e));
   }
+}
+
+// A mixed-integer result replaces the user's starts (and their names) by
+// one start over every column, holding the installed values, stored as a
+// start made from a solution (effort -1, read as 0).
+TEST(Feasopt, MipResultIsTheOnlyMipStart) {
+  Env e;
+  load_conflict(e, true);
+  const int sbeg[2] = {0, 1}, sind[2] = {0, 1}, effort[2] = {1, 3};
+  const double sval[2] = {1, 2};
+  char a[] = "first", b[] = "second";
+  char *names[2] = {a, b};
+  ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 2, 2, sbeg, sind, sval, effort, names), 0);
+  const double rhspref[3] = {1, 1, 0};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 120);
+  std::vector<double> x(2);
+  ASSERT_EQ(ZLVgetx(e.env, e.lp, x.data(), 0, 1), 0);
+  ASSERT_EQ(ZLVgetnummipstarts(e.env, e.lp), 1);
+  int nz = 0, beg = -1, ind[2] = {}, eff = -7, surplus = 0;
+  double val[2] = {};
+  ASSERT_EQ(ZLVgetmipstarts(e.env, e.lp, &nz, &beg, ind, val, &eff, 2, &surplus, 0, 0), 0);
+  EXPECT_EQ(nz, 2);
+  EXPECT_EQ(ind[0], 0);
+  EXPECT_EQ(ind[1], 1);
+  EXPECT_EQ(val[0], x[0]);
+  EXPECT_EQ(val[1], x[1]);
+  EXPECT_EQ(eff, 0);
+  EXPECT_EQ(mipstart_get_effort(mipstart_of(e.lp), 0), -1);
+  char *name = nullptr;
+  char store[16];
+  int ssur = 0;
+  EXPECT_EQ(ZLVgetmipstartname(e.env, e.lp, &name, store, 16, &ssur, 0, 0), 1219);
 }
 
 TEST(Feasopt, BoundPreferencesAndParametersPutBack) {

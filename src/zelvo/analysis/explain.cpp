@@ -19,14 +19,13 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
-
-using explainsub::RefState;
 
 // The settings a refinement neutralises and restores.
 struct Saved {
@@ -78,7 +77,7 @@ bool has_qconstr_type(int32_t t) { return t == 10 || t == 11 || t == 12 || t == 
 
 // ---- Log and stop mapping ------------------------------------------------------
 
-void log_line(RefState *st) {
+void log_line(RefinerState *st) {
   ZLVENV *env = st->env;
   if (zlvparams_int_or(env, ZLV_PARAM_CONFLICTDISPLAY, 1) < 1) return;
   ZLVCHNL *ch = env_results_channel(env);
@@ -105,7 +104,7 @@ int map_stop(int solstat) {
 
 // True when the search must stop (pending error, conflict status, or a
 // solution status that maps to one).
-bool check_stop(RefState *st) {
+bool check_stop(RefinerState *st) {
   if (st->pending != 0 || st->confstat != 0) return true;
   const int c = map_stop(st->lp->solstat);
   if (c != 0) st->confstat = c;
@@ -114,7 +113,7 @@ bool check_stop(RefState *st) {
 
 // One test: the termination poll, then the mode's test. 1 when the
 // switched-on set was proven infeasible.
-bool run_test(RefState *st) {
+bool run_test(RefinerState *st) {
   if (st->pending != 0) return false;
   const int poll = callback_check_termination(st->env);
   if (poll >= 1000) {
@@ -125,12 +124,39 @@ bool run_test(RefState *st) {
     st->lp->solstat = poll;
     return false;
   }
-  detclock_charge(detmt_env_clock(st->env), 16);
-  if (st->mode != 2) explain_write_debug(st->env, st->lp, st->iterations);
-  return explainsub::explain_test(st);
+  DetClock *clock = detmt_env_clock(st->env);
+  detclock_charge(clock, 16);
+  if (st->mode == 2) {
+    if (st->prop == nullptr) return false;
+    const int r = propagate_run(st->prop, clock);
+    if (r != 0 && r != 1117) st->pending = r;
+    return r == 1117;
+  }
+  ConflictSubproblem *sub = st->sub;
+  if (sub == nullptr) return false;
+  explain_write_debug(st->env, st->lp, st->iterations);
+  int pend = 0;
+  bool inf = explain_test(sub, st->mode, &pend) == 0;
+  ZLVLP *c = sub->clone;
+  // The presolve refuses some models (general constraints on a
+  // mixed-integer problem): within the automatic sequence such a test
+  // proves nothing and the next cheap test is tried.
+  if (st->mode == 3 && std::abs(pend) == 1811 && (st->asked == 0 || st->asked == 1)) {
+    pend = 0;
+    c->solstat = 0;
+    inf = false;
+  }
+  if (pend != 0) st->pending = pend;
+  // A limit or abort of the clone's solve reaches the stop mapping at
+  // once, not only when the clone is released.
+  const int32_t cs = c->solstat;
+  if (!inf && (cs == 10 || cs == 11 || cs == 13 || cs == 25 || (cs >= 105 && cs <= 114) ||
+               cs == 131 || cs == 132 || cs == 203 || cs == 204))
+    st->lp->solstat = cs;
+  return inf;
 }
 
-void mark_range(RefState *st, int64_t a, int64_t b, int32_t status) {
+void mark_range(RefinerState *st, int64_t a, int64_t b, int32_t status) {
   if (b < a) return;
   for (int64_t p = a; p <= b; ++p) st->gstat[st->order[p]] = status;
   const int64_t len = b - a + 1;
@@ -142,13 +168,13 @@ void mark_range(RefState *st, int64_t a, int64_t b, int32_t status) {
 
 // Removes positions a..b from the candidate list, keeping the order array
 // a permutation (removed groups are appended after the non-excluded tail).
-void drop_range(RefState *st, int64_t a, int64_t b, int32_t status) {
+void drop_range(RefinerState *st, int64_t a, int64_t b, int32_t status) {
   if (b < a) return;
   const int64_t len = b - a + 1;
   int64_t tmp[64];
   int64_t *keep = len <= 64 ? tmp
                             : static_cast<int64_t *>(zlvsys_malloc(
-                                  explainsub::alloc_of(st->env), size_t(len) * sizeof(int64_t)));
+                                  explain_alloc(st->env), size_t(len) * sizeof(int64_t)));
   if (keep == nullptr) {
     st->pending = 1001;
     return;
@@ -156,30 +182,30 @@ void drop_range(RefState *st, int64_t a, int64_t b, int32_t status) {
   std::memcpy(keep, st->order + a, size_t(len) * sizeof(int64_t));
   mark_range(st, a, b, status);
   std::memcpy(st->order + st->ngroups - len, keep, size_t(len) * sizeof(int64_t));
-  if (keep != tmp) zlvsys_free_nonnull(explainsub::alloc_of(st->env), keep);
+  if (keep != tmp) zlvsys_free_nonnull(explain_alloc(st->env), keep);
 }
 
 // ---- Search stages ---------------------------------------------------------------
 
-void filter_one_by_one(RefState *st) {
+void filter_one_by_one(RefinerState *st) {
   for (int64_t p = st->ncand - 1; p >= 0; --p) {
     ++st->iterations;
-    explainsub::explain_deactivate(st, p, p);
+    explain_deactivate(st, p, p, detmt_env_clock(st->env));
     const bool inf = run_test(st);
     if (check_stop(st)) return;
     if (inf) {
       drop_range(st, p, p, -1);
     } else {
       ++st->found;
-      explainsub::explain_activate(st, p, p);
+      explain_activate(st, p, p, detmt_env_clock(st->env));
       drop_range(st, p, p, 1);
     }
     log_line(st);
   }
 }
 
-void verify(RefState *st, int64_t f) {
-  explainsub::explain_deactivate(st, 0, st->ngroups - 1);
+void verify(RefinerState *st, int64_t f) {
+  explain_deactivate(st, 0, st->ngroups - 1, detmt_env_clock(st->env));
   st->active = 0;
   // Fixed groups and found members on, in group order; found members are
   // the new candidates.
@@ -197,7 +223,7 @@ void verify(RefState *st, int64_t f) {
   for (int64_t g = 0; g < st->ngroups; ++g) nonneg += st->gstat[g] >= 0;
   for (int64_t p = 0; p < nc; ++p) st->gstat[st->order[p]] = 0;
   st->ncand = nc;
-  explainsub::explain_activate(st, 0, nonneg - 1);
+  explain_activate(st, 0, nonneg - 1, detmt_env_clock(st->env));
   st->found = f;
   st->active = f + nc;
   if (nc == 0) return;
@@ -211,21 +237,21 @@ void verify(RefState *st, int64_t f) {
   }
 }
 
-int initial_check(RefState *st, const double *pref, const int64_t *beg, const int32_t *ind,
+int initial_check(RefinerState *st, const double *pref, const int64_t *beg, const int32_t *ind,
                   const char *type, int32_t *grpstat) {
   // Bound propagation does not cover piecewise-linear, min and max
   // constraints: with them the cheap sequence starts at presolve, and an
   // explicit propagation mode becomes presolve.
   const bool general = st->counts[7] + st->counts[8] + st->counts[9] > 0;
   if (general && st->mode == 2) {
-    const int s = explainsub::explain_subproblem_setup(st, 3);
+    const int s = explain_subproblem_setup(st->env, st, 3);
     if (s != 0) return s;
   }
   if (st->mode == 0 || st->mode == 1) {
     const int seq[4] = {2, 3, 4, 5};
     for (int k = general ? 1 : 0; k < 4; ++k) {
       if (seq[k] == 4) {
-        explainsub::explain_subproblem_release(st);
+        explain_subproblem_release(st->env, st);
         int32_t cs = 0;
         const int s = explain_lp_conflict(st->env, st->lp, 0, st->ngroups, st->nmembers, pref,
                                           beg, ind, type, grpstat, &cs);
@@ -240,7 +266,7 @@ int initial_check(RefState *st, const double *pref, const int64_t *beg, const in
         }
         continue;
       }
-      const int s = explainsub::explain_subproblem_setup(st, seq[k]);
+      const int s = explain_subproblem_setup(st->env, st, seq[k]);
       if (s != 0) return s;
       ++st->tests;
       if (run_test(st)) {
@@ -262,10 +288,10 @@ int initial_check(RefState *st, const double *pref, const int64_t *beg, const in
   return 0;
 }
 
-void search(RefState *st, int64_t fixed_at_entry) {
+void search(RefinerState *st, int64_t fixed_at_entry) {
   if (st->mode == 4) {
     if (st->asked == 0 && st->lp->probtype != 0 && st->lp->probtype != 5) {
-      if (explainsub::explain_subproblem_setup(st, 6) != 0) return;
+      if (explain_subproblem_setup(st->env, st, 6) != 0) return;
       for (int64_t g = 0; g < st->ngroups; ++g) {
         const int32_t v = st->grpstat_out[g];
         st->gstat[g] = v < 0 ? -1 : (v >= 3 ? 1 : 0);
@@ -281,7 +307,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
   if (st->confstat == 0 && st->ncand > 0) {
     const int64_t B = explain_block_limit(st->ncand);
     int64_t T = 0, R = 0;
-    explainsub::explain_deactivate(st, 0, st->ncand - 1);
+    explain_deactivate(st, 0, st->ncand - 1, detmt_env_clock(st->env));
     while (st->ncand > 0) {
       ++T;
       if (run_test(st)) {
@@ -292,7 +318,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
       }
       if (check_stop(st)) return;
       int64_t N = st->ncand, mid = (N - 1) / 2, lo = 0;
-      explainsub::explain_activate(st, 0, mid);
+      explain_activate(st, 0, mid, detmt_env_clock(st->env));
       bool single = mid == lo;
       bool leave = false;
       for (;;) {
@@ -308,7 +334,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
           } else {
             lo = mid + 1;
             mid = (N + mid) / 2;
-            explainsub::explain_activate(st, lo, mid);
+            explain_activate(st, lo, mid, detmt_env_clock(st->env));
             single = mid == lo;
             continue;
           }
@@ -325,7 +351,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
             break;
           }
           const int64_t m2 = (lo + mid) / 2;
-          explainsub::explain_deactivate(st, m2 + 1, mid);
+          explain_deactivate(st, m2 + 1, mid, detmt_env_clock(st->env));
           mid = m2;
           single = m2 == lo;
           continue;
@@ -340,7 +366,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
           leave = true;
           break;
         }
-        if (mid > 0) explainsub::explain_deactivate(st, 0, mid - 1);
+        if (mid > 0) explain_deactivate(st, 0, mid - 1, detmt_env_clock(st->env));
         break;
       }
       if (leave || st->pending != 0 || st->confstat != 0) break;
@@ -348,7 +374,7 @@ void search(RefState *st, int64_t fixed_at_entry) {
   }
   if (st->pending != 0 || st->confstat != 0) return;
   if (st->asked == 0 && st->mode != 6 && st->mode != 7) {
-    if (explainsub::explain_subproblem_setup(st, 6) != 0) return;
+    if (explain_subproblem_setup(st->env, st, 6) != 0) return;
     verify(st, 0);
   }
   if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
@@ -362,11 +388,11 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
                        const double *pref, const int64_t *beg, const int32_t *ind,
                        const char *type, int32_t *grpstat, int32_t mode, int64_t fixed,
                        ConflictResult **res) {
-  RefState *st = nullptr;
-  int s = explainsub::explain_state_create(env, lp, ngroups, nmembers, pref, beg, ind, type, grpstat,
+  RefinerState *st = nullptr;
+  int s = explain_state_create(env, lp, ngroups, nmembers, pref, beg, ind, type, grpstat,
                                    mode, &st);
   if (s != 0) {
-    explainsub::explain_state_free(env, &st);
+    explain_state_free(env, &st);
     return s;
   }
   st->found = fixed;
@@ -391,7 +417,7 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
     if (*res == nullptr) s = 1001;
   }
   const int32_t confstat = st->confstat;
-  explainsub::explain_state_free(env, &st);
+  explain_state_free(env, &st);
   lp->solstat = s == 0 || s == 1720 ? confstat : lp->solstat;
   return s;
 }

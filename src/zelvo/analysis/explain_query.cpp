@@ -29,7 +29,6 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 
-using explainsub::alloc_of;
 
 namespace {
 
@@ -37,7 +36,7 @@ constexpr double kInf = 1e20;
 
 ConflictBlock *block_of(ZLVENV *env, ZLVLP *lp, bool make) {
   if (lp->conflict_block == nullptr && make)
-    lp->conflict_block = static_cast<ConflictBlock *>(zlvsys_calloc(alloc_of(env), 1, sizeof(ConflictBlock)));
+    lp->conflict_block = static_cast<ConflictBlock *>(zlvsys_calloc(explain_alloc(env), 1, sizeof(ConflictBlock)));
   return lp->conflict_block;
 }
 
@@ -165,7 +164,7 @@ ConflictResult *explain_detach_result(ZLVLP *lp) {
 }
 
 void explain_free_conflict(ZLVENV *env, ConflictResult **res) {
-  if (res != nullptr && *res != nullptr) zlvsys_free(alloc_of(env), res);
+  if (res != nullptr && *res != nullptr) zlvsys_free(explain_alloc(env), res);
 }
 
 void explain_free_block_result(ZLVENV *env, ZLVLP *lp) {
@@ -176,7 +175,7 @@ void explain_free_block(ZLVENV *env, ConflictBlock **block) {
   if (block == nullptr || *block == nullptr) return;
   explain_free_conflict(env, &(*block)->result);
   newiis_free_record(env, &(*block)->iis);
-  zlvsys_free(alloc_of(env), block);
+  zlvsys_free(explain_alloc(env), block);
 }
 
 IisRecord *newiis_problem_record(const ZLVLP *lp) {
@@ -208,7 +207,7 @@ ConflictResult *explain_make_result(ZLVENV *env, int32_t status, int32_t mode, i
                  a3 = up16(m * 4), a4 = up16(m), a5 = up16(g * 4);
   uint64_t total = 0;
   if (!zlvsys_size_sum(&total, 6, h, 1, a1, 1, a2, 1, a3, 1, a4, 1, a5, 1)) return nullptr;
-  auto *base = static_cast<char *>(zlvsys_calloc(alloc_of(env), 1, size_t(total)));
+  auto *base = static_cast<char *>(zlvsys_calloc(explain_alloc(env), 1, size_t(total)));
   if (base == nullptr) return nullptr;
   auto *r = reinterpret_cast<ConflictResult *>(base);
   r->status = status;
@@ -239,7 +238,7 @@ ConflictResult *explain_make_result(ZLVENV *env, int32_t status, int32_t mode, i
 int explain_mipstart_record(ZLVENV *env, ZLVLP *lp, MipStartRecord **out) {
   *out = nullptr;
   const int32_t n = query_numcols(env, lp);
-  Allocator *a = alloc_of(env);
+  Allocator *a = explain_alloc(env);
   auto *r = static_cast<MipStartRecord *>(zlvsys_calloc(a, 1, sizeof(MipStartRecord)));
   if (r == nullptr) return 1001;
   r->ind = static_cast<int32_t *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(int32_t)));
@@ -261,7 +260,7 @@ int explain_mipstart_record(ZLVENV *env, ZLVLP *lp, MipStartRecord **out) {
 
 void explain_mipstart_free(ZLVENV *env, MipStartRecord **rec) {
   if (rec == nullptr || *rec == nullptr) return;
-  Allocator *a = alloc_of(env);
+  Allocator *a = explain_alloc(env);
   zlvsys_free(a, &(*rec)->ind);
   zlvsys_free(a, &(*rec)->val);
   zlvsys_free(a, rec);

@@ -30,38 +30,15 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/propagate.h"
-#include "zelvo/qp/qcon.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpload.h"
+#include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
-
-namespace explainsub {
-
-// One kind of SOS or general constraints in the clone: where each of the
-// problem's constraints sits now (-1 while deleted) and a copy of each,
-// taken when the clone is built, from which a deleted one is added again.
-struct KindSwitch {
-  int32_t present = 0;
-  std::vector<int32_t> pos;
-  std::vector<void *> saved;
-};
-struct SosCopy {
-  std::vector<int32_t> ind;
-  std::vector<double> wt;
-  char type = '1';
-};
-struct CloneSwitches {
-  // Quadratic constraints: their term counts and right-hand sides, kept while switched off.
-  std::vector<int32_t> qlin;
-  std::vector<int64_t> qquad;
-  std::vector<double> qrhs;
-  std::vector<char> qoff;
-  KindSwitch kinds[10];
-  std::vector<int32_t> flags;
-};
 
 namespace {
 
@@ -69,353 +46,717 @@ constexpr double kInf = 1e20;
 
 DetClock *clock_of(ZLVENV *env) { return detmt_env_clock(env); }
 
-int64_t group_end(const RefState *st, int64_t g) {
+int64_t group_end(const RefinerState *st, int64_t g) {
   if (st->beg == nullptr) return g + 1;
   return g + 1 < st->ngroups ? st->beg[g + 1] : st->nmembers;
 }
-int64_t group_begin(const RefState *st, int64_t g) { return st->beg == nullptr ? g : st->beg[g]; }
-
-void free_switches(RefState *st) {
-  CloneSwitches *w = st->sw;
-  if (w == nullptr) return;
-  for (void *p : w->kinds[5].saved) delete static_cast<SosCopy *>(p);
-  for (int k = 6; k <= 9; ++k) {
-    const GcKindOps *ops = mipbblin_kind_registry[k];
-    for (void *&p : w->kinds[k].saved)
-      if (p != nullptr && ops != nullptr && ops->free != nullptr) ops->free(st->env, &p);
-  }
-  delete w;
-  st->sw = nullptr;
+int64_t group_begin(const RefinerState *st, int64_t g) {
+  return st->beg == nullptr ? g : st->beg[g];
 }
 
-void free_clone(RefState *st) {
-  if (st->clone != nullptr && st->clone->qcdata != nullptr && st->sw != nullptr) {
-    // Parts taken out go back before the clone's block is freed.
-    CloneSwitches *w = st->sw;
-    for (size_t i = 0; i < w->qoff.size(); ++i)
-      if (w->qoff[i]) qcon_resume(st->clone->qcdata, int32_t(i), w->qlin[i], w->qquad[i], w->qrhs[i]);
-  }
-  free_switches(st);
-  if (st->clone != nullptr) load_freeprob(st->env, &st->clone);
-}
-
-// Save slots of the quadratic constraints and copies of every SOS and
-// general constraint of the clone, all switched on.
-int build_switches(RefState *st) {
-  ZLVENV *env = st->env;
-  ZLVLP *c = st->clone;
-  auto *w = new (std::nothrow) CloneSwitches;
-  if (w == nullptr) return 1001;
-  st->sw = w;
-  try {
-    const int32_t nq = st->counts[4];
-    if (nq > 0) {
-      if (c->qcdata == nullptr || c->qcdata->count != nq) return 1811;
-      w->qlin.resize(size_t(nq)), w->qquad.resize(size_t(nq)), w->qrhs.resize(size_t(nq));
-      w->qoff.assign(size_t(nq), 0);
-      for (int32_t i = 0; i < nq; ++i) {
-        qcon_suspend(c->qcdata, i, &w->qlin[size_t(i)], &w->qquad[size_t(i)], &w->qrhs[size_t(i)]);
-        qcon_resume(c->qcdata, i, w->qlin[size_t(i)], w->qquad[size_t(i)], w->qrhs[size_t(i)]);
-      }
-    }
-    int32_t most = 0;
-    for (int k = 5; k <= 9; ++k) {
-      const int32_t cnt = st->counts[k];
-      most = std::max(most, cnt);
-      KindSwitch &ks = w->kinds[k];
-      ks.present = cnt;
-      ks.pos.resize(size_t(cnt));
-      ks.saved.assign(size_t(cnt), nullptr);
-      for (int32_t i = 0; i < cnt; ++i) ks.pos[size_t(i)] = i;
-      if (cnt == 0) continue;
-      if (k == 5) {
-        const SosRecord *r = c->lpdata != nullptr ? c->lpdata->sos : nullptr;
-        if (r == nullptr || r->count != cnt) return 1811;
-        for (int32_t t = 0; t < cnt; ++t) {
-          auto *cp = new SosCopy;
-          ks.saved[size_t(t)] = cp;
-          cp->type = r->types[t];
-          cp->ind.assign(r->members + r->begins[t], r->members + r->begins[t + 1]);
-          cp->wt.assign(r->weights + r->begins[t], r->weights + r->begins[t + 1]);
-        }
-        continue;
-      }
-      const GcKindOps *ops = mipbblin_kind_registry[k];
-      if (ops == nullptr || ops->copy == nullptr) return 1811;
-      for (int32_t i = 0; i < cnt; ++i) {
-        void *data = nullptr;
-        int s = mipbblin_gc_getdata(env, c, k, i, &data);
-        if (s == 0) s = ops->copy(env, nullptr, data, &ks.saved[size_t(i)]);
-        if (s != 0) return s;
-      }
-    }
-    w->flags.assign(size_t(most > 0 ? most : 1), 0);
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  return 0;
-}
-
-int build_clone(RefState *st) {
-  ZLVENV *env = st->env;
-  // Slot arrays and slack columns are indexed in 32 bits.
-  if (!subproblem_fits(st->n, st->m, st->counts[4])) return 1001;
-  int s = 0;
-  ZLVLP *c = load_cloneprob(env, st->lp, &s);
-  if (c == nullptr) return s != 0 ? s : 1001;
-  st->clone = c;
-  // Tests decide feasibility only: the clone keeps no objective set, so a
-  // problem with several objectives is tested as a single-objective one.
-  if (c->lpdata != nullptr && c->lpdata->objset != nullptr) zlvmultiobj_free(env, &c->lpdata->objset);
-  const int32_t n = st->n, m = st->m;
-  Allocator *a = alloc_of(env);
-  const size_t k = size_t(std::max(n, m) > 0 ? std::max(n, m) : 1);
-  auto *idx = static_cast<int32_t *>(zlvsys_calloc(a, k, sizeof(int32_t)));
-  auto *zero = static_cast<double *>(zlvsys_calloc(a, k, sizeof(double)));
-  auto *one = static_cast<double *>(zlvsys_calloc(a, k, sizeof(double)));
-  auto *beg = static_cast<int64_t *>(zlvsys_calloc(a, k, sizeof(int64_t)));
-  if (idx == nullptr || zero == nullptr || one == nullptr || beg == nullptr) s = 1001;
-  if (s == 0) {
-    for (size_t i = 0; i < k; ++i) idx[i] = int32_t(i), one[i] = 1.0, beg[i] = int64_t(i);
-    if (c->probtype == 5) s = mipuchg_chgprobtype(env, c, 0, nullptr);
-    else if (c->probtype == 7) s = mipuchg_chgprobtype(env, c, 1, nullptr);
-  }
-  if (s == 0 && n > 0) s = uchange_chgobj(env, c, n, idx, zero);
-  if (s == 0) preutil_free_presolve(env, c);
-  if (s == 0 && m > 0) s = uchange_addcols(env, c, m, m, zero, beg, idx, one, zero, zero, nullptr);
-  if (s == 0) s = build_switches(st);
-  zlvsys_free(a, &idx);
-  zlvsys_free(a, &zero);
-  zlvsys_free(a, &one);
-  zlvsys_free(a, &beg);
-  if (s != 0) free_clone(st);
-  st->learnt_nodes = -1;
-  return s;
-}
-
-// Members of the groups at order positions a..b: applies them on or off.
-// Mode 2: rows are propagators switched on and off, bounds the initial
-// bounds of the propagation (-1e20 and 1e20 while off).
-void switch_prop(RefState *st, int64_t a, int64_t b, bool on) {
-  ZLVENV *env = st->env;
-  std::vector<int64_t> props;
-  std::vector<int32_t> lc, uc;
-  std::vector<double> lv, uv;
-  for (int64_t p = a; p <= b; ++p) {
-    const int64_t g = st->order[p];
-    for (int64_t k = group_begin(st, g); k < group_end(st, g); ++k) {
-      const int32_t j = st->mind[k];
-      switch (st->mkind[k]) {
-        case 1: lc.push_back(j), lv.push_back(on ? st->lbc[j] : -kInf); break;
-        case 2: uc.push_back(j), uv.push_back(on ? st->ubc[j] : kInf); break;
-        case 3: props.push_back(j); break;
-        // Quadratic, SOS, indicator and piecewise-linear constraints follow
-        // the rows in the order they were registered; min and max have none.
-        case 4: props.push_back(int64_t(st->m) + j); break;
-        case 5: props.push_back(int64_t(st->m) + st->counts[4] + j); break;
-        case 6: props.push_back(int64_t(st->m) + st->counts[4] + st->counts[5] + j); break;
-        case 7:
-          props.push_back(int64_t(st->m) + st->counts[4] + st->counts[5] + st->counts[6] + j);
-          break;
-        default: break;
-      }
-    }
-  }
-  DetClock *c = clock_of(env);
-  if (!props.empty()) {
-    if (on) propagate_enable(st->prop, int64_t(props.size()), props.data(), c);
-    else propagate_disable(st->prop, int64_t(props.size()), props.data(), c);
-  }
-  if (!lc.empty()) propagate_set_initial_lower(st->prop, int32_t(lc.size()), lc.data(), lv.data(), c);
-  if (!uc.empty()) propagate_set_initial_upper(st->prop, int32_t(uc.size()), uc.data(), uv.data(), c);
-}
-
-// Quadratic, SOS and general constraints listed by kind: quadratic ones
-// have their parts taken out or put back, the others are deleted from or
-// added again to the clone (already present or absent ones are skipped).
-void switch_others(RefState *st, std::vector<int32_t> *lists, bool on) {
-  ZLVENV *env = st->env;
-  ZLVLP *c = st->clone;
-  CloneSwitches *w = st->sw;
-  if (w == nullptr) return;
-  uint64_t work = 0;
-  if (!lists[4].empty() && c->qcdata != nullptr) {
-    for (const int32_t q : lists[4]) {
-      const size_t i = size_t(q);
-      if (on && w->qoff[i]) {
-        qcon_resume(c->qcdata, q, w->qlin[i], w->qquad[i], w->qrhs[i]);
-        w->qoff[i] = 0;
-      } else if (!on && !w->qoff[i]) {
-        qcon_suspend(c->qcdata, q, &w->qlin[i], &w->qquad[i], &w->qrhs[i]);
-        w->qoff[i] = 1;
-      }
-    }
-    freezer_invalidate(env, c, 64);
-    work += lists[4].size();
-  }
-  for (int k = 5; k <= 9 && st->pending == 0; ++k) {
-    std::vector<int32_t> &l = lists[k];
-    if (l.empty()) continue;
-    std::sort(l.begin(), l.end());
-    KindSwitch &ks = w->kinds[k];
-    work += l.size() + size_t(ks.present);
-    if (on) {
-      const GcKindOps *ops = mipbblin_kind_registry[k];
-      for (const int32_t i : l) {
-        if (ks.pos[size_t(i)] >= 0) continue;
-        int s = 0;
-        if (k == 5) {
-          const auto *cp = static_cast<const SosCopy *>(ks.saved[size_t(i)]);
-          const int64_t b0 = 0;
-          s = mipload_sos_append(env, c, 1, int64_t(cp->ind.size()), &cp->type, &b0,
-                                 cp->ind.data(), cp->wt.data(), nullptr);
-        } else {
-          void *dup = nullptr;
-          s = ops->copy(env, nullptr, ks.saved[size_t(i)], &dup);
-          if (s == 0) s = mipbblin_gc_change(env, c, dup, k, nullptr);
-          if (s != 0 && dup != nullptr && ops->free != nullptr) ops->free(env, &dup);
-        }
-        freezer_invalidate(env, c, 12);
-        if (s != 0) {
-          st->pending = s;
-          break;
-        }
-        ks.pos[size_t(i)] = ks.present++;
-      }
-      continue;
-    }
-    bool any = false;
-    std::fill(w->flags.begin(), w->flags.begin() + ks.present, 0);
-    for (const int32_t i : l) {
-      int32_t &p = ks.pos[size_t(i)];
-      if (p < 0) continue;
-      w->flags[size_t(p)] = 1;
-      p = -1;
-      any = true;
-    }
-    if (!any) continue;
-    const int s = k == 5 ? mipload_delsetsos(env, c, w->flags.data())
-                         : mipbblin_gc_delset(env, c, k, w->flags.data());
-    if (s != 0) {
-      st->pending = s;
-      break;
-    }
-    int32_t kept = 0;
-    for (int32_t &p : ks.pos)
-      if (p >= 0) p = w->flags[size_t(p)], ++kept;
-    ks.present = kept;
-    std::fill(w->flags.begin(), w->flags.end(), 0);
-  }
-  detclock_charge(clock_of(env), work + 1);
-}
-
-void switch_range(RefState *st, int64_t a, int64_t b, bool on) {
-  if (st->pending != 0 || b < a) return;
-  // The LP-based analysis of mode 4 decides on the problem itself: its
-  // clone keeps every member on.
-  if (st->mode == 4) return;
-  if (st->prop != nullptr) {
-    switch_prop(st, a, b, on);
-    return;
-  }
-  if (st->clone == nullptr) return;
-  ZLVENV *env = st->env;
-  if (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) preutil_free_presolve(env, st->lp);
-  int32_t cnt = 0;
-  int64_t touched = 0;
-  std::vector<int32_t> others[10];
-  for (int64_t p = a; p <= b && st->pending == 0; ++p) {
-    const int64_t g = st->order[p];
-    for (int64_t k = group_begin(st, g); k < group_end(st, g); ++k) {
-      const int32_t j = st->mind[k];
-      ++touched;
-      switch (st->mkind[k]) {
-        case 1:
-          st->sc_cols[cnt] = j, st->sc_lu[cnt] = 'L';
-          st->sc_vals[cnt++] = on ? st->lbc[j] : st->relax_lo[j];
-          break;
-        case 2:
-          st->sc_cols[cnt] = j, st->sc_lu[cnt] = 'U';
-          st->sc_vals[cnt++] = on ? st->ubc[j] : kInf;
-          break;
-        case 3:
-          st->sc_cols[cnt] = st->n + j, st->sc_lu[cnt] = on ? 'B' : 'L';
-          st->sc_vals[cnt++] = on ? 0.0 : -kInf;
-          if (!on) st->sc_cols[cnt] = st->n + j, st->sc_lu[cnt] = 'U', st->sc_vals[cnt++] = kInf;
-          break;
-        default: others[int(st->mkind[k])].push_back(j); break;
-      }
-      // The scratch holds two entries per member; flush before it fills.
-      if (cnt >= st->n + 2 * st->m) {
-        const int s = uchange_chgbds(env, st->clone, cnt, st->sc_cols, st->sc_lu, st->sc_vals);
-        if (s != 0) st->pending = s;
-        cnt = 0;
-      }
-    }
-  }
-  if (cnt > 0 && st->pending == 0) {
-    const int s = uchange_chgbds(env, st->clone, cnt, st->sc_cols, st->sc_lu, st->sc_vals);
-    if (s != 0) st->pending = s;
-  }
-  if (st->pending == 0) switch_others(st, others, on);
-  detclock_charge(clock_of(env), uint64_t(touched) * 2 + 4);
+int32_t kind_of_id(const int64_t *offsets, int64_t id) {
+  int32_t kind = 1;
+  while (kind < 9 && id >= offsets[kind + 1]) ++kind;
+  return kind;
 }
 
 bool is_mip_type(int32_t t) { return t == 1 || t == 7 || t == 11; }
 
+// Bytes of an array in the record's block, rounded up to 16.
+size_t aligned(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+
 }  // namespace
 
-bool subproblem_fits(int64_t n, int64_t m, int64_t q) {
-  return n >= 0 && m >= 0 && q >= 0 && n + m <= INT32_MAX && n + m + q <= INT32_MAX;
-}
-
-Allocator *alloc_of(ZLVENV *env) {
+Allocator *explain_alloc(ZLVENV *env) {
   return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
 }
 
-int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
-                 const int64_t *beg, const int32_t *ind, const char *type, int32_t *grpstat,
-                 int32_t mode, RefState **out) {
+bool explain_subproblem_fits(int64_t n, int64_t m, int64_t q) {
+  return n >= 0 && m >= 0 && q >= 0 && n + m <= INT32_MAX && n + m + q <= INT32_MAX;
+}
+
+// ---- Switches of quadratic, SOS and general constraints ----------------------------
+
+void explain_qc_take_out(ConflictSubproblem *sub, int32_t q) {
+  ZLVLP *c = sub->clone;
+  if (c == nullptr || c->qcdata == nullptr || q < 0 || q >= sub->kinds[4].count) return;
+  // A second take-out would overwrite the saved parts with zeros.
+  if (sub->qout[q]) return;
+  qcon_suspend(c->qcdata, q, &sub->qlin[q], &sub->qquad[q], &sub->qrhs[q]);
+  sub->qout[q] = 1;
+  freezer_invalidate(sub->env, c, 64);
+}
+
+void explain_qc_put_back(ConflictSubproblem *sub, int32_t q) {
+  ZLVLP *c = sub->clone;
+  if (c == nullptr || c->qcdata == nullptr || q < 0 || q >= sub->kinds[4].count) return;
+  if (!sub->qout[q]) return;
+  qcon_resume(c->qcdata, q, sub->qlin[q], sub->qquad[q], sub->qrhs[q]);
+  sub->qout[q] = 0;
+  freezer_invalidate(sub->env, c, 64);
+}
+
+int explain_gc_add_copies(ZLVENV *env, ZLVLP *clone, int32_t kind, int32_t count, void **records,
+                          int copy) {
+  if (kind < 5 || kind > 9) return 1003;
+  const GcKindOps *ops = kind == 5 ? nullptr : mipbblin_kind_registry[kind];
+  if (kind != 5 && (ops == nullptr || ops->copy == nullptr)) return 1811;
+  for (int32_t i = 0; i < count; ++i) {
+    int s = 0;
+    if (kind == 5) {
+      const auto *r = static_cast<const GcSosRecord *>(records[i]);
+      const int64_t b0 = 0;
+      s = mipload_sos_append(env, clone, 1, r->count, &r->type, &b0, r->indices, r->weights,
+                             nullptr);
+    } else {
+      void *rec = records[i];
+      if (copy) s = ops->copy(env, nullptr, records[i], &rec);
+      if (s == 0) s = mipbblin_gc_change(env, clone, rec, kind, nullptr);
+      if (s != 0 && copy && rec != nullptr && rec != records[i] && ops->free != nullptr)
+        ops->free(env, &rec);
+    }
+    freezer_invalidate(env, clone, 12);
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+void explain_gc_free_copies(ZLVENV *env, ZLVLP *clone, int32_t kind, int32_t count,
+                            void **records) {
+  if (records == nullptr) return;
+  if (clone != nullptr) freezer_invalidate(env, clone, 12);
+  const GcKindOps *ops = kind >= 6 && kind <= 9 ? mipbblin_kind_registry[kind] : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (records[i] == nullptr) continue;
+    if (ops != nullptr && ops->free != nullptr) ops->free(env, &records[i]);
+    if (records[i] != nullptr) zlvsys_free(explain_alloc(env), &records[i]);
+  }
+}
+
+// ---- Building and freeing a clone ---------------------------------------------------
+
+void explain_subproblem_free(ZLVENV *env, ConflictSubproblem **psub) {
+  if (psub == nullptr || *psub == nullptr) return;
+  ConflictSubproblem *sub = *psub;
+  Allocator *a = explain_alloc(env);
+  // Parts taken out go back before the clone is freed.
+  if (sub->qout != nullptr)
+    for (int32_t q = 0; q < sub->kinds[4].count; ++q) explain_qc_put_back(sub, q);
+  for (int k = 5; k <= 9; ++k) {
+    ConflictKindSwitch &ks = sub->kinds[k];
+    explain_gc_free_copies(env, sub->clone, k, ks.count, ks.saved);
+    zlvsys_free(a, &ks.saved);
+    zlvsys_free(a, &ks.pos);
+  }
+  if (sub->clone != nullptr) load_freeprob(env, &sub->clone);
+  zlvsys_free(a, &sub->qrhs);
+  zlvsys_free(a, &sub->qlin);
+  zlvsys_free(a, &sub->qquad);
+  zlvsys_free(a, &sub->qout);
+  zlvsys_free(a, &sub->queued);
+  zlvsys_free(a, &sub->delflags);
+  zlvsys_free(a, psub);
+}
+
+namespace {
+
+int build_clone(ZLVENV *env, ZLVLP *lp, ConflictSubproblem *sub, int32_t n, int32_t m) {
+  Allocator *a = explain_alloc(env);
+  int s = 0;
+  ZLVLP *c = load_cloneprob(env, lp, &s);
+  if (c == nullptr) return s != 0 ? s : 1001;
+  sub->clone = c;
+  // Tests decide feasibility only: the clone keeps no objective set, so a
+  // problem with several objectives is tested as a single-objective one.
+  if (c->lpdata != nullptr && c->lpdata->objset != nullptr) zlvmultiobj_free(env, &c->lpdata->objset);
+  // No quadratic objective.
+  int64_t qnz = 0, qsur = 0;
+  if (n > 0 &&
+      qpqrychg_getquad(env, c, &qnz, nullptr, nullptr, nullptr, 0, &qsur, 0, n - 1) == 1207) {
+    std::vector<int64_t> qb(size_t(n), 0);
+    std::vector<int32_t> qc(size_t(n), 0);
+    const int32_t i0 = 0;
+    const double v0 = 0;
+    s = qpload_copyquad(env, c, qb.data(), qc.data(), &i0, &v0);
+    if (s != 0) return s;
+  }
+  const size_t k = size_t(std::max(n, m) > 0 ? std::max(n, m) : 1);
+  auto *idx = static_cast<int32_t *>(zlvsys_calloc(a, k, sizeof(int32_t)));
+  auto *one = static_cast<double *>(zlvsys_calloc(a, k, sizeof(double)));
+  auto *beg = static_cast<int64_t *>(zlvsys_calloc(a, k, sizeof(int64_t)));
+  if (idx == nullptr || one == nullptr || beg == nullptr) s = 1001;
+  if (s == 0) {
+    for (size_t i = 0; i < k; ++i) idx[i] = int32_t(i), one[i] = 1.0, beg[i] = int64_t(i);
+    if (n > 0) s = uchange_chgobj(env, c, n, idx, sub->zeros);
+  }
+  if (s == 0) preutil_free_presolve(env, c);
+  // Slack column n + i: coefficient 1 in row i only, fixed at 0.
+  if (s == 0 && m > 0)
+    s = uchange_addcols(env, c, m, m, sub->zeros, beg, idx, one, sub->zeros, sub->zeros, nullptr);
+  zlvsys_free(a, &idx);
+  zlvsys_free(a, &one);
+  zlvsys_free(a, &beg);
+  return s;
+}
+
+}  // namespace
+
+ConflictSubproblem *explain_subproblem_create(ZLVENV *env, ZLVLP *lp, const double *lbc,
+                                              const double *ubc, const int64_t *offsets,
+                                              const MipStartRecord *ms, int *status) {
+  *status = 0;
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  const int32_t q = mipbblin_gc_count(env, lp, 4);
+  // Slot arrays and slack columns are indexed in 32 bits.
+  if (!explain_subproblem_fits(n, m, q)) {
+    *status = 1001;
+    return nullptr;
+  }
+  Allocator *a = explain_alloc(env);
+  const size_t w = size_t(n) + size_t(m) + size_t(q) > 0 ? size_t(n) + size_t(m) + size_t(q) : 1;
+  const size_t head = aligned(sizeof(ConflictSubproblem));
+  const size_t dbl = aligned(w * sizeof(double)), chr = aligned(w);
+  auto *base = static_cast<char *>(zlvsys_calloc(a, 1, head + 3 * dbl + 3 * chr));
+  if (base == nullptr) {
+    *status = 1001;
+    return nullptr;
+  }
+  auto *sub = reinterpret_cast<ConflictSubproblem *>(base);
+  sub->env = env;
+  sub->lbc = lbc;
+  sub->ubc = ubc;
+  sub->ncols = n;
+  sub->nslots = offsets[10];
+  sub->ms = ms;
+  sub->offsets = offsets;
+  sub->probtype = lp->probtype;
+  sub->relax_lo = reinterpret_cast<double *>(base + head);
+  sub->relax_up = reinterpret_cast<double *>(base + head + dbl);
+  sub->zeros = reinterpret_cast<double *>(base + head + 2 * dbl);
+  sub->lch = base + head + 3 * dbl;
+  sub->uch = sub->lch + chr;
+  sub->bch = sub->uch + chr;
+  const char *ct = lp->lpdata != nullptr ? lp->lpdata->ctype : nullptr;
+  for (size_t i = 0; i < w; ++i) {
+    const bool semi = i < size_t(n) && ct != nullptr && (ct[i] == 'S' || ct[i] == 'N');
+    sub->relax_lo[i] = semi ? 0.0 : -kInf;
+    sub->relax_up[i] = kInf;
+    sub->lch[i] = 'L', sub->uch[i] = 'U', sub->bch[i] = 'B';
+  }
+  int s = build_clone(env, lp, sub, n, m);
+  // Save slots of the quadratic constraints, filled by a take-out and an
+  // immediate put-back so that every constraint stays on.
+  sub->kinds[4].count = q;
+  if (s == 0 && q > 0) {
+    if (sub->clone->qcdata == nullptr || sub->clone->qcdata->count != q) s = 1811;
+    sub->qrhs = static_cast<double *>(zlvsys_calloc(a, size_t(q), sizeof(double)));
+    sub->qlin = static_cast<int32_t *>(zlvsys_calloc(a, size_t(q), sizeof(int32_t)));
+    sub->qquad = static_cast<int64_t *>(zlvsys_calloc(a, size_t(q), sizeof(int64_t)));
+    sub->qout = static_cast<char *>(zlvsys_calloc(a, size_t(q), 1));
+    if (sub->qrhs == nullptr || sub->qlin == nullptr || sub->qquad == nullptr || sub->qout == nullptr)
+      s = 1001;
+    for (int32_t i = 0; i < q && s == 0; ++i) {
+      explain_qc_take_out(sub, i);
+      explain_qc_put_back(sub, i);
+    }
+  }
+  // SOS and general constraints: identity maps and a copy of each.
+  for (int k = 5; k <= 9 && s == 0; ++k) {
+    ConflictKindSwitch &ks = sub->kinds[k];
+    const int64_t cnt = offsets[k + 1] - offsets[k];
+    if (cnt == 0) continue;
+    if (mipbblin_gc_count(env, sub->clone, k) != cnt) {
+      s = 1811;
+      break;
+    }
+    ks.count = int32_t(cnt);
+    ks.present = ks.count;
+    ks.pos = static_cast<int32_t *>(zlvsys_calloc(a, size_t(cnt), sizeof(int32_t)));
+    ks.saved = static_cast<void **>(zlvsys_calloc(a, size_t(cnt), sizeof(void *)));
+    if (ks.pos == nullptr || ks.saved == nullptr) {
+      s = 1001;
+      break;
+    }
+    for (int32_t i = 0; i < ks.count; ++i) ks.pos[i] = i;
+    s = mipbblin_getgconstrs(env, sub->clone, k, 0, ks.count - 1, ks.saved);
+  }
+  // A QP is tested as an LP, an MIQP as an MILP.
+  if (s == 0 && sub->clone->probtype == 5) s = mipuchg_chgprobtype(env, sub->clone, 0, nullptr);
+  else if (s == 0 && sub->clone->probtype == 7) s = mipuchg_chgprobtype(env, sub->clone, 1, nullptr);
+  if (s == 0) {
+    const size_t slots = size_t(sub->nslots > 0 ? sub->nslots : 1);
+    sub->queued = static_cast<void **>(zlvsys_calloc(a, slots, sizeof(void *)));
+    sub->delflags = static_cast<int32_t *>(zlvsys_calloc(a, slots, sizeof(int32_t)));
+    if (sub->queued == nullptr || sub->delflags == nullptr) s = 1001;
+  }
+  sub->learnt_nodes = -1;
+  if (s != 0) {
+    explain_subproblem_free(env, &sub);
+    *status = s;
+    return nullptr;
+  }
+  return sub;
+}
+
+PropagationContext *explain_propagator_create(ZLVENV *env, ZLVLP *lp, int *status) {
+  *status = 0;
+  const int32_t n = query_numcols(env, lp);
+  int64_t nobj = query_numrows(env, lp);
+  for (int k = 4; k <= 9; ++k) nobj += mipbblin_gc_count(env, lp, k);
+  int s = 0;
+  PropagationContext *p = propagate_create(env, n, nobj > 0 ? nobj : 1, &s);
+  if (p == nullptr) {
+    *status = s != 0 ? s : 1001;
+    return nullptr;
+  }
+  s = propagate_load_problem(env, p, lp, nullptr, nullptr);
+  // Members of kinds 3 to 7 are switched by their registration order (min
+  // and max constraints register none).
+  if (s == 0) {
+    int64_t expect = query_numrows(env, lp);
+    for (int k = 4; k <= 7; ++k) expect += mipbblin_gc_count(env, lp, k);
+    if (p->nprops != expect) s = 1811;
+  }
+  if (s != 0) {
+    propagate_free(env, &p);
+    *status = s;
+    return nullptr;
+  }
+  p->round_limit = 16;
+  return p;
+}
+
+// ---- Switching ------------------------------------------------------------------------
+
+void explain_collect_members(RefinerState *st, int64_t a, int64_t b, int64_t *nlower,
+                             int64_t *nupper, int64_t *nother) {
+  int64_t nl = 0, no = 0;
+  const bool bounds = st->lbc != nullptr;
+  // Lower-bound columns from the front of the column scratch, upper-bound
+  // columns from its back (reversed into place below).
+  const int64_t cap = st->nmembers;
+  int64_t nu = 0;
+  for (int64_t p = a; p <= b; ++p) {
+    const int64_t g = st->order[p];
+    for (int64_t k = group_begin(st, g); k < group_end(st, g); ++k) {
+      const int kind = st->mkind[k];
+      if (kind == 1) {
+        if (bounds) st->sc_cols[nl++] = st->mind[k];
+      } else if (kind == 2) {
+        if (bounds) st->sc_cols[cap - 1 - nu++] = st->mind[k];
+      } else {
+        st->sc_ids[no++] = st->offset[kind] + st->mind[k];
+      }
+    }
+  }
+  std::reverse(st->sc_cols + cap - nu, st->sc_cols + cap);
+  std::memmove(st->sc_cols + nl, st->sc_cols + cap - nu, size_t(nu) * sizeof(int32_t));
+  *nlower = nl;
+  *nupper = nu;
+  *nother = no;
+}
+
+namespace {
+
+// Sorts a list and drops repeated entries: a member listed by two groups
+// is switched once.
+template <typename T>
+int64_t sort_unique(T *v, int64_t n) {
+  std::sort(v, v + n);
+  return int64_t(std::unique(v, v + n) - v);
+}
+
+// Mode 2: constraint objects switched on and off, bounds set to their
+// copies or to -1e20 and 1e20.
+void switch_prop(RefinerState *st, int64_t nl, int64_t nu, int64_t no, bool on, DetClock *clock) {
+  const int64_t off3 = st->offset[3];
+  int64_t np = 0;
+  for (int64_t i = 0; i < no; ++i) {
+    const int64_t id = st->sc_ids[i];
+    // Min and max constraints have no constraint object.
+    if (kind_of_id(st->offset, id) >= 8) continue;
+    st->sc_ids[np++] = id - off3;
+  }
+  if (np > 0) {
+    if (on) propagate_enable(st->prop, np, st->sc_ids, clock);
+    else propagate_disable(st->prop, np, st->sc_ids, clock);
+  }
+  const int32_t *lc = st->sc_cols, *uc = st->sc_cols + nl;
+  if (nl > 0) {
+    for (int64_t i = 0; i < nl; ++i) st->sc_vals[i] = on ? st->lbc[lc[i]] : -kInf;
+    propagate_set_initial_lower(st->prop, int32_t(nl), lc, st->sc_vals, clock);
+  }
+  if (nu > 0) {
+    for (int64_t i = 0; i < nu; ++i) st->sc_vals[i] = on ? st->ubc[uc[i]] : kInf;
+    propagate_set_initial_upper(st->prop, int32_t(nu), uc, st->sc_vals, clock);
+  }
+}
+
+// One bound change per run of consecutive columns, with the values of
+// those columns in vals (indexed by column) and the character row ch.
+int change_runs(ZLVENV *env, ZLVLP *c, const int32_t *cols, int64_t cnt, const char *ch,
+                const double *vals, int32_t *runidx) {
+  for (int64_t i = 0; i < cnt;) {
+    int64_t j = i + 1;
+    while (j < cnt && cols[j] == cols[j - 1] + 1) ++j;
+    const int32_t len = int32_t(j - i);
+    for (int32_t t = 0; t < len; ++t) runidx[t] = cols[i] + t;
+    const int s = uchange_chgbds(env, c, len, runidx, ch, vals + cols[i]);
+    if (s != 0) return s;
+    i = j;
+  }
+  return 0;
+}
+
+// Modes 3 and 5 to 7 on the clone.
+void switch_clone(RefinerState *st, int64_t nl, int64_t nu, int64_t no, bool on) {
+  ZLVENV *env = st->env;
+  ConflictSubproblem *sub = st->sub;
+  ZLVLP *c = sub->clone;
+  // Two ticks per listed member, and per constraint kind switched its
+  // listed and present constraints.
+  DetClock *clock = clock_of(env);
+  detclock_charge(clock, uint64_t(nl + nu + no) * 2 + 5);
+  if (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3) preutil_free_presolve(env, st->lp);
+  int32_t *lc = st->sc_cols, *uc = st->sc_cols + nl;
+  nl = sort_unique(lc, nl);
+  nu = sort_unique(uc, nu);
+  // The run indices go behind the columns in the scratch.
+  int32_t *runidx = st->sc_cols + (uc - st->sc_cols) + nu;
+  int s = 0;
+  if (nl > 0) s = change_runs(env, c, lc, nl, sub->lch, on ? st->lbc : sub->relax_lo, runidx);
+  if (s == 0 && nu > 0) s = change_runs(env, c, uc, nu, sub->uch, on ? st->ubc : sub->relax_up, runidx);
+  if (s != 0) {
+    st->pending = s;
+    return;
+  }
+  no = sort_unique(st->sc_ids, no);
+  const int64_t *ids = st->sc_ids;
+  int64_t p = 0;
+  // Rows: their slack columns in one change each way.
+  int32_t *slack = st->sc_cols;
+  int32_t ns = 0;
+  for (; p < no && ids[p] < st->offset[4]; ++p) slack[ns++] = sub->ncols + int32_t(ids[p] - st->offset[3]);
+  if (ns > 0) {
+    if (on) {
+      s = uchange_chgbds(env, c, ns, slack, sub->bch, sub->zeros);
+    } else {
+      s = uchange_chgbds(env, c, ns, slack, sub->lch, sub->relax_lo + sub->ncols);
+      if (s == 0) s = uchange_chgbds(env, c, ns, slack, sub->uch, sub->relax_up);
+    }
+    if (s != 0) {
+      st->pending = s;
+      return;
+    }
+  }
+  // Quadratic constraints one by one.
+  uint64_t work = 0;
+  for (; p < no && ids[p] < st->offset[5]; ++p, ++work) {
+    const int32_t q = int32_t(ids[p] - st->offset[4]);
+    if (on) explain_qc_put_back(sub, q);
+    else explain_qc_take_out(sub, q);
+  }
+  // SOS and general constraints by kind.
+  for (int k = 5; k <= 9 && p < no; ++k) {
+    ConflictKindSwitch &ks = sub->kinds[k];
+    const int64_t first = p;
+    while (p < no && ids[p] < st->offset[k + 1]) ++p;
+    if (p == first) continue;
+    work += uint64_t(p - first) + uint64_t(ks.present);
+    if (on) {
+      void **queue = sub->queued + st->offset[k];
+      int32_t nq = 0;
+      for (int64_t t = first; t < p; ++t) {
+        const int32_t i = int32_t(ids[t] - st->offset[k]);
+        if (ks.pos[i] >= 0) continue;
+        ks.pos[i] = ks.present++;
+        queue[nq++] = ks.saved[i];
+      }
+      if (nq > 0) s = explain_gc_add_copies(env, c, k, nq, queue, 1);
+      std::fill(queue, queue + nq, nullptr);
+    } else {
+      int32_t *flags = sub->delflags + st->offset[k];
+      bool any = false;
+      for (int64_t t = first; t < p; ++t) {
+        int32_t &pos = ks.pos[ids[t] - st->offset[k]];
+        if (pos < 0) continue;
+        flags[pos] = 1;
+        pos = -1;
+        --ks.present;
+        any = true;
+      }
+      if (!any) continue;
+      // The deletion writes into the flag slots the new position of every
+      // constraint that remains.
+      s = k == 5 ? mipload_delsetsos(env, c, flags) : mipbblin_gc_delset(env, c, k, flags);
+      if (s == 0)
+        for (int32_t i = 0; i < ks.count; ++i)
+          if (ks.pos[i] >= 0) ks.pos[i] = flags[ks.pos[i]];
+      std::fill(flags, flags + ks.count, 0);
+    }
+    if (s != 0) {
+      st->pending = s;
+      return;
+    }
+  }
+  detclock_charge(clock, work);
+}
+
+void switch_range(RefinerState *st, int64_t a, int64_t b, bool on, DetClock *clock) {
+  if (st->pending != 0 || b < a) return;
+  // The LP-based analysis of mode 4 decides on the problem itself: its
+  // clone keeps every member on.
+  if (st->mode == 0 || st->mode == 1 || st->mode == 4) return;
+  if (st->prop == nullptr && st->sub == nullptr) return;
+  int64_t nl = 0, nu = 0, no = 0;
+  explain_collect_members(st, a, b, &nl, &nu, &no);
+  if (st->prop != nullptr) switch_prop(st, nl, nu, no, on, clock);
+  else switch_clone(st, nl, nu, no, on);
+}
+
+}  // namespace
+
+void explain_activate(RefinerState *st, int64_t a, int64_t b, DetClock *clock) {
+  if (b < a || st->pending != 0) return;
+  switch_range(st, a, b, true, clock);
+  st->active += b - a + 1;
+}
+
+void explain_deactivate(RefinerState *st, int64_t a, int64_t b, DetClock *clock) {
+  if (b < a || st->pending != 0) return;
+  switch_range(st, a, b, false, clock);
+  st->active = std::max<int64_t>(st->found, st->active - (b - a + 1));
+}
+
+// ---- One test ---------------------------------------------------------------------------
+
+int explain_test(ConflictSubproblem *sub, int32_t mode, int *pending) {
+  ZLVENV *env = sub->env;
+  ZLVLP *c = sub->clone;
+  int32_t scrind = 0;
+  int64_t nodelim = 0;
+  zlvparams_get_int(env, ZLV_PARAM_SCRIND, &scrind);
+  if (zlvparams_int_or(env, ZLV_PARAM_CONFLICTDISPLAY, 1) < 2)
+    zlvparams_set_int(env, ZLV_PARAM_SCRIND, 0);
+  zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
+  int r = 0;
+  if (mode == 3) {
+    if (zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
+      int32_t h = 0;
+      zlvparams_get_int(env, 1085, &h);
+      zlvparams_set_int(env, 1085, 0);
+      r = preadv_presolve(env, c, c->probtype == 5 ? 1 : 2100000000);
+      zlvparams_set_int(env, 1085, h);
+    } else {
+      c->solstat = 0;
+    }
+  } else {
+    if (mode == 5 && sub->learnt_nodes > 1 && sub->learnt_nodes < nodelim)
+      zlvparams_set_long(env, ZLV_PARAM_NODELIM, sub->learnt_nodes);
+    if (mode == 7 && sub->ms != nullptr) {
+      int ns = 0;
+      const int32_t k = mipstart_getnummipstarts(env, c, &ns);
+      int s = ns;
+      if (s == 0 && k > 0) s = mipstart_delmipstarts(env, c, 0, k - 1);
+      const int64_t b0 = 0;
+      if (s == 0)
+        s = mipstart_addmipstarts(env, c, 1, sub->ms->nzcnt, &b0, sub->ms->ind, sub->ms->val,
+                                  &sub->ms->effort, nullptr);
+      if (s == 0) s = zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+      // The solve ends after the start: the test asks whether the start
+      // can be completed on this sub-problem (104) or not (103).
+      if (s == 0) (void)mipstart_set_startsonly(mipstart_of(c), 1);
+      if (s != 0) {
+        *pending = s;
+        zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
+        zlvparams_set_int(env, ZLV_PARAM_SCRIND, scrind);
+        return 1;
+      }
+    }
+    // The start alone decides a start's test: the start-of-solve points
+    // are not tried (hidden 2148 off for the solve).
+    int32_t trivial = 1;
+    if (mode == 7) {
+      zlvparams_get_int(env, 2148, &trivial);
+      zlvparams_set_int(env, 2148, 0);
+    }
+    if (is_mip_type(c->probtype)) {
+      r = stubs_run_mipopt(env, c, nullptr);
+    } else if (c->probtype == ZLV_PROB_QP) {
+      r = stubs_solve_qp(env, c, nullptr);
+    } else if (c->probtype == ZLV_PROB_QCP) {
+      // Quadratically constrained: the barrier from no start on the
+      // presolved problem.
+      int32_t adv = 1, pre = 1, red = 3;
+      zlvparams_get_int(env, ZLV_PARAM_ADVIND, &adv);
+      zlvparams_get_int(env, ZLV_PARAM_PREIND, &pre);
+      zlvparams_get_int(env, ZLV_PARAM_REDUCE, &red);
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
+      zlvparams_set_int(env, ZLV_PARAM_REDUCE, red | 1);
+      r = stubs_run_barrier(env, c, nullptr, -1);
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
+      zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
+    } else {
+      r = stubs_solve_lp(env, c, nullptr);
+    }
+    if (mode == 7) zlvparams_set_int(env, 2148, trivial);
+  }
+  r = r < 0 ? -r : r;
+  const int32_t s = c->solstat;
+  bool inf = false;
+  int pend = 0;
+  if (r == 1101 || r == 1117 || r == 1118) {
+    inf = true;
+  } else if (r == 5002 && sub->kinds[4].count > 0) {
+    // A nonconvex quadratically constrained test proves nothing.
+  } else if (r == 1123) {
+    c->solstat = 11;
+  } else if (r == 1124) {
+    c->solstat = 25;
+  } else {
+    switch (s) {
+      case 3: case 4: case 22: case 103: case 106: case 108: case 112: case 119: case 132:
+      case 204: inf = true; break;
+      default: break;
+    }
+    pend = r;
+  }
+  if (mode == 5) {
+    if (inf && pend == 0 && sub->learnt_nodes < 0) {
+      const int64_t cnt = mipquery_getnodecnt(env, c);
+      sub->learnt_nodes = cnt < 1 ? -1 : cnt;
+    } else if (sub->learnt_nodes < nodelim && (c->solstat == 105 || c->solstat == 106)) {
+      c->solstat = 127;
+      inf = false;
+    }
+  }
+  zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
+  zlvparams_set_int(env, ZLV_PARAM_SCRIND, scrind);
+  *pending = pend;
+  return inf ? 0 : 1;
+}
+
+// ---- Release, setup ---------------------------------------------------------------------
+
+namespace {
+
+// The clone's last basis becomes the problem's: its first columns are the
+// problem's, and a basic slack column stands for its row's own slack. A
+// basis the problem does not accept is dropped.
+void copy_back_basis(ZLVENV *env, ConflictSubproblem *sub, ZLVLP *lp, int32_t m) {
+  ZLVLP *c = sub->clone;
+  int32_t chk = 0;
+  if (!query_cangetbase(env, c, &chk) || chk != 0) return;
+  const int32_t n = sub->ncols;
+  std::vector<int32_t> cs(size_t(n) + size_t(m) + 1), rs(size_t(m) + 1);
+  int s = query_getbase(env, c, cs.data(), rs.data());
+  if (s == 0) {
+    for (int32_t i = 0; i < m; ++i)
+      if (cs[size_t(n) + size_t(i)] == 1) rs[size_t(i)] = 1;  // basic
+    s = oddutil_install_start(env, lp, cs.data(), rs.data(), nullptr, nullptr, nullptr, nullptr,
+                              0);
+  }
+  if (s != 0) load_free_basis(env, lp);
+  detclock_charge(clock_of(env), uint64_t(n) + 2 * uint64_t(m));
+}
+
+// The clone's MIP starts replace the problem's (only the start set: the
+// rest of the problem's MIP data stays), without the slack columns.
+void copy_back_starts(ZLVENV *env, ConflictSubproblem *sub, ZLVLP *lp, int32_t m) {
+  ZLVLP *c = sub->clone;
+  if (c->mipdata == nullptr || c->mipdata->starts == nullptr || lp->mipdata == nullptr) return;
+  MipStartSet *set = c->mipdata->starts;
+  c->mipdata->starts = nullptr;
+  if (m > 0) mipstart_delcolrange(set, sub->ncols, sub->ncols + m - 1);
+  (void)mipstart_set_startsonly(set, 0);
+  mipstart_freeset(env, &lp->mipdata->starts);
+  lp->mipdata->starts = set;
+}
+
+}  // namespace
+
+void explain_subproblem_release(ZLVENV *env, RefinerState *st) {
+  if (st->prop != nullptr) propagate_free(env, &st->prop);
+  ConflictSubproblem *sub = st->sub;
+  if (sub == nullptr) return;
+  if (sub->clone != nullptr) {
+    const int32_t m = query_numrows(env, sub->clone);
+    freezer_invalidate(env, st->lp, 4);
+    copy_back_basis(env, sub, st->lp, m);
+    copy_back_starts(env, sub, st->lp, m);
+    // The clone's last status goes back to the problem.
+    st->lp->solstat = sub->clone->solstat;
+  }
+  explain_subproblem_free(env, &st->sub);
+}
+
+int explain_subproblem_setup(ZLVENV *env, RefinerState *st, int32_t mode) {
+  explain_subproblem_release(env, st);
+  int s = 0;
+  if (mode == 2) {
+    st->prop = explain_propagator_create(env, st->lp, &s);
+    if (st->prop == nullptr) return s;
+  } else if (mode != 0 && mode != 1) {
+    st->sub = explain_subproblem_create(env, st->lp, st->lbc, st->ubc, st->offset, st->ms, &s);
+    if (st->sub == nullptr) return s;
+  }
+  st->mode = mode;
+  // The new subproblem has every member on: switch off the positions from
+  // the non-excluded count on, with every position counted active.
+  const int64_t active = st->active;
+  st->active = st->ngroups;
+  explain_deactivate(st, st->nonexcl, st->ngroups - 1, clock_of(env));
+  st->active = active;
+  return st->pending;
+}
+
+// ---- The refiner state ----------------------------------------------------------------
+
+int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
+                         const double *pref, const int64_t *beg, const int32_t *ind,
+                         const char *type, int32_t *grpstat, int32_t mode, RefinerState **out) {
   *out = nullptr;
-  Allocator *a = alloc_of(env);
-  auto *st = static_cast<RefState *>(zlvsys_calloc(a, 1, sizeof(RefState)));
+  Allocator *a = explain_alloc(env);
+  auto *st = static_cast<RefinerState *>(zlvsys_calloc(a, 1, sizeof(RefinerState)));
   if (st == nullptr) return 1001;
   *out = st;
   st->env = env;
   st->lp = lp;
   st->ngroups = ngroups;
   st->nmembers = nmembers;
+  st->pref = pref;
   st->beg = beg;
   st->grpstat_out = grpstat;
   st->asked = mode;
   st->mode = mode;
   st->n = query_numcols(env, lp);
   st->m = query_numrows(env, lp);
-  st->learnt_nodes = -1;
   st->counts[1] = st->counts[2] = st->n;
   st->counts[3] = st->m;
   for (int k = 4; k <= 9; ++k) st->counts[k] = mipbblin_gc_count(env, lp, k);
+  st->offset[0] = 0;
   st->offset[1] = 0;
   for (int k = 1; k <= 9; ++k) st->offset[k + 1] = st->offset[k] + st->counts[k];
   const size_t ng = size_t(ngroups > 0 ? ngroups : 1), nm = size_t(nmembers > 0 ? nmembers : 1);
-  const size_t nc = size_t(st->n > 0 ? st->n : 1);
-  const size_t scr = size_t(st->n) + 2 * size_t(st->m) + 2;
+  // The column scratch holds the listed bound columns and, behind them,
+  // the column indices of one bound change per run; rows reuse it for
+  // their slack columns.
+  const size_t ncs = 2 * nm + size_t(st->m) + 1;
   st->mind = static_cast<int32_t *>(zlvsys_calloc(a, nm, sizeof(int32_t)));
   st->mkind = static_cast<char *>(zlvsys_calloc(a, nm, 1));
   st->order = static_cast<int64_t *>(zlvsys_calloc(a, ng, sizeof(int64_t)));
   st->gstat = static_cast<int32_t *>(zlvsys_calloc(a, ng, sizeof(int32_t)));
-  st->lbc = static_cast<double *>(zlvsys_calloc(a, nc, sizeof(double)));
-  st->ubc = static_cast<double *>(zlvsys_calloc(a, nc, sizeof(double)));
-  st->relax_lo = static_cast<double *>(zlvsys_calloc(a, nc, sizeof(double)));
-  st->sc_cols = static_cast<int32_t *>(zlvsys_calloc(a, scr, sizeof(int32_t)));
-  st->sc_vals = static_cast<double *>(zlvsys_calloc(a, scr, sizeof(double)));
-  st->sc_lu = static_cast<char *>(zlvsys_calloc(a, scr, 1));
+  st->sc_cols = static_cast<int32_t *>(zlvsys_calloc(a, ncs, sizeof(int32_t)));
+  st->sc_ids = static_cast<int64_t *>(zlvsys_calloc(a, nm, sizeof(int64_t)));
+  st->sc_vals = static_cast<double *>(zlvsys_calloc(a, nm, sizeof(double)));
   if (st->mind == nullptr || st->mkind == nullptr || st->order == nullptr ||
-      st->gstat == nullptr || st->lbc == nullptr || st->ubc == nullptr ||
-      st->relax_lo == nullptr || st->sc_cols == nullptr || st->sc_vals == nullptr ||
-      st->sc_lu == nullptr)
+      st->gstat == nullptr || st->sc_cols == nullptr || st->sc_ids == nullptr ||
+      st->sc_vals == nullptr)
     return 1001;
   // Members, checked, sorted by id within each group.
+  bool bounds = false;
   for (int64_t g = 0; g < ngroups; ++g) {
     const int64_t b = group_begin(st, g), e = group_end(st, g);
     if (b < 0 || e > nmembers || e < b) return 1200;
@@ -425,29 +766,28 @@ int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
       if (ind[k] < 0 || ind[k] >= st->counts[kind]) return 1200;
       st->mind[k] = ind[k];
       st->mkind[k] = char(kind);
+      bounds = bounds || kind == 1 || kind == 2;
     }
-    // Sorted by member id (kind offset plus index).
     if (e - b > 1) {
       std::vector<int64_t> ids(static_cast<size_t>(e - b));
       for (int64_t k = b; k < e; ++k) ids[size_t(k - b)] = st->offset[int(st->mkind[k])] + st->mind[k];
       std::sort(ids.begin(), ids.end());
       for (int64_t k = b; k < e; ++k) {
         const int64_t id = ids[size_t(k - b)];
-        int kind = 1;
-        while (kind < 9 && id >= st->offset[kind + 1]) ++kind;
+        const int32_t kind = kind_of_id(st->offset, id);
         st->mkind[k] = char(kind);
         st->mind[k] = int32_t(id - st->offset[kind]);
       }
     }
   }
   detclock_charge(clock_of(env), uint64_t(nmembers) * 3 + uint64_t(ngroups));
-  if (st->n > 0) {
+  if (bounds && st->n > 0) {
+    st->lbc = static_cast<double *>(zlvsys_calloc(a, size_t(st->n), sizeof(double)));
+    st->ubc = static_cast<double *>(zlvsys_calloc(a, size_t(st->n), sizeof(double)));
+    if (st->lbc == nullptr || st->ubc == nullptr) return 1001;
     int s = query_getlb(env, lp, st->lbc, 0, st->n - 1);
     if (s == 0) s = query_getub(env, lp, st->ubc, 0, st->n - 1);
     if (s != 0) return s;
-    const char *ct = lp->lpdata != nullptr ? lp->lpdata->ctype : nullptr;
-    for (int32_t j = 0; j < st->n; ++j)
-      st->relax_lo[j] = ct != nullptr && (ct[j] == 'S' || ct[j] == 'N') ? 0.0 : -kInf;
   }
   // Order: candidates by preference, largest first; fixed; excluded last.
   std::vector<double> key(ng);
@@ -472,228 +812,18 @@ int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
   }
   st->mode = 0;
   if (mode != 0 && mode != 1) {
-    const int s = explain_subproblem_setup(st, mode);
+    const int s = explain_subproblem_setup(env, st, mode);
     if (s != 0) return s;
   }
   st->mode = mode;
   return 0;
 }
 
-// The clone's last basis becomes the problem's: its first columns are the
-// problem's, and a basic slack column stands for its row's own slack. A
-// basis the problem does not accept is dropped.
-void copy_back_basis(RefState *st) {
-  ZLVENV *env = st->env;
-  ZLVLP *c = st->clone;
-  int32_t chk = 0;
-  if (!query_cangetbase(env, c, &chk) || chk != 0) return;
-  const int32_t n = st->n, m = st->m;
-  std::vector<int32_t> cs(size_t(n) + size_t(m) + 1), rs(size_t(m) + 1);
-  int s = query_getbase(env, c, cs.data(), rs.data());
-  if (s == 0) {
-    for (int32_t i = 0; i < m; ++i)
-      if (cs[size_t(n) + size_t(i)] == 1) rs[size_t(i)] = 1;  // basic
-    s = oddutil_install_start(env, st->lp, cs.data(), rs.data(), nullptr, nullptr, nullptr,
-                              nullptr, 0);
-  }
-  if (s != 0) load_free_basis(env, st->lp);
-  detclock_charge(clock_of(env), uint64_t(n) + 2 * uint64_t(m));
-}
-
-// The clone's MIP starts replace the problem's (only the start set: the
-// rest of the problem's MIP data stays), without the slack columns.
-void copy_back_starts(RefState *st) {
-  ZLVLP *c = st->clone, *lp = st->lp;
-  if (c->mipdata == nullptr || c->mipdata->starts == nullptr || lp->mipdata == nullptr) return;
-  MipStartSet *set = c->mipdata->starts;
-  c->mipdata->starts = nullptr;
-  if (st->m > 0) mipstart_delcolrange(set, st->n, st->n + st->m - 1);
-  (void)mipstart_set_startsonly(set, 0);
-  mipstart_freeset(st->env, &lp->mipdata->starts);
-  lp->mipdata->starts = set;
-}
-
-void explain_subproblem_release(RefState *st) {
-  if (st->prop != nullptr) propagate_free(st->env, &st->prop);
-  if (st->clone == nullptr) return;
-  freezer_invalidate(st->env, st->lp, 4);
-  copy_back_basis(st);
-  copy_back_starts(st);
-  // The clone's last status goes back to the problem.
-  st->lp->solstat = st->clone->solstat;
-  free_clone(st);
-}
-
-int explain_subproblem_setup(RefState *st, int32_t mode) {
-  explain_subproblem_release(st);
-  st->mode = mode;
-  if (mode == 0 || mode == 1) return 0;
-  if (mode == 2) {
-    int64_t nprops = 0;
-    for (int k = 3; k <= 9; ++k) nprops += st->counts[k];
-    int s = 0;
-    st->prop = propagate_create(st->env, st->n, nprops > 0 ? nprops : 1, &s);
-    if (st->prop == nullptr) return s != 0 ? s : 1001;
-    s = propagate_load_problem(st->env, st->prop, st->lp, st->lbc, st->ubc);
-    if (s != 0) {
-      propagate_free(st->env, &st->prop);
-      return s;
-    }
-    // Members of kinds 4 to 7 are switched by their registration order.
-    if (st->prop->nprops !=
-        int64_t(st->m) + st->counts[4] + st->counts[5] + st->counts[6] + st->counts[7]) {
-      propagate_free(st->env, &st->prop);
-      return 1811;
-    }
-    st->prop->round_limit = 16;
-  } else {
-    const int s = build_clone(st);
-    if (s != 0) return s;
-  }
-  // The new clone has every member on: switch off the excluded groups
-  // and the candidates that are off now.
-  switch_range(st, st->nonexcl, st->ngroups - 1, false);
-  return st->pending;
-}
-
-void explain_activate(RefState *st, int64_t a, int64_t b) {
-  if (b < a) return;
-  switch_range(st, a, b, true);
-  st->active += b - a + 1;
-}
-
-void explain_deactivate(RefState *st, int64_t a, int64_t b) {
-  if (b < a) return;
-  switch_range(st, a, b, false);
-  st->active = std::max<int64_t>(st->found, st->active - (b - a + 1));
-}
-
-bool explain_test(RefState *st) {
-  ZLVENV *env = st->env;
-  if (st->prop != nullptr) {
-    const int r = propagate_run(st->prop, clock_of(env));
-    if (r != 0 && r != 1117) st->pending = r;
-    return r == 1117;
-  }
-  ZLVLP *c = st->clone;
-  if (c == nullptr) return false;
-  int32_t scrind = 0, nodelim_saved = 0;
-  int64_t nodelim = 0;
-  zlvparams_get_int(env, ZLV_PARAM_SCRIND, &scrind);
-  if (zlvparams_int_or(env, ZLV_PARAM_CONFLICTDISPLAY, 1) < 2)
-    zlvparams_set_int(env, ZLV_PARAM_SCRIND, 0);
-  zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
-  (void)nodelim_saved;
-  int r = 0;
-  if (st->mode == 3) {
-    if (zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
-      int32_t h = 0;
-      zlvparams_get_int(env, 1085, &h);
-      zlvparams_set_int(env, 1085, 0);
-      r = preadv_presolve(env, c, c->probtype == 5 ? 1 : 2100000000);
-      zlvparams_set_int(env, 1085, h);
-      // The presolve refuses some models (general constraints on a
-      // mixed-integer problem): within the automatic sequence such a test
-      // proves nothing and the next cheap test is tried.
-      if (std::abs(r) == 1811 && (st->asked == 0 || st->asked == 1)) r = 0, c->solstat = 0;
-    } else {
-      c->solstat = 0;
-    }
-  } else {
-    if (st->mode == 5 && st->learnt_nodes > 1 && st->learnt_nodes < nodelim)
-      zlvparams_set_long(env, ZLV_PARAM_NODELIM, st->learnt_nodes);
-    if (st->mode == 7 && st->ms != nullptr) {
-      int ns = 0;
-      const int32_t k = mipstart_getnummipstarts(env, c, &ns);
-      int s = ns;
-      if (s == 0 && k > 0) s = mipstart_delmipstarts(env, c, 0, k - 1);
-      const int64_t b0 = 0;
-      if (s == 0)
-        s = mipstart_addmipstarts(env, c, 1, st->ms->nzcnt, &b0, st->ms->ind, st->ms->val,
-                                  &st->ms->effort, nullptr);
-      if (s == 0) s = zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-      // The solve ends after the start: the test asks whether the start
-      // can be completed on this sub-problem (104) or not (103).
-      if (s == 0) (void)mipstart_set_startsonly(mipstart_of(c), 1);
-      if (s != 0) {
-        st->pending = s;
-        zlvparams_set_int(env, ZLV_PARAM_SCRIND, scrind);
-        return false;
-      }
-    }
-    // The start alone decides a start's test: the start-of-solve points
-    // are not tried (hidden 2148 off for the solve).
-    int32_t trivial = 1;
-    if (st->mode == 7) {
-      zlvparams_get_int(env, 2148, &trivial);
-      zlvparams_set_int(env, 2148, 0);
-    }
-    if (is_mip_type(c->probtype)) {
-      r = stubs_run_mipopt(env, c, nullptr);
-    } else if (c->probtype == ZLV_PROB_QCP) {
-      // Quadratically constrained: the barrier from no start on the
-      // presolved problem.
-      int32_t adv = 1, pre = 1, red = 3;
-      zlvparams_get_int(env, ZLV_PARAM_ADVIND, &adv);
-      zlvparams_get_int(env, ZLV_PARAM_PREIND, &pre);
-      zlvparams_get_int(env, ZLV_PARAM_REDUCE, &red);
-      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
-      zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
-      zlvparams_set_int(env, ZLV_PARAM_REDUCE, red | 1);
-      r = stubs_run_barrier(env, c, nullptr, -1);
-      zlvparams_set_int(env, ZLV_PARAM_ADVIND, adv);
-      zlvparams_set_int(env, ZLV_PARAM_PREIND, pre);
-      zlvparams_set_int(env, ZLV_PARAM_REDUCE, red);
-    } else {
-      r = stubs_solve_lp(env, c, nullptr);
-    }
-    if (st->mode == 7) zlvparams_set_int(env, 2148, trivial);
-  }
-  r = r < 0 ? -r : r;
-  int32_t s = c->solstat;
-  bool inf = false;
-  int pend = 0;
-  if (r == 1101 || r == 1117 || r == 1118) {
-    inf = true;
-  } else if (r == 5002 && st->counts[4] > 0) {
-    // A nonconvex quadratically constrained test proves nothing.
-  } else if (r == 1123) {
-    c->solstat = 11;
-  } else if (r == 1124) {
-    c->solstat = 25;
-  } else {
-    switch (s) {
-      case 3: case 4: case 22: case 103: case 106: case 108: case 112: case 119: case 132:
-      case 204: inf = true; break;
-      default: break;
-    }
-    pend = r;
-  }
-  if (st->mode == 5) {
-    if (inf && pend == 0 && st->learnt_nodes < 0) {
-      const int64_t cnt = mipquery_getnodecnt(env, c);
-      st->learnt_nodes = cnt < 1 ? -1 : cnt;
-    } else if (st->learnt_nodes < nodelim && (c->solstat == 105 || c->solstat == 106)) {
-      c->solstat = 127;
-      inf = false;
-    }
-  }
-  zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
-  zlvparams_set_int(env, ZLV_PARAM_SCRIND, scrind);
-  if (pend != 0) st->pending = pend;
-  // The stop mapping of the engine reads the clone's status.
-  const int32_t cs = c->solstat;
-  if (cs == 10 || cs == 11 || cs == 13 || cs == 25 || (cs >= 105 && cs <= 114) || cs == 131 ||
-      cs == 132 || cs == 203 || cs == 204)
-    if (!inf) st->lp->solstat = cs;
-  return inf;
-}
-
-void explain_state_free(ZLVENV *env, RefState **pst) {
+void explain_state_free(ZLVENV *env, RefinerState **pst) {
   if (pst == nullptr || *pst == nullptr) return;
-  RefState *st = *pst;
-  explain_subproblem_release(st);
-  Allocator *a = alloc_of(env);
+  RefinerState *st = *pst;
+  explain_subproblem_release(env, st);
+  Allocator *a = explain_alloc(env);
   explain_mipstart_free(env, &st->ms);
   zlvsys_free(a, &st->mind);
   zlvsys_free(a, &st->mkind);
@@ -701,11 +831,8 @@ void explain_state_free(ZLVENV *env, RefState **pst) {
   zlvsys_free(a, &st->gstat);
   zlvsys_free(a, &st->lbc);
   zlvsys_free(a, &st->ubc);
-  zlvsys_free(a, &st->relax_lo);
   zlvsys_free(a, &st->sc_cols);
+  zlvsys_free(a, &st->sc_ids);
   zlvsys_free(a, &st->sc_vals);
-  zlvsys_free(a, &st->sc_lu);
   zlvsys_free(a, pst);
 }
-
-}  // namespace explainsub

@@ -10,67 +10,126 @@
 #include "zelvo.h"
 
 struct Allocator;
+struct DetClock;
 struct PropagationContext;
 struct ConflictResult;
 struct MipStartRecord;
 
-namespace explainsub {
+// SOS and general constraints of one kind in a clone: where each of the
+// problem's constraints sits now (-1 while deleted) and a copy of each,
+// taken when the clone is built, from which a deleted one is added again.
+// For quadratic constraints only the count is used.
+struct ConflictKindSwitch {
+  int32_t count;
+  int32_t present;
+  int32_t *pos;
+  void **saved;
+};
 
-struct CloneSwitches;
+// The clone subproblem of test modes 3 to 7.
+struct ConflictSubproblem {
+  ZLVENV *env;
+  ZLVLP *clone;
+  const double *lbc, *ubc;  // the refiner's bound copies (not owned; may be null)
+  int32_t ncols;            // columns of the problem
+  int64_t nslots;           // member ids: 2 n + m + q + SOS + general constraints
+  const MipStartRecord *ms; // the refiner's mode 7 start (not owned)
+  int64_t learnt_nodes;     // mode 5 node limit, -1 while none
+  // n + m + q entries each: the relaxed bounds (-1e20, or 0 for semi-
+  // continuous and semi-integer columns; 1e20), zeros and the bound-change
+  // characters.
+  double *relax_lo, *relax_up, *zeros;
+  char *lch, *uch, *bch;
+  void **queued;            // per member id: copies waiting to be added
+  int32_t *delflags;        // per member id, zero between uses
+  ConflictKindSwitch kinds[10];
+  const int64_t *offsets;   // the refiner's kind offsets, entry 10 the total
+  int32_t probtype;         // the problem's type
+  // Save slots of the quadratic constraints, and whether each is taken out.
+  double *qrhs;
+  int32_t *qlin;
+  int64_t *qquad;
+  char *qout;
+};
 
-struct RefState {
+// The working record of one general refinement.
+struct RefinerState {
   ZLVENV *env;
   ZLVLP *lp;
-  double *lbc, *ubc;       // bound copies
+  double *lbc, *ubc;        // bound copies, null when no member is a bound
   int64_t ngroups, nmembers;
-  const int64_t *beg;      // caller's begins (null: group g is member g)
-  int32_t *mind;           // member local index, sorted by id within a group
-  char *mkind;             // member kind
-  int32_t *grpstat_out;    // caller's status output
-  int64_t offset[11];      // kind offsets, entry 10 the total
-  int32_t counts[10];      // objects per kind
+  const double *pref;
+  const int64_t *beg;       // caller's begins (null: group g is member g)
+  int32_t *mind;            // member local index, sorted by id within a group
+  char *mkind;              // member kind
+  int32_t *grpstat_out;     // caller's status output
+  int64_t offset[11];       // kind offsets, entry 10 the total
   MipStartRecord *ms;
   int32_t confstat;
   int32_t mode;
-  int32_t asked;           // the mode the caller asked for
   int64_t iterations;
-  int64_t tests;
   int32_t known_infeasible;
   int32_t pending;
   int64_t ncand, active, found, nonexcl;
   int64_t *order;
-  int32_t *gstat;
-  // The clone subproblem.
-  ZLVLP *clone;
-  int32_t n, m;
-  double *relax_lo;        // per column: -1e20, or 0 for 'S'/'N'
-  int64_t learnt_nodes;
-  // Switches of quadratic, SOS and general constraints in the clone.
-  CloneSwitches *sw;
-  // The bound-propagation structure of mode 2: rows, then SOS, then
-  // indicator and piecewise-linear constraints (min and max have none).
-  PropagationContext *prop;
-  // Scratch of one switching step.
+  // Scratch of one switching step: lower-bound then upper-bound columns,
+  // other member ids, bound values.
   int32_t *sc_cols;
+  int64_t *sc_ids;
   double *sc_vals;
-  char *sc_lu;
+  int32_t *gstat;
+  ConflictSubproblem *sub;
+  PropagationContext *prop;  // the subproblem of mode 2
+  // Kept beside the record's fields: the mode the caller asked for, the
+  // tests of the initial check, the objects per kind and the sizes.
+  int32_t asked;
+  int64_t tests;
+  int32_t counts[10];
+  int32_t n, m;
 };
 
-Allocator *alloc_of(ZLVENV *env);
+Allocator *explain_alloc(ZLVENV *env);
 // Whether a clone of n columns, m rows and q quadratic constraints keeps
 // its slot counts (n + m and n + m + q) in the 32-bit range.
-bool subproblem_fits(int64_t n, int64_t m, int64_t q);
-int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers, const double *pref,
-                 const int64_t *beg, const int32_t *ind, const char *type, int32_t *grpstat,
-                 int32_t mode, RefState **out);
-void explain_state_free(ZLVENV *env, RefState **st);
-int explain_subproblem_setup(RefState *st, int32_t mode);
-void explain_subproblem_release(RefState *st);
-void explain_activate(RefState *st, int64_t a, int64_t b);
-void explain_deactivate(RefState *st, int64_t a, int64_t b);
-bool explain_test(RefState *st);
+bool explain_subproblem_fits(int64_t n, int64_t m, int64_t q);
 
-}  // namespace explainsub
+int explain_state_create(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
+                         const double *pref, const int64_t *beg, const int32_t *ind,
+                         const char *type, int32_t *grpstat, int32_t mode, RefinerState **out);
+void explain_state_free(ZLVENV *env, RefinerState **st);
+// Lists the members of the groups at order positions a..b: lower-bound
+// columns, then upper-bound columns (only with bound copies) in sc_cols,
+// the other member ids in sc_ids.
+void explain_collect_members(RefinerState *st, int64_t a, int64_t b, int64_t *nlower,
+                             int64_t *nupper, int64_t *nother);
+
+ConflictSubproblem *explain_subproblem_create(ZLVENV *env, ZLVLP *lp, const double *lbc,
+                                              const double *ubc, const int64_t *offsets,
+                                              const MipStartRecord *ms, int *status);
+PropagationContext *explain_propagator_create(ZLVENV *env, ZLVLP *lp, int *status);
+// Frees a clone without copy-back.
+void explain_subproblem_free(ZLVENV *env, ConflictSubproblem **sub);
+int explain_subproblem_setup(ZLVENV *env, RefinerState *st, int32_t mode);
+// Releases the state's subproblem, handing the clone's basis, MIP starts
+// and last status back to the problem.
+void explain_subproblem_release(ZLVENV *env, RefinerState *st);
+void explain_activate(RefinerState *st, int64_t a, int64_t b, DetClock *clock);
+void explain_deactivate(RefinerState *st, int64_t a, int64_t b, DetClock *clock);
+// 0 when the test proved the switched-on set infeasible, 1 otherwise; a
+// solve error goes to *pending.
+int explain_test(ConflictSubproblem *sub, int32_t mode, int *pending);
+
+// The switch of a quadratic constraint: its term counts and right-hand side
+// go to its save slot and zeros take their place, or come back. Taking out
+// a constraint that is out, or putting back one that is in, does nothing.
+void explain_qc_take_out(ConflictSubproblem *sub, int32_t q);
+void explain_qc_put_back(ConflictSubproblem *sub, int32_t q);
+// Adds saved SOS or general constraints of a kind (5 to 9) to the clone;
+// with the copy flag the records stay the caller's.
+int explain_gc_add_copies(ZLVENV *env, ZLVLP *clone, int32_t kind, int32_t count, void **records,
+                          int copy);
+void explain_gc_free_copies(ZLVENV *env, ZLVLP *clone, int32_t kind, int32_t count,
+                            void **records);
 
 // Frees the problem's stored conflict result (its block stays).
 void explain_free_block_result(ZLVENV *env, ZLVLP *lp);

@@ -37,7 +37,8 @@
 #include "zelvo/simplex/stubs.h"
 
 // The incumbent goes through the problem's own store so that its pool and
-// cutoff follow; the values then become the problem's only MIP start.
+// cutoff follow; the values then replace the problem's MIP starts as its
+// only start.
 int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x,
                                 int64_t seq) {
   int s = 0;
@@ -56,15 +57,17 @@ int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, c
   }
   mipincum_solution_free(env, &sol);
   if (s == 0) {
-    int st = 0;
-    const int32_t k = mipstart_getnummipstarts(env, lp, &st);
-    if (k > 0) s = mipstart_delmipstarts(env, lp, 0, k - 1);
     std::vector<int32_t> ind(static_cast<size_t>(n));
     for (int32_t j = 0; j < n; ++j) ind[size_t(j)] = j;
-    const int64_t beg = 0;
-    if (s == 0 && n > 0)
-      s = mipstart_addmipstarts(env, lp, 1, n, &beg, ind.data(), x, nullptr, nullptr);
+    s = mipstart_copyonestart(env, lp, n, ind.data(), x);
   }
+  // The start is one made from a solution: it reads as effort 0 and a
+  // solve that continues from this search state skips it.
+  if (s == 0) {
+    const int32_t first = 0, effort = -1;
+    s = mipstart_chgmipstarts(env, lp, 1, &first, 0, nullptr, nullptr, nullptr, &effort);
+  }
+  if (s == 0) mipstart_set_effort(mipstart_of(lp), 0, -1);
   return s;
 }
 
