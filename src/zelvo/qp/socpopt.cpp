@@ -238,6 +238,27 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
+// The carried columns' rows by factor position: through the inverse
+// permutation when the rows keep their own order, else the rows (in factor
+// order) are the positions and the carried columns trail them.
+int carried_pattern(ZLVENV *env, BarrierModel *model, bool own_order) {
+  BarrierProblem *bp = model->problem;
+  DenseColumns *dc = model->dense;
+  if (own_order) {
+    barsymbo_dense_pattern(env, bp, dc, model->factor->iperm);
+    return 0;
+  }
+  Allocator *a = barinit_alloc(env);
+  const int64_t g = int64_t(bp->rows) + dc->nextra;
+  auto *ident = alloc_n<int32_t>(a, g);
+  if (ident == nullptr) return 1001;
+  for (int64_t k = 0; k < g; ++k) ident[k] = int32_t(k);
+  barsymbo_dense_pattern(env, bp, dc, ident);
+  zlvsys_free(a, &ident);
+  detclock_charge(barinit_clock(env), uint64_t(g));
+  return 0;
+}
+
 // Dense columns carried as extra unknowns of the factored system: the
 // dense-column search of the cone model, kept to the ordinary columns it
 // puts in the factor (kind 1). A cone member's term is tied to its cone's
@@ -275,36 +296,10 @@ int find_carried(ZLVENV *env, BarrierModel *model) {
   dc->nextra = E;
   dc->nupd = 0;
   dc->ntotal = E;
-  // The ordering of mode 2 reads the carried columns' rows by position.
-  Allocator *a = barinit_alloc(env);
-  auto *ident = alloc_n<int32_t>(a, int64_t(bp->rows) + E);
-  if (ident == nullptr) return 1001;
-  for (int32_t k = 0; k < bp->rows + E; ++k) ident[k] = k;
-  barsymbo_dense_pattern(env, bp, dc, ident);
-  zlvsys_free(a, &ident);
-  detclock_charge(barinit_clock(env), uint64_t(bp->ncols) + uint64_t(bp->rows));
-  return 0;
-}
-
-// The carried columns' rows by factor position: through the inverse
-// permutation when the rows keep their own order, else the rows (in factor
-// order) are the positions and the carried columns trail them.
-int carried_pattern(ZLVENV *env, BarrierModel *model, bool own_order) {
-  BarrierProblem *bp = model->problem;
-  DenseColumns *dc = model->dense;
-  if (own_order) {
-    barsymbo_dense_pattern(env, bp, dc, model->factor->iperm);
-    return 0;
-  }
-  Allocator *a = barinit_alloc(env);
-  const int64_t g = int64_t(bp->rows) + dc->nextra;
-  auto *ident = alloc_n<int32_t>(a, g);
-  if (ident == nullptr) return 1001;
-  for (int64_t k = 0; k < g; ++k) ident[k] = int32_t(k);
-  barsymbo_dense_pattern(env, bp, dc, ident);
-  zlvsys_free(a, &ident);
-  detclock_charge(barinit_clock(env), uint64_t(g));
-  return 0;
+  detclock_charge(barinit_clock(env), uint64_t(bp->ncols));
+  // The pattern of the kept columns (the search's numbered them all), by
+  // row: the ordering of mode 2 reads it so.
+  return carried_pattern(env, model, false);
 }
 
 }  // namespace
