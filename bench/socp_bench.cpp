@@ -1,6 +1,7 @@
 // The cone barrier: solve time of generated second-order cone programs
 // against their number of cone members (10^2 to 10^5), in cone form and as
-// balls through presolve on and off, the assembly and
+// balls through presolve on and off, with dense columns carried in either
+// dense-column mode or kept in the factor, the assembly and
 // factorisation of the cone normal matrix at 1, 2, 4 and 8 threads (and
 // with dense columns), the assembly alone by the factor's plan, and the
 // cone reformulation with the barrier set-up of a quadratically constrained
@@ -307,6 +308,32 @@ void BM_ConeAssemble(benchmark::State &state) {
   cone_model_free(env, &model);
 }
 BENCHMARK(BM_ConeAssemble)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The generated cones (arg 0 members) with 8 dense columns besides (each on
+// every other row of 0.84 of the rows), solved by the barrier with presolve
+// off: arg 1 is the dense-column mode (1: carried columns in the factor's
+// supernode assembly, 2: rows in their own order, assembled column by
+// column), 0 keeps every column in the factor.
+void BM_SocpDenseSolve(benchmark::State &state) {
+  const int members = int(state.range(0)), mode = int(state.range(1));
+  int64_t iters = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Env e;
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    build_cones(e.env, e.lp, members, false);
+    add_dense_columns(e.env, e.lp, 8);
+    const int m = ZLVgetnumrows(e.env, e.lp);
+    ZLVsetintparam(e.env, ZLV_PARAM_BARCOLNZ, mode == 0 ? m + 1 : m / 4);
+    if (mode > 0) ZLVsetintparam(e.env, 3015, mode);
+    timed_baropt(state, e, &iters);
+  }
+  state.counters["iterations"] = double(iters);
+}
+BENCHMARK(BM_SocpDenseSolve)
+    ->Args({4000, 0})->Args({4000, 1})->Args({4000, 2})
+    ->Args({40000, 0})->Args({40000, 1})->Args({40000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // The cone reformulation of a problem with general convex quadratic
 // constraints and the barrier set-up, stopped before the first iteration.

@@ -334,6 +334,135 @@ class SocpNormal : public SocpScale {
     for (int32_t i = 0; i < m; ++i) inv[size_t(model->factor->perm[i])] = i;
     barorder_permute(env, bp, inv.data(), work.data());
   }
+  // The cones of build(5, 4, 1) and an equality row whose only entry lies
+  // in the dense column, which the factor carries as an extra unknown set
+  // up as the cone barrier does in dense-column mode 1 (rows in factor
+  // order, the carried column trailing them). Every panel of the factor
+  // assembled through the plan against the column form (the same matrix
+  // without the rows' 1e-10 shift), then the extended system's solve
+  // against the exact product.
+  void check_carried() {
+    build(5, 4, 1);
+    const int dense = ZLVgetnumcols(env, lp) - 1;
+    const double rhs = 0.5, val = 0.8;
+    const ZLVNNZ beg = 0;
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, &rhs, "E", &beg, &dense, &val, nullptr, nullptr), 0);
+    make_model();
+    BarrierProblem *bp = model->problem;
+    bp->conemode = 2;
+    const int32_t m = bp->rows, pinned = m - 1, order = m + 1;
+    DetClock *clk = barinit_clock(env);
+    ASSERT_EQ(barinit_dense_new(env, model), 0);
+    barmatve_rowcopy(bp, clk);
+    ASSERT_EQ(barinit_densecols_new(env, model, 1, 1, 0, bp->colcnt[dense]), 0);
+    DenseColumns *dc = model->dense;
+    dc->colmark[dense] = 1;
+    dc->extracols[0] = dense;
+    ASSERT_EQ(barinit_factor_new(env, &model->factor, m, order, 0, 1), 0);
+    ASSERT_EQ(barorder_order(env, bp, model->factor, dc), 0);
+    ASSERT_EQ(barsymbo_stats(env, model, 0), 0);
+    SparseFactor *fac = model->factor;
+    ASSERT_EQ(fac->perm[m], m);  // the carried column trails the rows
+    ASSERT_EQ(barinit_iterate_new(env, model), 0);
+    ASSERT_EQ(barinit_work_new(env, model, 1), 0);
+    ASSERT_EQ(socpopt_work_new(env, model), 0);
+    const int32_t at = fac->iperm[pinned];
+    std::vector<int32_t> work(static_cast<size_t>(m)), inv(static_cast<size_t>(m)), ident(static_cast<size_t>(order));
+    barorder_permute(env, bp, fac->perm, work.data());
+    barmatve_rowcopy(bp, clk);
+    for (int32_t i = 0; i < order; ++i) ident[size_t(i)] = i;
+    barsymbo_dense_pattern(env, bp, dc, ident.data());
+    EXPECT_EQ(socpopt_carried(model), 1);
+    ASSERT_EQ(socpopt_cone_patterns(env, model), 0);
+    // The plan leaves the carried column out and has no dense group.
+    const ConePlan *plan = fac->coneplan;
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->ndcol, 0);
+    EXPECT_EQ(plan->ndcone, 0);
+    EXPECT_EQ(std::count(plan->colsegcol, plan->colsegcol + plan->colsegbeg[plan->npanels], dense), 0);
+    EXPECT_GT(plan->colsegbeg[plan->npanels], 0);
+    SocpWork *sw = model->work->socp;
+    socpopt_start(bp, sw, model->iterate, clk);
+    const int N = bp->ncols + m;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::vector<double> xt(static_cast<size_t>(N)), zt(static_cast<size_t>(N));
+    for (int q = 0; q < N; ++q) {
+      const bool tail = q < bp->ncols && bp->colmap[q] < 0 && ~bp->colmap[q] != q;
+      xt[size_t(q)] = tail ? u(rng) / 3 : sw->lam[q] * (1.0 + u(rng));
+      zt[size_t(q)] = tail ? u(rng) / 3 : sw->lam[q] * (1.0 + u(rng));
+    }
+    ASSERT_EQ(socpopt_update_scaling(env, model, xt.data(), zt.data()), 0);
+    socpopt_cone_vectors(env, model);
+    FactorRequest req;
+    req.model = model;
+    req.factor = fac;
+    req.conedata = sw;
+    std::vector<int32_t> posmap(static_cast<size_t>(order), -1), idx(static_cast<size_t>(order) + 1);
+    std::vector<double> prodwork(static_cast<size_t>(kProdWork));
+    CholeskyEngine e{};
+    e.call = &req;
+    e.idxmap = idx.data();
+    e.prodwork = prodwork.data();
+    bool sawcarried = false;
+    for (int32_t f = 0; f < order; f = std::max(fac->panelmap[f], f) + 1) {
+      const int32_t w = std::max(fac->panelmap[f], f) - f + 1, c = fac->colcount[f];
+      const int32_t *R = fac->colrows[f];
+      const size_t blen = size_t(int64_t(c) * w - int64_t(w) * (w - 1) / 2);
+      std::vector<double> B(blen, 0.0), diag(static_cast<size_t>(w), 0.0), diag2(diag);
+      socpadat_cones(&e, f, c, w, R, posmap.data(), diag2.data(), diag.data(), B.data(), clk);
+      for (int32_t t = 0; t < w; ++t) {
+        std::vector<double> v(static_cast<size_t>(order), 0.0);
+        socpadat_column(&req, f + t, v.data(), clk);
+        const int32_t k = f + t;
+        const double shift = k < m ? 1e-10 : 0.0;
+        EXPECT_NEAR(diag[size_t(t)], v[size_t(k)] + shift, 1e-12 * (1 + std::fabs(v[size_t(k)])));
+        EXPECT_EQ(diag2[size_t(t)], diag[size_t(t)]);
+        if (k == at) {
+          EXPECT_EQ(v[size_t(k)], 0.0);  // no shift in the column form
+          EXPECT_EQ(diag[size_t(t)], 1e-10);
+        }
+        if (k == m) {
+          EXPECT_EQ(diag[size_t(t)], -1.0);
+          EXPECT_EQ(v[size_t(k)], -1.0);
+        }
+        for (int32_t p = t; p < c; ++p) {
+          const double got = p < w ? B[size_t(int64_t(p) * (p + 1) / 2 + t)]
+                                   : B[size_t(int64_t(w) * (w + 1) / 2 + int64_t(p - w) * w + t)];
+          const double want = v[size_t(R[p])] + (p == t ? shift : 0.0);
+          EXPECT_NEAR(got, want, 1e-12 * (1 + std::fabs(want))) << "row " << R[p] << ", column " << k;
+          if (R[p] == m && k < m && want != 0.0) sawcarried = true;
+        }
+      }
+    }
+    EXPECT_TRUE(sawcarried);
+    // (M + 1e-10 I) y = r through the extended system, M = A W^2 A' with
+    // the carried column; the pinned row's pivot is the shift alone, so
+    // the solve is refined against the exact product of M, as the barrier
+    // refines its normal solves beside carried columns.
+    ASSERT_EQ(barengin_factor(env, model), 0);
+    EXPECT_EQ(fac->npivzero, 0);
+    std::vector<double> r(static_cast<size_t>(order), 0.0), y(static_cast<size_t>(m), 0.0),
+        res(static_cast<size_t>(order), 0.0), dy(static_cast<size_t>(order)), back(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) r[size_t(i)] = res[size_t(i)] = u(rng);
+    double rn = 0.0, first = 0.0, left = 0.0;
+    for (double x : r) rn = std::max(rn, std::fabs(x));
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_EQ(barengin_solve(env, model, dy.data(), res.data()), 0);
+      for (int32_t i = 0; i < m; ++i) y[size_t(i)] += dy[size_t(i)];
+      socpopt_normal_product(env, model, y.data(), back.data());
+      left = 0.0;
+      for (int32_t i = 0; i < m; ++i) {
+        res[size_t(i)] = r[size_t(i)] - back[size_t(i)];
+        left = std::max(left, std::fabs(res[size_t(i)]));
+      }
+      if (pass == 0) first = left;
+    }
+    EXPECT_LT(first, 1e-5 * (1 + rn));
+    EXPECT_LT(left, 1e-10 * (1 + rn));
+    for (int32_t i = 0; i < m; ++i) inv[size_t(fac->perm[i])] = i;
+    barorder_permute(env, bp, inv.data(), work.data());
+  }
 };
 
 TEST_F(SocpNormal, SmallConesAssembledInTheFactor) {
@@ -351,5 +480,6 @@ TEST_F(SocpNormal, ManyDenseColumnsThroughTheGroupProduct) {
   check(5, 4, 30);
   EXPECT_EQ(groups, 1);
 }
+TEST_F(SocpNormal, CarriedDenseColumnThroughTheSupernodePlan) { check_carried(); }
 
 }  // namespace

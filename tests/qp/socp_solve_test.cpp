@@ -128,8 +128,9 @@ Problem many_ellipsoids(unsigned seed) {
 
 // Small cones linked by rows that all hold two dense columns (one free,
 // one with a lower bound) beside one cone tail and one column at its lower
-// bound each.
-Problem dense_rows(unsigned seed) {
+// bound each; pinned adds an equality row on the bounded dense column
+// alone.
+Problem dense_rows(unsigned seed, bool pinned = false) {
   Builder b(seed);
   const int d1 = b.add_col(0.7, 0.0, kInf), d2 = b.add_col(-0.3);
   std::vector<int> tails, low;
@@ -146,6 +147,7 @@ Problem dense_rows(unsigned seed) {
     b.add_row({d1, d2, tails[size_t(i % 80)], low[size_t(i % 40)]}, {b.uniform(0.5, 1.5), b.uniform(-1, 1), 1, 1},
               s, s == 'E' ? b.uniform(-1, 1) : 0.0, s == 'E' ? 0.0 : 0.5);
   }
+  if (pinned) b.add_row({d1}, {1.3}, 'E', 0.4);
   return b.finish();
 }
 
@@ -493,6 +495,56 @@ TEST_F(SocpSolve, DenseColumnsCarriedBesideTheRows) {
     limit_then_finish(env, p);
     socp_test::check_solution(env, p, prob);
     ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_BARCOLNZ, 0);
+  ZLVsetintparam(env, 3015, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// Dense-column mode 1 carries the bounded dense column through the
+// factor's supernode assembly (rows in factor order, the carried column
+// trailing them), mode 2 through the column form; with an equality row on
+// the carried column alone the rest of the normal matrix is singular at
+// that row, which the supernode form's diagonal shift keeps regular. Both
+// reach the optimum found with every column in the factor, on one and on
+// several threads.
+TEST_F(SocpSolve, DenseColumnsCarriedThroughTheSupernodeAssembly) {
+  ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 1);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  collect_results();
+  struct Run {
+    int colnz, mode, threads;
+  };
+  const Run runs[] = {{1000, 0, 1}, {100, 1, 1}, {100, 0, 3}, {100, 2, 1}};
+  for (const bool pinned : {false, true}) {
+    const Problem prob = dense_rows(5, pinned);
+    const int m = int(prob.rows.size());
+    double first = 0.0;
+    for (const Run &r : runs) {
+      SCOPED_TRACE(std::string(pinned ? "pinned" : "free") + ", colnz " + std::to_string(r.colnz) +
+                   " mode " + std::to_string(r.mode) + " threads " + std::to_string(r.threads));
+      ZLVsetintparam(env, ZLV_PARAM_BARCOLNZ, r.colnz);
+      ZLVsetintparam(env, 3015, r.mode);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, r.threads);
+      ZLVLPptr p = ZLVcreateprob(env, nullptr, "dense");
+      socp_test::load(env, p, prob);
+      results_text.clear();
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      ASSERT_EQ(ZLVgetstat(env, p), 1);
+      socp_test::check_solution(env, p, prob);
+      double obj = 0;
+      ASSERT_EQ(ZLVgetobjval(env, p, &obj), 0);
+      if (&r == &runs[0]) first = obj;
+      EXPECT_NEAR(obj, first, 1e-6 * (1 + std::fabs(first)));
+      // Dense columns found; the bounded one is carried (one factor row
+      // more), the others (cone members) stay in the factor.
+      const size_t at = results_text.rfind("Rows in Factor");
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(std::atoi(results_text.c_str() + results_text.find('=', at) + 1), r.colnz == 100 ? m + 1 : m);
+      EXPECT_EQ(results_text.find("***NOTE: Found ") != std::string::npos, r.colnz == 100);
+      ZLVfreeprob(env, &p);
+    }
   }
   ZLVsetintparam(env, ZLV_PARAM_BARCOLNZ, 0);
   ZLVsetintparam(env, 3015, 0);

@@ -614,7 +614,7 @@ void edinit_coneplan_free(ZLVENV *env, ConePlan **slot) {
 int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
                           const BarrierProblem *bp, int32_t ncones, const int64_t *patbeg,
                           const int32_t *patrow, const char *skip, int32_t workers,
-                          ConePlan **out) {
+                          ConePlan **out, const int32_t *colskip) {
   Allocator *a = barinit_alloc(env);
   DetClock *clk = barinit_clock(env);
   *out = nullptr;
@@ -648,6 +648,7 @@ int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
   double est = 0.0;
   // Segments: counted, then placed.
   for (int32_t j = 0; j < n; ++j) {
+    if (colskip != nullptr && colskip[j] != 0) continue;
     work += add_runs(p, bp->rowind, bp->colbeg[j], bp->colend[j], j, false, false, nullptr);
     const double c = double(bp->colend[j] - bp->colbeg[j]);
     est += c * c;
@@ -678,21 +679,24 @@ int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
   }
   for (int32_t P = 0; P < NP; ++P) next[P] = p->colsegbeg[P];
   for (int32_t j = 0; j < n; ++j)
-    add_runs(p, bp->rowind, bp->colbeg[j], bp->colend[j], j, false, true, next);
+    if (colskip == nullptr || colskip[j] == 0)
+      add_runs(p, bp->rowind, bp->colbeg[j], bp->colend[j], j, false, true, next);
   for (int32_t P = 0; P < NP; ++P) next[P] = p->conesegbeg[P];
   for (int32_t c = 0; c < K; ++c)
     if (skip == nullptr || skip[c] == 0)
       add_runs(p, patrow, patbeg[c], patbeg[c + 1], c, true, true, next);
   zlvsys_free(a, &next);
-  // Dense groups: more entries than 0.4 x order.
+  // Dense groups: more entries than 0.4 x order; none beside carried dense
+  // columns, whose model assembles every column by rank-one terms.
   const double dense = 0.4 * double(order);
+  const bool groups = colskip == nullptr;
   p->dcolidx = plan_alloc<int32_t>(a, n, false);
   p->dconeidx = plan_alloc<int32_t>(a, K, false);
   if (p->dcolidx == nullptr || p->dconeidx == nullptr) return fail();
   for (int32_t j = 0; j < n; ++j)
-    p->dcolidx[j] = double(bp->colend[j] - bp->colbeg[j]) > dense ? p->ndcol++ : -1;
+    p->dcolidx[j] = groups && double(bp->colend[j] - bp->colbeg[j]) > dense ? p->ndcol++ : -1;
   for (int32_t c = 0; c < K; ++c)
-    p->dconeidx[c] = (skip == nullptr || skip[c] == 0) && double(patbeg[c + 1] - patbeg[c]) > dense
+    p->dconeidx[c] = groups && (skip == nullptr || skip[c] == 0) && double(patbeg[c + 1] - patbeg[c]) > dense
                          ? p->ndcone++
                          : -1;
   if (p->ndcol > 0) {
@@ -732,13 +736,13 @@ int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
 
 int edinit_factor_setup_cones(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp,
                               int32_t ncones, const int64_t *patbeg, const int32_t *patrow,
-                              const char *skip) {
+                              const char *skip, const int32_t *colskip) {
   edinit_coneplan_free(env, &f->coneplan);
   CholeskyEngine *e = f->engine;
   const int32_t W = e != nullptr ? e->workers : 1;
   ConePlan *p = nullptr;
   const int st = edinit_coneplan_build(env, f->order, f->panelmap, bp, ncones, patbeg, patrow, skip,
-                                       W, &p);
+                                       W, &p, colskip);
   if (st != 0) return st;
   f->coneplan = p;
   if (e != nullptr)

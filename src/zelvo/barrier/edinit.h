@@ -139,16 +139,18 @@ struct ConePlan {
 // Builds the plan of f's panels (f->panelmap) for problem bp in factor row
 // order and the cone patterns given (ncones patterns, patbeg/patrow;
 // skip, when not null, leaves out the cones whose flag is set), replacing
-// f's plan, and points each engine worker at its area. 0 or 1001.
+// f's plan, and points each engine worker at its area. colskip, when not
+// null, leaves out the columns whose flag is nonzero (dense columns carried
+// apart) and keeps both dense groups empty. 0 or 1001.
 int edinit_factor_setup_cones(ZLVENV *env, SparseFactor *f, const BarrierProblem *bp,
                               int32_t ncones, const int64_t *patbeg, const int32_t *patrow,
-                              const char *skip);
+                              const char *skip, const int32_t *colskip = nullptr);
 // The same plan for any panel map (panelmap: the panel's last column at
 // its first, the first column elsewhere) with areas for `workers`.
 int edinit_coneplan_build(ZLVENV *env, int32_t order, const int32_t *panelmap,
                           const BarrierProblem *bp, int32_t ncones, const int64_t *patbeg,
                           const int32_t *patrow, const char *skip, int32_t workers,
-                          ConePlan **out);
+                          ConePlan **out, const int32_t *colskip = nullptr);
 void edinit_coneplan_free(ZLVENV *env, ConePlan **slot);
 // The leading dimension of a group panel of g members: rounded up to four
 // above 27 when the kernel options (opts) take the library's dense

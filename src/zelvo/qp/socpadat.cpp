@@ -13,9 +13,11 @@
 namespace {
 
 // Column c of the factored matrix when dense columns are carried as extra
-// unknowns: the rows keep their own order (i = perm[c]), position m + g is
-// carried column g with -1 on its diagonal and sqrt(w_j) a_ij beside row i;
-// carried columns stay out of the sums.
+// unknowns: row m + g is carried column g with -1 on its diagonal and
+// sqrt(w_j) a_ij beside its rows; carried columns stay out of the sums. In
+// dense-column mode 2 the rows keep their own order (i = perm[c]), else
+// the rows are in factor order with the carried columns trailing. No
+// diagonal shift here.
 void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *clk) {
   const BarrierModel *model = req->model;
   const BarrierProblem *bp = model->problem;
@@ -24,15 +26,18 @@ void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *cl
   const SparseFactor *f = req->factor;
   const auto *sw = static_cast<const SocpWork *>(req->conedata);
   const int32_t n = bp->ncols, m = bp->rows;
-  const int32_t *cmap = bp->colmap, *perm = f->perm, *iperm = f->iperm;
-  const int32_t i = perm[c];
+  const int32_t *cmap = bp->colmap;
+  const bool own = dc->mode == 2;
+  const int32_t *perm = f->perm, *iperm = f->iperm;
+  auto at = [&](int32_t r) { return own ? iperm[r] : r; };
+  const int32_t i = own ? perm[c] : c;
   uint64_t work = 1;
   if (i >= m) {
     const int32_t j = dc->extracols[i - m];
     const double sw_j = std::sqrt(sw->w[j]);
     v[c] += -1.0;
     for (int64_t r = bp->colbeg[j]; r < bp->colend[j]; ++r) {
-      const int32_t p = iperm[bp->rowind[r]];
+      const int32_t p = at(bp->rowind[r]);
       if (p >= c) v[p] += sw_j * bp->colval[r];
     }
     detclock_charge(clk, work + uint64_t(bp->colend[j] - bp->colbeg[j]));
@@ -51,7 +56,7 @@ void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *cl
     }
     const double g = coef * bp->colval[rc->rowpos[q]];
     for (int64_t r = bp->colbeg[j]; r < bp->colend[j]; ++r) {
-      const int32_t p = iperm[bp->rowind[r]];
+      const int32_t p = at(bp->rowind[r]);
       if (p >= c) v[p] += bp->colval[r] * g;
     }
     work += uint64_t(bp->colend[j] - bp->colbeg[j]);
@@ -61,7 +66,7 @@ void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *cl
       const int32_t k = sw->rowcone[e];
       const double ui = sw->patval[sw->rowconepos[e]];
       for (int64_t r = sw->patbeg[k]; r < sw->patbeg[k + 1]; ++r) {
-        const int32_t p = iperm[sw->patrow[r]];
+        const int32_t p = at(sw->patrow[r]);
         if (p >= c) v[p] += sw->patval[r] * ui;
       }
       work += uint64_t(sw->patbeg[k + 1] - sw->patbeg[k]);
@@ -69,7 +74,7 @@ void carried_column(const FactorRequest *req, int32_t c, double *v, DetClock *cl
   }
   for (int64_t e = dc->drowbeg[c]; e < dc->drowbeg[c + 1]; ++e) {
     const int32_t g = dc->drowcol[e];
-    const int32_t p = iperm[m + g];
+    const int32_t p = at(m + g);
     if (p >= c) v[p] += std::sqrt(sw->w[dc->extracols[g]]) * dc->drowval[e];
   }
   detclock_charge(clk, work + uint64_t(dc->drowbeg[c + 1] - dc->drowbeg[c]));
@@ -246,12 +251,16 @@ void socpadat_cones(CholeskyEngine *e, int32_t f, int32_t c, int32_t s, const in
   const int32_t n = bp->ncols, m = bp->rows;
   const int32_t *cmap = bp->colmap;
   for (int32_t p = 0; p < c; ++p) posmap[R[p]] = p;
-  // The cone model carries no dense columns as extra unknowns (the dense-
-  // column search refuses cone systems), so every own column is a row.
+  // Own columns below m are rows; the others are dense columns carried as
+  // extra unknowns (factor position m + g for carried column g). Beside
+  // carried columns every row's diagonal takes a shift of 1e-10, so that
+  // rows whose every entry lies in a carried column keep a pivot.
+  const int32_t E = socpopt_carried(req->model);
+  const double shift = E > 0 ? 1e-10 : 0.0;
   const int32_t sr = std::max(0, std::min(s, m - f));
   for (int32_t t = 0; t < s; ++t) diag[t] = 0.0;
   for (int32_t t = 0; t < sr; ++t) {
-    const double v = bp->sense[f + t] != 'E' ? sw->w[n + f + t] : 0.0;
+    const double v = (bp->sense[f + t] != 'E' ? sw->w[n + f + t] : 0.0) + shift;
     diag[t] = v;
     B[int64_t(t) * (t + 1) / 2 + t] += v;
   }
@@ -304,6 +313,30 @@ void socpadat_cones(CholeskyEngine *e, int32_t f, int32_t c, int32_t s, const in
                       f, s, c, R, posmap, B, diag, g, S, ld);
     }
     if (cleared) group_product(e, plan->dconepanel, G, S, ld, buf, s, c, R, B, clk);
+  }
+  // Carried columns (the plan leaves them out of the segments): sqrt(w_j)
+  // a_ij between each own row i and the carried column's position, and -1
+  // on the diagonal of each carried column among the own columns.
+  if (E > 0) {
+    const DenseColumns *dc = req->model->dense;
+    double *low = B + int64_t(s) * (s + 1) / 2;
+    for (int32_t t = 0; t < sr; ++t) {
+      const int32_t i = f + t;
+      for (int64_t q = dc->drowbeg[i]; q < dc->drowbeg[i + 1]; ++q) {
+        const int32_t g = dc->drowcol[q], row = m + g, p = posmap[row];
+        // The symbolic structure holds every carried entry; a row outside
+        // the pattern is left out rather than written past the block.
+        if (p <= t || p >= c || R[p] != row) continue;
+        const double v = std::sqrt(sw->w[dc->extracols[g]]) * dc->drowval[q];
+        if (p < s) B[int64_t(p) * (p + 1) / 2 + t] += v;
+        else low[int64_t(p - s) * s + t] += v;
+      }
+      work += uint64_t(dc->drowbeg[i + 1] - dc->drowbeg[i]);
+    }
+    for (int32_t t = sr; t < s; ++t) {
+      diag[t] = -1.0;
+      B[int64_t(t) * (t + 1) / 2 + t] += -1.0;
+    }
   }
   if (diag2 != nullptr)
     for (int32_t t = 0; t < s; ++t) diag2[t] = diag[t];

@@ -10,14 +10,18 @@ struct CholeskyEngine;
 struct DetClock;
 
 // Adds column k of the matrix, from the diagonal down, into v (indexed by
-// factor position). The model's rows are in factor order.
+// factor position). The model's rows are in factor order, except beside
+// dense columns carried in dense-column mode 2, which keep them in their
+// own order.
 void socpadat_column(const FactorRequest *req, int32_t k, double *v, DetClock *clk);
 // Adds the panel's columns f..f+s-1 of the matrix into its block B (the
 // s-by-s lower triangle row after row, then the c - s rows below, s
 // entries each; pattern rows R, the first s the own columns) through the
 // factor's cone plan, and writes their diagonal entries to diag (and to
 // diag2 when given). posmap (one entry per row) is overwritten with the
-// pattern positions. The model's rows are in factor order.
+// pattern positions. The model's rows are in factor order; dense columns
+// carried as extra unknowns trail them, are left out of the plan and add
+// their entries here, with a shift of 1e-10 on every row's diagonal.
 void socpadat_cones(CholeskyEngine *e, int32_t f, int32_t c, int32_t s, const int32_t *R,
                     int32_t *posmap, double *diag2, double *diag, double *B, DetClock *clk);
 // x q q' into the block's triangle at the positions of q (a..a+k-1 when

@@ -238,15 +238,38 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
+// The carried columns' rows by factor position: through the inverse
+// permutation when the rows keep their own order, else the rows (in factor
+// order) are the positions and the carried columns trail them.
+int carried_pattern(ZLVENV *env, BarrierModel *model, bool own_order) {
+  BarrierProblem *bp = model->problem;
+  DenseColumns *dc = model->dense;
+  if (own_order) {
+    barsymbo_dense_pattern(env, bp, dc, model->factor->iperm);
+    return 0;
+  }
+  Allocator *a = barinit_alloc(env);
+  const int64_t g = int64_t(bp->rows) + dc->nextra;
+  auto *ident = alloc_n<int32_t>(a, g);
+  if (ident == nullptr) return 1001;
+  for (int64_t k = 0; k < g; ++k) ident[k] = int32_t(k);
+  barsymbo_dense_pattern(env, bp, dc, ident);
+  zlvsys_free(a, &ident);
+  detclock_charge(barinit_clock(env), uint64_t(g));
+  return 0;
+}
+
 // Dense columns carried as extra unknowns of the factored system: the
 // dense-column search of the cone model, kept to the ordinary columns it
 // puts in the factor (kind 1). A cone member's term is tied to its cone's
 // row vector and head scalar, so no member is carried, and the search's
 // rank-one columns (cone members) stay in the factor as well; a model with
 // a big cone keeps every column in the factor, since the big cones'
-// correction solves with the rows alone. The carried columns are ordered
-// as extra vertices beside the rows, which keep their own order, and the
-// matrix is assembled column by column.
+// correction solves with the rows alone. In dense-column mode 2 the
+// carried columns are ordered as extra vertices beside the rows, which keep
+// their own order, and the matrix is assembled column by column; in mode 1
+// they trail the rows, which take the factor's order, and the matrix is
+// assembled supernode by supernode through the factor's plan.
 int find_carried(ZLVENV *env, BarrierModel *model) {
   BarrierProblem *bp = model->problem;
   // The search reads the cone lists; a model left without cones (all fixed
@@ -273,15 +296,10 @@ int find_carried(ZLVENV *env, BarrierModel *model) {
   dc->nextra = E;
   dc->nupd = 0;
   dc->ntotal = E;
-  dc->mode = 2;
-  Allocator *a = barinit_alloc(env);
-  auto *ident = alloc_n<int32_t>(a, int64_t(bp->rows) + E);
-  if (ident == nullptr) return 1001;
-  for (int32_t k = 0; k < bp->rows + E; ++k) ident[k] = k;
-  barsymbo_dense_pattern(env, bp, dc, ident);
-  zlvsys_free(a, &ident);
-  detclock_charge(barinit_clock(env), uint64_t(bp->ncols) + uint64_t(bp->rows));
-  return 0;
+  detclock_charge(barinit_clock(env), uint64_t(bp->ncols));
+  // The pattern of the kept columns (the search's numbered them all), by
+  // row: the ordering of mode 2 reads it so.
+  return carried_pattern(env, model, false);
 }
 
 }  // namespace
@@ -315,7 +333,7 @@ int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
 
 int32_t socpopt_carried(const BarrierModel *model) {
   const DenseColumns *dc = model != nullptr ? model->dense : nullptr;
-  return dc != nullptr && dc->kind == 1 && dc->mode == 2 ? dc->nextra : 0;
+  return dc != nullptr && dc->kind == 1 && (dc->mode == 1 || dc->mode == 2) ? dc->nextra : 0;
 }
 
 void socpopt_work_free(ZLVENV *env, SocpWork **slot) {
@@ -493,8 +511,8 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
     if (st == 0) st = barinit_factor_new(env, &model->factor, m, m + E, 0, T);
     if (st == 0) st = barorder_order(env, bp, model->factor, model->dense);
   }
-  // Carried columns keep the rows in their own order.
-  const bool own_order = socpopt_carried(model) > 0;
+  // Carried columns in mode 2 keep the rows in their own order.
+  const bool own_order = socpopt_carried(model) > 0 && model->dense->mode == 2;
   if (st == 0) st = callback_check_termination(env);
   if (st == 0) {
     if (!reused) {
@@ -522,7 +540,7 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
     }
   }
   if (st == 0) barmatve_rowcopy(bp, clk);
-  if (st == 0 && own_order) barsymbo_dense_pattern(env, bp, model->dense, model->factor->iperm);
+  if (st == 0 && socpopt_carried(model) > 0) st = carried_pattern(env, model, own_order);
   if (st == 0) st = socpopt_cone_patterns(env, model);
   if (st == 0) st = callback_check_termination(env);
   if (st == 0) {

@@ -280,10 +280,12 @@ int cone_patterns(ZLVENV *env, BarrierModel *model) {
 int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
   int st = cone_patterns(env, model);
   // The factor's supernode plan follows the patterns (big cones stay out of
-  // it, as out of the per-row lists). With carried dense columns the rows
-  // keep their own order and the engine takes the matrix column by column.
+  // it, as out of the per-row lists, and so do carried dense columns). With
+  // carried dense columns in mode 2 the rows keep their own order and the
+  // engine takes the matrix column by column.
   SparseFactor *f = model->factor;
-  if (st == 0 && f != nullptr && socpopt_carried(model) > 0) {
+  const DenseColumns *dc = socpopt_carried(model) > 0 ? model->dense : nullptr;
+  if (st == 0 && f != nullptr && dc != nullptr && dc->mode == 2) {
     edinit_coneplan_free(env, &f->coneplan);
     if (f->engine != nullptr)
       for (int32_t k = 0; k < f->engine->workers; ++k) f->engine[k].conework = nullptr;
@@ -291,7 +293,7 @@ int socpopt_cone_patterns(ZLVENV *env, BarrierModel *model) {
     const SocpWork *sw = model->work->socp;
     const BarrierProblem *bp = model->problem;
     st = edinit_factor_setup_cones(env, f, bp, sw->patbeg != nullptr ? bp->ncones : 0, sw->patbeg,
-                                   sw->patrow, sw->isbig);
+                                   sw->patrow, sw->isbig, dc != nullptr ? dc->colmark : nullptr);
   }
   return st;
 }
