@@ -77,29 +77,42 @@ TEST(Engine, DenseColumnAsExtraRow) {
 // Two nearly parallel sparse columns leave the second row a pivot of about
 // 5e-15 against its diagonal of 2: above the vanished-pivot test but no
 // more than rounding noise. Coupled to the extra row of a dense column it
-// gets the small regular pivot; the first row keeps its pivot 2.
+// gets the small regular pivot in a linear problem; the first row keeps its
+// pivot 2. A quadratic problem refines only the row block of a direction,
+// which cannot make up for a changed pivot, and keeps the computed one.
 TEST(Engine, NoisyPivotNextToAnExtraRowIsRegular) {
-  CholSystem s;
-  const double d = 1e-7;
-  ASSERT_EQ(s.load_columns(2, {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0 + d}}, {{0, 1.0}, {1, 1.0}}}, false), 0);
-  BarrierProblem *bp = s.bp();
-  ASSERT_EQ(barinit_densecols_new(s.env, s.model, 1, 1, 0, 2), 0);
-  DenseColumns *dc = s.model->dense;
-  dc->extracols[0] = 2;
-  dc->colmark[2] = 1;
-  ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, 2, 3, 0, 1), 0);
-  bp->threads = 1;
-  ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
-  for (int32_t k = 0; k < 3; ++k) s.f()->perm[k] = s.f()->iperm[k] = k;
-  ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
-  chol_fill_rowcopy(s.model);
-  std::vector<int32_t> ident = {0, 1, 2};
-  barsymbo_dense_pattern(s.env, bp, dc, ident.data());
-  ASSERT_EQ(s.factor(), 0);
-  const double a = 1.0 + (1.0 + d) * (1.0 + d);
-  EXPECT_EQ(s.f()->pivots[0], 2.0);
-  EXPECT_NEAR(s.f()->pivots[1], 1e-10 * a + 1e-10, 1e-24);
-  EXPECT_LT(s.f()->pivots[2], 0.0);
+  for (const bool quadratic : {false, true}) {
+    SCOPED_TRACE(quadratic ? "quadratic" : "linear");
+    CholSystem s;
+    const double d = 1e-7;
+    std::vector<double> qdiag(3, 0.0);
+    ASSERT_EQ(s.load_columns(2, {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0 + d}}, {{0, 1.0}, {1, 1.0}}}, false), 0);
+    BarrierProblem *bp = s.bp();
+    if (quadratic) bp->qobj = qdiag.data();
+    ASSERT_EQ(barinit_densecols_new(s.env, s.model, 1, 1, 0, 2), 0);
+    DenseColumns *dc = s.model->dense;
+    dc->extracols[0] = 2;
+    dc->colmark[2] = 1;
+    ASSERT_EQ(barinit_factor_new(s.env, &s.model->factor, 2, 3, 0, 1), 0);
+    bp->threads = 1;
+    ASSERT_EQ(barorder_order(s.env, bp, s.f(), dc), 0);
+    for (int32_t k = 0; k < 3; ++k) s.f()->perm[k] = s.f()->iperm[k] = k;
+    ASSERT_EQ(barsymbo_stats(s.env, s.model, 0), 0);
+    chol_fill_rowcopy(s.model);
+    std::vector<int32_t> ident = {0, 1, 2};
+    barsymbo_dense_pattern(s.env, bp, dc, ident.data());
+    ASSERT_EQ(s.factor(), 0);
+    bp->qobj = nullptr;
+    const double a = 1.0 + (1.0 + d) * (1.0 + d);
+    EXPECT_EQ(s.f()->pivots[0], 2.0);
+    if (quadratic) {
+      EXPECT_NE(s.f()->pivots[1], 0.0);
+      EXPECT_LT(std::fabs(s.f()->pivots[1]), 1e-12 * a);
+    } else {
+      EXPECT_NEAR(s.f()->pivots[1], 1e-10 * a + 1e-10, 1e-24);
+    }
+    EXPECT_LT(s.f()->pivots[2], 0.0);
+  }
 }
 
 // Dense columns as rank-one factors are added in groups that share the
