@@ -20,6 +20,8 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
 #include "heur_nodelp.h"
 
 namespace {
@@ -252,6 +254,108 @@ TEST_F(BeforeLp, LockFixingFollowsObjectiveAndLocks) {
     ASSERT_FALSE(seen.sources.empty()) << c.what;
     for (int s : seen.sources) EXPECT_EQ(s, 44) << c.what;
     for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(c.m, x)) << c.what;
+  }
+}
+
+// Three binaries the greedy pass cannot finish: x0 + x1 + x2 >= 2,
+// x0 + x1 <= 1, x1 + x2 <= 1 (x0 goes to 0, x1 to 1, and x2 then has
+// neither direction). Presolve settles this block by itself.
+void add_trap(bruteforce::Mip *m) {
+  const int b = m->cols();
+  for (int k = 0; k < 3; ++k) {
+    m->obj.push_back(1);
+    m->lb.push_back(0);
+    m->ub.push_back(1);
+    m->ctype.push_back('B');
+  }
+  m->rows.push_back({'G', 2, 0, {b, b + 1, b + 2}, {1, 1, 1}});
+  m->rows.push_back({'L', 1, 0, {b, b + 1}, {1, 1}});
+  m->rows.push_back({'L', 1, 0, {b + 1, b + 2}, {1, 1}});
+}
+
+// An n x n assignment block with distinct costs: presolve keeps it whole
+// and its LP optimum is integral.
+void add_assignment(bruteforce::Mip *m, int n) {
+  const int b = m->cols();
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      m->obj.push_back(double(1 + (7 * i + 3 * j + i * j) % 11));
+      m->lb.push_back(0);
+      m->ub.push_back(1);
+      m->ctype.push_back('B');
+    }
+  for (int i = 0; i < n; ++i) {
+    bruteforce::Row r{'E', 1, 0, {}, {}}, c{'E', 1, 0, {}, {}};
+    for (int j = 0; j < n; ++j) {
+      r.cols.push_back(b + i * n + j);
+      r.vals.push_back(1);
+      c.cols.push_back(b + j * n + i);
+      c.vals.push_back(1);
+    }
+    m->rows.push_back(r);
+    m->rows.push_back(c);
+  }
+}
+
+// With the greedy pass stuck the sub-MIP is the whole problem: after its
+// presolve it is solved only when it kept at most half of the problem's
+// nonzeros. The trap alone presolves away and its point is offered; with
+// an assignment block presolve cannot shrink, nothing is offered.
+TEST_F(BeforeLp, LockSubMipSizeRuleAfterItsPresolve) {
+  bruteforce::Mip small, large;
+  add_trap(&small);
+  add_trap(&large);
+  add_assignment(&large, 6);
+  load(small);
+  ASSERT_EQ(beforelpheur_stage_locksubmip(env, lp, lp, state(), 1, nullptr), 0);
+  ASSERT_EQ(seen.sources, std::vector<int>{44});
+  EXPECT_TRUE(bruteforce::feasible(small, seen.points[0]));
+  load(large);
+  ASSERT_EQ(beforelpheur_stage_locksubmip(env, lp, lp, state(), 1, nullptr), 0);
+  EXPECT_TRUE(seen.sources.empty()) << "a sub-MIP of more than half the problem's size is not solved";
+}
+
+// The sub-solve itself: presolve stays on the sub-MIP; a reduced problem
+// is solved under the limit its size gives (the floor of 5e8 units for a
+// small one) when it is at most half the given size, else refused; a
+// sub-MIP presolve settles gives the point of its records, and one
+// presolve leaves no record of gives nothing.
+TEST_F(BeforeLp, LockSubSolvePresolvesAndLimitsBySize) {
+  bruteforce::Mip trap, assign, both;
+  add_trap(&trap);
+  add_assignment(&assign, 6);
+  add_trap(&both);
+  add_assignment(&both, 6);  // presolve keeps the assignment's 72 of 79 nonzeros
+  const double floor_ticks = detmt_count_to_ticks(500000000ULL);
+  struct Case {
+    const char *what;
+    const bruteforce::Mip *m;
+    int64_t problem_nz;
+    bool have, record, reduced;
+  } const cases[] = {
+      {"settled by presolve", &trap, 1, true, true, false},
+      {"reduced and small enough", &both, 144, true, true, true},
+      {"reduced but too large", &both, 143, false, true, true},
+      {"nothing reduced, no record", &assign, 1000, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(*c.m);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, 1e75), 0);
+    std::vector<double> x(size_t(c.m->cols()), -1.0);
+    int have = -1;
+    ASSERT_EQ(beforelpheur_locksub_solve(env, lp, c.problem_nz, x.data(), &have), 0);
+    EXPECT_EQ(have != 0, c.have);
+    ASSERT_EQ(lp->presolve != nullptr, c.record);
+    if (c.record) {
+      EXPECT_EQ(lp->presolve->presolved != nullptr, c.reduced);
+    }
+    double tl = 0;
+    zlvparams_get_dbl(env, ZLV_PARAM_DETTILIM, &tl);
+    EXPECT_EQ(tl, c.reduced && c.have ? floor_ticks : 1e75);
+    if (c.have) {
+      EXPECT_TRUE(bruteforce::feasible(*c.m, x));
+    }
   }
 }
 

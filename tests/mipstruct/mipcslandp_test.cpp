@@ -16,6 +16,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -142,6 +143,43 @@ TEST_F(LandpSeparator, StateSwitchesOffWhenItStopsPaying) {
             0);
   EXPECT_EQ(state->calls, 2);
   EXPECT_EQ(state->disabled, 0);
+}
+
+// 3 x0 + y over 2 x0 + y <= 7.5 (x0 integer, y continuous), stated as a
+// minimisation and as its negated-objective maximisation twin: the LP puts
+// x0 at 3.75 (objective 11.25); its up branch is infeasible and its down
+// branch costs 0.75, more than the gap 0.65 to an incumbent of 10.6. At the
+// root both senses take the same gap, so both bounds are fixed (two
+// fixings counted as cuts) and no candidate is left.
+TEST_F(LandpSeparator, RootTakesTheCutoffGapInEitherSense) {
+  for (int objsen : {1, -1}) {
+    SCOPED_TRACE(objsen);
+    reset();
+    bruteforce::Mip m;
+    m.objsen = objsen;
+    m.obj = {-3.0 * objsen, -1.0 * objsen};
+    m.lb = {0, 0};
+    m.ub = {10, 10};
+    m.ctype = "IC";
+    m.rows.push_back({'L', 7.5, 0, {0, 1}, {2, 1}});
+    ASSERT_TRUE(prepare(m));
+    ASSERT_NEAR(x[0], 3.75, 1e-9);
+    MipIncumbentStore *store = nullptr;
+    ASSERT_EQ(mipincum_store_setup(&store, in(), lp), 0);
+    mipincum_set_initial_cutoff(in(), store, -10.6);  // minimisation form
+    MipSearchState search{};
+    search.incumbent = store;
+    int32_t cuts = 0;
+    int64_t nz = 0;
+    EXPECT_EQ(mipcslandp_separate_lp(in(), lp, lp, &search, nullptr, ctx, 100, 100000, list, 1, &cuts, &nz, state,
+                                     nullptr, 0),
+              0);
+    EXPECT_EQ(cuts, 2);
+    EXPECT_EQ(ctx->lb[0], 4.0);
+    EXPECT_EQ(ctx->ub[0], 3.0);
+    EXPECT_EQ(list->count, 0);
+    mipincum_store_free(in(), &store);
+  }
 }
 
 // The conic variant's core on linear fixtures (its entry needs a

@@ -203,11 +203,18 @@ TEST_F(DisjSeparator, EmptyAndCutOffBranches) {
   EXPECT_EQ(call.infeasible, 0);
 
   // With the cutoff at the LP bound both branches are cut off: the bounds
-  // cross and the node is infeasible.
-  ASSERT_TRUE(run(m, 0.5 + 1e-9, &st));
-  EXPECT_EQ(st, 0);
-  EXPECT_EQ(call.infeasible, 1);
-  EXPECT_GT(lb[0], ub[0]);
+  // cross and the node is infeasible; the same for the maximising twin
+  // (the cutoff is in minimisation form either way).
+  for (int objsen : {1, -1}) {
+    SCOPED_TRACE(objsen);
+    bruteforce::Mip twin = m;
+    twin.objsen = objsen;
+    twin.obj = {double(objsen), 0};
+    ASSERT_TRUE(run(twin, 0.5 + 1e-9, &st));
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(call.infeasible, 1);
+    EXPECT_GT(lb[0], ub[0]);
+  }
 
   // Nowhere to write bounds: nothing is counted.
   ASSERT_TRUE(run(m, 1e75, &st));

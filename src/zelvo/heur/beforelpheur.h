@@ -205,9 +205,18 @@ int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearch
 
 // Lock-based greedy fixing of the integer columns and a feasibility
 // sub-MIP over the fixings (or the problem's own bounds) with the node
-// limit; a solution is offered with source 46.
+// limit; a solution is offered with source 44.
 int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int64_t nodelim,
                                   int *out);
+// The lock-based stage's sub-solve: presolves sub in child (the presolve
+// state stays on sub until sub is freed); when presolve leaves no reduced
+// problem, x (sub's columns) is the point its records give; otherwise the
+// reduced problem is solved only when it has at most half of problem_nz
+// nonzeros, under the deterministic limit of 100000 counter units per
+// reduced nonzero (clamped to [5e8, 1e10] units), and its point is mapped
+// back to x. *have says whether x holds a point. Returns 0 when presolve
+// fails or refuses, else the solve's status.
+int beforelpheur_locksub_solve(ZLVENV *child, ZLVLP *sub, int64_t problem_nz, double *x, int *have);
 
 // ---- Before-LP entry --------------------------------------------------------------------
 // The root phase's completion hook (the root set-up) and its record.

@@ -17,9 +17,13 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -170,6 +174,38 @@ struct LockPass {
 
 }  // namespace
 
+int beforelpheur_locksub_solve(ZLVENV *child, ZLVLP *sub, int64_t problem_nz, double *x, int *have) {
+  if (have != nullptr) *have = 0;
+  if (child == nullptr || sub == nullptr || sub->lpdata == nullptr || x == nullptr || have == nullptr) return 1004;
+  const int32_t m = sub->lpdata->cols;
+  // Presolve's verdicts (infeasible, unbounded) and its failures alike
+  // leave the stage without a point.
+  if (mippreso_presolve(child, sub, nullptr, 0, nullptr) != 0 || sub->presolve == nullptr) return 0;
+  ZLVLP *red = sub->presolve->presolved;
+  if (red == nullptr) {
+    // Presolve solved the sub-MIP: its records give the point.
+    if (preadv_uncrushx(child, sub, x, nullptr, m) == 0) *have = 1;
+    return 0;
+  }
+  const int64_t nz = query_getnumnz(child, red, nullptr);
+  if (nz < 0 || 2 * nz > problem_nz) return 0;
+  const uint64_t units = std::clamp<uint64_t>(uint64_t(100000) * uint64_t(nz), 500000000ULL, 10000000000ULL);
+  zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(units));
+  // The reduced problem is searched as it is: it was presolved just now.
+  int32_t preind = 1;
+  zlvparams_get_int(child, ZLV_PARAM_PREIND, &preind);
+  zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+  const int r = stubs_run_mipopt(child, red, nullptr);
+  zlvparams_set_int(child, ZLV_PARAM_PREIND, preind);
+  if (r != 0) return r;
+  const int32_t mr = red->lpdata->cols;
+  if (mip_hasincumbent(red) == 0) return 0;
+  std::vector<double> xr(size_t(mr > 0 ? mr : 1), 0.0);
+  if (mr > 0 && solution_getx(child, red, xr.data(), 0, mr - 1) != 0) return 0;
+  if (preadv_uncrushx(child, sub, x, xr.data(), m) == 0) *have = 1;
+  return 0;
+}
+
 int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int64_t nodelim,
                                   int *out) {
   if (out != nullptr) *out = 0;
@@ -233,9 +269,12 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
     }
   }
   detmt_charge(env, L.work + uint64_t(n));
+  // The child takes the caller's selected parameters; the sub-MIP profile
+  // follows the node limit, which it reads.
   ZLVENV *child = nullptr;
-  if (mip_childenv_open(env, MIPCHILD_SUBPROFILE, &child) != 0 || child == nullptr) return 0;
+  if (mip_childenv_open(env, MIPCHILD_SELECTED, &child) != 0 || child == nullptr) return 0;
   zlvparams_set_long(child, ZLV_PARAM_NODELIM, nodelim);
+  mipheur7_subparams(child);
   zlvparams_set_int(child, ZLV_PARAM_MIPEMPHASIS, 1);
   mipheur7_setraw(child, 2074, 9223372036800000000LL);
   mipheur7_setraw(child, 2076, -1);
@@ -245,10 +284,12 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
   zlvparams_set_dbl(child, ZLV_PARAM_CUTUP, 1e75);
   zlvparams_set_dbl(child, ZLV_PARAM_CUTLO, -1e75);
   int st = 0;
+  int32_t prepared = 0;
   ZLVLP *sub = nullptr;
   std::vector<double> x = lb;
   bool offer = false;
   [&]() {
+    if ((st = beforelpheur_prepare_problem(env, lp, state, &prepared)) != 0) return;
     const MipData *md = lp->mipdata;
     const MipWorkerContext *w = md != nullptr ? md->worker : nullptr;
     const double tol = w != nullptr ? w->int_tol : zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
@@ -262,21 +303,16 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
       return;
     }
     if (sub != nullptr) {
-      int64_t nz = 0;
-      for (int32_t j = 0; j < sub->lpdata->cols; ++j) nz += sub->lpdata->matcnt[j];
-      const uint64_t units = std::clamp<uint64_t>(uint64_t(100000) * uint64_t(nz), 500000000ULL, 10000000000ULL);
-      zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(units));
-      const int r = stubs_run_mipopt(child, sub, nullptr);
-      if (r != 0) {
-        st = r;
-        return;
-      }
       const int32_t ms = sub->lpdata->cols;
-      if (mip_hasincumbent(sub) == 0) return;
-      std::vector<double> xs(size_t(ms > 0 ? ms : 1));
-      if (ms > 0 && solution_getx(child, sub, xs.data(), 0, ms - 1) != 0) return;
-      for (int32_t j = 0; j < n; ++j)
-        if (map[size_t(j)] >= 0) x[size_t(j)] = xs[size_t(map[size_t(j)])];
+      std::vector<double> xs(size_t(ms > 0 ? ms : 1), 0.0);
+      int have = 0;
+      if ((st = beforelpheur_locksub_solve(child, sub, query_getnumnz(env, lp, nullptr), xs.data(), &have)) != 0 ||
+          !have)
+        return;
+      for (int32_t j = 0; j < n; ++j) {
+        const int32_t c = map[size_t(j)];
+        if (c >= 0 && c < ms) x[size_t(j)] = xs[size_t(c)];
+      }
     }
     offer = true;
   }();
@@ -288,6 +324,7 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
     MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
     st = heurmgr_submitsol(env, state, nullptr, lp, w, 1, 1, 0, 1, x.data(), 44, &got, &obj);
   }
+  beforelpheur_release_problem(env, lp, state, prepared);
   if (out != nullptr) *out = 0;
   return st;
 }

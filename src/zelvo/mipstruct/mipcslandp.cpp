@@ -139,10 +139,13 @@ int pick_candidates(LinearCall &c, std::vector<Candidate> *out) {
     std::vector<double> down(nk), up(nk);
     const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
     mipbbvar_penalties(env, lp, int32_t(nk), pos.data(), frac.data(), down.data(), epint, up.data());
+    // The cutoff is held in minimisation form: a maximising node LP's
+    // objective is negated to meet it.
     double gap = 1e75;
-    if (c.state != nullptr && c.state->incumbent != nullptr && lp->lpdata != nullptr && lp->lpdata->objsen == 1) {
+    if (c.state != nullptr && c.state->incumbent != nullptr && lp->lpdata != nullptr) {
       double obj = 0.0;
-      if (solution_getobjval(env, lp, &obj) == 0) gap = mipincum_get_cutoff_locked(env, c.state->incumbent) - obj;
+      if (solution_getobjval(env, lp, &obj) == 0)
+        gap = mipincum_get_cutoff_locked(env, c.state->incumbent) - (lp->lpdata->objsen < 0 ? -obj : obj);
     }
     double t = epint;
     if (gap > 1e37) {

@@ -237,10 +237,13 @@ int run(Separation &s) {
       c.score = 100.0 * std::min(c.down, c.up) + std::max(c.down, c.up);
     }
   }
+  // The cutoff is held in minimisation form, as are the penalties: a
+  // maximising node LP's objective is negated to meet it.
   double gap = 1e37;
-  if (call->cutoff < 1e75 && lp->lpdata != nullptr && lp->lpdata->objsen == 1) {
+  if (call->cutoff < 1e75 && lp->lpdata != nullptr) {
     double obj = 0.0;
-    if (solution_getobjval(env, lp, &obj) == 0) gap = std::min(1e37, call->cutoff - obj);
+    if (solution_getobjval(env, lp, &obj) == 0)
+      gap = std::min(1e37, call->cutoff - (lp->lpdata->objsen < 0 ? -obj : obj));
   }
 
   // The private copy.
