@@ -615,7 +615,6 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
 
 int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP *target) {
   if (target == current) return 0;
-  if (target->benders != nullptr) return 1811;
   const int32_t n = cols_of(target);
   ZLVLP *up = next_link(target);
   // The record takes v, the point mapped into target's columns with status
@@ -626,23 +625,36 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
       return s;
     }
     if (!sol->unchecked) sol->objective = sense_of(target) * preutil_objective_value(target, v, clock_of(env));
+    // In the model's own columns the point is its original-space point.
+    if (up == nullptr && (sol->x_original == nullptr || sol->x_original_len != n)) {
+      double *o = alloc_dbl(env, n);
+      if (o == nullptr) {
+        zlvsys_free(alloc_of(env), &v);
+        return 1001;
+      }
+      std::memcpy(o, v, size_t(std::max(0, n)) * sizeof(double));
+      zlvsys_free(alloc_of(env), &sol->x_original);
+      sol->x_original = o;
+      sol->x_original_len = n;
+    }
     zlvsys_free(alloc_of(env), &sol->x);
     sol->x = v;
     sol->x_len = n;
     sol->stale = 0;
     return 0;
   };
-  if (up != nullptr || n != sol->x_original_len) {
-    if (up == nullptr && current != nullptr && parent_of(current) == target) {
+  if (up != nullptr || n != sol->x_original_len || target->benders != nullptr) {
+    if (current != nullptr && parent_of(current) == target) {
       // The record's point is in the columns of the target's presolved
-      // problem: it is uncrushed through the target's presolve.
+      // problem: it is uncrushed through the target's presolve, whether
+      // the target is the model or itself presolved from another problem.
       if (sol->x == nullptr || sol->x_len != cols_of(current)) return 1811;
       double *v = alloc_dbl(env, n);
       if (v == nullptr) return 1001;
       return take(v, uncrush_through(env, target, sol->x, v));
     }
-    // A presolved target takes the original-space point crushed through
-    // the presolve it came from.
+    // A record from elsewhere reaches a presolved target as the
+    // original-space point crushed through the presolve it came from.
     if (up == nullptr || next_link(up) != nullptr || sol->x_original == nullptr ||
         sol->x_original_len != cols_of(up))
       return 1811;

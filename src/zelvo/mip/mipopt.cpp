@@ -1597,27 +1597,24 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
 }
 
 // The status of a problem whose point, completed by presolve from its
-// records, the incumbent callback rejected (1117, cleared): 101 when an
-// incumbent of its own still stands, else 103. 0 for any other status.
+// records, the completion refused (1117, cleared: a lazy constraint, the
+// cutoff, the candidate or the incumbent callback): 101 when an incumbent
+// of its own still stands, else 103. 0 for any other status.
 int rejected_presolved_point(ZLVLP *lp, int *st) {
   if (*st != 1117) return 0;
   *st = 0;
   return lp->mipdata != nullptr && store_has_solution(lp->mipdata->search) ? 101 : 103;
 }
 
-// After the search on the presolved problem p: its best solution is
-// postsolved onto lp, and lp's search state takes the counters and the
-// bound of p's, which the queries on lp read.
+// After the search on the presolved problem p: the completion carries its
+// best solution onto lp, copies its statistics and invokes the end
+// callback; lp's search state then takes the whole counter blocks, the
+// open nodes and the better bound of p's, which the queries on lp read.
 int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
-  int s = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
-  if (s == 1217) s = 0;  // no solution found
+  const int s = mippreso_finish_presolved_mip(env, lp);
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
   MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (from != nullptr && to != nullptr) {
-    take_search_counters(to, from);
-    to->root_ninf = from->root_ninf;
-    to->root_suminf = from->root_suminf;
-  }
+  if (from != nullptr && to != nullptr) take_search_counters(to, from);
   return s;
 }
 
@@ -1950,8 +1947,13 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = presolve_for_search(env, lp, nullptr, 0, shown, &decided);
       presolved_here = lp->presolve != nullptr;
       if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
-        // Presolve solved the problem: the records alone give the point.
-        st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
+        // Presolve solved the problem: the records alone give the point,
+        // which the completion checks and installs. Its messages follow the
+        // caller's presolve display, as the presolve log does.
+        const int32_t quiet_display = ip(env, kHiddenDisplay);
+        zlvparams_set_int(env, kHiddenDisplay, shown);
+        st = mippreso_finish_presolved_mip(env, lp);
+        zlvparams_set_int(env, kHiddenDisplay, quiet_display);
         decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
       }
       if (st == 0 && decided > 0) {
