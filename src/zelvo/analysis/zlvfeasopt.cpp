@@ -194,7 +194,11 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
           } else if (kind == 3 || kind == 6) {
             const char c = kind == 3 ? sense[size_t(k)] : char(constraints_ind_sense(lp, k));
             auto relax = [&](bool up, int32_t grp) {
-              return kind == 3 ? relax_row(env, lp, k, &col, up, map, grp, start)
+              // A ranged row's end at rhs + range is the upper end for a
+              // range >= 0, the lower one for a negative range.
+              const double r = kind == 3 && c == 'R' ? rng[size_t(k)] : 0.0;
+              const double shift = (r >= 0.0) != up ? r : 0.0;
+              return kind == 3 ? relax_row(env, lp, k, &col, up, map, grp, start, shift)
                                : relax_indicator(env, lp, k, &col, up, map, grp, start);
             };
             if (c == 'L') {
