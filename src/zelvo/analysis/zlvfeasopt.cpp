@@ -73,11 +73,13 @@ int32_t table_entry(const FeasoptStatusTable *t, int32_t mode, bool optimal) {
 
 // Phase I: 0 solved to optimality, -1 a relaxed solution without proof or
 // not feasible, -2 no relaxed solution, else an error code.
-int phase1_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const FeasoptStatusTable *table) {
+int phase1_solve(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start, TimerRecord *timer,
+                 const FeasoptStatusTable *table) {
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRELAX, 1e-6);
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
   const SavedParam agap = save_dbl(env, ZLV_PARAM_EPAGAP), ollim = save_dbl(env, ZLV_PARAM_OBJLLIM);
   int s = cache_sync_lp(env, lp);
+  if (s == 0) s = pass_start(env, lp, start);
   if (s == 0) s = write_phase_file(env, lp, 1);
   int result = 0;
   if (s == 0) {
@@ -127,21 +129,6 @@ int phase1_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, const FeasoptStatus
   return s != 0 ? s : result;
 }
 
-// Whether the problem holds a feasible solution already.
-bool holds_feasible(ZLVENV *env, ZLVLP *lp) {
-  if (is_mip_type(lp->probtype)) {
-    switch (lp->solstat) {
-      case 101: case 102: case 104: case 105: case 107: case 109: case 111: case 113: case 116:
-      case 131: case 203:
-        return mip_hasincumbent(lp) != 0;
-      default: return false;
-    }
-  }
-  int pfeas = 0;
-  if (!ouris_has_solution(lp)) return false;
-  return solution_solninfo(env, lp, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas != 0;
-}
-
 // The inputs of one driver call: the preference form (groups null) or the
 // group form.
 struct DriverInput {
@@ -156,7 +143,8 @@ struct DriverInput {
 
 // Relaxes every item of the call. The added columns and rows are recorded
 // in the map.
-int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &map, int32_t mode) {
+int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &map, int32_t mode,
+                     FeasoptStart *start) {
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   int s = 0;
   int32_t col = -1;
@@ -168,25 +156,25 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
     for (int32_t i = 0; i < m && s == 0; ++i) {
       if (in.rhspref == nullptr || !(in.rhspref[i] > 0.0)) continue;
       switch (sense[size_t(i)]) {
-        case 'L': s = relax_row(env, lp, i, &col, false, map, -1); break;
-        case 'G': s = relax_row(env, lp, i, &col, true, map, -1); break;
+        case 'L': s = relax_row(env, lp, i, &col, false, map, -1, start); break;
+        case 'G': s = relax_row(env, lp, i, &col, true, map, -1, start); break;
         case 'E':
-          s = relax_row(env, lp, i, &col, true, map, -1);
-          if (s == 0) s = relax_row(env, lp, i, &col, false, map, -1);
+          s = relax_row(env, lp, i, &col, true, map, -1, start);
+          if (s == 0) s = relax_row(env, lp, i, &col, false, map, -1, start);
           break;
-        case 'R': s = relax_row(env, lp, i, &col, rng[size_t(i)] >= 0, map, -1); break;
+        case 'R': s = relax_row(env, lp, i, &col, rng[size_t(i)] >= 0, map, -1, start); break;
         default: break;
       }
     }
     for (int32_t i = 0; i < m && s == 0; ++i) {
       if (in.rngpref == nullptr || !(in.rngpref[i] > 0.0) || sense[size_t(i)] != 'R') continue;
-      s = relax_row(env, lp, i, &col, rng[size_t(i)] < 0, map, -1);
+      s = relax_row(env, lp, i, &col, rng[size_t(i)] < 0, map, -1, start, rng[size_t(i)]);
       if (s == 0) map.colkind.back() = 'r';
     }
     for (int32_t j = 0; j < n && s == 0; ++j)
-      if (in.lbpref != nullptr && in.lbpref[j] > 0.0) s = relax_bound(env, lp, j, &col, true, map, -1);
+      if (in.lbpref != nullptr && in.lbpref[j] > 0.0) s = relax_bound(env, lp, j, &col, true, map, -1, start);
     for (int32_t j = 0; j < n && s == 0; ++j)
-      if (in.ubpref != nullptr && in.ubpref[j] > 0.0) s = relax_bound(env, lp, j, &col, false, map, -1);
+      if (in.ubpref != nullptr && in.ubpref[j] > 0.0) s = relax_bound(env, lp, j, &col, false, map, -1, start);
   } else {
     for (int32_t g = in.grpcnt - 1; g >= 0 && s == 0; --g) {
       const int64_t b = in.grpbeg[g];
@@ -202,12 +190,16 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
           if (kind != kinds[kk]) continue;
           const int32_t k = in.grpind[p];
           if (kind == 1 || kind == 2) {
-            s = relax_bound(env, lp, k, &col, kind == 1, map, tag);
+            s = relax_bound(env, lp, k, &col, kind == 1, map, tag, start);
           } else if (kind == 3 || kind == 6) {
             const char c = kind == 3 ? sense[size_t(k)] : char(constraints_ind_sense(lp, k));
             auto relax = [&](bool up, int32_t grp) {
-              return kind == 3 ? relax_row(env, lp, k, &col, up, map, grp)
-                               : relax_indicator(env, lp, k, &col, up, map, grp);
+              // A ranged row's end at rhs + range is the upper end for a
+              // range >= 0, the lower one for a negative range.
+              const double r = kind == 3 && c == 'R' ? rng[size_t(k)] : 0.0;
+              const double shift = (r >= 0.0) != up ? r : 0.0;
+              return kind == 3 ? relax_row(env, lp, k, &col, up, map, grp, start, shift)
+                               : relax_indicator(env, lp, k, &col, up, map, grp, start);
             };
             if (c == 'L') {
               s = relax(false, tag);
@@ -218,7 +210,8 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
               const int32_t a = query_numcols(env, lp);
               s = relax(true, -1);
               if (s == 0) s = relax(false, -1);
-              if (s == 0) s = aggregate_group(env, lp, a, a + 1, &col, map, tag >= 0 ? tag : g);
+              if (s == 0)
+                s = aggregate_group(env, lp, a, a + 1, &col, map, tag >= 0 ? tag : g, start);
             }
           } else if (kind == 4) {
             // The library holds no quadratic constraints: the group checker
@@ -231,10 +224,10 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
       const int32_t last = query_numcols(env, lp) - 1;
       if (last < first) map.groupcol[size_t(g)] = -1;
       else if (single) map.groupcol[size_t(g)] = last;
-      else s = aggregate_group(env, lp, first, last, &map.groupcol[size_t(g)], map, g);
+      else s = aggregate_group(env, lp, first, last, &map.groupcol[size_t(g)], map, g, start);
     }
   }
-  if (s == 0 && (mode == 2 || mode == 3)) s = add_count_columns(env, lp, n, map);
+  if (s == 0 && (mode == 2 || mode == 3)) s = add_count_columns(env, lp, n, map, start);
   if (s == 0) s = set_relaxed_objective(env, lp, mode, map);
   return s;
 }
@@ -277,6 +270,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   }
 
   FeasoptMap map;
+  FeasoptStart *start = nullptr;
   FeasoptSaved *saved = nullptr;
   FeasoptResult *res = nullptr;
   int result = 0;
@@ -301,17 +295,19 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
     for (int32_t j = 0; j < n; ++j) map.colsrc[size_t(j)] = j;
     for (int32_t i = 0; i < m; ++i) map.rowsrc[size_t(i)] = i;
 
-    const bool feasible = advind != 0 && holds_feasible(env, lp);
-    if (feasible) {
+    // The start's arrays grow as the relaxation adds columns.
+    bool feasible = false;
+    result = capture_start(env, lp, lp->probtype, mode == 2 || mode == 3, n, m, &feasible, &start);
+    if (result == 0 && feasible && advind != 0) {
       // Nothing to relax: the two-phase modes optimise the problem as given.
       if (odd) result = optimize_by_type(env, lp, &timer);
-    } else {
+    } else if (result == 0) {
       load_prepare_for_change(env, lp);
       saved = new FeasoptSaved;
       result = save_problem(env, lp, *saved);
       if (result == 0) {
         relaxed = true;
-        result = build_relaxation(env, lp, in, map, mode);
+        result = build_relaxation(env, lp, in, map, mode, start);
       }
       int p1 = result;
       if (result == 0) {
@@ -324,7 +320,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
           zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, 0.0);
           for (int k = 2; k < 6; ++k) zlvparams_set_max(env, polish[k].id);
         }
-        p1 = phase1_solve(env, lp, &timer, table);
+        p1 = phase1_solve(env, lp, start, &timer, table);
         for (const SavedParam &p : polish) restore(env, p);
       }
       bool finish = false;
@@ -403,6 +399,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
     if (s == 1001 || (s != 0 && result == 0)) result = s;
   }
   result_free(res);
+  delete start;
   return result;
 }
 

@@ -1,6 +1,7 @@
 // Building the relaxed problem: violation columns for rows, bounds and
 // indicator constraints, group columns, the count modes' 0-1 columns and
 // the relaxation objective; saving what the relaxation changes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,16 +63,21 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t nz, const int32_t *ind, const double
 }  // namespace
 
 int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward, FeasoptMap &map,
-              int32_t group) {
+              int32_t group, FeasoptStart *start, double shift) {
   const int s = add_column(env, lp, row, upward ? 1.0 : -1.0, 0.0, kInf, 'C', outcol);
   if (s != 0) return s;
   if (group >= 0) note_col(map, 'G', group);
   else note_col(map, upward ? 'L' : 'R', row);
+  if (start != nullptr) {
+    // The amount by which the start violates the relaxed side.
+    const double sl = size_t(row) < start->slack.size() ? start->slack[size_t(row)] + shift : 0.0;
+    start->put(*outcol, std::max(0.0, upward ? sl : -sl));
+  }
   return 0;
 }
 
 int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
-                FeasoptMap &map, int32_t group) {
+                FeasoptMap &map, int32_t group, FeasoptStart *start) {
   *outcol = -1;
   double bd = 0.0;
   int s = lower ? query_getlb(env, lp, &bd, col, col) : query_getub(env, lp, &bd, col, col);
@@ -92,6 +98,11 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   s = uchange_addrows(env, lp, 1, 1, 2, &bd, &sense, &beg, ind, val, nullptr, nullptr);
   if (s != 0) return s;
   note_row(map, kind, src);
+  if (start != nullptr) {
+    // The amount by which the start violates the bound.
+    const double x = start->value(col);
+    start->put(v, std::max(0.0, lower ? bd - x : x - bd));
+  }
   if (!semi) {
     note_col(map, kind, src);
     const char lu = lower ? 'L' : 'U';
@@ -107,9 +118,11 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   s = add_column(env, lp, -1, 0.0, 0.0, 1.0, 'B', &z);
   if (s != 0) return s;
   note_col(map, 'G', col);
+  if (start != nullptr) start->put(z, 0.0);
   s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', &w);
   if (s != 0) return s;
   note_col(map, kind, src);
+  if (start != nullptr) start->put(w, 0.0);
   const int32_t rind[3] = {v, z, w};
   const double rval[3] = {1.0, -bd, -1.0};
   s = add_row(env, lp, 3, rind, rval, 'E', 0.0);
@@ -126,9 +139,10 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
 }
 
 int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
-                    FeasoptMap &map, int32_t group) {
+                    FeasoptMap &map, int32_t group, FeasoptStart *start) {
   int s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', outcol);
   if (s != 0) return s;
+  if (start != nullptr) start->put(*outcol, 0.0);
   const double coef = upward ? 1.0 : -1.0;
   s = constraints_ind_append_terms(env, lp, k, 1, outcol, &coef);
   if (s != 0) {
@@ -141,7 +155,7 @@ int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upw
 }
 
 int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t *outcol,
-                    FeasoptMap &map, int32_t group) {
+                    FeasoptMap &map, int32_t group, FeasoptStart *start) {
   if (first == last) {
     *outcol = first;
     return 0;
@@ -150,6 +164,7 @@ int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t
   int s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', &z);
   if (s != 0) return s;
   note_col(map, 'G', group);
+  if (start != nullptr) start->put(z, 0.0);
   std::vector<int32_t> ind;
   std::vector<double> val;
   for (int32_t j = first; j <= last; ++j) {
@@ -201,7 +216,8 @@ double sum_weight(const FeasoptMap &map, char kind, int32_t src) {
 
 }  // namespace
 
-int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &map) {
+int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &map,
+                      FeasoptStart *start) {
   int s = change_type(env, lp, false);
   if (s != 0) return s;
   const int32_t ncols = query_numcols(env, lp);
@@ -212,13 +228,29 @@ int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &ma
   } else {
     for (int32_t j = given_cols; j < ncols; ++j) switched.push_back(j);
   }
+  auto switched_col = [&](int32_t item) {
+    return map.grppref != nullptr ? map.groupcol[size_t(item)] : item;
+  };
+  // A 0-1 column starts at 1 when its column's start value is clearly
+  // positive: above 10 times the feasibility tolerance and above 1e-10
+  // times the largest start value among the switched columns.
+  double t = 0.0, M = 0.0;
+  if (start != nullptr) {
+    t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+    for (int32_t item : switched) M = std::max(M, std::fabs(start->value(switched_col(item))));
+    M *= 1e-10;
+  }
   const double one = 1.0;
   for (int32_t item : switched) {
-    int32_t col = map.grppref != nullptr ? map.groupcol[size_t(item)] : item;
+    int32_t col = switched_col(item);
     int32_t b = -1;
     s = add_column(env, lp, -1, 0.0, 0.0, 1.0, 'B', &b);
     if (s != 0) return s;
     note_col(map, 'i', col);
+    if (start != nullptr) {
+      const double v = start->value(col);
+      start->put(b, v > 10.0 * t && v > M ? 1.0 : 0.0);
+    }
     // b = 0 forces the violation column to 0 (or below).
     s = constraints_add_indicator(env, lp, b, 1, 1, 'L', 0.0, 0.0, &col, &one, 1, nullptr);
     if (s != 0) return s;

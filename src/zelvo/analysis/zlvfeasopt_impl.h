@@ -39,6 +39,35 @@ struct FeasoptMap {
   std::vector<char> rowkind;
 };
 
+// The starting point carried into the relaxed problem: sparse (entries
+// appended in column order as columns are added) or dense (one value per
+// column of the relaxed problem). slack holds the given rows' slacks
+// (right-hand side minus activity) at the start's values.
+struct FeasoptStart {
+  bool dense = false;
+  int64_t count = 0;
+  std::vector<int32_t> ind;  // sparse form
+  std::vector<double> val;   // sparse form
+  std::vector<double> x;     // dense form
+  std::vector<double> slack;
+
+  // Records the start value of column col (sparse: appended, the columns
+  // arriving in increasing order; dense: stored).
+  void put(int32_t col, double v);
+  // The start value of column col, 0 when the start has none.
+  double value(int32_t col) const;
+};
+
+// Captures the start of a relaxation (nothing when ZLV_PARAM_ADVIND is 0)
+// and tells whether the problem holds a feasible solution. *out is null
+// when there is no start. 0, 1001 or an error of the queries.
+int capture_start(ZLVENV *env, ZLVLP *lp, int32_t probtype, bool count_mode, int32_t relaxed_cols,
+                  int32_t relaxed_rows, bool *feasible, FeasoptStart **out);
+// Hands the start to the relaxed problem: a sparse start as its only MIP
+// start (integer columns only, values rounded), a dense start as a primal
+// start.
+int pass_start(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start);
+
 // The given problem's data that the relaxation changes.
 struct FeasoptSaved {
   int32_t cols = 0;
@@ -81,18 +110,22 @@ struct FeasoptResult {
   int64_t itcnt = 0;
 };
 
-// Relaxation of one item; out column -1 when nothing was added.
+// Relaxation of one item; out column -1 when nothing was added. With a
+// start, each step records the start value of every column it adds.
+// A row's relaxed side has the slack slack[row] + shift at the start (a
+// range end: shift = the range value).
 int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward, FeasoptMap &map,
-              int32_t group);
+              int32_t group, FeasoptStart *start, double shift = 0.0);
 int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
-                FeasoptMap &map, int32_t group);
+                FeasoptMap &map, int32_t group, FeasoptStart *start);
 int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
-                    FeasoptMap &map, int32_t group);
+                    FeasoptMap &map, int32_t group, FeasoptStart *start);
 int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t *outcol,
-                    FeasoptMap &map, int32_t group);
+                    FeasoptMap &map, int32_t group, FeasoptStart *start);
 // Count-mode 0-1 columns and indicators, then the relaxation objective and
 // type.
-int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &map);
+int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &map,
+                      FeasoptStart *start);
 int set_relaxed_objective(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptMap &map);
 int clear_quad(ZLVENV *env, ZLVLP *lp);
 int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &saved);
