@@ -110,17 +110,74 @@ int stop_requested(ZLVENV *env) {
 
 }  // namespace
 
+namespace {
+
+// Per-thread stamps by clique slot: a slot holds the current generation
+// while it is one of the intersected literal's cliques.
+struct SlotStamps {
+  std::vector<uint32_t> stamp;
+  uint32_t generation = 0;
+  // Starts a generation over count slots; false when the stamps cannot grow.
+  bool begin(int32_t count) {
+    if (stamp.size() < size_t(count)) {
+      try {
+        stamp.resize(size_t(count), 0);
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+    }
+    if (++generation == 0) {
+      std::fill(stamp.begin(), stamp.end(), 0);
+      generation = 1;
+    }
+    return true;
+  }
+};
+
+thread_local SlotStamps slot_stamps;
+
+}  // namespace
+
 uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
-  uint64_t work = 0;
   const int32_t a = lit[pos];
-  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
   const int32_t cnt = own_count(t, a);
   const int32_t *occ = own_list(t, a);
+  // The work is the length of a's cliques whichever way the test runs.
+  uint64_t work = 0;
+  for (int32_t k = 0; k < cnt; ++k) work += uint64_t(t->lengths[occ[k]]);
+  // A candidate stays when one of its cliques is one of a's: looking through
+  // the candidates' occurrence lists is cheaper when a's cliques are long
+  // and few candidates remain (the occurrence lists hold exactly the slots
+  // whose literals they are).
+  uint64_t by_candidates = uint64_t(cnt);
+  for (int32_t q = pos + 1; q < *end && by_candidates < work; ++q) by_candidates += uint64_t(own_count(t, lit[q]));
+  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
+  if (by_candidates < work && slot_stamps.begin(t->count)) {
+    uint32_t *stamp = slot_stamps.stamp.data();
+    const uint32_t g = slot_stamps.generation;
+    for (int32_t k = 0; k < cnt; ++k)
+      if (t->lengths[occ[k]] > 0) stamp[occ[k]] = g;
+    int32_t keep = pos + 1;
+    for (int32_t q = pos + 1; q < *end; ++q) {
+      const int32_t v = lit[q];
+      const int32_t mi = mark_index(t, v);
+      if (marks[mi] == 0) {
+        const int32_t vc = own_count(t, v);
+        const int32_t *vo = own_list(t, v);
+        bool shared = false;
+        for (int32_t k = 0; k < vc && !shared; ++k) shared = vo[k] < t->count && stamp[vo[k]] == g;
+        if (shared) lit[keep++] = v;
+      }
+      // A repeated candidate is dropped, as below.
+      marks[mi] = -1;
+    }
+    *end = keep;
+    return work;
+  }
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t s = occ[k];
     const int32_t len = t->lengths[s];
     if (len == 0) continue;
-    work += uint64_t(len);
     for (int32_t q = 0; q < len; ++q) {
       const int32_t w = t->literals[s][q];
       if (w != 0 && marks[mark_index(t, w)] == 0) marks[mark_index(t, w)] = 1;
