@@ -78,7 +78,8 @@ bool link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t 
   int32_t *slot = kind == 1 ? t->slot1 : t->slot2;
   ConflictWatchList *l = list_at(t, kind, p, pos);
   if (l->size == l->capacity) {
-    if (l->live < l->size) compact(l, slot);
+    // Squeezing pays only when it frees a good share of the list.
+    if (l->size - l->live >= l->size / 4 + 1) compact(l, slot);
     if (l->size == l->capacity) {
       const int64_t cap = std::max<int64_t>(4, 2 * int64_t(l->capacity));
       if (cap > INT32_MAX) return false;
