@@ -1,9 +1,12 @@
 // Clause propagation through the two watched literals of the conflict
 // state: a pool of random clauses of 2 to 8 binary literals over 10^4
-// columns, attached once; each round fixes 20 random columns, propagates
+// columns (or one column per ten clauses), attached once; each round fixes 20 random columns, propagates
 // and takes every change back (as a node does when the search moves on).
-// Counters: bound changes the clauses propagated per second and rounds per
-// second.
+// Counters: bound changes the clauses propagated per second, rounds per
+// second, and the work units charged (clauses woken and literals examined)
+// per propagation and per second: with the columns fixed, each column's
+// watch lists grow with the pool, so the work per propagation does too,
+// while the rate of work units shows what a unit costs at each size.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,9 +26,10 @@ uint32_t next(uint64_t &s) {
   return uint32_t(s >> 33);
 }
 
-void BM_ClausePropagation(benchmark::State &state) {
+// ncols columns; with track, the round takes back only the columns it
+// changed, as read from the event queue, instead of looking at every column.
+void run_clauses(benchmark::State &state, int32_t ncols, bool track) {
   Env e;
-  const int32_t ncols = 10000;
   const int64_t nclauses = state.range(0);
   ConflictPool *pool = nullptr;
   ConflictState *t = nullptr;
@@ -58,7 +62,10 @@ void BM_ClausePropagation(benchmark::State &state) {
   // Attaching every clause to its watches is the first propagation.
   mipconflict_propagate(e.env, pool, t, &q, lb.data(), ub.data(), &inf, &prop);
   while (q.count > 0) mipqueue_pop(&q);
+  const uint64_t work0 = clock->count;
+  std::vector<int32_t> changed;
   for (auto _ : state) {
+    changed.clear();
     for (int32_t k = 0; k < 20; ++k) {
       const int32_t j = int32_t(next(seed) % uint32_t(ncols));
       if (lb[size_t(j)] != ub[size_t(j)]) {
@@ -66,13 +73,19 @@ void BM_ClausePropagation(benchmark::State &state) {
         if (one) lb[size_t(j)] = 1.0;
         else ub[size_t(j)] = 0.0;
         mipconflict_state_wake(t, j, one ? 'L' : 'U', clock);
+        changed.push_back(j);
       }
     }
     mipconflict_propagate(e.env, pool, t, &q, lb.data(), ub.data(), &inf, &prop);
-    while (q.count > 0) mipqueue_pop(&q);
+    while (q.count > 0) {
+      const int32_t ev = mipqueue_pop(&q);
+      changed.push_back(ev < ncols ? ev : ev - ncols);
+    }
     total += prop;
     ++rounds;
-    for (int32_t j = 0; j < ncols; ++j) {
+    const int32_t scan = track ? int32_t(changed.size()) : ncols;
+    for (int32_t i = 0; i < scan; ++i) {
+      const int32_t j = track ? changed[size_t(i)] : i;
       if (lb[size_t(j)] != 0.0) {
         lb[size_t(j)] = 0.0;
         mipconflict_state_on_relax(t, j, 'L', clock);
@@ -87,10 +100,21 @@ void BM_ClausePropagation(benchmark::State &state) {
   state.counters["propagations_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
   state.counters["rounds_per_s"] = benchmark::Counter(double(rounds), benchmark::Counter::kIsRate);
   state.counters["propagations_per_round"] = rounds > 0 ? double(total) / double(rounds) : 0.0;
+  const double work = double(clock->count - work0);
+  state.counters["work_per_propagation"] = total > 0 ? work / double(total) : 0.0;
+  state.counters["work_per_s"] = benchmark::Counter(work, benchmark::Counter::kIsRate);
   mipconflict_state_free(e.env, &t);
   mipconflict_pool_free(e.env, &pool);
 }
+void BM_ClausePropagation(benchmark::State &state) { run_clauses(state, 10000, false); }
 BENCHMARK(BM_ClausePropagation)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// One column per ten clauses: the watch lists keep their length as the pool
+// grows, so the time per propagation should stay near constant.
+void BM_ClausePropagationScaledColumns(benchmark::State &state) {
+  run_clauses(state, int32_t(state.range(0) / 10), true);
+}
+BENCHMARK(BM_ClausePropagationScaledColumns)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

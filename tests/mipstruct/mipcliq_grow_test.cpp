@@ -1,6 +1,7 @@
 // Clique extension, growth, domination, merging, contradictions and
 // equivalent literals.
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,72 @@ TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
       if (first[workers].empty()) first[workers] = got;
       mipcliq_free(env, &t, nullptr);
     }
+  }
+}
+
+// Closure against a plain reference on random tables: long and short
+// candidate lists, repeated candidates and member limits give the same
+// members, the same scanned count and every mark unmarked.
+TEST_F(CliqueGrowTest, ClosureMatchesAPlainReference) {
+  std::mt19937 rng(3);
+  const int32_t n = 40;
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<std::vector<int32_t>> cl;
+    for (int s = 0; s < 50; ++s) {
+      std::vector<int32_t> cols(static_cast<size_t>(n));
+      for (int32_t j = 0; j < n; ++j) cols[size_t(j)] = j;
+      std::shuffle(cols.begin(), cols.end(), rng);
+      std::vector<int32_t> c;
+      // A third of the tables has short cliques only; the others a few
+      // cliques over nearly every column, where the candidates' own
+      // lists are the cheaper test.
+      const int len = trial % 3 == 0 ? 2 + int(rng() % 20) : (s < 6 ? 36 + int(rng() % 5) : 2 + int(rng() % 3));
+      for (int k = 0; k < len; ++k) c.push_back((rng() % 4) != 0 ? cols[size_t(k)] + 1 : ~cols[size_t(k)]);
+      cl.push_back(c);
+    }
+    CliqueTable *t = make(env, n, cl);
+    auto lit_of = [](int32_t r) { return r % 2 == 0 ? r / 2 + 1 : ~(r / 2); };
+    const int32_t m = 1 + int32_t(rng() % 2);
+    const int32_t cands = (trial % 2 == 0 ? 40 : 8) + int32_t(rng() % 30);
+    std::vector<int32_t> lit;
+    for (int32_t k = 0; k < m; ++k) lit.push_back(cl[size_t(trial % 50)][size_t(k)]);
+    for (int32_t k = 0; k < cands; ++k) lit.push_back(lit_of(int32_t(rng() % uint32_t(2 * n))));
+    const int64_t max_new = trial % 3 == 0 ? 3 : 1000;
+    // Reference.
+    auto share = [&](int32_t a, int32_t v) {
+      for (const auto &c : cl)
+        if (std::count(c.begin(), c.end(), a) > 0 && std::count(c.begin(), c.end(), v) > 0) return true;
+      return false;
+    };
+    std::vector<int32_t> ref = lit;
+    uint64_t ref_scanned = 0;
+    int64_t p = 1;
+    int64_t end = int64_t(ref.size());
+    for (; p < end; ++p) {
+      if (p >= m + max_new) break;
+      const int32_t a = ref[size_t(p)];
+      for (const auto &c : cl) ref_scanned += uint64_t(std::count(c.begin(), c.end(), a)) * c.size();
+      std::vector<int32_t> next(ref.begin(), ref.begin() + p + 1), seen;
+      for (int64_t q = p + 1; q < end; ++q) {
+        const int32_t v = ref[size_t(q)];
+        if (std::count(seen.begin(), seen.end(), v) > 0) continue;
+        seen.push_back(v);
+        if (share(a, v)) next.push_back(v);
+      }
+      ref = next;
+      end = int64_t(ref.size());
+    }
+    const int32_t ref_len = int32_t(std::max<int64_t>(std::min(p, end), m));
+    std::vector<int32_t> marks(size_t(2 * n), -1);
+    uint64_t scanned = 0;
+    const int32_t len = mipcliq_close_candidates(t, nullptr, nullptr, lit.data(), m, int32_t(lit.size()), max_new,
+                                                 marks.data(), &scanned);
+    ASSERT_EQ(len, ref_len) << "trial " << trial;
+    EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), std::vector<int32_t>(ref.begin(), ref.begin() + len))
+        << "trial " << trial;
+    EXPECT_EQ(scanned, ref_scanned) << "trial " << trial;
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), -1), 2 * n) << "trial " << trial;
+    mipcliq_free(env, &t, nullptr);
   }
 }
 

@@ -1,6 +1,7 @@
 // Conflict pool and clause propagation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -328,6 +329,92 @@ TEST_F(MipConflict, PropagationKeepsEverySatisfyingPoint) {
     mipconflict_pool_free(env, &p);
   }
   EXPECT_GT(forced, 50);
+}
+
+// The watch lists against a plain reference: after every propagation,
+// deletion and copy, each column side lists exactly the live clauses whose
+// watch sits there, once each, and a copied state wakes its clauses in the
+// same order as the original.
+TEST_F(MipConflict, WatchListsMatchTheWatchesThroughFixingsDeletionsAndCopies) {
+  const int32_t n = 24;
+  std::mt19937 rng(5);
+  ConflictPool *p = nullptr;
+  ConflictState *t = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &p, n), 0);
+  ASSERT_EQ(mipconflict_state_create(env, &t, n, 0, 0), 0);
+  for (int c = 0; c < 300; ++c) {
+    std::vector<int32_t> cols;
+    std::string senses;
+    const int len = 2 + int(rng() % 4);
+    for (int k = 0; k < len; ++k) {
+      cols.push_back(int32_t(rng() % n));
+      senses += (rng() & 1) != 0 ? '1' : '0';
+    }
+    ASSERT_EQ(add(p, cols, senses), 0);
+  }
+  auto is_down = [](char s) { return s == '0' || s == 'L'; };
+  auto check = [&](ConflictState *s, int round) {
+    for (int32_t j = 0; j < n; ++j)
+      for (int kind = 1; kind <= 2; ++kind)
+        for (int side = 0; side < 2; ++side) {
+          const ConflictWatchList &l = s->watch_lists[4 * j + 2 * (kind - 1) + side];
+          std::vector<int32_t> listed, expected;
+          for (int32_t k = 0; k < l.size; ++k)
+            if (l.ids[k] >= 0) listed.push_back(l.ids[k]);
+          const int64_t *w = kind == 1 ? s->watch1 : s->watch2;
+          for (int32_t c = 0; c < s->attached; ++c)
+            if (w[c] >= 0 && p->columns[w[c]] == j && is_down(p->senses[w[c]]) == (side == 0)) expected.push_back(c);
+          ASSERT_EQ(int32_t(listed.size()), l.live) << "round " << round;
+          std::sort(listed.begin(), listed.end());
+          ASSERT_EQ(listed, expected) << "round " << round << " column " << j << " kind " << kind;
+        }
+  };
+  auto woken = [&](ConflictState *s, int32_t j, char event) {
+    mipconflict_state_clear_queue(s, detmt_dummy_clock());
+    mipconflict_state_wake(s, j, event, detmt_dummy_clock());
+    std::vector<int32_t> order;
+    while (s->queue.count > 0) order.push_back(mipqueue_pop(&s->queue));
+    return order;
+  };
+  std::vector<double> lb(size_t(n), 0.0), ub(size_t(n), 1.0);
+  int infeasible = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (int k = 0; k < 3; ++k) {
+      const int32_t j = int32_t(rng() % n);
+      if (lb[size_t(j)] != ub[size_t(j)]) {
+        const bool one = (rng() & 1) != 0;
+        (one ? lb : ub)[size_t(j)] = one ? 1.0 : 0.0;
+        mipconflict_state_wake(t, j, one ? 'L' : 'U', detmt_dummy_clock());
+      }
+    }
+    infeasible += propagate(p, t, lb, ub);
+    mipconflict_state_clear_queue(t, detmt_dummy_clock());
+    ASSERT_NO_FATAL_FAILURE(check(t, round));
+    for (int32_t j = 0; j < n; ++j) {
+      if (lb[size_t(j)] != 0.0) mipconflict_state_on_relax(t, j, 'L', detmt_dummy_clock());
+      if (ub[size_t(j)] != 1.0) mipconflict_state_on_relax(t, j, 'U', detmt_dummy_clock());
+      lb[size_t(j)] = 0.0;
+      ub[size_t(j)] = 1.0;
+    }
+    if (round % 10 == 9) {
+      const int32_t c = int32_t(rng() % uint32_t(t->attached));
+      if (t->watch1[c] != -2) mipconflict_state_delete(p, t, c);
+      ASSERT_NO_FATAL_FAILURE(check(t, round));
+    }
+    if (round % 25 == 24) {
+      ConflictState *copy = nullptr;
+      ASSERT_EQ(mipconflict_state_copy(env, &copy, t), 0);
+      ASSERT_NO_FATAL_FAILURE(check(copy, round));
+      for (int32_t j = 0; j < n; ++j)
+        for (char e : {'L', 'U'}) ASSERT_EQ(woken(copy, j, e), woken(t, j, e)) << "round " << round;
+      mipconflict_state_free(env, &t);
+      t = copy;
+    }
+  }
+  EXPECT_GT(infeasible, 0);
+  EXPECT_LT(infeasible, 150);
+  mipconflict_state_free(env, &t);
+  mipconflict_pool_free(env, &p);
 }
 
 }  // namespace

@@ -110,17 +110,163 @@ int stop_requested(ZLVENV *env) {
 
 }  // namespace
 
-uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
-  uint64_t work = 0;
+namespace {
+
+// Per-thread stamps by clique slot: a slot holds the current generation
+// while it is one of the intersected literal's cliques.
+struct SlotStamps {
+  std::vector<uint32_t> stamp;
+  uint32_t generation = 0;
+  // Starts a generation over count slots; false when the stamps cannot grow.
+  bool begin(int32_t count) {
+    if (stamp.size() < size_t(count)) {
+      try {
+        stamp.resize(size_t(count), 0);
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+    }
+    if (++generation == 0) {
+      std::fill(stamp.begin(), stamp.end(), 0);
+      generation = 1;
+    }
+    return true;
+  }
+};
+
+thread_local SlotStamps slot_stamps;
+
+// The occurrence lists of a closure's literals copied side by side, so that
+// testing the remaining candidates reads memory in order: entry q of
+// start / count describes lit[q] and moves with it.
+struct ClosureLists {
+  std::vector<int32_t> slots, count;
+  std::vector<int64_t> start;
+  bool build(const CliqueTable *t, const int32_t *lit, int32_t end) {
+    try {
+      start.resize(size_t(end));
+      count.resize(size_t(end));
+      slots.clear();
+      for (int32_t q = 0; q < end; ++q) {
+        const int32_t c = own_count(t, lit[q]);
+        const int32_t *o = own_list(t, lit[q]);
+        start[size_t(q)] = int64_t(slots.size());
+        count[size_t(q)] = c;
+        slots.insert(slots.end(), o, o + c);
+      }
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    return true;
+  }
+};
+
+thread_local ClosureLists closure_lists;
+
+// mipcliq_intersect on the copied lists. With unique, no candidate past pos
+// repeats another, so the marks that drop repeats are not needed on the way
+// through the candidates' lists.
+uint64_t intersect_copied(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks,
+                          ClosureLists &cl, bool unique) {
   const int32_t a = lit[pos];
-  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
   const int32_t cnt = own_count(t, a);
   const int32_t *occ = own_list(t, a);
+  uint64_t work = 0;
+  for (int32_t k = 0; k < cnt; ++k) work += uint64_t(t->lengths[occ[k]]);
+  int64_t *start = cl.start.data();
+  int32_t *count = cl.count.data();
+  const int32_t *slots = cl.slots.data();
+  uint64_t by_candidates = uint64_t(cnt);
+  for (int32_t q = pos + 1; q < *end && by_candidates < work; ++q) by_candidates += uint64_t(count[q]);
+  int32_t keep = pos + 1;
+  auto move = [&](int32_t q) {
+    lit[keep] = lit[q];
+    start[keep] = start[q];
+    count[keep] = count[q];
+    ++keep;
+  };
+  if (by_candidates < work && slot_stamps.begin(t->count)) {
+    uint32_t *stamp = slot_stamps.stamp.data();
+    const uint32_t g = slot_stamps.generation;
+    for (int32_t k = 0; k < cnt; ++k)
+      if (t->lengths[occ[k]] > 0) stamp[occ[k]] = g;
+    if (!unique)
+      for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
+    for (int32_t q = pos + 1; q < *end; ++q) {
+      if (!unique) {
+        const int32_t mi = mark_index(t, lit[q]);
+        const bool first = marks[mi] == 0;
+        marks[mi] = -1;
+        if (!first) continue;
+      }
+      const int32_t *vo = slots + start[q];
+      bool shared = false;
+      for (int32_t k = 0; k < count[q] && !shared; ++k) shared = vo[k] < t->count && stamp[vo[k]] == g;
+      if (shared) move(q);
+    }
+    *end = keep;
+    return work;
+  }
+  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t s = occ[k];
+    const int32_t len = t->lengths[s];
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t w = t->literals[s][q];
+      if (w != 0 && marks[mark_index(t, w)] == 0) marks[mark_index(t, w)] = 1;
+    }
+  }
+  for (int32_t q = pos + 1; q < *end; ++q) {
+    const int32_t mi = mark_index(t, lit[q]);
+    if (marks[mi] == 1) move(q);
+    marks[mi] = -1;
+  }
+  *end = keep;
+  return work;
+}
+
+}  // namespace
+
+uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int32_t *lit, int32_t *marks) {
+  const int32_t a = lit[pos];
+  const int32_t cnt = own_count(t, a);
+  const int32_t *occ = own_list(t, a);
+  // The work is the length of a's cliques whichever way the test runs.
+  uint64_t work = 0;
+  for (int32_t k = 0; k < cnt; ++k) work += uint64_t(t->lengths[occ[k]]);
+  // A candidate stays when one of its cliques is one of a's: looking through
+  // the candidates' occurrence lists is cheaper when a's cliques are long
+  // and few candidates remain (the occurrence lists hold exactly the slots
+  // whose literals they are).
+  uint64_t by_candidates = uint64_t(cnt);
+  for (int32_t q = pos + 1; q < *end && by_candidates < work; ++q) by_candidates += uint64_t(own_count(t, lit[q]));
+  for (int32_t q = pos + 1; q < *end; ++q) marks[mark_index(t, lit[q])] = 0;
+  if (by_candidates < work && slot_stamps.begin(t->count)) {
+    uint32_t *stamp = slot_stamps.stamp.data();
+    const uint32_t g = slot_stamps.generation;
+    for (int32_t k = 0; k < cnt; ++k)
+      if (t->lengths[occ[k]] > 0) stamp[occ[k]] = g;
+    int32_t keep = pos + 1;
+    for (int32_t q = pos + 1; q < *end; ++q) {
+      const int32_t v = lit[q];
+      const int32_t mi = mark_index(t, v);
+      if (marks[mi] == 0) {
+        const int32_t vc = own_count(t, v);
+        const int32_t *vo = own_list(t, v);
+        bool shared = false;
+        for (int32_t k = 0; k < vc && !shared; ++k) shared = vo[k] < t->count && stamp[vo[k]] == g;
+        if (shared) lit[keep++] = v;
+      }
+      // A repeated candidate is dropped, as below.
+      marks[mi] = -1;
+    }
+    *end = keep;
+    return work;
+  }
   for (int32_t k = 0; k < cnt; ++k) {
     const int32_t s = occ[k];
     const int32_t len = t->lengths[s];
     if (len == 0) continue;
-    work += uint64_t(len);
     for (int32_t q = 0; q < len; ++q) {
       const int32_t w = t->literals[s][q];
       if (w != 0 && marks[mark_index(t, w)] == 0) marks[mark_index(t, w)] = 1;
@@ -147,9 +293,13 @@ int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, cons
   end = keep;
   int64_t p = 1;
   if (end > m) {
+    // Long closures test their candidates on copies of the occurrence lists.
+    const bool copied = end - m >= 32 && closure_lists.build(t, lit, end);
     for (; p < end; ++p) {
       if (p >= int64_t(m) + max_new) break;
-      *scanned += mipcliq_intersect(t, int32_t(p), &end, lit, marks);
+      // The first intersection drops every repeated candidate.
+      *scanned += copied ? intersect_copied(t, int32_t(p), &end, lit, marks, closure_lists, p > 1)
+                         : mipcliq_intersect(t, int32_t(p), &end, lit, marks);
     }
     if (p > end) p = end;
   }

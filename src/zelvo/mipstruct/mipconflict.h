@@ -9,6 +9,7 @@
 #include "zelvo/mip/mipqueue.h"
 #include "zelvo/runtime/zlvlock.h"
 
+struct Allocator;
 struct DetClock;
 
 // A literal is (column, sense, value): '0' column <= 0, '1' column >= 1,
@@ -75,7 +76,15 @@ int mipconflict_pool_purge_if_due(ZLVENV *env, ConflictPool *pool, ConflictState
 int mipconflict_pool_build_index(ZLVENV *env, ConflictPool *pool);
 void mipconflict_pool_clear(ConflictPool *pool, ConflictState *state, DetClock *clock);
 
+struct ConflictWatchList {
+  int32_t *ids;
+  int32_t size;  // entries written, unlinked ones included
+  int32_t capacity;
+  int32_t live;
+};
+
 struct ConflictState {
+  Allocator *allocator;  // of the watch lists
   int32_t ncols;
   int32_t capacity;
   int32_t attached;
@@ -85,14 +94,12 @@ struct ConflictState {
   double *seen_ub;
   int64_t *watch1;  // -1 none, -2 deletion mark
   int64_t *watch2;
-  int32_t *head1_down;
-  int32_t *head1_up;
-  int32_t *head2_down;
-  int32_t *head2_up;
-  int32_t *next1;
-  int32_t *next2;
-  int32_t *prev1;
-  int32_t *prev2;
+  // Watch lists, four per column (first and second watch, each on the
+  // column's down and up side): clause numbers in the order linked, -1 where
+  // one was unlinked, read from the back so that the newest comes first.
+  ConflictWatchList *watch_lists;
+  int32_t *slot1;  // per clause: its place in the list of its first watch
+  int32_t *slot2;
   int32_t *queue_marks;
   int32_t *queue_ring;
   IndexQueue queue;
@@ -122,6 +129,8 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
 int mipconflict_state_reserve(ZLVENV *env, ConflictState *state, int32_t n);
 int mipconflict_state_grow(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
 void mipconflict_state_reset(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
+// Takes clause c off its two watch lists and marks it deleted.
+void mipconflict_state_delete(const ConflictPool *pool, ConflictState *state, int32_t c);
 void mipconflict_state_detach_unsynced(const ConflictPool *pool, ConflictState *state, DetClock *clock);
 int mipconflict_state_attach_new(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
 int32_t mipconflict_state_attached(const ConflictState *state);

@@ -72,25 +72,7 @@ int shrink_pool(ZLVENV *env, ConflictPool *pool, ConflictState *state) {
       for (int32_t t = pool->count - 1; t >= 0 && sum < target; --t) {
         const int32_t c = order[t].pos;
         if (state->watch1[c] == -2) continue;
-        // Detach by hand: the state's lists hold c under its two watches.
-        for (int w = 0; w < 2; ++w) {
-          int64_t *watch = w == 0 ? state->watch1 : state->watch2;
-          int32_t *next = w == 0 ? state->next1 : state->next2;
-          int32_t *prev = w == 0 ? state->prev1 : state->prev2;
-          const int64_t p = watch[c];
-          if (p >= 0) {
-            const int32_t j = pool->columns[p];
-            const bool down = pool->senses[p] == '0' || pool->senses[p] == 'L';
-            int32_t *heads = w == 0 ? (down ? state->head1_down : state->head1_up)
-                                    : (down ? state->head2_down : state->head2_up);
-            if (prev[c] >= 0) next[prev[c]] = next[c];
-            else if (heads[j] == c) heads[j] = next[c];
-            if (next[c] >= 0) prev[next[c]] = prev[c];
-            next[c] = prev[c] = -1;
-          }
-          watch[c] = -2;
-        }
-        ++state->deleted;
+        mipconflict_state_delete(pool, state, c);
         sum += int64_t(order[t].contribution);
       }
       detmt_charge(env, uint64_t(pool->count) * 2);

@@ -36,31 +36,64 @@ inline double lit_value(const ConflictPool *p, int64_t i) {
   return p->senses[i] == '0' ? 0.0 : 1.0;
 }
 
-int32_t *head_of(ConflictState *t, int kind, const ConflictPool *p, int64_t pos) {
-  const int32_t j = p->columns[pos];
-  const bool down = is_down(p->senses[pos]);
-  if (kind == 1) return down ? &t->head1_down[j] : &t->head1_up[j];
-  return down ? &t->head2_down[j] : &t->head2_up[j];
+// The four lists of column j lie together: first watch down, up, then the
+// second watch down, up.
+inline ConflictWatchList *list_of(ConflictState *t, int kind, int32_t j, bool down) {
+  return &t->watch_lists[4 * int64_t(j) + 2 * (kind - 1) + (down ? 0 : 1)];
+}
+
+ConflictWatchList *list_at(ConflictState *t, int kind, const ConflictPool *p, int64_t pos) {
+  return list_of(t, kind, p->columns[pos], is_down(p->senses[pos]));
+}
+
+// Squeezes the unlinked entries out of l, keeping the order.
+void compact(ConflictWatchList *l, int32_t *slot) {
+  int32_t out = 0;
+  for (int32_t k = 0; k < l->size; ++k) {
+    const int32_t c = l->ids[k];
+    if (c < 0) continue;
+    l->ids[out] = c;
+    slot[c] = out++;
+  }
+  l->size = out;
 }
 
 void unlink(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t pos) {
-  int32_t *next = kind == 1 ? t->next1 : t->next2;
-  int32_t *prev = kind == 1 ? t->prev1 : t->prev2;
-  int32_t *head = head_of(t, kind, p, pos);
-  if (*head == c) *head = next[c];
-  if (prev[c] >= 0) next[prev[c]] = next[c];
-  if (next[c] >= 0) prev[next[c]] = prev[c];
-  next[c] = prev[c] = -1;
+  int32_t *slot = kind == 1 ? t->slot1 : t->slot2;
+  ConflictWatchList *l = list_at(t, kind, p, pos);
+  const int32_t k = slot[c];
+  if (k < 0 || k >= l->size || l->ids[k] != c) return;
+  l->ids[k] = -1;
+  slot[c] = -1;
+  --l->live;
+  if (k == l->size - 1) {
+    while (l->size > 0 && l->ids[l->size - 1] < 0) --l->size;
+  } else if (l->size > 16 && l->live < l->size / 2) {
+    compact(l, slot);
+  }
 }
 
-void link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t pos) {
-  int32_t *next = kind == 1 ? t->next1 : t->next2;
-  int32_t *prev = kind == 1 ? t->prev1 : t->prev2;
-  int32_t *head = head_of(t, kind, p, pos);
-  next[c] = *head;
-  if (*head >= 0) prev[*head] = c;
-  prev[c] = -1;
-  *head = c;
+// False when the list cannot grow.
+bool link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t pos) {
+  int32_t *slot = kind == 1 ? t->slot1 : t->slot2;
+  ConflictWatchList *l = list_at(t, kind, p, pos);
+  if (l->size == l->capacity) {
+    // Squeezing pays only when it frees a good share of the list.
+    if (l->size - l->live >= l->size / 4 + 1) compact(l, slot);
+    if (l->size == l->capacity) {
+      const int64_t cap = std::max<int64_t>(4, 2 * int64_t(l->capacity));
+      if (cap > INT32_MAX) return false;
+      void *q = l->ids != nullptr ? zlvsys_realloc(t->allocator, l->ids, size_t(cap) * 4)
+                                  : zlvsys_malloc(t->allocator, size_t(cap) * 4);
+      if (q == nullptr) return false;
+      l->ids = static_cast<int32_t *>(q);
+      l->capacity = int32_t(cap);
+    }
+  }
+  slot[c] = l->size;
+  l->ids[l->size++] = c;
+  ++l->live;
+  return true;
 }
 
 inline void queue_clause(ConflictState *t, int32_t c) {
@@ -71,9 +104,12 @@ void wake_side(ConflictState *t, int32_t j, bool down, DetClock *clock) {
   if (t->attached == 0) return;
   uint64_t work = 0;
   for (int kind = 1; kind <= 2; ++kind) {
-    const int32_t *next = kind == 1 ? t->next1 : t->next2;
-    int32_t c = kind == 1 ? (down ? t->head1_down[j] : t->head1_up[j]) : (down ? t->head2_down[j] : t->head2_up[j]);
-    for (; c >= 0; c = next[c], ++work) queue_clause(t, c);
+    const ConflictWatchList *l = list_of(t, kind, j, down);
+    for (int32_t k = l->size - 1; k >= 0; --k) {
+      const int32_t c = l->ids[k];
+      if (c >= 0) queue_clause(t, c);
+    }
+    work += uint64_t(l->live);
   }
   detclock_charge(clock, work + 1);
 }
@@ -99,6 +135,11 @@ void detach_one(const ConflictPool *p, ConflictState *t, int32_t c) {
   if (t->watch2[c] >= 0) unlink(t, 2, p, c, t->watch2[c]);
   t->watch1[c] = -1;
   t->watch2[c] = -1;
+}
+
+void free_lists(Allocator *a, ConflictWatchList *lists, int64_t n) {
+  if (lists == nullptr) return;
+  for (int64_t k = 0; k < n; ++k) zlvsys_free(a, &lists[k].ids);
 }
 
 void deletion_test(ConflictState *t, int32_t c, int64_t *n1, int64_t *n2) {
@@ -128,6 +169,7 @@ int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32
   Allocator *a = env->allocator;
   auto *t = static_cast<ConflictState *>(zlvsys_calloc(a, 1, sizeof(ConflictState)));
   if (t == nullptr) return 1001;
+  t->allocator = a;
   t->ncols = ncols;
   t->capacity = capacity;
   t->last_violated = -1;
@@ -137,10 +179,9 @@ int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32
   t->seen_ub = static_cast<double *>(zlvsys_malloc(a, nc * 8));
   t->watch1 = static_cast<int64_t *>(zlvsys_malloc(a, cc * 8));
   t->watch2 = static_cast<int64_t *>(zlvsys_malloc(a, cc * 8));
-  int32_t **ints[] = {&t->head1_down, &t->head1_up, &t->head2_down, &t->head2_up};
-  bool ok = t->seen_lb && t->seen_ub && t->watch1 && t->watch2;
-  for (int32_t **p : ints) ok = ok && (*p = static_cast<int32_t *>(zlvsys_malloc(a, nc * 4))) != nullptr;
-  int32_t **per[] = {&t->next1, &t->next2, &t->prev1, &t->prev2, &t->queue_marks, &t->queue_ring};
+  t->watch_lists = static_cast<ConflictWatchList *>(zlvsys_calloc(a, 4 * nc, sizeof(ConflictWatchList)));
+  bool ok = t->seen_lb && t->seen_ub && t->watch1 && t->watch2 && t->watch_lists;
+  int32_t **per[] = {&t->slot1, &t->slot2, &t->queue_marks, &t->queue_ring};
   for (int32_t **p : per) ok = ok && (*p = static_cast<int32_t *>(zlvsys_malloc(a, cc * 4))) != nullptr;
   if (ok && with_scores) ok = (t->uselessness = static_cast<double *>(zlvsys_calloc(a, cc, 8))) != nullptr;
   if (ok && with_row_queue) {
@@ -156,7 +197,6 @@ int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32
     t->seen_lb[j] = -1e75;
     t->seen_ub[j] = 1e75;
   }
-  for (int32_t **p : ints) std::fill(*p, *p + nc, -1);
   mipqueue_init(&t->queue, capacity, t->queue_ring, t->queue_marks, detmt_env_clock(env));
   if (with_row_queue) {
     mipqueue_init(&t->rowqueue, capacity, t->rowq_ring, t->rowq_marks, detmt_env_clock(env));
@@ -180,8 +220,9 @@ void mipconflict_state_free(ZLVENV *env, ConflictState **state) {
   zlvsys_free(a, &t->seen_ub);
   zlvsys_free(a, &t->watch1);
   zlvsys_free(a, &t->watch2);
-  for (int32_t **p : {&t->head1_down, &t->head1_up, &t->head2_down, &t->head2_up, &t->next1, &t->next2, &t->prev1,
-                      &t->prev2, &t->queue_marks, &t->queue_ring, &t->rowq_marks, &t->rowq_ring}) {
+  free_lists(a, t->watch_lists, 4 * int64_t(std::max(t->ncols, 1)));
+  zlvsys_free(a, &t->watch_lists);
+  for (int32_t **p : {&t->slot1, &t->slot2, &t->queue_marks, &t->queue_ring, &t->rowq_marks, &t->rowq_ring}) {
     zlvsys_free(a, p);
   }
   zlvsys_free(a, &t->uselessness);
@@ -202,14 +243,22 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
   std::memcpy(t->seen_ub, s->seen_ub, nc * 8);
   std::memcpy(t->watch1, s->watch1, cc * 8);
   std::memcpy(t->watch2, s->watch2, cc * 8);
-  std::memcpy(t->head1_down, s->head1_down, nc * 4);
-  std::memcpy(t->head1_up, s->head1_up, nc * 4);
-  std::memcpy(t->head2_down, s->head2_down, nc * 4);
-  std::memcpy(t->head2_up, s->head2_up, nc * 4);
-  std::memcpy(t->next1, s->next1, cc * 4);
-  std::memcpy(t->next2, s->next2, cc * 4);
-  std::memcpy(t->prev1, s->prev1, cc * 4);
-  std::memcpy(t->prev2, s->prev2, cc * 4);
+  for (size_t k = 0; k < 4 * nc; ++k) {
+    const ConflictWatchList &from = s->watch_lists[k];
+    ConflictWatchList &to = t->watch_lists[k];
+    if (from.size > 0) {
+      to.ids = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(from.size) * 4));
+      if (to.ids == nullptr) {
+        mipconflict_state_free(env, copy);
+        return 1001;
+      }
+      std::memcpy(to.ids, from.ids, size_t(from.size) * 4);
+    }
+    to.size = to.capacity = from.size;
+    to.live = from.live;
+  }
+  std::memcpy(t->slot1, s->slot1, cc * 4);
+  std::memcpy(t->slot2, s->slot2, cc * 4);
   std::memcpy(t->queue_marks, s->queue_marks, cc * 4);
   std::memcpy(t->queue_ring, s->queue_ring, cc * 4);
   if (s->uselessness != nullptr) std::memcpy(t->uselessness, s->uselessness, cc * 8);
@@ -243,10 +292,8 @@ int mipconflict_state_reserve(ZLVENV *env, ConflictState *t, int32_t n) {
   };
   grow(&t->watch1, 8);
   grow(&t->watch2, 8);
-  grow(&t->next1, 4);
-  grow(&t->next2, 4);
-  grow(&t->prev1, 4);
-  grow(&t->prev2, 4);
+  grow(&t->slot1, 4);
+  grow(&t->slot2, 4);
   grow(&t->queue_marks, 4);
   grow(&t->queue_ring, 4);
   if (t->uselessness != nullptr) grow(&t->uselessness, 8);
@@ -272,11 +319,14 @@ void mipconflict_state_reset(ZLVENV *env, ConflictState *t, const ConflictPool *
   t->last_violated = -1;
   t->seen_version = pool->version;
   mipqueue_clear(&t->queue, detmt_env_clock(env));
-  const size_t nc = size_t(t->ncols);
-  std::fill(t->head1_down, t->head1_down + nc, -1);
-  std::fill(t->head1_up, t->head1_up + nc, -1);
-  std::fill(t->head2_down, t->head2_down + nc, -1);
-  std::fill(t->head2_up, t->head2_up + nc, -1);
+  for (int64_t k = 0; k < 4 * int64_t(t->ncols); ++k) t->watch_lists[k].size = t->watch_lists[k].live = 0;
+}
+
+void mipconflict_state_delete(const ConflictPool *pool, ConflictState *t, int32_t c) {
+  detach_one(pool, t, c);
+  t->watch1[c] = -2;
+  t->watch2[c] = -2;
+  ++t->deleted;
 }
 
 void mipconflict_state_detach_unsynced(const ConflictPool *pool, ConflictState *t, DetClock *clock) {
@@ -291,7 +341,7 @@ int mipconflict_state_attach_new(ZLVENV *env, ConflictState *t, const ConflictPo
   if (mipconflict_state_reserve(env, t, pool->count) != 0) return 1001;
   for (int32_t c = t->attached; c < pool->count; ++c) {
     t->watch1[c] = t->watch2[c] = -1;
-    t->next1[c] = t->next2[c] = t->prev1[c] = t->prev2[c] = -1;
+    t->slot1[c] = t->slot2[c] = -1;
     if (t->uselessness != nullptr) t->uselessness[c] = 0.0;
     queue_clause(t, c);
   }
@@ -458,15 +508,23 @@ void mipconflict_examine(const ConflictPool *pool, ConflictState *t, IndexQueue 
     }
   }
   if ((n1 == w2 && n1 >= 0) || (n2 == w1 && n2 >= 0)) std::swap(n1, n2);
+  bool linked = true;
   if (n1 != w1) {
     if (w1 >= 0) unlink(t, 1, pool, c, w1);
-    if (n1 >= 0) link(t, 1, pool, c, n1);
+    if (n1 >= 0) linked = link(t, 1, pool, c, n1);
     t->watch1[c] = n1;
   }
   if (n2 != w2) {
     if (w2 >= 0) unlink(t, 2, pool, c, w2);
-    if (n2 >= 0) link(t, 2, pool, c, n2);
+    if (n2 >= 0 && linked) linked = link(t, 2, pool, c, n2);
     t->watch2[c] = n2;
+  }
+  // Out of memory for a watch list: the clause leaves the state as a deleted
+  // one (a learnt clause is redundant, so propagation stays sound).
+  if (!linked) {
+    if (t->watch1[c] >= 0 && t->slot1[c] < 0) t->watch1[c] = -1;
+    if (t->watch2[c] >= 0 && t->slot2[c] < 0) t->watch2[c] = -1;
+    mipconflict_state_delete(pool, t, c);
   }
 }
 
