@@ -226,6 +226,51 @@ TEST_F(PresolveLp, Verdicts) {
   EXPECT_NE(log.text.find("Implied bounds make row 'c3' infeasible.\n"), std::string::npos);
 }
 
+// A column left unbounded with no live entries: the empty-column text only
+// for a column with no entries in the model; otherwise the message names the
+// last of its rows presolve removed and the reduction that removed it. The
+// status stays 4 (unbounded or infeasible) for every LP optimiser.
+TEST_F(PresolveLp, UnboundedColumnNamesTheReduction) {
+  struct V {
+    const char *what;
+    Model m;
+    const char *line;
+  };
+  const char *lead = "Dual infeasible: column 'x2' is unbounded in its improving direction "
+                     "once presolve removed the rows it was in; the last, ";
+  const std::vector<V> cases = {
+      {"empty in the model", {{0, 0}, {INF, INF}, {-1, -1}, {{1, 0}}, "L", {3}},
+       "Dual infeasible due to empty column 'x2'.\n"},
+      // x1 + x2 >= -1 holds at any nonnegative point.
+      {"redundant row", {{0, 0}, {INF, INF}, {1, -1}, {{1, 1}, {1, 0}}, "GL", {-1, 3}},
+       "row 'c1', was removed by redundant row removal.\n"},
+      {"singleton row", {{0, 0}, {INF, INF}, {1, -1}, {{0, 1}, {1, 0}}, "GL", {1, 3}},
+       "row 'c1', was removed by a singleton row reduction.\n"},
+      {"free row", {{0, 0}, {INF, INF}, {1, -1}, {{1, 1}, {1, 0}}, "GL", {-1e30, 3}},
+       "row 'c1', was removed by free row removal.\n"},
+      // c1 goes as redundant, then x1 is a free column singleton of c2, which
+      // is substituted out with its row.
+      {"free column singleton", {{0, 0}, {INF, INF}, {-1, -1}, {{1, 1}, {1, -1}}, "GL", {-1, 3}},
+       "row 'c2', was removed by a free column singleton substitution.\n"},
+  };
+  int (*const opts[])(ZLVCENVptr, ZLVLPptr) = {ZLVlpopt, ZLVprimopt, ZLVdualopt};
+  for (const V &c : cases) {
+    for (auto *opt : opts) {
+      SCOPED_TRACE(c.what);
+      log.text.clear();
+      ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
+      ASSERT_EQ(opt(env, lp), 0);
+      EXPECT_EQ(ZLVgetstat(env, lp), 4);
+      const bool empty = std::string(c.line).find("empty column") != std::string::npos;
+      const std::string want = empty ? std::string(c.line) : lead + std::string(c.line);
+      EXPECT_NE(log.text.find(want), std::string::npos) << log.text;
+      if (!empty) {
+        EXPECT_EQ(log.text.find("empty column"), std::string::npos) << log.text;
+      }
+    }
+  }
+}
+
 TEST_F(PresolveLp, MessagesOnlyUnderTheLogSwitch) {
   const Model m{{0, 0}, {1, 1}, {1, 1}, {{1, 1}, {1, -1}}, "LL", {-1, 1}};
   ASSERT_EQ(presolve_test::load(env, lp, m), 0);

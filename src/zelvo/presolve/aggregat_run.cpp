@@ -474,6 +474,7 @@ int eliminate(AggWork &w, int32_t r, int32_t j, double a) {
   if (!other)
     for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) vacate(ps, ps->row_colidx[k], r);
   unlink_line(w, true, r);
+  presolve_note_row_removed(ps, r);
   ps->row_count[r] = -1;
   ps->row_end[r] = ps->row_start[r];
   if (E) {
@@ -1094,6 +1095,7 @@ namespace {
 int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   if (lp == nullptr || lp->presolve == nullptr) return 1009;
   PresolveState *ps = lp->presolve;
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_AGGREGATOR);
   if (ps->benders_part != nullptr) ineq_ok = 0;
   if (ps->nrows == 0 || ps->ncols == 0) return 0;
   Allocator *a = env->allocator;

@@ -223,6 +223,7 @@ int predbagg_substitute_forest(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int re
           status = 1117;
           break;
         }
+        presolve_note_row_removed(ps, i);
         ps->row_count[i] = -1;
         ++ps->rows_removed;
         continue;

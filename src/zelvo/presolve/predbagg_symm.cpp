@@ -335,6 +335,7 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
           const int32_t c = ps->row_colidx[k];
           if (ps->col_count0[c] >= 0) --ps->col_count0[c];
         }
+        presolve_note_row_removed(ps, i);
         ps->row_count[i] = -1;
         ++ps->rows_removed;
       }

@@ -423,8 +423,12 @@ int prepair_binary_slack_rows(ZLVENV *env, PresolveState *ps) {
     }
     ps->obj[z] = cz;
     total += na;
-    if (ps->row_count[r] == na + 1) ps->row_count[r] = -1;
-    else ps->row_count[r] -= na;
+    if (ps->row_count[r] == na + 1) {
+      presolve_note_row_removed(ps, r);
+      ps->row_count[r] = -1;
+    } else {
+      ps->row_count[r] -= na;
+    }
     // Every touched row: aggregated columns and z fold into one z term.
     for (int32_t t = 0; t < nt && status == 0; ++t) {
       const int32_t S = touched[t];

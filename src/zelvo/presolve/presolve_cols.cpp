@@ -78,6 +78,7 @@ int presolve_push_singleton_substitution(ZLVENV *env, PresolveState *ps, int32_t
 }
 
 int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_FREE_COLUMN_SINGLETON);
   DetClock *clock = clock_of(env);
   const double t = std::fmin(env != nullptr ? zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) : 1e-6,
                              1e-8);
@@ -161,6 +162,7 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
     ++ps->cols_removed;
     ps->obj[j] = 0.0;
     ++ps->rows_removed;
+    presolve_note_row_removed(ps, r);
     if (ps->row_count[r] == 1) {
       ps->row_count[r] = -1;
       continue;
@@ -301,6 +303,7 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
 }
 
 int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_SLACK_SINGLETON);
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
@@ -476,6 +479,7 @@ int free_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
 }  // namespace
 
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_DUAL_FIXING);
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;

@@ -188,6 +188,7 @@ int presolve_find_dependent_rows(ZLVENV *env, int32_t nrows, int32_t orig_ncols,
 
 int presolve_dependent_rows(ZLVENV *env, ZLVLP *lp, int long_only) {
   PresolveState *ps = lp->presolve;
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_DEPENDENT_ROW);
   Allocator *a = env->allocator;
   const int32_t m = ps->nrows;
   int32_t *flags = alloc_n<int32_t>(a, m), *map = alloc_n<int32_t>(a, m);

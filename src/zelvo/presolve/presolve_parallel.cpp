@@ -1591,6 +1591,7 @@ int presolve_duplicate_columns(ZLVENV *env, ZLVLP *lp) {
 
 int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
   PresolveState *ps = lp->presolve;
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_DUPLICATE_ROW);
   ParallelScan scan{};
   scan.env = env;
   scan.problem = lp;
@@ -1835,6 +1836,7 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
     for (int h = 0; h < 2 && status == 0; ++h) status = presolve_merge_column(env, ps, K[h], W[h]);
     if (status != 0) break;
     ps->row_code[r] = -2;
+    presolve_note_row_removed(ps, r);
     ps->row_count[r] = -1;
     ++ps->rows_removed;
     ++removed;

@@ -39,6 +39,81 @@ void column_message(ZLVENV *env, const PresolveState *ps, const char *format, in
   message_printf(env, env_results_channel(env), format, name_of(ps->col_names, j, 'x', buf));
 }
 
+const char *removal_name(int64_t note) {
+  static const char *const names[PRESOLVE_RM_COUNT] = {
+      nullptr,
+      "the basic presolve",
+      "free row removal",
+      "a singleton row reduction",
+      "a forcing row reduction",
+      "redundant row removal",
+      "a free column singleton substitution",
+      "a slack singleton reduction",
+      "dual fixing",
+      "duplicate row merging",
+      "redundant row removal by implied bounds",
+      "row sparsification",
+      "the aggregator",
+      "dependent row removal"};
+  const int64_t kind = note & 0xff;
+  return kind > 0 && kind < PRESOLVE_RM_COUNT ? names[kind] : nullptr;
+}
+
+// Message of column j found unbounded in its improving direction with no
+// live entries. A column empty in the caller's model gets the empty-column
+// text; one that had entries names the last of its rows presolve removed
+// and the reduction that removed it, as far as the removal notes tell.
+void unbounded_column_message(ZLVENV *env, const PresolveState *ps, int32_t j) {
+  if (!messages_on(env, ps) || j < 0 || j >= ps->orig_ncols_full) return;
+  const int64_t b = ps->col_start[j], e = ps->col_end[j];
+  const bool had_entries = j >= ps->orig_ncols || e > b ||
+                           (ps->col_had_entries != nullptr && ps->col_had_entries[j] != 0);
+  char buf[32], rbuf[32];
+  const char *name = name_of(ps->col_names, j, 'x', buf);
+  ZLVCHNL *channel = env_results_channel(env);
+  if (!had_entries) {
+    message_printf(env, channel, "Dual infeasible due to empty column '%.255s'.\n", name);
+    return;
+  }
+  // The row of the latest note; a row being removed carries its note
+  // before its columns are checked.
+  int32_t last = -1;
+  int64_t best = 0;
+  if (ps->row_note != nullptr) {
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t i = ps->col_rowidx[k];
+      if (i < 0 || i >= ps->row_note_count) continue;
+      if (ps->row_note[i] > best) {
+        best = ps->row_note[i];
+        last = i;
+      }
+    }
+  }
+  if (last < 0) {
+    message_printf(env, channel,
+                   "Dual infeasible: column '%.255s' is unbounded in its improving direction "
+                   "once presolve removed the rows it was in.\n",
+                   name);
+    return;
+  }
+  const char *by = removal_name(best);
+  char what[300];
+  if (last < ps->nrows - ps->rows_added)
+    std::snprintf(what, sizeof what, "row '%.255s'", name_of(ps->row_names, last, 'c', rbuf));
+  else
+    std::snprintf(what, sizeof what, "an added row");
+  if (by != nullptr)
+    message_printf(env, channel,
+                   "Dual infeasible: column '%.255s' is unbounded in its improving direction "
+                   "once presolve removed the rows it was in; the last, %s, was removed by %s.\n",
+                   name, what, by);
+  else
+    message_printf(env, channel,
+                   "Dual infeasible: column '%.255s' is unbounded in its improving direction "
+                   "once presolve removed the rows it was in; the last was %s.\n",
+                   name, what);
+}
+
 int32_t lock_of(const PresolveState *ps, int32_t j) { return ps->col_lock != nullptr ? ps->col_lock[j] : 0; }
 
 }  // namespace
@@ -125,6 +200,7 @@ int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
                          int32_t *other_counts, int32_t i, int check_empty, int walk) {
   if (counts[i] <= 0) return 0;
   ++ps->rows_removed;
+  if (counts == ps->row_count) presolve_note_row_removed(ps, i);
   uint64_t work = 0;
   if (walk) {
     for (int64_t k = starts[i]; k < ends[i]; ++k) {
@@ -223,7 +299,7 @@ int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, 
     const int32_t lock = lock_of(ps, j);
     const bool up = (lock & 0x12492) != 0, down = (lock & 0x24924) != 0;
     if ((u >= kInf && v < -T && !up) || (l <= -kInf && v > T && !down)) {
-      column_message(env, ps, "Dual infeasible due to empty column '%.255s'.\n", j);
+      unbounded_column_message(env, ps, j);
       return 1101;
     }
     if (u - l < 1e-10) return 0;
@@ -255,6 +331,7 @@ int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, 
 int presolve_empty_rows(ZLVENV *env, PresolveState *ps) {
   const double B = env != nullptr ? zlvparams_dbl_or(env, 1153, 1e20) : 1e20;
   DetClock *clock = clock_of(env);
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_FREE_ROW);
   const int32_t *cand = nullptr;
   const int32_t nc = presolve_row_candidates(ps, 1, &cand);
   const int32_t total = nc >= 0 ? nc : ps->nrows;
@@ -265,6 +342,7 @@ int presolve_empty_rows(ZLVENV *env, PresolveState *ps) {
     if (n > 0 && std::fabs(ps->rhs[i]) < B) continue;
     if (n == 0) ps->row_count[i] = -1;
     ++ps->rows_removed;
+    presolve_note_row_removed(ps, i);
     int s = presolve_check_rhs(env, ps, ps->sense, ps->rhs, i, n, ps->feas_tol);
     if (s != 0) return s;
     if (n > 0) {
@@ -297,6 +375,7 @@ int presolve_empty_columns(ZLVENV *env, PresolveState *ps) {
 }
 
 int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_SINGLETON_ROW);
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
@@ -358,6 +437,7 @@ int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
     const bool lower = nl > l + 1e-10, upper = nu < u - 1e-10;
     if (!lower && !upper) {
       ++ps->rows_removed;
+      presolve_note_row_removed(ps, i);
       for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k)
         if (ps->col_count0[ps->row_colidx[k]] > 0) --ps->col_count0[ps->row_colidx[k]];
       ps->row_count[i] = -1;
@@ -375,6 +455,7 @@ int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
     ps->row_count[i] = -1;
     --ps->col_count0[j];
     ++ps->rows_removed;
+    presolve_note_row_removed(ps, i);
     if (pushed != 0) {
       status = pushed;
       break;
@@ -389,6 +470,7 @@ int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
 }
 
 int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_FORCING_ROW);
   DetClock *clock = clock_of(env);
   const double eps = 1e-10, F = ps->feas_tol;
   uint64_t work = 0;
@@ -442,6 +524,7 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
     }
     if (verdict == 0) continue;
     if (verdict == 1) {
+      const PresolveRemovalScope redundant(ps, PRESOLVE_RM_REDUNDANT_ROW);
       const int r = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
                                          ps->row_count, ps->col_count0, i, 1, 1);
       if (r != 0) return r;
@@ -473,6 +556,7 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
     if (!guard) continue;
     const bool at_min = verdict == 3;
     int status = 0;
+    presolve_note_row_removed(ps, i);
     if (!ps->is_mip)
       status = preutil_eliminate_column(env, ps, i, at_min ? 9 : 10, n, ps->col_count0, b, 0, 0,
                                         ps->row_start, ps->row_end, ps->row_colidx,
@@ -572,6 +656,7 @@ void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, dou
 }
 
 int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_IMPLIED_BOUNDS);
   DetClock *clock = clock_of(env);
   Allocator *al = env->allocator;
   const int32_t n = ps->ncols > 0 ? ps->ncols : 1;
@@ -615,6 +700,7 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
       }
       if (!redundant) continue;
       ++ps->rows_removed;
+      presolve_note_row_removed(ps, i);
       for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && status == 0; ++k) {
         const int32_t c = ps->row_colidx[k];
         if (ps->col_count0[c] <= 0) continue;

@@ -72,6 +72,7 @@ void presub_refresh_row(PresolveState *ps, int32_t row, DetClock *clock) {
       ps->row_count[row] = -1;
   }
   if (ps->row_count[row] < 0) {
+    presolve_note_row_removed(ps, row);
     ps->activity[row] = RowActivity{0, 0, 0, 0};
   } else {
     const int64_t b = ps->row_start[row];
@@ -236,6 +237,7 @@ int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int3
 }
 
 int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_SPARSIFY);
   DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
   const int32_t m = ps->nrows, n = ps->ncols;
   if (m <= 0 || n <= 0) return 0;
@@ -499,6 +501,7 @@ int clique_flag(const PresolveState *ps, int32_t r) {
 }  // namespace
 
 int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
+  const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_SPARSIFY);
   const int32_t m = ps->nrows, n = ps->ncols;
   if (m <= 0 || n <= 0) return 0;
   DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();

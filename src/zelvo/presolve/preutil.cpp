@@ -248,6 +248,8 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   if (ps->row_nameset != nullptr) nameset_free(a, &ps->row_nameset);
   release(a, &ps->row_code);
   release(a, &ps->col_code);
+  release(a, &ps->row_note);
+  release(a, &ps->col_had_entries);
   release(a, &ps->sos_map);
   release(a, &ps->form_records);
   release(a, &ps->crush_map);
@@ -395,6 +397,12 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   const LpData *d = lp->lpdata;
   DetClock *clock = clock_of(env);
   const int32_t m = sh.m, n = sh.n, n0 = sh.n_own;
+  // Removal notes, kept only for the messages: a failed allocation leaves
+  // them out. col_had_entries is filled by the column copy below.
+  Allocator *na = env->allocator;
+  ps->row_note = static_cast<int64_t *>(zlvsys_calloc(na, size_t(m < 1 ? 1 : m), sizeof(int64_t)));
+  ps->row_note_count = ps->row_note != nullptr ? m : 0;
+  ps->col_had_entries = static_cast<uint8_t *>(zlvsys_calloc(na, size_t(n0 < 1 ? 1 : n0), 1));
   // Rows.
   for (int32_t i = 0; i < m; ++i) {
     ps->rhs[i] = d->rhs[i];
@@ -491,6 +499,9 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
           ++dropped;
           continue;
         }
+        // Tiny entries count as zeros; one in a row the basic presolve
+        // removed still counts as an entry of the model.
+        if (ps->col_had_entries != nullptr) ps->col_had_entries[j] = 1;
         if (ps->row_code[i] < 0) continue;
         if (i <= last) ascending = false;
         last = i;
@@ -584,8 +595,11 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     for (int32_t i = 0; i < m; ++i)
       if (ps->row_code[i] < 0) {
         ps->row_count[i] = -1;
+        ps->removal_kind = PRESOLVE_RM_BASIC;
+        presolve_note_row_removed(ps, i);
         ++ps->rows_removed;
       }
+    ps->removal_kind = PRESOLVE_RM_UNKNOWN;
   }
   // Per-row counts of non-continuous entries, kept up to date by the
   // passes from here on.

@@ -314,7 +314,56 @@ struct PresolveState {
   // copied from a working copy with columns the problem does not have;
   // orig_lb and orig_ub then point into it.
   double *orig_bounds;
+  // Notes for the message of a column found unbounded after presolve removed
+  // its rows. row_note holds, for each of the first row_note_count rows, 0
+  // while the row is live and (removal order << 8) | reduction kind once a
+  // pass removed it; removal_kind is the kind of the pass running now.
+  // col_had_entries flags the caller's columns with entries above 1e-13 in
+  // the model.
+  int64_t *row_note;
+  int32_t row_note_count;
+  int32_t removal_kind;
+  int64_t removal_order;
+  uint8_t *col_had_entries;
 };
+
+// Reduction kinds of the row-removal notes.
+enum PresolveRemovalKind : int32_t {
+  PRESOLVE_RM_UNKNOWN = 0,
+  PRESOLVE_RM_BASIC,
+  PRESOLVE_RM_FREE_ROW,
+  PRESOLVE_RM_SINGLETON_ROW,
+  PRESOLVE_RM_FORCING_ROW,
+  PRESOLVE_RM_REDUNDANT_ROW,
+  PRESOLVE_RM_FREE_COLUMN_SINGLETON,
+  PRESOLVE_RM_SLACK_SINGLETON,
+  PRESOLVE_RM_DUAL_FIXING,
+  PRESOLVE_RM_DUPLICATE_ROW,
+  PRESOLVE_RM_IMPLIED_BOUNDS,
+  PRESOLVE_RM_SPARSIFY,
+  PRESOLVE_RM_AGGREGATOR,
+  PRESOLVE_RM_DEPENDENT_ROW,
+  PRESOLVE_RM_COUNT
+};
+
+// Sets the reduction kind of row removals for the life of a pass and puts
+// the previous kind back at its end.
+struct PresolveRemovalScope {
+  PresolveState *ps;
+  int32_t saved;
+  PresolveRemovalScope(PresolveState *p, int32_t kind) : ps(p), saved(p->removal_kind) {
+    p->removal_kind = kind;
+  }
+  ~PresolveRemovalScope() { ps->removal_kind = saved; }
+  PresolveRemovalScope(const PresolveRemovalScope &) = delete;
+  PresolveRemovalScope &operator=(const PresolveRemovalScope &) = delete;
+};
+
+// Notes that row i was removed by the pass of kind removal_kind.
+inline void presolve_note_row_removed(PresolveState *ps, int32_t i) {
+  if (ps->row_note != nullptr && i >= 0 && i < ps->row_note_count)
+    ps->row_note[i] = (++ps->removal_order << 8) | ps->removal_kind;
+}
 
 // Fixed bits of the reduction masks for callers that run only the basic
 // reductions.
