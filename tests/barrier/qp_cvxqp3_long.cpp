@@ -1,8 +1,11 @@
 // Larger members of the cvxqp3 family (the generator the benchmarks use; at
 // n = 100 the shared cvxqp3_s) by the default QP road and by the barrier at
 // default parameters, one thread: optimal at the reference objective, the
-// point on its rows and bounds. Their factor of Q fills in and makes a few
-// dozen columns dense, kept as extra rows of the normal-equations factor.
+// point on its rows and bounds; and by the dual QP simplex, whose
+// convexity test must accept their semidefinite Q (at n = 10000 its factor
+// leaves a pivot near -1.9e-7 from cancellation). Their factor of Q fills
+// in and makes a few dozen columns dense, kept as extra rows of the
+// normal-equations factor.
 // References: n = 4000 as the QP simplex and the barrier without dense
 // columns agree; n = 10000 as the barrier without dense columns gives.
 #include <gtest/gtest.h>
@@ -33,7 +36,8 @@ TEST_P(Cvxqp3, OptimalAtReference) {
   ZLVLPptr lp = ZLVcreateprob(env, &st, "cvxqp3");
   ASSERT_NE(lp, nullptr);
   ASSERT_EQ(cvxqp::load(env, lp, md), 0);
-  ASSERT_EQ(road == "qpopt" ? ZLVqpopt(env, lp) : ZLVbaropt(env, lp), 0);
+  const int r = road == "qpopt" ? ZLVqpopt(env, lp) : road == "dualopt" ? ZLVdualopt(env, lp) : ZLVbaropt(env, lp);
+  ASSERT_EQ(r, 0);
   EXPECT_EQ(ZLVgetstat(env, lp), 1);
   double obj = 0.0;
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
@@ -56,7 +60,7 @@ TEST_P(Cvxqp3, OptimalAtReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Cvxqp3,
-                         ::testing::Combine(::testing::Values(4000, 10000), ::testing::Values("qpopt", "baropt")),
+                         ::testing::Combine(::testing::Values(4000, 10000), ::testing::Values("qpopt", "baropt", "dualopt")),
                          [](const auto &info) {
                            return "n" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                          });

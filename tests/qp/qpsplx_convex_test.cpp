@@ -3,16 +3,22 @@
 // presolve on and off. A slightly indefinite Q (an eigenvalue of -5e-8
 // beside one of 2) and "values" (whose Q has an eigenvalue near -1.3e-5)
 // are refused like a strongly indefinite one; the tolerant decision that
-// the other solvers share still accepts what it accepted.
+// the other solvers share still accepts what it accepted. A convex Q whose
+// factor shows only a rounding-sized negative pivot (cvxqp3 at n = 10000)
+// is accepted.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "../../bench/cvxqp_gen.h"
 #include "qp_generate.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/load.h"
+#include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 
 namespace {
@@ -100,6 +106,43 @@ TEST(QpConvexDecision, StrictTestRefusesEveryNegativePivot) {
   int convex = -1;
   EXPECT_EQ(qpfactor_strict_convex(e.env, lp, &convex), 0);
   EXPECT_EQ(convex, 1);
+  ZLVfreeprob(e.env, &lp);
+}
+
+// cvxqp3 at n = 10000: Q = sum_i i v_i v_i' is semidefinite and singular;
+// its factor has no pivot counted negative, but cancellation leaves one
+// pivot near -1.9e-7 (entries reach 9.5e4), below the strict -1e-10. The
+// certificate along it shows no negative curvature, so Q is convex; the
+// slightly indefinite 2x2 Q, whose factor fails the same way, stays
+// refused because its certificate's curvature is -5e-8.
+TEST(QpConvexDecision, RoundingPivotOfSemidefiniteQIsAccepted) {
+  Env e;
+  ZLVsetintparam(e.env, ZLVPARAM_Threads, 1);
+  const cvxqp::Model md = cvxqp::build(10000);
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "cvxqp3");
+  ASSERT_EQ(cvxqp::load(e.env, lp, md), 0);
+  ASSERT_EQ(cache_sync_lp(e.env, lp), 0);
+  int convex = -1;
+  EXPECT_EQ(qpfactor_strict_convex(e.env, lp, &convex), 0);
+  EXPECT_EQ(convex, 1);
+  // The case this covers: only the smallest pivot fails the strict test.
+  ASSERT_NE(lp->qpdata->factor, nullptr);
+  const SparseFactor *sf = lp->qpdata->factor->sparse;
+  ASSERT_NE(sf, nullptr);
+  EXPECT_LE(sf->npivneg, 0);
+  EXPECT_EQ(sf->npivunres, 0);
+  EXPECT_LT(sf->pivmin, -1e-10);
+  ZLVfreeprob(e.env, &lp);
+
+  lp = slightly_indefinite(e.env);
+  ASSERT_EQ(cache_sync_lp(e.env, lp), 0);
+  convex = -1;
+  EXPECT_EQ(qpfactor_strict_convex(e.env, lp, &convex), 0);
+  EXPECT_EQ(convex, 0);
+  sf = lp->qpdata->factor->sparse;
+  EXPECT_LE(sf->npivneg, 0);
+  EXPECT_LT(sf->pivmin, -1e-10);
   ZLVfreeprob(e.env, &lp);
 }
 

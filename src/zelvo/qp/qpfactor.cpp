@@ -463,13 +463,67 @@ int factor_for_tests(ZLVENV *env, ZLVLP *lp, bool *untested) {
 
 }  // namespace
 
+namespace {
+
+// Whether the certificate's unit direction x shows negative curvature
+// beyond the rounding of its evaluation: x'(sense·Q)x, accumulated in
+// extended precision over the user-scaled entries, below minus a bound on
+// that evaluation's error (a few double roundings per term for the
+// scaled entries, plus the extended-precision sum of nnz terms), both
+// relative to the sum of the terms' magnitudes. For a semidefinite Q the
+// exact value is never negative, so only a negative curvature past that
+// bound proves Q indefinite.
+bool negative_curvature(ZLVENV *env, const ZLVLP *lp, const double *x) {
+  const QMatrix *q = lp->qpdata->q;
+  const double *c = ouris_is_scaled(lp) ? lp->lpdata->act_colscale : nullptr;
+  const int32_t n = lp->lpdata->cols;
+  long double sum = 0.0L, mag = 0.0L;
+  for (int32_t j = 0; j < n; ++j) {
+    const double cj = c != nullptr ? c[j] : 1.0;
+    for (int64_t p = q->beg[j]; p < q->beg[j] + q->cnt[j]; ++p) {
+      const int32_t i = q->rowind[p];
+      const double v = q->val[p] * cj * (c != nullptr ? c[i] : 1.0);
+      const long double term = static_cast<long double>(x[i]) * v * x[j];
+      sum += term;
+      mag += std::fabs(term);
+    }
+  }
+  detmt_charge(env, uint64_t(q->nnz) + uint64_t(n));
+  const long double u = 0x1p-53L, ux = 0x1p-64L;
+  const long double bound = (8.0L * u + 2.0L * (static_cast<long double>(q->nnz) + 2.0L) * ux) * mag;
+  return double(lp->lpdata->objsen) * sum < -bound;
+}
+
+}  // namespace
+
 int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex) {
   *convex = 1;
   bool untested = false;
   const int st = factor_for_tests(env, lp, &untested);
   if (st != 0 || untested) return st;
-  *convex = qppsd_quicktest(lp, 1, detmt_env_clock(env));
-  return 0;
+  DetClock *clock = detmt_env_clock(env);
+  *convex = qppsd_quicktest(lp, 1, clock);
+  if (*convex) return 0;
+  // The strict test stands when the diagonal or a 2x2 minor fails, or
+  // when the factor counted a negative or an unresolved pivot.
+  const QpBlock *qp = lp->qpdata;
+  if (qp->q->diagonal || qp->factor == nullptr || qp->factor->sparse == nullptr) return 0;
+  const SparseFactor *sf = qp->factor->sparse;
+  if (sf->npivunres != 0 || sf->npivneg > 0 || !(sf->pivmin < -1e-10)) return 0;
+  if (!qppsd_minortest(lp, 1, clock)) return 0;
+  // Only the smallest pivot failed, a negative pivot small against its own
+  // diagonal. Cancellation in the elimination of a singular semidefinite
+  // Q leaves such pivots (cvxqp3 at n = 10000 shows -1.9e-7 beside
+  // entries up to 9.5e4), so the certificate along it decides: Q is
+  // refused only when that direction has negative curvature past rounding.
+  const int32_t n = lp->lpdata->cols;
+  double *x = alloc_n<double>(env->allocator, std::max(n, 1));
+  if (x == nullptr) return 1001;
+  const int cs = qpfactor_indefcert(env, lp, x);
+  if (cs == 0 && !negative_curvature(env, lp, x)) *convex = 1;
+  zlvsys_free(env->allocator, &x);
+  // No certificate beside a failed test: the test stands.
+  return cs == 5014 ? 0 : cs;
 }
 
 int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex) {

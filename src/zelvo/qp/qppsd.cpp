@@ -16,7 +16,7 @@
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 
-int qppsd_quicktest(const ZLVLP *lp, int strict, DetClock *clock) {
+int qppsd_minortest(const ZLVLP *lp, int strict, DetClock *clock) {
   if (lp == nullptr || lp->qpdata == nullptr || lp->qpdata->q == nullptr) return 1;
   const QMatrix *q = lp->qpdata->q;
   const double t = strict ? 1e-10 : 1e-6;
@@ -26,10 +26,6 @@ int qppsd_quicktest(const ZLVLP *lp, int strict, DetClock *clock) {
   int verdict = 1;
   for (int32_t j = 0; j < n && verdict; ++j)
     if (s * q->diag[j] < -t) verdict = 0;
-  if (verdict && q->diagonal && ouris_is_qp(lp)) {
-    if (clock != nullptr) detclock_charge(clock, work);
-    return 1;
-  }
   if (verdict && !q->diagonal) {
     for (int32_t j = 0; j < n && verdict; ++j) {
       const int64_t b = q->beg[j];
@@ -45,7 +41,13 @@ int qppsd_quicktest(const ZLVLP *lp, int strict, DetClock *clock) {
     }
   }
   if (clock != nullptr) detclock_charge(clock, work);
-  if (!verdict) return 0;
+  return verdict;
+}
+
+int qppsd_quicktest(const ZLVLP *lp, int strict, DetClock *clock) {
+  if (lp == nullptr || lp->qpdata == nullptr || lp->qpdata->q == nullptr) return 1;
+  if (!qppsd_minortest(lp, strict, clock)) return 0;
+  if (lp->qpdata->q->diagonal && ouris_is_qp(lp)) return 1;
   const QFactor *f = lp->qpdata->factor;
   if (f == nullptr || f->sparse == nullptr) return 1;
   const SparseFactor *sf = f->sparse;

@@ -7,6 +7,8 @@
 struct DetClock;
 
 int qppsd_quicktest(const ZLVLP *lp, int strict, DetClock *clock);
+// The diagonal and 2x2-minor part of the quick test alone: 1 when both pass.
+int qppsd_minortest(const ZLVLP *lp, int strict, DetClock *clock);
 
 struct QpBlock;
 
