@@ -163,7 +163,9 @@ TEST_F(MipState, OriginMapsAreBuiltOnceForReaders) {
   ASSERT_NE(origin, nullptr);
   ASSERT_NE(fixed, nullptr);
   for (int32_t j = 0; j < ps->ncols; ++j) {
-    if (ps->col_code[j] >= 0) EXPECT_EQ(origin[ps->col_code[j]], j);
+    if (ps->col_code[j] >= 0) {
+      EXPECT_EQ(origin[ps->col_code[j]], j);
+    }
   }
   EXPECT_EQ(fixed[3], 1.0);
   ASSERT_EQ(preadv_prepare_origmaps(inner(), lp), 0);
