@@ -178,7 +178,9 @@ TEST_P(ChangingExports, RefusedInsideARunningSearch) {
   EXPECT_EQ(rec, 0);
 
   // Outside the optimisation the same environment calls are accepted.
-  if (legacy) ASSERT_EQ(ZLVsetmipcallbackfunc(env, nullptr, nullptr), 0);
+  if (legacy) {
+    ASSERT_EQ(ZLVsetmipcallbackfunc(env, nullptr, nullptr), 0);
+  }
   EXPECT_EQ(ZLVsetdefaults(env), 0);
   ZLVdelfuncdest(env, err, &p.printed, collect);
   EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
