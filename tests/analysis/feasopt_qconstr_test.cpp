@@ -92,6 +92,7 @@ struct QCase {
   bool integer;
   char qsense;
   double qpref;
+  double rowpref;
   double cx;         // objective coefficient of x
   int status;
   double objective;  // the phase-I measure, or the given objective after phase II
@@ -102,20 +103,24 @@ struct QCase {
 TEST(FeasoptQconstr, PreferenceRelaxesTheConstraint) {
   const QCase cases[] = {
       // 3.5 priced 1/q.
-      {0, false, 'L', 1.0, 0.0, 14, 3.5, 1.5, 1.5, 1e-5},
-      {0, false, 'L', 2.0, 0.0, 14, 1.75, 1.5, 1.5, 1e-5},
+      {0, false, 'L', 1.0, 0, 0.0, 14, 3.5, 1.5, 1.5, 1e-5},
+      {0, false, 'L', 2.0, 0, 0.0, 14, 1.75, 1.5, 1.5, 1e-5},
+      // A costly row relaxation (weight 1e7) puts 3.5 within the window in
+      // which the point is checked against the given problem: the violated
+      // disc keeps it from passing as feasible.
+      {0, false, 'L', 1.0, 1e-7, 0.0, 14, 3.5, 1.5, 1.5, 1e-5},
       // Sense 'G': the column enters with +1.
-      {0, false, 'G', 1.0, 0.0, 14, 3.5, 1.5, 1.5, 1e-5},
+      {0, false, 'G', 1.0, 0, 0.0, 14, 3.5, 1.5, 1.5, 1e-5},
       // Squares: 1/2 * 3.5^2.
-      {4, false, 'L', 1.0, 0.0, 18, 6.125, 1.5, 1.5, 1e-4},
+      {4, false, 'L', 1.0, 0, 0.0, 18, 6.125, 1.5, 1.5, 1e-4},
       // Phase II keeps the disc at radius^2 4.5 (plus twice the
       // tolerance): x + y = 3 leaves only x = y = 1.5 within 1e-3.
-      {1, false, 'L', 1.0, 1.0, 15, 1.5, 1.5, 1.5, 2e-3},
+      {1, false, 'L', 1.0, 0, 1.0, 15, 1.5, 1.5, 1.5, 2e-3},
       // Integer points: x + y >= 3 reaches the disc at least at (1, 2) or
       // (2, 1), 5 - 1 = 4.
-      {0, true, 'L', 1.0, 0.0, 120, 4.0, -1, -1, 1e-5},
+      {0, true, 'L', 1.0, 0, 0.0, 120, 4.0, -1, -1, 1e-5},
       // One violated item.
-      {2, false, 'L', 1.0, 0.0, 16, 1.0, -1, -1, 1e-6},
+      {2, false, 'L', 1.0, 0, 0.0, 16, 1.0, -1, -1, 1e-6},
   };
   for (const QCase &c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " sense " + c.qsense + " q " +
@@ -125,7 +130,7 @@ TEST(FeasoptQconstr, PreferenceRelaxesTheConstraint) {
     const QShape before = qshape(e);
     ASSERT_EQ(before.type, c.integer ? 11 : 10);
     ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_FEASOPTMODE, c.mode), 0);
-    const double rhspref = 0, qpref = c.qpref;
+    const double rhspref = c.rowpref, qpref = c.qpref;
     ASSERT_EQ(ZLVEfeasopt(e.env, e.lp, &rhspref, nullptr, nullptr, nullptr, &qpref), 0);
     const int stat = ZLVgetstat(e.env, e.lp);
     // Phase II works in a sliver of width about 1e-6 around the point; a
