@@ -119,6 +119,8 @@ TEST(FeasoptQconstr, PreferenceRelaxesTheConstraint) {
       // Integer points: x + y >= 3 reaches the disc at least at (1, 2) or
       // (2, 1), 5 - 1 = 4.
       {0, true, 'L', 1.0, 0, 0.0, 120, 4.0, -1, -1, 1e-5},
+      // Phase II among those two: min x at (1, 2).
+      {1, true, 'L', 1.0, 0, 1.0, 121, 1.0, 1, 2, 1e-5},
       // One violated item.
       {2, false, 'L', 1.0, 0, 0.0, 16, 1.0, -1, -1, 1e-6},
   };
@@ -136,7 +138,7 @@ TEST(FeasoptQconstr, PreferenceRelaxesTheConstraint) {
     // Phase II works in a sliver of width about 1e-6 around the point; a
     // barrier that stops there with a feasible point (status 6) gives the
     // feasible entry instead.
-    if (c.mode == 1) EXPECT_TRUE(stat == 15 || stat == 14) << stat;
+    if (c.mode == 1 && !c.integer) EXPECT_TRUE(stat == 15 || stat == 14) << stat;
     else EXPECT_EQ(stat, c.status);
     double z = 0;
     ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
