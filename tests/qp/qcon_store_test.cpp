@@ -382,6 +382,12 @@ TEST_F(QconStore, AppendLinearAndSuspend) {
   ASSERT_EQ(socpload_appendlinear(env, p, 0, 2, ind, val), 0);
   const Terms t = get(0);
   EXPECT_EQ(t.li, (std::vector<int>{0, 2, 0}));  // appended unmerged
+  // A constraint without linear terms gets its first ones.
+  ASSERT_EQ(add({{}, {}, {1}, {1}, {1}}, 2, 'L'), 0);
+  ASSERT_EQ(socpload_appendlinear(env, p, 1, 2, ind, val), 0);
+  EXPECT_EQ(get(1).li, (std::vector<int>{2, 0}));
+  EXPECT_EQ(get(1).lv, (std::vector<double>{3, 4}));
+  ASSERT_EQ(ZLVdelqconstrs(env, lp, 1, 1), 0);
   int32_t lin = 0;
   int64_t quad = 0;
   double rhs = 0;

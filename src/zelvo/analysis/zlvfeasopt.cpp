@@ -1,6 +1,7 @@
 // Entries, drivers and phase I of the feasibility relaxation.
 #include "zelvo/analysis/zlvfeasopt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
@@ -133,6 +135,7 @@ int phase1_solve(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start, TimerRecord 
 // group form.
 struct DriverInput {
   const double *rhspref, *rngpref, *lbpref, *ubpref, *qpref;
+  int32_t qcount;  // entries of qpref
   int32_t grpcnt;
   int64_t concnt;
   const double *grppref;
@@ -175,6 +178,10 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
       if (in.lbpref != nullptr && in.lbpref[j] > 0.0) s = relax_bound(env, lp, j, &col, true, map, -1, start);
     for (int32_t j = 0; j < n && s == 0; ++j)
       if (in.ubpref != nullptr && in.ubpref[j] > 0.0) s = relax_bound(env, lp, j, &col, false, map, -1, start);
+    // No more entries than the preference array and the problem both have.
+    const int32_t nq = in.qpref != nullptr ? std::min(in.qcount, socpqry_numqconstrs(env, lp)) : 0;
+    for (int32_t k = 0; k < nq && s == 0; ++k)
+      if (in.qpref[k] > 0.0) s = relax_qconstr(env, lp, k, &col, map, -1, start);
   } else {
     for (int32_t g = in.grpcnt - 1; g >= 0 && s == 0; --g) {
       const int64_t b = in.grpbeg[g];
@@ -214,9 +221,7 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
                 s = aggregate_group(env, lp, a, a + 1, &col, map, tag >= 0 ? tag : g, start);
             }
           } else if (kind == 4) {
-            // The library holds no quadratic constraints: the group checker
-            // has refused every member of this kind already.
-            s = 1200;
+            s = relax_qconstr(env, lp, k, &col, map, tag, start);
           }
         }
       }
@@ -494,10 +499,7 @@ int zlvfeasopt_solve_relaxation(ZLVENV *env, ZLVLP *lp, int32_t, const double *r
                                 const double *rngpref, int32_t, const double *lbpref,
                                 const double *ubpref, int32_t qcount, const double *qpref,
                                 int32_t mode) {
-  // The library holds no quadratic constraints, so there is nothing a
-  // quadratic-constraint preference can relax.
-  (void)qcount;
-  DriverInput in{rhspref, rngpref, lbpref, ubpref, qpref, 0, 0, nullptr, nullptr, nullptr, nullptr};
+  DriverInput in{rhspref, rngpref, lbpref, ubpref, qpref, qcount, 0, 0, nullptr, nullptr, nullptr, nullptr};
   return run_driver(env, lp, in, mode);
 }
 
@@ -508,7 +510,7 @@ int zlvfeasopt_solve_groups(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t conc
     const int k = grptype != nullptr ? grptype[p] : 3;
     if (k == 5 || k == 7 || k == 8 || k == 9) return 1212;
   }
-  DriverInput in{nullptr, nullptr, nullptr, nullptr, nullptr, grpcnt, concnt, grppref, grpbeg, grpind, grptype};
+  DriverInput in{nullptr, nullptr, nullptr, nullptr, nullptr, 0, grpcnt, concnt, grppref, grpbeg, grpind, grptype};
   return run_driver(env, lp, in, mode);
 }
 

@@ -1,5 +1,5 @@
-// Building the relaxed problem: violation columns for rows, bounds and
-// indicator constraints, group columns, the count modes' 0-1 columns and
+// Building the relaxed problem: violation columns for rows, bounds,
+// quadratic and indicator constraints, group columns, the count modes' 0-1 columns and
 // the relaxation objective; saving what the relaxation changes.
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/qp/qpqrychg.h"
 
@@ -135,6 +136,24 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   const double zero = 0.0;
   s = uchange_chgbds(env, lp, 1, &col, &lu, &zero);
   if (s == 0) *outcol = w;
+  return s;
+}
+
+int relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, FeasoptMap &map,
+                  int32_t group, FeasoptStart *start) {
+  *outcol = -1;
+  const QConstrBlock *b = lp->qcdata;
+  if (b == nullptr || k < 0 || k >= b->count) return 1200;
+  const double coef = b->records[k]->sense == 'G' ? 1.0 : -1.0;
+  int32_t v = -1;
+  int s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', &v);
+  if (s != 0) return s;
+  if (group >= 0) note_col(map, 'G', group);
+  else note_col(map, 'Q', k);
+  if (start != nullptr) start->put(v, 0.0);
+  // The column leaves the constraint with its deletion at the restore.
+  s = socpload_appendlinear(env, lp, k, 1, &v, &coef);
+  if (s == 0) *outcol = v;
   return s;
 }
 

@@ -118,6 +118,10 @@ int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward,
               int32_t group, FeasoptStart *start, double shift = 0.0);
 int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
                 FeasoptMap &map, int32_t group, FeasoptStart *start);
+// Quadratic constraint k: one new column in its linear part, +1 for sense
+// 'G', else -1. 1200 when k names no quadratic constraint.
+int relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, FeasoptMap &map,
+                  int32_t group, FeasoptStart *start);
 int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
                     FeasoptMap &map, int32_t group, FeasoptStart *start);
 int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t *outcol,

@@ -1,6 +1,7 @@
 // After phase I: keeping the phase-I optimum for phase II, phase II,
 // the solution snapshot, the check against the given problem, the restore
 // of the given problem and the install of the relaxed solution.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
@@ -455,6 +457,28 @@ int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store
         (v.sense == 'E' && std::fabs(a - v.rhs) > t))
       return 0;
   }
+  // Quadratic constraints of the given problem, over the given columns:
+  // their violation columns are not part of the given problem.
+  const QConstrBlock *qb = lp->qcdata;
+  const int32_t nq = qb != nullptr ? std::min(saved.gccount[4], qb->count) : 0;
+  uint64_t work = 0;
+  for (int32_t k = 0; k < nq; ++k) {
+    const QConstr *q = qb->records[k];
+    double a = 0.0;
+    for (int32_t p = 0; p < q->lincnt; ++p)
+      if (q->linind[p] < n) a += q->linval[p] * x[size_t(q->linind[p])];
+    for (int64_t p = 0; p < q->quadcnt; ++p)
+      if (q->quadrow[p] < n && q->quadcol[p] < n)
+        a += q->quadval[p] * x[size_t(q->quadrow[p])] * x[size_t(q->quadcol[p])];
+    work += uint64_t(q->lincnt) * 3 + uint64_t(q->quadcnt) * 5 + 2;
+    const double sl = q->rhs - a;
+    if ((q->sense == 'L' && sl < -t) || (q->sense == 'G' && sl > t) ||
+        (q->sense == 'E' && std::fabs(sl) > t)) {
+      detmt_charge(env, work);
+      return 0;
+    }
+  }
+  detmt_charge(env, work);
   lp->solstat = is_mip_type(saved.probtype) ? 127 : 23;
   if (store) {
     double v = saved.offset;

@@ -475,10 +475,14 @@ int socpload_appendlinear(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n, const in
   if (q->lincnt > INT32_MAX - n) return 1001;
   Allocator *a = alloc_of(env);
   const int32_t total = q->lincnt + n;
-  auto *ni = static_cast<int32_t *>(zlvsys_realloc(a, q->linind, size_t(total) * sizeof(int32_t)));
+  // A constraint without linear terms may hold no arrays yet.
+  auto grow = [a](void *p, size_t len) {
+    return p != nullptr ? zlvsys_realloc(a, p, len) : zlvsys_malloc(a, len);
+  };
+  auto *ni = static_cast<int32_t *>(grow(q->linind, size_t(total) * sizeof(int32_t)));
   if (ni == nullptr) return 1001;
   q->linind = ni;
-  auto *nv = static_cast<double *>(zlvsys_realloc(a, q->linval, size_t(total) * sizeof(double)));
+  auto *nv = static_cast<double *>(grow(q->linval, size_t(total) * sizeof(double)));
   if (nv == nullptr) return 1001;
   q->linval = nv;
   std::memcpy(q->linind + q->lincnt, ind, size_t(n) * sizeof(int32_t));
