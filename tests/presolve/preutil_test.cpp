@@ -207,8 +207,9 @@ TEST_F(State, EveryFailedAllocationOfCreationIsFreed) {
   const int idx[] = {1};
   ASSERT_EQ(ZLVcopyprotected(env, lp, 1, idx), 0);
   // Each allocation fails in turn: creation answers 1001, or 0 where the
-  // first record-pool blocks are left to be made on first use; the blocks
-  // it made are all freed with the state.
+  // first record-pool blocks are left to be made on first use or the two
+  // row-removal notes are done without; the blocks it made are all freed
+  // with the state.
   ZLVENV *e = inner();
   Allocator *own = e->allocator;
   zelvo_test::FailAllocator fa;
@@ -234,7 +235,7 @@ TEST_F(State, EveryFailedAllocationOfCreationIsFreed) {
     }
     ++runs;
   }
-  EXPECT_EQ(fallbacks, 6);
+  EXPECT_EQ(fallbacks, 8);
   EXPECT_GT(runs, 20);
 }
 
