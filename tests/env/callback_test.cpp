@@ -482,6 +482,8 @@ TEST_F(Callbacks, ThreadUpAtEntryStopsTheRunWithTheStatusOfItsKind) {
   // Without a registration for the context nothing is called.
   EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, 0, &out), 0);
   EXPECT_EQ(out, 0);
+  // Without a problem the registration has nothing to act on and succeeds.
+  EXPECT_EQ(callback_callbacksetfunc(env, nullptr, 4, thread_up_cb, &t), 0);
   ASSERT_EQ(callback_callbacksetfunc(env, lp, 4, thread_up_cb, &t), 0);
   EXPECT_EQ(callback_invoke_ctx2_incumbent(env, lp, 0, &out), 0);
   EXPECT_EQ(t.calls, 0);

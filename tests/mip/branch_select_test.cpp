@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -154,6 +155,46 @@ TEST_F(SelectTest, InfeasibilityRulesAndDirections) {
     EXPECT_TRUE(rec[0].variable == 0 || rec[0].variable == 2);
     EXPECT_GT(estimate, 0);
   }
+}
+
+// Product branching on a node whose bounds have crossed: the node is
+// discarded with no children rather than failing the search; with sound
+// bounds the variable branching stands.
+TEST_F(SelectTest, CrossedBoundsAtAProductNodeDiscardIt) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  int64_t qbeg[5] = {0, 0, 0, 0, 0};
+  int32_t qcnt[4] = {0, 0, 0, 0};
+  LinearisationRecord lin{};
+  lin.ncols = 4;
+  lin.qbeg = qbeg;
+  lin.qcnt = qcnt;
+  struct Attach {
+    ZLVLP *lp;
+    ~Attach() { lp->linearisation = nullptr; }
+  } attach{lp};
+  lp->linearisation = &lin;
+  w->user58 = 1;
+  w->var_select = 1;
+  w->branch_dir = 0;
+  w->dive_type = 1;
+  for (bool crossed : {false, true}) {
+    SCOPED_TRACE(crossed);
+    if (crossed) {
+      lp->lpdata->lb[3] = 5;
+      lp->lpdata->ub[3] = 4;
+    }
+    ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+    made = 0;
+    int32_t discard = -1;
+    ASSERT_EQ(mipbrnch_fromlp(env, state, lp, nullptr, ctype.c_str(), nullptr, 0.0, nullptr, &estimate, &prio,
+                              &score, &decided, 0, 0, 1, &rec, &cap, &made, &discard),
+              0)
+        << errors;
+    EXPECT_EQ(discard, crossed ? 1 : 0);
+    EXPECT_EQ(made, crossed ? 0 : 2);
+  }
+  lp->lpdata->lb[3] = 0;
+  lp->lpdata->ub[3] = 10;
 }
 
 TEST_F(SelectTest, PriorityFilterAndMagnitude) {

@@ -726,7 +726,7 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   if (wherefrom == 6 || wherefrom == 8) return barrier_info(env, cbdata, which, result);
   if (mip_origin) return callback_mip_origin_info(env, cbdata, which, result);
   if (wherefrom == 9) return qpsimplex_info(env, cbdata, which, result);
-  return 1811;
+  return 1003;
 }
 
 void callback_free_list(ZLVENV *env, PostedList *list) { free_list_nodes(env, list); }
@@ -752,8 +752,10 @@ int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbac
 
 int callback_callbacksetfunc(ZLVENV *, ZLVLP *problem, uint64_t mask, GenericCallbackFunc func,
                              void *handle) {
+  // Without a problem there is nothing to register on; the exported entry
+  // point answers 1009 before it gets here.
   GenericCallback *g = callback_problem_generic(problem);
-  if (g == nullptr) return 1811;
+  if (g == nullptr) return 0;
   return callback_generic_set(g, mask, func, handle);
 }
 

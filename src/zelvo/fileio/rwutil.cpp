@@ -803,8 +803,8 @@ int write_common(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *device, con
   };
   for (const Choice &c : choices) {
     if (!has_prefix(t, c.keyword)) continue;
-    if (to_device) return c.dev != nullptr ? c.dev(env, lp, name, device) : 1811;
-    return c.file != nullptr ? c.file(env, lp, name) : 1811;
+    if (to_device) return c.dev(env, lp, name, device);
+    return c.file(env, lp, name);
   }
   return 1424;
 }
@@ -894,7 +894,6 @@ int rwutil_build_problem(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVFILE *
     default:
       return 1424;
   }
-  if (reader == nullptr) return 1811;
   const int s = reader(env, filename, stream, &out);
   if (s != 0) {
     readmat_free_output(env, &out);

@@ -1,7 +1,7 @@
 // Actions of the grammar LP reader: what each reduction of the parser does
 // with the parse state's stores, and the report of a syntax error. Every
 // action takes the parse state first and returns a status (0, 1001, 1012,
-// 1439, 1605, 1811); token values handed to an action are its to free.
+// 1439, 1605); token values handed to an action are its to free.
 #pragma once
 
 #include <cstdint>

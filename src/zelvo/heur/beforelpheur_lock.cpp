@@ -298,10 +298,7 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
     st = mipheur7_build_submip(env, child, lp, nullptr, &sub, d->sos, tol, d->indset, d->ctype, d->obj,
                                lb.data(), ub.data(), nullptr, nullptr, 0, 0, 1, 0, map.data(), nullptr, nullptr,
                                &infeas);
-    if (st != 0 || infeas) {
-      if (st == 1811) st = 0;
-      return;
-    }
+    if (st != 0 || infeas) return;
     if (sub != nullptr) {
       const int32_t ms = sub->lpdata->cols;
       std::vector<double> xs(size_t(ms > 0 ? ms : 1), 0.0);

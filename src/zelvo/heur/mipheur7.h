@@ -46,9 +46,9 @@ struct IndicatorSet;
 // null), revmap (per sub-column: its LP column, or null), *infeasible (or
 // null: 1 when the fixings contradict the model; construction goes on).
 // The objective offset of the sub-problem holds the LP's offset and the
-// fixed columns' costs. 0, 1001, 1811 for a problem with a quadratic
-// objective or quadratic constraints, or a failing model call's status
-// (no sub-problem then).
+// fixed columns' costs. A quadratic objective and quadratic rows are
+// carried over under the fixings. 0, 1001 or a failing model call's
+// status (no sub-problem then).
 int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, ZLVLP **sub, const SosRecord *sos,
                           double sos_tol, const IndicatorSet *ind, const char *ctype, const double *obj,
                           const double *lb, const double *ub, const char *senses, const int32_t *list,

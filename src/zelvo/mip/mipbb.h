@@ -169,9 +169,11 @@ int mipbb_offer_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double 
 // their count (0 when no candidate is left), and the selection's estimate
 // change when asked. The selection reads the worker context through the LP
 // it branches on; an LP whose block has none is lent w for the call.
+// *discard (may be null) becomes 1 when the branching found the node empty.
 int mipbb_select_branching(ZLVENV *env, MipSearchState *state, ZLVLP *node_lp, MipWorkerContext *w,
                            const char *ctype, const SosRecord *sos, const MipNode *node, BranchRecord **records,
-                           int32_t *count, int32_t *nrec, void *runctx = nullptr, double *estimate = nullptr);
+                           int32_t *count, int32_t *nrec, void *runctx = nullptr, double *estimate = nullptr,
+                           int32_t *discard = nullptr);
 // Advances the worker's two node-numbering counters over nodes it
 // processed: the first by the node stride each, the second by one each.
 void mipbb_count_processed(MipWorkerContext *w, int64_t nodes);

@@ -193,8 +193,9 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
 
 int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWorkerContext *w, const char *ctype,
                      const SosRecord *sos, const MipNode *node, BranchRecord **records, int32_t *count,
-                     int32_t *nrec, void *runctx, double *estimate_out) {
+                     int32_t *nrec, void *runctx, double *estimate_out, int32_t *discard) {
   *nrec = 0;
+  if (discard != nullptr) *discard = 0;
   if (estimate_out != nullptr) *estimate_out = 0;
   int st = mipbbvar_collect(env, node_lp, w, ctype, 1);
   MipBranchCands *c = nullptr;
@@ -212,7 +213,7 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   // the integral-point branching.
   st = mipbrnch_fromlp(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
                        ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided,
-                       node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec);
+                       node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec, discard);
   if (lend) md->worker = nullptr;
   if (st == 0 && estimate_out != nullptr) *estimate_out = estimate;
   return st;
@@ -1118,7 +1119,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     } else if (!user_branches) {
       // Fractional: branch on a variable chosen by the selection rules; the
       // fallback split covers a point the candidate list leaves empty.
-      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run, &change);
+      int32_t empty = 0;
+      st = mipbb_select_branching(env, s, node_lp, w, ctype, sos, node, records, record_count, &nrec, &run, &change,
+                                  &empty);
+      if (st == 0 && empty == 1) {
+        st = leave_in_branching(1, 3);
+        if (st != 0) break;
+        continue;
+      }
       if (st == 0 && nrec == 0) st = mipbbvar_splitbranch(env, node_lp, w, ctype, 1, records, record_count, &nrec);
     }
     if (st != 0) break;

@@ -507,7 +507,9 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
 int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
-                    int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches) {
+                    int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches,
+                    int32_t *discard) {
+  if (discard != nullptr) *discard = 0;
   int st = mipbbvar_select(env, state, lp, runctx, ctype, sos, infeasweight, indicators, estimate, priority, score,
                            decided, rootflag, depth, itstamp, branches, capacity, nbranches);
   if (st != 0) return st;
@@ -521,10 +523,15 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   // Violated products: a factor is divided, unless a branching on a
   // column of small range was made.
   if (w->user58 > 0 && mipqload_has_data(lp)) {
-    int32_t discard = 0;
-    st = mipbbspc_branch_products(env, state, lp, w, &discard, branches, capacity, nbranches);
+    int32_t outcome = 0;
+    st = mipbbspc_branch_products(env, state, lp, w, &outcome, branches, capacity, nbranches);
     if (st != 0) return st;
-    if (discard == 1) return 1811;  // crossed bounds at a node: not expected from branching
+    if (outcome == 1) {
+      // Crossed bounds: the node holds no point, so it gets no children.
+      *nbranches = 0;
+      if (discard != nullptr) *discard = 1;
+      return 0;
+    }
   }
   if (*nbranches == 0) st = mipbbspc_branch_integral(env, lp, w, ctype, sos, branches, capacity, nbranches);
   return st;

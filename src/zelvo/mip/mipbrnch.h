@@ -76,10 +76,13 @@ int mipbrnch_cutstobounds(ZLVENV *env, ZLVLP *lp, BranchRecord *record, const ch
 // The branching of a node from its LP point: variable selection, then a
 // set branching when selection did not decide, then the integral-point
 // branching when no child was made. Arguments as for mipbbvar_select.
+// *discard (may be null) becomes 1, with no records left, when product
+// branching finds crossed bounds at the node: the node is empty.
 int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx, const char *ctype,
                     const SosRecord *sos, double infeasweight, const void *indicators, double *estimate,
                     int32_t *priority, double *score, int32_t *decided, int32_t rootflag, int64_t depth,
-                    int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches);
+                    int64_t itstamp, BranchRecord **branches, int32_t *capacity, int32_t *nbranches,
+                    int32_t *discard = nullptr);
 // A node whose LP gave no optimal relaxation (mipbbspc_unbounded_node), for
 // worker w (null: the worker of the LP's MIP data).
 int mipbrnch_special(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mip, void *runctx,

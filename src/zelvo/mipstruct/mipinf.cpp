@@ -341,10 +341,6 @@ int with_point(ZLVENV *env, ZLVLP *problem, ZLVLP *lp, const double *x, MipWorke
       const double t1 = mipcck_cutrow_level(row) <= 1 ? kCckFineTol : kCckDefaultTol;
       st = mipcck_separate_base(env, state, ctx, list_out, row, 0, x, 0.5, t1, nullptr, ctx->lb, ctx->ub, nullptr,
                                 nullptr, nullptr, mask, mask, 30, &kind, &aux, &score, &cuts, &nz);
-      // The cut step is switched by the rounding and cover settings; a
-      // generator that answers 1811 leaves it off, the bounds above still
-      // tightened.
-      if (st == 1811) st = 0;
       if (added != nullptr) *added += cuts;
     }
   }

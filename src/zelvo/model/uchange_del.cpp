@@ -33,16 +33,10 @@
 
 namespace {
 
-constexpr int kUnsupported = 1811;
-
 Allocator *alloc_of(ZLVENV *env, ZLVLP *lp) {
   if (env != nullptr) return env->allocator;
   return lp->root_env != nullptr ? lp->root_env->allocator : nullptr;
 }
-
-// No record indexed by row stops a deletion (the indicator set's big-M
-// rows are renumbered with the rows).
-bool has_foreign_row_refs(const ZLVLP *) { return false; }
 
 // The reduced indicator set of a presolved problem follows the columns,
 // renumbered by newcol: a constraint whose indicator or bounded column goes
@@ -321,7 +315,6 @@ int uchange_delrows(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   if (begin < 0 || end >= lp->lpdata->rows) {
     if (end >= begin) return 1200;
   }
-  if (end >= begin && has_foreign_row_refs(lp)) return kUnsupported;
   uchange_delrows_core(env, lp, begin, end);
   return 0;
 }
@@ -332,10 +325,6 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   if (delstat == nullptr) return 1004;
   LpData *d = lp->lpdata;
   const int32_t m = d->rows;
-  if (has_foreign_row_refs(lp)) {
-    for (int32_t i = 0; i < m; ++i)
-      if (delstat[i] == 1) return kUnsupported;
-  }
   int32_t *map = static_cast<int32_t *>(
       zlvsys_malloc(alloc_of(env, lp), size_t(m > 0 ? m : 1) * sizeof(int32_t)));
   if (map == nullptr) return 1001;
