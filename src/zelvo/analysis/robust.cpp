@@ -188,27 +188,14 @@ int normalize_matrix(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, TripletList &list) 
   return 0;
 }
 
-// Rows of the counterpart, added together once the build is done: one
-// change call per row would make the build quadratic in the row count.
-struct RowBuffer {
-  std::vector<double> rhs;
-  std::vector<char> sense;
-  std::vector<int64_t> beg;
-  std::vector<int32_t> ind;
-  std::vector<double> val;
-  void add(char c, double r, int32_t nz, const int32_t *i, const double *v) {
-    rhs.push_back(r);
-    sense.push_back(c);
-    beg.push_back(int64_t(ind.size()));
-    ind.insert(ind.end(), i, i + nz);
-    val.insert(val.end(), v, v + nz);
-  }
-  int flush(ZLVENV *env, ZLVLP *lp) {
-    if (rhs.empty()) return 0;
-    const int s = uchange_addrows(env, lp, 0, int32_t(rhs.size()), int64_t(ind.size()), rhs.data(),
-                                  sense.data(), beg.data(), ind.data(), val.data(), nullptr, nullptr);
-    rhs.clear();
-    return s;
+// Adds the rows of the counterpart, each by its own change call (the rows
+// go to the pending changes, so this stays linear in the row count).
+struct RowAdder {
+  ZLVENV *env;
+  ZLVLP *lp;
+  int add(char c, double r, int32_t nz, const int32_t *i, const double *v) const {
+    const int64_t beg = 0;
+    return uchange_addrows(env, lp, 0, 1, nz, &r, &c, &beg, i, v, nullptr, nullptr);
   }
 };
 
@@ -223,7 +210,7 @@ struct ColumnBounds {
 // problem: reading them through the queries would flush the pending
 // columns, and rebuild the slack list, once per column.
 int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
-                 std::vector<int32_t> &split, RowBuffer &rows, const ColumnBounds &bounds) {
+                 std::vector<int32_t> &split, const RowAdder &rows, const ColumnBounds &bounds) {
   if (pos != nullptr) *pos = -1;
   if (neg != nullptr) *neg = -1;
   const double lb = bounds.lb[size_t(j)], ub = bounds.ub[size_t(j)];
@@ -244,7 +231,7 @@ int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
     if (s != 0) return s;
     const int32_t ind[3] = {j, c, c + 1};
     const double val[3] = {1, -1, -1};
-    rows.add('E', 0.0, 3, ind, val);
+    if ((s = rows.add('E', 0.0, 3, ind, val)) != 0) return s;
     split[size_t(j)] = c;
   }
   if (pos != nullptr) *pos = c;
@@ -255,7 +242,7 @@ int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
 // One protection column q (objective obj, one entry in row r or none) and
 // the row z + q + coef x_p >= rhs (p < 0: no part entry).
 int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double entry, int32_t p,
-            double coef, double rhs, RowBuffer &rows) {
+            double coef, double rhs, const RowAdder &rows) {
   const int32_t q = query_numcols(env, lp);
   int s;
   const double lb = 0, ub = kInf;
@@ -268,8 +255,7 @@ int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double e
   if (s != 0) return s;
   const int32_t ind[3] = {z, q, p};
   const double val[3] = {1, 1, coef};
-  rows.add('G', rhs, p >= 0 ? 3 : 2, ind, val);
-  return 0;
+  return rows.add('G', rhs, p >= 0 ? 3 : 2, ind, val);
 }
 
 int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j, ColumnBounds &bounds) {
@@ -480,7 +466,7 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   const double sigma = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   std::vector<int32_t> split(static_cast<size_t>(n), -1);
-  RowBuffer rows;
+  const RowAdder rows{env, lp};
   std::vector<char> sense(static_cast<size_t>(m > 0 ? m : 1));
   int s = m > 0 ? query_getsense(env, lp, sense.data(), 0, m - 1) : 0;
   if (s != 0) return s;
@@ -552,7 +538,6 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
       }
     }
   }
-  if (s == 0) s = rows.flush(env, lp);
   if (s != 0) return s;
   const int32_t ml = query_numrows(env, lblp), mu = query_numrows(env, ublp);
   std::vector<double> rl(static_cast<size_t>(ml > 0 ? ml : 1)), ru(static_cast<size_t>(mu > 0 ? mu : 1));
@@ -575,7 +560,6 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
       if (sense[size_t(r)] == 'G') s = protect(env, lp, zr(r), 0.0, r, -1.0, -1, 0.0, std::fabs(ru[size_t(r)]), rows);
     }
   }
-  if (s == 0) s = rows.flush(env, lp);
   return s;
 }
 
