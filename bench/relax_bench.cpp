@@ -11,10 +11,11 @@
 
 namespace {
 
-ZLVLPptr diagonal(ZLVENVptr env, int n, double rhs_value, const char *name, double cost = 1.0) {
+ZLVLPptr diagonal(ZLVENVptr env, int n, double rhs_value, const char *name, double cost = 1.0,
+                  double upper = 1e20) {
   int status = 0;
   ZLVLPptr lp = ZLVcreateprob(env, &status, name);
-  std::vector<double> obj(static_cast<size_t>(n), cost), lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), 1e20), rhs(static_cast<size_t>(n), rhs_value),
+  std::vector<double> obj(static_cast<size_t>(n), cost), lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), upper), rhs(static_cast<size_t>(n), rhs_value),
       val(static_cast<size_t>(n), 1.0);
   std::vector<char> sense(static_cast<size_t>(n), 'L');
   std::vector<ZLVNNZ> beg(static_cast<size_t>(n));
@@ -52,7 +53,8 @@ void BM_RobustCounterpart(benchmark::State &state) {
     state.PauseTiming();
     ZLVLPptr lp = diagonal(env, n, 1.0, "nominal");
     ZLVchgobjsen(env, lp, -1);
-    ZLVLPptr lo = diagonal(env, n, 0.0, "lower", 0.0);
+    // The lower deviation problem's bounds are deviations too: at most 0.
+    ZLVLPptr lo = diagonal(env, n, 0.0, "lower", 0.0, 0.0);
     ZLVLPptr up = diagonal(env, n, 0.0, "upper", 0.0);
     std::vector<int> all(static_cast<size_t>(n));
     std::vector<double> zero(static_cast<size_t>(n), 0.0), half(static_cast<size_t>(n), 0.5);

@@ -1,7 +1,8 @@
 // Robust optimisation on small LPs solved by hand: the protected optimum
 // under a row budget, deviation problems with swapped roles or mixed signs,
 // many entries moved between them, an uncertain equality right-hand side,
-// a ranged row, the default budgets, and the shape checks.
+// a ranged row, the default budgets, the shape checks, and the
+// normalisation of bounds, ranges and matrix columns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,9 +45,17 @@ void nominal(ZLVENVptr env, ZLVLPptr p, double xlo = 0) {
   ASSERT_EQ(ZLVchgobjsen(env, p, -1), 0);
 }
 
+// Columns of a deviation problem: its bounds are normalised like its other
+// data, so both are 0 (the default upper bound, +inf, in both deviation
+// problems would be a clash).
+void devcols(ZLVENVptr env, ZLVLPptr p, int n) {
+  const std::vector<double> zero(size_t(n), 0.0);
+  ASSERT_EQ(ZLVnewcols(env, p, n, nullptr, zero.data(), zero.data(), nullptr, nullptr), 0);
+}
+
 // A deviation problem of the same shape with one coefficient at (row, col).
 void deviation(ZLVENVptr env, ZLVLPptr p, int row, int col, double v, const char *sense = "LL") {
-  ASSERT_EQ(ZLVnewcols(env, p, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  devcols(env, p, 2);
   const double rhs[2] = {0, 0};
   ASSERT_EQ(ZLVnewrows(env, p, 2, rhs, sense, nullptr, nullptr), 0);
   if (v != 0) {
@@ -137,7 +146,7 @@ TEST(Robust, ManyEntriesMovedBetweenDeviationProblems) {
     const int beg = 0;
     ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, n, &rhs, "G", &beg, ind.data(), val.data(), nullptr, nullptr), 0);
     for (ZLVLPptr d : {e.lo, e.up}) {
-      ASSERT_EQ(ZLVnewcols(e.env, d, n, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+      devcols(e.env, d, n);
       const double zero = 0;
       ASSERT_EQ(ZLVnewrows(e.env, d, 1, &zero, "G", nullptr, nullptr), 0);
     }
@@ -171,7 +180,7 @@ TEST(Robust, EqualityRightHandSideAndRangedRow) {
     const double val = 1;
     ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 1, &rhs, "E", &beg, &ind, &val, nullptr, nullptr), 0);
     for (ZLVLPptr d : {e.lo, e.up}) {
-      ASSERT_EQ(ZLVnewcols(e.env, d, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+      devcols(e.env, d, 1);
       const double r = d == e.up ? 1.0 : 0.0;
       ASSERT_EQ(ZLVnewrows(e.env, d, 1, &r, "E", nullptr, nullptr), 0);
     }
@@ -192,7 +201,7 @@ TEST(Robust, EqualityRightHandSideAndRangedRow) {
     const int row = 0;
     ASSERT_EQ(ZLVchgrngval(e.env, e.lp, 1, &row, &rng), 0);
     for (ZLVLPptr d : {e.lo, e.up}) {
-      ASSERT_EQ(ZLVnewcols(e.env, d, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+      devcols(e.env, d, 1);
       const double zero = 0;
       ASSERT_EQ(ZLVnewrows(e.env, d, 1, &zero, "R", nullptr, nullptr), 0);
     }
@@ -251,6 +260,120 @@ TEST(Robust, ShapeChecks) {
   ZLVfreeprob(env2, &foreign);
   ZLVcloseZELVO(&env2);
   EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
+}
+
+TEST(Robust, BoundsAndRangesNormalised) {
+  // Column bounds and row ranges of the deviation problems are swapped like
+  // their other data. Case 0: the default bounds [0, inf] in both clash in
+  // the upper bound. Case 1: lower [0, 3] and upper [-1, 0] become lower
+  // [-1, 0] and upper [0, 3]; the ranges +2 (lower) and -1 (upper) are
+  // swapped; the optimum is the one of the first test (budget 1: 10).
+  // Case 2: ranges +2 in both clash.
+  struct Case {
+    bool defaults;
+    double lrng, urng;
+    int rc;
+  } cases[] = {{true, 0, 0, 9017}, {false, 2, -1, 0}, {false, 2, 2, 9017}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rc);
+    Env e;
+    nominal(e.env, e.lp);
+    for (ZLVLPptr d : {e.lo, e.up}) {
+      const bool low = d == e.lo;
+      const double lb[2] = {low ? 0.0 : -1.0, low ? 0.0 : -1.0}, ub[2] = {low ? 3.0 : 0.0, low ? 3.0 : 0.0};
+      ASSERT_EQ(ZLVnewcols(e.env, d, 2, nullptr, c.defaults ? nullptr : lb, c.defaults ? nullptr : ub, nullptr,
+                           nullptr),
+                0);
+      const double rhs[2] = {0, 0};
+      ASSERT_EQ(ZLVnewrows(e.env, d, 2, rhs, "LR", nullptr, nullptr), 0);
+      const int row = 1;
+      const double rng = low ? c.lrng : c.urng;
+      ASSERT_EQ(ZLVchgrngval(e.env, d, 1, &row, &rng), 0);
+    }
+    ASSERT_EQ(ZLVchgcoef(e.env, e.up, 0, 0, 1.0), 0);
+    // The nominal problem's rows are 'L', the deviation problems' senses
+    // are only compared with each other.
+    const double budgets[2] = {1, 0};
+    ASSERT_EQ(ZLVrobustopt(e.env, e.lp, e.lo, e.up, 0, budgets), c.rc);
+    if (c.rc != 0) continue;
+    double z = 0;
+    ZLVgetobjval(e.env, e.lp, &z);
+    EXPECT_NEAR(z, 10.0, 1e-6);
+    double l[2], u[2], r = 0;
+    ZLVgetlb(e.env, e.lo, l, 0, 1);
+    ZLVgetub(e.env, e.lo, u, 0, 1);
+    EXPECT_EQ(l[0], -1.0);
+    EXPECT_EQ(u[1], 0.0);
+    ZLVgetrngval(e.env, e.lo, &r, 1, 1);
+    EXPECT_EQ(r, -1.0);
+    ZLVgetlb(e.env, e.up, l, 0, 1);
+    ZLVgetub(e.env, e.up, u, 0, 1);
+    EXPECT_EQ(l[1], 0.0);
+    EXPECT_EQ(u[0], 3.0);
+    ZLVgetrngval(e.env, e.up, &r, 1, 1);
+    EXPECT_EQ(r, 2.0);
+  }
+}
+
+TEST(Robust, MatrixColumnsSortedAndZerosDropped) {
+  // Upper column 0 given as rows 2, 0, 1 with values -1, 1, 0: afterwards
+  // it holds row 0 only (the zero dropped, the -1 moved to the lower
+  // problem, which had no entry there); the lower column 1, given as rows
+  // 1, 0 with -3, -2, is stored in row order.
+  Env e;
+  nominal(e.env, e.lp);
+  for (ZLVLPptr d : {e.lo, e.up}) {
+    devcols(e.env, d, 0);
+    const double rhs[3] = {0, 0, 0};
+    ASSERT_EQ(ZLVnewrows(e.env, d, 3, rhs, "LLL", nullptr, nullptr), 0);
+  }
+  const double zero[2] = {0, 0};
+  {
+    const int beg[2] = {0, 3}, ind[3] = {2, 0, 1};
+    const double val[3] = {-1, 1, 0};
+    ASSERT_EQ(ZLVaddcols(e.env, e.up, 2, 3, nullptr, beg, ind, val, zero, zero, nullptr), 0);
+  }
+  {
+    const int beg[2] = {0, 0}, ind[2] = {1, 0};
+    const double val[2] = {-3, -2};
+    ASSERT_EQ(ZLVaddcols(e.env, e.lo, 2, 2, nullptr, beg, ind, val, zero, zero, nullptr), 0);
+  }
+  // The deviation problems have a row more than the problem: its entries
+  // carry no deviations. Row 0: x's coefficient up to 2, y's down by 2
+  // (y has no negative part: nothing); budget 1 gives 2x + y <= 10.
+  const double budgets[2] = {1, 0};
+  ASSERT_EQ(ZLVrobustopt(e.env, e.lp, e.lo, e.up, 0, budgets), 0);
+  double z = 0;
+  ZLVgetobjval(e.env, e.lp, &z);
+  EXPECT_NEAR(z, 10.0, 1e-6);
+  auto column = [&](ZLVLPptr d, int j) {
+    int nz = 0, beg = 0, surplus = 0;
+    int ind[4];
+    double val[4];
+    EXPECT_EQ(ZLVgetcols(e.env, d, &nz, &beg, ind, val, 4, &surplus, j, j), 0);
+    std::vector<std::pair<int, double>> c;
+    for (int k = 0; k < nz; ++k) c.emplace_back(ind[k], val[k]);
+    return c;
+  };
+  using Col = std::vector<std::pair<int, double>>;
+  EXPECT_EQ(column(e.up, 0), (Col{{0, 1.0}}));
+  EXPECT_EQ(column(e.lo, 0), (Col{{2, -1.0}}));
+  EXPECT_EQ(column(e.lo, 1), (Col{{0, -2.0}, {1, -3.0}}));
+}
+
+TEST(Robust, DeviationProblemsSmallerThanTheProblem) {
+  // One column and one row of deviations for a problem of two of each:
+  // the missing ones have no deviations (budget 1: 2x + y <= 10).
+  Env e;
+  nominal(e.env, e.lp);
+  for (ZLVLPptr d : {e.lo, e.up}) {
+    devcols(e.env, d, 1);
+    const double rhs = 0;
+    ASSERT_EQ(ZLVnewrows(e.env, d, 1, &rhs, "L", nullptr, nullptr), 0);
+  }
+  ASSERT_EQ(ZLVchgcoef(e.env, e.up, 0, 0, 1.0), 0);
+  const double budgets[2] = {1, 1};
+  EXPECT_NEAR(solve(e, 0, budgets), 10.0, 1e-6);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "zelvo/analysis/zlvfeasopt.h"
@@ -30,7 +32,7 @@ namespace {
 constexpr double kInf = 1e20;
 constexpr int kShape = 9017;
 
-// The columns of a problem as (row, value) lists, rows ascending.
+// The columns of a problem as (row, value) lists in stored order.
 struct Columns {
   std::vector<std::vector<std::pair<int32_t, double>>> col;
 };
@@ -51,13 +53,14 @@ int read_columns(ZLVENV *env, ZLVLP *p, Columns &out) {
   for (int32_t j = 0; j < n; ++j) {
     auto &c = out.col[size_t(j)];
     for (int64_t k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) c.emplace_back(ind[size_t(k)], val[size_t(k)]);
-    std::stable_sort(c.begin(), c.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
   }
   return 0;
 }
 
 // Swaps the entries of a vector quantity of a and b where a has the wrong
-// sign; get/set read and write the quantity of one problem.
+// sign, from the first index on; get/set read and write the quantity of one
+// problem. A place where b has the wrong sign as well ends the pass with
+// 9017, the swaps before it made.
 template <class Get, class Set>
 int normalize_vector(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, int32_t count, Get get, Set set) {
   if (count <= 0) return 0;
@@ -66,13 +69,17 @@ int normalize_vector(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, int32_t count, Get 
   if (st == 0) st = get(env, b, vb.data(), count);
   if (st != 0) return st;
   std::vector<int32_t> ind;
+  int clash = 0;
   for (int32_t k = 0; k < count; ++k) {
     if (!(s * va[size_t(k)] < 0)) continue;
-    if (s * vb[size_t(k)] < 0) return kShape;
+    if (s * vb[size_t(k)] < 0) {
+      clash = kShape;
+      break;
+    }
     std::swap(va[size_t(k)], vb[size_t(k)]);
     ind.push_back(k);
   }
-  if (ind.empty()) return 0;
+  if (ind.empty()) return clash;
   std::vector<double> na, nb;
   for (int32_t k : ind) {
     na.push_back(va[size_t(k)]);
@@ -80,30 +87,115 @@ int normalize_vector(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, int32_t count, Get 
   }
   st = set(env, a, int32_t(ind.size()), ind.data(), na.data());
   if (st == 0) st = set(env, b, int32_t(ind.size()), ind.data(), nb.data());
-  return st;
+  return st != 0 ? st : clash;
 }
 
-// Rows of the counterpart, added together once the build is done: one
-// change call per row would make the build quadratic in the row count.
-struct RowBuffer {
-  std::vector<double> rhs;
-  std::vector<char> sense;
-  std::vector<int64_t> beg;
-  std::vector<int32_t> ind;
-  std::vector<double> val;
-  void add(char c, double r, int32_t nz, const int32_t *i, const double *v) {
-    rhs.push_back(r);
-    sense.push_back(c);
-    beg.push_back(int64_t(ind.size()));
-    ind.insert(ind.end(), i, i + nz);
-    val.insert(val.end(), v, v + nz);
+// Entries to be set in the other deviation problem, collected during the
+// matrix walk; grows to 2 * capacity + 128 entries when full.
+struct TripletList {
+  int64_t capacity = 0;
+  int64_t count = 0;
+  int32_t *col = nullptr;
+  int32_t *row = nullptr;
+  double *val = nullptr;
+  ~TripletList() {
+    std::free(col);
+    std::free(row);
+    std::free(val);
   }
-  int flush(ZLVENV *env, ZLVLP *lp) {
-    if (rhs.empty()) return 0;
-    const int s = uchange_addrows(env, lp, 0, int32_t(rhs.size()), int64_t(ind.size()), rhs.data(),
-                                  sense.data(), beg.data(), ind.data(), val.data(), nullptr, nullptr);
-    rhs.clear();
-    return s;
+};
+
+// Appends one triple; 1001 when the list cannot grow.
+int robust_tripletlist_append(ZLVENV *, TripletList &list, int32_t col, int32_t row, double val) {
+  if (list.count == list.capacity) {
+    const int64_t cap = 2 * list.capacity + 128;
+    auto grow = [cap](auto *&p) {
+      void *q = std::realloc(p, size_t(cap) * sizeof(*p));
+      if (q == nullptr) return false;
+      p = static_cast<std::remove_reference_t<decltype(p)>>(q);
+      return true;
+    };
+    if (!grow(list.col) || !grow(list.row) || !grow(list.val)) return 1001;
+    list.capacity = cap;
+  }
+  list.col[list.count] = col;
+  list.row[list.count] = row;
+  list.val[list.count++] = val;
+  return 0;
+}
+
+// Sorts the stored entries of column j by row index, values carried along.
+void sort_column(LpData *d, int32_t j, std::vector<std::pair<int32_t, double>> &work) {
+  const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+  bool sorted = true;
+  for (int64_t k = b + 1; k < e && sorted; ++k) sorted = d->matind[k - 1] <= d->matind[k];
+  if (sorted) return;
+  work.clear();
+  for (int64_t k = b; k < e; ++k) work.emplace_back(d->matind[k], d->matval[k]);
+  std::sort(work.begin(), work.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+  for (int64_t k = b; k < e; ++k) {
+    d->matind[k] = work[size_t(k - b)].first;
+    d->matval[k] = work[size_t(k - b)].second;
+  }
+}
+
+// Drops the entries of column j whose value is exactly zero (a NaN stays);
+// the others keep their order.
+void drop_zeros(LpData *d, int32_t j) {
+  const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+  int64_t w = b;
+  for (int64_t k = b; k < e; ++k) {
+    if (d->matval[k] == 0.0) continue;
+    d->matind[w] = d->matind[k];
+    d->matval[w++] = d->matval[k];
+  }
+  d->matcnt[j] = int32_t(w - b);
+  if (d->matend != nullptr) d->matend[j] = w;
+}
+
+// Walks the matrix of a column by column: an entry of the wrong sign is
+// swapped with b's entry in its row, or, where b has none, moved to the
+// list and zeroed in a. 9017 when b's entry has the wrong sign too; the
+// entries listed so far are still written into b by the caller, so that
+// none is lost.
+int normalize_matrix(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s, TripletList &list) {
+  LpData *da = a->lpdata, *db = b->lpdata;
+  std::vector<std::pair<int32_t, double>> work;
+  for (int32_t j = 0; j < da->cols; ++j) {
+    sort_column(da, j, work);
+    const bool inb = j < db->cols;
+    if (inb) sort_column(db, j, work);
+    const int64_t ab = da->matbeg[j], ae = ab + da->matcnt[j];
+    int64_t cur = inb ? db->matbeg[j] : 0;
+    const int64_t be = inb ? cur + db->matcnt[j] : 0;
+    int st = 0;
+    for (int64_t k = ab; k < ae && st == 0; ++k) {
+      double &v = da->matval[k];
+      if (!(s * v < 0)) continue;
+      const int32_t r = da->matind[k];
+      while (cur < be && db->matind[cur] < r) ++cur;
+      if (cur < be && db->matind[cur] == r) {
+        double &w = db->matval[cur];
+        if (s * w < 0) st = kShape;
+        else std::swap(v, w);
+      } else if ((st = robust_tripletlist_append(env, list, j, r, v)) == 0) {
+        v = 0.0;
+      }
+    }
+    drop_zeros(da, j);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+// Adds the rows of the counterpart, each by its own change call (the rows
+// go to the pending changes, so this stays linear in the row count).
+struct RowAdder {
+  ZLVENV *env;
+  ZLVLP *lp;
+  int add(char c, double r, int32_t nz, const int32_t *i, const double *v) const {
+    const int64_t beg = 0;
+    return uchange_addrows(env, lp, 0, 1, nz, &r, &c, &beg, i, v, nullptr, nullptr);
   }
 };
 
@@ -118,7 +210,7 @@ struct ColumnBounds {
 // problem: reading them through the queries would flush the pending
 // columns, and rebuild the slack list, once per column.
 int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
-                 std::vector<int32_t> &split, RowBuffer &rows, const ColumnBounds &bounds) {
+                 std::vector<int32_t> &split, const RowAdder &rows, const ColumnBounds &bounds) {
   if (pos != nullptr) *pos = -1;
   if (neg != nullptr) *neg = -1;
   const double lb = bounds.lb[size_t(j)], ub = bounds.ub[size_t(j)];
@@ -139,7 +231,7 @@ int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
     if (s != 0) return s;
     const int32_t ind[3] = {j, c, c + 1};
     const double val[3] = {1, -1, -1};
-    rows.add('E', 0.0, 3, ind, val);
+    if ((s = rows.add('E', 0.0, 3, ind, val)) != 0) return s;
     split[size_t(j)] = c;
   }
   if (pos != nullptr) *pos = c;
@@ -150,7 +242,7 @@ int column_parts(ZLVENV *env, ZLVLP *lp, int32_t j, int32_t *pos, int32_t *neg,
 // One protection column q (objective obj, one entry in row r or none) and
 // the row z + q + coef x_p >= rhs (p < 0: no part entry).
 int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double entry, int32_t p,
-            double coef, double rhs, RowBuffer &rows) {
+            double coef, double rhs, const RowAdder &rows) {
   const int32_t q = query_numcols(env, lp);
   int s;
   const double lb = 0, ub = kInf;
@@ -163,8 +255,7 @@ int protect(ZLVENV *env, ZLVLP *lp, int32_t z, double obj, int32_t row, double e
   if (s != 0) return s;
   const int32_t ind[3] = {z, q, p};
   const double val[3] = {1, 1, coef};
-  rows.add('G', rhs, p >= 0 ? 3 : 2, ind, val);
-  return 0;
+  return rows.add('G', rhs, p >= 0 ? 3 : 2, ind, val);
 }
 
 int fix_at_zero(ZLVENV *env, ZLVLP *lp, int32_t j, ColumnBounds &bounds) {
@@ -313,58 +404,60 @@ int robust_solve(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbud
   return s;
 }
 
-// A deviation problem of this environment with the problem's shape.
-int check_deviation(ZLVENV *env, ZLVLP *lp, ZLVLP *dev) {
+// A deviation problem of this environment. Its shape is compared with the
+// other deviation problem only: columns and rows the problem lacks are not
+// looked at, and those it has beyond them carry no deviations.
+int check_deviation(ZLVENV *env, ZLVLP *dev) {
   if (!ouris_is_problem(dev)) return 1009;
   const int s = api_check_env_lp(env, dev);
   if (s != 0 && s != 1804) return s;
-  if (query_numcols(env, dev) != query_numcols(env, lp) ||
-      query_numrows(env, dev) != query_numrows(env, lp))
-    return kShape;
-  return 0;
+  return cache_sync_lp(env, dev);
 }
 
 }  // namespace
 
 int robust_normalize_deviations(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s) {
+  int st = cache_sync_lp(env, a);
+  if (st == 0) st = cache_sync_lp(env, b);
+  if (st != 0) return st;
   const int32_t n = query_numcols(env, a), m = query_numrows(env, a);
+  if (query_numcols(env, b) != n || query_numrows(env, b) != m) return kShape;
   auto getobj = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getobj(e, p, v, 0, c - 1); };
   auto setobj = [](ZLVENV *e, ZLVLP *p, int32_t c, const int32_t *i, const double *v) {
     return uchange_chgobj(e, p, c, i, v);
+  };
+  auto getlb = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getlb(e, p, v, 0, c - 1); };
+  auto getub = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getub(e, p, v, 0, c - 1); };
+  auto setbd = [](char lu) {
+    return [lu](ZLVENV *e, ZLVLP *p, int32_t c, const int32_t *i, const double *v) {
+      const std::vector<char> l(static_cast<size_t>(c), lu);
+      return uchange_chgbds(e, p, c, i, l.data(), v);
+    };
   };
   auto getrhs = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getrhs(e, p, v, 0, c - 1); };
   auto setrhs = [](ZLVENV *e, ZLVLP *p, int32_t c, const int32_t *i, const double *v) {
     return uchange_chgrhs(e, p, c, i, v);
   };
-  // Column bounds and row ranges carry no deviations: two deviation
-  // problems with the usual bounds [0, inf] would clash in them, so they
-  // take no part.
-  int st = normalize_vector(env, a, b, s, n, getobj, setobj);
+  auto getrng = [](ZLVENV *e, ZLVLP *p, double *v, int32_t c) { return query_getrngval(e, p, v, 0, c - 1); };
+  auto setrng = [](ZLVENV *e, ZLVLP *p, int32_t c, const int32_t *i, const double *v) {
+    return uchange_chgrngval(e, p, c, i, v);
+  };
+  st = normalize_vector(env, a, b, s, n, getobj, setobj);
+  if (st == 0) st = normalize_vector(env, a, b, s, n, getlb, setbd('L'));
+  if (st == 0) st = normalize_vector(env, a, b, s, n, getub, setbd('U'));
   if (st == 0) st = normalize_vector(env, a, b, s, m, getrhs, setrhs);
+  if (st == 0 && a->lpdata->rngval != nullptr && b->lpdata->rngval != nullptr)
+    st = normalize_vector(env, a, b, s, m, getrng, setrng);
+  // The matrix is walked in place on the stored columns.
+  if (st == 0) st = cache_sync_lp(env, a);
+  if (st == 0) st = cache_sync_lp(env, b);
   if (st != 0) return st;
-  Columns ca, cb;
-  if ((st = read_columns(env, a, ca)) != 0 || (st = read_columns(env, b, cb)) != 0) return st;
-  std::vector<int32_t> ra, ja, rb, jb;
-  std::vector<double> va, vb;
-  for (int32_t j = 0; j < n && j < int32_t(cb.col.size()); ++j) {
-    const auto &ea = ca.col[size_t(j)];
-    const auto &eb = cb.col[size_t(j)];
-    size_t cur = 0;
-    for (const auto &e : ea) {
-      if (!(s * e.second < 0)) continue;
-      while (cur < eb.size() && eb[cur].first < e.first) ++cur;
-      if (cur < eb.size() && eb[cur].first == e.first) {
-        const double w = eb[cur].second;
-        if (s * w < 0) return kShape;
-        ra.push_back(e.first), ja.push_back(j), va.push_back(w);
-      } else {
-        ra.push_back(e.first), ja.push_back(j), va.push_back(0.0);
-      }
-      rb.push_back(e.first), jb.push_back(j), vb.push_back(e.second);
-    }
+  TripletList list;
+  st = normalize_matrix(env, a, b, s, list);
+  if (list.count > 0) {
+    const int t = uchange_chgcoeflist(env, b, list.count, list.row, list.col, list.val);
+    if (st == 0) st = t;
   }
-  if (!ra.empty()) st = uchange_chgcoeflist(env, a, int64_t(ra.size()), ra.data(), ja.data(), va.data());
-  if (st == 0 && !rb.empty()) st = uchange_chgcoeflist(env, b, int64_t(rb.size()), rb.data(), jb.data(), vb.data());
   return st;
 }
 
@@ -373,7 +466,7 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   const double sigma = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
   std::vector<int32_t> split(static_cast<size_t>(n), -1);
-  RowBuffer rows;
+  const RowAdder rows{env, lp};
   std::vector<char> sense(static_cast<size_t>(m > 0 ? m : 1));
   int s = m > 0 ? query_getsense(env, lp, sense.data(), 0, m - 1) : 0;
   if (s != 0) return s;
@@ -445,7 +538,6 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
       }
     }
   }
-  if (s == 0) s = rows.flush(env, lp);
   if (s != 0) return s;
   const int32_t ml = query_numrows(env, lblp), mu = query_numrows(env, ublp);
   std::vector<double> rl(static_cast<size_t>(ml > 0 ? ml : 1)), ru(static_cast<size_t>(mu > 0 ? mu : 1));
@@ -468,7 +560,6 @@ int robust_build_counterpart(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, d
       if (sense[size_t(r)] == 'G') s = protect(env, lp, zr(r), 0.0, r, -1.0, -1, 0.0, std::fabs(ru[size_t(r)]), rows);
     }
   }
-  if (s == 0) s = rows.flush(env, lp);
   return s;
 }
 
@@ -476,16 +567,17 @@ int robust_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double ob
                      const double *rowbudgets) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
   int s = cache_sync_lp(env, lp);
-  if (s == 0) s = check_deviation(env, lp, lblp);
-  if (s == 0) s = check_deviation(env, lp, ublp);
+  if (s == 0) s = check_deviation(env, lblp);
+  if (s == 0) s = check_deviation(env, ublp);
   if (s != 0) return s;
   LimitFrame frame{};
   callback_limits_push(env, &frame, zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75),
                        zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75));
   try {
-    const int32_t m = query_numrows(env, lp);
+    const int32_t m = query_numrows(env, lblp);
+    if (query_numcols(env, lblp) != query_numcols(env, ublp) || query_numrows(env, ublp) != m) s = kShape;
     std::vector<char> sl(static_cast<size_t>(m > 0 ? m : 1)), su(static_cast<size_t>(m > 0 ? m : 1));
-    if (m > 0) {
+    if (s == 0 && m > 0) {
       s = query_getsense(env, lblp, sl.data(), 0, m - 1);
       if (s == 0) s = query_getsense(env, ublp, su.data(), 0, m - 1);
       if (s == 0 && !std::equal(sl.begin(), sl.begin() + m, su.begin())) s = kShape;

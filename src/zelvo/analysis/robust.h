@@ -12,12 +12,15 @@
 
 // The core of the robust operation: objbudget < 0 and rowbudgets null ask
 // for the default budgets. 9017 for deviation problems whose shapes differ
-// (from each other or from the problem) or whose deviations clash in sign.
+// from each other or whose deviations clash in sign.
 int robust_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objbudget,
                      const double *rowbudgets);
 
 // Makes every entry of a have the sign of s (or be zero), moving the others
-// into b; 9017 when both hold the wrong sign at one place.
+// into b: objective, column bounds, right-hand sides, row ranges (when both
+// have them) and matrix, whose columns are left sorted by row with a's
+// exact zeros dropped. 9017 when both hold the wrong sign at one place, or
+// for problems of different shapes.
 int robust_normalize_deviations(ZLVENV *env, ZLVLP *a, ZLVLP *b, int s);
 
 // Builds the counterpart into lp; may set status 3 (an uncertain
