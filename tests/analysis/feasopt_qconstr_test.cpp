@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "analysis/quiet_env.h"
 
 namespace {
 
-struct Env {
-  ZLVENVptr env = nullptr;
-  ZLVLPptr lp = nullptr;
-  Env() {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    lp = ZLVcreateprob(env, &st, "qrelax");
-  }
-  ~Env() {
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
+struct Env : analysis_test::QuietEnv {
+  Env() : QuietEnv("qrelax") {}
 };
 
 // min c x   r0: x + y >= 3   q0: x^2 + y^2 <= 1 (or -x^2 - y^2 >= -1);

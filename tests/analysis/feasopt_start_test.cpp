@@ -11,24 +11,14 @@
 #include "zelvo/analysis/zlvfeasopt_impl.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "analysis/quiet_env.h"
 
 namespace {
 
 using feasopt::FeasoptStart;
 
-struct Env {
-  ZLVENVptr env = nullptr;
-  ZLVLPptr lp = nullptr;
-  Env() {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    lp = ZLVcreateprob(env, &st, "start");
-  }
-  ~Env() {
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
+struct Env : analysis_test::QuietEnv {
+  Env() : QuietEnv("start") {}
 };
 
 // min x + 2y   r0: x + y <= 1   r1: x + y >= 3   r2: x - y = 0

@@ -21,24 +21,14 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/model/load.h"
+#include "analysis/quiet_env.h"
 
 namespace {
 
 constexpr double kInf = 1e20;
 
-struct Env {
-  ZLVENVptr env = nullptr;
-  ZLVLPptr lp = nullptr;
-  Env() {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    lp = ZLVcreateprob(env, &st, "relax");
-  }
-  ~Env() {
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
+struct Env : analysis_test::QuietEnv {
+  Env() : QuietEnv("relax") {}
 };
 
 // min x + 2y   r0: x + y <= 1   r1: x + y >= 3   r2: x - y = 0;  x, y in [0, 10].

@@ -12,24 +12,14 @@
 #include "zelvo/analysis/sensit.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "analysis/quiet_env.h"
 
 namespace {
 
 constexpr double kInf = 1e20;
 
-struct Env {
-  ZLVENVptr env = nullptr;
-  ZLVLPptr lp = nullptr;
-  Env() {
-    int st = 0;
-    env = ZLVopenZELVO(&st);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    lp = ZLVcreateprob(env, &st, "sens");
-  }
-  ~Env() {
-    if (lp != nullptr) ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
-  }
+struct Env : analysis_test::QuietEnv {
+  Env() : QuietEnv("sens") {}
 };
 
 // max 3x + 2y + t + v + 0w + 0f
