@@ -108,7 +108,8 @@ TEST(ConflictSubproblem, QuadraticTakeOutAndPutBackRestoreTheConstraintExactly) 
   ASSERT_EQ(read_qc(e.env, c, 0), ball);
   ASSERT_EQ(read_qc(e.env, c, 1), prod);
 
-  // Out twice, then back: the second take-out must not lose the parts.
+  // Out twice, then back: the second take-out must keep the saved terms and
+  // right-hand side.
   explain_qc_take_out(sub, 0);
   const QcView off = read_qc(e.env, c, 0);
   EXPECT_EQ(off.lin, 0);
