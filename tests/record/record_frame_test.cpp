@@ -195,10 +195,11 @@ TEST_F(Recorded, CloseStillClosesWhenTheDatabaseTakesNoWrites) {
 
 // Sizing queries meet null arrays: the operation reports its own error.
 TEST_F(Recorded, NullArraysToSizingQueriesGiveTheOperationsOwnError) {
-  double x = 0.0;
+  // Arrays of the given sizes: the recording reads them before the call.
+  double x = 0.0, v[2] = {0.0, 0.0};
   int ind = 0;
   double w = 0.0;
-  EXPECT_EQ(ZLVcopylp(env, lp, 2, 2, 1, &x, &x, "LL", nullptr, nullptr, &ind, &x, &x, &x, &x), 1004);
+  EXPECT_EQ(ZLVcopylp(env, lp, 2, 2, 1, v, v, "LL", nullptr, nullptr, &ind, &x, v, v, v), 1004);
   EXPECT_EQ(ZLVgetweight(env, lp, 1, nullptr, &ind, &x, &w, 0), 1004);
   EXPECT_EQ(calls_of("ZLVcopylp"), 1);
   EXPECT_EQ(calls_of("ZLVgetweight"), 1);
