@@ -162,7 +162,7 @@ TEST_F(CallbackPoints, RelaxationPointOfRelaxationAndBranchingContexts) {
   q.context_id = ZLVCB_CTX_RELAXATION;
   q.record = &rrec;
   q.search_problem = wide;
-  EXPECT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, nullptr), 1811);
+  EXPECT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, nullptr), 1207);
   EXPECT_EQ(rrec.uncrushed_point, nullptr);
   q.search_problem = nullptr;
   ZLVfreeprob(env, &wide);

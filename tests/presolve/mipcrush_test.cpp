@@ -372,7 +372,7 @@ TEST_F(MipState, CallbackQueriesThroughThePresolve) {
   ZLVLP *keep = lp->presolve->presolved;
   lp->presolve->presolved = nullptr;
   zlvsys_free(inner()->allocator, &rec.uncrushed_point);
-  EXPECT_EQ(callback_getrelaxationpoint(&q, x.data(), 0, 6, &obj), 1811);
+  EXPECT_EQ(callback_getrelaxationpoint(&q, x.data(), 0, 6, &obj), 1207);
   lp->presolve->presolved = keep;
   zlvsys_free(inner()->allocator, &rec.uncrushed_point);
 }

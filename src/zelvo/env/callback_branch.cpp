@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/env/callback_points.h"
+#include "zelvo/env/callback_requests.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -15,6 +18,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -47,6 +51,24 @@ void col_bounds(const LpData *d, int32_t j, double *lb, double *ub) {
   }
 }
 
+// The column of t that user's column j became through every presolve
+// level below t (j itself where none lies between), negative once a level
+// removed it. 0 or the presolve maps' code.
+int search_column(ZLVENV *env, const CallbackContext *q, ZLVLP *t, int32_t j, int32_t *col) {
+  ZLVLP *u = callback_reduced_from(q, t);
+  if (u == nullptr) {
+    *col = j < t->lpdata->cols ? j : -1;
+    return 0;
+  }
+  int st = search_column(env, q, u, j, col);
+  if (st != 0 || *col < 0) return st;
+  const int32_t *map = nullptr;
+  if ((st = preadv_presolve_maps(env, u, &map, nullptr)) != 0) return st;
+  const int32_t k = *col < u->presolve->ncols ? map[*col] : -1;
+  *col = k < t->lpdata->cols ? k : -1;
+  return 0;
+}
+
 void mark_infeasible(BranchRecord *r) {
   if (r->bounds != nullptr) mipbdchg_clear(r->bounds);
   r->child_bound += kInfeasibleShift;
@@ -68,37 +90,26 @@ int callback_add_branch_constraint(ZLVENV *env, CallbackContext *q, int32_t coun
     const int st = mipcpool_newcutlist(env, 1, count + 1, kCutDupNone, 0, nullptr, &branch->cuts);
     if (st != 0) return st;
   }
-  // Working copies: the row is normalised in place.
-  const bool crush = reduced(q);
-  const int32_t space = crush && has_data(q->search_problem) ? std::max(count, q->search_problem->lpdata->cols)
-                                                              : count;
-  Allocator *a = env->allocator;
-  auto *wi = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(space > 0 ? space : 1)));
-  auto *wv = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(space > 0 ? space : 1)));
-  int st = wi == nullptr || wv == nullptr ? 1001 : 0;
-  int32_t n = count;
-  double r = rhs;
-  if (st == 0 && crush) {
-    double offset = 0.0;
-    st = preadv_crushform(env, user, count, ind, val, &n, &offset, wi, wv, 1);
-    if (st < 0) st = -st;
-    if (st == 0) r -= offset;
-  } else if (st == 0 && count > 0) {
-    std::memcpy(wi, ind, sizeof(int32_t) * size_t(count));
-    std::memcpy(wv, val, sizeof(double) * size_t(count));
-  }
+  // The row crushed through every presolve level into the search space;
+  // a 'G' row is then negated in place into an 'L' row.
+  PostedUserCut *crushed = nullptr;
+  int st = callback_crush_row_chain(env, q, count, ind, val, rhs, s, &crushed);
+  if (st != 0) return st;
+  int32_t n = crushed->nnz;
+  int32_t *wi = crushed->ind;
+  double *wv = crushed->val;
+  double r = crushed->rhs;
   char t = s;
-  if (st == 0 && t == 'G') {
+  if (t == 'G') {
     for (int32_t k = 0; k < n; ++k) wv[k] = -wv[k];
     r = -r;
     t = 'L';
   }
   CutRecord *row = nullptr;
-  if (st == 0) st = mipcpool_newcutrow(env, &row, kCutLocal, 0, t, n, r, 1e75, wi, wv, nullptr);
+  st = mipcpool_newcutrow(env, &row, kCutLocal, 0, t, n, r, 1e75, wi, wv, nullptr);
   if (st == 0) st = mipcpool_locatecut(env, branch->cuts, row, nullptr, nullptr);
   mipcpool_freecutrow(env, &row);
-  zlvsys_free(a, &wi);
-  zlvsys_free(a, &wv);
+  zlvsys_free(env->allocator, &crushed);
   return st;
 }
 
@@ -111,8 +122,10 @@ int callback_makebranch(ZLVENV *env, CallbackContext *q, int32_t varcnt, const i
   auto *B = static_cast<BranchingRecord *>(q->record);
   auto *w = static_cast<MipWorkerContext *>(B->worker);
   ZLVLP *user = user_problem(q);
+  // The invoker always fills the record; a hand-made one without its
+  // arrays, worker or user's data has nothing to branch into.
   if (B->branches == nullptr || B->capacity == nullptr || B->count == nullptr || w == nullptr || !has_data(user))
-    return 1811;
+    return 1004;
   if (varcnt > 0 && (varind == nullptr || varlu == nullptr || varbd == nullptr)) return 1004;
   if (rcnt > 0 && (rhs == nullptr || sense == nullptr || rmatbeg == nullptr || rmatind == nullptr ||
                    rmatval == nullptr))
@@ -150,12 +163,6 @@ int callback_makebranch(ZLVENV *env, CallbackContext *q, int32_t varcnt, const i
       if (varind[k] < 0 || varind[k] >= n || varind[k] >= ud->cols) return 1200;
     for (int32_t k = 0; k < varcnt; ++k)
       if (varlu[k] != 'B' && varlu[k] != 'L' && varlu[k] != 'U') return 1622;
-    const int32_t *colmap = nullptr;
-    if (mapped) {
-      st = preadv_presolve_maps(env, user, &colmap, nullptr);
-      if (st != 0) return st;
-      if (colmap == nullptr) return 1811;
-    }
     // Room for every change and for the upper half of each fixing.
     BoundChangeList *L = br->bounds;
     mipbdchg_clear(L);
@@ -200,7 +207,8 @@ int callback_makebranch(ZLVENV *env, CallbackContext *q, int32_t varcnt, const i
       if (infeasible) break;
       int32_t col = j;
       if (mapped) {
-        col = colmap[j];
+        st = search_column(env, q, q->search_problem, j, &col);
+        if (st != 0) break;
         if (col < 0) {
           // A column presolve removed: the change becomes a one-column row.
           const double coef = d == 'L' ? -1.0 : 1.0;

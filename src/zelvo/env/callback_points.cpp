@@ -50,64 +50,86 @@ ZLVLP *space_root(ZLVLP *user, ZLVLP *search) {
   return root;
 }
 
-// The user's presolve state (or its working copy's) when the search runs
-// on its presolved problem (or a worker's clone of it), else null.
-PresolveState *presolve_level(const CallbackContext *q) {
-  const ZLVLP *p = search_of(q);
-  ZLVLP *u = callback_space_root(q);
-  if (p == nullptr || u == nullptr || p == u || u->presolve == nullptr) return nullptr;
-  const ZLVLP *r = u->presolve->presolved;
-  if (r == nullptr || r->lpdata == nullptr || p->lpdata == nullptr || r->lpdata->cols != p->lpdata->cols)
+// The problem p was reduced from: the one its self2 names when that
+// problem's presolve state holds a presolved problem of p's width (p, or a
+// worker's clone of it). The same link mipincum_root_original follows.
+ZLVLP *reduced_from(ZLVLP *p) {
+  if (p == nullptr) return nullptr;
+  ZLVLP *u = p->self2;
+  if (u == nullptr || u == p || u->presolve == nullptr || u->presolve->presolved == nullptr ||
+      cols_of(u->presolve->presolved) != cols_of(p))
     return nullptr;
-  return u->presolve;
+  return u;
 }
 
-// A vector of the search problem is one of the user's space when the search
-// runs on the user's problem, or on its working copy, whose first columns
-// are the user's; through a presolve level it is uncrushed first (the
-// callers that can do so check presolve_level themselves).
-int same_space(const CallbackContext *q) {
-  const ZLVLP *p = search_of(q);
+// The next problem from p down towards the user's problem: the one p was
+// reduced from, none once p is the user's problem (a user may have
+// registered the callback on a presolved problem). A problem of the width
+// of the user's presolved problem that names no origin (the LP presolve
+// links none) counts as reduced from the user's problem.
+ZLVLP *below(ZLVLP *user, ZLVLP *p) {
+  if (p == nullptr || p == user) return nullptr;
+  if (ZLVLP *u = reduced_from(p)) return u;
+  const ZLVLP *r = user != nullptr && user->presolve != nullptr ? user->presolve->presolved : nullptr;
+  return r != nullptr && p->self2 == p && cols_of(r) == cols_of(p) ? user : nullptr;
+}
+
+// Whether a problem that no presolve level separates from the user's
+// problem holds the user's columns first: the user's problem, a clone of
+// it, or the working copy the search descends from.
+bool holds_user_columns(const CallbackContext *q, const ZLVLP *p) {
   const int32_t n = cols_of(p);
-  if (n == user_cols(q)) return 0;
-  return p != nullptr && p == callback_space_root(q) && n > user_cols(q) ? 0 : 1811;
+  return n == user_cols(q) || (p == callback_space_root(q) && n > user_cols(q));
 }
 
-// v (len values of the working copy of user, its columns first) in the
-// user's columns: the copy's extra values follow them, and the user's
-// reformulation records give the user's columns their values.
+// v (len values of the problem at the end of search's reduced-from chain)
+// in the user's columns: a working copy of user keeps them first and its
+// extra values follow, and the user's reformulation records give the
+// user's columns their values. 1207 for a vector of no problem of the
+// user's space.
 int to_user_space(ZLVENV *env, ZLVLP *user, ZLVLP *search, double *v, int32_t len) {
   if (len == cols_of(user)) return 0;
   const ZLVLP *root = space_root(user, search);
-  if (root == user || len != cols_of(root)) return 1811;
+  if (root == user || len != cols_of(root)) return 1207;
   return preadv_run_uncrush_slots(env, user, v);
+}
+
+// v, a vector of the search problem's columns, in the user's space: a new
+// vector of at least the user's column count in *out.
+int user_vector(CallbackContext *q, const double *v, double **out) {
+  *out = nullptr;
+  ZLVLP *p = search_of(q);
+  double *w = nullptr;
+  int32_t len = -1;
+  int s = callback_uncrushx_chain(q->env, q->problem, p, v, &w, &len);
+  if (s == 0) s = to_user_space(q->env, q->problem, p, w, len);
+  if (s == 0 && len < user_cols(q)) s = 1207;
+  if (s != 0) {
+    zlvsys_free(q->env->allocator, &w);
+    return s;
+  }
+  *out = w;
+  return 0;
 }
 
 // The search problem's point (its column count) in the user's space, cached.
 int uncrushed_copy(CallbackContext *q, double **cache, const double *point) {
   if (*cache != nullptr) return 0;
-  ZLVLP *p = search_of(q);
-  const int32_t n = p->lpdata->cols;
-  int32_t len = -1;
-  double *out = nullptr;
-  int s = mipincum_map_to_original(q->env, p, point, n, nullptr, nullptr, &out, &len);
-  if (s == 0) s = to_user_space(q->env, q->problem, p, out, len);
-  if (s != 0 || len < user_cols(q)) {
-    zlvsys_free(q->env->allocator, &out);
-    return s != 0 ? s : 1811;
-  }
-  *cache = out;
-  return 0;
+  return user_vector(q, point, cache);
 }
 
-// A cached copy of n values; 1001 when it cannot be allocated.
-int cache_copy(ZLVENV *env, double **cache, const double *src, int32_t n) {
-  if (*cache != nullptr) return 0;
-  auto *c = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
-  if (c == nullptr) return 1001;
-  if (n > 0) std::memcpy(c, src, size_t(n) * sizeof(double));
-  *cache = c;
-  return 0;
+// Column bounds begin..end of a problem in the user's units: scaled
+// columns are brought back, infinite bounds stay as they are.
+void user_units_bounds(const ZLVLP *p, double *out, int32_t begin, int32_t end, bool lower) {
+  const LpData *d = p->lpdata;
+  const double *b = lower ? d->lb : d->ub;
+  const bool scaled = ouris_is_scaled(p) != 0;
+  for (int32_t j = begin; j <= end; ++j) {
+    double v = b[j];
+    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
+    if (scaled && !infinite) v /= d->act_colscale[j];
+    out[j - begin] = v;
+  }
 }
 
 void copy_range(double *dst, const double *src, int32_t begin, int32_t end) {
@@ -127,30 +149,87 @@ int callback_range_check(const CallbackContext *q, const void *array, int32_t be
   return array == nullptr ? 1004 : 0;
 }
 
+ZLVLP *callback_reduced_from(const CallbackContext *q, ZLVLP *p) {
+  return below(q->problem != nullptr ? q->problem : search_of(q), p);
+}
+
+int callback_uncrushx_chain(ZLVENV *env, ZLVLP *user, ZLVLP *search, const double *v, double **out,
+                            int32_t *len) {
+  *out = nullptr;
+  *len = -1;
+  if (search == nullptr || search->lpdata == nullptr || v == nullptr) return 1004;
+  Allocator *a = env->allocator;
+  int32_t n = search->lpdata->cols;
+  auto *cur = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
+  if (cur == nullptr) return 1001;
+  if (n > 0) std::memcpy(cur, v, size_t(n) * sizeof(double));
+  detclock_charge(detmt_env_clock(env), uint64_t(n > 0 ? n : 0));
+  // One level back per problem the search was reduced from; the presolve
+  // state may keep columns beyond its problem's, which the uncrush writes
+  // too.
+  for (ZLVLP *u = below(user, search); u != nullptr; u = below(user, u)) {
+    const int32_t m = std::max(cols_of(u), u->presolve->ncols);
+    auto *w = static_cast<double *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(double)));
+    const int s = w == nullptr ? 1001 : preadv_uncrushx(env, u, w, cur, m);
+    zlvsys_free(a, &cur);
+    if (s != 0) {
+      zlvsys_free(a, &w);
+      return s;
+    }
+    cur = w;
+    n = cols_of(u);
+  }
+  *out = cur;
+  *len = n;
+  return 0;
+}
+
+int callback_uncrush_bounds_level(ZLVENV *env, ZLVLP *unreduced, const double *r, const double *s, int which,
+                                  double *out) {
+  ZLVLP *o = unreduced;
+  PresolveState *ps = o->presolve;
+  const int32_t n = cols_of(o);
+  const int32_t nr = ps != nullptr ? cols_of(ps->presolved) : 0;
+  int st = 0;
+  if (ps != nullptr && ps->fixed_values == nullptr) st = preadv_fixed_values(env, o, nullptr);
+  if (st != 0) return st;
+  const bool lower = which == 1;
+  for (int32_t h = 0; h < n; ++h) {
+    const int32_t k = ps != nullptr && h < ps->ncols ? ps->col_code[h] : -1;
+    if (k >= 0 && k < nr && r != nullptr) {
+      const double v = r[k];
+      const bool infinite = lower ? v <= -1e20 : v >= 1e20;
+      out[h] = s != nullptr && !infinite ? v / s[k] : v;
+    } else if (k < 0 && ps != nullptr && h < ps->ncols && ps->fixed_values[h] < 5e74) {
+      out[h] = ps->fixed_values[h];
+    } else {
+      user_units_bounds(o, out + h, h, h, lower);
+    }
+  }
+  detclock_charge(detmt_env_clock(env), 4 * uint64_t(n > 0 ? n : 0));
+  return 0;
+}
+
 int callback_candidate_user_point(ZLVENV *env, const CallbackContext *q, ZLVLP *search, const double *x,
                                   int32_t xlen, const double *x_original, int32_t x_original_len,
                                   const double **point, double **owned) {
   *point = nullptr;
   *owned = nullptr;
-  const ZLVLP *user = q->problem != nullptr ? q->problem : search;
-  const int32_t n = user != nullptr && user->lpdata != nullptr ? user->lpdata->cols : 0;
-  if (x != nullptr && user == search && xlen >= n) {
-    *point = x;
-    return 0;
-  }
+  ZLVLP *user = q->problem != nullptr ? q->problem : search;
+  const int32_t n = cols_of(user);
+  // The original-space vector decides when there is one: a presolved
+  // problem may have as many columns as the user's.
   if (x_original != nullptr && x_original_len == n) {
     *point = x_original;
     return 0;
   }
-  // The original-space vector decides when there is one: a presolved
-  // problem may have as many columns as the user's.
-  if (x != nullptr && xlen == n && (x_original == nullptr || x_original_len < n)) {
+  // A search with no presolve level below it runs in the user's space.
+  if (x != nullptr && xlen >= n && below(user, search) == nullptr && cols_of(search) == n) {
     *point = x;
     return 0;
   }
-  if (x == nullptr || search == nullptr) return 1811;
-  int32_t len = -1;
   double *out = nullptr;
+  int32_t len = -1;
   int s = 0;
   if (x_original != nullptr && x_original_len > n) {
     // A point of the working copy: its first columns are the user's.
@@ -158,16 +237,18 @@ int callback_candidate_user_point(ZLVENV *env, const CallbackContext *q, ZLVLP *
     if (out == nullptr) return 1001;
     std::memcpy(out, x_original, size_t(x_original_len) * sizeof(double));
     len = x_original_len;
+  } else if (x == nullptr || search == nullptr) {
+    return 1004;
+  } else if (xlen < cols_of(search)) {
+    return 1207;
   } else {
-    s = mipincum_map_to_original(env, search, x, xlen, nullptr, nullptr, &out, &len);
+    s = callback_uncrushx_chain(env, user, search, x, &out, &len);
   }
-  if (s == 0 && len != n && len > n) {
-    s = to_user_space(env, const_cast<ZLVLP *>(user), search, out, len);
-    if (s == 0) len = n;
-  }
-  if (s != 0 || len != n) {
+  if (s == 0) s = to_user_space(env, user, search, out, len);
+  if (s == 0 && len < n) s = 1207;
+  if (s != 0) {
     zlvsys_free(env->allocator, &out);
-    return s != 0 ? s : 1811;
+    return s;
   }
   *point = *owned = out;
   return 0;
@@ -241,15 +322,43 @@ int callback_getincumbent(CallbackContext *q, double *x, int32_t begin, int32_t 
   return 0;
 }
 
+namespace {
+
+// The candidate's direction in the user's space: U(2r) - U(r) with U the
+// uncrush from the search problem. The maps are affine, so the difference
+// leaves the pure direction.
+int uncrushed_ray(CallbackContext *q, const double *ray, double **cache) {
+  if (*cache != nullptr) return 0;
+  const ZLVLP *p = search_of(q);
+  const int32_t n = cols_of(p);
+  auto *twice = static_cast<double *>(zlvsys_malloc(q->env->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
+  if (twice == nullptr) return 1001;
+  for (int32_t j = 0; j < n; ++j) twice[j] = 2.0 * ray[j];
+  double *a = nullptr, *b = nullptr;
+  int s = user_vector(q, twice, &a);
+  if (s == 0) s = user_vector(q, ray, &b);
+  if (s == 0)
+    for (int32_t j = 0; j < user_cols(q); ++j) a[j] -= b[j];
+  zlvsys_free(q->env->allocator, &twice);
+  zlvsys_free(q->env->allocator, &b);
+  if (s != 0) {
+    zlvsys_free(q->env->allocator, &a);
+    return s;
+  }
+  *cache = a;
+  return 0;
+}
+
+}  // namespace
+
 int callback_getcandidateray(CallbackContext *q, double *ray, int32_t begin, int32_t end) {
   CandidateRecord *c = candidate(q);
   if (c == nullptr) return 1811;
   if (c->ray == nullptr) return 3026;
-  int s = same_space(q);
-  if (s == 0 && end >= begin) s = callback_range_check(q, ray, begin, end);
+  int s = end >= begin ? callback_range_check(q, ray, begin, end) : 0;
   if (s != 0) return s;
   DetUncostedScope u(q->env);
-  if ((s = cache_copy(q->env, &c->uncrushed_ray, c->ray, user_cols(q))) != 0) return s;
+  if ((s = uncrushed_ray(q, c->ray, &c->uncrushed_ray)) != 0) return s;
   copy_range(ray, c->uncrushed_ray, begin, end);
   return 0;
 }
@@ -268,14 +377,13 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
   } else {
     return 1811;
   }
-  const bool level = presolve_level(q) != nullptr;
   int s = callback_range_check(q, x, begin, end);
-  if (s == 0 && !level) s = same_space(q);
-  if (s == 0 && point == nullptr) s = 1811;
+  // The invokers always give the node's point; a record without one has
+  // nothing to uncrush.
+  if (s == 0 && point == nullptr && *cache == nullptr) s = 1004;
   if (s != 0) return s;
   DetUncostedScope u(q->env);
-  s = level ? uncrushed_copy(q, cache, point) : cache_copy(q->env, cache, point, user_cols(q));
-  if (s != 0) return s;
+  if ((s = uncrushed_copy(q, cache, point)) != 0) return s;
   copy_range(x, *cache, begin, end);
   if (objective != nullptr) {
     if (std::isnan(*obj_cache) && q->problem != nullptr)
@@ -287,50 +395,50 @@ int callback_getrelaxationpoint(CallbackContext *q, double *x, int32_t begin, in
 
 namespace {
 
-// Column bounds begin..end of a problem in the user's units: scaled
-// columns are brought back, infinite bounds stay as they are.
-void user_units_bounds(const ZLVLP *p, double *out, int32_t begin, int32_t end, bool lower) {
-  const LpData *d = p->lpdata;
-  const double *b = lower ? d->lb : d->ub;
-  const bool scaled = ouris_is_scaled(p) != 0;
-  for (int32_t j = begin; j <= end; ++j) {
-    double v = b[j];
-    const bool infinite = lower ? v <= -1e20 : v >= 1e20;
-    if (scaled && !infinite) v /= d->act_colscale[j];
-    out[j - begin] = v;
-  }
-}
-
-// Global bounds of the search problem in the user's space: bounds of a
-// scaled problem are divided by the column factors, infinite ones kept.
+// Global bounds of the search problem in the user's space. Through the
+// presolve levels they are uncrushed level by level and cached; a search
+// in the user's space is read directly, scaled bounds divided by the
+// column factors and infinite ones kept.
 int global_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
   if (q->context_id == ZLVCB_CTX_THREAD_UP || q->context_id == ZLVCB_CTX_THREAD_DOWN) return 1811;
   if (zlvparams_int_or(q->env, 1501, 0) >= 1) return 1811;  // Benders strategy
   if (q->problem != nullptr && q->problem->benders != nullptr) return 1811;
   int s = callback_range_check(q, out, begin, end);
-  PresolveState *ps = presolve_level(q);
-  if (s == 0 && ps == nullptr) s = same_space(q);
   if (s != 0 || end < begin) return s;
   DetUncostedScope u(q->env);
-  const ZLVLP *p = search_of(q);
-  if (ps == nullptr) {
+  ZLVLP *p = search_of(q);
+  if (below(q->problem, p) == nullptr) {
+    if (!holds_user_columns(q, p)) return 1207;
     user_units_bounds(p, out, begin, end, lower);
     return 0;
   }
-  // Through the presolve: a kept column has its presolved column's bound,
-  // a removed one its fixed value, or the user's bound when presolve
-  // substituted it out.
-  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, callback_space_root(q), nullptr)) != 0) return s;
-  for (int32_t j = begin; j <= end; ++j) {
-    const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
-    if (c >= 0 && c < p->lpdata->cols) {
-      user_units_bounds(p, out + (j - begin), c, c, lower);
-    } else if (j < ps->ncols && ps->fixed_values[j] < 1e75) {
-      out[j - begin] = ps->fixed_values[j];
-    } else {
-      user_units_bounds(q->problem, out + (j - begin), j, j, lower);
+  double **cache = lower ? &q->global_lb : &q->global_ub;
+  if (*cache == nullptr) {
+    Allocator *a = q->env->allocator;
+    ZLVLP *cur = p;
+    const double *r = lower ? p->lpdata->lb : p->lpdata->ub;
+    const double *sc = ouris_is_scaled(p) != 0 ? p->lpdata->act_colscale : nullptr;
+    double *level = nullptr;
+    for (ZLVLP *o = below(q->problem, cur); o != nullptr; cur = o, o = below(q->problem, o)) {
+      const int32_t n = cols_of(o);
+      auto *v = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
+      s = v == nullptr ? 1001 : callback_uncrush_bounds_level(q->env, o, r, sc, lower ? 1 : 0, v);
+      zlvsys_free(a, &level);
+      level = v;
+      if (s != 0) {
+        zlvsys_free(a, &level);
+        return s;
+      }
+      r = level;
+      sc = nullptr;
     }
+    if (!holds_user_columns(q, cur)) {
+      zlvsys_free(a, &level);
+      return 1207;
+    }
+    *cache = level;
   }
+  copy_range(out, *cache, begin, end);
   return 0;
 }
 
@@ -369,30 +477,35 @@ bool node_of(const CallbackContext *q, void **worker, void **node) {
 
 // The node's bounds are those of its LP, which carries them on the search
 // problem's columns; scaled columns are brought back to the user's units.
+// Through one presolve level a removed column has its recorded value, or
+// the bound of the problem the search was reduced from.
 int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
   void *worker = nullptr, *node = nullptr;
   if (!node_of(q, &worker, &node)) return 1811;
   int s = callback_range_check(q, out, begin, end);
-  PresolveState *ps = presolve_level(q);
-  if (s == 0 && ps == nullptr) s = same_space(q);
   if (s != 0 || end < begin) return s;
+  ZLVLP *p = search_of(q);
+  ZLVLP *o = below(q->problem, p);
+  if (o != nullptr && below(q->problem, o) != nullptr) return 1811;  // two presolve levels
   const ZLVLP *n = q->node_lp;
-  if (n == nullptr || n->lpdata == nullptr) return 1811;
+  if (n == nullptr || n->lpdata == nullptr) return 1004;
+  // The node LP carries the search problem's columns (and maybe more).
+  if (cols_of(n) < cols_of(p) || !holds_user_columns(q, o != nullptr ? o : p)) return 1207;
   DetUncostedScope u(q->env);
-  if (ps == nullptr) {
-    if (n->lpdata->cols <= end) return 1811;
+  if (o == nullptr) {
     user_units_bounds(n, out, begin, end, lower);
     return 0;
   }
-  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, callback_space_root(q), nullptr)) != 0) return s;
+  PresolveState *ps = o->presolve;
+  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, o, nullptr)) != 0) return s;
   for (int32_t j = begin; j <= end; ++j) {
     const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
-    if (c >= 0 && c < n->lpdata->cols) {
+    if (c >= 0 && c < cols_of(p)) {
       user_units_bounds(n, out + (j - begin), c, c, lower);
-    } else if (j < ps->ncols && ps->fixed_values[j] < 1e75) {
+    } else if (c < 0 && j < ps->ncols && ps->fixed_values[j] < 5e74) {
       out[j - begin] = ps->fixed_values[j];
     } else {
-      user_units_bounds(q->problem, out + (j - begin), j, j, lower);
+      user_units_bounds(o, out + (j - begin), j, j, lower);
     }
   }
   return 0;
@@ -422,13 +535,14 @@ int callback_getrelaxationstatus(CallbackContext *q, int *status, int64_t flags)
   } else {
     return 1811;
   }
+  // The invokers always give the node LP and, with it, the worker.
   ZLVLP *n = q->node_lp;
-  if (n == nullptr || n->lpdata == nullptr) return 1811;
+  if (n == nullptr || n->lpdata == nullptr) return 1004;
   DetUncostedScope u(q->env);
   if ((flags & 1) == 0) {
     // The node LP is solved again with the worker's node method; the
     // search's own point and objective stay as they are.
-    if (worker == nullptr) return 1811;
+    if (worker == nullptr) return 1004;
     ZLVLP *sp = q->search_problem != nullptr ? q->search_problem : q->problem;
     MipData *md = sp != nullptr ? sp->mipdata : nullptr;
     if (md != nullptr && md->worker != worker) md = nullptr;

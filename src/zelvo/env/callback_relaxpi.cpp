@@ -224,8 +224,9 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
     if (tolerance != nullptr) *tolerance = tol;
     return status;
   };
+  // The invokers always name the user's problem or the search problem.
   ZLVLP *L = q->problem != nullptr ? q->problem : q->search_problem;
-  if (L == nullptr || L->lpdata == nullptr) return finish(1811);
+  if (L == nullptr || L->lpdata == nullptr) return finish(1004);
   const int32_t rows = L->lpdata->rows;
   const bool miqcp = L->probtype == ZLV_PROB_MIQCP;
   const int32_t nqc = socpqry_numqconstrs(q->env, L);
@@ -238,8 +239,12 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
   if (miqcp && qend >= qbegin && (qcpi == nullptr || qcmark == nullptr)) return finish(1004);
   if (pi == nullptr && qcpi == nullptr) return finish(0);
   if (q->context_id != ZLVCB_CTX_RELAXATION && q->context_id != ZLVCB_CTX_BRANCHING) return finish(1811);
+  // The node's bounds reach the user's columns through one presolve level
+  // at most.
+  if (ZLVLP *u = callback_reduced_from(q, q->search_problem); u != nullptr && callback_reduced_from(q, u) != nullptr)
+    return finish(1811);
   ZLVLP *N = q->node_lp;
-  if (N == nullptr || N->lpdata == nullptr) return finish(1811);
+  if (N == nullptr || N->lpdata == nullptr) return finish(1004);
 
   int32_t rtype = -1;
   switch (L->probtype) {

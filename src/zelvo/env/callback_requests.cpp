@@ -59,6 +59,38 @@ PostedUserCut *new_row(ZLVENV *env, int32_t n) {
   return row;
 }
 
+// The row (len entries in ind and val, over the columns of the problem at
+// the end of t's chain of presolve levels) crushed level by level up into t's
+// columns; each level's constant is added to *shift. The buffers are
+// replaced by ones of the new level's width.
+int crush_into(ZLVENV *env, const CallbackContext *q, ZLVLP *t, int32_t **ind, double **val, int32_t *len,
+               double *shift) {
+  ZLVLP *u = callback_reduced_from(q, t);
+  if (u == nullptr) return 0;
+  int s = crush_into(env, q, u, ind, val, len, shift);
+  if (s != 0 || *len == 0) return s;
+  Allocator *a = env->allocator;
+  const int32_t room = std::max(cols_of(t), 1);
+  auto *ni = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(room)));
+  auto *nv = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(room)));
+  int32_t n = 0;
+  double offset = 0;
+  s = ni == nullptr || nv == nullptr ? 1001 : preadv_crushform(env, u, *len, *ind, *val, &n, &offset, ni, nv, 1);
+  zlvsys_free(a, ind);
+  zlvsys_free(a, val);
+  if (s != 0) {
+    zlvsys_free(a, &ni);
+    zlvsys_free(a, &nv);
+    return s < 0 ? -s : s;
+  }
+  *ind = ni;
+  *val = nv;
+  *len = n;
+  *shift += offset;
+  detclock_charge(detmt_env_clock(env), 3 * uint64_t(n));
+  return 0;
+}
+
 }  // namespace
 
 int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, const int32_t *ind,
@@ -66,45 +98,47 @@ int callback_crush_row_chain(ZLVENV *env, CallbackContext *q, int32_t count, con
   *out = nullptr;
   ZLVLP *target = q->search_problem != nullptr ? q->search_problem : q->problem;
   ZLVLP *user = q->problem != nullptr ? q->problem : target;
-  const int32_t n = cols_of(user), tn = cols_of(target);
+  const int32_t n = cols_of(user);
   for (int32_t k = 0; k < count; ++k)
     if (ind[k] < 0 || ind[k] >= n) return 1200;
   if (count > 0 && !std::isfinite(rhs)) return 1003;
-  // The row is given over the user's columns. A search on the presolved
-  // problem (or a worker's clone of it) takes it crushed through the user's
-  // presolve state, the offset of removed columns moved to the right-hand
-  // side; a search on the user's problem takes it as given.
-  // A model searched through its linearised working copy has the copy's
-  // presolve state; the copy keeps the user's columns first.
-  ZLVLP *base = q->problem != nullptr ? callback_space_root(q) : user;
-  const ZLVLP *reduced = base != nullptr && base->presolve != nullptr ? base->presolve->presolved : nullptr;
-  const bool through = base != target && reduced != nullptr && cols_of(reduced) == tn;
-  // Otherwise the row is taken as given when its columns are columns of the
-  // search problem (a working copy keeps the user's columns first).
-  if (user != target && !through)
-    for (int32_t k = 0; k < count; ++k)
-      if (ind[k] >= tn) return 1811;
+  // The row is given over the user's columns, which the problem at the end
+  // of the search problem's reduced-from chain holds first (the user's
+  // problem, or the linearised working copy the search descends from). It
+  // is crushed through every presolve level up to the search problem, the
+  // constants of removed columns moved to the right-hand side.
+  ZLVLP *bottom = target;
+  while (ZLVLP *u = callback_reduced_from(q, bottom)) bottom = u;
+  for (int32_t k = 0; k < count; ++k)
+    if (ind[k] >= cols_of(bottom)) return 1207;
+  Allocator *a = env->allocator;
+  auto *wi = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(count > 0 ? count : 1)));
+  auto *wv = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(count > 0 ? count : 1)));
+  int st = wi == nullptr || wv == nullptr ? 1001 : 0;
   int32_t len = count;
   double offset = 0;
-  const int32_t room = through ? std::max(tn, count) : count;
-  PostedUserCut *row = new_row(env, room);
-  if (row == nullptr) return 1001;
-  if (through && count > 0) {
-    const int cs = preadv_crushform(env, base, count, ind, val, &len, &offset, row->ind, row->val, 1);
-    if (cs != 0) {
-      zlvsys_free(env->allocator, &row);
-      return cs < 0 ? -cs : cs;
-    }
-  } else {
+  if (st == 0) {
     for (int32_t k = 0; k < count; ++k) {
-      row->ind[k] = ind[k];
-      row->val[k] = val[k];
+      wi[k] = ind[k];
+      wv[k] = val[k];
     }
+    st = crush_into(env, q, target, &wi, &wv, &len, &offset);
   }
-  row->nnz = through ? len : count;
-  row->rhs = rhs - offset;
-  row->sense = sense;
-  detclock_charge(detmt_env_clock(env), 3 * uint64_t(count > 0 ? count : 0));
+  PostedUserCut *row = st == 0 ? new_row(env, len) : nullptr;
+  if (st == 0 && row == nullptr) st = 1001;
+  if (st == 0) {
+    for (int32_t k = 0; k < len; ++k) {
+      row->ind[k] = wi[k];
+      row->val[k] = wv[k];
+    }
+    row->nnz = len;
+    row->rhs = rhs - offset;
+    row->sense = sense;
+    detclock_charge(detmt_env_clock(env), 3 * uint64_t(count > 0 ? count : 0));
+  }
+  zlvsys_free(a, &wi);
+  zlvsys_free(a, &wv);
+  if (st != 0) return st;
   *out = row;
   return 0;
 }

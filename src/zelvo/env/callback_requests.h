@@ -23,10 +23,10 @@ struct PostedSolution {
 };
 
 // A row of the user's space as a queued row of the search problem's
-// space, crushed through the user's presolve state when the search runs on
-// its presolved problem: 0, 1200 (index outside the user's problem), 1003
-// (rhs not finite), 1121 (the presolved columns cannot express the row),
-// 1811 (no map between the two spaces), 1001.
+// space, crushed through every presolve level between them: 0, 1200
+// (index outside the user's problem), 1003 (rhs not finite), 1121 (the
+// presolved columns cannot express the row), 1207 (an index the search
+// problem's space does not hold), 1001, or the form crush's code.
 int callback_crush_row_chain(ZLVENV *env, CallbackContext *context, int32_t count, const int32_t *ind,
                              const double *val, double rhs, char sense, PostedUserCut **out);
 
