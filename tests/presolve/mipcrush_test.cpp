@@ -375,6 +375,7 @@ TEST_F(MipState, CallbackQueriesThroughThePresolve) {
   EXPECT_EQ(callback_getrelaxationpoint(&q, x.data(), 0, 6, &obj), 1207);
   lp->presolve->presolved = keep;
   zlvsys_free(inner()->allocator, &rec.uncrushed_point);
+  zlvsys_free(inner()->allocator, &q.global_lb);
 }
 
 // A second presolve of the presolved MIP folded into the first: one state
