@@ -168,6 +168,27 @@ TEST_F(CallbackPoints, RelaxationPointOfRelaxationAndBranchingContexts) {
   ZLVfreeprob(env, &wide);
 }
 
+// Records the invokers always fill, handed over without their data: an
+// error code, no crash.
+TEST_F(CallbackPoints, NodeRecordsWithoutTheirData) {
+  int dummy = 0;
+  RelaxationRecord rec{};
+  rec.objective = std::numeric_limits<double>::quiet_NaN();
+  rec.worker = rec.node = &dummy;
+  q.context_id = ZLVCB_CTX_RELAXATION;
+  q.record = &rec;
+  double x[3];
+  int status = -1;
+  EXPECT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, nullptr), 1004);  // no point
+  EXPECT_EQ(callback_getlocallb(&q, x, 0, 2), 1004);                   // no node LP
+  EXPECT_EQ(callback_getrelaxationstatus(&q, &status, 1), 1004);
+  q.node_lp = lp;
+  rec.worker = nullptr;
+  EXPECT_EQ(callback_getrelaxationstatus(&q, &status, 0), 1004);  // no worker to solve it
+  q.node_lp = nullptr;
+  q.record = nullptr;
+}
+
 TEST_F(CallbackPoints, GlobalBoundsByContextAndBenders) {
   const int idx[2] = {0, 2};
   const char lu[2] = {'L', 'U'};

@@ -229,6 +229,12 @@ TEST_F(MakeBranchTest, Errors) {
     }
   }
   ctx.context_id = ZLVCB_CTX_BRANCHING;
+  // A record without its worker (the invoker always gives one).
+  count = 0;
+  record.worker = nullptr;
+  EXPECT_EQ(bounds({1}, "U", {2.0}), 1004);
+  EXPECT_EQ(count, 0);
+  record.worker = &worker;
 }
 
 TEST_F(MakeBranchTest, NodeIdWidths) {
