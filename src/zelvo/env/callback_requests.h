@@ -32,7 +32,7 @@ int callback_crush_row_chain(ZLVENV *env, CallbackContext *context, int32_t coun
 
 // Candidate context only (local: a candidate of a node, kind 111). Marks the
 // candidate rejected, also for rcnt 0, then queues the rows; a failing row
-// keeps the rows queued before it. 0, 1811, 1003, 1004, 1200, 1121, 1001.
+// keeps the rows queued before it. 0, 1811, 1003, 1004, 1200, 1121, 1207, 1001.
 int callback_rejectcandidate(ZLVENV *env, CallbackContext *context, int32_t rcnt, int64_t nzcnt,
                              const double *rhs, const char *sense, const int64_t *rmatbeg,
                              const int32_t *rmatind, const double *rmatval, int local);
