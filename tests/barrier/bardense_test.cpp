@@ -357,7 +357,7 @@ TEST(BarDense, ConeForm) {
     zlvparams_set_int(s.env, ZLV_PARAM_BARCOLNZ, 40);
     zlvparams_set_int(s.env, 3015, c.mode);
     bp->conemode = 2;
-    EXPECT_EQ(bardense_find_cone(s.env, s.model), 1811);  // cone data missing
+    EXPECT_EQ(bardense_find_cone(s.env, s.model), 1004);  // cone data missing
     bp->ncones = 1;
     bp->conebeg = conebeg.data();
     bp->conemembers = members.data();

@@ -230,15 +230,15 @@ TEST(Baropt, InfeasibleAndUnboundedModels) {
     }
 }
 
-// A QP is solved by the barrier without crossover (here one whose Q is
-// empty) and a QP crossover is refused; a quadratically constrained
-// problem goes to the cone barrier and its crossover is not available
-// (1031).
+// A QP is solved by the barrier without crossover; a record marked as a QP
+// but lacking its quadratic block has no KKT problem to cross over on
+// (1004); a quadratically constrained problem goes to the cone barrier and
+// its crossover is not available (1031). The problem type is forced here.
 TEST(Baropt, QuadraticProblemsWithoutCrossover) {
   struct Case {
     int probtype, method, want, stat;
   } cases[] = {
-      {ZLV_PROB_QP, -1, 0, 1},     {ZLV_PROB_QP, 'p', 1811, 0}, {ZLV_PROB_QP, 'n', 0, 1},
+      {ZLV_PROB_QP, -1, 0, 1},     {ZLV_PROB_QP, 'p', 1004, 0}, {ZLV_PROB_QP, 'n', 0, 1},
       {ZLV_PROB_QCP, -1, 0, 1},    {ZLV_PROB_QCP, 'p', 1031, 0}, {ZLV_PROB_QCP, 'n', 0, 1},
   };
   for (const Case &c : cases) {
@@ -257,6 +257,37 @@ TEST(Baropt, QuadraticProblemsWithoutCrossover) {
     EXPECT_EQ(st, c.want);
     EXPECT_EQ(ZLVgetstat(r.env, r.lp), c.stat);
     r.lp->probtype = ZLV_PROB_LP;
+  }
+}
+
+// A QP made by the type change has an empty quadratic block: the barrier
+// runs and then the QP crossover, whichever kind is asked for, and ends
+// at the optimum (x = (1, 0), objective 1) with a basis.
+TEST(Baropt, EmptyQuadraticObjectiveCrossesOver) {
+  for (int method : {int('p'), int('d'), 0}) {
+    SCOPED_TRACE(method);
+    BarRun r;
+    Dense d;
+    d.obj = {1, 2};
+    d.lb = {0, 0};
+    d.ub = {10, 10};
+    d.rhs = {1};
+    d.sense = {'G'};
+    d.rows = {{1, 1}};
+    ASSERT_EQ(load(r, d), 0);
+    ASSERT_EQ(ZLVchgprobtype(r.env, r.lp, ZLV_PROB_QP), 0);
+    ASSERT_EQ(ZLVgetprobtype(r.env, r.lp), ZLV_PROB_QP);
+    if (method == 0) {
+      ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Crossover, 1), 0);
+    }
+    ASSERT_EQ(ZLVhybbaropt(r.env, r.lp, method), 0);
+    EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
+    EXPECT_NEAR(obj, 1.0, 1e-6);
+    int cstat[2] = {-1, -1}, rstat[1] = {-1};
+    EXPECT_EQ(ZLVgetbase(r.env, r.lp, cstat, rstat), 0);
+    EXPECT_EQ(cstat[0], 1);
   }
 }
 

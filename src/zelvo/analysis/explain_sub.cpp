@@ -99,8 +99,8 @@ void explain_qc_put_back(ConflictSubproblem *sub, int32_t q) {
 int explain_gc_add_copies(ZLVENV *env, ZLVLP *clone, int32_t kind, int32_t count, void **records,
                           int copy) {
   if (kind < 5 || kind > 9) return 1003;
+  // Kinds 6 to 9 all have a copy entry in the registry.
   const GcKindOps *ops = kind == 5 ? nullptr : mipbblin_kind_registry[kind];
-  if (kind != 5 && (ops == nullptr || ops->copy == nullptr)) return 1811;
   for (int32_t i = 0; i < count; ++i) {
     int s = 0;
     if (kind == 5) {
@@ -248,7 +248,8 @@ ConflictSubproblem *explain_subproblem_create(ZLVENV *env, ZLVLP *lp, const doub
   // immediate put-back so that every constraint stays on.
   sub->kinds[4].count = q;
   if (s == 0 && q > 0) {
-    if (sub->clone->qcdata == nullptr || sub->clone->qcdata->count != q) s = 1811;
+    if (sub->clone->qcdata == nullptr) s = 1004;
+    else if (sub->clone->qcdata->count != q) s = 1200;
     sub->qrhs = static_cast<double *>(zlvsys_calloc(a, size_t(q), sizeof(double)));
     sub->qlin = static_cast<int32_t *>(zlvsys_calloc(a, size_t(q), sizeof(int32_t)));
     sub->qquad = static_cast<int64_t *>(zlvsys_calloc(a, size_t(q), sizeof(int64_t)));
@@ -266,7 +267,7 @@ ConflictSubproblem *explain_subproblem_create(ZLVENV *env, ZLVLP *lp, const doub
     const int64_t cnt = offsets[k + 1] - offsets[k];
     if (cnt == 0) continue;
     if (mipbblin_gc_count(env, sub->clone, k) != cnt) {
-      s = 1811;
+      s = 1200;
       break;
     }
     ks.count = int32_t(cnt);
@@ -315,7 +316,7 @@ PropagationContext *explain_propagator_create(ZLVENV *env, ZLVLP *lp, int *statu
   if (s == 0) {
     int64_t expect = query_numrows(env, lp);
     for (int k = 4; k <= 7; ++k) expect += mipbblin_gc_count(env, lp, k);
-    if (p->nprops != expect) s = 1811;
+    if (p->nprops != expect) s = 1200;
   }
   if (s != 0) {
     propagate_free(env, &p);

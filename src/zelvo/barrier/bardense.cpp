@@ -347,7 +347,7 @@ int bardense_find_cone(ZLVENV *env, BarrierModel *model) {
   if (bp->conemode != 2) return bardense_find(env, model);
   if (bp->colmap == nullptr || bp->conebeg == nullptr || bp->conemembers == nullptr ||
       bp->conepattern == nullptr || bp->conepatcnt == nullptr)
-    return 1811;
+    return 1004;
   const int32_t m = bp->rows, n = bp->ncols;
   DetClock *clk = barinit_clock(env);
   Allocator *a = barinit_alloc(env);

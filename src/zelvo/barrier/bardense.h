@@ -16,7 +16,8 @@ struct DetClock;
 // 0, 1001 or the status of the termination check.
 int bardense_find(ZLVENV *env, BarrierModel *model);
 // The same for a model in cone form: a cone is represented by its first
-// member, whose pattern is the cone's merged row pattern.
+// member, whose pattern is the cone's merged row pattern. 1004 when the
+// model lacks its column map or the cone pattern arrays.
 int bardense_find_cone(ZLVENV *env, BarrierModel *model);
 
 // First threshold from the length histogram hist[0..m]: one past the

@@ -154,7 +154,7 @@ void worker(MtThread *, void *arg) {
 template <int NV>
 int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   CholeskyEngine *rec = f->engine;
-  if (rec == nullptr || (f->lval == nullptr && rec[0].store == nullptr)) return 1811;
+  if (rec == nullptr || (f->lval == nullptr && rec[0].store == nullptr)) return 1004;
   if (f->order == 0) return 0;
   DetClock *caller = barinit_clock(env);
   const int32_t N = f->order, W = rec[0].workers, nt = rec[0].ntasks > 0 ? rec[0].ntasks : 1;

@@ -423,7 +423,7 @@ void edinit_run_jobs(CholeskyEngine *e, ZLVENV *env, int64_t work) {
 int edinit_factor(FactorRequest *req, DetClock *caller) {
   SparseFactor *f = req->factor;
   CholeskyEngine *rec = f->engine;
-  if (rec == nullptr) return 1811;
+  if (rec == nullptr) return 1004;
   ZLVENV *env = rec[0].env;
   Allocator *a = barinit_alloc(env);
   const int32_t W = rec[0].workers, N = f->order;
@@ -449,7 +449,7 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   }
   // Q columns come from the quadratic objective's column provider, cone
   // columns from the cone assembly.
-  if (f->lval == nullptr && rec[0].store == nullptr) return 1811;
+  if (f->lval == nullptr && rec[0].store == nullptr) return 1004;
   const int32_t choice = zlvparams_int_or(env, 3038, 0);
   const int32_t sched = zlvparams_int_or(env, 3036, 0);
   const bool ordered = sched == 1 || (sched == 0 && rec[0].ntasks == 1);

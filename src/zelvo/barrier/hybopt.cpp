@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int kUnsupported = 1811;
 constexpr int kBadMethod = 1292;
 constexpr int kNoQcpCrossover = 1031;
 
@@ -546,9 +545,9 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   }
   if (qp) {
     // A QP: the barrier to its end, then the QP simplex from a basis chosen
-    // at the barrier point. The crossover works on the KKT problem, which
-    // a QP without its quadratic block cannot have.
-    if (lp->qpdata == nullptr) return finish(kUnsupported);
+    // at the barrier point. The crossover works on the KKT problem, kept in
+    // the quadratic block (which every QP has, if only an empty one).
+    if (lp->qpdata == nullptr) return finish(1004);
     admit = false;
     zlvparams_set_int(env, ZLV_PARAM_SOLUTIONTYPE, 2);
     st = hybopt_barrier_run(env, lp, 0, &nearfeasible, &total);

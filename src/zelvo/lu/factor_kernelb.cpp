@@ -1646,7 +1646,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
       break;
     }
     if (callback_is_dettime_status(st) || st == 11 || st == 13 || st == 25 || st == 1256 ||
-        st == ZLV_FACTOR_OVERFLOW || st == 9034 || st == 1811 || st == 1003 ||
+        st == ZLV_FACTOR_OVERFLOW || st == 9034 || st == 1003 ||
         (st >= 10000 && st < 10100))
       break;
     if (st == 1001) {

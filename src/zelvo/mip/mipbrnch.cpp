@@ -351,7 +351,7 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
   CutIndexList **positions = nullptr;
   if (any_cuts) {
-    if (pool == nullptr) return fail(1811);  // cuts of a branch need the search's cut pool
+    if (pool == nullptr) return fail(1004);  // cuts of a branch need the search's cut pool
     positions = static_cast<CutIndexList **>(zlvsys_calloc(env->allocator, size_t(made), sizeof(CutIndexList *)));
     if (positions == nullptr) return fail(1001);
     for (int32_t c = 0; c < made && st == 0; ++c) {

@@ -197,7 +197,8 @@ bool usable(const ZLVLP *lp) { return lp != nullptr && ouris_has_solution(lp) !=
 int load_node_x(UctrlCall &c) {
   if (c.worker->x_off_lp != 0) return 0;
   const int32_t n = c.node_lp->lpdata->cols;
-  if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
+  if (c.worker->x == nullptr) return 1004;
+  if (n > c.worker->ncols) return 1207;
   return n > 0 ? solution_getx(c.env, c.node_lp, c.worker->x, 0, n - 1) : 0;
 }
 
@@ -465,7 +466,8 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
   if (!usable(c.node_lp)) return 1217;
   DetUncostedScope untimed(env);
   const int32_t n = c.node_lp->lpdata->cols;
-  if (n > c.worker->ncols || c.worker->x == nullptr) return 1811;
+  if (c.worker->x == nullptr) return 1004;
+  if (n > c.worker->ncols) return 1207;
   double *w = c.worker->x;
   // An unbounded node LP gives its ray, scaled so that its largest entry
   // is 1e20 in magnitude; any other LP gives its point. A point the worker

@@ -305,7 +305,7 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
   if (from_search) {
     // A search vector is in the column space of the problem whose pool it
     // is offered to; one of another width is refused.
-    if (cols_of(lp) != p->ncols) return 1811;
+    if (cols_of(lp) != p->ncols) return 1207;
     v *= sense_of(lp);
   }
   Allocator *a = alloc_of(env);
@@ -768,7 +768,7 @@ void empty_pool(ZLVENV *env, SolutionPool *p, PoolFilterSet *f) {
 
 // Offers every solution of src to dst in position order (not from search,
 // not as incumbent); the first failing status. Pools of different widths
-// hold vectors of different column spaces: 1811 instead of reading past
+// hold vectors of different column spaces: 1207 instead of reading past
 // the shorter ones.
 int transfer(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, SolutionPool *src) {
   return solpool_offer_range(env, lp, dst, src, 0, src->count - 1);
@@ -782,7 +782,7 @@ int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const Solutio
   begin = std::max<int32_t>(begin, 0);
   end = std::min<int32_t>(end, src->count - 1);
   if (begin > end) return 0;
-  if (src->ncols != dst->ncols) return 1811;
+  if (src->ncols != dst->ncols) return 1207;
   for (int32_t i = begin; i <= end; ++i) {
     const int st = solpool_offer(env, lp, dst, src->solutions[i], 0, 0, obj_of(src, i), nullptr);
     if (st != 0) return st;

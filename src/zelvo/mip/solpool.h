@@ -112,7 +112,7 @@ void solpool_lower_found_count(ZLVLP *lp, int32_t n);
 int solpool_get_solution(ZLVENV *env, SolutionPool *pool, int32_t i, double *x, double *objective);
 // Offers the solutions at positions begin..end of src to dst in position
 // order (not from a search, not as incumbent, with their stored objective),
-// so dst's gap and filters apply; the first failing offer status, 1811 for
+// so dst's gap and filters apply; the first failing offer status, 1207 for
 // pools of different widths.
 int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const SolutionPool *src, int32_t begin,
                         int32_t end);

@@ -306,14 +306,11 @@ int mipbblin_gc_clone(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const Gcons
   if (src == nullptr) return 0;
   if ((s = ensure_mip(env, lp)) != 0) return s;
   if ((s = mipbblin_gc_block_ensure(env, lp)) != 0) return s;
+  // Every kind from the indicator on has a copy entry in the registry.
   for (int32_t k = GC_KIND_INDICATOR; s == 0 && k < src->nkinds && k < GC_NKINDS; ++k) {
     const GcKindEntry &ke = src->kinds[k];
     const GcKindOps *ops = ops_of(k);
     for (int32_t i = 0; s == 0 && i < ke.count; ++i) {
-      if (ops == nullptr || ops->copy == nullptr) {
-        s = 1811;
-        break;
-      }
       void *copy = nullptr;
       s = ops->copy(env, colmap, ke.elements[i]->data, &copy);
       if (s != 0) break;

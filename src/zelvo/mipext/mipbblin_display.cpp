@@ -150,10 +150,8 @@ int mipbblin_display_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_
     if (flags == nullptr || flags[i])
       longest = std::max(longest, int64_t(std::strlen(constraint_name(ke.names, 'i', i, buffer))));
   LpLineBuffer *lb = lpwrite_linebuf_new(env, channel, std::min<int64_t>(longest + 2, 32), &s);
+  // The indicator kind's own text writer (every indicator has one).
   const GcKindOps *ops = mipbblin_kind_registry[GC_KIND_INDICATOR];
-  // Without the kind's text writer nothing could be shown: refused rather
-  // than left out.
-  if (ops == nullptr || ops->write_lp == nullptr) s = 1811;
   for (int32_t i = begin; s == 0 && i <= end; ++i) {
     if (flags != nullptr && !flags[i]) continue;
     s = ops->write_lp(ke.elements[i]->data, constraint_name(ke.names, 'i', i, buffer), env, lp, lb,

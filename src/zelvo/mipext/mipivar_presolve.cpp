@@ -370,9 +370,9 @@ static int mipivar_transfer_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const in
     const int32_t j = s_of[size_t(i)];
     if (j < 0 || z_of[size_t(i)] < 0) {
       // The settling passes leave live only constraints on two kept
-      // columns; a constraint on a column presolve took out otherwise
-      // cannot be carried.
-      return 1811;
+      // columns; a constraint on a column presolve took out otherwise has
+      // no column to name in the reduced problem.
+      return 1200;
     }
     if (qd->ctype != nullptr && qd->ctype[j] != 'C' && sense[size_t(i)] != 'E')
       rhs[size_t(i)] = sense[size_t(i)] == 'L' ? std::floor(rhs[size_t(i)] + y) : std::ceil(rhs[size_t(i)] - y);

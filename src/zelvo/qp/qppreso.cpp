@@ -275,11 +275,11 @@ int qppreso_check_removed(const PresolveState *ps) {
   if (!state_has_q(ps)) return 0;
   // Columns leave through the fixing records, which fold their quadratic
   // terms as they go; a removed column still holding Q entries went some
-  // other way, and its terms would be lost.
+  // other way, and its terms would be lost: no presolved problem is built.
   for (int32_t k = 0; k < ps->ncols; ++k) {
     if (ps->col_count0[k] >= 0) continue;
     const bool quad = ps->q_start != nullptr ? ps->q_count[k] > 0 : ps->q_diag[k] != 0.0;
-    if (quad) return 1811;
+    if (quad) return 1103;
   }
   return 0;
 }

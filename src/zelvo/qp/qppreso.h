@@ -26,7 +26,7 @@ struct ObjectiveScale {
 using KktLayout = ObjectiveScale;
 
 // Builds (or rebuilds) the KKT problem "qpkkt" of the QP and keeps it in
-// the QP block; 0, 1001, 1811 without a QP block, or a status of the
+// the QP block; 0, 1001, 1004 without a QP block, or a status of the
 // construction or of the dump to the file named by parameter 4011.
 int qppreso_kkt(ZLVENV *env, ZLVLP *qp);
 // The KKT layout of a problem, or null.
@@ -56,7 +56,7 @@ int qppreso_load_state(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
 void qppreso_fold_fixed(PresolveState *ps, int32_t j, double v, DetClock *clock);
 // Q(j,j) of the state's column storage (0 when absent).
 double qppreso_state_diag(const PresolveState *ps, int32_t j);
-// 1811 when a removed column of the state still holds Q entries (it left
+// 1103 when a removed column of the state still holds Q entries (it left
 // without its quadratic terms being folded), else 0.
 int qppreso_check_removed(const PresolveState *ps);
 // Gives the presolved problem the Q of the kept columns; 0 or a status.

@@ -88,7 +88,7 @@ void qp_mark_kkt_stale(ZLVLP *qp) {
 }
 
 int qppreso_kkt(ZLVENV *env, ZLVLP *qp) {
-  if (qp == nullptr || qp->lpdata == nullptr || qp->qpdata == nullptr) return 1811;
+  if (qp == nullptr || qp->lpdata == nullptr || qp->qpdata == nullptr) return 1004;
   int status = cache_sync_lp(env, qp);
   if (status != 0) return status;
   const LpData *d = qp->lpdata;

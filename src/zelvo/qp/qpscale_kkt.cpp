@@ -13,7 +13,7 @@
 int qpscale_kkt(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
   KktLayout *lay = lp->objscale;
-  if (lay == nullptr) return 1811;
+  if (lay == nullptr) return 1004;
   load_free_simplex_arrays(env, lp);
   LpData *d = lp->lpdata;
   Allocator *a = env->allocator;

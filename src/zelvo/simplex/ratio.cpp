@@ -694,7 +694,7 @@ int ratio_dual_phase1(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const Spa
   DetClock *clock = clock_of(env);
   ratio_reset(rec);
   DualSimplexWork *dw = lp->dual;
-  if (dw == nullptr || dw->box_lower == nullptr || dw->box_upper == nullptr) return 1811;
+  if (dw == nullptr || dw->box_lower == nullptr || dw->box_upper == nullptr) return 1004;
   DenseIndexedVec *alpha = const_cast<DenseIndexedVec *>(alpha_in);
   if (alpha->nnz <= 0 && rho != nullptr && rho->count > 0 && lp->rowwise != nullptr)
     price_row_times_matrix(alpha, rho, lp->rowwise, solution_colstat(lp->solution), nullptr, clock);
