@@ -17,10 +17,12 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -578,6 +580,76 @@ TEST_F(MipPresoDriver, PresolveOffStillRemovesEmptyColumns) {
   EXPECT_EQ(lp->presolve->presolved->lpdata->cols, 4);
   EXPECT_EQ(lp->presolve->presolved->lpdata->rows, 3);
   EXPECT_NEAR(bruteforce::solve(presolved()).objective, bruteforce::solve(m).objective, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A problem with a usable Benders partition is presolved in the Benders
+// form: the partition is copied into the state and the optimum is kept.
+TEST_F(MipPresoDriver, BendersPartitionIsPresolvedInItsForm) {
+  const bruteforce::Mip m = chain();
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  lp->benders->assignment = static_cast<int32_t *>(zlvsys_calloc(env->allocator, 4, sizeof(int32_t)));
+  ASSERT_NE(lp->benders->assignment, nullptr);
+  lp->benders->flags |= 1;
+  lp->benders->assignment[2] = lp->benders->assignment[3] = 1;
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0) << errors;
+  const bruteforce::Result want = bruteforce::solve(m);
+  ASSERT_TRUE(want.feasible);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(ps->benders_part_len, 4);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(ps->benders_part[j], j < 2 ? 0 : 1) << j;
+  EXPECT_EQ(ps->mode, -1);
+  const bruteforce::Result got = bruteforce::solve(presolved());
+  ASSERT_TRUE(got.feasible);
+  EXPECT_NEAR(got.objective, want.objective, 1e-9);
+}
+
+// A caller's working problem of a semi-continuous problem (its linearised
+// copy) is presolved as it is. min x - y + u, y <= 1 + 2x, y in [0, 2],
+// u = 1, x = 0 or 1 <= x <= 5: optimum 0 (the continuous relaxation gives
+// -0.5).
+TEST_F(MipPresoDriver, CallersWorkingProblemIsPresolvedAsItIs) {
+  const double obj[3] = {1, -1, 1}, rhs[1] = {1}, lb[3] = {1, 0, 1}, ub[3] = {5, 2, 1};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 0}, ind[2] = {0, 0};
+  const double val[2] = {-2, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "SCC"), 0);
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(preutil_prepare_working(env, lp, &w, 0, nullptr), 0) << errors;
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w, lp);
+  const int32_t wcols = w->lpdata->cols;
+  set(ZLV_PARAM_PREIND, 1);
+  ASSERT_EQ(mippreso_presolve(env, lp, w, 0, nullptr), 0) << errors;
+  double z = 0;
+  int status = 0;
+  if (lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
+    EXPECT_EQ(lp->presolve->orig_ncols, wcols);
+    ZLVLP *q = ZLVcloneprob(handle, lp->presolve->presolved, &status);
+    ASSERT_NE(q, nullptr);
+    set(ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVmipopt(handle, q), 0);
+    ASSERT_EQ(ZLVgetstat(handle, q), 101);
+    ASSERT_EQ(ZLVgetobjval(handle, q, &z), 0);
+    ZLVfreeprob(handle, &q);
+  } else {
+    ASSERT_NE(lp->presolve, nullptr);
+    z = lp->presolve->obj_offset;
+  }
+  EXPECT_NEAR(z, 0, 1e-9);
+  preutil_free_presolve(env, lp);
+  preutil_free_attachments(env, w);
+  ZLVfreeprob(handle, &w);
+  // The problem itself is solved as before.
+  set(ZLV_PARAM_PREIND, 1);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 0, 1e-9);
 }
 
 }  // namespace

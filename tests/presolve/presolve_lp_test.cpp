@@ -574,3 +574,45 @@ TEST_F(PresolveLp, ProgressCallback) {
 }
 
 }  // namespace
+
+// A mixed-integer problem with a quadratic row: the LP driver carries the
+// row into the state's cone form and the presolved problem keeps it with the
+// column types. min -2x - y, x integer in [0, 3], x + y <= 2.8, z = 1 and
+// x² + y² <= 5: optimum x = 2, y = 0.8, objective -4.8.
+TEST_F(PresolveLp, MixedIntegerQuadraticRows) {
+  const Model m{{0, 0, 0}, {3, 3, 10}, {-2, -1, 0}, {{1, 1, 0}, {0, 0, 1}}, "LE", {2.8, 1}, {}, "ICC"};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const int qi[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 5.0, 'L', nullptr, nullptr, qi, qi, qv, "ball"), 0);
+  ASSERT_EQ(ZLVgetprobtype(env, lp), ZLV_PROB_MIQCP);
+  ASSERT_EQ(presolve_lp(inner(), lp, -1), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->is_mip, 1);
+  ASSERT_NE(ps->presolved, nullptr);
+  ZLVLP *red = ps->presolved;
+  EXPECT_EQ(ZLVgetprobtype(env, red), ZLV_PROB_MIQCP);
+  EXPECT_GE(ZLVgetnumqconstrs(env, red), 1);
+  char type = 0;
+  ASSERT_EQ(ZLVgetctype(env, red, &type, 0, 0), 0);
+  EXPECT_EQ(type, 'I');
+  // The presolved problem keeps the optimum (its offset carries z's part).
+  int s = 0;
+  ZLVLP *q = ZLVcloneprob(env, red, &s);
+  ASSERT_NE(q, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVmipopt(env, q), 0);
+  ASSERT_EQ(ZLVgetstat(env, q), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, q, &z), 0);
+  EXPECT_NEAR(z, -4.8, 1e-5);
+  ZLVfreeprob(env, &q);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  // The original problem is solved as before.
+  preutil_free_presolve(inner(), lp);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 101);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -4.8, 1e-5);
+}

@@ -11,6 +11,11 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -175,6 +180,9 @@ TEST_F(State, FreeingWhileAChangeIsCarriedLeavesTheState) {
   ps->updatable = 2;
   preutil_free_presolve(inner(), lp);
   EXPECT_EQ(lp->presolve, ps);
+  // Nor does creation replace it.
+  EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, -1, 0, 0), 1003);
+  EXPECT_EQ(lp->presolve, ps);
   ps->updatable = 0;
   // A model change frees the state.
   ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
@@ -182,6 +190,121 @@ TEST_F(State, FreeingWhileAChangeIsCarriedLeavesTheState) {
   // Freeing a problem without a state is harmless.
   preutil_free_presolve(inner(), lp);
   preutil_free_presolve(inner(), nullptr);
+}
+
+// A general-constraint block reads as none while the state is made and is
+// back on the problem afterwards; a given working problem whose block still
+// holds constraints not linearised is refused, since the copy would lose
+// them.
+TEST_F(State, GeneralConstraintBlockIsSetAsideDuringCreation) {
+  Model m = small();
+  m.ctype = "IBC";
+  ASSERT_EQ(load(env, lp, m), 0);
+  // An empty block, as the semi-continuous reformulation leaves one.
+  ASSERT_EQ(mipbblin_gc_block_ensure(inner(), lp), 0);
+  GconstrBlock *block = lp->lpdata->gconstr;
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->total, 0);
+  PresolveState *ps = create(1);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->ncols, 4);
+  EXPECT_EQ(lp->lpdata->gconstr, block);
+
+  int st = 0;
+  ZLVLP *w = ZLVcreateprob(env, &st, "w");
+  ASSERT_EQ(load(env, w, m), 0);
+  const int ind[] = {0};
+  const double val[] = {1};
+  ASSERT_EQ(ZLVaddindconstr(env, w, 1, 0, 1, 2.0, 'L', ind, val, "i"), 0);
+  EXPECT_EQ(preutil_create_presolve(inner(), lp, w, 1, 0, 0), 1003);
+  EXPECT_EQ(lp->presolve, nullptr);
+  EXPECT_EQ(mipbblin_gc_total(inner(), w), 1);
+  ZLVfreeprob(env, &w);
+}
+
+// A continuous problem's general constraints cannot be linearised (no
+// column may become binary): they are refused, not dropped.
+TEST_F(State, ContinuousProblemWithGeneralConstraintsIsRefused) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  const int ind[] = {0};
+  const double val[] = {1};
+  ASSERT_EQ(constraints_add_indicator(inner(), lp, 1, 0, 1, 'L', 2.0, 0.0, ind, val, 1, "i"), 0);
+  lp->probtype = ZLV_PROB_LP;
+  ZLVLP *w = nullptr;
+  EXPECT_EQ(preutil_prepare_working(inner(), lp, &w, 0, nullptr), 3003);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, -1, 0, 0), 3003);
+  EXPECT_EQ(mipbblin_gc_total(inner(), lp), 1);
+}
+
+// The indicator set of a continuous problem is its own working problem's
+// and is copied into the state, its columns locked; a node problem's set
+// serves the search's propagation alone. The set is the one a presolved
+// problem carries: z = x2 (fixed at 1) -> x0 <= 2 with its big-M row
+// x0 + 8 z <= 10; the optimum of min -x0 is -2 with and without presolve.
+TEST_F(State, ContinuousIndicatorSetIsCopied) {
+  const Model m{{0, 0, 1}, {10, 10, 1}, {-1, 0, 0}, {{1, 1, 0}, {1, 0, 8}}, "LL", {8, 10}, {}, ""};
+  ASSERT_EQ(load(env, lp, m), 0);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(inner(), 1, &set), 0);
+  ASSERT_EQ(mipivar_add(inner(), set, 2, 0, 0, 'L', 2.0, 1, nullptr), 0);
+  lp->lpdata->indset = set;
+  ZLVLP *w = nullptr;
+  ASSERT_EQ(preutil_prepare_working(inner(), lp, &w, 0, nullptr), 0);
+  EXPECT_EQ(w, lp);
+  PresolveState *ps = create();
+  ASSERT_NE(ps, nullptr);
+  const auto *copy = static_cast<const IndicatorSet *>(ps->ind_copy);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count, 1);
+  ASSERT_NE(ps->col_lock, nullptr);
+  EXPECT_NE(ps->col_lock[0], 0);
+  EXPECT_NE(ps->col_lock[2], 0);
+  EXPECT_EQ(ps->col_lock[1], 0);
+  lp->probtype = ZLV_PROB_NODELP;
+  EXPECT_EQ(create()->ind_copy, nullptr);
+  lp->probtype = ZLV_PROB_LP;
+  preutil_free_presolve(inner(), lp);
+  for (int preind : {0, 1}) {
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(ZLVlpopt(env, lp), 0) << preind;
+    ASSERT_EQ(ZLVgetstat(env, lp), 1) << preind;
+    double z = 0, x0 = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    ASSERT_EQ(ZLVgetx(env, lp, &x0, 0, 0), 0);
+    EXPECT_NEAR(z, -2, 1e-9) << preind;
+    EXPECT_NEAR(x0, 2, 1e-9) << preind;
+    ASSERT_EQ(ZLVchgobjsen(env, lp, 1), 0);  // a change: the next solve starts afresh
+  }
+}
+
+// The Benders form: the basic reductions alone (whatever the masks of
+// hidden parameters 1504 to 1506 hold), the partition copied, and mode -1
+// for a mixed-integer problem.
+TEST_F(State, BendersFormCopiesThePartition) {
+  Model m = small();
+  m.ctype = "IBC";
+  ASSERT_EQ(load(env, lp, m), 0);
+  for (int id : {1504, 1505, 1506}) zlvparams_set_long(inner(), id, 0);
+  EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, 13, 0, 0), 1004);  // no partition
+  ASSERT_EQ(zlvbenders_new_partition(inner(), &lp->benders), 0);
+  lp->benders->assignment = static_cast<int32_t *>(zlvsys_calloc(inner()->allocator, 3, sizeof(int32_t)));
+  ASSERT_NE(lp->benders->assignment, nullptr);
+  lp->benders->flags |= 1;
+  lp->benders->assignment[1] = 1;
+  lp->benders->assignment[2] = 2;
+  PresolveState *ps = create(13);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->mode, -1);
+  EXPECT_EQ(ps->mask1, PRESOLVE_BASIC_MASK1);
+  EXPECT_EQ(ps->mask2, PRESOLVE_BASIC_MASK2);
+  EXPECT_EQ(ps->mask3, PRESOLVE_BASIC_MASK3);
+  ASSERT_EQ(ps->benders_part_len, 3);
+  ASSERT_NE(ps->benders_part, nullptr);
+  for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(ps->benders_part[j], j) << j;
+  // Bits the parameters set stay set.
+  zlvparams_set_long(inner(), 1504, 0x4);
+  EXPECT_EQ(create(13)->mask1, PRESOLVE_BASIC_MASK1 | 0x4);
 }
 
 TEST_F(State, StatusMappings) {

@@ -14,7 +14,9 @@ struct DetClock;
 // Presolves a mixed-integer problem and leaves its presolve state, with the
 // presolved problem, attached to lp. mode 0 full presolve, 1 the same with
 // the state built in mode 1, 2 the state built and finished without
-// reductions. fraction (may be null): below 1, the closing symmetry
+// reductions. aux (may be null): a working problem prepared for lp
+// (preutil_prepare_working), which the state is made from as it is.
+// fraction (may be null): below 1, the closing symmetry
 // aggregation runs only if at most that fraction of the columns went; set
 // to 1 once it ran. 0, 1001, 1070, 1101, 1106, 1117, 1118, 1123, 1124, a
 // pass's status, or -5002 after the non-convexity message was printed.

@@ -599,11 +599,6 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   const bool special = has_special_data(env, lp);
   if (stubs_is_multiobj(lp)) {
     status = 1070;
-  } else if (special && aux != nullptr) {
-    // General constraints and semi-continuous columns are presolved on the
-    // linearised copy the state makes itself, whose reformulation records
-    // map its points back; a caller's working problem comes without them.
-    status = 1811;
   } else if ((status = load_unscale(env, lp)) == 0) {
     for (;;) {  // restart point (a retry after infeasibility comes back here)
       if (mode == 2 && carries_extra_columns(lp) && !special) {

@@ -257,10 +257,6 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   bool primal = true, dual = true;
   if (stubs_is_multiobj(lp)) {
     status = 1070;
-  } else if (qcp && ouris_is_mip(lp)) {
-    // Quadratic constraints of a mixed-integer problem have no presolve
-    // here.
-    status = 1811;
   } else {
     int32_t saved_dependency = 0, saved_1071 = -1;
     for (;;) {

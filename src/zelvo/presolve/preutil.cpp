@@ -15,6 +15,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipsymm.h"
@@ -644,12 +645,12 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   if (s != 0) return s;
   LpData *d = lp->lpdata;
   if (!ouris_is_mip(lp)) {
-    // A continuous problem is its own working problem. Its general
-    // constraints would need binaries to be linearised: releasing a block
-    // that holds some would drop them, so such a problem is refused.
-    // A node problem's indicator set only serves the search's bound
-    // propagation: its relaxation is the rows alone.
-    if ((d->indset != nullptr && !is_node_problem(lp)) || mipbblin_gc_total(env, lp) > 0) return 1811;
+    // A continuous problem is its own working problem; its indicator set
+    // is copied into the state by creation. General constraints are
+    // linearised over binaries, which a continuous problem has not:
+    // releasing a block that holds some would drop them, so such a
+    // problem is refused as not mixed-integer.
+    if (mipbblin_gc_total(env, lp) > 0) return 3003;
     mipbblin_gc_block_free(env, &d->gconstr);
     if (working_out != nullptr) *working_out = lp;
     return 0;
@@ -714,7 +715,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     masks[2] = uint64_t(lparam(env, 2200));
   }
   preutil_free_presolve(env, lp);
-  if (lp->presolve != nullptr) return 1811;  // a change is being carried into the old state
+  // A state kept while a model change is carried into its presolved
+  // problem is in use: replacing it would free what the change works on.
+  if (lp->presolve != nullptr) return 1003;
   // The working copy creation makes is freed on every way out; its
   // reformulation records stay with the problem while a state holds them.
   struct MadeCopy {
@@ -744,14 +747,23 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // The copy is made of the problem's own (unscaled) data.
   load_prepare_for_change(env, working);
   LpData *d = working->lpdata;
-  // Data whose presolve the library does not have: a general-constraint
-  // block left on a mixed-integer working problem, a reduced indicator set
-  // of a continuous problem that is no node problem, and Benders
-  // partitions.
   const bool mip = ouris_is_mip(working) != 0;
-  if (d->gconstr != nullptr ||
-      (d->indset != nullptr && !mip && !is_node_problem(working)) || mode == 13)
-    return 1811;
+  // The working problem's general-constraint block reads as none during
+  // creation and is put back on every way out. A prepared working problem
+  // holds its general constraints as rows; a block that still holds
+  // constraints not linearised would be lost to the copy.
+  if (d->gconstr != nullptr && d->gconstr->total > 0 && d->gconstr->linearised == 0) return 1003;
+  struct BlockAside {
+    ZLVENV *env;
+    LpData *d;
+    GconstrBlock *block;
+    ~BlockAside() {
+      if (block == nullptr) return;
+      mipbblin_gc_block_free(env, &d->gconstr);
+      d->gconstr = block;
+    }
+  } aside{env, d, d->gconstr};
+  d->gconstr = nullptr;
   if (mip) {
     // Bounds of the problem crossing by more than the tolerance make it
     // infeasible before any copy is made.
@@ -763,6 +775,20 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   lp->presolve = ps;
   zeit_timer_start(env, &ps->timer);
   ps->benders_part_len = -1;
+  if (mode == 13) {
+    // The Benders form keeps only the basic reductions, and the passes
+    // keep columns of different blocks apart by the partition.
+    preutil_mask_basic_reductions(&masks[0]);
+    preutil_mask_basic_mip_reductions(&masks[1]);
+    const BendersPartition *part = lp->benders;
+    if (part == nullptr || part->assignment == nullptr) return 1004;
+    const int32_t own = lp->lpdata->cols, n = d->cols;
+    ps->benders_part = alloc_n<int32_t>(a, n > 0 ? n : 1, false);
+    if (ps->benders_part == nullptr) return 1001;
+    for (int32_t j = 0; j < n; ++j) ps->benders_part[j] = j < own ? part->assignment[j] : -1;
+    ps->benders_part_len = own;
+    detclock_charge(clock, uint64_t(n));
+  }
   ps->mask1 = masks[0];
   ps->mask2 = masks[1];
   ps->mask3 = masks[2];
@@ -790,8 +816,9 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   sh.has_sos = mip && d->sos != nullptr && d->sos->count > 0;
   sh.has_protected = lp->protected_vars != nullptr && lp->protected_vars->count > 0;
 
-  // Settings.
-  ps->mode = mode;
+  // Settings. The Benders form of a mixed-integer problem is told by its
+  // partition; its mode is the plain one.
+  ps->mode = mode == 13 && mip ? -1 : mode;
   ps->outcome = 0;
   ps->presolve_on = iparam(env, ZLV_PARAM_PREIND);
   ps->num_passes = iparam(env, ZLV_PARAM_PREPASS);
@@ -996,9 +1023,10 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   if (status == 0 && cones != nullptr) status = socppre_reformulate(env, ps, cones, 1e-13);
   if (status == 0 && lp->qpdata != nullptr && !qcp)
     status = qsep.form != 0 ? qppreso_sep_load(env, lp, ps, qsep.form) : qppreso_load_state(env, lp, ps);
-  // The indicator constraints of a mixed-integer problem are presolved
-  // with it.
-  if (status == 0 && mip && d->indset != nullptr) status = mipivar_presolve_prepare(env, ps, d->indset);
+  // The indicator constraints are presolved with the problem; a node
+  // problem's set serves the search's bound propagation alone.
+  if (status == 0 && d->indset != nullptr && !is_node_problem(working))
+    status = mipivar_presolve_prepare(env, ps, d->indset);
   // The starting solution hidden parameter 1085 asks for (a solve in a
   // child environment, or the stored solution) is not taken: no reduction
   // checks a start against what it removes yet, so start_x stays null.

@@ -376,17 +376,22 @@ constexpr uint64_t PRESOLVE_BASIC_MASK3 = 0xfffff9700047efdfULL;
 // working problem, a mixed-integer problem with general constraints or
 // semi-continuous or semi-integer columns is copied from its linearised
 // working copy (made and freed here; its reformulation records stay with
-// the problem for the state). Any nonzero status leaves what was built
-// attached for preutil_free_presolve.
+// the problem for the state). A given working problem is used as it is.
+// The working problem's general-constraint block reads as none while the
+// state is made (1003 when it still holds constraints not linearised);
+// mode 13 builds the Benders form from the problem's partition (1004
+// without one). 1003 also while a change is carried into the old state.
+// Any nonzero status leaves what was built attached for
+// preutil_free_presolve.
 int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode,
                             int32_t caller_flag, int32_t parallel_allowed);
 // The working problem presolve copies: a continuous problem itself (its
-// empty general-constraint block released; general or indicator
-// constraints answer 1811), else a working copy with its general
-// constraints linearised, whose reformulation records move to the problem
-// (caller_flag 2: with the presolve switch off), replacing the problem's
-// presolve state; the copy keeps the problem's quadratic constraints. 1117
-// (copy status 103) for crossing bounds.
+// empty general-constraint block released; general constraints, which
+// need binaries to be linearised, answer 3003), else a working copy with
+// its general constraints linearised, whose reformulation records move to
+// the problem (caller_flag 2: with the presolve switch off), replacing the
+// problem's presolve state; the copy keeps the problem's quadratic
+// constraints. 1117 (copy status 103) for crossing bounds.
 int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t caller_flag,
                             int32_t *aggregated_out);
 // Drops the problem's presolve state and its presolve-extension hooks;
