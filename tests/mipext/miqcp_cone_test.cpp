@@ -298,6 +298,45 @@ TEST_F(MiqcpCone, SearchInstallsTheRecord) {
   }
 }
 
+// An ellipsoid x0^2 + 2 x1^2 + x2^2 <= 7.5 is no cone as written: presolve
+// makes it one over a head column, the search's record holds it and the
+// root separates its cuts from the record.
+TEST_F(MiqcpCone, EllipsoidGetsAConeRecordAndCuts) {
+  ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 2), 0);
+  // min -x0 - x1 - x2, x0, x1 integer in [0, 3], x2 in [0, 3]: best at
+  // (2, 1, sqrt(1.5)).
+  auto ellipsoid = [&]() {
+    int st = 0;
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, &st, "ellipsoid");
+    const double obj[] = {-1, -1, -1}, lb[] = {0, 0, 0}, ub[] = {3, 3, 3};
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "IIC", nullptr), 0);
+    const int q[] = {0, 1, 2};
+    const double v[] = {1, 2, 1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 7.5, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  };
+  ellipsoid();
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -3 - std::sqrt(1.5), 1e-5);
+  ellipsoid();
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NODELIM, 1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVLP *P = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  ASSERT_NE(P, nullptr);
+  ASSERT_TRUE(P->mipdata != nullptr && P->mipdata->search != nullptr);
+  const MipSearchState *state = P->mipdata->search;
+  const MipConeRecord *r = mipsoln_conerec(state);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(mipsocp_numcones(r), 1);
+  EXPECT_EQ(r->conebeg[1] - r->conebeg[0], 4);
+  EXPECT_GT(state->stats.cut_counts[28], 0);
+}
+
 // A ball linearised by presolve: presolve gives it a head column bounded
 // by the radius, so the search's record holds it as a cone beside the
 // cone-data record, and keeps the root loop's per-term flag, which the

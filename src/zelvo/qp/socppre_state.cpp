@@ -608,9 +608,10 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
       continue;
     }
     // The search takes every row as a cone sum x_m^2 - x_h^2 <= 0: a cone
-    // without a head gets a head column h in [0, sqrt(rhs)], one with a
-    // constant c > T a member column w >= sqrt(c). Crushed points take
-    // the values that keep them feasible (h at its bound, w = sqrt(c)).
+    // without a head gets a head column h >= 0 with the row h <= sqrt(rhs),
+    // one with a constant c > T a member column w with the row
+    // w >= sqrt(c). Crushed points take the values that keep them feasible
+    // (h = sqrt(rhs), w = sqrt(c)).
     const bool headed = std::count(val.begin(), val.end(), -1.0) == 1;
     const double T = 1e4 * ps->feas_tol * ps->feas_tol;
     if (!headed && rhs < -T) return 1117;
@@ -620,14 +621,19 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
       if (head || -rhs > T) {
         int st = cache_sync_lp(env, p);
         const int32_t col = p->lpdata->cols;
-        const double zero = 0.0, lo = head ? 0.0 : v, up = head ? v : 1e20;
-        const char ct = 'C';
-        char nm[32];
-        std::snprintf(nm, sizeof nm, "CV%lld", static_cast<long long>(added));
-        const char *np = nm;
+        const double zero = 0.0, one = 1.0, lo = head ? 0.0 : -1e20, up = 1e20;
+        const char ct = 'C', rs = head ? 'L' : 'G';
+        const int64_t beg0 = 0;
+        char cn[32], rn[32];
+        std::snprintf(cn, sizeof cn, "CV%lld", static_cast<long long>(added));
+        std::snprintf(rn, sizeof rn, "CR%lld", static_cast<long long>(added));
+        const char *cnp = cn, *rnp = rn;
         if (st == 0)
           st = uchange_newcols(env, p, 1, &zero, &lo, &up, p->lpdata->ctype != nullptr ? &ct : nullptr,
-                               p->lpdata->colnames != nullptr ? &np : nullptr);
+                               p->lpdata->colnames != nullptr ? &cnp : nullptr);
+        if (st == 0)
+          st = uchange_addrows(env, p, 0, 1, 1, &v, &rs, &beg0, &col, &one, nullptr,
+                               p->lpdata->rownames != nullptr ? &rnp : nullptr);
         if (st == 0) st = cache_sync_lp(env, p);
         const int32_t first = ps->ncols;
         if (st == 0) st = preutil_add_columns(env, ps, 1, 'C', 0.0, lo, up);
