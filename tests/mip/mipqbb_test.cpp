@@ -210,6 +210,28 @@ TEST_F(MipQbb, ConsistencyAndRepair) {
   EXPECT_FALSE(miplazy_pairs_consistent(env, 2, beg, cnt, prod, partner, bad, 1e-5));
 }
 
+// The screen keeps from the linearisation the problems it refuses (so a
+// search never meets the refusal): no column types, and a quadratic row
+// with a product of two continuous columns.
+TEST_F(MipQbb, LinearisationRefusesWhatTheScreenExcludes) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "refused");
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 4};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const int q[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 2.0, 'L', nullptr, nullptr, q, q + 1, v, nullptr), 0);
+  ZLVLP *w = nullptr;
+  EXPECT_FALSE(mipqprod_linearisable(env, lp));
+  EXPECT_EQ(mipqprod_linearise(env, lp, &w), 1004);
+  EXPECT_EQ(w, nullptr);
+  ASSERT_EQ(ZLVchgctype(env, lp, 2, q, "CC"), 0);
+  EXPECT_FALSE(mipqprod_linearisable(env, lp));
+  EXPECT_EQ(mipqprod_linearise(env, lp, &w), 1003);
+  EXPECT_EQ(w, nullptr);
+  ZLVfreeprob(env, &lp);
+}
+
 // A minimisation of 3 x0 x1 - x2^2 under the global target, x0 in [-1, 2],
 // x1 in [1, 3], x2 in [0, 2] continuous: the linearised problem gains a
 // column for the product, bounded by the extreme products [-3, 6], and

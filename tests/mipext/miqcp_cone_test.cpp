@@ -144,7 +144,7 @@ TEST_F(MiqcpCone, Paraboloid) {
   EXPECT_EQ(rec->pararhs, nullptr);
 }
 
-TEST_F(MiqcpCone, NotAConeIsRefusedAndNoRowsGiveNoCones) {
+TEST_F(MiqcpCone, NotAConeGivesNoRecordAndNoRowsGiveNoCones) {
   columns(2);
   ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
   EXPECT_EQ(mipsocp_numcones(rec), 0);
@@ -152,7 +152,7 @@ TEST_F(MiqcpCone, NotAConeIsRefusedAndNoRowsGiveNoCones) {
   const int c[2] = {0, 1};
   const double v[2] = {1, 1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, c, c, v, nullptr), 0);
-  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 1811);
+  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 0);
   EXPECT_EQ(rec, nullptr);
 }
 
@@ -298,24 +298,66 @@ TEST_F(MiqcpCone, SearchInstallsTheRecord) {
   }
 }
 
-// A ball linearised by presolve (a cone-data record of a cone with a
-// constant, which is no cone of the search's record): the search's record
-// holds no cone but keeps the root loop's per-term flag, which the loop
-// sets once it solved the continuous relaxation.
-TEST_F(MiqcpCone, LinearisedBallKeepsThePerTermFlag) {
+// An ellipsoid x0^2 + 2 x1^2 + x2^2 <= 7.5 is no cone as written: presolve
+// makes it one over a head column, the search's record holds it and the
+// root separates its cuts from the record.
+TEST_F(MiqcpCone, EllipsoidGetsAConeRecordAndCuts) {
+  ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 2), 0);
+  // min -x0 - x1 - x2, x0, x1 integer in [0, 3], x2 in [0, 3]: best at
+  // (2, 1, sqrt(1.5)).
+  auto ellipsoid = [&]() {
+    int st = 0;
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, &st, "ellipsoid");
+    const double obj[] = {-1, -1, -1}, lb[] = {0, 0, 0}, ub[] = {3, 3, 3};
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, "IIC", nullptr), 0);
+    const int q[] = {0, 1, 2};
+    const double v[] = {1, 2, 1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 7.5, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  };
+  ellipsoid();
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -3 - std::sqrt(1.5), 1e-5);
+  ellipsoid();
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NODELIM, 1), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ZLVLP *P = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  ASSERT_NE(P, nullptr);
+  ASSERT_TRUE(P->mipdata != nullptr && P->mipdata->search != nullptr);
+  const MipSearchState *state = P->mipdata->search;
+  const MipConeRecord *r = mipsoln_conerec(state);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(mipsocp_numcones(r), 1);
+  EXPECT_EQ(r->conebeg[1] - r->conebeg[0], 4);
+  EXPECT_GT(state->stats.cut_counts[28], 0);
+}
+
+// A ball linearised by presolve: presolve gives it a head column bounded
+// by the radius, so the search's record holds it as a cone beside the
+// cone-data record, and keeps the root loop's per-term flag, which the
+// loop sets once it solved the continuous relaxation.
+TEST_F(MiqcpCone, LinearisedBallIsAConeAndKeepsThePerTermFlag) {
   ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 2), 0);
   // min -x0 - 2 x1 - x2 - x3 - 3 x4, sum x_j^2 <= 5.5, x0..x3 integer in
   // [-3, 3], x4 continuous.
-  int st = 0;
-  ZLVfreeprob(env, &lp);
-  lp = ZLVcreateprob(env, &st, "ball");
-  const double obj[] = {-1, -2, -1, -1, -3}, lb[] = {-3, -3, -3, -3, -3}, ub[] = {3, 3, 3, 3, 3};
-  ASSERT_EQ(ZLVnewcols(env, lp, 5, obj, lb, ub, "IIIIC", nullptr), 0);
-  const int q[] = {0, 1, 2, 3, 4};
-  const double v[] = {1, 1, 1, 1, 1};
-  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 5, 5.5, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  auto ball = [&]() {
+    int st = 0;
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, &st, "ball");
+    const double obj[] = {-1, -2, -1, -1, -3}, lb[] = {-3, -3, -3, -3, -3}, ub[] = {3, 3, 3, 3, 3};
+    ASSERT_EQ(ZLVnewcols(env, lp, 5, obj, lb, ub, "IIIIC", nullptr), 0);
+    const int q[] = {0, 1, 2, 3, 4};
+    const double v[] = {1, 1, 1, 1, 1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 5, 5.5, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  };
+  ball();
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   const int stat = ZLVgetstat(env, lp);
   ASSERT_TRUE(stat == 101 || stat == 102) << stat;
@@ -334,6 +376,7 @@ TEST_F(MiqcpCone, LinearisedBallKeepsThePerTermFlag) {
   // The presolved problem stays with a search stopped with its tree left:
   // a run stopped after its first node (the root loop, which sets the
   // flag, has run).
+  ball();
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_NODELIM, 1), 0);
   ASSERT_EQ(ZLVmipopt(env, lp), 0);
   ZLVLP *P = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
@@ -342,7 +385,17 @@ TEST_F(MiqcpCone, LinearisedBallKeepsThePerTermFlag) {
   ASSERT_TRUE(P->mipdata != nullptr && P->mipdata->search != nullptr);
   const MipConeRecord *r = mipsoln_conerec(P->mipdata->search);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(mipsocp_numcones(r), 0);
+  ASSERT_EQ(mipsocp_numcones(r), 1);
+  EXPECT_EQ(r->conebeg[1] - r->conebeg[0], 6);
+  // The head is at most the radius, by its row or by the bound the
+  // search made of it.
+  const LpData *d = P->lpdata;
+  const int32_t h = r->members[0];
+  bool radius = d->ub[h] <= std::sqrt(5.5) + 1e-9;
+  for (int64_t k = d->matbeg[h]; k < d->matbeg[h] + d->matcnt[h]; ++k)
+    radius = radius || (d->matcnt[h] == 1 && d->sense[d->matind[k]] == 'L' &&
+                        std::fabs(d->rhs[d->matind[k]] / d->matval[k] - std::sqrt(5.5)) <= 1e-9);
+  EXPECT_TRUE(radius);
   EXPECT_EQ(mipsocp_term_cuts_enabled(r), 1);
 }
 

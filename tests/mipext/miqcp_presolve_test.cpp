@@ -47,6 +47,68 @@ TEST_F(MiqcpPresolve, ConeMatchesEnumeration) {
   check(p, "cone");
 }
 
+// A row that is no cone as written, x0^2 + 2 x1^2 + x2^2 <= 7.5, becomes
+// the cone sum - h^2 <= 0 over a head column h with the one row
+// h <= sqrt(7.5); the searches keep the model's optimum.
+TEST_F(MiqcpPresolve, HeadlessConeGetsAHeadColumn) {
+  miqpgen::Problem p;
+  p.obj = {-1, -1, -1};
+  p.lb = {0, 0, 0};
+  p.ub = {3, 3, 3};
+  p.ctype = "IIC";
+  p.q.assign(9, 0.0);
+  miqpgen::QRow row;
+  row.qi = row.qj = {0, 1, 2};
+  row.qv = {1, 2, 1};
+  row.rhs = 7.5;
+  p.qrows = {row};
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "ellipsoid");
+  ASSERT_EQ(miqpgen::load(env, lp, p), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 1), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, red), 1);
+  int lin = 0, surplus = 0;
+  ZLVNNZ nq = 0, qsurplus = 0;
+  double rhs = 1;
+  char sense = 0;
+  std::vector<int> qi(8), qj(8);
+  std::vector<double> qv(8);
+  ASSERT_EQ(ZLVgetqconstr(env, red, &lin, &nq, &rhs, &sense, nullptr, nullptr, 0, &surplus, qi.data(), qj.data(),
+                          qv.data(), 8, &qsurplus, 0),
+            0);
+  EXPECT_EQ(lin, 0);
+  EXPECT_EQ(rhs, 0.0);
+  EXPECT_EQ(sense, 'L');
+  int head = -1, heads = 0;
+  for (ZLVNNZ k = 0; k < nq; ++k) {
+    EXPECT_EQ(qi[size_t(k)], qj[size_t(k)]);
+    EXPECT_EQ(std::fabs(qv[size_t(k)]), 1.0);
+    if (qv[size_t(k)] < 0) head = qi[size_t(k)], ++heads;
+  }
+  ASSERT_EQ(heads, 1);
+  const int n = ZLVgetnumcols(env, red);
+  ASSERT_GE(head, 3);
+  ASSERT_LT(head, n);
+  int nz = 0, beg = 0, ind = -1, space = 0;
+  double val = 0;
+  ASSERT_EQ(ZLVgetcols(env, red, &nz, &beg, &ind, &val, 1, &space, head, head), 0);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(val, 1.0);
+  char rs = 0;
+  double rr = 0;
+  ASSERT_EQ(ZLVgetsense(env, red, &rs, ind, ind), 0);
+  ASSERT_EQ(ZLVgetrhs(env, red, &rr, ind, ind), 0);
+  EXPECT_EQ(rs, 'L');
+  EXPECT_NEAR(rr, std::sqrt(7.5), 1e-12);
+  ZLVfreeprob(env, &lp);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 0), 0);
+  check(p, "ellipsoid");
+}
+
 }  // namespace
 
 namespace {

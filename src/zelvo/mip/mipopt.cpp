@@ -1489,7 +1489,8 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZL
     *mipstatus = 103;
     return 0;
   }
-  if (s == 0 && (w == nullptr || w == lp)) s = 1811;
+  // Both preparations give a copy of their own on success.
+  if (s == 0 && (w == nullptr || w == lp)) s = 1004;
   // Product columns that branching keeps equal to their products are
   // listed by column in the copy's record, which presolve would not carry
   // over: such a copy is searched as built.

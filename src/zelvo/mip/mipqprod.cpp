@@ -655,7 +655,8 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
   if (q == nullptr && qb == nullptr) return 1009;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  if (d->ctype == nullptr) return 1811;
+  // The linearisable screen takes only problems with column types.
+  if (d->ctype == nullptr) return 1004;
   const char *ct = d->ctype;
   const int32_t nqr = qb != nullptr ? qb->count : 0;
   // Coefficients per pair i <= j of x'Qx/2. Entries that no rows write
@@ -684,7 +685,9 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     for (int64_t k = 0; !bad && k < c->quadcnt; ++k) {
       const int32_t i = c->quadrow[k], j = c->quadcol[k];
       bad = i < 0 || i >= n || j < 0 || j >= n;
-      if (!bad && !entry_linearisable(d, i, j)) return 1811;
+      // The screen keeps such rows away; writing one would expand a
+      // factor without finite bounds.
+      if (!bad && !entry_linearisable(d, i, j)) return 1003;
     }
   }
   if (bad) return 1003;
@@ -821,8 +824,9 @@ int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out) {
     }
     // A binary z and a bounded x in [l, u]: y = z x exactly under
     // y - u z <= 0, y - l z >= 0, y - x - l z <= -l, y - x - u z >= -u.
+    // Finite: every written product passed entry_linearisable, which
+    // gives a binary factor only a bounded partner.
     const double l = d->lb[x], u = d->ub[x];
-    if (l <= -1e20 || u >= 1e20) return 1811;
     const int32_t r0 = add_row(0.0, 'L'), r1 = add_row(0.0, 'G'), r2 = add_row(-l, 'L'), r3 = add_row(-u, 'G');
     add(y, r0, 1.0), add(y, r1, 1.0), add(y, r2, 1.0), add(y, r3, 1.0);
     add(z, r0, -u);

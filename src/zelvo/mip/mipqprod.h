@@ -73,7 +73,8 @@ bool mipqprod_convex(ZLVENV *env, const ZLVLP *lp);
 // square, each with its objective coefficient; a linearisation record on
 // the new problem lists them for the search, whose root adds their
 // McCormick envelopes as cuts and which branches on the factors until z
-// equals the product. 1811 for a quadratic-row term that cannot be written so,
+// equals the product. 1004 without column types, 1003 for a quadratic-row
+// term that cannot be written so (mipqprod_linearisable screens out both),
 // 1001 or the load's status. Entries that cannot be written so stay in the
 // copy's Q (a convex rest makes the copy's node problems convex QPs).
 int mipqprod_linearise(ZLVENV *env, ZLVLP *lp, ZLVLP **out);

@@ -210,6 +210,10 @@ int presolve_push_quotient_record(ZLVENV *env, PresolveState *ps, int32_t c, int
   return push_form_record(env, ps, c, -7, f1, f2, 0.0, 1.0);
 }
 
+int presolve_push_value_record(ZLVENV *env, PresolveState *ps, int32_t c, double value) {
+  return push_form_record(env, ps, c, -5, -1, -1, value, 0.0);
+}
+
 int presolve_start_change_tracking(ZLVENV *env, PresolveState *ps) {
   if (zlvparams_int_or(env, 1104, 1) == 0 || ps->ncols <= 9 || ps->nrows <= 9) return 0;
   return presolve_start_tracking(env, ps);

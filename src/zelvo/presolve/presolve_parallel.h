@@ -136,6 +136,9 @@ int presolve_push_product_record(ZLVENV *env, PresolveState *ps, int32_t c, int3
                                  int32_t f2, double v);
 int presolve_push_quotient_record(ZLVENV *env, PresolveState *ps, int32_t c, int32_t f1,
                                   int32_t f2);
+// Auxiliary record: column c (added by presolve) is crushed at value.
+// 0 or 1001.
+int presolve_push_value_record(ZLVENV *env, PresolveState *ps, int32_t c, double value);
 // Change lists for a state of more than 9 rows and columns with tracking
 // on; 0 or 1001.
 int presolve_start_change_tracking(ZLVENV *env, PresolveState *ps);

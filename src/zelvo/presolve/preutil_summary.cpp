@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -342,13 +344,23 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       }
       // The cones left become the presolved problem's quadratic
       // constraints; a continuous problem takes the cone barrier's shape.
+      const int32_t state_cols = ps->ncols;
       if (status == 0 && ps->cone_layer != nullptr)
         status = ps->is_mip == 0 ? socppre_buildreduced(env, lp, ps, p, col_keep, n)
                                  : socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
       // A mixed-integer problem's large cones and separable rows become
-      // linear rows over added columns.
-      if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0)
-        status = mipsocpdisagg_presolve(env, ps, p, col_keep, n);
+      // linear rows over added columns, the cones' own added columns (the
+      // state's columns from state_cols on) included.
+      if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0) {
+        const int32_t np = p->lpdata->cols;
+        try {
+          std::vector<int32_t> keep(col_keep, col_keep + n);
+          for (int32_t c = n; c < np; ++c) keep.push_back(state_cols + (c - n));
+          status = mipsocpdisagg_presolve(env, ps, p, keep.data(), np);
+        } catch (const std::bad_alloc &) {
+          status = 1001;
+        }
+      }
     }
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.

@@ -145,10 +145,13 @@ void socppre_freecones(ZLVENV *env, PresolveCones **pc);
 // 1001.
 int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // Gives the reduced problem p (columns col_keep[0..n) of the state) one
-// quadratic constraint per cone left: sum of the members' squares minus the
-// head's at most minus the cone's constant, named after the constraint it
-// came from ("OBJQPART" for the objective's cone). A cone whose columns
-// presolve removed keeps the removed columns' values in its right-hand side.
+// quadratic constraint per cone left, sum of the members' squares minus the
+// head's at most 0, named after the constraint it came from ("OBJQPART" for
+// the objective's cone). The columns presolve removed from a cone add their
+// values to its constant; a cone left without a head gets a head column h
+// (with a row h <= sqrt(-constant); 1117 for a constant above 1e4 tol^2),
+// one with a constant above that a member column w (with a row
+// w >= sqrt(constant)). Those columns follow p's and the state's columns.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
 // The reduced problem p (columns col_keep[0..n) of a continuous state) in

@@ -13,12 +13,14 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/socpfact.h"
@@ -565,6 +567,7 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
   std::vector<int32_t> idx;
   std::vector<double> val;
   int32_t pos = 0;
+  int64_t added = 0;
   uint64_t work = 0;
   // The entry map ends as each cone's position among the reduced problem's
   // constraints (-1 for a cone that got none).
@@ -603,6 +606,52 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
     if (idx.empty()) {
       if (rhs < -ps->feas_tol) return 1117;
       continue;
+    }
+    // The search takes every row as a cone sum x_m^2 - x_h^2 <= 0: a cone
+    // without a head gets a head column h >= 0 with the row h <= sqrt(rhs),
+    // one with a constant c > T a member column w with the row
+    // w >= sqrt(c). Crushed points take the values that keep them feasible
+    // (h = sqrt(rhs), w = sqrt(c)).
+    const bool headed = std::count(val.begin(), val.end(), -1.0) == 1;
+    const double T = 1e4 * ps->feas_tol * ps->feas_tol;
+    if (!headed && rhs < -T) return 1117;
+    if (!headed || rhs < 0.0) {
+      const bool head = !headed;
+      const double v = std::sqrt(std::fabs(rhs));
+      if (head || -rhs > T) {
+        int st = cache_sync_lp(env, p);
+        const int32_t col = p->lpdata->cols;
+        const double zero = 0.0, one = 1.0, lo = head ? 0.0 : -1e20, up = 1e20;
+        const char ct = 'C', rs = head ? 'L' : 'G';
+        const int64_t beg0 = 0;
+        char cn[32], rn[32];
+        std::snprintf(cn, sizeof cn, "CV%lld", static_cast<long long>(added));
+        std::snprintf(rn, sizeof rn, "CR%lld", static_cast<long long>(added));
+        const char *cnp = cn, *rnp = rn;
+        if (st == 0)
+          st = uchange_newcols(env, p, 1, &zero, &lo, &up, p->lpdata->ctype != nullptr ? &ct : nullptr,
+                               p->lpdata->colnames != nullptr ? &cnp : nullptr);
+        if (st == 0)
+          st = uchange_addrows(env, p, 0, 1, 1, &v, &rs, &beg0, &col, &one, nullptr,
+                               p->lpdata->rownames != nullptr ? &rnp : nullptr);
+        if (st == 0) st = cache_sync_lp(env, p);
+        const int32_t first = ps->ncols;
+        if (st == 0) st = preutil_add_columns(env, ps, 1, 'C', 0.0, lo, up);
+        if (st == 0) {
+          ps->col_code[first] = col;
+          st = presolve_push_value_record(env, ps, first, v);
+        }
+        if (st != 0) return st;
+        ++added;
+        if (head) {
+          idx.insert(idx.begin(), col);
+          val.insert(val.begin(), -1.0);
+        } else {
+          idx.push_back(col);
+          val.push_back(1.0);
+        }
+      }
+      rhs = 0.0;
     }
     char buf[32];
     const char *name;
