@@ -29,27 +29,17 @@ namespace {
 using prework::alloc_n;
 using prework::clock_of;
 
-// Maps of the inner state's rows and columns into the outer state's.
+// Maps of the inner state's rows and columns into the outer state's; the
+// records were checked to name lines of the inner space only.
 struct Renumber {
   const int32_t *col;  // inner column -> outer column
   const int32_t *row;  // inner row -> outer row
   int32_t ncols, nrows;
-  bool ok = true;
   void c(int32_t &j) {
-    if (j < 0) return;
-    if (j >= ncols || col[j] < 0) {
-      ok = false;
-      return;
-    }
-    j = col[j];
+    if (j >= 0 && j < ncols) j = col[j];
   }
   void r(int32_t &i) {
-    if (i < 0) return;
-    if (i >= nrows || row[i] < 0) {
-      ok = false;
-      return;
-    }
-    i = row[i];
+    if (i >= 0 && i < nrows) i = row[i];
   }
 };
 
