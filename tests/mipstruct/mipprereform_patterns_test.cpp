@@ -152,6 +152,17 @@ TEST_F(Patterns, CrushedPointsMeetTheNewRowsExactly) {
   }
 }
 
+// A record of another form (an added affine column here) is not read as a
+// pattern or code record: it is refused and the vector stays as it was.
+TEST_F(Patterns, OtherFormsAreRefused) {
+  int32_t ind[5] = {-5, 0, 1, -1, 2};
+  double val[5] = {0, 1, 1, 1, 1};
+  AuxReductionRecord rec{3, 5, 0.0, nullptr, ind, val};
+  std::vector<double> x{1, 1, 1, 7};
+  EXPECT_EQ(mippreso_crush_added_columns(env, &rec, x.data(), 4), 1200);
+  EXPECT_EQ(x, (std::vector<double>{1, 1, 1, 7}));
+}
+
 // The MIP presolve considers the patterns only for a problem carrying the
 // extension flag; both ways the optimiser reaches the same optimum.
 TEST_F(Patterns, MipPresolveRunsThemWithTheExtensionFlag) {

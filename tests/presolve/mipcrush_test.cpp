@@ -434,4 +434,103 @@ TEST_F(MipState, ComposedStateEqualsTheTwoSteps) {
   EXPECT_EQ(fv[1], 4);
 }
 
+// A second presolve on a presolved problem that has a ranged row (so its
+// state holds a range column) and that adds a code binary defined by an
+// evaluator record over two of its columns: both extra columns join the
+// outer space, the record is renumbered onto it, and crush and uncrush of
+// the composed state equal the two steps.
+TEST_F(MipState, ComposedStateTakesRangeAndAddedColumns) {
+  substitute_x2();
+  stack_fix(3, 1.0);
+  build();
+  ZLVLP *r = ps->presolved;
+  r->self2 = lp;
+  ASSERT_EQ(r->lpdata->cols, 5);  // x0, x1, x4, x5, x6
+  // x4 + x5 <= 6 becomes 1 <= x4 + x5 <= 6 in the presolved problem.
+  const int row = ps->row_code[3];
+  ASSERT_GE(row, 0);
+  const double rhs = 1, rng = 5;
+  ASSERT_EQ(ZLVchgsense(env, r, 1, &row, "R"), 0);
+  ASSERT_EQ(ZLVchgrhs(env, r, 1, &row, &rhs), 0);
+  ASSERT_EQ(ZLVchgrngval(env, r, 1, &row, &rng), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), r, nullptr, 2, 0, 0), 0);
+  PresolveState *S = r->presolve;
+  ASSERT_EQ(S->ncols, 6);  // r's columns and the range column
+  // Code binary z (inner column 6) of a type-1 set over x0 and x1 (inner 0
+  // and 1): z = 1 when x1 is the set's first nonzero member.
+  ASSERT_EQ(preutil_add_columns(inner(), S, 1, 'B', 0.0, 0.0, 1.0), 0);
+  AuxReductionRecord *z = nullptr;
+  ASSERT_EQ(preutil_link_aux_reduction(inner(), S, 4, &z), 0);
+  z->column = 6;
+  z->count = 4;
+  z->value = 0;
+  const int32_t zi[4] = {-9, 0, 1, 6};
+  const double zv[4] = {1, 2, 0, 1};
+  for (int k = 0; k < 4; ++k) {
+    z->indices[k] = zi[k];
+    z->values[k] = zv[k];
+  }
+  ASSERT_EQ(preutil_build_presolved(inner(), r), 0);
+  ZLVLP *r2 = S->presolved;
+  ASSERT_NE(r2, nullptr);
+  ASSERT_EQ(r2->lpdata->cols, 7);
+  const int32_t range = S->col_code[5], code = S->col_code[6];
+  ASSERT_GE(range, 0);
+  ASSERT_GE(code, 0);
+  std::vector<double> p2(7, 0.0);
+  p2[size_t(S->col_code[0])] = 0;
+  p2[size_t(S->col_code[1])] = 3;
+  p2[size_t(S->col_code[2])] = 2;
+  p2[size_t(S->col_code[3])] = 1;
+  p2[size_t(range)] = 2;  // x4 + x5 - 1
+  p2[size_t(code)] = 1;
+  // Two steps.
+  std::vector<double> xr(5, -1);
+  ASSERT_EQ(ZLVuncrushx(env, r, xr.data(), p2.data()), 0);
+  const std::vector<double> two = uncrush(xr);
+  std::vector<double> mid(5, -1), back2(7, -1);
+  ASSERT_EQ(ZLVcrushx(env, lp, two.data(), mid.data()), 0);
+  ASSERT_EQ(ZLVcrushx(env, r, mid.data(), back2.data()), 0);
+  ASSERT_EQ(back2, p2);
+  ASSERT_EQ(preadv_compose_presolve(inner(), lp, r), 0);
+  ASSERT_EQ(ps->presolved, r2);
+  // Range column and code binary appended after the seven columns.
+  ASSERT_EQ(ps->ncols, 9);
+  EXPECT_EQ(ps->cols_added, 2);
+  EXPECT_EQ(ps->col_code[7], range);
+  EXPECT_EQ(ps->col_code[8], code);
+  const AuxReductionRecord *moved = nullptr;
+  for (const AuxReductionRecord *x = ps->aux_reduction_top; x != nullptr; x = x->next)
+    if (x->count == 4 && x->indices[0] == -9) moved = x;
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->column, 8);
+  EXPECT_EQ(std::vector<int32_t>(moved->indices, moved->indices + 4), (std::vector<int32_t>{-9, 0, 1, 8}));
+  EXPECT_EQ(uncrush(p2), two);
+  std::vector<double> back(7, -1);
+  ASSERT_EQ(ZLVcrushx(env, lp, two.data(), back.data()), 0);
+  EXPECT_EQ(back, p2);
+}
+
+// A second state whose record names a column outside its space is not
+// composed, and both states stay as they were.
+TEST_F(MipState, ComposeRefusesARecordOutsideTheSecondState) {
+  build();
+  ZLVLP *r = ps->presolved;
+  r->self2 = lp;
+  ASSERT_EQ(preutil_create_presolve(inner(), r, nullptr, 2, 0, 0), 0);
+  PresolveState *S = r->presolve;
+  const int32_t idx = S->ncols;
+  const double val = 1;
+  ASSERT_EQ(preutil_push_sparse_reduction(inner(), S, 0, 1, &idx, &val, 0.0, nullptr), 0);
+  ASSERT_EQ(preutil_build_presolved(inner(), r), 0);
+  const int32_t n = ps->ncols;
+  const std::vector<int32_t> codes(ps->col_code, ps->col_code + n);
+  EXPECT_EQ(preadv_compose_presolve(inner(), lp, r), 9013);
+  EXPECT_EQ(ps->presolved, r);
+  EXPECT_EQ(r->presolve, S);
+  EXPECT_EQ(ps->ncols, n);
+  EXPECT_EQ(std::vector<int32_t>(ps->col_code, ps->col_code + n), codes);
+  EXPECT_EQ(S->aux_reduction_top->indices[0], idx);
+}
+
 }  // namespace

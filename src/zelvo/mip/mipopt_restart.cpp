@@ -605,9 +605,9 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     *outcome = MIPOPT_REPRESOLVE_DECIDED;
     return 0;
   }
-  // Nothing removed, a stop during presolve, or reductions the composition
-  // cannot take: the search goes on with its tree.
-  if (st == 0 || a == 1106 || a == 1123 || a == 1124 || a == 1811) return 0;
+  // Nothing removed, a stop during presolve, or a second state the
+  // composition refuses: the search goes on with its tree.
+  if (st == 0 || a == 1106 || a == 1123 || a == 1124 || a == 9013) return 0;
   return st;
 }
 

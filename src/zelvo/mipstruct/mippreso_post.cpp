@@ -105,6 +105,7 @@ int mippreso_crush_added_columns(ZLVENV *env, const AuxReductionRecord *r, doubl
     case -9:
       return mipprereform_sos_crush(env, r, x, n);
     default:
-      return 1811;
+      // Any other form would be read as one of these two and write into x.
+      return 1200;
   }
 }

@@ -22,6 +22,7 @@ int mippreso_uncrush_point(ZLVENV *env, ZLVLP *lp, const double *prex, double *x
 struct AuxReductionRecord;
 // Values of the columns a reformulation record of the mixed-integer
 // presolve added (kinds -8 and -9), set in x (n columns of the state) from
-// the values of the columns they stand for. 0, 1811 for another kind, or
-// the crush's status.
+// the values of the columns they stand for. 0, 1200 for a record of
+// another form (its form code is not one of the two), or the crush's
+// status.
 int mippreso_crush_added_columns(ZLVENV *env, const AuxReductionRecord *r, double *x, int32_t n);

@@ -112,9 +112,14 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
 void preadv_mark_record_columns(const PresolveState *P, const ReductionRecord *below,
                                 const AuxReductionRecord *aux_below, uint8_t *marks, int32_t ncols);
 // Folds r's presolve state into q's, where r is q's presolved problem:
-// records renumbered into q's space and stacked on q's, codes composed,
-// r's presolved problem becomes q's and r is freed. 0, 1001, 9013, or 1811
-// for a record layout that cannot be renumbered (nothing changed then).
+// the columns and rows of r's state that q's space lacks (those its
+// presolve added, range columns of r, lines r gained after q's presolve)
+// are appended to q's space, records renumbered into q's space and
+// stacked on q's, codes composed, r's presolved problem becomes q's and r
+// is freed. 9013 when r's state does not fit q's (a code past r, a record
+// naming a line outside r's state or of a layout the renumbering does not
+// know) and 1001 or 1012 before the composition starts leave both states
+// as they were; a later 1001 is returned after the composition ends.
 int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r);
 
 // ---- Crushing and uncrushing -------------------------------------------------
@@ -124,8 +129,8 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r);
 int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values);
 // Original x (one per problem column) to the presolved space (one per
 // presolved column). 0, 1103, 1018, 1031, 1119, 1001, 9015, a
-// reformulation slot's status, or 1811 for a column only the MIP
-// presolve's evaluators compute.
+// reformulation slot's status, or the status of the MIP presolve's
+// evaluators of added columns (1200 for a record they cannot read).
 int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex);
 // Original row duals to the presolved rows. 0, 1103, 1017, 1018, 1031, 1119, 1001.
 int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi);

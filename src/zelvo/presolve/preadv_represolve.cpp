@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -27,27 +29,30 @@ namespace {
 using prework::alloc_n;
 using prework::clock_of;
 
-// Maps of the inner state's rows and columns into the outer state's.
+// Maps of the inner state's rows and columns into the outer state's; the
+// records were checked to name lines of the inner space only.
 struct Renumber {
   const int32_t *col;  // inner column -> outer column
   const int32_t *row;  // inner row -> outer row
   int32_t ncols, nrows;
-  bool ok = true;
   void c(int32_t &j) {
-    if (j < 0) return;
-    if (j >= ncols || col[j] < 0) {
-      ok = false;
-      return;
-    }
-    j = col[j];
+    if (j >= 0 && j < ncols) j = col[j];
   }
   void r(int32_t &i) {
-    if (i < 0) return;
-    if (i >= nrows || row[i] < 0) {
-      ok = false;
-      return;
-    }
-    i = row[i];
+    if (i >= 0 && i < nrows) i = row[i];
+  }
+};
+
+// Checks that a record names only lines of a space of ncols columns and
+// nrows rows.
+struct Bounds {
+  int32_t ncols, nrows;
+  bool ok = true;
+  void c(int32_t &j) {
+    if (j >= ncols) ok = false;
+  }
+  void r(int32_t &i) {
+    if (i >= nrows) ok = false;
   }
 };
 
@@ -210,56 +215,144 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   if (P == nullptr || S == nullptr || P->presolved != r) return 9013;
   Allocator *a = env->allocator;
   const LpData *rd = r->lpdata;
-  // Range columns of the presolved problem have no column of the outer
-  // state to map to.
-  if (S->orig_ncols_full != rd->cols || S->ncols - S->cols_added != rd->cols || S->nrows - S->rows_added != rd->rows)
-    return 1811;
-  for (const ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev)
-    if (!renumberable(x)) return 1811;
-  // The inner lattices join the outer columns while the outer maps still
-  // lead to r.
-  if (S->var_lattice != nullptr) {
-    const int ls = mipvargcd_to_presolve(env, q, S->var_lattice);
-    if (ls != 0) return ls;
-  }
   const int32_t oldn = P->ncols, oldm = P->nrows;
-  const int32_t addc = S->cols_added > 0 ? S->cols_added : 0, addr = S->rows_added > 0 ? S->rows_added : 0;
+  // The inner space holds r's columns and rows first; an outer code past
+  // them does not name r.
+  if (S->ncols < rd->cols || S->nrows < rd->rows) return 9013;
+  for (int32_t j = 0; j < oldn; ++j)
+    if (P->col_code[j] >= rd->cols) return 9013;
+  for (int32_t i = 0; i < oldm; ++i)
+    if (P->row_code[i] >= rd->rows) return 9013;
+  // Every record must name lines of the inner space, in a layout the
+  // renumbering knows, before anything changes.
+  {
+    Bounds B{S->ncols, S->nrows};
+    for (ReductionRecord *x = S->reduction_top; x != nullptr && B.ok; x = x->prev) {
+      if (!renumberable(x)) B.ok = false;
+      else renumber_record(B, x);
+    }
+    for (AuxReductionRecord *x = S->aux_reduction_top; x != nullptr && B.ok; x = x->next) renumber_aux(B, x);
+    if (!B.ok) return 9013;
+  }
+  // Inner columns and rows to outer ones: r's lines through the outer
+  // codes; every inner line without an outer one (the columns and rows the
+  // inner presolve added, range columns of r, lines r gained after the
+  // outer presolve) is appended to the outer space, in inner order.
   int32_t *cmap = alloc_n<int32_t>(a, S->ncols), *rmap = alloc_n<int32_t>(a, S->nrows);
-  int s = cmap == nullptr || rmap == nullptr ? 1001 : 0;
-  if (s == 0) s = grow_codes(env, &P->col_code, oldn, &P->col_capacity, oldn + addc);
+  if (cmap == nullptr || rmap == nullptr) {
+    zlvsys_free(a, &cmap);
+    zlvsys_free(a, &rmap);
+    return 1001;
+  }
+  for (int32_t k = 0; k < S->ncols; ++k) cmap[k] = -1;
+  for (int32_t i = 0; i < S->nrows; ++i) rmap[i] = -1;
+  for (int32_t j = 0; j < oldn; ++j)
+    if (P->col_code[j] >= 0) cmap[P->col_code[j]] = j;
+  for (int32_t i = 0; i < oldm; ++i)
+    if (P->row_code[i] >= 0) rmap[P->row_code[i]] = i;
+  int32_t addc = 0, addr = 0;
+  for (int32_t k = 0; k < S->ncols; ++k)
+    if (cmap[k] < 0) cmap[k] = oldn + addc++;
+  for (int32_t i = 0; i < S->nrows; ++i)
+    if (rmap[i] < 0) rmap[i] = oldm + addr++;
+  // An appended column the inner presolve fixed at a bound of r keeps that
+  // value through a record; the bound must be known here.
+  auto inner_bound = [&](int32_t c, int32_t code, double *v) {
+    const bool upper = code == -2;
+    if (c < S->orig_ncols_full && (upper ? S->orig_ub : S->orig_lb) != nullptr) {
+      *v = upper ? S->orig_ub[c] : S->orig_lb[c];
+      return true;
+    }
+    if (c < rd->wcols || c < rd->cols) {
+      *v = upper ? rd->ub[c] : rd->lb[c];
+      return true;
+    }
+    return false;
+  };
+  int s = 0;
+  for (int32_t k = 0; k < S->ncols && s == 0; ++k) {
+    double v = 0;
+    const int32_t code = S->col_code[k];
+    if (cmap[k] >= oldn && (code == -1 || code == -2) && !inner_bound(k, code, &v)) s = 9013;
+  }
+  // Range columns of r among the appended ones: the row each stands for.
+  struct RangeCol {
+    int32_t col, row;
+  };
+  std::vector<RangeCol> ranges;
+  for (int32_t k = rd->cols; k < rd->wcols && k < S->ncols && s == 0; ++k)
+    if (cmap[k] >= oldn && rd->matcnt[k] >= 1) ranges.push_back({k, rd->matind[rd->matbeg[k]]});
+  const int64_t needc = std::max<int64_t>(int64_t(oldn) + addc, S->ncols);
+  if (s == 0 && needc > INT32_MAX) s = 1012;
+  if (s == 0) s = grow_codes(env, &P->col_code, oldn, &P->col_capacity, int32_t(needc));
   if (s == 0) s = grow_codes(env, &P->row_code, oldm, &P->row_capacity, oldm + addr);
   if (s != 0) {
     zlvsys_free(a, &cmap);
     zlvsys_free(a, &rmap);
     return s;
   }
-  // Inner columns and rows to outer ones: the presolved indices through the
-  // outer codes, the inner state's additions appended.
-  for (int32_t k = 0; k < S->ncols; ++k) cmap[k] = -1;
-  for (int32_t i = 0; i < S->nrows; ++i) rmap[i] = -1;
-  for (int32_t j = 0; j < oldn; ++j)
-    if (P->col_code[j] >= 0 && P->col_code[j] < rd->cols) cmap[P->col_code[j]] = j;
-  for (int32_t i = 0; i < oldm; ++i)
-    if (P->row_code[i] >= 0 && P->row_code[i] < rd->rows) rmap[P->row_code[i]] = i;
-  for (int32_t k = 0; k < addc; ++k) {
-    cmap[S->ncols - addc + k] = oldn + k;
-    P->col_code[oldn + k] = S->ncols - addc + k;
+  // From here on the composition runs to its end; a failure on the way is
+  // returned after it.
+  uint64_t work = 4 * (uint64_t(S->ncols) + uint64_t(S->nrows)) + uint64_t(oldn) + uint64_t(oldm);
+  // A range column of r holds its row's activity less the right-hand side:
+  // an added affine column of the outer space, over r's columns, computed
+  // before the inner records read it.
+  if (!ranges.empty()) {
+    const bool scaled = ouris_is_scaled(r) != 0;
+    std::vector<int32_t> slot(size_t(rd->rows), -1);
+    for (size_t t = 0; t < ranges.size(); ++t)
+      if (ranges[t].row >= 0 && ranges[t].row < rd->rows) slot[size_t(ranges[t].row)] = int32_t(t);
+    std::vector<std::vector<std::pair<int32_t, double>>> terms(ranges.size());
+    for (int32_t j = 0; j < rd->cols; ++j)
+      for (int64_t t = rd->matbeg[j], e = t + rd->matcnt[j]; t < e; ++t) {
+        const int32_t i = rd->matind[t];
+        if (i < 0 || i >= rd->rows || slot[size_t(i)] < 0) continue;
+        const double f = scaled ? rd->act_colscale[j] * rd->act_rowscale[i] : 1.0;
+        terms[size_t(slot[size_t(i)])].push_back({cmap[j], rd->matval[t] * f});
+        ++work;
+      }
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    for (size_t t = 0; t < ranges.size() && s == 0; ++t) {
+      const int32_t i = ranges[t].row;
+      if (i < 0 || i >= rd->rows) continue;
+      ind.assign(1, -5);
+      val.assign(1, 0.0);
+      for (const auto &[j, v] : terms[t]) {
+        ind.push_back(j);
+        val.push_back(v);
+      }
+      const double rhs = rd->rhs[i] * (scaled ? rd->act_rowscale[i] : 1.0);
+      s = preutil_push_sparse_reduction(env, P, cmap[ranges[t].col], int32_t(ind.size()), ind.data(), val.data(),
+                                        -rhs, nullptr);
+    }
   }
-  for (int32_t k = 0; k < addr; ++k) {
-    rmap[S->nrows - addr + k] = oldm + k;
-    P->row_code[oldm + k] = S->nrows - addr + k;
-  }
+  // The appended lines take their inner indices as codes for now; the
+  // composition below turns every code into the inner state's.
+  for (int32_t k = 0; k < S->ncols; ++k)
+    if (cmap[k] >= oldn) P->col_code[cmap[k]] = k;
+  for (int32_t i = 0; i < S->nrows; ++i)
+    if (rmap[i] >= oldm) P->row_code[rmap[i]] = i;
   P->ncols += addc;
   P->cols_added += addc;
   P->nrows += addr;
   P->rows_added += addr;
+  zlvsys_free(a, &P->crush_map);
+  zlvsys_free(a, &P->uncrush_col_map);
+  // The inner lattices join the outer columns through the origin map over
+  // the inner space, appended columns included.
+  if (P->var_lattice != nullptr) {
+    const int ls = mipvargcd_ensure(env, P->var_lattice, P->ncols);
+    if (s == 0) s = ls;
+  }
+  if (S->var_lattice != nullptr) {
+    const int ls = mipvargcd_to_presolve(env, q, S->var_lattice);
+    if (s == 0) s = ls;
+  }
+  zlvsys_free(a, &P->uncrush_col_map);
   Renumber R{cmap, rmap, S->ncols, S->nrows};
   for (AuxReductionRecord *x = S->aux_reduction_top; x != nullptr; x = x->next) renumber_aux(R, x);
-  for (ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev) {
-    if (!renumberable(x)) R.ok = false;
-    renumber_record(R, x);
-  }
-  uint64_t work = uint64_t(S->ncols) + uint64_t(S->nrows) + uint64_t(oldn) + uint64_t(oldm);
+  for (ReductionRecord *x = S->reduction_top; x != nullptr; x = x->prev) renumber_record(R, x);
   // The inner records go on top of the outer lists, and their blocks to the
   // head of the outer block list (the newest blocks come first there).
   if (S->aux_reduction_top != nullptr) {
@@ -292,24 +385,24 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   // From here on the outer state fixes columns by records only.
   P->origin = 1;
   // Outer codes composed with the inner ones. A column the inner presolve
-  // fixed at a bound of the presolved problem is at the outer original
-  // bound only when the two agree; otherwise it is fixed by a record.
-  for (int32_t j = 0; j < oldn && s == 0; ++j) {
+  // fixed at a bound of r is at the outer original bound only when the two
+  // agree; otherwise it is fixed by a record.
+  for (int32_t j = 0; j < P->ncols; ++j) {
     const int32_t c = P->col_code[j];
     if (c < 0 || c >= S->ncols) continue;
     int32_t code = S->col_code[c];
-    if ((code == -1 || code == -2) && c < rd->cols) {
-      const double v = code == -1 ? rd->lb[c] : rd->ub[c];
-      const bool own = j < P->orig_ncols_full && P->orig_lb != nullptr;
+    double v = 0;
+    if ((code == -1 || code == -2) && inner_bound(c, code, &v)) {
+      const bool own = j < P->orig_ncols_full && P->orig_lb != nullptr && P->orig_ub != nullptr;
       const double o = own ? (code == -1 ? P->orig_lb[j] : P->orig_ub[j]) : 1e75;
       if (!own || v != o) {
-        s = preutil_fix_column(env, P, j, v);
+        const int fs = preutil_fix_column(env, P, j, v);
+        if (s == 0) s = fs;
         code = -3;
       }
     }
     P->col_code[j] = code;
   }
-  for (int32_t k = 0; k < addc; ++k) P->col_code[oldn + k] = S->col_code[S->ncols - addc + k];
   for (int32_t i = 0; i < P->nrows; ++i) {
     const int32_t c = P->row_code[i];
     if (c >= 0) P->row_code[i] = c < S->nrows ? S->row_code[c] : -1;
@@ -321,7 +414,7 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
     }
   // The generators the second presolve kept name its own columns: renumbered
   // into the outer space they replace the outer ones, whose presolved
-  // problem goes. Columns without an outer image keep distinct numbers
+  // problem goes. Entries outside the inner space keep distinct numbers
   // beyond the outer columns, which the generators' users pass over.
   mipautom_free_symmetry(env, &P->symmetry_rec);
   if (GeneratorList *L = S->symmetry_rec; L != nullptr) {
@@ -330,7 +423,7 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
       int64_t *e = L->gens != nullptr ? L->gens[g] : nullptr;
       for (int64_t k = 0; e != nullptr && k < L->lengths[g]; ++k) {
         const int64_t v = e[k];
-        const bool mapped = v >= 0 && v < S->ncols && cmap[v] >= 0;
+        const bool mapped = v >= 0 && v < S->ncols;
         e[k] = mapped ? cmap[v] : beyond + (v >= 0 ? v : -v);
       }
       work += uint64_t(L->lengths[g] > 0 ? L->lengths[g] : 0);
@@ -341,7 +434,6 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   }
   zlvsys_free(a, &cmap);
   zlvsys_free(a, &rmap);
-  if (!R.ok && s == 0) s = 9013;  // a record named a line the maps do not know
   P->reduce |= S->reduce;
   P->reformulations &= S->reformulations;
   P->rows_removed += S->rows_removed;
@@ -434,7 +526,9 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
     return restore(s);
   }
   s = preadv_compose_presolve(env, q, r);
-  if (s == 1811) drop_inner();  // not composed: q's first presolve stays
+  // Not composed (a state the composition refuses, 9013, or no memory for
+  // its maps): q's first presolve stays as it was.
+  if (s != 0 && q->presolve->presolved == r) drop_inner();
   if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
       (cuts != nullptr || conflicts != nullptr)) {
     // The carried rows and clauses go to the new problem's search state.

@@ -87,8 +87,8 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     if (st != 0 || !restart) break;
     const int32_t before = M->lpdata->cols;
     st = preadv_represolve_mip(env, lp, M, g >= 1 ? &f : nullptr);
-    // Reductions the composition cannot take leave the first presolve.
-    if (st == 1811 || st == -1811) st = 0;
+    // A second state the composition refuses leaves the first presolve.
+    if (st == 9013 || st == -9013) st = 0;
     ZLVLP *next = st == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
     if (st != 0 || next == nullptr || next == M) break;
     zlvparams_set_int(env, kHiddenSearchGraph, -1);
