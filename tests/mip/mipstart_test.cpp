@@ -849,12 +849,10 @@ TEST_F(MipStartTest, P0033HalfOptimumSolvedAsSubMip) {
   EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
 }
 
-// With a lazy row the SubMip start is solved as a copy of the problem;
-// the copy's own search runs under the solve's settings, not under those
-// of the start processing (which keep the incumbent from pruning nodes):
-// under them the copy of p0282 ran through thousands of ticks, here the
-// whole solve fits in a few hundred.
-TEST_F(MipStartTest, P0282CopySubSolvePrunesByItsIncumbent) {
+// A SubMip start of p0282 with a lazy row (row 0 once more) is sub-solved
+// by the sub-MIP run, which takes the lazy row as its own, and the whole
+// solve reaches the optimum within a few hundred ticks.
+TEST_F(MipStartTest, P0282SubSolveWithALazyRowReachesTheOptimum) {
   const std::string path = zelvo_test::data_path("miplib3/p0282.mps.gz");
   const double opt = zelvo_test::known_optimum("miplib3", "p0282");
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);
