@@ -573,28 +573,64 @@ TEST_F(MipStartTest, SubSolvedStartOfAProblemWithAGeneralConstraint) {
   EXPECT_NEAR(z, 6, 1e-6);
 }
 
-// With a quadratic constraint the start is solved as a copy of the
-// problem: min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3 with integer x0, x1
-// in [0, 2] and y in [0, 2]; the start x0 = 1 gives x1 = 1, y = 1 with
-// objective -3.
+// A quadratic row goes with the sub-MIP and the hand-back's re-solve, on
+// the problem itself or, with a semi-continuous column, on the presolved
+// work problem: min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 3 with integer
+// x0, x1 in [0, 2]. With y in [0, 2] the start x0 = 0 leaves x1 = 1,
+// y = sqrt(2) (-2.4142), the optimum is x0 = x1 = y = 1 (-3); with y = 0
+// or 1.6 <= y <= 2 it leaves x1 = 0, y = sqrt(3) (-1.7321), the optimum is
+// x0 = x1 = 1, y = 0 (-2). One sub-MIP run completes the start, its point
+// (whose y comes from the barrier, without a basis) offered under the
+// sub-solve source; solved to the end the problem keeps its optimum.
 TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
-  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
-  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "IIC", nullptr), 0) << errors;
-  const int qi[3] = {0, 1, 2};
-  const double qv[3] = {1, 1, 1};
-  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 3.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
-  const int submip = 3;
-  ASSERT_EQ(add({0}, {1}, &submip, "sub"), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
-  ASSERT_EQ(ZLVsetintparam(handle, 2148, 0), 0);  // no start-of-solve points first
-  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  EXPECT_NE(results.find("MIP start 'sub' defined solution with objective -3.0000.\n"), std::string::npos)
-      << results;
-  EXPECT_EQ(ZLVgetstat(handle, lp), 104);
-  double x[3] = {0, 0, 0};
-  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
-  EXPECT_LE(x[0] * x[0] + x[1] * x[1] + x[2] * x[2], 3 + 1e-6);
+  struct Case {
+    const char *ctype;
+    double ylb;
+    const char *line;
+    double start_obj, opt;
+  };
+  for (const Case c : {Case{"IIC", 0.0, "-2.4142", -1 - std::sqrt(2.0), -3.0},
+                       Case{"IIS", 1.6, "-1.7321", -std::sqrt(3.0), -2.0}}) {
+    SCOPED_TRACE(c.ctype);
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "qc");
+    ASSERT_NE(lp, nullptr);
+    results.clear();
+    const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, c.ylb}, ub[3] = {2, 2, 2};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, c.ctype, nullptr), 0) << errors;
+    const int qi[3] = {0, 1, 2};
+    const double qv[3] = {1, 1, 1};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 3.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+    const int submip = 3;
+    ASSERT_EQ(add({0}, {0}, &submip, "sub"), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+    std::vector<int> sources;
+    HeurTestHooks hooks{&sources,
+                        [](void *h, ZLVENV *, MipSearchState *, ZLVLP *, int source) {
+                          static_cast<std::vector<int> *>(h)->push_back(source);
+                        },
+                        nullptr, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+    const int64_t runs = solve_to_first_solution();
+    heurmgr_set_test_hooks(nullptr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
+    EXPECT_NE(results.find(std::string("MIP start 'sub' defined solution with objective ") + c.line + ".\n"),
+              std::string::npos)
+        << results;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 104);
+    double z = 0, x[3] = {0, 0, 0};
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+    EXPECT_NEAR(z, c.start_obj, 1e-5);
+    EXPECT_NEAR(x[0], 0, 1e-9);
+    EXPECT_LE(x[0] * x[0] + x[1] * x[1] + x[2] * x[2], 3 + 1e-6);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, c.opt, 1e-5);
+  }
 }
 
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {
@@ -813,12 +849,10 @@ TEST_F(MipStartTest, P0033HalfOptimumSolvedAsSubMip) {
   EXPECT_NEAR(z, opt, 1e-6 * (1 + std::fabs(opt)));
 }
 
-// With a lazy row the SubMip start is solved as a copy of the problem;
-// the copy's own search runs under the solve's settings, not under those
-// of the start processing (which keep the incumbent from pruning nodes):
-// under them the copy of p0282 ran through thousands of ticks, here the
-// whole solve fits in a few hundred.
-TEST_F(MipStartTest, P0282CopySubSolvePrunesByItsIncumbent) {
+// A SubMip start of p0282 with a lazy row (row 0 once more) is sub-solved
+// by the sub-MIP run, which takes the lazy row as its own, and the whole
+// solve reaches the optimum within a few hundred ticks.
+TEST_F(MipStartTest, P0282SubSolveWithALazyRowReachesTheOptimum) {
   const std::string path = zelvo_test::data_path("miplib3/p0282.mps.gz");
   const double opt = zelvo_test::known_optimum("miplib3", "p0282");
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0);

@@ -40,8 +40,12 @@ namespace {
 
 bool is_integer_type(char t) { return t == 'B' || t == 'I' || t == 'N'; }
 
-// The LP holds an optimal simplex solution.
-bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+// The LP holds an optimal solution: a simplex one with its basis, or the
+// barrier's point of a node LP with quadratic rows, which has none.
+bool lp_solved(const ZLVLP *lp) {
+  const bool point = ouris_has_basis(lp) != 0 || (ouris_has_qconstraints(lp) != 0 && ouris_has_solution(lp) != 0);
+  return point && (lp->solstat == 1 || lp->solstat == 5);
+}
 
 }  // namespace
 

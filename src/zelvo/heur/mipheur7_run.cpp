@@ -42,7 +42,12 @@ namespace {
 constexpr int64_t kNoIterLimit = 9223372036800000000LL;
 constexpr int kMaxPasses = 50;
 
-bool lp_solved(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+// The node LP holds an optimal solution: a simplex one with its basis, or
+// the barrier's point of a node LP with quadratic rows, which has none.
+bool lp_solved(const ZLVLP *lp) {
+  const bool point = ouris_has_basis(lp) != 0 || (ouris_has_qconstraints(lp) != 0 && ouris_has_solution(lp) != 0);
+  return point && (lp->solstat == 1 || lp->solstat == 5);
+}
 
 // Process-wide counts, read by the benchmark of the sub-MIP heuristics.
 struct Counts {

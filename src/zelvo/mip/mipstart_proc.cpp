@@ -7,8 +7,7 @@
 // the sub-solve levels fix the start's values and solve the rest as a
 // sub-MIP of the heuristic manager, on the problem's presolved work problem
 // when the problem has general constraints, semi-continuous, semi-integer
-// or range columns, and as a copy of the problem when it has quadratic
-// rows.
+// or range columns, else on the problem itself.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +40,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -248,19 +248,6 @@ int check_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, Scratc
   return s;
 }
 
-bool optimal_status(int s) { return s == 101 || s == 102 || s == 115; }
-
-// Stop statuses that a sub-solve reaches through the limits it shares with
-// the whole solve.
-bool limit_status(int s) {
-  switch (s) {
-    case 107: case 108: case 111: case 112: case 113: case 114: case 131: case 132:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 int mipstart_is_stop_status(int status) {
@@ -278,19 +265,10 @@ namespace {
 // The sub-solve source of a start's solutions.
 constexpr int kSubSolveSource = 119;
 
-// The heuristic manager's sub-MIP run builds its sub-problem from the node
-// LP's rows, sets, indicators, quadratic objective and the search's lazy
-// rows. Quadratic rows it would take only from a node LP that carries them,
-// which is solved without a basis, and its hand-back offers only points
-// with one: a problem with quadratic rows solves its starts as a copy of
-// its own.
-bool submip_run_fits(const ZLVLP *lp) { return !ouris_has_qconstraints(lp) && lp->lpdata->ctype != nullptr; }
-
 // General constraints, semi-continuous or semi-integer columns (which the
 // sub-MIP run does not carry) and range columns send the sub-solves to the
 // presolved work problem.
 bool needs_work_problem(ZLVENV *env, const ZLVLP *lp) {
-  if (!submip_run_fits(lp)) return false;
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) || lp->lpdata->cols < lp->lpdata->wcols;
 }
 
@@ -343,9 +321,11 @@ int run_submip_start(ZLVENV *env, ZLVLP *original, ZLVLP *lp, TimerRecord *timer
   s = mipload_copy_lpdata(env, lp, node, false);
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
   if (s == 0 && d->indset != nullptr) s = mipivar_copy(env, &node->lpdata->indset, d->indset, 0, 0);
-  // The relaxation keeps a quadratic objective: the sub-MIP is built from
-  // it and the hand-back solves it over the continuous columns.
+  // The relaxation keeps a quadratic objective and quadratic rows: the
+  // sub-MIP is built from them and the hand-back solves them over the
+  // continuous columns (the rows by the barrier, whose point has no basis).
   if (s == 0 && ouris_has_qpdata(lp)) s = qpload_cloneq(env, node, lp);
+  if (s == 0 && ouris_has_qconstraints(lp)) s = socpload_cloneqconstrs(env, node, lp, 0);
   if (s == 0) s = uchange_setobjoffset(env, node, d->objoffset);
   double *kept_lb = state->glb, *kept_ub = state->gub;
   double *glb = nullptr, *gub = nullptr;
@@ -376,8 +356,8 @@ int run_submip_start(ZLVENV *env, ZLVLP *original, ZLVLP *lp, TimerRecord *timer
   return s;
 }
 
-// A point in the problem's columns found by a sub-solve elsewhere (a copy,
-// the work problem): checked on the problem with every check and offered to
+// A point in the problem's columns found by a sub-solve on the work
+// problem: checked on the problem with every check and offered to
 // its store under the sub-solve source, followed by the stop test.
 // *accepted and *obj (the internal objective) tell the outcome.
 int offer_mapped_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const double *x, int *accepted,
@@ -390,58 +370,6 @@ int offer_mapped_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint,
   if (s != 0 || !feasible) return s;
   s = internal_objective(env, lp, x, obj);
   if (s == 0) s = submit_start(env, lp, timer, epint, x, MIPSTART_CHECKFEAS, accepted, kSubSolveSource);
-  return s;
-}
-
-// One sub-solve on a copy of the problem with the fixings applied, solved
-// as a MIP of its own in this environment (callbacks and lazy rows apply);
-// its incumbent, feasible on the problem, goes to the heuristic manager
-// under the sub-solve source, followed by the stop test. *substat is the
-// copy's status.
-int solve_copy_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const SavedInts &outer, Scratch &sc,
-                     int32_t k, int32_t *fix_ind, char *fix_lu, double *fix_bd, int *found, double *obj,
-                     int *substat) {
-  *found = 0;
-  *obj = kNone;
-  *substat = -1;
-  int s = 0;
-  ZLVLP *copy = load_cloneprob(env, lp, &s);
-  if (copy == nullptr) return s;
-  if (k > 0) s = uchange_chgbds(env, copy, k, fix_ind, fix_lu, fix_bd);
-  if (s == 0) {
-    // A quiet run without a node or solution limit of its own, as the
-    // sub-MIP run's: the time limits and the solve's timer still apply.
-    // The copy is searched under the settings the processing found, not
-    // under the processing's own (which keep an incumbent from pruning).
-    SavedInts quiet{env, {}, {}};
-    for (int q = 0; q < outer.count; ++q) quiet.set(outer.ids[q], outer.values[q]);
-    quiet.set(ZLV_PARAM_MIPDISPLAY, 0);
-    int64_t nodelim = 0, sollim = 0;
-    zlvparams_get_long(env, ZLV_PARAM_NODELIM, &nodelim);
-    zlvparams_get_long(env, ZLV_PARAM_INTSOLLIM, &sollim);
-    zlvparams_set_long(env, ZLV_PARAM_NODELIM, 2100000000);
-    zlvparams_set_long(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL);
-    env->submip_depth += 1;
-    s = mipopt_run(env, copy, timer, nullptr);
-    env->submip_depth -= 1;
-    zlvparams_set_long(env, ZLV_PARAM_NODELIM, nodelim);
-    zlvparams_set_long(env, ZLV_PARAM_INTSOLLIM, sollim);
-    quiet.restore();
-    *substat = copy->solstat;
-  }
-  if (s == 0 && copy->mipdata != nullptr && copy->mipdata->search != nullptr &&
-      copy->mipdata->search->incumbent != nullptr && copy->mipdata->search->incumbent->record != nullptr &&
-      copy->mipdata->search->incumbent->record->solution.objective < kNone) {
-    s = mipincum_read_x(env, copy->mipdata->search->incumbent, sc.x);
-    int accepted = 0;
-    double o = kNone;
-    if (s == 0) s = offer_mapped_point(env, lp, timer, epint, sc.x, &accepted, &o);
-    if ((s == 0 || mipstart_is_stop_status(s)) && accepted) {
-      *found = 1;
-      *obj = o;
-    }
-  }
-  load_freeprob(env, &copy);
   return s;
 }
 
@@ -574,21 +502,20 @@ int carry_work_solution(ZLVENV *env, ZLVLP *lp, const WorkProblem &wp, TimerReco
 // bounds and fixes near-integral ones. The fixings are made on the problem
 // the sub-solve runs on (the presolved work problem when there is one,
 // with the start's entries crushed into its columns).
-static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuation, const SavedInts &outer,
-                       int32_t cnt, Scratch &sc, double epint, int32_t effort, int *found_out, int *optimal_out,
-                       double *obj_out) {
+static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuation, int32_t cnt, Scratch &sc,
+                       double epint, int32_t effort, int *found_out, int *optimal_out, double *obj_out) {
   *found_out = 0;
   *optimal_out = 0;
   *obj_out = kNone;
   // The sub-MIP run on the work problem, or on the problem itself when it
-  // carries nothing the run leaves out; else a copy of the problem.
-  const bool fits = submip_run_fits(lp);
-  const bool on_work = fits && sc.work != nullptr && sc.work->work != nullptr;
-  const bool by_manager = on_work || (fits && !ouris_has_gc_or_semicont(lp, detmt_env_clock(env)));
+  // carries nothing the run leaves out.
+  const bool on_work = sc.work != nullptr && sc.work->work != nullptr;
   ZLVLP *target = on_work ? sc.work->work : lp;
   const LpData *d = target->lpdata;
   const int32_t n = d->cols;
   const char *ctype = d->ctype;
+  // A MIP solve has column types; the run reads them for every column.
+  if (ctype == nullptr) return 1004;
   // SolveFixed needs a value for every integer column a start can name:
   // on the work problem those the problem's own integer columns became,
   // not the binaries its linearisation added.
@@ -605,9 +532,6 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
   const double e = std::max(epint, std::ldexp(1.0, -51));
   std::vector<int32_t> wind;
   std::vector<double> wval, lb, ub;
-  std::vector<int32_t> fix_ind;
-  std::vector<char> fix_lu;
-  std::vector<double> fix_bd;
   const int32_t *ind = sc.ind;
   const double *val = sc.val;
   try {
@@ -620,16 +544,13 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
     }
     lb.resize(size_t(std::max(n, 1)));
     ub.resize(size_t(std::max(n, 1)));
-    fix_ind.resize(size_t(std::max(cnt, 1)));
-    fix_lu.resize(size_t(std::max(cnt, 1)));
-    fix_bd.resize(size_t(std::max(cnt, 1)));
   } catch (const std::bad_alloc &) {
     return 1001;
   }
   int s = 0;
   for (int pass = 0; s == 0 && pass < 2; ++pass) {
     const bool relaxed = pass == 1;
-    int32_t fixed = 0, k = 0;
+    int32_t fixed = 0;
     std::memcpy(lb.data(), d->lb, sizeof(double) * size_t(n));
     std::memcpy(ub.data(), d->ub, sizeof(double) * size_t(n));
     for (int32_t q = 0; q < cnt; ++q) {
@@ -663,9 +584,6 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
         }
       }
       if (!fix) continue;
-      fix_ind[size_t(k)] = j;
-      fix_lu[size_t(k)] = 'B';
-      fix_bd[size_t(k++)] = v;
       lb[size_t(j)] = ub[size_t(j)] = v;
       ++fixed;
     }
@@ -674,49 +592,29 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
     if (effort == MIPSTART_SOLVEFIXED && fixed < discrete) break;
     int found = 0, sub = -1;
     double o = kNone;
-    if (by_manager) {
-      if (!sc.lists_ready) {
-        s = prepare_lazy_lists(env, lp, target, continuation);
-        if (s != 0) break;
-        sc.lists_ready = true;
-      }
-      int outcome = 0, lpstat = 0;
-      s = run_submip_start(env, lp, target, timer, epint, lb.data(), ub.data(), &found, &o, &sub, &outcome,
-                           &lpstat);
-      // A stop of the work problem's own stop test counts once its point
-      // was offered to the problem.
-      if (on_work) {
-        const int work_stop = mipstart_is_stop_status(s) ? s : 0;
-        if (work_stop != 0) s = 0;
-        if (s == 0 && found) s = carry_work_solution(env, lp, *sc.work, timer, epint, &found, &o);
-        if (s == 0) s = work_stop;
-      }
-      // A point taken before a stop of the stop test still counts.
-      if (found) {
-        *found_out = 1;
-        *obj_out = std::min(*obj_out, o);
-        if ((sub == 101 || sub == 115) && (lpstat == 1 || lpstat == 5)) *optimal_out = 1;
-      }
+    if (!sc.lists_ready) {
+      s = prepare_lazy_lists(env, lp, target, continuation);
       if (s != 0) break;
-      if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
-    } else {
-      s = solve_copy_start(env, lp, timer, epint, outer, sc, k, fix_ind.data(), fix_lu.data(), fix_bd.data(), &found,
-                           &o, &sub);
-      if (found) {
-        *found_out = 1;
-        *obj_out = std::min(*obj_out, o);
-      }
-      if (s != 0) break;
-      if (limit_status(sub)) {
-        s = sub;
-        break;
-      }
-      if (optimal_status(sub)) {
-        *optimal_out = 1;
-        break;
-      }
-      if (found) break;
+      sc.lists_ready = true;
     }
+    int outcome = 0, lpstat = 0;
+    s = run_submip_start(env, lp, target, timer, epint, lb.data(), ub.data(), &found, &o, &sub, &outcome, &lpstat);
+    // A stop of the work problem's own stop test counts once its point was
+    // offered to the problem.
+    if (on_work) {
+      const int work_stop = mipstart_is_stop_status(s) ? s : 0;
+      if (work_stop != 0) s = 0;
+      if (s == 0 && found) s = carry_work_solution(env, lp, *sc.work, timer, epint, &found, &o);
+      if (s == 0) s = work_stop;
+    }
+    // A point taken before a stop of the stop test still counts.
+    if (found) {
+      *found_out = 1;
+      *obj_out = std::min(*obj_out, o);
+      if ((sub == 101 || sub == 115) && (lpstat == 1 || lpstat == 5)) *optimal_out = 1;
+    }
+    if (s != 0) break;
+    if (sub == 101 || sub == 115 || lpstat == 1 || lpstat == 5) break;
   }
   return s;
 }
@@ -764,12 +662,13 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   // Fixings, propagation and sub-solves read the bounds in model units.
   if (s == 0 && ouris_is_scaled(lp)) s = load_unscale(env, lp);
   // The work problem of the sub-solves; when presolve settles the
-  // problem, the search decides and no start is processed.
+  // problem or leaves no presolved problem, the search decides and no
+  // start is processed.
   bool none_left = false;
   if (s == 0 && needs_work_problem(env, lp)) {
     sc.work = new (std::nothrow) WorkProblem;
     s = sc.work == nullptr ? 1001 : sc.work->make(env, lp);
-    none_left = s == 0 && sc.work->settled;
+    none_left = s == 0 && (sc.work->settled || sc.work->work == nullptr);
   }
   search->delayed_flag = 0;
   ZLVCHNL *results = env_results_channel(env);
@@ -822,7 +721,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (sub) {
       int found = 0, optimal = 0;
       double o = kNone;
-      s = solve_fixed(env, lp, timer, continuation, saved, cnt, sc, epint, effort, &found, &optimal, &o);
+      s = solve_fixed(env, lp, timer, continuation, cnt, sc, epint, effort, &found, &optimal, &o);
       if (s != 0 && mipstart_is_stop_status(s)) {
         stop = s;
         s = 0;
