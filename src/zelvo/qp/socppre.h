@@ -22,6 +22,10 @@ struct SolutionRecord;
 
 // Whether the problem holds a quadratic objective (whatever its type says).
 bool socppre_has_qobj(const ZLVLP *lp);
+// Whether a quadratic equality of lp keeps a product once the columns its
+// presolve will substitute (fixed by their bounds) are taken out: such a
+// problem is solved through the aggregation of the columns they define.
+bool socppre_has_quadratic_equality(ZLVENV *env, const ZLVLP *lp);
 // Solves lp (a continuous problem with quadratic constraints) through its
 // cone form; 0 with a solution status stored, an error otherwise, -5002
 // (reported) for a constraint that is not convex.
@@ -125,9 +129,10 @@ struct PresolveCones {
 // ---- the cone form inside a presolve state ----
 // Normalises and classifies the quadratic constraints (and the quadratic
 // objective) of a continuous problem for its presolve state: *out gets the
-// entries (null when there are none). 1811 for a quadratic equality, -5002
-// (reported) for an entry that is not convex, 1117 for an entry 0 <= b that
-// fails, 1012 when the cone form would pass the dimension limits.
+// entries (null when there are none). -5002 (reported) for an entry that is
+// not convex (an equality that keeps quadratic terms among them), 1117 for
+// an entry 0 <= b (or 0 = b) that fails, 1012 when the cone form would pass
+// the dimension limits.
 int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **out);
 // Writes the cone form of ci into the state's problem (new columns and rows
 // after the copied ones, room reserved by the creation from ci's counts),
