@@ -156,18 +156,40 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // presolve removed keeps the removed columns' values in its right-hand side.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
-// The reduced problem p (columns col_keep[0..n) of a continuous state) in
-// the cone barrier's shape: the cones left over the reduced columns (a cone
-// without a head or column dropped, one without a head but with a constant
-// above 1e4 tol^2 makes the problem infeasible, 1117), a head column for a
-// cone without one, a member column for a positive constant, bound rows for
-// the bounds of cone columns, columns outside the cones shifted or
-// complemented onto [0, inf) with a row for a finite upper bound, a cone of
-// its own for a free column; one quadratic constraint sum members^2 -
-// head^2 <= 0 per cone. Shifts (kind 26) go on the stack, bound rows (28)
-// and the cones' added columns (37, 38) too when duals are kept.
-int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
-                         const int32_t *col_keep, int32_t n);
+// The reduced problem's arrays while it is built from a continuous state
+// (column-wise, n columns, m rows, nnz entries, all owned by the build;
+// the name sets may be null).
+struct NameSet;
+struct QConstrBlock;
+struct SocpReducedArrays {
+  int32_t n, m;
+  int64_t nnz;
+  double *obj, *lb, *ub, *rhs;
+  char *sense;
+  int64_t *beg;  // n + 1
+  int32_t *cnt, *ind;
+  double *val;
+  NameSet *cnames, *rnames;
+  double offset;
+};
+// The cones left over the n reduced columns (the state's column map): a
+// cone without a head or column dropped (primal reductions on), one
+// without a head but with a constant above 1e4 tol^2 makes the problem
+// infeasible (1117); removed columns' squares go into the constants. The
+// entry map then gives each cone's position, the membership index refers
+// to reduced columns and the constants are by position.
+int socppre_compactcones(ZLVENV *env, PresolveState *ps, int32_t n);
+// The reduced arrays R (columns col_keep[0..R->n)) in the cone barrier's
+// shape, after socppre_compactcones: a head column for a cone without one,
+// a member column for a positive constant, bound rows for the bounds of
+// cone columns, columns outside the cones shifted or complemented onto
+// [0, inf) with a row for a finite upper bound, a cone of its own for a
+// free column. The arrays are reallocated once; *out gets one quadratic
+// constraint sum members^2 - head^2 <= 0 per cone (null when there is
+// none). Shifts (kind 26) go on the stack, bound rows (28) and the cones'
+// added columns (37, 38) too when duals are kept.
+int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReducedArrays *R,
+                         const int32_t *col_keep, QConstrBlock **out);
 // Undoes the shape on a solution of the reduced problem (qn columns, qm
 // rows; any of the arrays may be null): shifted and complemented columns
 // take their values, the bound rows' duals return to the columns' reduced
