@@ -591,9 +591,11 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
       }
       // A cone column presolve removed is fixed: its square is in the
       // constant when the removal folded it, else it moves to the
-      // right-hand side here.
+      // right-hand side here. Every other removal leaves cone columns alone
+      // (they are locked): one that is not fixed would lose its part of
+      // the cone.
       if (c < pc->ncols && pc->colcnt[c] < 0) continue;
-      if (!(ps->ub[c] - ps->lb[c] <= 1e-10)) return 1811;
+      if (!(ps->ub[c] - ps->lb[c] <= 1e-10)) return 1200;
       const double v = ps->lb[c];
       rhs += hd ? v * v : -v * v;
     }
