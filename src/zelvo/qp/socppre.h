@@ -190,6 +190,14 @@ int socppre_compactcones(ZLVENV *env, PresolveState *ps, int32_t n);
 // added columns (37, 38) too when duals are kept.
 int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReducedArrays *R,
                          const int32_t *col_keep, QConstrBlock **out);
+// Records of the shape. Column codes: the presolve column, or -(column + 1)
+// for a lower bound or a complemented column; row codes: the reduced row,
+// or -(row + 1) for the upper-bound row of a shifted column outside the
+// cones. A bound row (kind 28: the row code as payload, the bound in the
+// second value for a lower bound, else in the third) and a shift or
+// complement by value (kind 26, no payload). 0 or 1001.
+int socppre_pushboundrow(ZLVENV *env, PresolveState *ps, int32_t colcode, int32_t rowcode, double value);
+int socppre_pushshift(ZLVENV *env, PresolveState *ps, int32_t colcode, double value);
 // Undoes the shape on a solution of the reduced problem (qn columns, qm
 // rows; any of the arrays may be null): shifted and complemented columns
 // take their values, the bound rows' duals return to the columns' reduced

@@ -269,14 +269,12 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       if (role[size_t(r)] == 1 && l < 0.0) l = 0.0;
       if (l > -kInf && (l != 0.0 || role[size_t(r)] == 2)) {
         const int32_t row = add_row(r, 'G', l);
-        const int32_t pay[1] = {row};
-        if (duals) st = push_record(env, ps, 28, -(j + 1), 0.0, l, 0.0, pay, 1);
+        if (duals) st = socppre_pushboundrow(env, ps, -(j + 1), row, l);
         l = role[size_t(r)] == 2 ? -kInf : 0.0;
       }
       if (st == 0 && u < kInf) {
         const int32_t row = add_row(r, 'L', u);
-        const int32_t pay[1] = {row};
-        if (duals) st = push_record(env, ps, 28, j, 0.0, 0.0, u, pay, 1);
+        if (duals) st = socppre_pushboundrow(env, ps, j, row, u);
         u = kInf;
       }
       continue;
@@ -294,7 +292,7 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
         R->val[t] = -R->val[t];
       }
       negated[size_t(r)] = 1;
-      st = push_record(env, ps, 26, -(j + 1), u, 0.0, 0.0, nullptr, 0);
+      st = socppre_pushshift(env, ps, -(j + 1), u);
       l = 0.0;
       u = kInf;
       continue;
@@ -303,7 +301,7 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       // x = l + x'.
       R->offset += c * l;
       for (int64_t t = b; t < e; ++t) rhsmove[size_t(R->ind[t])] -= l * R->val[t];
-      st = push_record(env, ps, 26, j, l, 0.0, 0.0, nullptr, 0);
+      st = socppre_pushshift(env, ps, j, l);
       if (u < kInf) {
         u -= l;
         if (u >= kInf) u = 9.9e19;
@@ -311,16 +309,14 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       l = 0.0;
       if (st == 0 && u < kInf) {
         const int32_t row = add_row(r, 'L', u);
-        const int32_t pay[1] = {-(row + 1)};
-        if (duals) st = push_record(env, ps, 28, j, 0.0, 0.0, u, pay, 1);
+        if (duals) st = socppre_pushboundrow(env, ps, j, -(row + 1), u);
         u = kInf;
       }
       continue;
     }
     if (u < kInf) {
       const int32_t row = add_row(r, 'L', u);
-      const int32_t pay[1] = {row};
-      if (duals) st = push_record(env, ps, 28, j, 0.0, 0.0, u, pay, 1);
+      if (duals) st = socppre_pushboundrow(env, ps, j, row, u);
       u = kInf;
     }
   }
@@ -433,12 +429,13 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
                        idx.data(), val.data(), name);
       work += idx.size();
     }
+    int64_t pos = ncones;
     for (int32_t r = 0; r < n && st == 0; ++r) {
       if (ownhead[size_t(r)] < 0) continue;
       const int32_t two[2] = {ownhead[size_t(r)], r};
       const double qv[2] = {-1.0, 1.0};
       char buf[32];
-      std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(ncones) + static_cast<long long>(r));
+      std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(pos++));
       st = qcon_create(env, blk, 0, 0, 2, 'L', 0.0, nullptr, nullptr, two, two, qv, buf);
     }
     if (st != 0 || blk->count == 0) {
@@ -464,6 +461,16 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
 }
 
 }  // namespace
+
+int socppre_pushboundrow(ZLVENV *env, PresolveState *ps, int32_t colcode, int32_t rowcode, double value) {
+  const int32_t pay[1] = {rowcode};
+  return colcode < 0 ? push_record(env, ps, 28, colcode, 0.0, value, 0.0, pay, 1)
+                     : push_record(env, ps, 28, colcode, 0.0, 0.0, value, pay, 1);
+}
+
+int socppre_pushshift(ZLVENV *env, PresolveState *ps, int32_t colcode, double value) {
+  return push_record(env, ps, 26, colcode, value, 0.0, 0.0, nullptr, 0);
+}
 
 int socppre_compactcones(ZLVENV *env, PresolveState *ps, int32_t n) {
   try {
