@@ -397,7 +397,6 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
   }
   if (cones != nullptr) qcon_freearray(env, &cones);
-  if (cones != nullptr) qcon_freearray(env, &cones);
   if (cnames != nullptr) nameset_free(a, &cnames);
   if (rnames != nullptr) nameset_free(a, &rnames);
   zlvsys_free(a, &name);

@@ -69,8 +69,8 @@ void normalise(const QConstr *src, QConstr *e, int primal, const double *L, cons
   const double sg = src->sense == 'G' ? -1.0 : 1.0;
   double rhs = sg * src->rhs;
   if (std::fabs(rhs) < kDrop) rhs = 0.0;
-  // An equality keeps its sense: it is a cone only when it reads 0 = b or
-  // a'x = b (the classification rejects one that keeps quadratic terms).
+  // An equality keeps its sense: left linear it is an equality row, and the
+  // classification rejects one that keeps quadratic terms.
   e->sense = src->sense == 'E' ? 'E' : 'L';
   work += uint64_t(src->lincnt) + uint64_t(src->quadcnt);
   if (!primal) {
