@@ -6,7 +6,9 @@
 // with dense columns), the assembly alone by the factor's plan, and the
 // cone reformulation with the barrier set-up of a quadratically constrained
 // problem (no iteration), the normalisation and classification of its
-// quadratic constraints alone, and its presolve through the presolve state.
+// quadratic constraints alone, and its presolve through the presolve state
+// (also with bounded cone members, whose bounds the reduced problem's shape
+// turns into rows).
 //
 //   build/bench/bench_socp_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -382,6 +384,30 @@ void BM_ConeStatePresolve(benchmark::State &state) {
     if (ZLVpresolve(e.env, e.lp, 4) != 0) state.SkipWithError("presolve failed");
 }
 BENCHMARK(BM_ConeStatePresolve)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+
+// The same presolve with every cone member bounded in [-2, 2]: the reduced
+// problem's shape turns each such bound into a row (two per member), so
+// the build of the reduced problem carries a large share of the work.
+void BM_ConeReducedShape(benchmark::State &state) {
+  const int members = int(state.range(0));
+  Env e;
+  build_cones(e.env, e.lp, members, false);
+  const int n = ZLVgetnumcols(e.env, e.lp);
+  std::vector<int> idx;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  for (int j = 0; j < n; ++j) {
+    if (j % 4 == 0) continue;  // the heads
+    idx.insert(idx.end(), {j, j});
+    lu.insert(lu.end(), {'L', 'U'});
+    bd.insert(bd.end(), {-2.0, 2.0});
+  }
+  ZLVchgbds(e.env, e.lp, int(idx.size()), idx.data(), lu.data(), bd.data());
+  ZLVsetintparam(e.env, 1043, 0);
+  for (auto _ : state)
+    if (ZLVpresolve(e.env, e.lp, 4) != 0) state.SkipWithError("presolve failed");
+}
+BENCHMARK(BM_ConeReducedShape)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -153,6 +153,29 @@ TEST_F(SocpInput, EntriesThatAreNotConvexAreRefusedByName) {
   EXPECT_NE(errors.find("'q2' is not convex"), std::string::npos) << errors;
 }
 
+// An equality is classified like any entry: one that keeps quadratic terms
+// is refused by name as not convex, one whose quadratic terms a fixed
+// column turns linear stays an equality (its row is 'E'), and 0 = b holds
+// only for b within the tolerance.
+TEST_F(SocpInput, EqualitiesAreClassified) {
+  cols({-kInf, -kInf, 2}, {kInf, kInf, 2});
+  add({{1}, {1}, {0}, {0}, {-1}, 'E', 0}, "def");  // y = x^2
+  EXPECT_EQ(run(1), -5002);
+  EXPECT_NE(errors.find("'def' is not convex"), std::string::npos) << errors;
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, nullptr, "eq");
+  cols({-kInf, -kInf, 2}, {kInf, kInf, 2});
+  add({{1}, {1}, {2}, {2}, {1}, 'E', 5});           // z^2 + y = 5, z fixed at 2
+  add({{}, {}, {2}, {2}, {1}, 'E', 4});             // z^2 = 4
+  ASSERT_EQ(run(1), 0) << errors;
+  EXPECT_EQ(ci->kind[0], CONEIN_LINEAR);
+  EXPECT_EQ(ci->entries[0]->sense, 'E');
+  EXPECT_DOUBLE_EQ(ci->entries[0]->rhs, 1.0);
+  EXPECT_EQ(ci->kind[1], CONEIN_REDUNDANT);
+  add({{}, {}, {2}, {2}, {1}, 'E', 3});             // z^2 = 3: 0 = -1
+  EXPECT_EQ(run(1), 1117);
+}
+
 // With primal reductions fixed columns leave the entry: a quadratic part
 // over fixed columns becomes a constant, a product with a fixed column a
 // linear term.

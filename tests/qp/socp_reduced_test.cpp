@@ -14,6 +14,7 @@
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/socpopt.h"
+#include "zelvo/qp/socppre.h"
 
 namespace {
 
@@ -207,6 +208,74 @@ TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
   EXPECT_NEAR(zred, zref, 1e-6 * (1 + std::fabs(zref)));
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_REDUCE, 3);
+}
+
+// Presolve removes fixed columns before and inside the cones, so reduced
+// columns are numbered apart from the state's: the cones' membership index
+// is over the reduced columns (each column's cone position and whether it
+// is the head, as the reduced problem's constraints hold it), the
+// constants are by position (the ball's fixed member moves 1 into it), and
+// the optimum is the one without presolve.
+TEST_F(SocpReduced, ConesAreCompactedOntoTheReducedColumns) {
+  // c0 fixed; cone c1^2 + c2^2 <= c3^2 with c3 <= 2; ball over c4, c5 and
+  // the fixed c6.
+  const double obj[7] = {0, -1, -1, 0, -1, -1, 0};
+  const double lb[7] = {1, -kInf, -kInf, 0, -kInf, -kInf, 1};
+  const double ub[7] = {1, kInf, kInf, 2, kInf, kInf, 1};
+  ASSERT_EQ(ZLVnewcols(env, lp, 7, obj, lb, ub, nullptr, nullptr), 0);
+  const int ri[3] = {0, 1, 4};
+  const double rv[3] = {1, 1, 1}, rhs = 3.0;
+  const char sense = 'L';
+  const ZLVNNZ rb = 0;
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 3, &rhs, &sense, &rb, ri, rv, nullptr, nullptr), 0);
+  const int ci[3] = {1, 2, 3}, bi[3] = {4, 5, 6};
+  const double cv[3] = {1, 1, -1}, bv[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 4.0, 'L', nullptr, nullptr, bi, bi, bv, "ball"), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  ASSERT_NE(pc, nullptr);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ZLVLPptr r = const_cast<ZLVLPptr>(red);
+  EXPECT_LT(ps->col_code[0], 0);
+  ASSERT_EQ(pc->nconeentry, 2);
+  ASSERT_EQ(ZLVgetnumqconstrs(env, r), 2);
+  EXPECT_NEAR(pc->constant[pc->entrymap[1]], -3.0, 1e-12);
+  int in_cones = 0;
+  for (int j = 1; j <= 5; ++j) {
+    SCOPED_TRACE(testing::Message() << "column " << j);
+    const int32_t k = ps->col_code[j];
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, pc->ncols);
+    ASSERT_EQ(pc->colcnt[k], 1);
+    const int32_t v = pc->conelist[pc->colbeg[k]];
+    const int pos = v < 0 ? -v - 1 : v;
+    EXPECT_EQ(pos, pc->entrymap[j <= 3 ? 0 : 1]);
+    EXPECT_EQ(v < 0, j == 3);
+    int lin = 0, ls = 0, qi[4], qj[4], li[1];
+    ZLVNNZ quad = 0, qs = 0;
+    double qrhs = 0, qv[4], lv[1];
+    char qsense = 0;
+    ASSERT_EQ(ZLVgetqconstr(env, r, &lin, &quad, &qrhs, &qsense, li, lv, 1, &ls, qi, qj, qv, 4, &qs, pos), 0);
+    int e = 0;
+    while (e < int(quad) && qi[e] != k) ++e;
+    ASSERT_LT(e, int(quad));
+    EXPECT_EQ(qv[e], v < 0 ? -1.0 : 1.0);
+    ++in_cones;
+  }
+  EXPECT_EQ(in_cones, 5);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  double zon = 0, zoff = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &zon), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &zoff), 0);
+  EXPECT_NEAR(zon, zoff, 1e-6 * (1 + std::fabs(zoff)));
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
 }
 
 // Without duals kept no bound-row or cone-column record is pushed; the

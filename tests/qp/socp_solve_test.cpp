@@ -761,3 +761,37 @@ TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// x^2 + y = 5 with x fixed at 2 is the row y = 1: the presolve state writes
+// it as an equality row, continuous or mixed-integer. min z with
+// y^2 + w^2 <= z^2 and w + y >= 2 is reached at w = 1, z = sqrt(2).
+TEST_F(SocpSolve, AnEqualityMadeLinearByAFixedColumnIsARow) {
+  for (bool mip : {false, true}) {
+    SCOPED_TRACE(mip ? "mixed-integer" : "continuous");
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "fixedeq");
+    const double obj[4] = {0, 0, 1, 0}, lb[4] = {2, -kInf, 0, -5}, ub[4] = {2, kInf, kInf, 5};
+    const char ctype[4] = {'C', 'C', 'C', 'I'};
+    ASSERT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, mip ? ctype : nullptr, nullptr), 0);
+    const int li[1] = {1}, qx[1] = {0}, qc[3] = {1, 3, 2};
+    const double lv[1] = {1}, qv1[1] = {1}, qv3[3] = {1, 1, -1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 1, 1, 5.0, 'E', li, lv, qx, qx, qv1, "fixed"), 0);
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qc, qc, qv3, "cone"), 0);
+    const int rb[1] = {0}, ri[2] = {1, 3};
+    const double rv[2] = {1, 1}, rhs[1] = {2};
+    const char sense[1] = {'G'};
+    ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+    ASSERT_EQ(mip ? ZLVmipopt(env, lp) : ZLVbaropt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), mip ? ZLV_STAT_MIP_OPTIMAL : ZLV_STAT_OPTIMAL);
+    double x[4] = {0, 0, 0, 0}, z = 0;
+    ASSERT_EQ(ZLVgetx(env, lp, x, 0, 3), 0);
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, std::sqrt(2.0), 1e-5);
+    EXPECT_NEAR(x[1], 1.0, 1e-5);
+    EXPECT_NEAR(x[3], 1.0, 1e-5);
+  }
+}
+
+}  // namespace

@@ -268,14 +268,15 @@ TEST_F(SocpState, PresolveOffKeepsTheConeForm) {
   EXPECT_NEAR(objective(p, x), p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
 }
 
-// A quadratic equality has no cone form in the state.
+// A quadratic equality that keeps its quadratic terms is no convex entry:
+// presolve reports it by name and leaves no state.
 TEST_F(SocpState, QuadraticEqualityIsNotPresolved) {
   const double obj[2] = {1, 1}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
   ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
   const int c[2] = {0, 1};
   const double v[2] = {1, 1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'E', nullptr, nullptr, c, c, v, nullptr), 0);
-  EXPECT_EQ(ZLVpresolve(env, lp, 4), 1811);
+  EXPECT_EQ(ZLVpresolve(env, lp, 4), 5002);
   EXPECT_EQ(lp->presolve, nullptr);
 }
 

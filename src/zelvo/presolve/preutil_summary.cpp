@@ -17,6 +17,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qppsd.h"
@@ -318,6 +319,20 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     if (status == 0) status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
     if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
   }
+  // A continuous problem's cones are carried onto the reduced columns and
+  // its arrays take the cone barrier's shape before the problem is made.
+  const bool shaped = status == 0 && ps->cone_layer != nullptr && ps->is_mip == 0;
+  SocpReducedArrays shape{n, m, nnz, obj, lb, ub, rhs, sense, beg, cnt, ind, val, cnames, rnames, 0.0};
+  QConstrBlock *cones = nullptr;
+  if (shaped) {
+    status = socppre_compactcones(env, ps, n);
+    if (status == 0) status = socppre_buildreduced(env, lp, ps, &shape, col_keep, &cones);
+    // The arrays the shape replaced are freed by it.
+    obj = shape.obj, lb = shape.lb, ub = shape.ub, rhs = shape.rhs, sense = shape.sense;
+    beg = shape.beg, cnt = shape.cnt, ind = shape.ind, val = shape.val;
+  }
+  const int32_t pn = shaped ? shape.n : n, pm = shaped ? shape.m : m;
+  const int64_t pnz = shaped ? shape.nnz : nnz;
   if (status == 0) {
     // A mixed-integer state hands its column types to the presolved problem.
     char *ctype = nullptr;
@@ -327,12 +342,12 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       else
         for (int32_t c = 0; c < n; ++c) ctype[c] = ps->ctype[col_keep[c]];
     }
-    ZLVLP *p = status != 0 ? nullptr : load_problem_from_arrays(env, &status, &name, n, m, objsen,
+    ZLVLP *p = status != 0 ? nullptr : load_problem_from_arrays(env, &status, &name, pn, pm, objsen,
                                         &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
-                                        nullptr, &cnames, &rnames, n > 0 ? n : 1, m > 0 ? m : 1,
-                                        nnz > 0 ? nnz : 1, &ctype);
+                                        nullptr, &cnames, &rnames, pn > 0 ? pn : 1, pm > 0 ? pm : 1,
+                                        pnz > 0 ? pnz : 1, &ctype);
     if (p != nullptr) {
-      p->lpdata->objoffset = ps->obj_offset;
+      p->lpdata->objoffset = ps->obj_offset + shape.offset;
       ps->presolved = p;
       status = qppreso_install_presolved(env, ps, p, col_keep, n);
       // An indefinite Q over binary columns is repaired on the presolved
@@ -343,11 +358,11 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
         if (status == 5002) status = 0;
       }
       // The cones left become the presolved problem's quadratic
-      // constraints; a continuous problem takes the cone barrier's shape.
+      // constraints.
       const int32_t state_cols = ps->ncols;
-      if (status == 0 && ps->cone_layer != nullptr)
-        status = ps->is_mip == 0 ? socppre_buildreduced(env, lp, ps, p, col_keep, n)
-                                 : socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
+      if (status == 0 && cones != nullptr) socpload_installqconstrs(env, p, &cones);
+      if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0)
+        status = socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
       // A mixed-integer problem's large cones and separable rows become
       // linear rows over added columns, the cones' own added columns (the
       // state's columns from state_cols on) included.
@@ -393,6 +408,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &prot);
     }
   }
+  if (cones != nullptr) qcon_freearray(env, &cones);
   if (cnames != nullptr) nameset_free(a, &cnames);
   if (rnames != nullptr) nameset_free(a, &rnames);
   zlvsys_free(a, &name);

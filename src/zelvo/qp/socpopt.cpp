@@ -177,8 +177,8 @@ double max_violation(const ZLVLP *lp, const double *x, DetClock *clk) {
 // form, runs its passes and builds the reduced problem in the shape the
 // iteration takes; its solution is mapped back through the state's stack.
 // A stop at a limit keeps the state and the reduced problem's model, so the
-// next call resumes. Quadratic equalities (no cone form in the state), a
-// presolve verdict and a limit reached in presolve go to the cone form of
+// next call resumes. Quadratic equalities that keep a product, a presolve
+// verdict and a limit reached in presolve go to the cone form of
 // the whole problem, where the barrier tells infeasibility itself and stops
 // at the limit with a point.
 int presolved_solve(ZLVENV *env, ZLVLP *lp) {
@@ -190,6 +190,9 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   int st = 0;
   if (!resume) {
     if (ps != nullptr) preutil_free_presolve(env, lp);
+    // The columns that quadratic equalities define are aggregated out of
+    // the whole problem first; its cone form is solved then.
+    if (socppre_has_quadratic_equality(env, lp)) return socppre_solve(env, lp);
     st = preadv_presolve(env, lp, 4);
     if (st == -5002 || st == 1001 || st == 1012) return st;
     if (st != 0) {

@@ -229,6 +229,8 @@ int solve_aggregated(ZLVENV *env, ZLVLP *lp) {
 
 }  // namespace
 
+bool socppre_has_quadratic_equality(ZLVENV *env, const ZLVLP *lp) { return has_quadratic_equality(env, lp); }
+
 void socppre_drop_duals(ZLVENV *env, SolutionRecord *s) {
   Allocator *a = env->allocator;
   s->dcol = nullptr;
@@ -280,6 +282,10 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     socppre_freeinput(env, &in.ci);
     st0 = socppre_copyqconstrs(env, lp, socppre_has_qobj(lp) ? 1 : 0, nq, n0, &in.ci, primal, nullptr,
                                nullptr, flags);
+    // This form reads each constraint's sense from the problem (an
+    // equality left with quadratic terms is refused below, one left linear
+    // is an equality row): its entries are classified as inequalities.
+    for (int32_t q = 0; st0 == 0 && q < in.ci->nentries; ++q) in.ci->entries[q]->sense = 'L';
     int objcone = 0;
     if (st0 == 0) st0 = socppre_classify(env, lp, nullptr, nullptr, 0, in.ci, flags, &objcone);
     // Found infeasible by the substitution: the barrier tells it on the

@@ -22,6 +22,10 @@ struct SolutionRecord;
 
 // Whether the problem holds a quadratic objective (whatever its type says).
 bool socppre_has_qobj(const ZLVLP *lp);
+// Whether a quadratic equality of lp keeps a product once the columns its
+// presolve will substitute (fixed by their bounds) are taken out: such a
+// problem is solved through the aggregation of the columns they define.
+bool socppre_has_quadratic_equality(ZLVENV *env, const ZLVLP *lp);
 // Solves lp (a continuous problem with quadratic constraints) through its
 // cone form; 0 with a solution status stored, an error otherwise, -5002
 // (reported) for a constraint that is not convex.
@@ -125,9 +129,10 @@ struct PresolveCones {
 // ---- the cone form inside a presolve state ----
 // Normalises and classifies the quadratic constraints (and the quadratic
 // objective) of a continuous problem for its presolve state: *out gets the
-// entries (null when there are none). 1811 for a quadratic equality, -5002
-// (reported) for an entry that is not convex, 1117 for an entry 0 <= b that
-// fails, 1012 when the cone form would pass the dimension limits.
+// entries (null when there are none). -5002 (reported) for an entry that is
+// not convex (an equality that keeps quadratic terms among them), 1117 for
+// an entry 0 <= b (or 0 = b) that fails, 1012 when the cone form would pass
+// the dimension limits.
 int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **out);
 // Writes the cone form of ci into the state's problem (new columns and rows
 // after the copied ones, room reserved by the creation from ci's counts),
@@ -154,18 +159,48 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // w >= sqrt(constant)). Those columns follow p's and the state's columns.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
-// The reduced problem p (columns col_keep[0..n) of a continuous state) in
-// the cone barrier's shape: the cones left over the reduced columns (a cone
-// without a head or column dropped, one without a head but with a constant
-// above 1e4 tol^2 makes the problem infeasible, 1117), a head column for a
-// cone without one, a member column for a positive constant, bound rows for
-// the bounds of cone columns, columns outside the cones shifted or
-// complemented onto [0, inf) with a row for a finite upper bound, a cone of
-// its own for a free column; one quadratic constraint sum members^2 -
-// head^2 <= 0 per cone. Shifts (kind 26) go on the stack, bound rows (28)
-// and the cones' added columns (37, 38) too when duals are kept.
-int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
-                         const int32_t *col_keep, int32_t n);
+// The reduced problem's arrays while it is built from a continuous state
+// (column-wise, n columns, m rows, nnz entries, all owned by the build;
+// the name sets may be null).
+struct NameSet;
+struct QConstrBlock;
+struct SocpReducedArrays {
+  int32_t n, m;
+  int64_t nnz;
+  double *obj, *lb, *ub, *rhs;
+  char *sense;
+  int64_t *beg;  // n + 1
+  int32_t *cnt, *ind;
+  double *val;
+  NameSet *cnames, *rnames;
+  double offset;
+};
+// The cones left over the n reduced columns (the state's column map): a
+// cone without a head or column dropped (primal reductions on), one
+// without a head but with a constant above 1e4 tol^2 makes the problem
+// infeasible (1117); removed columns' squares go into the constants. The
+// entry map then gives each cone's position, the membership index refers
+// to reduced columns and the constants are by position.
+int socppre_compactcones(ZLVENV *env, PresolveState *ps, int32_t n);
+// The reduced arrays R (columns col_keep[0..R->n)) in the cone barrier's
+// shape, after socppre_compactcones: a head column for a cone without one,
+// a member column for a positive constant, bound rows for the bounds of
+// cone columns, columns outside the cones shifted or complemented onto
+// [0, inf) with a row for a finite upper bound, a cone of its own for a
+// free column. The arrays are reallocated once; *out gets one quadratic
+// constraint sum members^2 - head^2 <= 0 per cone (null when there is
+// none). Shifts (kind 26) go on the stack, bound rows (28) and the cones'
+// added columns (37, 38) too when duals are kept.
+int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReducedArrays *R,
+                         const int32_t *col_keep, QConstrBlock **out);
+// Records of the shape. Column codes: the presolve column, or -(column + 1)
+// for a lower bound or a complemented column; row codes: the reduced row,
+// or -(row + 1) for the upper-bound row of a shifted column outside the
+// cones. A bound row (kind 28: the row code as payload, the bound in the
+// second value for a lower bound, else in the third) and a shift or
+// complement by value (kind 26, no payload). 0 or 1001.
+int socppre_pushboundrow(ZLVENV *env, PresolveState *ps, int32_t colcode, int32_t rowcode, double value);
+int socppre_pushshift(ZLVENV *env, PresolveState *ps, int32_t colcode, double value);
 // Undoes the shape on a solution of the reduced problem (qn columns, qm
 // rows; any of the arrays may be null): shifted and complemented columns
 // take their values, the bound rows' duals return to the columns' reduced

@@ -69,7 +69,9 @@ void normalise(const QConstr *src, QConstr *e, int primal, const double *L, cons
   const double sg = src->sense == 'G' ? -1.0 : 1.0;
   double rhs = sg * src->rhs;
   if (std::fabs(rhs) < kDrop) rhs = 0.0;
-  e->sense = 'L';
+  // An equality keeps its sense: left linear it is an equality row, and the
+  // classification rejects one that keeps quadratic terms.
+  e->sense = src->sense == 'E' ? 'E' : 'L';
   work += uint64_t(src->lincnt) + uint64_t(src->quadcnt);
   if (!primal) {
     for (int32_t t = 0; t < src->lincnt; ++t) {
@@ -416,9 +418,10 @@ int socppre_classify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
     }
     work += uint64_t(q->quadcnt) + uint64_t(q->lincnt);
     ci->size[k] = 0;
+    const bool equality = q->sense == 'E';
     if (q->quadcnt == 0) {
       if (q->lincnt == 0) {
-        if (q->rhs < -feastol) {
+        if (q->rhs < -feastol || (equality && q->rhs > feastol)) {
           if (ps != nullptr) ps->no_qcp_duals = 1;
           status = 1117;
           break;
@@ -431,6 +434,11 @@ int socppre_classify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
       }
       ++ci->nlinear;
       continue;
+    }
+    // An equality with a quadratic part left bounds no convex set.
+    if (equality) {
+      rejected = k;
+      break;
     }
     const bool lin = q->lincnt > 0;
     if (diagonal) {

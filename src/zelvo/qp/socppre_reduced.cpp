@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -47,35 +47,58 @@ int push_record(ZLVENV *env, PresolveState *ps, int32_t kind, int32_t index, dou
   return 0;
 }
 
-int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
-                      const int32_t *col_keep, int32_t n) {
+// Owned arrays of the new shape, freed unless handed over.
+struct Grown {
+  Allocator *a;
+  double *obj = nullptr, *lb = nullptr, *ub = nullptr, *rhs = nullptr, *val = nullptr;
+  char *sense = nullptr;
+  int64_t *beg = nullptr;
+  int32_t *cnt = nullptr, *ind = nullptr;
+  ~Grown() {
+    zlvsys_free(a, &obj);
+    zlvsys_free(a, &lb);
+    zlvsys_free(a, &ub);
+    zlvsys_free(a, &rhs);
+    zlvsys_free(a, &val);
+    zlvsys_free(a, &sense);
+    zlvsys_free(a, &beg);
+    zlvsys_free(a, &cnt);
+    zlvsys_free(a, &ind);
+  }
+};
+
+template <class T>
+T *grab(Allocator *a, int64_t n) {
+  return static_cast<T *>(zlvsys_malloc(a, sizeof(T) * size_t(n > 0 ? n : 1)));
+}
+
+template <class T>
+void hand(T *&from, T *&to, Allocator *a) {
+  zlvsys_free(a, &to);
+  to = from;
+  from = nullptr;
+}
+
+int compactcones_body(ZLVENV *env, PresolveState *ps, int32_t n) {
   auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
   if (pc == nullptr) return 0;
   // The state keeps every cone's member list, whatever the dual setting.
-  if (pc->nconeentry > 0 && (pc->memberbeg == nullptr || pc->members == nullptr)) return 1200;
-  LpData *d = p->lpdata;
-  const int32_t m = d->rows;
+  if (pc->nconeentry > 0 && (pc->memberbeg == nullptr || pc->members == nullptr)) return 1004;
+  Allocator *a = env->allocator;
   const double T = 1e4 * ps->feas_tol * ps->feas_tol;
   const bool primal = (ps->reduce & 1) != 0;
-  const bool duals = ps->qcp_duals != 0;
-  const int32_t h1087 = zlvparams_int_or(env, 1087, 1);
   uint64_t work = 0;
-  // The cones left, over the reduced columns: removed columns of a cone are
+  // The cones left over the reduced columns: removed columns of a cone are
   // fixed, their squares are (or move) into its constant.
-  struct Cone {
-    int32_t entry;
-    int32_t head = -1;  // reduced column, -1 without
-    std::vector<int32_t> members;
-    double constant = 0.0;
-    int32_t newhead = -1, newconst = -1;  // added columns
-  };
-  std::vector<Cone> cones;
+  std::vector<int32_t> keep;            // entries of the cones that stay, in order
+  std::vector<double> constant;         // per cone that stays
+  std::vector<int32_t> conecol(size_t(n > 0 ? n : 1), -1), headcol(conecol.size(), 0);
   for (int32_t t = 0; t < pc->nconeentry; ++t) {
     const int32_t k = pc->coneentry[t];
+    if (k < 0 || k >= pc->nentries) return 1200;
     if (pc->entrymap[k] < 0) continue;
-    Cone c;
-    c.entry = k;
-    c.constant = pc->constant[k];
+    double c = pc->constant[k];
+    bool head = false, member = false;
     for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
       const bool hd = pc->members[e] < 0;
       const int32_t j = hd ? -pc->members[e] - 1 : pc->members[e];
@@ -84,43 +107,120 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
       const int32_t r = ps->col_code[j];
       if (r >= 0) {
         if (r >= n) return 1200;
-        if (hd) c.head = r;
-        else c.members.push_back(r);
+        (hd ? head : member) = true;
         continue;
       }
-      // Removed by a fix: its square is in the constant already; removed
-      // otherwise, only a fixed column's square can move there.
+      // Removed by a fix: its square is in the constant already. Every
+      // other removal leaves cone columns alone (they are locked), so a
+      // removed column that is not fixed would lose its part of the cone.
       if (j < pc->ncols && pc->colcnt[j] < 0) continue;
-      if (!(ps->ub[j] - ps->lb[j] <= 1e-10)) return 1811;
+      if (!(ps->ub[j] - ps->lb[j] <= 1e-10)) return 1200;
       const double v = ps->lb[j];
-      c.constant += hd ? -v * v : v * v;
+      c += hd ? -v * v : v * v;
     }
-    if (c.head < 0 && c.constant <= T && c.members.empty() && primal) {
+    if (!head && c <= T && !member && primal) {
       pc->entrymap[k] = -1;
       ++pc->dropped;
       continue;
     }
-    if (c.head < 0 && c.constant > T && primal) {
+    if (!head && c > T && primal) {
       ps->no_qcp_duals = 1;
       return 1117;
     }
-    cones.push_back(std::move(c));
+    const int32_t pos = int32_t(keep.size());
+    keep.push_back(k);
+    constant.push_back(c);
+    for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
+      const bool hd = pc->members[e] < 0;
+      const int32_t r = ps->col_code[hd ? -pc->members[e] - 1 : pc->members[e]];
+      if (r < 0) continue;
+      conecol[size_t(r)] = pos;
+      headcol[size_t(r)] = hd ? 1 : 0;
+    }
   }
-  std::vector<int32_t> posof(size_t(pc->nentries), -1);
-  for (size_t t = 0; t < cones.size(); ++t) posof[size_t(cones[t].entry)] = int32_t(t);
-  for (int32_t k = 0; k < pc->nentries; ++k) pc->entrymap[k] = posof[size_t(k)];
-  if (cones.empty() && h1087 != 0) {
+  for (int32_t k = 0; k < pc->nentries; ++k) pc->entrymap[k] = -1;
+  for (size_t t = 0; t < keep.size(); ++t) pc->entrymap[keep[t]] = int32_t(t);
+  const int32_t ncones = int32_t(keep.size());
+  if (ncones == 0 && zlvparams_int_or(env, 1087, 1) != 0) {
+    pc->nconeentry = 0;
     detmt_charge(env, work);
     return 0;
   }
+  // The membership index over the reduced columns, cone positions in place
+  // of entries (heads as -(position + 1)); constants by position.
+  int64_t *beg = grab<int64_t>(a, int64_t(n) + 1);
+  int32_t *cnt = grab<int32_t>(a, n), *list = grab<int32_t>(a, n);
+  if (beg == nullptr || cnt == nullptr || list == nullptr) {
+    zlvsys_free(a, &beg);
+    zlvsys_free(a, &cnt);
+    zlvsys_free(a, &list);
+    return 1001;
+  }
+  int64_t at = 0;
+  for (int32_t r = 0; r < n; ++r) {
+    beg[r] = at;
+    const int32_t pos = conecol[size_t(r)];
+    cnt[r] = pos >= 0 ? 1 : 0;
+    if (pos >= 0) list[at++] = headcol[size_t(r)] ? -pos - 1 : pos;
+  }
+  beg[n] = at;
+  zlvsys_free(a, &pc->colbeg);
+  zlvsys_free(a, &pc->colcnt);
+  zlvsys_free(a, &pc->conelist);
+  pc->colbeg = beg;
+  pc->colcnt = cnt;
+  pc->conelist = list;
+  pc->ncols = n;
+  for (int32_t t = 0; t < ncones; ++t) {
+    pc->constant[t] = constant[size_t(t)];
+    pc->coneentry[t] = keep[size_t(t)];
+  }
+  pc->nconeentry = ncones;
+  detmt_charge(env, work + uint64_t(n));
+  return 0;
+}
+
+int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReducedArrays *R,
+                      const int32_t *col_keep, QConstrBlock **out) {
+  *out = nullptr;
+  auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr) return 0;
+  const int32_t n = R->n, m = R->m;
+  const double T = 1e4 * ps->feas_tol * ps->feas_tol;
+  const bool duals = ps->qcp_duals != 0;
+  const int32_t h1087 = zlvparams_int_or(env, 1087, 1);
+  const int32_t ncones = pc->nconeentry;
+  if (ncones == 0 && h1087 != 0) return 0;
+  // The membership index must be the one compacted onto these columns.
+  if (pc->ncols != n) return 1200;
+  Allocator *a = env->allocator;
+  uint64_t work = 0;
+  // Each cone's columns from the membership index: its head and its
+  // members in column order.
+  struct Cone {
+    int32_t head = -1;  // reduced column, -1 without
+    std::vector<int32_t> members;
+    int32_t newhead = -1, newconst = -1;  // added columns
+  };
+  std::vector<Cone> cones(static_cast<size_t>(ncones));
   // Role of each reduced column: 0 none, 1 head, 2 member.
   std::vector<int8_t> role(size_t(n > 0 ? n : 1), 0);
-  for (const Cone &c : cones) {
-    if (c.head >= 0) role[size_t(c.head)] = 1;
-    for (int32_t r : c.members) role[size_t(r)] = 2;
+  for (int32_t r = 0; r < n; ++r) {
+    if (pc->colcnt[r] < 1) continue;
+    const int32_t v = pc->conelist[pc->colbeg[r]];
+    const int32_t pos = v < 0 ? -v - 1 : v;
+    if (pos >= ncones) return 1200;
+    if (v < 0) {
+      cones[size_t(pos)].head = r;
+      role[size_t(r)] = 1;
+    } else {
+      cones[size_t(pos)].members.push_back(r);
+      role[size_t(r)] = 2;
+    }
   }
   // New columns: the cones' heads and constant columns in cone order, then
-  // the heads of free columns in column order; new rows likewise.
+  // the heads of free columns in column order; new rows likewise, a
+  // column's lower-bound row before its upper-bound row.
   std::vector<double> newlb;
   std::vector<NewRow> rows;
   auto add_col = [&](double lb) {
@@ -132,49 +232,49 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
     return m + int32_t(rows.size()) - 1;
   };
   int st = 0;
-  for (size_t t = 0; t < cones.size() && st == 0; ++t) {
-    Cone &c = cones[t];
+  for (int32_t t = 0; t < ncones && st == 0; ++t) {
+    Cone &c = cones[size_t(t)];
+    const double K = pc->constant[t];
+    const int32_t entry = pc->coneentry[t];
     if (c.head < 0) {
-      const double r = c.constant < 0.0 ? std::sqrt(-c.constant) : 0.0;
+      const double r = K < 0.0 ? std::sqrt(-K) : 0.0;
       c.newhead = add_col(0.0);
       const int32_t row = add_row(c.newhead, 'L', r);
       const int32_t pay[2] = {c.newhead, row};
-      if (duals) st = push_record(env, ps, 37, c.entry, r, 0.0, 0.0, pay, 2);
+      if (duals) st = push_record(env, ps, 37, entry, r, 0.0, 0.0, pay, 2);
     }
-    if (c.constant > T) {
-      const double r = std::sqrt(c.constant);
+    if (st == 0 && K > T) {
+      const double r = std::sqrt(K);
       c.newconst = add_col(-kInf);
       const int32_t row = add_row(c.newconst, 'G', r);
       const int32_t pay[2] = {c.newconst, row};
-      if (duals) st = push_record(env, ps, 38, c.entry, r, 0.0, 0.0, pay, 2);
+      if (duals) st = push_record(env, ps, 38, entry, r, 0.0, 0.0, pay, 2);
     }
   }
-  // Free columns outside the cones: a cone of their own.
+  // Column by column: bound rows of cone columns, shifts and complements
+  // of the others (their entries, costs and right-hand sides follow), a
+  // cone of its own for a free column.
   std::vector<int32_t> ownhead(size_t(n > 0 ? n : 1), -1);
-  double offset = 0.0;
+  std::vector<int8_t> negated(size_t(n > 0 ? n : 1), 0);
+  double *rhs = R->rhs;
   std::vector<double> rhsmove(size_t(m > 0 ? m : 1), 0.0);
-  std::vector<double> LB(d->lb, d->lb + n), UB(d->ub, d->ub + n);
-  std::vector<int32_t> negrow, negcol, objcol;
-  std::vector<double> negval, objval;
   for (int32_t r = 0; r < n && st == 0; ++r) {
     const int32_t j = col_keep[r];
-    double &l = LB[size_t(r)], &u = UB[size_t(r)];
-    const double c = d->obj[r];
-    const int64_t b = d->matbeg[r], e = b + d->matcnt[r];
+    double &l = R->lb[r], &u = R->ub[r];
+    const double c = R->obj[r];
+    const int64_t b = R->beg[r], e = b + R->cnt[r];
     work += uint64_t(e - b) + 1;
     if (role[size_t(r)] != 0) {
       // A head takes no negative value.
       if (role[size_t(r)] == 1 && l < 0.0) l = 0.0;
       if (l > -kInf && (l != 0.0 || role[size_t(r)] == 2)) {
         const int32_t row = add_row(r, 'G', l);
-        const int32_t pay[1] = {row};
-        if (duals) st = push_record(env, ps, 28, -(j + 1), 0.0, l, 0.0, pay, 1);
+        if (duals) st = socppre_pushboundrow(env, ps, -(j + 1), row, l);
         l = role[size_t(r)] == 2 ? -kInf : 0.0;
       }
       if (st == 0 && u < kInf) {
         const int32_t row = add_row(r, 'L', u);
-        const int32_t pay[1] = {row};
-        if (duals) st = push_record(env, ps, 28, j, 0.0, 0.0, u, pay, 1);
+        if (duals) st = socppre_pushboundrow(env, ps, j, row, u);
         u = kInf;
       }
       continue;
@@ -185,177 +285,207 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
     }
     if (l <= -kInf) {
       // x = u - x'.
-      offset += c * u;
-      objcol.push_back(r);
-      objval.push_back(-c);
+      R->offset += c * u;
+      R->obj[r] = -c;
       for (int64_t t = b; t < e; ++t) {
-        rhsmove[size_t(d->matind[t])] -= u * d->matval[t];
-        negrow.push_back(d->matind[t]);
-        negcol.push_back(r);
-        negval.push_back(-d->matval[t]);
+        rhsmove[size_t(R->ind[t])] -= u * R->val[t];
+        R->val[t] = -R->val[t];
       }
-      st = push_record(env, ps, 26, -(j + 1), u, 0.0, 0.0, nullptr, 0);
+      negated[size_t(r)] = 1;
+      st = socppre_pushshift(env, ps, -(j + 1), u);
       l = 0.0;
       u = kInf;
       continue;
     }
     if (l != 0.0) {
       // x = l + x'.
-      offset += c * l;
-      for (int64_t t = b; t < e; ++t) rhsmove[size_t(d->matind[t])] -= l * d->matval[t];
-      st = push_record(env, ps, 26, j, l, 0.0, 0.0, nullptr, 0);
+      R->offset += c * l;
+      for (int64_t t = b; t < e; ++t) rhsmove[size_t(R->ind[t])] -= l * R->val[t];
+      st = socppre_pushshift(env, ps, j, l);
       if (u < kInf) {
         u -= l;
         if (u >= kInf) u = 9.9e19;
       }
-      const bool shifted = true;
       l = 0.0;
       if (st == 0 && u < kInf) {
         const int32_t row = add_row(r, 'L', u);
-        const int32_t pay[1] = {shifted ? -(row + 1) : row};
-        if (duals) st = push_record(env, ps, 28, j, 0.0, 0.0, u, pay, 1);
+        if (duals) st = socppre_pushboundrow(env, ps, j, -(row + 1), u);
         u = kInf;
       }
       continue;
     }
     if (u < kInf) {
       const int32_t row = add_row(r, 'L', u);
-      const int32_t pay[1] = {row};
-      if (duals) st = push_record(env, ps, 28, j, 0.0, 0.0, u, pay, 1);
+      if (duals) st = socppre_pushboundrow(env, ps, j, row, u);
       u = kInf;
     }
   }
   for (int32_t r = 0; r < n && st == 0; ++r)
     if (ownhead[size_t(r)] == -2) ownhead[size_t(r)] = add_col(0.0);
   if (st != 0) return st;
-  // The moved bounds, costs, entries and right-hand sides.
-  {
-    std::vector<int32_t> ind;
-    std::vector<char> lu;
-    std::vector<double> bd;
-    for (int32_t r = 0; r < n; ++r) {
-      if (LB[size_t(r)] != d->lb[r]) {
-        ind.push_back(r);
-        lu.push_back('L');
-        bd.push_back(LB[size_t(r)]);
-      }
-      if (UB[size_t(r)] != d->ub[r]) {
-        ind.push_back(r);
-        lu.push_back('U');
-        bd.push_back(UB[size_t(r)]);
-      }
-    }
-    if (!ind.empty())
-      st = uchange_chgbds(env, p, int32_t(ind.size()), ind.data(), lu.data(), bd.data());
-    if (st == 0 && !objcol.empty())
-      st = uchange_chgobj(env, p, int32_t(objcol.size()), objcol.data(), objval.data());
-    if (st == 0 && !negval.empty())
-      st = uchange_chgcoeflist(env, p, int64_t(negval.size()), negrow.data(), negcol.data(),
-                               negval.data());
-    std::vector<int32_t> rind;
-    std::vector<double> rval;
-    for (int32_t i = 0; i < m; ++i)
-      if (rhsmove[size_t(i)] != 0.0) {
-        rind.push_back(i);
-        rval.push_back(d->rhs[i] + rhsmove[size_t(i)]);
-      }
-    if (st == 0 && !rind.empty())
-      st = uchange_chgrhs(env, p, int32_t(rind.size()), rind.data(), rval.data());
-    if (st == 0 && offset != 0.0) st = uchange_chgobjoffset(env, p, d->objoffset + offset);
-    if (st != 0) return st;
-  }
-  // The new columns (no entries yet), then the new rows over them.
+  for (int32_t i = 0; i < m; ++i) rhs[i] += rhsmove[size_t(i)];
+  // The arrays, reallocated once for the new columns, rows and entries:
+  // each column's entries followed by those of its new rows.
   const int32_t nc = int32_t(newlb.size()), nr = int32_t(rows.size());
-  const bool cnames = d->colnames != nullptr, rnames = d->rownames != nullptr;
-  const bool node = lp->probtype == ZLV_PROB_NODEQCP;
-  std::vector<std::string> cn, rn;
-  std::vector<const char *> cnp, rnp;
-  if (nc > 0) {
-    if (cnames) {
-      char buf[32];
-      for (int32_t t = 0; t < nc; ++t) {
-        std::snprintf(buf, sizeof buf, node ? "NCV%lld" : "CV%lld", static_cast<long long>(t));
-        cn.emplace_back(buf);
-      }
-      for (const std::string &s : cn) cnp.push_back(s.c_str());
-    }
-    std::vector<double> obj(size_t(nc), 0.0), ub(size_t(nc), kInf);
-    std::vector<int64_t> beg(size_t(nc), 0);
-    st = uchange_addcols(env, p, nc, 0, obj.data(), beg.data(), nullptr, nullptr, newlb.data(),
-                         ub.data(), cnames ? cnp.data() : nullptr);
-    if (st == 0) st = cache_sync_lp(env, p);
-    if (st != 0) return st;
+  const int32_t N = n + nc, M = m + nr;
+  const int64_t NZ = R->nnz + nr;
+  if (int64_t(n) + nc > 2147483647 || int64_t(m) + nr > 2147483647) return 1012;
+  std::vector<int32_t> rowsof(size_t(N) + 1, 0);  // new rows per column, then begins
+  for (const NewRow &w : rows) ++rowsof[size_t(w.col) + 1];
+  for (int32_t c = 0; c < N; ++c) rowsof[size_t(c) + 1] += rowsof[size_t(c)];
+  std::vector<int32_t> rowat(size_t(nr > 0 ? nr : 1));
+  {
+    std::vector<int32_t> fill(rowsof.begin(), rowsof.end() - 1);
+    for (int32_t t = 0; t < nr; ++t) rowat[size_t(fill[size_t(rows[size_t(t)].col)]++)] = t;
   }
-  if (nr > 0) {
-    if (rnames) {
-      char buf[32];
-      for (int32_t t = 0; t < nr; ++t) {
-        std::snprintf(buf, sizeof buf, node ? "NCR%lld" : "CR%lld", static_cast<long long>(t));
-        rn.emplace_back(buf);
+  Grown G{a};
+  G.obj = grab<double>(a, N);
+  G.lb = grab<double>(a, N);
+  G.ub = grab<double>(a, N);
+  G.rhs = grab<double>(a, M);
+  G.sense = grab<char>(a, M);
+  G.beg = grab<int64_t>(a, int64_t(N) + 1);
+  G.cnt = grab<int32_t>(a, N);
+  G.ind = grab<int32_t>(a, NZ);
+  G.val = grab<double>(a, NZ);
+  if (!G.obj || !G.lb || !G.ub || !G.rhs || !G.sense || !G.beg || !G.cnt || !G.ind || !G.val)
+    return 1001;
+  int64_t at = 0;
+  for (int32_t c = 0; c < N; ++c) {
+    G.beg[c] = at;
+    if (c < n) {
+      G.obj[c] = R->obj[c];
+      G.lb[c] = R->lb[c];
+      G.ub[c] = R->ub[c];
+      for (int64_t t = R->beg[c], e = t + R->cnt[c]; t < e; ++t) {
+        G.ind[at] = R->ind[t];
+        G.val[at++] = R->val[t];
       }
-      for (const std::string &s : rn) rnp.push_back(s.c_str());
-    }
-    std::vector<double> rhs(static_cast<size_t>(nr)), val(size_t(nr), 1.0);
-    std::vector<char> sense(static_cast<size_t>(nr));
-    std::vector<int64_t> beg(static_cast<size_t>(nr));
-    std::vector<int32_t> ind(static_cast<size_t>(nr));
-    for (int32_t t = 0; t < nr; ++t) {
-      rhs[size_t(t)] = rows[size_t(t)].rhs;
-      sense[size_t(t)] = rows[size_t(t)].sense;
-      beg[size_t(t)] = t;
-      ind[size_t(t)] = rows[size_t(t)].col;
-    }
-    st = uchange_addrows(env, p, 0, nr, nr, rhs.data(), sense.data(), beg.data(), ind.data(),
-                         val.data(), nullptr, rnames ? rnp.data() : nullptr);
-    if (st == 0) st = cache_sync_lp(env, p);
-    if (st != 0) return st;
-  }
-  // One quadratic constraint per cone, in cone order, then the cones of
-  // the free columns.
-  const bool names = socpqry_hasnames(lp);
-  std::vector<int32_t> idx;
-  std::vector<double> val;
-  for (size_t t = 0; t < cones.size() && st == 0; ++t) {
-    const Cone &c = cones[t];
-    idx.assign(1, c.head >= 0 ? c.head : c.newhead);
-    if (c.newconst >= 0) idx.push_back(c.newconst);
-    idx.insert(idx.end(), c.members.begin(), c.members.end());
-    val.assign(idx.size(), 1.0);
-    val[0] = -1.0;
-    char buf[32];
-    const char *name;
-    if (c.entry == pc->objentry) {
-      name = "OBJQPART";
-    } else if (names && c.entry < socpqry_numqconstrs(env, lp)) {
-      name = socpqry_qconstrname(lp, c.entry, buf);
     } else {
-      std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(t));
-      name = buf;
+      G.obj[c] = 0.0;
+      G.lb[c] = newlb[size_t(c - n)];
+      G.ub[c] = kInf;
     }
-    st = socpload_addqconstr(env, p, 0, int64_t(idx.size()), 0.0, 'L', nullptr, nullptr, idx.data(),
-                             idx.data(), val.data(), name);
-    work += idx.size();
+    for (int32_t s = rowsof[size_t(c)]; s < rowsof[size_t(c) + 1]; ++s) {
+      G.ind[at] = m + rowat[size_t(s)];
+      G.val[at++] = 1.0;
+    }
+    G.cnt[c] = int32_t(at - G.beg[c]);
   }
-  for (int32_t r = 0; r < n && st == 0; ++r) {
-    if (ownhead[size_t(r)] < 0) continue;
-    const int32_t two[2] = {ownhead[size_t(r)], r};
-    const double qv[2] = {-1.0, 1.0};
+  G.beg[N] = at;
+  for (int32_t i = 0; i < m; ++i) {
+    G.rhs[i] = rhs[i];
+    G.sense[i] = R->sense[i];
+  }
+  for (int32_t t = 0; t < nr; ++t) {
+    G.rhs[m + t] = rows[size_t(t)].rhs;
+    G.sense[m + t] = rows[size_t(t)].sense;
+  }
+  work += uint64_t(at) + uint64_t(N) + uint64_t(M);
+  // Names of the new columns and rows.
+  const bool node = lp->probtype == ZLV_PROB_NODEQCP;
+  auto add_names = [&](NameSet *set, int32_t count, const char *fmt) {
+    if (set == nullptr || count == 0) return 0;
+    std::vector<std::string> text;
+    std::vector<const char *> list;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "qc%lld",
-                  static_cast<long long>(cones.size()) + static_cast<long long>(r));
-    st = socpload_addqconstr(env, p, 0, 2, 0.0, 'L', nullptr, nullptr, two, two, qv, buf);
+    for (int32_t t = 0; t < count; ++t) {
+      std::snprintf(buf, sizeof buf, fmt, static_cast<long long>(t));
+      text.emplace_back(buf);
+    }
+    for (const std::string &s : text) list.push_back(s.c_str());
+    return nameset_add(a, set, count, list.data());
+  };
+  st = add_names(R->cnames, nc, node ? "NCV%lld" : "CV%lld");
+  if (st == 0) st = add_names(R->rnames, nr, node ? "NCR%lld" : "CR%lld");
+  if (st != 0) return st;
+  // One quadratic constraint per cone, in cone order, then the cones of
+  // the free columns: sum of the members' squares minus the head's <= 0.
+  if (ncones > 0 || h1087 == 0 || nc > 0) {
+    QConstrBlock *blk = qcon_newblock(env);
+    if (blk == nullptr) return 1001;
+    const bool names = socpqry_hasnames(lp);
+    std::vector<int32_t> idx;
+    std::vector<double> val;
+    for (int32_t t = 0; t < ncones && st == 0; ++t) {
+      const Cone &c = cones[size_t(t)];
+      const int32_t entry = pc->coneentry[t];
+      idx.assign(1, c.head >= 0 ? c.head : c.newhead);
+      if (c.newconst >= 0) idx.push_back(c.newconst);
+      idx.insert(idx.end(), c.members.begin(), c.members.end());
+      val.assign(idx.size(), 1.0);
+      val[0] = -1.0;
+      char buf[32];
+      const char *name;
+      if (entry == pc->objentry) {
+        name = "OBJQPART";
+      } else if (names && entry < socpqry_numqconstrs(env, lp)) {
+        name = socpqry_qconstrname(lp, entry, buf);
+      } else {
+        std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(t));
+        name = buf;
+      }
+      st = qcon_create(env, blk, 0, 0, int64_t(idx.size()), 'L', 0.0, nullptr, nullptr, idx.data(),
+                       idx.data(), val.data(), name);
+      work += idx.size();
+    }
+    int64_t pos = ncones;
+    for (int32_t r = 0; r < n && st == 0; ++r) {
+      if (ownhead[size_t(r)] < 0) continue;
+      const int32_t two[2] = {ownhead[size_t(r)], r};
+      const double qv[2] = {-1.0, 1.0};
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(pos++));
+      st = qcon_create(env, blk, 0, 0, 2, 'L', 0.0, nullptr, nullptr, two, two, qv, buf);
+    }
+    if (st != 0 || blk->count == 0) {
+      qcon_freearray(env, &blk);
+      if (st != 0) return st;
+    }
+    *out = blk;
   }
+  hand(G.obj, R->obj, a);
+  hand(G.lb, R->lb, a);
+  hand(G.ub, R->ub, a);
+  hand(G.rhs, R->rhs, a);
+  hand(G.sense, R->sense, a);
+  hand(G.beg, R->beg, a);
+  hand(G.cnt, R->cnt, a);
+  hand(G.ind, R->ind, a);
+  hand(G.val, R->val, a);
+  R->n = N;
+  R->m = M;
+  R->nnz = at;
   detmt_charge(env, work + uint64_t(nc) + uint64_t(nr));
-  return st;
+  return 0;
 }
 
 }  // namespace
 
-int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
-                         const int32_t *col_keep, int32_t n) {
+int socppre_pushboundrow(ZLVENV *env, PresolveState *ps, int32_t colcode, int32_t rowcode, double value) {
+  const int32_t pay[1] = {rowcode};
+  return colcode < 0 ? push_record(env, ps, 28, colcode, 0.0, value, 0.0, pay, 1)
+                     : push_record(env, ps, 28, colcode, 0.0, 0.0, value, pay, 1);
+}
+
+int socppre_pushshift(ZLVENV *env, PresolveState *ps, int32_t colcode, double value) {
+  return push_record(env, ps, 26, colcode, value, 0.0, 0.0, nullptr, 0);
+}
+
+int socppre_compactcones(ZLVENV *env, PresolveState *ps, int32_t n) {
   try {
-    return buildreduced_body(env, lp, ps, p, col_keep, n);
+    return compactcones_body(env, ps, n);
   } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int socppre_buildreduced(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReducedArrays *R,
+                         const int32_t *col_keep, QConstrBlock **out) {
+  try {
+    return buildreduced_body(env, lp, ps, R, col_keep, out);
+  } catch (const std::bad_alloc &) {
+    if (out != nullptr && *out != nullptr) qcon_freearray(env, out);
     return 1001;
   }
 }

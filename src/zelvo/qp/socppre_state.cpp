@@ -138,9 +138,6 @@ int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **o
   const int32_t nq = qb != nullptr ? qb->count : 0;
   const bool objq = socppre_has_qobj(lp);
   if (nq == 0 && !objq) return 0;
-  // A quadratic equality has no cone form.
-  for (int32_t q = 0; q < nq; ++q)
-    if (qb->records[q]->sense == 'E') return 1811;
   const LpData *d = lp->lpdata;
   ConeInput *ci = nullptr;
   const int primal = (ps->reduce & 1) != 0 ? 1 : 0;
@@ -336,7 +333,7 @@ int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, doub
     val.clear();
     if (kind == CONEIN_REDUNDANT) continue;
     if (kind == CONEIN_LINEAR) {
-      const int32_t r = W.new_row('L', q->rhs);
+      const int32_t r = W.new_row(q->sense == 'E' ? 'E' : 'L', q->rhs);
       ind.push_back(r);
       val.push_back(0.0);
       for (int32_t t = 0; t < q->lincnt; ++t) {
@@ -597,9 +594,11 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
       }
       // A cone column presolve removed is fixed: its square is in the
       // constant when the removal folded it, else it moves to the
-      // right-hand side here.
+      // right-hand side here. Every other removal leaves cone columns alone
+      // (they are locked): one that is not fixed would lose its part of
+      // the cone.
       if (c < pc->ncols && pc->colcnt[c] < 0) continue;
-      if (!(ps->ub[c] - ps->lb[c] <= 1e-10)) return 1811;
+      if (!(ps->ub[c] - ps->lb[c] <= 1e-10)) return 1200;
       const double v = ps->lb[c];
       rhs += hd ? v * v : -v * v;
     }
