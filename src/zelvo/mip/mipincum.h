@@ -294,6 +294,7 @@ void mipincum_list_free_node(ZLVENV *env, MipPendingSolution **node);
 
 // ---- Acceptance of node solutions ---------------------------------------------------
 // What a node LP hands to the acceptance.
+struct BendersNodeRecord;
 struct MipAcceptLp {
   double *values;            // search-problem column count
   int32_t abort_mark;        // nonzero: drop the candidate (cleared)
@@ -312,6 +313,9 @@ struct MipAcceptLp {
   // Rows a legacy lazy-constraint callback gave at that completed
   // candidate, added to the search's cut slot 0 (not to rejections).
   int32_t callback_rows = 0;
+  // With a problem that carries a usable Benders partition: the master,
+  // its values and the completed solution the candidate stands for.
+  const BendersNodeRecord *benders = nullptr;
 };
 
 // The caller's node record, as far as the acceptance reads it.
