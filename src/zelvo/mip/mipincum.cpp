@@ -156,6 +156,7 @@ double *alloc_dbl(ZLVENV *env, int64_t n) {
 // Longest chain of problem links followed; a longer one is taken as a
 // broken link rather than walked.
 constexpr int kMaxLinks = 64;
+constexpr int kNotLinked = -1;
 
 // Position of `to` on the chain of next links that starts at `from`
 // (0: from itself), or -1. chain receives the problems passed.
@@ -171,8 +172,8 @@ int link_position(ZLVLP *from, ZLVLP *to, ZLVLP **chain) {
 
 // x in from's columns carried into to's columns (out: cols_of(to) values)
 // along the presolve links: uncrushed level by level when `to` lies above
-// `from` on its chain, crushed level by level when it lies below. 1 when
-// the two problems are not on one chain (nothing written).
+// `from` on its chain, crushed level by level when it lies below.
+// kNotLinked when the two problems are not on one chain (nothing written).
 int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *out) {
   ZLVLP *chain[kMaxLinks];
   bool down = false;
@@ -181,7 +182,7 @@ int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *ou
     k = link_position(to, from, chain);
     down = true;
   }
-  if (k < 0) return 1;
+  if (k < 0) return kNotLinked;
   std::vector<double> cur(x, x + std::max(0, cols_of(from)));
   for (int i = 1; i <= k; ++i) {
     // Up: chain runs from `from` to `to`; down: from `to` to `from`.
@@ -638,7 +639,7 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
     s = 1207;
   } else {
     s = carry_point(env, source, target, sol->x, v);
-    if (s == 1) s = 1121;  // not linked by presolve: no crush leads there
+    if (s == kNotLinked) s = 1121;  // no crush leads there
   }
   if (s != 0) {
     zlvsys_free(alloc_of(env), &v);
@@ -699,7 +700,7 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
       double *v = alloc_dbl(env, n);
       if (v == nullptr) return 1001;
       const int s = carry_point(env, current, target, sol->x, v);
-      if (s != 1) return take(v, s);
+      if (s != kNotLinked) return take(v, s);
       zlvsys_free(alloc_of(env), &v);
     }
     // A record from elsewhere reaches a presolved target as its
@@ -2271,7 +2272,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
           return;
         }
         status = carry_point(env, from, P, rec->full_x, L->values);
-        if (status == 1) status = 1121;
+        if (status == kNotLinked) status = 1121;
       } else if (rec->full_cols != n) {
         status = 1207;
       } else {
