@@ -16,6 +16,8 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -527,6 +529,82 @@ TEST_F(MipIncumTest, AcceptanceReasons) {
   a = run(2.5, 0);
   EXPECT_EQ(a.reason, 5);
   EXPECT_TRUE(results.empty());  // no message without an original model
+}
+
+// A problem with a usable Benders partition: the master's values are
+// checked on the master, the objective comes from the completed solution
+// the context carries, and the LP values are restored afterwards.
+TEST_F(MipIncumTest, BendersModeChecksTheMaster) {
+  make_store("IIC");  // subproblem columns are continuous
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0) << errors;
+  const int col = 2;
+  const ZLVLONG label = 1;
+  ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 1, &col, &label), 0) << errors;
+  ASSERT_EQ(zlvbenders_partition(env, lp, 1, 1), 0);
+  ASSERT_EQ(zlvbenders_get_partition(lp), 1);
+  // The master: the two master columns, integer in [0, 10], in one row.
+  int status = 0;
+  ZLVLPptr M = ZLVcreateprob(handle, &status, "master");
+  ASSERT_EQ(status, 0);
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {10, 10}, one[2] = {1, 1}, rhs = 100;
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const char sense = 'L';
+  ASSERT_EQ(ZLVcopylp(handle, M, 2, 1, 1, obj, &rhs, &sense, beg, cnt, ind, one, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, M, "II"), 0) << errors;
+  double master_x[2] = {1, 2};
+  const double full[3] = {1, 2, 4};  // objective 7
+  BendersNodeRecord rec{M, master_x, 2, lp, full, 3};
+  double vals[3] = {9, 9, 9};
+  MipAcceptLp L{vals, 0, nullptr};
+  L.benders = &rec;
+  struct Result {
+    int status;
+    int32_t accepted, reason;
+    double obj;
+  };
+  auto run = [&]() {
+    Result r{};
+    r.status = mipincum_check_original(nullptr, store, lp, &L, nullptr, 1, 1.0, 1, 2, 3, nullptr, 0, &r.obj,
+                                       nullptr, 0, 0, env, lp, nullptr, 6, 0, &r.accepted, nullptr, &r.reason);
+    EXPECT_EQ(std::vector<double>(vals, vals + 3), (std::vector<double>{9, 9, 9}));
+    return r;
+  };
+  // Master values off the master's integrality: refused.
+  master_x[0] = 0.5;
+  Result r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.accepted, 0);
+  EXPECT_EQ(r.reason, 5);
+  EXPECT_EQ(r.obj, 1e75);
+  // Feasible master values: the completion is installed with its own
+  // objective, not the LP's.
+  master_x[0] = 1;
+  r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.accepted, 1);
+  EXPECT_EQ(r.obj, 7);
+  const MipSolution &inc = store->record->solution;
+  EXPECT_EQ(inc.objective, 7);
+  EXPECT_EQ(std::vector<double>(inc.x, inc.x + 3), (std::vector<double>(full, full + 3)));
+  EXPECT_EQ(std::vector<double>(inc.x_original, inc.x_original + inc.x_original_len),
+            (std::vector<double>(full, full + 3)));
+  // Without the record, or with master values of other columns, the
+  // candidate cannot be read.
+  rec.master_cols = 3;
+  EXPECT_EQ(run().status, 1207);
+  L.benders = nullptr;
+  EXPECT_EQ(run().status, 1004);
+  ZLVfreeprob(handle, &M);
+}
+
+// Every kind of general constraint that can hold elements tests them.
+TEST(GeneralConstraintKinds, EveryRegisteredKindCanTestItsElements) {
+  for (int32_t k = 0; k < GC_NKINDS; ++k) {
+    const GcKindOps *ops = mipbblin_kind_registry[k];
+    if (ops != nullptr) {
+      EXPECT_NE(ops->satisfied, nullptr) << "kind " << k;
+    }
+  }
 }
 
 // The caller's callback context: its worker's legacy incumbent callback

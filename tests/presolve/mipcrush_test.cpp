@@ -334,8 +334,61 @@ TEST_F(MipState, LinkedPresolvedProblemMapsItsPoints) {
   // Problems without a presolve between them are refused.
   ZLVLP *other = ZLVcloneprob(env, lp, nullptr);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(mipincum_solution_verify(inner(), sol, other, r), 1811);
+  EXPECT_EQ(mipincum_solution_verify(inner(), sol, other, r), 1121);
   ZLVfreeprob(env, &other);
+  mipincum_solution_free(inner(), &sol);
+}
+
+// Two presolves in a row: records move across both levels at once, down
+// by crushing and up by uncrushing, and a record of the wrong width is
+// refused.
+TEST_F(MipState, RecordsCrossTwoPresolveLevels) {
+  substitute_x2();
+  stack_fix(3, 1.0);
+  build();
+  ZLVLP *r = ps->presolved;
+  r->self2 = lp;
+  const int32_t pn = pcols();
+  std::vector<double> prex(size_t(pn), 0.0);
+  prex[size_t(ps->col_code[0])] = 1;
+  prex[size_t(ps->col_code[1])] = 4;
+  prex[size_t(ps->col_code[4])] = 2;
+  // The second level fixes the presolved column of x6 (0 in the point).
+  ASSERT_EQ(preutil_create_presolve(inner(), r, nullptr, 2, 0, 0), 0);
+  PresolveState *ps2 = r->presolve;
+  const int32_t fixed = ps->col_code[5];
+  ASSERT_GE(fixed, 0);
+  ASSERT_EQ(preutil_fix_column(inner(), ps2, fixed, 0.0), 0);
+  ps2->col_count0[fixed] = -1;
+  ASSERT_EQ(preutil_build_presolved(inner(), r), 0);
+  ZLVLP *r2 = ps2->presolved;
+  ASSERT_NE(r2, nullptr);
+  r2->self2 = r;
+  const int32_t n2 = r2->lpdata->cols;
+  ASSERT_EQ(n2, pn - 1);
+  std::vector<double> pre2(size_t(n2), 0.0);
+  ASSERT_EQ(preadv_crushx(inner(), r, prex.data(), pre2.data()), 0);
+  const std::vector<double> want{1, 4, 0.5, 1, 2, 0, 0};
+  // The search's point maps to the model through both levels.
+  MipSolution *sol = nullptr;
+  ASSERT_EQ(mipincum_solution_new(inner(), r2, 0, 0, 0, n2, 0.0, pre2.data(), nullptr, nullptr, 0, &sol), 0);
+  ASSERT_EQ(sol->x_original_len, 7);
+  EXPECT_EQ(std::vector<double>(sol->x_original, sol->x_original + 7), want);
+  // Up two levels into the model, then down two levels back.
+  ASSERT_EQ(mipincum_solution_check(inner(), sol, r2, lp), 0);
+  EXPECT_EQ(std::vector<double>(sol->x, sol->x + sol->x_len), want);
+  EXPECT_DOUBLE_EQ(sol->objective, 13.5);
+  ASSERT_EQ(mipincum_solution_check(inner(), sol, lp, r2), 0);
+  EXPECT_EQ(std::vector<double>(sol->x, sol->x + sol->x_len), pre2);
+  // Verification crushes a model point into the innermost problem.
+  mipincum_solution_free(inner(), &sol);
+  ASSERT_EQ(mipincum_solution_build(inner(), nullptr, 0, 0, 0, 7, 0.0, want.data(), 7, want.data(), 0, &sol), 0);
+  ASSERT_EQ(mipincum_solution_verify(inner(), sol, r2, lp), 0);
+  EXPECT_EQ(sol->unchecked, 0);
+  EXPECT_EQ(std::vector<double>(sol->x, sol->x + sol->x_len), pre2);
+  // A vector that is not of its problem's width is refused.
+  EXPECT_EQ(mipincum_solution_verify(inner(), sol, r, lp), 1207);
+  EXPECT_EQ(mipincum_solution_check(inner(), sol, lp, r), 1207);
   mipincum_solution_free(inner(), &sol);
 }
 

@@ -28,6 +28,7 @@
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_prop.h"
@@ -150,6 +151,52 @@ int uncrush_through(ZLVENV *env, ZLVLP *p, const double *x, double *out) {
 
 double *alloc_dbl(ZLVENV *env, int64_t n) {
   return static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max<int64_t>(n, 1)) * sizeof(double)));
+}
+
+// Longest chain of problem links followed; a longer one is taken as a
+// broken link rather than walked.
+constexpr int kMaxLinks = 64;
+constexpr int kNotLinked = -1;
+
+// Position of `to` on the chain of next links that starts at `from`
+// (0: from itself), or -1. chain receives the problems passed.
+int link_position(ZLVLP *from, ZLVLP *to, ZLVLP **chain) {
+  ZLVLP *cur = from;
+  for (int k = 0; k < kMaxLinks && cur != nullptr; ++k) {
+    chain[k] = cur;
+    if (cur == to) return k;
+    cur = next_link(cur);
+  }
+  return -1;
+}
+
+// x in from's columns carried into to's columns (out: cols_of(to) values)
+// along the presolve links: uncrushed level by level when `to` lies above
+// `from` on its chain, crushed level by level when it lies below.
+// kNotLinked when the two problems are not on one chain (nothing written).
+int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *out) {
+  ZLVLP *chain[kMaxLinks];
+  bool down = false;
+  int k = link_position(from, to, chain);
+  if (k < 0) {
+    k = link_position(to, from, chain);
+    down = true;
+  }
+  if (k < 0) return kNotLinked;
+  std::vector<double> cur(x, x + std::max(0, cols_of(from)));
+  for (int i = 1; i <= k; ++i) {
+    // Up: chain runs from `from` to `to`; down: from `to` to `from`.
+    ZLVLP *const at = down ? chain[k - i] : chain[i];
+    std::vector<double> next(size_t(std::max(1, cols_of(at))), 0.0);
+    const int s = down ? preadv_crushx(env, chain[k - i + 1], cur.data(), next.data())
+                       : uncrush_through(env, at, cur.data(), next.data());
+    if (s != 0) return s;
+    next.resize(size_t(std::max(0, cols_of(at))));
+    cur.swap(next);
+  }
+  std::copy(cur.begin(), cur.end(), out);
+  detclock_charge(clock_of(env), uint64_t(cur.size()) * uint64_t(k + 1));
+  return 0;
 }
 int32_t *alloc_int(ZLVENV *env, int64_t n) {
   return static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), size_t(std::max<int64_t>(n, 1)) * sizeof(int32_t)));
@@ -583,15 +630,16 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
     sol->unchecked = 1;
     return 0;
   }
-  // The two problems must be linked by one presolve: the target presolved
-  // from the source (crush) or the source from the target (uncrush).
-  int s = 1811;
+  // The point is crushed down the presolve links into the target's
+  // columns, or uncrushed up when the source was presolved from the target.
+  int s = 0;
   if (sol->x == nullptr) {
     s = 1004;
-  } else if (parent_of(target) == source && sol->x_len == cols_of(source)) {
-    s = preadv_crushx(env, source, sol->x, v);
-  } else if (parent_of(source) == target && sol->x_len == cols_of(source)) {
-    s = uncrush_through(env, target, sol->x, v);
+  } else if (sol->x_len != cols_of(source)) {
+    s = 1207;
+  } else {
+    s = carry_point(env, source, target, sol->x, v);
+    if (s == kNotLinked) s = 1121;  // no crush leads there
   }
   if (s != 0) {
     zlvsys_free(alloc_of(env), &v);
@@ -644,23 +692,25 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
     return 0;
   };
   if (up != nullptr || n != sol->x_original_len || target->benders != nullptr) {
-    if (current != nullptr && parent_of(current) == target) {
-      // The record's point is in the columns of the target's presolved
-      // problem: it is uncrushed through the target's presolve, whether
-      // the target is the model or itself presolved from another problem.
-      if (sol->x == nullptr || sol->x_len != cols_of(current)) return 1811;
+    // The record's point is carried along the presolve links between its
+    // problem and the target: uncrushed up when the target lies above it,
+    // crushed down when below, as many levels as lie between.
+    if (current != nullptr && sol->x != nullptr) {
+      if (sol->x_len != cols_of(current)) return 1207;
       double *v = alloc_dbl(env, n);
       if (v == nullptr) return 1001;
-      return take(v, uncrush_through(env, target, sol->x, v));
+      const int s = carry_point(env, current, target, sol->x, v);
+      if (s != kNotLinked) return take(v, s);
+      zlvsys_free(alloc_of(env), &v);
     }
-    // A record from elsewhere reaches a presolved target as the
-    // original-space point crushed through the presolve it came from.
-    if (up == nullptr || next_link(up) != nullptr || sol->x_original == nullptr ||
-        sol->x_original_len != cols_of(up))
-      return 1811;
+    // A record from elsewhere reaches a presolved target as its
+    // original-space point crushed down the target's chain of presolves.
+    ZLVLP *const root = mipincum_root_original(target);
+    if (root == target || sol->x_original == nullptr) return 1120;
+    if (sol->x_original_len != cols_of(root)) return 1207;
     double *v = alloc_dbl(env, n);
     if (v == nullptr) return 1001;
-    return take(v, preadv_crushx(env, up, sol->x_original, v));
+    return take(v, carry_point(env, root, target, sol->x_original, v));
   }
   if (sol->x_original == nullptr) return 3023;
   double *v = alloc_dbl(env, sol->x_original_len);
@@ -1916,8 +1966,9 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
         const GcKindOps *ops = mipbblin_kind_registry[k];
         const GcKindEntry &kind = b->kinds[k];
         detclock_charge(clock, uint64_t(kind.count));
+        // Elements enter only kinds whose operations are registered, and
+        // every registered kind tests its own elements.
         for (int32_t i = 0; i < kind.count; ++i) {
-          if (ops == nullptr || ops->satisfied == nullptr) return 1811;
           if (ops->satisfied(env, kind.elements[i]->data, x) == 0) {
             *feasible = 0;
             return 0;
@@ -2170,21 +2221,72 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
   const double *values = L->values;
   // Whether the candidate was completed over the quadratic rows here.
   bool completed = false;
+  // Benders mode: P carries a usable partition. L's values are saved in
+  // `saved` while they hold the completion.
+  const bool benders_mode = zlvbenders_get_partition(P) != 0;
+  double *saved = nullptr;
+  bool borrowed = false;
   [&]() {
     if (L->abort_mark) {
       why = 5;
       L->abort_mark = 0;
       return;
     }
-    // A problem that carries a partition of its own is decomposed rather
-    // than searched: its candidate is refused rather than accepted
-    // unchecked. A Benders master's candidates are checked against its
-    // subproblems below.
-    if (P != nullptr && P->benders != nullptr) {
-      status = 1811;
-      return;
-    }
-    if (P != nullptr) {
+    // A problem with a usable Benders partition is searched through its
+    // master: the candidate stands for the master's values and their
+    // completion, which the node LP context's Benders record holds.
+    if (benders_mode) {
+      const BendersNodeRecord *rec = L->benders;
+      if (rec == nullptr || rec->master == nullptr || rec->master_x == nullptr || rec->full_x == nullptr) {
+        status = 1004;
+        return;
+      }
+      ZLVLP *const M = rec->master;
+      if (rec->master_cols != cols_of(M) || values == nullptr) {
+        status = rec->master_cols != cols_of(M) ? 1207 : 1004;
+        return;
+      }
+      int feas = 0;
+      status = zlvbenders_check_master(env, M, first_link(M), rec->master_x, &feas);
+      if (status != 0) return;
+      if (!feas) {
+        why = 5;
+        return;
+      }
+      zlvbenders_update_objective(env, rec, rec->master_x, rec->full_x, &cand.objective);
+      saved = L->worker != nullptr ? miptmp_borrow_dbl(env, L->worker, n) : nullptr;
+      borrowed = saved != nullptr;
+      if (saved == nullptr) saved = alloc_dbl(env, n);
+      if (saved == nullptr) {
+        status = 1001;
+        return;
+      }
+      std::memcpy(saved, L->values, size_t(std::max(0, n)) * sizeof(double));
+      // The completion in P's columns: crushed from the application's
+      // problem when the caller's context names one apart from the solved
+      // problem, else taken as it is.
+      ZLVLP *const from = cbctx != nullptr ? cbctx->original : nullptr;
+      if (from != nullptr && cbctx->solved != nullptr && from != cbctx->solved && from->mipdata != nullptr) {
+        if (rec->full_cols != cols_of(from)) {
+          status = 1207;
+          return;
+        }
+        status = carry_point(env, from, P, rec->full_x, L->values);
+        if (status == kNotLinked) status = 1121;
+      } else if (rec->full_cols != n) {
+        status = 1207;
+      } else {
+        std::memcpy(L->values, rec->full_x, size_t(std::max(0, n)) * sizeof(double));
+      }
+      // The original-space point is walked up from the master's values
+      // when the master's links lead to P's original model; a master that
+      // is linked elsewhere (or not at all) leaves the walk to P's values.
+      const bool via_master = mipincum_root_original(M) == mipincum_root_original(P);
+      if (status == 0)
+        status = mipincum_solution_set_x(env, P, L->values, n, via_master ? M : nullptr,
+                                         via_master ? rec->master_x : nullptr, cand.objective, &cand);
+      if (status != 0) return;
+    } else if (P != nullptr) {
       status = mipincum_solution_set_x(env, P, L->values, n, nullptr, nullptr, objective, &cand);
       if (status != 0) return;
       // Product columns of a linearised objective take the values of their
@@ -2281,7 +2383,8 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
     }
-    if (P != nullptr && cand.x != nullptr)
+    // In Benders mode the objective is the one the master's record gave.
+    if (!benders_mode && P != nullptr && cand.x != nullptr)
       cand.objective = sense_of(P) * preutil_objective_value(P, cand.x, clock_of(env));
     W = cand.objective;
     const double initial = read_view(env, s).initial;
@@ -2420,6 +2523,12 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       return;
     }
     const double cut = mipincum_cutoff_from_objective(env, s, 0, W);
+    if (benders_mode) {
+      const BendersNodeRecord *rec = L->benders;
+      status = zlvbenders_record_solution(env, rec->master, rec->master_x, rec->master_cols, producer_flag, 0, W,
+                                          st, L);
+      if (status != 0) return;
+    }
     RetireScope retired(env);
     wrlock(env, s);
     // Improvement is decided again under the write lock: another thread
@@ -2459,6 +2568,13 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     unlock(s);
     tighten_owner(env, s);
   }();
+  if (saved != nullptr) {
+    std::memcpy(L->values, saved, size_t(std::max(0, n)) * sizeof(double));
+    if (borrowed)
+      miptmp_return_dbl(L->worker, &saved, n);
+    else
+      zlvsys_free(alloc_of(env), &saved);
+  }
   mipincum_solution_clear(env, &cand);
   if (acc) (void)callback_mip_event(env, st != nullptr ? st : s->search, s, 101);
   *accepted = acc;

@@ -262,7 +262,15 @@ int mipincum_map_to_original(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
                              const double *via_x, double **orig, int32_t *orig_len);
 int mipincum_solution_set_x(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n, ZLVLP *via,
                             const double *via_x, double objective, MipSolution *sol);
+// Moves the record's x (source's columns) into target's columns along the
+// presolve links, any number of levels down (crush) or up (uncrush), and
+// checks it there unless it is unchecked. 1207 for an x of other width,
+// 1121 when the two problems are not on one chain of presolves.
 int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP *source);
+// Carries the record into target's space: x of current's columns along the
+// presolve links, else the original-space point crushed down target's
+// chain, else (target the original model) the original-space point itself.
+// 1207 for a vector of other width, 1120 when nothing leads there.
 int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP *target);
 int mipincum_solution_check_original(ZLVENV *env, ZLVLP *lp, MipSolution *sol, int *feasible);
 int mipincum_solution_set_basis(ZLVENV *env, MipSolution *sol, int32_t ncols,
@@ -294,6 +302,7 @@ void mipincum_list_free_node(ZLVENV *env, MipPendingSolution **node);
 
 // ---- Acceptance of node solutions ---------------------------------------------------
 // What a node LP hands to the acceptance.
+struct BendersNodeRecord;
 struct MipAcceptLp {
   double *values;            // search-problem column count
   int32_t abort_mark;        // nonzero: drop the candidate (cleared)
@@ -312,6 +321,9 @@ struct MipAcceptLp {
   // Rows a legacy lazy-constraint callback gave at that completed
   // candidate, added to the search's cut slot 0 (not to rejections).
   int32_t callback_rows = 0;
+  // With a problem that carries a usable Benders partition: the master,
+  // its values and the completed solution the candidate stands for.
+  const BendersNodeRecord *benders = nullptr;
 };
 
 // The caller's node record, as far as the acceptance reads it.
@@ -331,7 +343,11 @@ struct MipAcceptNode {
 // (the latter with code 111 when legacy_where_mode is 0, else 117). With
 // the caller's callback context cbctx (null: the caller asks its callbacks
 // itself), the legacy incumbent callback of its worker judges the
-// candidate with the same codes before the improvement test.
+// candidate with the same codes before the improvement test. When lp
+// carries a usable Benders partition, lpctx's Benders record is required
+// (1004 without it): the master's values are checked on the master (reason
+// 5 when they fail), the candidate is its completed solution with that
+// solution's objective, and lpctx's values are restored on return.
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *lp, MipAcceptLp *lpctx,
                             SolutionPool *pool, int32_t origin, double objective, int64_t seq,
                             int64_t node_found, int64_t aux_count, MipRunContext *cbctx,

@@ -368,6 +368,37 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
 // The decomposed problem lp's own MIP data and search state, set up when
 // absent with its partition set aside meanwhile. 0 or the set-up's error.
 int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
+// What a node LP context of a search in Benders mode carries: the master
+// problem, the master's values (master_cols of them, the master problem's
+// columns) and the completed solution of the decomposed problem `problem`
+// (full_cols values, its columns).
+struct BendersNodeRecord {
+  ZLVLP *master;
+  const double *master_x;
+  int32_t master_cols;
+  ZLVLP *problem;
+  const double *full_x;
+  int32_t full_cols;
+};
+// Checks the master values x on the master problem and, when numerical
+// emphasis or hidden 2087 is on, also in `first`, the problem the master
+// was presolved from (ignored when it is the master itself).
+int zlvbenders_check_master(ZLVENV *env, ZLVLP *master, ZLVLP *first, const double *x, int *feasible);
+// The objective (internal minimisation form) of the candidate the record
+// stands for: the decomposed problem's objective value of the full vector,
+// or, without one, the master's objective value of the master values. The
+// objective is left as it is when the record names neither.
+void zlvbenders_update_objective(ZLVENV *env, const BendersNodeRecord *rec, const double *master_x,
+                                 const double *full_x, double *objective);
+// Records an accepted master solution x (n master-problem columns): it
+// becomes the stabilisation center of the calling thread's subproblem copy
+// (the node LP context's worker record, else the thread's record of the
+// master's candidate check). Nothing is recorded without such a copy,
+// for a copy that separates without a center, or for a point of other
+// columns. Returns 0.
+struct MipAcceptLp;
+int zlvbenders_record_solution(ZLVENV *env, ZLVLP *master, const double *x, int32_t n, int32_t producer_flag,
+                               int32_t reserved, double objective, MipSearchState *state, MipAcceptLp *lpctx);
 // Offers a completed solution x (n columns, objective value `objective` in
 // the problem's sense) to the incumbent store of the decomposed problem lp,
 // setting up its MIP data and search state when absent: a stored solution

@@ -92,6 +92,39 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
   return 0;
 }
 
+int zlvbenders_check_master(ZLVENV *env, ZLVLP *master, ZLVLP *first, const double *x, int *feasible) {
+  return zlvbenders_check_solution(env, master, first != master ? first : nullptr, x, feasible);
+}
+
+void zlvbenders_update_objective(ZLVENV *env, const BendersNodeRecord *rec, const double *master_x,
+                                 const double *full_x, double *objective) {
+  if (rec == nullptr) return;
+  DetClock *clock = detmt_env_clock(env);
+  const ZLVLP *D = rec->problem;
+  if (full_x != nullptr && D != nullptr && D->lpdata != nullptr && rec->full_cols == D->lpdata->cols) {
+    *objective = double(D->lpdata->objsen) * preutil_objective_value(D, full_x, clock);
+    return;
+  }
+  const ZLVLP *M = rec->master;
+  if (master_x != nullptr && M != nullptr && M->lpdata != nullptr && rec->master_cols == M->lpdata->cols)
+    *objective = double(M->lpdata->objsen) * preutil_objective_value(M, master_x, clock);
+}
+
+int zlvbenders_record_solution(ZLVENV *env, ZLVLP *master, const double *x, int32_t n, int32_t, int32_t, double,
+                               MipSearchState *, MipAcceptLp *lpctx) {
+  if (x == nullptr) return 0;
+  auto *rec = lpctx != nullptr && lpctx->worker != nullptr
+                  ? static_cast<BendersWorkerRecord *>(lpctx->worker->benders)
+                  : nullptr;
+  if (rec == nullptr) rec = zlvbenders_worker_record(env, master);
+  BendersSubproblemList *list = rec != nullptr ? rec->list : nullptr;
+  // A copy that separates without a center keeps doing so.
+  if (list == nullptr || list->best_point == nullptr || n <= 0 || n != list->num_master_columns) return 0;
+  std::memcpy(list->best_point, x, sizeof(double) * size_t(n));
+  detclock_charge(detmt_env_clock(env), uint64_t(n));
+  return 0;
+}
+
 int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp) {
   if (lp->mipdata != nullptr && mip_hassearchstate(lp)) return 0;
   BendersPartition *keep = lp->benders;
