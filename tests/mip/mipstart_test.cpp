@@ -614,7 +614,7 @@ TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
     heurmgr_set_test_hooks(&hooks);
     const int64_t runs = solve_to_first_solution();
     heurmgr_set_test_hooks(nullptr);
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(runs, 1) << results;
     EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
     EXPECT_NE(results.find(std::string("MIP start 'sub' defined solution with objective ") + c.line + ".\n"),
               std::string::npos)

@@ -138,14 +138,6 @@ bool run_test(RefinerState *st) {
   int pend = 0;
   bool inf = explain_test(sub, st->mode, &pend) == 0;
   ZLVLP *c = sub->clone;
-  // The presolve refuses some models (general constraints on a
-  // mixed-integer problem): within the automatic sequence such a test
-  // proves nothing and the next cheap test is tried.
-  if (st->mode == 3 && std::abs(pend) == 1811 && (st->asked == 0 || st->asked == 1)) {
-    pend = 0;
-    c->solstat = 0;
-    inf = false;
-  }
   if (pend != 0) st->pending = pend;
   // A limit or abort of the clone's solve reaches the stop mapping at
   // once, not only when the clone is released.

@@ -334,11 +334,6 @@ int presolve_for_run(ZLVENV *env, ZLVLP *lp, ZLVLP **searched, bool *presolved) 
     preadv_freepresolve(env, lp);
     return 0;
   }
-  if (a == 1811) {
-    preadv_freepresolve(env, lp);
-    *searched = lp;
-    return 0;
-  }
   if (st != 0) {
     preadv_freepresolve(env, lp);
     return st;

@@ -1467,9 +1467,6 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
     s = 0;
   }
   if (s != 0 || *mipstatus > 0) preadv_freepresolve(env, lp);
-  // Data the MIP presolve cannot take (1811) keeps the search on the
-  // problem itself; a working copy has no such way out.
-  if ((s == 1811 || s == -1811) && working == nullptr) s = 0;
   return s;
 }
 
