@@ -2,6 +2,7 @@
 // (every column in 2 to 6 rows) and transportation LPs.
 //
 // Usage: bench_barfill_bench [families] [nonzeros] [time limit] [threads] [workmem MB] [memory emphasis]
+//                            [ordering]
 //
 // families is a comma-separated list of "cover" and "transport" (default
 // both); nonzeros a comma-separated list of sizes (default
@@ -9,13 +10,18 @@
 // 120) bounds every run, and the larger sizes of a family are skipped once
 // a run of it ends without an optimum (the limit or an error); threads is ZLVPARAM_Threads (default 1);
 // workmem is ZLVPARAM_WorkMem (default: the library's) and memory emphasis
-// ZLVPARAM_Emphasis_Memory (default 0).
+// ZLVPARAM_Emphasis_Memory (default 0); ordering is ZLVPARAM_Barrier_Ordering
+// (default 0, the automatic choice).
+//
+// With BARFILL_LOG set in the environment each run's barrier log goes to
+// standard error.
 //
 // Every run is a fresh process, so the peak resident memory (getrusage
 // maxrss) belongs to that run alone. For each run: status, barrier
 // iterations, barrier seconds (ZLVbaropt only, the model build left out),
 // peak memory, objective, and the normal-equations factor's rows,
-// nonzeros, operation count and the ordering the barrier chose; then the
+// nonzeros, operation count, supernode count, dense columns found and the
+// ordering the barrier chose; then the
 // growth exponents of the barrier time, the memory and the factor's
 // operation count between consecutive sizes and over all finished sizes
 // (least squares in log-log).
@@ -51,21 +57,22 @@ double logged(const std::string &log, const char *key) {
 
 // The child: builds the model, runs the barrier, prints one line
 // "status iterations seconds objective nonzeros rows columns factor-rows
-// factor-nonzeros factor-flops ordering" (the factor figures from the
-// barrier's factor statistics, ordering 1 minimum degree, 2 minimum fill,
-// 3 nested dissection, 0 when none was printed).
+// factor-nonzeros factor-flops ordering supernodes dense-columns" (the
+// factor figures from the barrier's factor statistics, ordering 1 minimum
+// degree, 2 minimum fill, 3 nested dissection, 0 when none was printed).
 int child(int argc, char **argv) {
-  if (argc < 8) return 2;
+  if (argc < 9) return 2;
   const std::string family = argv[2];
   const long long nnz = std::atoll(argv[3]);
   const double tilim = std::atof(argv[4]);
   const int threads = std::atoi(argv[5]);
   const double workmem = std::atof(argv[6]);
   const int emphasis = std::atoi(argv[7]);
+  const int ordering_param = std::atoi(argv[8]);
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
   if (env == nullptr) return 3;
-  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 1);
+  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 2);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Threads, threads);
   std::string log;
@@ -75,12 +82,13 @@ int child(int argc, char **argv) {
   ZLVsetdblparam(env, ZLVPARAM_TimeLimit, tilim);
   if (workmem > 0) ZLVsetdblparam(env, ZLV_PARAM_WORKMEM, workmem);
   ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, emphasis);
+  ZLVsetintparam(env, ZLV_PARAM_BARORDER, ordering_param);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "gen");
   const int load = lp == nullptr ? -1
                    : family == "transport" ? lpgen::load_transport(env, lp, nnz)
                                            : lpgen::load_cover(env, lp, nnz);
   if (load != 0) {
-    std::printf("-1 0 0 0 0 0 0 0 0 0 0\n");
+    std::printf("-1 0 0 0 0 0 0 0 0 0 0 0 0\n");
   } else {
     double t0 = 0, t1 = 0, obj = 0;
     ZLVgettime(env, &t0);
@@ -91,13 +99,14 @@ int child(int argc, char **argv) {
                          : log.find("Using Approximate Minimum Fill") != std::string::npos ? 2
                          : log.find("Using Nested Dissection") != std::string::npos    ? 3
                                                                                          : 0;
-    std::printf("%d %lld %.3f %.10g %lld %d %d %.0f %.0f %.0f %d\n", s == 0 ? ZLVgetstat(env, lp) : -s,
+    std::printf("%d %lld %.3f %.10g %lld %d %d %.0f %.0f %.0f %d %.0f %.0f\n", s == 0 ? ZLVgetstat(env, lp) : -s,
                 (long long)ZLVgetbaritcnt(env, lp), t1 - t0, obj, (long long)ZLVgetnumnz(env, lp),
                 ZLVgetnumrows(env, lp), ZLVgetnumcols(env, lp), logged(log, "Rows in Factor            = "),
                 logged(log, "Total non-zeros in factor = "), logged(log, "Total FP ops to factor    = "),
-                ordering);
+                ordering, logged(log, "L has "), logged(log, "***NOTE: Found "));
   }
   std::fflush(stdout);
+  if (std::getenv("BARFILL_LOG") != nullptr) std::fprintf(stderr, "%s", log.c_str());
   ZLVdelfuncdest(env, results, &log, collect);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
@@ -131,24 +140,25 @@ int main(int argc, char **argv) {
   const std::string threads = argc > 4 ? argv[4] : "1";
   const std::string workmem = argc > 5 ? argv[5] : "0";
   const std::string emphasis = argc > 6 ? argv[6] : "0";
+  const std::string ordering = argc > 7 ? argv[7] : "0";
   const std::string self = bench::self_path();
   for (const std::string &family : families) {
-    std::printf("%-10s %9s %7s %7s %6s %5s %9s %9s %16s %7s %11s %9s %s\n", "family", "nonzeros", "rows", "cols",
-                "status", "itn", "bar s", "peak MB", "objective", "L rows", "L nonzeros", "L flops", "ord");
+    std::printf("%-10s %9s %7s %7s %6s %5s %9s %9s %16s %7s %11s %9s %7s %5s %s\n", "family", "nonzeros", "rows", "cols",
+                "status", "itn", "bar s", "peak MB", "objective", "L rows", "L nonzeros", "L flops", "snodes", "dense", "ord");
     std::vector<Point> done;
     for (const std::string &size : sizes) {
-      const bench::Run r = bench::spawn(self, {family, size, tilim, threads, workmem, emphasis});
+      const bench::Run r = bench::spawn(self, {family, size, tilim, threads, workmem, emphasis, ordering});
       int status = -1, rows = 0, cols = 0, ord = 0;
       long long itn = 0, nz = 0;
-      double sec = 0, obj = 0, lrows = 0, lnz = 0, lflops = 0;
-      if (!r.ok || std::sscanf(r.line.c_str(), "%d %lld %lf %lf %lld %d %d %lf %lf %lf %d", &status, &itn, &sec,
-                               &obj, &nz, &rows, &cols, &lrows, &lnz, &lflops, &ord) != 11) {
+      double sec = 0, obj = 0, lrows = 0, lnz = 0, lflops = 0, snodes = 0, ndense = 0;
+      if (!r.ok || std::sscanf(r.line.c_str(), "%d %lld %lf %lf %lld %d %d %lf %lf %lf %d %lf %lf", &status, &itn,
+                               &sec, &obj, &nz, &rows, &cols, &lrows, &lnz, &lflops, &ord, &snodes, &ndense) != 13) {
         std::printf("%-10s %9s   run failed (%s)\n", family.c_str(), size.c_str(), r.line.c_str());
         break;
       }
       const double mb = double(r.rss_kb) / 1024.0;
-      std::printf("%-10s %9lld %7d %7d %6d %5lld %9.2f %9.1f %16.8g %7.0f %11.0f %9.2e %s\n", family.c_str(), nz,
-                  rows, cols, status, itn, sec, mb, obj, lrows, lnz, lflops,
+      std::printf("%-10s %9lld %7d %7d %6d %5lld %9.2f %9.1f %16.8g %7.0f %11.0f %9.2e %7.0f %5.0f %s\n", family.c_str(),
+                  nz, rows, cols, status, itn, sec, mb, obj, lrows, lnz, lflops, snodes, ndense,
                   ord == 1 ? "amd" : ord == 2 ? "amf" : ord == 3 ? "nd" : "-");
       std::fflush(stdout);
       // Status 1 is optimal; a run that stopped (time limit or error)
