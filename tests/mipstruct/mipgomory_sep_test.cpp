@@ -132,6 +132,31 @@ TEST_F(FracSeparator, CandidateNextToAnIntegerIsSkippedWithoutHandOver) {
   EXPECT_TRUE(handed.empty());
 }
 
+TEST_F(FracSeparator, FixingsDoNotUseUpTheIterationsOfTheCutLimit) {
+  // x0 = 3.9995 is fixed to 3 before the loop (its up branch is
+  // infeasible); with a cut limit of 1 the one iteration still derives the
+  // cut of x1 or x2 at 2.5.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {10, 10, 10};
+  m.ctype = "III";
+  m.rows.push_back({'L', 7.999, 0, {0}, {2}});
+  m.rows.push_back({'L', 7.5, 0, {1, 2}, {2, 1}});
+  m.rows.push_back({'L', 7.5, 0, {1, 2}, {1, 2}});
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FRACCUTS, 1), 0);
+  prepare(m, 3, {});
+  int32_t cuts = 0, count = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(mipcsfrac_separate(in(), nullptr, lp, nullptr, nullptr, ctx, 1, 100000, nullptr, 0, list, 1, &cuts, &nz,
+                               nullptr, &count),
+            0);
+  EXPECT_EQ(ctx->ub[0], 3.0);
+  EXPECT_GT(mipcpool_liverows(list), 0);
+  EXPECT_GT(cuts, 1);
+}
+
 TEST_F(FracSeparator, RootFixingsTakeTheCutoffGapInEitherSenseAndStayInTheSearchState) {
   // 3 x0 + y over 2 x0 + y <= 7.5 (x0 integer, y continuous): the LP puts
   // x0 at 3.75 (objective 11.25). Its up branch is infeasible; its down

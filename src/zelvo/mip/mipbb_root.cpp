@@ -89,6 +89,34 @@ int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
 
 }  // namespace
 
+void mipbb_root_dense_flags(ZLVENV *env, const ZLVLP *lp, const MipSearchState *state, int *s1, int *s2) {
+  *s1 = *s2 = 0;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const int64_t rows = d->rows, cols = state->prop_cols >= 0 ? state->prop_cols : d->cols;
+  const bool h2135 = zlvparams_int_or(env, 2135, 0) >= 2;
+  bool all_binary = true;
+  for (int32_t j = 0; j < d->cols && all_binary; ++j) all_binary = d->ctype != nullptr && d->ctype[j] == 'B';
+  detmt_charge(env, uint64_t(d->cols));
+  // Many columns per row: a wide model whose rows the cuts of these
+  // families rarely tighten.
+  if (cols < 10 * rows) return;
+  if (h2135 && !all_binary) {
+    *s1 = *s2 = 1;
+    return;
+  }
+  if (rows == 0 || !all_binary) return;
+  // Equality rows of unit coefficients on binaries (set partitioning and
+  // its complemented forms).
+  const auto *summary = static_cast<const int32_t *>(state->slots[MIPSLOT_ROWCLASS_SUMMARY].data);
+  const int64_t c = summary != nullptr ? int64_t(summary[1]) + summary[4] + summary[7] : 0;
+  if (c == rows)
+    *s1 = *s2 = 1;
+  else if (cols >= 100 * rows)
+    *s1 = *s2 = double(c) / double(rows) >= 0.9 ? 1 : 0;
+  if (!h2135) *s2 = 1;
+}
+
 int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed, void *,
                    MipNode **rootslot, int *restart, int *symfix) {
   if (env == nullptr || lp == nullptr || lp->mipdata == nullptr || lp->mipdata->search == nullptr ||
@@ -134,7 +162,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   if (st != 0) return st;
   // Lift-and-project passes, run beside the Gomory round of a pass; the
   // record lives until the root is done.
-  int64_t landp_passes = mipcslandp_root_passes(env, lp, state);
+  int dense1 = 0, dense2 = 0;
+  mipbb_root_dense_flags(env, lp, state, &dense1, &dense2);
+  const int64_t landp_passes0 = mipcslandp_root_passes(env, lp, state, dense2);
+  int64_t landp_passes = landp_passes0;
   LandpState *landp = nullptr;
   st = mipcslandp_state_new(env, &landp, landp_passes);
   if (st != 0) return st;
@@ -173,13 +204,26 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
   const int32_t each = int32_t(std::min<int64_t>(zlvparams_long_or(env, ZLV_PARAM_EACHCUTLIM, 2100000000), 2100000000));
   const int32_t agglim = zlvparams_int_or(env, ZLV_PARAM_AGGCUTLIM, 3);
-  // Gomory passes of the root: off 0; moderate 2; aggressive 10;
-  // automatic the pass limit when positive, else 2. The dense-structure
-  // flag that lowers these is not computed, so it counts as clear.
+  // Gomory passes of the root: off 0; moderate 2; aggressive 10 (2 on a
+  // dense structure); automatic the pass limit when positive, else 2 (0 on
+  // a dense structure).
   const int64_t fracpass = zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0);
-  int64_t gomory_passes = cs.fraccuts < 0 ? 0 : cs.fraccuts == 1 ? 2 : cs.fraccuts == 2 ? 10 : fracpass > 0 ? fracpass : 2;
+  const int64_t gomory_passes0 = cs.fraccuts < 0    ? 0
+                                 : cs.fraccuts == 1 ? 2
+                                 : cs.fraccuts == 2 ? (dense1 ? 2 : 10)
+                                 : fracpass > 0     ? fracpass
+                                                    : (dense1 ? 0 : 2);
   // Rounds of disjunctive cuts alone, only at the most aggressive setting.
-  int64_t disj_passes = cs.disjcuts > 2 ? 5 : 0;
+  const int64_t disj_passes0 = cs.disjcuts > 2 ? 5 : 0;
+  // With hidden parameter 2082 the three pass counts wait for the final
+  // stage; otherwise they are live from the first round.
+  const bool hold_passes = !final_stage;
+  int64_t gomory_passes = hold_passes ? 0 : gomory_passes0;
+  int64_t disj_passes = hold_passes ? 0 : disj_passes0;
+  if (hold_passes) landp_passes = 0;
+  auto stop_passes = [&]() { gomory_passes = landp_passes = disj_passes = 0; };
+  // Gomory cuts of the last round, for the progress test under a pass limit.
+  int32_t gomory_last = 0;
   const int32_t fraccand = zlvparams_int_or(env, ZLV_PARAM_FRACCAND, 200);
   NodeLpOutcome trouble{0, -1};
   CutPool *pool = state->cutpool1;
@@ -261,6 +305,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     if (mipbb_cutoff_locked(env, state) <= root->bound) {
       outcome = kEvalCutoff;
       w->node_obj = root->bound;
+      stop_passes();
       mask = 0;
     } else {
       st = install_bounds(env, state, node);
@@ -340,7 +385,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       const int64_t a = pass == 0 ? r : std::max<int64_t>(r - 10, 0);
       double z = double(a) * (std::fabs(x_prev) + 1 + std::fabs(x)) * 5e-6 + 1e-10;
       if (state->info.global_lower_bound > x_prev) z = std::fmax(z, 0.1 * (state->info.global_lower_bound - x_prev));
-      progress = cutpass > 0 || r == 0 || x - x_prev > z || int64_t(w->node_ninf) - y_prev <= -r;
+      progress = cutpass > 0 || r == 0 || x - x_prev > z || int64_t(w->node_ninf) - y_prev <= -r ||
+                 (fracpass > 0 && gomory_passes > 0 && gomory_last > 0);
       if (progress && stamp_before_sep >= 0 && state->stats.lp_iterations == stamp_before_sep) {
         no_progress = kUnlimited;
         progress = false;
@@ -348,10 +394,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         ++no_progress;
       }
       if (!progress && no_progress >= no_progress_limit) {
-        if (final_stage) mask = 0;
-        final_stage = true;
+        if (final_stage) {
+          stop_passes();
+          mask = 0;
+        } else {
+          // The final stage starts with the pass counts at their full values.
+          final_stage = true;
+          gomory_passes = gomory_passes0;
+          landp_passes = landp_passes0;
+          disj_passes = disj_passes0;
+        }
       }
-      if (node->lpdata->rows >= state->budgets.row_limit && no_progress >= row_threshold) mask = 0;
+      if (node->lpdata->rows >= state->budgets.row_limit && no_progress >= row_threshold) {
+        stop_passes();
+        mask = 0;
+      }
       x_prev = x;
       y_prev = w->node_ninf;
     }
@@ -602,6 +659,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
 
     // Cut round.
     cuts_last = 0;
+    gomory_last = 0;
     bool success = false;
     if (outcome == kEvalBranch && pool != nullptr) {
       // The cone cuts are the relaxation of quadratic rows kept out of the
@@ -694,6 +752,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           int32_t counts[30] = {};
           mipcpool_slottypecounts(pool, 0, counts);
           for (int32_t c : counts) cuts_last += c;
+          gomory_last = counts[4];
           success = cuts_last > 0;
           if (!success && legacy_cuts && !exit_flag) {
             ug = 0;

@@ -75,6 +75,15 @@ int mipbb_localimpl_tolp(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, Z
 int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *master_ep, int restart_allowed,
                    void *probing, MipNode **rootslot, int *restart, int *symfix);
 
+// The two dense-structure flags of the root: both set when the model has at
+// least ten columns per row and, with hidden parameter 2135 at least 2,
+// non-binary columns, or, all binary, only unit-coefficient equality rows
+// (at least nine tenths of them with a hundred columns per row or more);
+// the second also set for an all-binary model of ten columns per row or
+// more while 2135 is below 2. The first lowers the root's Gomory passes,
+// the second its lift-and-project passes.
+void mipbb_root_dense_flags(ZLVENV *env, const ZLVLP *lp, const MipSearchState *state, int *s1, int *s2);
+
 // ---- Callback requests consumed by the search -------------------------------------------
 struct PostedList;
 struct MipWorkerContext;

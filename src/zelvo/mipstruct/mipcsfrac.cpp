@@ -127,6 +127,13 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
       if (r < ctx->model_rows) n0 += len;
     }
     if (ctx->model_rows == 0) n0 = 10;
+    // A context that holds only the model rows leaves the node LP's cut
+    // rows out of its count: the LP's own count then stands for all rows.
+    if (mlp > m) {
+      int32_t qs = 0;
+      const int64_t lpnz = query_getnumnz(env, node_lp, &qs);
+      if (qs == 0) all = std::max(all, lpnz);
+    }
     // Indicator constraints widen the budget: the extended pass cuts on them.
     const IndicatorSet *inds = mip != nullptr && mip->lpdata != nullptr ? mip->lpdata->indset : nullptr;
     const int64_t cap = 5 * (n0 + (inds != nullptr ? inds->count : 0)) - all;
@@ -285,7 +292,9 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
   uint64_t last = 0;
   if (st == 0) st = mipbbusr_infocallback(env, mip, state, node_lp, 0, 0, 0.0, 108, 0, &last, 1);
   for (int32_t it = 0; st == 0 && it < K; ++it) {
-    if (nz >= nz_budget || added >= cut_limit) break;
+    // The iteration count alone bounds the cuts; the round's budgets may
+    // go negative.
+    if (nz >= nz_budget) break;
     const int term = callback_check_termination(env);
     if (term != 0) {
       st = callback_map_lp_status_to_mip(term);

@@ -890,7 +890,7 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
   return st;
 }
 
-int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *state) {
+int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *state, int dense) {
   constexpr int64_t kUnlimited = 9223372036800000000LL;
   if (state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
   const int32_t setting = state->cuts.landp;
@@ -898,9 +898,10 @@ int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *sta
   if (setting >= 3) return kUnlimited;
   if (ouris_is_qcp(lp)) return setting == 0 ? 100 : setting == 1 ? 10 : 500;
   if (setting == 2) return 10;
-  // The dense-structure flag that lowers the automatic count is not
-  // computed here, so it counts as clear.
-  int64_t L = setting == 1 ? 2 : (zlvparams_int_or(env, 2135, 0) >= 2 ? 10 : 2);
+  // A dense structure lowers the automatic count (to 0 while hidden 2135
+  // is below 2).
+  const bool h2135 = zlvparams_int_or(env, 2135, 0) >= 2;
+  int64_t L = setting == 1 ? 2 : h2135 ? (dense ? 2 : 10) : (dense ? 0 : 2);
   // Sparse integer structure with few inequalities gains little.
   const LpData *d = lp->lpdata;
   const int64_t cols = d->cols, rows = d->rows;

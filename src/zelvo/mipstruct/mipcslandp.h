@@ -108,8 +108,8 @@ void mipcslandp_support_bounds(char kind, double lb, double ub, double x, double
 
 // Lift-and-project passes of the root (the call limit of its state record)
 // from the search state's setting and the model's shape: lp is the
-// problem searched.
-int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *state);
+// problem searched, dense the root's second dense-structure flag.
+int64_t mipcslandp_root_passes(ZLVENV *env, ZLVLP *lp, const MipSearchState *state, int dense);
 
 // Process-wide counts of the separator (calls of the entry, cuts added,
 // wall seconds spent in it), read by benchmarks; updated atomically.
