@@ -144,7 +144,7 @@ TEST_F(MiqcpCone, Paraboloid) {
   EXPECT_EQ(rec->pararhs, nullptr);
 }
 
-TEST_F(MiqcpCone, NotAConeGivesNoRecordAndNoRowsGiveNoCones) {
+TEST_F(MiqcpCone, NotAConeIsRefusedAndNoRowsGiveNoCones) {
   columns(2);
   ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
   EXPECT_EQ(mipsocp_numcones(rec), 0);
@@ -152,7 +152,7 @@ TEST_F(MiqcpCone, NotAConeGivesNoRecordAndNoRowsGiveNoCones) {
   const int c[2] = {0, 1};
   const double v[2] = {1, 1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, c, c, v, nullptr), 0);
-  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 1031);
   EXPECT_EQ(rec, nullptr);
 }
 
