@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -524,3 +525,117 @@ TEST_F(MipOptTest, UserRowsAreNotRewrittenByTheRoot) {
     EXPECT_EQ(std::string(s, 2), "LL");
   }
 }
+
+namespace {
+
+// The driver takes quadratic rows only as cones -x_h^2 + sum x_m^2 <= 0;
+// any other row stops it before the search with 1031 and the message on
+// the results channel.
+class MipCanonTest : public MipTest {};
+
+TEST_F(MipCanonTest, NonCanonicalQuadraticRowStopsTheDriver) {
+  struct Row {
+    const char *what;
+    std::vector<int> lin;
+    std::vector<int> qr, qc;
+    std::vector<double> qv;
+    double rhs;
+    char sense;
+    bool canonical;
+  };
+  const std::vector<Row> rows = {
+      {"cone", {}, {0, 1, 2}, {0, 1, 2}, {-1, 1, 1}, 0.0, 'L', true},
+      {"head last", {}, {1, 2, 0}, {1, 2, 0}, {1, 1, -1}, 0.0, 'L', true},
+      {"linear term", {2}, {0, 1}, {0, 1}, {-1, 1}, 0.0, 'L', false},
+      {"sense G", {}, {0, 1}, {0, 1}, {1, -1}, 0.0, 'G', false},
+      {"rhs 1", {}, {0, 1}, {0, 1}, {-1, 1}, 1.0, 'L', false},
+      {"off-diagonal", {}, {0, 1}, {0, 2}, {-1, 1}, 0.0, 'L', false},
+      {"coefficient 2", {}, {0, 1}, {0, 1}, {-1, 2}, 0.0, 'L', false},
+      {"two heads", {}, {0, 1, 2}, {0, 1, 2}, {-1, -1, 1}, 0.0, 'L', false},
+      {"no head", {}, {1, 2}, {1, 2}, {1, 1}, 0.0, 'L', false},
+  };
+  for (const Row &r : rows) {
+    int st = 0;
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &st, "canon");
+    ASSERT_EQ(st, 0);
+    load(3, "ICC", {0, 0, 0}, {10, 10, 10});
+    const std::vector<double> lv(r.lin.size(), 1.0);
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, int(r.lin.size()), int(r.qv.size()), r.rhs, r.sense,
+                            r.lin.empty() ? nullptr : r.lin.data(), r.lin.empty() ? nullptr : lv.data(),
+                            r.qr.data(), r.qc.data(), r.qv.data(), nullptr),
+              0)
+        << r.what << errors;
+    results.clear();
+    if (r.canonical) {
+      EXPECT_EQ(mipopt_check_canonical(env, lp), 0) << r.what;
+      EXPECT_EQ(results, "") << r.what;
+      continue;
+    }
+    // The hand-made problem is its own working problem.
+    ZLVLP *working = lp;
+    TimerRecord solve{}, bc{};
+    EXPECT_EQ(mipopt_optimize(env, lp, &working, &solve, &bc, 1e75, 1e75, 1e-5, 0), 1031) << r.what;
+    EXPECT_EQ(results, "MIQCP constraint not in canonical form.\n") << r.what;
+    EXPECT_EQ(working, lp) << r.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Quadratic rows in other forms than the cone reach their optimum with
+// presolve on and off: the presolve state writes them as cones before the
+// driver sees them.
+TEST_F(MipCanonTest, BallsEllipsoidsAndRotatedConesReachTheirOptimum) {
+  struct Case {
+    const char *what;
+    std::string ctype;
+    std::vector<double> lb, ub, obj;
+    std::vector<int> lin;
+    std::vector<double> lv;
+    std::vector<int> qr, qc;
+    std::vector<double> qv;
+    double rhs;
+    double optimum;
+  };
+  // Objectives are minimised; the one linear row x1 + x2 + x3 <= 100 of
+  // the fixture is slack.
+  const std::vector<Case> cases = {
+      // x^2 + y^2 <= 10, max 2x + y: (3, 1).
+      {"ball", "IIC", {-5, -5, 0}, {5, 5, 0}, {-2, -1, 0}, {}, {}, {0, 1}, {0, 1}, {1, 1}, 10, -7},
+      // 2x^2 + 3y^2 <= 30, max x + y: (3, 2).
+      {"ellipsoid", "IIC", {-5, -5, 0}, {5, 5, 0}, {-1, -1, 0}, {}, {}, {0, 1}, {0, 1}, {2, 3}, 30, -5},
+      // x^2 <= y z with x >= 2.5 integer, min y + z: x = 3, y = z = 3.
+      {"rotated cone", "ICC", {2.5, 0, 0}, {10, 100, 100}, {0, 1, 1}, {}, {}, {0, 1}, {0, 2}, {1, -1}, 0, 6},
+      // x^2 + y^2 - 4z <= 0 with x + y >= 3 through bounds of integers:
+      // min z + 0.1 (x + y) with x in [1, 5], y in [2, 5]: (1, 2), z = 1.25.
+      {"paraboloid", "IIC", {1, 2, 0}, {5, 5, 50}, {0.1, 0.1, 1}, {2}, {-4}, {0, 1}, {0, 1}, {1, 1}, 0, 1.55},
+  };
+  for (const Case &c : cases)
+    for (int preind : {0, 1}) {
+      const std::string what = std::string(c.what) + " preind " + std::to_string(preind);
+      int st = 0;
+      ZLVfreeprob(handle, &lp);
+      lp = ZLVcreateprob(handle, &st, "canon");
+      ASSERT_EQ(st, 0);
+      load(3, c.ctype, c.lb, c.ub, c.obj);
+      ASSERT_EQ(ZLVaddqconstr(handle, lp, int(c.lin.size()), int(c.qv.size()), c.rhs, 'L',
+                              c.lin.empty() ? nullptr : c.lin.data(), c.lv.empty() ? nullptr : c.lv.data(),
+                              c.qr.data(), c.qc.data(), c.qv.data(), nullptr),
+                0)
+          << what << errors;
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+      results.clear();
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << what << errors;
+      EXPECT_EQ(results.find("canonical"), std::string::npos) << what;
+      const int stat = ZLVgetstat(handle, lp);
+      ASSERT_TRUE(stat == 101 || stat == 102) << what << " stat " << stat;
+      double v = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+      EXPECT_NEAR(v, c.optimum, 1e-4) << what;
+    }
+}
+
+}  // namespace

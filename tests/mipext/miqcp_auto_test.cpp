@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -65,7 +66,6 @@ class MiqcpAuto : public ::testing::Test {
     ASSERT_EQ(st, 0);
     ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
     ZLVsetintparam(env, ZLVPARAM_MIP_Display, 0);
-    // Presolve off: the search state read after the solve is the model's.
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
     // The root loop starts with the continuous solve: at the apex no cut
     // supports the cone, the LP stays far below the continuous optimum and
@@ -120,6 +120,22 @@ class MiqcpAuto : public ::testing::Test {
     for (int j = n; j < cols; ++j) qi.push_back(j), qv.push_back(j < cols - 1 ? 1.0 : -1.0);
     EXPECT_EQ(ZLVaddqconstr(env, lp, 0, n + 1, 0.0, 'L', nullptr, nullptr, qi.data(), qi.data(), qv.data(), "cone"), 0);
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
+    // The search runs on the presolved problem, whose quadratic row is the
+    // cone: a node limit of 1 keeps it with its search, read after the
+    // root; the solve then goes on to its end.
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 1), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    const ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+    const MipSearchState *state = p != nullptr && p->mipdata != nullptr ? p->mipdata->search : nullptr;
+    if (state != nullptr) {
+      o.snapshot = state->miqcpstrat;
+      o.landp = state->cuts.landp;
+      const CutPool *pool = state->cutpool1;
+      if (pool != nullptr && pool->active == nullptr && pool->parent != nullptr) pool = pool->parent;
+      const int32_t *tc = pool != nullptr ? mipcpool_typecounts(pool) : nullptr;
+      if (tc != nullptr) o.cone_cuts = tc[28];
+    }
+    EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
     EXPECT_EQ(ZLVmipopt(env, lp), 0);
     o.stat = ZLVgetstat(env, lp);
     ZLVgetobjval(env, lp, &o.obj);
@@ -131,15 +147,6 @@ class MiqcpAuto : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       o.worst = std::fmax(o.worst, std::fabs(x[size_t(i)] - std::round(x[size_t(i)])));
       o.worst = std::fmax(o.worst, std::fabs(x[size_t(n + i)] - x[size_t(i)] + m.a[size_t(i)]));
-    }
-    const MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    if (state != nullptr) {
-      o.snapshot = state->miqcpstrat;
-      o.landp = state->cuts.landp;
-      const CutPool *pool = state->cutpool1;
-      if (pool != nullptr && pool->active == nullptr && pool->parent != nullptr) pool = pool->parent;
-      const int32_t *tc = pool != nullptr ? mipcpool_typecounts(pool) : nullptr;
-      if (tc != nullptr) o.cone_cuts = tc[28];
     }
     ZLVfreeprob(env, &lp);
     return o;

@@ -144,7 +144,7 @@ TEST_F(MiqcpCone, Paraboloid) {
   EXPECT_EQ(rec->pararhs, nullptr);
 }
 
-TEST_F(MiqcpCone, NotAConeGivesNoRecordAndNoRowsGiveNoCones) {
+TEST_F(MiqcpCone, NotAConeIsRefusedAndNoRowsGiveNoCones) {
   columns(2);
   ASSERT_EQ(mipsocp_build_record(env, lp, &rec), 0);
   EXPECT_EQ(mipsocp_numcones(rec), 0);
@@ -152,7 +152,7 @@ TEST_F(MiqcpCone, NotAConeGivesNoRecordAndNoRowsGiveNoCones) {
   const int c[2] = {0, 1};
   const double v[2] = {1, 1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, c, c, v, nullptr), 0);
-  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 0);
+  EXPECT_EQ(mipsocp_build_record(env, lp, &rec), 1031);
   EXPECT_EQ(rec, nullptr);
 }
 
@@ -264,12 +264,13 @@ TEST_F(MiqcpCone, SeparationReadsTheStateRecord) {
 TEST_F(MiqcpCone, SearchInstallsTheRecord) {
   ZLVsetintparam(env, ZLV_PARAM_MIPDISPLAY, 0);
   for (int strategy : {2, 1}) {
-    // min x2 - x0 - x1, ||(x0, x1)|| <= x2, x0 + x1 >= 1.5, x0, x1 integer
-    // in [0, 2]: best at (2, 2, 2 sqrt 2), 2 sqrt 2 - 4.
+    // min x2 - x0 - x1, ||(x0, x1)|| <= x2, 1.5 <= x0 + x1 <= 2.5, x0, x1
+    // integer in [0, 2]: best at (1, 1, sqrt 2), sqrt 2 - 2; the relaxation
+    // is fractional at (1.25, 1.25).
     int st = 0;
     ZLVfreeprob(env, &lp);
     lp = ZLVcreateprob(env, &st, "cone");
-    columns(3, {{1, 1, 0}}, "G", {1.5});
+    columns(3, {{1, 1, 0}, {1, 1, 0}}, "GL", {1.5, 2.5});
     cone({0, 1, 2}, 2);
     const int idx[3] = {0, 1, 2};
     const double lb[3] = {0, 0, 0}, ub[3] = {2, 2, 10}, obj[3] = {-1, -1, 1};
@@ -278,14 +279,18 @@ TEST_F(MiqcpCone, SearchInstallsTheRecord) {
     ASSERT_EQ(ZLVchgobj(env, lp, 3, idx, obj), 0);
     ASSERT_EQ(ZLVchgctype(env, lp, 2, idx, "II"), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy), 0);
-    // Presolve off: the search state read below is the model's own.
+    // Presolve off: the search runs on the presolved problem, which keeps
+    // the columns and writes the row as its cone. A node limit of 1 stops
+    // the search with its tree open and keeps that problem with its search.
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 1), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, -1), 0);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
-    ASSERT_EQ(ZLVgetstat(env, lp), 101) << strategy;
-    double v = 0;
-    ASSERT_EQ(ZLVgetobjval(env, lp, &v), 0);
-    EXPECT_NEAR(v, 2 * std::sqrt(2.0) - 4, 1e-6) << strategy;
-    const MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    ASSERT_NE(lp->presolve, nullptr) << strategy << " stat " << ZLVgetstat(env, lp);
+    const ZLVLP *p = lp->presolve->presolved;
+    ASSERT_NE(p, nullptr) << strategy;
+    const MipSearchState *state = p->mipdata != nullptr ? p->mipdata->search : nullptr;
     ASSERT_NE(state, nullptr) << strategy;
     const MipConeRecord *r = mipsoln_conerec(state);
     if (strategy == 2) {
@@ -295,6 +300,12 @@ TEST_F(MiqcpCone, SearchInstallsTheRecord) {
     } else {
       EXPECT_EQ(r, nullptr);
     }
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 101) << strategy;
+    double v = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &v), 0);
+    EXPECT_NEAR(v, std::sqrt(2.0) - 2, 1e-6) << strategy;
   }
 }
 

@@ -758,6 +758,7 @@ struct ModelRows {
   int after_handed_off = 0;  // ... at a point off the quadratic rows
   int objective_off = 0;     // lazy calls whose node objective is not that of the node's point
   int point_moved = 0;       // ... whose node point the integer feasibility query changed
+  ZLVLPptr user = nullptr;   // the model the incumbent callback's points map back to
   std::vector<std::vector<double>> shown;  // points the incumbent callback saw
   int shown_off = 0;                        // ... off the quadratic rows
 };
@@ -805,10 +806,15 @@ int rows_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle, int
   }
   return 0;
 }
-int shown_callback(ZLVCENVptr, void *, int, void *handle, double, double *x, int *feasible, int *useraction) {
+int shown_callback(ZLVCENVptr env, void *, int, void *handle, double, double *x, int *feasible, int *useraction) {
   auto *c = static_cast<ModelRows *>(handle);
   ++c->calls;
-  c->shown.emplace_back(x, x + c->p->cols());
+  // The point is in the searched problem's space: the presolved problem
+  // that holds the quadratic rows as cones. The model's columns come back
+  // through the uncrush.
+  std::vector<double> model(size_t(c->p->cols()));
+  if (ZLVuncrushx(env, c->user, model.data(), x) != 0) return 1;
+  c->shown.push_back(model);
   if (c->quad != nullptr && miqpgen::violation(*c->quad, c->shown.back(), 1e-5) > 1e-6) ++c->shown_off;
   *feasible = 1;
   *useraction = 0;
@@ -816,7 +822,7 @@ int shown_callback(ZLVCENVptr, void *, int, void *handle, double, double *x, int
 }
 TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-  // The callbacks read the model's columns.
+  // Presolve off: the lazy-constraint callback reads the model's columns.
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
   ZLVsetdblparam(env, ZLV_PARAM_EPGAP, 0.0);
   ZLVsetdblparam(env, ZLV_PARAM_EPAGAP, 0.0);
@@ -842,6 +848,7 @@ TEST_F(MiqcpOuter, LegacyCallbacksSeeCompletedPoints) {
         ModelRows rows;
         rows.p = &p;
         rows.quad = &q;
+        rows.user = lp;
         mipsocpoa_reset_node_counters();
         if (lazy) ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, rows_callback, &rows), 0);
         else ASSERT_EQ(ZLVsetincumbentcallbackfunc(env, shown_callback, &rows), 0);

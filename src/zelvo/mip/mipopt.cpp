@@ -1193,10 +1193,35 @@ void mipopt_search_lp_mode(ZLVENV *env, const ZLVLP *working) {
 }
 }  // namespace
 
+bool mipopt_qconstr_canonical(const QConstr *c) {
+  if (c == nullptr || c->lincnt != 0 || c->sense != 'L' || c->rhs != 0.0) return false;
+  int64_t heads = 0;
+  for (int64_t k = 0; k < c->quadcnt; ++k) {
+    if (c->quadrow[k] != c->quadcol[k]) return false;
+    const double v = c->quadval[k];
+    if (v == -1.0) ++heads;
+    else if (v != 1.0) return false;
+  }
+  return heads == 1;
+}
+
+int mipopt_check_canonical(ZLVENV *env, const ZLVLP *lp) {
+  if (!ouris_is_qcp(lp) || lp->qcdata == nullptr) return 0;
+  const QConstrBlock *b = lp->qcdata;
+  for (int32_t k = 0; k < b->count; ++k) {
+    if (mipopt_qconstr_canonical(b->records[k])) continue;
+    message_printf(env, env_results_channel(env), "MIQCP constraint not in canonical form.\n");
+    return 1031;
+  }
+  return 0;
+}
+
 int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solve_timer, TimerRecord *bc_timer,
                     double polish_time, double polish_dettime, double epint, int32_t shown) {
   ZLVLP *lp = *working;
   share_generic_callback(user, lp);
+  // The search relaxes quadratic rows only as cones: -x0^2 + x1^2 + ... <= 0.
+  if (const int cs = mipopt_check_canonical(env, lp); cs != 0) return cs;
   // Integer bounds beyond the integer limit.
   const LpData *d = lp->lpdata;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j) {
@@ -1441,6 +1466,27 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   return true;
 }
 
+// With presolve off a problem with quadratic constraints is still given
+// a presolve state: its creation and the reduced build write every
+// quadratic row as a cone, the one form the search takes. The mode: 1 with
+// integer-type columns, else 2. -1 when no such presolve runs.
+int32_t presolve_off_mode(ZLVENV *env, const ZLVLP *lp) {
+  if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr || lp->benders != nullptr) return -1;
+  if (!ouris_is_qcp(lp) || !ouris_has_qconstraints(lp)) return -1;
+  const LpData *d = lp->lpdata;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
+    if (d->ctype[j] != 'C') return 1;
+  return 2;
+}
+
+// A problem with quadratic constraints that holds a mixed-integer presolve
+// state with a presolved problem from before the run.
+bool presolved_qcp_given(const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  return ps != nullptr && ps->is_mip && ps->presolved != nullptr && ouris_is_mip(ps->presolved) &&
+         ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+}
+
 // A lazy-constraint or an incumbent callback keeps repeated presolve off:
 // a second presolve could not see the rows or the rejections they give.
 bool repeat_presolve_blocked(ZLVENV *env) {
@@ -1491,8 +1537,12 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZL
   // Product columns that branching keeps equal to their products are
   // listed by column in the copy's record, which presolve would not carry
   // over: such a copy is searched as built.
-  if (s == 0 && ip(env, ZLV_PARAM_PREIND) != 0 && !mipqload_has_data(w))
-    s = presolve_for_search(env, w, nullptr, 0, display, mipstatus);
+  if (s == 0 && !mipqload_has_data(w)) {
+    // With presolve off only quadratic rows still need their cone form.
+    const int32_t off_mode = presolve_off_mode(env, w);
+    if (ip(env, ZLV_PARAM_PREIND) != 0 || off_mode >= 0)
+      s = presolve_for_search(env, w, nullptr, off_mode >= 0 ? off_mode : 0, display, mipstatus);
+  }
   if (s != 0 && w != nullptr && w != lp) {
     preutil_free_attachments(env, w);
     load_freeprob(env, &w);
@@ -1937,12 +1987,17 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       working = lp->presolve->presolved;
       st = presolved_statistics(env, lp, true);
       if (st != 0) goto done;
-    } else if (presolve_wanted(env, lp)) {
+    } else if (presolved_qcp_given(lp)) {
+      // A presolve state made before the run (the presolve operation): its
+      // presolved problem, whose quadratic rows are cones, is searched.
+      working = lp->presolve->presolved;
+      presolved_here = true;
+    } else if (const int32_t off_mode = presolve_off_mode(env, lp); presolve_wanted(env, lp) || off_mode >= 0) {
       int decided = 0;
       // The presolve log follows the caller's display setting, which the
       // run silenced.
       const int32_t shown = quiet.values[0];
-      st = presolve_for_search(env, lp, nullptr, 0, shown, &decided);
+      st = presolve_for_search(env, lp, nullptr, off_mode >= 0 ? off_mode : 0, shown, &decided);
       presolved_here = lp->presolve != nullptr;
       if (st == 0 && decided == 0 && lp->presolve != nullptr && lp->presolve->presolved == nullptr) {
         // Presolve solved the problem: the records alone give the point,

@@ -27,6 +27,16 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
                     TimerRecord *bc_timer, double polish_time, double polish_dettime, double epint,
                     int32_t shown);
 
+struct QConstr;
+// Whether c is a cone in the search's form: no linear terms, sense 'L',
+// right-hand side 0, diagonal terms of coefficient +1 or -1 with exactly one
+// -1 (the head).
+bool mipopt_qconstr_canonical(const QConstr *c);
+// 0 when lp is not of a quadratically constrained type or every quadratic
+// row is canonical; otherwise 1031 after "MIQCP constraint not in canonical
+// form." on the results channel.
+int mipopt_check_canonical(ZLVENV *env, const ZLVLP *lp);
+
 // Root phase of a pass: 0 to continue with root processing, a MIP status
 // that ends the pass, or an error. carry (may be null) holds the values of
 // earlier passes.

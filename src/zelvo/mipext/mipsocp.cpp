@@ -188,10 +188,10 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
   const int32_t ncones = b != nullptr ? b->count : 0;
   int64_t total = 0;
   for (int32_t k = 0; k < ncones; ++k) {
-    // A row in another form (a problem searched without presolve, which
-    // keeps its rows as given) has no cone record; the cone code reads
-    // the rows themselves.
-    if (!is_cone(b->records[k])) return 0;
+    // The driver searches only problems whose quadratic rows are cones
+    // (presolve writes them so); a row in another form has no head to put
+    // first.
+    if (!is_cone(b->records[k])) return 1031;
     total += b->records[k]->quadcnt;
   }
   MipConeRecord *r = nullptr;
@@ -443,10 +443,7 @@ int mipsocp_build(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (state == nullptr) return 1004;
   mipsoln_set_conerec(env, state, nullptr);
   MipConeRecord *rec = nullptr;
-  int st = mipsocp_build_record(env, lp, &rec);
-  // Rows that are not all cones: a record without cones, which holds the
-  // root loop's flags (the per-term cuts of the rows' linearisation).
-  if (st == 0 && rec == nullptr) st = mipsocp_record_alloc(env, &rec, lp->lpdata->cols, 0, 0);
+  const int st = mipsocp_build_record(env, lp, &rec);
   if (st != 0) return st;
   mipsoln_set_conerec(env, state, rec);
   return 0;

@@ -51,8 +51,8 @@ int32_t mipsocp_term_cuts_enabled(const MipConeRecord *rec);
 // Builds the record of the quadratic rows of lp (each a cone: squares of
 // columns with coefficient 1, one head with coefficient -1 for 'L', signs
 // reversed for 'G'); the matrix of lp gives the substitution and
-// paraboloid rows. 1001 out of memory (nothing returned); 0 and no record
-// when a quadratic row is no such cone.
+// paraboloid rows. 1001 out of memory, 1031 when a quadratic row is no
+// such cone (nothing returned either way).
 int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out);
 
 // Builds the record of lp's quadratic rows and installs it in state (the
