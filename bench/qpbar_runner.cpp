@@ -1,14 +1,16 @@
 // Whole-process cost of reading and solving each QP model of the shared set
 // by the barrier.
 //
-// Usage: bench_qpbar_runner [--method baropt|qpopt] [--param ID=VALUE]...
+// Usage: bench_qpbar_runner [--method baropt|qpopt|padded] [--param ID=VALUE]...
 //                           [directory] [repeats]
 //
 // For every *.qps* file of the directory (default: the shared qp data) a
 // fresh process of the runner opens an environment, reads the model and
 // runs ZLVbaropt (or ZLVqpopt with QP method 4) at one thread and default
 // settings (the indefinite solver factors the augmented system; --param
-// 3033=0 selects the built-in LDL' factorisation). The parent measures the wall time of the process and its
+// 3033=0 selects the built-in LDL' factorisation). Method padded adds the
+// inactive quadratic constraint x0^2 <= 1e8 before ZLVbaropt, so that the
+// cone barrier solves the model. The parent measures the wall time of the process and its
 // peak resident memory; the child reports the status, the solution status,
 // the objective, the barrier iterations and the seconds of the solve call.
 // A model counts as solved when its solution status is 1 or 24 and the
@@ -46,6 +48,11 @@ int run_child(int argc, char **argv) {
   if (method == "qpopt") {
     ZLVsetintparam(env, ZLVPARAM_QPMethod, 4);
     status = ZLVqpopt(env, lp);
+  } else if (method == "padded") {
+    const int q0 = 0;
+    const double one = 1.0;
+    status = ZLVaddqconstr(env, lp, 0, 1, 1e8, 'L', nullptr, nullptr, &q0, &q0, &one, "pad");
+    if (status == 0) status = ZLVbaropt(env, lp);
   } else {
     status = ZLVbaropt(env, lp);
   }
@@ -81,8 +88,8 @@ int main(int argc, char **argv) {
     const std::string a = argv[k];
     if (a == "--method" && k + 1 < argc) {
       method = argv[++k];
-      if (method != "baropt" && method != "qpopt") {
-        std::fprintf(stderr, "unknown method %s (baropt or qpopt)\n", method.c_str());
+      if (method != "baropt" && method != "qpopt" && method != "padded") {
+        std::fprintf(stderr, "unknown method %s (baropt, qpopt or padded)\n", method.c_str());
         return 2;
       }
     } else if (a == "--param" && k + 1 < argc) {

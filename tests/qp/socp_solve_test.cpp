@@ -737,6 +737,38 @@ TEST_F(SocpSolve, QuadraticObjectiveWithConstraints) {
   EXPECT_EQ(ZLVbaropt(env, lp), 5002);
 }
 
+// An inactive ball x^2 + y^2 <= 1e8 beside a quadratic objective
+// k (x^2 + y^2 - 4x - 2y): the optimum stays at (2, 1) with value -5k, for a
+// small and a large k, through the presolved and the whole cone form.
+TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
+  for (const double k : {1.0, 1e6})
+    for (const int presolve : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "k " << k << " presolve " << presolve);
+      int st = 0;
+      ZLVLP *p = ZLVcreateprob(env, &st, "ball");
+      ASSERT_NE(p, nullptr);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+      double obj[2] = {-4 * k, -2 * k}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
+      ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+      int qi[2] = {0, 1};
+      double qv[2] = {1, 1};
+      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 2, 1e8, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+      int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 1};
+      double val[2] = {2 * k, 2 * k};
+      ASSERT_EQ(ZLVcopyquad(env, p, beg, cnt, ind, val), 0);
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      EXPECT_EQ(ZLVgetstat(env, p), 1);
+      double objval = 0, x[2] = {0, 0};
+      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+      ASSERT_EQ(ZLVgetx(env, p, x, 0, 1), 0);
+      EXPECT_NEAR(objval, -5 * k, 1e-7 * 5 * k);
+      EXPECT_NEAR(x[0], 2.0, 1e-4);
+      EXPECT_NEAR(x[1], 1.0, 1e-4);
+      ZLVfreeprob(env, &p);
+    }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
 // A quadratic constraint whose quadratic terms are zero is a linear row, of
 // any sense: min -x on the unit ball with x - y = 0 as such a constraint.
 TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {

@@ -448,8 +448,10 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
       F.put(b, cmap[size_t(j)].col, 1.0);
     }
   }
-  // A quadratic objective 1/2 x'Qx becomes s t with a new column t and the
-  // entry s 1/2 x'Qx - t <= 0 (s the objective sense) after the constraints.
+  // A quadratic objective 1/2 x'Qx becomes s t with a new column t >= 0 and
+  // the entry s 1/2 x'Qx - t <= 0 (s the objective sense) after the
+  // constraints; its form below is -t/2 + h = 1/2, h - w = 1, which makes
+  // h^2 - w^2 = t.
   const QMatrix *Q = socppre_has_qobj(lp) ? lp->qpdata->q : nullptr;
   std::vector<int32_t> oqr, oqc, oli;
   std::vector<double> oqv, olv;
@@ -472,9 +474,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
         oqv.push_back((r == j ? 0.5 : 1.0) * objsen * Q->val[p]);
       }
     }
-    const int32_t t = F.add_col(objsen, -kInf);
-    const int32_t h = F.add_col(0.0, 0.0);
-    F.cones.push_back({h, t});
+    const int32_t t = F.add_col(objsen, 0.0);
     cmap.push_back({t, 0.0, 1.0});
     oli.push_back(n0);
     olv.push_back(-1.0);
@@ -678,26 +678,42 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
         F.put(r, w, 1.0);
         members.push_back(w);
       }
+    } else if (nneg == 0 && !lin && b >= 0.0) {
+      // ||F x||^2 <= b: a head h <= sqrt(b) over the members.
+      const int32_t h = F.add_col(0.0, 0.0);
+      members.push_back(h);
+      cc.head = h;
+      pa = pb = -1;
+      ok = add_members(members, -1, -1);
+      const int32_t r = F.add_row('L', std::sqrt(b));
+      F.put(r, h, 1.0);
     } else if (nneg == 0) {
-      // ||F x||^2 + a'x <= b: f^2 - g^2 = b - a'x with f + g = 1.
+      // ||F x||^2 + a'x <= b: f^2 - g^2 = b - a'x through the rows
+      // f + a'x/(2N) = (N^2 + b)/(2N) and f - g = N. N balances the rows'
+      // entries: sqrt(max |a_j|), or sqrt(sqrt|b| max |a_j|) when b is not
+      // 0, and at least 1.
+      std::map<int32_t, double> a;
+      for (int32_t t = 0; t < c->lincnt; ++t) a[c->linind[t]] += sg * c->linval[t];
+      double amax = 0.0;
+      for (const auto &[j, v] : a) amax = std::max(amax, std::fabs(v * cmap[size_t(j)].sign));
+      double N = std::sqrt(amax);
+      if (b != 0.0) N = std::sqrt(std::sqrt(std::fabs(b)) * amax);
+      N = std::max(N, 1.0);
       const int32_t f = F.add_col(0.0, 0.0), g = F.add_col(0.0, -kInf);
       members.push_back(f);
       cc.head = f;
       pa = pb = -1;
       ok = add_members(members, -1, -1);
       members.push_back(g);
-      const int32_t r1 = F.add_row('E', 0.5 * (1.0 + b));
-      const int32_t r2 = F.add_row('E', 0.5 * (1.0 - b));
+      const int32_t r1 = F.add_row('E', (N * N + b) / (2.0 * N));
+      const int32_t r2 = F.add_row('E', N);
       F.put(r1, f, 1.0);
-      F.put(r2, g, 1.0);
-      std::map<int32_t, double> a;
-      for (int32_t t = 0; t < c->lincnt; ++t) a[c->linind[t]] += sg * c->linval[t];
+      F.put(r2, f, 1.0);
+      F.put(r2, g, -1.0);
       for (const auto &[j, v] : a) {
         const ColMap &cm = cmap[size_t(j)];
-        F.put(r1, cm.col, 0.5 * v * cm.sign);
-        F.put(r2, cm.col, -0.5 * v * cm.sign);
-        F.rhs[size_t(r1)] -= 0.5 * v * cm.shift;
-        F.rhs[size_t(r2)] += 0.5 * v * cm.shift;
+        F.put(r1, cm.col, 0.5 * v * cm.sign / N);
+        F.rhs[size_t(r1)] -= 0.5 * v * cm.shift / N;
       }
     } else {
       ok = false;
