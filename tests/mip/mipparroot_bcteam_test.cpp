@@ -1,8 +1,8 @@
-// The parallel root's b&c worker on a team of its own: with only that
-// worker beside the root (hidden 2138 at 2) its team takes the spare
-// threads, the incumbents of the team's first worker reach the exchange
-// through the event hook (the other workers' events are not heard); the
-// objective is the optimum and deterministic runs repeat.
+// The parallel root's b&c worker: with only that worker beside the root
+// (hidden 2138 at 2) it is started with the spare threads and searches on
+// as many as its team's nesting level and hidden 2154 allow; its incumbents
+// reach the exchange through the event hook; the objective is the optimum
+// and deterministic runs repeat.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,34 +81,34 @@ TeamRunResult solve(int threads, const std::vector<std::pair<int, int>> &params)
   return r;
 }
 
-// At three and five threads the b&c worker alone takes the two and four
-// spare threads. Its team's first worker hands its incumbents to the
-// exchange; the events of the other workers reach the hook and are not
-// heard. Both runs repeat and end at the optimum of one thread.
-TEST(ParRootBcTeam, TeamOfTheSpareThreadsExchangesAndRepeats) {
+// At three and five threads the b&c worker alone is started with the two
+// and four spare threads, and its search runs on one of them: the smaller
+// of hidden 2154 and its team's nesting level. Its incumbents reach the
+// exchange through the event hook with no team events; with 2154 at 1 the
+// run is the same. Both runs repeat and end at the optimum of one thread.
+TEST(ParRootBcTeam, SpareThreadsSearchOnTheTeamLevelAndRepeat) {
   const TeamRunResult ref = solve(1, {});
   ASSERT_EQ(ref.stat, 101);
   for (int threads : {3, 5}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const TeamRunResult a = solve(threads, {{2138, 2}, {2149, -1}});
     const TeamRunResult b = solve(threads, {{2138, 2}, {2149, -1}});
+    const TeamRunResult capped = solve(threads, {{2138, 2}, {2149, -1}, {2154, 1}});
     EXPECT_EQ(a.stat, 101);
     EXPECT_NEAR(a.obj, ref.obj, 1e-9);
-    EXPECT_EQ(a.stat, b.stat);
-    EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(a.ticks, b.ticks);
-    EXPECT_EQ(a.obj, b.obj);
+    for (const TeamRunResult *o : {&b, &capped}) {
+      EXPECT_EQ(a.stat, o->stat);
+      EXPECT_EQ(a.nodes, o->nodes);
+      EXPECT_EQ(a.ticks, o->ticks);
+      EXPECT_EQ(a.obj, o->obj);
+      EXPECT_EQ(a.counts.bc_syncs, o->counts.bc_syncs);
+      EXPECT_EQ(a.counts.bc_points, o->counts.bc_points);
+    }
     const MipParRootCounts &c = a.counts;
     EXPECT_EQ(c.bc_threads, threads - 1);
-    EXPECT_GT(c.bc_team_syncs, 0);
+    EXPECT_EQ(c.bc_team_events, 0);
+    EXPECT_GT(c.bc_syncs, 0);
     EXPECT_GT(c.bc_points, 0);
-    EXPECT_GT(c.bc_team_ignored, 0);
-    EXPECT_LT(c.bc_team_ignored, c.bc_team_events);
-    // The exchanges the master could read repeat: the hook's exchanges and
-    // their improving points (the events after the master's last exchange
-    // depend on when the worker sees its stop and are not compared).
-    EXPECT_EQ(c.bc_team_syncs, b.counts.bc_team_syncs);
-    EXPECT_EQ(c.bc_points, b.counts.bc_points);
   }
 }
 

@@ -85,14 +85,15 @@ TEST(ParRootCallback, WorkersAnnounceTheirThreads) {
 // Hidden 2138 picks the worker kinds: 8 the root-cut worker, 2 the b&c
 // worker, 10 both; each searches a clone of the master's root and leaves
 // the optimum to the master; -1 starts none. Of the three spare threads
-// the root-cut worker takes one and the b&c worker's team the rest (a
-// small model), each of its threads announced.
+// the root-cut worker takes one and the b&c worker the rest (a small
+// model); the b&c worker searches on one thread (its team's nesting level
+// caps it), and each thread that searches is announced.
 TEST(ParRootCallback, WorkerKindsAndTheirThreads) {
   struct Case {
     int kinds;
     int threads;
   };
-  for (const Case &k : {Case{8, 1}, Case{2, 3}, Case{10, 3}, Case{-1, 0}}) {
+  for (const Case &k : {Case{8, 1}, Case{2, 1}, Case{10, 2}, Case{-1, 0}}) {
     SCOPED_TRACE("2138 = " + std::to_string(k.kinds));
     Counts c;
     const Outcome r = solve(&c, k.kinds);

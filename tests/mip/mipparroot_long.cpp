@@ -54,13 +54,14 @@ TEST(ParRootFeasFlags, EveryFormEndsAtTheOptimumAndRepeats) {
   }
 }
 
-// The b&c worker alone (hidden 2138 at 2) at three and five threads, so on
-// teams of two and four: each model ends at its optimum within the gap,
-// two runs repeat, with the exchanges of the team's first worker (on bell5
-// the worker outlives the master's last exchange);
-// over the models the master takes points or bounds from the exchange.
-TEST(ParRootBcTeamMiplib3, TeamsEndAtTheOptimumRepeatAndExchange) {
-  int64_t team_syncs = 0, master_takes = 0;
+// The b&c worker alone (hidden 2138 at 2) at three and five threads,
+// started with two and four threads and searching on one: each model ends
+// at its optimum within the gap, two runs repeat with the worker's
+// exchanges (on bell5 the worker outlives the master's last exchange), no
+// event comes from a team; over the models the worker exchanges and the
+// master takes points or bounds from the exchange.
+TEST(ParRootBcTeamMiplib3, WorkersEndAtTheOptimumRepeatAndExchange) {
+  int64_t syncs = 0, master_takes = 0;
   for (const char *name : {"p0201", "lseu", "bell5", "misc03", "vpm2", "rgn"}) {
     for (int threads : {3, 5}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(threads) + " threads");
@@ -73,19 +74,20 @@ TEST(ParRootBcTeamMiplib3, TeamsEndAtTheOptimumRepeatAndExchange) {
       const miplib3::DetRun b =
           miplib3::det_solve(name, threads, 20000, params, [&](ZLVENVptr, ZLVLPptr) { mipparroot_counts(&d); });
       miplib3::expect_same_run(a, b);
-      // The exchanges of the team's first worker that came before the
-      // master's last one repeat with the run.
-      EXPECT_EQ(c.bc_team_syncs, d.bc_team_syncs);
+      // The worker's exchanges that came before the master's last one
+      // repeat with the run.
+      EXPECT_EQ(c.bc_syncs, d.bc_syncs);
       EXPECT_EQ(c.bc_points, d.bc_points);
+      EXPECT_EQ(c.bc_team_events, 0);
       EXPECT_TRUE(a.stat == 101 || a.stat == 102) << a.stat;
       const double opt = zelvo_test::known_optimum("miplib3", name);
       EXPECT_LE(std::fabs(a.obj - opt), 1e-4 * std::max(1.0, std::fabs(opt)) + 1e-6) << a.obj << " vs " << opt;
       EXPECT_EQ(c.bc_threads, threads - 1);
-      team_syncs += c.bc_team_syncs;
+      syncs += c.bc_syncs;
       master_takes += c.master_points + c.master_bounds;
     }
   }
-  EXPECT_GT(team_syncs, 0);
+  EXPECT_GT(syncs, 0);
   EXPECT_GT(master_takes, 0);
 }
 

@@ -14,8 +14,9 @@
 // a seed of its own and exchanges after every cut round; the b&c worker
 // solves the root LP, runs the repair schedule and, under pseudo-cost or
 // strong branching, a branching selection at the root, then branch and cut
-// with all cuts off on a team of the threads it was given, exchanging when
-// the incumbent or bound of the team's first worker moved enough.
+// with all cuts off on the smaller of hidden 2154 and its team's nesting
+// level (at least one thread), exchanging when the incumbent or bound of
+// its search (on a team, of the team's first worker) moved enough.
 // A generic callback's candidate context goes with every copy. All of
 // them work in the master's columns, so their incumbents, global bounds and
 // cuts mean the same to the master. Every participant moves them through
@@ -474,8 +475,10 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   MipData *md = w->md;
   MipSearchState *state = md->search;
   MipWorkerContext *cw = md->worker;
-  // Its team: the threads it was started with, at most the cap.
-  cw->threads = std::max(1, std::min(w->thread_cap, int32_t(par_team_thread_count(env))));
+  // Its search runs on the smaller of the cap and the nesting level of its
+  // team, at least one thread; the other threads it was started with serve
+  // the parallel tasks inside its root (probing, heuristics).
+  cw->threads = std::max(1, std::min(w->thread_cap, int32_t(par_team_level(env))));
   state->info.bc_threads = cw->threads;
   NodeLpOutcome trouble{0, -1};
   int st = clone_root(env, w, &trouble);

@@ -408,6 +408,10 @@ uint32_t par_team_thread_count(ZLVENV *env) {
              : 1;
 }
 
+uint32_t par_team_level(ZLVENV *env) {
+  return env != nullptr && env->team_context != nullptr ? mt_team_level(mt_thread_team(env->team_context)) : 1;
+}
+
 uint32_t par_team_busy_count(ZLVENV *env) {
   return env != nullptr && env->team_context != nullptr ? mt_team_busy_count(env->team_context) : 1;
 }

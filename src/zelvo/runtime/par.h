@@ -55,6 +55,8 @@ int par_take_idle_threads_ticked(ZLVENV *env, uint32_t count, const MtTask *task
 // does nothing or returns the value noted.
 int par_team_is_deterministic(ZLVENV *env);   // [1]
 uint32_t par_team_thread_count(ZLVENV *env);  // [1]
+// The nesting level of the current thread team; 1 without a team.
+uint32_t par_team_level(ZLVENV *env);
 uint32_t par_team_busy_count(ZLVENV *env);    // [1]
 int64_t par_team_idle_count(ZLVENV *env);     // [0]
 int par_team_aborted(ZLVENV *env);            // [0]
