@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -582,15 +583,21 @@ TEST_F(MipStartTest, SubSolvedStartOfAProblemWithAGeneralConstraint) {
 // x0 = x1 = 1, y = 0 (-2). One sub-MIP run completes the start, its point
 // (whose y comes from the barrier, without a basis) offered under the
 // sub-solve source; solved to the end the problem keeps its optimum.
+// That run solves its fixed problem to the end (it has no solution limit).
+// With the semi-continuous y its root ends with the incumbent x1 = 1, y = 0
+// (-1) above the bound -2.4142 (x1 = 1, y = sqrt(2) with y's indicator
+// fractional), so its root repair schedule runs one neighbourhood sub-MIP
+// around that incumbent inside it: two runs counted in all.
 TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
   struct Case {
     const char *ctype;
     double ylb;
     const char *line;
     double start_obj, opt;
+    int64_t runs;
   };
-  for (const Case c : {Case{"IIC", 0.0, "-2.4142", -1 - std::sqrt(2.0), -3.0},
-                       Case{"IIS", 1.6, "-1.7321", -std::sqrt(3.0), -2.0}}) {
+  for (const Case c : {Case{"IIC", 0.0, "-2.4142", -1 - std::sqrt(2.0), -3.0, 1},
+                       Case{"IIS", 1.6, "-1.7321", -std::sqrt(3.0), -2.0, 2}}) {
     SCOPED_TRACE(c.ctype);
     ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
     int st = 0;
@@ -614,7 +621,7 @@ TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
     heurmgr_set_test_hooks(&hooks);
     const int64_t runs = solve_to_first_solution();
     heurmgr_set_test_hooks(nullptr);
-    EXPECT_EQ(runs, 1) << results;
+    EXPECT_EQ(runs, c.runs) << results;
     EXPECT_NE(std::find(sources.begin(), sources.end(), 119), sources.end());
     EXPECT_NE(results.find(std::string("MIP start 'sub' defined solution with objective ") + c.line + ".\n"),
               std::string::npos)
@@ -630,6 +637,46 @@ TEST_F(MipStartTest, SubSolvedStartOfAQuadraticallyConstrainedProblem) {
     ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
     EXPECT_NEAR(z, c.opt, 1e-5);
+  }
+}
+
+// A complete start of a quadratically constrained problem is the presolved
+// search's incumbent: min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 2.5 with
+// integer x0, x1 in [0, 2], its row a headless cone that presolve gives a
+// head column. With heuristics off and one node the search finds nothing
+// itself and stops with the start's solution as its own; so it does on the
+// linearised copy of a semi-continuous y.
+TEST_F(MipStartTest, StartOfAQuadraticallyConstrainedProblemIsTheSearchsIncumbent) {
+  for (const char *ctype : {"IIC", "IIS"}) {
+    SCOPED_TRACE(ctype);
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int st = 0;
+    lp = ZLVcreateprob(handle, &st, "qc");
+    ASSERT_NE(lp, nullptr);
+    const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, ctype[2] == 'S' ? 1.1 : 0.0}, ub[3] = {2, 2, 2};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, ctype, nullptr), 0) << errors;
+    const int qi[3] = {0, 1, 2};
+    const double qv[3] = {1, 1, 1};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 2.5, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+    const int check = 1;
+    ASSERT_EQ(add({0, 1, 2}, {1, 0, 1.2}, &check, "full"), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 105);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_LE(z, -2.2 + 1e-9);
+    if (ctype[2] == 'S') continue;  // the copy's search goes with the copy
+    // The presolved problem keeps the search the node limit stopped with
+    // its tree left.
+    ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->mipdata != nullptr && p->mipdata->search != nullptr);
+    const MipIncumbentStore *store = p->mipdata->search->incumbent;
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(mipincum_get_sol_valid(store), 1);
+    EXPECT_LE(mipincum_get_sol_objective(store), -2.2 + 1e-9);
   }
 }
 

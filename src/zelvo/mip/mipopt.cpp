@@ -1630,8 +1630,9 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
     if (sol.x != nullptr && sol.x_len >= n) {
       std::vector<double> px(size_t(pn > 0 ? pn : 1), 0.0);
       int feasible = 0;
-      int c = preadv_crushx(env, lp, sol.x, px.data());
-      if (c == 0) c = mip_checksolution(env, p, p->lpdata->ctype, px.data(), &feasible);
+      // The crush takes quadratic rows, so the check reads them too.
+      int c = preadv_crushx_search(env, lp, sol.x, px.data());
+      if (c == 0) c = mip_checkfeasibility(env, p, 3, p->lpdata->ctype, 0.0, px.data(), &feasible);
       if (c == 0 && feasible) {
         const double obj = (p->lpdata->objsen < 0 ? -1.0 : 1.0) *
                            preutil_objective_value(p, px.data(), detmt_env_clock(env));

@@ -853,7 +853,7 @@ void mipstart_carry_delayed(ZLVENV *env, ZLVLP *original, ZLVLP *presolved) {
     if (from->delayed_starts[k] == nullptr) continue;
     double *v = static_cast<double *>(zlvsys_calloc(a, size_t(pn > 0 ? pn : 1), sizeof(double)));
     if (v == nullptr) break;
-    if (preadv_crushx(env, original, from->delayed_starts[k], v) != 0) {
+    if (preadv_crushx_search(env, original, from->delayed_starts[k], v) != 0) {
       zlvsys_free(a, &v);
       continue;
     }
@@ -942,7 +942,7 @@ bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, con
     std::memcpy(out.data(), y.data(), sizeof(double) * size_t(pn));
     return true;
   }
-  const int c = preadv_crushx(env, copy, y.data(), out.data());
+  const int c = preadv_crushx_search(env, copy, y.data(), out.data());
   if (c == 1001) *status = 1001;
   return c == 0;
 }
@@ -964,7 +964,8 @@ int mipstart_carry_to_working(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *
     std::vector<double> px;
     if (carry_point(env, original, copy, searched, rec->solution.x, true, px, &status)) {
       int feasible = 0;
-      int c = mip_checksolution(env, searched, searched->lpdata->ctype, px.data(), &feasible);
+      // Quadratic rows included: the crush does not check them.
+      int c = mip_checkfeasibility(env, searched, 3, searched->lpdata->ctype, 0.0, px.data(), &feasible);
       if (c == 0 && feasible) {
         const double obj = (searched->lpdata->objsen < 0 ? -1.0 : 1.0) *
                            preutil_objective_value(searched, px.data(), detmt_env_clock(env));

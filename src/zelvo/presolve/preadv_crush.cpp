@@ -343,12 +343,16 @@ int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values) {
   return 0;
 }
 
-int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
+namespace {
+
+// The crush of x with the refusals of preadv_crushx, a mixed-integer
+// problem with quadratic rows taken when take_qcp is set.
+int crushx_body(ZLVENV *env, ZLVLP *lp, const double *x, double *prex, bool take_qcp) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr || ps->presolved == nullptr) return 1103;
   if (qp_refused(lp, ps)) return 1018;
-  if (ouris_is_qcp(lp)) return 1031;
   const bool mip = ouris_is_mip(lp) != 0;
+  if (ouris_is_qcp(lp) && !(take_qcp && mip)) return 1031;
   if (mip && ouris_is_qp(ps->presolved) && zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3)
     return 9015;
   if (int64_t(ps->ncols_at_start) + ps->cols_added < ps->ncols) return 9015;
@@ -474,6 +478,16 @@ int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
   zlvsys_free(a, &w);
   detclock_charge(clock_of(env), 2 * work);
   return 0;
+}
+
+}  // namespace
+
+int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
+  return crushx_body(env, lp, x, prex, false);
+}
+
+int preadv_crushx_search(ZLVENV *env, ZLVLP *lp, const double *x, double *prex) {
+  return crushx_body(env, lp, x, prex, true);
 }
 
 int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi) {
