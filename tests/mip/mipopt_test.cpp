@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -635,6 +636,74 @@ TEST_F(MipCanonTest, BallsEllipsoidsAndRotatedConesReachTheirOptimum) {
       double v = 0;
       ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
       EXPECT_NEAR(v, c.optimum, 1e-4) << what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The ball x1^2 + x2^2 <= 10 over the fixture's columns with the given
+// types and bounds; min -2 x1 - x2.
+class MipGivenStateTest : public MipTest {
+ protected:
+  void load_ball(const std::string &ctype, std::vector<double> lb, std::vector<double> ub) {
+    load(3, ctype, lb, ub, {-2, -1, 0});
+    const int qr[] = {0, 1};
+    const double qv[] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 10.0, 'L', nullptr, nullptr, qr, qr, qv, nullptr), 0) << errors;
+  }
+};
+
+// A presolve state made by the presolve operation before the run, for a
+// problem whose quadratic row is not a cone: one presolve solved entirely
+// ends through its records, one of another kind gives way to a fresh
+// presolve; either way the optimum, never the cone refusal.
+TEST_F(MipGivenStateTest, PresolveStateGivenBeforeTheRunIsFinishedOrRedone) {
+  struct Case {
+    const char *what;
+    std::string ctype;
+    std::vector<double> lb, ub;
+    bool other_state;  // a state not of the mixed-integer presolve
+    double optimum;
+  };
+  const std::vector<Case> cases = {
+      // Every column fixed: presolve leaves no presolved problem.
+      {"solved by presolve", "IIC", {3, 1, 0}, {3, 1, 0}, false, -7},
+      // A state of another presolve knows neither types nor cones.
+      {"other state", "IIC", {-5, -5, 0}, {5, 5, 0}, true, -7},
+  };
+  for (const Case &c : cases)
+    for (int preind : {0, 1}) {
+      const std::string what = std::string(c.what) + " preind " + std::to_string(preind);
+      int st = 0;
+      ZLVfreeprob(handle, &lp);
+      lp = ZLVcreateprob(handle, &st, "given");
+      ASSERT_EQ(st, 0);
+      load_ball(c.ctype, c.lb, c.ub);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+      ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << what << errors;
+      ASSERT_NE(lp->presolve, nullptr) << what;
+      if (c.other_state) {
+        // The state is marked as another presolve's.
+        lp->presolve->is_mip = 0;
+      } else {
+        int prestat = 0;
+        ASSERT_EQ(ZLVgetprestat(handle, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0) << what;
+        EXPECT_EQ(prestat, 2) << what;
+      }
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+      results.clear();
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << what << errors;
+      EXPECT_EQ(results.find("canonical"), std::string::npos) << what;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101) << what;
+      double v = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0) << what;
+      EXPECT_NEAR(v, c.optimum, 1e-6) << what;
+      std::vector<double> x(3, 0.0);
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 2), 0) << what;
+      EXPECT_NEAR(x[0], 3, 1e-6) << what;
+      EXPECT_NEAR(x[1], 1, 1e-6) << what;
     }
 }
 
