@@ -1948,6 +1948,13 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // driver runs on the presolved problem and its best solution is
     // postsolved onto the problem; otherwise it runs on the problem itself.
     ZLVLP *working = lp;
+    // The decomposition takes no quadratic rows: a problem that carries a
+    // partition record with them is refused, as the decomposition's entry
+    // refuses it.
+    if (lp->benders != nullptr && ouris_is_qcp(lp) && ouris_has_qconstraints(lp)) {
+      st = 2004;
+      goto done;
+    }
     // A stop of the start-of-solve steps keeps the points they stored.
     st = beforelpheur_trivial(env, lp, &solve);
     if (st > 0 && st < 1000)
