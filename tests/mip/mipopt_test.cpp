@@ -18,7 +18,9 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -636,6 +638,132 @@ TEST_F(MipCanonTest, BallsEllipsoidsAndRotatedConesReachTheirOptimum) {
       ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
       EXPECT_NEAR(v, c.optimum, 1e-4) << what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The ball x1^2 + x2^2 <= 10 over the fixture's columns with the given
+// types and bounds; min -2 x1 - x2.
+class MipGivenStateTest : public MipTest {
+ protected:
+  void load_ball(const std::string &ctype, std::vector<double> lb, std::vector<double> ub) {
+    load(3, ctype, lb, ub, {-2, -1, 0});
+    const int qr[] = {0, 1};
+    const double qv[] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 10.0, 'L', nullptr, nullptr, qr, qr, qv, nullptr), 0) << errors;
+  }
+};
+
+// A presolve state made by the presolve operation before the run, for a
+// problem whose quadratic row is not a cone: one presolve solved entirely
+// ends through its records, one of another kind gives way to a fresh
+// presolve; either way the optimum, never the cone refusal.
+TEST_F(MipGivenStateTest, PresolveStateGivenBeforeTheRunIsFinishedOrRedone) {
+  struct Case {
+    const char *what;
+    std::string ctype;
+    std::vector<double> lb, ub;
+    bool other_state;  // a state not of the mixed-integer presolve
+    double optimum;
+  };
+  const std::vector<Case> cases = {
+      // Every column fixed: presolve leaves no presolved problem.
+      {"solved by presolve", "IIC", {3, 1, 0}, {3, 1, 0}, false, -7},
+      // A state of another presolve knows neither types nor cones.
+      {"other state", "IIC", {-5, -5, 0}, {5, 5, 0}, true, -7},
+  };
+  for (const Case &c : cases)
+    for (int preind : {0, 1}) {
+      const std::string what = std::string(c.what) + " preind " + std::to_string(preind);
+      int st = 0;
+      ZLVfreeprob(handle, &lp);
+      lp = ZLVcreateprob(handle, &st, "given");
+      ASSERT_EQ(st, 0);
+      load_ball(c.ctype, c.lb, c.ub);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+      ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << what << errors;
+      ASSERT_NE(lp->presolve, nullptr) << what;
+      if (c.other_state) {
+        // The state is marked as another presolve's.
+        lp->presolve->is_mip = 0;
+      } else {
+        int prestat = 0;
+        ASSERT_EQ(ZLVgetprestat(handle, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0) << what;
+        EXPECT_EQ(prestat, 2) << what;
+      }
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+      results.clear();
+      ASSERT_EQ(ZLVmipopt(handle, lp), 0) << what << errors;
+      EXPECT_EQ(results.find("canonical"), std::string::npos) << what;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101) << what;
+      double v = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0) << what;
+      EXPECT_NEAR(v, c.optimum, 1e-6) << what;
+      std::vector<double> x(3, 0.0);
+      ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, 2), 0) << what;
+      EXPECT_NEAR(x[0], 3, 1e-6) << what;
+      EXPECT_NEAR(x[1], 1, 1e-6) << what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The decomposition takes no quadratic rows. Through the public entries an
+// annotated MIQCP is refused when a decomposition is asked for and solved
+// whole otherwise; a run that finds a partition record on it refuses it
+// with the same code rather than reaching the search with its raw rows.
+TEST_F(MipGivenStateTest, BendersMiqcpIsRefusedOrSolvedWhole) {
+  auto build = [&](int preind) {
+    int st = 0;
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &st, "benders");
+    ASSERT_EQ(st, 0);
+    load_ball("IIC", {-5, -5, 0}, {5, 5, 0});
+    ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0) << errors;
+    const int cols[] = {0, 1, 2};
+    const ZLVLONG labels[] = {0, 0, 1};
+    ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 3, cols, labels), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    results.clear();
+  };
+  struct Case {
+    const char *what;
+    int strategy;
+    bool benders_entry;
+    int expected;  // 0: solved to the optimum
+  };
+  const std::vector<Case> cases = {
+      {"mipopt, strategy 0", 0, false, 0},
+      {"mipopt, strategy 1", 1, false, 2004},
+      {"mipopt, strategy 3", 3, false, 2004},
+      {"bendersopt", 0, true, 2004},
+  };
+  for (const Case &c : cases)
+    for (int preind : {0, 1}) {
+      const std::string what = std::string(c.what) + " preind " + std::to_string(preind);
+      build(preind);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.strategy), 0);
+      const int r = c.benders_entry ? ZLVbendersopt(handle, lp) : ZLVmipopt(handle, lp);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+      EXPECT_EQ(r, c.expected) << what << errors;
+      EXPECT_EQ(results.find("canonical"), std::string::npos) << what;
+      if (c.expected != 0) continue;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101) << what;
+      double v = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0) << what;
+      EXPECT_NEAR(v, -7, 1e-6) << what;
+    }
+  for (int preind : {0, 1}) {
+    build(preind);
+    ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+    ASSERT_NE(lp->benders, nullptr);
+    EXPECT_EQ(mipopt_run(env, lp, nullptr, nullptr), 2004) << "preind " << preind;
+    EXPECT_EQ(results.find("canonical"), std::string::npos) << "preind " << preind;
+  }
 }
 
 }  // namespace

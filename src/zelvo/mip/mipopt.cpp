@@ -1487,6 +1487,23 @@ bool presolved_qcp_given(const ZLVLP *lp) {
          ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
 }
 
+// A problem with quadratic constraints whose mixed-integer presolve state
+// from before the run holds no presolved problem: presolve solved it.
+bool solved_qcp_given(const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  return ps != nullptr && ps->is_mip && ps->presolved == nullptr && ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+}
+
+// A presolve state on a problem with quadratic constraints that the search
+// cannot use: not a mixed-integer presolve, or one whose presolved problem
+// lost its integer type. Its presolved problem keeps neither the column types
+// nor the cone rows; the run presolves the problem again.
+bool foreign_qcp_state(const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  if (ps == nullptr || !ouris_is_qcp(lp) || !ouris_has_qconstraints(lp)) return false;
+  return !ps->is_mip || (ps->presolved != nullptr && !ouris_is_mip(ps->presolved));
+}
+
 // A lazy-constraint or an incumbent callback keeps repeated presolve off:
 // a second presolve could not see the rows or the rejections they give.
 bool repeat_presolve_blocked(ZLVENV *env) {
@@ -1932,6 +1949,13 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     // driver runs on the presolved problem and its best solution is
     // postsolved onto the problem; otherwise it runs on the problem itself.
     ZLVLP *working = lp;
+    // The decomposition takes no quadratic rows: a problem that carries a
+    // partition record with them is refused, as the decomposition's entry
+    // refuses it.
+    if (lp->benders != nullptr && ouris_is_qcp(lp) && ouris_has_qconstraints(lp)) {
+      st = 2004;
+      goto done;
+    }
     // A stop of the start-of-solve steps keeps the points they stored.
     st = beforelpheur_trivial(env, lp, &solve);
     if (st > 0 && st < 1000)
@@ -1948,6 +1972,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     if (st != 0) goto done;
+    // A presolve state the search cannot use gives way to the presolve
+    // below, with presolve on or off.
+    if (foreign_qcp_state(lp)) preadv_freepresolve(env, lp);
     // Products with a binary or integer factor are linearised on a
     // working copy, unless callbacks would have to see its space.
     const bool generic = callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr;
@@ -1993,6 +2020,17 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       // presolved problem, whose quadratic rows are cones, is searched.
       working = lp->presolve->presolved;
       presolved_here = true;
+    } else if (solved_qcp_given(lp)) {
+      // That presolve solved the problem: its records give the point, which
+      // the completion checks and installs.
+      presolved_here = true;
+      st = mippreso_finish_presolved_mip(env, lp);
+      const int decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
+      if (st == 0) {
+        settle_bound(env, lp, lp->mipdata->search, decided);
+        mipstatus = decided;
+      }
+      goto done;
     } else if (const int32_t off_mode = presolve_off_mode(env, lp); presolve_wanted(env, lp) || off_mode >= 0) {
       int decided = 0;
       // The presolve log follows the caller's display setting, which the
