@@ -2198,10 +2198,12 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
 // just accepted: the master problem M, the candidate in M's columns (the
 // copy's clamped candidate) and its completion mapped onto M, each eta
 // column at its subproblem's value (*full, allocated here). No record
-// (built->master null) when the thread has no copy of its own or the
-// copy's completion is not the candidate's.
-int completion_record(ZLVENV *env, ZLVLP *M, BendersNodeRecord *built, double **full) {
+// (built->master null) when the thread has no copy of its own, the copy's
+// completion is not the candidate's, or the search problem P is neither M
+// nor derived from it (the completion could not be crushed into P).
+int completion_record(ZLVENV *env, ZLVLP *P, ZLVLP *M, BendersNodeRecord *built, double **full) {
   *built = BendersNodeRecord{};
+  if (P != M && mipincum_root_original(P) != M) return 0;
   const BendersWorkerRecord *wr = zlvbenders_worker_record(env, M);
   const BendersSubproblemList *list = wr != nullptr ? wr->list : nullptr;
   const BendersMaster *m = wr != nullptr && wr->root != nullptr ? wr->root->master : nullptr;
@@ -2281,7 +2283,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         why = 5;
         return;
       }
-      status = completion_record(env, master, &built, &built_full);
+      status = completion_record(env, P, master, &built, &built_full);
       if (status != 0) return;
       if (built.master != nullptr) {
         brec = &built;
@@ -2321,9 +2323,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       // The completion in P's columns: crushed from the application's
       // problem when the caller's context names one apart from the solved
       // problem, or from the problem it belongs to when that is not P (a
-      // master's completion for the search of its presolved problem), else
-      // taken as it is.
-      ZLVLP *const from = cbctx != nullptr ? cbctx->original : nullptr;
+      // master's completion for the search of its presolved problem, which
+      // takes this road whatever the context names), else taken as it is.
+      ZLVLP *const from = cbctx != nullptr && rec != &built ? cbctx->original : nullptr;
       ZLVLP *const owner = rec->problem;
       if (from != nullptr && cbctx->solved != nullptr && from != cbctx->solved && from->mipdata != nullptr) {
         if (rec->full_cols != cols_of(from)) {
