@@ -1403,7 +1403,13 @@ TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
       continue;
     }
     ASSERT_GT(probe.runs, 0);
-    EXPECT_GT(probe.source60, 0);
+    // The master's incumbents carry their completions' values, so on this
+    // model no completion of the node hook beats one and no source-60
+    // submission need be accepted; the incumbents came through the
+    // completion.
+    ASSERT_NE(lp->benders, nullptr);
+    ASSERT_NE(lp->benders->master, nullptr);
+    EXPECT_GT(lp->benders->master->completed_incumbents, 0);
     EXPECT_EQ(probe.effort0_found, 0);
     EXPECT_TRUE(probe.effort0_kept);
     ASSERT_EQ(probe.equal_tried, 1);
@@ -1425,6 +1431,37 @@ TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
   }
   EXPECT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_HEUREFFORT, 1.0), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_CUTPASS, 0), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The master's search accepts its candidates in Benders mode: each
+// candidate the subproblems accept is installed with its completion, at
+// the completion's objective, on the master itself and on its presolved
+// problem. The optimum is that of the undecomposed model.
+TEST_F(BendersTest, MasterSearchInstallsCompletedCandidates) {
+  const Facility m = make_facility(10, 20, 11, true, true);
+  const double expected = plain_optimum(m, true);
+  for (int presolve : {1, 0}) {
+    SCOPED_TRACE("presolve " + std::to_string(presolve));
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, presolve), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ZLVLPptr lp = build(m, true);
+    annotate_blocks(lp, m, 1);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors << warnings;
+    // Optimal, possibly within the gap tolerances: the exact completion
+    // values leave nodes whose bounds meet the incumbent to the gap rule.
+    const int stat = ZLVgetstat(handle, lp);
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat;
+    expect_solution(lp, m, expected, true);
+    ASSERT_NE(lp->benders, nullptr);
+    ASSERT_NE(lp->benders->master, nullptr);
+    EXPECT_GT(lp->benders->master->completed_incumbents, 0);
+  }
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

@@ -2194,6 +2194,34 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
   return 0;
 }
 
+// The Benders record of a master candidate the thread's subproblem copy
+// just accepted: the master problem M, the candidate in M's columns (the
+// copy's clamped candidate) and its completion mapped onto M, each eta
+// column at its subproblem's value (*full, allocated here). No record
+// (built->master null) when the thread has no copy of its own, the copy's
+// completion is not the candidate's, or the search problem P is neither M
+// nor derived from it (the completion could not be crushed into P).
+int completion_record(ZLVENV *env, ZLVLP *P, ZLVLP *M, BendersNodeRecord *built, double **full) {
+  *built = BendersNodeRecord{};
+  if (P != M && mipincum_root_original(P) != M) return 0;
+  const BendersWorkerRecord *wr = zlvbenders_worker_record(env, M);
+  const BendersSubproblemList *list = wr != nullptr ? wr->list : nullptr;
+  const BendersMaster *m = wr != nullptr && wr->root != nullptr ? wr->root->master : nullptr;
+  const int32_t nm = cols_of(M);
+  if (list == nullptr || m == nullptr || m->problem == nullptr || list->full_x == nullptr ||
+      list->candidate == nullptr || list->num_master_columns != nm || m->master_lp != M ||
+      list->num_columns != cols_of(m->problem))
+    return 0;
+  // The completion's master columns are the candidate's.
+  for (int32_t j = 0; j < list->num_columns; ++j)
+    if (m->assignment[j] == 0 && list->full_x[j] != list->candidate[m->block_column[j]]) return 0;
+  *full = alloc_dbl(env, nm);
+  if (*full == nullptr) return 1001;
+  zlvbenders_map_to_master(env, m, list->full_x, *full, nullptr);
+  *built = BendersNodeRecord{M, list->candidate, nm, M, *full, nm};
+  return 0;
+}
+
 }  // namespace
 
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, MipAcceptLp *L,
@@ -2221,9 +2249,18 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
   const double *values = L->values;
   // Whether the candidate was completed over the quadratic rows here.
   bool completed = false;
-  // Benders mode: P carries a usable partition. L's values are saved in
+  // Benders mode: P carries a usable partition (the caller's node LP
+  // context holds the Benders record), or P is searched as a Benders
+  // master and the subproblems completed the candidate here (the record is
+  // built from the thread's subproblem copy). L's values are saved in
   // `saved` while they hold the completion.
-  const bool benders_mode = zlvbenders_get_partition(P) != 0;
+  bool benders_mode = zlvbenders_get_partition(P) != 0;
+  const BendersNodeRecord *brec = L->benders;
+  BendersNodeRecord built{};
+  double *built_full = nullptr;
+  // The master problem of a Benders master's search.
+  ZLVLP *const master = P != nullptr ? (O != nullptr ? O : mipincum_root_original(P)) : nullptr;
+  const bool master_search = master != nullptr && zlvbenders_is_master_search(master) != 0;
   double *saved = nullptr;
   bool borrowed = false;
   [&]() {
@@ -2232,11 +2269,32 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       L->abort_mark = 0;
       return;
     }
+    // A Benders master's candidate is measured against the subproblems
+    // first; the candidate callback the master carries serves the other
+    // roads.
+    if (master_search && checks_done == 0) {
+      int32_t rows = 0;
+      bool rejected = true;
+      status = benders_candidate(env, st, P, master, L, &rows, &rejected);
+      if (status != 0) return;
+      L->benders_rows += rows;
+      if (rejected) {
+        pstat = -10;
+        why = 5;
+        return;
+      }
+      status = completion_record(env, P, master, &built, &built_full);
+      if (status != 0) return;
+      if (built.master != nullptr) {
+        brec = &built;
+        benders_mode = true;
+      }
+    }
     // A problem with a usable Benders partition is searched through its
     // master: the candidate stands for the master's values and their
-    // completion, which the node LP context's Benders record holds.
+    // completion, which the Benders record holds.
     if (benders_mode) {
-      const BendersNodeRecord *rec = L->benders;
+      const BendersNodeRecord *rec = brec;
       if (rec == nullptr || rec->master == nullptr || rec->master_x == nullptr || rec->full_x == nullptr) {
         status = 1004;
         return;
@@ -2264,14 +2322,20 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       std::memcpy(saved, L->values, size_t(std::max(0, n)) * sizeof(double));
       // The completion in P's columns: crushed from the application's
       // problem when the caller's context names one apart from the solved
-      // problem, else taken as it is.
-      ZLVLP *const from = cbctx != nullptr ? cbctx->original : nullptr;
+      // problem, or from the problem it belongs to when that is not P (a
+      // master's completion for the search of its presolved problem, which
+      // takes this road whatever the context names), else taken as it is.
+      ZLVLP *const from = cbctx != nullptr && rec != &built ? cbctx->original : nullptr;
+      ZLVLP *const owner = rec->problem;
       if (from != nullptr && cbctx->solved != nullptr && from != cbctx->solved && from->mipdata != nullptr) {
         if (rec->full_cols != cols_of(from)) {
           status = 1207;
           return;
         }
         status = carry_point(env, from, P, rec->full_x, L->values);
+        if (status == kNotLinked) status = 1121;
+      } else if (owner != nullptr && owner != P && rec->full_cols == cols_of(owner)) {
+        status = carry_point(env, owner, P, rec->full_x, L->values);
         if (status == kNotLinked) status = 1121;
       } else if (rec->full_cols != n) {
         status = 1207;
@@ -2432,25 +2496,9 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       }
       if (!incumbent_verdict(L->run)) return;
     }
-    // A Benders master's candidate is measured against the subproblems;
-    // the candidate callback the master carries serves the other roads.
-    ZLVLP *const master = P != nullptr ? (O != nullptr ? O : mipincum_root_original(P)) : nullptr;
-    const bool benders = master != nullptr && zlvbenders_is_master_search(master) != 0;
-    if (benders && checks_done == 0) {
-      int32_t rows = 0;
-      bool rejected = true;
-      status = benders_candidate(env, st, P, master, L, &rows, &rejected);
-      if (status != 0) return;
-      L->benders_rows += rows;
-      if (rejected) {
-        pstat = -10;
-        why = 5;
-        return;
-      }
-    }
     // Only the candidate callback runs here: no lazy cuts are pending.
     const GenericCallback *g = callback_problem_generic(P);
-    if (!benders && g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
+    if (!master_search && g != nullptr && checks_done == 0 && g->func != nullptr && (g->mask & 0x20)) {
       CandidateRecord crec{};
       // The callback reads the point in its user problem's columns: the
       // original-space vector when it spans them, else P's point carried
@@ -2524,7 +2572,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     }
     const double cut = mipincum_cutoff_from_objective(env, s, 0, W);
     if (benders_mode) {
-      const BendersNodeRecord *rec = L->benders;
+      const BendersNodeRecord *rec = brec;
       status = zlvbenders_record_solution(env, rec->master, rec->master_x, rec->master_cols, producer_flag, 0, W,
                                           st, L);
       if (status != 0) return;
@@ -2575,6 +2623,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     else
       zlvsys_free(alloc_of(env), &saved);
   }
+  zlvsys_free(alloc_of(env), &built_full);
   mipincum_solution_clear(env, &cand);
   if (acc) (void)callback_mip_event(env, st != nullptr ? st : s->search, s, 101);
   *accepted = acc;

@@ -77,6 +77,9 @@ struct BendersMaster {
   // The last optimal master LP value of the LP loop's latest run, a lower
   // bound of the decomposed problem (-objsen·1e75 when it had none).
   double loop_bound;
+  // Master candidates the acceptance check took with their completion
+  // through the subproblems (zlvbenders_record_solution counts them).
+  int64_t completed_incumbents;
 };
 
 // One subproblem: its problem holds copies of all master columns first,
@@ -370,8 +373,9 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
 int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
 // What a node LP context of a search in Benders mode carries: the master
 // problem, the master's values (master_cols of them, the master problem's
-// columns) and the completed solution of the decomposed problem `problem`
-// (full_cols values, its columns).
+// columns) and the completed solution (full_cols values in the columns of
+// `problem`: the decomposed problem, or the master with each eta column at
+// its subproblem's value).
 struct BendersNodeRecord {
   ZLVLP *master;
   const double *master_x;
@@ -385,17 +389,18 @@ struct BendersNodeRecord {
 // was presolved from (ignored when it is the master itself).
 int zlvbenders_check_master(ZLVENV *env, ZLVLP *master, ZLVLP *first, const double *x, int *feasible);
 // The objective (internal minimisation form) of the candidate the record
-// stands for: the decomposed problem's objective value of the full vector,
+// stands for: the objective value of the full vector in its problem,
 // or, without one, the master's objective value of the master values. The
 // objective is left as it is when the record names neither.
 void zlvbenders_update_objective(ZLVENV *env, const BendersNodeRecord *rec, const double *master_x,
                                  const double *full_x, double *objective);
-// Records an accepted master solution x (n master-problem columns): it
-// becomes the stabilisation center of the calling thread's subproblem copy
-// (the node LP context's worker record, else the thread's record of the
-// master's candidate check). Nothing is recorded without such a copy,
-// for a copy that separates without a center, or for a point of other
-// columns. Returns 0.
+// Records an accepted master solution x (n master-problem columns): it is
+// counted in the master's completed_incumbents and becomes the
+// stabilisation center of the calling thread's subproblem copy (the node
+// LP context's worker record, else the thread's record of the master's
+// candidate check). Nothing is recorded without such a copy or for a
+// point of other columns; a copy that separates without a center keeps
+// none. Returns 0.
 struct MipAcceptLp;
 int zlvbenders_record_solution(ZLVENV *env, ZLVLP *master, const double *x, int32_t n, int32_t producer_flag,
                                int32_t reserved, double objective, MipSearchState *state, MipAcceptLp *lpctx);

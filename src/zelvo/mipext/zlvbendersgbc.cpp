@@ -385,6 +385,9 @@ static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipS
   }
   double *full = candidate_mode ? list->full_x : nullptr;
   zlvbenders_clamp_to_bounds(n, point, rec->root->master_lb, rec->root->master_ub);
+  // The list's candidate: the clamped point in the master's columns, which
+  // the acceptance of a candidate reads with the completion in full_x.
+  if (list->candidate != nullptr) std::memcpy(list->candidate, point, sizeof(double) * size_t(n));
   BendersRound round{};
   s = separate_candidate(env, list, state, point, tol, inout, candidate_mode, full, &round);
   if (s == 0 && zlvbenders_is_stop_status(round.status)) {

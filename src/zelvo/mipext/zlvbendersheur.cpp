@@ -118,8 +118,11 @@ int zlvbenders_record_solution(ZLVENV *env, ZLVLP *master, const double *x, int3
                   : nullptr;
   if (rec == nullptr) rec = zlvbenders_worker_record(env, master);
   BendersSubproblemList *list = rec != nullptr ? rec->list : nullptr;
+  if (list == nullptr || n <= 0 || n != list->num_master_columns) return 0;
+  BendersMaster *m = list->master != nullptr ? list->master : rec->root != nullptr ? rec->root->master : nullptr;
+  if (m != nullptr) std::atomic_ref<int64_t>(m->completed_incumbents).fetch_add(1, std::memory_order_relaxed);
   // A copy that separates without a center keeps doing so.
-  if (list == nullptr || list->best_point == nullptr || n <= 0 || n != list->num_master_columns) return 0;
+  if (list->best_point == nullptr) return 0;
   std::memcpy(list->best_point, x, sizeof(double) * size_t(n));
   detclock_charge(detmt_env_clock(env), uint64_t(n));
   return 0;
