@@ -58,6 +58,12 @@ class MipSync : public heurfix::EnvTest {
     plan = mipsync_plan_new(env, nullptr, &st);
     ASSERT_EQ(st, 0);
   }
+  // Each case of a table starts over in an environment of its own: the
+  // previous one is closed first.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
   void drop_problem() override {
     mipsync_plan_free(env, &plan);
     for (MipSearchState *&p : parts)
@@ -129,7 +135,7 @@ TEST_F(MipSync, PulledPointsAreCheckedAndShifted) {
       {"all three: the row is broken", {1, 1, 1}, false},
   };
   for (const Case &c : cases) {
-    SetUp();
+    fresh();
     MipSearchState *p = parts[0];
     give_unchecked(X->search, c.x);
     const double given = obj(X->search);
@@ -147,7 +153,6 @@ TEST_F(MipSync, PulledPointsAreCheckedAndShifted) {
       EXPECT_EQ(sync(p), 0) << c.what;
       EXPECT_EQ(obj(X->search), obj(p)) << c.what << ": given back";
     }
-    drop_problem();
   }
 }
 
@@ -162,7 +167,7 @@ TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
       {false, false, true, true},   // equal: both
   };
   for (const Case &c : cases) {
-    SetUp();
+    fresh();
     mipsync_plan_set_items(plan, MIPSYNC_BOUNDS);
     p = parts[0];
     if (c.exchange_incumbent) give(X->search, {0, 1, 1});
@@ -172,7 +177,6 @@ TEST_F(MipSync, ColumnBoundsFollowTheCutoffs) {
     EXPECT_EQ(sync(p), 0);
     EXPECT_EQ(X->search->glb[2] == 1, c.exchange_tightened);
     EXPECT_EQ(p->gub[0] == 0, c.participant_tightened);
-    drop_problem();
   }
 }
 
@@ -185,7 +189,7 @@ TEST_F(MipSync, MainPullsCutsOnlyWhenTheSupplierBoundIsBetter) {
     int pulled;
   } const cases[] = {{10.0001, 0}, {10.000111, 1}};
   for (const Case &c : cases) {
-    SetUp();
+    fresh();
     MipSearchState *p = parts[0];
     ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, 0, 0, nullptr, &p->cutlists[0]), 0);
     int32_t ind[2] = {0, 1};
@@ -201,7 +205,6 @@ TEST_F(MipSync, MainPullsCutsOnlyWhenTheSupplierBoundIsBetter) {
     EXPECT_EQ(p->root_obj_shared, c.supplier);
     EXPECT_EQ(p->cutlists[0]->count, c.pulled) << c.supplier;
     EXPECT_EQ(X->cuts->count, 1 - c.pulled) << c.supplier;
-    drop_problem();
   }
 }
 
@@ -269,7 +272,7 @@ TEST_F(MipSync, SolutionsOfAnotherWidthStay) {
   // A solution whose vector is not as wide as the receiving store's moves
   // in neither direction.
   for (const bool to_exchange : {true, false}) {
-    SetUp();
+    fresh();
     MipSearchState *from = to_exchange ? parts[0] : X->search, *to = to_exchange ? X->search : parts[0];
     MipSolution cand;
     ASSERT_EQ(mipincum_solution_init(env, &cand, 2, 2), 0);
@@ -284,7 +287,6 @@ TEST_F(MipSync, SolutionsOfAnotherWidthStay) {
     ASSERT_EQ(accepted, 1);
     EXPECT_EQ(sync(parts[0]), 0) << to_exchange;
     EXPECT_FALSE(mipincum_has_solution(to->incumbent)) << to_exchange;
-    drop_problem();
   }
 }
 

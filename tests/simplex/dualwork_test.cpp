@@ -7,6 +7,7 @@
 #include "sxfixture.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/bias.h"
@@ -14,6 +15,7 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/sdfprice.h"
 #include "zelvo/simplex/sdsprice.h"
@@ -54,7 +56,8 @@ TEST(DualWork, CreateResetAndReuse) {
   EXPECT_EQ(w->tol_phase1, 1e-7);
   EXPECT_EQ(w->update_word, -1);
   EXPECT_EQ(w->col_heap.mode, 2);
-  EXPECT_EQ(w->ratio->capacity, t.N());
+  EXPECT_EQ(w->columns, t.N());
+  EXPECT_GE(w->ratio->capacity, t.N());
   EXPECT_EQ(w->bias.n, 2);
   EXPECT_EQ(w->bias.weights[1], 1.0);
   EXPECT_EQ(w->cost[2], 3.0);
@@ -80,6 +83,27 @@ TEST(DualWork, CreateResetAndReuse) {
   dualopt_free_work(t.env, t.lp);
   EXPECT_EQ(t.lp->dual, nullptr);
   dualopt_free_work(t.env, t.lp);  // no record: nothing
+}
+
+TEST(DualWork, ArtificialsAppendedDuringARunFitTheRecord) {
+  // Equality rows have no slack column: a factorisation repair in the
+  // middle of a run appends an artificial column per row, and the run's
+  // cost vectors then cover them.
+  DualLp t(2, 3, {1, 1, 0, 0, 1, 1}, "EE", {1, 1}, {1, 2, 3}, {0, 0, 0}, {1, 1, 1});
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  const int32_t before = t.N();
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(simputil_add_artificial(t.lp, i), before + i);
+    t.stat()[before + i] = 1;
+  }
+  DualSimplexWork *w = t.lp->dual;
+  price_set_cost_vector(t.lp, detmt_dummy_clock());
+  EXPECT_EQ(w->dj_work[0], 1.0);
+  EXPECT_EQ(w->dj_work[before + 1], kPriceNoCandidate);
+  EXPECT_GE(w->ratio->capacity, t.N());
+  // The next run makes the record for the new width.
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  EXPECT_EQ(t.lp->dual->columns, t.N());
 }
 
 TEST(DualWork, BoundFlippingLimit) {

@@ -314,9 +314,14 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   }
   mipconflict_row_clauses_free(env, &w->row_clauses);
   mipminip_node_presolve_free(env, &w->nodepresolve);
+  // The node's local implication list and the children's list that
+  // branching builds.
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);
   miplimp_free(env, &limp);
   w->localimpl92 = nullptr;
+  auto *child_impl = static_cast<LocalImplicationList *>(w->localimpl96);
+  miplimp_free(env, &child_impl);
+  w->localimpl96 = nullptr;
   auto *pimp = static_cast<PendingImplicationList *>(w->pending_impl);
   miplimp_pending_free(env, &pimp);
   w->pending_impl = nullptr;
@@ -332,9 +337,9 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   auto *pending = static_cast<CutList *>(w->cutlist);
   mipcpool_freecutlist(env, &pending);
   w->cutlist = nullptr;
-  // The other local cut and implication lists, the conflict states and
-  // the branch records are never made: those pointers stay null. The
-  // Benders member points at a record the context does not own.
+  // The conflict-column and branch-record pointers are never made: they
+  // stay null. The Benders member points at a record the context does not
+  // own.
   zlvsys_free(a, slot);
 }
 

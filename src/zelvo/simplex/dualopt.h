@@ -47,17 +47,20 @@ struct DualSimplexWork {
   int32_t *rejected_list;     // rows rejected within one iteration
   int32_t rejected_cap;
   int32_t rejected_len;
-  RatioTest *ratio;           // capacity N
-  DenseIndexedVec pivot_row;  // [N]
-  double *cost;               // [N] working costs
-  double *dj_work;            // [N] sign-adjusted pricing cost vector of the reduced costs
-  double *box_value;          // [N] phase-1 box values (-1, 0, +1)
-  int32_t *box_lower;         // [N] phase-1 lower box flags
-  int32_t *box_upper;         // [N] phase-1 upper box flags
-  int32_t *scratch;           // [max(m, N)] zero between uses
+  // The column arrays [Nroom] have room for every artificial column the LP
+  // data can take (Nroom = n + row capacity, at least N): a factorisation
+  // repair appends artificials in the middle of a run.
+  RatioTest *ratio;           // capacity Nroom
+  DenseIndexedVec pivot_row;  // [Nroom]
+  double *cost;               // [Nroom] working costs
+  double *dj_work;            // [Nroom] sign-adjusted pricing cost vector of the reduced costs
+  double *box_value;          // [Nroom] phase-1 box values (-1, 0, +1)
+  int32_t *box_lower;         // [Nroom] phase-1 lower box flags
+  int32_t *box_upper;         // [Nroom] phase-1 upper box flags
+  int32_t *scratch;           // [max(m, Nroom)] zero between uses
   SparseVec rho;              // [m] BTRAN of the leaving row
   int32_t flip_mode;          // hidden parameter 1051 (-1 automatic, 0 off, 1, 2 always)
-  SparseVec flips;            // [N] columns flipped by the last ratio test
+  SparseVec flips;            // [Nroom] columns flipped by the last ratio test
   PerturbState perturb;
   ProgressState progress;
   SparseVec work_m;           // [m]
@@ -72,18 +75,19 @@ struct DualSimplexWork {
   int32_t price_cost_valid;   // dj_work holds the current pricing costs
   int32_t rejections;         // some row marks 33 are set
   int32_t for_primal;         // set up on behalf of the primal driver
-  int32_t *boxed_ok;          // [N] allocated, not read: the column heap goes by the upper box flags
+  int32_t *boxed_ok;          // [Nroom] allocated, not read: the column heap goes by the upper box flags
   // Run bookkeeping of the iteration and the pricing step.
   double infeas_threshold;    // rows no more infeasible than this are refused without a pivot
   int64_t last_check_iter;    // iteration of the last dual feasibility check of a refused iteration
   int32_t repairs;            // phase-2 repairs made by the pricing step
   int32_t tol_adjusts;        // dual tolerance adjustments made by the pricing step
   int32_t tol_checks;         // infeasibility confirmations and primal tolerance resets
-  double *ray;                // [N] direction of a dual infeasible end (structural entries)
+  double *ray;                // [Nroom] direction of a dual infeasible end (structural entries)
   // Counters of the run.
   int64_t iterations;
   int64_t phase1_iterations;
   int32_t valid;
+  int32_t columns;            // N when the record was made
 };
 
 // ---- Work record ------------------------------------------------------------------

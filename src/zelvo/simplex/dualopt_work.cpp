@@ -1,5 +1,7 @@
 // The dual simplex work record: creation and reset, release, and the
 // copies of the environment's limits and tolerances for a run.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -162,10 +164,19 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
     w->work_dm.dim = 0;
     w->work_dm.nnz = -1;
     w->keep_costs = 0;
-    const int32_t big = m > N ? m : N;
+    w->columns = N;
+    // Artificial columns go after the structural ones, at most one per
+    // row slot of the LP data.
+    const int64_t room64 = std::max<int64_t>(N, int64_t(n) + std::max(d->rowcap, m));
+    if (room64 > INT32_MAX) {
+      dualopt_free_work(env, lp);
+      return 1001;
+    }
+    const int32_t room = int32_t(room64);
+    const int32_t big = m > room ? m : room;
     uint64_t nb = 0, ib = 0, mb = 0, sb = 0;
-    bool ok = zlvsys_size_sum(&nb, 1, sizeof(double), int64_t(N > 0 ? N : 1)) &&
-              zlvsys_size_sum(&ib, 1, sizeof(int32_t), int64_t(N > 0 ? N : 1)) &&
+    bool ok = zlvsys_size_sum(&nb, 1, sizeof(double), int64_t(room > 0 ? room : 1)) &&
+              zlvsys_size_sum(&ib, 1, sizeof(int32_t), int64_t(room > 0 ? room : 1)) &&
               zlvsys_size_sum(&mb, 1, sizeof(int32_t), int64_t(m > 0 ? m : 1)) &&
               zlvsys_size_sum(&sb, 1, sizeof(int32_t), int64_t(big > 0 ? big : 1));
     int st = ok ? 0 : 1001;
@@ -183,14 +194,14 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
           !w->box_upper || !w->boxed_ok || !w->ray || !w->scratch)
         st = 1001;
     }
-    if (st == 0) st = sparse_vec_alloc(env, &w->flips, N > 0 ? N : 1);
+    if (st == 0) st = sparse_vec_alloc(env, &w->flips, room > 0 ? room : 1);
     if (st == 0) st = sparse_vec_alloc(env, &w->work_m, m > 0 ? m : 1);
     // Its values serve dual phase 1 as a dense row vector, zero between uses.
     if (st == 0) std::memset(w->work_m.values, 0, sizeof(double) * size_t(m > 0 ? m : 1));
     if (st == 0) st = sparse_dvec_alloc(env, &w->work_dm, m > 0 ? m : 1);
-    if (st == 0) st = sparse_dvec_alloc(env, &w->pivot_row, N > 0 ? N : 1);
+    if (st == 0) st = sparse_dvec_alloc(env, &w->pivot_row, room > 0 ? room : 1);
     if (st == 0) st = sparse_vec_alloc(env, &w->rho, m > 0 ? m : 1);
-    if (st == 0) st = ratio_create(env, N, &w->ratio);
+    if (st == 0) st = ratio_create(env, room, &w->ratio);
     if (st != 0) {
       dualopt_free_work(env, lp);
       return 1001;
@@ -213,7 +224,7 @@ void dualopt_free_stale_work(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->dual == nullptr) return;
   const LpData *d = lp->lpdata;
   const DualSimplexWork *w = lp->dual;
-  if (w->bias.n != d->rows || w->col_heap.n != d->wcols || w->ratio == nullptr || w->ratio->capacity != d->icols_art)
+  if (w->bias.n != d->rows || w->col_heap.n != d->wcols || w->ratio == nullptr || w->columns != d->icols_art)
     dualopt_free_work(env, lp);
 }
 

@@ -445,7 +445,7 @@ int pivot_fit_columns(ZLVENV *env, ZLVLP *lp) {
   const int32_t N = d->icols_art;
   price_rowcopy_invalidate(env, lp);
   int st = 0;
-  if (lp->dual != nullptr && (lp->dual->ratio == nullptr || lp->dual->ratio->capacity != N)) {
+  if (lp->dual != nullptr && (lp->dual->ratio == nullptr || lp->dual->columns != N)) {
     st = dualopt_init_work(env, lp);
     if (st != 0) return st;
     dualopt_setup_limits(env, lp, simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0));
