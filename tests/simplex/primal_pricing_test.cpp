@@ -12,6 +12,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/pprice.h"
@@ -98,6 +99,53 @@ TEST(PrimalWork, SecondRunReusesTheRecord) {
   EXPECT_NE(w->partial_pricing, nullptr);
   EXPECT_EQ(primopt_setup_cleanup(t.env, t.lp, 5), 1257);
   EXPECT_EQ(primopt_setup_cleanup(t.env, t.lp, -2), 1257);
+}
+
+TEST(PrimalWork, ArtificialsAppendedDuringARunFitTheRecord) {
+  // Equality rows have no slack column: a factorisation repair in the
+  // middle of a run appends an artificial column per row, and the pricing
+  // records then key every column there is.
+  for (int32_t mode : {-1, 1, 2, 3, 4}) {
+    PLp t(2, 3, {1, 1, 0, 0, 1, 1}, "EE", {1, 1});
+    ASSERT_EQ(primopt_setup_cleanup(t.env, t.lp, mode), 0) << mode;
+    PrimalSimplexWork *w = t.lp->primal;
+    const int32_t before = t.N();
+    for (int32_t i = 0; i < 2; ++i) {
+      ASSERT_EQ(simputil_add_artificial(t.lp, i), before + i) << mode;
+      t.stat()[before + i] = 0;  // left the basis again
+    }
+    const int32_t N = t.N();
+    double *d = t.d();
+    for (int32_t j = 0; j < N; ++j) d[j] = -1.0;
+    int32_t all[8];
+    for (int32_t j = 0; j < N; ++j) all[j] = j;
+    EXPECT_GE(w->room, N) << mode;
+    for (int32_t k = before; k < N; ++k) EXPECT_EQ(w->column_weights.weights[k], 1.0) << mode;
+    if (mode == -1) {
+      EXPECT_GE(w->partial_pricing->room, N);
+      EXPECT_EQ(w->partial_pricing->cost[N - 1], 0.0);
+    } else if (mode == 1) {
+      ASSERT_GE(w->devex_pricing->room, N);
+      w->devex_pricing->stale = 0;
+      pdprice_update_keys(t.env, w->devex_pricing, t.lp, N, all);
+      EXPECT_EQ(w->devex_pricing->key[N - 1], kPriceNoCandidate);
+    } else if (mode == 4) {
+      EXPECT_GE(w->full_pricing->room, N);
+    } else {
+      PrimalEdgePricing *r = w->steepest_pricing;
+      ASSERT_GE(r->room, N);
+      psprice_mark_stale(r);
+      int32_t col = -2;
+      psprice_select_col(t.env, r, t.lp, t.lp->simplex->icol, &col, 1e-6);
+      EXPECT_EQ(r->key[N - 1], kPriceNoCandidate) << mode;
+      EXPECT_GE(col, 0) << mode;
+      EXPECT_LT(col, before) << mode;
+    }
+    // The next run makes the record for the new width.
+    ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0) << mode;
+    EXPECT_EQ(t.lp->primal->columns, N) << mode;
+    EXPECT_EQ(t.lp->primal->column_weights.n, N) << mode;
+  }
 }
 
 TEST(PrimalPricing, PartialTarget) {

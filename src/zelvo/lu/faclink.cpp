@@ -401,7 +401,7 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   // framework follow their positions.
   if (PrimalSimplexWork *pw = lp->primal; pw != nullptr && pw->steepest_pricing != nullptr &&
                                           pw->steepest_pricing->ref != nullptr) {
-    int32_t *flags = pw->steepest_pricing->ref + pw->steepest_pricing->heap.n;
+    int32_t *flags = pw->steepest_pricing->ref + pw->steepest_pricing->room;
     auto *t = static_cast<int32_t *>(scratch);
     for (int32_t i = 0; i < m; ++i) t[i] = flags[perm[i]];
     std::memcpy(flags, t, sizeof(int32_t) * size_t(m));

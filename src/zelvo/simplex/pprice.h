@@ -31,7 +31,8 @@ struct PrimalPartialPricing {
   int32_t count;            // listed candidates
   int32_t list[kPartialListRoom];
   int32_t slots;            // slot capacity: keep + N / sections + 2
-  double *cost;             // [N] objective of the reduced costs (sense applied)
+  int32_t room;             // column room R of the per-column arrays (primopt_column_room)
+  double *cost;             // [R] objective of the reduced costs (sense applied)
   int32_t *order;           // [slots] sort index
   char *dir;                // [slots] 'I' or 'D'
   int32_t *cols;            // [slots]
@@ -44,24 +45,26 @@ struct PrimalPartialPricing {
 struct PrimalFullPricing {
   int32_t pos[3];
   int32_t free_count;
-  int32_t *free_list;       // [N + 1] columns of status 3
+  int32_t room;             // column room R of the per-column arrays (primopt_column_room)
+  int32_t *free_list;       // [R + 1] columns of status 3
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
+  double *cost;             // [R] sign-adjusted cost vector (price_primal_cost_vector)
   SparseVec rho;            // [m]
-  DenseIndexedVec row;      // [N], nnz -1 untracked
-  CandidateHeap heap;       // keys: the reduced costs
+  DenseIndexedVec row;      // [R], nnz -1 untracked
+  CandidateHeap heap;       // keys: the reduced costs; over the N columns at set-up
 };
 
 struct PrimalDevexPricing {
   int32_t pos[3];
   int32_t free_count;
-  int32_t *free_list;       // [N + 1]
+  int32_t room;             // column room R of the per-column arrays (primopt_column_room)
+  int32_t *free_list;       // [R + 1]
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
-  double *weight;           // [N] reference weights (norms), 1 after a reset
-  double *key;              // [N] d_j / w_j; 1e37 basic or marked
+  double *cost;             // [R] sign-adjusted cost vector (price_primal_cost_vector)
+  double *weight;           // [R] reference weights (norms), 1 after a reset
+  double *key;              // [R] d_j / w_j; 1e37 basic or marked
   SparseVec rho;            // [m] row of the basis inverse
-  DenseIndexedVec row;      // [N] pivot row
+  DenseIndexedVec row;      // [R] pivot row
   CandidateHeap heap;
   int32_t stale;            // every key must be recomputed
 };
@@ -69,19 +72,20 @@ struct PrimalDevexPricing {
 struct PrimalEdgePricing {
   int32_t pos[3];
   int32_t free_count;
-  int32_t *free_list;       // [N + 1]
+  int32_t room;             // column room R of the per-column arrays (primopt_column_room)
+  int32_t *free_list;       // [R + 1]
   int32_t list[kPrimalListRoom];
-  double *cost;             // [N] sign-adjusted cost vector (price_primal_cost_vector)
-  double *gamma;            // [N] edge norms, 1 at set-up
-  double *key;              // [N] d_j |d_j| / gamma_j; 1e37 basic or marked
+  double *cost;             // [R] sign-adjusted cost vector (price_primal_cost_vector)
+  double *gamma;            // [R] edge norms, 1 at set-up
+  double *key;              // [R] d_j |d_j| / gamma_j; 1e37 basic or marked
   SparseVec rho;            // [m]
-  DenseIndexedVec row;      // [N] pivot row
-  int32_t *mark;            // [N]
-  DenseIndexedVec nwork;    // [max(m, N)] work of the norm initialisation
-  double *nvals;            // [max(m, N)]
+  DenseIndexedVec row;      // [R] pivot row
+  int32_t *mark;            // [R]
+  DenseIndexedVec nwork;    // [max(m, R)] work of the norm initialisation
+  double *nvals;            // [max(m, R)]
   CandidateHeap heap;
   int32_t stale;
-  int32_t *ref;             // mode 3: [N] column flags then [m] position flags; own block
+  int32_t *ref;             // mode 3: [R] column flags, then [m] position flags from ref + R; own block
 };
 
 // ---- Set-up and release ---------------------------------------------------------------

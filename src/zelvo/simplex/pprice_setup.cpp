@@ -78,21 +78,24 @@ struct CommonParts {
   uint64_t free_list, rho, row, heap;
 };
 
-CommonParts common_layout(Layout *L, int32_t m, int32_t N) {
+// Per-column pieces have room R; the heap is over the N columns there are.
+CommonParts common_layout(Layout *L, int32_t m, int32_t N, int32_t R) {
   CommonParts c;
-  c.free_list = L->add(sizeof(int32_t), int64_t(N) + 1);
+  c.free_list = L->add(sizeof(int32_t), int64_t(R) + 1);
   c.rho = L->add_bytes(sparse_vec_bytes(m > 0 ? m : 1));
-  c.row = L->add_bytes(sparse_dvec_bytes(N > 0 ? N : 1));
+  c.row = L->add_bytes(sparse_dvec_bytes(R > 0 ? R : 1));
   c.heap = L->add_bytes(dheap_bytes(N));
   return c;
 }
 
 template <class R>
-void attach_common(R *r, char *b, const CommonParts &c, PrimalSimplexWork *w, int32_t m, int32_t N) {
+void attach_common(R *r, char *b, const CommonParts &c, PrimalSimplexWork *w, int32_t m, int32_t N,
+                   int32_t room) {
+  r->room = room;
   r->free_list = at<int32_t>(b, c.free_list);
   sparse_vec_attach(&r->rho, b + c.rho, m > 0 ? m : 1);
   r->rho.count = 0;
-  sparse_dvec_attach(&r->row, b + c.row, N > 0 ? N : 1);
+  sparse_dvec_attach(&r->row, b + c.row, room > 0 ? room : 1);
   dheap_attach(&r->heap, b + c.heap, N, &w->column_weights.weights);
 }
 
@@ -140,16 +143,18 @@ int sppprice_setup(ZLVENV *env, ZLVLP *lp) {
   spsprice_free(env, lp);
   const LpData *d = lp->lpdata;
   const int32_t N = d->icols_art;
+  const int32_t room = primopt_column_room(d);
+  if (room < 0) return 1001;
   const int32_t a = sppprice_target(d->wcols, d->rows, N, primopt_int_param(env, ZLV_PARAM_PRICELIM, 0));
   int32_t b = d->wcols / a;
   if (b < 1) b = 1;
   const int64_t slots = int64_t(a) + N / b + 2;
   PrimalPartialPricing *r = w->partial_pricing;
-  if (r != nullptr && (r->slots < slots)) sppprice_free(env, lp), r = nullptr;
+  if (r != nullptr && (r->slots < slots || r->room < room)) sppprice_free(env, lp), r = nullptr;
   if (r == nullptr) {
     Layout L;
     const uint64_t head = L.add(sizeof(PrimalPartialPricing), 1);
-    const uint64_t cost = L.add(sizeof(double), N);
+    const uint64_t cost = L.add(sizeof(double), room);
     const uint64_t order = L.add(sizeof(int32_t), slots);
     const uint64_t dir = L.add(1, slots);
     const uint64_t cols = L.add(sizeof(int32_t), slots);
@@ -164,6 +169,7 @@ int sppprice_setup(ZLVENV *env, ZLVLP *lp) {
     r->cols = at<int32_t>(blk, cols);
     r->keys = at<double>(blk, keys);
     r->slots = int32_t(slots);
+    r->room = room;
     w->partial_pricing = r;
   }
   // Marks of columns the old list still holds are cleared with it.
@@ -183,7 +189,7 @@ int sppprice_setup(ZLVENV *env, ZLVLP *lp) {
   r->weights = &w->column_weights;
   r->reprice = 1;
   const double sense = double(d->objsen);
-  for (int32_t j = 0; j < N; ++j) r->cost[j] = j < d->cols ? sense * d->obj[j] : 0.0;
+  for (int32_t j = 0; j < r->room; ++j) r->cost[j] = j < d->cols ? sense * d->obj[j] : 0.0;
   detclock_charge(clock_of(env), uint64_t(N > 0 ? N : 0));
   bind_list(w, r->list);
   if (lp->dual == nullptr) price_rowcopy_free(env, lp);
@@ -213,19 +219,21 @@ int spfprice_setup(ZLVENV *env, ZLVLP *lp) {
   spdprice_free(env, lp);
   spsprice_free(env, lp);
   const int32_t m = lp->lpdata->rows, N = lp->lpdata->icols_art;
+  const int32_t room = primopt_column_room(lp->lpdata);
+  if (room < 0) return 1001;
   PrimalFullPricing *r = w->full_pricing;
-  if (r != nullptr && r->heap.n != N) spfprice_free(env, lp), r = nullptr;
+  if (r != nullptr && (r->heap.n != N || r->room < room)) spfprice_free(env, lp), r = nullptr;
   if (r == nullptr) {
     Layout L;
     const uint64_t head = L.add(sizeof(PrimalFullPricing), 1);
-    const uint64_t cost = L.add(sizeof(double), N);
-    const CommonParts c = common_layout(&L, m, N);
+    const uint64_t cost = L.add(sizeof(double), room);
+    const CommonParts c = common_layout(&L, m, N, room);
     if (!L.ok) return 1001;
     char *blk = static_cast<char *>(zlvsys_calloc(alloc_of(env), 1, L.total));
     if (blk == nullptr) return 1001;
     r = at<PrimalFullPricing>(blk, head);
     r->cost = at<double>(blk, cost);
-    attach_common(r, blk, c, w, m, N);
+    attach_common(r, blk, c, w, m, N, room);
     w->full_pricing = r;
   }
   init_common(r, lp, clock_of(env));
@@ -261,15 +269,17 @@ int spdprice_setup(ZLVENV *env, ZLVLP *lp) {
   spfprice_free(env, lp);
   spsprice_free(env, lp);
   const int32_t m = lp->lpdata->rows, N = lp->lpdata->icols_art;
+  const int32_t room = primopt_column_room(lp->lpdata);
+  if (room < 0) return 1001;
   PrimalDevexPricing *r = w->devex_pricing;
-  if (r != nullptr && r->heap.n != N) spdprice_free(env, lp), r = nullptr;
+  if (r != nullptr && (r->heap.n != N || r->room < room)) spdprice_free(env, lp), r = nullptr;
   if (r == nullptr) {
     Layout L;
     const uint64_t head = L.add(sizeof(PrimalDevexPricing), 1);
-    const uint64_t cost = L.add(sizeof(double), N);
-    const uint64_t weight = L.add(sizeof(double), N);
-    const uint64_t key = L.add(sizeof(double), N);
-    const CommonParts c = common_layout(&L, m, N);
+    const uint64_t cost = L.add(sizeof(double), room);
+    const uint64_t weight = L.add(sizeof(double), room);
+    const uint64_t key = L.add(sizeof(double), room);
+    const CommonParts c = common_layout(&L, m, N, room);
     if (!L.ok) return 1001;
     char *blk = static_cast<char *>(zlvsys_calloc(alloc_of(env), 1, L.total));
     if (blk == nullptr) return 1001;
@@ -277,8 +287,8 @@ int spdprice_setup(ZLVENV *env, ZLVLP *lp) {
     r->cost = at<double>(blk, cost);
     r->weight = at<double>(blk, weight);
     r->key = at<double>(blk, key);
-    for (int32_t j = 0; j < N; ++j) r->weight[j] = 1.0;
-    attach_common(r, blk, c, w, m, N);
+    for (int32_t j = 0; j < room; ++j) r->weight[j] = 1.0;
+    attach_common(r, blk, c, w, m, N, room);
     w->devex_pricing = r;
   }
   init_common(r, lp, clock_of(env));
@@ -304,7 +314,7 @@ void spdprice_free(ZLVENV *env, ZLVLP *lp) {
 void spdprice_reset_weights(ZLVLP *lp, DetClock *clock) {
   if (lp == nullptr || lp->primal == nullptr || lp->primal->devex_pricing == nullptr) return;
   PrimalDevexPricing *r = lp->primal->devex_pricing;
-  const int32_t N = r->heap.n;
+  const int32_t N = r->room;
   for (int32_t j = 0; j < N; ++j) r->weight[j] = 1.0;
   r->stale = 1;
   detclock_charge(clock, uint64_t(N > 0 ? N : 0));
@@ -319,19 +329,21 @@ int spsprice_setup(ZLVENV *env, ZLVLP *lp) {
   spfprice_free(env, lp);
   spdprice_free(env, lp);
   const int32_t m = lp->lpdata->rows, N = lp->lpdata->icols_art;
-  const int32_t big = m > N ? m : N;
+  const int32_t room = primopt_column_room(lp->lpdata);
+  if (room < 0) return 1001;
+  const int32_t big = m > room ? m : room;
   PrimalEdgePricing *r = w->steepest_pricing;
-  if (r != nullptr && r->heap.n != N) spsprice_free(env, lp), r = nullptr;
+  if (r != nullptr && (r->heap.n != N || r->room < room)) spsprice_free(env, lp), r = nullptr;
   if (r == nullptr) {
     Layout L;
     const uint64_t head = L.add(sizeof(PrimalEdgePricing), 1);
-    const uint64_t cost = L.add(sizeof(double), N);
-    const uint64_t gamma = L.add(sizeof(double), N);
-    const uint64_t key = L.add(sizeof(double), N);
-    const uint64_t mark = L.add(sizeof(int32_t), N);
+    const uint64_t cost = L.add(sizeof(double), room);
+    const uint64_t gamma = L.add(sizeof(double), room);
+    const uint64_t key = L.add(sizeof(double), room);
+    const uint64_t mark = L.add(sizeof(int32_t), room);
     const uint64_t nwork = L.add_bytes(sparse_dvec_bytes(big > 0 ? big : 1));
     const uint64_t nvals = L.add(sizeof(double), big);
-    const CommonParts c = common_layout(&L, m, N);
+    const CommonParts c = common_layout(&L, m, N, room);
     if (!L.ok) return 1001;
     char *blk = static_cast<char *>(zlvsys_calloc(alloc_of(env), 1, L.total));
     if (blk == nullptr) return 1001;
@@ -342,11 +354,11 @@ int spsprice_setup(ZLVENV *env, ZLVLP *lp) {
     r->mark = at<int32_t>(blk, mark);
     sparse_dvec_attach(&r->nwork, blk + nwork, big > 0 ? big : 1);
     r->nvals = at<double>(blk, nvals);
-    attach_common(r, blk, c, w, m, N);
+    attach_common(r, blk, c, w, m, N, room);
     w->steepest_pricing = r;
   }
   init_common(r, lp, clock_of(env));
-  for (int32_t j = 0; j < N; ++j) {
+  for (int32_t j = 0; j < r->room; ++j) {
     r->gamma[j] = 1.0;
     r->mark[j] = 0;
   }
@@ -355,7 +367,7 @@ int spsprice_setup(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(alloc_of(env), &r->ref);
   if (w->pricing_mode == 3) {
     uint64_t bytes = 0;
-    if (!zlvsys_size_sum(&bytes, 1, sizeof(int32_t), int64_t(N) + m + 1)) {
+    if (!zlvsys_size_sum(&bytes, 1, sizeof(int32_t), int64_t(r->room) + m + 1)) {
       spsprice_free(env, lp);
       return 1001;
     }

@@ -14,6 +14,7 @@
 #include "zelvo/simplex/progress.h"
 
 struct DetClock;
+struct LpData;
 struct TimerRecord;
 struct RatioTest;
 struct PrimalPartialPricing;
@@ -53,7 +54,10 @@ struct PrimalSimplexWork {
   int32_t candidate_count;    // entering candidates one iteration may try
   int32_t *candidate_list;    // borrowed from the pricing record in use
   RatioTest *ratio;           // made for m rows
-  BiasWeights column_weights; // one weight per working column
+  // The column arrays of the record and of its pricing records have room
+  // for every artificial column the LP data can take (primopt_column_room):
+  // a factorisation repair appends artificials in the middle of a run.
+  BiasWeights column_weights; // one weight per working column (room for primopt_column_room)
   int32_t stats_disabled;     // PPRIIND at creation: no work statistics
   int64_t row_samples;
   double row_solve_work;
@@ -77,7 +81,13 @@ struct PrimalSimplexWork {
   int32_t phase2_retries;
   int32_t phase1_retries;
   int32_t repaired;           // singular-basis repairs seen by the refactorisations
+  int32_t columns;            // N when the record was made
+  int32_t room;               // column room of the record's column arrays
 };
+
+// Columns the LP data can reach with artificial ones appended: at least N,
+// the working structural columns plus one per row slot; -1 past int32.
+int32_t primopt_column_room(const LpData *d);
 
 // Parameter values for the primal modules; the fallback without an
 // environment or for an unknown parameter.

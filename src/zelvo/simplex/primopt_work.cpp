@@ -1,5 +1,7 @@
 // The primal simplex work record: creation and reset, release, and the
 // copies of the environment's limits and tolerances for a run.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -25,12 +27,16 @@ uint64_t round16(uint64_t b) { return (b + 15) & ~uint64_t(15); }
 uint64_t fixed_bytes() { return round16(sizeof(PrimalSimplexWork)); }
 
 // Column-weight record on the trailing block: kind 4 when hidden
-// parameter 1054 is 0, else 3 for m x columns below 3e7, else 0.
+// parameter 1054 is 0, else 3 for m x columns below 3e7, else 0. The
+// block is laid out for the record's column room (unit weights throughout)
+// and the record counts the N columns there are now.
 void attach_weights(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
   const LpData *d = lp->lpdata;
   char *block = reinterpret_cast<char *>(w) + fixed_bytes();
   const int32_t off = primopt_int_param(env, 1054, 2) == 0 ? 1 : 0;
-  bias_attach(&w->column_weights, block, d->icols_art, d->rows, d->cols, off, clock_of(env));
+  bias_attach(&w->column_weights, block, w->room, d->rows, d->cols, off, clock_of(env));
+  w->column_weights.n = d->icols_art;
+  w->column_weights.cap = 0.2 * double(d->icols_art);
 }
 
 void free_pricing(ZLVENV *env, ZLVLP *lp) {
@@ -79,6 +85,13 @@ void reset_fields(ZLVENV *env, ZLVLP *lp, PrimalSimplexWork *w) {
 
 }  // namespace
 
+int32_t primopt_column_room(const LpData *d) {
+  // Artificial columns go after the structural ones, at most one per row
+  // slot of the LP data.
+  const int64_t room = std::max<int64_t>(d->icols_art, int64_t(d->wcols) + std::max(d->rowcap, d->rows));
+  return room > INT32_MAX ? -1 : int32_t(room);
+}
+
 int32_t primopt_int_param(ZLVENV *env, int id, int32_t fallback) {
   int32_t v = fallback;
   if (env == nullptr || zlvparams_get_int(env, id, &v) != 0) return fallback;
@@ -97,6 +110,8 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   const int32_t m = d->rows;
   const int32_t n = d->wcols;
   const int32_t N = d->icols_art;
+  const int32_t room = primopt_column_room(d);
+  if (room < 0) return 1001;
   // The primal iteration keeps the dual record's pricing costs up to date
   // (for a dual clean-up to go on from). A record left by an earlier dual
   // solve for other dimensions (artificial columns appended since, say) is
@@ -104,7 +119,8 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   dualopt_free_stale_work(env, lp);
   PrimalSimplexWork *w = lp->primal;
   // A record made for other dimensions is rebuilt.
-  if (w != nullptr && (w->column_weights.n != N || w->ratio == nullptr || w->ratio->capacity != m)) {
+  if (w != nullptr &&
+      (w->columns != N || w->room < room || w->ratio == nullptr || w->ratio->capacity != m)) {
     poptutil_free_work(env, lp);
     w = nullptr;
   }
@@ -116,13 +132,15 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
     reset_fields(env, lp, w);
     return 0;
   }
-  const int64_t bsize = bias_size(N);
+  const int64_t bsize = bias_size(room);
   if (bsize < 0) return 1001;
   uint64_t total = 0;
   if (!zlvsys_size_sum(&total, 2, size_t(1), int64_t(fixed_bytes()), size_t(1), bsize)) return 1001;
   w = static_cast<PrimalSimplexWork *>(zlvsys_calloc(alloc_of(env), 1, total));
   if (w == nullptr) return 1001;
   lp->primal = w;
+  w->columns = N;
+  w->room = room;
   attach_weights(env, lp, w);
   w->candidate_count = 0;
   w->candidate_list = nullptr;

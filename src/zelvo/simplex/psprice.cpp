@@ -88,7 +88,7 @@ void psprice_update_weights(PrimalEdgePricing *rec, ZLVLP *lp, int32_t r, int32_
   LuFactor *f = lp->factor;
   const int32_t *stat = solution_colstat(lp->solution);
   int32_t *ref_col = rec->ref;
-  int32_t *ref_pos = rec->ref != nullptr ? rec->ref + N : nullptr;
+  int32_t *ref_pos = rec->ref != nullptr ? rec->ref + rec->room : nullptr;
   // Reference positions first; the list is cut to them for the norms.
   const int32_t full = alpha_q->nnz;
   int32_t cut = full;

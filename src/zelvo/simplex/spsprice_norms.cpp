@@ -191,7 +191,7 @@ void spsprice_init_norms(ZLVENV *env, ZLVLP *lp, int32_t *stopped, int32_t reuse
     // Reference framework: rebuilt from the current statuses.
     if (rec->ref != nullptr) {
       for (int32_t j = 0; j < N; ++j) rec->ref[j] = stat[j] == 1 ? 0 : 1;
-      for (int32_t i = 0; i < m; ++i) rec->ref[N + i] = 0;
+      for (int32_t i = 0; i < m; ++i) rec->ref[rec->room + i] = 0;
     }
     for (int32_t j = 0; j < N; ++j) g[j] = stat[j] == 1 ? 0.0 : 1.0;
     detclock_charge(clock, 2 * uint64_t(N + m));
