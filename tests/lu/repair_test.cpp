@@ -278,7 +278,7 @@ TEST(SingularRepair, HeaderSortMovesSteepestEdgePositionFlags) {
   PrimalEdgePricing *se = pb.lp->primal->steepest_pricing;
   ASSERT_NE(se, nullptr);
   ASSERT_NE(se->ref, nullptr);
-  int32_t *flags = se->ref + se->heap.n;
+  int32_t *flags = se->ref + se->room;
   for (int p = 0; p < 4; ++p) flags[p] = 100 + pb.head()[p];
   ASSERT_EQ(factor_sort_basis_header(pb.env, pb.lp, detmt_dummy_clock()), 0);
   const int32_t want[4] = {1, 2, 4, 6};
