@@ -12,7 +12,8 @@
 // inactive quadratic constraint x0^2 <= 1e8 before ZLVbaropt, so that the
 // cone barrier solves the model. The parent measures the wall time of the process and its
 // peak resident memory; the child reports the status, the solution status,
-// the objective, the barrier iterations and the seconds of the solve call.
+// the objective, the barrier iterations, the seconds of the solve call and
+// the largest violation of a linear row or a column bound by x.
 // A model counts as solved when its solution status is 1 or 24 and the
 // objective is within 1e-6 of optimal.tsv (relative; absolute for hs51,
 // s268 and tame). The last lines give the solved count and the shifted
@@ -37,6 +38,50 @@
 
 namespace {
 
+// Largest violation of the linear rows and the column bounds by the
+// solution's x, computed from the model's own data (NaN without x).
+double row_violation(ZLVENVptr env, ZLVLPptr lp) {
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<double> x(size_t(std::max(n, 1))), lb(x.size()), ub(x.size());
+  if (n > 0 && ZLVgetx(env, lp, x.data(), 0, n - 1) != 0) return std::nan("");
+  double worst = 0.0;
+  if (n > 0 && ZLVgetlb(env, lp, lb.data(), 0, n - 1) == 0 && ZLVgetub(env, lp, ub.data(), 0, n - 1) == 0)
+    for (int j = 0; j < n; ++j) worst = std::max({worst, lb[size_t(j)] - x[size_t(j)], x[size_t(j)] - ub[size_t(j)]});
+  if (m == 0) return worst;
+  std::vector<double> rhs(static_cast<size_t>(m)), rng(static_cast<size_t>(m));
+  std::vector<char> sense(static_cast<size_t>(m));
+  ZLVNNZ nz = 0, surplus = 0;
+  ZLVgetrows(env, lp, &nz, nullptr, nullptr, nullptr, 0, &surplus, 0, m - 1);
+  const ZLVNNZ space = -surplus;
+  std::vector<ZLVNNZ> beg(static_cast<size_t>(m) + 1);
+  std::vector<int> ind(size_t(std::max<ZLVNNZ>(space, 1)));
+  std::vector<double> val(ind.size());
+  if (ZLVgetrows(env, lp, &nz, beg.data(), ind.data(), val.data(), space, &surplus, 0, m - 1) != 0 ||
+      ZLVgetrhs(env, lp, rhs.data(), 0, m - 1) != 0 || ZLVgetsense(env, lp, sense.data(), 0, m - 1) != 0 ||
+      ZLVgetrngval(env, lp, rng.data(), 0, m - 1) != 0)
+    return std::nan("");
+  beg[size_t(m)] = nz;
+  for (int i = 0; i < m; ++i) {
+    double ax = 0.0;
+    for (ZLVNNZ p = beg[size_t(i)]; p < beg[size_t(i) + 1]; ++p) ax += val[size_t(p)] * x[size_t(ind[size_t(p)])];
+    const double b = rhs[size_t(i)];
+    double v = 0.0;
+    switch (sense[size_t(i)]) {
+      case 'L': v = ax - b; break;
+      case 'G': v = b - ax; break;
+      case 'E': v = std::fabs(ax - b); break;
+      case 'R': {
+        const double lo = std::min(b, b + rng[size_t(i)]), hi = std::max(b, b + rng[size_t(i)]);
+        v = std::max(lo - ax, ax - hi);
+        break;
+      }
+      default: break;
+    }
+    worst = std::max(worst, v);
+  }
+  return worst;
+}
+
 int run_child(int argc, char **argv) {
   const std::string method = argc >= 2 ? argv[1] : "baropt";
   ZLVENVptr env = nullptr;
@@ -59,8 +104,9 @@ int run_child(int argc, char **argv) {
   const double t1 = bench::now_seconds();
   double obj = std::nan("");
   ZLVgetobjval(env, lp, &obj);
-  std::printf("%d %d %.12g %lld %.6f\n", status, ZLVgetstat(env, lp), obj,
-              static_cast<long long>(ZLVgetbaritcnt(env, lp)), t1 - t0);
+  const double viol = row_violation(env, lp);
+  std::printf("%d %d %.12g %lld %.6f %.3g\n", status, ZLVgetstat(env, lp), obj,
+              static_cast<long long>(ZLVgetbaritcnt(env, lp)), t1 - t0, viol);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   return 0;
@@ -112,7 +158,7 @@ int main(int argc, char **argv) {
   const std::map<std::string, double> z = optima(dir);
   const std::string self = bench::self_path();
   if (self.empty()) return 1;
-  std::printf("%-12s %9s %9s  %s\n", "model", "wall_s", "rss_kb", "status stat objective bar_iterations solve_s");
+  std::printf("%-12s %9s %9s  %s\n", "model", "wall_s", "rss_kb", "status stat objective bar_iterations solve_s max_violation");
   const bench::Run empty = bench::best_of(self, {}, std::max(repeats, 5));
   std::printf("%-12s %9.4f %9ld  %s\n", "(empty)", empty.wall, empty.rss_kb, empty.line.c_str());
   double log_sum = 0.0;

@@ -1,11 +1,13 @@
 // Shared QPs with one harmless quadratic constraint x0^2 <= 1e8 added, so that
 // ZLVbaropt takes the cone barrier: the constraint is inactive at the optimum,
-// so each model must end at its known optimum (relative 1e-6, absolute for
-// the models whose optimum is at 0). `values` has an indefinite Q; with a
-// quadratic constraint the problem is a nonconvex QCP, which the barrier
-// refuses with 5002.
+// so each model of the set must end at its known optimum (relative 1e-6,
+// absolute for the models whose optimum is at 0) at a point that meets its
+// rows and bounds within the feasibility tolerance. `values` has an
+// indefinite Q; with a quadratic constraint the problem is a nonconvex QCP,
+// which the barrier refuses with 5002.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -17,18 +19,75 @@
 
 namespace {
 
-const std::vector<std::string> &models() {
-  static const std::vector<std::string> m = {
-      "hs35",    "hs51",     "hs52",    "s268",    "genhs28", "zecevic2", "tame",
-      "qafiro",  "qadlittl", "qscagr7", "qshare2b", "qscfxm1", "qbore3d",  "cvxqp1_s",
-      "dual1",   "primal1",  "dualc5",  "values",  "yao",     "huestis",  "stadat2"};
-  return m;
+// Every model the shared QP folder lists.
+std::vector<std::string> models() {
+  std::vector<std::string> v;
+  for (const auto &e : zelvo_test::known_optima("qp")) v.push_back(e.first);
+  return v;
+}
+
+// Largest violation of a linear row or a column bound by the solution's x.
+double max_violation(ZLVENV *env, ZLVLP *lp) {
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  std::vector<double> x(static_cast<size_t>(n)), lb(x.size()), ub(x.size()), ax(static_cast<size_t>(m));
+  std::vector<double> rhs(ax.size()), rng(ax.size());
+  std::vector<char> sense(ax.size());
+  if (ZLVgetx(env, lp, x.data(), 0, n - 1) != 0 || ZLVgetlb(env, lp, lb.data(), 0, n - 1) != 0 ||
+      ZLVgetub(env, lp, ub.data(), 0, n - 1) != 0)
+    return INFINITY;
+  double v = 0.0;
+  for (size_t j = 0; j < x.size(); ++j) v = std::max({v, lb[j] - x[j], x[j] - ub[j]});
+  if (m == 0) return v;
+  if (ZLVgetax(env, lp, ax.data(), 0, m - 1) != 0 || ZLVgetrhs(env, lp, rhs.data(), 0, m - 1) != 0 ||
+      ZLVgetsense(env, lp, sense.data(), 0, m - 1) != 0 || ZLVgetrngval(env, lp, rng.data(), 0, m - 1) != 0)
+    return INFINITY;
+  for (size_t i = 0; i < ax.size(); ++i) {
+    double lo = rhs[i], hi = rhs[i];
+    if (sense[i] == 'L') lo = -INFINITY;
+    if (sense[i] == 'G') hi = INFINITY;
+    if (sense[i] == 'R') {
+      lo = std::min(rhs[i], rhs[i] + rng[i]);
+      hi = std::max(rhs[i], rhs[i] + rng[i]);
+    }
+    v = std::max({v, lo - ax[i], ax[i] - hi});
+  }
+  return v;
 }
 
 // Models the cone barrier does not yet bring to their optimum with the
-// padding constraint, with the cause found; they are skipped with that text.
+// padding constraint, with the cause found; they are skipped with that text
+// (after the check that a point reported optimal meets the rows).
 const std::map<std::string, std::string> &not_yet() {
+  // The cone form's solution has a large norm, so tau ends near 1e-5 to
+  // 1e-7: the iteration's tests, which measure the homogeneous point
+  // against the starting residuals, pass while x/tau misses rows of the
+  // model by the amount given (pushing the run on does not lower it; the
+  // residuals grow again). The point is reported with status 6.
+  static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
+      {"liswet10", rows + "3.3e-3, objective 25.01"},
+      {"qpcboei2", rows + "3.8e-3"},
+      {"qscfxm2", rows + "6.9e-3"},
+      {"stadat2", rows + "3.0e-3, objective right"},
+      {"qscagr7", rows + "1.6e-3, objective right"},
+      {"qscagr25", rows + "9.0e-4, objective right"},
+      {"qscfxm1", rows + "6.5e-4, objective right"},
+      {"qscfxm3", rows + "4.6e-4, objective right"},
+      {"qbeaconf", rows + "1.8e-4, objective right"},
+      {"qetamacr", rows + "1.2e-4, objective right"},
+      {"primalc5", rows + "4.2e-5, objective right"},
+      {"qadlittl", rows + "3.8e-5, objective right"},
+      {"qpcstair", rows + "1.5e-5, objective right"},
+      {"qgrow22", rows + "1.7e-6, objective right"},
+      // The gap test divides by the dual objective without the offset that
+      // the shifted columns put there (3e4 against an objective of 2.06):
+      // status 1 at 2.0627898, 2.8e-6 off, at a feasible point. Measuring
+      // the gap with the offset leaves the iteration short of it on this
+      // model and on hs51, whose answer is right.
+      {"gouldqp3", "gap test without the objective offset: status 1 at 2.8e-6 off"},
+      // At the default thread count: status 1 at 0.5758038, 1e-5 off; at
+      // one thread the run ends at the optimum.
+      {"ksip", "status 1 at 1e-5 off with several threads"},
       // The cone bound presolve turns the lone-member cone into bounds
       // [-1e4, 1e4] on x0; the reduced build shifts the free x0 by -1e4,
       // which moves -1.8e8 into the objective offset, and the relative gap
@@ -41,6 +100,10 @@ const std::map<std::string, std::string> &not_yet() {
       {"yao", "cone iteration stalls: status 6"},
       // Badly scaled (objective 3.5e11): the iteration ends with status 6.
       {"huestis", "cone iteration stalls: status 6"},
+      // The iteration stalls and ends with status 6 far from the optimum.
+      {"qcapri", "cone iteration stalls: status 6"},
+      {"qforplan", "cone iteration stalls: status 6"},
+      {"qgfrdxpn", "cone iteration stalls: status 6"},
   };
   return m;
 }
@@ -49,7 +112,8 @@ class QcpPaddedLong : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(QcpPaddedLong, ConeBarrierReachesTheQpOptimum) {
   const std::string &name = GetParam();
-  if (auto f = not_yet().find(name); f != not_yet().end()) GTEST_SKIP() << f->second;
+  const double z = zelvo_test::known_optimum("qp", name);
+  ASSERT_FALSE(std::isnan(z));
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
@@ -60,14 +124,24 @@ TEST_P(QcpPaddedLong, ConeBarrierReachesTheQpOptimum) {
   const double qval = 1.0;
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 1e8, 'L', nullptr, nullptr, &qrow, &qcol, &qval, "pad"), 0);
   const int rc = ZLVbaropt(env, lp);
+  const int stat = ZLVgetstat(env, lp);
+  // Whatever else a model does yet, a point reported optimal meets the rows.
+  if (rc == 0 && stat == 1) {
+    EXPECT_LE(max_violation(env, lp), 1e-6) << "reported optimal";
+  }
+  const auto f = not_yet().find(name);
+  if (f != not_yet().end()) {
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    GTEST_SKIP() << f->second;
+  }
   if (name == "values") {
     EXPECT_EQ(rc, 5002);
   } else {
     ASSERT_EQ(rc, 0);
-    ASSERT_EQ(ZLVgetstat(env, lp), 1) << "iterations " << ZLVgetbaritcnt(env, lp);
+    ASSERT_EQ(stat, 1) << "iterations " << ZLVgetbaritcnt(env, lp);
     double obj = 0.0;
     ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
-    const double z = zelvo_test::known_optimum("qp", name);
     static const std::set<std::string> absolute = {"hs51", "s268", "tame"};
     const double tol = absolute.count(name) ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z));
     EXPECT_NEAR(obj, z, tol) << "iterations " << ZLVgetbaritcnt(env, lp);

@@ -136,42 +136,6 @@ int cone_duals(ZLVENV *env, ZLVLP *lp) {
   return 0;
 }
 
-// The largest violation of lp's bounds, rows and quadratic constraints at x.
-double max_violation(const ZLVLP *lp, const double *x, DetClock *clk) {
-  const LpData *d = lp->lpdata;
-  const int32_t n = d->cols, m = d->rows;
-  std::vector<double> act(size_t(m > 0 ? m : 1), 0.0);
-  double v = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    v = std::max({v, d->lb[j] - x[j], x[j] - d->ub[j]});
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      act[size_t(d->matind[p])] += d->matval[p] * x[j];
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    const double a = act[size_t(i)], b = d->rhs[i];
-    double lo = b, hi = b;
-    if (d->sense[i] == 'L') lo = -kInf;
-    if (d->sense[i] == 'G') hi = kInf;
-    if (d->sense[i] == 'R') {
-      const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
-      lo = std::min(b, b + r);
-      hi = std::max(b, b + r);
-    }
-    v = std::max({v, lo - a, a - hi});
-  }
-  uint64_t work = uint64_t(n) + uint64_t(m);
-  const QConstrBlock *qb = lp->qcdata;
-  for (int32_t k = 0; qb != nullptr && k < qb->count; ++k) {
-    const QConstr *q = qb->records[k];
-    double a = 0.0;
-    for (int32_t t = 0; t < q->lincnt; ++t) a += q->linval[t] * x[q->linind[t]];
-    for (int64_t t = 0; t < q->quadcnt; ++t) a += q->quadval[t] * x[q->quadrow[t]] * x[q->quadcol[t]];
-    v = std::max(v, q->sense == 'G' ? q->rhs - a : q->sense == 'E' ? std::fabs(a - q->rhs) : a - q->rhs);
-    work += uint64_t(q->lincnt) + uint64_t(q->quadcnt);
-  }
-  detclock_charge(clk, work);
-  return v;
-}
 
 // A continuous QCP with presolve on: the presolve state writes the cone
 // form, runs its passes and builds the reduced problem in the shape the
@@ -229,7 +193,7 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   // problem then solves it again.
   const SolutionRecord *sol = lp->solution;
   if (lp->solstat == 1 && sol != nullptr && sol->x != nullptr &&
-      max_violation(lp, sol->x, barinit_clock(env)) > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)) {
+      socpopt_max_violation(lp, sol->x, barinit_clock(env)) > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)) {
     preutil_free_presolve(env, lp);
     st = socppre_solve(env, lp);
     // The simple mapping asked for stores no duals.
@@ -306,6 +270,43 @@ int find_carried(ZLVENV *env, BarrierModel *model) {
 }
 
 }  // namespace
+
+// The largest violation of lp's bounds, rows and quadratic constraints at x.
+double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  std::vector<double> act(size_t(m > 0 ? m : 1), 0.0);
+  double v = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    v = std::max({v, d->lb[j] - x[j], x[j] - d->ub[j]});
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      act[size_t(d->matind[p])] += d->matval[p] * x[j];
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const double a = act[size_t(i)], b = d->rhs[i];
+    double lo = b, hi = b;
+    if (d->sense[i] == 'L') lo = -kInf;
+    if (d->sense[i] == 'G') hi = kInf;
+    if (d->sense[i] == 'R') {
+      const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+      lo = std::min(b, b + r);
+      hi = std::max(b, b + r);
+    }
+    v = std::max({v, lo - a, a - hi});
+  }
+  uint64_t work = uint64_t(n) + uint64_t(m);
+  const QConstrBlock *qb = lp->qcdata;
+  for (int32_t k = 0; qb != nullptr && k < qb->count; ++k) {
+    const QConstr *q = qb->records[k];
+    double a = 0.0;
+    for (int32_t t = 0; t < q->lincnt; ++t) a += q->linval[t] * x[q->linind[t]];
+    for (int64_t t = 0; t < q->quadcnt; ++t) a += q->quadval[t] * x[q->quadrow[t]] * x[q->quadcol[t]];
+    v = std::max(v, q->sense == 'G' ? q->rhs - a : q->sense == 'E' ? std::fabs(a - q->rhs) : a - q->rhs);
+    work += uint64_t(q->lincnt) + uint64_t(q->quadcnt);
+  }
+  detclock_charge(clk, work);
+  return v;
+}
 
 int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
   Allocator *a = barinit_alloc(env);

@@ -68,6 +68,9 @@ struct SocpWork {
 };
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
+// The largest violation of lp's bounds, rows and quadratic constraints at
+// x (n entries of lp's columns).
+double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk);
 // The number of dense columns the model carries as extra unknowns of its
 // factored system (0 without).
 int32_t socpopt_carried(const BarrierModel *model);

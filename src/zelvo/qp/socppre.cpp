@@ -890,6 +890,14 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
         s->lscalar[QUERY_CNT_BARRIER] = rs->lscalar[QUERY_CNT_BARRIER];
         s->available = 1;
         lp->solstat = R->solstat;
+        // The cone form's stopping tests measure its homogeneous point
+        // against the starting residuals: a solution of large norm (small
+        // tau) passes them while x misses the problem's rows. Such a point
+        // is not reported optimal.
+        if (lp->solstat == 1 && socpopt_max_violation(lp, s->x, detmt_env_clock(env)) > feastol) {
+          lp->solstat = 6;
+          s->pfeas = 0;
+        }
         if (!duals) socppre_drop_duals(env, s);
       }
       if (st != 0) load_free_solution_arrays(env, lp);
