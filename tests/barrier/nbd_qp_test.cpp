@@ -22,7 +22,7 @@
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

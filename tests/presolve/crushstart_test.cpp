@@ -11,7 +11,7 @@
 #include "zelvo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/presolve/crushstart.h"
+#include "zelvo/simplex/crushstart.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {

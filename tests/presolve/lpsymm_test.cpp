@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/lpsymm.h"
+#include "zelvo/simplex/lpsymm.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso_sep.h"
 #include "zelvo/runtime/zlvsys.h"

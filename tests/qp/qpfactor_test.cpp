@@ -6,7 +6,7 @@
 
 #include "zelvo.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppsd.h"
 

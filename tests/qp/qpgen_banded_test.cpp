@@ -15,7 +15,7 @@
 #include "zelvo.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"

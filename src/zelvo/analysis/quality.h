@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/simplex/quality.h"
 
 // One statistic: a total, a maximum and the index of the worst element.
 struct QualityStat {
@@ -73,11 +74,7 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
 int quality_objective_gap(ZLVENV *env, ZLVLP *lp, double *gap, double *primal, double *dual);
 int quality_complementarity(ZLVENV *env, ZLVLP *lp, QualityComplementarity *out);
 int quality_normalized_errors(ZLVENV *env, ZLVLP *lp, double *primal, double *dual);
-// Condition-number estimate of the factorised basis (-1 first; 1e75 when
-// the estimate grows beyond the cap 1e37); 1258 without a factorisation.
-int quality_get_kappa(ZLVENV *env, ZLVLP *lp, double *kappa);
-// The same estimate with the caller's cap.
-int quality_kappa_capped(ZLVENV *env, ZLVLP *lp, double *kappa, double cap);
+// Condition-number estimate of the factorised basis: simplex/quality.h.
 // ||B|| ||B^-1|| in the infinity norm by m forward solves, with a
 // termination check after each (1268 when it stops the computation).
 int quality_exact_kappa(ZLVENV *env, ZLVLP *lp, double *kappa);

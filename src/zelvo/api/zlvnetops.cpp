@@ -13,7 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netmain.h"
-#include "zelvo/network/netread.h"
+#include "zelvo/fileio/netread.h"
 #include "zelvo/network/netwrite.h"
 #include "zelvo/network/network.h"
 #include "zelvo/runtime/zlvicu.h"

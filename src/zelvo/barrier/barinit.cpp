@@ -9,7 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"

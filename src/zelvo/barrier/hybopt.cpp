@@ -17,7 +17,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
-#include "zelvo/presolve/lpsymm.h"
+#include "zelvo/simplex/lpsymm.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"

@@ -15,7 +15,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preind.h"
-#include "zelvo/qp/qprw.h"
+#include "zelvo/fileio/qprw.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"

@@ -14,7 +14,7 @@
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qprw.h"
+#include "zelvo/fileio/qprw.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/runtime/message.h"

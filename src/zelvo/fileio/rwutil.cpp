@@ -24,7 +24,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/network/netfind.h"
-#include "zelvo/network/netread.h"
+#include "zelvo/fileio/netread.h"
 #include "zelvo/network/network.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"

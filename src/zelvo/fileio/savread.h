@@ -12,6 +12,7 @@
 
 struct UConverter;
 struct ReaderOutput;
+struct QConstrBlock;
 
 struct LegacySavReader {
   ZLVFILE *stream;        // not owned
@@ -20,6 +21,11 @@ struct LegacySavReader {
 };
 
 // ---- scalars: 0, or 1561 on a short read ----
+// The quadratic-constraint section (qcon_legacy.cpp). Column indices must
+// lie in [0, ncols) and senses be 'L' or 'G', else 1564 with *slot
+// untouched.
+int socprw_readlegacy(ZLVENV *env, LegacySavReader *lr, QConstrBlock **slot, int32_t ncols);
+
 int savread_read_int32(LegacySavReader *r, int32_t *out);
 int savread_read_int32_as_long(LegacySavReader *r, int64_t *out);
 int savread_read_uint32_as_size(LegacySavReader *r, uint64_t *out);

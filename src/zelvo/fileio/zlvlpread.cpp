@@ -15,7 +15,7 @@
 #include "zelvo/fileio/zlvpwlmat.h"
 #include "zelvo/fileio/zlvquadinfo.h"
 #include "zelvo/fileio/zlvvarinfo.h"
-#include "zelvo/qp/qprw.h"
+#include "zelvo/fileio/qprw.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvautocleanallocator.h"

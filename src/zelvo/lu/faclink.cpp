@@ -17,22 +17,17 @@
 #include "zelvo/model/query.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/runtime/sort.h"
-#include "zelvo/simplex/doptutil.h"
-#include "zelvo/simplex/dprice.h"
-#include "zelvo/simplex/price_core.h"
-#include "zelvo/simplex/build.h"
-#include "zelvo/simplex/dualopt.h"
-#include "zelvo/simplex/pprice.h"
 #include "zelvo/runtime/nameset32.h"
-#include "zelvo/simplex/price.h"
-#include "zelvo/simplex/primopt.h"
-#include "zelvo/simplex/superbas.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
+
+std::atomic<const FactorSimplexOps *> g_simplex_ops{nullptr};
+
+const FactorSimplexOps *sx() { return g_simplex_ops.load(std::memory_order_acquire); }
 
 constexpr int kMaxRepairs = 10;
 constexpr double kInf = 1e20;
@@ -98,7 +93,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
   f->previous_updates = f->updates;
   f->updates = 0;
-  price_clear_rejected(lp, fl_clock(env));
+  if (const FactorSimplexOps *ops = sx(); ops != nullptr) ops->clear_rejected(lp, fl_clock(env));
   // Error estimates accumulated over the updates start again.
   if (lp->simplex != nullptr) {
     lp->simplex->dual_error = 0.0;
@@ -190,7 +185,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   }
   detclock_charge(fl_clock(env), uint64_t(repairs));
   // A threshold change marks the dual pricing weights for recomputation.
-  if (changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
+  if (changed && lp->dual != nullptr) sx()->threshold_changed(lp);
   if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Markowitz threshold set to %g\n", *markowitz);
   zlvsys_free(a, &done_block);
@@ -198,10 +193,8 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   // one, else the dual work's.
   if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
   if (st == 0) factor_count_add();
-  if (st == 0 && lp->primal != nullptr)
-    price_primal_refresh_after_factor(&lp->primal->column_weights, lp, fl_clock(env));
-  else if (st == 0 && lp->dual != nullptr)
-    price_dual_refresh_after_factor(&lp->dual->bias, lp, fl_clock(env));
+  if (st == 0 && (lp->primal != nullptr || lp->dual != nullptr))
+    sx()->refresh_after_factor(lp, fl_clock(env));
   if (st == 0 && repairs > 0) st = ZLV_FACTOR_REPAIRED;
   f->u_inverse_row_position = -1;
   lu_visit(f, [&]<class R, class I>() {
@@ -218,6 +211,17 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
 std::atomic<uint64_t> g_factor_count{0};
 
 }  // namespace
+
+void factor_set_simplex_ops(const FactorSimplexOps *ops) {
+  g_simplex_ops.store(ops, std::memory_order_release);
+}
+
+const FactorSimplexOps *factor_simplex_ops() { return sx(); }
+
+void factor_rowcopy_invalidate(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr && (lp->rowwise != nullptr || (lp->lpdata != nullptr && lp->lpdata->disable != nullptr)))
+    sx()->rowcopy_invalidate(env, lp);
+}
 
 uint64_t factor_count_total() { return g_factor_count.load(std::memory_order_relaxed); }
 [[gnu::noinline]] void factor_count_add() { g_factor_count.fetch_add(1, std::memory_order_relaxed); }
@@ -355,7 +359,8 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   for (int32_t i = 0; i < m; ++i) perm[i] = i;
   // The header becomes ascending; perm[i] is the old position of entry i.
   sort_int_int_asc(m, head, perm, clock);
-  if (int32_t *map = build_position_map(lp); map != nullptr) {
+  const FactorSimplexOps *ops = sx();
+  if (int32_t *map = ops != nullptr ? ops->position_map(lp) : nullptr; map != nullptr) {
     const int32_t T = lp->lpdata->icols_art;
     for (int32_t i = 0; i < m; ++i)
       if (head[i] >= 0 && head[i] < T) map[head[i]] = i;
@@ -366,47 +371,20 @@ int factor_sort_basis_header(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
   // unless the solution record's working data are valid, where they move
   // with their columns like the rest.
   double *cb = solution_basiccost(sr);
-  double *bl = pricecore::basic_lower(sr), *bu = pricecore::basic_upper(sr);
+  // The basic bounds per position are the record's drow[3] and drow[4].
+  double *bl = sr->drow[3], *bu = sr->drow[4];
   for (double *arr : {solution_basicval(sr), bl, bu})
     if (arr != nullptr) factor_permute_values(m, arr, perm, scratch, clock);
   if (sr->flag2 == 0 && cb != nullptr && bl != nullptr && bu != nullptr) {
-    doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
+    if (lp->dual != nullptr)
+      ops->set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, clock);
+    else
+      simputil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, nullptr, clock);
   } else if (cb != nullptr) {
     factor_permute_values(m, cb, perm, scratch, clock);
   }
-  // The dual simplex's position marks, its list of rejected positions and
-  // its pricing weights follow too; the weights' update vector is void.
-  if (DualSimplexWork *w = lp->dual; w != nullptr) {
-    auto *t = static_cast<int32_t *>(scratch);
-    if (w->row_marks != nullptr) {
-      for (int32_t i = 0; i < m; ++i) t[i] = w->row_marks[perm[i]];
-      std::memcpy(w->row_marks, t, sizeof(int32_t) * size_t(m));
-    }
-    if (w->rejected_list != nullptr && w->rejected_len > 0) {
-      for (int32_t i = 0; i < m; ++i) t[perm[i]] = i;
-      for (int32_t q = 0; q < w->rejected_len; ++q) {
-        int32_t p = w->rejected_list[q];
-        if (p >= 0 && p < m) w->rejected_list[q] = t[p];
-      }
-    }
-    DualWeightedPricing *wp = w->weighted;
-    if (wp != nullptr && wp->m == m && wp->norm != nullptr) {
-      factor_permute_values(m, wp->norm, perm, scratch, clock);
-      if (wp->tau != nullptr) std::memset(wp->tau, 0, sizeof(double) * size_t(m));
-      wp->tau_zero = 1;
-    }
-    detclock_charge(clock, 2 * uint64_t(m));
-  }
-  // The per-position flags of steepest-edge pricing with a reference
-  // framework follow their positions.
-  if (PrimalSimplexWork *pw = lp->primal; pw != nullptr && pw->steepest_pricing != nullptr &&
-                                          pw->steepest_pricing->ref != nullptr) {
-    int32_t *flags = pw->steepest_pricing->ref + pw->steepest_pricing->room;
-    auto *t = static_cast<int32_t *>(scratch);
-    for (int32_t i = 0; i < m; ++i) t[i] = flags[perm[i]];
-    std::memcpy(flags, t, sizeof(int32_t) * size_t(m));
-    detclock_charge(clock, 2 * uint64_t(m));
-  }
+  // The simplex's per-position records follow too.
+  if (lp->dual != nullptr || lp->primal != nullptr) ops->follow_header_sort(lp, perm, scratch, clock);
   zlvsys_free(a, &block);
   return 0;
 }
@@ -468,31 +446,6 @@ double column_norm2(const LpData *d, int32_t h) {
   return sum;
 }
 
-// Puts a column that became free or superbasic on the free-column list of
-// the primal pricing record in use, unless it is listed already.
-void list_free_column(PrimalSimplexWork *pw, int32_t h, uint64_t *work) {
-  int32_t *count = nullptr, *list = nullptr, n = 0;
-  if (pw->devex_pricing != nullptr) {
-    count = &pw->devex_pricing->free_count;
-    list = pw->devex_pricing->free_list;
-    n = pw->devex_pricing->heap.n;
-  } else if (pw->steepest_pricing != nullptr) {
-    count = &pw->steepest_pricing->free_count;
-    list = pw->steepest_pricing->free_list;
-    n = pw->steepest_pricing->heap.n;
-  } else if (pw->full_pricing != nullptr) {
-    count = &pw->full_pricing->free_count;
-    list = pw->full_pricing->free_list;
-    n = pw->full_pricing->heap.n;
-  }
-  // The list holds at most n + 1 entries.
-  if (list == nullptr || h >= n || *count < 0 || *count > n) return;
-  for (int32_t k = 0; k < *count; ++k)
-    if (list[k] == h) return;
-  *work += uint64_t(*count);
-  list[(*count)++] = h;
-}
-
 }  // namespace
 
 int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
@@ -511,7 +464,10 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   if (F == nullptr) return 1001;
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   SimplexWork *sw = lp->simplex;
-  PrimalSimplexWork *pw = lp->primal;
+  // The simplex's records, reached through its registered table (present
+  // whenever one of them is).
+  const FactorSimplexOps *ops = sx();
+  const bool pw = lp->primal != nullptr;
   int32_t *cmarks = sw != nullptr ? sw->icol : nullptr;
   // Marks are kept for the columns before the artificial ones.
   const int32_t nmarks = cmarks != nullptr ? d->icols : 0;
@@ -520,19 +476,19 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
   const bool fixing = sw != nullptr && sw->repair_count > sw->repair_passes;
   // Bounds the dropped columns are placed against: the primal's working
   // bounds when it runs.
-  const bool working = pw != nullptr && pw->lower != nullptr && pw->upper != nullptr;
-  const double *wlb = working ? pw->lower : d->lb;
-  const double *wub = working ? pw->upper : d->ub;
-  double *ref_weight = pw != nullptr && pw->devex_pricing != nullptr ? pw->devex_pricing->weight : nullptr;
+  const double *plb = nullptr, *pub = nullptr;
+  if (pw) ops->working_bounds(lp, &plb, &pub);
+  const bool working = plb != nullptr && pub != nullptr;
+  const double *wlb = working ? plb : d->lb;
+  const double *wub = working ? pub : d->ub;
+  int32_t ref_count = 0;
+  double *ref_weight = pw ? ops->devex_weights(lp, &ref_count) : nullptr;
   // Dual mode keeps the dual superbasic list (keyed by position) with the
   // positions; the dual pricing weights move along when they are in use.
-  DualSimplexWork *dual = lp->dual;
-  const bool dual_mode = repair_mode == 1 && dual != nullptr;
-  double *weights = nullptr;
-  if (dual != nullptr && dual->weighted != nullptr && dual->weighted->norm != nullptr &&
-      dual->weighted->m == m && dual->weighted->norm[0] > 0.0)
-    weights = dual->weighted->norm;
-  int32_t *marks = dual != nullptr ? dual->row_marks : nullptr;
+  const bool dual = lp->dual != nullptr;
+  const bool dual_mode = repair_mode == 1 && dual;
+  double *weights = dual ? ops->dual_weights(lp, m) : nullptr;
+  int32_t *marks = dual ? ops->dual_row_marks(lp) : nullptr;
   int64_t added = 0;
   int32_t unrejected = 0;
   char buf[16];
@@ -551,11 +507,11 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     bool listed = false;
     double listed_value = 0.0;
     if (dual_mode) {
-      int32_t at = superbas_list_find(&s->dlist, j);
+      int32_t at = ops->list_find(&s->dlist, j);
       if (at >= 0) {
         listed = true;
         listed_value = s->dlist.value[at];
-        superbas_list_remove_at(&s->dlist, at);
+        ops->list_remove_at(&s->dlist, at);
       }
     }
     if (pos_done[j]) {
@@ -569,14 +525,14 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
       }
       head[i] = h;
       if (marks != nullptr) marks[i] = marks[j];
-      if (listed) st = superbas_list_set(env, &s->dlist, i, listed_value);
+      if (listed) st = ops->list_set(env, &s->dlist, i, listed_value);
       if (weights != nullptr) weights[i] = weights[j];
       if (bv != nullptr) bv[i] = bv[j];
       ++i;
       continue;
     }
     if (h < d->wcols) {
-      if (fixing && pw != nullptr) {
+      if (fixing && pw) {
         if (h < d->cols) {
           if (h < nmarks) cmarks[h] = 32;
           if (display)
@@ -593,8 +549,8 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
       int32_t cs = -1;
       // Strictly inside its working bounds the column stays where it is, as
       // a superbasic one; a failed list update sends it to a bound.
-      if (pw != nullptr && repair_mode == 1 && wl < x && x < wu && std::fabs(x) < 1e10 &&
-          superbas_list_set(env, &s->plist, h, x) == 0) {
+      if (pw && repair_mode == 1 && wl < x && x < wu && std::fabs(x) < 1e10 &&
+          ops->list_set(env, &s->plist, h, x) == 0) {
         cs = 3;
         ++added;
       } else if (lb <= -kInf && ub >= kInf) {
@@ -609,17 +565,17 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
         cs = std::fabs(wl) > std::fabs(wu) ? 2 : 0;
       }
       if (stat != nullptr) stat[h] = cs;
-      if (h < nmarks && cmarks[h] == 32) price_column_status_changed(lp, h);
-      price_rowcopy_append_column(lp, h, clock);
-      if (ref_weight != nullptr && h < pw->devex_pricing->heap.n) {
+      if (h < nmarks && cmarks[h] == 32 && ops != nullptr) ops->column_status_changed(lp, h);
+      if (lp->rowwise != nullptr) ops->rowcopy_append_column(lp, h, clock);
+      if (ref_weight != nullptr && h < ref_count) {
         ref_weight[h] = column_norm2(d, h);
         work += uint64_t(d->matcnt[h]);
       }
-      if (pw != nullptr && cs == 3) list_free_column(pw, h, &work);
+      if (pw && cs == 3) ops->list_free_column(lp, h, &work);
     } else if (h < d->icols) {
       if (display) warn(env, "Slack removed by singularity.\n");
       if (stat != nullptr) stat[h] = 0;
-      price_rowcopy_append_column(lp, h, clock);
+      if (lp->rowwise != nullptr) ops->rowcopy_append_column(lp, h, clock);
     }
   }
   if (st == 0) {
@@ -629,11 +585,11 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
       if (r >= 0 && r < m && F[r] == 0) F[r] = ~h;
     }
   }
-  const bool rejections = pw != nullptr && pw->rejected_count != 0;
+  const bool rejections = pw && ops->rejected_count(lp) != 0;
   for (int32_t r = 0; r < m && st == 0; ++r) {
     if (F[r] == 1) continue;
     if (marks != nullptr) marks[i] = 0;
-    if (fixing && dual != nullptr) {
+    if (fixing && dual) {
       if (display)
         repair_message(env, "Dual '%.255s' fixed because of singularity.\n",
                        nameset_name_or_default(d->rownames, 'c', r, buf));
@@ -644,11 +600,13 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     if (F[r] < 0) {
       h = ~F[r];
       // A superbasic slack enters with its listed value.
-      if (stat != nullptr && stat[h] == 3) {
-        int32_t at = superbas_list_find(&s->plist, h);
+      // (A list holds entries with a position map only from the simplex's
+      // list operations.)
+      if (stat != nullptr && stat[h] == 3 && ops != nullptr) {
+        int32_t at = ops->list_find(&s->plist, h);
         if (at >= 0) {
           if (bv != nullptr) bv[i] = s->plist.value[at];
-          superbas_list_remove_at(&s->plist, at);
+          ops->list_remove_at(&s->plist, at);
         }
       }
     } else {
@@ -669,7 +627,7 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     if (stat != nullptr) stat[h] = 1;
     // The entering column is basic now: out of the nonbasic row-wise copy,
     // whichever way it was found, and no longer a rejected candidate.
-    price_rowcopy_remove_column(lp, h, clock);
+    if (lp->rowwise != nullptr) ops->rowcopy_remove_column(lp, h, clock);
     if (rejections && h < nmarks && cmarks[h] == kPriceMarkRejected) {
       cmarks[h] = 0;
       ++unrejected;
@@ -677,22 +635,22 @@ int factor_repair_singular(ZLVENV *env, ZLVLP *lp, const int32_t *row_done,
     if (dual_mode) {
       const double v = factor_repair_column_value(lp, h);
       if (std::fabs(v) > 1e-6 && std::fabs(v) < 1e10) {
-        st = superbas_list_set(env, &s->dlist, i, v);
+        st = ops->list_set(env, &s->dlist, i, v);
         ++added;
       }
     }
     if (weights != nullptr) {
       weights[i] = 1.0;
-      if (dual->pricing == 3 && lp->rowwise != nullptr && stat != nullptr)
-        weights[i] = 1.0 + price_row_norm2_nonbasic(lp->rowwise, stat, r, clock);
+      if (ops->dual_pricing(lp) == 3 && lp->rowwise != nullptr && stat != nullptr)
+        weights[i] = 1.0 + ops->row_norm2_nonbasic(lp, stat, r, clock);
     }
     ++i;
   }
   // The rejected-column count keeps only the columns still marked.
-  if (unrejected > 0) pw->rejected_count = pw->rejected_count > unrejected ? pw->rejected_count - unrejected : 0;
+  if (unrejected > 0) ops->drop_rejected(lp, unrejected);
   if (st == 0) {
-    spdprice_reset_weights(lp, clock);
-    if (s->posmap != nullptr) st = build_basis_position_map(env, lp);
+    if (pw) ops->reset_devex_weights(lp, clock);
+    if (s->posmap != nullptr) st = ops->rebuild_position_map(env, lp);
   }
   if (st == 0 && added > 0 && display && env != nullptr && env_warning_channel(env) != nullptr)
     message_printf(env, env_warning_channel(env), "Added to %lld columns superbasic list.\n",

@@ -11,7 +11,78 @@
 #include "zelvo/lu/lu.h"
 
 struct DetClock;
+struct IndexValueList;
 struct LpData;
+
+// The simplex's records on a problem that the factor keeps in step with
+// the basis: pricing weights and marks, the row-wise copy, the superbasic
+// lists' position maps and the basis position map. The simplex registers
+// this table (factor_set_simplex_ops) whenever it creates one of those
+// records, so a problem that holds one always finds the table; while no
+// table is registered no such record exists and the factor leaves them be.
+struct FactorSimplexOps {
+  // Before a factorisation: rejected candidates return to pricing.
+  void (*clear_rejected)(ZLVLP *lp, DetClock *clock);
+  // The Markowitz threshold changed: the dual weights are recomputed.
+  void (*threshold_changed)(ZLVLP *lp);
+  // After a factorisation: the primal work's pricing weights read the new
+  // factor when there is one, else the dual work's.
+  void (*refresh_after_factor)(ZLVLP *lp, DetClock *clock);
+  // The basis position map (null when none is kept) and its rebuild.
+  int32_t *(*position_map)(const ZLVLP *lp);
+  int (*rebuild_position_map)(ZLVENV *env, ZLVLP *lp);
+  // Basic costs and bounds per position from the header (the dual work's
+  // costs and phase bounds when it runs).
+  void (*set_basic_costs)(ZLVLP *lp, const double *lo, const double *up, DetClock *clock);
+  // A header sort: the dual work's position marks, rejected positions and
+  // weights and the primal reference framework's flags follow perm (entry
+  // i takes old entry perm[i]); scratch holds m + 1 entries of 8 bytes.
+  void (*follow_header_sort)(ZLVLP *lp, const int32_t *perm, void *scratch, DetClock *clock);
+  // Superbasic list operations.
+  int32_t (*list_find)(const IndexValueList *l, int32_t index);
+  void (*list_remove_at)(IndexValueList *l, int32_t pos);
+  int (*list_set)(ZLVENV *env, IndexValueList *l, int32_t index, double value);
+  // The primal work's working bounds (null when it keeps none).
+  void (*working_bounds)(const ZLVLP *lp, const double **lower, const double **upper);
+  // The primal devex reference weights and their count (null when none).
+  double *(*devex_weights)(ZLVLP *lp, int32_t *count);
+  // The dual work's pricing weights when in use for m rows (else null),
+  // its position marks and its pricing mode.
+  double *(*dual_weights)(ZLVLP *lp, int32_t m);
+  int32_t *(*dual_row_marks)(ZLVLP *lp);
+  int32_t (*dual_pricing)(const ZLVLP *lp);
+  // A column's cost entries after its status changed.
+  void (*column_status_changed)(ZLVLP *lp, int32_t j);
+  // The nonbasic row-wise copy: a column joins or leaves it, the copy is
+  // void, its accumulator follows the factor's precision, and the sum of
+  // squares of a row's nonbasic entries.
+  void (*rowcopy_append_column)(ZLVLP *lp, int32_t j, DetClock *clock);
+  void (*rowcopy_remove_column)(ZLVLP *lp, int32_t j, DetClock *clock);
+  void (*rowcopy_invalidate)(ZLVENV *env, ZLVLP *lp);
+  int (*rowcopy_realloc_accumulator)(ZLVENV *env, ZLVLP *lp);
+  double (*row_norm2_nonbasic)(const ZLVLP *lp, const int32_t *stat, int32_t r, DetClock *clock);
+  // A column that became free or superbasic joins the primal pricing's
+  // free-column list (work charged to *work).
+  void (*list_free_column)(ZLVLP *lp, int32_t h, uint64_t *work);
+  // The primal work's count of rejected columns, and its reduction by n.
+  int32_t (*rejected_count)(const ZLVLP *lp);
+  void (*drop_rejected)(ZLVLP *lp, int32_t n);
+  // The primal devex weights start again.
+  void (*reset_devex_weights)(ZLVLP *lp, DetClock *clock);
+  // Dual steepest-edge pricing in use (weighs the update cost rule).
+  bool (*dual_steepest_edge)(const ZLVLP *lp);
+  // The flag that sets a residual tolerance once per run when the pricing
+  // in use asks for it (dual side: standard dual pricing; primal side:
+  // primal devex pricing), else null.
+  int32_t *(*residual_tol_flag)(ZLVLP *lp, int dual_side);
+};
+// Registers the table (idempotent; the table must outlive the process).
+void factor_set_simplex_ops(const FactorSimplexOps *ops);
+// The registered table, null while none is.
+const FactorSimplexOps *factor_simplex_ops();
+// Voids the nonbasic row-wise copy and the disable record's saved row ends
+// (nothing when the problem has neither).
+void factor_rowcopy_invalidate(ZLVENV *env, ZLVLP *lp);
 
 // Factorises the problem's basis header (solution record) in the variant
 // of lu_variant_flags. repair_mode 1 or 0; ratio (may be null) receives the

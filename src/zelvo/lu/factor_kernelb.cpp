@@ -21,10 +21,6 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
-#include "zelvo/simplex/dualopt.h"
-#include "zelvo/simplex/price.h"
-#include "zelvo/simplex/build.h"
-#include "zelvo/simplex/primopt.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
@@ -1555,7 +1551,8 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     st = 25;
   const bool set_up = st == 0;
   if (set_up) {
-    price_clear_rejected(lp, clock);
+    if (const FactorSimplexOps *ops = factor_simplex_ops(); ops != nullptr)
+      ops->clear_rejected(lp, clock);
     if (lp->simplex != nullptr) {
       lp->simplex->dual_error = 0.0;
       lp->simplex->primal_error = 0.0;
@@ -1568,7 +1565,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   int poor_retries = 0, other_retries = 0;
   for (int attempt = 0; set_up; ++attempt) {
     // The basis may change: the nonbasic row-wise copy no longer holds.
-    price_rowcopy_invalidate(env, lp);
+    factor_rowcopy_invalidate(env, lp);
     if (attempt > 0) {
       // Every attempt starts from the prepared lists.
       nb = pnb;
@@ -1704,7 +1701,7 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
     std::memcpy(row_flags_out, row_done, sizeof(int32_t) * size_t(m));
   detclock_charge(clock, dwork);
   // A threshold change marks the dual bias weights for recomputation.
-  if (threshold_changed && lp->dual != nullptr) bias_trouble(&lp->dual->bias);
+  if (threshold_changed && lp->dual != nullptr) factor_simplex_ops()->threshold_changed(lp);
   if (threshold_changed) {
     int32_t disp = 0;
     if (env != nullptr) zlvparams_get_int(env, ZLV_PARAM_SIMDISPLAY, &disp);
@@ -1719,13 +1716,11 @@ int factor_b_factorize(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t *ba
   if (st == 0 && row_mask == nullptr && lp->solution != nullptr &&
       lp->solution->irow != nullptr) {
     std::memcpy(lp->solution->irow, basis, sizeof(int32_t) * size_t(m));
-    if (build_position_map(lp) != nullptr) st = build_basis_position_map(env, lp);
+    if (lp->solution->posmap != nullptr) st = factor_simplex_ops()->rebuild_position_map(env, lp);
     if (st == 0 && lp->simplex != nullptr) lp->simplex->refactor_count += 1;
     if (st == 0) factor_count_add();
-    if (st == 0 && lp->primal != nullptr)
-      price_primal_refresh_after_factor(&lp->primal->column_weights, lp, clock);
-    else if (st == 0 && lp->dual != nullptr)
-      price_dual_refresh_after_factor(&lp->dual->bias, lp, clock);
+    if (st == 0 && (lp->primal != nullptr || lp->dual != nullptr))
+      factor_simplex_ops()->refresh_after_factor(lp, clock);
   }
   F->spike.count = 0;
   F->u_inverse_row.count = 0;

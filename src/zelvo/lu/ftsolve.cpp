@@ -23,8 +23,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
-#include "zelvo/simplex/dprice.h"
-#include "zelvo/simplex/dualopt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -451,8 +449,7 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
     // Weight of the pricing: 12 for dual steepest edge (a weighted dual
     // record without devex and no standard one), else 20.
     double w = 20.0;
-    if (lp->primal == nullptr && lp->dual != nullptr && lp->dual->standard == nullptr &&
-        lp->dual->weighted != nullptr && !lp->dual->weighted->devex)
+    if (lp->primal == nullptr && lp->dual != nullptr && factor_simplex_ops()->dual_steepest_edge(lp))
       w = 12.0;
     const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
     const double ratio = f->basis_nnz_at_refactor > 0
@@ -671,8 +668,7 @@ void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *r
     f->factor_nnz_at_refactor = static_cast<Index>(int64_t(f->factor_nnz_at_refactor) + T);
     f->solve_cost_sum += double(T) * double(f->updates);
     double w = 20.0;
-    if (lp->primal == nullptr && lp->dual != nullptr && lp->dual->standard == nullptr &&
-        lp->dual->weighted != nullptr && !lp->dual->weighted->devex)
+    if (lp->primal == nullptr && lp->dual != nullptr && factor_simplex_ops()->dual_steepest_edge(lp))
       w = 12.0;
     const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
     const double ratio = f->basis_nnz_at_refactor > 0

@@ -1,6 +1,7 @@
 // Factor record life cycle: creation and reset, discard, free, copy, the
 // refactor decision after trouble and the variant switches.
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/faclink.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +11,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/zlvel.h"
-#include "zelvo/simplex/price.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/util.h"
@@ -695,7 +695,8 @@ int lu_switch_to_extended(ZLVENV *env, ZLVLP *lp) {
   lu_variant_flags(env, lp, nullptr, &n);
   int st = switch_to(env, lp, 1, n);
   // The row-wise copy accumulates its products in extended precision too.
-  if (st == 0) st = price_rowcopy_realloc_accumulator(env, lp);
+  if (st == 0 && lp->rowwise != nullptr)
+    st = factor_simplex_ops()->rowcopy_realloc_accumulator(env, lp);
   return st;
 }
 int lu_switch_to_double(ZLVENV *env, ZLVLP *lp) {

@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mbaserw.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -20,9 +21,6 @@
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvio.h"
-#include "zelvo/simplex/dualopt.h"
-#include "zelvo/simplex/price.h"
-#include "zelvo/simplex/primopt.h"
 
 void simputil_raise_markowitz(double *x) {
   double v = *x < 0.1 ? 0.1 : *x + 0.1;
@@ -319,7 +317,7 @@ int simputil_mark_columns(ZLVENV *env, ZLVLP *lp) {
   SimpBoundsCounts counts{};
   int64_t moved = 0;
   const int st = check_bounds(env, lp, sw->icol, &counts, &moved);
-  if (moved > 0) price_rowcopy_invalidate(env, lp);
+  if (moved > 0) factor_rowcopy_invalidate(env, lp);
   sw->counter[0] = counts.fixed_cols;
   sw->counter[1] = counts.free_cols;
   sw->counter[2] = counts.entries;
@@ -437,6 +435,38 @@ double primal_residual(ZLVLP *lp, R *w, uint64_t *work) {
 
 }  // namespace
 
+void simputil_set_basic_costs(ZLVLP *lp, const double *lo, const double *up, const double *cost,
+                              DetClock *clock) {
+  const LpData *d = lp->lpdata;
+  SolutionRecord *s = lp->solution;
+  const int32_t *head = solution_head(s);
+  double *cb = solution_basiccost(s);
+  // The basic bounds per position are the record's drow[3] and drow[4].
+  double *bl = s->drow[3], *bu = s->drow[4];
+  const double sense = double(d->objsen);
+  for (int32_t i = 0; i < d->rows; ++i) {
+    const int32_t j = head[i];
+    if (j >= d->icols || j < 0) {
+      cb[i] = 0.0;
+      bl[i] = bu[i] = 0.0;
+    } else {
+      cb[i] = cost != nullptr ? cost[j] * sense : (j < d->cols ? d->obj[j] * sense : 0.0);
+      if (j < d->wcols) {
+        bl[i] = lo[j];
+        bu[i] = up[j];
+      } else {
+        bl[i] = 0.0;
+        bu[i] = 1e20;
+      }
+    }
+  }
+  const IndexValueList *dl = &s->dlist;
+  for (int32_t p = 0; p < dl->count; ++p)
+    if (dl->index[p] >= 0 && dl->index[p] < d->rows) cb[dl->index[p]] -= dl->value[p];
+  s->basic_costs_set = 1;
+  if (d->rows > 0) detclock_charge(clock, 3 * uint64_t(d->rows));
+}
+
 // ---- Residual tolerances and degeneracy ---------------------------------------------------
 
 int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {
@@ -457,9 +487,9 @@ int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) 
   }
   // Under standard dual pricing the residual sets the tolerance outright
   // the first time in a run; later calls only raise it.
-  DualSimplexWork *dw = lp->dual;
-  const int mode1 = dw != nullptr && dw->pricing == 1;
-  *tol = simputil_residual_step(*tol, 2 * g, mode1, mode1 ? &dw->word11 : nullptr, 1);
+  int32_t *once = lp->dual != nullptr ? factor_simplex_ops()->residual_tol_flag(lp, 1) : nullptr;
+  const int mode1 = once != nullptr;
+  *tol = simputil_residual_step(*tol, 2 * g, mode1, once, 1);
   detclock_charge(su_clock(env, clock), work);
   return 0;
 }
@@ -486,9 +516,9 @@ int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *cl
     work += 3 * uint64_t(col.count) + 4;
   }
   // As above, under primal devex pricing.
-  PrimalSimplexWork *pw = lp->primal;
-  const int mode1 = pw != nullptr && pw->pricing_mode == 1;
-  *tol = simputil_residual_step(*tol, 2 * r, mode1, mode1 ? &pw->residual_tol_set : nullptr, 0);
+  int32_t *once = lp->primal != nullptr ? factor_simplex_ops()->residual_tol_flag(lp, 0) : nullptr;
+  const int mode1 = once != nullptr;
+  *tol = simputil_residual_step(*tol, 2 * r, mode1, once, 0);
   detclock_charge(su_clock(env, clock), work);
   return 0;
 }

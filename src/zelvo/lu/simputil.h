@@ -10,6 +10,12 @@
 
 struct DetClock;
 
+// Column marks of the simplex work record (SimplexWork::icol).
+constexpr int32_t kPriceMarkNone = 0;
+constexpr int32_t kPriceMarkListed = 1;    // listed by partial pricing
+constexpr int32_t kPriceMarkExcluded = 2;  // fixed column taken out of the simplex
+constexpr int32_t kPriceMarkRejected = 33; // rejected pivot candidate until cleared
+
 // ---- Tolerance steps (in place) -------------------------------------------------
 // Markowitz threshold after numerical trouble: below 0.1 to 0.1, else +0.1,
 // at most 0.99999.
@@ -25,6 +31,13 @@ void simputil_loosen_tol(double *x);
 // belong to the engine's work record (mode1 false without one). Returns the
 // new tolerance (never more than 10 t, never above 1e-6 from below it).
 double simputil_residual_step(double t, double g, int mode1, int32_t *set_once, int raise_when_greater);
+
+// Basic costs and bounds per position from the basis header: cost from
+// cost (the dual work's working costs, may be null: the objective) times
+// the sense, bounds lo/up for working columns, (0, 1e20) for unit columns
+// and zero outside; the dual superbasic list's values are subtracted.
+void simputil_set_basic_costs(ZLVLP *lp, const double *lo, const double *up, const double *cost,
+                              DetClock *clock);
 
 // Feasibility tolerance *tol from the primal residual b - B x_B of the
 // current basis (formed in the factor's dense work array, or in a scratch

@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/subgradient.h"
@@ -34,6 +35,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/oddutil.h"
 
 namespace {
@@ -429,6 +431,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
       } else {
         *link = NodeLpLink{nd->cols, -1, b->search, lp->lpdata->ctype};
         node->mipdata->nodelink = link;
+        multiopt_set_link_copy(mipslvlp_copy_target_link);
       }
     }
   }

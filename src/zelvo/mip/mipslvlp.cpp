@@ -229,6 +229,11 @@ void profile(ZLVENV *env, int code) {
 
 }  // namespace
 
+int mipslvlp_copy_target_link(ZLVENV *env, ZLVLP *clone, const ZLVLP *target) {
+  if (target->mipdata == nullptr || target->mipdata->nodelink == nullptr) return 0;
+  return mipslvlp_copy_node_link(env, clone, target->mipdata->nodelink);
+}
+
 int mipslvlp_copy_node_link(ZLVENV *env, ZLVLP *copy, const NodeLpLink *link) {
   if (env == nullptr || copy == nullptr || link == nullptr) return 0;
   if (copy->mipdata == nullptr) {

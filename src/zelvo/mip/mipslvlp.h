@@ -50,6 +50,8 @@ void mipslvlp_cfgrecord(MipSearchState *state, int c, uint64_t ticks, int64_t it
 // data block gets one. 0, 1001 or 1234.
 struct NodeLpLink;
 int mipslvlp_copy_node_link(ZLVENV *env, ZLVLP *copy, const NodeLpLink *link);
+// The same for the clone of target, from target's link (0 without one).
+int mipslvlp_copy_target_link(ZLVENV *env, ZLVLP *clone, const ZLVLP *target);
 
 // An integer parameter written straight into the parameter block, past the
 // setter's range check (the dual pricing mode 6 is such a value).

@@ -9,7 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

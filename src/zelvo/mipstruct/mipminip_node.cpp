@@ -18,7 +18,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 

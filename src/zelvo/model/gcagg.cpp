@@ -24,7 +24,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"

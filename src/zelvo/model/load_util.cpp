@@ -22,7 +22,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netfind.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"

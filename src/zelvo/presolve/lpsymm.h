@@ -7,8 +7,6 @@
 
 #include "zelvo.h"
 
-struct TimerRecord;
-
 // The classes of one folding, numbered from the orbit maps.
 struct FoldMap {
   int32_t rows;         // m
@@ -18,17 +16,6 @@ struct FoldMap {
   int32_t *col_class;   // [n] class of each column, 0 .. q-1
   int32_t *row_class;   // [m] class of each row, 0 .. p-1
 };
-
-// Folds, solves and unfolds lp for method 1 (primal), 2 (dual) or 4
-// (barrier) when ZLV_PARAM_FOLDING and ZLV_PARAM_REDUCE allow it and the
-// classes remove enough of the problem. The folded problem is solved with
-// the caller's method and timer; the unfolded values are installed as the
-// problem's advanced start, with the folded solve's iteration counters in
-// its solution record, and a limit status of the folded solve becomes the
-// problem's. The six parameters it changes are restored on every path.
-// 0 when it did nothing or solved through the folded problem, otherwise
-// the status of the failing step (1001 for memory).
-int lpsymm_fold_and_solve(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *timer);
 
 // Builds the folded problem of lp for the numbered classes of map. On
 // failure *out is null and the partly built problem freed.

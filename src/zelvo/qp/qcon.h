@@ -16,7 +16,6 @@
 struct NameSet;
 struct SparseFactor;
 struct ConeData;
-struct LegacySavReader;
 struct DetClock;
 
 struct QConstr {
@@ -128,7 +127,6 @@ int socpqry_getqconstrslack(ZLVENV *env, ZLVLP *lp, double *slack, int32_t begin
 int socpqry_qconstrslackfromx(ZLVENV *env, const ZLVLP *lp, const double *x, double *slack);
 int qcon_getinfeas(ZLVENV *env, ZLVLP *lp, const double *x, double *infeas, int32_t begin,
                    int32_t end);
-int qcon_getxqxax(ZLVENV *env, ZLVLP *lp, double *act, int32_t begin, int32_t end);
 int socpqry_qcoefrange(const ZLVLP *lp, double *minv, int32_t *minq, int32_t *minr,
                        int32_t *minc, double *maxv, int32_t *maxq, int32_t *maxr, int32_t *maxc,
                        DetClock *clock);
@@ -140,7 +138,4 @@ int qcon_chgnames(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *indices,
                   const char *const *names);
 int qcon_delnames(ZLVENV *env, ZLVLP *lp);
 
-// ---- legacy binary file section ----
-// Column indices must lie in [0, ncols) and senses be 'L' or 'G', else
-// 1564 with *slot untouched.
-int socprw_readlegacy(ZLVENV *env, LegacySavReader *lr, QConstrBlock **slot, int32_t ncols);
+// The legacy binary file section: socprw_readlegacy in fileio/savread.h.

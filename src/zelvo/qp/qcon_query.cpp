@@ -1,5 +1,5 @@
 // Read side of the quadratic constraints: counts, data, names, slacks,
-// activities, infeasibilities, coefficient statistics and name changes.
+// infeasibilities, coefficient statistics and name changes.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/mip/miputil.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
@@ -228,17 +227,6 @@ int qcon_getinfeas(ZLVENV *env, ZLVLP *lp, const double *x, double *infeas, int3
     else if (sense == 'G') v = v < 0.0 ? 0.0 : -v;
   }
   zlvsys_free(env->allocator, &work);
-  return 0;
-}
-
-int qcon_getxqxax(ZLVENV *env, ZLVLP *lp, double *act, int32_t begin, int32_t end) {
-  int s = cache_sync_lp(env, lp);
-  if (s != 0) return s;
-  if (!ouris_has_solution(lp) && !(ouris_is_mip(lp) && mip_hasincumbent(lp) != 0)) return 1217;
-  if (end < begin) return 0;
-  s = socpqry_getqconstrslack(env, lp, act, begin, end);
-  if (s != 0) return s;
-  for (int32_t i = begin; i <= end; ++i) act[i - begin] = lp->qcdata->records[i]->rhs - act[i - begin];
   return 0;
 }
 

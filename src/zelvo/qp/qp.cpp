@@ -12,7 +12,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qpload.h"

@@ -7,7 +7,7 @@
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"

@@ -11,7 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qp.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"

@@ -1,7 +1,7 @@
 #include "zelvo/qp/qpscale.h"
 
 #include "zelvo/model/load.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

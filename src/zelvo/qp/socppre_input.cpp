@@ -11,7 +11,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/socpfact.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/barrier/barinit.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/analysis/quality.h"
+#include "zelvo/simplex/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
@@ -26,6 +26,7 @@
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/simplex/simparam.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 // The position map is one block: this header, then the entries.
 struct BasisPositionMap {
@@ -792,6 +793,7 @@ int ensure_map(ZLVENV *env, ZLVLP *lp) {
   map->entries = entries;
   map->reserved = 0;
   s->posmap = map;
+  faclink_pricing_register();
   return 0;
 }
 

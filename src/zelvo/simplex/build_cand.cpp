@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/analysis/quality.h"
+#include "zelvo/simplex/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/analysis/quality.h"
+#include "zelvo/simplex/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/simputil.h"

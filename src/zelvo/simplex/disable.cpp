@@ -14,6 +14,7 @@
 #include "zelvo/simplex/disable_core.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 using pricecore::alloc_of;
 using pricecore::clock_of;
@@ -287,6 +288,7 @@ int disable_build(ZLVENV *env, ZLVLP *lp) {
   if (rec == nullptr) {
     if (disable_create(env, lp, &rec) != 0) return 1001;
     d->disable = rec;
+    faclink_pricing_register();
   }
   int st = 0;
   if (rec->row_room < d->rows) st = disable_resize_rows(env, lp);

@@ -28,6 +28,7 @@
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/sdsprice.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 using namespace disablecore;
 using pricecore::alloc_of;
@@ -55,6 +56,7 @@ int ensure_record(ZLVENV *env, ZLVLP *lp, DisableList **out) {
     DisableList *rec = nullptr;
     if (disable_create(env, lp, &rec) != 0) return 1001;
     d->disable = rec;
+    faclink_pricing_register();
   }
   *out = d->disable;
   return 0;

@@ -95,37 +95,12 @@ double doptutil_phase_objective(ZLVLP *lp, int32_t plain, int32_t phase, DetCloc
 
 void doptutil_set_basic_costs(ZLVLP *lp, const double *lo, const double *up, DetClock *clock) {
   const LpData *d = lp->lpdata;
-  SolutionRecord *s = lp->solution;
   const DualSimplexWork *w = lp->dual;
-  const int32_t *head = solution_head(s);
-  double *cb = solution_basiccost(s);
-  double *bl = basic_lower(s), *bu = basic_upper(s);
   if (w != nullptr && w->phase == 2) {
     if (d->lb2 != nullptr) lo = d->lb2;
     if (d->ub2 != nullptr) up = d->ub2;
   }
-  const double sense = double(d->objsen);
-  for (int32_t i = 0; i < d->rows; ++i) {
-    const int32_t j = head[i];
-    if (j >= d->icols || j < 0) {
-      cb[i] = 0.0;
-      bl[i] = bu[i] = 0.0;
-    } else {
-      cb[i] = w != nullptr ? w->cost[j] * sense : (j < d->cols ? d->obj[j] * sense : 0.0);
-      if (j < d->wcols) {
-        bl[i] = lo[j];
-        bu[i] = up[j];
-      } else {
-        bl[i] = 0.0;
-        bu[i] = 1e20;
-      }
-    }
-  }
-  const IndexValueList *dl = &s->dlist;
-  for (int32_t p = 0; p < dl->count; ++p)
-    if (dl->index[p] >= 0 && dl->index[p] < d->rows) cb[dl->index[p]] -= dl->value[p];
-  s->basic_costs_set = 1;
-  charge(clock, 3 * int64_t(d->rows));
+  simputil_set_basic_costs(lp, lo, up, w != nullptr ? w->cost : nullptr, clock);
 }
 
 int doptutil_is_dual_feasible(ZLVLP *lp, DetClock *clock, double tol) {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zelvo/analysis/quality.h"
+#include "zelvo/simplex/quality.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -22,7 +22,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
-#include "zelvo/presolve/lpsymm.h"
+#include "zelvo/simplex/lpsymm.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"

@@ -24,6 +24,7 @@
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/simparam.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 using namespace pricecore;
 
@@ -159,6 +160,7 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
     w = static_cast<DualSimplexWork *>(zlvsys_calloc(a, 1, total));
     if (w == nullptr) return 1001;
     lp->dual = w;
+    faclink_pricing_register();
     reset(env, lp, w, false);
     w->rejected_count = 0;
     w->work_dm.dim = 0;

@@ -16,7 +16,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/presolve/crushstart.h"
+#include "zelvo/simplex/crushstart.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"

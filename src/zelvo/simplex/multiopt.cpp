@@ -2,6 +2,7 @@
 // optimiser.
 #include "zelvo/simplex/multiopt.h"
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -16,8 +17,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/lu/lu.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -36,6 +35,8 @@
 #include "zelvo/simplex/stubs.h"
 
 namespace {
+
+std::atomic<MultioptLinkCopy> g_link_copy{nullptr};
 
 constexpr int kNoEnvironment = 1002;
 constexpr int kNoProblem = 1009;
@@ -202,6 +203,8 @@ void copy_folding_bounds(ZLVENV *child, const ZLVLP *target, ZLVLP *clone) {
 
 }  // namespace
 
+void multiopt_set_link_copy(MultioptLinkCopy fn) { g_link_copy.store(fn, std::memory_order_release); }
+
 int multiopt_barrier_followup(ZLVENV *child, ZLVLP *clone, int32_t method, int32_t *final_status,
                               int *soltype) {
   if (method != MULTIOPT_BARRIER || *soltype == 1 || clone->solution == nullptr) return 0;
@@ -261,8 +264,9 @@ int worker_run(ZLVENV *child, void *data) {
     if (w->clone->lpdata != nullptr && w->target->lpdata != nullptr)
       w->clone->lpdata->structure_class = w->target->lpdata->structure_class;
     // A node LP's clone is a node LP too, with a link of its own.
-    if (w->target->mipdata != nullptr && w->target->mipdata->nodelink != nullptr)
-      st = mipslvlp_copy_node_link(child, w->clone, w->target->mipdata->nodelink);
+    if (w->target->mipdata != nullptr)
+      if (MultioptLinkCopy copy = g_link_copy.load(std::memory_order_acquire); copy != nullptr)
+        st = copy(child, w->clone, w->target);
   }
   if (st == 0 && race->advanced && ouris_has_basis_record(w->target)) {
     st = oddutil_transfer_basis(child, w->target, w->clone);

@@ -9,6 +9,12 @@
 
 struct TimerRecord;
 
+// Gives the clone of a MIP node LP a node link of its own (0, also when
+// target has none). The MIP search registers it (multiopt_set_link_copy)
+// when it first links a node LP, so a problem with a link always finds it.
+using MultioptLinkCopy = int (*)(ZLVENV *env, ZLVLP *clone, const ZLVLP *target);
+void multiopt_set_link_copy(MultioptLinkCopy fn);
+
 // Method numbers (values of the LP method parameter).
 constexpr int32_t MULTIOPT_AUTO = 0;
 constexpr int32_t MULTIOPT_PRIMAL = 1;

@@ -16,6 +16,7 @@
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price_core.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 namespace pricecore {
 
@@ -400,6 +401,7 @@ int price_rowcopy_build(ZLVENV *env, ZLVLP *lp) {
     c = price_rowcopy_create(env, m, d->cols, need, &st);
     if (c == nullptr) return st;
     lp->rowwise = c;
+    faclink_pricing_register();
   } else {
     zlvsys_free(a, &c->blocks);
     c->block_count = 0;
@@ -462,6 +464,7 @@ int price_rowcopy_build(ZLVENV *env, ZLVLP *lp) {
       return st;
     }
     lp->rowwise = c;
+    faclink_pricing_register();
     c->unit_row = flags;
     if (lp->factor != nullptr && lp->factor->extended) st = price_rowcopy_realloc_accumulator(env, lp);
   }

@@ -13,17 +13,14 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/sparse.h"
 
 struct DetClock;
 struct PrimalSimplexWork;
 struct SimplexWork;
 
-// Column marks of the simplex work record (SimplexWork::icol).
-constexpr int32_t kPriceMarkNone = 0;
-constexpr int32_t kPriceMarkListed = 1;    // listed by partial pricing
-constexpr int32_t kPriceMarkExcluded = 2;  // fixed column taken out of the simplex
-constexpr int32_t kPriceMarkRejected = 33; // rejected pivot candidate until cleared
+// Column marks of the simplex work record (kPriceMark*): lu/simputil.h.
 // Index of the active nonzero count among SimplexWork::counter.
 constexpr int kPriceActiveNnzCounter = 2;
 // Cost-vector value of a column that is never a candidate.

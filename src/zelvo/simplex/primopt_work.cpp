@@ -17,6 +17,7 @@
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/progress.h"
 #include "zelvo/simplex/ratio.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 using namespace pricecore;
 
@@ -139,6 +140,7 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   w = static_cast<PrimalSimplexWork *>(zlvsys_calloc(alloc_of(env), 1, total));
   if (w == nullptr) return 1001;
   lp->primal = w;
+  faclink_pricing_register();
   w->columns = N;
   w->room = room;
   attach_weights(env, lp, w);

@@ -8,6 +8,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/faclink_pricing.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ const int32_t *live_map(const IndexValueList *l) {
 // first of each is kept and the rest dropped. 0 or 1001 (nothing taken).
 int fresh_arrays(Allocator *a, const IndexValueList *from, int32_t dim, int32_t room,
                  int32_t **index, double **value, int32_t *count) {
+  // A list with a position map is kept in step by the factor's repair.
+  faclink_pricing_register();
   uint64_t ibytes = 0, vbytes = 0;
   if (!zlvsys_size_sum(&ibytes, 2, sizeof(int32_t), int64_t(room), sizeof(int32_t), int64_t(dim)) ||
       !zlvsys_size_sum(&vbytes, 1, sizeof(double), int64_t(room)))

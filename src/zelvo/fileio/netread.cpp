@@ -1,4 +1,4 @@
-#include "zelvo/network/netread.h"
+#include "zelvo/fileio/netread.h"
 
 #include <cctype>
 #include <charconv>

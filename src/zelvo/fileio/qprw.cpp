@@ -1,4 +1,4 @@
-#include "zelvo/qp/qprw.h"
+#include "zelvo/fileio/qprw.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpblock.h"
+#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"

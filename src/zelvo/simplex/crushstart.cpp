@@ -1,5 +1,5 @@
 // Starts carried into the presolved problem.
-#include "zelvo/presolve/crushstart.h"
+#include "zelvo/simplex/crushstart.h"
 
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
