@@ -10,15 +10,14 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
-#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
 
 namespace {
@@ -687,7 +686,7 @@ int cache_flush(ZLVENV *env, ZLVLP *lp, int invalidate) {
   if (entries && rows_added) uchange_newrow_slacks(env, lp, r0);
 
   if (c->qcnt > 0) {
-    status = qp_merge_entries(env, lp, c->qcnt, c->qrow, c->qcol, c->qval);
+    status = load_link_qp_merge_entries(env, lp, c->qcnt, c->qrow, c->qcol, c->qval);
     if (status) return status;  // the quadratic entries stay pending
   }
   cache_clear(env, c);
@@ -709,7 +708,7 @@ int cache_sync_lp(ZLVENV *env, ZLVLP *lp) {
   }
   int s = 0;
   if (c && !c->stale) {
-    disable_reset(env, lp);
+    load_link_index_list_reset(env, lp);
     s = cache_flush(env, lp, 1);
   }
   if (s == 0 && d->reserve_cols > 0) s = load_build_range_columns(env, lp);

@@ -7,6 +7,7 @@
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/qp/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
@@ -264,6 +265,7 @@ int qppreso_kkt(ZLVENV *env, ZLVLP *qp) {
       lay->qpos = blk->q != nullptr ? blk->q->qpos : nullptr;
       lay->obj_scale = 1.0;
       lay->kkt_scale = 1.0;
+      qp_register_slot();
       kkt->objscale = lay;
     }
     if (status == 0) {
