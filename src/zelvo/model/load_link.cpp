@@ -300,3 +300,15 @@ void load_link_q_add_columns(ZLVLP *lp, int32_t total, DetClock *clock) {
 void load_link_objset_free_secondary(ZLVENV *env, ZLVLP *lp) {
   LOAD_LINK_STEP(analysis_ops(), objset_free_secondary, env, lp);
 }
+
+int load_link_presolve_hold_kept(ZLVLP *lp) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr ? ops->hold_kept(lp) : -1;
+}
+void load_link_presolve_release_kept(PresolveState *ps, int mode) {
+  LOAD_LINK_STEP(presolve_ops(), release_kept, ps, mode);
+}
+ZLVLP *load_link_presolve_kept(const ZLVLP *lp) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr ? ops->kept_presolved(lp) : nullptr;
+}

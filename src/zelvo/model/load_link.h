@@ -16,6 +16,7 @@
 struct PoolRecord;
 struct CardinalitySet;
 struct DetClock;
+struct PresolveState;
 
 // ---- Slot operations --------------------------------------------------------
 using LoadLinkStep = void (*)(ZLVENV *env, ZLVLP *lp);
@@ -67,6 +68,12 @@ struct LoadBarrierSlot {
 struct LoadPresolveSlot {
   LoadLinkStep free;
   LoadLinkStep attachments_free;
+  // A presolved problem kept in step with lp: its update mode set aside
+  // (the mode returned, -1 without such a problem) and put back, and the
+  // kept problem itself (null when none or lp itself).
+  int (*hold_kept)(ZLVLP *lp);
+  void (*release_kept)(PresolveState *ps, int mode);
+  ZLVLP *(*kept_presolved)(const ZLVLP *lp);
 };
 // The quadratic objective with its KKT problem and factor, the objective
 // scale link, the QP simplex state and the quadratic constraints.
@@ -259,6 +266,10 @@ void load_link_qc_delete_columns(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t 
 void load_link_qc_delete_column_set(ZLVENV *env, ZLVLP *lp, const int32_t *flags, const int32_t *map);
 void load_link_gc_delete_columns(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
 int load_link_gc_delete_column_set(ZLVENV *env, ZLVLP *lp, const int32_t *renumbering);
+// The presolved problem kept in step with lp across a synchronisation.
+int load_link_presolve_hold_kept(ZLVLP *lp);
+void load_link_presolve_release_kept(PresolveState *ps, int mode);
+ZLVLP *load_link_presolve_kept(const ZLVLP *lp);
 int load_link_disable_rows_resized(ZLVENV *env, ZLVLP *lp);
 int32_t *load_link_posmap(const ZLVLP *lp);
 void load_link_q_add_columns(ZLVLP *lp, int32_t total, DetClock *clock);

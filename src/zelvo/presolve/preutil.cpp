@@ -148,7 +148,23 @@ void preutil_free_pool_blocks(ZLVENV *env, PresolveState *ps) {
 
 namespace {
 
-constexpr LoadPresolveSlot kPresolveSlot = {preutil_free_presolve, preutil_free_attachments};
+int slot_hold_kept(ZLVLP *lp) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0 || ps->presolved == nullptr) return -1;
+  const int mode = ps->updatable;
+  ps->updatable = 2;
+  return mode;
+}
+
+void slot_release_kept(PresolveState *ps, int mode) { ps->updatable = mode; }
+
+ZLVLP *slot_kept_presolved(const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  return ps != nullptr && ps->presolved != nullptr && ps->presolved != lp ? ps->presolved : nullptr;
+}
+
+constexpr LoadPresolveSlot kPresolveSlot = {preutil_free_presolve, preutil_free_attachments, slot_hold_kept,
+                                            slot_release_kept, slot_kept_presolved};
 
 }  // namespace
 
