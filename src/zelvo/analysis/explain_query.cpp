@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zelvo/analysis/explain.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/analysis/explain_sub.h"
 #include "zelvo/analysis/newiis.h"
 #include "zelvo/env/env.h"
@@ -35,8 +36,10 @@ namespace {
 constexpr double kInf = 1e20;
 
 ConflictBlock *block_of(ZLVENV *env, ZLVLP *lp, bool make) {
-  if (lp->conflict_block == nullptr && make)
+  if (lp->conflict_block == nullptr && make) {
+    zlvmultiobj_register_slot();
     lp->conflict_block = static_cast<ConflictBlock *>(zlvsys_calloc(explain_alloc(env), 1, sizeof(ConflictBlock)));
+  }
   return lp->conflict_block;
 }
 

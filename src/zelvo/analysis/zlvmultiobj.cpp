@@ -1,5 +1,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 
+#include "zelvo/analysis/explain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
@@ -169,6 +172,7 @@ int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count) {
   Allocator *a = alloc_of(env);
   ObjectiveSet *set = static_cast<ObjectiveSet *>(zlvsys_calloc(a, 1, sizeof(ObjectiveSet)));
   if (set == nullptr) return 1001;
+  zlvmultiobj_register_slot();
   if (count > 0) {
     set->records =
         static_cast<ObjectiveRecord *>(zlvsys_malloc(a, size_t(count) * sizeof(ObjectiveRecord)));
@@ -1011,3 +1015,36 @@ int zlvmultiobj_read_sav(SavReader *r, ZLVLP *lp, const char *objname) {
   lp->lpdata->objset = fresh;
   return 0;
 }
+
+// ---- The problem's analysis slot -----------------------------------------------------
+
+namespace {
+
+// The conflict block: the refiner's result and the infeasibility record.
+void slot_conflict_block_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr) explain_free_block(env, &lp->conflict_block);
+}
+void slot_objset_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->lpdata != nullptr)
+    zlvmultiobj_free(env != nullptr ? env : lp->root_env, &lp->lpdata->objset);
+}
+int slot_has_names(const ZLVLP *lp) {
+  return lp->lpdata != nullptr && zlvmultiobj_has_names(lp->lpdata->objset);
+}
+
+void slot_objset_free_secondary(ZLVENV *env, ZLVLP *lp) {
+  zlvmultiobj_free_secondary(env, lp->lpdata->objset);
+}
+
+int slot_objset_clone(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
+  return zlvmultiobj_clone(env, &dst->lpdata->objset, src->lpdata->objset, -1);
+}
+
+constexpr LoadAnalysisSlot kAnalysisSlot = {
+    slot_conflict_block_free, slot_objset_free, zlvmultiobj_free_data, slot_has_names, slot_objset_clone,
+    zlvmultiobj_delete_column_range, zlvmultiobj_remap_columns, slot_objset_free_secondary,
+};
+
+}  // namespace
+
+void zlvmultiobj_register_slot() { load_link_register(&kAnalysisSlot); }

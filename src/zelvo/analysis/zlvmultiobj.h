@@ -41,6 +41,10 @@ struct ObjectiveSet {
 // Construction and release.
 int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count);
 void zlvmultiobj_free(ZLVENV *env, ObjectiveSet **set);
+// Registers the problem's analysis slot (objective sets, multi-objective
+// solve state, conflict block) with the model layer; called when one of
+// these records is made.
+void zlvmultiobj_register_slot();
 // A set of count objectives from arrays: objective 0 takes only the
 // attributes of entry 0; objective c >= 1 the entries begins[c] ..
 // begins[c+1]-1, sorted by column, repeated columns summed and zeros

@@ -438,6 +438,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
   bool done_before = false;
   if (st == nullptr) {
     if (mip) freezer_invalidate(env, lp, 67);
+    zlvmultiobj_register_slot();
     auto *fresh = new (std::nothrow) MultiObjSolveState;
     if (fresh == nullptr) s = 1001;
     if (s == 0) fresh->copy = make_working_copy(env, lp, &s);

@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/qpblock.h"
 #include "zelvo/qp/socpopt.h"
@@ -194,8 +195,22 @@ void zlvbar_unlink_model(ZLVLP *lp) {
   if (lp != nullptr) lp->barrier = nullptr;
 }
 
+namespace {
+
+// The barrier model kept on the problem (its free also clears the slot).
+void slot_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp != nullptr && lp->barrier != nullptr) barinit_model_free(env, &lp->barrier);
+}
+
+constexpr LoadBarrierSlot kBarrierSlot = {slot_free};
+
+}  // namespace
+
+void barinit_register_slot() { load_link_register(&kBarrierSlot); }
+
 BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
   Allocator *a = barinit_alloc(env);
+  barinit_register_slot();
   int st = 0;
   BarrierModel *model = nullptr;
   if (lp == nullptr || lp->lpdata == nullptr) {

@@ -232,6 +232,9 @@ int barinit_slot_new(ZLVENV *env, BarrierModel *model, IterateSlot *slot);
 void barinit_factor_free(ZLVENV *env, SparseFactor **slot);
 void barinit_work_free(ZLVENV *env, BarrierWork **slot);
 void barinit_model_free(ZLVENV *env, BarrierModel **slot);
+// Registers the problem's barrier slot with the model layer; called when a
+// barrier model is made.
+void barinit_register_slot();
 void zlvbar_link_model(BarrierModel *model, ZLVLP *lp);
 void zlvbar_unlink_model(ZLVLP *lp);
 // The Q matrix of a QP whose Q is held as a diagonal the normal-equations

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
@@ -371,8 +372,18 @@ int protect_cardinality_variables(ZLVENV *env, ZLVLP *lp, const CardinalitySet *
 
 namespace {
 
+void slot_cardset_free(ZLVENV *env, ZLVLP *lp) { mipheurcard_free_set(env, &lp->cardset); }
+
+int slot_cardset_copy(ZLVENV *env, ZLVLP *dst, const CardinalitySet *src) {
+  dst->cardset = static_cast<CardinalitySet *>(zlvsys_calloc(env->allocator, 1, sizeof(CardinalitySet)));
+  return dst->cardset == nullptr ? 1001 : ZLVPcopycardset(env, src, dst->cardset);
+}
+
+constexpr LoadHeurSlot kHeurSlot = {slot_cardset_free, slot_cardset_copy};
+
 // Creates the empty set and runs both detections and the protection.
 void detect(ZLVENV *env, ZLVLP *lp, const SosRecord *sos) {
+  load_link_register(&kHeurSlot);
   lp->cardset = static_cast<CardinalitySet *>(zlvsys_calloc(env->allocator, 1, sizeof(CardinalitySet)));
   if (lp->cardset == nullptr) return;
   get_bigm_cardinality_constraints(env, lp, lp->cardset);

@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -148,6 +149,7 @@ int lu_record_create(ZLVENV *env, LuFactorT<Real, Index> **out, int32_t m, int32
                      int32_t automatic) {
   *out = nullptr;
   if (m < 0) return 1003;
+  lu_register_slot();
   Allocator *a = lu_alloc(env);
   auto *f = static_cast<LuFactorT<Real, Index> *>(zlvsys_calloc(a, 1, sizeof(LuFactorT<Real, Index>)));
   if (f == nullptr) return 1001;
@@ -679,6 +681,36 @@ int lu_ensure_factor(ZLVENV *env, ZLVLP *lp) {
   lu_variant_flags(env, lp, &e, &n);
   return create_variant(env, lp, e, n);
 }
+
+namespace {
+
+// The problem's factor slot: freed and discarded whichever variant it is.
+void slot_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->factor != nullptr) lu_free_any(env, lp);
+}
+
+// The factor's variant is named by its extended-precision and 32-bit-count
+// flags.
+void slot_discard(ZLVENV *env, ZLVLP *lp) {
+  const LuFactor *f = lp->factor;
+  if (f == nullptr) return;
+  if (f->narrow)
+    f->extended ? lu_q_dim_discard(env, lp) : lu_d_dim_discard(env, lp);
+  else
+    f->extended ? lu_q_nnz_discard(env, lp) : lu_d_nnz_discard(env, lp);
+}
+
+int slot_state(const ZLVLP *lp, int which) {
+  const LuFactor *f = lp->factor;
+  if (f == nullptr) return 0;
+  return which == 0 ? f->valid : f->held;
+}
+
+constexpr LoadFactorSlot kFactorSlot = {slot_free, slot_discard, slot_state};
+
+}  // namespace
+
+void lu_register_slot() { load_link_register(&kFactorSlot); }
 
 void lu_free_any(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->factor == nullptr) return;

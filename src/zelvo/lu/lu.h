@@ -278,6 +278,9 @@ ZLV_LU_VARIANT_NAMES(q_dim, long double, int32_t)
 void lu_variant_flags(ZLVENV *env, ZLVLP *lp, int32_t *extended, int32_t *narrow);
 // Create (or reset) the record of its own or the parameters' variant.
 int lu_ensure_factor(ZLVENV *env, ZLVLP *lp);
+// Registers the problem's factor slot with the model layer; called when a
+// factor record is made.
+void lu_register_slot();
 // Frees the record of whichever variant it is.
 void lu_free_any(ZLVENV *env, ZLVLP *lp);
 // Discards the factorisation of whichever variant it is; the record stays.

@@ -13,6 +13,7 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
@@ -26,6 +27,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/qp/qcon.h"
@@ -54,6 +56,7 @@ int new_block(ZLVENV *env, MipData **out) {
   *out = nullptr;
   auto *b = static_cast<MipData *>(zlvsys_calloc(alloc_of(env), 1, sizeof(MipData)));
   if (b == nullptr) return 1001;
+  mipload_register_slot();
   // Blocks are made by the calling thread outside any thread team.
   b->team_level = 1;
   if (pthread_mutex_init(&b->symmetry.mutex, nullptr) != 0) {
@@ -724,3 +727,38 @@ int mipload_copyorder(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   b->order = o;
   return 0;
 }
+
+// ---- The problem's MIP slot ---------------------------------------------------------
+
+namespace {
+
+// Search state, worker context and row store; the priority order and the
+// MIP starts stay with the block.
+void slot_parts_free(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 3); }
+// The pool-record slots hold solution-pool filter sets.
+void slot_pool_record_free(ZLVENV *env, PoolRecord **slot) {
+  if (slot != nullptr) solpool_filters_free(env, reinterpret_cast<PoolFilterSet **>(slot));
+}
+// The filter set's column-type copy (the main pool goes with its own step).
+void slot_pool_array_free(ZLVENV *env, ZLVLP *lp) {
+  solpool_filters_drop_ctypes(env, reinterpret_cast<PoolFilterSet *>(lp->pool_rec));
+}
+void slot_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
+void slot_note_change(ZLVENV *env, ZLVLP *lp, int level) { solpool_note_problem_change(env, lp, level); }
+
+constexpr LoadMipSlot kMipSlot = {
+    mip_freemipdata,
+    mipsoln_freeproblemsearch,
+    mipdata_release_symmetry,
+    slot_parts_free,
+    slot_pool_record_free,
+    slot_pool_array_free,
+    slot_solnpool_free,
+    slot_note_change,
+    solpool_delete_columns,
+    solpool_delete_column_set,
+};
+
+}  // namespace
+
+void mipload_register_slot() { load_link_register(&kMipSlot); }

@@ -83,6 +83,9 @@ int mip_resetmipdata(ZLVENV *env, ZLVLP *lp);
 int mip_newmipdata(ZLVENV *env, MipData **out, int32_t team_level);
 // Frees the problem's block and everything it holds; nothing without one.
 void mip_freemipdata(ZLVENV *env, ZLVLP *lp);
+// Registers the problem's MIP slot (MIP data block, solution pool and its
+// filter sets) with the model layer; called when one of these is made.
+void mipload_register_slot();
 // The same release keeping parts: flag 1 keeps the priority order, flag 2
 // the MIP starts; any nonzero flags keep the block itself installed.
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);

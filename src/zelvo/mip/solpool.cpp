@@ -583,6 +583,7 @@ int create_pool(ZLVENV *env, ZLVLP *lp, int kind, SolutionPool **out) {
   Allocator *a = alloc_of(env);
   auto *p = static_cast<SolutionPool *>(zlvsys_calloc(a, 1, sizeof(SolutionPool)));
   if (p == nullptr) return 1001;
+  mipload_register_slot();
   if (zlvlock_rw_init(env, &p->lock_store) != 0) {
     zlvsys_free(a, &p);
     return 1001;
@@ -933,6 +934,7 @@ int solpool_filters_create(PoolFilterSet **out, ZLVENV *env, ZLVLP *lp, int with
   Allocator *a = alloc_of(env);
   auto *f = static_cast<PoolFilterSet *>(zlvsys_calloc(a, 1, sizeof(PoolFilterSet)));
   if (f == nullptr) return 1001;
+  mipload_register_slot();
   if (zlvlock_rw_init(env, &f->lock_store) != 0) {
     zlvsys_free(a, &f);
     return 1001;

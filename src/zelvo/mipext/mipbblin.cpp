@@ -15,6 +15,9 @@
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preutil.h"
@@ -153,6 +156,7 @@ int mipbblin_gc_block_ensure(ZLVENV *env, ZLVLP *lp) {
   }
   b = static_cast<GconstrBlock *>(zlvsys_calloc(env->allocator, 1, sizeof(GconstrBlock)));
   if (b == nullptr) return 1001;
+  mipbblin_register_slot();
   b->kinds = static_cast<GcKindEntry *>(zlvsys_calloc(env->allocator, GC_NKINDS, sizeof(GcKindEntry)));
   if (b->kinds == nullptr) {
     zlvsys_free(env->allocator, &b);
@@ -614,3 +618,23 @@ int mipbblin_addrows(ZLVENV *env, ZLVLP *lp, int32_t count, int64_t nnz, const d
   solpool_note_problem_change(env, lp, 1);
   return 0;
 }
+
+// ---- The problem's extension slot ---------------------------------------------------
+
+namespace {
+
+int slot_qlin_active(const ZLVLP *lp) { return mipqload_has_data(lp) ? 1 : 0; }
+int64_t slot_gc_total(const ZLVLP *lp) { return mipbblin_gc_total(nullptr, lp); }
+void slot_benders_free(ZLVENV *env, ZLVLP *lp) {
+  if (lp->benders != nullptr) zlvbenders_free_partition(env != nullptr ? env : lp->root_env, &lp->benders);
+}
+
+constexpr LoadMipextSlot kMipextSlot = {
+    mipqload_free,     slot_qlin_active,         slot_gc_total, slot_benders_free,
+    zlvbenders_get_partition, mipqload_copy_for_node, mipbblin_delcols_range,
+    mipbblin_delcols_set,
+};
+
+}  // namespace
+
+void mipbblin_register_slot() { load_link_register(&kMipextSlot); }

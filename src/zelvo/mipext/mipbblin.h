@@ -189,6 +189,10 @@ int mipbblin_gc_copy(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const Gconst
 // problem clones of any type.
 int mipbblin_gc_clone(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
 int64_t mipbblin_gc_total(ZLVENV *env, const ZLVLP *lp);
+// Registers the problem's extension slot (general-constraint block,
+// quadratic linearisation, Benders partition) with the model layer; called
+// when one of these records is made.
+void mipbblin_register_slot();
 int64_t mipbblin_col_refcount(ZLVENV *env, const ZLVLP *lp, int32_t column);
 int mipbblin_count_violated(ZLVENV *env, ZLVLP *lp, const double *x);
 int mipbblin_gc_presolve(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx);

@@ -123,6 +123,7 @@ int32_t mipbblin_param_preind(ZLVENV *env) {
 int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data) {
   auto *r = static_cast<ReformulationRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(ReformulationRecord)));
   if (r == nullptr) return 1001;
+  preutil_register_slot();
   r->ops = ops;
   r->data = data;
   r->prev = lp->attach_tail;

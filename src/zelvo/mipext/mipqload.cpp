@@ -6,6 +6,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -74,6 +75,7 @@ int mipqload_new(ZLVENV *env, ZLVLP *lp) {
     mipqload_clear(env, lp);
     return 0;
   }
+  mipbblin_register_slot();
   lp->linearisation = static_cast<LinearisationRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(LinearisationRecord)));
   return lp->linearisation == nullptr ? 1001 : 0;
 }

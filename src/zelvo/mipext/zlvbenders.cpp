@@ -16,6 +16,7 @@
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -149,6 +150,7 @@ int zlvbenders_new_partition(ZLVENV *env, BendersPartition **out) {
   *out = nullptr;
   auto *p = static_cast<BendersPartition *>(zlvsys_calloc(alloc(env), 1, sizeof(BendersPartition)));
   if (p == nullptr) return kOutOfMemory;
+  mipbblin_register_slot();
   p->num_subproblems = -1;
   *out = p;
   return 0;

@@ -10,16 +10,13 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
-#include "zelvo/simplex/disable.h"
-#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -224,7 +221,10 @@ int make_names(ZLVENV *env, NameSet **set, int32_t cap, int32_t base, int32_t pe
 }
 
 bool any_name(const char *const *names, int32_t count) {
-  return oddutil_any_nonzero(reinterpret_cast<const void *const *>(names), count);
+  if (names == nullptr) return false;
+  for (int32_t k = 0; k < count; ++k)
+    if (names[k] != nullptr) return true;
+  return false;
 }
 
 void free_cols(ZLVENV *env, ChangeCache *c) {
@@ -687,7 +687,7 @@ int cache_flush(ZLVENV *env, ZLVLP *lp, int invalidate) {
   if (entries && rows_added) uchange_newrow_slacks(env, lp, r0);
 
   if (c->qcnt > 0) {
-    status = qp_merge_entries(env, lp, c->qcnt, c->qrow, c->qcol, c->qval);
+    status = load_link_qp_merge_entries(env, lp, c->qcnt, c->qrow, c->qcol, c->qval);
     if (status) return status;  // the quadratic entries stay pending
   }
   cache_clear(env, c);
@@ -702,22 +702,16 @@ int cache_sync_lp(ZLVENV *env, ZLVLP *lp) {
   // flush (mode 2 meanwhile) and is synchronised after the problem.
   PresolveState *ps = lp->presolve;
   const bool work = (c && !c->stale) || d->reserve_cols > 0 || !d->slacks_built;
-  int32_t mode = -1;
-  if (ps != nullptr && ps->updatable != 0 && ps->presolved != nullptr && work) {
-    mode = ps->updatable;
-    ps->updatable = 2;
-  }
+  const int32_t mode = work ? load_link_presolve_hold_kept(lp) : -1;
   int s = 0;
   if (c && !c->stale) {
-    disable_reset(env, lp);
+    load_link_index_list_reset(env, lp);
     s = cache_flush(env, lp, 1);
   }
   if (s == 0 && d->reserve_cols > 0) s = load_build_range_columns(env, lp);
   if (s == 0 && !d->slacks_built) s = load_build_slack_list(env, lp);
-  if (mode >= 0 && lp->presolve == ps) ps->updatable = mode;
+  if (mode >= 0 && lp->presolve == ps) load_link_presolve_release_kept(ps, mode);
   if (s != 0) return s;
-  ps = lp->presolve;
-  if (ps != nullptr && ps->presolved != nullptr && ps->presolved != lp)
-    return cache_sync_lp(env, ps->presolved);
+  if (ZLVLP *kept = load_link_presolve_kept(lp)) return cache_sync_lp(env, kept);
   return 0;
 }

@@ -7,7 +7,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheurcard.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load_link.h"
@@ -341,7 +340,7 @@ void load_free_problem_data(ZLVENV *env, ZLVLP **lpp, int release) {
   load_link_benders_free(env, lp);
   load_link_multiobj_free(env, lp);
   // Cardinality set owned by this record.
-  mipheurcard_free_set(env, &lp->cardset);
+  load_link_cardset_free(env, lp);
   // Model data.
   free_lpdata(env, lp);
   // The record itself.

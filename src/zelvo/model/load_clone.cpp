@@ -3,23 +3,17 @@
 // problem's scaling, and the exchange of two problems' contents.
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
-#include "zelvo/heur/mipheurcard.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
-#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -156,10 +150,10 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   LpData *d = lp->lpdata;
   const LpData *s = src->lpdata;
   d->objoffset = s->objoffset;
-  int r = zlvmultiobj_clone(env, &d->objset, s->objset, -1);
+  int r = load_link_objset_clone(env, lp, src);
   if (r == 0) r = mipload_clone_mipdata(env, lp, src);
-  if (r == 0) r = qpload_cloneq(env, lp, src);
-  if (r == 0) r = socpload_cloneqconstrs(env, lp, src, 1);
+  if (r == 0) r = load_link_qp_clone(env, lp, src);
+  if (r == 0) r = load_link_qc_clone(env, lp, src, 1);
   if (r == 0) lp->probtype = src->probtype;
   if (r == 0 && s->rowsym != nullptr) {
     d->rowsym = load_alloc<int32_t>(env->allocator, d->rows);
@@ -174,10 +168,8 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   }
   // The cardinality set of the source's owner goes to the copy (its own
   // owner) with the owner's detection-off flag.
-  if (r == 0 && src->owner != nullptr && src->owner->cardset != nullptr) {
-    lp->cardset = static_cast<CardinalitySet *>(zlvsys_calloc(env->allocator, 1, sizeof(CardinalitySet)));
-    r = lp->cardset == nullptr ? 1001 : ZLVPcopycardset(env, src->owner->cardset, lp->cardset);
-  }
+  if (r == 0 && src->owner != nullptr && src->owner->cardset != nullptr)
+    r = load_link_cardset_copy(env, lp, src->owner->cardset);
   if (r == 0 && src->owner != nullptr) lp->card_word = src->owner->card_word;
   if (r != 0) {
     discard_copy(env, &lp);
@@ -273,28 +265,23 @@ ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callbac
   copy_sub(src->nodeqcp, &copy->nodeqcp, ZLV_PROB_NODEQCP, "nodeqcp");
   // The node QCP problem's quadratic rows and objective go with it.
   if (r == 0 && copy->nodeqcp != nullptr) {
-    if (ouris_has_qpdata(src->nodeqcp)) r = qpload_cloneq(env, copy->nodeqcp, src->nodeqcp);
-    if (r == 0) r = socpload_cloneqconstrs(env, copy->nodeqcp, src->nodeqcp, 1);
+    if (ouris_has_qpdata(src->nodeqcp)) r = load_link_qp_clone(env, copy->nodeqcp, src->nodeqcp);
+    if (r == 0) r = load_link_qc_clone(env, copy->nodeqcp, src->nodeqcp, 1);
     copy->nodeqcp->probtype = ZLV_PROB_NODEQCP;
   }
   copy_sub(src->indefqp, &copy->indefqp, ZLV_PROB_NODEQP, "indefqp");
   if (r == 0 && copy->indefqp != nullptr) {
-    r = qpload_cloneq(env, copy->indefqp, src->indefqp);
+    r = load_link_qp_clone(env, copy->indefqp, src->indefqp);
     copy->indefqp->probtype = ZLV_PROB_NODEQP;
   }
   // The record of a linearised quadratic objective, with its KKT problem.
-  if (r == 0) r = mipqload_copy_for_node(env, copy, src);
+  if (r == 0) r = load_link_linearisation_copy(env, copy, src);
   if (r == 0 && ouris_is_scaled(src)) r = copy_active_factors(env, copy, src);
   if (r == 0) {
     copy->probtype = src->probtype;
     if (src->mode_word == 2 || src->mode_word == 4) copy->mode_word = src->mode_word;
     // The copy keeps the source's disabled rows out of its simplex too.
-    int32_t disabled = 0;
-    const int32_t *rows = disable_get_list(src, &disabled);
-    if (rows != nullptr && disabled > 0) {
-      const DisableRowList list{disabled, rows};
-      r = disable_add_list(env, copy, &list);
-    }
+    r = load_link_disable_copy(env, copy, src);
   }
   if (r != 0) {
     load_free_nodeqcp(env, copy);

@@ -1,14 +1,179 @@
 // The problem's links to the records other subsystems hang on it: one
 // function per record kind, used by the release order of the problem and by
-// the invalidation steps. Each acts only when its record is present. Kinds
-// the library never makes are never present; their functions are empty
-// until their owners land.
+// the invalidation steps. Each acts only when its record is present.
+//
+// The model layer does not know the engines that own these records. Each
+// owner registers the operations of its slot (a table of function pointers
+// below) when it first makes such a record; the functions here call through
+// the registered table. A slot nobody registered has no record on any
+// problem, so its operations are skipped.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "zelvo.h"
 
 struct PoolRecord;
+struct CardinalitySet;
+struct DetClock;
+struct PresolveState;
+
+// ---- Slot operations --------------------------------------------------------
+using LoadLinkStep = void (*)(ZLVENV *env, ZLVLP *lp);
+using LoadLinkCount = int (*)(const ZLVLP *lp);
+
+// The basis factor (lp->factor).
+struct LoadFactorSlot {
+  LoadLinkStep free;
+  LoadLinkStep discard;
+  int (*state)(const ZLVLP *lp, int which);
+};
+// The simplex records: primal and dual work, their pricing, the row-wise
+// copy, the disable record, the basis position map and sifting.
+struct LoadSimplexSlot {
+  LoadLinkStep primal_free;
+  LoadLinkStep dual_free;
+  LoadLinkStep dual_invalidate;
+  LoadLinkStep dual_norms_invalidate;
+  LoadLinkStep dual_sub_free;
+  LoadLinkCount dual_rows_out;
+  LoadLinkCount rejecting;  // primal or dual work counts rejected columns or rows
+  LoadLinkStep rowwise_free;
+  LoadLinkStep rowwise_invalidate;
+  LoadLinkStep rowwise_invalidate_all;
+  LoadLinkStep disable_free;
+  LoadLinkStep disable_reset;
+  LoadLinkStep posmap_free;
+  LoadLinkStep sifting_free;
+  // The copy of a problem keeps the source's disabled rows.
+  int (*disable_copy)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+  // The column ends of the visible entries while rows are hidden (null
+  // otherwise), and the scaling of the hidden entries with the problem's.
+  const int64_t *(*disable_hidden_ends)(const ZLVLP *lp);
+  void (*disable_scale_hidden)(ZLVLP *lp, DetClock *clock);
+  void (*disable_unscale_hidden)(ZLVLP *lp, DetClock *clock);
+  // Deleted rows leave the disable record.
+  int (*disable_rows_deleted)(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+  int (*disable_row_set_deleted)(ZLVENV *env, ZLVLP *lp, const int32_t *delstat);
+  // The disable record follows a new row count.
+  int (*disable_rows_resized)(ZLVENV *env, ZLVLP *lp);
+  // The basis position map's entries (null without a map).
+  int32_t *(*posmap)(const ZLVLP *lp);
+};
+// The barrier model (lp->barrier).
+struct LoadBarrierSlot {
+  LoadLinkStep free;
+};
+// Presolve state and the reformulation records attached to the problem.
+struct LoadPresolveSlot {
+  LoadLinkStep free;
+  LoadLinkStep attachments_free;
+  // A presolved problem kept in step with lp: its update mode set aside
+  // (the mode returned, -1 without such a problem) and put back, and the
+  // kept problem itself (null when none or lp itself).
+  int (*hold_kept)(ZLVLP *lp);
+  void (*release_kept)(PresolveState *ps, int mode);
+  ZLVLP *(*kept_presolved)(const ZLVLP *lp);
+};
+// The quadratic objective with its KKT problem and factor, the objective
+// scale link, the QP simplex state and the quadratic constraints.
+struct LoadQpSlot {
+  LoadLinkStep qcdata_free;
+  int32_t (*qc_count)(const ZLVLP *lp);
+  LoadLinkStep qpdata_free;
+  LoadLinkStep objscale_free;
+  LoadLinkStep qpsimplex_free;
+  LoadLinkStep cache_free;
+  LoadLinkStep factor_free;
+  LoadLinkStep kkt_invalidate;
+  LoadLinkStep kkt_flag_clear;
+  LoadLinkCount is_diagonal;
+  void (*range_columns)(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t end);
+  int (*resize)(ZLVENV *env, ZLVLP *lp, int32_t colcap, int64_t value);
+  // Quadratic entries the change cache held back go into the objective.
+  int (*merge_entries)(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *i, const int32_t *j,
+                       const double *val);
+  int (*clone_q)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+  int (*clone_qconstrs)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, int copycones);
+  // The quadratic objective follows the column factors; a KKT problem
+  // takes the factors of its own rule and keeps its objective offset scaled.
+  void (*scale_apply)(ZLVLP *lp, const double *colscale, DetClock *clock);
+  void (*scale_unapply)(ZLVLP *lp, const double *colscale, DetClock *clock);
+  int (*kkt_scale)(ZLVENV *env, ZLVLP *lp);
+  void (*kkt_offset_apply)(ZLVLP *lp);
+  void (*kkt_offset_unapply)(ZLVLP *lp);
+  // Deleted columns leave the quadratic objective and constraints.
+  void (*q_delete_columns)(ZLVLP *lp, int32_t first, int32_t last, DetClock *clock);
+  void (*q_delete_column_set)(ZLVLP *lp, const int32_t *marks, const int32_t *newindex,
+                              DetClock *clock);
+  void (*qc_delete_columns)(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last);
+  void (*qc_delete_column_set)(ZLVENV *env, ZLVLP *lp, const int32_t *flags, const int32_t *map);
+  // The quadratic objective grows to total columns.
+  void (*q_add_columns)(ZLVLP *lp, int32_t total, DetClock *clock);
+};
+// The MIP data block and the solution pool with its filter sets.
+struct LoadMipSlot {
+  LoadLinkStep mipdata_free;
+  LoadLinkStep search_free;
+  LoadLinkStep shared_release;
+  LoadLinkStep parts_free;
+  void (*pool_record_free)(ZLVENV *env, PoolRecord **slot);
+  LoadLinkStep pool_array_free;
+  LoadLinkStep solnpool_free;
+  void (*note_change)(ZLVENV *env, ZLVLP *lp, int level);
+  // Pool vectors and filters drop deleted columns.
+  int (*pool_delete_columns)(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+  int (*pool_delete_column_set)(ZLVENV *env, ZLVLP *lp, const int32_t *delmap,
+                                const int32_t *newindex);
+};
+// Quadratic linearisation, general constraints and Benders partitions.
+struct LoadMipextSlot {
+  LoadLinkStep linearisation_free;
+  LoadLinkCount qlin_active;
+  int64_t (*gc_total)(const ZLVLP *lp);
+  LoadLinkStep benders_free;
+  LoadLinkCount benders_usable;
+  int (*linearisation_copy)(ZLVENV *env, ZLVLP *clone, ZLVLP *source);
+  // Deleted columns leave the general constraints.
+  void (*gc_delete_columns)(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+  int (*gc_delete_column_set)(ZLVENV *env, ZLVLP *lp, const int32_t *renumbering);
+};
+// The conflict block and the multi-objective records.
+struct LoadAnalysisSlot {
+  LoadLinkStep conflict_block_free;
+  LoadLinkStep objset_free;
+  LoadLinkStep multiobj_free;
+  LoadLinkCount multiobj_has_names;
+  int (*objset_clone)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+  // Deleted columns leave the objective set.
+  void (*objset_delete_columns)(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last);
+  void (*objset_remap_columns)(ZLVENV *env, ZLVLP *lp, const int32_t *map);
+  // All objectives of the set but the first go.
+  LoadLinkStep objset_free_secondary;
+};
+// The cardinality set a problem owns (lp->cardset).
+struct LoadHeurSlot {
+  LoadLinkStep cardset_free;
+  // Gives dst a copy of the set src.
+  int (*cardset_copy)(ZLVENV *env, ZLVLP *dst, const CardinalitySet *src);
+};
+
+// The registered table of each slot kind (null until its owner registers).
+template <class Slot>
+inline std::atomic<const Slot *> load_link_slot_table{nullptr};
+
+// Installs ops as the table of its slot kind. Owners call it each time they
+// make a record; after the first call it only compares.
+template <class Slot>
+inline void load_link_register(const Slot *ops) {
+  if (load_link_slot_table<Slot>.load(std::memory_order_acquire) != ops)
+    load_link_slot_table<Slot>.store(ops, std::memory_order_release);
+}
+
+template <class Slot>
+inline const Slot *load_link_slot() {
+  return load_link_slot_table<Slot>.load(std::memory_order_acquire);
+}
 
 // Change cache.
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp);
@@ -42,6 +207,15 @@ void load_link_solnpool_free(ZLVENV *env, ZLVLP *lp);
 void load_link_annotations_free(ZLVENV *env, ZLVLP *lp);
 void load_link_benders_free(ZLVENV *env, ZLVLP *lp);
 void load_link_multiobj_free(ZLVENV *env, ZLVLP *lp);
+void load_link_cardset_free(ZLVENV *env, ZLVLP *lp);
+
+// Copies of records into a copy of the problem; 0 or a status.
+int load_link_objset_clone(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+int load_link_qp_clone(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+int load_link_qc_clone(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, int copycones);
+int load_link_linearisation_copy(ZLVENV *env, ZLVLP *clone, ZLVLP *source);
+int load_link_disable_copy(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+int load_link_cardset_copy(ZLVENV *env, ZLVLP *dst, const CardinalitySet *src);
 
 // Invalidation steps on records of other owners.
 void load_link_dual_sub_free(ZLVENV *env, ZLVLP *lp);
@@ -76,3 +250,39 @@ int load_link_multiobj_has_names(const ZLVLP *lp);
 // Quadratic objective hooks of the column layout.
 void load_link_qp_range_columns(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t end);
 int load_link_qp_resize(ZLVENV *env, ZLVLP *lp, int32_t colcap, int64_t value);
+// Deletions told to the records that index rows or columns; the status
+// results are those of the owners (0 without the record).
+int load_link_disable_rows_deleted(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+int load_link_disable_row_set_deleted(ZLVENV *env, ZLVLP *lp, const int32_t *delstat);
+int load_link_pool_delete_columns(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+int load_link_pool_delete_column_set(ZLVENV *env, ZLVLP *lp, const int32_t *delmap,
+                                     const int32_t *newindex);
+void load_link_objset_delete_columns(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last);
+void load_link_objset_remap_columns(ZLVENV *env, ZLVLP *lp, const int32_t *map);
+void load_link_q_delete_columns(ZLVLP *lp, int32_t first, int32_t last, DetClock *clock);
+void load_link_q_delete_column_set(ZLVLP *lp, const int32_t *marks, const int32_t *newindex,
+                                   DetClock *clock);
+void load_link_qc_delete_columns(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last);
+void load_link_qc_delete_column_set(ZLVENV *env, ZLVLP *lp, const int32_t *flags, const int32_t *map);
+void load_link_gc_delete_columns(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
+int load_link_gc_delete_column_set(ZLVENV *env, ZLVLP *lp, const int32_t *renumbering);
+// The presolved problem kept in step with lp across a synchronisation.
+int load_link_presolve_hold_kept(ZLVLP *lp);
+void load_link_presolve_release_kept(PresolveState *ps, int mode);
+ZLVLP *load_link_presolve_kept(const ZLVLP *lp);
+int load_link_disable_rows_resized(ZLVENV *env, ZLVLP *lp);
+int32_t *load_link_posmap(const ZLVLP *lp);
+void load_link_q_add_columns(ZLVLP *lp, int32_t total, DetClock *clock);
+void load_link_objset_free_secondary(ZLVENV *env, ZLVLP *lp);
+
+// Scaling of the records that follow the problem's factors.
+const int64_t *load_link_disable_hidden_ends(const ZLVLP *lp);
+void load_link_disable_scale_hidden(ZLVLP *lp, DetClock *clock);
+void load_link_disable_unscale_hidden(ZLVLP *lp, DetClock *clock);
+void load_link_qp_scale_apply(ZLVLP *lp, const double *colscale, DetClock *clock);
+void load_link_qp_scale_unapply(ZLVLP *lp, const double *colscale, DetClock *clock);
+int load_link_kkt_scale(ZLVENV *env, ZLVLP *lp);
+void load_link_kkt_offset_apply(ZLVLP *lp);
+void load_link_kkt_offset_unapply(ZLVLP *lp);
+int load_link_qp_merge_entries(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *i,
+                               const int32_t *j, const double *val);

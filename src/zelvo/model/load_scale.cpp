@@ -9,11 +9,9 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/qp/qpscale.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -302,7 +300,7 @@ void apply(ZLVENV *env, ZLVLP *lp) {
   DetClock *clock = detmt_env_clock(env);
   load_scale_matrix(lp, clock);
   load_scale_vectors(lp, clock);
-  qpscale_kkt_apply_offset(lp);
+  load_link_kkt_offset_apply(lp);
 }
 
 void unscale_now(ZLVENV *env, ZLVLP *lp) {
@@ -310,7 +308,7 @@ void unscale_now(ZLVENV *env, ZLVLP *lp) {
   DetClock *clock = detmt_env_clock(env);
   load_unscale_matrix(lp, clock);
   load_unscale_vectors(lp, clock);
-  qpscale_kkt_unapply_offset(lp);
+  load_link_kkt_offset_unapply(lp);
   lp->lpdata->act_rowscale = lp->lpdata->act_colscale = nullptr;
 }
 
@@ -338,7 +336,7 @@ void load_scale(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   int r = 0;
   if (lp->objscale != nullptr) {
     // A KKT problem takes the factors of its own rule.
-    r = qpscale_kkt(env, lp);
+    r = load_link_kkt_scale(env, lp);
     if (r == 0) d->scale_mode = mode;
   } else {
     r = mode == 0 ? equilibrate(env, lp) : geometric(env, lp);
@@ -428,10 +426,9 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
   // Under a hidden disable layout each column's hidden entries follow its
   // visible ones, so the visible part keeps its length (entries that
   // underflow stay as zeros) and the hidden part is scaled on its own.
-  const int64_t *hidden_ends = nullptr;
-  disable_get_hidden_ranges(lp, &hidden_ends, nullptr);
+  const int64_t *hidden_ends = load_link_disable_hidden_ends(lp);
   const bool keep_zeros = hidden_ends != nullptr;
-  disable_scale_hidden(lp, clock);
+  load_link_disable_scale_hidden(lp, clock);
   for (int32_t j = 0; j < d->wcols; ++j) {
     const int64_t beg = d->matbeg[j];
     const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
@@ -461,7 +458,7 @@ void load_scale_matrix(ZLVLP *lp, DetClock *clock) {
   // The objective offset keeps its value: no objective factor is held
   // (the problem's objective-scale slot carries a KKT problem's layout).
   // The quadratic objective is scaled with the column factors.
-  if (lp->qpdata != nullptr) qpscale_apply(lp, c, clock);
+  if (lp->qpdata != nullptr) load_link_qp_scale_apply(lp, c, clock);
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }
 
@@ -472,7 +469,7 @@ void load_unscale_matrix(ZLVLP *lp, DetClock *clock) {
   const double *c = d->act_colscale;
   if (r == nullptr || c == nullptr) return;
   uint64_t work = 0;
-  disable_unscale_hidden(lp, clock);
+  load_link_disable_unscale_hidden(lp, clock);
   for (int32_t j = 0; j < d->wcols; ++j) {
     const int64_t beg = d->matbeg[j];
     const int64_t end = d->matend != nullptr ? d->matend[j] : beg + d->matcnt[j];
@@ -491,7 +488,7 @@ void load_unscale_matrix(ZLVLP *lp, DetClock *clock) {
       if (d->lb2[j] > -kInf) d->lb2[j] /= c[j];
       if (d->ub2[j] < kInf) d->ub2[j] /= c[j];
     }
-  if (lp->qpdata != nullptr) qpscale_unapply(lp, c, clock);
+  if (lp->qpdata != nullptr) load_link_qp_scale_unapply(lp, c, clock);
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }
 

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "zelvo/api/zlvcheck.h"
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
-#include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -25,10 +24,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/zlvutility.h"
-#include "zelvo/simplex/build.h"
-#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -231,7 +227,7 @@ int presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const do
   if (!ok) {
     ps->updatable = 0;
     warn_presolved(env, "columns");
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
     return 0;
   }
   const int32_t N = d->cols, M = q->lpdata->cols;
@@ -288,7 +284,7 @@ int presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t n
   ps->updatable = ok ? 1 : 0;
   if (!ok) {
     warn_presolved(env, "rows");
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
     return 0;
   }
   ps->updatable = 2;
@@ -341,7 +337,7 @@ int uchange_truncate_rows(ZLVENV *env, ZLVLP *lp, int32_t keep) {
   LpData *d = lp->lpdata;
   if (keep < 0 || keep >= d->rows) return 0;
   // Disabled rows: full column layout back, truncated rows out of the list.
-  disable_note_deleted_rows(env, lp, keep, d->rows - 1);
+  load_link_disable_rows_deleted(env, lp, keep, d->rows - 1);
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   for (int32_t j = 0; j < d->cols; ++j) {
     int64_t b = d->matbeg[j], out = b;
@@ -360,7 +356,7 @@ int uchange_truncate_rows(ZLVENV *env, ZLVLP *lp, int32_t keep) {
   d->reserve_cols = d->rngval ? ranged : 0;
   load_invalidate_slack_list(lp);
   freezer_invalidate(env, lp, 23);
-  return disable_rebuild_rowmap(env, lp);
+  return load_link_disable_rows_resized(env, lp);
 }
 
 int uchange_truncate_cols(ZLVENV *env, ZLVLP *lp, int32_t keep) {
@@ -421,7 +417,7 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
   LpData *d = lp->lpdata;
   if (rcnt <= 0) return 0;
   // New entries go into columns with their full extents.
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   bool names = any_name(rowname, rcnt) || d->rownames;
   int32_t ranged = 0;
   if (sense)
@@ -484,7 +480,7 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
   } else {
     load_invalidate_slack_list(lp);
   }
-  return disable_rebuild_rowmap(env, lp);
+  return load_link_disable_rows_resized(env, lp);
 }
 
 int uchange_insert_rowvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t rcnt,
@@ -584,7 +580,7 @@ int uchange_newrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs, con
     if ((s = zlvcheck_range_values(env, rcnt, sense, rngval))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
   }
-  solpool_note_problem_change(env, lp, 1);
+  load_link_note_change(env, lp, 1);
   int32_t rows0 = num_rows(lp), cols0 = num_cols(lp);
   CacheMark mark = mark_cache(lp);
   if (uchange_rows_fit(lp, rcnt, 0, sense, nullptr, nullptr, nullptr)) {
@@ -626,14 +622,14 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
       return s;
   }
   if ((s = check_vectors(env, 'c', cols0 + ccnt, rcnt, nzcnt, rmatbeg, rmatind))) return s;
-  solpool_note_problem_change(env, lp, 1);
+  load_link_note_change(env, lp, 1);
   if ((s = presolved_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
                           rowname)))
     return s;
   s = add_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, colname, rowname);
   if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
     lp->presolve->updatable = 1;
-    if (s) preutil_free_presolve(env, lp);
+    if (s) load_link_presolve_free(env, lp);
   }
   return s;
 }
@@ -691,14 +687,14 @@ int uchange_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, cons
     if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
   }
-  solpool_note_problem_change(env, lp, 1);
+  load_link_note_change(env, lp, 1);
   PresolveState *ps = lp->presolve;
   if (ps != nullptr && ps->updatable != 0)
     for (int32_t i = 0; i < rcnt; ++i)
       if (sense != nullptr && sense[i] == 'R') ps->updatable = 0;
   if (ps == nullptr || ps->updatable == 0) {
     warn_presolved(env, "rows");
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
     return uchange_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
                            nullptr, rowname);
   }
@@ -738,7 +734,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
   LpData *d = lp->lpdata;
   if (ccnt <= 0) return 0;
   // New columns go behind columns with their full extents.
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   if (d->wcols > d->cols) drop_range_columns(lp, 0);
   bool names = any_name(colname, ccnt) || d->colnames;
   const bool had_names = d->colnames != nullptr, had_types = d->ctype != nullptr;
@@ -779,7 +775,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
     std::memset(d->ctype + c0, 'C', static_cast<size_t>(ccnt));
     update_probtype_for_types(lp);
   }
-  if (ouris_has_qpdata(lp)) qp_newcols(lp, c0 + ccnt, nullptr);
+  if (ouris_has_qpdata(lp)) load_link_q_add_columns(lp, c0 + ccnt, nullptr);
   if (load_has_scale_factors(lp)) {
     for (int32_t k = 0; k < ccnt; ++k) d->colscale[c0 + k] = 1.0;
     if (d->act_colscale && d->act_colscale != d->colscale)
@@ -876,7 +872,7 @@ void uchange_shift_solution_cols(ZLVLP *lp, int32_t first, int32_t old_total, in
     for (int32_t p = 0; p < rows; ++p)
       if (s->irow[p] >= first) s->irow[p] += ccnt;
     // The head's position map, when there is one, follows the head.
-    if (int32_t *map = build_position_map(lp)) {
+    if (int32_t *map = load_link_posmap(lp)) {
       const int32_t total = old_total + ccnt;
       for (int32_t k = 0; k < total; ++k) map[k] = -1;
       for (int32_t p = 0; p < rows; ++p)
@@ -938,7 +934,7 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   }
   int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   if (static_cast<int64_t>(cols0) + ccnt > INT32_MAX) return 1012;
-  solpool_note_problem_change(env, lp, 3);
+  load_link_note_change(env, lp, 3);
   CacheMark mark = mark_cache(lp);
   if (cols_fit(lp, ccnt, 0)) {
     freezer_invalidate(env, lp, solution_has_room(lp, ccnt) ? 30 : 31);
@@ -976,13 +972,13 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
       return s;
   }
   if ((s = check_vectors(env, 'r', rows0, ccnt, nzcnt, cmatbeg, cmatind))) return s;
-  solpool_note_problem_change(env, lp, 3);
+  load_link_note_change(env, lp, 3);
   if ((s = presolved_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub)))
     return s;
   s = add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname);
   if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
     lp->presolve->updatable = 1;
-    if (s) preutil_free_presolve(env, lp);
+    if (s) load_link_presolve_free(env, lp);
   }
   return s;
 }
@@ -1199,7 +1195,7 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
   nameset_free(a, &d->colnames);
   nameset_free(a, &d->rownames);
   // A new model keeps no secondary objective of the old one.
-  zlvmultiobj_free_secondary(env, d->objset);
+  load_link_objset_free_secondary(env, lp);
   d->reserve_cols = 0;
   s = oddutil_reserve(env, lp, std::max(ccnt + ranged, 1), std::max(rcnt, 1),
                       std::max<int64_t>(entries + ranged, 1), 0);

@@ -31,8 +31,8 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
@@ -45,7 +45,6 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -112,7 +111,7 @@ int check_list(ZLVENV *env, char kind, int32_t limit, int64_t cnt, const int32_t
 
 
 void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
-  solpool_note_problem_change(env, lp, level);
+  load_link_note_change(env, lp, level);
 }
 
 void warn(ZLVENV *env, const char *text) {
@@ -358,7 +357,7 @@ int finish_presolved(ZLVENV *env, ZLVLP *lp, int s) {
   PresolveState *ps = lp->presolve;
   if (ps != nullptr && ps->updatable != 0) {
     ps->updatable = 1;
-    if (s != 0) preutil_free_presolve(env, lp);
+    if (s != 0) load_link_presolve_free(env, lp);
   }
   return s;
 }
@@ -382,7 +381,7 @@ int presolved_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indi
   }
   if (ps->updatable == 0) {
     warn(env, "Warning: Changing obj. of the presolved model fails.\n");
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
   }
   return 0;
 }
@@ -397,7 +396,7 @@ int presolved_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   if (ps->reduce != 2 || q == nullptr || q->lpdata->rows != lp->lpdata->rows) {
     ps->updatable = 0;
     warn(env, "Warning: Changing rhs of the presolved model fails.\n");
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
     return 0;
   }
   ps->updatable = 2;
@@ -439,7 +438,7 @@ int presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
   if (!ok) {
     ps->updatable = 0;
     warn(env, "Warning: Changing bounds of the presolved model fails.\n");
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
     return 0;
   }
   ps->updatable = 2;
@@ -564,7 +563,7 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   warn(env, "Warning: Changing the objective of the presolved model fails.\n");
   if (lp->presolve != nullptr) {
     lp->presolve->updatable = 0;
-    preutil_free_presolve(env, lp);
+    load_link_presolve_free(env, lp);
   }
   return uchange_chgobj(env, lp, cnt, indices, values);
 }
@@ -654,7 +653,7 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   std::vector<int32_t> all(static_cast<size_t>(n > 0 ? n : 1));
   std::vector<double> zero(static_cast<size_t>(n > 0 ? n : 1), 0.0);
   for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j;
-  zlvmultiobj_free_secondary(env, d->objset);
+  load_link_objset_free_secondary(env, lp);
   BasisRecord *b = lp->basis;
   note_pool_change(env, lp, 2);
   // A kept presolved problem whose columns all survived takes the cleared
@@ -722,7 +721,7 @@ int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                    const double *values) {
   int s = list_entry(lp, cnt, indices, values);
   if (s != 0) return s < 0 ? 0 : s;
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
@@ -767,7 +766,7 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
                      const char *senses) {
   int s = list_entry(lp, cnt, indices, senses);
   if (s != 0) return s < 0 ? 0 : s;
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
   if (s == 0 && datacheck(env)) s = zlvcheck_senses(env, cnt, senses);
   if (s != 0) return s;
@@ -829,7 +828,7 @@ int uchange_chgrngval(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
                       const double *values) {
   int s = list_entry(lp, cnt, indices, values);
   if (s != 0) return s < 0 ? 0 : s;
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
@@ -906,7 +905,7 @@ int uchange_chgcoef(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, double value) 
   }
   if (j == -1) return uchange_chgrhs(env, lp, 1, &i, &value);
   if (j == -2) return uchange_chgrngval(env, lp, 1, &i, &value);
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   if (i >= d->rows || j >= d->cols) return cache_newnzs(env, lp, 1, &i, &j, &value);
 
   double v = value;
@@ -947,7 +946,7 @@ int uchange_chgcoeflist(ZLVENV *env, ZLVLP *lp, int64_t cnt, const int32_t *rowi
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
   if (rowind == nullptr || colind == nullptr || values == nullptr) return 1004;
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   if (datacheck(env)) {
     s = zlvcheck_finite(env, cnt, values);
     if (s != 0) return s;

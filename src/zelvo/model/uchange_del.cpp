@@ -10,26 +10,21 @@
 // The reduced indicator set of a presolved problem follows its columns too.
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipstart.h"
-#include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/annotate.h"
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/disable.h"
 
 namespace {
 
@@ -141,7 +136,7 @@ uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol) {
 }
 
 void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
-  solpool_note_problem_change(env, lp, level);
+  load_link_note_change(env, lp, level);
 }
 
 template <class T>
@@ -238,12 +233,12 @@ void free_names_if_none(ZLVENV *env, ZLVLP *lp) {
 
 void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   // Disabled rows: full column layout back, deleted rows out, the rest renumbered.
-  disable_note_deleted_rows(env, lp, begin, end);
+  load_link_disable_rows_deleted(env, lp, begin, end);
   freezer_invalidate(env, lp, 23);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
   // Pool vectors and filters drop the columns while the count is the old one.
-  solpool_delete_columns(env, lp, begin, end);
+  load_link_pool_delete_columns(env, lp, begin, end);
   LpData *d = lp->lpdata;
   const int32_t n = end - begin + 1;
   uint64_t work = 0;
@@ -330,7 +325,7 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   if (map == nullptr) return 1001;
 
   // Disabled rows: full column layout back, deleted rows out, the rest renumbered.
-  disable_note_deleted_row_set(env, lp, delstat);
+  load_link_disable_row_set_deleted(env, lp, delstat);
   freezer_invalidate(env, lp, 24);
   note_pool_change(env, lp, 1);
 
@@ -439,12 +434,12 @@ int32_t count_nonc(const LpData *d, const int32_t *map, int32_t begin, int32_t e
 
 void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   // Columns move with their full extents (entries of disabled rows included).
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   freezer_invalidate(env, lp, 33);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
   // Pool vectors and filters drop the columns while the count is the old one.
-  solpool_delete_columns(env, lp, begin, end);
+  load_link_pool_delete_columns(env, lp, begin, end);
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   const int32_t n = end - begin + 1;
@@ -459,7 +454,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
   if (d->colnames != nullptr) nameset_delrange(alloc_of(env, lp), d->colnames, begin, end);
   annotate_problem_delete_entries(lp, 1, begin, end);
-  zlvmultiobj_delete_column_range(env, lp, begin, end);
+  load_link_objset_delete_columns(env, lp, begin, end);
 
   if (b != nullptr && b->pcnorm != nullptr) {
     int32_t cnt = b->norm_word;
@@ -484,10 +479,10 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
   const auto shifted = [&](int32_t j) { return j < begin ? j : j <= end ? -1 : j - n; };
   const uint64_t refs = renumber_column_refs(lp, shifted) + renumber_indicators(env, lp, shifted, ncols - n);
-  mipbblin_delcols_range(env, lp, begin, end);
+  load_link_gc_delete_columns(env, lp, begin, end);
   if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
-  qp_delcols(lp, begin, end, detmt_env_clock(env));
-  socputil_delcolrange(env, lp, begin, end);
+  load_link_q_delete_columns(lp, begin, end, detmt_env_clock(env));
+  load_link_qc_delete_columns(env, lp, begin, end);
 
   d->cols -= n;
   d->wcols -= n;
@@ -527,7 +522,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   if (map == nullptr) return 1001;
 
   // Columns move with their full extents (entries of disabled rows included).
-  disable_reset(env, lp);
+  load_link_index_list_reset(env, lp);
   freezer_invalidate(env, lp, 34);
   note_pool_change(env, lp, 1);
 
@@ -543,11 +538,11 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   }
   const int32_t n = ncols - kept;
   for (int32_t j = ncols; j < wcols; ++j) map[j] = j - n;
-  solpool_delete_column_set(env, lp, delstat, map);
+  load_link_pool_delete_column_set(env, lp, delstat, map);
 
   if (d->colnames != nullptr) nameset_delset(alloc_of(env, lp), d->colnames, delstat);
   annotate_problem_delete_set_entries(lp, 1, delstat);
-  zlvmultiobj_remap_columns(env, lp, map);
+  load_link_objset_remap_columns(env, lp, map);
 
   filter_dual_norms(b, [&](int32_t &idx) {
     if (idx < 0) return true;
@@ -579,12 +574,12 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   const auto mapped = [&](int32_t j) { return j >= 0 && j < ncols ? map[j] : -1; };
   const uint64_t refs = renumber_column_refs(lp, mapped) + renumber_indicators(env, lp, mapped, ncols - n);
   if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
-  qp_delset(lp, delstat, delstat, detmt_env_clock(env));
-  socputil_delcolset(env, lp, delstat, delstat);
-  if (d->gconstr != nullptr && mipbblin_delcols_set(env, lp, map) != 0) {
+  load_link_q_delete_column_set(lp, delstat, delstat, detmt_env_clock(env));
+  load_link_qc_delete_column_set(env, lp, delstat, delstat);
+  if (d->gconstr != nullptr && load_link_gc_delete_column_set(env, lp, map) != 0) {
     // The block could not extend its map: renumber its nodes directly.
     for (int32_t j = ncols - 1; j >= 0; --j)
-      if (map[j] < 0) mipbblin_delcols_range(env, lp, j, j);
+      if (map[j] < 0) load_link_gc_delete_columns(env, lp, j, j);
   }
 
   d->cols -= n;

@@ -23,6 +23,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/prework.h"
@@ -144,6 +145,30 @@ void preutil_free_pool_blocks(ZLVENV *env, PresolveState *ps) {
   ps->pool_blocks = nullptr;
   detclock_charge(clock_of(env), work);
 }
+
+namespace {
+
+int slot_hold_kept(ZLVLP *lp) {
+  PresolveState *ps = lp->presolve;
+  if (ps == nullptr || ps->updatable == 0 || ps->presolved == nullptr) return -1;
+  const int mode = ps->updatable;
+  ps->updatable = 2;
+  return mode;
+}
+
+void slot_release_kept(PresolveState *ps, int mode) { ps->updatable = mode; }
+
+ZLVLP *slot_kept_presolved(const ZLVLP *lp) {
+  const PresolveState *ps = lp->presolve;
+  return ps != nullptr && ps->presolved != nullptr && ps->presolved != lp ? ps->presolved : nullptr;
+}
+
+constexpr LoadPresolveSlot kPresolveSlot = {preutil_free_presolve, preutil_free_attachments, slot_hold_kept,
+                                            slot_release_kept, slot_kept_presolved};
+
+}  // namespace
+
+void preutil_register_slot() { load_link_register(&kPresolveSlot); }
 
 void preutil_free_attachments(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr) return;
@@ -772,6 +797,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   }
   PresolveState *ps = static_cast<PresolveState *>(zlvsys_calloc(a, 1, sizeof(PresolveState)));
   if (ps == nullptr) return 1001;
+  preutil_register_slot();
   lp->presolve = ps;
   zeit_timer_start(env, &ps->timer);
   ps->benders_part_len = -1;

@@ -403,6 +403,9 @@ void preutil_release_pass_data(ZLVENV *env, PresolveState *ps, int keep_rowwise)
 void preutil_release_copy_data(ZLVENV *env, PresolveState *ps);
 void preutil_free_pool_blocks(ZLVENV *env, PresolveState *ps);
 void preutil_free_attachments(ZLVENV *env, ZLVLP *lp);
+// Registers the problem's presolve slot (presolve state and reformulation
+// records) with the model layer; called when either is made.
+void preutil_register_slot();
 
 // ---- Matrix utilities ----------------------------------------------------------
 // Row-wise copy of a column-wise one; with a positive tolerance entries not

@@ -11,6 +11,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -121,6 +122,7 @@ int add_name(ZLVENV *env, QConstrBlock *b, const char *name) {
 
 QConstrBlock *qcon_newblock(ZLVENV *env) {
   auto *b = static_cast<QConstrBlock *>(zlvsys_calloc(alloc_of(env), 1, sizeof(QConstrBlock)));
+  if (b != nullptr) qp_register_slot();
   return b;
 }
 

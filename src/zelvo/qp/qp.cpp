@@ -11,12 +11,17 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/qpblock.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/qp/qpfactor.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/qp/qpqrychg.h"
+#include "zelvo/qp/qpscale.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -282,6 +287,7 @@ int qp_chgqpcoef(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, double v) {
   if (!stored) {
     const ChangeCache *cc = d->cache;
     if (!is_zero(v) || (cc != nullptr && cc->qcnt > 0)) {
+      qp_register_slot();
       s = cache_add_quad(env, lp, 1, &i, &j, &v);
       if (s != 0) return s;
     }
@@ -289,3 +295,45 @@ int qp_chgqpcoef(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t j, double v) {
   freezer_invalidate(env, lp, 28);
   return 0;
 }
+
+// ---- The problem's quadratic slot ---------------------------------------------------
+
+namespace {
+
+int32_t slot_qc_count(const ZLVLP *lp) { return socpqry_numqconstrs(nullptr, lp); }
+void slot_kkt_flag_clear(ZLVENV *, ZLVLP *lp) { qp_mark_kkt_stale(lp); }
+void slot_range_columns(ZLVENV *, ZLVLP *lp, int32_t first, int32_t end) {
+  qp_range_columns(lp, first, end);
+}
+
+constexpr LoadQpSlot kQpSlot = {
+    socpload_freeqconstrs,
+    slot_qc_count,
+    qp_free,
+    qp_free_kktlink,
+    qpsplx_free_state,
+    qp_freecache,
+    qp_dropfactor,
+    qp_invalidate_kkt,
+    slot_kkt_flag_clear,
+    qp_is_diagonal,
+    slot_range_columns,
+    qp_resize,
+    qp_merge_entries,
+    qpload_cloneq,
+    socpload_cloneqconstrs,
+    qpscale_apply,
+    qpscale_unapply,
+    qpscale_kkt,
+    qpscale_kkt_apply_offset,
+    qpscale_kkt_unapply_offset,
+    qp_delcols,
+    qp_delset,
+    socputil_delcolrange,
+    socputil_delcolset,
+    qp_newcols,
+};
+
+}  // namespace
+
+void qp_register_slot() { load_link_register(&kQpSlot); }

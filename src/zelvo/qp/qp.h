@@ -10,6 +10,10 @@ struct DetClock;
 // Frees the whole QP block (factors, Q matrix, KKT problem) and clears the
 // problem's pointer; nothing without a block.
 void qp_free(ZLVENV *env, ZLVLP *lp);
+// Registers the problem's quadratic slot (quadratic objective, objective
+// scale link, QP simplex state, quadratic constraints) with the model
+// layer; called when one of these records is made.
+void qp_register_slot();
 // Gives the problem an empty Q (a diagonal-form Q with no quadratic column).
 int qp_newq(ZLVENV *env, ZLVLP *lp);
 // Grows the per-column arrays of Q to colcap columns and the entry arrays to

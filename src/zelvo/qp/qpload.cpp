@@ -134,6 +134,7 @@ int qpload_install(ZLVENV *env, ZLVLP *lp, int64_t **begp, int32_t **cntp, int32
   const int32_t n = d->cols, wcols = std::max(d->wcols, d->cols), colcap = std::max(d->colcap, 1);
 
   QpBlock *qp = static_cast<QpBlock *>(zlvsys_calloc(a, 1, sizeof(QpBlock)));
+  qp_register_slot();
   QMatrix *q = static_cast<QMatrix *>(zlvsys_calloc(a, 1, sizeof(QMatrix)));
   auto fail = [&](int s) {
     zlvsys_free(a, &beg);

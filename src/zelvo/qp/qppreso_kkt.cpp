@@ -8,6 +8,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/qpblock.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -264,6 +265,7 @@ int qppreso_kkt(ZLVENV *env, ZLVLP *qp) {
       lay->qpos = blk->q != nullptr ? blk->q->qpos : nullptr;
       lay->obj_scale = 1.0;
       lay->kkt_scale = 1.0;
+      qp_register_slot();
       kkt->objscale = lay;
     }
     if (status == 0) {

@@ -7,6 +7,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qppreso.h"
@@ -69,6 +70,7 @@ QpSimplexState *create(ZLVENV *env, ZLVLP *kkt, int32_t P, int32_t W, int32_t ro
   if (!zlvsys_size_sum(&total, 5, s0, 1, s1, 1, s2, 1, s2, 1, s3, 1)) return nullptr;
   auto *block = static_cast<char *>(zlvsys_calloc(env->allocator, 1, total));
   if (block == nullptr) return nullptr;
+  qp_register_slot();
   auto *s = reinterpret_cast<QpSimplexState *>(block);
   s->block = block;
   simplex_candidate_init(&s->candidates, block + s0, P, rows, kkt->lpdata->cols, store_off(env),

@@ -23,6 +23,7 @@
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/superbas.h"
 #include "zelvo/simplex/simparam.h"
@@ -790,6 +791,7 @@ int ensure_map(ZLVENV *env, ZLVLP *lp) {
     return 1001;
   auto *map = static_cast<BasisPositionMap *>(zlvsys_malloc(env->allocator, bytes));
   if (map == nullptr) return 1001;
+  dualopt_register_slot();
   map->entries = entries;
   map->reserved = 0;
   s->posmap = map;

@@ -11,6 +11,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/disable_core.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
@@ -244,6 +245,7 @@ int disable_is_active(const ZLVLP *lp) {
 int disable_create(ZLVENV *env, ZLVLP *lp, DisableList **where) {
   if (where == nullptr) return 1004;
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;
+  dualopt_register_slot();
   Allocator *a = alloc_of(env);
   const int32_t m = lp->lpdata->rows;
   auto *rec = load_alloc<DisableList>(a, 1, true);

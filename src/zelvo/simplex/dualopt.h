@@ -93,6 +93,10 @@ struct DualSimplexWork {
 // ---- Work record ------------------------------------------------------------------
 int dualopt_init_work(ZLVENV *env, ZLVLP *lp);
 void dualopt_free_work(ZLVENV *env, ZLVLP *lp);
+// Registers the problem's simplex slot (work records, row-wise copy, disable
+// record, position map, sifting) with the model layer; called when one of
+// these records is made.
+void dualopt_register_slot();
 // Frees lp's record when it was made for other dimensions than lp's now
 // (artificial columns appended since, for one): its arrays are too short.
 void dualopt_free_stale_work(ZLVENV *env, ZLVLP *lp);

@@ -8,15 +8,19 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/dheap.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/build.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/progress.h"
 #include "zelvo/simplex/ratio.h"
@@ -25,6 +29,7 @@
 #include "zelvo/simplex/siftprice.h"
 #include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/faclink_pricing.h"
+#include "zelvo/simplex/zlvsift.h"
 
 using namespace pricecore;
 
@@ -159,6 +164,7 @@ int dualopt_init_work(ZLVENV *env, ZLVLP *lp) {
     const uint64_t total = fixed_bytes() + round16(uint64_t(bsize)) + round16(uint64_t(hsize));
     w = static_cast<DualSimplexWork *>(zlvsys_calloc(a, 1, total));
     if (w == nullptr) return 1001;
+    dualopt_register_slot();
     lp->dual = w;
     faclink_pricing_register();
     reset(env, lp, w, false);
@@ -295,3 +301,64 @@ void dualopt_mark_norms_stale(DualWeightedPricing *rec) {
 void dualopt_invalidate_work(ZLVLP *lp) {
   if (lp != nullptr && lp->dual != nullptr) lp->dual->valid = 0;
 }
+
+// ---- The problem's simplex slot --------------------------------------------------
+
+namespace {
+
+void slot_dual_invalidate(ZLVENV *, ZLVLP *lp) { dualopt_invalidate_work(lp); }
+void slot_norms_invalidate(ZLVENV *, ZLVLP *lp) { sdprice_invalidate_norms(lp); }
+int slot_rows_out(const ZLVLP *lp) { return siftprice_rows_out(lp) != 0 ? 1 : 0; }
+// The primal or the dual work record counts rejected columns or rows.
+int slot_rejecting(const ZLVLP *lp) {
+  return (lp->primal != nullptr && lp->primal->rejected_count != 0) ||
+                 (lp->dual != nullptr && lp->dual->rejected_count != 0)
+             ? 1
+             : 0;
+}
+
+// The copy keeps the source's disabled rows out of its simplex too.
+int slot_disable_copy(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
+  int32_t disabled = 0;
+  const int32_t *rows = disable_get_list(src, &disabled);
+  if (rows != nullptr && disabled > 0) {
+    const DisableRowList list{disabled, rows};
+    return disable_add_list(env, dst, &list);
+  }
+  return 0;
+}
+
+const int64_t *slot_hidden_ends(const ZLVLP *lp) {
+  const int64_t *ends = nullptr;
+  disable_get_hidden_ranges(lp, &ends, nullptr);
+  return ends;
+}
+
+constexpr LoadSimplexSlot kSimplexSlot = {
+    poptutil_free_work,
+    dualopt_free_work,
+    slot_dual_invalidate,
+    slot_norms_invalidate,
+    dualopt_dynrows_free,
+    slot_rows_out,
+    slot_rejecting,
+    price_rowcopy_free,
+    price_rowcopy_invalidate,
+    price_rowcopy_invalidate_all,
+    disable_free,
+    disable_reset,
+    build_free_basis_position_map,
+    zlvsift_discard_state,
+    slot_disable_copy,
+    slot_hidden_ends,
+    disable_scale_hidden,
+    disable_unscale_hidden,
+    disable_note_deleted_rows,
+    disable_note_deleted_row_set,
+    disable_rebuild_rowmap,
+    build_position_map,
+};
+
+}  // namespace
+
+void dualopt_register_slot() { load_link_register(&kSimplexSlot); }

@@ -196,6 +196,7 @@ int64_t find_in_row(const RowwiseMatrix *c, int32_t r, int32_t j, int64_t *searc
 
 RowwiseMatrix *price_rowcopy_create(ZLVENV *env, int32_t rows, int32_t model_cols,
                                     int64_t capacity, int *status) {
+  dualopt_register_slot();
   Allocator *a = alloc_of(env);
   if (rows < 0 || capacity < 0) {
     if (status != nullptr) *status = 1003;

@@ -139,6 +139,7 @@ int poptutil_init_work(ZLVENV *env, ZLVLP *lp) {
   if (!zlvsys_size_sum(&total, 2, size_t(1), int64_t(fixed_bytes()), size_t(1), bsize)) return 1001;
   w = static_cast<PrimalSimplexWork *>(zlvsys_calloc(alloc_of(env), 1, total));
   if (w == nullptr) return 1001;
+  dualopt_register_slot();
   lp->primal = w;
   faclink_pricing_register();
   w->columns = N;

@@ -30,6 +30,7 @@
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/primopt.h"
@@ -233,6 +234,7 @@ SiftState *zlvsift_new_state(ZLVENV *env, ZLVLP *lp, int32_t start_kind, int *st
     if (status) *status = 1001;
     return nullptr;
   }
+  dualopt_register_slot();
   s->full_lp = lp;
   s->start_kind = start_kind;
   siftpert_init(env, &s->perturbation, s);
