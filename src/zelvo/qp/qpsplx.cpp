@@ -13,6 +13,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/unpreslv.h"
