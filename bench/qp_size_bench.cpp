@@ -22,7 +22,6 @@
 #include "benchenv.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 

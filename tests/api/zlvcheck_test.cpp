@@ -5,7 +5,7 @@
 #include <string>
 
 #include "apitest.h"
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/error.h"
 

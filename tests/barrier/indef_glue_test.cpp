@@ -12,7 +12,6 @@
 #include "zelvo.h"
 #include "zelvo/barrier/indef_glue.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 
 using namespace indef_test;
 

@@ -22,7 +22,6 @@
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 

@@ -22,7 +22,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/model/qpblock.h"
 
 namespace {
 

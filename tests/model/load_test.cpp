@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "loadfixture.h"
+#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/load_util.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/util.h"
@@ -715,3 +718,24 @@ TEST_F(LoadTest, NameSetsFollowTheCounts) {
 }
 
 }  // namespace
+
+// The MIP and multi-objective layers fill the problem layer's tables when
+// they make the record a table serves; the problem layer answers through
+// them as the layers themselves would.
+TEST_F(LoadTest, LayersRegisterTheirTablesWithTheirRecords) {
+  ZLVLP *lp = build(small_model());
+  ASSERT_NE(lp, nullptr);
+  ObjectiveSet *set = nullptr;
+  ASSERT_EQ(zlvmultiobj_ensure(env, lp, &set), 0);
+  ASSERT_NE(load_objective_ops(), nullptr);
+  EXPECT_EQ(load_is_multiobj(lp), zlvmultiobj_is_multiobj(lp));
+  EXPECT_EQ(load_objective_name(set, 0), zlvmultiobj_name(set, 0));
+  EXPECT_EQ(load_objective_name(set, 5), nullptr);
+
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  const LoadMipOps *mip = load_mip_ops();
+  ASSERT_NE(mip, nullptr);
+  EXPECT_EQ(mip->has_incumbent(lp), 0);
+  EXPECT_EQ(mip->has_search_state(lp), 0);
+  load_freeprob(env, &lp);
+}

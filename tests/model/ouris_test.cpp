@@ -3,8 +3,10 @@
 #include "loadfixture.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/ouris.h"
 #include "zelvo/simplex/primopt.h"
 
 namespace {

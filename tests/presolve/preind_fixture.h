@@ -12,6 +12,7 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"

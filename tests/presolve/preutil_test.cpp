@@ -9,6 +9,7 @@
 #include "presolve_fixture.h"
 #include "support/failalloc.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mipext/mipbblin.h"

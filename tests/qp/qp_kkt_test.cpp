@@ -17,7 +17,6 @@
 #include "zelvo/model/ouris.h"
 #include "support/failalloc.h"
 #include "zelvo/qp/qp.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpscale.h"
 #include "zelvo/qp/qpsplx.h"

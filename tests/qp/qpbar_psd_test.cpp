@@ -10,7 +10,6 @@
 #include "qp_envlp.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppsd.h"
 
 namespace {

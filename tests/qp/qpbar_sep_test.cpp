@@ -15,7 +15,6 @@
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso_sep.h"
 #include "zelvo/runtime/zlvsys.h"

@@ -15,7 +15,6 @@
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 

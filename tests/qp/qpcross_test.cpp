@@ -8,7 +8,6 @@
 #include "zelvo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"

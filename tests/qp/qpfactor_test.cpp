@@ -6,7 +6,6 @@
 
 #include "zelvo.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppsd.h"
 

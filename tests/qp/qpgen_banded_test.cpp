@@ -15,7 +15,6 @@
 #include "zelvo.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"

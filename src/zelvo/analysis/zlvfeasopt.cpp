@@ -9,7 +9,7 @@
 
 #include "zelvo/analysis/zlvfeasopt_impl.h"
 #include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

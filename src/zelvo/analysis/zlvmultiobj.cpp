@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
@@ -167,8 +167,17 @@ int read_point(ZLVENV *env, ZLVLP *lp, double **x, double **obj) {
 
 // ---- construction -------------------------------------------------------------
 
+namespace {
+
+// What the problem layer does with a problem's objective set.
+constexpr LoadObjectiveOps kObjectiveOps = {zlvmultiobj_name, zlvmultiobj_is_multiobj,
+                                            zlvmultiobj_drop_small, zlvmultiobj_permute_columns};
+
+}  // namespace
+
 int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count) {
   *out = nullptr;
+  load_register_objective_ops(&kObjectiveOps);
   Allocator *a = alloc_of(env);
   ObjectiveSet *set = static_cast<ObjectiveSet *>(zlvsys_calloc(a, 1, sizeof(ObjectiveSet)));
   if (set == nullptr) return 1001;

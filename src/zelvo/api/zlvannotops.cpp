@@ -10,7 +10,7 @@
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/zlvannoio.h"
+#include "zelvo/api/zlvannoio.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"

@@ -4,7 +4,7 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"

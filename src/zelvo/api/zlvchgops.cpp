@@ -7,7 +7,7 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"

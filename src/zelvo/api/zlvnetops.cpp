@@ -5,7 +5,7 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/api/zlvoptops.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"

@@ -11,6 +11,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/simplex/query.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/pivot_core.h"
 #include "zelvo/simplex/stubs.h"

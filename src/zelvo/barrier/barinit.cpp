@@ -10,7 +10,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"

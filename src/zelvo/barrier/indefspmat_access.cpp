@@ -12,7 +12,6 @@
 #include "zelvo/barrier/quarn_interface.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {

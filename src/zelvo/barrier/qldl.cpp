@@ -9,7 +9,6 @@
 #include "zelvo/barrier/nbd.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipincum.h"

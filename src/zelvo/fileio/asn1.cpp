@@ -1,5 +1,6 @@
 // SAV record layer and file container.
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/constraints_sav.h"
 
 #include <cerrno>
 #include <climits>

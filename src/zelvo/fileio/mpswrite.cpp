@@ -27,7 +27,6 @@
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preind.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"

@@ -19,6 +19,7 @@
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
+#include "zelvo/fileio/load_util.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"

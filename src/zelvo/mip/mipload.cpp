@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
@@ -16,6 +16,8 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mip/mipqprod.h"
@@ -51,9 +53,16 @@ bool datacheck_on(ZLVENV *env) {
   return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0;
 }
 
+// What the problem layer asks of a problem's block.
+constexpr LoadMipOps kLoadMipOps = {mip_hasincumbent,         mip_hassearchstate,
+                                    mip_incumbent_isprimalfeas, mip_incumbent_isdualfeas,
+                                    mip_status_isrelaxed,     mipquery_incumbentvalues,
+                                    mip_freemipdata_keep};
+
 // A zeroed block with an initialised slot mutex; 0, 1001 or 1234.
 int new_block(ZLVENV *env, MipData **out) {
   *out = nullptr;
+  load_register_mip_ops(&kLoadMipOps);
   auto *b = static_cast<MipData *>(zlvsys_calloc(alloc_of(env), 1, sizeof(MipData)));
   if (b == nullptr) return 1001;
   mipload_register_slot();

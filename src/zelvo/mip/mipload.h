@@ -1,12 +1,14 @@
 // Mixed-integer model data of a problem: the MIP data block with its
 // priority order, the column-type array, integer bound rounding and the
-// special ordered sets, with their installation, copying and release.
+// special ordered sets (their record is defined with the problem record,
+// model/load.h), with their installation, copying and release.
 #pragma once
 #include <pthread.h>
 
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 
 struct NameSet;
 struct MipSearchState;
@@ -62,17 +64,6 @@ struct MipData {
   MipRunList *runs;       // statistics records of the problem's passes, owned
 };
 
-// Special ordered sets of a problem (held by its LP data). Set k has the
-// members begins[k] .. begins[k+1]-1, stored in increasing weight order with
-// consecutive weights at least 1e-10 apart.
-struct SosRecord {
-  int32_t count;
-  char *types;       // '1' or '2' per set
-  int64_t *begins;   // count + 1 entries
-  int32_t *members;  // column indices
-  double *weights;
-  NameSet *names;    // prefix 's'; null when no set has a name
-};
 
 // ---- MIP data block ----------------------------------------------------------
 // Replaces the problem's block by a fresh, empty one: 0, 1004 (not a

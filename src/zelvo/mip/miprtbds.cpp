@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"

@@ -9,7 +9,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

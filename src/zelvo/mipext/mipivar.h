@@ -1,49 +1,24 @@
 // Indicator-constraint sets: the reduced form of indicator constraints that
-// mixed-integer solving works on. Each constraint reads: when the indicator
-// column is at its active value, the linear column satisfies the sense and
-// the right-hand side. Also the engine operations behind the indicator
+// mixed-integer solving works on (the set record and its constraint states
+// are defined with the problem record, model/load.h). Each constraint
+// reads: when the indicator column is at its active value, the linear
+// column satisfies the sense and the right-hand side. Also the engine operations behind the indicator
 // queries and deletion of the callable interface, the indicator section of
 // SAV model files and the column-order transpose the MPS writer uses.
 #pragma once
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 
 struct Allocator;
 struct NameSet;
 struct SavWriter;
 struct SavReader;
 
-// Constraint states.
-constexpr int32_t MIPIVAR_ACTIVE1 = 1;    // active when the indicator is 1
-constexpr int32_t MIPIVAR_ACTIVE0 = -1;   // active when the indicator is 0
-constexpr int32_t MIPIVAR_FORCED = 4;     // indicator fixed active
-constexpr int32_t MIPIVAR_REMOVED = 5;    // redundant or never active
-
 // Column lock bits of indicator constraints in presolve's column flags.
 constexpr int32_t MIPIVAR_LOCK_UP = 0x3000;    // restricted from increasing
 constexpr int32_t MIPIVAR_LOCK_DOWN = 0x5000;  // restricted from decreasing
-
-struct IndicatorSet {
-  int32_t count;
-  int32_t capacity;
-  char *sense;        // 'L', 'G' or 'E'
-  double *rhs;
-  int32_t *indcol;    // indicator column
-  int32_t *lincol;    // the column the condition bounds
-  int32_t *bigmrow;   // first big-M row of the constraint, -1 when none
-  int32_t *state;     // 1, -1, 4 or 5
-  NameSet *names;     // null or exactly `count` names, default letter 'i'
-  int32_t fresh;      // 1 until presolve builds a reduced set from it
-  int32_t *settled;   // null, or nonzero once the constraint is settled
-  int32_t *byind_beg; // bucket index by indicator column (states 1 and -1)
-  int32_t *byind_pos;
-  int32_t *bylin_beg; // bucket index by linear column (all but state 5)
-  int32_t *bylin_pos;
-  double *scale;      // null, or the violation scale of each constraint
-  int32_t byind_cols;  // columns of the filled index by indicator column, else 0
-  int32_t byind_count; // constraint count when that index was filled
-};
 
 // ---- the set ---------------------------------------------------------------
 // A set of the given capacity with its six per-constraint arrays; 0 or 1001

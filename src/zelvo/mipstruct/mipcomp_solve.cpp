@@ -30,7 +30,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"

@@ -19,7 +19,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"

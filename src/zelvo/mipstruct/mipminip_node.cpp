@@ -18,7 +18,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 

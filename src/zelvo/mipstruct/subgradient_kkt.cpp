@@ -10,7 +10,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 ZLVLP *subgradient_build_kkt(ZLVENV *env, ZLVLP *qp, int *status) {

@@ -1,6 +1,7 @@
 // Min and max constraints: records, creation, evaluation, linearisation
 // with binary selectors (or the one-sided form) and the point operations
 // of their reformulation records.
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/freezer.h"

@@ -1,13 +1,137 @@
-// General constraints of a problem: the record layouts and method tables of
-// the indicator, piecewise-linear, min and max kinds, their creation,
-// evaluation, linearisation, propagation and queries. Absolute value is
-// stored as a piecewise-linear constraint. Records live in the problem's
-// general-constraint block (mipext/mipbblin.h).
+// General constraints of a problem: the general-constraint block that
+// hangs on the LP data with its node records and kind method table, and the
+// record layouts and method tables of the indicator, piecewise-linear, min
+// and max kinds, their creation, evaluation, linearisation, propagation and
+// queries. Absolute value is stored as a piecewise-linear constraint. The
+// block's own operations (storage, column bookkeeping, generic queries,
+// linearisation) are those of mipext/mipbblin.h.
 #pragma once
 #include <cstdint>
 
 #include "zelvo.h"
-#include "zelvo/mipext/mipbblin.h"
+
+struct DetClock;
+struct NameSet;
+struct PropagationContext;
+struct LpLineBuffer;
+
+// Kind ids shared with the problem's other constraint families.
+constexpr int32_t GC_KIND_COLUMNS = 1;  // 1 and 2
+constexpr int32_t GC_KIND_ROWS = 3;
+constexpr int32_t GC_KIND_QCONSTRS = 4;
+constexpr int32_t GC_KIND_SOS = 5;
+constexpr int32_t GC_KIND_INDICATOR = 6;
+constexpr int32_t GC_KIND_PWL = 7;
+constexpr int32_t GC_KIND_MIN = 8;
+constexpr int32_t GC_KIND_MAX = 9;
+constexpr int32_t GC_NKINDS = 10;
+
+// ---- Node records -----------------------------------------------------------
+// The three node records share one head (next, indices, capacity, count,
+// flag). Index and coefficient arrays share one allocation. A flag of 1
+// makes the node's columns count in the block's flagged references.
+struct GcIndexList {
+  GcIndexList *next;
+  int32_t *indices;
+  int32_t capacity;
+  int32_t count;
+  uint8_t flag;
+};
+
+struct GcLinExpr {
+  GcLinExpr *next;
+  int32_t *indices;
+  int32_t capacity;
+  int32_t count;
+  uint8_t flag;
+  double *values;   // parallel to indices, in the same block
+  double constant;
+};
+
+struct GcLinRow {
+  GcLinRow *next;
+  int32_t *indices;
+  int32_t capacity;
+  int32_t count;
+  uint8_t flag;
+  double *values;
+  double constant;
+  double rhs;
+  char sense;       // 'L', 'G' or 'E'; 'L' when empty
+};
+
+// A stored general constraint: the kind record and the chains of the node
+// records embedded in it. The kind's enumerate entry fills the chains; the
+// same record serves as the column-reference lists of an enumeration.
+struct GcElement {
+  void *data;
+  GcIndexList *ilists;
+  GcLinExpr *exprs;
+  GcLinRow *rows;
+};
+using GcColumnRefLists = GcElement;
+
+// Special ordered set exchanged with the generic operations (kind 5); a
+// record read out is one allocation, released with one free.
+struct GcSosRecord {
+  int32_t *indices;
+  double *weights;
+  int32_t count;
+  char type;
+  char *name;  // null when the set has none; set by reads only
+};
+
+// ---- Kind method table ------------------------------------------------------
+// Any entry may be null; callers test before calling.
+struct GcKindOps {
+  // Frees the record and its nodes and clears *record.
+  void (*free)(ZLVENV *env, void **record);
+  // Pushes the record's nodes onto the three chains and sets their flags.
+  int (*enumerate)(GcColumnRefLists *lists, void *record, DetClock *clock);
+  // Independent copy, columns renumbered through colmap (null: none;
+  // negative indices are kept). 1001 with *dst null on failure.
+  int (*copy)(ZLVENV *env, const int32_t *colmap, const void *src, void **dst);
+  // Models the constraint with rows, columns and other constraints.
+  int (*linearise)(ZLVENV *env, ZLVLP *lp, void *record);
+  // Registers bound propagators with a propagation state.
+  int (*register_propagators)(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record);
+  // Nonzero when the point (one value per column) satisfies the constraint.
+  int (*satisfied)(ZLVENV *env, const void *record, const double *x);
+  // Appends the constraint's LP text to the line buffer.
+  int (*write_lp)(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
+                  LpLineBuffer *buffer, const char *const *colnames);
+  // Sets flags[j] = 1 for every column j the constraint refers to.
+  void (*mark_columns)(ZLVENV *env, const void *record, int32_t *flags);
+};
+
+// ---- The block --------------------------------------------------------------
+struct GcKindEntry {
+  int32_t count;
+  int32_t capacity;
+  GcElement **elements;  // index order
+  int32_t snap_count;    // count when the last linearisation started
+  int32_t cursor;        // elements already handed to the linearise entry
+  NameSet *names;        // parallel to elements once created; may be null
+};
+
+struct GconstrBlock {
+  int32_t linearised;    // 1 once a linearisation succeeded
+  int32_t reduce;        // ZLV_PARAM_REDUCE at creation / last linearisation
+  int32_t snap_cols;     // counts before the last linearisation (-1 while set up)
+  int32_t snap_rows;
+  int32_t snap_qcons;
+  int32_t snap_sos;
+  int64_t total;         // elements over all kinds
+  int32_t nkinds;        // always GC_NKINDS
+  GcKindEntry *kinds;    // [nkinds]; entries 0 to 5 stay empty
+  int32_t *colmap;       // pending renumbering old -> new (-1 deleted)
+  int32_t colmap_cap;
+  int32_t colmap_len;    // -1: no renumbering pending
+  int32_t colmap_fresh;  // 1 after a deletion was folded in
+  int32_t ref_cap;       // length of refs and flagged_refs
+  int64_t *refs;         // per column: node references
+  int64_t *flagged_refs; // per column: references from flagged nodes (same block)
+};
 
 struct ReformulationOps;
 
@@ -125,10 +249,3 @@ int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum
 // propagator per constraint.
 int constraints_pwl_register(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record);
 int constraints_ind_register(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record);
-
-// Piecewise-linear section of the binary model file (nothing is written
-// without such constraints; an absent section reads as none).
-struct SavWriter;
-struct SavReader;
-int constraints_pwl_write_section(SavWriter *w, ZLVENV *env, ZLVLP *lp);
-int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/presolve/zlvproprnd.h"

@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"

@@ -12,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"

@@ -13,18 +13,14 @@
 #include <string>
 #include <utility>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -660,7 +656,7 @@ bool gcagg_applies(const ZLVLP *lp) {
 }
 
 int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode) {
-  if (zlvmultiobj_is_multiobj(lp)) return 0;
+  if (load_is_multiobj(lp)) return 0;
   const int32_t n = lp->lpdata->cols;
   std::vector<GcAggDefinition> defs;
   int s = run(env, lp, n, n, nullptr, objective_mode, &defs);

@@ -31,20 +31,132 @@ struct ReformulationRecord;
 struct MipData;
 struct CloneLink;
 struct BarrierModel;
-struct QpBlock;
 struct ObjectiveScale;
 struct SiftState;
-struct QConstrBlock;
 struct LinearisationRecord;
 struct BendersPartition;
 struct ObjectiveSet;
 struct DisableList;
 struct RowTable;
-struct SosRecord;
 struct GconstrBlock;
-struct IndicatorSet;
 struct ChangeCache;
 struct BasisPositionMap;
+
+// ---- Model data of the problem's own constraint and objective families ----
+// Their operations belong to the subsystems that build and use them.
+struct SparseFactor;
+struct ConeData;
+struct QFactor;
+struct QLdlFactor;
+
+// Special ordered sets of a problem (held by its LP data). Set k has the
+// members begins[k] .. begins[k+1]-1, stored in increasing weight order with
+// consecutive weights at least 1e-10 apart.
+struct SosRecord {
+  int32_t count;
+  char *types;       // '1' or '2' per set
+  int64_t *begins;   // count + 1 entries
+  int32_t *members;  // column indices
+  double *weights;
+  NameSet *names;    // prefix 's'; null when no set has a name
+};
+
+// Indicator-constraint set (LpData::indset): the reduced form of indicator
+// constraints that mixed-integer solving works on. Each constraint reads:
+// when the indicator column is at its active value, the linear column
+// satisfies the sense and the right-hand side. Constraint states:
+constexpr int32_t MIPIVAR_ACTIVE1 = 1;    // active when the indicator is 1
+constexpr int32_t MIPIVAR_ACTIVE0 = -1;   // active when the indicator is 0
+constexpr int32_t MIPIVAR_FORCED = 4;     // indicator fixed active
+constexpr int32_t MIPIVAR_REMOVED = 5;    // redundant or never active
+
+struct IndicatorSet {
+  int32_t count;
+  int32_t capacity;
+  char *sense;        // 'L', 'G' or 'E'
+  double *rhs;
+  int32_t *indcol;    // indicator column
+  int32_t *lincol;    // the column the condition bounds
+  int32_t *bigmrow;   // first big-M row of the constraint, -1 when none
+  int32_t *state;     // 1, -1, 4 or 5
+  NameSet *names;     // null or exactly `count` names, default letter 'i'
+  int32_t fresh;      // 1 until presolve builds a reduced set from it
+  int32_t *settled;   // null, or nonzero once the constraint is settled
+  int32_t *byind_beg; // bucket index by indicator column (states 1 and -1)
+  int32_t *byind_pos;
+  int32_t *bylin_beg; // bucket index by linear column (all but state 5)
+  int32_t *bylin_pos;
+  double *scale;      // null, or the violation scale of each constraint
+  int32_t byind_cols;  // columns of the filled index by indicator column, else 0
+  int32_t byind_count; // constraint count when that index was filled
+};
+
+// One quadratic constraint: sum_j a_j x_j + sum_k q_k x(r_k) x(c_k) <sense> rhs.
+// The quadratic part is held in normal form (row >= column, sorted by column
+// then row, no repeated pair); the linear part has repeated indices summed.
+struct QConstr {
+  int32_t lincnt;
+  int64_t quadcnt;
+  double rhs;
+  char sense;        // 'L', 'G' or 'E'
+  int32_t *linind;
+  double *linval;
+  int32_t *quadrow;
+  int32_t *quadcol;
+  double *quadval;
+  // Factor data of the constraint's quadratic part (filled by the cone
+  // set-up; reset whenever columns are deleted).
+  int64_t fullcnt;
+  int32_t *fullrow;
+  int32_t *fullcol;
+  double *fullval;
+  int64_t *headmap;
+  int32_t *factorcols;
+  int32_t order;     // -1 without a factor
+  int32_t tag;       // caller tag, -1 without a factor
+  double scale;      // 0 without a factor
+  int32_t *distinct;
+  SparseFactor *factor;
+};
+
+struct QConstrBlock {
+  int32_t count;
+  int32_t capacity;
+  QConstr **records;  // capacity slots, null from count on
+  ConeData *cones;    // or null; attached by the mixed-integer cone handling, owned here
+  NameSet *names;     // null, or one entry per constraint
+};
+
+// The quadratic objective ½·x'Qx over the structural columns: the full
+// symmetric matrix column-wise (both triangles, each column sorted by row,
+// gaps between columns allowed) or a diagonal only, held in the problem's
+// current scaling (a stored entry is Q(i,j) / (c_i c_j)).
+// The Q matrix. Arrays are sized by the problem's column capacity unless
+// noted; the column-wise arrays are null in diagonal form.
+struct QMatrix {
+  int64_t nzcap;     // length of rowind and val; 0 in diagonal form
+  int64_t *beg;      // column starts
+  int32_t *cnt;      // column counts
+  int32_t *rowind;   // [nzcap] row indices
+  double *val;       // [nzcap] values
+  double *diag;      // Q(j,j) per column, 0 where absent; all of Q in diagonal form
+  int32_t nquad;     // quadratic columns (entries stored / nonzero diagonal)
+  int64_t nnz;       // stored entries (column-wise) or nquad (diagonal)
+  int64_t offdiag;   // stored off-diagonal entries with nonzero value
+  int32_t diagonal;  // 1: held as the diagonal array only
+  int32_t *qlist;    // quadratic columns in increasing order [nquad used]
+  int32_t *qpos;     // position of each column in qlist, or -1
+  int32_t colcap;    // columns the per-column arrays are sized for
+};
+
+// The quadratic objective of a problem. A new block is all null but for
+// the Q matrix; the derived records are dropped whenever Q changes.
+struct QpBlock {
+  QMatrix *q;        // present while the block exists
+  QFactor *factor;   // factor of sense·Q, built on demand
+  QLdlFactor *ldl;   // indefinite factor of Q, built on demand
+  ZLVLP *kkt;        // KKT problem of the QP simplex, built on demand
+};
 
 // Problem types.
 constexpr int32_t ZLV_PROB_LP = 0;
@@ -433,11 +545,51 @@ double load_round_pow2(double v);
 // and the scaled bound range stays above the feasibility tolerance e.
 double load_scale_safeguard(double s, double lb, double ub, double e);
 
+// ---- The MIP data block --------------------------------------------------------
+// Operations on the problem's MIP data block (ZLVLP::mipdata) and the search
+// it holds, registered by the MIP layer when it makes a block. A problem
+// without a block has no search, no incumbent and nothing to free, so while
+// nothing is registered (no block exists) every answer is "none" (0).
+struct LoadMipOps {
+  int (*has_incumbent)(ZLVLP *lp);
+  int (*has_search_state)(ZLVLP *lp);
+  int (*incumbent_isprimalfeas)(ZLVLP *lp);
+  int (*incumbent_isdualfeas)(ZLVLP *lp);
+  int (*status_isrelaxed)(ZLVLP *lp);
+  // Objective, values and slacks of the incumbent over the given ranges.
+  int (*incumbent_values)(ZLVENV *env, ZLVLP *lp, double *objval, double *x, double *slack,
+                          int32_t rbegin, int32_t rend, int32_t cbegin, int32_t cend);
+  // Frees the block keeping parts: flag 1 the priority order, flag 2 the
+  // MIP starts.
+  void (*free_keep)(ZLVENV *env, ZLVLP *lp, int flags);
+};
+void load_register_mip_ops(const LoadMipOps *ops);
+// The registered operations, or null.
+const LoadMipOps *load_mip_ops();
+
+// ---- The objective set ---------------------------------------------------------
+// Operations on the problem's objective set (LpData::objset), registered by
+// the multi-objective layer when it makes a set. A problem without a set has
+// one plain objective, so while nothing is registered (no set exists) these
+// have nothing to do.
+struct LoadObjectiveOps {
+  const char *(*name)(const ObjectiveSet *set, int32_t i);
+  int (*is_multiobj)(const ZLVLP *lp);
+  void (*drop_small)(ObjectiveSet *set, double threshold);
+  void (*permute_columns)(ZLVENV *env, ObjectiveSet *set, const int32_t *perm);
+};
+void load_register_objective_ops(const LoadObjectiveOps *ops);
+// The registered operations, or null.
+const LoadObjectiveOps *load_objective_ops();
+// Name of objective i of the set, or null (no set, no such objective or no
+// name).
+const char *load_objective_name(const ObjectiveSet *set, int32_t i);
+// Whether the problem has more than one objective or one with
+// multi-objective attributes.
+int load_is_multiobj(const ZLVLP *lp);
+
 // ---- Permutation, names and other utilities --------------------------------
-int load_permute(ZLVENV *env, ZLVLP *lp);
 void load_perturb_data(ZLVENV *env, ZLVLP *lp);
-int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *net);
-int load_cleanup(ZLVENV *env, ZLVLP *lp, double tolerance);
 // Numeric data an optimiser cannot compute with, checked at the start of
 // every solve whatever the data-check setting: a NaN in the objective, its
 // offset, the bounds, right-hand sides, range values of ranged rows or the

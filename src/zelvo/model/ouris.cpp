@@ -4,11 +4,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
-#include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
-#include "zelvo/simplex/dualopt.h"
-#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -31,11 +27,6 @@ inline bool simplex_method(int32_t m) { return m == 1 || m == 2 || m == 8 || m =
 int32_t param_int(ZLVENV *env, int id) {
   int32_t v = 0;
   zlvparams_get_int(env, id, &v);
-  return v;
-}
-double param_dbl(ZLVENV *env, int id) {
-  double v = 0;
-  zlvparams_get_dbl(env, id, &v);
   return v;
 }
 
@@ -350,73 +341,9 @@ int ouris_target_nonconvex(ZLVENV *env) {
   return param_int(env, 1125) == 0 && (target == 2 || target == 3) ? 1 : 0;
 }
 
-int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p) {
-  if (p == nullptr || p->simplex == nullptr || env == nullptr) return 0;
-  const double feas = param_dbl(env, 1016);
-  const double opt = param_dbl(env, 1014);
-  const double mark = param_dbl(env, 1013);
-  const SimplexWork *w = p->simplex;
-  // The work record's thresholds: the infeasibility threshold the dual
-  // simplex keeps (0 from the set-up otherwise) and the second tolerance.
-  const double work_feas = p->dual != nullptr ? p->dual->infeas_threshold : w->feas_tol;
-  if (work_feas > feas || w->tol2 > opt) return 0;
-  // Pricing tolerances of the primal simplex work record, else of the dual.
-  double price_opt = 0.0, price_feas = 0.0;
-  if (p->primal != nullptr) {
-    price_opt = p->primal->opt_tol;
-    price_feas = p->primal->work_feas_tol;
-  } else if (p->dual != nullptr) {
-    price_opt = p->dual->tol_dual;
-    price_feas = p->dual->tol_primal;
-  }
-  if (w->markowitz - 1e-10 > mark || price_opt - 1e-10 > opt || price_feas - 1e-10 > feas)
-    return 0;
-  return 1;
-}
 
-int ouris_presolve_settings_match(ZLVENV *env, const PresolveState *ps) {
-  if (ps == nullptr || env == nullptr) return 0;
-  int64_t fill = 0;
-  zlvparams_get_long(env, 1002, &fill);
-  const double h3031 = param_dbl(env, 3031);
-  return ps->presolve_on == param_int(env, 1030) && ps->num_passes == param_int(env, 1052) &&
-                 ps->aggregator == param_int(env, 1003) && ps->dependency == param_int(env, 1008) &&
-                 ps->agg_fill == fill && ps->predual == param_int(env, 1044) &&
-                 ps->reduce == param_int(env, 1057) && ps->linear == param_int(env, 1058) &&
-                 ps->reformulations == param_int(env, 1167) && ps->hidden_3031 == h3031 &&
-                 ps->opt_target == param_int(env, 1131) && ps->hidden_1125 == param_int(env, 1125)
-             ? 1
-             : 0;
-}
 
-// The settings a presolve state recorded, and the solution it was made
-// with, against the current ones; any difference makes the optimisers
-// rebuild the presolved form.
-int ouris_presolve_matches_params(ZLVENV *env, const ZLVLP *p, int method) {
-  if (!V(p) || p->presolve == nullptr || env == nullptr) return 0;
-  const PresolveState *ps = p->presolve;
-  const SolutionRecord *sol = p->solution;
-  const int32_t pfeas = sol != nullptr ? sol->pfeas : 0;
-  const int32_t smethod = sol != nullptr ? sol->method : 0;
-  if (!ouris_presolve_settings_match(env, ps) || ps->sol_pfeas != pfeas || ps->sol_method != smethod) return 0;
-  return method == 2100000000 || method == ps->mode ? 1 : 0;
-}
 
-int ouris_keep_presolve(const ZLVLP *p) {
-  if (!V(p)) return 0;
-  const PresolveState *ps = p->presolve;
-  if (ps != nullptr && ps->updatable != 0) return 1;
-  const int32_t s = p->solstat;
-  if (s == 1 || s == 2 || s == 3 || s == 5) return 0;
-  if (ps == nullptr) return 1;
-  const ZLVLP *q = ps->presolved;
-  if (q == nullptr || !V(q)) return 0;
-  const BasisRecord *b = q->basis;
-  if (b == nullptr) return 0;
-  if ((b->cstat != nullptr && b->rstat != nullptr) || (b->x != nullptr && b->rowval != nullptr))
-    return 1;
-  return b->pi != nullptr ? 1 : 0;
-}
 
 int ouris_has_legacy_mip_callbacks(ZLVENV *env) {
   if (env == nullptr || env->params1 == nullptr) return 0;

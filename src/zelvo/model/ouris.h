@@ -6,7 +6,6 @@
 #include "zelvo.h"
 
 struct DetClock;
-struct PresolveState;
 
 // Handles and codes.
 int ouris_is_env(const ZLVENV *env);
@@ -102,11 +101,5 @@ int ouris_status_has_values(const ZLVLP *p, int loose);
 
 // Parameter-state comparisons and callbacks.
 int ouris_target_nonconvex(ZLVENV *env);
-int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p);
-// Whether the presolve parameters a state recorded are the current ones
-// (the solution it was made with not compared).
-int ouris_presolve_settings_match(ZLVENV *env, const PresolveState *ps);
-int ouris_presolve_matches_params(ZLVENV *env, const ZLVLP *p, int method);
-int ouris_keep_presolve(const ZLVLP *p);
 int ouris_has_legacy_mip_callbacks(ZLVENV *env);
 int callback_any_legacy_set(ZLVENV *env);

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -15,7 +14,6 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
-#include "zelvo/simplex/binvert.h"
 
 namespace {
 
@@ -487,7 +485,7 @@ int query_getobjname(ZLVENV *env, ZLVLP *p, char *buf, int64_t space, int64_t *s
   int s = enter_engine(env, p);
   if (s != 0) return s;
   // The objective's name is that of objective 0 of the objective set.
-  const char *name = zlvmultiobj_name(p->lpdata->objset, 0);
+  const char *name = load_objective_name(p->lpdata->objset, 0);
   return query_copy_name(name, buf, space, surplus);
 }
 
@@ -712,16 +710,5 @@ int query_getijdiv(ZLVENV *env, ZLVLP *p, int32_t *idiv, int32_t *jdiv) {
   } else {
     return 1217;
   }
-  return 0;
-}
-
-// y = B^-1 A_j (the tableau column of j) and the basis head; either may be
-// null.
-int query_getgrad(ZLVENV *env, ZLVLP *p, int32_t j, int32_t *head, double *y) {
-  if (y != nullptr) {
-    const int st = advance_binvacol(env, p, j, y, "ZLVgetgrad");
-    if (st != 0) return st;
-  }
-  if (head != nullptr) return advance_getbhead(env, p, head, nullptr);
   return 0;
 }

@@ -88,7 +88,6 @@ int64_t query_getbaritcnt(ZLVENV *env, ZLVLP *p, int32_t *status);
 int32_t query_getpsbcnt(ZLVENV *env, ZLVLP *p, int32_t *status);
 int32_t query_getdsbcnt(ZLVENV *env, ZLVLP *p, int32_t *status);
 int query_getijdiv(ZLVENV *env, ZLVLP *p, int32_t *idiv, int32_t *jdiv);
-int query_getgrad(ZLVENV *env, ZLVLP *p, int32_t j, int32_t *head, double *y);
 
 // ---- Status texts -------------------------------------------------------------
 // Longest long or short text plus its terminator.

@@ -12,8 +12,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipquery.h"
-#include "zelvo/mip/miputil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -34,8 +32,28 @@ bool has_duals(const ZLVLP *lp) {
          solution_redcost(s) != nullptr;
 }
 
-bool has_incumbent(const ZLVLP *lp) { return mip_hasincumbent(const_cast<ZLVLP *>(lp)) != 0; }
-bool has_search_state(const ZLVLP *lp) { return mip_hassearchstate(const_cast<ZLVLP *>(lp)) != 0; }
+const LoadMipOps *mipq() { return load_mip_ops(); }
+
+bool has_incumbent(const ZLVLP *lp) {
+  const LoadMipOps *q = mipq();
+  return q != nullptr && q->has_incumbent(const_cast<ZLVLP *>(lp)) != 0;
+}
+bool has_search_state(const ZLVLP *lp) {
+  const LoadMipOps *q = mipq();
+  return q != nullptr && q->has_search_state(const_cast<ZLVLP *>(lp)) != 0;
+}
+int status_isrelaxed(ZLVLP *lp) {
+  const LoadMipOps *q = mipq();
+  return q != nullptr ? q->status_isrelaxed(lp) : 0;
+}
+int incumbent_isprimalfeas(ZLVLP *lp) {
+  const LoadMipOps *q = mipq();
+  return q != nullptr ? q->incumbent_isprimalfeas(lp) : 0;
+}
+int incumbent_isdualfeas(ZLVLP *lp) {
+  const LoadMipOps *q = mipq();
+  return q != nullptr ? q->incumbent_isdualfeas(lp) : 0;
+}
 bool feasopt_status(const ZLVLP *lp) { return lp->solstat >= 120 && lp->solstat <= 127; }
 
 // Sign applied to duals and reduced costs.
@@ -79,7 +97,8 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
     if (!has_incumbent(lp)) return 1217;
     if (pi != nullptr || dj != nullptr) return 1017;
     if (stat != nullptr) *stat = lp->solstat;
-    return mipquery_incumbentvalues(env, lp, objval, x, slack, rbegin, rend, cbegin, cend);
+    // An incumbent implies a registered MIP layer.
+    return mipq()->incumbent_values(env, lp, objval, x, slack, rbegin, rend, cbegin, cend);
   }
   const SolutionRecord *sol = lp->solution;
   if (sol == nullptr) return 1217;
@@ -222,10 +241,10 @@ int solution_solninfo(ZLVENV *env, ZLVLP *lp, int *method, int *soltype, int *pf
   s = cache_sync_lp(env, lp);
   int m = -1, t = 0, pf = 0, df = 0;
   if (ouris_is_mip(lp)) {
-    m = mip_status_isrelaxed(lp) ? 11 : has_search_state(lp) ? 12 : -1;
+    m = status_isrelaxed(lp) ? 11 : has_search_state(lp) ? 12 : -1;
     if (has_incumbent(lp)) t = 3;
-    pf = mip_incumbent_isprimalfeas(lp);
-    df = pf != 0 ? mip_incumbent_isdualfeas(lp) : 0;
+    pf = incumbent_isprimalfeas(lp);
+    df = pf != 0 ? incumbent_isdualfeas(lp) : 0;
   } else if (usable(lp)) {
     const SolutionRecord *sol = lp->solution;
     m = sol->method;

@@ -9,6 +9,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netprim.h"
 #include "zelvo/network/netwrite.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"

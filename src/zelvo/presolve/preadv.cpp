@@ -1,7 +1,7 @@
 // Protected columns: columns presolve must keep in the presolved problem.
 #include "zelvo/presolve/preadv.h"
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"

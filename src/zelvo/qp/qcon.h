@@ -1,7 +1,8 @@
-// Quadratic constraints: the block of all quadratic constraints of a
-// problem (or a standalone list built by a reader), one constraint record,
-// the operations that build, change, copy and release them, the column
-// hooks, and the read side (counts, data, names, slacks, activities,
+// Quadratic constraints: the operations on the block of all quadratic
+// constraints of a problem (or a standalone list built by a reader) and on
+// one constraint record, both defined with the problem record
+// (model/load.h): building, changing, copying and releasing them, the
+// column hooks, and the read side (counts, data, names, slacks, activities,
 // infeasibilities, coefficient statistics, the legacy file section).
 //
 // A constraint reads sum_j a_j x_j + sum_k q_k x(r_k) x(c_k) <sense> rhs.
@@ -12,44 +13,14 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 
 struct NameSet;
 struct SparseFactor;
 struct ConeData;
+struct LegacySavReader;
 struct DetClock;
 
-struct QConstr {
-  int32_t lincnt;
-  int64_t quadcnt;
-  double rhs;
-  char sense;        // 'L', 'G' or 'E'
-  int32_t *linind;
-  double *linval;
-  int32_t *quadrow;
-  int32_t *quadcol;
-  double *quadval;
-  // Factor data of the constraint's quadratic part (filled by the cone
-  // set-up; reset whenever columns are deleted).
-  int64_t fullcnt;
-  int32_t *fullrow;
-  int32_t *fullcol;
-  double *fullval;
-  int64_t *headmap;
-  int32_t *factorcols;
-  int32_t order;     // -1 without a factor
-  int32_t tag;       // caller tag, -1 without a factor
-  double scale;      // 0 without a factor
-  int32_t *distinct;
-  SparseFactor *factor;
-};
-
-struct QConstrBlock {
-  int32_t count;
-  int32_t capacity;
-  QConstr **records;  // capacity slots, null from count on
-  ConeData *cones;    // or null; attached by the mixed-integer cone handling, owned here
-  NameSet *names;     // null, or one entry per constraint
-};
 
 // ---- storage ----
 struct Allocator;

@@ -13,7 +13,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/barrier/qldl.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qcon.h"

@@ -10,7 +10,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"

@@ -15,7 +15,6 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"

@@ -7,7 +7,6 @@
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"

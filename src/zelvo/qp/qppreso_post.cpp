@@ -5,7 +5,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 

@@ -14,7 +14,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"

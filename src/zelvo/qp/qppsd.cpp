@@ -12,7 +12,6 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 

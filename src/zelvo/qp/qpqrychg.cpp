@@ -11,7 +11,6 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qp.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"

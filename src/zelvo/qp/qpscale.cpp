@@ -1,7 +1,6 @@
 #include "zelvo/qp/qpscale.h"
 
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // Reduced costs of the quadratic columns in a postsolved basis start.
 #include "zelvo/model/load.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/runtime/detmt.h"

@@ -16,7 +16,6 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"

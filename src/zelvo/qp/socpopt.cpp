@@ -26,6 +26,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"

@@ -16,7 +16,6 @@
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"

@@ -11,7 +11,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
-#include "zelvo/model/qpblock.h"
 #include "zelvo/qp/socpfact.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/barrier/barinit.h"

@@ -12,6 +12,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"

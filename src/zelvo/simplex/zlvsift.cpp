@@ -17,6 +17,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/lu/lu.h"

@@ -1,4 +1,4 @@
-#include "zelvo/api/zlvcheck.h"
+#include "zelvo/env/zlvcheck.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,10 +1,13 @@
 // The piecewise-linear section of the binary model file: the count, the
 // names when there are any, and one entry per constraint in its reported
 // form.
+#include "zelvo/fileio/constraints_sav.h"
+
 #include <cstring>
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/nameset32.h"

@@ -1,4 +1,4 @@
-#include "zelvo/model/zlvannoio.h"
+#include "zelvo/api/zlvannoio.h"
 
 
 #include <charconv>

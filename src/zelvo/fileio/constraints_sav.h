@@ -1,0 +1,12 @@
+// The general-constraint sections of the binary model file.
+#pragma once
+
+#include "zelvo.h"
+
+struct SavWriter;
+struct SavReader;
+
+// Piecewise-linear section of the binary model file (nothing is written
+// without such constraints; an absent section reads as none).
+int constraints_pwl_write_section(SavWriter *w, ZLVENV *env, ZLVLP *lp);
+int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp);
