@@ -106,7 +106,6 @@ TEST(ParRootBcTeam, SpareThreadsSearchOnTheTeamLevelAndRepeat) {
     }
     const MipParRootCounts &c = a.counts;
     EXPECT_EQ(c.bc_threads, threads - 1);
-    EXPECT_EQ(c.bc_team_events, 0);
     EXPECT_GT(c.bc_syncs, 0);
     EXPECT_GT(c.bc_points, 0);
   }

@@ -78,7 +78,6 @@ TEST(ParRootBcTeamMiplib3, WorkersEndAtTheOptimumRepeatAndExchange) {
       // repeat with the run.
       EXPECT_EQ(c.bc_syncs, d.bc_syncs);
       EXPECT_EQ(c.bc_points, d.bc_points);
-      EXPECT_EQ(c.bc_team_events, 0);
       EXPECT_TRUE(a.stat == 101 || a.stat == 102) << a.stat;
       const double opt = zelvo_test::known_optimum("miplib3", name);
       EXPECT_LE(std::fabs(a.obj - opt), 1e-4 * std::max(1.0, std::fabs(opt)) + 1e-6) << a.obj << " vs " << opt;

@@ -680,6 +680,63 @@ TEST_F(MipStartTest, StartOfAQuadraticallyConstrainedProblemIsTheSearchsIncumben
   }
 }
 
+// A solution record of a quadratically constrained problem reaches its
+// presolved search: carried from the model's point down the presolve link
+// (min -x0 - x1 - y over x0^2 + x1^2 + y^2 <= 2.5, the row a headless cone
+// that presolve gives a head column), the crushed point holds on the
+// presolved problem, quadratic rows included; verified from the model, the
+// record keeps that point and its objective. A point off the quadratic row
+// is carried but not taken as checked.
+TEST_F(MipStartTest, RecordOfAQuadraticallyConstrainedProblemIsCarriedIntoItsSearch) {
+  ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+  int st = 0;
+  lp = ZLVcreateprob(handle, &st, "qc");
+  ASSERT_NE(lp, nullptr);
+  const double obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {2, 2, 2};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "IIC", nullptr), 0) << errors;
+  const int qi[3] = {0, 1, 2};
+  const double qv[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 2.5, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0) << errors;
+  // Stopped after one node with the start as incumbent, the presolved
+  // problem keeps its search.
+  const int check = 1;
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 1.2}, &check, "full"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(mipincum_root_original(p), lp);
+  const int32_t pn = p->lpdata->cols;
+  struct Case {
+    std::vector<double> x;
+    int feasible;
+  };
+  for (const Case &c : {Case{{1, 0, 1.2}, 1}, Case{{1, 1, 1.5}, 0}}) {
+    SCOPED_TRACE(c.x[2]);
+    // Carried from the model's point.
+    MipSolution *sol = nullptr;
+    ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 0.0, c.x.data(), 3, c.x.data(), 0, &sol), 0);
+    ASSERT_EQ(mipincum_solution_check(env, sol, nullptr, p), 0) << errors;
+    ASSERT_EQ(sol->x_len, pn);
+    int feasible = -1;
+    ASSERT_EQ(mip_checkfeasibility(env, p, 3, p->lpdata->ctype, 0.0, sol->x, &feasible), 0);
+    EXPECT_EQ(feasible, c.feasible);
+    const std::vector<double> carried(sol->x, sol->x + pn);
+    mipincum_solution_free(env, &sol);
+    // Verified from the model into the presolved problem.
+    ASSERT_EQ(mipincum_solution_build(env, nullptr, 0, 0, 0, 3, 0.0, c.x.data(), 3, c.x.data(), 0, &sol), 0);
+    ASSERT_EQ(mipincum_solution_verify(env, sol, p, lp), 0) << errors;
+    ASSERT_EQ(sol->x_len, pn);
+    EXPECT_EQ(std::vector<double>(sol->x, sol->x + pn), carried);
+    EXPECT_EQ(sol->unchecked, c.feasible ? 0 : 1);
+    if (c.feasible) {
+      EXPECT_NEAR(sol->objective, -(c.x[0] + c.x[1] + c.x[2]), 1e-9);
+    }
+    mipincum_solution_free(env, &sol);
+  }
+}
+
 TEST_F(MipStartSolveTest, UncheckedStartIsOfferedAsItIs) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);

@@ -425,3 +425,92 @@ TEST_F(SocpReduced, LimitStopResumesOnTheReducedProblem) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a cone needs in the reduced problem, by head, member, constant and
+// whether primal reductions are on (tolerance 1e-6, so T = 1e-8).
+TEST(SocpConeCols, HeadAndConstantColumnsByTheThreshold) {
+  struct Case {
+    bool head, member, primal;
+    double K;
+    int verdict;
+    bool newhead, newconst;
+    double headbound, constroot;
+  };
+  const Case cases[] = {
+      {false, true, true, -4.0, 0, true, false, 2.0, 0.0},     // ball: head h <= 2
+      {false, true, true, 5e-9, 0, true, false, 0.0, 0.0},     // zero constant: h <= 0
+      {false, true, true, 1e-6, 1117, true, true, 0.0, 1e-3},  // no head, constant above T
+      {false, true, false, 1e-6, 0, true, true, 0.0, 1e-3},    // kept with primal off
+      {false, false, true, 5e-9, 1, true, false, 0.0, 0.0},    // nothing left: dropped
+      {false, false, true, -1.0, 1, true, false, 1.0, 0.0},
+      {false, false, false, -1.0, 0, true, false, 1.0, 0.0},
+      {true, true, true, 4.0, 0, false, true, 0.0, 2.0},       // constant column w >= 2
+      {true, true, true, 5e-9, 0, false, false, 0.0, 0.0},
+      {true, false, true, 0.0, 0, false, false, 0.0, 0.0},
+  };
+  PresolveState ps{};
+  ps.feas_tol = 1e-6;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "head " << c.head << " member " << c.member << " primal "
+                                    << c.primal << " K " << c.K);
+    ps.reduce = c.primal ? 3 : 2;
+    const SocpConeCols cc = socppre_cone_cols(&ps, c.head, c.member, c.K);
+    EXPECT_EQ(cc.verdict, c.verdict);
+    EXPECT_EQ(cc.newhead, c.newhead);
+    EXPECT_EQ(cc.newconst, c.newconst);
+    EXPECT_DOUBLE_EQ(cc.headbound, c.headbound);
+    EXPECT_DOUBLE_EQ(cc.constroot, c.constroot);
+  }
+}
+
+// A cone over the reduced columns: kept columns in member order with the
+// head flagged, a fixed column presolve removed folded into the constant
+// (subtracted for a head) unless its removal folded it, a removed column
+// that is not fixed or a member out of range refused.
+TEST(SocpReducedCone, FoldsFixedRemovedColumns) {
+  // Columns 0..4; cone 0: head 0, members 1, 2, 3; cone 1: member 4.
+  double lb[5] = {0, -1, 2, 3, 0}, ub[5] = {9, 1, 2, 3, 0};
+  int32_t code[5] = {1, 0, -1, -1, -1};
+  int32_t colcnt[5] = {1, 1, 1, -1, 1};  // column 3 folded when removed
+  int64_t beg[3] = {0, 4, 5};
+  int32_t members[5] = {-1, 1, 2, 3, 4};
+  double constant[2] = {0.5, -4.0};
+  PresolveCones pc{};
+  pc.nentries = 2;
+  pc.ncols = 5;
+  pc.colcnt = colcnt;
+  pc.constant = constant;
+  pc.memberbeg = beg;
+  pc.members = members;
+  PresolveState ps{};
+  ps.ncols = 5;
+  ps.lb = lb;
+  ps.ub = ub;
+  ps.col_code = code;
+  SocpReducedCone rc;
+  uint64_t work = 0;
+  ASSERT_EQ(socppre_reduced_cone(&ps, &pc, 0, 2, &rc, &work), 0);
+  EXPECT_EQ(rc.cols, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(rc.head, (std::vector<int8_t>{1, 0}));
+  EXPECT_EQ(rc.heads, 1);
+  EXPECT_DOUBLE_EQ(rc.constant, 0.5 + 4.0);  // column 2 folded here, 3 already
+  EXPECT_EQ(work, 4u);
+  // Column 0 fixed and removed as the head: its square leaves the constant.
+  code[0] = -1;
+  lb[0] = ub[0] = 1.5;
+  ASSERT_EQ(socppre_reduced_cone(&ps, &pc, 0, 2, &rc, &work), 0);
+  EXPECT_EQ(rc.heads, 0);
+  EXPECT_DOUBLE_EQ(rc.constant, 0.5 - 2.25 + 4.0);
+  ASSERT_EQ(socppre_reduced_cone(&ps, &pc, 1, 2, &rc, &work), 0);
+  EXPECT_TRUE(rc.cols.empty());
+  EXPECT_DOUBLE_EQ(rc.constant, -4.0);
+  ub[4] = 1.0;  // removed but not fixed
+  EXPECT_EQ(socppre_reduced_cone(&ps, &pc, 1, 2, &rc, &work), 1200);
+  EXPECT_EQ(socppre_reduced_cone(&ps, &pc, 2, 2, &rc, &work), 1200);
+  code[1] = 7;  // beyond the reduced columns
+  EXPECT_EQ(socppre_reduced_cone(&ps, &pc, 0, 2, &rc, &work), 1200);
+}
+
+}  // namespace

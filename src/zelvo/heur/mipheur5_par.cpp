@@ -357,10 +357,12 @@ int presolve_for_run(ZLVENV *env, ZLVLP *lp, ZLVLP **searched, bool *presolved) 
     const int32_t n = lp->lpdata->cols, pn = p->lpdata->cols;
     if (sol.x != nullptr && sol.x_len >= n) {
       std::vector<double> px(size_t(std::max(pn, 1)), 0.0);
-      int accepted = 0;
-      // A point presolve cut off (not optimal) is not carried over.
-      int c = preadv_crushx(env, lp, sol.x, px.data());
-      if (c == 0) c = offer_checked(env, p, px.data(), &accepted);
+      int accepted = 0, rows = 1;
+      // A point presolve cut off (not optimal) is not carried over; the
+      // crush takes quadratic rows, so they are checked too.
+      int c = preadv_crushx_search(env, lp, sol.x, px.data());
+      if (c == 0) c = mip_checkfeasibility(env, p, 2, nullptr, 0.0, px.data(), &rows);
+      if (c == 0 && rows) c = offer_checked(env, p, px.data(), &accepted);
       if (c == 1001) st = 1001;
     }
   }

@@ -188,7 +188,7 @@ int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *ou
     // Up: chain runs from `from` to `to`; down: from `to` to `from`.
     ZLVLP *const at = down ? chain[k - i] : chain[i];
     std::vector<double> next(size_t(std::max(1, cols_of(at))), 0.0);
-    const int s = down ? preadv_crushx(env, chain[k - i + 1], cur.data(), next.data())
+    const int s = down ? preadv_crushx_search(env, chain[k - i + 1], cur.data(), next.data())
                        : uncrush_through(env, at, cur.data(), next.data());
     if (s != 0) return s;
     next.resize(size_t(std::max(0, cols_of(at))));
@@ -621,17 +621,9 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
   const int32_t n = cols_of(target);
   double *v = alloc_dbl(env, n);
   if (v == nullptr) return 1001;
-  if (ouris_is_qcp(source) == 1) {
-    std::fill(v, v + std::max(0, n), 0.0);
-    zlvsys_free(alloc_of(env), &sol->x);
-    sol->x = v;
-    sol->x_len = n;
-    sol->filled = 0;
-    sol->unchecked = 1;
-    return 0;
-  }
   // The point is crushed down the presolve links into the target's
-  // columns, or uncrushed up when the source was presolved from the target.
+  // columns (quadratic rows included), or uncrushed up when the source was
+  // presolved from the target.
   int s = 0;
   if (sol->x == nullptr) {
     s = 1004;
@@ -647,7 +639,7 @@ int mipincum_solution_verify(ZLVENV *env, MipSolution *sol, ZLVLP *target, ZLVLP
   }
   int feasible = 0;
   if (!sol->unchecked) {
-    s = mip_checksolution(env, target, target->lpdata->ctype, v, &feasible);
+    s = mip_checkfeasibility(env, target, 3, target->lpdata->ctype, 0.0, v, &feasible);
     if (s != 0) {
       zlvsys_free(alloc_of(env), &v);
       return s;

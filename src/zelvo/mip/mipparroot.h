@@ -64,10 +64,7 @@ struct MipParRootCounts {
   // many as the worker raises before it sees its stop; the exchange counts
   // end with that exchange.
   int64_t bc_events;         // incumbent events the b&c worker's hook was called with
-  int64_t bc_team_events;    // of those, events of its team's workers
-  int64_t bc_team_ignored;   // of those, events of workers other than the first
-  int64_t bc_syncs;          // exchanges the hook made for a one-thread search
-  int64_t bc_team_syncs;     // exchanges the hook made for a team's first worker
+  int64_t bc_syncs;          // exchanges the hook made
   int64_t bc_points;         // exchanges of the hook with an incumbent better than the last it shared
   int64_t bc_threads;        // the threads of the last b&c worker started
   int64_t master_points;     // master exchanges that improved its incumbent

@@ -160,10 +160,7 @@ int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
 // The counts of MipParRootCounts, in its order.
 enum CountId : int {
   kEvents,
-  kTeamEvents,
-  kTeamIgnored,
   kSyncs,
-  kTeamSyncs,
   kPoints,
   kThreads,
   kMasterPoints,
@@ -190,28 +187,16 @@ double incumbent_objective(const MipSearchState *s) {
                                                                              : 1e75;
 }
 
-// The search of the b&c worker that an event on env belongs to, or null.
-// With one thread the worker's search runs on the worker's environment on
-// the clone's state; with a team, on the team's children, each on a state
-// of its own whose node store hangs below the clone's. Events of other
-// searches (sub-solves of heuristics, MIP-start copies) are not its own.
-// Of a team's workers only the first (thread 0) is heard: the exchange then
-// runs on its thread, on a state only that thread works on.
+// The search of the b&c worker that an event on env belongs to, or null:
+// the clone's state, for an event of its search on the worker's own
+// environment. The worker's search runs on one thread (its count is
+// bounded by its team's nesting level), so no team child raises its
+// events; events of other searches (sub-solves of heuristics, MIP-start
+// copies) are not its own.
 MipSearchState *event_search(ZLVENV *env, RootWorker *w, MipSearchState *event_state, const void *store) {
   MipSearchState *state = w->clone->mipdata->search;
-  if (state == nullptr) return nullptr;
-  if (env == w->child)
-    return event_state == state || (store != nullptr && store == state->incumbent) ? state : nullptr;
-  if (env->parent != w->child || event_state == nullptr || event_state == state || event_state->incumbent != store ||
-      event_state->nodestore == nullptr || state->nodestore == nullptr ||
-      event_state->nodestore->parent != state->nodestore)
-    return nullptr;
-  count(kTeamEvents);
-  if (env->thread_number != 0) {
-    count(kTeamIgnored);
-    return nullptr;
-  }
-  return event_state;
+  if (state == nullptr || env != w->child) return nullptr;
+  return event_state == state || (store != nullptr && store == state->incumbent) ? state : nullptr;
 }
 
 // Whether the master has taken in its last exchange, read under the
@@ -225,9 +210,9 @@ bool exchange_closed(ZLVENV *env, ParallelRootRecord *R) {
   return closed;
 }
 
-// The worker environment's event hook (also its team's children's): the
-// b&c worker exchanges at a new incumbent of its own search (101) when the
-// incumbent moved down or the bound moved up enough.
+// The worker environment's event hook: the b&c worker exchanges at a new
+// incumbent of its own search (101) when the incumbent moved down or the
+// bound moved up enough.
 int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, int32_t code, void *handle) {
   auto *w = static_cast<RootWorker *>(handle);
   if (w == nullptr || env == nullptr || w->kind != kBc || w->clone == nullptr || w->clone->mipdata == nullptr ||
@@ -245,7 +230,7 @@ int worker_event(ZLVENV *env, MipSearchState *event_state, const void *store, in
   const double z = incumbent_objective(state), b = best_bound(state);
   if ((z < w->last_z - 1e-10 || b > w->last_b + 1e-10 + 0.1 * (z - b)) && !exchange_closed(env, w->rec)) {
     st = worker_sync(env, w, state);
-    count(state == w->clone->mipdata->search ? kSyncs : kTeamSyncs);
+    count(kSyncs);
     if (z < w->last_z - 1e-10) count(kPoints);
     w->last_z = z;
     w->last_b = b;
@@ -476,8 +461,11 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   MipSearchState *state = md->search;
   MipWorkerContext *cw = md->worker;
   // Its search runs on the smaller of the cap and the nesting level of its
-  // team, at least one thread; the other threads it was started with serve
-  // the parallel tasks inside its root (probing, heuristics).
+  // team. Every team of a parallel run has level 0 (the run's team is made
+  // at level 0 and nested teams are started with no increment), so the
+  // count is taken as one thread, which is what branch and cut runs on for
+  // any count below 2; the other threads it was started with serve the
+  // parallel tasks inside its root (probing, heuristics).
   cw->threads = std::max(1, std::min(w->thread_cap, int32_t(par_team_level(env))));
   state->info.bc_threads = cw->threads;
   NodeLpOutcome trouble{0, -1};
@@ -851,10 +839,10 @@ void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
 }
 
 void mipparroot_counts(MipParRootCounts *out) {
-  int64_t *f[kCountIds] = {&out->bc_events,     &out->bc_team_events, &out->bc_team_ignored, &out->bc_syncs,
-                           &out->bc_team_syncs, &out->bc_points,      &out->bc_threads,      &out->master_points,
-                           &out->master_bounds, &out->master_cut_pulls, &out->workers_started,
-                           &out->start_failures, &out->feas_relaxations};
+  int64_t *f[kCountIds] = {&out->bc_events,       &out->bc_syncs,          &out->bc_points,
+                           &out->bc_threads,      &out->master_points,     &out->master_bounds,
+                           &out->master_cut_pulls, &out->workers_started, &out->start_failures,
+                           &out->feas_relaxations};
   for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
 }
 

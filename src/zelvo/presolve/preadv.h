@@ -132,10 +132,10 @@ int preadv_fixed_values(ZLVENV *env, ZLVLP *lp, double *values);
 // reformulation slot's status, or the status of the MIP presolve's
 // evaluators of added columns (1200 for a record they cannot read).
 int preadv_crushx(ZLVENV *env, ZLVLP *lp, const double *x, double *prex);
-// As preadv_crushx, for carrying a solution or a start of a mixed-integer
-// problem into its presolved search: quadratic rows are no refusal there
-// (the columns the cone presolve adds are crushed by their records). The
-// point is not checked; callers check it on the presolved problem, its
+// As preadv_crushx, the crush of every carry of a solution or a start of a
+// mixed-integer problem into its presolved search: quadratic rows are no
+// refusal there (the columns the cone presolve adds are crushed by their
+// records). The point is not checked; callers check it on the presolved problem, its
 // quadratic rows included, before they offer it.
 int preadv_crushx_search(ZLVENV *env, ZLVLP *lp, const double *x, double *prex);
 // Original row duals to the presolved rows. 0, 1103, 1017, 1018, 1031, 1119, 1001.

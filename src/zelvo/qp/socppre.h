@@ -15,6 +15,7 @@
 // are asked for).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "zelvo.h"
 
@@ -152,11 +153,10 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // Gives the reduced problem p (columns col_keep[0..n) of the state) one
 // quadratic constraint per cone left, sum of the members' squares minus the
 // head's at most 0, named after the constraint it came from ("OBJQPART" for
-// the objective's cone). The columns presolve removed from a cone add their
-// values to its constant; a cone left without a head gets a head column h
-// (with a row h <= sqrt(-constant); 1117 for a constant above 1e4 tol^2),
-// one with a constant above that a member column w (with a row
-// w >= sqrt(constant)). Those columns follow p's and the state's columns.
+// the objective's cone). The cones take their columns and added head and
+// constant columns as socppre_reduced_cone and socppre_cone_cols give them
+// (the bounds stay on the columns); the added columns follow p's and the
+// state's columns.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
 // The reduced problem's arrays while it is built from a continuous state
@@ -266,3 +266,33 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const 
 // membership count is negated, which keeps the memberships but marks them
 // folded. Nothing for a column in no cone.
 void socppre_fold_removed_column(PresolveState *ps, int32_t j, double v);
+// A cone's constant counts as zero up to 1e4 tol^2 (tol the feasibility
+// tolerance).
+double socppre_zero_constant(double tol);
+// Cone entry k of the state over the n reduced columns (the state's column
+// map): its reduced columns in member order with their head flags, and its
+// constant with the squares of the fixed columns presolve removed added
+// (subtracted for a head) where the removal did not fold them already.
+// 1200 for an entry or member out of range or for a removed cone column
+// that is not fixed (it would lose its part of the cone).
+struct SocpReducedCone {
+  std::vector<int32_t> cols;
+  std::vector<int8_t> head;
+  int32_t heads = 0;
+  double constant = 0.0;
+};
+int socppre_reduced_cone(const PresolveState *ps, const PresolveCones *pc, int32_t k, int32_t n,
+                         SocpReducedCone *out, uint64_t *work);
+// What a cone needs in the reduced problem, from whether it keeps a head
+// and a member and its constant K (threshold T = socppre_zero_constant of
+// the state's tolerance). With primal reductions on, a cone without a head
+// is dropped (verdict 1) when it has no member and K <= T, and makes the
+// problem infeasible (1117) when K > T. A cone that stays (0) without a
+// head gets a head column h >= 0 with the row h <= sqrt(-K) (0 for K >= 0);
+// one with K > T a member column w with the row w >= sqrt(K).
+struct SocpConeCols {
+  int verdict = 0;
+  bool newhead = false, newconst = false;
+  double headbound = 0.0, constroot = 0.0;
+};
+SocpConeCols socppre_cone_cols(const PresolveState *ps, bool head, bool member, double K);

@@ -23,7 +23,7 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const 
   double tol = 1e-6, epint = 1e-5;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &tol);
   zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &epint);
-  const double T = 1e4 * tol * tol, e = std::max(epint, 1e-5);
+  const double T = socppre_zero_constant(tol), e = std::max(epint, 1e-5);
   const int32_t ne = pc->nentries, n = pc->ncols;
   std::vector<double> sum(static_cast<size_t>(ne), 0.0);
   std::vector<int32_t> state(static_cast<size_t>(ne), 0), count(static_cast<size_t>(ne), 0);
@@ -150,4 +150,55 @@ void socppre_fold_removed_column(PresolveState *ps, int32_t j, double v) {
   }
   // Negated, the count keeps the references while marking them folded.
   pc->colcnt[j] = -pc->colcnt[j];
+}
+
+double socppre_zero_constant(double tol) { return 1e4 * tol * tol; }
+
+int socppre_reduced_cone(const PresolveState *ps, const PresolveCones *pc, int32_t k, int32_t n,
+                         SocpReducedCone *out, uint64_t *work) {
+  out->cols.clear();
+  out->head.clear();
+  out->heads = 0;
+  if (k < 0 || k >= pc->nentries) return 1200;
+  double c = pc->constant[k];
+  for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
+    const bool hd = pc->members[e] < 0;
+    const int32_t j = hd ? -pc->members[e] - 1 : pc->members[e];
+    ++*work;
+    if (j < 0 || j >= ps->ncols) return 1200;
+    const int32_t r = ps->col_code[j];
+    if (r >= 0) {
+      if (r >= n) return 1200;
+      out->cols.push_back(r);
+      out->head.push_back(hd ? 1 : 0);
+      out->heads += hd ? 1 : 0;
+      continue;
+    }
+    // Removed by a fix: folded when it was removed, else folded here. Every
+    // other removal leaves cone columns alone (they are locked).
+    if (j < pc->ncols && pc->colcnt[j] < 0) continue;
+    if (!(ps->ub[j] - ps->lb[j] <= 1e-10)) return 1200;
+    const double v = ps->lb[j];
+    c += hd ? -v * v : v * v;
+  }
+  out->constant = c;
+  return 0;
+}
+
+SocpConeCols socppre_cone_cols(const PresolveState *ps, bool head, bool member, double K) {
+  SocpConeCols cc;
+  const double T = socppre_zero_constant(ps->feas_tol);
+  if (!head) {
+    cc.newhead = true;
+    cc.headbound = K < 0.0 ? std::sqrt(-K) : 0.0;
+  }
+  if (K > T) {
+    cc.newconst = true;
+    cc.constroot = std::sqrt(K);
+  }
+  if (!head && (ps->reduce & 1) != 0) {
+    if (K > T) cc.verdict = 1117;
+    else if (!member) cc.verdict = 1;
+  }
+  return cc;
 }

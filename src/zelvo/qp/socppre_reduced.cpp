@@ -85,57 +85,36 @@ int compactcones_body(ZLVENV *env, PresolveState *ps, int32_t n) {
   // The state keeps every cone's member list, whatever the dual setting.
   if (pc->nconeentry > 0 && (pc->memberbeg == nullptr || pc->members == nullptr)) return 1004;
   Allocator *a = env->allocator;
-  const double T = 1e4 * ps->feas_tol * ps->feas_tol;
-  const bool primal = (ps->reduce & 1) != 0;
   uint64_t work = 0;
   // The cones left over the reduced columns: removed columns of a cone are
   // fixed, their squares are (or move) into its constant.
   std::vector<int32_t> keep;            // entries of the cones that stay, in order
   std::vector<double> constant;         // per cone that stays
   std::vector<int32_t> conecol(size_t(n > 0 ? n : 1), -1), headcol(conecol.size(), 0);
+  SocpReducedCone rc;
   for (int32_t t = 0; t < pc->nconeentry; ++t) {
     const int32_t k = pc->coneentry[t];
     if (k < 0 || k >= pc->nentries) return 1200;
     if (pc->entrymap[k] < 0) continue;
-    double c = pc->constant[k];
-    bool head = false, member = false;
-    for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
-      const bool hd = pc->members[e] < 0;
-      const int32_t j = hd ? -pc->members[e] - 1 : pc->members[e];
-      ++work;
-      if (j < 0 || j >= ps->ncols) return 1200;
-      const int32_t r = ps->col_code[j];
-      if (r >= 0) {
-        if (r >= n) return 1200;
-        (hd ? head : member) = true;
-        continue;
-      }
-      // Removed by a fix: its square is in the constant already. Every
-      // other removal leaves cone columns alone (they are locked), so a
-      // removed column that is not fixed would lose its part of the cone.
-      if (j < pc->ncols && pc->colcnt[j] < 0) continue;
-      if (!(ps->ub[j] - ps->lb[j] <= 1e-10)) return 1200;
-      const double v = ps->lb[j];
-      c += hd ? -v * v : v * v;
-    }
-    if (!head && c <= T && !member && primal) {
+    const int s = socppre_reduced_cone(ps, pc, k, n, &rc, &work);
+    if (s != 0) return s;
+    const bool member = rc.cols.size() > size_t(rc.heads);
+    const SocpConeCols cc = socppre_cone_cols(ps, rc.heads > 0, member, rc.constant);
+    if (cc.verdict == 1) {
       pc->entrymap[k] = -1;
       ++pc->dropped;
       continue;
     }
-    if (!head && c > T && primal) {
+    if (cc.verdict != 0) {
       ps->no_qcp_duals = 1;
-      return 1117;
+      return cc.verdict;
     }
     const int32_t pos = int32_t(keep.size());
     keep.push_back(k);
-    constant.push_back(c);
-    for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
-      const bool hd = pc->members[e] < 0;
-      const int32_t r = ps->col_code[hd ? -pc->members[e] - 1 : pc->members[e]];
-      if (r < 0) continue;
-      conecol[size_t(r)] = pos;
-      headcol[size_t(r)] = hd ? 1 : 0;
+    constant.push_back(rc.constant);
+    for (size_t e = 0; e < rc.cols.size(); ++e) {
+      conecol[size_t(rc.cols[e])] = pos;
+      headcol[size_t(rc.cols[e])] = rc.head[e];
     }
   }
   for (int32_t k = 0; k < pc->nentries; ++k) pc->entrymap[k] = -1;
@@ -186,7 +165,6 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
   auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
   if (pc == nullptr) return 0;
   const int32_t n = R->n, m = R->m;
-  const double T = 1e4 * ps->feas_tol * ps->feas_tol;
   const bool duals = ps->qcp_duals != 0;
   const int32_t h1087 = zlvparams_int_or(env, 1087, 1);
   const int32_t ncones = pc->nconeentry;
@@ -234,17 +212,17 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
   int st = 0;
   for (int32_t t = 0; t < ncones && st == 0; ++t) {
     Cone &c = cones[size_t(t)];
-    const double K = pc->constant[t];
+    const SocpConeCols cc = socppre_cone_cols(ps, c.head >= 0, !c.members.empty(), pc->constant[t]);
     const int32_t entry = pc->coneentry[t];
-    if (c.head < 0) {
-      const double r = K < 0.0 ? std::sqrt(-K) : 0.0;
+    if (cc.newhead) {
+      const double r = cc.headbound;
       c.newhead = add_col(0.0);
       const int32_t row = add_row(c.newhead, 'L', r);
       const int32_t pay[2] = {c.newhead, row};
       if (duals) st = push_record(env, ps, 37, entry, r, 0.0, 0.0, pay, 2);
     }
-    if (st == 0 && K > T) {
-      const double r = std::sqrt(K);
+    if (st == 0 && cc.newconst) {
+      const double r = cc.constroot;
       c.newconst = add_col(-kInf);
       const int32_t row = add_row(c.newconst, 'G', r);
       const int32_t pay[2] = {c.newconst, row};

@@ -557,100 +557,84 @@ namespace {
 int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n) {
   (void)col_keep;
-  (void)n;
   const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
   if (pc == nullptr) return 0;
+  if (pc->nconeentry > 0 && (pc->memberbeg == nullptr || pc->members == nullptr)) return 1004;
   const bool names = socpqry_hasnames(lp);
   std::vector<int32_t> idx;
   std::vector<double> val;
   int32_t pos = 0;
   int64_t added = 0;
   uint64_t work = 0;
+  SocpReducedCone rc;
   // The entry map ends as each cone's position among the reduced problem's
   // constraints (-1 for a cone that got none).
   std::vector<int32_t> posof(size_t(pc->nentries), -1);
   for (int32_t t = 0; t < pc->nconeentry; ++t) {
     const int32_t k = pc->coneentry[t];
+    if (k < 0 || k >= pc->nentries) return 1200;
     if (pc->entrymap[k] < 0) continue;
-    idx.clear();
-    val.clear();
-    double rhs = -pc->constant[k];
-    for (int64_t e = pc->memberbeg[k]; e < pc->memberbeg[k + 1]; ++e) {
-      const bool hd = pc->members[e] < 0;
-      const int32_t c = hd ? -pc->members[e] - 1 : pc->members[e];
-      const int32_t r = ps->col_code[c];
-      ++work;
-      if (r >= 0) {
-        idx.push_back(r);
-        val.push_back(hd ? -1.0 : 1.0);
-        // A head takes no negative value.
-        if (hd && p->lpdata->lb[r] < 0.0) {
-          const char lu = 'L';
-          const double zero = 0.0;
-          const int s = uchange_chgbds(env, p, 1, &r, &lu, &zero);
-          if (s != 0) return s;
-        }
-        continue;
+    int s = socppre_reduced_cone(ps, pc, k, n, &rc, &work);
+    if (s != 0) return s;
+    idx.assign(rc.cols.begin(), rc.cols.end());
+    val.resize(idx.size());
+    for (size_t e = 0; e < idx.size(); ++e) {
+      val[e] = rc.head[e] != 0 ? -1.0 : 1.0;
+      // A head takes no negative value.
+      if (rc.head[e] != 0 && p->lpdata->lb[idx[e]] < 0.0) {
+        const char lu = 'L';
+        const double zero = 0.0;
+        s = uchange_chgbds(env, p, 1, &idx[e], &lu, &zero);
+        if (s != 0) return s;
       }
-      // A cone column presolve removed is fixed: its square is in the
-      // constant when the removal folded it, else it moves to the
-      // right-hand side here. Every other removal leaves cone columns alone
-      // (they are locked): one that is not fixed would lose its part of
-      // the cone.
-      if (c < pc->ncols && pc->colcnt[c] < 0) continue;
-      if (!(ps->ub[c] - ps->lb[c] <= 1e-10)) return 1200;
-      const double v = ps->lb[c];
-      rhs += hd ? v * v : -v * v;
     }
-    if (idx.empty()) {
-      if (rhs < -ps->feas_tol) return 1117;
-      continue;
-    }
-    // The search takes every row as a cone sum x_m^2 - x_h^2 <= 0: a cone
-    // without a head gets a head column h >= 0 with the row h <= sqrt(rhs),
-    // one with a constant c > T a member column w with the row
-    // w >= sqrt(c). Crushed points take the values that keep them feasible
-    // (h = sqrt(rhs), w = sqrt(c)).
-    const bool headed = std::count(val.begin(), val.end(), -1.0) == 1;
-    const double T = 1e4 * ps->feas_tol * ps->feas_tol;
-    if (!headed && rhs < -T) return 1117;
-    if (!headed || rhs < 0.0) {
-      const bool head = !headed;
-      const double v = std::sqrt(std::fabs(rhs));
-      if (head || -rhs > T) {
-        int st = cache_sync_lp(env, p);
-        const int32_t col = p->lpdata->cols;
-        const double zero = 0.0, one = 1.0, lo = head ? 0.0 : -1e20, up = 1e20;
-        const char ct = 'C', rs = head ? 'L' : 'G';
-        const int64_t beg0 = 0;
-        char cn[32], rn[32];
-        std::snprintf(cn, sizeof cn, "CV%lld", static_cast<long long>(added));
-        std::snprintf(rn, sizeof rn, "CR%lld", static_cast<long long>(added));
-        const char *cnp = cn, *rnp = rn;
-        if (st == 0)
-          st = uchange_newcols(env, p, 1, &zero, &lo, &up, p->lpdata->ctype != nullptr ? &ct : nullptr,
-                               p->lpdata->colnames != nullptr ? &cnp : nullptr);
-        if (st == 0)
-          st = uchange_addrows(env, p, 0, 1, 1, &v, &rs, &beg0, &col, &one, nullptr,
-                               p->lpdata->rownames != nullptr ? &rnp : nullptr);
-        if (st == 0) st = cache_sync_lp(env, p);
-        const int32_t first = ps->ncols;
-        if (st == 0) st = preutil_add_columns(env, ps, 1, 'C', 0.0, lo, up);
-        if (st == 0) {
-          ps->col_code[first] = col;
-          st = presolve_push_value_record(env, ps, first, v);
-        }
-        if (st != 0) return st;
-        ++added;
-        if (head) {
-          idx.insert(idx.begin(), col);
-          val.insert(val.begin(), -1.0);
-        } else {
-          idx.push_back(col);
-          val.push_back(1.0);
-        }
+    const bool headed = rc.heads == 1;
+    const SocpConeCols cc =
+        socppre_cone_cols(ps, rc.heads > 0, idx.size() > size_t(rc.heads), rc.constant);
+    if (cc.verdict == 1) continue;
+    if (cc.verdict != 0) return cc.verdict;
+    // The search takes every row as a cone sum x_m^2 - x_h^2 <= 0, its
+    // bounds on the columns: the head column h >= 0 of a cone without one
+    // gets the row h <= its bound, the constant's member column w the row
+    // w >= its root. Crushed points take the values that keep them
+    // feasible (the bound, the root). A headed cone's negative constant
+    // stays on the right-hand side.
+    const double rhs = headed && rc.constant < 0.0 ? -rc.constant : 0.0;
+    for (int part = 0; part < 2; ++part) {
+      const bool head = part == 0;
+      if (head ? !cc.newhead : !cc.newconst) continue;
+      const double v = head ? cc.headbound : cc.constroot;
+      int st = cache_sync_lp(env, p);
+      const int32_t col = p->lpdata->cols;
+      const double zero = 0.0, one = 1.0, lo = head ? 0.0 : -1e20, up = 1e20;
+      const char ct = 'C', rs = head ? 'L' : 'G';
+      const int64_t beg0 = 0;
+      char cn[32], rn[32];
+      std::snprintf(cn, sizeof cn, "CV%lld", static_cast<long long>(added));
+      std::snprintf(rn, sizeof rn, "CR%lld", static_cast<long long>(added));
+      const char *cnp = cn, *rnp = rn;
+      if (st == 0)
+        st = uchange_newcols(env, p, 1, &zero, &lo, &up, p->lpdata->ctype != nullptr ? &ct : nullptr,
+                             p->lpdata->colnames != nullptr ? &cnp : nullptr);
+      if (st == 0)
+        st = uchange_addrows(env, p, 0, 1, 1, &v, &rs, &beg0, &col, &one, nullptr,
+                             p->lpdata->rownames != nullptr ? &rnp : nullptr);
+      if (st == 0) st = cache_sync_lp(env, p);
+      const int32_t first = ps->ncols;
+      if (st == 0) st = preutil_add_columns(env, ps, 1, 'C', 0.0, lo, up);
+      if (st == 0) {
+        ps->col_code[first] = col;
+        st = presolve_push_value_record(env, ps, first, v);
       }
-      rhs = 0.0;
+      if (st != 0) return st;
+      ++added;
+      if (head) {
+        idx.insert(idx.begin(), col);
+        val.insert(val.begin(), -1.0);
+      } else {
+        idx.push_back(col);
+        val.push_back(1.0);
+      }
     }
     char buf[32];
     const char *name;
@@ -662,8 +646,8 @@ int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *p
       std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(pos));
       name = buf;
     }
-    const int s = socpload_addqconstr(env, p, 0, int64_t(idx.size()), rhs, 'L', nullptr, nullptr,
-                                      idx.data(), idx.data(), val.data(), name);
+    s = socpload_addqconstr(env, p, 0, int64_t(idx.size()), rhs, 'L', nullptr, nullptr, idx.data(),
+                            idx.data(), val.data(), name);
     if (s != 0) return s;
     posof[size_t(k)] = pos++;
   }
