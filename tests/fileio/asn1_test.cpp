@@ -13,6 +13,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/fileio/savwrite.h"
 #include "zelvo/mip/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"
