@@ -4,6 +4,7 @@
 
 #include "apitest.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/zlvutility.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 

@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/constraints_sav.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/fileio/savwrite.h"
 #include "zelvo/mip/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"

@@ -17,6 +17,7 @@
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/nameset32.h"
 

@@ -11,12 +11,14 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/fileio/savread.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/simplex/lpcomp.h"
+#include "zelvo/simplex/nameset32.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/sparse.h"
 
 #include <gtest/gtest.h>

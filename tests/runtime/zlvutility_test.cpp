@@ -1,4 +1,5 @@
 // Selection by name pattern over the named objects a problem stores.
+#include "zelvo/mipext/zlvutility.h"
 #include "zelvo/runtime/zlvutility.h"
 
 #include "mip/miptest.h"

@@ -9,6 +9,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/lu/solve.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dfprice.h"

@@ -16,6 +16,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/dopivot.h"

@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/simplex/price.h"
 

@@ -12,6 +12,7 @@
 #include "zelvo/analysis/sensit_core.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sparse.h"
 

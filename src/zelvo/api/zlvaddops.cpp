@@ -10,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/model/zlvutility.h"
 #include "zelvo/runtime/zlvutility.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "zelvo.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/message.h"
 
 struct Allocator;
@@ -127,54 +128,30 @@ struct EnvParamSnapshot {
   void *block[6];
 };
 
-// The environment record. Field order is fixed: the handle convention reads
-// the magic word and the inner environment.
-struct zlvenv {
-  int32_t magic;
+// The environment record. It begins with the runtime's part (EnvCore: the
+// magic word, allocator, channels, tick and thread state); the handle
+// convention reads the magic word and the inner environment.
+struct zlvenv : EnvCore {
   const ApiTableSet *tables;
   RecordDb *record_db;
   ModelAssistRecord *modelasst;  // top-level environments only
   ZLVENV *inner;
-  Allocator *allocator;
   Allocator *owner_allocator;
   void *jni_env;
-  ZLVENV *self;
-  BlockRecycler *recycler;
 
   // Parameters fixed for tuning.
   int32_t fixed_capacity;
   int32_t fixed_count;
   int32_t *fixed_ids;
 
-  // Parameter blocks: general/LP, MIP, barrier, QP, network, Benders. Their
-  // layout belongs to the parameter table.
-  void *params1;
-  void *params2;
-  void *params3;
-  void *params4;
-  void *params5;
-  void *params6;
-
-  // Channels: pointers name the inline channels below, or are null when the
-  // environment has none.
-  ZLVCHNL *chnl_error;
-  ZLVCHNL *chnl_warning;
-  ZLVCHNL *chnl_results;
-  ZLVCHNL *chnl_log;
-  ZLVCHNL channels[4];  // error, warning, results, log
-
-  pthread_mutex_t *mutex;  // names mutex_storage when there are channels
-  pthread_mutex_t mutex_storage;
+  ZLVCHNL channels[4];  // error, warning, results, log; named by the chnl_ pointers
+  pthread_mutex_t mutex_storage;  // named by mutex when there are channels
 
   ZLVENV *parent;
   int32_t callback_state;  // 0 normal, 1 info callback running, 2 stripped
   uintptr_t callback_thread;  // with state 1: the thread running the info callback
   pthread_mutex_t *callback_mutex;
   int32_t thread_number;
-  uint64_t random_state;
-  uint64_t random_seed;
-  char error_text[1024];
-  const CpuConfig *cpu_config;
 
   EnvListNode own_node;
   EnvListNode *list_head;
@@ -182,9 +159,7 @@ struct zlvenv {
   uint64_t list_count;
   int32_t list_enabled;
 
-  const char *version_text;
   char *ident_text;  // 32 bytes
-  double lock_wait_seconds;
 
   LimitFrame *limit_head;
   LimitFrame own_limits;
@@ -200,39 +175,18 @@ struct zlvenv {
   int (*mip_event_func)(ZLVENV *env, MipSearchState *state, const void *store, int32_t code, void *handle);
   void *mip_event_handle;
 
-  ZLVLP *current_problem;
-  ZLVLP *second_problem;
-
-  DetState *det;
-  MtThread *team_context;
-  int32_t worker_nesting;
-  int64_t tick_offset;
-
   CallbackContext cb_context;
 
-  UConverter *api_converter;
-  int32_t api_ascii_compatible;
   int32_t submip_depth;
-  int32_t merged_flags;
-
-  FILE *log_file;
-  char *log_file_name;
 
   double *crush_scratch1;
   double *crush_scratch2;
   int64_t crush_scratch_count;
 
-  // Used by the thread package for environments driven from a Java VM.
-  JniThreadHooks *thread_hooks;
-
   // Set while the runner of an API call entered at the root works, so
   // that the MIP and decomposition drivers raise the generic callback's
   // thread contexts once for the calling thread.
   int32_t entry_mark;
-
-  // Sorted position after the last name found by mpsutil_name_lookup;
-  // speeds up lookups in sorted order, never changes their results.
-  int32_t name_lookup_cursor;
 };
 
 // ---- Construction and record accessors ----------------------------------
@@ -263,15 +217,12 @@ void env_report_error(ZLVENV *handle, int code);
 // Inner environment of a public handle (the magic test); null otherwise.
 ZLVENV *env_inner(ZLVENV *handle);
 
-// Convenience accessors for the channels (null when absent).
-inline ZLVCHNL *env_error_channel(ZLVENV *env) { return env ? env->chnl_error : nullptr; }
-inline ZLVCHNL *env_warning_channel(ZLVENV *env) { return env ? env->chnl_warning : nullptr; }
-inline ZLVCHNL *env_results_channel(ZLVENV *env) { return env ? env->chnl_results : nullptr; }
-inline ZLVCHNL *env_log_channel(ZLVENV *env) { return env ? env->chnl_log : nullptr; }
-
 // ---- Library start-up and shutdown (somain) -----------------------------
 void env_mark_shared_object();
 void env_library_init();
+// Gives the runtime its hooks into the environment layer (envcore.h); part
+// of the library's one-time start-up.
+void env_register_runtime_hooks();
 void env_library_fini();
 ZLVENV *env_openzelvo(int *status);
 int env_is_recording(ZLVENV *env);

@@ -65,6 +65,7 @@ void env_library_init() {
   if (!sharedobject && std::atexit(env_library_fini) != 0) globalInitResult = 1813;
   if (zlvtlsallocator_key_create() != 0) globalInitResult = 1813;
   if (mt_detect_cpu_config() != 0) globalInitResult = 1813;
+  env_register_runtime_hooks();
 }
 
 void env_library_fini() {

@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"

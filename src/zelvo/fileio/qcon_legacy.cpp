@@ -1,6 +1,7 @@
 // The quadratic-constraint section of the legacy binary problem file.
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/savread.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"

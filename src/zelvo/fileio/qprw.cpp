@@ -7,6 +7,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/mpsutil.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qcon.h"

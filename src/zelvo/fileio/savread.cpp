@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/fileio/rwutil.h"

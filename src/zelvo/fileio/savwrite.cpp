@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"

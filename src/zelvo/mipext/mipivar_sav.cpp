@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"

@@ -19,6 +19,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpcross.h"
 #include "zelvo/qp/qppreso.h"

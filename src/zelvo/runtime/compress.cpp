@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -101,7 +101,7 @@ void compress_encode(ZLVENV *env, int64_t length, const void *input,
   *compressed_length = length + 1;
   if (length < 4 || input == nullptr || output == nullptr) return;
 
-  Allocator *alloc = env != nullptr && env->allocator != nullptr ? env->allocator
+  Allocator *alloc = env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator
                                                                   : zlvallocator_default;
   Chains ch;
   ch.back = static_cast<int32_t *>(zlvsys_malloc(alloc, sizeof(int32_t) * (kWindow + 1)));

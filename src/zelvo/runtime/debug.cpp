@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -216,14 +216,14 @@ int mt_unbind_calling_thread(Allocator *alloc, MtSavedAffinity **saved) {
 // Threads that share an environment add their waits at the same time: the
 // total is updated atomically so that no wait is lost.
 double debug_lock_wait_seconds(ZLVENV *env) {
-  return env != nullptr ? std::atomic_ref<double>(env->lock_wait_seconds).load(std::memory_order_relaxed) : 0.0;
+  return env != nullptr ? std::atomic_ref<double>(envcore(env)->lock_wait_seconds).load(std::memory_order_relaxed) : 0.0;
 }
 
 void debug_lock_wait_reset(ZLVENV *env) {
-  if (env != nullptr) std::atomic_ref<double>(env->lock_wait_seconds).store(0.0, std::memory_order_relaxed);
+  if (env != nullptr) std::atomic_ref<double>(envcore(env)->lock_wait_seconds).store(0.0, std::memory_order_relaxed);
 }
 
 void debug_lock_wait_add(ZLVENV *env, double seconds) {
   if (env != nullptr && seconds > 0.0)
-    std::atomic_ref<double>(env->lock_wait_seconds).fetch_add(seconds, std::memory_order_relaxed);
+    std::atomic_ref<double>(envcore(env)->lock_wait_seconds).fetch_add(seconds, std::memory_order_relaxed);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvsys.h"
 
 DetClock detclock_dummy = {};
@@ -124,33 +124,33 @@ double detmt_round_ticks_nice(double ticks) {
 
 // ---- environment-taking forms ----
 
-DetClock *detmt_clock_create(ZLVENV *env, const DetClock *src) { return mt_clock_create(env->allocator, src); }
+DetClock *detmt_clock_create(ZLVENV *env, const DetClock *src) { return mt_clock_create(envcore(env)->allocator, src); }
 
-void detmt_clock_free(ZLVENV *env, DetClock **pp) { mt_free_binding(env->allocator, pp); }
+void detmt_clock_free(ZLVENV *env, DetClock **pp) { mt_free_binding(envcore(env)->allocator, pp); }
 
 int detmt_state_init(ZLVENV *env, DetState *st, DetClock *const *share_current) {
-  return detmt_state_init_a(env->allocator, st, share_current);
+  return detmt_state_init_a(envcore(env)->allocator, st, share_current);
 }
 
 void detmt_state_free(ZLVENV *env, DetState *st) {
   if (st == nullptr) return;
-  detmt_state_free_a(env->allocator, st);
+  detmt_state_free_a(envcore(env)->allocator, st);
 }
 
-DetClock *detmt_env_clock(ZLVENV *env) { return detmt_state_clock(env != nullptr ? env->det : nullptr); }
+DetClock *detmt_env_clock(ZLVENV *env) { return detmt_state_clock(env != nullptr ? envcore(env)->det : nullptr); }
 
 void detmt_charge(ZLVENV *env, uint64_t work) { detclock_charge(detmt_env_clock(env), work); }
 
-DetState *detmt_env_state(ZLVENV *env) { return env != nullptr ? env->det : nullptr; }
+DetState *detmt_env_state(ZLVENV *env) { return env != nullptr ? envcore(env)->det : nullptr; }
 
-int detmt_env_uncosted_enter(ZLVENV *env) { return env != nullptr ? detmt_uncosted_enter(env->det) : 0; }
+int detmt_env_uncosted_enter(ZLVENV *env) { return env != nullptr ? detmt_uncosted_enter(envcore(env)->det) : 0; }
 
-int detmt_env_uncosted_leave(ZLVENV *env) { return env != nullptr ? detmt_uncosted_leave(env->det) : 0; }
+int detmt_env_uncosted_leave(ZLVENV *env) { return env != nullptr ? detmt_uncosted_leave(envcore(env)->det) : 0; }
 
 int detmt_get_dettime(ZLVENV *env, double *ticks) {
   if (env == nullptr) {
     *ticks = 0.0;
     return 1003;
   }
-  return detmt_state_get_dettime(env->det, static_cast<uint64_t>(env->tick_offset), ticks);
+  return detmt_state_get_dettime(envcore(env)->det, static_cast<uint64_t>(envcore(env)->tick_offset), ticks);
 }

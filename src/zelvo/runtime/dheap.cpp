@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 
 using namespace pheap_detail;
 
@@ -18,7 +18,7 @@ constexpr int32_t kModeReset = 2;
 
 int64_t round16(int64_t x) { return (x + 15) & ~int64_t{15}; }
 
-DetClock *env_clock(ZLVENV *env) { return detmt_state_clock(env != nullptr ? env->det : nullptr); }
+DetClock *env_clock(ZLVENV *env) { return detmt_state_clock(env != nullptr ? envcore(env)->det : nullptr); }
 
 double weight(const CandidateHeap *h, int32_t d) {
   return h->weights != nullptr && *h->weights != nullptr ? (*h->weights)[d] : 1.0;

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zelvo/env/env.h"
-#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
 
@@ -280,7 +279,7 @@ constexpr int kParamPrintPresolveConclusions = 1043;
 constexpr int kStatusTeamAborted = 9034;
 
 bool env_live(ZLVENV *env) {
-  return env != nullptr && env->self == env && env->params1 != nullptr;
+  return env != nullptr && envcore(env)->self == env && envcore(env)->params1 != nullptr;
 }
 
 bool is_presolve_conclusion(int code) {
@@ -295,10 +294,10 @@ bool is_presolve_conclusion(int code) {
 // Uncosted section on the environment's tick state, entered only when the
 // state has a current counter.
 void enter_uncosted(ZLVENV *env) {
-  if (env->det != nullptr && env->det->current != nullptr) detmt_uncosted_enter(env->det);
+  if (envcore(env)->det != nullptr && envcore(env)->det->current != nullptr) detmt_uncosted_enter(envcore(env)->det);
 }
 void leave_uncosted(ZLVENV *env) {
-  if (env->det != nullptr && env->det->current != nullptr) detmt_uncosted_leave(env->det);
+  if (envcore(env)->det != nullptr && envcore(env)->det->current != nullptr) detmt_uncosted_leave(envcore(env)->det);
 }
 
 // Writes the error line of a known record, or of the unknown-code record,
@@ -332,7 +331,7 @@ void report(ZLVENV *env, ZLVCHNL *channel, int *status) {
   if (s == kStatusTeamAborted || s >= 9000) return;
   if (is_presolve_conclusion(s)) {
     int32_t on = 1;
-    if (zlvparams_get_int(env, kParamPrintPresolveConclusions, &on) != 0) on = 1;
+    if (envcore_get_int(env, kParamPrintPresolveConclusions, &on) != 0) on = 1;
     if (on == 0) return;
   }
   print_status(env, channel, s);
@@ -359,7 +358,7 @@ const ErrorRecord *error_lookup(int32_t code) {
 
 void error_report(ZLVENV *env, int *status) {
   if (status == nullptr) return;
-  report(env, env_live(env) ? env->chnl_error : nullptr, status);
+  report(env, env_live(env) ? envcore(env)->chnl_error : nullptr, status);
 }
 
 void error_report_to(ZLVENV *env, ZLVCHNL *channel, int *status) {
@@ -371,10 +370,10 @@ const char *error_format(ZLVENV *env, int code) {
   if (env == nullptr) return nullptr;
   const ErrorRecord *rec = error_lookup(code);
   if (rec != nullptr)
-    build_line(env->error_text, code, rec);
+    build_line(envcore(env)->error_text, code, rec);
   else
-    std::snprintf(env->error_text, sizeof env->error_text, "Unknown error code %d.\n", code);
-  return env->error_text;
+    std::snprintf(envcore(env)->error_text, sizeof envcore(env)->error_text, "Unknown error code %d.\n", code);
+  return envcore(env)->error_text;
 }
 
 char *error_getstring(int code, char *buffer) {
@@ -386,6 +385,6 @@ char *error_getstring(int code, char *buffer) {
 
 int32_t error_check_int32(ZLVENV *env, int64_t value) {
   if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<int32_t>(value);
-  if (env_live(env)) print_status(env, env->chnl_error, 1810);
+  if (env_live(env)) print_status(env, envcore(env)->chnl_error, 1810);
   return value > INT32_MAX ? INT32_MAX : INT32_MIN;
 }

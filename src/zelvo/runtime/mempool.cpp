@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -276,15 +276,15 @@ void mempool_recycler_destroy_a(Allocator *a, BlockRecycler **r) {
 }
 
 int mempool_recycler_create(ZLVENV *env, BlockRecycler **out) {
-  return mempool_recycler_create_a(env->allocator, out);
+  return mempool_recycler_create_a(envcore(env)->allocator, out);
 }
 
 int mempool_recycler_get(ZLVENV *env, BlockRecycler *r, void **out, uint64_t bytes, int zero_fill) {
-  return mempool_recycler_get_a(env->allocator, r, out, bytes, zero_fill);
+  return mempool_recycler_get_a(envcore(env)->allocator, r, out, bytes, zero_fill);
 }
 
-void mempool_recycler_clear(ZLVENV *env, BlockRecycler *r) { mempool_recycler_clear_a(env->allocator, r); }
+void mempool_recycler_clear(ZLVENV *env, BlockRecycler *r) { mempool_recycler_clear_a(envcore(env)->allocator, r); }
 
 void mempool_recycler_destroy(ZLVENV *env, BlockRecycler **r) {
-  mempool_recycler_destroy_a(env->allocator, r);
+  mempool_recycler_destroy_a(envcore(env)->allocator, r);
 }

@@ -13,8 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zelvo/env/env.h"
-#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvicu.h"
@@ -37,13 +36,13 @@ constexpr size_t kShortBuffer = 1024;
 constexpr uint64_t kAppendLimit = MESSAGE_LINE_CAPACITY - 1;
 
 Allocator *channel_allocator(const ZLVCHNL *channel) {
-  if (channel != nullptr && channel->env != nullptr && channel->env->allocator != nullptr)
-    return channel->env->allocator;
+  if (channel != nullptr && channel->env != nullptr && envcore(channel->env)->allocator != nullptr)
+    return envcore(channel->env)->allocator;
   return zlvallocator_default;
 }
 
 Allocator *env_allocator(ZLVENV *env) {
-  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  return env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator : zlvallocator_default;
 }
 
 void lock(MessageDest *d) {
@@ -240,10 +239,10 @@ int deliver_formatted(Allocator *alloc, ZLVCHNL *channel, size_t size, bool repa
 
 ZLVCHNL *env_channel(ZLVENV *env, int which) {
   switch (which) {
-    case 0: return env->chnl_results;
-    case 1: return env->chnl_warning;
-    case 2: return env->chnl_error;
-    default: return env->chnl_log;
+    case 0: return envcore(env)->chnl_results;
+    case 1: return envcore(env)->chnl_warning;
+    case 2: return envcore(env)->chnl_error;
+    default: return envcore(env)->chnl_log;
   }
 }
 
@@ -263,11 +262,11 @@ void detach_file(ZLVENV *env, FILE *fp) {
 }
 
 void close_log_file(ZLVENV *env) {
-  zlvsys_free(env_allocator(env), &env->log_file_name);
-  if (env->log_file != nullptr) {
-    detach_file(env, env->log_file);
-    std::fclose(env->log_file);
-    env->log_file = nullptr;
+  zlvsys_free(env_allocator(env), &envcore(env)->log_file_name);
+  if (envcore(env)->log_file != nullptr) {
+    detach_file(env, envcore(env)->log_file);
+    std::fclose(envcore(env)->log_file);
+    envcore(env)->log_file = nullptr;
   }
 }
 
@@ -283,15 +282,15 @@ int open_log_file(ZLVENV *env, const char *path, const char *mode) {
   FILE *fp = std::fopen(path, mode);
   if (fp == nullptr) {
     if (const char *fmt = error_format(env, 1422))
-      message_printf(env, env->chnl_error, fmt, path);
+      message_printf(env, envcore(env)->chnl_error, fmt, path);
     zlvsys_free(alloc, &copy);
     return -1422;
   }
-  char encoding[PARAM_STR_SIZE];
+  char encoding[ENV_PARAM_STR_SIZE];
   const char *enc = nullptr;
   int status = 0;
   if (fp != stdout && fp != stderr) {
-    status = zlvparams_get_str(env, kParamFileEncoding, encoding);
+    status = envcore_get_str(env, kParamFileEncoding, encoding);
     enc = encoding;
   }
   for (int i = 0; i < 4 && status == 0; ++i) {
@@ -320,8 +319,8 @@ int open_log_file(ZLVENV *env, const char *path, const char *mode) {
     std::fclose(fp);
     return status;
   }
-  env->log_file = fp;
-  env->log_file_name = copy;
+  envcore(env)->log_file = fp;
+  envcore(env)->log_file_name = copy;
   return 0;
 }
 
@@ -331,7 +330,7 @@ void message_channel_init(ZLVENV *env, ZLVCHNL *channel) {
   if (channel == nullptr) return;
   std::memset(channel, 0, sizeof *channel);
   channel->env = env;
-  channel->screen.mutex = env != nullptr ? env->mutex : nullptr;
+  channel->screen.mutex = env != nullptr ? envcore(env)->mutex : nullptr;
 }
 
 void message_channel_destroy(ZLVENV *env, ZLVCHNL *channel) {
@@ -441,13 +440,13 @@ int message_remove_stream_dest(ZLVENV *, ZLVCHNL *channel, ZLVFILE *stream) {
 int message_addfuncdest(ZLVENV *env, ZLVCHNL *channel, void *handle, MessageFunc fn) {
   if (channel == nullptr) return 1051;
   if (fn == nullptr) return 1053;
-  char encoding[PARAM_STR_SIZE];
+  char encoding[ENV_PARAM_STR_SIZE];
   encoding[0] = '\0';
   const char *enc = nullptr;
   if (env != nullptr) {
-    int status = zlvparams_get_str(env, kParamFuncDestEncoding, encoding);
+    int status = envcore_get_str(env, kParamFuncDestEncoding, encoding);
     if (status != 0 || encoding[0] == '\0') {
-      status = zlvparams_get_str(env, kParamApiEncoding, encoding);
+      status = envcore_get_str(env, kParamApiEncoding, encoding);
       if (status != 0) return status;
     }
     enc = encoding;
@@ -553,18 +552,18 @@ void message_puts(Allocator *alloc, ZLVCHNL *channel, const char *text) {
 
 int env_getchannels(ZLVENV *env, ZLVCHNL **results, ZLVCHNL **warning, ZLVCHNL **error,
                     ZLVCHNL **log) {
-  if (results != nullptr) *results = env->chnl_results;
-  if (warning != nullptr) *warning = env->chnl_warning;
-  if (error != nullptr) *error = env->chnl_error;
-  if (log != nullptr) *log = env->chnl_log;
+  if (results != nullptr) *results = envcore(env)->chnl_results;
+  if (warning != nullptr) *warning = envcore(env)->chnl_warning;
+  if (error != nullptr) *error = envcore(env)->chnl_error;
+  if (log != nullptr) *log = envcore(env)->chnl_log;
   return 0;
 }
 
 int env_flushstdchannels(ZLVENV *env) {
-  message_flush_channel(env->chnl_results);
-  message_flush_channel(env->chnl_log);
-  message_flush_channel(env->chnl_error);
-  message_flush_channel(env->chnl_warning);
+  message_flush_channel(envcore(env)->chnl_results);
+  message_flush_channel(envcore(env)->chnl_log);
+  message_flush_channel(envcore(env)->chnl_error);
+  message_flush_channel(envcore(env)->chnl_warning);
   return 0;
 }
 
@@ -579,7 +578,7 @@ int message_getlogfilename(ZLVENV *env, char *buffer, int64_t size, int64_t *sur
   if (surplus != nullptr) *surplus = 0;
   if (size < 0) size = 0;
   if (size > 0 && buffer == nullptr) return 1004;
-  const char *name = env->log_file_name != nullptr ? env->log_file_name : "";
+  const char *name = envcore(env)->log_file_name != nullptr ? envcore(env)->log_file_name : "";
   int64_t need = static_cast<int64_t>(std::strlen(name)) + 1;
   int64_t n = need < size ? need : size;
   if (n > 0) std::memcpy(buffer, name, static_cast<size_t>(n));
@@ -590,10 +589,10 @@ int message_getlogfilename(ZLVENV *env, char *buffer, int64_t size, int64_t *sur
 
 int message_open_clone_log(ZLVENV *env, ZLVENV *clone, const char *problem_name,
                            int clone_number, int header) {
-  char dir[PARAM_STR_SIZE];
-  int status = zlvparams_get_str(env, kParamWorkDir, dir);
+  char dir[ENV_PARAM_STR_SIZE];
+  int status = envcore_get_str(env, kParamWorkDir, dir);
   if (status != 0) return status;
-  char path[PARAM_STR_SIZE + 32];
+  char path[ENV_PARAM_STR_SIZE + 32];
   std::snprintf(path, sizeof path, "%s/clone%d.log", dir, clone_number);
 
   close_log_file(clone);
@@ -605,9 +604,9 @@ int message_open_clone_log(ZLVENV *env, ZLVENV *clone, const char *problem_name,
     char when[64];
     time_t now = time(nullptr);
     if (ctime_r(&now, when) == nullptr) std::snprintf(when, sizeof when, "\n");
-    message_printf(env, clone->chnl_log, "\nLog for '%s' Clone_%d (V%s) %s\n",
+    message_printf(env, envcore(clone)->chnl_log, "\nLog for '%s' Clone_%d (V%s) %s\n",
                    problem_name != nullptr ? problem_name : "", clone_number,
-                   clone->version_text != nullptr ? clone->version_text : "", when);
+                   envcore(clone)->version_text != nullptr ? envcore(clone)->version_text : "", when);
   }
   return 0;
 }

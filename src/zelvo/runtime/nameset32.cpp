@@ -7,14 +7,13 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvtext.h"
-#include "zelvo/simplex/lpcomp.h"
 
 namespace {
 
@@ -325,7 +324,7 @@ int32_t mpsutil_name_lookup(ZLVENV *env, const char *const *names, const char *n
   // The environment's cursor: a name looked up right after its sorted
   // predecessor is found at the first comparison. Threads sharing an
   // environment only disturb each other's speed.
-  int32_t *cursor = env != nullptr ? &env->name_lookup_cursor : nullptr;
+  int32_t *cursor = env != nullptr ? &envcore(env)->name_lookup_cursor : nullptr;
   int32_t lo = 0, hi = count - 1;
   uint64_t rounds = 0;
   int32_t found = -1, at = -1;
@@ -357,7 +356,7 @@ int32_t mpsutil_name_lookup(ZLVENV *env, const char *const *names, const char *n
     found = idx[at];
     if (cursor != nullptr) __atomic_store_n(cursor, at + 1, __ATOMIC_RELAXED);
   }
-  detclock_charge(detmt_state_clock(env != nullptr ? env->det : nullptr), 2 * rounds);
+  detclock_charge(detmt_state_clock(env != nullptr ? envcore(env)->det : nullptr), 2 * rounds);
   return found;
 }
 
@@ -1047,7 +1046,7 @@ int each_repeat(const NameSet *set, const NameSet *other, ZLVENV *env, Allocator
   if (idx == nullptr) return 1001;
   for (int32_t i = 0; i < set->count; ++i) idx[i] = i;
   const char *const *names = set->names;
-  DetClock *clock = detmt_state_clock(env != nullptr ? env->det : nullptr);
+  DetClock *clock = detmt_state_clock(env != nullptr ? envcore(env)->det : nullptr);
   mpsutil_sort_names(set->count, names, idx, clock);
   for (int32_t p = 1; p < set->count; ++p) {
     if (name_cmp(names[idx[p - 1]], names[idx[p]]) == 0) report(names[idx[p]]);
@@ -1061,7 +1060,7 @@ int each_repeat(const NameSet *set, const NameSet *other, ZLVENV *env, Allocator
 }
 
 Allocator *env_alloc(ZLVENV *env) {
-  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  return env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator : zlvallocator_default;
 }
 
 }  // namespace
@@ -1238,52 +1237,17 @@ int nameset_export(Allocator *a, NameSet **set, char ***names, char **store, int
 }
 
 // ---------------------------------------------------------------------------
-// Packing
-
-int nameset_pack(ZLVENV *env, NameSet *set, LpCompression *record) {
-  if (set == nullptr) return 0;
-  Allocator *a = env_alloc(env);
-  hash_free(a, &set->table);
-  if (set->count == 0) return 0;
-  if (!set->compact) nameset_compact(set, 1);
-  // A name slot without a name keeps a marker that unpacking turns back.
-  for (int32_t i = 0; i < set->count; ++i)
-    set->names[i] = set->names[i] == nullptr
-                        ? reinterpret_cast<char *>(UINTPTR_MAX)
-                        : reinterpret_cast<char *>(static_cast<uintptr_t>(set->names[i] - set->store));
-  const int64_t tail = set->byte_cap - set->used;
-  if (tail > 0) std::memset(set->store + set->used, 0, static_cast<size_t>(tail));
-  detclock_charge(detmt_state_clock(env != nullptr ? env->det : nullptr),
-                  static_cast<uint64_t>(set->count) + static_cast<uint64_t>(tail > 0 ? tail : 0) / 8);
-  if (record != nullptr)
-    lpcomp_add_block(env, record, reinterpret_cast<void **>(&set->store), set->used,
-                     set->byte_cap);
-  return 0;
-}
-
-void nameset_unpack(ZLVENV *env, NameSet *set) {
-  if (set == nullptr) return;
-  uint64_t names = 0;
-  for (int32_t i = 0; i < set->count; ++i) {
-    ++names;
-    uintptr_t off = reinterpret_cast<uintptr_t>(set->names[i]);
-    set->names[i] = off == UINTPTR_MAX ? nullptr : set->store + off;
-  }
-  detclock_charge(detmt_state_clock(env != nullptr ? env->det : nullptr), names);
-}
-
-// ---------------------------------------------------------------------------
 // Exported form
 
 int ZLVEnsAddNames(ZLVCENVptr handle, struct NameSet *set, int n, const char *const *names) {
-  ZLVENV *env = env_inner(const_cast<ZLVENV *>(handle));
-  if (env == nullptr || env->self != env || env->params1 == nullptr) return 1002;
-  if (names == nullptr || n <= 0) return nameset_add(env->allocator, set, n, names);
+  ZLVENV *env = envcore_inner(const_cast<ZLVENV *>(handle));
+  if (env == nullptr || envcore(env)->self != env || envcore(env)->params1 == nullptr) return 1002;
+  if (names == nullptr || n <= 0) return nameset_add(envcore(env)->allocator, set, n, names);
   int st = zlvtext_check_names(names, n);
   if (st != 0) return st;
   ZlvicuArray conv{};
   st = zlvicu_array_to_internal(env, names, n, &conv);
-  if (st == 0) st = nameset_add(env->allocator, set, n, conv.converted);
+  if (st == 0) st = nameset_add(envcore(env)->allocator, set, n, conv.converted);
   zlvicu_array_free(env, &conv);
   return st;
 }

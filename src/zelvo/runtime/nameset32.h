@@ -13,10 +13,6 @@
 
 struct DetClock;
 struct HashTable;
-struct LpCompression;
-struct SavWriter;
-struct SavReader;
-struct LegacySavReader;
 
 // Largest byte capacity of a store.
 constexpr int64_t NAMESET_MAX_BYTES = 9223372036799999999LL;
@@ -109,33 +105,6 @@ void nameset_release(Allocator *a, NameSet **set, char ***names, char **store, i
                      int32_t *name_cap, int32_t *count, int64_t *byte_cap, int64_t *used);
 int nameset_export(Allocator *a, NameSet **set, char ***names, char **store, int32_t *compact,
                    int32_t *name_cap, int32_t *count, int64_t *byte_cap, int64_t *used);
-
-// ---- packing for compression ----
-// Compacts the set, turns the name pointers into offsets from the start of
-// the store, zero-fills the free tail and offers the used bytes of the store
-// to the compression record (which keeps it in place when it does not get
-// smaller); the lookup table is freed. An empty set only loses its table.
-int nameset_pack(ZLVENV *env, NameSet *set, LpCompression *record);
-// Turns the offsets back into pointers once the store has been restored.
-void nameset_unpack(ZLVENV *env, NameSet *set);
-
-// ---- SAV model files ----
-// A name list [APPLICATION tag] (19 for a negative tag): the count, the
-// store size, then one UTF8String per name.
-int nameset_write_names(SavWriter *w, int32_t count, char *const *names, int64_t size,
-                        const char *store, int tag);
-// Reads a name list into a new pointer array and store (the caller frees
-// both); the outputs are written only on success. A negative count reads
-// an empty list. 0, 1001, 1561 or 1564.
-int nameset_read_names(SavReader *r, int32_t *count, char ***names, int64_t *size,
-                       char **store, int tag);
-// The name-set section [APPLICATION 20]: growth settings, prefix, names.
-int nameset_write(SavWriter *w, const NameSet *set);
-// Builds a new compact set from a name-set section; null on failure.
-int nameset_read(SavReader *r, NameSet **set);
-// A name-set record of a legacy binary file (null when its presence word
-// is 0); names are converted to UTF-8.
-int nameset_read_plain(ZLVENV *env, LegacySavReader *lr, NameSet **set);
 
 // ---- default names ----
 // Numbering step: the base goes to *counter (the largest default-form

@@ -1,10 +1,8 @@
 // Parallel runs on behalf of environments.
 #include "zelvo/runtime/par.h"
 
-#include "zelvo/env/callback.h"
-#include "zelvo/env/env.h"
-#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/mempool.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -25,7 +23,7 @@ constexpr int kParamThreadsType3 = 2014;
 constexpr int kParamThreadsType2 = 3016;
 
 const CpuConfig *cpu_config(ZLVENV *env) {
-  return env != nullptr && env->cpu_config != nullptr ? env->cpu_config : mt_get_cpu_config();
+  return env != nullptr && envcore(env)->cpu_config != nullptr ? envcore(env)->cpu_config : mt_get_cpu_config();
 }
 
 int32_t min32(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -33,11 +31,11 @@ int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
 
 // Threads available to a task started on the environment now.
 int32_t available_threads(ZLVENV *env) {
-  if (env->team_context != nullptr) {
-    const int64_t idle = mt_team_idle_count(env->team_context) + 1;
+  if (envcore(env)->team_context != nullptr) {
+    const int64_t idle = mt_team_idle_count(envcore(env)->team_context) + 1;
     return idle < PAR_THREAD_LIMIT ? static_cast<int32_t>(idle) : PAR_THREAD_LIMIT;
   }
-  return env->worker_nesting == 0 ? PAR_THREAD_LIMIT : 1;
+  return envcore(env)->worker_nesting == 0 ? PAR_THREAD_LIMIT : 1;
 }
 
 uint64_t saturating_add(uint64_t a, uint64_t b) {
@@ -52,11 +50,11 @@ uint64_t shifted(uint64_t work, uint32_t shift) {
 }
 
 void offset_add(ZLVENV *env, uint64_t amount) {
-  env->tick_offset = static_cast<int64_t>(static_cast<uint64_t>(env->tick_offset) + amount);
+  envcore(env)->tick_offset = static_cast<int64_t>(static_cast<uint64_t>(envcore(env)->tick_offset) + amount);
 }
 
 void offset_sub(ZLVENV *env, uint64_t amount) {
-  env->tick_offset = static_cast<int64_t>(static_cast<uint64_t>(env->tick_offset) - amount);
+  envcore(env)->tick_offset = static_cast<int64_t>(static_cast<uint64_t>(envcore(env)->tick_offset) - amount);
 }
 
 // Reports a failure on the environment and returns it negated.
@@ -79,9 +77,9 @@ struct RunThunkData {
 void par_run_thunk(MtThread *m, void *arg) {
   RunThunkData *d = static_cast<RunThunkData *>(arg);
   ZLVENV *env = d->env;
-  DetClock *k = env->det->current;
-  env->team_context = m;
-  env->det->current = mt_thread_clock(m);
+  DetClock *k = envcore(env)->det->current;
+  envcore(env)->team_context = m;
+  envcore(env)->det->current = mt_thread_clock(m);
   const uint64_t before = mt_clock_load(mt_thread_clock(m));
   const uint64_t k_count = mt_clock_load(k);
   offset_add(env, k_count);
@@ -90,8 +88,8 @@ void par_run_thunk(MtThread *m, void *arg) {
   if (k != detmt_dummy_clock())
     mt_clock_store(k, saturating_add(k_count, shifted(after - before, k->shift)));
   offset_sub(env, k_count);
-  env->det->current = k;
-  env->team_context = nullptr;
+  envcore(env)->det->current = k;
+  envcore(env)->team_context = nullptr;
 }
 
 // One task started on a nested team.
@@ -108,52 +106,52 @@ struct ParTask {
 void par_task_thunk(MtThread *m, void *arg) {
   ParTask *task = static_cast<ParTask *>(arg);
   ZLVENV *env = task->env;
-  MtThread *saved_member = env->team_context;
-  DetClock *saved_clock = env->det->current;
-  env->team_context = m;
-  env->det->current = mt_thread_clock(m);
+  MtThread *saved_member = envcore(env)->team_context;
+  DetClock *saved_clock = envcore(env)->det->current;
+  envcore(env)->team_context = m;
+  envcore(env)->det->current = mt_thread_clock(m);
   const bool other_thread = !pthread_equal(pthread_self(), task->starter);
-  JniThreadHooks *hooks = env->thread_hooks;
+  JniThreadHooks *hooks = envcore(env)->thread_hooks;
   if (other_thread && hooks != nullptr && hooks->callAttach != nullptr) hooks->callAttach(hooks);
-  env->worker_nesting += 1;
+  envcore(env)->worker_nesting += 1;
   task->fn(env, task->data);
-  env->worker_nesting -= 1;
+  envcore(env)->worker_nesting -= 1;
   if (other_thread && hooks != nullptr && hooks->callDetach != nullptr) hooks->callDetach(hooks);
   int32_t aborted = 0;
   if (task->team != nullptr) {
     if (mt_lock_object(m, task->team) == 0) {
-      env->det->current = saved_clock;
+      envcore(env)->det->current = saved_clock;
       mt_unlock(m, task->team);
     } else {
-      env->det->current = detmt_dummy_clock();
+      envcore(env)->det->current = detmt_dummy_clock();
       aborted = 1;
     }
   } else {
-    env->det->current = saved_clock;
+    envcore(env)->det->current = saved_clock;
   }
   if (task->abort_flag != nullptr) *task->abort_flag = aborted;
-  env->team_context = saved_member;
+  envcore(env)->team_context = saved_member;
   Allocator *a = task->allocator;
   zlvsys_free(a, &task);
 }
 
 ParTask *task_create(ZLVENV *env, ParTaskFn fn, ZLVENV *task_env, void *data, int32_t *abort_flag) {
-  ParTask *t = static_cast<ParTask *>(zlvsys_calloc(env->allocator, 1, sizeof(ParTask)));
+  ParTask *t = static_cast<ParTask *>(zlvsys_calloc(envcore(env)->allocator, 1, sizeof(ParTask)));
   if (t == nullptr) return nullptr;
   t->fn = fn;
   t->env = task_env;
   t->data = data;
   t->starter = pthread_self();
-  t->team = mt_thread_team(env->team_context);
+  t->team = mt_thread_team(envcore(env)->team_context);
   t->abort_flag = abort_flag;
-  t->allocator = env->allocator;
+  t->allocator = envcore(env)->allocator;
   return t;
 }
 
 void lock_options(ZLVENV *env, MtLockOptions *opt) {
-  opt->flags = zlvparams_int_or(env, kParamLockFlags, 5);
-  opt->event_threshold = zlvparams_int_or(env, kParamLockEventThreshold, 100000);
-  opt->sleep_threshold = zlvparams_int_or(env, kParamLockSleepThreshold, 100000);
+  opt->flags = envcore_int_or(env, kParamLockFlags, 5);
+  opt->event_threshold = envcore_int_or(env, kParamLockEventThreshold, 100000);
+  opt->sleep_threshold = envcore_int_or(env, kParamLockSleepThreshold, 100000);
 }
 
 }  // namespace
@@ -178,20 +176,20 @@ int32_t par_threads_for(ZLVENV *env, int type, int32_t *mode) {
     return 1;
   }
   const int32_t cores = par_core_count(env);
-  const int32_t threads = zlvparams_int_or(env, kParamThreads, 0);
+  const int32_t threads = envcore_int_or(env, kParamThreads, 0);
   int32_t d = 1;
   bool automatic = true;
   switch (type) {
     case 0: d = max32(cores, threads); break;
     case 1: d = threads; break;
-    case 2: d = zlvparams_int_or(env, kParamThreadsType2, 0); break;
-    case 3: d = zlvparams_int_or(env, kParamThreadsType3, 0); break;
+    case 2: d = envcore_int_or(env, kParamThreadsType2, 0); break;
+    case 3: d = envcore_int_or(env, kParamThreadsType3, 0); break;
     default: d = 1; automatic = false; break;
   }
   if (automatic && d == 0) {
     d = threads;
     if (d == 0) {
-      if (type == 3 && (callback_lp_callbacks_set(env) || callback_mip_callbacks_set(env)))
+      if (type == 3 && envcore_callbacks_set(env))
         d = 1;
       else
         d = min32(cores, 32);
@@ -202,7 +200,7 @@ int32_t par_threads_for(ZLVENV *env, int type, int32_t *mode) {
     if (r == 1) {
       *mode = -1;
     } else {
-      const int32_t p = zlvparams_int_or(env, kParamParallel, 0);
+      const int32_t p = envcore_int_or(env, kParamParallel, 0);
       *mode = p == 0 ? 1 : p;
     }
   }
@@ -211,8 +209,8 @@ int32_t par_threads_for(ZLVENV *env, int type, int32_t *mode) {
 
 int32_t par_threads_wanted(ZLVENV *env) {
   if (env == nullptr) return 1;
-  int32_t c = zlvparams_int_or(env, kParamThreadsType2, 0);
-  if (c == 0) c = zlvparams_int_or(env, kParamThreads, 0);
+  int32_t c = envcore_int_or(env, kParamThreadsType2, 0);
+  if (c == 0) c = envcore_int_or(env, kParamThreads, 0);
   if (c == 0) c = min32(par_core_count(env), 32);
   return min32(available_threads(env), c);
 }
@@ -227,9 +225,9 @@ int32_t par_getmaxthreads(ZLVENV *env) {
 
 int par_is_deterministic(ZLVENV *env) {
   if (env == nullptr) return 0;
-  const int32_t d = max32(par_core_count(env), zlvparams_int_or(env, kParamThreads, 0));
+  const int32_t d = max32(par_core_count(env), envcore_int_or(env, kParamThreads, 0));
   if (d == 1) return 0;
-  const int32_t p = zlvparams_int_or(env, kParamParallel, 0);
+  const int32_t p = envcore_int_or(env, kParamParallel, 0);
   return p == -1 ? 0 : 1;
 }
 
@@ -242,43 +240,41 @@ int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int
   // The run record lives in the environment's callback context, where the
   // callbacks of the run read the thread count and the problem. A nested
   // run gives the outer run's record back when it ends.
-  CallbackContext *record = &env->cb_context;
-  ZLVLP *const saved_record_problem = record->problem;
-  const int32_t saved_record_threads = record->threads;
-  record->threads = n;
+  ZLVLP *record_problem = kind == 1 ? static_cast<ZLVLP *>(run->object) : nullptr;
+  int32_t record_threads = n;
+  envcore_exchange_context_run(env, kind == 1 ? &record_problem : nullptr, &record_threads);
   if (kind == 1) {
-    saved_problem = env->current_problem;
-    env->current_problem = static_cast<ZLVLP *>(run->object);
-    record->problem = env->current_problem;
+    saved_problem = envcore(env)->current_problem;
+    envcore(env)->current_problem = static_cast<ZLVLP *>(run->object);
   } else if (kind == 2) {
-    saved_problem = env->second_problem;
-    env->second_problem = static_cast<ZLVLP *>(run->object);
+    saved_problem = envcore(env)->second_problem;
+    envcore(env)->second_problem = static_cast<ZLVLP *>(run->object);
   }
-  env->worker_nesting += 1;
-  zlvallocator_take_failures(env->allocator);
-  env->merged_flags = 0;
+  envcore(env)->worker_nesting += 1;
+  zlvallocator_take_failures(envcore(env)->allocator);
+  envcore(env)->merged_flags = 0;
 
   char mask[512] = "auto";
-  if (zlvparams_get_str(env, kParamCpuMask, mask) != 0) mask[0] = '\0';
+  if (envcore_get_str(env, kParamCpuMask, mask) != 0) mask[0] = '\0';
   int status = 0;
   if (n > 1) {
     RunThunkData data{env, run, fn, 0};
     MtLockOptions opt;
     lock_options(env, &opt);
     const uint32_t flags = MT_TEAM_PARTICIPATE | (deterministic ? MT_TEAM_DETERMINISTIC : 0);
-    const int rc = mt_run_parallel(env->allocator, MtTask{par_run_thunk, &data},
+    const int rc = mt_run_parallel(envcore(env)->allocator, MtTask{par_run_thunk, &data},
                                    static_cast<uint32_t>(n), flags, nullptr, cpu_config(env),
                                    mask[0] != '\0' ? mask : "auto", &opt);
     status = rc != 0 ? report_negated(env, rc) : data.status;
   } else {
-    DetClock *fresh = mt_clock_create(env->allocator, nullptr);
+    DetClock *fresh = mt_clock_create(envcore(env)->allocator, nullptr);
     if (fresh == nullptr) {
       status = report_negated(env, kOutOfMemory);
     } else {
-      DetClock *k = env->det->current;
-      env->det->current = fresh;
+      DetClock *k = envcore(env)->det->current;
+      envcore(env)->det->current = fresh;
       MtSavedAffinity *saved = nullptr;
-      status = mt_bind_calling_thread(env->allocator, cpu_config(env),
+      status = mt_bind_calling_thread(envcore(env)->allocator, cpu_config(env),
                                       mask[0] != '\0' ? mask : "auto", &saved);
       if (status == 0) {
         const uint64_t k_count = mt_clock_load(k);
@@ -287,23 +283,22 @@ int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int
         if (k != detmt_dummy_clock())
           mt_clock_store(k, saturating_add(k_count, shifted(mt_clock_load(fresh), k->shift)));
         offset_sub(env, k_count);
-        const int rs = mt_unbind_calling_thread(env->allocator, &saved);
+        const int rs = mt_unbind_calling_thread(envcore(env)->allocator, &saved);
         if (rs != 0 && status == 0) status = kBindFailed;
       }
-      env->det->current = k;
-      mt_free_binding(env->allocator, &fresh);
+      envcore(env)->det->current = k;
+      mt_free_binding(envcore(env)->allocator, &fresh);
     }
   }
 
-  record->problem = saved_record_problem;
-  record->threads = saved_record_threads;
-  env->worker_nesting -= 1;
-  if (env->recycler != nullptr) mempool_recycler_clear(env, env->recycler);
-  if (zlvallocator_take_failures(env->allocator) > 0) env->merged_flags |= 1;
+  envcore_exchange_context_run(env, kind == 1 ? &record_problem : nullptr, &record_threads);
+  envcore(env)->worker_nesting -= 1;
+  if (envcore(env)->recycler != nullptr) mempool_recycler_clear(env, envcore(env)->recycler);
+  if (zlvallocator_take_failures(envcore(env)->allocator) > 0) envcore(env)->merged_flags |= 1;
   if (kind == 1)
-    env->current_problem = saved_problem;
+    envcore(env)->current_problem = saved_problem;
   else if (kind == 2)
-    env->second_problem = saved_problem;
+    envcore(env)->second_problem = saved_problem;
   return status;
 }
 
@@ -311,16 +306,16 @@ int par_start_async(ZLVENV *env, ParTaskFn fn, ZLVENV *task_env, void *data, uin
                     uint32_t level_increment, int participate, MtTeam **out_team) {
   if (out_team != nullptr) *out_team = nullptr;
   if (env == nullptr || fn == nullptr || task_env == nullptr) return 1003;
-  if (env->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
+  if (envcore(env)->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
   int32_t aborted = 0;
   // The abort flag lives on this stack frame: it is kept only for a task
   // that runs on the starter's own environment with participation.
   int32_t *flag = (task_env == env && participate) ? &aborted : nullptr;
   ParTask *task = task_create(env, fn, task_env, data, flag);
   if (task == nullptr) return kOutOfMemory;
-  Allocator *a = env->allocator;
+  Allocator *a = envcore(env)->allocator;
   MtTeam *team = nullptr;
-  const int rc = mt_team_start(a, env->team_context, MtTask{par_task_thunk, task}, n,
+  const int rc = mt_team_start(a, envcore(env)->team_context, MtTask{par_task_thunk, task}, n,
                                participate ? MT_TEAM_PARTICIPATE : 0, nullptr, level_increment,
                                &team);
   if (rc != 0) {
@@ -338,9 +333,9 @@ int par_run_nested(ZLVENV *env, ParTaskFn fn, ZLVENV *const *task_envs, void *co
   if (env == nullptr || fn == nullptr || task_envs == nullptr || count == 0) return 1003;
   for (uint32_t i = 0; i < count; ++i)
     if (task_envs[i] == nullptr) return 1003;
-  if (env->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
-  DetClock *start_clock = env->det->current;
-  Allocator *a = env->allocator;
+  if (envcore(env)->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
+  DetClock *start_clock = envcore(env)->det->current;
+  Allocator *a = envcore(env)->allocator;
   uint64_t total = 0;
   if (!zlvsys_size_sum(&total, 1, sizeof(MtTask), count)) return kOutOfMemory;
   MtTask *tasks = static_cast<MtTask *>(zlvsys_malloc(a, total));
@@ -358,7 +353,7 @@ int par_run_nested(ZLVENV *env, ParTaskFn fn, ZLVENV *const *task_envs, void *co
     status = kOutOfMemory;
   } else {
     MtTeam *team = nullptr;
-    status = mt_team_run_nested(a, env->team_context, tasks, count, count,
+    status = mt_team_run_nested(a, envcore(env)->team_context, tasks, count, count,
                                 participate ? MT_TEAM_PARTICIPATE : 0, nullptr, level_increment,
                                 &team);
     if (status == 0 && out_team != nullptr) *out_team = participate ? nullptr : team;
@@ -377,87 +372,87 @@ int par_run_nested(ZLVENV *env, ParTaskFn fn, ZLVENV *const *task_envs, void *co
 
 int par_join(ZLVENV *env, MtTeam *team) {
   if (team == nullptr) return 0;
-  if (env == nullptr || env->team_context == nullptr) return MT_NO_PARENT_TEAM;
-  return mt_team_join(env->allocator, env->team_context, team);
+  if (env == nullptr || envcore(env)->team_context == nullptr) return MT_NO_PARENT_TEAM;
+  return mt_team_join(envcore(env)->allocator, envcore(env)->team_context, team);
 }
 
 int par_take_idle_threads(ZLVENV *env, uint32_t count, const MtTask *tasks) {
-  if (env == nullptr || env->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
-  DetClock *saved = env->det->current;
-  env->det->current = detmt_dummy_clock();
-  const int rc = mt_team_take_idle(env->team_context, tasks, count, 0);
-  env->det->current = saved;
+  if (env == nullptr || envcore(env)->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
+  DetClock *saved = envcore(env)->det->current;
+  envcore(env)->det->current = detmt_dummy_clock();
+  const int rc = mt_team_take_idle(envcore(env)->team_context, tasks, count, 0);
+  envcore(env)->det->current = saved;
   return rc;
 }
 
 int par_take_idle_threads_ticked(ZLVENV *env, uint32_t count, const MtTask *tasks) {
-  if (env == nullptr || env->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
-  return mt_team_take_idle(env->team_context, tasks, count, 1);
+  if (env == nullptr || envcore(env)->team_context == nullptr) return MT_NOT_ENOUGH_THREADS;
+  return mt_team_take_idle(envcore(env)->team_context, tasks, count, 1);
 }
 
 // ---- environment forms of the team operations ---------------------------------------
 
 int par_team_is_deterministic(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr ? mt_team_is_deterministic(env->team_context)
+  return env != nullptr && envcore(env)->team_context != nullptr ? mt_team_is_deterministic(envcore(env)->team_context)
                                                         : 1;
 }
 
 uint32_t par_team_thread_count(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr
-             ? mt_team_thread_count(mt_thread_team(env->team_context))
+  return env != nullptr && envcore(env)->team_context != nullptr
+             ? mt_team_thread_count(mt_thread_team(envcore(env)->team_context))
              : 1;
 }
 
 uint32_t par_team_level(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr ? mt_team_level(mt_thread_team(env->team_context)) : 1;
+  return env != nullptr && envcore(env)->team_context != nullptr ? mt_team_level(mt_thread_team(envcore(env)->team_context)) : 1;
 }
 
 uint32_t par_team_busy_count(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr ? mt_team_busy_count(env->team_context) : 1;
+  return env != nullptr && envcore(env)->team_context != nullptr ? mt_team_busy_count(envcore(env)->team_context) : 1;
 }
 
 int64_t par_team_idle_count(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr ? mt_team_idle_count(env->team_context) : 0;
+  return env != nullptr && envcore(env)->team_context != nullptr ? mt_team_idle_count(envcore(env)->team_context) : 0;
 }
 
 int par_team_aborted(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr
-             ? mt_thread_in_aborted_team(env->team_context)
+  return env != nullptr && envcore(env)->team_context != nullptr
+             ? mt_thread_in_aborted_team(envcore(env)->team_context)
              : 0;
 }
 
 int par_team_lock(ZLVENV *env) {
-  return env != nullptr && env->team_context != nullptr ? mt_team_lock(env->team_context) : 0;
+  return env != nullptr && envcore(env)->team_context != nullptr ? mt_team_lock(envcore(env)->team_context) : 0;
 }
 
 void par_team_unlock(ZLVENV *env) {
-  if (env != nullptr && env->team_context != nullptr) mt_team_unlock(env->team_context);
+  if (env != nullptr && envcore(env)->team_context != nullptr) mt_team_unlock(envcore(env)->team_context);
 }
 
 int par_lock(ZLVENV *env, MtTeam *team) {
-  if (env == nullptr || env->team_context == nullptr || team == nullptr) return 0;
-  return mt_lock_object(env->team_context, team);
+  if (env == nullptr || envcore(env)->team_context == nullptr || team == nullptr) return 0;
+  return mt_lock_object(envcore(env)->team_context, team);
 }
 
 void par_unlock(ZLVENV *env, MtTeam *team) {
-  if (env != nullptr && env->team_context != nullptr && team != nullptr)
-    mt_unlock(env->team_context, team);
+  if (env != nullptr && envcore(env)->team_context != nullptr && team != nullptr)
+    mt_unlock(envcore(env)->team_context, team);
 }
 
 void par_abort_team(ZLVENV *env, int count, MtTeam *const *teams) {
-  if (env != nullptr && env->team_context != nullptr && count > 0)
-    mt_abort_teams(env->team_context, teams, count, nullptr, nullptr);
+  if (env != nullptr && envcore(env)->team_context != nullptr && count > 0)
+    mt_abort_teams(envcore(env)->team_context, teams, count, nullptr, nullptr);
 }
 
 int par_abort_team_locked(ZLVENV *env, int count, MtTeam *const *teams) {
-  if (env == nullptr || env->team_context == nullptr || count <= 0) return 0;
-  return mt_abort_teams_locked(env->team_context, teams, count, nullptr, nullptr);
+  if (env == nullptr || envcore(env)->team_context == nullptr || count <= 0) return 0;
+  return mt_abort_teams_locked(envcore(env)->team_context, teams, count, nullptr, nullptr);
 }
 
 void par_suspend_ticks(ZLVENV *env) {
-  if (env != nullptr && env->team_context != nullptr) mt_thread_suspend_ticks(env->team_context);
+  if (env != nullptr && envcore(env)->team_context != nullptr) mt_thread_suspend_ticks(envcore(env)->team_context);
 }
 
 void par_resume_ticks(ZLVENV *env, uint64_t count) {
-  if (env != nullptr && env->team_context != nullptr) mt_thread_resume_ticks(env->team_context, count);
+  if (env != nullptr && envcore(env)->team_context != nullptr) mt_thread_resume_ticks(envcore(env)->team_context, count);
 }

@@ -4,15 +4,15 @@
 #pragma once
 #include <cstring>
 
-#include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/pheap32.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace pheap_detail {
 
 inline Allocator *env_alloc(ZLVENV *env) {
-  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  return env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator : zlvallocator_default;
 }
 
 // Reallocates the three arrays to cap items; the capacity changes only when

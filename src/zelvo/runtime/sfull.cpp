@@ -1,13 +1,13 @@
 // Integer binary heaps. Ties in the sift-down choose the right child.
 #include "zelvo/runtime/sfull.h"
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
 Allocator *env_alloc(ZLVENV *env) {
-  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  return env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator : zlvallocator_default;
 }
 
 template <bool Max>

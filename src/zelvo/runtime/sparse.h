@@ -73,13 +73,3 @@ void sparse_vec_axpy_into_ext(long double *y, const SparseVec *v, DetClock *cloc
 double sparse_vec_drop_small(SparseVec *v, double *min_kept, DetClock *clock, double tol);
 void sparse_vec_delete_range(SparseVec *v, int32_t lo, int32_t hi, DetClock *clock);
 void sparse_vec_remap(SparseVec *v, const int32_t *map1, const int32_t *map2, DetClock *clock);
-
-// ---- columns of a problem's working constraint matrix ----
-// View of working column j: a structural column (j below the working
-// structural count) points into the matrix; a slack column (j at or above
-// it) is its single entry. Nothing is copied; the view is never freed.
-void sparse_get_column(ZLVLP *lp, int32_t j, SparseVec *view);
-// result = -(sum over the input's entries (j, h) of h times column j), each
-// row once. marker holds one zero per row on entry and again on exit.
-void sparse_columns_combine(ZLVLP *lp, SparseVec *result, const SparseVec *input,
-                            int32_t *marker, DetClock *clock);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 
@@ -48,9 +48,9 @@ int utildisk_make_temp_dir(ZLVENV *env, const char *dir, const char *prefix, siz
     if (mkdir(path, S_IRWXU) == 0) return 0;
     if (errno != EEXIST) break;
   }
-  if (env != nullptr && env->chnl_error != nullptr) {
+  if (env != nullptr && envcore(env)->chnl_error != nullptr) {
     detmt_env_uncosted_enter(env);
-    message_printf(env, env->chnl_error, error_format(env, 1422), path);
+    message_printf(env, envcore(env)->chnl_error, error_format(env, 1422), path);
     detmt_env_uncosted_leave(env);
   }
   path[0] = '\0';

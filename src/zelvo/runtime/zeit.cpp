@@ -5,8 +5,8 @@
 #include <sys/times.h>
 #include <unistd.h>
 
-#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 
@@ -56,11 +56,11 @@ double zeit_cpu_seconds() {
 
 int zeit_uses_cpu_clock(ZLVENV *env) {
   int32_t clock_type = 2;
-  if (env == nullptr || zlvparams_get_int(env, kParamClockType, &clock_type) != 0) clock_type = 2;
+  if (env == nullptr || envcore_get_int(env, kParamClockType, &clock_type) != 0) clock_type = 2;
   if (clock_type == 1) return 1;
   if (clock_type != 0) return 0;
   int32_t threads = 0;
-  if (zlvparams_get_int(env, kParamThreads, &threads) != 0) threads = 0;
+  if (envcore_get_int(env, kParamThreads, &threads) != 0) threads = 0;
   if (threads == 1 || par_core_count(env) == 1) return 1;
   return 0;
 }

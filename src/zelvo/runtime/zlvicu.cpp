@@ -9,7 +9,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvtext.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -27,7 +27,7 @@ const char ascii7char[128] = {
 namespace {
 
 Allocator *env_allocator(ZLVENV *env) {
-  return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
+  return env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator : zlvallocator_default;
 }
 
 // Text of n bytes (stopping at a NUL) is all below 0x80.
@@ -169,7 +169,7 @@ int zlvicu_nul_bytes(ZLVENV *env, int *width) {
   int status = api_check_env_lp(env, nullptr);
   if (status != 0) return status;
   if (width == nullptr) return 1004;
-  *width = zlvicu_nul_width(env->api_converter);
+  *width = zlvicu_nul_width(envcore(env)->api_converter);
   return 0;
 }
 
@@ -179,8 +179,8 @@ int zlvicu_to_internal(ZLVENV *env, const char *s, const char **use, char **owne
   *use = nullptr;
   *owned = nullptr;
   if (s == nullptr) return 0;
-  UConverter *c = env != nullptr ? env->api_converter : nullptr;
-  if ((c == nullptr || env->api_ascii_compatible) && all_ascii_z(s)) {
+  UConverter *c = env != nullptr ? envcore(env)->api_converter : nullptr;
+  if ((c == nullptr || envcore(env)->api_ascii_compatible) && all_ascii_z(s)) {
     *use = s;
     return 0;
   }
@@ -325,7 +325,7 @@ int zlvicu_to_user(ZLVENV *env, char *buffer, int64_t size, int64_t *surplus, co
   int64_t dummy = 0;
   if (surplus == nullptr) surplus = &dummy;
   if (size < 0) size = 0;
-  UConverter *c = env != nullptr ? env->api_converter : nullptr;
+  UConverter *c = env != nullptr ? envcore(env)->api_converter : nullptr;
   const int64_t m = c != nullptr ? ucnv_getMaxCharSize(c) : 1;
   if (text == nullptr || text_surplus < 0) {
     // The text was cut: estimate the room the converted text needs.
@@ -343,7 +343,7 @@ int zlvicu_to_user(ZLVENV *env, char *buffer, int64_t size, int64_t *surplus, co
     *surplus = 0;
     return 1004;
   }
-  if (c == nullptr || zlvicu_is_utf8(c) || (env->api_ascii_compatible && all_ascii(text, len))) {
+  if (c == nullptr || zlvicu_is_utf8(c) || (envcore(env)->api_ascii_compatible && all_ascii(text, len))) {
     if (size >= L + 1) {
       memcpy(buffer, text, len + 1);
     } else if (size > 0) {
@@ -399,7 +399,7 @@ int zlvicu_names_to_user(ZLVENV *env, char **names, char *store, int64_t store_s
   if (names != nullptr) {
     for (int64_t i = 0; i < count; ++i) names[i] = nullptr;
   }
-  UConverter *c = env != nullptr ? env->api_converter : nullptr;
+  UConverter *c = env != nullptr ? envcore(env)->api_converter : nullptr;
   const int64_t m = c != nullptr ? ucnv_getMaxCharSize(c) : 1;
   const int64_t g = (utf8_size + 10 * count - utf8_surplus) * m;
   if (utf8_names == nullptr || utf8_store == nullptr || utf8_surplus < 0) {
@@ -486,9 +486,9 @@ int zlvicu_names_to_user(ZLVENV *env, char **names, char *store, int64_t store_s
 
 int zlvicu_check_utf8(ZLVENV *env, char *buffer) {
   if (buffer == nullptr) return 1004;
-  UConverter *c = env != nullptr ? env->api_converter : nullptr;
+  UConverter *c = env != nullptr ? envcore(env)->api_converter : nullptr;
   const size_t len = strnlen(buffer, 4096);
-  if (c == nullptr || zlvicu_is_utf8(c) || (env->api_ascii_compatible && all_ascii(buffer, len)))
+  if (c == nullptr || zlvicu_is_utf8(c) || (envcore(env)->api_ascii_compatible && all_ascii(buffer, len)))
     return 0;
   UChar u[4096];
   UErrorCode e = U_ZERO_ERROR;

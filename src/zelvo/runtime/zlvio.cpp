@@ -10,8 +10,7 @@
 #include <unicode/utf8.h>
 #include <unicode/utf16.h>
 
-#include "zelvo/env/env.h"
-#include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/writedouble.h"
@@ -70,7 +69,7 @@ bool mode_reads_path(const char *mode) { return mode != nullptr && mode[0] == 'r
 int staging_size(ZLVENV *env, int param, int64_t *size) {
   if (env == nullptr) return 1003;
   int32_t v = 0;
-  int status = zlvparams_get_int(env, param, &v);
+  int status = envcore_get_int(env, param, &v);
   if (status != 0) return status;
   *size = v;
   return 0;
@@ -179,8 +178,8 @@ int zlvio_open_stream(Allocator *allocator, ZLVENV *env, const char *path, const
   *out = nullptr;
   if (compression < ZLVIO_COMPRESS_NONE || compression > ZLVIO_COMPRESS_DETECT) return 1003;
   if (allocator == nullptr) {
-    if (env == nullptr || env->allocator == nullptr) return 1003;
-    allocator = env->allocator;
+    if (env == nullptr || envcore(env)->allocator == nullptr) return 1003;
+    allocator = envcore(env)->allocator;
   }
 
   // Which source: the order is given with the declaration.
@@ -1096,7 +1095,7 @@ namespace {
 
 int write_real(ZLVENV *env, ZLVFILE *s, const char *format, double value, int strict) {
   if (s == nullptr || format == nullptr) return 1003;
-  Allocator *a = env != nullptr && env->allocator != nullptr ? env->allocator
+  Allocator *a = env != nullptr && envcore(env)->allocator != nullptr ? envcore(env)->allocator
                                                              : zlvallocator_default;
   char buffer[NUMFMT_BUFFER_SIZE];
   int64_t len = 0;
@@ -1112,7 +1111,7 @@ int write_real(ZLVENV *env, ZLVFILE *s, const char *format, double value, int st
 
 int zlvio_write_real(ZLVENV *env, ZLVFILE *s, const char *format, double value) {
   int32_t strict = 0;
-  if (env != nullptr && zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &strict) != 0) strict = 0;
+  if (env != nullptr && envcore_get_int(env, ZLV_PARAM_DATACHECK, &strict) != 0) strict = 0;
   return write_real(env, s, format, value, strict);
 }
 

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "zelvo/env/env.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
@@ -19,7 +19,7 @@ constexpr int kThreadFailed = 1234;
 constexpr int kSyncFailed = 1809;
 
 DetClock *env_clock(ZLVENV *env) {
-  return env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
+  return env != nullptr ? detmt_state_clock(envcore(env)->det) : detmt_dummy_clock();
 }
 
 uint64_t umax(uint64_t a, uint64_t b) { return a > b ? a : b; }
@@ -36,7 +36,7 @@ void charge(ZLVENV *env, uint64_t work) {
 // Sets the count an environment continues from after a ring wait: through
 // its team member when it runs in a team, else on its counter directly.
 void ring_resume(ZLVENV *env, uint64_t count) {
-  if (env->team_context != nullptr) {
+  if (envcore(env)->team_context != nullptr) {
     par_resume_ticks(env, count);
     return;
   }
@@ -50,7 +50,7 @@ int zlvlock_rw_init(ZLVENV *env, ZlvRwLock *lock) {
   lock->state = ZLVLOCK_SETTING_UP;
   lock->root_env = nullptr;
   if (mt_rwlock_init(&lock->lock) != 0) return kSyncFailed;
-  lock->root_env = env_root(env, nullptr);
+  lock->root_env = envcore_root(env, nullptr);
   lock->state = ZLVLOCK_READY;
   return 0;
 }
@@ -97,7 +97,7 @@ int zlvlock_array_init(ZLVENV *env, ZlvLockRing *ring, int n) {
   if (!zlvsys_size_sum(&total, 4, sizeof(MtEvent), n, sizeof(uint64_t), n, sizeof(uint64_t), n,
                        sizeof(ZLVENV *), n))
     return kOutOfMemory;
-  Allocator *a = env->allocator;
+  Allocator *a = envcore(env)->allocator;
   char *block = static_cast<char *>(zlvsys_calloc(a, 1, total));
   if (block == nullptr) return kOutOfMemory;
   const auto round16 = [](uint64_t v) { return (v + 15) & ~uint64_t{15}; };
@@ -116,7 +116,7 @@ int zlvlock_array_init(ZLVENV *env, ZlvLockRing *ring, int n) {
     }
   }
   ring->n = n;
-  ring->env = env_root(env, nullptr);
+  ring->env = envcore_root(env, nullptr);
   mt_event_signal(&ring->events[0]);
   if (pthread_mutex_init(&ring->mutex, nullptr) != 0) {
     for (int j = 0; j < n; ++j) mt_event_destroy(&ring->events[j]);
@@ -136,7 +136,7 @@ void zlvlock_array_destroy(ZLVENV *env, ZlvLockRing *ring) {
   if (ring->mutex_ready) pthread_mutex_destroy(&ring->mutex);
   ring->mutex_ready = 0;
   for (int i = 0; i < n; ++i) mt_event_destroy(&ring->events[i]);
-  if (ring->events != nullptr) zlvsys_free(env->allocator, &ring->events);
+  if (ring->events != nullptr) zlvsys_free(envcore(env)->allocator, &ring->events);
   ring->n = 0;
   if (n > 0) charge(env, static_cast<uint64_t>(n));
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 
 namespace {
 
@@ -164,16 +164,16 @@ int zlvsys_long_to_int(int64_t v, int32_t *dst) {
 // ---- environment-taking forms ----
 
 int zlvsys_int_array_copy(ZLVENV *env, int64_t **out, const int32_t *src, int64_t n) {
-  return zlvsys_int_array_copy_a(env->allocator, out, src, n);
+  return zlvsys_int_array_copy_a(envcore(env)->allocator, out, src, n);
 }
 
 int zlvsys_int_array_to_long(ZLVENV *env, int64_t **inout, const int32_t *src, int64_t m,
                              int64_t n, int alloc) {
-  return zlvsys_int_array_to_long_a(env->allocator, inout, src, m, n, alloc);
+  return zlvsys_int_array_to_long_a(envcore(env)->allocator, inout, src, m, n, alloc);
 }
 
 int zlvsys_long_array_to_int(ZLVENV *env, int64_t **inout, int32_t *dst, int64_t n) {
-  return zlvsys_long_array_to_int_a(env->allocator, inout, dst, n);
+  return zlvsys_long_array_to_int_a(envcore(env)->allocator, inout, dst, n);
 }
 
-void zlvsys_free_raw(ZLVENV *env, void **pp) { zlvsys_free(env->allocator, pp); }
+void zlvsys_free_raw(ZLVENV *env, void **pp) { zlvsys_free(envcore(env)->allocator, pp); }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zelvo/env/env.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -107,8 +107,8 @@ int zlvtext_read_line(ZLVENV *env, ZLVFILE *stream, char **buf, int64_t *cap, in
         return 1810;
       }
       int64_t grown = need + need / 2 + 1;
-      char *nb = static_cast<char *>(b != nullptr ? zlvsys_realloc(env->allocator, b, static_cast<size_t>(grown))
-                                                  : zlvsys_malloc(env->allocator, static_cast<size_t>(grown)));
+      char *nb = static_cast<char *>(b != nullptr ? zlvsys_realloc(envcore(env)->allocator, b, static_cast<size_t>(grown))
+                                                  : zlvsys_malloc(envcore(env)->allocator, static_cast<size_t>(grown)));
       if (nb == nullptr) {
         *buf = b;
         return 1001;

@@ -4,16 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zelvo/env/env.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/model/constraints_ind.h"
-#include "zelvo/model/load.h"
-#include "zelvo/model/ouris.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/runtime/nameset32.h"
-#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -72,32 +64,11 @@ const int32_t ZLVisspacelookup[128] = {
 };
 
 int api_check_env_lp(ZLVENV *env, const void *object) {
-  if (env == nullptr || env->params1 == nullptr || env->self != env) return 1002;
+  if (env == nullptr || envcore(env)->params1 == nullptr || envcore(env)->self != env) return 1002;
   int level = 0;
-  ZLVENV *root = env_root(env, &level);
-  if (object != nullptr) {
-    const EnvListNode *node = static_cast<const EnvListNode *>(object);
-    if (node->root_env != root) return 1806;
-  }
+  ZLVENV *root = envcore_root(env, &level);
+  if (object != nullptr && envcore_object_root(object) != root) return 1806;
   return level == 1 ? 1804 : 0;
-}
-
-int api_check_env_single_lp(ZLVENV *env, const void *problem) {
-  int r = api_check_env_lp(env, problem);
-  if (r != 0 && r != 1804) return r;
-  if (!ouris_is_problem(problem)) return 1009;
-  if (!ouris_is_single_problem(static_cast<const ZLVLP *>(problem))) return 1023;
-  return r;
-}
-
-int api_check_env_lp_exists(ZLVENV *env, const void *object, ZLVLP **lp) {
-  if (lp != nullptr) *lp = nullptr;
-  int r = api_check_env_lp(env, object);
-  if (r != 0 && r != 1804) return r;
-  ZLVLP *held = static_cast<ZLVLP *>(const_cast<void *>(object));
-  if (!ouris_lp_of(held, &held)) return 1009;
-  if (lp != nullptr) *lp = held;
-  return r;
 }
 
 int api_check_range(ZLVENV *env, const char *routine, int64_t begin, int64_t end,
@@ -153,70 +124,6 @@ int util_wildcard_match(const char *text, const char *pattern) {
     ++pattern;
     ++text;
   }
-}
-
-namespace {
-
-// The problem's stored names of special ordered sets ('s'), indicator ('i'),
-// piecewise-linear ('p') and quadratic ('q') constraints; null when it has
-// none of that kind.
-const NameSet *stored_names(ZLVLP *lp, char kind) {
-  const LpData *d = lp != nullptr ? lp->lpdata : nullptr;
-  if (d == nullptr) return nullptr;
-  switch (kind) {
-    case 's': return d->sos != nullptr ? d->sos->names : nullptr;
-    case 'i': return constraints_ind_names(lp);
-    case 'p': return mipbblin_gc_get(d->gconstr, GC_KIND_PWL);
-    case 'q': return lp->qcdata != nullptr ? lp->qcdata->names : nullptr;
-    default: return nullptr;
-  }
-}
-
-}  // namespace
-
-int util_find_names_by_pattern(ZLVENV *env, ZLVLP *lp, char *const *names, int64_t count,
-                               char kind, const char *pattern, int64_t *first,
-                               int64_t *last, int32_t **flags) {
-  int64_t lo = -1, hi = -1;
-  int32_t *f = nullptr;
-  int status = 0;
-  if (count < 0) {
-    status = 1001;
-  } else {
-    f = static_cast<int32_t *>(
-        zlvsys_malloc(env->allocator, static_cast<size_t>(count) * sizeof(int32_t) + 1));
-    if (f == nullptr) status = 1001;
-  }
-  if (status == 0) {
-    char buffer[32];
-    // Named objects other than rows and columns live in the problem; without
-    // stored names they carry the default name of their kind.
-    const NameSet *stored = names == nullptr ? stored_names(lp, kind) : nullptr;
-    for (int64_t i = 0; i < count; ++i) {
-      const char *name = nullptr;
-      if (names != nullptr) {
-        name = names[i];
-      } else if (stored != nullptr && i <= INT32_MAX) {
-        name = nameset_getname(stored, static_cast<int32_t>(i));
-      }
-      if (names == nullptr && name == nullptr) {
-        char prefix = kind == 'c' ? 'x' : kind == 'r' ? 'c' : kind;
-        std::snprintf(buffer, sizeof buffer, "%c%lld", prefix, static_cast<long long>(i + 1));
-        name = buffer;
-      }
-      f[i] = util_wildcard_match(name, pattern);
-      if (f[i]) {
-        if (lo < 0) lo = i;
-        hi = i;
-      }
-    }
-    if (env->det != nullptr) detclock_charge(detmt_state_clock(env->det), uint64_t(count));
-  }
-  if (first) *first = lo;
-  if (last) *last = hi;
-  if (flags) *flags = f;
-  else zlvsys_free(env->allocator, &f);
-  return status;
 }
 
 int util_has_wildcard(const char *text) {
@@ -278,25 +185,6 @@ int64_t util_long_array_max(int64_t n, const int64_t *a, DetClock *clock) {
 
 // Exports of the Java bridge (no dispatch slot).
 extern "C" {
-
-#define ZLV_BRIDGE_EXPORTS(P)                                             \
-  int P##EgetThreadNumber(ZLVCENVptr env) {                               \
-    ZLVENV *e = const_cast<ZLVENV *>(env);                                \
-    if (e == nullptr || e->magic != ZLVENV_MAGIC) return -1;              \
-    return e->thread_number;                                              \
-  }                                                                       \
-  int P##EsetJNI(ZLVENVptr env, void *jni) {                              \
-    if (env != nullptr && env->magic == ZLVENV_MAGIC) {                   \
-      env->jni_env = jni;                                                 \
-      env->thread_hooks = static_cast<JniThreadHooks *>(jni);             \
-    }                                                                     \
-    return 0;                                                             \
-  }                                                                       \
-  double P##Egetbigreal(void) { return 1e75; }
-
-ZLV_BRIDGE_EXPORTS(ZLV)
-ZLV_BRIDGE_EXPORTS(ZLVS)
-ZLV_BRIDGE_EXPORTS(ZLVL)
 
 // Native integer cells: one int on its own, written by one thread and read
 // by the stop test of others, hence relaxed atomic accesses. A null cell is

@@ -17,12 +17,6 @@ extern const int32_t ZLVisspacelookup[128];
 // self; else 1806 when object is given and belongs to another root
 // environment; else 1804 inside an informational callback; else 0.
 int api_check_env_lp(ZLVENV *env, const void *object);
-// api_check_env_lp, then (on 0 or 1804) 1009 for anything that is not a
-// problem and 1023 for a problem of a fixed type; else the first result.
-int api_check_env_single_lp(ZLVENV *env, const void *problem);
-// api_check_env_lp, then (on 0 or 1804) 1009 unless the object leads to a
-// problem, which is stored through *lp.
-int api_check_env_lp_exists(ZLVENV *env, const void *object, ZLVLP **lp);
 // 1 when begin..end is empty or inside [lower, upper); otherwise prints
 // 1205 and/or 1206 with the routine name and returns 0.
 int api_check_range(ZLVENV *env, const char *routine, int64_t begin, int64_t end,
@@ -35,11 +29,6 @@ const char *util_colname_or_default(char *const *names, int64_t count, int64_t i
 const char *util_rowname_or_default(char *const *names, int64_t count, int64_t index,
                                     char *buffer);
 
-// Flags of the names that match a pattern with '*' and '?'. The caller
-// frees *flags with zlvsys_free on env's allocator. 0 or 1001.
-int util_find_names_by_pattern(ZLVENV *env, ZLVLP *lp, char *const *names, int64_t count,
-                               char kind, const char *pattern, int64_t *first,
-                               int64_t *last, int32_t **flags);
 int util_wildcard_match(const char *text, const char *pattern);
 int util_has_wildcard(const char *text);
 int util_keyword_prefix_nocase(const char *keyword, const char *text);

@@ -1,6 +1,7 @@
 // The dual pricing dispatcher: row choice, row refresh, invalidation, the
 // forward solve of the entering column and the column heap.
 #include "zelvo/simplex/dprice.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/simplex/siftprice.h"
 
 #include "zelvo/env/env.h"

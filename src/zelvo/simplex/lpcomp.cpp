@@ -14,6 +14,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/nameset32.h"
 
 void lpcomp_init(LpCompression *rec) { rec->count = 0; }
 

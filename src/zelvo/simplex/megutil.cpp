@@ -4,6 +4,7 @@
 
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"

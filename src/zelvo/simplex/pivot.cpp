@@ -10,6 +10,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/pivot.h"

@@ -12,6 +12,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"

@@ -10,6 +10,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/pprice.h"

@@ -1,5 +1,7 @@
 // Name sets in model files: the name list and name-set elements of SAV
 // files and the name-set record of legacy binary files.
+#include "zelvo/fileio/nameset32_sav.h"
+
 #include <cstring>
 
 #include "zelvo/env/env.h"
