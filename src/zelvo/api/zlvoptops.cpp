@@ -8,6 +8,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/zlvmodelasst.h"
