@@ -11,7 +11,7 @@
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qcon.h"

@@ -1,5 +1,5 @@
 // Legacy callbacks (function and handle slots in the parameter blocks),
-// callback information, and the generic callback contexts.
+// the callback lock, and the invocation of the generic callback contexts.
 #include "zelvo/env/callback.h"
 
 #include <cmath>

@@ -1,4 +1,6 @@
-// Legacy callbacks, callback information, and generic callback contexts.
+// Legacy callbacks, the callback context record and the generic callback
+// invocation. The answers that read an engine's data live with the engine
+// (the MIP search's contexts and queries, the problem's registration).
 #pragma once
 
 #include <cstdint>
