@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "zelvo.h"
-#include "zelvo/env/callback_points.h"
+#include "zelvo/mip/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"

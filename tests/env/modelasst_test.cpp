@@ -7,8 +7,8 @@
 
 #include "../model/loadfixture.h"
 #include "zelvo/env/callback.h"
-#include "zelvo/env/zlvchecksingle.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvchecksingle.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 
 namespace {

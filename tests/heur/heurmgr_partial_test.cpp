@@ -11,7 +11,7 @@
 #include "../mipstruct/bruteforce.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
-#include "zelvo/env/callback_requests.h"
+#include "zelvo/mip/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipincum.h"

@@ -7,6 +7,7 @@
 
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"

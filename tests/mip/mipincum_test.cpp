@@ -9,6 +9,8 @@
 
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/callback_info.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"

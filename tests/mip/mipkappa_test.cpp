@@ -6,8 +6,8 @@
 
 #include "mip/miptest.h"
 #include "zelvo/env/callback.h"
-#include "zelvo/env/zlvchecklgsmnum.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvchecklgsmnum.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"

@@ -6,6 +6,7 @@
 #include "mip/miptest.h"
 #include "support/rowcopy_check.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/callback_info.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/miputil.h"

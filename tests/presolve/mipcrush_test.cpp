@@ -8,7 +8,7 @@
 
 #include "presolve_fixture.h"
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
+#include "zelvo/mip/callback_points.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"

@@ -13,7 +13,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/uset.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/mip/mipquery.h"

@@ -11,6 +11,7 @@
 #include "zelvo/analysis/quality.h"
 #include "zelvo/analysis/tune.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramrw.h"

@@ -16,6 +16,7 @@
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

@@ -8,6 +8,7 @@
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/api/zlvoptops.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/zlvparams.h"

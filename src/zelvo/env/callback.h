@@ -1,4 +1,6 @@
-// Legacy callbacks, callback information, and generic callback contexts.
+// Legacy callbacks, the callback context record and the generic callback
+// invocation. The answers that read an engine's data live with the engine
+// (the MIP search's contexts and queries, the problem's registration).
 #pragma once
 
 #include <cstdint>
@@ -124,16 +126,11 @@ int callback_setinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc func, void *han
 int callback_getinfocallbackfunc(ZLVENV *env, LegacyCallbackFunc *func, void **handle);
 int callback_setmipdriverhook(ZLVENV *env, void *func, void *handle);
 int callback_setmodelasstfunc(ZLVENV *env, ModelAsstHandler func, void *handle);
-int callback_setmodelasstcallback(ZLVENV *env, ZLVLP *problem, void *func, void *handle);
-int callback_getmodelasstcallback(ZLVENV *env, ZLVLP *problem, void **func, void **handle);
 
 int callback_lp_callbacks_set(ZLVENV *env);
 int callback_mip_callbacks_set(ZLVENV *env);
 int callback_info_callback_set(ZLVENV *env);
 
-// 1060 when the problem has a generic callback with a nonzero mask and any
-// legacy LP, network, MIP or MIP-control callback is set; else 0.
-int callback_check_callback_config(ZLVENV *env, ZLVLP *problem);
 int callback_check_callback_config_generic(ZLVENV *env, const GenericCallback *generic);
 
 void callback_strip_child_callbacks(ZLVENV *child);
@@ -156,36 +153,14 @@ int callback_mip_event(ZLVENV *env, MipSearchState *state, const void *store, in
 // runs on the parent's children reach the parent's hook.
 void callback_inherit_mip_event_hook(ZLVENV *child, const ZLVENV *parent);
 
-int callback_print_callback_settings(ZLVENV *env, ZLVLP *problem, ZLVCHNL *channel);
 int callback_print_callback_settings_generic(ZLVENV *env, const GenericCallback *generic,
                                              ZLVCHNL *channel);
 
-// Sum of the dual infeasibilities of the primal simplex's nonbasic
-// variables, from reduced costs brought up to date when they are stale.
-double callback_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock);
-int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which,
-                             void *result);
-
-// The MIP origins of callback_getcallbackinfo: cbdata is the search's
-// MipRunContext. 1006 without its search state or environment, 1003 for a
-// code the origins do not answer, 1810 with a clamped int, 1269 for kappa
-// statistics that cannot be read.
-int callback_mip_origin_info(ZLVENV *env, void *cbdata, int which, void *result);
-// The problem a MIP origin's callback data belongs to (null for none).
-const void *callback_mip_origin_problem(const void *cbdata);
 
 void callback_free_list(ZLVENV *env, PostedList *list);
 void callback_free_array(ZLVENV *env, void **array);
 
-// ---- Generic callbacks ----------------------------------------------------
-// The problem's registration record in force (its own unless it shares
-// another problem's); null for a null problem.
-GenericCallback *callback_problem_generic(ZLVLP *problem);
 
-int callback_callbacksetfunc(ZLVENV *env, ZLVLP *problem, uint64_t mask,
-                             GenericCallbackFunc func, void *handle);
-int callback_callbackgetfunc(ZLVENV *env, ZLVLP *problem, uint64_t *mask,
-                             GenericCallbackFunc *func, void **handle);
 int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbackFunc func,
                          void *handle);
 
@@ -195,32 +170,17 @@ int callback_invoke_ctx2(ZLVENV *env, GenericCallbackFunc func, void *handle,
                          CallbackContext *context, int32_t flags);
 void callback_invoke_ctx4(ZLVENV *env, GenericCallbackFunc func, void *handle,
                           CallbackContext *context, int32_t flags);
-int callback_invoke_ctx2_incumbent(ZLVENV *env, ZLVLP *problem, int32_t flags, int *status);
-int callback_invoke_ctx8(ZLVENV *env, ZLVLP *search_problem, void *store_search,
-                         void *context_search, GenericCallbackFunc func, void *handle,
-                         CallbackContext *context, PostedList *list, int32_t flags);
-int callback_invoke_ctx16(ZLVENV *env, ZLVLP *search_problem, void *store_search,
-                          void *context_search, GenericCallbackFunc func, void *handle,
-                          CallbackContext *context, PostedList *list, int32_t flags);
-int callback_invoke_candidate(ZLVENV *env, ZLVLP *search_problem, void *search,
-                              ZLVLP *node_lp, void *worker, void *node,
-                              GenericCallbackFunc func, void *handle, CallbackContext *context,
-                              CandidateRecord *record, const double *point, int32_t flags);
-int callback_invoke_candidate_ray(ZLVENV *env, ZLVLP *search_problem, void *search,
-                                  ZLVLP *node_lp, void *worker, void *node,
-                                  GenericCallbackFunc func, void *handle,
-                                  CallbackContext *context, CandidateRecord *record,
-                                  const double *ray, int32_t flags);
-int callback_invoke_relaxation(ZLVENV *env, ZLVLP *search_problem, void *search,
-                               ZLVLP *node_lp, void *worker, void *node, void *node_array1,
-                               void *node_array2, GenericCallbackFunc func, void *handle,
-                               CallbackContext *context, RelaxationRecord *record,
-                               const double *point, int32_t after_cut_loop, int32_t flags);
-int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search,
-                              ZLVLP *node_lp, void *worker, void *node, void *branch_data,
-                              GenericCallbackFunc func, void *handle, CallbackContext *context,
-                              BranchingRecord *record, const double *point, void **branches,
-                              int32_t *capacity, int32_t *count, int32_t flags);
+
+// One invocation of a context: fills the context, calls the user's
+// function with the tick counter suspended under the callback mutex and
+// cleans the context up: 0, 1006 when the function failed, 13 when it
+// asked to abort. callback_invoke_finish then lets go of the records and
+// maps an abort of a MIP run (flag ZLVCB_FLAG_MIP) to 114.
+int callback_invoke_context(ZLVENV *env, CallbackContext *context, int64_t id,
+                            GenericCallbackFunc func, void *handle, int32_t flags,
+                            ZLVLP *search_problem, ZLVLP *node_lp, void *search, void *record,
+                            PostedList *posted);
+int callback_invoke_finish(CallbackContext *context, int status, int32_t flags);
 
 void callback_free_context_lists_untimed(ZLVENV *env, CandidateRecord *record);
 void callback_free_pending_list_untimed(ZLVENV *env, PostedList *list);
@@ -228,25 +188,6 @@ void callback_free_ctx8_list_untimed(ZLVENV *env, PostedList *list);
 void callback_free_relaxation_lists_untimed(ZLVENV *env, RelaxationRecord *record);
 void callback_free_branching_list_untimed(ZLVENV *env, BranchingRecord *record);
 
-int callback_getinfovalue(CallbackContext *context, int which, int64_t *value);
-int callback_getinfoint(CallbackContext *context, int which, int32_t *value);
-int callback_getinfolong(CallbackContext *context, int which, int64_t *value);
-int callback_getinfodbl(CallbackContext *context, int which, double *value);
 int callback_abort(ZLVENV *env, CallbackContext *context);
 int callback_prunenode(ZLVENV *env, CallbackContext *context);
 int callback_exitcutloop(ZLVENV *env, CallbackContext *context);
-
-// Adds a child of the node in the branching context: bound changes
-// (kinds 'L', 'U', 'B') and rows become the child's branch record; the
-// child's node id goes to *nodeid (-1 when no record was made). Row
-// begins are 64-bit. 0, 1811, 1004, 1003, 1006, 1200, 1622, 1215, 1201,
-// 1121, 1001.
-struct BranchRecord;
-int callback_makebranch(ZLVENV *env, CallbackContext *context, int32_t varcnt, const int32_t *varind,
-                        const char *varlu, const double *varbd, double estimate, int32_t rcnt, int64_t nzcnt,
-                        const double *rhs, const char *sense, const int64_t *rmatbeg, const int32_t *rmatind,
-                        const double *rmatval, int64_t *nodeid);
-// One branching row over the user's columns, crushed into the search
-// space and stored as a local cut in the branch's cut list.
-int callback_add_branch_constraint(ZLVENV *env, CallbackContext *context, int32_t count, char sense,
-                                   const int32_t *ind, const double *val, double rhs, BranchRecord *branch);

@@ -16,9 +16,6 @@
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/somain.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/model/load.h"
-#include "zelvo/network/network.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -715,10 +712,29 @@ void env_move_objects_by_kind(ZLVENV *src, uint32_t kind_mask, ZLVENV *dst) {
 
 // The MIP data block holds no second problem, so each listed problem frees
 // only its own search.
+namespace {
+constexpr int32_t kObjectKinds = 8;
+std::atomic<EnvObjectFree> object_free[kObjectKinds] = {};
+std::atomic<EnvObjectFree> search_free{nullptr};
+
+void free_listed(ZLVENV *env, int32_t kind, void *object) {
+  EnvObjectFree f = kind >= 0 && kind < kObjectKinds ? object_free[kind].load(std::memory_order_acquire) : nullptr;
+  if (f != nullptr) f(env, object);
+}
+}  // namespace
+
+void env_register_object_free(int32_t kind, EnvObjectFree func) {
+  if (kind >= 0 && kind < kObjectKinds) object_free[kind].store(func, std::memory_order_release);
+}
+
+void env_register_search_free(EnvObjectFree func) { search_free.store(func, std::memory_order_release); }
+
 void env_free_mip_searches(ZLVENV *env) {
   if (env == nullptr) return;
+  EnvObjectFree f = search_free.load(std::memory_order_acquire);
+  if (f == nullptr) return;
   for (EnvListNode *n = env->list_head; n != nullptr; n = n->next)
-    if (n->kind == ZLV_OBJ_PROBLEM) mipsoln_freeproblemsearch(env, reinterpret_cast<ZLVLP *>(n->object));
+    if (n->kind == ENV_OBJ_PROBLEM) f(env, n->object);
 }
 
 // ---- Destruction --------------------------------------------------------
@@ -761,16 +777,10 @@ void env_destroy(ZLVENV **envp) {
         env_destroy(&child);
         break;
       }
-      case ENV_OBJ_PROBLEM: {
-        auto *lp = static_cast<ZLVLP *>(node->object);
-        load_freeprob(env, &lp);
+      case ENV_OBJ_PROBLEM:
+      case ENV_OBJ_NETWORK:
+        free_listed(env, node->kind, node->object);
         break;
-      }
-      case ENV_OBJ_NETWORK: {
-        auto *net = static_cast<ZLVNET *>(node->object);
-        network_free(env, &net);
-        break;
-      }
       default:
         break;
     }

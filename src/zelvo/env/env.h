@@ -250,6 +250,14 @@ void env_unlink_problem(ZLVENV *env, EnvListNode *node);
 void env_move_object(ZLVENV *src, EnvListNode *node, ZLVENV *dst);
 void env_move_objects_by_kind(ZLVENV *src, uint32_t kind_mask, ZLVENV *dst);
 void env_free_mip_searches(ZLVENV *env);
+// Frees a listed object of a kind a higher layer makes (a problem, a network
+// problem), or a problem's MIP search. The layer that makes the objects
+// registers its operation before it lists the first one, and the MIP
+// search before it makes its first search state: a listed object of such
+// a kind, or a search, implies the registration.
+using EnvObjectFree = void (*)(ZLVENV *env, void *object);
+void env_register_object_free(int32_t kind, EnvObjectFree func);
+void env_register_search_free(EnvObjectFree func);
 void env_destroy(ZLVENV **envp);
 // 0 when destroyed (and *envp cleared); else the entry check's code and the
 // environment stays live.

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_requests.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/mip/callback_invoke.h"
+#include "zelvo/mip/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_requests.h"
+#include "zelvo/mip/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"

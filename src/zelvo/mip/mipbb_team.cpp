@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"

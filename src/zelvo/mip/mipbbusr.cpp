@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
+#include "zelvo/mip/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/mip/callback_invoke.h"
+#include "zelvo/mip/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mipext/mipqload.h"
@@ -184,12 +186,20 @@ int carry_point(ZLVENV *env, ZLVLP *from, ZLVLP *to, const double *x, double *ou
   }
   if (k < 0) return kNotLinked;
   std::vector<double> cur(x, x + std::max(0, cols_of(from)));
-  for (int i = 1; i <= k; ++i) {
-    // Up: chain runs from `from` to `to`; down: from `to` to `from`.
-    ZLVLP *const at = down ? chain[k - i] : chain[i];
+  if (!down && k > 0) {
+    // Up: the chain runs from `from` to `to`, one uncrush per level.
+    double *w = nullptr;
+    int32_t len = 0;
+    const int s = preadv_uncrushx_chain(env, chain + 1, k, cur.data(), &w, &len);
+    if (s != 0) return s;
+    cur.assign(w, w + std::max(0, len));
+    zlvsys_free(alloc_of(env), &w);
+  }
+  for (int i = 1; down && i <= k; ++i) {
+    // Down: the chain runs from `to` to `from`, one crush per level.
+    ZLVLP *const at = chain[k - i];
     std::vector<double> next(size_t(std::max(1, cols_of(at))), 0.0);
-    const int s = down ? preadv_crushx_search(env, chain[k - i + 1], cur.data(), next.data())
-                       : uncrush_through(env, at, cur.data(), next.data());
+    const int s = preadv_crushx_search(env, chain[k - i + 1], cur.data(), next.data());
     if (s != 0) return s;
     next.resize(size_t(std::max(0, cols_of(at))));
     cur.swap(next);

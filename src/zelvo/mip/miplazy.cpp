@@ -10,6 +10,8 @@
 #include "zelvo/analysis/quality.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"

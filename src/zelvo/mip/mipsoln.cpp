@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
@@ -125,6 +127,10 @@ void release(ZLVENV *env, MipSearchState *st, int k) { mipsoln_release_slot(env,
 void release_range(ZLVENV *env, MipSearchState *st, int first, int last) {
   for (int k = first; k <= last; ++k) release(env, st, k);
 }
+
+// The search of a problem listed in an environment that frees its
+// problems' searches.
+void free_problem_search(ZLVENV *env, void *object) { mipsoln_freeproblemsearch(env, static_cast<ZLVLP *>(object)); }
 
 }  // namespace
 
@@ -391,6 +397,10 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
     s = 1001;
     return nullptr;
   }
+  // The callback layer asks a problem's search for its incumbent; the
+  // environment frees its problems' searches.
+  callback_register_search_incumbent(mipincum_has_mip_data);
+  env_register_search_free(free_problem_search);
   st->spare = nullptr;
   take_settings(env, st);
 

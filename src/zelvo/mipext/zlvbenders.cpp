@@ -7,6 +7,7 @@
 
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

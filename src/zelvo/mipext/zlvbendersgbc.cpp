@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
-#include "zelvo/env/callback_requests.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/mip/callback_points.h"
+#include "zelvo/mip/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

@@ -3,6 +3,8 @@
 // the original problem's incumbent store and search state, and the end
 // callback is invoked.
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbusr.h"

@@ -2,6 +2,7 @@
 // constraints, a lazy-constraint callback, a Benders partition and generic
 // callbacks that add constraints or branch.
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuctrl.h"

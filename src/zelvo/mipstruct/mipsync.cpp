@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"

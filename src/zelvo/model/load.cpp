@@ -22,6 +22,12 @@ constexpr double kInf = 1e20;
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
+// A problem left in the object list of an environment being destroyed.
+void free_listed_problem(ZLVENV *env, void *object) {
+  auto *lp = static_cast<ZLVLP *>(object);
+  load_freeprob(env, &lp);
+}
+
 }  // namespace
 
 void *load_alloc_bytes(Allocator *a, uint64_t size, int64_t n, bool zero) {
@@ -148,6 +154,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
     *status = r;
     return nullptr;
   }
+  env_register_object_free(ENV_OBJ_PROBLEM, free_listed_problem);
   env_link_problem(env, load_list_node(lp));
   return lp;
 }

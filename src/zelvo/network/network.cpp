@@ -96,6 +96,13 @@ int append_names(ZLVENV *env, ZLVNET *net, NameSet *set, int32_t count,
 
 int getrange_check(const ZLVNET *net) { return network_isvalid(net) ? 0 : 1009; }
 
+// A network problem left in the object list of an environment being
+// destroyed.
+void free_listed_network(ZLVENV *env, void *object) {
+  auto *net = static_cast<ZLVNET *>(object);
+  network_free(env, &net);
+}
+
 }  // namespace
 
 // ---- the whole network ------------------------------------------------------
@@ -121,6 +128,7 @@ ZLVNET *network_new(ZLVENV *env, int *status, const char *name) {
   net->node.object = net;
   net->node.root_env = env_root(env, nullptr);
   net->node.kind = ENV_OBJ_NETWORK;
+  env_register_object_free(ENV_OBJ_NETWORK, free_listed_network);
   env_link_problem(env, &net->node);
   net->arc_capacity = net->node_capacity = 1;
   net->display = int_param(env, ZLV_PARAM_NETDISPLAY, 2);

@@ -153,6 +153,14 @@ int preadv_crushform_keep_indices(ZLVENV *env, ZLVLP *lp, int32_t len, const int
 // Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001,
 // or the replay's or a slot's status.
 int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32_t len);
+// x carried back through a chain of presolve levels: levels[0] is the
+// problem whose presolved problem x belongs to, each next level the problem
+// the previous one was reduced from. Each level's uncrush writes the
+// columns its presolve state keeps; *out receives a new vector (count 0:
+// none) holding at least *len values, the last level's column count.
+// 0, 1001, or the first failing uncrush's status (nothing kept).
+int preadv_uncrushx_chain(ZLVENV *env, ZLVLP *const *levels, int32_t count, const double *x,
+                          double **out, int32_t *len);
 // Presolved row duals back to the problem's rows (x: original primal values
 // of a QP, else null). 0, 1103, 1004, 1017, 1018, 1031, 1119, 1001, or an
 // evaluator's status.

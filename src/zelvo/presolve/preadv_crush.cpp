@@ -2,6 +2,7 @@
 // uncrushing them back: continuous presolves through the records of the
 // reduction stack, mixed-integer presolves through the auxiliary list
 // (and, for values, the stack records the shared reductions leave).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -999,6 +1000,36 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
   }
   detclock_charge(clock_of(env), 2 * uint64_t(n));
   return s;
+}
+
+int preadv_uncrushx_chain(ZLVENV *env, ZLVLP *const *levels, int32_t count, const double *x,
+                          double **out, int32_t *len) {
+  *out = nullptr;
+  *len = -1;
+  Allocator *a = env->allocator;
+  const double *cur = x;
+  double *owned = nullptr;
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ZLVLP *u = levels[i];
+    // The presolve state may keep columns beyond its problem's, which the
+    // uncrush writes too.
+    const int32_t cols = u->lpdata != nullptr ? u->lpdata->cols : 0;
+    const int32_t m = std::max(cols, u->presolve != nullptr ? u->presolve->ncols : cols);
+    auto *w = static_cast<double *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(double)));
+    const int s = w == nullptr ? 1001 : preadv_uncrushx(env, u, w, cur, m);
+    zlvsys_free(a, &owned);
+    if (s != 0) {
+      zlvsys_free(a, &w);
+      return s;
+    }
+    owned = w;
+    cur = w;
+    n = cols;
+  }
+  *out = owned;
+  *len = n;
+  return 0;
 }
 
 int preadv_uncrushpi(ZLVENV *env, ZLVLP *lp, double *pi, const double *prepi, const double *x) {

@@ -8,6 +8,7 @@
 #include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramset.h"

@@ -2,6 +2,7 @@
 // threads at the root environment, in line inside a worker) and the limit
 // frame around it.
 #include "zelvo/env/callback.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"

@@ -2,8 +2,8 @@
 // with rows that cut it off, and posting heuristic solutions. Rows come in
 // the user's space and are queued in the space of the search problem; the
 // search code that invoked the context takes the queues after the call.
-#include "zelvo/env/callback_requests.h"
-#include "zelvo/env/callback_points.h"
+#include "zelvo/mip/callback_requests.h"
+#include "zelvo/mip/callback_points.h"
 
 #include <algorithm>
 #include <climits>

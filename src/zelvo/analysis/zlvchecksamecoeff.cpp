@@ -1,10 +1,10 @@
-#include "zelvo/env/zlvchecksamecoeff.h"
+#include "zelvo/analysis/zlvchecksamecoeff.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"

@@ -2,12 +2,14 @@
 // LP may lack rows of the user's problem, so the duals come from a copy of
 // the user's problem with the node's column bounds, relaxed to its
 // continuous type and solved in a child environment of its own.
+#include "zelvo/api/callback_relaxpi.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/barrier/hybopt.h"
-#include "zelvo/env/callback_points.h"
+#include "zelvo/mip/callback_points.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/miprunctx.h"

@@ -1,9 +1,9 @@
-#include "zelvo/env/zlvchecksymbreakineq.h"
+#include "zelvo/analysis/zlvchecksymbreakineq.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 
 int zlvcheck_symmetry_breaking(ZLVENV *env, ZLVLP *lp) {

@@ -1,10 +1,10 @@
-#include "zelvo/env/zlvcheckfraction.h"
+#include "zelvo/analysis/zlvcheckfraction.h"
 
 #include <cmath>
 #include <numeric>
 #include <cstdint>
 
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 
 namespace {

@@ -1,14 +1,16 @@
 // Branches made by a generic callback in the branching context: each call
 // adds one child record of the node being branched, with bound changes
 // and branching rows (local cuts of the child).
+#include "zelvo/mip/callback_branch.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/env/callback_points.h"
-#include "zelvo/env/callback_requests.h"
+#include "zelvo/mip/callback_points.h"
+#include "zelvo/mip/callback_requests.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"

@@ -1,4 +1,4 @@
-#include "zelvo/env/zlvchecksingle.h"
+#include "zelvo/analysis/zlvchecksingle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qcon.h"

@@ -1,9 +1,9 @@
-#include "zelvo/env/zlvcheckbigm.h"
+#include "zelvo/analysis/zlvcheckbigm.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

@@ -1,10 +1,10 @@
-#include "zelvo/env/zlvcheckwiderange.h"
+#include "zelvo/analysis/zlvcheckwiderange.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 

@@ -3,11 +3,12 @@
 // call, the node relaxation's point and status, global and local bounds.
 // They run uncosted, and the vectors they build are cached in the context
 // until the invoker frees them after the call.
-#include "zelvo/env/callback_points.h"
+#include "zelvo/mip/callback_points.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -164,20 +165,15 @@ int callback_uncrushx_chain(ZLVENV *env, ZLVLP *user, ZLVLP *search, const doubl
   if (cur == nullptr) return 1001;
   if (n > 0) std::memcpy(cur, v, size_t(n) * sizeof(double));
   detclock_charge(detmt_env_clock(env), uint64_t(n > 0 ? n : 0));
-  // One level back per problem the search was reduced from; the presolve
-  // state may keep columns beyond its problem's, which the uncrush writes
-  // too.
-  for (ZLVLP *u = below(user, search); u != nullptr; u = below(user, u)) {
-    const int32_t m = std::max(cols_of(u), u->presolve->ncols);
-    auto *w = static_cast<double *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(double)));
-    const int s = w == nullptr ? 1001 : preadv_uncrushx(env, u, w, cur, m);
+  // One level back per problem the search was reduced from.
+  std::vector<ZLVLP *> levels;
+  for (ZLVLP *u = below(user, search); u != nullptr; u = below(user, u)) levels.push_back(u);
+  if (!levels.empty()) {
+    double *w = nullptr;
+    const int s = preadv_uncrushx_chain(env, levels.data(), int32_t(levels.size()), cur, &w, &n);
     zlvsys_free(a, &cur);
-    if (s != 0) {
-      zlvsys_free(a, &w);
-      return s;
-    }
+    if (s != 0) return s;
     cur = w;
-    n = cols_of(u);
   }
   *out = cur;
   *len = n;

@@ -1,9 +1,9 @@
-#include "zelvo/env/zlvcheckmultiobj.h"
+#include "zelvo/analysis/zlvcheckmultiobj.h"
 
 #include <cmath>
 
 #include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/model/load.h"
 
 int zlvcheck_multiobjective(ZLVENV *env, ZLVLP *lp) {

@@ -1,11 +1,11 @@
-#include "zelvo/env/zlvchecklgsmnum.h"
+#include "zelvo/analysis/zlvchecklgsmnum.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "zelvo/analysis/quality.h"
 #include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/env/zlvmodelasst.h"
+#include "zelvo/analysis/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplazy.h"
