@@ -267,6 +267,7 @@ struct ProbeRunStats {
   int64_t tightened;
   int64_t senses;
   int64_t candidates;
+  int64_t passes;  // passes of several workers (0 for one)
 };
 void mipprobe_last_stats(ProbeRunStats *out);
 // Forces the worker count of the next runs (0: the rule of the driver).
