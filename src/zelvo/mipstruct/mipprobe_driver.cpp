@@ -30,6 +30,7 @@
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -547,14 +548,19 @@ int run_parallel_in_team(ProbeContext *c, ProbeView *sv) {
     status = start_status;
     for (int32_t k = 0; k < nw; ++k) status = mip_merge_status(status, ws[size_t(k)].status);
   }
-  for (int32_t k = 1; k < nw; ++k)
-    if (children[size_t(k)] != nullptr) env_unlink_child(env, &children[size_t(k)]);
+  // The workers' ring waits stay on record with the caller.
+  for (int32_t k = 1; k < nw; ++k) {
+    if (children[size_t(k)] == nullptr) continue;
+    debug_lock_wait_add(env, debug_lock_wait_seconds(children[size_t(k)]));
+    env_unlink_child(env, &children[size_t(k)]);
+  }
   if (R.ring_made) zlvlock_array_destroy(env, &R.ring);
   if (R.latch_made) mt_condmutex_destroy(&R.latch);
   mipprobe_lists_free(env, &R.sl);
   mipprobe_queues_free(env, &R.sq);
-  // A team without the threads it had a moment ago started nobody: the
-  // shared view is untouched and one worker probes instead.
+  // A team short of the threads it had when the count was read: the
+  // workers that started stopped after their set-up, the shared view is
+  // untouched and one worker probes instead.
   if (start_status == MT_NOT_ENOUGH_THREADS) return MT_NOT_ENOUGH_THREADS;
   return status;
 }
