@@ -154,6 +154,13 @@ int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
                                          1, &c->last_report, 0);
           if (status != 0) break;
         }
+        // The termination test walks the caller's environments and their
+        // callbacks: worker 0 runs it, and its stop ends the others' passes.
+        const int term = callback_check_termination(env);
+        if (term != 0) {
+          status = callback_map_lp_status_to_mip(term);
+          break;
+        }
         if (c->display != 0 && zeit_ticks_interval_passed(env, &c->disp, 10000.0) != 0) {
           ZLVCHNL *ch = env_results_channel(env);
           message_printf(env, ch, "Elapsed time = %.2f sec. (%.2f ticks) for %.0f%% of probing",
@@ -162,11 +169,6 @@ int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
           if (w->F != 0) message_printf(env, ch, " (%lld vars fixed)", static_cast<long long>(w->F));
           message_printf(env, ch, "\n");
         }
-      }
-      const int term = callback_check_termination(env);
-      if (term != 0) {
-        status = callback_map_lp_status_to_mip(term);
-        break;
       }
       if (c->mode == 1 && c->lp_marks != nullptr) c->lp_marks[cand] = 1;
       double work = 0;
