@@ -66,6 +66,7 @@ struct ProbeWorker {
   std::vector<double> sl_val;
   std::vector<int32_t> scratch;
   // Private copies (several workers only).
+  DetClock sink{};
   std::vector<double> lb, ub, minact, maxact;
   std::vector<int32_t> mininf, maxinf;
   std::vector<char> sense;
@@ -207,6 +208,7 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   w->view = shared;
   if (private_copy) {
     w->view.brbound = nullptr;  // what a worker proves for branching is not merged
+    w->view.sink = &w->sink;
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
     w->minact.assign(shared.minact, shared.minact + m);
