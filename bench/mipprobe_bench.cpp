@@ -2,8 +2,8 @@
 // read gets a search state and its structure set-up (probing switched off
 // there), then probing at level 3 runs inside a thread team of the worker
 // count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
-// probes, columns fixed, bounds tightened, the workers used and the
-// deterministic clock units the call charged.
+// probes, columns fixed, bounds tightened, the workers used, the passes of
+// several workers and the deterministic clock units the call charged.
 // RootProbing probes with the problem's worker context, as the search does
 // (long cover and partition rows as the worker's row clauses over the
 // column copy); RootProbingRowwise without one (every row row by row).
@@ -98,6 +98,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
   state.counters["fixed"] = double(stats.fixed);
   state.counters["tightened"] = double(stats.tightened);
   state.counters["workers"] = double(stats.workers);
+  state.counters["passes"] = double(stats.passes);
   state.counters["ticks"] = double(ticks);
   ZLVcloseZELVO(&handle);
 }

@@ -580,6 +580,36 @@ TEST_F(ProbeTest, WorkersOnTheirOwnThreadsRepeatTheirDeductions) {
   }
 }
 
+// Three or four workers asked of a team with one idle thread: the starts that find
+// no thread leave the shared view untouched and one worker probes, with
+// the outcome of a run of one worker (no failure status).
+TEST_F(ProbeTest, WorkersWithoutThreadsLeaveProbingToOneWorker) {
+  int probed = 0;
+  for (unsigned seed = 206; seed < 214; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    mipprobe_force_workers(1);
+    TeamRun one{handle, env, &m, {}};
+    ParallelCall c1{nullptr, 0, &one};
+    ASSERT_EQ(par_run_parallel(env, &c1, team_probe, 2, 1), 0);
+    mipprobe_force_workers(4);
+    TeamRun four{handle, env, &m, {}};
+    ParallelCall c4{nullptr, 0, &four};
+    ASSERT_EQ(par_run_parallel(env, &c4, team_probe, 2, 1), 0);
+    mipprobe_force_workers(0);
+    EXPECT_EQ(four.out.status, one.out.status) << "seed " << seed;
+    // The statistics are the thread's last run: a model decided before
+    // probing leaves those of an earlier one.
+    if (one.out.stats.workers == 1 && one.out.stats.candidates > 2) {
+      ++probed;
+      EXPECT_EQ(four.out.stats.workers, 1) << "seed " << seed;
+    }
+    EXPECT_EQ(four.out.lb, one.out.lb) << "seed " << seed;
+    EXPECT_EQ(four.out.ub, one.out.ub) << "seed " << seed;
+    EXPECT_EQ(four.out.cliques, one.out.cliques) << "seed " << seed;
+  }
+  EXPECT_GT(probed, 0);
+}
+
 // The candidate order's seed adds the row count, the column count and the
 // largest random seed: the sum wraps modulo 2^32 (a signed sum would
 // overflow), and probing from it keeps every feasible point and repeats.

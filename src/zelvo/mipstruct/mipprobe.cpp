@@ -33,9 +33,8 @@ inline bool is_binary_slot(const ProbeView *v, int32_t j) {
 }
 
 inline void empty_queues(ProbeView *v, ProbeQueues *q) {
-  (void)v;
-  mipqueue_clear(&q->rowq, detmt_dummy_clock());
-  mipqueue_clear(&q->litq, detmt_dummy_clock());
+  mipqueue_clear(&q->rowq, mipprobe_sink(v));
+  mipqueue_clear(&q->litq, mipprobe_sink(v));
 }
 
 }  // namespace
@@ -234,9 +233,9 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
   }
   if (j >= n) return;  // slack slots carry no matrix entries
   if (v->cstate != nullptr)
-    mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', detmt_dummy_clock());
+    mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', mipprobe_sink(v));
   if (v->rcstate != nullptr)
-    mipconflict_state_on_tighten(v->rcstate, v->rcpool, j, lower ? 'L' : 'U', detmt_dummy_clock());
+    mipconflict_state_on_tighten(v->rcstate, v->rcpool, j, lower ? 'L' : 'U', mipprobe_sink(v));
   if (!infeas) {
     if (lower && x > 1e-5 && h <= 1e-5 && v->colsosbeg != nullptr) {
       for (int64_t p = v->colsosbeg[j]; p < v->colsosbeg[j + 1]; ++p) {
@@ -445,7 +444,7 @@ void row_rule(ProbeView *v, ProbeQueues *q, int32_t entry, int32_t *infeasible, 
   } else if (v->gub != nullptr && v->scratch != nullptr) {
     int32_t nfix = 0, col = -1, inf = 0;
     double nl = -1e75, nu = 1e75;
-    DetClock *clock = detmt_dummy_clock();
+    DetClock *clock = mipprobe_sink(v);
     mipgublink_propagate_row(v->gub, v->rowbeg, v->rowend, v->rowind, v->rowval, v->rhs, v->ctype, v->lattice, v->lb,
                              v->ub, i, ge ? 0 : 1, ge ? 1 : 0, v->scratch, &nfix, &col, &nl, &nu, &inf, clock);
     v->work += 4 * uint64_t(len);
@@ -728,9 +727,9 @@ void mipprobe_undo(ProbeView *v) {
       }
       work += 2 + 2 * uint64_t(v->colcnt[j]);
       if (v->cstate != nullptr)
-        mipconflict_state_on_relax(v->cstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
+        mipconflict_state_on_relax(v->cstate, j, lower ? 'L' : 'U', mipprobe_sink(v));
       if (v->rcstate != nullptr)
-        mipconflict_state_on_relax(v->rcstate, j, lower ? 'L' : 'U', detmt_dummy_clock());
+        mipconflict_state_on_relax(v->rcstate, j, lower ? 'L' : 'U', mipprobe_sink(v));
     }
   }
   v->work += work;

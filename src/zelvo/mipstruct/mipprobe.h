@@ -11,6 +11,7 @@
 
 #include "zelvo.h"
 #include "zelvo/mip/mipqueue.h"
+#include "zelvo/runtime/detmt.h"
 
 struct DetClock;
 struct CliqueTable;
@@ -149,7 +150,12 @@ struct ProbeView {
   ConflictPool *rcpool;
   ConflictState *rcstate;
   const int32_t *rcmap;
+  // Counter charged by the uncosted bookkeeping of queues and clause
+  // states (null: the shared dummy). Workers on threads of their own each
+  // have one, so that they do not contend for the dummy's cache line.
+  DetClock *sink;
 };
+inline DetClock *mipprobe_sink(const ProbeView *v) { return v->sink != nullptr ? v->sink : detmt_dummy_clock(); }
 
 // Queue storage for the row queue (2 rows + 2 + SOS sets) and the literal
 // queue (2 columns).
@@ -267,6 +273,7 @@ struct ProbeRunStats {
   int64_t tightened;
   int64_t senses;
   int64_t candidates;
+  int64_t passes;  // passes of several workers (0 for one)
 };
 void mipprobe_last_stats(ProbeRunStats *out);
 // Forces the worker count of the next runs (0: the rule of the driver).

@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -29,10 +30,13 @@
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -42,11 +46,13 @@ std::atomic<int32_t> g_forced_workers{0};
 thread_local ProbeRunStats g_last{};
 
 struct ProbeContext;
+struct ParallelRun;
 
 // One worker: its environment, view, lists, queues and counters.
 struct ProbeWorker {
   ZLVENV *env = nullptr;
   ProbeContext *ctx = nullptr;
+  ParallelRun *run = nullptr;  // several workers only
   int32_t index = 0;
   ProbeView view{};
   ProbeLists lists{};
@@ -60,6 +66,7 @@ struct ProbeWorker {
   std::vector<double> sl_val;
   std::vector<int32_t> scratch;
   // Private copies (several workers only).
+  DetClock sink{};
   std::vector<double> lb, ub, minact, maxact;
   std::vector<int32_t> mininf, maxinf;
   std::vector<char> sense;
@@ -79,6 +86,7 @@ struct ProbeWorker {
   int64_t F = 0, T = 0, S = 0;
   int32_t active = 1;
   int status = 0;
+  uint64_t last_time_check = 0;
   // Fixed numerator of the adaptive factor (several workers), or < 0.
   double num_fixed = -1;
 };
@@ -105,6 +113,7 @@ struct ProbeContext {
   double probetime;
   double probedettime;
   int64_t probes = 0, F = 0, T = 0, S = 0;
+  int64_t passes = 0;
   double work_max = 0;
   int32_t *lp_marks = nullptr;  // mode 1: candidates already probed at this root
 };
@@ -122,14 +131,17 @@ int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
   while (w->cursor < ncand && c->budget * O > w->L) {
     const int32_t cand = c->cand[size_t(w->cursor)];
     if (!(v->lb[cand] > 0.5 || v->ub[cand] < 0.5)) {
+      // The caller's timer is read on the caller's environment only: a
+      // child's deterministic time runs on another offset. A stop there
+      // ends every worker's passes through the work maximum.
       if (c->probetime < 1e75 && c->timer != nullptr && w->index == 0) {
         const uint64_t now = clock->count;
-        if (now - c->last_time_check > 10000000) {
+        if (now - w->last_time_check > 10000000) {
           if (zeit_elapsed(env, c->timer) > c->probetime) {
             w->L = 1e75;
             break;
           }
-          c->last_time_check = now;
+          w->last_time_check = now;
         }
       }
       if (c->probedettime < 1e75 && c->timer != nullptr && w->index == 0 &&
@@ -143,6 +155,8 @@ int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
                                          1, &c->last_report, 0);
           if (status != 0) break;
         }
+        // The termination test walks the caller's environments and their
+        // callbacks: worker 0 runs it, and its stop ends the others' passes.
         const int term = callback_check_termination(env);
         if (term != 0) {
           status = callback_map_lp_status_to_mip(term);
@@ -170,7 +184,10 @@ int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
                                     &work);
       }
       w->L += work;
-      if (c->workers == 1) detclock_charge(clock, v->work - w0);
+      // Charged here as it is spent, so that the view keeps only the work
+      // done outside the probes for its owner to charge.
+      detclock_charge(clock, v->work - w0);
+      v->work = w0;
       if (status != 0) break;
       ++w->probes;
       const double num = w->num_fixed >= 0
@@ -191,6 +208,7 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   w->view = shared;
   if (private_copy) {
     w->view.brbound = nullptr;  // what a worker proves for branching is not merged
+    w->view.sink = &w->sink;
     w->lb.assign(shared.lb, shared.lb + slots);
     w->ub.assign(shared.ub, shared.ub + slots);
     w->minact.assign(shared.minact, shared.minact + m);
@@ -268,27 +286,12 @@ void free_worker(ProbeWorker *w) {
   mipconflict_state_free(env, &w->cstate);
 }
 
-struct PassTask {
-  ProbeContext *ctx;
-  ProbeWorker *worker;
-};
-
-void pass_task(MtThread *, void *arg) {
-  auto *t = static_cast<PassTask *>(arg);
-  ProbeWorker *w = t->worker;
-  if (w->status == 0 && w->active != 0) {
-    try {
-      w->status = loop(t->ctx, w, t->ctx->workers);
-    } catch (const std::bad_alloc &) {
-      w->status = 1001;
-    }
-  }
-}
-
 // Merges worker w's findings into the shared view; called in worker order.
 int merge_worker(ProbeContext *c, ProbeWorker *w, ProbeView *sv, ProbeLists *sl, ProbeQueues *sq, int64_t F0,
                  int64_t T0, int64_t S0) {
-  ZLVENV *env = c->env;
+  // The merging worker allocates and is charged: its environment shares
+  // the caller's allocator.
+  ZLVENV *env = w->env;
   const int32_t n = c->n, m = c->m;
   sv->cur_lo = &sl->perm_lo;
   sv->cur_up = &sl->perm_up;
@@ -334,110 +337,261 @@ int merge_worker(ProbeContext *c, ProbeWorker *w, ProbeView *sv, ProbeLists *sl,
   return status;
 }
 
-// The passes of several workers over private views.
-int run_parallel(ProbeContext *c, ProbeView *sv, std::vector<ProbeWorker> &ws) {
-  ZLVENV *env = c->env;
-  const int32_t nw = c->workers, n = c->n, m = c->m;
+// Shared state of a run with several workers: the shared view's merge
+// lists and queues, the lock ring, the start latch and the abort flag.
+struct ParallelRun {
+  ProbeContext *ctx = nullptr;
+  ProbeView *sv = nullptr;
+  std::vector<ProbeWorker> *ws = nullptr;
   ProbeLists sl{};
   ProbeQueues sq{};
-  int status = mipprobe_lists_init(env, &sl, sv);
-  if (status == 0) status = mipprobe_queues_init(env, &sq, m, n, sv->nsos);
+  ZlvLockRing ring{};
+  bool ring_made = false;
+  MtCondMutex latch{};
+  bool latch_made = false;
+  int32_t latch_count = 0;
+  std::atomic<int32_t> abort{0};
+  // Changed only by the worker holding its ring slot.
+  int32_t active = 0;
+};
+
+// Counts the start latch down once; the last count wakes the waiters.
+void latch_release(ParallelRun *R) {
+  pthread_mutex_lock(&R->latch.mutex);
+  if (--R->latch_count <= 0) pthread_cond_broadcast(&R->latch.cond);
+  pthread_mutex_unlock(&R->latch.mutex);
+}
+
+void latch_wait(ParallelRun *R) {
+  pthread_mutex_lock(&R->latch.mutex);
+  while (R->latch_count > 0) pthread_cond_wait(&R->latch.cond, &R->latch.mutex);
+  pthread_mutex_unlock(&R->latch.mutex);
+}
+
+void ring_take(ParallelRun *R, ProbeWorker *w) { zlvlock_acquire_timed(&R->ring, w->index, w->env); }
+void ring_pass(ParallelRun *R, ProbeWorker *w) { zlvlock_release_ring(&R->ring, w->index, w->env); }
+void ring_turn(ParallelRun *R, ProbeWorker *w) {
+  ring_take(R, w);
+  ring_pass(R, w);
+}
+
+// The private view takes the shared bounds and activities after a pass in
+// which the merges changed them.
+void refresh_worker(ProbeContext *c, ProbeWorker *w, const ProbeView *sv, int64_t F0, int64_t T0) {
+  const int32_t n = c->n, m = c->m;
+  if (c->F > F0 || c->T > T0) {
+    std::memcpy(w->view.lb, sv->lb, sizeof(double) * size_t(n));
+    std::memcpy(w->view.ub, sv->ub, sizeof(double) * size_t(n));
+    std::memcpy(w->view.minact, sv->minact, sizeof(double) * size_t(m));
+    std::memcpy(w->view.maxact, sv->maxact, sizeof(double) * size_t(m));
+    std::memcpy(w->view.mininf, sv->mininf, sizeof(int32_t) * size_t(m));
+    std::memcpy(w->view.maxinf, sv->maxinf, sizeof(int32_t) * size_t(m));
+    // The copied bounds reach the worker's clause states.
+    if (w->rcstate != nullptr) mipconflict_state_compare(w->env, w->rcstate, nullptr, w->view.lb, w->view.ub);
+    if (w->cstate != nullptr) mipconflict_state_compare(w->env, w->cstate, nullptr, w->view.lb, w->view.ub);
+    detclock_charge(detmt_env_clock(w->env), 2 * uint64_t(n) + 4 * uint64_t(m));
+  }
+  if (c->S > w->S) {
+    std::memcpy(w->view.ub + n, sv->ub + n, sizeof(double) * size_t(m));
+    std::memcpy(w->view.sense, sv->sense, size_t(m));
+    w->S = c->S;
+    detclock_charge(detmt_env_clock(w->env), 2 * uint64_t(m));
+  }
+}
+
+// The passes of one worker: probing on its private view concurrently with
+// the others, then the merges one at a time in worker order through the
+// lock ring, so that the outcome does not depend on thread timing.
+void worker_passes(ParallelRun *R, ProbeWorker *w) {
+  ProbeContext *c = R->ctx;
+  ProbeView *sv = R->sv;
+  const int32_t nw = c->workers;
+  const int32_t ncand = int32_t(c->cand.size());
+  ring_turn(R, w);
+  while (R->active > 0) {
+    const int64_t F = c->F, T = c->T, S = c->S;
+    const int32_t t = forest_entries(sv->forest);
+    ring_turn(R, w);
+    w->probes = 0;
+    if (w->status == 0 && w->active != 0) {
+      w->F = F;
+      w->T = T;
+      w->S = S;
+      w->L = c->work_max;
+      w->num_fixed = 10.0 * t + 1.0 + 20.0 * double(F) + 5.0 * double(T);
+      try {
+        w->status = loop(c, w, nw);
+      } catch (const std::bad_alloc &) {
+        w->status = 1001;
+      }
+    }
+    ring_turn(R, w);
+    ring_take(R, w);
+    if (w->active != 0 && w->status == 0) {
+      const uint64_t before = sv->work;
+      const int s = merge_worker(c, w, sv, &R->sl, &R->sq, F, T, S);
+      if (s != 0) w->status = s;
+      detclock_charge(detmt_env_clock(w->env), sv->work - before);
+      sv->work = 0;
+    }
+    c->probes += w->probes;
+    if (w->index == 0) ++c->passes;
+    if (w->status != 0) w->L = 1e75;
+    c->work_max = std::max(c->work_max, w->L);
+    if (w->active != 0 && w->cursor >= ncand) {
+      w->active = 0;
+      --R->active;
+    }
+    ring_pass(R, w);
+    ring_turn(R, w);
+    w->L = c->work_max;
+    const double a = forest_entries(sv->forest);
+    const double lim = std::min(100.0, (10.0 * a + 1.0 + 20.0 * double(c->F) + 5.0 * double(c->T)) /
+                                           double(std::max<int64_t>(1, c->probes)) +
+                                       0.01);
+    if (w->L >= 1e75 || w->L >= lim * c->budget) break;
+    if (w->active != 0) refresh_worker(c, w, sv, F, T);
+  }
+}
+
+// The body of one of several workers, on its own environment and thread
+// (worker 0 on the caller's).
+int worker_task(ZLVENV *env, void *data) {
+  auto *w = static_cast<ProbeWorker *>(data);
+  ParallelRun *R = w->run;
+  ProbeContext *c = R->ctx;
+  w->env = env;
+  int s = 0;
+  try {
+    s = setup_worker(c, w, *R->sv, true);
+  } catch (const std::bad_alloc &) {
+    s = 1001;
+  }
+  if (s == 0 && w->index == 0 && c->mode == 0)
+    s = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 0.0, 107, 1, &c->last_report, 1);
+  if (s != 0) {
+    w->status = s;
+    R->abort.store(1);
+  }
+  latch_release(R);
+  latch_wait(R);
+  if (R->abort.load() == 0) {
+    worker_passes(R, w);
+    if (w->status == 0 && w->index == 0 && c->mode == 0)
+      w->status = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 1.0, 107, 1, &c->last_report, 1);
+  }
+  free_worker(w);
+  return 0;
+}
+
+// Several workers on threads of the team: set-up of the shared lists, the
+// ring, the latch and the child environments; the starts (worker 0 last,
+// on the calling thread) and the joins; the merged status.
+int run_parallel_in_team(ProbeContext *c, ProbeView *sv) {
+  ZLVENV *env = c->env;
+  const int32_t nw = c->workers, n = c->n, m = c->m;
+  std::vector<ProbeWorker> ws(static_cast<size_t>(nw));
+  ParallelRun R;
+  R.ctx = c;
+  R.sv = sv;
+  R.ws = &ws;
+  R.active = nw;
+  int status = mipprobe_lists_init(env, &R.sl, sv);
+  if (status == 0) status = mipprobe_queues_init(env, &R.sq, m, n, sv->nsos);
+  if (status == 0) {
+    status = zlvlock_array_init(env, &R.ring, nw);
+    R.ring_made = status == 0;
+  }
+  if (status == 0) {
+    status = mt_condmutex_init(&R.latch);
+    R.latch_made = status == 0;
+  }
   std::vector<ZLVENV *> children(static_cast<size_t>(nw), nullptr);
   for (int32_t k = 0; k < nw && status == 0; ++k) {
     ProbeWorker &w = ws[size_t(k)];
     w.index = k;
     w.ctx = c;
+    w.run = &R;
     w.cursor = k;
     if (k == 0) {
       w.env = env;
-    } else {
-      int s = 0;
-      children[size_t(k)] = env_clone(env, 0, 0, 0, &s);
-      if (children[size_t(k)] == nullptr) status = s != 0 ? s : 1001;
-      w.env = children[size_t(k)];
-      if (status == 0) zlvparams_set_int(w.env, ZLV_PARAM_THREADS, 1);
+      continue;
     }
-    if (status == 0) status = setup_worker(c, &w, *sv, true);
-  }
-  int32_t active = nw;
-  std::vector<PassTask> pt(static_cast<size_t>(nw));
-  std::vector<MtTask> tasks(static_cast<size_t>(nw));
-  for (int32_t k = 0; k < nw; ++k) {
-    pt[size_t(k)] = PassTask{c, &ws[size_t(k)]};
-    tasks[size_t(k)] = MtTask{pass_task, &pt[size_t(k)]};
-  }
-  while (status == 0 && active > 0) {
-    const int64_t F = c->F, T = c->T, S = c->S;
-    const int32_t t = forest_entries(sv->forest);
-    for (auto &w : ws) {
-      if (w.active == 0) continue;
-      w.F = F;
-      w.T = T;
-      w.S = S;
-      w.L = c->work_max;
-      w.probes = 0;
-      w.view.work = 0;
-      w.num_fixed = 10.0 * t + 1.0 + 20.0 * double(F) + 5.0 * double(T);
+    int s = 0;
+    children[size_t(k)] = env_clone(env, 0, 0, 0, &s);
+    if (children[size_t(k)] == nullptr) {
+      status = s != 0 ? s : 1001;
+      break;
     }
-    // The workers only write their private views: the order in which they
-    // run does not change what they find.
-    const uint64_t before = detmt_env_clock(env)->count;
-    if (par_take_idle_threads(env, uint32_t(nw), tasks.data()) != 0)
-      for (int32_t k = 0; k < nw; ++k) pass_task(nullptr, &pt[size_t(k)]);
-    detmt_env_clock(env)->count = before;
-    uint64_t work = 0;
-    for (int32_t k = 0; k < nw; ++k) {
+    w.env = children[size_t(k)];
+    zlvparams_set_int(w.env, ZLV_PARAM_THREADS, 1);
+    if (zlvparams_int_or(w.env, ZLV_PARAM_THREADS, 1) > 1 && zlvparams_int_or(w.env, ZLV_PARAM_CLOCKTYPE, 2) == 0)
+      zlvparams_set_int(w.env, ZLV_PARAM_CLOCKTYPE, 2);
+  }
+  int start_status = 0;
+  if (status == 0) {
+    std::vector<MtTeam *> teams(static_cast<size_t>(nw), nullptr);
+    DetState *ds = env->det;
+    DetClock *saved = ds->current;
+    ds->current = detmt_dummy_clock();
+    const int locked = par_team_lock(env);
+    R.latch_count = nw;
+    for (int32_t k = nw - 1; k >= 0; --k) {
       ProbeWorker &w = ws[size_t(k)];
-      work += w.view.work;
-      if (w.active != 0 && w.status == 0) {
-        const int s = merge_worker(c, &w, sv, &sl, &sq, F, T, S);
-        if (s != 0) w.status = s;
-      }
-      c->probes += w.probes;
-      if (w.status != 0) w.L = 1e75;
-      c->work_max = std::max(c->work_max, w.L);
-      if (w.active != 0 && w.cursor >= int32_t(c->cand.size())) {
-        w.active = 0;
-        --active;
+      const int rc = par_start_async(env, worker_task, w.env, &w, 1, 0, k == 0 ? 1 : 0, &teams[size_t(k)]);
+      if (rc != 0) {
+        R.abort.store(1);
+        latch_release(&R);
+        start_status = mip_merge_status(start_status, rc);
       }
     }
-    detclock_charge(detmt_env_clock(env), work + sv->work);
-    sv->work = 0;
-    for (auto &w : ws)
-      if (w.status != 0 && status == 0) status = w.status;
-    if (status != 0) break;
-    const double L = c->work_max;
-    const double a = forest_entries(sv->forest);
-    const double lim = std::min(100.0, (10.0 * a + 1.0 + 20.0 * double(c->F) + 5.0 * double(c->T)) /
-                                           double(std::max<int64_t>(1, c->probes)) +
-                                       0.01);
-    if (L >= 1e75 || L >= lim * c->budget) break;
-    for (auto &w : ws) {
-      if (w.active == 0) continue;
-      if (c->F > F || c->T > T) {
-        std::memcpy(w.view.lb, sv->lb, sizeof(double) * size_t(n));
-        std::memcpy(w.view.ub, sv->ub, sizeof(double) * size_t(n));
-        std::memcpy(w.view.minact, sv->minact, sizeof(double) * size_t(m));
-        std::memcpy(w.view.maxact, sv->maxact, sizeof(double) * size_t(m));
-        std::memcpy(w.view.mininf, sv->mininf, sizeof(int32_t) * size_t(m));
-        std::memcpy(w.view.maxinf, sv->maxinf, sizeof(int32_t) * size_t(m));
-        // The copied bounds reach the worker's clause states.
-        if (w.rcstate != nullptr) mipconflict_state_compare(w.env, w.rcstate, nullptr, w.view.lb, w.view.ub);
-        if (w.cstate != nullptr) mipconflict_state_compare(w.env, w.cstate, nullptr, w.view.lb, w.view.ub);
-      }
-      if (c->S > w.S) {
-        std::memcpy(w.view.ub + n, sv->ub + n, sizeof(double) * size_t(m));
-        std::memcpy(w.view.sense, sv->sense, size_t(m));
-        w.S = c->S;
-      }
-    }
+    if (locked == 0) par_team_unlock(env);
+    for (int32_t k = 0; k < nw; ++k)
+      if (teams[size_t(k)] != nullptr) par_join(env, teams[size_t(k)]);
+    ds->current = saved;
+    status = start_status;
+    for (int32_t k = 0; k < nw; ++k) status = mip_merge_status(status, ws[size_t(k)].status);
   }
-  for (auto &w : ws) free_worker(&w);
-  for (int32_t k = 1; k < nw; ++k)
-    if (children[size_t(k)] != nullptr) env_unlink_child(env, &children[size_t(k)]);
-  mipprobe_lists_free(env, &sl);
-  mipprobe_queues_free(env, &sq);
+  // The workers' ring waits stay on record with the caller.
+  for (int32_t k = 1; k < nw; ++k) {
+    if (children[size_t(k)] == nullptr) continue;
+    debug_lock_wait_add(env, debug_lock_wait_seconds(children[size_t(k)]));
+    env_unlink_child(env, &children[size_t(k)]);
+  }
+  if (R.ring_made) zlvlock_array_destroy(env, &R.ring);
+  if (R.latch_made) mt_condmutex_destroy(&R.latch);
+  mipprobe_lists_free(env, &R.sl);
+  mipprobe_queues_free(env, &R.sq);
+  // A team short of the threads it had when the count was read: the
+  // workers that started stopped after their set-up, the shared view is
+  // untouched and one worker probes instead.
+  if (start_status == MT_NOT_ENOUGH_THREADS) return MT_NOT_ENOUGH_THREADS;
   return status;
+}
+
+struct OwnTeamCall {
+  ProbeContext *ctx;
+  ProbeView *sv;
+  int status;
+};
+
+int own_team_body(ZLVENV *, ParallelCall *call) {
+  auto *t = static_cast<OwnTeamCall *>(call->args);
+  t->status = run_parallel_in_team(t->ctx, t->sv);
+  return 0;
+}
+
+// Several workers; an environment outside any run gets a team of the
+// worker count for them.
+int run_parallel(ProbeContext *c, ProbeView *sv) {
+  ZLVENV *env = c->env;
+  if (env->team_context != nullptr) return run_parallel_in_team(c, sv);
+  if (env->worker_nesting != 0) return MT_NOT_ENOUGH_THREADS;
+  OwnTeamCall t{c, sv, 0};
+  ParallelCall call{nullptr, 0, &t};
+  const int rc = par_run_parallel(env, &call, own_team_body, c->workers, par_is_deterministic(env));
+  if (rc != 0) return rc < 0 ? -rc : rc;
+  return t.status;
 }
 
 int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
@@ -589,6 +743,17 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
     nw = std::max(1, std::min<int32_t>(nw, int32_t(c.cand.size())));
     c.workers = nw;
     g_last.workers = nw;
+    if (nw > 1) {
+      status = run_parallel(&c, &sv);
+      // Threads taken by others since the count was read: nothing was
+      // started or changed, and one worker probes.
+      if (status == MT_NOT_ENOUGH_THREADS) {
+        status = 0;
+        nw = 1;
+        c.workers = 1;
+        g_last.workers = 1;
+      }
+    }
     if (nw == 1) {
       std::vector<ProbeWorker> ws(1);
       ProbeWorker &w = ws[0];
@@ -609,12 +774,11 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
       c.T = w.T;
       c.S = w.S;
       free_worker(&w);
-    } else {
-      std::vector<ProbeWorker> ws(static_cast<size_t>(nw));
-      status = run_parallel(&c, &sv, ws);
     }
   }
   g_last.probes = c.probes;
+  g_last.passes = c.passes;
+  g_last.passes = c.passes;
   g_last.fixed = c.F;
   g_last.tightened = c.T;
   g_last.senses = c.S;

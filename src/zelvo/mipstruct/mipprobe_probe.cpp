@@ -75,7 +75,7 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
   // Rows held as clauses are not in the column copy: those whose clause
   // gained a second true literal may have slack.
   if (v->rcstate != nullptr) {
-    for (int32_t c; (c = mipconflict_state_pop_flagged_row(v->rcstate, detmt_dummy_clock())) >= 0;) {
+    for (int32_t c; (c = mipconflict_state_pop_flagged_row(v->rcstate, mipprobe_sink(v))) >= 0;) {
       const int32_t i = v->rcmap[c];
       work += 1;
       if (i < 0 || i >= v->nrows || mark[i] != 0) continue;
@@ -161,9 +161,9 @@ int mipprobe_probe_column(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQue
     v->cur_up = &lists->up[e];
     mipprobe_set_clear(v->cur_lo);
     mipprobe_set_clear(v->cur_up);
-    mipqueue_clear(&q->rowq, detmt_dummy_clock());
-    mipqueue_clear(&q->litq, detmt_dummy_clock());
-    if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, detmt_dummy_clock());
+    mipqueue_clear(&q->rowq, mipprobe_sink(v));
+    mipqueue_clear(&q->litq, mipprobe_sink(v));
+    if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, mipprobe_sink(v));
     const uint64_t w0 = v->work;
     int32_t inf = 0;
     const char s = e == 0 ? 'U' : 'L';
@@ -323,7 +323,7 @@ int mipprobe_probe_row(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues
       val[k++] = 1.0;
     }
   }
-  if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, detmt_dummy_clock());
+  if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, mipprobe_sink(v));
   const uint64_t w0 = v->work;
   v->work += 3 * uint64_t(e - b);
   int32_t inf = 0;

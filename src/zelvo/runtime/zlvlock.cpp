@@ -1,6 +1,8 @@
 // Read-write locks and the lock ring.
 #include "zelvo/runtime/zlvlock.h"
 
+#include <immintrin.h>
+
 #include <cerrno>
 
 #include "zelvo/runtime/debug.h"
@@ -17,6 +19,10 @@ constexpr int kOutOfMemory = 1001;
 constexpr int kBadArgument = 1003;
 constexpr int kThreadFailed = 1234;
 constexpr int kSyncFailed = 1809;
+// Polls of a ring slot's event before its waiter sleeps on it (a few tens
+// of microseconds in all).
+constexpr int kRingPolls = 32;
+constexpr int kRingPausesPerPoll = 64;
 
 DetClock *env_clock(ZLVENV *env) {
   return env != nullptr ? detmt_state_clock(envcore(env)->det) : detmt_dummy_clock();
@@ -158,7 +164,14 @@ int zlvlock_acquire_timed(ZlvLockRing *ring, int slot, ZLVENV *env) {
     ring->waiting_tick[slot] = c;
     par_suspend_ticks(env);
     pthread_mutex_unlock(&ring->mutex);
-    mt_event_wait(&ring->events[slot]);
+    // The turn usually comes within microseconds when the threads ahead
+    // only pass through: poll a little before sleeping on the event.
+    bool passed = false;
+    for (int round = 0; round < kRingPolls && !passed; ++round) {
+      for (int k = 0; k < kRingPausesPerPoll; ++k) _mm_pause();
+      passed = mt_event_poll(&ring->events[slot]) != 0;
+    }
+    if (!passed) mt_event_wait(&ring->events[slot]);
   }
   debug_lock_wait_add(env, zeit_wallclock_since(start));
   return 0;
