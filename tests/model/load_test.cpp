@@ -13,6 +13,7 @@
 #include "zelvo/fileio/load_util.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/util.h"
 
@@ -727,13 +728,15 @@ TEST_F(LoadTest, LayersRegisterTheirTablesWithTheirRecords) {
   ASSERT_NE(lp, nullptr);
   ObjectiveSet *set = nullptr;
   ASSERT_EQ(zlvmultiobj_ensure(env, lp, &set), 0);
-  ASSERT_NE(load_objective_ops(), nullptr);
+  const LoadAnalysisSlot *objective = load_link_slot<LoadAnalysisSlot>();
+  ASSERT_NE(objective, nullptr);
+  EXPECT_EQ(objective->is_multiobj(lp), zlvmultiobj_is_multiobj(lp));
   EXPECT_EQ(load_is_multiobj(lp), zlvmultiobj_is_multiobj(lp));
   EXPECT_EQ(load_objective_name(set, 0), zlvmultiobj_name(set, 0));
   EXPECT_EQ(load_objective_name(set, 5), nullptr);
 
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  const LoadMipOps *mip = load_mip_ops();
+  const LoadMipSlot *mip = load_link_slot<LoadMipSlot>();
   ASSERT_NE(mip, nullptr);
   EXPECT_EQ(mip->has_incumbent(lp), 0);
   EXPECT_EQ(mip->has_search_state(lp), 0);

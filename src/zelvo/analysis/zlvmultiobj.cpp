@@ -167,21 +167,13 @@ int read_point(ZLVENV *env, ZLVLP *lp, double **x, double **obj) {
 
 // ---- construction -------------------------------------------------------------
 
-namespace {
-
-// What the problem layer does with a problem's objective set.
-constexpr LoadObjectiveOps kObjectiveOps = {zlvmultiobj_name, zlvmultiobj_is_multiobj,
-                                            zlvmultiobj_drop_small, zlvmultiobj_permute_columns};
-
-}  // namespace
-
 int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count) {
   *out = nullptr;
-  load_register_objective_ops(&kObjectiveOps);
+  // The problem layer's table for the set, in place before the set.
+  zlvmultiobj_register_slot();
   Allocator *a = alloc_of(env);
   ObjectiveSet *set = static_cast<ObjectiveSet *>(zlvsys_calloc(a, 1, sizeof(ObjectiveSet)));
   if (set == nullptr) return 1001;
-  zlvmultiobj_register_slot();
   if (count > 0) {
     set->records =
         static_cast<ObjectiveRecord *>(zlvsys_malloc(a, size_t(count) * sizeof(ObjectiveRecord)));
@@ -1052,6 +1044,7 @@ int slot_objset_clone(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
 constexpr LoadAnalysisSlot kAnalysisSlot = {
     slot_conflict_block_free, slot_objset_free, zlvmultiobj_free_data, slot_has_names, slot_objset_clone,
     zlvmultiobj_delete_column_range, zlvmultiobj_remap_columns, slot_objset_free_secondary,
+    zlvmultiobj_name, zlvmultiobj_is_multiobj, zlvmultiobj_drop_small, zlvmultiobj_permute_columns,
 };
 
 }  // namespace

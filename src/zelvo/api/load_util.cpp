@@ -40,7 +40,8 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     d->matcnt[j] = static_cast<int32_t>(out - beg);
     if (d->matend != nullptr) d->matend[j] = out;
   }
-  if (const LoadObjectiveOps *o = load_objective_ops(); o != nullptr) o->drop_small(d->objset, x);
+  if (const LoadAnalysisSlot *o = load_link_slot<LoadAnalysisSlot>(); o != nullptr)
+    o->objective_drop_small(d->objset, x);
   for (int32_t j = 0; j < d->cols; ++j) {
     if (std::fabs(d->obj[j]) < x) d->obj[j] = 0.0;
     if (std::fabs(d->ub[j]) < x) d->ub[j] = 0.0;

@@ -317,8 +317,8 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
   // What the caller set on the problem stays with it, the objectives with
   // their columns renumbered.
   fresh->lpdata->objoffset = d->objoffset;
-  if (const LoadObjectiveOps *o = load_objective_ops(); o != nullptr)
-    o->permute_columns(env, d->objset, newcol);
+  if (const LoadAnalysisSlot *o = load_link_slot<LoadAnalysisSlot>(); o != nullptr)
+    o->objective_permute_columns(env, d->objset, newcol);
   zlvsys_free(a, &newcol);
   fresh->lpdata->objset = d->objset;
   d->objset = nullptr;

@@ -53,19 +53,13 @@ bool datacheck_on(ZLVENV *env) {
   return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0;
 }
 
-// What the problem layer asks of a problem's block.
-constexpr LoadMipOps kLoadMipOps = {mip_hasincumbent,         mip_hassearchstate,
-                                    mip_incumbent_isprimalfeas, mip_incumbent_isdualfeas,
-                                    mip_status_isrelaxed,     mipquery_incumbentvalues,
-                                    mip_freemipdata_keep};
-
 // A zeroed block with an initialised slot mutex; 0, 1001 or 1234.
 int new_block(ZLVENV *env, MipData **out) {
   *out = nullptr;
-  load_register_mip_ops(&kLoadMipOps);
+  // The problem layer's table for the block, in place before the block.
+  mipload_register_slot();
   auto *b = static_cast<MipData *>(zlvsys_calloc(alloc_of(env), 1, sizeof(MipData)));
   if (b == nullptr) return 1001;
-  mipload_register_slot();
   // Blocks are made by the calling thread outside any thread team.
   b->team_level = 1;
   if (pthread_mutex_init(&b->symmetry.mutex, nullptr) != 0) {
@@ -766,6 +760,13 @@ constexpr LoadMipSlot kMipSlot = {
     slot_note_change,
     solpool_delete_columns,
     solpool_delete_column_set,
+    mip_hasincumbent,
+    mip_hassearchstate,
+    mip_incumbent_isprimalfeas,
+    mip_incumbent_isdualfeas,
+    mip_status_isrelaxed,
+    mipquery_incumbentvalues,
+    mip_freemipdata_keep,
 };
 
 }  // namespace

@@ -545,42 +545,7 @@ double load_round_pow2(double v);
 // and the scaled bound range stays above the feasibility tolerance e.
 double load_scale_safeguard(double s, double lb, double ub, double e);
 
-// ---- The MIP data block --------------------------------------------------------
-// Operations on the problem's MIP data block (ZLVLP::mipdata) and the search
-// it holds, registered by the MIP layer when it makes a block. A problem
-// without a block has no search, no incumbent and nothing to free, so while
-// nothing is registered (no block exists) every answer is "none" (0).
-struct LoadMipOps {
-  int (*has_incumbent)(ZLVLP *lp);
-  int (*has_search_state)(ZLVLP *lp);
-  int (*incumbent_isprimalfeas)(ZLVLP *lp);
-  int (*incumbent_isdualfeas)(ZLVLP *lp);
-  int (*status_isrelaxed)(ZLVLP *lp);
-  // Objective, values and slacks of the incumbent over the given ranges.
-  int (*incumbent_values)(ZLVENV *env, ZLVLP *lp, double *objval, double *x, double *slack,
-                          int32_t rbegin, int32_t rend, int32_t cbegin, int32_t cend);
-  // Frees the block keeping parts: flag 1 the priority order, flag 2 the
-  // MIP starts.
-  void (*free_keep)(ZLVENV *env, ZLVLP *lp, int flags);
-};
-void load_register_mip_ops(const LoadMipOps *ops);
-// The registered operations, or null.
-const LoadMipOps *load_mip_ops();
-
 // ---- The objective set ---------------------------------------------------------
-// Operations on the problem's objective set (LpData::objset), registered by
-// the multi-objective layer when it makes a set. A problem without a set has
-// one plain objective, so while nothing is registered (no set exists) these
-// have nothing to do.
-struct LoadObjectiveOps {
-  const char *(*name)(const ObjectiveSet *set, int32_t i);
-  int (*is_multiobj)(const ZLVLP *lp);
-  void (*drop_small)(ObjectiveSet *set, double threshold);
-  void (*permute_columns)(ZLVENV *env, ObjectiveSet *set, const int32_t *perm);
-};
-void load_register_objective_ops(const LoadObjectiveOps *ops);
-// The registered operations, or null.
-const LoadObjectiveOps *load_objective_ops();
 // Name of objective i of the set, or null (no set, no such objective or no
 // name).
 const char *load_objective_name(const ObjectiveSet *set, int32_t i);

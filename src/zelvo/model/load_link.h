@@ -17,6 +17,7 @@ struct PoolRecord;
 struct CardinalitySet;
 struct DetClock;
 struct PresolveState;
+struct ObjectiveSet;
 
 // ---- Slot operations --------------------------------------------------------
 using LoadLinkStep = void (*)(ZLVENV *env, ZLVLP *lp);
@@ -125,6 +126,19 @@ struct LoadMipSlot {
   int (*pool_delete_columns)(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
   int (*pool_delete_column_set)(ZLVENV *env, ZLVLP *lp, const int32_t *delmap,
                                 const int32_t *newindex);
+  // Queries of the block's search and incumbent. A problem without a block
+  // has no search and no incumbent: every answer is "none" (0).
+  int (*has_incumbent)(ZLVLP *lp);
+  int (*has_search_state)(ZLVLP *lp);
+  int (*incumbent_isprimalfeas)(ZLVLP *lp);
+  int (*incumbent_isdualfeas)(ZLVLP *lp);
+  int (*status_isrelaxed)(ZLVLP *lp);
+  // Objective, values and slacks of the incumbent over the given ranges.
+  int (*incumbent_values)(ZLVENV *env, ZLVLP *lp, double *objval, double *x, double *slack,
+                          int32_t rbegin, int32_t rend, int32_t cbegin, int32_t cend);
+  // Frees the block keeping parts: flag 1 the priority order, flag 2 the
+  // MIP starts.
+  void (*free_keep)(ZLVENV *env, ZLVLP *lp, int flags);
 };
 // Quadratic linearisation, general constraints and Benders partitions.
 struct LoadMipextSlot {
@@ -150,6 +164,12 @@ struct LoadAnalysisSlot {
   void (*objset_remap_columns)(ZLVENV *env, ZLVLP *lp, const int32_t *map);
   // All objectives of the set but the first go.
   LoadLinkStep objset_free_secondary;
+  // The objective set's names, its multi-objective test, the drop of small
+  // coefficients and the renumbering of its columns.
+  const char *(*objective_name)(const ObjectiveSet *set, int32_t i);
+  int (*is_multiobj)(const ZLVLP *lp);
+  void (*objective_drop_small)(ObjectiveSet *set, double threshold);
+  void (*objective_permute_columns)(ZLVENV *env, ObjectiveSet *set, const int32_t *perm);
 };
 // The cardinality set a problem owns (lp->cardset).
 struct LoadHeurSlot {

@@ -146,7 +146,7 @@ void stubs_discard_advanced_start(ZLVENV *env, ZLVLP *lp) {
   freezer_invalidate(env, lp, 67);
   // Flag 1 keeps the priority order, flag 2 the MIP starts; the search
   // state of an earlier MIP solve always goes.
-  if (const LoadMipOps *o = load_mip_ops(); o != nullptr) o->free_keep(env, lp, flags);
+  if (const LoadMipSlot *o = load_link_slot<LoadMipSlot>(); o != nullptr) o->free_keep(env, lp, flags);
   if (entered == 0) detmt_env_uncosted_leave(env);
 }
 
@@ -222,34 +222,14 @@ int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-// ---- Registered operations of the MIP and multi-objective layers ----------------
-
-namespace {
-
-std::atomic<const LoadMipOps *> mip_ops{nullptr};
-std::atomic<const LoadObjectiveOps *> objective_ops{nullptr};
-
-}  // namespace
-
-void load_register_mip_ops(const LoadMipOps *ops) {
-  if (mip_ops.load(std::memory_order_acquire) != ops) mip_ops.store(ops, std::memory_order_release);
-}
-
-const LoadMipOps *load_mip_ops() { return mip_ops.load(std::memory_order_acquire); }
-
-void load_register_objective_ops(const LoadObjectiveOps *ops) {
-  if (objective_ops.load(std::memory_order_acquire) != ops)
-    objective_ops.store(ops, std::memory_order_release);
-}
-
-const LoadObjectiveOps *load_objective_ops() { return objective_ops.load(std::memory_order_acquire); }
+// ---- The objective set, through the multi-objective layer's table ------------
 
 const char *load_objective_name(const ObjectiveSet *set, int32_t i) {
-  const LoadObjectiveOps *o = load_objective_ops();
-  return o != nullptr ? o->name(set, i) : nullptr;
+  const LoadAnalysisSlot *o = load_link_slot<LoadAnalysisSlot>();
+  return o != nullptr ? o->objective_name(set, i) : nullptr;
 }
 
 int load_is_multiobj(const ZLVLP *lp) {
-  const LoadObjectiveOps *o = load_objective_ops();
+  const LoadAnalysisSlot *o = load_link_slot<LoadAnalysisSlot>();
   return o != nullptr ? o->is_multiobj(lp) : 0;
 }

@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -32,26 +33,26 @@ bool has_duals(const ZLVLP *lp) {
          solution_redcost(s) != nullptr;
 }
 
-const LoadMipOps *mipq() { return load_mip_ops(); }
+const LoadMipSlot *mipq() { return load_link_slot<LoadMipSlot>(); }
 
 bool has_incumbent(const ZLVLP *lp) {
-  const LoadMipOps *q = mipq();
+  const LoadMipSlot *q = mipq();
   return q != nullptr && q->has_incumbent(const_cast<ZLVLP *>(lp)) != 0;
 }
 bool has_search_state(const ZLVLP *lp) {
-  const LoadMipOps *q = mipq();
+  const LoadMipSlot *q = mipq();
   return q != nullptr && q->has_search_state(const_cast<ZLVLP *>(lp)) != 0;
 }
 int status_isrelaxed(ZLVLP *lp) {
-  const LoadMipOps *q = mipq();
+  const LoadMipSlot *q = mipq();
   return q != nullptr ? q->status_isrelaxed(lp) : 0;
 }
 int incumbent_isprimalfeas(ZLVLP *lp) {
-  const LoadMipOps *q = mipq();
+  const LoadMipSlot *q = mipq();
   return q != nullptr ? q->incumbent_isprimalfeas(lp) : 0;
 }
 int incumbent_isdualfeas(ZLVLP *lp) {
-  const LoadMipOps *q = mipq();
+  const LoadMipSlot *q = mipq();
   return q != nullptr ? q->incumbent_isdualfeas(lp) : 0;
 }
 bool feasopt_status(const ZLVLP *lp) { return lp->solstat >= 120 && lp->solstat <= 127; }
