@@ -151,6 +151,36 @@ TEST_F(MipPoolRunTest, ModelChangeBetweenSolvesRefreshesThePool) {
   expect_pool_holds_incumbent();
 }
 
+TEST_F(MipPoolRunTest, RowDeletionKeepsTheStoredColumnValues) {
+  knapsack();
+  // A second, redundant row: deleting it leaves the columns as they are.
+  const int n = ZLVgetnumcols(handle, lp);
+  std::vector<int> ind(static_cast<size_t>(n));
+  std::vector<double> one(static_cast<size_t>(n), 1.0);
+  for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+  const int beg = 0;
+  const double rhs = n;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, n, &rhs, &sense, &beg, ind.data(), one.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  const SolutionPool *M = solpool_get_main_pool(lp, nullptr);
+  ASSERT_NE(M, nullptr);
+  const int count = M->count;
+  ASSERT_GE(count, 1);
+  std::vector<std::vector<double>> before;
+  for (int i = 0; i < count; ++i) before.emplace_back(M->solutions[i], M->solutions[i] + n);
+  ASSERT_EQ(ZLVdelrows(handle, lp, 1, 1), 0) << errors;
+  ASSERT_EQ(ZLVgetnumcols(handle, lp), n);
+  // The change hides the pool until the next solve; its stored vectors keep
+  // every column's value.
+  M = solpool_get_main_pool(lp, nullptr);
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(M->ncols, n);
+  ASSERT_EQ(M->count, count);
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(std::vector<double>(M->solutions[i], M->solutions[i] + n), before[size_t(i)]) << "solution " << i;
+}
+
 TEST_F(MipPoolRunTest, FourThreadsFillThePoolTheSameWayEachRun) {
   int first = -1;
   for (int run = 0; run < 3; ++run) {

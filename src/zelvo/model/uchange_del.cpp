@@ -237,8 +237,7 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   freezer_invalidate(env, lp, 23);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
-  // Pool vectors and filters drop the columns while the count is the old one.
-  load_link_pool_delete_columns(env, lp, begin, end);
+  // The pool stores column values only: deleting rows leaves them as they are.
   LpData *d = lp->lpdata;
   const int32_t n = end - begin + 1;
   uint64_t work = 0;
