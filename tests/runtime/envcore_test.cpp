@@ -1,4 +1,4 @@
-// The runtime's part of the environment record and its hooks into the
+// The runtime's base record of the environment and its hooks into the
 // environment layer, on real environments.
 #include "zelvo/runtime/envcore.h"
 
@@ -25,9 +25,9 @@ struct EnvCoreTest : ::testing::Test {
   }
 };
 
-// The runtime reaches its part by the record's address; that must be the
+// The runtime reaches its base record by the record's address; that must be the
 // address of the base the environment layer sees.
-TEST_F(EnvCoreTest, PartStartsAtTheRecordAndCarriesItsFields) {
+TEST_F(EnvCoreTest, BaseStartsAtTheRecordAndCarriesItsFields) {
   EXPECT_EQ(static_cast<void *>(envcore(env)), static_cast<void *>(static_cast<EnvCore *>(env)));
   EXPECT_EQ(envcore(env)->magic, ZLVENV_MAGIC);
   EXPECT_EQ(envcore(env)->self, env);

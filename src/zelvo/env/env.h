@@ -128,7 +128,7 @@ struct EnvParamSnapshot {
   void *block[6];
 };
 
-// The environment record. It begins with the runtime's part (EnvCore: the
+// The environment record. Its base is the runtime's record (EnvCore: the
 // magic word, allocator, channels, tick and thread state); the handle
 // convention reads the magic word and the inner environment.
 struct zlvenv : EnvCore {
@@ -220,8 +220,8 @@ ZLVENV *env_inner(ZLVENV *handle);
 // ---- Library start-up and shutdown (somain) -----------------------------
 void env_mark_shared_object();
 void env_library_init();
-// Gives the runtime its hooks into the environment layer (envcore.h); part
-// of the library's one-time start-up.
+// Gives the runtime its hooks into the environment layer (envcore.h); run
+// once by the library's start-up.
 void env_register_runtime_hooks();
 void env_library_fini();
 ZLVENV *env_openzelvo(int *status);

@@ -1,9 +1,9 @@
-// The part of the environment record the runtime works with (allocator,
+// The fields of the environment record the runtime works with (allocator,
 // channels, tick state, thread-team context, error text, streams), and the
 // hooks through which it reads what the environment layer keeps: parameter
 // values, the root of a parent chain and the callback settings. The
-// environment record begins with this part; the environment layer fills the
-// hooks when the library starts (envcore_register).
+// environment record derives from this base record; the environment layer
+// fills the hooks when the library starts (envcore_register).
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ struct UConverter;
 // terminating zero byte (the parameter table's size).
 constexpr size_t ENV_PARAM_STR_SIZE = 512;
 
-// Leading part of every environment record. Its first word is the magic
+// Base record of every environment record. Its first word is the magic
 // word of the handle convention.
 struct EnvCore {
   int32_t magic;
@@ -122,9 +122,9 @@ int envcore_callbacks_set(ZLVENV *env);
 void envcore_exchange_context_run(ZLVENV *env, ZLVLP **problem, int32_t *threads);
 ZLVENV *envcore_inner(ZLVENV *handle);
 
-// The runtime's part of an environment. The environment record derives
-// from EnvCore as its first and only base, so the part starts at the
-// record's address (a test checks it against the derived-to-base
+// The runtime's view of an environment. The environment record derives
+// from EnvCore as its first and only base, so the base record starts at
+// the record's address (a test checks it against the derived-to-base
 // conversion).
 inline EnvCore *envcore(ZLVENV *env) { return reinterpret_cast<EnvCore *>(env); }
 inline const EnvCore *envcore(const ZLVENV *env) { return reinterpret_cast<const EnvCore *>(env); }
