@@ -2,37 +2,23 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdarg>
 
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
-#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
-// Prints the error line of code with its arguments and returns -code.
-int print(ZLVENV *env, int code, ...) {
-  const char *fmt = error_format(env, code);
-  if (fmt != nullptr) {
-    va_list ap;
-    va_start(ap, code);
-    message_vprintf(env, env_error_channel(env), fmt, ap);
-    va_end(ap);
-  }
-  return -code;
-}
-
 int print_pos(ZLVENV *env, int code, int64_t pos) {
-  return print(env, code, static_cast<long long>(pos));
+  return error_print(env, code, static_cast<long long>(pos));
 }
 
 bool infinite(double v) { return v > DBL_MAX || v < -DBL_MAX; }
 
 int print_infinite(ZLVENV *env, double v) {
-  return print(env, 1233, v > 0 ? "\"inf\"" : "\"-inf\"");
+  return error_print(env, 1233, v > 0 ? "\"inf\"" : "\"-inf\"");
 }
 
 // Index message of a kind letter naming the offending index itself (the
@@ -42,7 +28,7 @@ int index_failure(ZLVENV *env, char kind, int64_t index) {
   switch (kind) {
     case 'c': return print_pos(env, 1201, index);
     case 'r': return print_pos(env, 1203, index);
-    case 'n': return print(env, 1230, static_cast<int>(index));
+    case 'n': return error_print(env, 1230, static_cast<int>(index));
     case 'a': return print_pos(env, 1231, index);
     default: return 1200;
   }
@@ -69,7 +55,7 @@ int has_duplicates(int32_t *scratch, const int32_t *a, int64_t n) {
 
 int values_finite(ZLVENV *env, const double *v, int64_t from, int64_t to) {
   for (int64_t i = from; i < to; ++i)
-    if (std::isnan(v[i])) return print(env, 1225);
+    if (std::isnan(v[i])) return error_print(env, 1225);
   for (int64_t i = from; i < to; ++i)
     if (infinite(v[i])) return print_infinite(env, v[i]);
   return 0;
@@ -120,7 +106,7 @@ int zlvcheck_noop(ZLVENV *, ...) { return 0; }
 int zlvcheck_no_nan(ZLVENV *env, int64_t count, const double *values) {
   if (values == nullptr || count <= 0) return 0;
   for (int64_t i = 0; i < count; ++i)
-    if (std::isnan(values[i])) return print(env, 1225);
+    if (std::isnan(values[i])) return error_print(env, 1225);
   return 0;
 }
 
@@ -155,7 +141,7 @@ int zlvcheck_range_values(ZLVENV *env, int64_t count, const char *senses, const 
   if (senses == nullptr || ranges == nullptr) return 0;
   for (int64_t i = 0; i < count; ++i) {
     if (senses[i] != 'R') continue;
-    if (std::isnan(ranges[i])) return print(env, 1225);
+    if (std::isnan(ranges[i])) return error_print(env, 1225);
     if (infinite(ranges[i])) return print_infinite(env, ranges[i]);
   }
   return 0;

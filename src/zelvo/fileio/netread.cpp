@@ -4,7 +4,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,18 +24,6 @@
 namespace {
 
 constexpr double kInf = 1e20;
-
-// Prints the error line of code with its arguments; returns -code.
-int print_error(ZLVENV *env, int code, ...) {
-  const char *fmt = error_format(env, code);
-  if (fmt != nullptr) {
-    va_list ap;
-    va_start(ap, code);
-    message_vprintf(env, env_error_channel(env), fmt, ap);
-    va_end(ap);
-  }
-  return -code;
-}
 
 // Whole lines of a stream in a growing buffer.
 struct LineReader {
@@ -197,7 +184,7 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
     const unsigned char c = static_cast<unsigned char>(in.buf[0]);
     if (c == '\n' || c == 'c') continue;
     if (c == 'p') break;
-    return print_error(env, 1537);
+    return error_print(env, 1537);
   }
   const char *p = in.buf + 1;
   int sense = 1;
@@ -229,13 +216,13 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
         message_printf(env, env_warning_channel(env), "Multiple definitions of objective sense\n");
       sense_seen = true;
       if ((s = scan_sense(p, &sense)) != 0) return s;
-      if (*p != '\n' && *p != 0) return print_error(env, 1537);
+      if (*p != '\n' && *p != 0) return error_print(env, 1537);
     } else if (c == 'c') {
       continue;
     } else if (c == 'a') {
       break;
     } else {
-      return print_error(env, 1537);
+      return error_print(env, 1537);
     }
   }
   if (m == 0) return dimacs_build(env, net, n, sense, supplies, arcs);
@@ -255,7 +242,7 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
       const unsigned char f = static_cast<unsigned char>(in.buf[0]);
       if (f == 'c') continue;
       if (f == 'a') break;
-      return print_error(env, 1537);
+      return error_print(env, 1537);
     }
   }
   return dimacs_build(env, net, n, sense, supplies, arcs);
@@ -364,7 +351,7 @@ struct Tokenizer {
           std::string_view rest(b);
           while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
           std::string t(rest);
-          error = print_error(env, 1435, static_cast<long long>(in.line), t.c_str());
+          error = error_print(env, 1435, static_cast<long long>(in.line), t.c_str());
           return T_OTHER;
         }
         if (sign < 0 && e > 307) {
@@ -613,7 +600,7 @@ int netread_net(ZLVENV *env, ZLVNET *net, ZLVFILE *stream) {
   if (s == 0) s = netread_net_body(env, net, tk);
   zlvparams_set_int(env, 1046, g_nodes);
   zlvparams_set_int(env, 1047, g_arcs);
-  if (s == 1537) s = print_error(env, 1537);
+  if (s == 1537) s = error_print(env, 1537);
   return s;
 }
 
@@ -649,8 +636,8 @@ int detect_and_read(ZLVENV *env, ZLVNET *net, ZLVFILE *stream, const char *filen
     return netread_dimacs(env, net, in);
   }
   if (first == 'M' || first == 'm' || first == '\\') return netread_net(env, net, stream);
-  if (first >= 128) return print_error(env, 1537);
-  return print_error(env, 1563, filename != nullptr ? filename : "");
+  if (first >= 128) return error_print(env, 1537);
+  return error_print(env, 1563, filename != nullptr ? filename : "");
 }
 
 // Reads into a fresh network and hands its content over only on success,

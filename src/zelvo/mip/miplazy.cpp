@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -69,18 +68,6 @@ bool resize(Allocator *a, T **p, int64_t n) {
   if (q == nullptr) return false;
   *p = static_cast<T *>(q);
   return true;
-}
-
-// Prints the error line of code with its arguments; returns -code.
-int print_error(ZLVENV *env, int code, ...) {
-  const char *fmt = error_format(env, code);
-  if (fmt != nullptr) {
-    va_list ap;
-    va_start(ap, code);
-    message_vprintf(env, env_error_channel(env), fmt, ap);
-    va_end(ap);
-  }
-  return -code;
 }
 
 char letter_of(int which) { return which == 0 ? 'l' : 'u'; }
@@ -334,11 +321,11 @@ int miplazy_add_kind(ZLVENV *env, ZLVLP *lp, int which, int32_t rows, int64_t nn
   }
   // A ranged row has no range value here: refused whatever the data check.
   for (int32_t i = 0; i < rows; ++i)
-    if (sense[i] == 'R') return print_error(env, 1215, static_cast<long long>(i));
+    if (sense[i] == 'R') return error_print(env, 1215, static_cast<long long>(i));
   // The structure is checked in every case: the rows are used later.
   for (int32_t i = 0; i < rows; ++i) {
     if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E')
-      return print_error(env, 1215, static_cast<long long>(i));
+      return error_print(env, 1215, static_cast<long long>(i));
     if (begin[i] < begin[0] || begin[i] > nnz || (i > 0 && begin[i] < begin[i - 1])) return 1200;
   }
   for (int64_t k = begin[0]; k < nnz; ++k)

@@ -2,6 +2,7 @@
 // the library's error codes live.
 #include "zelvo/runtime/error.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -374,6 +375,17 @@ const char *error_format(ZLVENV *env, int code) {
   else
     std::snprintf(envcore(env)->error_text, sizeof envcore(env)->error_text, "Unknown error code %d.\n", code);
   return envcore(env)->error_text;
+}
+
+int error_print(ZLVENV *env, int code, ...) {
+  const char *fmt = error_format(env, code);
+  if (fmt != nullptr) {
+    va_list ap;
+    va_start(ap, code);
+    message_vprintf(env, env_error_channel(env), fmt, ap);
+    va_end(ap);
+  }
+  return -code;
 }
 
 char *error_getstring(int code, char *buffer) {

@@ -34,6 +34,9 @@ void error_report_to(ZLVENV *env, ZLVCHNL *channel, int *status);
 // The error line of a code, usable as a printf format, in the environment's
 // error text buffer.
 const char *error_format(ZLVENV *env, int code);
+// Prints the error line of code, filled with its arguments, on the
+// environment's error channel; returns -code (a status already reported).
+int error_print(ZLVENV *env, int code, ...);
 
 // Writes the error line into the caller's buffer (ERROR_TEXT_CAPACITY
 // bytes); returns the buffer, or null for a code not in the table.
