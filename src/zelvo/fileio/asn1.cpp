@@ -820,12 +820,7 @@ int asn1_read_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   ber_reader_close(ber);
   if (s == 0) {
     // What the caller set on the problem stays with it.
-    fresh->own_callback = lp->own_callback;
-    fresh->active_callback =
-        lp->active_callback == &lp->own_callback ? &fresh->own_callback : lp->active_callback;
-    fresh->modelasst_func = lp->modelasst_func;
-    fresh->modelasst_handle = lp->modelasst_handle;
-    fresh->mode_word = lp->mode_word;
+    load_keep_caller_settings(fresh, lp);
     load_update_probtype(fresh);
     load_swap_problems(env, lp, fresh);
   }

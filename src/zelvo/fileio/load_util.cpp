@@ -322,12 +322,7 @@ int load_permute(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &newcol);
   fresh->lpdata->objset = d->objset;
   d->objset = nullptr;
-  fresh->own_callback = lp->own_callback;
-  fresh->active_callback =
-      lp->active_callback == &lp->own_callback ? &fresh->own_callback : lp->active_callback;
-  fresh->modelasst_func = lp->modelasst_func;
-  fresh->modelasst_handle = lp->modelasst_handle;
-  fresh->mode_word = lp->mode_word;
+  load_keep_caller_settings(fresh, lp);
   fresh->extension_flag = lp->extension_flag;
   load_update_probtype(fresh);
   load_swap_problems(env, lp, fresh);

@@ -852,12 +852,7 @@ int rwutil_load_output(ZLVENV *env, ZLVLP *lp, ReaderOutput *o, int legacy_sav) 
   if (s == 0) s = load_steps(env, fresh, o);
   if (s == 0) {
     // What the caller set on the problem stays with it.
-    fresh->own_callback = lp->own_callback;
-    fresh->active_callback =
-        lp->active_callback == &lp->own_callback ? &fresh->own_callback : lp->active_callback;
-    fresh->modelasst_func = lp->modelasst_func;
-    fresh->modelasst_handle = lp->modelasst_handle;
-    fresh->mode_word = lp->mode_word;
+    load_keep_caller_settings(fresh, lp);
     fresh->extension_flag = o->extension_flag;
     load_update_probtype(fresh);
     load_swap_problems(env, lp, fresh);

@@ -607,12 +607,7 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags
   if (copy == nullptr) return s != 0 ? s : 1001;
   if (s == 0) s = write_back(m, copy);
   if (s == 0) {
-    copy->own_callback = lp->own_callback;
-    copy->active_callback =
-        lp->active_callback == &lp->own_callback ? &copy->own_callback : lp->active_callback;
-    copy->modelasst_func = lp->modelasst_func;
-    copy->modelasst_handle = lp->modelasst_handle;
-    copy->mode_word = lp->mode_word;
+    load_keep_caller_settings(copy, lp);
     load_update_probtype(copy);
     ReformulationRecord *head = lp->attach_head, *tail = lp->attach_tail;
     lp->attach_head = lp->attach_tail = nullptr;

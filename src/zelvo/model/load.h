@@ -510,6 +510,9 @@ ZLVLP *load_cloneprob(ZLVENV *env, ZLVLP *lp, int *status);
 ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callback, int *status);
 int load_copy_scaling(ZLVENV *env, ZLVLP *dst, ZLVLP *src);
 void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b);
+// Gives a rebuilt problem what the caller set on the one it replaces: the
+// callback settings, the model-assistance callback and the mode word.
+void load_keep_caller_settings(ZLVLP *fresh, const ZLVLP *lp);
 
 // ---- Scaling ----------------------------------------------------------------
 void load_scale(ZLVENV *env, ZLVLP *lp, int32_t mode);

@@ -337,6 +337,15 @@ int load_copy_scaling(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   return 0;
 }
 
+void load_keep_caller_settings(ZLVLP *fresh, const ZLVLP *lp) {
+  fresh->own_callback = lp->own_callback;
+  fresh->active_callback =
+      lp->active_callback == &lp->own_callback ? &fresh->own_callback : lp->active_callback;
+  fresh->modelasst_func = lp->modelasst_func;
+  fresh->modelasst_handle = lp->modelasst_handle;
+  fresh->mode_word = lp->mode_word;
+}
+
 void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b) {
   if (a == nullptr || b == nullptr || a == b) return;
   load_free_problem_data(env, &a, 0);
