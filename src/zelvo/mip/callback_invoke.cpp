@@ -114,6 +114,25 @@ int callback_invoke_candidate_ray(ZLVENV *env, ZLVLP *search_problem, void *sear
                           context, record, nullptr, ray, flags);
 }
 
+// Runs a node-point context (relaxation, branching) on its record and
+// clears what both records carry only during the call.
+template <class Record>
+static int invoke_point_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc func,
+                             void *handle, int32_t flags, ZLVLP *search_problem, ZLVLP *node_lp,
+                             void *search, Record *rec) {
+  int s = invoke_call(env, q, id, func, handle, flags, search_problem, node_lp, search, rec,
+                      &rec->posted);
+  s = invoke_finish(env, q, s, flags, search, &rec->posted);
+  q->search_problem = nullptr;
+  q->node_lp = nullptr;
+  zlvsys_free(env->allocator, &rec->uncrushed_point);
+  rec->point = nullptr;
+  rec->worker = nullptr;
+  rec->node = nullptr;
+  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  return s;
+}
+
 int callback_invoke_relaxation(ZLVENV *env, ZLVLP *search_problem, void *search,
                                ZLVLP *node_lp, void *worker, void *node, void *node_array1,
                                void *node_array2, GenericCallbackFunc func, void *handle,
@@ -129,17 +148,8 @@ int callback_invoke_relaxation(ZLVENV *env, ZLVLP *search_problem, void *search,
   rec->after_cut_loop = after_cut_loop;
   rec->prune = 0;
   rec->exit_cut_loop = 0;
-  int s = invoke_call(env, q, ZLVCB_CTX_RELAXATION, func, handle, flags, search_problem, node_lp,
-                      search, rec, &rec->posted);
-  s = invoke_finish(env, q, s, flags, search, &rec->posted);
-  q->search_problem = nullptr;
-  q->node_lp = nullptr;
-  zlvsys_free(env->allocator, &rec->uncrushed_point);
-  rec->point = nullptr;
-  rec->worker = nullptr;
-  rec->node = nullptr;
-  rec->objective = std::numeric_limits<double>::quiet_NaN();
-  return s;
+  return invoke_point_call(env, q, ZLVCB_CTX_RELAXATION, func, handle, flags, search_problem,
+                           node_lp, search, rec);
 }
 
 int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search, ZLVLP *node_lp,
@@ -157,16 +167,8 @@ int callback_invoke_branching(ZLVENV *env, ZLVLP *search_problem, void *search, 
   rec->capacity = capacity;
   rec->count = count;
   rec->prune = 0;
-  int s = invoke_call(env, q, ZLVCB_CTX_BRANCHING, func, handle, flags, search_problem, node_lp,
-                      search, rec, &rec->posted);
-  s = invoke_finish(env, q, s, flags, search, &rec->posted);
-  q->search_problem = nullptr;
-  q->node_lp = nullptr;
-  zlvsys_free(env->allocator, &rec->uncrushed_point);
-  rec->point = nullptr;
-  rec->worker = nullptr;
-  rec->node = nullptr;
-  rec->objective = std::numeric_limits<double>::quiet_NaN();
+  const int s = invoke_point_call(env, q, ZLVCB_CTX_BRANCHING, func, handle, flags,
+                                  search_problem, node_lp, search, rec);
   rec->branches = nullptr;
   rec->capacity = nullptr;
   rec->count = nullptr;
