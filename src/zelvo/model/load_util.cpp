@@ -2,7 +2,6 @@
 // copy, clean-up of tiny entries, problem type and structure class, the
 // refactorisation interval, discarding advanced starts and name sets.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
