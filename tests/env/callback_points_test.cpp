@@ -162,6 +162,9 @@ TEST_F(CallbackPoints, RelaxationPointOfRelaxationAndBranchingContexts) {
   q.context_id = ZLVCB_CTX_RELAXATION;
   q.record = &rrec;
   q.search_problem = wide;
+  // The point a search hands over has the search problem's width.
+  double wide_point[5] = {0.5, 1, 0, 0, 0};
+  rrec.point = wide_point;
   EXPECT_EQ(callback_getrelaxationpoint(&q, x, 0, 2, nullptr), 1207);
   EXPECT_EQ(rrec.uncrushed_point, nullptr);
   q.search_problem = nullptr;
