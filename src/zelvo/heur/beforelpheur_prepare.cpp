@@ -10,7 +10,6 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_cuts.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"

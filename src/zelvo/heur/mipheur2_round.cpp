@@ -21,7 +21,6 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"

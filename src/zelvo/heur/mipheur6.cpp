@@ -20,7 +20,6 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_cuts.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"

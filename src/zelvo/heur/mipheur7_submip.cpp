@@ -11,7 +11,6 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/miprtbds.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

@@ -17,7 +17,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_cuts.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

@@ -50,7 +50,6 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"

@@ -36,7 +36,6 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/model/ouris.h"

@@ -29,7 +29,6 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_cuts.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"

@@ -7,7 +7,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbdchg.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"

@@ -32,7 +32,6 @@
 #include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"

@@ -13,7 +13,6 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/clfmiqplin.h"
 #include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "zelvo/env/env.h"
-#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/runtime/detmt.h"

@@ -35,7 +35,6 @@
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipgublink.h"
-#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"

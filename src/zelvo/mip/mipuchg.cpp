@@ -15,7 +15,6 @@
 #include "zelvo/mip/mipucut.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"

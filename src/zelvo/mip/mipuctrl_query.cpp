@@ -22,7 +22,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl_impl.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"

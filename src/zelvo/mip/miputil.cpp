@@ -12,7 +12,6 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipslvlp.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipimpl.h"

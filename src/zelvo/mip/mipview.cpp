@@ -8,7 +8,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/mipext/mipivar.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"

@@ -24,7 +24,6 @@
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"

@@ -13,7 +13,6 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

@@ -13,7 +13,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbusr.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/model/load.h"

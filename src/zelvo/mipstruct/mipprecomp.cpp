@@ -10,7 +10,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mippregub.h"
 #include "zelvo/presolve/presolve.h"

@@ -17,7 +17,6 @@
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"

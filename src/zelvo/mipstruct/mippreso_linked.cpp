@@ -9,7 +9,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/socppre.h"

@@ -19,7 +19,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mipstruct/mipconflict.h"

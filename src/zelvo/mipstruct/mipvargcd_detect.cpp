@@ -7,7 +7,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"

@@ -7,7 +7,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
-#include "zelvo/presolve/propagate.h"
 #include "zelvo/presolve/zlvproprnd.h"
 #include "zelvo/runtime/detmt.h"
 

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"

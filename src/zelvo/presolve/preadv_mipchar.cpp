@@ -1,8 +1,6 @@
 // Small tests on a presolved MIP: its character (integer structure, or
 // wide and continuous), whether it holds type-1 sets of binaries, and
 // whether one count shrank another by a fraction.
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/detmt.h"

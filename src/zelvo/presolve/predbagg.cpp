@@ -6,7 +6,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipsymm.h"

@@ -2,7 +2,6 @@
 // block: single fields, per-constraint arrays and the linear parts row-wise
 // and column-wise. Constraint indices are the caller's to check.
 #include "zelvo/env/env.h"
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/presolve/preind.h"
 #include "zelvo/runtime/zlvsys.h"

@@ -9,8 +9,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mip/mipqueue.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/predbagg.h"

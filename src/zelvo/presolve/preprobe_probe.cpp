@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mip/mipqueue.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipprobe.h"

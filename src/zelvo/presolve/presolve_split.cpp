@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"

@@ -9,7 +9,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/model/load.h"
