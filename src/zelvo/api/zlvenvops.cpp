@@ -17,6 +17,14 @@
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 
+// Library start-up: before any environment opens, the layers above fill the
+// tables the layers below them call through. Priority 101 runs it ahead of
+// the shared object's load hook; a static program links this object
+// through its environment exports.
+__attribute__((constructor(101))) static void zlvenvops_start() {
+  env_register_normal_tables(&api_normal_set);
+}
+
 int api_closeZELVO(ZLVENVptr *envp) {
   // The caller's handle is cleared before the close in every case; a
   // refused close (from inside a callback) leaves the environment to the

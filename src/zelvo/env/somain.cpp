@@ -9,7 +9,6 @@
 #include <pthread.h>
 #include <unicode/uclean.h>
 
-#include "zelvo/api/apitables.h"
 #include "zelvo/record/zlvrecord.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/mklservice.h"
@@ -134,4 +133,9 @@ static_assert(offsetof(ZLVALLOCATOR, memalign) == offsetof(Allocator, memalign))
 static_assert(offsetof(ZLVALLOCATOR, realloc) == offsetof(Allocator, realloc));
 static_assert(offsetof(ZLVALLOCATOR, free) == offsetof(Allocator, free));
 
-const ApiTableSet *env_normal_tables() { return &api_normal_set; }
+namespace {
+const ApiTableSet *normal_tables = nullptr;
+}  // namespace
+
+const ApiTableSet *env_normal_tables() { return normal_tables; }
+void env_register_normal_tables(const ApiTableSet *set) { normal_tables = set; }

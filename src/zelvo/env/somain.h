@@ -9,8 +9,9 @@
 int env_library_init_once();
 
 // The table set installed in new environments (null until the dispatch
-// layer provides one).
+// layer provides one at library start-up).
 const ApiTableSet *env_normal_tables();
+void env_register_normal_tables(const ApiTableSet *set);
 
 // Entry check of closing: 1002 when the environment is not live, 1804 when
 // an informational callback runs on its parent chain, else 0.
