@@ -8,6 +8,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/presolve/preind_link.h"
+#include "zelvo/presolve/preslvwrite_link.h"
+#include "zelvo/presolve/presolve_dual_link.h"
+#include "zelvo/presolve/presolve_link.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,6 +28,11 @@
 // through its environment exports.
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
+  preutil_register_links();
+  preind_register_links();
+  presolve_register_links();
+  presolve_dual_register_links();
+  preslvwrite_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

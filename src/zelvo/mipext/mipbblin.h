@@ -141,6 +141,9 @@ struct MipbblinPreindOverride {
   MipbblinPreindOverride(const MipbblinPreindOverride &) = delete;
   MipbblinPreindOverride &operator=(const MipbblinPreindOverride &) = delete;
 };
+// mipbblin_linearize with ZLV_PARAM_PREIND seen as preind during the call.
+int mipbblin_linearize_preind(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
+                              const int64_t options[2], int32_t preind);
 // A linearised copy (indicator and piecewise-linear constraints kept) when
 // the problem holds min or max constraints, else the problem itself.
 int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result);

@@ -247,6 +247,12 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
   return s;
 }
 
+int mipbblin_linearize_preind(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
+                              const int64_t options[2], int32_t preind) {
+  MipbblinPreindOverride scope(preind);
+  return mipbblin_linearize(env, lp, point, mode, options);
+}
+
 ZLVLP *mipbblin_working_copy(ZLVENV *env, ZLVLP *lp, int *status) {
   *status = 0;
   if (lp->mode_word == MIPBBLIN_MARK_WORKING) return lp;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 

@@ -16,10 +16,6 @@ struct NameSet;
 struct SavWriter;
 struct SavReader;
 
-// Column lock bits of indicator constraints in presolve's column flags.
-constexpr int32_t MIPIVAR_LOCK_UP = 0x3000;    // restricted from increasing
-constexpr int32_t MIPIVAR_LOCK_DOWN = 0x5000;  // restricted from decreasing
-
 // ---- the set ---------------------------------------------------------------
 // A set of the given capacity with its six per-constraint arrays; 0 or 1001
 // (no set then).

@@ -171,6 +171,10 @@ int zlvbenders_get_partition(const ZLVLP *lp) {
   return lp != nullptr && lp->benders != nullptr && lp->benders->status == 0 ? 1 : 0;
 }
 
+const int32_t *zlvbenders_partition_assignment(const ZLVLP *lp) {
+  return lp->benders != nullptr ? lp->benders->assignment : nullptr;
+}
+
 int zlvbenders_get_partition_of(const ZLVLP *lp) {
   return lp != nullptr && lp->benders != nullptr && lp->benders->status != 0 ? 1 : 0;
 }

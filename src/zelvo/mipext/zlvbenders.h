@@ -161,6 +161,8 @@ int zlvbenders_refine_partition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t 
 int zlvbenders_copy_presolved(ZLVENV *env, ZLVLP *lp, BendersPartition **out);
 int zlvbenders_get_partition(const ZLVLP *lp);
 int zlvbenders_get_partition_of(const ZLVLP *lp);
+// The partition's block per column, null without a partition or assignment.
+const int32_t *zlvbenders_partition_assignment(const ZLVLP *lp);
 int zlvbenders_is_active(const ZLVLP *lp);
 int zlvbenders_requested(ZLVENV *env, ZLVLP *lp);
 int zlvbenders_master_is_integral(const ZLVLP *lp);

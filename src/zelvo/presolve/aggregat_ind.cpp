@@ -6,8 +6,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipext/mipivar.h"
+#include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
 
 // Lists of the items per column, one allocation: the header, then per item

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -1163,8 +1163,8 @@ int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   detclock_charge(w.clock, w.work);
   if (s != 0) return s;
   if (auto *items = static_cast<IndicatorSet *>(ps->ind_copy); items != nullptr) {
-    s = mipivar_bucketindex2(env, items, ps->col_capacity, 1);
-    if (s == 0) s = mipivar_bucketindex(env, items, ps->col_capacity, 1);
+    s = preind_link->mipivar_bucketindex2(env, items, ps->col_capacity, 1);
+    if (s == 0) s = preind_link->mipivar_bucketindex(env, items, ps->col_capacity, 1);
     if (s != 0) return s;
   }
   // Equal capacities, row ends behind their counts, then both copies

@@ -7,10 +7,10 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/stubs.h"
 
 
 int preadv_copyprotected(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices) {
@@ -224,7 +224,7 @@ int preadv_mip_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, dou
 }
 
 int preadv_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
-  if (stubs_is_multiobj(lp)) return 1070;
+  if (presolve_link->stubs_is_multiobj(lp)) return 1070;
   const int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const int u = load_unscale(env, lp);

@@ -15,9 +15,9 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/unpreslv.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -971,7 +971,7 @@ int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32
       return 1001;
     }
     for (int32_t j = 0; j < qn; ++j) shaped[j] = prex[j];
-    socppre_undo_reduced(ps, shaped, nullptr, nullptr, qn, 0, clock_of(env));
+    preutil_link->socppre_undo_reduced(ps, shaped, nullptr, nullptr, qn, 0, clock_of(env));
     prex = shaped;
   }
   int s = 0;

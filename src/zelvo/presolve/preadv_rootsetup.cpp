@@ -10,10 +10,10 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipprep.h"
-#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
@@ -59,7 +59,7 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     ZLVLP *M = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
     // A linearised quadratic objective keeps the records that tie its
     // product columns to their factors: such a problem is searched as it is.
-    if (M == nullptr || (ouris_is_qp(M) && mipqload_has_data(M))) break;
+    if (M == nullptr || (ouris_is_qp(M) && preind_link->mipqload_has_data(M))) break;
     const bool restart = (mask3 & 0x20) == 0 && zlvparams_int_or(env, 2092, 0) != -1 &&
                          zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2057, 0) == 0 &&
                          preutil_dual_reductions_allowed(env) && M->linearisation == nullptr;

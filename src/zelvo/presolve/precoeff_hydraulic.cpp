@@ -14,12 +14,12 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/precoeff.h"
+#include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/stubs.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int open_child(ZLVENV *env, ZLVENV **child) {
 int least_slack(ZLVENV *child, ZLVLP *sub, HydraulicStats *stats, double *slack) {
   *slack = -1e75;
   if (stats != nullptr) ++stats->submips;
-  const int st = stubs_run_mipopt(child, sub, nullptr);
+  const int st = presolve_link->stubs_run_mipopt(child, sub, nullptr);
   if (st != 0) return st;
   if (sub->solstat != 101) {
     if (stats != nullptr) ++stats->unproven;

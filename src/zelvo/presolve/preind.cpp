@@ -16,17 +16,18 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/aggind.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const PreindLink *preind_link = nullptr;
 
 namespace {
 
@@ -134,8 +135,8 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
             double rhs, const char *name) {
   const int64_t beg = 0;
   const char *const names[1] = {name};
-  return mipbblin_addrows(env, lp, 1, n, &rhs, &sense, &beg, ind, val,
-                          name != nullptr ? names : nullptr);
+  return preind_link->mipbblin_addrows(env, lp, 1, n, &rhs, &sense, &beg, ind, val,
+                                       name != nullptr ? names : nullptr);
 }
 
 std::string with(const char *name, const char *suffix) {
@@ -177,7 +178,7 @@ int prepare_indicator(ZLVENV *env, ZLVLP *lp, GcIndicatorRecord *r, int32_t *z) 
     *z = query_numcols(env, lp);
     const double lb = 0, ub = 0;
     const char t = 'B';
-    int s = mipbblin_addcols(env, lp, 1, nullptr, &lb, &ub, &t, nullptr);
+    int s = preind_link->mipbblin_addcols(env, lp, 1, nullptr, &lb, &ub, &t, nullptr);
     if (s == 0) s = cache_sync_lp(env, lp);
     return s;
   }
@@ -214,7 +215,7 @@ int split_equality(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, int32_t 
   rec->tlo = bminus;
   rec->thi = bplus;
   st = copy_form(env, &rec->form, n, ind, val);
-  if (st == 0) st = mipbblin_list_append(env, lp, &kSplitOps, rec);
+  if (st == 0) st = preind_link->mipbblin_list_append(env, lp, &kSplitOps, rec);
   if (st != 0) {
     void *p = rec;
     free_split(env, &p);
@@ -224,10 +225,10 @@ int split_equality(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, int32_t 
   if (name != nullptr) {
     const std::string v1 = with(name, "_var1"), v2 = with(name, "_var2");
     const char *n1[1] = {v1.c_str()}, *n2[1] = {v2.c_str()};
-    st = mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n1);
-    if (st == 0) st = mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n2);
+    st = preind_link->mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n1);
+    if (st == 0) st = preind_link->mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n2);
   } else {
-    st = mipbblin_addcols(env, lp, 2, nullptr, lb, ub, "BB", nullptr);
+    st = preind_link->mipbblin_addcols(env, lp, 2, nullptr, lb, ub, "BB", nullptr);
   }
   if (st == 0) st = cache_sync_lp(env, lp);
   const double one = 1.0;
@@ -282,7 +283,8 @@ int preind_define_column(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
   const double lb = -kInf;
   const char t = 'C';
   const char *const cn[1] = {name};
-  int st = mipbblin_addcols(env, lp, 1, nullptr, &lb, nullptr, &t, name != nullptr ? cn : nullptr);
+  int st = preind_link->mipbblin_addcols(env, lp, 1, nullptr, &lb, nullptr, &t,
+                                         name != nullptr ? cn : nullptr);
   if (st != 0) return st;
   std::vector<int32_t> ri(ind, ind + n);
   std::vector<double> rv(val, val + n);
@@ -297,7 +299,7 @@ int preind_define_column(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
   rec->s = *s;
   rec->sigma = sigma;
   st = copy_form(env, &rec->form, n, ind, val);
-  if (st == 0) st = mipbblin_list_append(env, lp, &kDefineOps, rec);
+  if (st == 0) st = preind_link->mipbblin_list_append(env, lp, &kDefineOps, rec);
   if (st != 0) {
     void *p = rec;
     free_define(env, &p);
@@ -334,8 +336,8 @@ int preind_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, in
         }
       }
       double mn = 0, mx = 0;
-      mipbblin_linexpr_activity(n, ind, val, d->lb, d->ub, d->ctype, &mn, &mx,
-                                detmt_env_clock(env));
+      preind_link->mipbblin_linexpr_activity(n, ind, val, d->lb, d->ub, d->ctype, &mn, &mx,
+                                             detmt_env_clock(env));
       ti.push_back(z);
       tv.push_back(0);
       // A big-M row is added only when the M it needs is finite and within
@@ -371,15 +373,15 @@ int preind_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, in
     char s2 = sense;
     if (a < 0 && sense == 'L') s2 = 'G';
     else if (a < 0 && sense == 'G') s2 = 'L';
-    return mipivar_add(env, set, z, ind[0], complemented, s2, b / a, linked, name);
+    return preind_link->mipivar_add(env, set, z, ind[0], complemented, s2, b / a, linked, name);
   }
   double sigma = meanabs(n, val);
   if (sigma < 1) sigma = 1;
   int32_t sc = -1;
   int st = preind_define_column(env, lp, n, ind, val, name, &sc, sigma);
   if (st != 0) return st;
-  return mipivar_add(env, lp->lpdata->indset, z, sc, complemented, sense, b / sigma, linked,
-                     name);
+  return preind_link->mipivar_add(env, lp->lpdata->indset, z, sc, complemented, sense, b / sigma,
+                                  linked, name);
 }
 
 int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
@@ -388,7 +390,7 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
   LpData *d = lp->lpdata;
   GconstrBlock *b = d->gconstr;
   if (b == nullptr) return 0;
-  mipbblin_apply_colmap(b, detmt_env_clock(env));
+  preind_link->mipbblin_apply_colmap(b, detmt_env_clock(env));
   const int32_t n = preind_indicator_count(b);
   int64_t cap = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -398,13 +400,13 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
     cap += (dw & 1) + ((dw & 2) ? (r->row.sense == 'E' ? 2 : 1) : 0);
   }
   if (cap > INT32_MAX) return 1012;
-  mipivar_free(env, &d->indset);
-  st = mipivar_create(env, int32_t(cap), &d->indset);
+  preind_link->mipivar_free(env, &d->indset);
+  st = preind_link->mipivar_create(env, int32_t(cap), &d->indset);
   if (st != 0) return st;
   double E = 1e-6, eplin = 1e-3;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &E);
   zlvparams_get_dbl(env, ZLV_PARAM_EPLIN, &eplin);
-  const NameSet *names = mipbblin_gc_get(b, GC_KIND_INDICATOR);
+  const NameSet *names = preind_link->mipbblin_gc_get(b, GC_KIND_INDICATOR);
   const int32_t level = zlvparams_int_or(env, 1107, 1);
   for (int32_t k = 0; k < n && st == 0; ++k) {
     // Columns added below may move the block's element array: read afresh.
@@ -464,7 +466,7 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
   }
   if (st == 0) st = cache_sync_lp(env, lp);
   if (st != 0) {
-    mipivar_free(env, &lp->lpdata->indset);
+    preind_link->mipivar_free(env, &lp->lpdata->indset);
     return st;
   }
   const int32_t aggind = zlvparams_int_or(env, ZLV_PARAM_AGGIND, -1);

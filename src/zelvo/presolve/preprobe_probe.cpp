@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/model/load.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preprobe.h"
 #include "zelvo/presolve/presolve.h"

@@ -2,17 +2,19 @@
 #include "zelvo/presolve/preslvwrite.h"
 
 #include "zelvo/env/env.h"
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/fileio/savwrite.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preslvwrite_link.h"
+#include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
+
+const PreslvwriteLink *preslvwrite_link = nullptr;
 
 namespace {
 
@@ -31,8 +33,8 @@ int write_presolved(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *device,
   int s = cache_sync_lp(env, red);
   if (s != 0) return s;
   // The SAV writer writes a problem held scaled in its unscaled form.
-  s = device != nullptr ? savwrite_write_device(env, red, file, device)
-                        : savwrite_write_file(env, red, file);
+  s = device != nullptr ? preslvwrite_link->savwrite_write_device(env, red, file, device)
+                        : preslvwrite_link->savwrite_write_file(env, red, file);
   if (s == 0 && objoff != nullptr) *objoff = red->lpdata->objoffset;
   return s;
 }
@@ -51,7 +53,7 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
   if (file == nullptr) return 1004;
   const int32_t reduce = int_param(env, ZLV_PARAM_REDUCE, 3);
   const int32_t reform = int_param(env, ZLV_PARAM_PREREFORM, 3);
-  int s = zlvmultiobj_is_multiobj(lp) ? 1070 : 0;
+  int s = presolve_link->stubs_is_multiobj(lp) ? 1070 : 0;
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0) {
     if (objoff != nullptr) *objoff = 0.0;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#include "zelvo/barrier/bardense.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve_dual_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
@@ -16,6 +16,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const PresolveDualLink *presolve_dual_link = nullptr;
 
 namespace {
 
@@ -78,22 +80,22 @@ int normal_equations_rule(ZLVENV *env, PresolveState *ps, int64_t NR, int64_t NC
                    zlvparams_int_or(env, 3034, 0) != -1;
   int32_t t = 0;
   double P = 0.0, D = 0.0;
-  bardense_threshold(m, ch, cw, &t, &P, flag, clock);
-  bardense_threshold(n, rh, rw, &t, &D, flag, clock);
+  presolve_dual_link->bardense_threshold(m, ch, cw, &t, &P, flag, clock);
+  presolve_dual_link->bardense_threshold(n, rh, rw, &t, &D, flag, clock);
   if (P < 5000.0 || D > 2.0 * P) {
     release();
     return 0;
   }
-  int st = bardense_fill_by_length(env, ch, cw, n, ps->col_count0, ps->col_start, ps->col_end,
-                                   ps->col_rowidx, m, ps->row_count, ps->row_start, ps->row_end,
-                                   ps->row_colidx);
+  int st = presolve_dual_link->bardense_fill_by_length(
+      env, ch, cw, n, ps->col_count0, ps->col_start, ps->col_end, ps->col_rowidx, m, ps->row_count,
+      ps->row_start, ps->row_end, ps->row_colidx);
   if (st == 0) {
-    bardense_threshold(m, ch, cw, &t, &P, flag, clock);
-    st = bardense_fill_by_length(env, rh, rw, m, ps->row_count, ps->row_start, ps->row_end,
-                                 ps->row_colidx, n, ps->col_count0, ps->col_start, ps->col_end,
-                                 ps->col_rowidx);
+    presolve_dual_link->bardense_threshold(m, ch, cw, &t, &P, flag, clock);
+    st = presolve_dual_link->bardense_fill_by_length(env, rh, rw, m, ps->row_count, ps->row_start,
+                                                     ps->row_end, ps->row_colidx, n, ps->col_count0,
+                                                     ps->col_start, ps->col_end, ps->col_rowidx);
   }
-  if (st == 0) bardense_threshold(n, rh, rw, &t, &D, flag, clock);
+  if (st == 0) presolve_dual_link->bardense_threshold(n, rh, rw, &t, &D, flag, clock);
   release();
   if (st != 0) return st;
   if ((NR < NC && P > 5000.0 + 2.0 * D) || (NR > NC && P > 5000.0 + 1.2 * D)) {

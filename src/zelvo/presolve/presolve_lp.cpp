@@ -13,17 +13,18 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/lpsymm.h"
+#include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/preutil_summary.h"
-#include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/stubs.h"
+
+const PresolveLink *presolve_link = nullptr;
 
 namespace {
 
@@ -41,7 +42,7 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
-  if (!pure_lp && ps->is_mip == 0 && (s = qppreso_reduce(env, lp, ps)) != 0) return s;
+  if (!pure_lp && ps->is_mip == 0 && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0) return s;
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
   if (dual && ps->presolve_on == 0 && !bit(ps, 0x10) &&
@@ -66,7 +67,9 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
           if (dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0) return s;
           if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
-          if (ps->cone_layer != nullptr && (s = socppre_state_conebounds(env, ps)) != 0) return s;
+          if (ps->cone_layer != nullptr &&
+              (s = preutil_link->socppre_state_conebounds(env, ps)) != 0)
+            return s;
           if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
         }
         if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)
@@ -177,7 +180,7 @@ bool final_check_wanted(ZLVENV *env, ZLVLP *lp, const PresolveState *ps) {
   const int32_t dep = ps->dependency;
   const bool forced = (zlvparams_int_or(env, 1159, 0) & 1) != 0;
   const int32_t cls = lp->lpdata->structure_class;
-  if (stubs_busy_count(lp) != 0)
+  if (presolve_link->stubs_busy_count(lp) != 0)
     return dep >= 2 || forced || (dep == -1 && ps->qcp_conv == nullptr && cls != 4 && cls != 5);
   return dep >= 2 || (dep == 1 && forced);
 }
@@ -255,7 +258,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
   int status = 0;
   int32_t step_limit = kFirstAttempt;
   bool primal = true, dual = true;
-  if (stubs_is_multiobj(lp)) {
+  if (presolve_link->stubs_is_multiobj(lp)) {
     status = 1070;
   } else {
     int32_t saved_dependency = 0, saved_1071 = -1;
@@ -376,5 +379,5 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
 int presolve_qp_entry(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (method == 1 || method == 3) return presolve_lp(env, lp, 1);
   if (method == 2) return presolve_lp(env, lp, 2);
-  return qppreso_run(env, lp);
+  return preutil_link->qppreso_run(env, lp);
 }

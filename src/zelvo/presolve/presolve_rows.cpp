@@ -10,8 +10,8 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -191,7 +191,7 @@ int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int 
     ps->q_diag[j] = 0.0;  // folded into the offset: the column holds no term now
   }
   // A cone column's square moves into its cone's constant.
-  if (ps->cone_layer != nullptr) socppre_fold_removed_column(ps, j, v);
+  if (ps->cone_layer != nullptr) preutil_link->socppre_fold_removed_column(ps, j, v);
   return 0;
 }
 

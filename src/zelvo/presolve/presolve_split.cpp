@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/presolve/presolve_lp.h"

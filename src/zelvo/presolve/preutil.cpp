@@ -12,28 +12,26 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar_presolve.h"
-#include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/predbagg.h"
+#include "zelvo/presolve/preind_link.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
-#include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/qppreso_sep.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const PreutilLink *preutil_link = nullptr;
 
 namespace {
 
@@ -238,7 +236,7 @@ void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->qcp_row_map);
   if (ps->ind_copy != nullptr) {
     auto *set = static_cast<IndicatorSet *>(ps->ind_copy);
-    mipivar_free(env, &set);
+    preind_link->mipivar_free(env, &set);
     ps->ind_copy = nullptr;
   }
   mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
@@ -289,7 +287,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->qp_layer);
   {
     auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
-    socppre_freecones(env, &pc);
+    preutil_link->socppre_freecones(env, &pc);
     ps->cone_layer = nullptr;
   }
   release(a, &ps->col_orbit);
@@ -675,12 +673,12 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
     // linearised over binaries, which a continuous problem has not:
     // releasing a block that holds some would drop them, so such a
     // problem is refused as not mixed-integer.
-    if (mipbblin_gc_total(env, lp) > 0) return 3003;
-    mipbblin_gc_block_free(env, &d->gconstr);
+    if (preind_link->mipbblin_gc_total(env, lp) > 0) return 3003;
+    preind_link->mipbblin_gc_block_free(env, &d->gconstr);
     if (working_out != nullptr) *working_out = lp;
     return 0;
   }
-  ZLVLP *copy = mipbblin_working_copy(env, lp, &s);
+  ZLVLP *copy = preind_link->mipbblin_working_copy(env, lp, &s);
   if (copy == nullptr) return s != 0 ? s : 1001;
   const bool made = copy != lp;
   // The problem's reformulation records serve its presolve state: a new
@@ -689,10 +687,8 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   if (made) preutil_free_attachments(env, copy);
   const bool benders = lp->benders != nullptr;
   const int64_t masks[2] = {lparam(env, benders ? 1505 : 2189), lparam(env, benders ? 1506 : 2200)};
-  {
-    MipbblinPreindOverride scope(caller_flag == 2 ? 0 : mipbblin_param_preind(env));
-    s = mipbblin_linearize(env, copy, nullptr, 0, masks);
-  }
+  s = preind_link->mipbblin_linearize_preind(
+      env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : preind_link->mipbblin_param_preind(env));
   if (s == 0) {
     s = mipopt_report_bound_infeasibility(env, copy);
     if (s == 9022) {
@@ -711,7 +707,7 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
       copy->attach_head = copy->attach_tail = nullptr;
     }
   }
-  if (s == 0) mipbblin_gc_block_free(env, &copy->lpdata->gconstr);
+  if (s == 0) preind_link->mipbblin_gc_block_free(env, &copy->lpdata->gconstr);
   if (s != 0) {
     if (made) {
       preutil_free_attachments(env, copy);
@@ -757,7 +753,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     }
   } made{env, lp};
   if (working == nullptr) {
-    if (ouris_is_mip(lp) && mipbblin_gc_total(env, lp) == 0 && !ouris_has_gc_or_semicont(lp, nullptr)) {
+    if (ouris_is_mip(lp) && preind_link->mipbblin_gc_total(env, lp) == 0 &&
+        !ouris_has_gc_or_semicont(lp, nullptr)) {
       // A plain mixed-integer problem is its own working problem.
       working = lp;
     } else {
@@ -784,7 +781,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     GconstrBlock *block;
     ~BlockAside() {
       if (block == nullptr) return;
-      mipbblin_gc_block_free(env, &d->gconstr);
+      preind_link->mipbblin_gc_block_free(env, &d->gconstr);
       d->gconstr = block;
     }
   } aside{env, d, d->gconstr};
@@ -806,12 +803,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     // keep columns of different blocks apart by the partition.
     preutil_mask_basic_reductions(&masks[0]);
     preutil_mask_basic_mip_reductions(&masks[1]);
-    const BendersPartition *part = lp->benders;
-    if (part == nullptr || part->assignment == nullptr) return 1004;
+    const int32_t *assignment = preind_link->zlvbenders_partition_assignment(lp);
+    if (assignment == nullptr) return 1004;
     const int32_t own = lp->lpdata->cols, n = d->cols;
     ps->benders_part = alloc_n<int32_t>(a, n > 0 ? n : 1, false);
     if (ps->benders_part == nullptr) return 1001;
-    for (int32_t j = 0; j < n; ++j) ps->benders_part[j] = j < own ? part->assignment[j] : -1;
+    for (int32_t j = 0; j < n; ++j) ps->benders_part[j] = j < own ? assignment[j] : -1;
     ps->benders_part_len = own;
     detclock_charge(clock, uint64_t(n));
   }
@@ -910,15 +907,18 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   struct ConeInputGuard {
     ZLVENV *env;
     ConeInput **ci;
-    ~ConeInputGuard() { socppre_freeinput(env, ci); }
+    ~ConeInputGuard() { preutil_link->socppre_freeinput(env, ci); }
   } cone_guard{env, &cones};
   const bool qcp = ps->num_qconstrs > 0;
   if (qcp) {
     ps->dual_mode = -1;
     ps->updatable = 0;
-    const int s = socppre_state_input(env, working, ps, &cones);
+    const int s = preutil_link->socppre_state_input(env, working, ps, &cones);
     if (s != 0) return s;
   }
+  int32_t cone_rows = 0, cone_cols = 0;
+  int64_t cone_nz = 0;
+  if (cones != nullptr) preutil_link->socppre_input_counts(cones, &cone_rows, &cone_cols, &cone_nz);
   // Counters and sizes.
   ps->step_limit = 2100000000;
   ps->lp_flags = working->mode_word;
@@ -935,15 +935,15 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // Room for the rows, columns and entries of the separable form of Q.
   QpSepPlan qsep{};
   if (lp->qpdata != nullptr && !mip && !qcp) {
-    const int s = qppreso_sep_plan(env, lp, mode, &qsep);
+    const int s = preutil_link->qppreso_sep_plan(env, lp, mode, &qsep);
     if (s != 0) return s;
     if (int64_t(sh.m) + qsep.rows > 2147483647 || int64_t(sh.n) + qsep.cols > 2147483647) return 1012;
     ps->row_capacity = std::max(1, sh.m + qsep.rows);
     ps->col_capacity = std::max(1, sh.n + qsep.cols);
   }
   if (cones != nullptr) {
-    ps->row_capacity = std::max(1, sh.m + cones->newrows);
-    ps->col_capacity = std::max(1, sh.n + cones->newcols);
+    ps->row_capacity = std::max(1, sh.m + cone_rows);
+    ps->col_capacity = std::max(1, sh.n + cone_cols);
   }
   ps->is_mip = mip ? 1 : 0;
   ps->feas_tol = dparam(env, ZLV_PARAM_EPRHS);
@@ -1023,7 +1023,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     for (int32_t j = 0; j < d->cols; ++j)
       for (int64_t t = d->matbeg[j], e = t + d->matcnt[j]; t < e; ++t)
         if (!basic_ran || ps->row_code[d->matind[t]] >= 0) ++entries;
-    const int64_t more = qsep.entries + (cones != nullptr ? cones->nzest : 0);
+    const int64_t more = qsep.entries + (cones != nullptr ? cone_nz : 0);
     if (int64_t(entries) > INT64_MAX - sh.ranged - more) status = 1012;
     entries += sh.ranged;
     sh.entries = entries;
@@ -1046,13 +1046,15 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     status = alloc_names(a, d->rownames, sh.m, rc, 'c', &ps->row_names, &ps->row_name_store,
                          &ps->row_name_store_size);
   if (status == 0) status = copy_problem(env, working, ps, sh, basic_ran);
-  if (status == 0 && cones != nullptr) status = socppre_reformulate(env, ps, cones, 1e-13);
+  if (status == 0 && cones != nullptr)
+    status = preutil_link->socppre_reformulate(env, ps, cones, 1e-13);
   if (status == 0 && lp->qpdata != nullptr && !qcp)
-    status = qsep.form != 0 ? qppreso_sep_load(env, lp, ps, qsep.form) : qppreso_load_state(env, lp, ps);
+    status = qsep.form != 0 ? preutil_link->qppreso_sep_load(env, lp, ps, qsep.form)
+                            : preutil_link->qppreso_load_state(env, lp, ps);
   // The indicator constraints are presolved with the problem; a node
   // problem's set serves the search's bound propagation alone.
   if (status == 0 && d->indset != nullptr && !is_node_problem(working))
-    status = mipivar_presolve_prepare(env, ps, d->indset);
+    status = preind_link->mipivar_presolve_prepare(env, ps, d->indset);
   // The starting solution hidden parameter 1085 asks for (a solve in a
   // child environment, or the stored solution) is not taken: no reduction
   // checks a start against what it removes yet, so start_x stays null.
@@ -1097,7 +1099,7 @@ int preutil_slackfromx(ZLVENV *env, ZLVLP *lp, const double *x, double *slack,
 double preutil_objective_value(const ZLVLP *lp, const double *x, DetClock *clock) {
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
-  double z = lp->qpdata != nullptr ? 0.5 * qppreso_xqx(lp, x, clock) : 0.0;
+  double z = lp->qpdata != nullptr ? 0.5 * preutil_link->qppreso_xqx(lp, x, clock) : 0.0;
   for (int32_t j = 0; j < d->cols; ++j) {
     double t = d->obj[j] * x[j];
     if (scaled) t *= d->act_colscale[j];
@@ -1142,6 +1144,6 @@ int preutil_qpdjfrompi(ZLVENV *env, ZLVLP *lp, const double *pi, const double *x
   if (s != 0 || lp->qpdata == nullptr) return s;
   if (x == nullptr) return 1004;
   // The gradient of the quadratic term, Q·x.
-  qppreso_add_qx(lp, x, 1.0, dj, clock_of(env));
+  preutil_link->qppreso_add_qx(lp, x, 1.0, dj, clock_of(env));
   return 0;
 }

@@ -128,6 +128,9 @@ constexpr int32_t PRESOLVE_LOCK_QOBJ = 0x38;
 constexpr int32_t PRESOLVE_LOCK_QCONSTR = 0x1c0;
 constexpr int32_t PRESOLVE_LOCK_SOS = 0xe00;
 constexpr int32_t PRESOLVE_LOCK_INDICATOR = 0x7000;
+// Indicator lock bits by direction; together they make PRESOLVE_LOCK_INDICATOR.
+constexpr int32_t MIPIVAR_LOCK_UP = 0x3000;    // restricted from increasing
+constexpr int32_t MIPIVAR_LOCK_DOWN = 0x5000;  // restricted from decreasing
 
 struct PresolveState {
   int32_t mode;

@@ -8,9 +8,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -339,7 +339,7 @@ int preutil_append_indicators(ZLVENV *env, PresolveState *ps, int32_t n, char se
   if (n < 0) return 1003;
   auto *set = static_cast<IndicatorSet *>(ps->ind_copy);
   if (set == nullptr) {
-    const int s = mipivar_create(env, n, &set);
+    const int s = preind_link->mipivar_create(env, n, &set);
     if (s != 0) return s;
     ps->ind_copy = set;
   }
@@ -380,9 +380,9 @@ int preutil_append_indicators(ZLVENV *env, PresolveState *ps, int32_t n, char se
   }
   int s = 0;
   if (set->byind_beg != nullptr || set->byind_pos != nullptr)
-    s = mipivar_bucketindex2_reserve(env, set, int32_t(need), ps->col_capacity);
+    s = preind_link->mipivar_bucketindex2_reserve(env, set, int32_t(need), ps->col_capacity);
   if (s == 0 && (set->bylin_beg != nullptr || set->bylin_pos != nullptr))
-    s = mipivar_bucketindex_reserve(env, set, int32_t(need), ps->col_capacity);
+    s = preind_link->mipivar_bucketindex_reserve(env, set, int32_t(need), ps->col_capacity);
   if (s != 0) return s;
   set->count = int32_t(need);
   return 0;

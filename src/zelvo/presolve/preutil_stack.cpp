@@ -5,9 +5,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
-#include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -227,13 +226,13 @@ int preutil_eliminate_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t 
         r->kind = kind + 38;
     }
     if (kind >= 3 && kind <= 5) {
-      const int s = socppre_push_fixed_member(env, ps, j, kind == 5 ? val2 : val1);
+      const int s = preutil_link->socppre_push_fixed_member(env, ps, j, kind == 5 ? val2 : val1);
       if (s != 0) return s;
     }
   }
   if (kind >= 3 && kind <= 5) {
     if (ps->q_diag != nullptr && ps->q_diag[j] != 0.0) r->val0 += ps->q_diag[j] * h;
-    if (ps->q_start != nullptr) r->val0 += qppreso_state_diag(ps, j) * h;
+    if (ps->q_start != nullptr) r->val0 += preutil_link->qppreso_state_diag(ps, j) * h;
     if (ps->q_start != nullptr && ps->q_count[j] > 1) {
       const int64_t b = ps->q_start[j], cnt = ps->q_count[j];
       ReductionRecord *q = nullptr;
@@ -258,7 +257,7 @@ int preutil_eliminate_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t 
       q->val1 = q->val2 = 0;
     }
     // The column's quadratic terms become costs of the columns left.
-    qppreso_fold_fixed(ps, j, h, clock_of(env));
+    preutil_link->qppreso_fold_fixed(ps, j, h, clock_of(env));
   }
   return 0;
 }

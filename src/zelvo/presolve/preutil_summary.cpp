@@ -10,18 +10,13 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
-#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpfactor.h"
-#include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/qppsd.h"
-#include "zelvo/qp/socppre.h"
-#include "zelvo/mipext/mipsocpdisagg.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -263,7 +258,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   }
   detclock_charge(clock, 2 * uint64_t(m0) + 3 * uint64_t(n0));
   if (ps->dual_mode == 1) {
-    int status = qppreso_check_removed(ps);
+    int status = preutil_link->qppreso_check_removed(ps);
     if (status == 0) status = build_dual(env, lp, ps, m, n, col_keep);
     zlvsys_free(a, &row_keep);
     zlvsys_free(a, &col_keep);
@@ -314,7 +309,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     }
     beg[n] = at;
     detclock_charge(clock, 4 * uint64_t(at) + 4 * uint64_t(n) + 2 * uint64_t(m));
-    status = qppreso_check_removed(ps);
+    status = preutil_link->qppreso_check_removed(ps);
     if (status == 0) status = names_from(env, ps->col_names, col_keep, n, 'x', &cnames);
     if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
   }
@@ -324,8 +319,9 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   SocpReducedArrays shape{n, m, nnz, obj, lb, ub, rhs, sense, beg, cnt, ind, val, cnames, rnames, 0.0};
   QConstrBlock *cones = nullptr;
   if (shaped) {
-    status = socppre_compactcones(env, ps, n);
-    if (status == 0) status = socppre_buildreduced(env, lp, ps, &shape, col_keep, &cones);
+    status = preutil_link->socppre_compactcones(env, ps, n);
+    if (status == 0)
+      status = preutil_link->socppre_buildreduced(env, lp, ps, &shape, col_keep, &cones);
     // The arrays the shape replaced are freed by it.
     obj = shape.obj, lb = shape.lb, ub = shape.ub, rhs = shape.rhs, sense = shape.sense;
     beg = shape.beg, cnt = shape.cnt, ind = shape.ind, val = shape.val;
@@ -348,20 +344,20 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     if (p != nullptr) {
       p->lpdata->objoffset = ps->obj_offset + shape.offset;
       ps->presolved = p;
-      status = qppreso_install_presolved(env, ps, p, col_keep, n);
+      status = preutil_link->qppreso_install_presolved(env, ps, p, col_keep, n);
       // An indefinite Q over binary columns is repaired on the presolved
       // problem; one that cannot be (5002) is left to the convexity verdict.
       if (status == 0 && ps->is_mip != 0 && ouris_is_qp(p) && ps->qp_make_psd == 1 && ps->reduce >= 2 &&
           p->linearisation == nullptr && lp->linearisation == nullptr) {
-        status = qppsd_makepsd(env, p);
+        status = preutil_link->qppsd_makepsd(env, p);
         if (status == 5002) status = 0;
       }
       // The cones left become the presolved problem's quadratic
       // constraints.
       const int32_t state_cols = ps->ncols;
-      if (status == 0 && cones != nullptr) socpload_installqconstrs(env, p, &cones);
+      if (status == 0 && cones != nullptr) preutil_link->socpload_installqconstrs(env, p, &cones);
       if (status == 0 && ps->cone_layer != nullptr && ps->is_mip != 0)
-        status = socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
+        status = preutil_link->socppre_reduced_qconstrs(env, lp, ps, p, col_keep, n);
       // A mixed-integer problem's large cones and separable rows become
       // linear rows over added columns, the cones' own added columns (the
       // state's columns from state_cols on) included.
@@ -370,7 +366,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
         try {
           std::vector<int32_t> keep(col_keep, col_keep + n);
           for (int32_t c = n; c < np; ++c) keep.push_back(state_cols + (c - n));
-          status = mipsocpdisagg_presolve(env, ps, p, keep.data(), np);
+          status = preind_link->mipsocpdisagg_presolve(env, ps, p, keep.data(), np);
         } catch (const std::bad_alloc &) {
           status = 1001;
         }
@@ -379,7 +375,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     // What is left of the indicator constraints goes to the presolved
     // problem as rows and as its indicator set.
     if (status == 0 && p != nullptr && ps->ind_copy != nullptr)
-      status = mipivar_transfer(env, lp, p, ps->col_code, ps->row_code);
+      status = preind_link->mipivar_transfer(env, lp, p, ps->col_code, ps->row_code);
     if (ctype != nullptr) zlvsys_free(a, &ctype);
   }
   // The surviving sets and the priority order move to the presolved
@@ -407,7 +403,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
       zlvsys_free(a, &prot);
     }
   }
-  if (cones != nullptr) qcon_freearray(env, &cones);
+  if (cones != nullptr) preutil_link->qcon_freearray(env, &cones);
   if (cnames != nullptr) nameset_free(a, &cnames);
   if (rnames != nullptr) nameset_free(a, &rnames);
   zlvsys_free(a, &name);
@@ -436,7 +432,7 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   preutil_release_pass_data(env, ps, ps->dual_mode != -1 || (mip && qcp));
   // The indicator constraints settle once more on the final bounds.
   if (ps->ind_copy != nullptr) {
-    const int s = mipivar_presolve_fixings(env, ps);
+    const int s = preind_link->mipivar_presolve_fixings(env, ps);
     if (s != 0) return s;
   }
   bool achieved = ps->rows_removed > 0 || ps->rows_added > 0 || ps->cols_removed > 0 ||
@@ -454,7 +450,7 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   // problem: one is built for it even when nothing else was reduced.
   if (!achieved && mip && has_q && ps->qp_make_psd == 1 && ps->reduce >= 2 && lp->linearisation == nullptr) {
     int convex = 1;
-    const int s = qpfactor_convex(env, lp, &convex);
+    const int s = preutil_link->qpfactor_convex(env, lp, &convex);
     if (s != 0) return s;
     achieved = convex == 0;
   }

@@ -7,11 +7,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/zlvproprnd.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -514,7 +513,7 @@ int propagate_load_problem(ZLVENV *env, PropagationContext *ctx, ZLVLP *lp, cons
   // The general-constraint layer adds the propagators of its kinds. The
   // reduced indicator set of a presolved problem is applied to the bounds
   // the propagation ends with (its callers do that).
-  if (s == 0 && d->gconstr != nullptr) s = mipbblin_gc_presolve(env, lp, ctx);
+  if (s == 0 && d->gconstr != nullptr) s = preind_link->mipbblin_gc_presolve(env, lp, ctx);
   return s;
 }
 
@@ -788,7 +787,8 @@ int presolve_basicpresolve(ZLVENV *env, ZLVLP *lp, const double *lb_start,
   }
   // Indicator constraints whose indicator column the propagated bounds fix
   // at its active value bound their linear columns.
-  if (status == 0 && d->indset != nullptr) mipivar_propagate_arrays(env, d->indset, ctx->lb, ctx->ub);
+  if (status == 0 && d->indset != nullptr)
+    preind_link->mipivar_propagate_arrays(env, d->indset, ctx->lb, ctx->ub);
   const double f = ctx->feas_tol;
   uint64_t work = 0;
   if (lb_out != nullptr) {

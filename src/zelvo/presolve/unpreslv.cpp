@@ -14,16 +14,14 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/mipstruct/mippreso_post.h"
+#include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
-#include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/qpsplx.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/oddutil.h"
 
 namespace {
 
@@ -628,7 +626,7 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
     }
     case 30:
       R.last30 = j < 0 ? -j - 1 : j;
-      if (R.coneB != nullptr) socppre_replay_fixed(R.ps, r, R.coneB);
+      if (R.coneB != nullptr) preutil_link->socppre_replay_fixed(R.ps, r, R.coneB);
       break;
     case 34:
     case 35:
@@ -637,7 +635,7 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
       const int32_t c = j < 0 ? -j - 1 : j;
       if (R.du && R.coneB != nullptr && R.dj != nullptr && R.col_ok(c)) {
         double d = R.DJ(c);
-        socppre_replay_single(R.ps, r, R.X(c), &d, R.coneB);
+        preutil_link->socppre_replay_single(R.ps, r, R.X(c), &d, R.coneB);
         R.set_dj(c, d);
       }
       break;
@@ -795,11 +793,11 @@ int replay_stack(ZLVENV *env, ZLVLP *lp, int32_t *rstat, int32_t *cstat, double 
   Replay R = replay_on(env, lp, ps, ps->obj_sense < 0 ? -1.0 : 1.0);
   double *coneB = nullptr;
   if (cone_mode != 0 && ps->cone_layer != nullptr && (pi != nullptr || cstat != nullptr)) {
-    const int64_t size = socppre_replay_size(ps);
+    const int64_t size = preutil_link->socppre_replay_size(ps);
     coneB = coneout != nullptr ? coneout
                                : static_cast<double *>(zlvsys_calloc(env->allocator, size_t(size > 0 ? size : 1), sizeof(double)));
     if (coneB == nullptr) return 1001;
-    if (!socppre_fixed_cone_duals(ps, coneB)) {
+    if (!preutil_link->socppre_fixed_cone_duals(ps, coneB)) {
       if (coneout == nullptr) zlvsys_free(env->allocator, &coneB);
       coneB = nullptr;
     }
@@ -1126,7 +1124,7 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   }
   // A QP presolved for methods without a basis is carried back by values.
   if (type != UNPRESLV_MIP && type != UNPRESLV_QCP && ouris_is_qp(lp) && ps->mode == 4)
-    return qppreso_postsolve(env, lp);
+    return preutil_link->qppreso_postsolve(env, lp);
   Allocator *a = env->allocator;
   int32_t *cstat = nullptr, *rstat = nullptr, *pc = nullptr, *pr = nullptr;
   auto release = [&]() {
@@ -1183,7 +1181,7 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
     // a reduced problem whose cones presolve all resolved).
     const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
     if (mode != nullptr && std::strcmp(mode, "yes") == 0)
-      status = socppre_uncrush(env, lp);
+      status = preutil_link->socppre_uncrush(env, lp);
     else
       status = postsolve_values(env, lp, ps->no_qcp_duals != 0 ? UNPRESLV_PRIMAL : UNPRESLV_SOLUTION,
                                 nullptr, nullptr, true);
@@ -1272,7 +1270,7 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
     }
     // A cone state's reduced problem in the cone barrier's shape: its
     // shifts and bound rows undone first.
-    if (cone) socppre_undo_reduced(ps, px, pdj, ppi, qn, qm, clock);
+    if (cone) preutil_link->socppre_undo_reduced(ps, px, pdj, ppi, qn, qm, clock);
     if (ps->dual_mode != 1) {
       unpreslv_scatter_solution(ps->col_code, ps->row_code, n, m, x, pi, sense, slack, dj, px,
                                 ppi, ps_, pdj, clock);
@@ -1309,7 +1307,7 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
   // of the reduced costs for the constraints' dual vectors.
   double *coneB = nullptr;
   if (cone && duals && ps->cone_layer != nullptr) {
-    const int64_t size = socppre_replay_size(ps);
+    const int64_t size = preutil_link->socppre_replay_size(ps);
     coneB = load_alloc<double>(a, size > 0 ? size : 1, true);
     if (coneB == nullptr) {
       release();
@@ -1329,7 +1327,8 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
     // A cone postsolve keeps duals only while the stack allows them.
     const bool keep = duals && !no_reduced_duals && !(cone && ps->no_qcp_duals != 0);
     status = store_free_solution(env, lp, ps, x, slack, keep ? pi : nullptr, keep ? dj : nullptr);
-    if (status == 0 && cone && keep) status = socppre_cone_duals(env, lp, pi, dj, coneB);
+    if (status == 0 && cone && keep)
+      status = preutil_link->socppre_cone_duals(env, lp, pi, dj, coneB);
     if (status == 0 && cone && ps->presolved != nullptr) lp->solstat = ps->presolved->solstat;
     zlvsys_free(a, &coneB);
     release();
@@ -1376,14 +1375,16 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
     for (int32_t i = 0; i < m; ++i) pi[i] *= sense;
   if (duals)
     for (int32_t j = 0; j < n; ++j) dj[j] *= sense;
-  if (duals && ouris_has_qpdata(lp)) qpsplx_postsolve_dj(env, lp, x, pi, dj);
+  if (duals && ouris_has_qpdata(lp)) preutil_link->qpsplx_postsolve_dj(env, lp, x, pi, dj);
   const bool optimal = q != nullptr && q->solstat == 1;
   if (emphasis && optimal && duals) {
-    status = oddutil_install_start(env, lp, cstat, rstat, x, slack, dj, pi, 0);
+    status = presolve_link->oddutil_install_start(env, lp, cstat, rstat, x, slack, dj, pi, 0);
   } else if (count > 0) {
-    status = oddutil_install_start(env, lp, cstat, rstat, x, slack, nullptr, nullptr, 0);
+    status =
+        presolve_link->oddutil_install_start(env, lp, cstat, rstat, x, slack, nullptr, nullptr, 0);
   } else {
-    status = oddutil_install_start(env, lp, cstat, rstat, nullptr, nullptr, nullptr, nullptr, 0);
+    status = presolve_link->oddutil_install_start(env, lp, cstat, rstat, nullptr, nullptr, nullptr,
+                                                  nullptr, 0);
   }
   if (status != 0) print_error(env, 1114);
   release();

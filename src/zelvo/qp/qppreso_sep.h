@@ -6,20 +6,10 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/presolve/preutil_link.h"
 
 struct DetClock;
 struct PresolveState;
-
-// The form a continuous QP's presolve state gives Q, chosen before the
-// state is sized: 0 a copy of Q (or Q is diagonal), 1 the factor form, 2
-// the LDL' form. The two factor forms add rows, cols and entries to the
-// state's capacities.
-struct QpSepPlan {
-  int32_t form = 0;
-  int32_t rows = 0;
-  int32_t cols = 0;
-  int64_t entries = 0;
-};
 
 // Chooses the form for a presolve in the given mode. A convex non-diagonal
 // Q of a continuous problem presolved in a mode other than 1 and 2 (the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/presolve/preutil_link.h"
 
 struct SolutionRecord;
 
@@ -89,6 +90,8 @@ int socppre_classify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
 const char *socppre_entryname(const ZLVLP *lp, int32_t k, const ConeInput *ci, char *buf,
                               size_t bufsize);
 void socppre_freeinput(ZLVENV *env, ConeInput **ci);
+// The rows, columns and nonzeros the cone form of ci adds.
+void socppre_input_counts(const ConeInput *ci, int32_t *newrows, int32_t *newcols, int64_t *nzest);
 // Whether q's quadratic part is convex and fits one cone: a not-convex
 // factor, more than one head (or any head without coneok), or a negative
 // unpaired column give 0. colmap and count are zero per-column scratch.
@@ -159,22 +162,8 @@ int socppre_state_conebounds(ZLVENV *env, PresolveState *ps);
 // state's columns.
 int socppre_reduced_qconstrs(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n);
-// The reduced problem's arrays while it is built from a continuous state
-// (column-wise, n columns, m rows, nnz entries, all owned by the build;
-// the name sets may be null).
 struct NameSet;
 struct QConstrBlock;
-struct SocpReducedArrays {
-  int32_t n, m;
-  int64_t nnz;
-  double *obj, *lb, *ub, *rhs;
-  char *sense;
-  int64_t *beg;  // n + 1
-  int32_t *cnt, *ind;
-  double *val;
-  NameSet *cnames, *rnames;
-  double offset;
-};
 // The cones left over the n reduced columns (the state's column map): a
 // cone without a head or column dropped (primal reductions on), one
 // without a head but with a constant above 1e4 tol^2 makes the problem

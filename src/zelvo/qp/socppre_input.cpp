@@ -199,6 +199,12 @@ void socppre_freeinput(ZLVENV *env, ConeInput **ci) {
   zlvsys_free(a, ci);
 }
 
+void socppre_input_counts(const ConeInput *ci, int32_t *newrows, int32_t *newcols, int64_t *nzest) {
+  *newrows = ci->newrows;
+  *newcols = ci->newcols;
+  *nzest = ci->nzest;
+}
+
 int socppre_copyqconstrs(ZLVENV *env, ZLVLP *lp, int objhasq, int32_t nqc, int32_t ncols,
                          ConeInput **out, int primal, const double *lb, const double *ub,
                          PresolveState *ps) {
