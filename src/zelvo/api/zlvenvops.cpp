@@ -8,6 +8,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/heur/mipbb_heur_link.h"
+#include "zelvo/heur/precoeff_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,6 +25,8 @@
 // through its environment exports.
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
+  mipbb_heur_register_links();
+  precoeff_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {
