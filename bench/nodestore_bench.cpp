@@ -14,7 +14,7 @@
 
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"

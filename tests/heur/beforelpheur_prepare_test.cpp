@@ -13,7 +13,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/heur/beforelpheur.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"

@@ -16,7 +16,7 @@
 #include "mip/miptest.h"
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"

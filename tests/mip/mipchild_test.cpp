@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"

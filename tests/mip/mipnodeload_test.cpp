@@ -6,7 +6,7 @@
 
 #include "mip/miplib3_check.h"
 #include "mip/miptest.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbdchg.h"

@@ -10,7 +10,7 @@
 
 #include "support/support.h"
 #include "zelvo.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
 

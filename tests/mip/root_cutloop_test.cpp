@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "miptest.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"

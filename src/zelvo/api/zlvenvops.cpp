@@ -8,6 +8,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/heur/mipbb_heur_link.h"
+#include "zelvo/heur/precoeff_link.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_dual_link.h"
@@ -33,6 +35,8 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   presolve_register_links();
   presolve_dual_register_links();
   preslvwrite_register_links();
+  mipbb_heur_register_links();
+  precoeff_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 
 struct MipSearchState;
 struct MipData;
@@ -219,21 +220,10 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
 int beforelpheur_locksub_solve(ZLVENV *child, ZLVLP *sub, int64_t problem_nz, double *x, int *have);
 
 // ---- Before-LP entry --------------------------------------------------------------------
-// The root phase's completion hook (the root set-up) and its record.
-using BeforeLpHook = int (*)(ZLVENV *env, void *record);
+// The root phase's completion hook (BeforeLpHook) and the fields of its
+// record the entry reads and writes (RootSetupArgs) are the search's, in
+// mip/mipbb_heur_link.h.
 struct BeforeLpWorkers;
-
-// The fields of the root set-up's record the before-LP entry reads and
-// writes; the root phase keeps its own data behind setup.
-struct RootSetupArgs {
-  double polish_time;        // polishing limits handed to mipopt_stop_or_polish
-  double polish_dettime;
-  int32_t workers;           // before-LP workers started beside the hook
-  int32_t callback_down;     // the context-4 callback was raised on the master
-  int status;                // the hook's status
-  BeforeLpWorkers *heur;     // the workers while the hook runs, else null
-  void *setup;               // the root phase's own data
-};
 
 // The hook's state step: writes the workers' start word (1: the root
 // set-up has begun and the workers may take stages; -1: leave) and wakes

@@ -5,7 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/heur/beforelpheur.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"

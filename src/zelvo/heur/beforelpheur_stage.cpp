@@ -18,7 +18,7 @@
 #include "zelvo/heur/mipheurdepgraph.h"
 #include "zelvo/heur/mipheurrapid.h"
 #include "zelvo/heur/mipheursetcover.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"

@@ -8,7 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbsos.h"

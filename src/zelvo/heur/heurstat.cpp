@@ -30,6 +30,8 @@ void heurstat_free(ZLVENV *env, HeurStats **stats) {
   zlvsys_free(env->allocator, stats);
 }
 
+ZlvRwLock *heurstat_lock(HeurStats *stats) { return &stats->lock; }
+
 void heurstat_copy(const HeurStats *src, HeurStats *dst) {
   if (src == nullptr || dst == nullptr || src == dst) return;
   std::memcpy(dst->entry, src->entry, sizeof dst->entry);

@@ -1,12 +1,14 @@
 // Heuristic statistics and the heuristics' random state: one block of
 // per-code counters (runs that found a solution, runs that failed, ticks
 // used in all and in failed runs) that steers the dispatcher's budgets,
-// and the small generator record every node heuristic draws from.
+// and the draws from the small generator record every node heuristic
+// uses.
 #pragma once
 
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/runtime/zlvlock.h"
 
 struct MipSearchState;
@@ -27,22 +29,15 @@ struct HeurStats {
   HeurStatEntry entry[kHeurCodes];
 };
 
-// The generator and the schedule's memory: the LCG state and its seed,
-// the probability that the rounding dive starts randomised, the failure
-// streak of the node schedule and one success count per dive of its map
-// (codes 3, 4, 5, 6, 7).
-struct HeurRandomState {
-  uint64_t state;
-  uint64_t seed;
-  double rand_rule_prob;
-  int64_t fail_streak;
-  int64_t dive_success[5];
-};
+// The generator record (HeurRandomState) is part of the search state and
+// of each worker context: see mip/mipworker.h.
 
 // ---- Statistics blocks --------------------------------------------------------
 // A zeroed block with its lock; 1001 (or the lock's status) with *out null.
 int heurstat_new(ZLVENV *env, HeurStats **out);
 void heurstat_free(ZLVENV *env, HeurStats **stats);
+// The block's lock, for callers that see the block only by pointer.
+ZlvRwLock *heurstat_lock(HeurStats *stats);
 // Counter-only operations; nothing when a block is missing or both are the
 // same block.
 void heurstat_copy(const HeurStats *src, HeurStats *dst);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 
 struct MipSearchState;
 struct MipWorkerContext;
@@ -51,22 +52,8 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
 // build or the solve (a sub-MIP without a solution is not one).
 int mipheur_complete_by_submip(ZLVENV *env, ZLVLP *problem, double *x, int *completed);
 
-// Settings of the parallel local search.
-struct LocalSearchOptions {
-  int64_t tune1;
-  double tune2;
-  double target;          // 1e75 none
-  double tune3;
-  double tune4;
-  int32_t range1;         // 2147483647: the hidden parameter's value when run
-  int32_t range2;
-  int32_t setup;
-  double target_fraction;
-  int64_t effort;
-  int32_t keep_target;
-  int32_t start_mode;     // -1: the hidden parameter's value when run
-  void *start_data;
-};
+// The settings of the parallel local search (LocalSearchOptions) are the
+// search's record in mip/mipbb_heur_link.h.
 
 // Fixed defaults; with an environment its hidden parameters 2192, 2193,
 // 2184, 2183 and 2185 replace the range limits, the target fraction, the

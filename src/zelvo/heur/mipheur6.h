@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 
 struct MipSearchState;
 struct MipData;
@@ -38,20 +39,8 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
 double mipheur6_nearest(double t);
 
 // ---- Repair and schedules ---------------------------------------------------------
-// The argument set the schedules share with the heuristic manager.
-struct HeurScheduleArgs {
-  ZLVENV *env;
-  MipSearchState *state;
-  ZLVLP *mip;
-  void *aux;  // handed to the dispatcher untouched
-  ZLVLP *nodelp;
-  MipData *mipdata;
-  MipRunContext *run;
-  MipNode *node;
-  int32_t slot;
-  int32_t node_offset;
-  int64_t iter_offset;
-};
+// The argument set of the schedules (HeurScheduleArgs) is the search's
+// record in mip/mipbb_heur_link.h.
 
 // Tries to complete, then to search around, every stored MIP start of the
 // search state (codes 11 and 26 with the start's index).

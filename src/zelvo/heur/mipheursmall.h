@@ -7,13 +7,14 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 
 struct MipSearchState;
 struct MipData;
 
-// Column and row limits of the problems the search takes.
-constexpr int32_t kMipHeurSmallMaxCols = 60;
-constexpr int32_t kMipHeurSmallMaxRows = 10;
+// Column and row limits of the problems the search takes
+// (kMipHeurSmallMaxCols, kMipHeurSmallMaxRows) are in mip/mipbb_heur_link.h,
+// where the scheduler reads them.
 // Source id of the points it submits (44 is the lock-based stage's).
 constexpr int kMipHeurSmallSource = 49;
 

@@ -12,7 +12,8 @@
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -38,6 +39,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const MipHeurLink *mipheur_link = nullptr;
 
 namespace {
 
@@ -278,7 +281,7 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   }
   mipbrnch_freebranches(wenv, &records, record_count);
   // The worker's heuristic schedule goes on in the search state.
-  heurmgr_randstate_from_worker(s, m->worker);
+  mipheur_link->heurmgr_randstate_from_worker(s, m->worker);
   m->final_status = st;
 }
 

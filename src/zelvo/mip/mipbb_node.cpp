@@ -15,10 +15,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo.h"
-#include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur2_sched.h"
-#include "zelvo/heur/mipheur6.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocpoa.h"
@@ -1196,8 +1194,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (every > 0 && k % every == 0) {
         int found = 0;
         double hobj = 1e75;
-        st = mipheur2_node_schedule(env, s, lp, node_lp, m->mipdata, &run, node, &found, &hobj, 0, 0, 1, 0,
-                                    int32_t(h->count), 0);
+        st = mipheur_link->mipheur2_node_schedule(env, s, lp, node_lp, m->mipdata, &run, node, &found, &hobj, 0, 0, 1,
+                                                  0, int32_t(h->count), 0);
         const bool cut = heuristic_outcome(found);
         if (st != 0) break;
         if (cut) continue;
@@ -1214,8 +1212,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         if (which == 1 && (s->incumbent == nullptr || mipincum_has_solution_or_status(s->incumbent) == 0)) continue;
         int found = 0;
         double hobj = 1e75;
-        st = which == 0 ? mipheur6_repair_schedule(&sa, 0, 1, &found, &hobj)
-                        : mipheur6_polish_schedule(&sa, 0, &found, &hobj);
+        st = which == 0 ? mipheur_link->mipheur6_repair_schedule(&sa, 0, 1, &found, &hobj)
+                        : mipheur_link->mipheur6_polish_schedule(&sa, 0, &found, &hobj);
         cut = heuristic_outcome(found);
       }
       if (st != 0) break;
@@ -1229,8 +1227,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         mipincum_get_update_count(s->incumbent) > updates_at_start) {
       int found = 0;
       double hobj = 1e75;
-      st = heurmgr_dispatch(env, s->heur, 29, s, lp, nullptr, node_lp, m->mipdata, &run, node, nullptr, 0,
-                            int32_t(h->count), 0, &found, &hobj, nullptr);
+      st = mipheur_link->heurmgr_dispatch(env, s->heur, 29, s, lp, nullptr, node_lp, m->mipdata, &run, node, nullptr, 0,
+                                          int32_t(h->count), 0, &found, &hobj, nullptr);
       const bool cut = heuristic_outcome(found);
       if (st != 0) break;
       if (cut) continue;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/callback_points.h"
 #include "zelvo/mip/callback_requests.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheur.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
@@ -35,7 +35,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/model/ouris.h"
@@ -211,9 +210,9 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
     if (acc) {
       if (w != nullptr && state->nodelog != nullptr)
         r = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
-      if (r == 0) r = heurmgr_check_stop(env, lp, state, limit);
+      if (r == 0) r = mipheur_link->heurmgr_check_stop(env, lp, state, limit);
     } else if (zlvparams_int_or(env, 2115, 0) != 0) {
-      r = heurmgr_check_stop(env, lp, state, limit);
+      r = mipheur_link->heurmgr_check_stop(env, lp, state, limit);
     }
     return r;
   };
@@ -252,7 +251,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         for (int32_t j = 0; j < n && !partial; ++j) partial = std::isnan(x[size_t(j)]);
         if (partial) {
           int completed = 0;
-          st = mipheur_complete_by_submip(env, U, x.data(), &completed);
+          st = mipheur_link->mipheur_complete_by_submip(env, U, x.data(), &completed);
           if (st == 0 && !completed) keep = false;
         }
       }

@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -44,10 +45,6 @@
 #include "zelvo/mipstruct/mipcslandp.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipslack.h"
-#include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur2_sched.h"
-#include "zelvo/heur/mipheur6.h"
-#include "zelvo/heur/mipheurrapid.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -533,13 +530,13 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       int found = 0;
       double hobj = 1e75;
       heur_ran = true;
-      st = mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
+      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
       // Without an incumbent the first round of the first pass also tries
       // the LP-integrality fixing sub-MIP.
       if (st == 0 && !found && r == 0 && pass == 0 && env->submip_depth == 0 && !ouris_is_qcp(lp) &&
           zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent))
-        st = heurmgr_dispatch(env, state->heur, 37, state, lp, nullptr, node, md, &run, root, nullptr, 0, 0, 0, &found,
-                              &hobj, nullptr);
+        st = mipheur_link->heurmgr_dispatch(env, state->heur, 37, state, lp, nullptr, node, md, &run, root, nullptr, 0,
+                                            0, 0, &found, &hobj, nullptr);
       // A closed gap closes the root through its re-evaluation below.
       if (found && (st == 101 || st == 102)) st = 0;
       if (st == 0 && found)
@@ -562,7 +559,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       int found = 0;
       double hobj = 1e75;
       heur_ran = true;
-      st = mipheur6_repair_schedule(&sa, 1, 0, &found, &hobj);
+      st = mipheur_link->mipheur6_repair_schedule(&sa, 1, 0, &found, &hobj);
       repair_round = r;
       repair_ticks = state->stats.lp_ticks;
       repair_obj = mipbb_incumbent_objective(state);
@@ -848,8 +845,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // The equality-knapsack search, once per root before branching; the
   // structure test keeps it away from models outside its class.
   if (st == 0 && !closed && !pruned && outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1 &&
-      (restart == nullptr || *restart == 0) && mipheurrapid_knapsack_applies(env, state, lp))
-    st = mipheurrapid_knapsack_run(env, state, lp, node, md, &run, root, nullptr, nullptr, nullptr, 0);
+      (restart == nullptr || *restart == 0) && mipheur_link->mipheurrapid_knapsack_applies(env, state, lp))
+    st = mipheur_link->mipheurrapid_knapsack_run(env, state, lp, node, md, &run, root, nullptr, nullptr, nullptr, 0);
   if (st == 0 && !closed && !pruned && restart != nullptr && *restart == 0 && usable_basis(node)) {
     const double gain = w->node_obj - root_obj0;
     (void)gain;

@@ -11,10 +11,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheur7.h"
-#include "zelvo/heur/mipheurrapid.h"
-#include "zelvo/heur/mipheursmall.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplock.h"
@@ -281,7 +279,7 @@ int mipbb_special_run(MipBcMonitor *m, int action) {
   ZLVENV *wenv = m->worker_env;
   if (action == 4) {
     ++m->special_runs;
-    return mipheursmall_run(wenv, m->search, m->lp, m->mipdata, nullptr, nullptr, nullptr);
+    return mipheur_link->mipheursmall_run(wenv, m->search, m->lp, m->mipdata, nullptr, nullptr, nullptr);
   }
   MipRunContext run;
   mipbb_initrunctx(&run, nullptr, m->worker, m->search, wenv, m->lp, m->mipdata, m->lp->lpdata->ctype,
@@ -295,10 +293,10 @@ int mipbb_special_run(MipBcMonitor *m, int action) {
     return 1001;
   }
   // The clique search runs in its deep form over the state's bounds.
-  const int st = action == 3 ? mipheurrapid_run(wenv, m->search, m->lp, m->node_lp, m->mipdata, &run, record, 0, 1,
-                                                nullptr, nullptr, nullptr, 0)
-                             : mipheur7_feassubmip_task(wenv, m->lp, m->mipdata, m->search, m->worker, m->node_lp,
-                                                        &run, record, 0, 0, 0);
+  const int st = action == 3 ? mipheur_link->mipheurrapid_run(wenv, m->search, m->lp, m->node_lp, m->mipdata, &run,
+                                                              record, 0, 1, nullptr, nullptr, nullptr, 0)
+                             : mipheur_link->mipheur7_feassubmip_task(wenv, m->lp, m->mipdata, m->search, m->worker,
+                                                                      m->node_lp, &run, record, 0, 0, 0);
   mipnode_free(wenv, &record);
   mipbb_endrunctx(wenv, &run);
   return st;

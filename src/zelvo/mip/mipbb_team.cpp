@@ -19,7 +19,8 @@
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbsel.h"
@@ -416,7 +417,7 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   if (const int32_t *c = mipcpool_typecounts(m->search->cutpool1))
     std::memcpy(slot->cut_marks.pool_types, c, sizeof slot->cut_marks.pool_types);
   if (m->search->kappa != nullptr) mipkappa_stats_mark(wenv, m->search->kappa, &slot->kappa_mark);
-  heurmgr_randstate_to_worker(m->search, w);
+  mipheur_link->heurmgr_randstate_to_worker(m->search, w);
   return 0;
 }
 
@@ -1130,14 +1131,14 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
     snapshot->info.node_horizon = M->info.node_horizon;
     snapshot->info.progress_threshold = M->info.progress_threshold;
     const bool heur = snapshot->heur != nullptr && M->heur != nullptr;
-    if (heur) mip_rwlock_wrlock_timed(env, &M->heur->lock);
+    if (heur) mip_rwlock_wrlock_timed(env, mipheur_link->heurstat_lock(M->heur));
     mipsoln_snapshot_subtract(env, snapshot, M, nullptr);
     mipsoln_snapshot_subtract(env, snapshot, W, m->worker);
     mipsoln_snapshot_add(snapshot, M);
     mipsoln_snapshot_add(snapshot, W);
     mipsoln_snapshot_restore(snapshot, M);
     mipsoln_snapshot_restore(snapshot, W);
-    if (heur) zlvlock_rw_unlock(&M->heur->lock);
+    if (heur) zlvlock_rw_unlock(mipheur_link->heurstat_lock(M->heur));
   }
   if (cut_marks != nullptr) merge_pool_types(M, W, cut_marks);
   const int stats_status = mipstats_merge_state(env, M, W);
@@ -1524,7 +1525,8 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
       if (m.search != nullptr && m.search != s)
         st = mip_merge_status(st, mip_nomem_to_internal(mipbb_return_nodes(env, s, m.search)));
     }
-    if (!slots.empty() && slots[0].mon.worker != nullptr) heurmgr_randstate_from_worker(s, slots[0].mon.worker);
+    if (!slots.empty() && slots[0].mon.worker != nullptr)
+      mipheur_link->heurmgr_randstate_from_worker(s, slots[0].mon.worker);
     env->det->current = own;
     if (own != nullptr && own != detmt_dummy_clock()) {
       uint64_t end = std::max(start_ticks, mt_clock_load(own));

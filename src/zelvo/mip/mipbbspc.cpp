@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
-#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -488,7 +488,7 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
     // A feasibility sub-MIP of the node problem decides whether an integer
     // point exists.
     int exists = 0;
-    const int r = mipheur7_unbounded_point(env, lp, lp, w, ctype, sos, nullptr, w->int_tol, &exists);
+    const int r = mipheur_link->mipheur7_unbounded_point(env, lp, lp, w, ctype, sos, nullptr, w->int_tol, &exists);
     if (r != 0) return r;
     if (exists) return 118;
     *outcome = 1;

@@ -9,7 +9,7 @@
 #include "zelvo/mip/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbdchg.h"

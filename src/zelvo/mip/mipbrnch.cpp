@@ -10,7 +10,7 @@
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbspc.h"
 #include "zelvo/mip/mipbdchg.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbvar.h"

@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
@@ -183,7 +184,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   }
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
   // The clone's heuristics budget from the master's history.
-  heurstat_copy(m->heur, c->heur);
+  mipheur_link->heurstat_copy(m->heur, c->heur);
   // Propagation data: shared, or copied under the copy bit.
   if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
     s = mipdom_clone(env, c, m, copy ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/callback_points.h"
@@ -15,7 +16,6 @@
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miplock.h"
@@ -2077,8 +2077,8 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
       if (cand->x != nullptr && cand->x_len == cols_of(solved)) {
         const int32_t forbid_dual = (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) & 2) == 0 ? 1 : 0;
         double obj = 1e75;
-        status = heurmgr_submitsol(env, st, nullptr, solved, solved->mipdata->worker, 1, 1, 0, forbid_dual, cand->x,
-                                   8, &taken, &obj);
+        status = mipheur_link->heurmgr_submitsol(env, st, nullptr, solved, solved->mipdata->worker, 1, 1, 0,
+                                                 forbid_dual, cand->x, 8, &taken, &obj);
         if (status != 0) return status;
       }
       if (taken) return 0;

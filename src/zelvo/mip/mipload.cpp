@@ -9,7 +9,7 @@
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/mip/mipsoln.h"

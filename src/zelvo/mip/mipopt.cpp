@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvmodelasst.h"
@@ -41,8 +42,6 @@
 #include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mippreso.h"
-#include "zelvo/heur/beforelpheur.h"
-#include "zelvo/heur/mipheur6.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
@@ -1012,20 +1011,20 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st != 9034 && st != -9034 && zeit_timer_is_valid(&root_timer) && zeit_timer_is_running(&root_timer))
     zeit_print_elapsed(env, env_results_channel(env), "Root relaxation solution time = ", &root_timer, -1, nullptr);
   // A status the before-LP workers left for the set-up replaces its own.
-  const int pending = beforelpheur_take_status(rec.heur);
+  const int pending = mipheur_link->beforelpheur_take_status(rec.heur);
   if (pending != 0) st = pending;
   return st;
   };
   rec.setup = &setup;
   if (st == 0) {
     int root_ended = 0;
-    st = beforelpheur_entry(env, user, lp, solve_timer, 1,
-                            [](ZLVENV *, void *r) {
-                              auto *args = static_cast<RootSetupArgs *>(r);
-                              beforelpheur_set_state(args->heur, 1);
-                              return (*static_cast<decltype(setup) *>(args->setup))();
-                            },
-                            &rec, &root_ended);
+    st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, 1,
+                                          [](ZLVENV *, void *r) {
+                                            auto *args = static_cast<RootSetupArgs *>(r);
+                                            mipheur_link->beforelpheur_set_state(args->heur, 1);
+                                            return (*static_cast<decltype(setup) *>(args->setup))();
+                                          },
+                                          &rec, &root_ended);
   }
   // Root LP outcome.
   int32_t eval = -1;
@@ -1141,7 +1140,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     const HeurScheduleArgs sa{env, state, lp, nullptr, node, lp->mipdata, &run, state->root, 0, 0, 0};
     int found = 0;
     double hobj = 1e75;
-    st = mipheur6_repair(&sa, &found, &hobj);
+    st = mipheur_link->mipheur6_repair(&sa, &found, &hobj);
     mipbb_endrunctx(env, &run);
     if (display != 0)
       mipnodelog_printf(env, state->nodelog,
@@ -1956,12 +1955,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       goto done;
     }
     // A stop of the start-of-solve steps keeps the points they stored.
-    st = beforelpheur_trivial(env, lp, &solve);
+    st = mipheur_link->beforelpheur_trivial(env, lp, &solve);
     if (st > 0 && st < 1000)
       st = mipopt_stop_or_polish(env, lp, mipbb_stop_twin(lp->mipdata->search, st), polish_time, polish_dettime);
     if (st == 0) st = mipstart_entry(env, lp, &solve, had_search, epint_entry, polish_time, polish_dettime);
     if (st == 0 && !had_search) {
-      st = beforelpheur_callback_start(env, lp, &solve, 0);
+      st = mipheur_link->beforelpheur_callback_start(env, lp, &solve, 0);
       if (st > 0 && st < 1000)
         st = mipopt_stop_or_polish(env, lp, mipbb_stop_twin(lp->mipdata->search, st), polish_time, polish_dettime);
     }
@@ -2087,7 +2086,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       if (products && reduce >= 2) zlvparams_set_int(env, ZLV_PARAM_REDUCE, reduce);
     }
     // The run's heuristic statistics join the problem's accumulated ones.
-    if (working != nullptr) heurstat_accumulate(env, lp, working);
+    if (working != nullptr) mipheur_link->heurstat_accumulate(env, lp, working);
     if (st >= 101 && st < 1000) {
       mipstatus = st;
       st = 0;

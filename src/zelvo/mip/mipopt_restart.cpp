@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
@@ -530,7 +531,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (st == 0) st = solpool_reset(env, r, 0);
   if (st != 0) return st;
   // The pass's statistics go to the user problem.
-  heurstat_accumulate(env, user, r);
+  mipheur_link->heurstat_accumulate(env, user, r);
   if (ws != nullptr) {
     c->bound_at_represolve = best_bound(ws);
     c->nodelog_total += ws->stats.nodes;

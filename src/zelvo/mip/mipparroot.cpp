@@ -8,9 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur2_sched.h"
-#include "zelvo/heur/mipheur6.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -345,10 +343,11 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
     int found = 0;
     double obj = 1e75;
-    st = heurmgr_dispatch(env, state->heur, 47, state, lp, nullptr, node, md, &run, state->root, nullptr, 0, 0, 0,
-                          &found, &obj, nullptr);
+    st = mipheur_link->heurmgr_dispatch(env, state->heur, 47, state, lp, nullptr, node, md, &run, state->root, nullptr,
+                                        0, 0, 0, &found, &obj, nullptr);
     if ((st == 0 || st == 101 || st == 102) && zlvparams_int_or(env, 2123, 0) != 0)
-      st = mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1, 0, 1, 0, 0, 0);
+      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1, 0, 1, 0,
+                                                0, 0);
     if (st == 101 || st == 102) st = 0;
     mipbb_endrunctx(env, &run);
   }
@@ -465,12 +464,12 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       if (round == 0) {
         const int dive_ok =
             !((zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 1 && w->heur_freq == 0) || restart);
-        st = mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1,
-                                    cuts_active ? 2100000000 : 0, dive_ok, 0, 0, 0);
+        st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1,
+                                                  cuts_active ? 2100000000 : 0, dive_ok, 0, 0, 0);
       } else if (state->incumbent != nullptr && (mipincum_get_sol_valid(state->incumbent) != 0 ||
                                                  (lp->solnpool != nullptr && solpool_store_count(lp->solnpool) > 0))) {
         const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 0, 0};
-        st = mipheur6_polish_schedule(&sa, 1, &found, &obj);
+        st = mipheur_link->mipheur6_polish_schedule(&sa, 1, &found, &obj);
       }
       if (st == 101 || st == 102) st = 0;
       if (st != 0 || !ouris_has_basis(node)) break;
@@ -494,7 +493,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 0, 0};
     int found = 0;
     double obj = 1e75;
-    st = mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
+    st = mipheur_link->mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
     mipbb_endrunctx(env, &run);
     if (st == 101 || st == 102) st = 0;
     if (st != 0 || !ouris_has_basis(node)) goto end;

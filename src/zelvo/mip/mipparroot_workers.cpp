@@ -34,14 +34,12 @@
 #include <cmath>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/beforelpheur.h"
-#include "zelvo/heur/mippack.h"
-#include "zelvo/heur/mipheur5.h"
-#include "zelvo/heur/mipheur6.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -269,7 +267,7 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
   const int32_t f = w->flags;
   if ((f & 0x1) != 0) zlvparams_set_long(env, 2183, 16);
   int32_t flags = 0;
-  int st = beforelpheur_prepare_problem(env, lp, state, &flags);
+  int st = mipheur_link->beforelpheur_prepare_problem(env, lp, state, &flags);
   if (st == 0) {
     MipData *md = lp->mipdata;
     MipRunContext run;
@@ -280,14 +278,15 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
     for (int32_t r = 0; r < 10 && st == 0; ++r) {
       if (std::atomic_ref<int32_t>(w->stop).load(std::memory_order_acquire) != 0) break;
       LocalSearchOptions opt;
-      mipheur5_ls_defaults(env, &opt);
+      mipheur_link->mipheur5_ls_defaults(env, &opt);
       opt.start_mode = (r % 4) < 2 ? 1 : 2;
       // The violation threshold of a stalled descent grows with the rows.
       if ((f & 0x1) != 0) opt.tune2 = -1.0 / (0.01 * double(std::max(lp->lpdata->rows, 1)));
       if (up && (st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0)) != 0) break;
       int applicable = 0, found = 0;
       double z = 1e75;
-      st = mipheur5_localsearch(env, state, lp, lp->presolved, md, &run, nullptr, &opt, &applicable, &found, &z, 0);
+      st = mipheur_link->mipheur5_localsearch(env, state, lp, lp->presolved, md, &run, nullptr, &opt, &applicable,
+                                              &found, &z, 0);
       if (down) callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
       if (st != 0) break;
       if (found) {
@@ -303,7 +302,7 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
     }
     mipbb_endrunctx(env, &run);
   }
-  beforelpheur_release_problem(env, lp, state, flags);
+  mipheur_link->beforelpheur_release_problem(env, lp, state, flags);
   // A stop by the master or a callback ends the search quietly.
   if (st == 113 || st == 114) st = 0;
   return st;
@@ -476,7 +475,7 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
     mipbbusr_fillctx(&run, env, w->clone, w->clone, state, w->node, md, 0);
     const HeurScheduleArgs sa{env, state, w->clone, nullptr, w->node, md, &run, state->root, 0, 0, 0};
     double obj = 1e75;
-    st = mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
+    st = mipheur_link->mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
     mipbb_endrunctx(env, &run);
     if (st == 101 || st == 102) st = 0;
     if (st == 0) st = mipbb_rootresolve(env, w->clone, w->node, state, md, cw, nullptr, &trouble);

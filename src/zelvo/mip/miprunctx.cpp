@@ -7,7 +7,7 @@
 #include "zelvo/env/paramrw.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
@@ -138,7 +138,7 @@ int mip_childenv_open(ZLVENV *env, int flags, ZLVENV **child) {
     if (set != nullptr) paramset_free(c, &set);
   }
   // The profile comes after the parameter file so that its values win.
-  if (st == 0 && (flags & MIPCHILD_SUBPROFILE)) mipheur7_subparams(c);
+  if (st == 0 && (flags & MIPCHILD_SUBPROFILE)) mipheur_link->mipheur7_subparams(c);
   if (st != 0) {
     env_unlink_child(env, &c);
     return st;
@@ -153,7 +153,7 @@ int mip_childenv_openplain(ZLVENV *env, int flags, ZLVENV **child) {
   ZLVENV *c = make_child(env, flags, 1, &st);
   if (c == nullptr) return st != 0 ? st : 1001;
   if (flags & MIPCHILD_SELECTED) env_copy_selected_params(c, env);
-  if (flags & MIPCHILD_SUBPROFILE) mipheur7_plainparams(c);
+  if (flags & MIPCHILD_SUBPROFILE) mipheur_link->mipheur7_plainparams(c);
   if (st != 0) {
     env_unlink_child(env, &c);
     return st;

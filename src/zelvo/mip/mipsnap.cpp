@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/runtime/detmt.h"
@@ -39,19 +40,19 @@ MipStatsSnapshot *mipsoln_snapshot_new(ZLVENV *env, ZLVENV *env2, MipSearchState
   // statistics records merge through the worker's own marks
   // (mipstats_merge_state).
   if (st->heur != nullptr) {
-    s = heurstat_new(env, &p->heur);
+    s = mipheur_link->heurstat_new(env, &p->heur);
     if (s != 0) {
       pthread_rwlock_unlock(&st->access.lock);
       zlvsys_free(env->allocator, &p);
       return nullptr;
     }
-    heurstat_copy(st->heur, p->heur);
+    mipheur_link->heurstat_copy(st->heur, p->heur);
   }
   if (st->kappa != nullptr) {
     p->kappa = mipkappa_stats_clone(env, st->kappa, &s);
     if (p->kappa == nullptr) {
       pthread_rwlock_unlock(&st->access.lock);
-      heurstat_free(env, &p->heur);
+      mipheur_link->heurstat_free(env, &p->heur);
       zlvsys_free(env->allocator, &p);
       if (s == 0) s = 1001;
       return nullptr;
@@ -68,7 +69,7 @@ MipStatsSnapshot *mipsoln_snapshot_new(ZLVENV *env, ZLVENV *env2, MipSearchState
 void mipsoln_snapshot_free(ZLVENV *env, MipStatsSnapshot **snap) {
   if (snap == nullptr || *snap == nullptr) return;
   mipkappa_stats_free(env, &(*snap)->kappa);
-  heurstat_free(env, &(*snap)->heur);
+  mipheur_link->heurstat_free(env, &(*snap)->heur);
   zlvsys_free(env->allocator, snap);
 }
 
@@ -76,7 +77,7 @@ void mipsoln_snapshot_subtract(ZLVENV *, const MipStatsSnapshot *p, MipSearchSta
   MipStatsBlock &b = st->stats;
   // A worker's condition statistics keep only what it sampled itself.
   if (ctx != nullptr && p->kappa != nullptr && st->kappa != nullptr) mipkappa_stats_subtract(p->kappa, st->kappa);
-  heurstat_sub(p->heur, st->heur);
+  mipheur_link->heurstat_sub(p->heur, st->heur);
   b.nodes -= p->nodes;
   b.children -= p->children;
   b.lp_ticks -= p->lp_ticks;
@@ -101,7 +102,7 @@ void mipsoln_snapshot_subtract(ZLVENV *, const MipStatsSnapshot *p, MipSearchSta
 void mipsoln_snapshot_add(MipStatsSnapshot *p, const MipSearchState *st) {
   const MipStatsBlock &b = st->stats;
   if (p->kappa != nullptr && st->kappa != nullptr) mipkappa_stats_add(p->kappa, st->kappa);
-  heurstat_add(p->heur, st->heur);
+  mipheur_link->heurstat_add(p->heur, st->heur);
   p->nodes += b.nodes;
   p->children += b.children;
   p->lp_ticks += b.lp_ticks;
@@ -142,7 +143,7 @@ void mipsoln_snapshot_restore(const MipStatsSnapshot *p, MipSearchState *st) {
   std::memcpy(st->cut_failures, p->cut_failures, sizeof st->cut_failures);
   std::memcpy(st->cut_successes, p->cut_successes, sizeof st->cut_successes);
   if (p->kappa != nullptr && st->kappa != nullptr) mipkappa_stats_copy(p->kappa, st->kappa);
-  heurstat_copy(p->heur, st->heur);
+  mipheur_link->heurstat_copy(p->heur, st->heur);
 }
 
 void mipsoln_merge_rowflags(int32_t n, int32_t *a, int32_t *b, DetClock *clock) {

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrbound.h"
@@ -361,8 +362,8 @@ void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **pst) {
   st->pool = nullptr;
   mipkappa_stats_free(env, &st->kappa);
   mipdom_free_dominance(env, &st->dominance);
-  heurstat_free(env, &st->heur);
-  heurstat_free(env, &st->heur2);
+  mipheur_link->heurstat_free(env, &st->heur);
+  mipheur_link->heurstat_free(env, &st->heur2);
   uint64_t visited = 0;
   if (st->delayed_starts != nullptr) {
     for (int32_t k = 0; k < st->delayed_count; ++k, ++visited) zlvsys_free(a, &st->delayed_starts[k]);
@@ -418,7 +419,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
   st->root_ninf = -1;
   st->estimate_weight = 0.5;
 
-  heurmgr_randstate_init(env, &st->random);
+  mipheur_link->heurmgr_randstate_init(env, &st->random);
 
   mipsoln_initinfo(&st->info);
 
@@ -446,7 +447,7 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
   }
   // The current heuristic statistics are made with the state; the
   // accumulated block is made on the first accumulation.
-  if (s == 0) s = heurstat_new(env, &st->heur);
+  if (s == 0) s = mipheur_link->heurstat_new(env, &st->heur);
   if (s != 0) {
     mipsoln_freesearchstate(env, &st);
     return nullptr;

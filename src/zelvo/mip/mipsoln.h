@@ -10,11 +10,12 @@
 #include <cstdint>
 
 #include "zelvo.h"
-#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/runtime/zlvlock.h"
 
 struct MipNode;
+struct HeurStats;
 struct MipNodeStore;
 struct MipBoundTracker;
 struct MipIncumbentStore;

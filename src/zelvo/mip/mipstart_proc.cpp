@@ -18,8 +18,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/env/callback.h"
-#include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur7.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
@@ -211,9 +210,9 @@ int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const
   MipWorkerContext *w = fresh.make(timer, epint, &s);
   if (w == nullptr) return s;
   double o = kNone;
-  s = heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x, source,
-                        accepted, &o);
-  if (s == 0 && *accepted) s = heurmgr_check_stop(env, lp, state, w->solution_limit);
+  s = mipheur_link->heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x,
+                                      source, accepted, &o);
+  if (s == 0 && *accepted) s = mipheur_link->heurmgr_check_stop(env, lp, state, w->solution_limit);
   return s;
 }
 
@@ -343,8 +342,8 @@ int run_submip_start(ZLVENV *env, ZLVLP *original, ZLVLP *lp, TimerRecord *timer
     // belong to, whose presolve maps the points between them.
     MipRunContext run;
     mipbbusr_fillctx(&run, env, original, lp, state, node, lp->mipdata, 0);
-    s = mipheur7_run_submip(env, state, lp, node, lp->mipdata, &run, nullptr, 3, 2100000000, lb, ub, nullptr, found,
-                            obj, nullptr, substat, 0, -1, 0, kSubSolveSource, outcome);
+    s = mipheur_link->mipheur7_run_submip(env, state, lp, node, lp->mipdata, &run, nullptr, 3, 2100000000, lb, ub,
+                                          nullptr, found, obj, nullptr, substat, 0, -1, 0, kSubSolveSource, outcome);
     mipbb_endrunctx(env, &run);
     *lpstat = node->solstat;
     state->glb = kept_lb;

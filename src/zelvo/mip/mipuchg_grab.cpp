@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/miplclst.h"

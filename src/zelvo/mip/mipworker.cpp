@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -172,7 +173,7 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   const int64_t rows = d->rows, cols = d->cols;
   snapshot(env, lp, w);
   zeit_timer_start(env, &w->timer);
-  heurmgr_randstate_init(env, &w->random);
+  mipheur_link->heurmgr_randstate_init(env, &w->random);
   w->node_obj = -1e37;
   w->ncols = d->cols;
   mip_resetneighbourrates(w);

@@ -7,12 +7,23 @@
 #include <cstdint>
 
 #include "zelvo.h"
-#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/runtime/zeit.h"
 
 struct MipSearchState;
 struct BranchRecord;
+
+// The heuristics' generator and the node schedule's memory: the LCG state
+// and its seed, the probability that the rounding dive starts randomised,
+// the failure streak of the node schedule and one success count per dive
+// of its map (codes 3, 4, 5, 6, 7).
+struct HeurRandomState {
+  uint64_t state;
+  uint64_t seed;
+  double rand_rule_prob;
+  int64_t fail_streak;
+  int64_t dive_success[5];
+};
 
 struct MipWorkerContext {
   // Parameter snapshot and derived settings.

@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipcomp.h"
 #include "zelvo/mip/mipincum.h"
@@ -380,7 +379,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     if ((st = mip_childenv_open(env, flags, &child)) != 0) return;
     zlvparams_set_int(child, 2214, -1);
     zlvparams_set_int(child, 2211, -1);
-    mipheur7_setraw(child, 2200, zlvparams_long_or(child, 2200, 0) | 0x40000);
+    mipheur_link->mipheur7_setraw(child, 2200, zlvparams_long_or(child, 2200, 0) | 0x40000);
     zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0);
     zlvparams_set_int(child, ZLV_PARAM_MIPDISPLAY, 0);
     if (level <= 1) {
@@ -479,8 +478,9 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
           clist[len++] = j;
         }
         int32_t nsub = 0;
-        st = mipheur7_build_submip(env, child, lp, lp, &sub, d->sos, 1e-5, d->indset, d->ctype, d->obj, wlb.get(),
-                                   wub.get(), nullptr, clist.get(), len, 0, 1, 0, map, &nsub, back, nullptr);
+        st = mipheur_link->mipheur7_build_submip(env, child, lp, lp, &sub, d->sos, 1e-5, d->indset, d->ctype, d->obj,
+                                                 wlb.get(), wub.get(), nullptr, clist.get(), len, 0, 1, 0, map, &nsub,
+                                                 back, nullptr);
         if (st != 0 || sub == nullptr) return;
         const double sense = d->objsen < 0 ? -1.0 : 1.0;
         double inc_value = 1e75;
@@ -517,20 +517,20 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
           }
           std::copy(inc.get(), inc.get() + n, better);
           for (int32_t q = 0; q < nsub; ++q) better[back[q]] = x[q];
-          if (node != nullptr && (st = heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return;
+          if (node != nullptr && (st = mipheur_link->heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return;
           touched_lp = true;
           int found = 0;
           double obj = 1e75;
-          st = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, better, 0, 0, nullptr, nullptr, &found,
-                                        nullptr, &obj, 0, 0, 10);
+          st = mipheur_link->heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, better, 0, 0, nullptr,
+                                                      nullptr, &found, nullptr, &obj, 0, 0, 10);
           if (st != 0) return;
           if (found) {
             if (node != nullptr)
               st = mipnodelog_incumbent(env, state->nodelog, state, w, lp, obj, 1, state->stats.lp_iterations, 1);
-            if (st == 0) st = heurmgr_check_stop(env, lp, state, w->solution_limit);
+            if (st == 0) st = mipheur_link->heurmgr_check_stop(env, lp, state, w->solution_limit);
             std::copy(better, better + n, inc.get());
           } else if (zlvparams_int_or(env, 2115, 0) != 0) {
-            st = heurmgr_check_stop(env, lp, state, w->solution_limit);
+            st = mipheur_link->heurmgr_check_stop(env, lp, state, w->solution_limit);
           }
           if (st != 0) return;
         }
@@ -574,8 +574,8 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
       for (int32_t t = cbeg[c]; t < cbeg[c + 1]; ++t) wlb[citems[t]] = wub[citems[t]] = 0.0;
       // The fix-and-solve leaves its fixings in the node LP: the node (or,
       // without one, the global bounds) is put back.
-      if (touched_lp) st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                                             node, 0, st);
+      if (touched_lp) st = mipheur_link->heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos,
+                                                           d->indset, node, 0, st);
       if (better != nullptr) miptmp_return_dbl_b(w, &better, n);
       miptmp_return_int(w, &back, n);
       miptmp_return_int(w, &map, n);

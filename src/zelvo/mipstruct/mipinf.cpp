@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipincum.h"
@@ -413,7 +413,8 @@ int without_point(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, MipSearchSta
                          worker != nullptr ? worker->int_tol : zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5), nullptr);
   }
   if (keep > 0 && code != 0 && state->cutlists[0] != nullptr)
-    st = heurmgr_add_cut(env, state, lp, nullptr, worker, 5, rhs, 1e6, keep, ind, val, 'L', level + 1, 0, 0);
+    st = mipheur_link->heurmgr_add_cut(env, state, lp, nullptr, worker, 5, rhs, 1e6, keep, ind, val, 'L', level + 1, 0,
+                                       0);
   return release(st);
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
-#include "zelvo/heur/heurmgr.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
@@ -61,7 +61,7 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
     w->node_obj = z;
     for (int32_t j = 0; j < n; ++j) x[size_t(j)] = w->x[j];
     if (node != nullptr) {
-      st = heurmgr_packnode(env, problem, lp, mipdata, node);
+      st = mipheur_link->heurmgr_packnode(env, problem, lp, mipdata, node);
       if (st != 0) break;
     }
     packed = true;
@@ -74,8 +74,8 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
       if (nf + ns + ni == 0) {
         int found = 0;
         double obj = 1e75;
-        st = heurmgr_try_lp_solution(env, state, problem, lp, mipdata, run_ctx, 0, 0, &w->node_obj, &found, nullptr,
-                                     &obj, slot, 1, kSource);
+        st = mipheur_link->heurmgr_try_lp_solution(env, state, problem, lp, mipdata, run_ctx, 0, 0, &w->node_obj,
+                                                   &found, nullptr, &obj, slot, 1, kSource);
         if (st != 0) break;
         if (found) {
           *found_out = 1;
@@ -113,10 +113,11 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
     }
     if (st != 0 || lp->lpdata->rows == rows) break;
     // The fixings are undone; the cuts stay.
-    st = heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node, 0, 0);
+    st = mipheur_link->heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node, 0, 0);
   }
   detmt_charge(env, work);
-  if (packed) st = heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node, 0, st);
+  if (packed) st = mipheur_link->heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node,
+                                                   0, st);
   --w->heur_depth;
   return st;
 }

@@ -12,7 +12,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheurcard.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -637,7 +637,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
         r.dual = ps->reduce >= 2;
       }
       if (zlvparams_int_or(env, 2235, -1) >= 0 && lp->owner != nullptr &&
-          (status = ZLVPfindcardconstraints(env, lp->owner, lp->owner->lpdata->sos)) != 0)
+          (status = mipheur_link->ZLVPfindcardconstraints(env, lp->owner, lp->owner->lpdata->sos)) != 0)
         break;
       // An indicator constraint binds columns the rows show as singletons:
       // their dual values do not follow from the rows.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -104,16 +104,17 @@ int repair_node(ZLVENV *env, MipSearchState *P, ZLVLP *problem, ZLVLP *nodelp, M
   const LpData *d = problem->lpdata;
   MipNode *node = mipnode_new(env);
   if (node == nullptr) return 1001;
-  int st = heurmgr_packnode(env, problem, nodelp, md, node);
+  int st = mipheur_link->heurmgr_packnode(env, problem, nodelp, md, node);
   if (st == 0) {
     int found = 0;
     double z = 1e75;
-    st = heurmgr_fix_and_solve_lp(env, P, problem, nodelp, md, run, x, 0, 0, nullptr, nullptr, &found, nullptr, &z,
-                                  0, 0, 37);
+    st = mipheur_link->heurmgr_fix_and_solve_lp(env, P, problem, nodelp, md, run, x, 0, 0, nullptr, nullptr, &found,
+                                                nullptr, &z, 0, 0, 37);
     if (st == 0 && found)
       st = mipnodelog_incumbent(env, P->nodelog, P, static_cast<MipWorkerContext *>(run->worker), problem, z, 1,
                                 P->stats.lp_iterations, 1);
-    const int r = heurmgr_restorelp(env, problem, P, nodelp, md, run, d->ctype, d->sos, d->indset, node, 0, 0);
+    const int r = mipheur_link->heurmgr_restorelp(env, problem, P, nodelp, md, run, d->ctype, d->sos, d->indset, node,
+                                                  0, 0);
     if (r != 0 && !(st >= 1000 || st <= -1000)) st = r;
   }
   mipnode_free(env, &node);

@@ -7,19 +7,21 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/precoeff.h"
+#include "zelvo/presolve/precoeff_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const PrecoeffLink *precoeff_link = nullptr;
 
 namespace {
 
@@ -33,7 +35,7 @@ int open_child(ZLVENV *env, ZLVENV **child) {
   if (st != 0) return st;
   ZLVENV *c = *child;
   if ((st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, 1000)) != 0) return st;
-  mipheur7_subparams(c);
+  precoeff_link->mipheur7_subparams(c);
   // The integrality tolerance stays the child's: under the sub-MIP profile
   // a tolerance of 0 can end a solve as optimal above the least slack. A
   // positive tolerance only admits near-integral points, which can lower
@@ -42,7 +44,7 @@ int open_child(ZLVENV *env, ZLVENV **child) {
   // gap could exceed the least one and cut off integer points.
   if ((st = zlvparams_set_dbl(c, ZLV_PARAM_EPGAP, 0.0)) != 0) return st;
   if ((st = zlvparams_set_dbl(c, ZLV_PARAM_EPAGAP, 0.0)) != 0) return st;
-  return mipheur7_setraw(c, ZLV_PARAM_SOLNPOOLCAPACITY, -1);
+  return precoeff_link->mipheur7_setraw(c, ZLV_PARAM_SOLNPOOLCAPACITY, -1);
 }
 
 // Least slack of the sub-problem: its objective when solved to proven

@@ -1,4 +1,4 @@
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 
 #include <algorithm>
 #include <cmath>

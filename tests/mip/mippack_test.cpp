@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
-#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
