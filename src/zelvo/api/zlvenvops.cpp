@@ -8,6 +8,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,6 +28,11 @@
 // through its environment exports.
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
+  mipivar_register_links();
+  mipsocp_register_links();
+  zlvbenders_register_links();
+  mipbblin_register_links();
+  mipqload_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {
