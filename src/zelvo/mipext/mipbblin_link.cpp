@@ -1,5 +1,5 @@
-// Fills the table through which the mixed-integer search reaches the general-constraint
-// operations.
+// Fills the table through which the mixed-integer search and its
+// structure passes reach the general-constraint operations.
 #include "zelvo/mip/mipbblin_link.h"
 
 #include "zelvo/mipext/mipbblin.h"

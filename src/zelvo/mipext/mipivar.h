@@ -1,6 +1,6 @@
 // Indicator-constraint sets: the reduced form of indicator constraints that
-// mixed-integer solving works on (the set record and its constraint states
-// are defined with the problem record, model/load.h). Each constraint
+// mixed-integer solving works on (the set record, its constraint states and
+// its index walks are defined with the problem record, model/load.h). Each constraint
 // reads: when the indicator column is at its active value, the linear
 // column satisfies the sense and the right-hand side. Also the engine operations behind the indicator
 // queries and deletion of the callable interface, the indicator section of

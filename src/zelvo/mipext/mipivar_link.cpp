@@ -1,5 +1,5 @@
-// Fills the table through which the mixed-integer search reaches the indicator-constraint
-// operations.
+// Fills the table through which the mixed-integer search, its structure
+// passes and the heuristics reach the indicator-constraint operations.
 #include "zelvo/mip/mipivar_link.h"
 
 #include "zelvo/mipext/mipivar.h"

@@ -1,5 +1,5 @@
-// Fills the table through which the mixed-integer search reaches the operations on the
-// linearisation record.
+// Fills the table through which the mixed-integer search reaches the
+// operations on the linearisation record.
 #include "zelvo/mip/mipqload_link.h"
 
 #include "zelvo/mipext/clfmiqplin.h"

@@ -1,4 +1,5 @@
-// Fills the table through which the mixed-integer search reaches the cone operations.
+// Fills the table through which the mixed-integer search and its cut
+// separators reach the cone operations.
 #include "zelvo/mip/mipsocp_link.h"
 
 #include "zelvo/mipext/mipsocp.h"

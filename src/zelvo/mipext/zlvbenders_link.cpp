@@ -1,4 +1,5 @@
-// Fills the table through which the mixed-integer search reaches the Benders operations.
+// Fills the table through which the mixed-integer search and the
+// heuristics reach the Benders operations.
 #include "zelvo/mip/zlvbenders_link.h"
 
 #include "zelvo/mipext/zlvbenders.h"
