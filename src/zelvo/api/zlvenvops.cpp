@@ -10,6 +10,11 @@
 #include "zelvo/env/somain.h"
 #include "zelvo/heur/mipbb_heur_link.h"
 #include "zelvo/heur/precoeff_link.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_dual_link.h"
@@ -37,6 +42,11 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   preslvwrite_register_links();
   mipbb_heur_register_links();
   precoeff_register_links();
+  mipivar_register_links();
+  mipsocp_register_links();
+  zlvbenders_register_links();
+  mipbblin_register_links();
+  mipqload_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -16,7 +16,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsos.h"
-#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"

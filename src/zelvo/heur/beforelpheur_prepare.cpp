@@ -10,8 +10,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_cuts.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/par.h"
@@ -50,7 +49,7 @@ int beforelpheur_prepare_problem(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
       if (work == nullptr) return 1001;
       // Single-column conditions whose indicator is fixed at its active
       // value become bounds of the state; the set's own states stay.
-      mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work, n, 1);
+      mipivar_link->mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work, n, 1);
       zlvsys_free(env->allocator, &work);
     }
     ZLVLP *node = lp->presolved;
@@ -69,7 +68,7 @@ int beforelpheur_prepare_problem(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
   }
   if ((*flags & BEFORELP_PREP_NODELP) != 0) {
     const IndicatorSet *ind = indicators_of(lp);
-    if (ind != nullptr) return mipivar_add_bigm_rows(env, ind, lp->presolved, 10000.0);
+    if (ind != nullptr) return mipivar_link->mipivar_add_bigm_rows(env, ind, lp->presolved, 10000.0);
   }
   return 0;
 }

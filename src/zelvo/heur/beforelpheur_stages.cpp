@@ -19,7 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -38,7 +38,7 @@ int install_global_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     const int32_t n = lp->lpdata->cols;
     auto *work = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * 4));
     if (work == nullptr) return 1001;
-    mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work, n, 1);
+    mipivar_link->mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work, n, 1);
     zlvsys_free(env->allocator, &work);
   }
   // Column bounds only: the node LP may carry cut rows the state's arrays

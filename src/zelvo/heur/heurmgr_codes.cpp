@@ -15,7 +15,7 @@
 #include "zelvo/heur/mipheur_impact.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/mipstruct/mipinf.h"
 
 #include <atomic>
@@ -121,7 +121,7 @@ int run_clique_search(const HeurCall *c, int *found, double *objective) {
 // Code 36: the Benders heuristic; the auxiliary pointer is the Benders
 // master the search was presolved from.
 int run_benders(const HeurCall *c, int *found, double *objective) {
-  return zlvbenders_heuristic(c->env, c->state, c->mip, static_cast<ZLVLP *>(c->aux), c->mipdata,
+  return zlvbenders_link->zlvbenders_heuristic(c->env, c->state, c->mip, static_cast<ZLVLP *>(c->aux), c->mipdata,
                               c->mipdata != nullptr ? c->mipdata->worker : nullptr, found, objective);
 }
 

@@ -20,7 +20,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -191,7 +191,7 @@ void count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, d
                       int32_t *ind) {
   int32_t ni = 0;
   if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
-    mipivar_count_violated(env, nodelp, mip->lpdata->indset, x, &ni);
+    mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, x, &ni);
   *fracsos = heurmgr_count_infeasible(env, mip, nodelp, x, tol);
   *ind = ni;
 }

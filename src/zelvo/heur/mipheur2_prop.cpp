@@ -9,7 +9,6 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipview.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"

@@ -21,7 +21,7 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -181,7 +181,7 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
       if (z >= cut) return;
       int32_t ni = 0;
       if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
-        mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
+        mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
       if (heurmgr_count_infeasible(env, mip, nodelp, w->x, rho) + ni > 0) return;
       double lpobj = z;
       st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &lpobj, found, nullptr,

@@ -16,7 +16,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -149,7 +149,7 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
       const SosRecord *sos = mip->lpdata->sos;
       if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, w->x, 0, &ns, &sum, w->int_tol);
       if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
-        mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
+        mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
       if (nf + ns + ni == 0)
         st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &w->node_obj, found, nullptr,
                                      objective, c->slot, 1, 17);

@@ -19,7 +19,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_cuts.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -70,7 +70,7 @@ int mipheur3_localbranch(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *
       packed = true;
     }
     if (d->indset != nullptr && d->indset->count > 0) {
-      if ((st = mipivar_add_bigm_rows(env, d->indset, nodelp, 10000)) != 0) return;
+      if ((st = mipivar_link->mipivar_add_bigm_rows(env, d->indset, nodelp, 10000)) != 0) return;
       rows_noted = nodelp->lpdata->rows;
       st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, d->ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
       if (st != 0 || !ouris_has_basis(nodelp)) return;

@@ -20,7 +20,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_cuts.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -578,7 +578,7 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
     // copy holds them).
     if (const IndicatorSet *ind = mip->lpdata->indset; ind != nullptr && ind->count > 0) {
       rows0 = nodelp->lpdata->rows;
-      if ((st = mipivar_add_bigm_rows(env, ind, nodelp, 10000.0)) != 0) return;
+      if ((st = mipivar_link->mipivar_add_bigm_rows(env, ind, nodelp, 10000.0)) != 0) return;
       rows_noted = nodelp->lpdata->rows;
       st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, mip->lpdata->ctype, w->node_alg, &out, &its,
                                 &ticks, &z, w->x);

@@ -17,7 +17,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_cuts.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -108,7 +108,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
       packed = true;
     }
     if (d->indset != nullptr && d->indset->count > 0) {
-      if ((st = mipivar_add_bigm_rows(env, d->indset, nodelp, 10000)) != 0) return;
+      if ((st = mipivar_link->mipivar_add_bigm_rows(env, d->indset, nodelp, 10000)) != 0) return;
       rows_noted = nodelp->lpdata->rows;
       st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
       if (st != 0 || !ouris_has_basis(nodelp)) return;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipsoln.h"

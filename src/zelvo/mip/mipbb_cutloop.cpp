@@ -10,7 +10,9 @@
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
-#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
@@ -22,8 +24,6 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/cache.h"
@@ -147,7 +147,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   CutList *slotlist = mipcpool_cutlist(pool, slot);
   const int qcp = ouris_is_qcp(lp) ? 1 : 0;
   // The thread's Benders record when the search runs on a Benders master.
-  w->benders = zlvbenders_worker_record(env, outer);
+  w->benders = zlvbenders_link->zlvbenders_worker_record(env, outer);
   const bool shared_ctx = simparam::int_or<2135>(env, 0) < 2 && w->benders == nullptr;
   callback_call_info_hook(env, 16);
 
@@ -216,7 +216,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       automask |= bit(17);
     }
     // Quadratic rows approximated by cuts: their family at every node.
-    if (mipsocpoa_active(lp, node)) mask |= bit(28);
+    if (mipsocp_link->mipsocpoa_active(lp, node)) mask |= bit(28);
   }
   // Local implied bounds enter the node LP as rows valid in the node's
   // subtree; node loading removes them when the worker leaves it. Later
@@ -242,7 +242,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
   const uint64_t tick0 = detmt_env_clock(env) != nullptr ? detmt_env_clock(env)->count : 0;
   (void)tick0;
 
-  const bool outer_approx = mipsocpoa_active(lp, node);
+  const bool outer_approx = mipsocp_link->mipsocpoa_active(lp, node);
   while (st == 0) {
     // Cone cuts stand for the quadratic rows kept out of the node LP: as at
     // the root they take no room of the budget (at most the rows the node

@@ -18,8 +18,9 @@
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/mipstruct/mipminip.h"
@@ -48,7 +49,6 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -598,7 +598,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const char *ctype = lp->lpdata->ctype;
   const SosRecord *sos = lp->lpdata->sos;
   const int32_t rule = s->nodestore != nullptr ? s->nodestore->rule : 1;
-  const bool outer_approx = mipsocpoa_active(lp, node_lp);
+  const bool outer_approx = mipsocp_link->mipsocpoa_active(lp, node_lp);
   int64_t dive_nodes = 0;
   const uint64_t tick0 = detmt_env_clock(env)->count;
   // The worker environment's pricing rules come back as they were at entry
@@ -818,11 +818,11 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // Quadratic rows approximated by cuts: rounds of their cuts at the
     // fractional point while they at least halve its violation.
     for (int32_t r = 0, added = 1; outer_approx && st == 0 && eval == kEvalBranch && added > 0 && r < 10; ++r) {
-      const double v = mipsocpoa_max_violation(lp, w->x);
+      const double v = mipsocp_link->mipsocpoa_max_violation(lp, w->x);
       if (v <= simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6) || (r > 0 && v > 0.5 * oa_frac_last)) break;
       oa_frac_last = v;
-      st = mipsocpoa_separate(env, s, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, nullptr, &added, nullptr,
-                              nullptr);
+      st = mipsocp_link->mipsocpoa_separate(env, s, lp, mipcpool_cutlist(s->cutpool1, 0), w->x, 1, nullptr, &added,
+                                          nullptr, nullptr, -1, 0);
       if (st != 0 || added == 0) break;
       st = mipcpool_mergeslot(env, s->cutpool1, 0, node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
       if (st == 0) st = mipcpool_flushslot(env, node_lp, s->cutpool1, 0);
@@ -869,7 +869,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // continuous relaxation decides the node.
       if (outer_approx && oa_solved == 0) {
         int32_t oa_accepted = 0;
-        st = mipsocpoa_integral_node(env, s, lp, node_lp, m->mipdata, &run, &run, node, h->count, &obj,
+        st = mipsocp_link->mipsocpoa_integral_node(env, s, lp, node_lp, m->mipdata, &run, &run, node, h->count, &obj,
                                      &s->stats.lp_iterations, &oa_accepted, &eval, &oa_solved, 0);
         if (st == -5) st = 0;  // rows of a pool without lists left again: the node is branched
         if (st != 0) break;
@@ -891,7 +891,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (eval != kEvalIntegral) break;
       // The loop's solves may leave an integral point off the quadratic
       // rows: it goes through their handler again before any acceptance.
-      if (outer_approx && oa_solved == 0 && lazy.solves > 0 && !mipsocpoa_rows_hold(env, lp, w->x)) continue;
+      if (outer_approx && oa_solved == 0 && lazy.solves > 0 && !mipsocp_link->mipsocpoa_rows_hold(env, lp, w->x)) continue;
       if (!lazy.satisfied) {
         eval = 5;
         break;
@@ -1235,10 +1235,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // On a Benders master: the Benders heuristic, or the node hook for an
     // integral point left without branches.
-    if (zlvbenders_is_master_search(m->user)) {
+    if (zlvbenders_link->zlvbenders_is_master_search(m->user)) {
       int found = 0;
       double hobj = 1e75;
-      st = zlvbenders_node_work(env, s, m->user, lp, node_lp, m->mipdata, &run, node, eval, nrec,
+      st = zlvbenders_link->zlvbenders_node_work(env, s, m->user, lp, node_lp, m->mipdata, &run, node, eval, nrec,
                                 int32_t(h->count), &found, &hobj);
       const bool cut = heuristic_outcome(found);
       if (st != 0) break;

@@ -25,8 +25,8 @@
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mip/mipbblin_link.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
@@ -169,7 +169,7 @@ bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<d
   ZLVLP *root = callback_space_root_of(U, lp);
   if (root != U) {
     y->resize(size_t(root->lpdata->cols), 0.0);
-    if (mipbblin_reform_extend(env, U, y->data()) != 0) return false;
+    if (mipbblin_link->mipbblin_reform_extend(env, U, y->data()) != 0) return false;
     cur = root;
   }
   for (int depth = 0; depth < 8 && cur != lp; ++depth) {
@@ -290,7 +290,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         // decomposes; accepted when the incumbent improved.
         const double before = mipbb_incumbent_objective(state);
         const double value = preutil_objective_value(lp, y.data(), detmt_env_clock(env));
-        st = zlvbenders_submit_full_solution(env, lp, y.data(), int32_t(y.size()), 0, 1, value, state, w);
+        st = zlvbenders_link->zlvbenders_submit_full_solution(env, lp, y.data(), int32_t(y.size()), 0, 1, value, state, w);
         const int acc = st == 0 && mipbb_incumbent_objective(state) < before ? 1 : 0;
         last_accepted = acc;
         if (st == 0) st = after_offer(acc);

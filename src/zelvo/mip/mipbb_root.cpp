@@ -34,10 +34,10 @@
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/mipsocp.h"
-#include "zelvo/mipext/mipsocpoa.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/mipsocp.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcck.h"
@@ -144,10 +144,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   if (cs.rlt >= 0 && mipqload_has_data(lp)) mask |= bit(20);
   // A master's search separates Benders cuts on the thread's copy of the
   // subproblems.
-  w->benders = zlvbenders_worker_record(env, outer);
+  w->benders = zlvbenders_link->zlvbenders_worker_record(env, outer);
   if (w->benders != nullptr) mask |= bit(21);
   // Quadratic rows approximated by cuts: their family in every round.
-  bool outer_approx = mipsocpoa_active(lp, node);
+  bool outer_approx = mipsocp_link->mipsocpoa_active(lp, node);
   if (outer_approx) mask |= bit(28);
   // The cone root loop runs once, after the first root LP; the root-cut
   // step at stalled rounds, four rounds apart at the least.
@@ -330,7 +330,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         oa_root_loop = false;
         int32_t oa_outcome = 0, oa_no_gain = 0;
         double oa_obj = w->node_obj;
-        st = mipsocpoa_root_loop(env, state, lp, node, md, w, &run, root, &trouble, model_rows, &oa_obj, &oa_outcome,
+        st = mipsocp_link->mipsocpoa_root_loop(env, state, lp, node, md, w, &run, root, &trouble, model_rows, &oa_obj, &oa_outcome,
                                  &oa_no_gain);
         // The automatic strategy follows the loop's verdict: an
         // approximation not worth keeping gives way to continuous
@@ -343,7 +343,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           if (oa_no_gain < 0) landp_passes = 0;
         }
         if (st == 0 && state->miqcpstrat != 2 && oa_outcome == -1) {
-          st = mipsocpoa_leave(env, state, lp, node, w);
+          st = mipsocp_link->mipsocpoa_leave(env, state, lp, node, w);
           if (st == 0) {
             outer_approx = false;
             mask &= ~bit(28);
@@ -369,7 +369,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
             st = 1001;
             break;
           }
-          if (advance_getray(env, node, ray.data()) == 0 && mipsocpoa_ray_on_rows(env, lp, ray.data()) &&
+          if (advance_getray(env, node, ray.data()) == 0 && mipsocp_link->mipsocpoa_ray_on_rows(env, lp, ray.data()) &&
               (sos == nullptr || sos->count == 0)) {
             st = 118;
             break;
@@ -423,7 +423,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       // root LP for the next round, or the continuous relaxation decides.
       if (st == 0 && outcome == kEvalIntegral && outer_approx) {
         int32_t oa_solved = 0, oa_accepted = 0;
-        st = mipsocpoa_integral_node(env, state, lp, node, md, &run, &run, root, 0, &w->node_obj,
+        st = mipsocp_link->mipsocpoa_integral_node(env, state, lp, node, md, &run, &run, root, 0, &w->node_obj,
                                      &state->stats.lp_iterations, &oa_accepted, &outcome, &oa_solved, 0);
         if (st == -5) st = 0;  // rows of a pool without lists left again: the root is branched
         if (st != 0) break;
@@ -794,10 +794,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // continuous relaxation at the root bounds decides the root when it is
     // infeasible, cut off or a solution, and its point is cut.
     if (outer_approx && !progress && outcome == kEvalBranch && r - oa_step_round > 3 &&
-        mipsocp_skip_root_qcp(mipsocpoa_record(state, lp)) == 0) {
+        mipsocp_skip_root_qcp(mipsocp_link->mipsocpoa_record(state, lp)) == 0) {
       oa_step_round = r;
       int32_t oa_accepted = 0, oa_solved = 0, oa_added = 0, oa_outcome = outcome;
-      st = mipsocpoa_root_qcp_step(env, state, outer, lp, node, w, root, mipbb_cutoff_locked(env, state), 1,
+      st = mipsocp_link->mipsocpoa_root_qcp_step(env, state, outer, lp, node, w, root, mipbb_cutoff_locked(env, state), 1,
                                    &oa_accepted, &oa_outcome, &oa_solved, &oa_added);
       if (st != 0) break;
       if (oa_outcome == kEvalInfeasible || oa_outcome == kEvalCutoff) {

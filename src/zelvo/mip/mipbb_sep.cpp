@@ -24,13 +24,13 @@
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
-#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_cuts.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
@@ -285,16 +285,16 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   int st = 0;
   // Cuts of quadratic rows approximated by cuts (type 28), outside the
   // budgets: they are the only hold the node LPs have on those rows.
-  if ((mask & (1u << 28)) != 0 && mipsocpoa_active(lp, node)) {
+  if ((mask & (1u << 28)) != 0 && mipsocp_link->mipsocpoa_active(lp, node)) {
     int32_t added = 0;
-    st = mipsocpoa_separate(env, state, lp, target, x, 1, nullptr, &added, nullptr, nullptr);
+    st = mipsocp_link->mipsocpoa_separate(env, state, lp, target, x, 1, nullptr, &added, nullptr, nullptr, -1, 0);
   }
   // Benders cuts of the point through the thread's copy of the
   // subproblems (bit 21), offered the whole remaining cut count.
   if (st == 0 && (mask & (1u << 21)) != 0 && pair->worker->benders != nullptr && outer != nullptr) {
     int32_t added = 0;
     int64_t nz = 0;
-    st = zlvbenders_check_candidate(env, outer, lp, state, static_cast<BendersWorkerRecord *>(pair->worker->benders),
+    st = zlvbenders_link->zlvbenders_check_candidate(env, outer, lp, state, static_cast<BendersWorkerRecord *>(pair->worker->benders),
                                     0, at_root, *cut_budget, *nz_budget, x, target,
                                     zlvparams_int_or(env, 1513, 1) != 0 ? 1 : 0, &added, &nz, nullptr, nullptr);
     *cut_budget -= added;
@@ -318,7 +318,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     SepTimer timer(env, kSepIndConflicts);
     int32_t added = 0;
     int64_t nz = 0;
-    st = mipivar_conflict_cuts(env, lp, x, state, std::min(*cut_budget, each_limit), *nz_budget, state->cutpool1,
+    st = mipivar_link->mipivar_conflict_cuts(env, lp, x, state, std::min(*cut_budget, each_limit), *nz_budget, state->cutpool1,
                                slot, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;

@@ -44,10 +44,10 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/simplex/oddutil.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/simplex/simparam.h"
@@ -445,7 +445,7 @@ int start_from_global(ZLVENV *wenv, MipBcMonitor *m) {
   IndicatorSet *ind = d->indset;
   if (ind != nullptr && ind->count > 0) {
     std::vector<int32_t> work(n > 0 ? n : 1);
-    mipivar_propagate_bounds(wenv, nullptr, ind, m->node_lb, m->node_ub, work.data(), int32_t(n), 1);
+    mipivar_link->mipivar_propagate_bounds(wenv, nullptr, ind, m->node_lb, m->node_ub, work.data(), int32_t(n), 1);
   }
   return mipbb_installbounds(wenv, m->node_lp, 0, m->node_lb, m->node_ub, nullptr);
 }

@@ -25,7 +25,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_branch.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
@@ -136,7 +136,7 @@ bool indicator_penalties(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *w, cons
   if (set == nullptr || set->count <= 0 || w->x == nullptr || w->ncols < ncols || n <= 0) return false;
   std::vector<int32_t> cols(static_cast<size_t>(n)), marks(static_cast<size_t>(std::max(ncols, 1)), 0);
   for (int32_t i = 0; i < n; ++i) cols[size_t(i)] = entry_column(lp, c, ks[i]);
-  mipivar_branch_penalties(env, lp, set, n, cols.data(), w->x, tol, down, up, marks.data());
+  mipivar_link->mipivar_branch_penalties(env, lp, set, n, cols.data(), w->x, tol, down, up, marks.data());
   detclock_charge(clock_of(env), 4 * uint64_t(n));
   return true;
 }
@@ -1285,7 +1285,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   // is branched on an indicator column; with integer candidates those are
   // branched on first.
   if (indicators != nullptr && c->nint == 0 && w->zero56 > 0) {
-    st = mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators), 1,
+    st = mipivar_link->mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators), 1,
                                branches, capacity, nbranches);
     if (st != 0 || *nbranches > 0) {
       *estimate = w->node_obj;

@@ -19,7 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_branch.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -473,7 +473,7 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
       }
     }
     if (indicators != nullptr) {
-      const int st = mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators),
+      const int st = mipivar_link->mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators),
                                            valid ? 1 : 0, records, capacity, made);
       if (st != 0) return st;
       if (*made > 0) {
@@ -503,7 +503,7 @@ int mipbbspc_unbounded_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDa
       if (st != 0) return st;
     }
     if (*made == 0 && indicators != nullptr) {
-      st = mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators),
+      st = mipivar_link->mipivar_branch_choose(env, lp, w, w->x, w->node_obj, static_cast<const IndicatorSet *>(indicators),
                                  valid ? 1 : 0, records, capacity, made);
       if (st != 0) return st;
     }

@@ -5,7 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqbb.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbspc.h"

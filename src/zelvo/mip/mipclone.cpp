@@ -34,7 +34,8 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
-#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mip/mipsocp.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
@@ -331,7 +332,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   // A copying clone owns a copy of the cone record.
   if (copy && m->slots[MIPSLOT_CONES].data != nullptr) {
     MipConeRecord *r = nullptr;
-    s = mipsocp_copy(env, static_cast<const MipConeRecord *>(m->slots[MIPSLOT_CONES].data), &r);
+    s = mipsocp_link->mipsocp_copy(env, static_cast<const MipConeRecord *>(m->slots[MIPSLOT_CONES].data), &r);
     if (s != 0) return s;
     c->slots[MIPSLOT_CONES].data = r;
     // The clock counts the words copied: cone and column starts, members.

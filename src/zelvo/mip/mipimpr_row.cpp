@@ -9,7 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mipext/mipivar_submip.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -361,7 +361,7 @@ void submip_step(ZLVENV *env, Row &r, int *result) {
     return;
   }
   int32_t changes = 0;
-  const int st = mipivar_strengthen_by_submip(env, r.ctype, r.lb, r.ub, r.n, r.b, *r.b, r.ind, r.val, *r.n,
+  const int st = mipivar_link->mipivar_strengthen_by_submip(env, r.ctype, r.lb, r.ub, r.n, r.b, *r.b, r.ind, r.val, *r.n,
                                               side_ind.data(), side_val.data(), &changes);
   if (st != 0 || changes == 0) return;
   *result = 4;

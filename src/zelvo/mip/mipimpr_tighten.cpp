@@ -15,7 +15,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_submip.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -128,7 +128,7 @@ int mipimpr_separate_tighten(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, M
       double beta = 0;
       const int32_t sn = gather(false, beta, si, sv);
       int32_t changes = 0;
-      st = mipivar_strengthen_by_submip(env, types, lb, ub, &n, &b, beta, ri, rv, sn, si, sv, &changes);
+      st = mipivar_link->mipivar_strengthen_by_submip(env, types, lb, ub, &n, &b, beta, ri, rv, sn, si, sv, &changes);
       if (st != 0 || n < 1) break;
       int dup = 0, rejected = 0;
       int32_t pos = -1;

@@ -13,8 +13,12 @@
 #include "zelvo/mip/callback_points.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqbb.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/model/constraints.h"
+#include "zelvo/mip/mipbblin_link.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/miprunctx.h"
@@ -27,13 +31,10 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -1462,7 +1463,7 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
   // constraints is no solution, whichever producer offers it.
   if (lp != nullptr && lp->lpdata != nullptr && lp->lpdata->indset != nullptr && cand->x != nullptr &&
       cand->x_len >= lp->lpdata->cols &&
-      mipivar_worst_violation(lp->lpdata->indset, cand->x, lp->lpdata->cols) >
+      mipivar_link->mipivar_worst_violation(lp->lpdata->indset, cand->x, lp->lpdata->cols) >
           zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-9) {
     if (accepted != nullptr) *accepted = 0;
     return 0;
@@ -1958,14 +1959,14 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
     // The reduced indicator set: every active condition within the
     // feasibility tolerance. General constraints through their kinds'
     // checks.
-    if (d->indset != nullptr && mipivar_worst_violation(d->indset, x, n) > t) {
+    if (d->indset != nullptr && mipivar_link->mipivar_worst_violation(d->indset, x, n) > t) {
       *feasible = 0;
       return 0;
     }
     if (d->gconstr != nullptr) {
       const GconstrBlock *b = d->gconstr;
       for (int32_t k = 0; k < b->nkinds && k < GC_NKINDS; ++k) {
-        const GcKindOps *ops = mipbblin_kind_registry[k];
+        const GcKindOps *ops = mipbblin_link->mipbblin_kind_registry[k];
         const GcKindEntry &kind = b->kinds[k];
         detclock_charge(clock, uint64_t(kind.count));
         // Elements enter only kinds whose operations are registered, and
@@ -2137,7 +2138,7 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
   *rejected = true;
   if (L->values == nullptr) return 0;
   auto *rec = L->worker != nullptr ? static_cast<BendersWorkerRecord *>(L->worker->benders) : nullptr;
-  if (rec == nullptr) rec = zlvbenders_worker_record(env, M);
+  if (rec == nullptr) rec = zlvbenders_link->zlvbenders_worker_record(env, M);
   CutList *target = mipcpool_cutlist(st->cutpool1, 0);
   int s = 0;
   CutList *kept = miplazy_rejection_list(env, st, &s);
@@ -2160,7 +2161,7 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
   int32_t ncuts = 0;
   int64_t nnz = 0;
   int violated = 0, flag = 0;
-  s = zlvbenders_check_candidate(env, M, P, st, rec, 1, 1, 2100000000, INT64_MAX, L->values, found,
+  s = zlvbenders_link->zlvbenders_check_candidate(env, M, P, st, rec, 1, 1, 2100000000, INT64_MAX, L->values, found,
                                  zlvparams_int_or(env, 1513, 1) != 0 ? 1 : 0, &ncuts, &nnz, &violated, &flag);
   const int32_t count = mipcpool_cutcount(found);
   int32_t len = 1;
@@ -2196,34 +2197,6 @@ int benders_candidate(ZLVENV *env, MipSearchState *st, ZLVLP *P, ZLVLP *M, MipAc
   return 0;
 }
 
-// The Benders record of a master candidate the thread's subproblem copy
-// just accepted: the master problem M, the candidate in M's columns (the
-// copy's clamped candidate) and its completion mapped onto M, each eta
-// column at its subproblem's value (*full, allocated here). No record
-// (built->master null) when the thread has no copy of its own, the copy's
-// completion is not the candidate's, or the search problem P is neither M
-// nor derived from it (the completion could not be crushed into P).
-int completion_record(ZLVENV *env, ZLVLP *P, ZLVLP *M, BendersNodeRecord *built, double **full) {
-  *built = BendersNodeRecord{};
-  if (P != M && mipincum_root_original(P) != M) return 0;
-  const BendersWorkerRecord *wr = zlvbenders_worker_record(env, M);
-  const BendersSubproblemList *list = wr != nullptr ? wr->list : nullptr;
-  const BendersMaster *m = wr != nullptr && wr->root != nullptr ? wr->root->master : nullptr;
-  const int32_t nm = cols_of(M);
-  if (list == nullptr || m == nullptr || m->problem == nullptr || list->full_x == nullptr ||
-      list->candidate == nullptr || list->num_master_columns != nm || m->master_lp != M ||
-      list->num_columns != cols_of(m->problem))
-    return 0;
-  // The completion's master columns are the candidate's.
-  for (int32_t j = 0; j < list->num_columns; ++j)
-    if (m->assignment[j] == 0 && list->full_x[j] != list->candidate[m->block_column[j]]) return 0;
-  *full = alloc_dbl(env, nm);
-  if (*full == nullptr) return 1001;
-  zlvbenders_map_to_master(env, m, list->full_x, *full, nullptr);
-  *built = BendersNodeRecord{M, list->candidate, nm, M, *full, nm};
-  return 0;
-}
-
 }  // namespace
 
 int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, MipAcceptLp *L,
@@ -2256,13 +2229,13 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
   // master and the subproblems completed the candidate here (the record is
   // built from the thread's subproblem copy). L's values are saved in
   // `saved` while they hold the completion.
-  bool benders_mode = zlvbenders_get_partition(P) != 0;
+  bool benders_mode = zlvbenders_link->zlvbenders_get_partition(P) != 0;
   const BendersNodeRecord *brec = L->benders;
   BendersNodeRecord built{};
   double *built_full = nullptr;
   // The master problem of a Benders master's search.
   ZLVLP *const master = P != nullptr ? (O != nullptr ? O : mipincum_root_original(P)) : nullptr;
-  const bool master_search = master != nullptr && zlvbenders_is_master_search(master) != 0;
+  const bool master_search = master != nullptr && zlvbenders_link->zlvbenders_is_master_search(master) != 0;
   double *saved = nullptr;
   bool borrowed = false;
   [&]() {
@@ -2285,7 +2258,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         why = 5;
         return;
       }
-      status = completion_record(env, P, master, &built, &built_full);
+      status = zlvbenders_link->zlvbenders_completion_record(env, P, master, &built, &built_full);
       if (status != 0) return;
       if (built.master != nullptr) {
         brec = &built;
@@ -2307,13 +2280,13 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         return;
       }
       int feas = 0;
-      status = zlvbenders_check_master(env, M, first_link(M), rec->master_x, &feas);
+      status = zlvbenders_link->zlvbenders_check_master(env, M, first_link(M), rec->master_x, &feas);
       if (status != 0) return;
       if (!feas) {
         why = 5;
         return;
       }
-      zlvbenders_update_objective(env, rec, rec->master_x, rec->full_x, &cand.objective);
+      zlvbenders_link->zlvbenders_update_objective(env, rec, rec->master_x, rec->full_x, &cand.objective);
       saved = L->worker != nullptr ? miptmp_borrow_dbl(env, L->worker, n) : nullptr;
       borrowed = saved != nullptr;
       if (saved == nullptr) saved = alloc_dbl(env, n);
@@ -2373,7 +2346,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         if (!qfeas && cand.x_len >= n) {
           double cobj = 1e75;
           int32_t stop = 0, cfeas = 0, same = 0;
-          status = mipsocpoa_complete_solution(env, st, L->worker, P, P, cand.x, &cobj, &stop, &cfeas, &same);
+          status = mipsocp_link->mipsocpoa_complete_solution(env, st, L->worker, P, P, cand.x, &cobj, &stop, &cfeas, &same);
           // A limit reached inside the completion leaves the candidate
           // unsolved; the search's own limit test ends it.
           if (status == 108 || status == 132 || status == 114) status = 0;
@@ -2409,7 +2382,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
       // A point that violates an indicator constraint of the solved
       // problem is no solution.
       if (P->lpdata->indset != nullptr && values != nullptr &&
-          mipivar_worst_violation(P->lpdata->indset, values, n) >
+          mipivar_link->mipivar_worst_violation(P->lpdata->indset, values, n) >
               zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) + 1e-9) {
         why = 5;
         return;
@@ -2575,7 +2548,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     const double cut = mipincum_cutoff_from_objective(env, s, 0, W);
     if (benders_mode) {
       const BendersNodeRecord *rec = brec;
-      status = zlvbenders_record_solution(env, rec->master, rec->master_x, rec->master_cols, producer_flag, 0, W,
+      status = zlvbenders_link->zlvbenders_record_solution(env, rec->master, rec->master_x, rec->master_cols, producer_flag, 0, W,
                                           st, L);
       if (status != 0) return;
     }

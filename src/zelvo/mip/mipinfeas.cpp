@@ -5,11 +5,11 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqbb.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -119,10 +119,10 @@ void mipbb_count_intinfeas(ZLVENV *env, ZLVLP *lp, const MipRunContext *run, con
   }
   if (c == 0 && ind != nullptr && x != nullptr) {
     if (w->typeints != nullptr && w->typework[0] != nullptr && w->indcols != nullptr)
-      mipivar_infeasibility(env, lp, ind, x, 0, w->ntypes, w->typeints, static_cast<double *>(w->typework[0]),
+      mipivar_link->mipivar_infeasibility(env, lp, ind, x, 0, w->ntypes, w->typeints, static_cast<double *>(w->typework[0]),
                             w->indcols, &c, nullptr);
     else
-      mipivar_count_violated(env, lp, ind, x, &c);
+      mipivar_link->mipivar_count_violated(env, lp, ind, x, &c);
   }
   *count = c;
 }
@@ -160,9 +160,9 @@ void mipbb_collect_intinfeas(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const 
     int32_t ic = 0;
     double isum = 0;
     if (cap > 0 && w->indcols != nullptr && c <= cap)
-      mipivar_infeasibility(env, lp, ind, x, c, cap, cand, vals, w->indcols, &ic, &isum);
+      mipivar_link->mipivar_infeasibility(env, lp, ind, x, c, cap, cand, vals, w->indcols, &ic, &isum);
     else
-      mipivar_count_violated(env, lp, ind, x, &ic);  // no room for candidates: the count only
+      mipivar_link->mipivar_count_violated(env, lp, ind, x, &ic);  // no room for candidates: the count only
     w->zero56 = ic;
     w->node_ninf += ic;
     sum += isum;

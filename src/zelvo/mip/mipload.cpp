@@ -1,31 +1,33 @@
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipbblin_link.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipqload_link.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipucut.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mippack.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/model/annotate.h"
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/mip/solpool.h"
-#include "zelvo/mip/mipstat.h"
-#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar.h"
-#include "zelvo/mip/mipqprod.h"
-#include "zelvo/mip/mipslvlp.h"
-#include "zelvo/mipext/mipsocp_conedata.h"
-#include "zelvo/mipext/mipsocpoa.h"
-#include "zelvo/mipstruct/subgradient.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/subgradient.h"
+#include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -378,7 +380,7 @@ int build_nodeqcp(ZLVENV *env, ZLVLP *lp, ZLVLP *node) {
   ZLVLP *c = node->nodeqcp;
   if (c == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, c, false);
-  if (s == 0) s = mipsocp_conedata_delrows(env, lp, c);
+  if (s == 0) s = mipsocp_link->mipsocp_conedata_delrows(env, lp, c);
   if (s == 0 && ouris_has_qpdata(lp)) s = qpload_cloneq(env, c, lp);
   if (s == 0) s = socpload_cloneqconstrs(env, c, lp, 0);
   if (s == 0 && ouris_is_scaled(c)) s = load_unscale(env, c);
@@ -405,7 +407,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
   LpData *nd = node->lpdata;
   // The node problem's bounds imply those of its indicator constraints.
-  if (s == 0 && lp->lpdata->indset != nullptr) s = mipivar_copy(env, &nd->indset, lp->lpdata->indset, 0, 0);
+  if (s == 0 && lp->lpdata->indset != nullptr) s = mipivar_link->mipivar_copy(env, &nd->indset, lp->lpdata->indset, 0, 0);
   if (s == 0 && lp->lpdata->nonc_count > 0 && lp->lpdata->ctype != nullptr)
     mipload_roundintbounds(env, nd->lb, nd->ub, lp->lpdata->ctype, nd->cols);
   // The stored basis carries over to the node problem, whose rows and
@@ -417,14 +419,14 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // unless the search approximates them by cuts: then the node problem is
   // the linear relaxation and the rows go to its continuous companion.
   const bool qrows = ouris_has_qconstraints(lp) != 0;
-  const bool outer = qrows && mipsocpoa_wanted(env, lp);
+  const bool outer = qrows && mipsocp_link->mipsocpoa_wanted(env, lp);
   const bool qc = qrows && !outer;
   if (s == 0 && qc) s = socpload_cloneqconstrs(env, node, lp, 0);
   if (s == 0 && outer) s = build_nodeqcp(env, lp, node);
   if (s == 0) s = uchange_setobjoffset(env, node, lp->lpdata->objoffset);
   // Product columns kept equal to their products by branching: the node
   // problem carries their record.
-  if (s == 0 && mipqload_has_data(lp)) s = mipqload_copy_data(env, node, lp);
+  if (s == 0 && mipqload_has_data(lp)) s = mipqload_link->mipqload_copy_data(env, node, lp);
   // A problem solved as a MIP links its node problem to its search.
   MipData *b = lp->mipdata;
   if (s == 0 && lp->lpdata->ctype != nullptr && b != nullptr && b->search != nullptr &&
@@ -468,8 +470,8 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return;
   LpData *d = lp->lpdata;
   mipload_freesosdata(env, &d->sos);
-  mipbblin_gc_block_free(env, &d->gconstr);
-  mipivar_free(env, &d->indset);
+  mipbblin_link->mipbblin_gc_block_free(env, &d->gconstr);
+  mipivar_link->mipivar_free(env, &d->indset);
   mipucut_free(env, lp);
   miplazy_free_quiet(env, lp);
   zlvsys_free(env->allocator, &d->ctype);
@@ -485,8 +487,8 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
     // A node LP holds no column types but may hold the indicator
     // constraints its bounds are propagated with.
     if (s->indset == nullptr) return 0;
-    mipivar_free(env, &d->indset);
-    return mipivar_copy(env, &d->indset, s->indset, 0, 0);
+    mipivar_link->mipivar_free(env, &d->indset);
+    return mipivar_link->mipivar_copy(env, &d->indset, s->indset, 0, 0);
   }
   SosRecord *sos = nullptr;
   if (s->sos != nullptr) {
@@ -502,9 +504,9 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   int32_t n = s->cols < d->cols ? s->cols : d->cols;
   std::memcpy(copy, s->ctype, static_cast<size_t>(n));
   IndicatorSet *ind = nullptr;
-  int r = mipivar_copy(env, &ind, s->indset, 0, 0);
+  int r = mipivar_link->mipivar_copy(env, &ind, s->indset, 0, 0);
   if (r != 0) {
-    mipivar_free(env, &ind);
+    mipivar_link->mipivar_free(env, &ind);
     mipload_freesosdata(env, &sos);
     zlvsys_free(env->allocator, &copy);
     return r;
@@ -512,13 +514,13 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   mipload_install_ctype(env, dst, &copy);
   mipload_freesosdata(env, &d->sos);
   d->sos = sos;
-  mipivar_free(env, &d->indset);
+  mipivar_link->mipivar_free(env, &d->indset);
   d->indset = ind;
   // User cuts and lazy constraints follow the model.
   r = rowtable_copy(env, &d->usercuts, s->usercuts, 'u');
   if (r == 0) r = rowtable_copy(env, &d->lazycons, s->lazycons, 'l');
   if (r != 0) return r;
-  if (s->gconstr != nullptr) return mipbblin_gc_clone(env, dst, nullptr, s->gconstr);
+  if (s->gconstr != nullptr) return mipbblin_link->mipbblin_gc_clone(env, dst, nullptr, s->gconstr);
   return 0;
 }
 

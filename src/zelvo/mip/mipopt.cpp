@@ -27,10 +27,10 @@
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipuchg.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/mipsocp.h"
-#include "zelvo/mipext/mipsocpoa.h"
-#include "zelvo/mipext/mipivar_impl.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipqload_link.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -825,7 +825,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     }
     st = screen_sos(env, lp, state);
     // Indicator conditions on integer columns rounded, their global bounds.
-    if (st == 0) st = mipivar_search_setup(env, lp, state);
+    if (st == 0) st = mipivar_link->mipivar_search_setup(env, lp, state);
     // Implication and clique tables, GUB links, probing and cover probing,
     // knapsack rows.
     if (st == 0) st = mipcliq_root_setup(env, lp, state);
@@ -881,13 +881,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // problem's rows without those that linearise the cones, whose entries
     // would otherwise count in the substitution and paraboloid tests. Any
     // other search holds none (a record of an earlier solve goes).
-    if (st == 0 && mipsocpoa_active(lp, node)) {
+    if (st == 0 && mipsocp_link->mipsocpoa_active(lp, node)) {
       ZLVLP *qcp = node->nodeqcp;
       if (qcp == nullptr || qcp->lpdata == nullptr || qcp->lpdata->cols != lp->lpdata->cols ||
           qcp->qcdata == nullptr || lp->qcdata == nullptr || qcp->qcdata->count != lp->qcdata->count)
         qcp = lp;
       if (qcp != lp) st = cache_sync_lp(env, qcp);
-      if (st == 0) st = mipsocp_build(env, qcp, state);
+      if (st == 0) st = mipsocp_link->mipsocp_build(env, qcp, state);
     } else if (st == 0) {
       mipsoln_set_conerec(env, state, nullptr);
     }
@@ -897,7 +897,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // met on the way (107/108, 131/132, 113/114) stops it as such.
     if (st == 0 && mipqload_has_data(lp)) {
       int verdict = 0;
-      st = mipqload_tighten_bounds(env, lp, state, &verdict, lp->lpdata->ctype);
+      st = mipqload_link->mipqload_tighten_bounds(env, lp, state, &verdict, lp->lpdata->ctype);
       if (st == 0 && verdict != 0) st = verdict;
     }
     if (st == 0 && mipqload_has_data(lp)) st = mipqcsbqp_prepare(env, lp, state);
@@ -967,9 +967,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (mipqload_has_data(node)) st = mipqcuts_rootcuts(env, state, node, w, 0);
     // Quadratic rows approximated by cuts: the first cuts come from the
     // continuous relaxation's optimum.
-    if (st == 0 && mipsocpoa_active(lp, node)) {
+    if (st == 0 && mipsocp_link->mipsocpoa_active(lp, node)) {
       int32_t oa_cuts = 0;
-      st = mipsocpoa_root_cuts(env, state, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts,
+      st = mipsocp_link->mipsocpoa_root_cuts(env, state, lp, node, mipcpool_cutlist(state->cutpool1, 0), &oa_cuts,
                                &oa_infeasible);
     }
     if (st == 0) st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
@@ -1039,7 +1039,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // An unbounded root LP with a basis, in a search that approximates its
     // quadratic rows by cuts, goes to the root node: its cone loop cuts the
     // LP's rays. Without such rows an unbounded root LP ends the search.
-    const bool cone_ray = s == 2 && ouris_has_basis(node) != 0 && mipsocpoa_active(lp, node);
+    const bool cone_ray = s == 2 && ouris_has_basis(node) != 0 && mipsocp_link->mipsocpoa_active(lp, node);
     if (outcome.code != 0 && outcome.code >= 1000) {
       st = outcome.code;
     } else if (oa_infeasible) {
@@ -1103,7 +1103,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         const bool ask_candidate = (g->func != nullptr && (g->mask & 0x20) != 0) ||
                                    mipcpool_liverows(miplazy_lazy_list(state)) > 0 ||
                                    mipbbusr_lazycb_installed(env) || mipbbusr_incumbentcb_installed(env) ||
-                                   miplazy_count(user) > 0 || mipsocpoa_active(lp, node);
+                                   miplazy_count(user) > 0 || mipsocp_link->mipsocpoa_active(lp, node);
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {

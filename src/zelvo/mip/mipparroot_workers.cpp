@@ -63,8 +63,8 @@
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
 #include "zelvo/model/load.h"
@@ -564,7 +564,7 @@ bool side_conditions(ZLVENV *env, ZLVLP *user, ZLVLP *lp) {
   // search of the MIP road, whose candidates the subproblems check.
   for (ZLVLP *p : {user, lp})
     if (p != nullptr && ((p->lpdata != nullptr && p->lpdata->lazycons != nullptr) || p->benders != nullptr ||
-                         zlvbenders_is_master_search(p)))
+                         zlvbenders_link->zlvbenders_is_master_search(p)))
       return true;
   void *f = nullptr;
   if (mipuctrl_getlazycb(env, &f, nullptr) == 0 && f != nullptr) return true;
@@ -744,7 +744,7 @@ int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
 void indicator_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   IndicatorSet *ind = lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
   if (ind != nullptr && ind->count > 0 && state->glb != nullptr && state->gub != nullptr)
-    mipivar_propagate_bounds(env, nullptr, ind, state->glb, state->gub, nullptr, 0, 1);
+    mipivar_link->mipivar_propagate_bounds(env, nullptr, ind, state->glb, state->gub, nullptr, 0, 1);
 }
 
 void free_clone(RootWorker *w) {

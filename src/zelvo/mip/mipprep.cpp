@@ -14,8 +14,8 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvgraph.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
@@ -122,7 +122,7 @@ void mipsoln_cutbudgets(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
   // A Benders master's search takes the decomposed problem's sizes where
   // they are larger: its cuts carry the subproblems' share.
-  if (const ZLVLP *whole = zlvbenders_decomposed_problem(lp)) {
+  if (const ZLVLP *whole = zlvbenders_link->zlvbenders_decomposed_problem(lp)) {
     R = std::max(R, double(whole->lpdata->rows));
     C = std::max(C, double(whole->lpdata->cols));
     N = std::max(N, double(lp_nonzeros(whole->lpdata)));

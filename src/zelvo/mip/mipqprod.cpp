@@ -11,9 +11,9 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
-#include "zelvo/mipext/clfmiqplin.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload_link.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -417,7 +417,7 @@ bool mipqprod_linearisable(ZLVENV *env, const ZLVLP *lp) {
   bool lin = mode == 1;
   if (!lin && qmatrix(lp) != nullptr) {
     int32_t decision = 1;
-    clfmiqplin_predict(env, lp, &decision);
+    mipqload_link->clfmiqplin_predict(env, lp, &decision);
     lin = decision != 0;
   }
   const QConstrBlock *qb = ouris_has_qconstraints(lp) ? lp->qcdata : nullptr;
@@ -589,7 +589,7 @@ T *alloc_n(ZLVENV *env, int64_t n) {
 // square), so that branching may divide either. 0 or 1001.
 int attach_record(ZLVENV *env, ZLVLP *w, const QMatrix *q, int32_t n, int32_t ncols,
                   const std::vector<SpatialTerm> &terms) {
-  int st = mipqload_new(env, w);
+  int st = mipqload_link->mipqload_new(env, w);
   if (st != 0) return st;
   LinearisationRecord *r = w->linearisation;
   std::vector<int32_t> cnt(size_t(ncols), 0);
@@ -612,7 +612,7 @@ int attach_record(ZLVENV *env, ZLVLP *w, const QMatrix *q, int32_t n, int32_t nc
   r->sqimages = alloc_n<int32_t>(env, nsq);
   if (r->diag == nullptr || r->qbeg == nullptr || r->qcnt == nullptr || r->qrows == nullptr ||
       r->prodimages == nullptr || r->qvals == nullptr || r->sqcols == nullptr || r->sqimages == nullptr) {
-    mipqload_free(env, w);
+    mipqload_link->mipqload_free(env, w);
     return 1001;
   }
   each_entry(q, n, [&](int32_t i, int32_t j, double v) {

@@ -12,7 +12,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -324,7 +324,7 @@ int mipquery_genorder(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *cnt, int32_
     // Continuous members of sets and columns of general constraints are
     // candidates as well.
     mipload_marksoscolumns(kind, d->sos);
-    mipbblin_mark_gc_columns(env, d->gconstr, lp, kind);
+    mipbblin_link->mipbblin_mark_gc_columns(env, d->gconstr, lp, kind);
     int32_t scored = 0;
     for (int32_t j = 0; j < n; ++j) {
       if (kind[j] == 'C' || !(std::fabs(d->obj[j]) > 1e-10)) continue;

@@ -26,8 +26,8 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
-#include "zelvo/mipext/mipsocp.h"
-#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -109,7 +109,7 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_CONES) {
     auto *r = static_cast<MipConeRecord *>(s->data);
-    mipsocp_free(env, &r);
+    mipsocp_link->mipsocp_free(env, &r);
     s->data = nullptr;
     return;
   }
@@ -485,7 +485,7 @@ int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchSt
     if (f > -1e75) mipzbest_set_own(st->tracker, f);
     // The search of a Benders master (or of its presolved problem) starts
     // from the global lower bound its decomposed problem's search holds.
-    const ZLVLP *whole = zlvbenders_decomposed_problem(mipincum_root_original(lp));
+    const ZLVLP *whole = zlvbenders_link->zlvbenders_decomposed_problem(mipincum_root_original(lp));
     if (whole != nullptr && whole != lp && whole->mipdata != nullptr && whole->mipdata->search != nullptr)
       st->info.global_lower_bound =
           std::max(st->info.global_lower_bound, whole->mipdata->search->info.global_lower_bound);

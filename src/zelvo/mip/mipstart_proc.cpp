@@ -30,8 +30,8 @@
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -319,7 +319,7 @@ int run_submip_start(ZLVENV *env, ZLVLP *original, ZLVLP *lp, TimerRecord *timer
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, false);
   if (s == 0 && ouris_is_scaled(node)) s = load_unscale(env, node);
-  if (s == 0 && d->indset != nullptr) s = mipivar_copy(env, &node->lpdata->indset, d->indset, 0, 0);
+  if (s == 0 && d->indset != nullptr) s = mipivar_link->mipivar_copy(env, &node->lpdata->indset, d->indset, 0, 0);
   // The relaxation keeps a quadratic objective and quadratic rows: the
   // sub-MIP is built from them and the hand-back solves them over the
   // continuous columns (the rows by the barrier, whose point has no basis).
@@ -908,7 +908,7 @@ bool carry_point(ZLVENV *env, ZLVLP *original, ZLVLP *copy, ZLVLP *searched, con
   if (wn < n) return false;
   std::vector<double> y(size_t(wn > 0 ? wn : 1), 0.0);
   std::memcpy(y.data(), x, sizeof(double) * size_t(n));
-  const int e = mipbblin_reform_extend(env, original, y.data());
+  const int e = mipbblin_link->mipbblin_reform_extend(env, original, y.data());
   if (e == 1001) *status = 1001;
   if (e != 0) return false;
   int feasible = 1, r = 0;

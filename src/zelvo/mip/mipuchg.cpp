@@ -14,8 +14,9 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipucut.h"
 #include "zelvo/mip/miprtbds.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/mipbblin_link.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/freezer.h"
@@ -125,7 +126,7 @@ int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, cons
     int32_t *marks = load_alloc<int32_t>(a, n, true);
     if (implied.cols == nullptr || implied.kinds == nullptr || implied.vals == nullptr || marks == nullptr) s = 1001;
     if (s == 0)
-      mipivar_implybinfix(indset, cnt, idx, lu, val, d->lb, d->ub, nullptr, marks, &implied);
+      mipivar_link->mipivar_implybinfix(indset, cnt, idx, lu, val, d->lb, d->ub, nullptr, marks, &implied);
     if (s == 0 && implied.count > 0)
       s = uchange_chgbds(env, lp, implied.count, implied.cols, implied.kinds, implied.vals);
     zlvsys_free(a, &implied.cols);
@@ -265,7 +266,7 @@ int install_start(ZLVENV *env, ZLVLP *fixed, const double *x, MipIncumbentStore 
 // constraints, semi-continuous or semi-integer columns.
 bool needs_linearisation(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->gconstr != nullptr && mipbblin_gc_total(env, lp) > 0) return true;
+  if (d->gconstr != nullptr && mipbblin_link->mipbblin_gc_total(env, lp) > 0) return true;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
   return false;
@@ -278,7 +279,7 @@ int setup_companion(ZLVENV *env, ZLVLP *fixed, const GconstrBlock *gc) {
   if (s == 0 && fixed->mipdata == nullptr) s = mip_resetmipdata(env, fixed);
   if (s != 0) return s;
   freezer_invalidate(env, fixed, 12);
-  return gc != nullptr ? mipbblin_gc_copy(env, fixed, nullptr, gc) : 0;
+  return gc != nullptr ? mipbblin_link->mipbblin_gc_copy(env, fixed, nullptr, gc) : 0;
 }
 
 int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipIncumbentStore *store,
@@ -329,7 +330,7 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
     if (s == 0) {
       preutil_free_attachments(env, fixed);
       const int64_t options[2] = {0, 0};
-      s = mipbblin_linearize(env, fixed, nullptr, MIPBBLIN_KEEP_INDICATORS, options);
+      s = mipbblin_link->mipbblin_linearize(env, fixed, nullptr, MIPBBLIN_KEEP_INDICATORS, options);
     }
     if (s == 0) s = cache_sync_lp(env, fixed);
     if (s == 0) {
@@ -337,7 +338,7 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
       xext = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(n > 0 ? n : 1), sizeof(double)));
       if (xext == nullptr) s = 1001;
       else std::memcpy(xext, x, size_t(d->cols) * sizeof(double));
-      if (s == 0) s = mipbblin_reform_extend(env, fixed, xext);
+      if (s == 0) s = mipbblin_link->mipbblin_reform_extend(env, fixed, xext);
       xuse = xext;
     }
   }

@@ -12,7 +12,7 @@
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipslvlp.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/freezer.h"
@@ -568,7 +568,7 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
     std::vector<double> val(cap);
     MipivarBoundList implied{0, int32_t(cap), cols.data(), kind.data(), val.data()};
     const double *scale = ouris_is_scaled(lp) ? d->act_colscale : nullptr;
-    mipivar_implybinfix(set, count, idx, kinds, values, d->lb, d->ub, scale, marks.data(), &implied);
+    mipivar_link->mipivar_implybinfix(set, count, idx, kinds, values, d->lb, d->ub, scale, marks.data(), &implied);
     if (implied.count > 0) chgbds_plain(env, lp, implied.count, implied.cols, implied.kinds, implied.vals, nullptr);
   } catch (const std::bad_alloc &) {
     // Without room for the implied list the LP keeps the plain changes;

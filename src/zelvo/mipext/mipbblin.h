@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/model/constraints.h"
 
 struct Allocator;
@@ -125,11 +126,6 @@ int mipbblin_gc_delset(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t *flags);
 void mipbblin_gc_delrange(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, int32_t end);
 
 // ---- Linearisation ----------------------------------------------------------
-constexpr int32_t MIPBBLIN_KEEP_INDICATORS = 1;
-constexpr int32_t MIPBBLIN_KEEP_PWL = 2;
-// Problem mark-field values.
-constexpr int32_t MIPBBLIN_MARK_WORKING = 1;
-constexpr int32_t MIPBBLIN_MARK_LINEARISED = 4;
 int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
                        const int64_t options[2]);
 // ZLV_PARAM_PREIND as seen by linearisations on this thread while the
@@ -168,3 +164,7 @@ int mipbblin_vec_write(const GcLinExpr *form, ZLVENV *env, ZLVLP *lp, LpLineBuff
                        const char *const *colnames);
 int mipbblin_ivec_write_names(const GcIndexList *list, ZLVENV *env, ZLVLP *lp,
                               LpLineBuffer *buffer, const char *const *colnames);
+
+// Fills the table of the general-constraint operations the mixed-integer search calls (mip/mipbblin_link.h);
+// called once at library start-up.
+void mipbblin_register_links();

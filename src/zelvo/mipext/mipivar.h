@@ -1,6 +1,6 @@
 // Indicator-constraint sets: the reduced form of indicator constraints that
-// mixed-integer solving works on (the set record and its constraint states
-// are defined with the problem record, model/load.h). Each constraint
+// mixed-integer solving works on (the set record, its constraint states and
+// its index walks are defined with the problem record, model/load.h). Each constraint
 // reads: when the indicator column is at its active value, the linear
 // column satisfies the sense and the right-hand side. Also the engine operations behind the indicator
 // queries and deletion of the callable interface, the indicator section of
@@ -42,24 +42,6 @@ int mipivar_bucketindex(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc
 // Size the arrays of an index without filling them.
 int mipivar_bucketindex2_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols);
 int mipivar_bucketindex_reserve(ZLVENV *env, IndicatorSet *set, int32_t items, int32_t ncols);
-
-// True when the index by indicator column is filled and matches the set.
-inline bool mipivar_byind_current(const IndicatorSet *s) {
-  return s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count;
-}
-
-// Calls f(i) for each constraint i of state 1 or -1 whose indicator column
-// is z: through the index by indicator column when it is current, else by a
-// scan of the set.
-template <class F>
-void mipivar_each_on_indicator(const IndicatorSet *s, int32_t z, F f) {
-  if (mipivar_byind_current(s) && z >= 0 && z < s->byind_cols) {
-    for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t) f(s->byind_pos[t]);
-    return;
-  }
-  for (int32_t i = 0; i < s->count; ++i)
-    if (s->indcol[i] == z && (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0)) f(i);
-}
 
 // ---- maintenance -----------------------------------------------------------
 // Sets the lock bits of the indicator and linear columns of every live
@@ -111,3 +93,7 @@ int mipivar_sav_read(SavReader *r, ZLVLP *lp);
 int mipivar_linear_columns(ZLVENV *env, const IndicatorSet *set, int32_t ncols,
                            int64_t **begins, int32_t **counts, int32_t **indices,
                            double **values);
+
+// Fills the table of the indicator-constraint operations the mixed-integer search calls (mip/mipivar_link.h);
+// called once at library start-up.
+void mipivar_register_links();

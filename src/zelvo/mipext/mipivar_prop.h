@@ -8,18 +8,9 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipivar_link.h"
 
 struct IndicatorSet;
-
-// A list of bound changes (column, kind 'L', 'U' or 'B', value) with room
-// for capacity entries.
-struct MipivarBoundList {
-  int32_t count;
-  int32_t capacity;
-  int32_t *cols;
-  char *kinds;
-  double *vals;
-};
 
 // Applies the constraints whose indicator column is fixed at its active
 // value as bounds on their linear columns in lb/ub (crossing bounds report

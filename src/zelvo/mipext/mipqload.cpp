@@ -102,20 +102,6 @@ void mipqload_free(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(env->allocator, &lp->linearisation);
 }
 
-bool mipqload_has_data(const ZLVLP *lp) {
-  return lp != nullptr && lp->linearisation != nullptr && lp->linearisation->qbeg != nullptr;
-}
-
-bool mipqload_is_empty(const ZLVLP *lp) {
-  return lp != nullptr && lp->linearisation != nullptr && lp->linearisation->qbeg == nullptr;
-}
-
-ZLVLP *mipqload_kkt_problem(const ZLVLP *lp) {
-  return lp != nullptr && lp->linearisation != nullptr ? lp->linearisation->kkt : nullptr;
-}
-
-ZLVLP *mipqload_companion_lp(const ZLVLP *lp) { return mipqload_kkt_problem(lp); }
-
 namespace {
 
 // The counts and product arrays of s into r; *ok turns false when an array

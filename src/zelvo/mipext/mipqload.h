@@ -1,32 +1,12 @@
-// The record of a quadratic objective whose nonconvex terms presolve
-// replaced by added columns (products and concave squares): what was
-// replaced, for the search, its separators and bound tightening, and the
-// KKT problem of the optimality system. Owned by its problem.
+// The operations on the record of a quadratic objective whose nonconvex
+// terms presolve replaced by added columns (the record and its queries are
+// in mip/mipqload.h): making, copying and freeing it, and the bound
+// tightening of its columns.
 #pragma once
 #include <cstdint>
 
 #include "zelvo.h"
-
-struct LinearisationRecord {
-  double *diag;       // [ncols] the objective's diagonal coefficient per column, or null
-  int32_t ncols;      // columns described (the presolved ones before the added)
-  int32_t *sqcols;    // [nsq] columns with a concave diagonal term
-  int32_t *sqimages;  // [nsq] the added column standing for each one's square
-  int32_t nsq;
-  int64_t *qbeg;        // [ncols + 1] starts of each column's Q entries; null: no data
-  int32_t *qcnt;        // [ncols]
-  int32_t *prodimages;  // [nq] the added column of each entry's product, or -1
-  int32_t *qrows;       // [nq] the other column of each entry
-  double *qvals;        // [nq]
-  int64_t nq;
-  int32_t nproducts;  // added product columns
-  ZLVLP *kkt;         // the attached KKT problem (owned), or null
-  // Improvement solves of candidate solutions on this record's problem
-  // (calls and ticks spent), updated atomically; not copied.
-  int64_t improve_calls;
-  double improve_ticks;
-};
-using QuadLinRecord = LinearisationRecord;
+#include "zelvo/mip/mipqload.h"
 
 // An all-empty record on the problem (an existing one is cleared); 1001.
 int mipqload_new(ZLVENV *env, ZLVLP *lp);
@@ -34,12 +14,6 @@ int mipqload_new(ZLVENV *env, ZLVLP *lp);
 void mipqload_clear(ZLVENV *env, ZLVLP *lp);
 // Clears and frees the record; a problem without one is accepted.
 void mipqload_free(ZLVENV *env, ZLVLP *lp);
-bool mipqload_has_data(const ZLVLP *lp);
-bool mipqload_is_empty(const ZLVLP *lp);
-ZLVLP *mipqload_kkt_problem(const ZLVLP *lp);
-// The companion LP of the record (its KKT problem), null without a record
-// or without one.
-ZLVLP *mipqload_companion_lp(const ZLVLP *lp);
 // For a node or clone copy of source: when source carries its quadratic
 // reference problem, the clone's record becomes a copy of source's with
 // its own "kkt" problem; otherwise the clone's record goes. A failure frees
@@ -78,3 +52,7 @@ struct MipSearchState;
 // 114 (time, deterministic time, abort or the termination poll), 107, 131,
 // 113 when the search's store holds a solution.
 int mipqload_tighten_bounds(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int *status, const char *ctype);
+
+// Fills the table of the linearisation record operations the mixed-integer search calls (mip/mipqload_link.h);
+// called once at library start-up.
+void mipqload_register_links();

@@ -176,10 +176,6 @@ int mipsocp_copy(ZLVENV *env, const MipConeRecord *src, MipConeRecord **out) {
   return 0;
 }
 
-int32_t mipsocp_numcones(const MipConeRecord *rec) { return rec != nullptr ? rec->ncones : 0; }
-int32_t mipsocp_skip_root_qcp(const MipConeRecord *rec) { return rec != nullptr ? rec->skip_root_qcp : 1; }
-int32_t mipsocp_term_cuts_enabled(const MipConeRecord *rec) { return rec != nullptr ? rec->term_cuts : 0; }
-
 int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
   *out = nullptr;
   if (lp == nullptr || lp->lpdata == nullptr) return 1009;

@@ -1,4 +1,4 @@
-// The cone record of a mixed-integer problem whose quadratic rows are
+// The cone record (mip/mipsocp.h) of a mixed-integer problem whose quadratic rows are
 // second-order cones sum_m x_m^2 - x_h^2 <= 0: each cone's head and
 // members, a rewritten form (columns defined by two-entry equality rows
 // substituted, cones tied to their head by such rows turned into
@@ -8,33 +8,9 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipsocp.h"
 
 struct CutList;
-
-struct MipConeRecord {
-  double tolerance;       // feasibility tolerance at build time
-  double drop_threshold;  // member values at or below it stay out of cuts
-  int32_t skip_root_qcp;  // 1: the root rounds do not solve the continuous copy
-  int32_t ncones;
-  int32_t ncols;
-  int64_t nmembers;      // over all cones, heads included
-  int64_t *conebeg;      // [ncones + 1]
-  int32_t *members;      // [nmembers] head first
-  int64_t *quadbeg;      // [ncones + 1]; conebeg until a paraboloid replaces it
-  int32_t *quadcols;     // [nmembers]
-  double *quadvals;      // [nmembers] the head's negative
-  int64_t *sharedbeg;    // [ncones + 1] or null
-  int32_t *sharedcols;   // or null
-  double *sharedquad;    // or null
-  double *sharedlin;     // or null
-  int64_t *linbeg;       // [ncones + 1] or null
-  int32_t *lincols;      // or null
-  double *linvals;       // or null
-  double *pararhs;       // [ncones] or null
-  int32_t *colcones;     // the cones of each column
-  int64_t *colbeg;       // [ncols + 1]
-  int32_t term_cuts;     // 1: per-term cuts of linearised rows separated
-};
 
 // A record with the first eleven fields laid out (quadbeg is conebeg),
 // tolerance from the feasibility tolerance, drop threshold 1e-10 and the
@@ -44,9 +20,6 @@ int mipsocp_record_alloc(ZLVENV *env, MipConeRecord **out, int32_t ncols, int32_
 void mipsocp_free(ZLVENV *env, MipConeRecord **rec);
 // Deep copy; 1001 (nothing returned) when memory runs out.
 int mipsocp_copy(ZLVENV *env, const MipConeRecord *src, MipConeRecord **out);
-int32_t mipsocp_numcones(const MipConeRecord *rec);
-int32_t mipsocp_skip_root_qcp(const MipConeRecord *rec);
-int32_t mipsocp_term_cuts_enabled(const MipConeRecord *rec);
 
 // Builds the record of the quadratic rows of lp (each a cone: squares of
 // columns with coefficient 1, one head with coefficient -1 for 'L', signs
@@ -76,3 +49,7 @@ int mipsocp_initial_cuts(ZLVENV *env, const MipConeRecord *rec, CutList *list, i
 // 1e75 for none yet) may be null; so may every count.
 int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *list, const double *x, double ratio,
                              int32_t mode, double *viol, int32_t *ncuts, int64_t *nnz, int32_t *nviolated);
+
+// Fills the table of the cone operations the mixed-integer search calls (mip/mipsocp_link.h);
+// called once at library start-up.
+void mipsocp_register_links();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/zlvbenders_link.h"
 
 struct TimerRecord;
 using CallbackContext = struct zlvcallbackcontext;
@@ -373,19 +374,6 @@ int zlvbenders_check_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *original, const dou
 // The decomposed problem lp's own MIP data and search state, set up when
 // absent with its partition set aside meanwhile. 0 or the set-up's error.
 int zlvbenders_own_search(ZLVENV *env, ZLVLP *lp);
-// What a node LP context of a search in Benders mode carries: the master
-// problem, the master's values (master_cols of them, the master problem's
-// columns) and the completed solution (full_cols values in the columns of
-// `problem`: the decomposed problem, or the master with each eta column at
-// its subproblem's value).
-struct BendersNodeRecord {
-  ZLVLP *master;
-  const double *master_x;
-  int32_t master_cols;
-  ZLVLP *problem;
-  const double *full_x;
-  int32_t full_cols;
-};
 // Checks the master values x on the master problem and, when numerical
 // emphasis or hidden 2087 is on, also in `first`, the problem the master
 // was presolved from (ignored when it is the master itself).
@@ -396,6 +384,15 @@ int zlvbenders_check_master(ZLVENV *env, ZLVLP *master, ZLVLP *first, const doub
 // objective is left as it is when the record names neither.
 void zlvbenders_update_objective(ZLVENV *env, const BendersNodeRecord *rec, const double *master_x,
                                  const double *full_x, double *objective);
+// The Benders record of a master candidate the thread's subproblem copy
+// just accepted: the master problem M, the candidate in M's columns (the
+// copy's clamped candidate) and its completion mapped onto M, each eta
+// column at its subproblem's value (*full, allocated here with the
+// environment's allocator). No record (built->master null) when the thread
+// has no copy of its own, the copy's completion is not the candidate's, or
+// the search problem P is neither M nor derived from it (the completion
+// could not be crushed into P). 0 or 1001.
+int zlvbenders_completion_record(ZLVENV *env, ZLVLP *P, ZLVLP *M, BendersNodeRecord *built, double **full);
 // Records an accepted master solution x (n master-problem columns): it is
 // counted in the master's completed_incumbents and becomes the
 // stabilisation center of the calling thread's subproblem copy (the node
@@ -454,3 +451,7 @@ int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchSt
 int zlvbenders_node_work(ZLVENV *env, MipSearchState *state, ZLVLP *master, ZLVLP *mip, ZLVLP *nodelp,
                          MipData *mipdata, MipRunContext *run, MipNode *node, int32_t eval, int32_t branches,
                          int32_t node_offset, int *found, double *objective);
+
+// Fills the table of the Benders operations the mixed-integer search calls (mip/zlvbenders_link.h);
+// called once at library start-up.
+void zlvbenders_register_links();

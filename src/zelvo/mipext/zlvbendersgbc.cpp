@@ -326,6 +326,28 @@ const ZLVLP *zlvbenders_decomposed_problem(const ZLVLP *lp) {
   return p != nullptr && p->lpdata != nullptr ? p : nullptr;
 }
 
+int zlvbenders_completion_record(ZLVENV *env, ZLVLP *P, ZLVLP *M, BendersNodeRecord *built, double **full) {
+  *built = BendersNodeRecord{};
+  if (P != M && mipincum_root_original(P) != M) return 0;
+  const auto cols_of = [](const ZLVLP *q) { return q != nullptr && q->lpdata != nullptr ? q->lpdata->cols : 0; };
+  const BendersWorkerRecord *wr = zlvbenders_worker_record(env, M);
+  const BendersSubproblemList *list = wr != nullptr ? wr->list : nullptr;
+  const BendersMaster *m = wr != nullptr && wr->root != nullptr ? wr->root->master : nullptr;
+  const int32_t nm = cols_of(M);
+  if (list == nullptr || m == nullptr || m->problem == nullptr || list->full_x == nullptr ||
+      list->candidate == nullptr || list->num_master_columns != nm || m->master_lp != M ||
+      list->num_columns != cols_of(m->problem))
+    return 0;
+  // The completion's master columns are the candidate's.
+  for (int32_t j = 0; j < list->num_columns; ++j)
+    if (m->assignment[j] == 0 && list->full_x[j] != list->candidate[m->block_column[j]]) return 0;
+  *full = static_cast<double *>(zlvsys_malloc(alloc(env), size_t(std::max<int64_t>(nm, 1)) * sizeof(double)));
+  if (*full == nullptr) return 1001;
+  zlvbenders_map_to_master(env, m, list->full_x, *full, nullptr);
+  *built = BendersNodeRecord{M, list->candidate, nm, M, *full, nm};
+  return 0;
+}
+
 // The check on the given record (see zlvbenders_check_candidate).
 static int check_on_record(ZLVENV *env, ZLVLP *master, ZLVLP *search, const MipSearchState *state,
                            BendersWorkerRecord *rec, int candidate_mode, int exact, int32_t cut_budget,

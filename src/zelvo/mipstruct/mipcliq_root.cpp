@@ -13,7 +13,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipgublink.h"
-#include "zelvo/mipext/mipivar_impl.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipknap.h"
 #include "zelvo/mipstruct/mipminip.h"
@@ -95,7 +95,7 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   if (s != 0) return s;
   mipsoln_replace_impltable(env, st, impl);
   s = mipimpl_derive_from_rows(env, lp, st);
-  if (s == 0 && d->indset != nullptr) s = mipivar_implications(env, lp, st, d->indset);
+  if (s == 0 && d->indset != nullptr) s = mipivar_link->mipivar_implications(env, lp, st, d->indset);
   if (s != 0) return s;
   mipimpl_cleanup(env, impl);
   if (crossed(st->glb, st->gub, n)) return infeasible_status(st);

@@ -23,8 +23,8 @@
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -589,7 +589,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
   if (infeasible) {
     st = state->incumbent != nullptr && mipincum_has_solution(state->incumbent) ? 101 : 103;
   } else if (fixed_total > 0) {
-    if (d->indset != nullptr && d->indset->count > 0) mipivar_propagate_bounds(env, nullptr, d->indset, glb, gub,
+    if (d->indset != nullptr && d->indset->count > 0) mipivar_link->mipivar_propagate_bounds(env, nullptr, d->indset, glb, gub,
                                                                                nullptr, 0, 1);
     if (nodelp != nullptr) {
       const int s2 = mipbb_installbounds(env, nodelp, 0, glb, gub, nullptr);

@@ -18,8 +18,8 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipext/mipsocp.h"
-#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mip/mipsocp.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -387,8 +387,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   // The cuts of the cones at point p go to the side's list.
   auto separate_at = [&](const double *p, CutList *list) -> int {
     if (cones != nullptr)
-      return mipsocpoa_separate_cones(env, cones, list, p, 1e10, 3, nullptr, nullptr, nullptr, nullptr);
-    return mipsocpoa_separate_rows(env, c.mip, list, p, 1, nullptr, nullptr);
+      return mipsocp_link->mipsocpoa_separate_cones(env, cones, list, p, 1e10, 3, nullptr, nullptr, nullptr, nullptr);
+    return mipsocp_link->mipsocpoa_separate_rows(env, c.mip, list, p, 1, nullptr, nullptr, 0);
   };
   // Moves the side's new cuts into the context and the support LP for
   // candidate j with split (f, ceil_j). *tightened: a cut on x_j alone

@@ -14,7 +14,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -70,7 +70,7 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
       double sum = 0;
       mipbb_fractionals(env, lp, ctype, 0, &nf, &sum, w->int_tol, nullptr, nullptr);
       if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(lp, sos, w->x, 0, &ns, &sum, w->int_tol);
-      if (ind != nullptr && ind->count > 0) mipivar_count_violated(env, lp, ind, w->x, &ni);
+      if (ind != nullptr && ind->count > 0) mipivar_link->mipivar_count_violated(env, lp, ind, w->x, &ni);
       if (nf + ns + ni == 0) {
         int found = 0;
         double obj = 1e75;

@@ -15,7 +15,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"

@@ -15,9 +15,9 @@
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipuchg.h"
-#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mip/mipbblin_link.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
-#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipprecomp.h"
@@ -103,7 +103,7 @@ bool off2(const Run &r, uint64_t bit) { return preutil_skips(r.ps->mask2, bit); 
 // presolve through a linearised copy (whose indicator set is presolved with
 // it).
 bool has_special_data(ZLVENV *env, ZLVLP *lp) {
-  if (mipbblin_gc_total(env, lp) > 0) return true;
+  if (mipbblin_link->mipbblin_gc_total(env, lp) > 0) return true;
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) != 0;
 }
 
@@ -279,7 +279,7 @@ int mip_phase(Run &r) {
   if (r.primal && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR)) {
     int32_t stall_ind = r.round_stall;
     if (r.round == 0 || stall(ps, s2, 2, &stall_ind) != 0) {
-      if ((s = mipivar_presolve(env, r.lp)) != 0) return s;
+      if ((s = mipivar_link->mipivar_presolve(env, r.lp)) != 0) return s;
     }
   }
   const int32_t sub = ps->hidden_1071;
@@ -501,14 +501,14 @@ int closing(Run &r, bool *restart) {
     // indicator constraints are presolved with what they reduced.
     const bool preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
     if (r.primal && preind && !off2(r, PRESKIP2_INDICATOR_ROWS) &&
-        (s = mipivar_extract_bigm(env, r.lp, ps)) != 0)
+        (s = mipivar_link->mipivar_extract_bigm(env, r.lp, ps)) != 0)
       return s;
     if (r.primal && ps->presolve_on != 0 && ps->num_sos > 0 && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
         (s = mippreso_sos_redundant(env, r.lp, ps)) != 0)
       return s;
     if (ps->presolve_on != 0 && (s = sos_reform(r, true, false)) != 0) return s;
     if (r.primal && preind && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR) &&
-        (s = mipivar_presolve(env, r.lp)) != 0)
+        (s = mipivar_link->mipivar_presolve(env, r.lp)) != 0)
       return s;
   }
   if (r.has_q && r.dual && zlvparams_int_or(env, ZLV_PARAM_QTOLININD, -1) != 0 &&

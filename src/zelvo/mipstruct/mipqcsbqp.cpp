@@ -13,7 +13,7 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"

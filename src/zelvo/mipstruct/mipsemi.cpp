@@ -8,8 +8,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
@@ -146,7 +146,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
   for (int32_t j = 0; j < n; ++j)
     if (is_semi(d->ctype[j])) list[count++] = j;
   const int32_t m0 = d->rows;
-  const int32_t ind0 = mipivar_numindconstrs(env, lp);
+  const int32_t ind0 = mipivar_link->mipivar_numindconstrs(env, lp);
   ReformulationRecord *const tail0 = lp->attach_tail;
   char *name = nullptr;
   size_t name_cap = 0;
@@ -159,7 +159,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
     zlvparams_get_int(env, ZLV_PARAM_NUMERICALEMPHASIS, &emph);
     u = emph != 0 ? 10.0 : 10000.0;
   }
-  s = mipbblin_gc_block_ensure(env, lp);
+  s = mipbblin_link->mipbblin_gc_block_ensure(env, lp);
   // Writes prefix + the column's name into name (grown to fit).
   auto make_name = [&](const char *prefix, int32_t j) -> const char * {
     if (!named) return nullptr;
@@ -189,7 +189,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
       s = 1001;
       break;
     }
-    s = mipbblin_addcols(env, lp, 1, &zero, &zero, &one, &type, nm != nullptr ? &nm : nullptr);
+    s = mipbblin_link->mipbblin_addcols(env, lp, 1, &zero, &zero, &one, &type, nm != nullptr ? &nm : nullptr);
     if (s != 0) break;
     const bool ub_row = ub < u;
     const int32_t ind[4] = {j, z, j, z};
@@ -209,7 +209,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
       }
     }
     if (s == 0)
-      s = mipbblin_addrows(env, lp, ub_row ? 2 : 1, ub_row ? 4 : 2, rhs, sense, beg, ind, val,
+      s = mipbblin_link->mipbblin_addrows(env, lp, ub_row ? 2 : 1, ub_row ? 4 : 2, rhs, sense, beg, ind, val,
                            named ? const_cast<const char *const *>(names) : nullptr);
     zlvsys_free(a, &names[0]);
     zlvsys_free(a, &names[1]);
@@ -224,7 +224,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
       break;
     }
     *rec = SemiReformRecord{j, z, lb, lp->lpdata->ctype[j] == 'N' ? 1 : 0};
-    s = mipbblin_list_append(env, lp, &mipsemi_ops, rec);
+    s = mipbblin_link->mipbblin_list_append(env, lp, &mipsemi_ops, rec);
     if (s != 0) zlvsys_free(a, &rec);
   }
   if (s == 0) s = cache_flush(env, lp, 0);
@@ -242,8 +242,8 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
     if (tail0 != nullptr) tail0->next = nullptr;
     else lp->attach_head = nullptr;
     lp->attach_tail = tail0;
-    const int32_t ind = mipivar_numindconstrs(env, lp);
-    if (ind > ind0 && ind0 >= 0) mipivar_delindconstrs(env, lp, ind0, ind - 1);
+    const int32_t ind = mipivar_link->mipivar_numindconstrs(env, lp);
+    if (ind > ind0 && ind0 >= 0) mipivar_link->mipivar_delindconstrs(env, lp, ind0, ind - 1);
     if (lp->lpdata->rows > m0) uchange_delrows(env, lp, m0, lp->lpdata->rows - 1);
     if (lp->lpdata->cols > n) uchange_delcols(env, lp, n, lp->lpdata->cols - 1);
   }

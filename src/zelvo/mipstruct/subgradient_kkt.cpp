@@ -5,7 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

@@ -91,6 +91,24 @@ struct IndicatorSet {
   int32_t byind_count; // constraint count when that index was filled
 };
 
+// True when the index by indicator column is filled and matches the set.
+inline bool mipivar_byind_current(const IndicatorSet *s) {
+  return s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_count == s->count;
+}
+
+// Calls f(i) for each constraint i of state 1 or -1 whose indicator column
+// is z: through the index by indicator column when it is current, else by a
+// scan of the set.
+template <class F>
+void mipivar_each_on_indicator(const IndicatorSet *s, int32_t z, F f) {
+  if (mipivar_byind_current(s) && z >= 0 && z < s->byind_cols) {
+    for (int32_t t = s->byind_beg[z]; t < s->byind_beg[z + 1]; ++t) f(s->byind_pos[t]);
+    return;
+  }
+  for (int32_t i = 0; i < s->count; ++i)
+    if (s->indcol[i] == z && (s->state[i] == MIPIVAR_ACTIVE1 || s->state[i] == MIPIVAR_ACTIVE0)) f(i);
+}
+
 // One quadratic constraint: sum_j a_j x_j + sum_k q_k x(r_k) x(c_k) <sense> rhs.
 // The quadratic part is held in normal form (row >= column, sorted by column
 // then row, no repeated pair); the linear part has repeated indices summed.

@@ -1,0 +1,4 @@
+#include "zelvo/mip/mipqload_link.h"
+
+// Filled at library start-up.
+const MipqloadLink *mipqload_link = nullptr;
