@@ -20,6 +20,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbsel.h"
@@ -44,7 +45,6 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mipext/mipivar_prop.h"
-#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/freezer.h"
@@ -57,7 +57,6 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
-#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
@@ -302,13 +301,14 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
   MipSearchState *s = lp->mipdata->search;
   auto *cs = static_cast<ConflictState *>(new_ctx->conflict_pool);
   const auto *pool = s != nullptr ? static_cast<const ConflictPool *>(s->conflicts) : nullptr;
-  if (cs != nullptr && pool != nullptr && cs->ncols == pool->ncols) {
-    mipconflict_state_reset(env, cs, pool);
+  if (cs != nullptr && pool != nullptr &&
+      mipbb_link->mipconflict_state_ncols(cs) == mipbb_link->mipconflict_pool_ncols(pool)) {
+    mipbb_link->mipconflict_state_reset(env, cs, pool);
   } else if (cs != nullptr) {
-    mipconflict_state_free(env, &cs);
+    mipbb_link->mipconflict_state_free(env, &cs);
     new_ctx->conflict_pool = nullptr;
   }
-  mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
+  mipbb_link->mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
   // Local cut lists name positions of the master's local-cut pool's common
   // list, as the nodes' lists do: the next node load keeps the rows the
   // node shares with the LP.
@@ -854,7 +854,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (st != 0) mipbb_flag_failure(m);
   start_gate_pass(run->start);
   // Bounds cached under node ids of an earlier search never serve this one.
-  if (st == 0) mipminip_reset_node_cache(m->worker);
+  if (st == 0) mipbb_link->mipminip_reset_node_cache(m->worker);
   MipSearchState *ws = m->search;
   MipBcBatch batch{-1, -1, -1, ~uint64_t(0), 9223372036800000000LL, 0, -1e75, 1e75};
   BranchRecord *records = nullptr;
@@ -1105,12 +1105,13 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
   int conflict_status = 0;
   if (M->conflicts != nullptr && W->conflicts != nullptr) {
     auto *wp = static_cast<ConflictPool *>(W->conflicts);
-    ConflictState *cs = m->worker != nullptr ? mipconflict_worker_state(env, m->worker, wp) : nullptr;
+    ConflictState *cs = m->worker != nullptr ? mipbb_link->mipconflict_worker_state(env, m->worker, wp) : nullptr;
     if (m->worker != nullptr && cs == nullptr)
       conflict_status = 1001;
     else
       conflict_status =
-          mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs, detmt_env_clock(env));
+          mipbb_link->mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs,
+                                             detmt_env_clock(env));
   }
   if (M->rowflags != nullptr && W->rowflags != nullptr && M->prop_rows > 0)
     mipsoln_merge_rowflags(M->prop_rows, M->rowflags, W->rowflags, detmt_env_clock(env));

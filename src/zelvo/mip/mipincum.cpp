@@ -1,3 +1,4 @@
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 
@@ -28,7 +29,6 @@
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/solpool.h"
@@ -358,7 +358,7 @@ void notify_search(MipIncumbentStore *s, double objective) {
 void tighten_owner(ZLVENV *env, MipIncumbentStore *s) {
   if (s->owner == nullptr || s->search == nullptr) return;
   const double c = s->incumbent_prunes == 1 ? s->record->cutoff : s->record->initial_cutoff;
-  miprtbds_tighten_by_cutoff(env, s->owner, s->search, mipsymm_record_of(s->owner), 1, c);
+  miprtbds_tighten_by_cutoff(env, s->owner, s->search, mipbb_link->mipsymm_record_of(s->owner), 1, c);
 }
 
 void free_entry(ZLVENV *env, MipHistoryEntry *e) {

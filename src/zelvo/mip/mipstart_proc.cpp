@@ -26,6 +26,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
@@ -33,7 +34,6 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/model/ouris.h"
@@ -413,7 +413,7 @@ struct WorkProblem {
     int32_t display = 1;
     zlvparams_get_int(env, 1043, &display);
     zlvparams_set_int(env, 1043, 0);
-    int s = mippreso_presolve(env, lp, nullptr, 2, nullptr);
+    int s = mipopt_link->mippreso_presolve(env, lp, nullptr, 2, nullptr);
     zlvparams_set_int(env, 1043, display);
     if (verdict(s)) {
       settled = true;
