@@ -15,6 +15,9 @@
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipstruct/mipbb_link.h"
+#include "zelvo/mipstruct/mipopt_link.h"
+#include "zelvo/mipstruct/mipsoln_link.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_dual_link.h"
@@ -47,6 +50,9 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   zlvbenders_register_links();
   mipbblin_register_links();
   mipqload_register_links();
+  mipbb_register_links();
+  mipopt_register_links();
+  mipsoln_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -9,11 +9,12 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/mip/mippack.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -23,15 +24,15 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mippack.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsnap.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
-#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -41,6 +42,8 @@
 #include "zelvo/runtime/zlvsys.h"
 
 const MipHeurLink *mipheur_link = nullptr;
+// Filled at library start-up by the structure modules.
+const MipBbLink *mipbb_link = nullptr;
 
 namespace {
 
@@ -199,7 +202,7 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   if (st == 0 && m->node_lp->mipdata == nullptr) st = mip_newmipdata(wenv, &m->node_lp->mipdata, 0);
   const bool progress = ouris_has_legacy_mip_callbacks(wenv) != 0;
   // Bounds cached under node ids of an earlier search never serve this one.
-  mipminip_reset_node_cache(m->worker);
+  mipbb_link->mipminip_reset_node_cache(m->worker);
   while (st == 0) {
     if (progress) {
       // The legacy callbacks' progress context once per pass.

@@ -10,45 +10,48 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/model/callback_problem.h"
-#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/callback_invoke.h"
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo.h"
-#include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
-#include "zelvo/mip/mipsocp_link.h"
-#include "zelvo/mip/mipqload.h"
-#include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipinf.h"
-#include "zelvo/mipstruct/mipminip.h"
-#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbusr.h"
-#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
-#include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
-#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipnorms.h"
+#include "zelvo/mip/mippack.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
-#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipinf.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -352,7 +355,7 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (w == nullptr || node_lp == nullptr || state->glb == nullptr || state->gub == nullptr) return 1004;
   // Crossed global bounds: the search has proved that no node is left.
-  if (mipconflict_global_infeasible(state)) {
+  if (mipbb_link->mipconflict_global_infeasible(state)) {
     if (crossed != nullptr) *crossed = 1;
     return 0;
   }
@@ -725,7 +728,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // Companion-LP tightening first, when the node problem carries one.
     if (mipqload_companion_lp(node_lp) != nullptr) {
       int empty = 0;
-      st = mipminip_companion_tighten(env, node_lp, s, w, ctype, &empty, node);
+      st = mipbb_link->mipminip_companion_tighten(env, node_lp, s, w, ctype, &empty, node);
       if (st != 0) break;
       if (empty) {
         mipbb_holder_pop(h);
@@ -736,7 +739,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     if (node_presolve) {
       int empty = 0;
       int32_t given = 0;
-      st = mipminip_node_presolve(env, lp, s, node_lp, node, w, child_key, cutoff, &presolved_key, &given, &empty);
+      st = mipbb_link->mipminip_node_presolve(env, lp, s, node_lp, node, w, child_key, cutoff, &presolved_key, &given,
+                                              &empty);
       child_key = -1;
       if (st != 0) break;
       if (empty) {
@@ -765,7 +769,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // solved again, at most ten times.
     for (int rep = 0; node_presolve && rep < 10 && node_lp->solstat == 1; ++rep) {
       int32_t moved = 0;
-      st = mipminip_apply_postponed(env, node_lp, lp, w, &moved);
+      st = mipbb_link->mipminip_apply_postponed(env, node_lp, lp, w, &moved);
       if (st != 0 || moved == 0) break;
       node->state = 'N';
       st = solve_node_lp();
@@ -775,7 +779,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // What an infeasible or cut-off node LP proves goes to the conflict pool.
     if (mip_lp_is_infeasible(node_lp) || ouris_status_is_objlimit(node_lp)) {
       auto *pool = static_cast<ConflictPool *>(s->conflicts);
-      st = mipconflict_analyze_node(env, lp, node_lp, s, w, m->mipdata, pool, mipconflict_worker_state(env, w, pool));
+      st = mipbb_link->mipconflict_analyze_node(env, lp, node_lp, s, w, m->mipdata, pool,
+                                                mipbb_link->mipconflict_worker_state(env, w, pool));
       if (st != 0) break;
     }
     const bool proof_here = proof_next;
@@ -783,7 +788,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     proof_next = false;
     dived_in = true;
     if (proof_on && proof_here && (node_lp->solstat == 3 || (proof_setting >= 2 && node_lp->solstat == 12))) {
-      st = mipinf_proof_cuts(env, lp, node_lp, proof_x.data(), &run, s, s->cutpool1);
+      st = mipbb_link->mipinf_proof_cuts(env, lp, node_lp, proof_x.data(), &run, s, s->cutpool1);
       if (st != 0) break;
     }
     int32_t eval = -1;
@@ -806,7 +811,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // Probing at the fractional node; a node it changed is solved and
       // evaluated again.
       int32_t probed = 0;
-      st = mipprobe_node_probe(env, lp, node_lp, s, w, &probed);
+      st = mipbb_link->mipprobe_node_probe(env, lp, node_lp, s, w, &probed);
       if (st != 0) break;
       if (probed > 0) {
         st = solve_node_lp();

@@ -15,6 +15,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -26,24 +27,21 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipparroot.h"
-#include "zelvo/mip/miprunctx.h"
-#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mippurge.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsocp.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mip/mipsocp_link.h"
-#include "zelvo/mip/mipsocp.h"
-#include "zelvo/mipstruct/mipqcsbqp.h"
-#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcck.h"
-#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
-#include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipslack.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -578,15 +576,16 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // Symmetry detection in round 5, with symmetric fixing when asked for;
     // the next round installs the fixed bounds.
     if (r == 5 && restart_allowed) {
-      st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(outer, lp, w));
+      st = mipbb_link->mipautom_root_step(env, lp, state, w->x, node,
+                                          mipbb_link->mipautom_rows_incomplete(outer, lp, w));
       if (st != 0) break;
       // Joins the group allows ask for symmetric aggregation and a restart
       // (bit 10 of hidden 2200 off).
-      const SymmetryRecord *rec = mipsymm_record_of(lp);
-      if (mipsymm_has_generators(rec) && (zlvparams_long_or(env, 2200, 0) & 1024) == 0 &&
-          !mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
+      const SymmetryRecord *rec = mipbb_link->mipsymm_record_of(lp);
+      if (mipbb_link->mipsymm_has_generators(rec) && (zlvparams_long_or(env, 2200, 0) & 1024) == 0 &&
+          !mipbb_link->mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
           zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3) {
-        const int64_t joins = predbagg_symmetric_fixing(env, lp, rec);
+        const int64_t joins = mipbb_link->predbagg_symmetric_fixing(env, lp, rec);
         if (joins > 0) {
           if (symfix != nullptr) *symfix = 1;
           if (restart != nullptr && mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env))) {
@@ -613,9 +612,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       for (int32_t p = 0; p < 20 && st == 0 && usable_basis(node); ++p) {
         int32_t probed = 0, orbits = 0;
         if (state->probe_level >= 0 && (mask2 & 1) == 0)
-          st = mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed, node);
+          st = mipbb_link->mipprobe_run(env, lp, state, w, w->x, 0, 1, 1, nullptr, &probed, node);
         if (st == 0 && state->orbital >= 0 && (mask2 & 2048) == 0)
-          st = mipprobe_orbit_probe(env, lp, state, w, w->x, 1, nullptr, &orbits);
+          st = mipbb_link->mipprobe_orbit_probe(env, lp, state, w, w->x, 1, nullptr, &orbits, nullptr);
         if (st != 0 || probed + orbits == 0) break;
         changed = true;
         st = install_bounds(env, state, node);
@@ -860,7 +859,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     mipstat_set_root_time(static_cast<MipRunStats *>(state->runstats), 1, zeit_elapsed(env, &w->timer),
                           zeit_ticks_elapsed(env, &w->timer));
     // Root probing has collected its row slacks: the row-clause queue goes.
-    mipconflict_row_clauses_drop_queue(env, w);
+    mipbb_link->mipconflict_row_clauses_drop_queue(env, w);
   }
   if (pruned && !closed) {
     // The callback pruned the root: it is done.

@@ -21,6 +21,7 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -48,7 +49,6 @@
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipqcsrlt.h"
 #include "zelvo/mipstruct/mipfpath.h"
-#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
@@ -189,9 +189,9 @@ int implbd_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   int32_t added = 0;
   int64_t nz = 0;
-  const int st = mipimpl_separate_implbd(env, lp, node, state, static_cast<SeparationContext *>(sepctx),
-                                         pair->worker, limit, *nz_budget, mask & ((1u << 8) | (1u << 18)), slot,
-                                         &added, &nz);
+  const int st =
+      mipbb_link->mipimpl_separate_implbd(env, lp, node, state, static_cast<SeparationContext *>(sepctx), pair->worker,
+                                          limit, *nz_budget, mask & ((1u << 8) | (1u << 18)), slot, &added, &nz);
   *cut_budget -= added;
   *nz_budget -= nz;
   return st;

@@ -5,6 +5,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -15,7 +16,6 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvlock.h"
@@ -56,7 +56,7 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
   if (env == nullptr || state == nullptr) return 1002;
   // Crossed global bounds (a learned empty clause): nothing of interest is
   // left, so the incumbent is optimal or the problem infeasible.
-  if (mipconflict_global_infeasible(state)) {
+  if (mipbb_link->mipconflict_global_infeasible(state)) {
     if (state->tracker != nullptr) mipzbest_set_own(state->tracker, 1e75);
     return has_solution(state) ? 101 : 103;
   }

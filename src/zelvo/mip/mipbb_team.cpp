@@ -16,50 +16,50 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/mip/mippack.h"
-#include "zelvo/mip/miplock.h"
+#include "zelvo/heur/mippack.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipbbbound.h"
+#include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbusr.h"
-#include "zelvo/mip/mipuctrl.h"
-#include "zelvo/mip/miprunctx.h"
-#include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
-#include "zelvo/mip/miplazy.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipnode.h"
-#include "zelvo/mip/mipnodelog.h"
-#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipkappa.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
-#include "zelvo/mip/mipbbbound.h"
-#include "zelvo/mip/mipbbcut.h"
-#include "zelvo/mip/mipivar_link.h"
-#include "zelvo/mipstruct/mipminip.h"
-#include "zelvo/simplex/oddutil.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipqload.h"
-#include "zelvo/model/freezer.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsnap.h"
-#include "zelvo/simplex/simparam.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/model/load.h"
-#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/model/freezer.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -67,6 +67,8 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/simparam.h"
 
 namespace {
 
@@ -303,13 +305,14 @@ void adopt_worker(ZLVENV *env, ZLVLP *lp, MipBcMonitor *m) {
   MipSearchState *s = lp->mipdata->search;
   auto *cs = static_cast<ConflictState *>(new_ctx->conflict_pool);
   const auto *pool = s != nullptr ? static_cast<const ConflictPool *>(s->conflicts) : nullptr;
-  if (cs != nullptr && pool != nullptr && cs->ncols == pool->ncols) {
-    mipconflict_state_reset(env, cs, pool);
+  if (cs != nullptr && pool != nullptr &&
+      mipbb_link->mipconflict_state_ncols(cs) == mipbb_link->mipconflict_pool_ncols(pool)) {
+    mipbb_link->mipconflict_state_reset(env, cs, pool);
   } else if (cs != nullptr) {
-    mipconflict_state_free(env, &cs);
+    mipbb_link->mipconflict_state_free(env, &cs);
     new_ctx->conflict_pool = nullptr;
   }
-  mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
+  mipbb_link->mipconflict_row_clauses_free(env, &new_ctx->row_clauses);
   // Local cut lists name positions of the master's local-cut pool's common
   // list, as the nodes' lists do: the next node load keeps the rows the
   // node shares with the LP.
@@ -855,7 +858,7 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (st != 0) mipbb_flag_failure(m);
   start_gate_pass(run->start);
   // Bounds cached under node ids of an earlier search never serve this one.
-  if (st == 0) mipminip_reset_node_cache(m->worker);
+  if (st == 0) mipbb_link->mipminip_reset_node_cache(m->worker);
   MipSearchState *ws = m->search;
   MipBcBatch batch{-1, -1, -1, ~uint64_t(0), 9223372036800000000LL, 0, -1e75, 1e75};
   BranchRecord *records = nullptr;
@@ -1106,12 +1109,13 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
   int conflict_status = 0;
   if (M->conflicts != nullptr && W->conflicts != nullptr) {
     auto *wp = static_cast<ConflictPool *>(W->conflicts);
-    ConflictState *cs = m->worker != nullptr ? mipconflict_worker_state(env, m->worker, wp) : nullptr;
+    ConflictState *cs = m->worker != nullptr ? mipbb_link->mipconflict_worker_state(env, m->worker, wp) : nullptr;
     if (m->worker != nullptr && cs == nullptr)
       conflict_status = 1001;
     else
       conflict_status =
-          mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs, detmt_env_clock(env));
+          mipbb_link->mipconflict_pool_merge(env, static_cast<ConflictPool *>(M->conflicts), wp, cs,
+                                             detmt_env_clock(env));
   }
   if (M->rowflags != nullptr && W->rowflags != nullptr && M->prop_rows > 0)
     mipsoln_merge_rowflags(M->prop_rows, M->rowflags, W->rowflags, detmt_env_clock(env));

@@ -1,3 +1,4 @@
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbsel.h"
 
 #include <algorithm>
@@ -13,19 +14,23 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
-#include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipbbspc.h"
+#include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipsymm.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mipext/mipivar_branch.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/model/load.h"
@@ -37,12 +42,10 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/mip/miprunctx.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/price.h"
-#include "zelvo/simplex/strongbr.h"
 #include "zelvo/simplex/simparam.h"
+#include "zelvo/simplex/strongbr.h"
 
 namespace {
 
@@ -454,9 +457,9 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
   if (at0 != at1) return at1 > at0 ? 'U' : 'D';
   if (ConflictPool *pool = conflict_pool_of(state); pool != nullptr) {
     double s0 = 0, s1 = 0;
-    mipconflict_pool_rdlock(env, pool);
-    mipconflict_pool_weights(pool, j, &s0, &s1);
-    mipconflict_pool_rdunlock(pool);
+    mipbb_link->mipconflict_pool_rdlock(env, pool);
+    mipbb_link->mipconflict_pool_weights(pool, j, &s0, &s1);
+    mipbb_link->mipconflict_pool_rdunlock(pool);
     if (s0 != s1) return s0 > s1 ? 'U' : 'D';
   }
   return f > 0.5 ? 'U' : 'D';
@@ -524,14 +527,14 @@ void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWo
   const int32_t total = c->nint + c->nind;
   double top = 0;
   for (int32_t k = 0; k < total; ++k) top = std::max({top, down[k], up[k]});
-  mipconflict_pool_rdlock(env, pool);
-  if (top >= 1e-4 && mipconflict_pool_count(pool) > 0) {
+  mipbb_link->mipconflict_pool_rdlock(env, pool);
+  if (top >= 1e-4 && mipbb_link->mipconflict_pool_count(pool) > 0) {
     // Candidates in many recorded conflicts gain in proportion to the
     // largest score: s1 (fixings up) raises the down score, s0 the up score.
     std::vector<double> s0(size_t(total), 0.0), s1(size_t(total), 0.0);
     double g = 0;
     for (int32_t k = 0; k < total; ++k) {
-      mipconflict_pool_weights(pool, entry_column(lp, c, k), &s0[size_t(k)], &s1[size_t(k)]);
+      mipbb_link->mipconflict_pool_weights(pool, entry_column(lp, c, k), &s0[size_t(k)], &s1[size_t(k)]);
       g = std::max({g, s0[size_t(k)], s1[size_t(k)]});
     }
     const double weight = (top + 1) * 0.1 / (1 + std::floor(g));
@@ -541,7 +544,7 @@ void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWo
       up[k] += s0[size_t(k)] * weight;
     }
   }
-  mipconflict_pool_rdunlock(pool);
+  mipbb_link->mipconflict_pool_rdunlock(pool);
 }
 
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
@@ -1513,15 +1516,16 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       // Orbit fixing: the down child bounds the branching column's orbit
       // under the blocks that agree on the node's bounds.
       const SymmetryRecord *rec =
-          runctx != nullptr ? mipsymm_record_of(static_cast<const MipRunContext *>(runctx)->solved) : nullptr;
-      if (mipsymm_has_generators(rec) && rec->ncols == d->cols && j < rec->ncols &&
+          runctx != nullptr ? mipbb_link->mipsymm_record_of(static_cast<const MipRunContext *>(runctx)->solved)
+                            : nullptr;
+      if (mipbb_link->mipsymm_has_generators(rec) && rec->ncols == d->cols && j < rec->ncols &&
           rec->col_start[j + 1] > rec->col_start[j]) {
         std::vector<double> lbu(static_cast<size_t>(d->cols)), ubu(static_cast<size_t>(d->cols));
         for (int32_t k = 0; k < d->cols; ++k) {
           lbu[size_t(k)] = unscale_bound(d, k, d->lb[k]);
           ubu[size_t(k)] = unscale_bound(d, k, d->ub[k]);
         }
-        st = mipsymm_branch_orbit(env, rec, ctype, lbu.data(), ubu.data(), j, dec.value, dnrec);
+        st = mipbb_link->mipsymm_branch_orbit(env, rec, ctype, lbu.data(), ubu.data(), j, dec.value, dnrec);
         if (st != 0) return finish(st);
       }
     }

@@ -1,3 +1,5 @@
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipclone.h"
 
 #include "zelvo/mip/mipprep.h"
@@ -10,6 +12,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln_link.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/uchange.h"
@@ -37,15 +40,12 @@
 #include "zelvo/mip/mipsocp.h"
 #include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mipstruct/mipagg.h"
-#include "zelvo/mipstruct/mipcliq.h"
-#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipstats.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -202,7 +202,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   // The clone learns into a pool of its own, merged with the master's.
   if (m->conflicts != nullptr) {
     ConflictPool *pool = nullptr;
-    s = mipconflict_pool_clone(env, &pool, static_cast<ConflictPool *>(m->conflicts));
+    s = mipsoln_link->mipconflict_pool_clone(env, &pool, static_cast<ConflictPool *>(m->conflicts));
     c->conflicts = pool;
     if (s != 0) return s;
   }
@@ -281,10 +281,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   // words) and of the GUB links.
   if (copy && m->slots[MIPSLOT_CONFLICT_POOL].data != nullptr) {
     ConflictPool *pool = nullptr;
-    s = mipconflict_pool_clone(env, &pool, static_cast<ConflictPool *>(m->slots[MIPSLOT_CONFLICT_POOL].data));
+    s = mipsoln_link->mipconflict_pool_clone(env, &pool,
+                                             static_cast<ConflictPool *>(m->slots[MIPSLOT_CONFLICT_POOL].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_CONFLICT_POOL].data = pool;
-    if (!carry_slot(env, c, m, MIPSLOT_CONFLICT_AUX, true, mipconflict_pool_count(pool), sizeof(int32_t), words))
+    if (!carry_slot(env, c, m, MIPSLOT_CONFLICT_AUX, true, mipbb_link->mipconflict_pool_count(pool),
+                    sizeof(int32_t), words))
       return 1001;
   }
   if (copy && m->slots[MIPSLOT_GUBLINKS].data != nullptr) {
@@ -352,7 +354,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
     VarLattice *lat = nullptr;
-    if (mipvargcd_clone(env, &lat, static_cast<const VarLattice *>(m->slots[MIPSLOT_LATTICE].data)) != 0)
+    if (mipsoln_link->mipvargcd_clone(env, &lat, static_cast<const VarLattice *>(m->slots[MIPSLOT_LATTICE].data)) != 0)
       return 1001;
     c->slots[MIPSLOT_LATTICE].data = lat;
   }
@@ -366,9 +368,9 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (m->cliques != nullptr) {
     auto *t = static_cast<CliqueTable *>(c->cliques);
     if ((mask & MIPCLONE_NEWCLIQUES) != 0)
-      s = mipcliq_table_create(env, &t, int32_t(cols), 0, nullptr);
+      s = mipsoln_link->mipcliq_table_create(env, &t, int32_t(cols), 0, nullptr);
     else
-      s = mipcliq_copy(env, &t, static_cast<CliqueTable *>(m->cliques), copy ? 1 : 0, nullptr);
+      s = mipsoln_link->mipcliq_copy(env, &t, static_cast<CliqueTable *>(m->cliques), copy ? 1 : 0, nullptr);
     c->cliques = t;
     if (s != 0) return s;
   }
@@ -376,11 +378,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (m->slots[MIPSLOT_IMPLICATIONS].data != nullptr) {
     ImplicationTable *t = nullptr;
     if ((mask & MIPCLONE_NEWIMPL) != 0) {
-      s = mipimpl_table_create(env, &t, int32_t(rows), int32_t(cols));
+      s = mipsoln_link->mipimpl_table_create(env, &t, int32_t(rows), int32_t(cols));
     } else if ((mask & MIPCLONE_SHAREIMPL) != 0) {
       mipsoln_share_slot(&c->slots[MIPSLOT_IMPLICATIONS], &m->slots[MIPSLOT_IMPLICATIONS]);
     } else {
-      s = mipimpl_table_clone(env, &t, static_cast<const ImplicationTable *>(m->slots[MIPSLOT_IMPLICATIONS].data));
+      s = mipsoln_link->mipimpl_table_clone(
+          env, &t, static_cast<const ImplicationTable *>(m->slots[MIPSLOT_IMPLICATIONS].data));
     }
     if (t != nullptr) c->slots[MIPSLOT_IMPLICATIONS].data = t;
     if (s != 0) return s;

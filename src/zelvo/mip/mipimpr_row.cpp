@@ -7,9 +7,11 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipimpr.h"
-#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/mipivar_submip.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -39,13 +41,13 @@ inline bool is_int_at(const Row &r, int32_t k) { return is_int(r, r.ind[k]); }
 bool max_activity(Row &r, double *out) {
   double s = 0;
   int32_t inf = 0;
-  mipminip_row_minactivity(*r.n, r.ind, r.val, r.lb, r.ub, 1, &s, &inf, &r.work);
+  mipbb_link->mipminip_row_minactivity(*r.n, r.ind, r.val, r.lb, r.ub, 1, &s, &inf, &r.work);
   *out = -s;
   return inf == 0;
 }
 bool min_activity(Row &r, double *out) {
   int32_t inf = 0;
-  mipminip_row_minactivity(*r.n, r.ind, r.val, r.lb, r.ub, 0, out, &inf, &r.work);
+  mipbb_link->mipminip_row_minactivity(*r.n, r.ind, r.val, r.lb, r.ub, 0, out, &inf, &r.work);
   return inf == 0;
 }
 
@@ -445,7 +447,7 @@ int32_t mipimpr_tighten_bounds_from_row(ZLVENV *env, double *lb, double *ub, con
   double mn = 0;
   int32_t inf = 0;
   uint64_t work = 0;
-  mipminip_row_minactivity(n, ind, val, lb, ub, 0, &mn, &inf, &work);
+  mipbb_link->mipminip_row_minactivity(n, ind, val, lb, ub, 0, &mn, &inf, &work);
   if (inf != 0) {
     detmt_charge(env, work);
     return 0;

@@ -1,3 +1,4 @@
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplazy.h"
 
@@ -7,34 +8,35 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/model/callback_problem.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/callback_points.h"
-#include "zelvo/env/env.h"
-#include "zelvo/mip/mipqbb.h"
-#include "zelvo/mip/mipqload.h"
-#include "zelvo/mip/mipivar_link.h"
-#include "zelvo/model/constraints.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbblin_link.h"
-#include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mip/mipsocp_link.h"
-#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbusr.h"
-#include "zelvo/mip/miprunctx.h"
-#include "zelvo/mip/miplock.h"
-#include "zelvo/mip/mipnorms.h"
-#include "zelvo/mip/mipquery.h"
-#include "zelvo/mip/mipuctrl.h"
-#include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
-#include "zelvo/mip/mipworker.h"
-#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnorms.h"
+#include "zelvo/mip/mipqbb.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipquery.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
+#include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/model/callback_problem.h"
+#include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -359,7 +361,7 @@ void notify_search(MipIncumbentStore *s, double objective) {
 void tighten_owner(ZLVENV *env, MipIncumbentStore *s) {
   if (s->owner == nullptr || s->search == nullptr) return;
   const double c = s->incumbent_prunes == 1 ? s->record->cutoff : s->record->initial_cutoff;
-  miprtbds_tighten_by_cutoff(env, s->owner, s->search, mipsymm_record_of(s->owner), 1, c);
+  miprtbds_tighten_by_cutoff(env, s->owner, s->search, mipbb_link->mipsymm_record_of(s->owner), 1, c);
 }
 
 void free_entry(ZLVENV *env, MipHistoryEntry *e) {

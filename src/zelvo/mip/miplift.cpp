@@ -1,3 +1,6 @@
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipcliq.h"
+#include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/miplift.h"
 
 #include <algorithm>
@@ -12,7 +15,6 @@
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -59,8 +61,8 @@ int liftrow(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t F, Work &w, MipL
   double t = 0;
   int64_t best_lit = -1;
   double best = 0;
-  for (int64_t e = mipimpl_find(impl, n + F, 1, &trig, &tv, &tg, &sense, &t); e >= 0;
-       e = mipimpl_next_by_target(impl, e, &trig, &tv, &tg, &sense, &t)) {
+  for (int64_t e = mipbb_link->mipimpl_find(impl, n + F, 1, &trig, &tv, &tg, &sense, &t); e >= 0;
+       e = mipbb_link->mipimpl_next_by_target(impl, e, &trig, &tv, &tg, &sense, &t)) {
     *work += 2;
     if (tg != n + F || sense != 'L' || std::fabs(t) >= 1e75 || t <= 1e-4 || trig < 0 || trig >= N) continue;
     if (trig >= n && w.lifted[size_t(trig - n)] != 0) continue;
@@ -120,7 +122,7 @@ int liftrow(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t F, Work &w, MipL
   const bool le = d->sense[F] == 'L';
   for (int64_t lit : chosen) {
     if (w.stored[size_t(lit)] == 0.0) continue;
-    mipimpl_get_entry(impl, w.entry[size_t(lit)], &trig, &tv, &tg, &sense, &t, nullptr);
+    mipbb_link->mipimpl_get_entry(impl, w.entry[size_t(lit)], &trig, &tv, &tg, &sense, &t, nullptr);
     double a = t;
     if ((tv == 0) == le) a = -a;
     const double b = tv == 0 ? a : 0.0;
@@ -148,7 +150,7 @@ int liftrow(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t F, Work &w, MipL
   w.lifted[size_t(F)] = 1;
   st->glb[n + F] = 0.0;
   st->gub[n + F] = 1e75;
-  mipimpl_drop_row_target(impl, F, detmt_env_clock(env));
+  mipbb_link->mipimpl_drop_row_target(impl, F, detmt_env_clock(env));
   return 0;
 }
 
@@ -237,7 +239,7 @@ int probinglift_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-  if (impl == nullptr || mipimpl_count(impl) == 0 || impl->ncols != n || impl->nrows != m ||
+  if (impl == nullptr || mipbb_link->mipimpl_count(impl) == 0 || impl->ncols != n || impl->nrows != m ||
       st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr || st->prop_rows != m || st->glb == nullptr)
     return 0;
   const CliqueTable *ct = mipcliq_resolve(static_cast<const CliqueTable *>(st->cliques));
@@ -279,7 +281,7 @@ int probinglift_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
                        static_cast<long long>(-delta));
     }
   }
-  if (s == 0) mipimpl_cleanup(env, impl);
+  if (s == 0) mipbb_link->mipimpl_cleanup(env, impl);
   free_changes(env, &ch);
   detclock_charge(detmt_env_clock(env), work + 4 * uint64_t(ch.count));
   return s;

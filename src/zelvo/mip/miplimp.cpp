@@ -1,3 +1,5 @@
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/runtime/lebytes.h"
 
@@ -8,7 +10,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
@@ -301,7 +302,8 @@ int implication_row(const MipSearchState *st, const ZLVLP *problem, int32_t n, i
   const int32_t y = t->trigger[p];
   int32_t pair[2];
   double coef[2];
-  mipimpl_cut_from_entry(y, t->trigger_value[p], t->target[p], t->sense[p], pair, coef, v, t->bound[p], rhs);
+  mipbb_link->mipimpl_cut_from_entry(y, t->trigger_value[p], t->target[p], t->sense[p], pair, coef, v, t->bound[p],
+                                     rhs);
   if (y >= 0 && y < n) {
     ind.assign(pair, pair + 2);
     val.assign(coef, coef + 2);
@@ -320,8 +322,8 @@ int implication_row(const MipSearchState *st, const ZLVLP *problem, int32_t n, i
   const int32_t rl = int32_t(end[r] - beg[r]);
   ind.resize(size_t(rl) + 1);
   val.resize(size_t(rl) + 1);
-  mipimpl_substitute_row(rl, rind + beg[r], rval + beg[r], d->sense[r], pair, coef, d->rhs[r], len, ind.data(),
-                         val.data(), rhs, clock);
+  mipbb_link->mipimpl_substitute_row(rl, rind + beg[r], rval + beg[r], d->sense[r], pair, coef, d->rhs[r], len,
+                                     ind.data(), val.data(), rhs, clock);
   return 0;
 }
 

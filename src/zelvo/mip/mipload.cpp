@@ -2,10 +2,12 @@
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/mipqload_link.h"
 #include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipucut.h"
+#include "zelvo/mipext/mipqload.h"
 
 #include <cmath>
 #include <cstring>
@@ -25,6 +27,9 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipsocp_conedata.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/annotate.h"
@@ -242,7 +247,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   // Nothing makes a row store: that field is always null.
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
-  mipsymm_install(env, b, nullptr);
+  mipopt_link->mipsymm_install(env, b, nullptr);
   if (flags != 0) return;
   mipruns_free(env, lp);
   zlvsys_free(alloc_of(env), &b->nodelink);
@@ -262,7 +267,7 @@ void mip_freenodelplink(ZLVENV *env, ZLVLP *lp) {
 
 void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
-  mipsymm_install(env, lp->mipdata, nullptr);
+  mipopt_link->mipsymm_install(env, lp->mipdata, nullptr);
 }
 
 int mip_neworder(ZLVENV *env, PriorityOrder **out) {

@@ -1,3 +1,5 @@
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipopt.h"
 
 #include <algorithm>
@@ -7,78 +9,78 @@
 #include <vector>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvmodelasst.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/beforelpheur.h"
+#include "zelvo/heur/mipheur6.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbbspc.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbbvar.h"
-#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
-#include "zelvo/mip/miplazy.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipqbb.h"
-#include "zelvo/mip/mipqprod.h"
-#include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/mipivar_link.h"
-#include "zelvo/mip/mipsocp_link.h"
-#include "zelvo/mip/mipqload.h"
-#include "zelvo/mip/mipqload_link.h"
-#include "zelvo/mipstruct/mipqcsbqp.h"
-#include "zelvo/mipstruct/mipagg.h"
-#include "zelvo/mipstruct/mipcliq.h"
-#include "zelvo/mipstruct/mipgublink.h"
-#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/miplift.h"
-#include "zelvo/mipstruct/mipcscov.h"
-#include "zelvo/mipstruct/mipscov.h"
-#include "zelvo/mipstruct/mipiint.h"
-#include "zelvo/mipstruct/mipknap.h"
-#include "zelvo/mipstruct/mippreso.h"
-#include "zelvo/presolve/preadv.h"
-#include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpfactor.h"
-#include "zelvo/presolve/unpreslv.h"
-#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
-#include "zelvo/mip/mipuctrl.h"
-#include "zelvo/mip/mipbbusr.h"
-#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mippreso.h"
+#include "zelvo/mip/mipqbb.h"
+#include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/mipqload_link.h"
+#include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipvargcd.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
-#include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
+#include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
+#include "zelvo/mipstruct/mipscov.h"
 #include "zelvo/mipstruct/mipxor.h"
-#include "zelvo/model/query.h"
-#include "zelvo/mip/solpool.h"
-#include "zelvo/mip/mipstat.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -86,6 +88,9 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+
+// Filled at library start-up by the structure modules.
+const MipOptLink *mipopt_link = nullptr;
 
 namespace {
 
@@ -495,7 +500,7 @@ int polish(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int statu
 // the search's own (a represolve cut its point off), 1e75 otherwise.
 void settle_bound(ZLVENV *env, ZLVLP *lp, MipSearchState *s, int status, double carried = 1e75) {
   // Open nodes of a search whose learned clauses closed it are void.
-  if (status == 118 || ((status == 101 || status == 103) && mipconflict_global_infeasible(s))) {
+  if (status == 118 || ((status == 101 || status == 103) && mipbb_link->mipconflict_global_infeasible(s))) {
     mipnode_storefree(env, s);
     if (s->root != nullptr) {
       if (MipRunStats *rs = static_cast<MipRunStats *>(s->runstats)) mipstat_node_done(env, rs, s->root, 4);
@@ -760,7 +765,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // presolved problem it leads to.
   if (st == 0) {
     ZLVLP *source = user->presolve != nullptr && user->presolve->presolved == lp ? user : nullptr;
-    st = mipvargcd_root_prepare(env, source, state, lp->lpdata->ctype);
+    st = mipopt_link->mipvargcd_root_prepare(env, source, state, lp->lpdata->ctype);
   }
   if (st == 0) mipopt_carry_apply(env, state, carry);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
@@ -775,7 +780,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Implied integers before the root LP: the columns found become
     // integer columns of the working copy and the counts are redone.
     int32_t implied = 0;
-    st = mipiint_root(env, user, lp, state, &implied);
+    st = mipopt_link->mipiint_root(env, user, lp, state, &implied);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
     if (st == 0) st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
   }
@@ -828,7 +833,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0) st = mipivar_link->mipivar_search_setup(env, lp, state);
     // Implication and clique tables, GUB links, probing and cover probing,
     // knapsack rows.
-    if (st == 0) st = mipcliq_root_setup(env, lp, state);
+    if (st == 0) st = mipopt_link->mipcliq_root_setup(env, lp, state);
     // The thorough probing levels lift the working copy's rows by the
     // slacks probing implied; the knapsack rows are classified again.
     if (st == 0 && lp != user && state->probe_level >= 2) {
@@ -861,8 +866,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         void *holder = nullptr;
         int infeasible = 0;
         int64_t changes = 0;
-        st = mipminip_propagate_bounds(env, lp, state->glb, state->gub, &holder, &infeasible, &changes);
-        mipminip_free_node_data(env, &holder);
+        st = mipopt_link->mipminip_propagate_bounds(env, lp, state->glb, state->gub, &holder, &infeasible, &changes);
+        mipbb_link->mipminip_free_node_data(env, &holder);
         for (int32_t j = 0; st == 0 && infeasible == 0 && j < lp->lpdata->cols; ++j)
           if (state->glb[j] > state->gub[j] + 1e-9) infeasible = 1;
         if (st == 0 && infeasible != 0) st = store_has_solution(state) ? 101 : 103;
@@ -872,7 +877,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         node = st == 0 ? lp->presolved : nullptr;
         if (node != nullptr) node->search_node = 1;
       }
-      if (st == 0) st = mipminip_setup(env, lp, state);
+      if (st == 0) st = mipopt_link->mipminip_setup(env, lp, state);
       if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
@@ -909,7 +914,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0 && state->incumbent != nullptr) {
       double step = 0, base = 0;
       // The search state's lattices give the columns' steps.
-      const VarLattice *lat = mipvargcd_state_table(state);
+      const VarLattice *lat = mipopt_link->mipvargcd_state_table(state);
       const bool covers = lat != nullptr && lat->count >= lp->lpdata->cols;
       st = miputil_objgcd(env, lp, covers ? lat->entries : nullptr, &step, &base);
       const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
@@ -1675,7 +1680,7 @@ int rejected_presolved_point(ZLVLP *lp, int *st) {
 // callback; lp's search state then takes the whole counter blocks, the
 // open nodes and the better bound of p's, which the queries on lp read.
 int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
-  const int s = mippreso_finish_presolved_mip(env, lp);
+  const int s = mipopt_link->mippreso_finish_presolved_mip(env, lp);
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
   MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   if (from != nullptr && to != nullptr) take_search_counters(to, from);
@@ -1735,7 +1740,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   }
   // Presolve is restricted for constraints it cannot see; both settings
   // come back on every way out.
-  mippreso_lazyrestrict_save(env, lp, &lazy);
+  mipopt_link->mippreso_lazyrestrict_save(env, lp, &lazy);
   st = cache_sync_lp(env, lp);
   if (st != 0) goto done;
   load_prepare_for_change(env, lp);
@@ -2022,7 +2027,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       // That presolve solved the problem: its records give the point, which
       // the completion checks and installs.
       presolved_here = true;
-      st = mippreso_finish_presolved_mip(env, lp);
+      st = mipopt_link->mippreso_finish_presolved_mip(env, lp);
       const int decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
       if (st == 0) {
         settle_bound(env, lp, lp->mipdata->search, decided);
@@ -2042,7 +2047,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
         // caller's presolve display, as the presolve log does.
         const int32_t quiet_display = ip(env, kHiddenDisplay);
         zlvparams_set_int(env, kHiddenDisplay, shown);
-        st = mippreso_finish_presolved_mip(env, lp);
+        st = mipopt_link->mippreso_finish_presolved_mip(env, lp);
         zlvparams_set_int(env, kHiddenDisplay, quiet_display);
         decided = st == 0 ? 101 : rejected_presolved_point(lp, &st);
       }
@@ -2191,7 +2196,7 @@ done:
       preadv_freepresolve(env, lp);
   }
   env->cb_context.problem = saved_cb_problem;
-  mippreso_lazyrestore(env, &lazy);
+  mipopt_link->mippreso_lazyrestore(env, &lazy);
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
   env->random_seed = saved_seed;

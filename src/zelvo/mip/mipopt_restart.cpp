@@ -9,15 +9,18 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -164,7 +167,7 @@ void collect_implications(const PresolveState *P, const ZLVLP *r, const MipSearc
   const std::vector<int32_t> user_of = user_columns(P, n);
   for (int64_t e = 0; e < t->count; ++e) {
     MipCarriedImplication m{};
-    mipimpl_get_entry(t, e, &m.trigger, &m.trigger_value, &m.target, &m.sense, &m.bound, &m.source);
+    mipbb_link->mipimpl_get_entry(t, e, &m.trigger, &m.trigger_value, &m.target, &m.sense, &m.bound, &m.source);
     if (std::fabs(m.bound) >= 1e75 || m.trigger < 0 || m.trigger >= n || m.target < 0 || m.target >= n) continue;
     m.trigger = user_of[size_t(m.trigger)];
     m.target = user_of[size_t(m.target)];
@@ -205,9 +208,9 @@ void collect_cliques(const PresolveState *P, const ZLVLP *r, const MipSearchStat
   const std::vector<int32_t> user_of = user_columns(P, n);
   std::vector<int32_t> lits;
   for (int32_t k = 0; k < t->count; ++k) {
-    const int32_t len = mipcliq_view_length(t, k), kind = mipcliq_view_kind(t, k);
+    const int32_t len = mipopt_link->mipcliq_view_length(t, k), kind = mipopt_link->mipcliq_view_kind(t, k);
     if (len < 2 || kind < MIPCLIQ_PAIR) continue;
-    const int32_t *v = mipcliq_view_literals(t, k);
+    const int32_t *v = mipopt_link->mipcliq_view_literals(t, k);
     lits.clear();
     for (int32_t q = 0; q < len; ++q) {
       const int32_t col = mipcliq_literal_column(v[q]);
@@ -269,12 +272,12 @@ int mipopt_carry_cliques(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipPassC
   if (t != nullptr && t->parent == nullptr && !c->clique_sizes.empty()) {
     size_t at = 0;
     for (size_t k = 0; k < c->clique_sizes.size() && st == 0; ++k) {
-      st = mipcliq_add_clique(env, t, c->clique_sizes[k], c->clique_literals.data() + at, c->clique_kinds[k],
-                              nullptr, nullptr);
+      st = mipopt_link->mipcliq_add_clique(env, t, c->clique_sizes[k], c->clique_literals.data() + at,
+                                           c->clique_kinds[k], nullptr, nullptr);
       if (st == 1003) st = 0;  // a literal beyond the table: that clique is not taken
       at += size_t(c->clique_sizes[k]);
     }
-    if (st == 0) st = mipcliq_remove_fixed(env, t, state->glb, state->gub);
+    if (st == 0) st = mipopt_link->mipcliq_remove_fixed(env, t, state->glb, state->gub);
   }
   auto *impl = state != nullptr ? static_cast<ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data) : nullptr;
   if (impl != nullptr && st == 0) {
@@ -294,8 +297,8 @@ int mipopt_carry_cliques(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipPassC
         return (h0 >= 0 && impl->trigger[h0] != j) || (h1 >= 0 && impl->trigger[h1] != j);
       };
       if (targets(m.trigger) || triggers(m.target)) continue;
-      st = mipimpl_add(env, impl, state->glb, state->gub, m.trigger, m.target, m.bound, ctype[m.target], m.sense,
-                       m.trigger_value, m.source);
+      st = mipopt_link->mipimpl_add(env, impl, state->glb, state->gub, m.trigger, m.target, m.bound, ctype[m.target],
+                                    m.sense, m.trigger_value, m.source);
       if (st == 1003) st = 0;
     }
   }

@@ -1,3 +1,5 @@
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipparroot.h"
 
 #include <algorithm>
@@ -26,10 +28,6 @@
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprcfix.h"
-#include "zelvo/mipstruct/mipautom.h"
-#include "zelvo/mipstruct/mipcomp_solve.h"
-#include "zelvo/mipstruct/mipminip.h"
-#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -260,7 +258,7 @@ int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
     std::vector<double> lb(state->glb, state->glb + n), ub(state->gub, state->gub + n);
     int empty = 0;
     int64_t moved = 0;
-    const int ps = mipminip_propagate_bounds(env, lp, lb.data(), ub.data(), &w->nodeprop, &empty, &moved);
+    const int ps = mipopt_link->mipminip_propagate_bounds(env, lp, lb.data(), ub.data(), &w->nodeprop, &empty, &moved);
     if (ps != 0) return ps;
     if (!empty && moved > 0) {
       std::copy(lb.begin(), lb.end(), state->glb);
@@ -354,8 +352,8 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   // Independent components after those heuristics and before the cut
   // rounds when hidden 2092 asks for the larger budgets; the root LP is
   // solved again over their fixings.
-  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipcomp_root_wanted(env, user, lp)) {
-    st = mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
+  if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
+    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
     if (st == 0 && !restart && restart_allowed &&
         mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env))) {
       restart = 1;
@@ -484,7 +482,8 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     if (st != 0 || pruned || !ouris_has_basis(node)) goto end;
   }
   if (st == 0 && zlvparams_int_or(env, 2112, 1) != 0)
-    miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
+    miprtbds_tighten_by_cutoff(env, lp, state, mipbb_link->mipsymm_record_of(lp), 1,
+                               mipbb_cutoff_locked(env, state));
   if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   // The repair schedule at the end of the root processing.
   if (st == 0 && w->heur_freq != -1 && state->root != nullptr) {
@@ -504,31 +503,33 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       goto end;
     }
     if (found && zlvparams_int_or(env, 2112, 1) != 0)
-      miprtbds_tighten_by_cutoff(env, lp, state, mipsymm_record_of(lp), 1, mipbb_cutoff_locked(env, state));
+      miprtbds_tighten_by_cutoff(env, lp, state, mipbb_link->mipsymm_record_of(lp), 1,
+                                 mipbb_cutoff_locked(env, state));
   }
   // Independent components after the root heuristics, at the level hidden
   // 2092 gives (its 2 asks for the larger budgets).
-  if (st == 0 && state->root != nullptr && mipcomp_root_wanted(env, user, lp)) {
+  if (st == 0 && state->root != nullptr && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
     const int32_t level = zlvparams_int_or(env, 2092, 0);
-    st = mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, level == 2 ? 3 : level, 0, nullptr);
+    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, level == 2 ? 3 : level, 0,
+                                               nullptr);
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
   // Symmetry detection, and symmetric fixing when asked for.
   if (st == 0 && state->root != nullptr)
-    st = mipautom_root_step(env, lp, state, w->x, node, mipautom_rows_incomplete(user, lp, w));
+    st = mipbb_link->mipautom_root_step(env, lp, state, w->x, node, mipbb_link->mipautom_rows_incomplete(user, lp, w));
   // Symmetric aggregation: asked for by the root node or, with restarts
   // allowed, when the group allows joins (bit 10 of hidden 2200 off); a
   // count of joins may ask for a restart. The joins go into the search's
   // forest (bit 7 of hidden 2200 off), which the restart's presolve
   // substitutes.
   if (st == 0 && state->root != nullptr && zlvparams_int_or(env, 2112, 1) != 0 &&
-      zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3 && !mipautom_rows_incomplete(user, lp, w)) {
-    const SymmetryRecord *rec = mipsymm_record_of(lp);
+      zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3 && !mipbb_link->mipautom_rows_incomplete(user, lp, w)) {
+    const SymmetryRecord *rec = mipbb_link->mipsymm_record_of(lp);
     const int64_t mask3 = zlvparams_long_or(env, 2200, 0);
     bool aggregate = symfix != 0;
-    if (restart_allowed && mipsymm_has_generators(rec)) {
+    if (restart_allowed && mipbb_link->mipsymm_has_generators(rec)) {
       if ((mask3 & 1024) == 0) {
-        const int64_t joins = predbagg_symmetric_fixing(env, lp, rec);
+        const int64_t joins = mipbb_link->predbagg_symmetric_fixing(env, lp, rec);
         aggregate = joins > 0;
         if (joins > 0 && !restart &&
             mipopt_restart_test(env, lp, state, 0, joins, 1, detmt_env_clock(env)))
@@ -537,18 +538,18 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
         aggregate = false;
       }
     }
-    if (aggregate && mipsymm_has_generators(rec) && state->aggforest != nullptr && (mask3 & 128) == 0) {
+    if (aggregate && mipbb_link->mipsymm_has_generators(rec) && state->aggforest != nullptr && (mask3 & 128) == 0) {
       std::vector<int32_t> rowwork(size_t(std::max(lp->lpdata->rows, 1))), colwork(size_t(std::max(lp->lpdata->cols, 1)));
       int64_t joins = 0;
-      st = predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
-                                          state->aggforest, rowwork.data(), colwork.data(), &joins);
+      st = mipopt_link->predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
+                                                     state->aggforest, rowwork.data(), colwork.data(), &joins);
     }
   }
   // Symmetric probing of the global bounds, repeated (orbital setting 1)
   // while it tightens; a proof that no improving point is left ends the root.
   for (int32_t k = 0; st == 0 && state->root != nullptr && k < 20; ++k) {
     int32_t found = 0;
-    st = mipprobe_orbit_root(env, lp, state, w, w->x, node, &found);
+    st = mipopt_link->mipprobe_orbit_root(env, lp, state, w, w->x, node, &found);
     if (st == 101 || st == 103) {
       st = 0;
       root_done(env, state, 4);

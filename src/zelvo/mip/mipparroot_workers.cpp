@@ -33,40 +33,44 @@
 #include <atomic>
 #include <cmath>
 
+#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/env/callback.h"
-#include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/model/callback_problem.h"
-#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mippack.h"
+#include "zelvo/mip/callback_invoke.h"
+#include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mip/mipbb.h"
-#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipopt_link.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mippurge.h"
-#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprunctx.h"
-#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/mipsync.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipsync.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -152,7 +156,8 @@ constexpr int32_t kCode[3] = {56, 58, 57};  // b&c, feasibility, root cut
 int worker_sync(ZLVENV *env, RootWorker *w, MipSearchState *state) {
   if (w->plan == nullptr || state == nullptr) return 0;
   ZLVLP *problem = w->kind == kFeas && w->plan->force == -1 ? nullptr : w->clone;
-  return mipsync_synchronize(env, w->rec->exchange, state, problem, nullptr, w->plan, nullptr, 0, kCode[w->kind]);
+  return mipopt_link->mipsync_synchronize(env, w->rec->exchange, state, problem, nullptr, w->plan, nullptr, 0,
+                                          kCode[w->kind]);
 }
 
 // The counts of MipParRootCounts, in its order.
@@ -293,7 +298,8 @@ int feas_local_search(ZLVENV *env, RootWorker *w) {
         if (std::isnan(w->ls_obj) || z < w->ls_obj) w->ls_obj = z;
         if ((f & 0x1) == 0 || (f & 0x20) != 0) {
           w->in_sync = 1;
-          st = mipsync_synchronize(env, w->rec->exchange, state, lp, nullptr, w->plan, nullptr, 0, kCode[kFeas]);
+          st = mipopt_link->mipsync_synchronize(env, w->rec->exchange, state, lp, nullptr, w->plan, nullptr, 0,
+                                                kCode[kFeas]);
           w->in_sync = 0;
         }
         if ((f & 0x1) != 0) break;
@@ -354,14 +360,15 @@ int feas_limited_solve(ZLVENV *env, RootWorker *w) {
   zlvparams_set_int(env, ZLV_PARAM_STARTALG, 1);
   zlvparams_set_long(env, ZLV_PARAM_CUTPASS, -1);
   if ((f & 0x2) != 0) {
-    mipsync_plan_set_items(w->plan, MIPSYNC_INCUMBENTS | MIPSYNC_GIVE_PENDING);
-    mipsync_plan_set_force(w->plan, -1);
+    mipopt_link->mipsync_plan_set_items(w->plan, MIPSYNC_INCUMBENTS | MIPSYNC_GIVE_PENDING);
+    mipopt_link->mipsync_plan_set_force(w->plan, -1);
     const int rs = uchange_replace_objective(env, w->clone);
     if (rs != 0) return rs;
     zlvparams_set_dbl(env, ZLV_PARAM_CUTLO, -1e75);
     zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1e75);
   } else {
-    mipsync_plan_set_items(w->plan, (mipsync_plan_items(w->plan) | MIPSYNC_GIVE_PENDING) & ~MIPSYNC_TAKE_PENDING);
+    mipopt_link->mipsync_plan_set_items(
+        w->plan, (mipopt_link->mipsync_plan_items(w->plan) | MIPSYNC_GIVE_PENDING) & ~MIPSYNC_TAKE_PENDING);
   }
   int st = 0;
   for (;;) {
@@ -541,8 +548,8 @@ int worker_task(ZLVENV *env, void *data) {
   int fin = 0;
   if (!stopped(w) && state != nullptr && (st == 0 || mipparroot_is_abort(st, env, w->clone))) {
     w->in_sync = 1;
-    fin = state == w->ls ? mipsync_synchronize(env, w->rec->exchange, state, w->clone, nullptr, w->plan, nullptr, 0,
-                                               kCode[kFeas])
+    fin = state == w->ls ? mipopt_link->mipsync_synchronize(env, w->rec->exchange, state, w->clone, nullptr, w->plan,
+                                                            nullptr, 0, kCode[kFeas])
                          : worker_sync(env, w, state);
     w->in_sync = 0;
     if (fin == 114) fin = 0;
@@ -717,7 +724,8 @@ int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
   // The root-cut worker hands over only the cuts it finds: those the
   // copied pool held come from the master.
   if (w->kind == kCut && state->cutpool1 != nullptr)
-    if (const CutList *common = mipcpool_commonlist(state->cutpool1)) mipsync_plan_set_cut_start(w->plan, common->count);
+    if (const CutList *common = mipcpool_commonlist(state->cutpool1))
+      mipopt_link->mipsync_plan_set_cut_start(w->plan, common->count);
   if (M->aggforest != nullptr && state->aggforest == nullptr) {
     const LpData *d = lp->lpdata;
     st = mipdbagg_create(c, &state->aggforest, d->rows, d->cols, d->cols);
@@ -803,8 +811,8 @@ ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status) {
       return nullptr;
     }
   }
-  mippreso_lazyrestrict(env, c, zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3),
-                        zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3));
+  mipopt_link->mippreso_lazyrestrict(env, c, zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3),
+                                     zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3));
   if (status != nullptr) *status = 0;
   return c;
 }
@@ -834,7 +842,7 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
 }
 
 void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
-  if (R != nullptr && R->master != nullptr) mipsync_plan_set_interval(R->master, interval);
+  if (R != nullptr && R->master != nullptr) mipopt_link->mipsync_plan_set_interval(R->master, interval);
 }
 
 void mipparroot_counts(MipParRootCounts *out) {
@@ -861,7 +869,8 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
   mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
   const double z0 = incumbent_objective(state), b0 = best_bound(state);
   const int32_t cuts0 = mipcpool_pendingcount(state->cutlists[0]);
-  int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master, node, 0, -1);
+  int st = mipopt_link->mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master,
+                                            node, 0, -1);
   if (incumbent_objective(state) < z0) count(kMasterPoints);
   if (best_bound(state) > b0) count(kMasterBounds);
   if (mipcpool_pendingcount(state->cutlists[0]) > cuts0) count(kMasterCuts);
@@ -882,8 +891,8 @@ int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void 
   MipRunContext run;
   mipbbusr_fillctx(&run, env, lp, lp, state, node, lp->mipdata, 0);
   w->in_sync = 1;
-  int st = mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, w->plan, node, 0,
-                               kCode[w->kind]);
+  int st = mipopt_link->mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, w->plan,
+                                            node, 0, kCode[w->kind]);
   w->in_sync = 0;
   if (st == 0) indicator_bounds(env, lp, state);
   if (st == 0 && node != nullptr && state->glb != nullptr)
@@ -932,8 +941,8 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   R->cols = lp->lpdata->cols;
   int st = 0;
   MtTeam *team = lock != nullptr ? static_cast<MtTeam *>(lock) : mt_thread_team(env->team_context);
-  R->exchange = mipsync_exchange_new(env, lp, team, state, &st);
-  if (st == 0) R->master = mipsync_plan_new(env, nullptr, &st);
+  R->exchange = mipopt_link->mipsync_exchange_new(env, lp, team, state, &st);
+  if (st == 0) R->master = mipopt_link->mipsync_plan_new(env, nullptr, &st);
   if (st == 0) {
     // The master exchanges incumbents, column bounds and best bounds,
     // takes the pending solutions the workers gave, and takes the root-cut
@@ -941,8 +950,9 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     // It keeps its own progress counters: the node and iteration counts a
     // solve reports, and its node limit, are the master's search's, not a
     // worker's.
-    mipsync_plan_set_items(R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
-    mipsync_plan_set_main(R->master, 1);
+    mipopt_link->mipsync_plan_set_items(
+        R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
+    mipopt_link->mipsync_plan_set_main(R->master, 1);
   }
   if (st == 0 && env->callback_mutex == nullptr && zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1) {
     if (pthread_mutex_init(&R->cb_mutex, nullptr) != 0) {
@@ -979,13 +989,13 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     // bounds, best bounds and counters and gives its pending list; the
     // feasibility worker exchanges incumbents, bounds, best bounds and
     // counters until its sub-solve sets its own plan.
-    w.plan = mipsync_plan_new(env, nullptr, &st);
+    w.plan = mipopt_link->mipsync_plan_new(env, nullptr, &st);
     if (st != 0) break;
     if (kind == kCut) {
-      mipsync_plan_set_items(w.plan, 127 & ~MIPSYNC_TAKE_PENDING);
-      mipsync_plan_set_supplier(w.plan, 1);
+      mipopt_link->mipsync_plan_set_items(w.plan, 127 & ~MIPSYNC_TAKE_PENDING);
+      mipopt_link->mipsync_plan_set_supplier(w.plan, 1);
     } else if (kind == kBc) {
-      mipsync_plan_set_items(w.plan, 15 | MIPSYNC_GIVE_PENDING);
+      mipopt_link->mipsync_plan_set_items(w.plan, 15 | MIPSYNC_GIVE_PENDING);
     } else {
       // Its sub-solve sets its own plan (flags 0x2 and 0x4).
       const int32_t f = zlvparams_int_or(env, 2209, 0);
@@ -1093,10 +1103,10 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     DetUncostedScope uncosted(env);
     for (RootWorker &w : R->workers) {
       close_child(env, &w);
-      mipsync_plan_free(env, &w.plan);
+      mipopt_link->mipsync_plan_free(env, &w.plan);
     }
-    mipsync_plan_free(env, &R->master);
-    mipsync_exchange_free(env, &R->exchange);
+    mipopt_link->mipsync_plan_free(env, &R->master);
+    mipopt_link->mipsync_exchange_free(env, &R->exchange);
   }
   zlvsys_free(env->allocator, rp);
   return st;

@@ -1,5 +1,5 @@
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipprep.h"
-#include "zelvo/mipstruct/mipimpl.h"
 
 #include <cmath>
 #include <algorithm>
@@ -11,14 +11,16 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipdom.h"
-#include "zelvo/mip/miprcfix.h"
-#include "zelvo/mip/miputil.h"
-#include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipsoln_link.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipstats.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -219,7 +221,7 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // The cut pools and lists are made by the root set-up; the two node
   // statistics records (node probing, node presolve) are made here.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
-  if (s == 0 && mipconflict_search_pool(env, st, d->cols) == nullptr) s = 1001;
+  if (s == 0 && mipsoln_link->mipconflict_search_pool(env, st, d->cols) == nullptr) s = 1001;
   if (s == 0) s = mipstats_prepare_state(env, st);
   if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
@@ -236,7 +238,7 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // carries the presolve's lattices into it (mipvargcd_from_presolve).
   if (s == 0) {
     VarLattice *lat = nullptr;
-    s = mipvargcd_table_new(env, d->cols, d->ctype, &lat);
+    s = mipsoln_link->mipvargcd_table_new(env, d->cols, d->ctype, &lat);
     if (s == 0) mipsoln_replace_lattice(env, st, lat);
   }
   if (s != 0) mipsoln_release_all(env, st);
@@ -406,7 +408,7 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     }
     // Implications the freed and shifted slacks dropped go from the table.
     if (auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data); impl != nullptr)
-      mipimpl_cleanup(env, impl);
+      mipbb_link->mipimpl_cleanup(env, impl);
     // The derived data of the changed model goes; the state that drives
     // the change is held aside so the invalidation does not free it.
     MipSearchState *held = lp->mipdata->search;

@@ -1,3 +1,7 @@
+#include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipcliq.h"
+#include "zelvo/mip/mipimpl.h"
+#include "zelvo/mip/mipsymm.h"
 #include "zelvo/mip/miprcfix.h"
 
 #include <cmath>
@@ -14,8 +18,6 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipstruct/mipcliq.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -179,7 +181,7 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
   // their columns under blocks that agree on the bounds before the fixing.
   const auto *rec = static_cast<const SymmetryRecord *>(symmetry);
   const int32_t sym = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
-  const bool collect = mipsymm_has_generators(rec) && rec->ncols == n && (sym == -1 || sym >= 3);
+  const bool collect = mipbb_link->mipsymm_has_generators(rec) && rec->ncols == n && (sym == -1 || sym >= 3);
   std::vector<double> lb0, ub0, val;
   std::vector<int32_t> fixed;
   if (collect) {
@@ -206,8 +208,8 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
   }
   if (!fixed.empty()) {
     std::vector<int32_t> members(static_cast<size_t>(n)), ends(fixed.size());
-    if (mipsymm_orbit_bounds(env, rec, lb0.data(), nullptr, nullptr, int32_t(fixed.size()), fixed.data(),
-                             members.data(), ends.data(), nullptr, ub0.data()) == 0) {
+    if (mipbb_link->mipsymm_orbit_bounds(env, rec, lb0.data(), nullptr, nullptr, int32_t(fixed.size()), fixed.data(),
+                                         members.data(), ends.data(), nullptr, ub0.data()) == 0) {
       int32_t k = 0;
       for (size_t i = 0; i < fixed.size(); ++i)
         for (; k < ends[i]; ++k) {
@@ -355,7 +357,7 @@ int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCon
   const CliqueTable *ct = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
   if (ct != nullptr && (ct->occ0 == nullptr || ct->count == 0)) ct = nullptr;
   const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
-  if (mipimpl_count(impl) <= 0) impl = nullptr;
+  if (mipbb_link->mipimpl_count(impl) <= 0) impl = nullptr;
   if (ct == nullptr && impl == nullptr) return 0;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
@@ -417,8 +419,8 @@ int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCon
       int32_t k = 0, v = 0, tg = 0;
       char sense = 0;
       double b = 0;
-      for (int64_t e = mipimpl_find(impl, i, at_lower ? 1 : 0, &k, &v, &tg, &sense, &b); e >= 0;
-           e = mipimpl_next_by_target(impl, e, &k, &v, &tg, &sense, &b)) {
+      for (int64_t e = mipbb_link->mipimpl_find(impl, i, at_lower ? 1 : 0, &k, &v, &tg, &sense, &b); e >= 0;
+           e = mipbb_link->mipimpl_next_by_target(impl, e, &k, &v, &tg, &sense, &b)) {
         ++work;
         if (tg != i || sense != (at_lower ? 'L' : 'U') || std::fabs(b) >= 1e75) continue;
         if (k < 0 || k >= n || !unfixed_binary(k)) continue;

@@ -1,3 +1,4 @@
+#include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipsoln.h"
 
 #include <algorithm>
@@ -5,45 +6,46 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mippack.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipqprod.h"
-#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/mipsoln_link.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mip/zlvgraph.h"
-#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mipstruct/mipqcsbqp.h"
+#include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipstruct/mipagg.h"
-#include "zelvo/mipstruct/mipcliq.h"
-#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
-#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipstats.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+
+// Filled at library start-up by the structure modules.
+const MipSolnLink *mipsoln_link = nullptr;
 
 namespace {
 
@@ -61,13 +63,13 @@ inline void raise(int32_t &level, bool emph) {
 void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   if (k == MIPSLOT_IMPLICATIONS) {
     auto *t = static_cast<ImplicationTable *>(s->data);
-    mipimpl_table_free(env, &t);
+    mipsoln_link->mipimpl_table_free(env, &t);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_CONFLICT_POOL) {
     auto *p = static_cast<ConflictPool *>(s->data);
-    mipconflict_pool_free(env, &p);
+    mipsoln_link->mipconflict_pool_free(env, &p);
     s->data = nullptr;
     return;
   }
@@ -79,7 +81,7 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_LATTICE) {
     auto *t = static_cast<VarLattice *>(s->data);
-    mipvargcd_free(env, &t);
+    mipsoln_link->mipvargcd_free(env, &t);
     s->data = nullptr;
     return;
   }
@@ -310,7 +312,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   mipbbvar_branchstate_free(env, st);
   {
     auto *t = static_cast<CliqueTable *>(st->cliques);
-    mipcliq_free(env, &t, nullptr);
+    mipsoln_link->mipcliq_free(env, &t, nullptr);
     st->cliques = nullptr;
   }
   // Propagation data and its sizes.
@@ -324,7 +326,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   for (CutList *&l : st->cutlists) mipcpool_freecutlist(env, &l);
   release(env, st, MIPSLOT_VARLOCKS);
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
-  mipconflict_free_search_pool(env, st);  // the clauses learned in the search
+  mipsoln_link->mipconflict_free_search_pool(env, st);  // the clauses learned in the search
   mipbrbound_free(env, &st->brbound);
   mipstats_free_state(env, st);
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);

@@ -15,28 +15,31 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/env/callback.h"
 #include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mip/mipivar_link.h"
-#include "zelvo/mip/mipbblin_link.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/load.h"
-#include "zelvo/presolve/preadv.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/qp/qcon.h"
@@ -412,7 +415,7 @@ struct WorkProblem {
     int32_t display = 1;
     zlvparams_get_int(env, 1043, &display);
     zlvparams_set_int(env, 1043, 0);
-    int s = mippreso_presolve(env, lp, nullptr, 2, nullptr);
+    int s = mipopt_link->mippreso_presolve(env, lp, nullptr, 2, nullptr);
     zlvparams_set_int(env, 1043, display);
     if (verdict(s)) {
       settled = true;

@@ -1,3 +1,4 @@
+#include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/miputil.h"
 
 #include <cmath>
@@ -14,7 +15,6 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipagg.h"
-#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

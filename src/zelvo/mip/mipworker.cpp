@@ -1,3 +1,4 @@
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipworker.h"
 
 #include <cmath>
@@ -16,8 +17,6 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
-#include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -251,12 +250,12 @@ int mip_syncconflictstate(ZLVENV *env, MipSearchState *state, MipWorkerContext *
   auto *pool = state != nullptr ? static_cast<ConflictPool *>(state->conflicts) : nullptr;
   if (pool == nullptr) {
     auto *cs = static_cast<ConflictState *>(ctx->conflict_pool);
-    mipconflict_state_free(env, &cs);
+    mipbb_link->mipconflict_state_free(env, &cs);
     ctx->conflict_pool = nullptr;
     return 0;
   }
-  ConflictState *cs = mipconflict_worker_state(env, ctx, pool);
-  return cs != nullptr ? mipconflict_state_grow(env, cs, pool) : 1001;
+  ConflictState *cs = mipbb_link->mipconflict_worker_state(env, ctx, pool);
+  return cs != nullptr ? mipbb_link->mipconflict_state_grow(env, cs, pool) : 1001;
 }
 
 void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_cols) {
@@ -307,14 +306,14 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   }
   for (void *&p : w->scratch_borrowed) zlvsys_free(a, &p);
   mipbdchg_free(env, &w->bc119);
-  mipminip_free_node_data(env, &w->nodeprop);
+  mipbb_link->mipminip_free_node_data(env, &w->nodeprop);
   {
     auto *cs = static_cast<ConflictState *>(w->conflict_pool);
-    mipconflict_state_free(env, &cs);
+    mipbb_link->mipconflict_state_free(env, &cs);
     w->conflict_pool = nullptr;
   }
-  mipconflict_row_clauses_free(env, &w->row_clauses);
-  mipminip_node_presolve_free(env, &w->nodepresolve);
+  mipbb_link->mipconflict_row_clauses_free(env, &w->row_clauses);
+  mipbb_link->mipminip_node_presolve_free(env, &w->nodepresolve);
   // The node's local implication list and the children's list that
   // branching builds.
   auto *limp = static_cast<LocalImplicationList *>(w->localimpl92);

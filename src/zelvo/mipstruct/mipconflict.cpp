@@ -96,6 +96,8 @@ void mipconflict_pool_free(ZLVENV *env, ConflictPool **pool) {
 
 int32_t mipconflict_pool_count(const ConflictPool *pool) { return pool->count; }
 
+int32_t mipconflict_pool_ncols(const ConflictPool *pool) { return pool->ncols; }
+
 int64_t mipconflict_pool_entries(const ConflictPool *pool) {
   return pool->count > 0 ? pool->ends[pool->count - 1] : 0;
 }

@@ -53,6 +53,7 @@ void mipconflict_pool_free(ZLVENV *env, ConflictPool **pool);
 int mipconflict_pool_add(ZLVENV *env, ConflictPool *pool, int32_t length, const int32_t *columns,
                          const double *values, const char *senses, int64_t *end);
 int32_t mipconflict_pool_count(const ConflictPool *pool);
+int32_t mipconflict_pool_ncols(const ConflictPool *pool);
 int64_t mipconflict_pool_entries(const ConflictPool *pool);
 void mipconflict_pool_weights(const ConflictPool *pool, int32_t column, double *down, double *up);
 void mipconflict_pool_rdlock(ZLVENV *env, ConflictPool *pool);
@@ -134,6 +135,7 @@ void mipconflict_state_delete(const ConflictPool *pool, ConflictState *state, in
 void mipconflict_state_detach_unsynced(const ConflictPool *pool, ConflictState *state, DetClock *clock);
 int mipconflict_state_attach_new(ZLVENV *env, ConflictState *state, const ConflictPool *pool);
 int32_t mipconflict_state_attached(const ConflictState *state);
+int32_t mipconflict_state_ncols(const ConflictState *state);
 void mipconflict_state_snapshot(ConflictState *state, const double *lb, const double *ub, DetClock *clock);
 void mipconflict_state_compare(ZLVENV *env, ConflictState *state, const ConflictPool *row_pool, const double *lb,
                                const double *ub);

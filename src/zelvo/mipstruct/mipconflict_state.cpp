@@ -352,6 +352,8 @@ int mipconflict_state_attach_new(ZLVENV *env, ConflictState *t, const ConflictPo
 
 int32_t mipconflict_state_attached(const ConflictState *state) { return state->attached; }
 
+int32_t mipconflict_state_ncols(const ConflictState *state) { return state->ncols; }
+
 void mipconflict_state_snapshot(ConflictState *t, const double *lb, const double *ub, DetClock *clock) {
   std::memcpy(t->seen_lb, lb, size_t(t->ncols) * 8);
   std::memcpy(t->seen_ub, ub, size_t(t->ncols) * 8);

@@ -8,33 +8,11 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipimpl.h"
 
 struct DetClock;
 struct HashTable;
 struct MipSearchState;
-
-struct ImplicationTable {
-  int64_t count;        // entries stored, deleted ones included
-  int64_t capacity;     // entry slots of every per-entry array
-  int64_t max_entries;  // count never passes it; further implications are dropped
-  int32_t has_deleted;
-  int32_t sorted;
-  int32_t sort_enabled;
-  int32_t nrows;
-  int32_t ncols;
-  int32_t *vub_binary;  // per column: the binary that switches it off, -1 none; may be null
-  int64_t *head0;       // per slot: trigger list of value 0, or target list of 'U'
-  int64_t *head1;       // per slot: trigger list of value 1, or target list of 'L'
-  int64_t *next_by_trigger;
-  int64_t *next_by_target;
-  int32_t *trigger;
-  int32_t *trigger_value;
-  char *sense;          // 'L' implied lower bound, 'U' implied upper bound
-  int32_t *target;
-  double *bound;
-  int32_t *source;      // 1 stated by an indicator constraint
-  HashTable *key_index; // only while building
-};
 
 // Creates an empty table without key index; 1001 (nothing left behind).
 int mipimpl_table_new(ZLVENV *env, ImplicationTable **out, int32_t nrows, int32_t ncols, int64_t capacity,

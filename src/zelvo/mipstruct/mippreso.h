@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mippreso.h"
 
 struct PresolveState;
 struct DetClock;
@@ -48,12 +49,6 @@ int64_t mippreso_change_count(const PresolveState *ps);
 // are the caller's current values. Prints the log lines when one of them is
 // present and something was lowered.
 void mippreso_lazyrestrict(ZLVENV *env, ZLVLP *lp, int reduce, int prereform);
-// The two settings as they were before the restriction.
-struct MipPresoLazySave {
-  int32_t reduce;
-  int32_t prereform;
-  int32_t valid;  // 1 once filled by mippreso_lazyrestrict_save
-};
 // Reads both settings from env into *save, then restricts them as above.
 void mippreso_lazyrestrict_save(ZLVENV *env, ZLVLP *lp, MipPresoLazySave *save);
 // Puts the saved settings back on env (nothing for an unfilled record) and
