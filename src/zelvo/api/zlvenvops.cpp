@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/mipstruct/mipbb_sep_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,6 +24,7 @@
 // through its environment exports.
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
+  mipbb_sep_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -12,6 +12,7 @@
 #include "zelvo/heur/mippack.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/annotate.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipstat.h"
@@ -24,7 +25,6 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/mipext/mipsocpoa.h"
-#include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
@@ -450,7 +450,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // problem, with its optimality system in the node problem's record.
   if (s == 0 && mipqload_has_data(node)) {
     s = mipqprod_indefinite_copy(env, lp, &node->indefqp);
-    if (s == 0) s = subgradient_prepare_kkt(env, node);
+    if (s == 0) s = mipsep_link->subgradient_prepare_kkt(env, node);
     if (s < 0) s = -s;
   }
   if (s != 0) {

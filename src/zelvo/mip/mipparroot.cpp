@@ -11,6 +11,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_sched.h"
 #include "zelvo/heur/mipheur6.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -32,7 +33,6 @@
 #include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
-#include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
@@ -390,7 +390,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       // Parity triangle cuts go to the search state's cut list under the
       // lift-and-project type.
       if (cs.landp >= 0 && (zlvparams_long_or(env, 2200, 0) & (int64_t(1) << 16)) == 0)
-        st = mipxor_prepare_landp(env, lp, state);
+        st = mipsep_link->mipxor_prepare_landp(env, lp, state);
     }
     if (st == 0 && active && state->root != nullptr) {
       // During the root cut rounds the master exchanges at most once per

@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrbound.h"
@@ -27,14 +28,8 @@
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/mipstruct/mipqcsbqp.h"
-#include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipcsalldiff.h"
-#include "zelvo/mipstruct/mipcsprocg.h"
-#include "zelvo/mipstruct/mipcsmcf.h"
-#include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
@@ -72,7 +67,7 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_GUBLINKS) {
     auto *g = static_cast<GubLinks *>(s->data);
-    mipgublink_free(env, &g);
+    mipsep_link->mipgublink_free(env, &g);
     s->data = nullptr;
     return;
   }
@@ -84,25 +79,25 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_SEP2214) {
     auto *r = static_cast<ProcgRecord *>(s->data);
-    mipcsprocg_free(env, &r);
+    mipsep_link->mipcsprocg_free(env, &r);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_ALLDIFF) {
     auto *r = static_cast<AllDiffRecord *>(s->data);
-    mipcsalldiff_free(env, &r);
+    mipsep_link->mipcsalldiff_free(env, &r);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_MCF) {
     auto *l = static_cast<McfNetworkList *>(s->data);
-    mipcsmcf_free_networks(env, &l);
+    mipsep_link->mipcsmcf_free_networks(env, &l);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_BQPRLT) {
     auto *r = static_cast<BqpAuxRecord *>(s->data);
-    mipqcsbqp_data_free(env, &r);
+    mipsep_link->mipqcsbqp_data_free(env, &r);
     s->data = nullptr;
     return;
   }
@@ -333,7 +328,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   zlvsys_free(a, &st->glb);
   zlvsys_free(a, &st->gub);
   zlvsys_free(a, &st->rowflags);
-  mipagg_free(env, reinterpret_cast<AggPairs **>(&st->root_agg));
+  mipsep_link->mipagg_free(env, reinterpret_cast<AggPairs **>(&st->root_agg));
   miprcfix_store_free(env, &st->rcfix);
   release(env, st, MIPSLOT_COLMARK);
   release(env, st, MIPSLOT_RCFIX_DATA);
