@@ -9,6 +9,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
 #include "zelvo/mipstruct/mipbb_sep_link.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -25,6 +26,7 @@
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
   mipbb_sep_register_links();
+  mipprep_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -24,6 +24,7 @@
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/ouris.h"
@@ -58,7 +59,6 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -1140,7 +1140,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
     if (heur) zlvlock_rw_unlock(&M->heur->lock);
   }
   if (cut_marks != nullptr) merge_pool_types(M, W, cut_marks);
-  const int stats_status = mipstats_merge_state(env, M, W);
+  const int stats_status = mipprep_link->mipstats_merge_state(env, M, W);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
   auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);

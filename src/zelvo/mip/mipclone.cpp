@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/uchange.h"
@@ -37,7 +38,6 @@
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -435,7 +435,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   std::memcpy(c->cut_failures, m->cut_failures, sizeof c->cut_failures);
   std::memcpy(c->cut_successes, m->cut_successes, sizeof c->cut_successes);
   c->reference_value = m->reference_value;
-  return mipstats_clone_state(env, c, m);
+  return mipprep_link->mipstats_clone_state(env, c, m);
 }
 
 }  // namespace

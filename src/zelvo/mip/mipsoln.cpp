@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprcfix.h"
@@ -30,7 +31,6 @@
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -320,7 +320,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
   mipconflict_free_search_pool(env, st);  // the clauses learned in the search
   mipbrbound_free(env, &st->brbound);
-  mipstats_free_state(env, st);
+  mipprep_link->mipstats_free_state(env, st);
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);
   release_range(env, st, MIPSLOT_ROWCLASS, MIPSLOT_ROWCLASS_SUMMARY);
   release(env, st, MIPSLOT_CTYPE);
