@@ -16,8 +16,10 @@
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipbb_link.h"
+#include "zelvo/mipstruct/mipbb_sep_link.h"
 #include "zelvo/mipstruct/mipopt_link.h"
 #include "zelvo/mipstruct/mipsoln_link.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_dual_link.h"
@@ -53,6 +55,8 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   mipbb_register_links();
   mipopt_register_links();
   mipsoln_register_links();
+  mipbb_sep_register_links();
+  mipprep_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

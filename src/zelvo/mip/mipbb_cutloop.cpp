@@ -5,27 +5,30 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
-#include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mip/mipqload.h"
-#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
-#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipstruct/mipqcsbqp.h"
+#include "zelvo/mip/solpool.h"
+#include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -178,7 +181,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       if (f.sw >= 2) mask |= bit(f.k);
     // Linearised products: boolean-quadric (19) and RLT (20) cuts into the
     // worker's local list; BQP starts from a fresh stable point.
-    const bool quad = mipqload_has_data(lp) && mipqcsbqp_data(state) != nullptr;
+    const bool quad = mipqload_has_data(lp) && mipsep_link->mipqcsbqp_data(state) != nullptr;
     if (quad) {
       if (cs.bqp >= 2) mask |= bit(19);
       if (cs.rlt >= 2) mask |= bit(20);
@@ -300,7 +303,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       // for every family of the round; otherwise each call makes its own.
       MipSepContextHold sep;
       sep.env = env;
-      if (shared_ctx) st = mipcck_context_new(env, &sep.ctx, lp, node, state, 0, 0, 1);
+      if (shared_ctx) st = mipsep_link->mipcck_context_new(env, &sep.ctx, lp, node, state, 0, 0, 1);
       // Visiting order: start, then 0..29 without start.
       for (int step = -1; step < 30 && st == 0; ++step) {
         const int k = step < 0 ? start : step;

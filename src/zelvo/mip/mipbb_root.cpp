@@ -13,9 +13,14 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur2_sched.h"
+#include "zelvo/heur/mipheur6.h"
+#include "zelvo/heur/mipheurrapid.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -39,8 +44,15 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/zlvbenders_link.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocpoa.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcslandp.h"
+#include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipslack.h"
 #include "zelvo/model/load.h"
@@ -135,7 +147,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     if (f[0] >= 0) mask |= bit(f[1]);
   if (cs.flowcovers >= 0 || cs.mircuts >= 0) mask |= bit(5);
   // Products of a linearisation record: boolean-quadric and RLT cuts.
-  if (cs.bqp >= 0 && mipqcsbqp_data(state) != nullptr) {
+  if (cs.bqp >= 0 && mipsep_link->mipqcsbqp_data(state) != nullptr) {
     mask |= bit(19);
     w->bqp_state = -1;
   }
@@ -159,10 +171,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // record lives until the root is done.
   int dense1 = 0, dense2 = 0;
   mipbb_root_dense_flags(env, lp, state, &dense1, &dense2);
-  const int64_t landp_passes0 = mipcslandp_root_passes(env, lp, state, dense2);
+  const int64_t landp_passes0 = mipsep_link->mipcslandp_root_passes(env, lp, state, dense2);
   int64_t landp_passes = landp_passes0;
   LandpState *landp = nullptr;
-  st = mipcslandp_state_new(env, &landp, landp_passes);
+  st = mipsep_link->mipcslandp_state_new(env, &landp, landp_passes);
   if (st != 0) return st;
   MipNode *root = *rootslot;
   *rootslot = nullptr;
@@ -277,7 +289,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   };
   // Runs the search and the root's re-solve and re-evaluation after it.
   auto tighten = [&]() {
-    int s2 = mipslack_face_search(env, state, node, ctype);
+    int s2 = mipsep_link->mipslack_face_search(env, state, node, ctype);
     if (s2 == 0) s2 = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
     if (s2 == 0) s2 = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
     if (s2 == 101 || s2 == 103) s2 = 0;
@@ -710,7 +722,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         // each use); freed when the round's separation is done.
         MipSepContextHold sep;
         sep.env = env;
-        st = mipcck_context_new(env, &sep.ctx, lp, node, state, 1, 1, 1);
+        st = mipsep_link->mipcck_context_new(env, &sep.ctx, lp, node, state, 1, 1, 1);
         if (st != 0) break;
         st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
                             each, &cut_budget, &nz_budget, agglim, 0, flowmir, mask, nullptr);
@@ -737,7 +749,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
                               fraccand, &cut_budget, &nz_budget, agglim, 0, flowmir, m3, landp);
           if (st != 0) break;
         }
-        mipcck_context_free(env, &sep.ctx);
+        mipsep_link->mipcck_context_free(env, &sep.ctx);
         if (outcome == kEvalBranch && tighten_rounds && tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
           st = tighten();
           if (st != 0) break;
@@ -883,7 +895,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   w->held_node = nullptr;
   if (!closed && *rootslot == nullptr) *rootslot = root;
   callback_call_info_hook(env, 15);
-  mipcslandp_state_free(env, &landp);
+  mipsep_link->mipcslandp_state_free(env, &landp);
   CutList *common = mipcpool_commonlist(pool);
   state->root_pending_cuts = mipcpool_liverows(common);
   state->root_active_cuts = mipcpool_activelen(mipcpool_activelist(pool));

@@ -21,36 +21,38 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_link.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
-#include "zelvo/mip/mipsocp_link.h"
-#include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipimpr.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/model/load.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipclcut.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcscov.h"
-#include "zelvo/mipstruct/mipcsprocg.h"
-#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipcsfrac.h"
 #include "zelvo/mipstruct/mipcsgcs.h"
 #include "zelvo/mipstruct/mipcslandp.h"
+#include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipcsmix.h"
+#include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
 #include "zelvo/mipstruct/mipdisj.h"
+#include "zelvo/mipstruct/mipfpath.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipqcsrlt.h"
-#include "zelvo/mipstruct/mipfpath.h"
 #include "zelvo/mipstruct/mipscov.h"
-#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {
@@ -112,7 +114,9 @@ class SepTimer {
 
 }  // namespace
 
-MipSepContextHold::~MipSepContextHold() { mipcck_context_free(env, &ctx); }
+const MipSepLink *mipsep_link = nullptr;
+
+MipSepContextHold::~MipSepContextHold() { mipsep_link->mipcck_context_free(env, &ctx); }
 
 const char *mipbb_septime_name(int family) {
   return family >= 0 && family < kSepFamilies ? sep_names[family] : nullptr;
@@ -126,6 +130,29 @@ void mipbb_septime_get(int family, int64_t *rounds, double *seconds, double *tic
 }
 
 namespace {
+
+// Runs sep(ctx, &added, &nz) on the caller's context, or on one made for
+// the call (node_rows: the node LP's own rows; otherwise the model rows
+// are borrowed) and freed before returning, then charges what it added to
+// the budgets.
+template <class Sep>
+int with_context(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state, void *sepctx, int node_rows,
+                 int32_t *cut_budget, int64_t *nz_budget, Sep &&sep) {
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    const int made = mipsep_link->mipcck_context_new(env, &own, model, node_lp, state, node_rows, node_rows, 1);
+    if (made != 0) return made;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = sep(ctx, &added, &nz);
+  mipsep_link->mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}
 
 // Copies the cuts of list violated by more than 0.1 at x into the slot's
 // list within the budgets.
@@ -155,12 +182,12 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
     if (cand < limit) limit = cand;
   }
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, nz_limit,
-                                                         state->cutpool1, slot, nullptr, at_root, added, nz,
-                                                         handover, handover_count);
-                             });
+  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, nz_limit,
+                                                               state->cutpool1, slot, nullptr, at_root, added, nz,
+                                                               handover, handover_count);
+                      });
 }
 
 // Knapsack, GUB and local covers over the model rows into the slot within
@@ -173,14 +200,13 @@ int cover_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   // Without a caller's context an empty budget makes none and runs nothing.
   if (sepctx == nullptr && (limit <= 0 || *nz_budget <= 0)) return 0;
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcscov_separate_covers(env, lp, node, pair->worker, state, ctx,
-                                                               lp->lpdata->rows, limit, nz_limit, state->cutpool1,
-                                                               slot, nullptr, (mask & (1u << 1)) != 0,
-                                                               (mask & 1u) != 0, (mask & (1u << 11)) != 0, added,
-                                                               nz);
-                             });
+  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcscov_separate_covers(
+                            env, lp, node, pair->worker, state, ctx, lp->lpdata->rows, limit, nz_limit, state->cutpool1,
+                            slot, nullptr, (mask & (1u << 1)) != 0, (mask & 1u) != 0, (mask & (1u << 11)) != 0, added,
+                            nz);
+                      });
 }
 
 // Implied-bound cuts (bit 8) and local implied bounds (bit 18).
@@ -204,11 +230,12 @@ int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcszerohalf_separate(env, lp, node, state, ctx, pair->worker, at_root, limit,
-                                                             nz_limit, state->cutpool1, nullptr, slot, added, nz);
-                             });
+  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcszerohalf_separate(env, lp, node, state, ctx, pair->worker, at_root,
+                                                                   limit, nz_limit, state->cutpool1, nullptr, slot,
+                                                                   added, nz);
+                      });
 }
 
 // Complemented rounding cuts on linked rows into the slot within the
@@ -216,13 +243,13 @@ int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
 int complmir_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
                   int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
-  if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipcscomplmir_data(state) == nullptr) return 0;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipsep_link->mipcscomplmir_data(state) == nullptr) return 0;
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcscomplmir_separate(env, lp, node, pair->worker, state, ctx, limit,
-                                                             nz_limit, state->cutpool1, slot, added, nz);
-                             });
+  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcscomplmir_separate(env, lp, node, pair->worker, state, ctx, limit,
+                                                                   nz_limit, state->cutpool1, slot, added, nz);
+                      });
 }
 
 // Projected aggregation cover cuts: new auxiliary LPs at the root, the
@@ -230,13 +257,13 @@ int complmir_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
 int procg_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *sepctx,
                int32_t slot, int at_root, int32_t each_limit, int32_t *cut_budget, int64_t *nz_budget) {
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
-  if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipcsprocg_data(state) == nullptr) return 0;
+  if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipsep_link->mipcsprocg_data(state) == nullptr) return 0;
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcsprocg_separate(env, lp, node, pair->worker, state, ctx, limit, nz_limit,
-                                                          state->cutpool1, slot, at_root, added, nz);
-                             });
+  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcsprocg_separate(env, lp, node, pair->worker, state, ctx, limit,
+                                                                nz_limit, state->cutpool1, slot, at_root, added, nz);
+                      });
 }
 
 // Sub-MIP aggregation covers into the slot within the budgets; the context
@@ -246,11 +273,11 @@ int gcs_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, void *s
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, 1, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcsgcs_separate(env, lp, node, state, ctx, limit, nz_limit, state->cutpool1,
-                                                        slot, added, nz);
-                             });
+  return with_context(env, lp, node, state, sepctx, 1, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcsgcs_separate(env, lp, node, state, ctx, limit, nz_limit,
+                                                              state->cutpool1, slot, added, nz);
+                      });
 }
 
 // Lift-and-project cuts into the slot within the budgets, with the
@@ -261,13 +288,12 @@ int landp_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
   const int64_t nz_limit = *nz_budget;
-  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipcslandp_separate(env, lp, node, state, pair->worker, ctx, limit, nz_limit,
-                                                          state->cutpool1, slot, at_root, added, nz,
-                                                          static_cast<LandpState *>(landp), handover,
-                                                          handover_count);
-                             });
+  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipcslandp_separate(
+                            env, lp, node, state, pair->worker, ctx, limit, nz_limit, state->cutpool1, slot, at_root,
+                            added, nz, static_cast<LandpState *>(landp), handover, handover_count);
+                      });
 }
 
 }  // namespace
@@ -300,12 +326,12 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     *cut_budget -= added;
     *nz_budget -= nz;
   }
-  if (st == 0 && (mask & 1u) != 0 && mipscov_data(state) != nullptr) {
+  if (st == 0 && (mask & 1u) != 0 && mipsep_link->mipscov_data(state) != nullptr) {
     SepTimer timer(env, kSepEnumCovers);
     int32_t added = 0;
     int64_t nz = 0;
-    st = mipscov_separate(env, node, pair->worker, state, std::min(*cut_budget, each_limit), *nz_budget,
-                          state->cutpool1, slot, &added, &nz);
+    st = mipsep_link->mipscov_separate(env, node, pair->worker, state, std::min(*cut_budget, each_limit), *nz_budget,
+                                       state->cutpool1, slot, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
   }
@@ -338,8 +364,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     SepTimer timer(env, kSepCliques);
     int32_t added = 0;
     int64_t nz = 0;
-    st = mipclcut_separate(env, lp, node, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
-                           &added, &nz);
+    st = mipsep_link->mipclcut_separate(env, lp, node, state, pair->worker, std::min(*cut_budget, each_limit),
+                                        *nz_budget, slot, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
   }
@@ -347,8 +373,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     SepTimer timer(env, kSepAllDiff);
     int32_t added = 0;
     int64_t nz = 0;
-    st = mipcsalldiff_separate(env, lp, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget, slot,
-                               &added, &nz);
+    st = mipsep_link->mipcsalldiff_separate(env, lp, state, pair->worker, std::min(*cut_budget, each_limit), *nz_budget,
+                                            slot, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
   }
@@ -362,8 +388,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   }
   if (st == 0 && (mask & (1u << 5)) != 0) {
     SepTimer timer(env, kSepFlowMir);
-    st = mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root, each_limit,
-                                 agg_limit, col_copy, flowmir, cut_budget, nz_budget);
+    st = mipsep_link->mipcsmix_separate_round(env, lp, state, node, pair->worker, sepctx, slot, worker_no, at_root,
+                                              each_limit, agg_limit, col_copy, flowmir, cut_budget, nz_budget);
   }
   if (st == 0 && (mask & (1u << 5)) != 0 && state->cuts.h2211 >= 0) {
     SepTimer timer(env, kSepLinkedMir);
@@ -371,12 +397,13 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   }
   if (st == 0 && (mask & (1u << 6)) != 0) {
     SepTimer timer(env, kSepFlowPaths);
-    st = mipfpath_separate_round(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget, nz_budget);
+    st = mipsep_link->mipfpath_separate_round(env, lp, state, node, pair, sepctx, slot, at_root, each_limit, cut_budget,
+                                              nz_budget);
   }
   if (st == 0 && (mask & (1u << 10)) != 0) {
     SepTimer timer(env, kSepMcf);
-    st = mipcsmcf_separate_round(env, lp, state, node, pair->worker, sepctx, slot, at_root, each_limit, cut_budget,
-                                 nz_budget);
+    st = mipsep_link->mipcsmcf_separate_round(env, lp, state, node, pair->worker, sepctx, slot, at_root, each_limit,
+                                              cut_budget, nz_budget);
   }
   if (st == 0 && (mask & (1u << 12)) != 0) {
     int32_t added = 0;
@@ -390,8 +417,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     SepTimer timer(env, kSepObjDisj);
     int32_t added = 0;
     int64_t nz = 0;
-    st = mipdisj_separate_objdisj(env, lp, pair, nullptr, state, std::min(*cut_budget, each_limit), *nz_budget,
-                                  state->cutpool1, &added, &nz);
+    st = mipsep_link->mipdisj_separate_objdisj(env, lp, pair, nullptr, state, std::min(*cut_budget, each_limit),
+                                               *nz_budget, state->cutpool1, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
   }
@@ -399,8 +426,8 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
     SepTimer timer(env, kSepDisj);
     int32_t added = 0;
     int64_t nz = 0;
-    st = mipdisj_separate(env, lp, node, pair, state, std::min(*cut_budget, each_limit), *nz_budget,
-                          state->cutpool1, slot, worker_no, at_root, &added, &nz);
+    st = mipsep_link->mipdisj_separate(env, lp, node, pair, state, std::min(*cut_budget, each_limit), *nz_budget,
+                                       state->cutpool1, slot, worker_no, at_root, &added, &nz);
     *cut_budget -= added;
     *nz_budget -= nz;
   }
@@ -434,24 +461,24 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   // Boolean-quadric (bit 19) and reformulation-linearisation (bit 20)
   // cuts on linearised products: for the pool at the root, for the
   // worker's local list elsewhere.
-  if (st == 0 && (mask & (1u << 19)) != 0 && node != nullptr && mipqcsbqp_data(state) != nullptr &&
+  if (st == 0 && (mask & (1u << 19)) != 0 && node != nullptr && mipsep_link->mipqcsbqp_data(state) != nullptr &&
       state->cuts.bqp >= 0) {
     SepTimer timer(env, kSepBqp);
-    st = mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipqcsbqp_separate(env, lp, node, state, ctx, pair->worker,
-                                                         std::min(*cut_budget, each_limit), *nz_budget,
-                                                         at_root ? state->cutpool1 : nullptr, slot, added, nz);
-                             });
+    st = with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipqcsbqp_separate(env, lp, node, state, ctx, pair->worker,
+                                                               std::min(*cut_budget, each_limit), *nz_budget,
+                                                               at_root ? state->cutpool1 : nullptr, slot, added, nz);
+                      });
   }
   if (st == 0 && (mask & (1u << 20)) != 0 && node != nullptr && state->cuts.rlt >= 0) {
     SepTimer timer(env, kSepRlt);
-    st = mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
-                             [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
-                               return mipqcsrlt_separate(env, lp, node, state, ctx, pair->worker,
-                                                         std::min(*cut_budget, each_limit), *nz_budget,
-                                                         state->cutpool1, slot, at_root, added, nz);
-                             });
+    st = with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+                      [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
+                        return mipsep_link->mipqcsrlt_separate(env, lp, node, state, ctx, pair->worker,
+                                                               std::min(*cut_budget, each_limit), *nz_budget,
+                                                               state->cutpool1, slot, at_root, added, nz);
+                      });
   }
   // The copies of pending cuts come last.
   if (st == 0 && (mask & ((1u << 16) | (1u << 22))) != 0) {

@@ -43,6 +43,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mippack.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprunctx.h"
@@ -55,6 +56,7 @@
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipivar_prop.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/model/freezer.h"
@@ -1145,7 +1147,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
     if (heur) zlvlock_rw_unlock(mipheur_link->heurstat_lock(M->heur));
   }
   if (cut_marks != nullptr) merge_pool_types(M, W, cut_marks);
-  const int stats_status = mipstats_merge_state(env, M, W);
+  const int stats_status = mipprep_link->mipstats_merge_state(env, M, W);
   if (kappa_mark != nullptr) mipkappa_stats_merge_delta(env, M->kappa, W->kappa, kappa_mark);
   auto *mp = static_cast<MipPseudoCosts *>(M->pseudocosts);
   auto *wp = static_cast<MipPseudoCosts *>(W->pseudocosts);

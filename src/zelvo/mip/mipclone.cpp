@@ -8,49 +8,55 @@
 #include <cstddef>
 #include <cstring>
 
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_heur_link.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipsoln_link.h"
-#include "zelvo/mip/mipworker.h"
-#include "zelvo/model/cache.h"
-#include "zelvo/model/uchange.h"
-#include "zelvo/barrier/hybopt.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpload.h"
-#include "zelvo/runtime/nameset32.h"
-#include "zelvo/simplex/oddutil.h"
-#include "zelvo/simplex/stubs.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
-#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipkappa.h"
-#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprclas.h"
+#include "zelvo/mip/mipsocp.h"
+#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mip/mipsoln_link.h"
 #include "zelvo/mip/mipvarlocks.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvgraph.h"
-#include "zelvo/mip/mipsocp.h"
-#include "zelvo/mip/mipsocp_link.h"
+#include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipxor.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/stubs.h"
 
 namespace {
 
@@ -291,13 +297,13 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   }
   if (copy && m->slots[MIPSLOT_GUBLINKS].data != nullptr) {
     GubLinks *g = nullptr;
-    s = mipgublink_copy(env, &g, static_cast<const GubLinks *>(m->slots[MIPSLOT_GUBLINKS].data));
+    s = mipsep_link->mipgublink_copy(env, &g, static_cast<const GubLinks *>(m->slots[MIPSLOT_GUBLINKS].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_GUBLINKS].data = g;
   }
   if (copy && m->slots[MIPSLOT_PARITY].data != nullptr) {
     ParityRowSet *p = nullptr;
-    s = mipxor_parity_clone(env, &p, static_cast<const ParityRowSet *>(m->slots[MIPSLOT_PARITY].data));
+    s = mipsep_link->mipxor_parity_clone(env, &p, static_cast<const ParityRowSet *>(m->slots[MIPSLOT_PARITY].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_PARITY].data = p;
   }
@@ -307,28 +313,30 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (copy) {
     if (!nocuts && m->slots[MIPSLOT_SEP2211].data != nullptr) {
       ComplMirRecord *r = nullptr;
-      if (mipcscomplmir_copy(env, &r, static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data)) != 0)
+      if (mipsep_link->mipcscomplmir_copy(env, &r,
+                                          static_cast<const ComplMirRecord *>(m->slots[MIPSLOT_SEP2211].data)) != 0)
         return 1001;
       c->slots[MIPSLOT_SEP2211].data = r;
-      const int64_t k = r->count, rows_listed = r->start[k];
-      *words += uint64_t((5 * k + 2 * (k + 1) + rows_listed + 4 * rows_listed) / 2);
+      *words += mipsep_link->mipcscomplmir_copy_words(r);
     }
     if (!nocuts && m->slots[MIPSLOT_SEP2214].data != nullptr) {
       ProcgRecord *r = nullptr;
-      if (mipcsprocg_copy(env, static_cast<const ProcgRecord *>(m->slots[MIPSLOT_SEP2214].data), &r) != 0)
+      if (mipsep_link->mipcsprocg_copy(env, static_cast<const ProcgRecord *>(m->slots[MIPSLOT_SEP2214].data), &r) != 0)
         return 1001;
       c->slots[MIPSLOT_SEP2214].data = r;
-      *words += uint64_t(r->row_count > 0 ? r->row_count : 0);
+      *words += mipsep_link->mipcsprocg_copy_words(r);
     }
     if (!nocuts && m->slots[MIPSLOT_ALLDIFF].data != nullptr) {
       AllDiffRecord *r = nullptr;
-      if (mipcsalldiff_copy(env, &r, static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data)) != 0)
+      if (mipsep_link->mipcsalldiff_copy(env, &r,
+                                         static_cast<const AllDiffRecord *>(m->slots[MIPSLOT_ALLDIFF].data)) != 0)
         return 1001;
       c->slots[MIPSLOT_ALLDIFF].data = r;
-      *words += uint64_t(r->sets != nullptr && r->sets->count > 0 ? 2 * r->sets->count : 0);
+      *words += mipsep_link->mipcsalldiff_copy_words(r);
     }
     if (m->slots[MIPSLOT_SPECIAL_ROWS].data != nullptr &&
-        mipcsprocg_copy_detected(env, m->slots[MIPSLOT_SPECIAL_ROWS].data, &c->slots[MIPSLOT_SPECIAL_ROWS].data) != 0)
+        mipsep_link->mipcsprocg_copy_detected(env, m->slots[MIPSLOT_SPECIAL_ROWS].data,
+                                              &c->slots[MIPSLOT_SPECIAL_ROWS].data) != 0)
       return 1001;
   }
   // A copying clone owns a copy of the cone record.
@@ -344,12 +352,12 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   // problem included.
   if (copy && m->slots[MIPSLOT_BQPRLT].data != nullptr) {
     BqpAuxRecord *r = nullptr;
-    s = mipqcsbqp_data_clone(env, &r, static_cast<const BqpAuxRecord *>(m->slots[MIPSLOT_BQPRLT].data));
+    s = mipsep_link->mipqcsbqp_data_clone(env, &r, static_cast<const BqpAuxRecord *>(m->slots[MIPSLOT_BQPRLT].data));
     if (s != 0) return s;
     c->slots[MIPSLOT_BQPRLT].data = r;
     // The clock counts the words copied: row starts, entries, the columns'
     // bounds and objective.
-    *words += uint64_t(r->rowcap + 1) + uint64_t(3 * r->nzcap / 2) + 3 * uint64_t(r->ncols);
+    *words += mipsep_link->mipqcsbqp_data_copy_words(r);
   }
   // A copying clone owns a copy of the variable lattice.
   if (copy && m->slots[MIPSLOT_LATTICE].data != nullptr) {
@@ -418,7 +426,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
       !dup(env, reinterpret_cast<void **>(&c->rowflags), m->rowflags, rows, sizeof(int32_t), words))
     return 1001;
   if (m->root_agg != nullptr && c->root_agg == nullptr &&
-      mipagg_copy(env, reinterpret_cast<AggPairs **>(&c->root_agg), static_cast<const AggPairs *>(m->root_agg)) != 0)
+      mipsep_link->mipagg_copy(env, reinterpret_cast<AggPairs **>(&c->root_agg),
+                               static_cast<const AggPairs *>(m->root_agg)) != 0)
     return 1001;
   if (m->delayed_starts != nullptr && m->delayed_count > 0) {
     c->delayed_starts = static_cast<double **>(
@@ -443,7 +452,7 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   std::memcpy(c->cut_failures, m->cut_failures, sizeof c->cut_failures);
   std::memcpy(c->cut_successes, m->cut_successes, sizeof c->cut_successes);
   c->reference_value = m->reference_value;
-  return mipstats_clone_state(env, c, m);
+  return mipprep_link->mipstats_clone_state(env, c, m);
 }
 
 }  // namespace

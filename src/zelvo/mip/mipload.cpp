@@ -16,6 +16,7 @@
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mippack.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipquery.h"
@@ -457,7 +458,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp) {
   // problem, with its optimality system in the node problem's record.
   if (s == 0 && mipqload_has_data(node)) {
     s = mipqprod_indefinite_copy(env, lp, &node->indefqp);
-    if (s == 0) s = subgradient_prepare_kkt(env, node);
+    if (s == 0) s = mipsep_link->subgradient_prepare_kkt(env, node);
     if (s < 0) s = -s;
   }
   if (s != 0) {

@@ -16,6 +16,7 @@
 #include "zelvo/heur/mipheur6.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
@@ -55,17 +56,26 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mipext/mipivar_impl.h"
+#include "zelvo/mipext/mipqload.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/mipsocpoa.h"
 #include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
+#include "zelvo/mipstruct/mipiint.h"
 #include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipscov.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/mipstruct/mipxor.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/callback_problem.h"
@@ -841,12 +851,12 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       int32_t k = 0, shorts = 0;
       int64_t len = 0;
       if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1))
-        st = mipknap_classify_rows(env, lp, state, &k, &shorts, &len);
+        st = mipsep_link->mipknap_classify_rows(env, lp, state, &k, &shorts, &len);
     }
     // Parity rows over GF(2): no solution ends the search, a unique one
     // fixes its columns.
-    if (st == 0) st = mipxor_parity_detect(env, lp, state);
-    if (st == 0) st = mipxor_parity_propagate(env, lp, state);
+    if (st == 0) st = mipsep_link->mipxor_parity_detect(env, lp, state);
+    if (st == 0) st = mipsep_link->mipxor_parity_propagate(env, lp, state);
     if (st == 0) {
       const auto *t = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
       state->timing.clique_total = t != nullptr ? t->total : 0;
@@ -878,7 +888,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         if (node != nullptr) node->search_node = 1;
       }
       if (st == 0) st = mipopt_link->mipminip_setup(env, lp, state);
-      if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipgublink_build(env, lp, state);
+      if (st == 0 && state->slots[MIPSLOT_GUBLINKS].data == nullptr) st = mipsep_link->mipgublink_build(env, lp, state);
     }
     if (st == 0 && ip(env, 2201) >= 0) st = mipsoln_buildgraph(env, lp, state);
     // The cone record of a search that relaxes its cones by cuts, from the
@@ -905,9 +915,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       st = mipqload_link->mipqload_tighten_bounds(env, lp, state, &verdict, lp->lpdata->ctype);
       if (st == 0 && verdict != 0) st = verdict;
     }
-    if (st == 0 && mipqload_has_data(lp)) st = mipqcsbqp_prepare(env, lp, state);
+    if (st == 0 && mipqload_has_data(lp)) st = mipsep_link->mipqcsbqp_prepare(env, lp, state);
     // Row structures the separators read.
-    if (st == 0) st = mipcsprocg_detect(env, lp, state);
+    if (st == 0) st = mipsep_link->mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store
     // keeps the lattice in its own sense (sense times the objective) and
     // adds its objective constant to the base.
@@ -933,19 +943,21 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // knapsack rows and the GUB marks (after the clique set-up).
   if (st == 0 && lp_(env, ZLV_PARAM_CUTPASS) >= 0) {
     if (ip(env, 2095) != 0 && (state->cuts.covers != -1 || state->cuts.cliques != -1))
-      st = mipagg_build(env, lp, state);
-    if (st == 0) st = mipcscov_prepare_root(env, lp, state);
+      st = mipsep_link->mipagg_build(env, lp, state);
+    if (st == 0) st = mipsep_link->mipcscov_prepare_root(env, lp, state);
     // Maximal packings of the short knapsack sides.
-    if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1)) st = mipscov_build_root(env, lp, state);
+    if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1))
+      st = mipsep_link->mipscov_build_root(env, lp, state);
     // Rounding cuts on linked rows: off for the search without candidates.
     if (st == 0 && state->cuts.h2211 >= 0) {
-      st = mipcscomplmir_setup(env, lp, state);
-      if (st == 0 && mipcscomplmir_count(mipcscomplmir_data(state)) == 0) state->cuts.h2211 = -1;
+      st = mipsep_link->mipcscomplmir_setup(env, lp, state);
+      if (st == 0 && mipsep_link->mipcscomplmir_count(mipsep_link->mipcscomplmir_data(state)) == 0)
+        state->cuts.h2211 = -1;
     }
   }
   // All-different groups of the not-equal rows: a group that cannot fit
   // into its bound range ends the search.
-  if (st == 0) st = mipcsalldiff_setup(env, lp, state);
+  if (st == 0) st = mipsep_link->mipcsalldiff_setup(env, lp, state);
   if (st == 0) st = install_bounds(env, state, node);
   if (st == 0 && display > 0) print_banner(env, threads, mode);
   if (st == 0) {
@@ -1079,8 +1091,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       // Projected aggregation data, sized by the root LP's work: off for
       // the search when the root LP keeps no row.
       if (st == 0 && state->cuts.h2214 >= 0 && lp_(env, ZLV_PARAM_CUTPASS) >= 0) {
-        mipcsprocg_setup(env, lp, state);
-        if (mipcsprocg_data(state) == nullptr) state->cuts.h2214 = -1;
+        mipsep_link->mipcsprocg_setup(env, lp, state);
+        if (mipsep_link->mipcsprocg_data(state) == nullptr) state->cuts.h2214 = -1;
       }
       if (st == 0) {
         const double c = mipbb_cutoff_locked(env, state);
@@ -1122,7 +1134,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   // Multi-commodity networks, with the root LP's duals; an empty list
   // switches their cuts off for this search.
-  if (st == 0) st = mipcsmcf_root_detect(env, lp, node, state);
+  if (st == 0) st = mipsep_link->mipcsmcf_root_detect(env, lp, node, state);
   // Root node line: for the first pass, a solved root or a closed one.
   if (w != nullptr && (st == 0 || st == 101 || st == 103 || st == 118 || st == 119) && st < 1000) {
     double bound = state->info.global_lower_bound;
@@ -1326,7 +1338,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
                                    ask ? 1 : 0, &wanted, bc_timer);
           // The tree replays only the stored projected aggregations:
           // without any the family ends with the root.
-          if (state != nullptr && (state->cuts.h2214 < 0 || mipcsprocg_count_stored(mipcsprocg_data(state)) == 0)) {
+          if (state != nullptr && (state->cuts.h2214 < 0 ||
+                                   mipsep_link->mipcsprocg_count_stored(mipsep_link->mipcsprocg_data(state)) == 0)) {
             mipsoln_release_slot(env, state, MIPSLOT_SEP2214);
             state->cuts.h2214 = -1;
           }

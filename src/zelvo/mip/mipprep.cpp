@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipdom.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipsoln_link.h"
@@ -21,6 +22,7 @@
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -28,6 +30,8 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const MipPrepLink *mipprep_link = nullptr;
 
 namespace {
 
@@ -222,7 +226,7 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // statistics records (node probing, node presolve) are made here.
   if (st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr) s = mipdom_build(env, lp, st);
   if (s == 0 && mipsoln_link->mipconflict_search_pool(env, st, d->cols) == nullptr) s = 1001;
-  if (s == 0) s = mipstats_prepare_state(env, st);
+  if (s == 0) s = mipprep_link->mipstats_prepare_state(env, st);
   if (s == 0 && (st->rcfix == nullptr || st->glb == nullptr || st->gub == nullptr)) {
     miprcfix_store_free(env, &st->rcfix);
     st->rcfix = miprcfix_store_new(env, d->rows, d->cols, &s);

@@ -5,6 +5,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
@@ -13,7 +14,6 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
-#include "zelvo/mipstruct/mipslack.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -434,7 +434,7 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
     // bound where their rows allow it.
     if (code == 0 && !solved_before && w != nullptr && ctype != nullptr && lp->solstat == 1 &&
         ouris_has_simplex_solution(lp) && !ouris_is_qp(lp) && !ouris_is_qcp(lp)) {
-      const int sh = mipslack_shift_binaries(env, lp, ctype, w->int_tol);
+      const int sh = mipsep_link->mipslack_shift_binaries(env, lp, ctype, w->int_tol);
       if (kept_error(sh < 0 ? -sh : sh)) code = sh < 0 ? -sh : sh;
       else if (sh != 0 && outcome != nullptr && outcome->code == 0) *outcome = {sh < 0 ? -sh : sh, -1};
     }

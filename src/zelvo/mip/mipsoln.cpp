@@ -8,7 +8,9 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb_heur_link.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbrbound.h"
@@ -20,6 +22,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mippack.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/mipsocp_link.h"
@@ -29,13 +32,18 @@
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/mip/zlvgraph.h"
+#include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipcsalldiff.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipcsprocg.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipqcsbqp.h"
 #include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/model/load.h"
@@ -75,7 +83,7 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_GUBLINKS) {
     auto *g = static_cast<GubLinks *>(s->data);
-    mipgublink_free(env, &g);
+    mipsep_link->mipgublink_free(env, &g);
     s->data = nullptr;
     return;
   }
@@ -87,25 +95,25 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_SEP2214) {
     auto *r = static_cast<ProcgRecord *>(s->data);
-    mipcsprocg_free(env, &r);
+    mipsep_link->mipcsprocg_free(env, &r);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_ALLDIFF) {
     auto *r = static_cast<AllDiffRecord *>(s->data);
-    mipcsalldiff_free(env, &r);
+    mipsep_link->mipcsalldiff_free(env, &r);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_MCF) {
     auto *l = static_cast<McfNetworkList *>(s->data);
-    mipcsmcf_free_networks(env, &l);
+    mipsep_link->mipcsmcf_free_networks(env, &l);
     s->data = nullptr;
     return;
   }
   if (k == MIPSLOT_BQPRLT) {
     auto *r = static_cast<BqpAuxRecord *>(s->data);
-    mipqcsbqp_data_free(env, &r);
+    mipsep_link->mipqcsbqp_data_free(env, &r);
     s->data = nullptr;
     return;
   }
@@ -328,7 +336,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   release(env, st, MIPSLOT_NODEPROP_ROWVAL);
   mipsoln_link->mipconflict_free_search_pool(env, st);  // the clauses learned in the search
   mipbrbound_free(env, &st->brbound);
-  mipstats_free_state(env, st);
+  mipprep_link->mipstats_free_state(env, st);
   release_range(env, st, MIPSLOT_CONFLICT_POOL, MIPSLOT_NODEPROP_COLVAL);
   release_range(env, st, MIPSLOT_ROWCLASS, MIPSLOT_ROWCLASS_SUMMARY);
   release(env, st, MIPSLOT_CTYPE);
@@ -336,7 +344,7 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *st) {
   zlvsys_free(a, &st->glb);
   zlvsys_free(a, &st->gub);
   zlvsys_free(a, &st->rowflags);
-  mipagg_free(env, reinterpret_cast<AggPairs **>(&st->root_agg));
+  mipsep_link->mipagg_free(env, reinterpret_cast<AggPairs **>(&st->root_agg));
   miprcfix_store_free(env, &st->rcfix);
   release(env, st, MIPSLOT_COLMARK);
   release(env, st, MIPSLOT_RCFIX_DATA);

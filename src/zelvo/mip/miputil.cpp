@@ -7,24 +7,27 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipincum.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipstart.h"
-#include "zelvo/mip/miprcfix.h"
-#include "zelvo/mip/mipworker.h"
-#include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipivar_link.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprcfix.h"
+#include "zelvo/mip/mipslvlp.h"
+#include "zelvo/mip/mipstart.h"
+#include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/mipstruct/mipagg.h"
+#include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/superbas.h"
-#include "zelvo/runtime/message.h"
-#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -189,7 +192,7 @@ void mip_free_row(ZLVENV *env, MipSearchState *st, int32_t row) {
   // Implications on the slack and aggregation pairs with the row no
   // longer hold; the root bound store forgets the row.
   slack_implications(st, row, true, 0.0);
-  mipagg_drop_row(env, mipagg_state_pairs(st), row);
+  mipsep_link->mipagg_drop_row(env, mipsep_link->mipagg_state_pairs(st), row);
   miprtbds_reset_row(st, row);
 }
 

@@ -74,6 +74,10 @@ int mipcsalldiff_copy(ZLVENV *env, AllDiffRecord **out, const AllDiffRecord *sou
   return 0;
 }
 
+uint64_t mipcsalldiff_copy_words(const AllDiffRecord *record) {
+  return uint64_t(record->sets != nullptr && record->sets->count > 0 ? 2 * record->sets->count : 0);
+}
+
 const AllDiffRecord *mipcsalldiff_data(const MipSearchState *state) {
   return state != nullptr ? static_cast<const AllDiffRecord *>(state->slots[MIPSLOT_ALLDIFF].data) : nullptr;
 }

@@ -28,6 +28,8 @@ int mipcsalldiff_setup(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // 0 or 1001; a null source gives a null copy.
 int mipcsalldiff_copy(ZLVENV *env, AllDiffRecord **out, const AllDiffRecord *source);
 void mipcsalldiff_free(ZLVENV *env, AllDiffRecord **record);
+// Words a copy of the record moves, as a clone's clock counts them.
+uint64_t mipcsalldiff_copy_words(const AllDiffRecord *record);
 // The record a search state holds, or null.
 const AllDiffRecord *mipcsalldiff_data(const MipSearchState *state);
 

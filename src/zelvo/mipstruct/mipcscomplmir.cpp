@@ -115,6 +115,11 @@ int mipcscomplmir_copy(ZLVENV *env, ComplMirRecord **out, const ComplMirRecord *
   return 0;
 }
 
+uint64_t mipcscomplmir_copy_words(const ComplMirRecord *record) {
+  const int64_t k = record->count, rows_listed = record->start[k];
+  return uint64_t((5 * k + 2 * (k + 1) + rows_listed + 4 * rows_listed) / 2);
+}
+
 int mipcscomplmir_setup_from(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const LinkedPairList *list,
                              int64_t total_rows) {
   if (state == nullptr) return 0;

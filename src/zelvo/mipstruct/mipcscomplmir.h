@@ -41,6 +41,8 @@ const ComplMirRecord *mipcscomplmir_data(const MipSearchState *state);
 // 0 or 1001; a null source gives 0 and no copy.
 int mipcscomplmir_copy(ZLVENV *env, ComplMirRecord **out, const ComplMirRecord *source);
 void mipcscomplmir_free(ZLVENV *env, ComplMirRecord **record);
+// Words a copy of the record moves, as a clone's clock counts them.
+uint64_t mipcscomplmir_copy_words(const ComplMirRecord *record);
 
 // At most one cut per candidate into the pool slot's list within the
 // budgets; the context is loaded for the node LP when a worker is given.

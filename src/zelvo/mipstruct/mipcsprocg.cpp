@@ -164,6 +164,10 @@ int mipcsprocg_copy(ZLVENV *env, const ProcgRecord *source, ProcgRecord **out) {
   return 0;
 }
 
+uint64_t mipcsprocg_copy_words(const ProcgRecord *record) {
+  return uint64_t(record->row_count > 0 ? record->row_count : 0);
+}
+
 // ---- Auxiliary LP ---------------------------------------------------------------------
 
 int mipcsprocg_build_lp(ZLVENV *env, ZLVENV *child, ZLVLP *lp, const char *senses, int32_t k,

@@ -73,6 +73,8 @@ int64_t mipcsprocg_count_stored(const ProcgRecord *record);
 const ProcgRecord *mipcsprocg_data(const MipSearchState *state);
 int mipcsprocg_copy(ZLVENV *env, const ProcgRecord *source, ProcgRecord **out);
 void mipcsprocg_free(ZLVENV *env, ProcgRecord **record);
+// Words a copy of the record moves, as a clone's clock counts them.
+uint64_t mipcsprocg_copy_words(const ProcgRecord *record);
 
 // Separation into the pool slot's list within the budgets: new LPs in
 // global rounds, the stored combinations in the others.

@@ -152,6 +152,10 @@ int mipqcsbqp_data_clone(ZLVENV *env, BqpAuxRecord **out, const BqpAuxRecord *sr
   return 0;
 }
 
+uint64_t mipqcsbqp_data_copy_words(const BqpAuxRecord *rec) {
+  return uint64_t(rec->rowcap + 1) + uint64_t(3 * rec->nzcap / 2) + 3 * uint64_t(rec->ncols);
+}
+
 BqpAuxRecord *mipqcsbqp_data(const MipSearchState *state) {
   return state != nullptr ? static_cast<BqpAuxRecord *>(state->slots[MIPSLOT_BQPRLT].data) : nullptr;
 }

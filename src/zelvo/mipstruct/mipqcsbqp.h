@@ -41,6 +41,9 @@ int mipqcsbqp_data_new(ZLVENV *env, BqpAuxRecord **out, int32_t ncols, int32_t r
 int mipqcsbqp_data_clone(ZLVENV *env, BqpAuxRecord **out, const BqpAuxRecord *src);
 // Null-safe; clears the pointer.
 void mipqcsbqp_data_free(ZLVENV *env, BqpAuxRecord **rec);
+// Words a copy of the record moves (row starts, entries, the columns'
+// bounds and objective), as a clone's clock counts them.
+uint64_t mipqcsbqp_data_copy_words(const BqpAuxRecord *rec);
 
 // Builds the record and its auxiliary problem for lp (whose linearisation
 // record names the products) and installs it in the search state; does

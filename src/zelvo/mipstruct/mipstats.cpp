@@ -2,6 +2,7 @@
 #include "zelvo/mipstruct/mipstats.h"
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -100,3 +101,16 @@ int mipstats_merge_state(ZLVENV *env, MipSearchState *m, MipSearchState *w) {
   }
   return 0;
 }
+
+namespace {
+
+const MipPrepLink prep_link = {
+    .mipstats_prepare_state = mipstats_prepare_state,
+    .mipstats_clone_state = mipstats_clone_state,
+    .mipstats_merge_state = mipstats_merge_state,
+    .mipstats_free_state = mipstats_free_state,
+};
+
+}  // namespace
+
+void mipprep_register_links() { mipprep_link = &prep_link; }

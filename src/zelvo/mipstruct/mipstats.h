@@ -37,3 +37,7 @@ void mipstats_free_state(ZLVENV *env, MipSearchState *state);
 // the others added by the time of a merge depends on the order of the
 // merges, and decisions drawn from it would not repeat on a team.
 int mipstats_merge_state(ZLVENV *env, MipSearchState *master, MipSearchState *worker);
+
+// Fills the table through which the search calls the four above
+// (mip/mipprep_link.h). Called once at library start-up.
+void mipprep_register_links();
