@@ -18,7 +18,6 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/mipbb.h"
 #include "zelvo/mip/mipbb_heur_link.h"

@@ -15,7 +15,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipqprod.h"

@@ -8,7 +8,6 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mippack.h"
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbsel.h"
