@@ -8,6 +8,15 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/mip/precoeff_link.h"
+#include "zelvo/mip/preind_link.h"
+#include "zelvo/mip/preslvwrite_link.h"
+#include "zelvo/mipstruct/aggregat_link.h"
+#include "zelvo/mipstruct/preadv_link.h"
+#include "zelvo/mipstruct/predbagg_link.h"
+#include "zelvo/mipstruct/presolve_link.h"
+#include "zelvo/mipstruct/preutil_link.h"
+#include "zelvo/mipstruct/unpreslv_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,6 +32,15 @@
 // through its environment exports.
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
+  aggregat_register_links();
+  preadv_register_links();
+  precoeff_register_links();
+  predbagg_register_links();
+  preind_register_links();
+  preslvwrite_register_links();
+  presolve_register_links();
+  preutil_register_links();
+  unpreslv_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -9,16 +9,11 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/presolve/preutil.h"  // VarLattice
 
 struct PresolveState;
 struct DetClock;
 struct MipSearchState;
-
-struct VarLattice {
-  double *entries;   // capacity pairs: entries[2j] scale, entries[2j + 1] offset
-  int32_t count;     // columns described
-  int32_t capacity;  // pairs the array holds
-};
 
 // ---- Lifecycle -------------------------------------------------------------
 // 1 when columns of this type lie on the integers by default: every type but
