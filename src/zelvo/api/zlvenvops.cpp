@@ -8,14 +8,14 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
-#include "zelvo/mip/precoeff_link.h"
-#include "zelvo/mip/preind_link.h"
-#include "zelvo/mip/preslvwrite_link.h"
+#include "zelvo/mip/precoeff_mip_link.h"
+#include "zelvo/mip/preind_mip_link.h"
+#include "zelvo/mip/preslvwrite_mip_link.h"
 #include "zelvo/mipstruct/aggregat_link.h"
 #include "zelvo/mipstruct/preadv_link.h"
 #include "zelvo/mipstruct/predbagg_link.h"
-#include "zelvo/mipstruct/presolve_link.h"
-#include "zelvo/mipstruct/preutil_link.h"
+#include "zelvo/mipstruct/presolve_mip_link.h"
+#include "zelvo/mipstruct/preutil_mip_link.h"
 #include "zelvo/mipstruct/unpreslv_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -34,12 +34,12 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
   aggregat_register_links();
   preadv_register_links();
-  precoeff_register_links();
+  precoeff_mip_register_links();
   predbagg_register_links();
-  preind_register_links();
-  preslvwrite_register_links();
-  presolve_register_links();
-  preutil_register_links();
+  preind_mip_register_links();
+  preslvwrite_mip_register_links();
+  presolve_mip_register_links();
+  preutil_mip_register_links();
   unpreslv_register_links();
 }
 

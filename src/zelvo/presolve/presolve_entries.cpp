@@ -8,7 +8,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/presolve/presolve_link.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
@@ -165,7 +165,7 @@ int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates 
   PresolveWorkingRows w{};
   // Without a presolve state the pass reduces nothing; its product is the
   // candidate record.
-  if (!presolve_link->presolve_working_rows(lp, &w) || cands == nullptr) return 0;
+  if (!presolve_mip_link->presolve_working_rows(lp, &w) || cands == nullptr) return 0;
   ProblemView v{};
   v.col_count = d->matcnt;
   v.sense = d->sense;

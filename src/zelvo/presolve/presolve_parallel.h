@@ -120,7 +120,7 @@ struct PresolveWorkingRows {
   const double *lb, *ub;
 };
 // Filled from lp's search state by presolve_working_rows (through
-// presolve_link).
+// presolve_mip_link).
 
 // The dual column pass over a continuous problem's own data, its row-wise
 // copy and current bounds taken from the problem's mixed-integer working

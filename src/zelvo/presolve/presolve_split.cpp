@@ -7,7 +7,7 @@
 
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
-#include "zelvo/presolve/presolve_link.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
@@ -165,7 +165,7 @@ int presolve_split_candidates(ZLVENV *env, PresolveState *ps, SplitCandidates *c
 int presolve_split_candidates_lp(ZLVENV *env, ZLVLP *lp, SplitCandidates *cand) {
   if (cand == nullptr) return 0;
   *cand = SplitCandidates{};
-  if (env == nullptr || !presolve_link->mipprecomp_has_split_data(env, lp)) return 0;
+  if (env == nullptr || !presolve_mip_link->mipprecomp_has_split_data(env, lp)) return 0;
   const LpData *d = lp->lpdata;
   ScanView v;
   v.n = d->cols;
@@ -181,7 +181,7 @@ int presolve_split_candidates_lp(ZLVENV *env, ZLVLP *lp, SplitCandidates *cand) 
   v.col_value = d->matval;
   PresolveWorkingRows w{};
   // The search state's working rows, with its global bounds.
-  if (!presolve_link->presolve_working_rows(lp, &w)) return 0;
+  if (!presolve_mip_link->presolve_working_rows(lp, &w)) return 0;
   v.lb = w.lb;
   v.ub = w.ub;
   v.row_start = w.row_start;

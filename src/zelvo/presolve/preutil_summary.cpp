@@ -14,7 +14,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
-#include "zelvo/presolve/preutil_link.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpfactor.h"
@@ -391,7 +391,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     } else {
       for (int32_t j = 0; j < n0; ++j) map[j] = -1;
       for (int32_t c = 0; c < n; ++c) map[col_keep[c]] = c;
-      status = preutil_link->mippreso_transfer_sos_order(env, lp, ps->presolved, map);
+      status = preutil_mip_link->mippreso_transfer_sos_order(env, lp, ps->presolved, map);
       zlvsys_free(a, &map);
     }
   }

@@ -14,7 +14,7 @@ struct PresolveState;
 struct SosRecord;
 struct VarLattice;
 
-struct PreutilLink {
+struct PreutilMipLink {
   void (*mipdbagg_free)(ZLVENV *env, AggForest **forest);
   int (*mipdbagg_reserve)(ZLVENV *env, AggForest *forest, int32_t capacity);
   int (*mipdbagg_extend)(ZLVENV *env, AggForest *forest, int32_t n);
@@ -33,5 +33,5 @@ struct PreutilLink {
   void (*mipvargcd_set_default)(VarLattice *table, int32_t j, char type);
 };
 
-// Set by preutil_register_links; null until then.
-inline const PreutilLink *preutil_link = nullptr;
+// Set by preutil_mip_register_links; null until then.
+inline const PreutilMipLink *preutil_mip_link = nullptr;

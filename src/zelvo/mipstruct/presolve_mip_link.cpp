@@ -1,4 +1,4 @@
-#include "zelvo/mipstruct/presolve_link.h"
+#include "zelvo/mipstruct/presolve_mip_link.h"
 
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -7,7 +7,7 @@
 #include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
-#include "zelvo/presolve/presolve_link.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_parallel.h"
 
 bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows) {
@@ -25,7 +25,7 @@ bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows) {
 
 namespace {
 
-const PresolveLink kLink = {
+const PresolveMipLink kLink = {
     mipvargcd_round_bounds,
     mipvargcd_round_down,
     mipvargcd_round_up,
@@ -41,4 +41,4 @@ const PresolveLink kLink = {
 
 }  // namespace
 
-void presolve_register_links() { presolve_link = &kLink; }
+void presolve_mip_register_links() { presolve_mip_link = &kLink; }

@@ -3,4 +3,4 @@
 #pragma once
 
 // Fills the table; called once at library start-up.
-void preutil_register_links();
+void preutil_mip_register_links();

@@ -7,7 +7,7 @@
 struct PresolveWorkingRows;
 
 // Fills the table; called once at library start-up.
-void presolve_register_links();
+void presolve_mip_register_links();
 
 // Fills rows from lp's search state; false when the problem has no such
 // data or its row copy does not cover the problem's rows.

@@ -3,4 +3,4 @@
 #pragma once
 
 // Fills the table; called once at library start-up.
-void precoeff_register_links();
+void precoeff_mip_register_links();

@@ -1,4 +1,4 @@
-#include "zelvo/mipstruct/preutil_link.h"
+#include "zelvo/mipstruct/preutil_mip_link.h"
 
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
@@ -8,11 +8,11 @@
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
-#include "zelvo/presolve/preutil_link.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 
 namespace {
 
-const PreutilLink kLink = {
+const PreutilMipLink kLink = {
     mipdbagg_free,
     mipdbagg_reserve,
     mipdbagg_extend,
@@ -32,4 +32,4 @@ const PreutilLink kLink = {
 
 }  // namespace
 
-void preutil_register_links() { preutil_link = &kLink; }
+void preutil_mip_register_links() { preutil_mip_link = &kLink; }

@@ -5,11 +5,11 @@
 
 #include "zelvo.h"
 
-struct PrecoeffLink {
+struct PrecoeffMipLink {
   int (*miprtbds_copyctype)(ZLVENV *env, ZLVLP *lp, const char *ctypes);
   int (*mip_childenv_open)(ZLVENV *env, int flags, ZLVENV **child);
   void (*mip_childenv_close)(ZLVENV *env, ZLVENV **child);
 };
 
-// Set by precoeff_register_links; null until then.
-inline const PrecoeffLink *precoeff_link = nullptr;
+// Set by precoeff_mip_register_links; null until then.
+inline const PrecoeffMipLink *precoeff_mip_link = nullptr;

@@ -12,7 +12,7 @@ struct PresolveState;
 struct PresolveWorkingRows;
 struct VarLattice;
 
-struct PresolveLink {
+struct PresolveMipLink {
   void (*mipvargcd_round_bounds)(const VarLattice *table, int32_t j, double *lower, double *upper,
                                  double tol);
   double (*mipvargcd_round_down)(const double *entries, int32_t j, double value, double tol);
@@ -30,5 +30,5 @@ struct PresolveLink {
   bool (*mipprecomp_has_split_data)(ZLVENV *env, const ZLVLP *lp);
 };
 
-// Set by presolve_register_links; null until then.
-inline const PresolveLink *presolve_link = nullptr;
+// Set by presolve_mip_register_links; null until then.
+inline const PresolveMipLink *presolve_mip_link = nullptr;

@@ -5,7 +5,7 @@
 
 #include "zelvo.h"
 
-struct PreindLink {
+struct PreindMipLink {
   void (*mipimpr_strengthenrow)(ZLVENV *env, const char *ctype, const double *lb, const double *ub,
                                 int mode, int32_t *n, double *b, int32_t *ind, double *val,
                                 int32_t *carried, int *code);
@@ -15,5 +15,5 @@ struct PreindLink {
                         int32_t ncols, int *integral, double *gcd);
 };
 
-// Set by preind_register_links; null until then.
-inline const PreindLink *preind_link = nullptr;
+// Set by preind_mip_register_links; null until then.
+inline const PreindMipLink *preind_mip_link = nullptr;

@@ -3,4 +3,4 @@
 #pragma once
 
 // Fills the table; called once at library start-up.
-void preind_register_links();
+void preind_mip_register_links();

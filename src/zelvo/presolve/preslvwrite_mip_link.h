@@ -5,9 +5,9 @@
 
 #include "zelvo.h"
 
-struct PreslvwriteLink {
+struct PreslvwriteMipLink {
   int (*mipuchg_chgprobtype)(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x);
 };
 
-// Set by preslvwrite_register_links; null until then.
-inline const PreslvwriteLink *preslvwrite_link = nullptr;
+// Set by preslvwrite_mip_register_links; null until then.
+inline const PreslvwriteMipLink *preslvwrite_mip_link = nullptr;

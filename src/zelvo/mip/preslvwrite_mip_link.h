@@ -3,4 +3,4 @@
 #pragma once
 
 // Fills the table; called once at library start-up.
-void preslvwrite_register_links();
+void preslvwrite_mip_register_links();
