@@ -6,7 +6,7 @@
 #include <random>
 
 #include "prered_fixture.h"
-#include "zelvo/presolve/precl.h"
+#include "zelvo/mipstruct/precl.h"
 
 using namespace prered_test;
 

@@ -14,7 +14,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipsymm.h"
-#include "zelvo/presolve/predbagg.h"
+#include "zelvo/mipstruct/predbagg.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zeit.h"
 

@@ -11,9 +11,9 @@
 #include "zelvo/mip/mipqueue.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipprobe.h"
-#include "zelvo/presolve/precl.h"
+#include "zelvo/mipstruct/precl.h"
+#include "zelvo/mipstruct/preprobe.h"
 #include "zelvo/presolve/predbagg.h"
-#include "zelvo/presolve/preprobe.h"
 
 using namespace prered_test;
 

@@ -10,16 +10,25 @@
 #include "zelvo/env/somain.h"
 #include "zelvo/heur/mipbb_heur_link.h"
 #include "zelvo/heur/precoeff_link.h"
+#include "zelvo/mip/precoeff_mip_link.h"
+#include "zelvo/mip/preind_mip_link.h"
+#include "zelvo/mip/preslvwrite_mip_link.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocp.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/mipstruct/aggregat_link.h"
 #include "zelvo/mipstruct/mipbb_link.h"
 #include "zelvo/mipstruct/mipbb_sep_link.h"
 #include "zelvo/mipstruct/mipopt_link.h"
 #include "zelvo/mipstruct/mipsoln_link.h"
 #include "zelvo/mipstruct/mipstats.h"
+#include "zelvo/mipstruct/preadv_link.h"
+#include "zelvo/mipstruct/predbagg_link.h"
+#include "zelvo/mipstruct/presolve_mip_link.h"
+#include "zelvo/mipstruct/preutil_mip_link.h"
+#include "zelvo/mipstruct/unpreslv_link.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_dual_link.h"
@@ -57,6 +66,15 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   mipsoln_register_links();
   mipbb_sep_register_links();
   mipprep_register_links();
+  aggregat_register_links();
+  preadv_register_links();
+  precoeff_mip_register_links();
+  predbagg_register_links();
+  preind_mip_register_links();
+  preslvwrite_mip_register_links();
+  presolve_mip_register_links();
+  preutil_mip_register_links();
+  unpreslv_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

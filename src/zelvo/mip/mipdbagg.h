@@ -4,18 +4,9 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/presolve/preutil.h"  // AggForest
 
 struct IndexQueue;
-
-struct AggForest {
-  int32_t capacity;
-  int32_t size;
-  int32_t tag;
-  int32_t links;
-  int32_t *parent;  // -1 for a representative
-  double *scale;
-  double *shift;
-};
 
 int mipdbagg_create(ZLVENV *env, AggForest **forest, int32_t tag, int32_t size,
                     int32_t capacity);

@@ -52,7 +52,6 @@
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mip/mipvargcd.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"

@@ -7,34 +7,11 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/presolve/presolve_lp.h"  // SplitCandidates
 
 struct PresolveState;
 struct DetClock;
 struct RowActivity;
-
-// Candidates of the presolve engine's column scan: short columns (lower
-// bound 0, free to decrease, 1 to 4 equality rows stored sorted from start
-// in rows/coefs) and pure switches (z, the column x it bounds, the row of
-// x <= c·z). The caller owns and frees the arrays.
-struct SplitShortColumn {
-  int32_t column;
-  int32_t count;
-  int64_t start;
-};
-struct SplitSwitch {
-  int32_t sw;
-  int32_t column;
-  int32_t row;
-};
-struct SplitCandidates {
-  int32_t nshort, short_cap;
-  SplitShortColumn *shorts;
-  int32_t nswitch, switch_cap;
-  SplitSwitch *switches;
-  double *coefs;
-  int32_t *rows;
-  int64_t ncoefs, coef_cap;
-};
 
 // A pair found by the analysis mode over a problem: bounded + partner split
 // one quantity over the equality rows listed; the switch row ties the

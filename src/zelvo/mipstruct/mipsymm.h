@@ -7,21 +7,10 @@
 
 #include "zelvo.h"
 #include "zelvo/mip/mipsymm.h"
+#include "zelvo/presolve/preutil.h"  // GeneratorList
 
 struct DetClock;
 struct MipData;
-
-// Permutation generators over the columns in cycle notation: every cycle
-// lists its entries and repeats its first one (the transposition (a b) is
-// a, b, a). The list owns the generator arrays and both arrays.
-struct GeneratorList {
-  int32_t ncols;      // column vertices of the searched graph
-  int32_t nrowvert;   // row-side vertices of the searched graph
-  int32_t count;
-  int64_t **gens;
-  int64_t *lengths;
-  int32_t capacity;   // room of gens and lengths
-};
 
 // One chain handed to the record builder: L blocks of m columns, block
 // after block; items with a nonzero skip flag are ignored.

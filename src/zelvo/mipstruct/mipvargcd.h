@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
-#include "zelvo/mip/mipvargcd.h"
+#include "zelvo/presolve/preutil.h"  // VarLattice
 
 struct PresolveState;
 struct DetClock;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
+#include "zelvo/presolve/aggregat_link.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
@@ -839,7 +841,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
   // The implied bounds move inward onto the column's lattice.
   {
     const double t = ps->int_tol > 1e-5 ? ps->int_tol : 1e-5;
-    mipvargcd_round_bounds(ps->var_lattice, j, &L, &U, t);
+    aggregat_link->mipvargcd_round_bounds(ps->var_lattice, j, &L, &U, t);
   }
   if (!(ps->lb[j] <= -kInf || ps->lb[j] < L + 1e-8)) return 0;
   if (!(ps->ub[j] >= kInf || ps->ub[j] > U - 1e-8)) return 0;

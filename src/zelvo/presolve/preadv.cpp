@@ -1,12 +1,13 @@
 // Protected columns: columns presolve must keep in the presolved problem.
 #include "zelvo/presolve/preadv.h"
 
-#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvcheck.h"
+#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -216,7 +217,7 @@ int preadv_crush_map(ZLVENV *env, ZLVLP *lp, const int32_t **crush) {
 
 int preadv_mip_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, double *fraction,
                         int32_t display) {
-  const int s = mippreso_presolve_ex(env, lp, caller, mode, fraction, display);
+  const int s = preadv_link->mippreso_presolve_ex(env, lp, caller, mode, fraction, display);
   // The presolved problem links back to the problem it came from.
   ZLVLP *p = s == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
   if (p != nullptr) p->self2 = lp;

@@ -10,10 +10,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
@@ -432,7 +432,7 @@ int crushx_body(ZLVENV *env, ZLVLP *lp, const double *x, double *prex, bool take
         case -9:
           // Pattern and code binaries of the mixed-integer presolve's
           // reformulations.
-          s = mippreso_crush_added_columns(env, r, w, n);
+          s = preadv_link->mippreso_crush_added_columns(env, r, w, n);
           break;
         default: {
           double y = r->value;

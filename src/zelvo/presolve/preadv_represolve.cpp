@@ -10,14 +10,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipstruct/mipconflict.h"
-#include "zelvo/mipstruct/mipsymm.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
@@ -341,11 +337,11 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   // The inner lattices join the outer columns through the origin map over
   // the inner space, appended columns included.
   if (P->var_lattice != nullptr) {
-    const int ls = mipvargcd_ensure(env, P->var_lattice, P->ncols);
+    const int ls = preadv_link->mipvargcd_ensure(env, P->var_lattice, P->ncols);
     if (s == 0) s = ls;
   }
   if (S->var_lattice != nullptr) {
-    const int ls = mipvargcd_to_presolve(env, q, S->var_lattice);
+    const int ls = preadv_link->mipvargcd_to_presolve(env, q, S->var_lattice);
     if (s == 0) s = ls;
   }
   zlvsys_free(a, &P->uncrush_col_map);
@@ -415,7 +411,7 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   // into the outer space they replace the outer ones, whose presolved
   // problem goes. Entries outside the inner space keep distinct numbers
   // beyond the outer columns, which the generators' users pass over.
-  mipautom_free_symmetry(env, &P->symmetry_rec);
+  preadv_link->mipautom_free_symmetry(env, &P->symmetry_rec);
   if (GeneratorList *L = S->symmetry_rec; L != nullptr) {
     const int64_t beyond = int64_t(P->ncols) + int64_t(S->ncols);
     for (int32_t g = 0; g < L->count; ++g) {
@@ -486,8 +482,8 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   if (!ouris_is_mip(r)) return restore(3003);
   if (q->presolve == nullptr || q->presolve->presolved != r || r->presolve != nullptr) return restore(9013);
   // Cuts are carried only through reductions that crushing can follow.
-  MipSearchState *ws = r->mipdata != nullptr ? r->mipdata->search : nullptr;
-  const bool had_cuts = mipcpool_carry_has_cuts(ws);
+  MipSearchState *ws = preadv_link->preadv_search_of(r);
+  const bool had_cuts = preadv_link->mipcpool_carry_has_cuts(ws);
   if (had_cuts) zlvparams_set_int(env, ZLV_PARAM_PREREFORM, prereform & ~1);
   const uint64_t t0 = clock_of(env)->count;
   int s = preadv_mip_presolve(env, r, nullptr, 1, fraction, -1);
@@ -511,13 +507,13 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
     const uint64_t spent = clock_of(env)->count - t0;
     const double b = std::floor(std::max(1e11, 20.0 * double(spent) + 5e10));
     const uint64_t budget = b >= 1.8e19 ? UINT64_MAX : uint64_t(b);
-    s = mipcpool_carry_crush(env, r, ws, budget, &cuts);
+    s = preadv_link->mipcpool_carry_crush(env, r, ws, budget, &cuts);
   }
   if (s == 0 && rp != nullptr && ws != nullptr)
-    s = mipconflict_transfer(env, r, rp, static_cast<ConflictPool *>(ws->conflicts), &conflicts);
+    s = preadv_link->mipconflict_transfer(env, r, rp, preadv_link->preadv_search_conflicts(ws), &conflicts);
   auto drop_carried = [&]() {
-    mipcpool_freecutlist(env, &cuts);
-    mipconflict_pool_free(env, &conflicts);
+    preadv_link->mipcpool_freecutlist(env, &cuts);
+    preadv_link->mipconflict_pool_free(env, &conflicts);
   };
   if (s != 0) {
     drop_carried();
@@ -531,11 +527,12 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
       (cuts != nullptr || conflicts != nullptr)) {
     // The carried rows and clauses go to the new problem's search state.
-    s = rp->mipdata == nullptr ? mip_resetmipdata(env, rp) : 0;
-    if (s == 0 && rp->mipdata->search == nullptr) s = mipsoln_setupsearch(env, rp, 0, 1, nullptr);
-    MipSearchState *ns = s == 0 ? rp->mipdata->search : nullptr;
-    if (s == 0) s = mipcpool_carry_install(env, ns, &cuts);
-    if (s == 0) s = mipconflict_carry_install(env, ns, &conflicts);
+    s = rp->mipdata == nullptr ? preadv_link->mip_resetmipdata(env, rp) : 0;
+    if (s == 0 && preadv_link->preadv_search_of(rp) == nullptr)
+      s = preadv_link->mipsoln_setupsearch(env, rp, 0, 1, nullptr);
+    MipSearchState *ns = s == 0 ? preadv_link->preadv_search_of(rp) : nullptr;
+    if (s == 0) s = preadv_link->mipcpool_carry_install(env, ns, &cuts);
+    if (s == 0) s = preadv_link->mipconflict_carry_install(env, ns, &conflicts);
   }
   drop_carried();
   return restore(s);

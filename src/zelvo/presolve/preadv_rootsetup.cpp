@@ -10,9 +10,11 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipprep.h"
+#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
@@ -21,14 +23,6 @@
 namespace {
 
 constexpr int kHiddenSearchGraph = 2201;
-
-// The search state's cut pools and cut lists, dropped before a restart
-// whose presolve would otherwise carry them.
-void free_cut_stores(ZLVENV *env, MipSearchState *s) {
-  mipcpool_freepool(env, &s->cutpool1);
-  mipcpool_freepool(env, &s->cutpool2);
-  for (CutList *&l : s->cutlists) mipcpool_freecutlist(env, &l);
-}
 
 }  // namespace
 
@@ -66,21 +60,24 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     const int c = preadv_mip_character(M, forced, clock);
     if (round == 0) g = presolved_here || c < 0 ? 1 : 0;
     st = preadv_binary_sos1_rows(env, lp, M, nullptr);
-    if (st == 0 && M->mipdata == nullptr) st = mip_resetmipdata(env, M);
-    if (st == 0 && M->mipdata->search == nullptr) st = mipsoln_setupsearch(env, M, 0, 1, nullptr);
-    MipSearchState *state = st == 0 ? M->mipdata->search : nullptr;
-    if (st == 0) st = mipsoln_preparesearch(env, M, state);
+    if (st == 0 && M->mipdata == nullptr) st = preadv_link->mip_resetmipdata(env, M);
+    if (st == 0 && preadv_link->preadv_search_of(M) == nullptr)
+      st = preadv_link->mipsoln_setupsearch(env, M, 0, 1, nullptr);
+    MipSearchState *state = st == 0 ? preadv_link->preadv_search_of(M) : nullptr;
+    if (st == 0) st = preadv_link->mipsoln_preparesearch(env, M, state);
     // The structure tables of the search (implied integers, implications,
     // cliques, probing, symmetry, components) are built by the search's
     // root phase on the problem this loop leaves; the loop builds none.
     if (st == 0) st = load_unscale(env, M);
     if (st == 0) st = load_unscale(env, lp);
     // The search's best solution, postsolved, joins the problem's store.
-    if (st == 0 && state->incumbent != nullptr && mipincum_has_solution(state->incumbent)) {
+    if (st == 0 && preadv_link->preadv_search_has_solution(state)) {
       st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
       if (st == 1217) st = 0;
     }
-    if (st == 0 && mode == 1) free_cut_stores(env, state);
+    // The search state's cut pools and cut lists, dropped before a restart
+    // whose presolve would otherwise carry them.
+    if (st == 0 && mode == 1) preadv_link->preadv_free_cut_stores(env, state);
     if (st != 0 || !restart) break;
     const int32_t before = M->lpdata->cols;
     st = preadv_represolve_mip(env, lp, M, g >= 1 ? &f : nullptr);

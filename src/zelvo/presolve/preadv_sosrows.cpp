@@ -8,11 +8,11 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -71,7 +71,7 @@ int preadv_binary_sos1_rows(ZLVENV *env, ZLVLP *q, ZLVLP *m, int32_t *converted)
     s = uchange_addrows(env, m, 0, rows, int64_t(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
                         val.data(), nullptr, nullptr);
   }
-  if (s == 0) s = mipload_delsetsos(env, m, marks.data());
+  if (s == 0) s = preadv_link->mipload_delsetsos(env, m, marks.data());
   if (s == 0) s = cache_sync_lp(env, m);
   if (s != 0) return s;
   // The original's sets follow their sets in the presolved problem.

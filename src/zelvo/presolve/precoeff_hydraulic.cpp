@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/load.h"
@@ -14,6 +15,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/precoeff.h"
 #include "zelvo/presolve/precoeff_link.h"
+#include "zelvo/presolve/precoeff_mip_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -31,7 +33,7 @@ inline bool is_continuous(char t) { return t == 'C' || t == 'c'; }
 // Child environment of the sub-solves: node limit, the sub-MIP profile,
 // exact gaps, and no solution pool.
 int open_child(ZLVENV *env, ZLVENV **child) {
-  int st = mip_childenv_open(env, 0, child);
+  int st = precoeff_mip_link->mip_childenv_open(env, 0, child);
   if (st != 0) return st;
   ZLVENV *c = *child;
   if ((st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, 1000)) != 0) return st;
@@ -131,7 +133,7 @@ int lift_row(Lifting &L, int32_t i) {
     const char E = 'E';
     if ((st = uchange_newrows(L.child, sub, 1, &b, &E, nullptr, nullptr)) != 0) return;
     if ((st = uchange_addcols(L.child, sub, ncols, ncols, obj, ints, rows, val, lo, hi, nullptr)) != 0) return;
-    if ((st = miprtbds_copyctype(L.child, sub, L.types)) != 0) return;
+    if ((st = precoeff_mip_link->miprtbds_copyctype(L.child, sub, L.types)) != 0) return;
     const int32_t row0 = 0;
     double U = 0;
     if ((st = least_slack(L.child, sub, L.stats, &U)) != 0) return;
@@ -208,7 +210,7 @@ int precoeff_hydraulic_lifting_counted(ZLVENV *env, PresolveState *ps, Hydraulic
   if (L.changes > 0 && zlvparams_int_or(env, 1043, 1) != 0)
     message_printf(env, env_results_channel(env), "Hydraulic lifting modified %lld coefficients\n",
                    static_cast<long long>(L.changes));
-  if (L.child != nullptr) mip_childenv_close(env, &L.child);
+  if (L.child != nullptr) precoeff_mip_link->mip_childenv_close(env, &L.child);
   zlvsys_free(env->allocator, &L.types);
   zlvsys_free(env->allocator, &L.map);
   return st;

@@ -5,13 +5,10 @@
 #include <cmath>
 
 #include "zelvo/env/env.h"
-#include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipstruct/mipimpl.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/predbagg_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -71,8 +68,8 @@ constexpr int32_t kForestLocks = 0x38FFF;
 }  // namespace
 
 int predbagg_init_forest(ZLVENV *env, PresolveState *ps, const AggForest *source) {
-  int s = mipdbagg_create(env, &ps->agg_forest, ps->nrows, ps->ncols, ps->col_capacity);
-  if (s == 0 && source != nullptr) s = mipdbagg_copy(env, ps->agg_forest, source);
+  int s = predbagg_link->mipdbagg_create(env, &ps->agg_forest, ps->nrows, ps->ncols, ps->col_capacity);
+  if (s == 0 && source != nullptr) s = predbagg_link->mipdbagg_copy(env, ps->agg_forest, source);
   return s;
 }
 
@@ -308,7 +305,8 @@ namespace {
 // implication table are linked x = lb + (ub - lb) z (x = ub - (ub - lb) z).
 // marks holds one zeroed entry per column of the state.
 void implication_pairs(ZLVENV *env, PresolveState *ps, const ImplicationTable *impl, int32_t *marks) {
-  const int32_t N = impl->ncols < ps->ncols ? impl->ncols : ps->ncols;
+  const int32_t ni = predbagg_link->predbagg_implication_columns(impl);
+  const int32_t N = ni < ps->ncols ? ni : ps->ncols;
   const char *ct = ps->ctype;
   auto locked = [&](int32_t j) { return ps->col_lock != nullptr && (ps->col_lock[j] & kForestLocks) != 0; };
   auto binary = [&](int32_t j) { return ct != nullptr && (ct[j] == 'B' || ct[j] == 'b'); };
@@ -321,16 +319,16 @@ void implication_pairs(ZLVENV *env, PresolveState *ps, const ImplicationTable *i
     if (binary(x) || ps->col_count0[x] <= 0 || locked(x)) continue;
     const double lb = ps->lb[x], ub = ps->ub[x];
     if (!(ub - lb >= 1e-10) || lb <= -kInf || ub >= kInf) continue;
-    for (int64_t e = mipimpl_find(impl, x, 1, &z, &v, &tg, &sense, &b); e >= 0;
-         e = mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
+    for (int64_t e = predbagg_link->mipimpl_find(impl, x, 1, &z, &v, &tg, &sense, &b); e >= 0;
+         e = predbagg_link->mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
       ++work;
       if (tg != x || sense != 'L' || !(std::fabs(b - ub) < 1e-10) || z < 0 || z >= N) continue;
       if (marks[z] != 0 || !binary(z) || ps->col_count0[z] <= 0 || locked(z)) continue;
       marks[z] = v == 0 ? 1 : -1;
     }
     int32_t with = -1;
-    for (int64_t e = mipimpl_find(impl, x, 0, &z, &v, &tg, &sense, &b); e >= 0;
-         e = mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
+    for (int64_t e = predbagg_link->mipimpl_find(impl, x, 0, &z, &v, &tg, &sense, &b); e >= 0;
+         e = predbagg_link->mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
       ++work;
       if (tg != x || sense != 'U' || !(std::fabs(b - lb) < 1e-10) || z < 0 || z >= N) continue;
       if ((v == 0 && marks[z] < 0) || (v != 0 && marks[z] > 0)) {
@@ -340,14 +338,14 @@ void implication_pairs(ZLVENV *env, PresolveState *ps, const ImplicationTable *i
     }
     if (with >= 0) {
       if (marks[with] < 0)
-        mipdbagg_add_relation(env, ps->agg_forest, ct, x, with, ps->lb, ub - lb, lb, ps->ub, nullptr, nullptr,
-                              nullptr);
+        predbagg_link->mipdbagg_add_relation(env, ps->agg_forest, ct, x, with, ps->lb, ub - lb, lb, ps->ub,
+                                             nullptr, nullptr, nullptr);
       else
-        mipdbagg_add_relation(env, ps->agg_forest, ct, x, with, ps->lb, lb - ub, ub, ps->ub, nullptr, nullptr,
-                              nullptr);
+        predbagg_link->mipdbagg_add_relation(env, ps->agg_forest, ct, x, with, ps->lb, lb - ub, ub, ps->ub,
+                                             nullptr, nullptr, nullptr);
     }
-    for (int64_t e = mipimpl_find(impl, x, 1, &z, &v, &tg, &sense, &b); e >= 0;
-         e = mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
+    for (int64_t e = predbagg_link->mipimpl_find(impl, x, 1, &z, &v, &tg, &sense, &b); e >= 0;
+         e = predbagg_link->mipimpl_next_by_target(impl, e, &z, &v, &tg, &sense, &b)) {
       ++work;
       if (z >= 0 && z < N) marks[z] = 0;
     }
@@ -364,22 +362,19 @@ int predbagg_bound_aggregation(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int de
   // Links the MIP search holds, the symmetric components of the problem's
   // symmetry record and the implication pairs of the search's implication
   // table go through a fresh forest.
-  const MipSearchState *search =
-      lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  const AggForest *links = search != nullptr ? search->aggforest : nullptr;
-  const bool take_links = mipdbagg_count(links) > 0 && links->size <= ps->ncols;
+  const AggForest *links = predbagg_link->predbagg_search_links(lp);
+  const bool take_links = predbagg_link->mipdbagg_count(links) > 0 && links->size <= ps->ncols;
   const bool components = detect != 0 && lp != nullptr && lp->mipdata != nullptr &&
-                          mipsymm_mipdata_has_generators(lp->mipdata);
-  const auto *impl =
-      search != nullptr ? static_cast<const ImplicationTable *>(search->slots[MIPSLOT_IMPLICATIONS].data) : nullptr;
+                          predbagg_link->mipsymm_mipdata_has_generators(lp->mipdata);
+  const ImplicationTable *impl = predbagg_link->predbagg_search_implications(lp);
   const bool pairs = detect != 0 && impl != nullptr && ps->col_count0 != nullptr && ps->lb != nullptr &&
                      ps->ub != nullptr;
   if (s == 0 && (take_links || components || pairs)) {
     s = predbagg_init_forest(env, ps, take_links ? links : nullptr);
     if (s != 0) s = 1001;
     int64_t made = 0;
-    if (s == 0 && components) s = predbagg_symmetric_components(env, lp, ps, &made);
-    if (s == 0 && pairs && (ps->mask3 & 0x100) == 0 && mipimpl_count(impl) > 0 && ps->ncols > 0) {
+    if (s == 0 && components) s = predbagg_link->predbagg_symmetric_components(env, lp, ps, &made);
+    if (s == 0 && pairs && (ps->mask3 & 0x100) == 0 && predbagg_link->mipimpl_count(impl) > 0 && ps->ncols > 0) {
       auto *marks = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(ps->ncols), sizeof(int32_t)));
       if (marks == nullptr) {
         s = 1001;

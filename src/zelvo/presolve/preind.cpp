@@ -16,12 +16,15 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/aggind.h"
 #include "zelvo/presolve/preind_link.h"
+#include "zelvo/presolve/preind_mip_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -160,8 +163,8 @@ int reverse_thresholds(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, co
   const LpData *d = lp->lpdata;
   int integral = 0;
   double g = 0;
-  int s = miputil_rowgcd(env, n, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, d->cols,
-                         &integral, &g);
+  int s = preind_mip_link->miputil_rowgcd(env, n, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, d->cols,
+                                      &integral, &g);
   if (s != 0) return s;
   if (integral && g > 0 && eps < g) {
     *bplus = std::ceil(*bplus / g) * g;
@@ -259,16 +262,16 @@ int strengthen_form(ZLVENV *env, ZLVLP *lp, int32_t level, char sense, int32_t *
   const double sg = sense == 'G' ? -1.0 : 1.0;
   for (int32_t k = 0; k < *nz; ++k) val[k] *= sg;
   *b *= sg;
-  mipimpr_strengthenrow(env, d->ctype, d->lb, d->ub, 3, nz, b, ind, val, nullptr, nullptr);
+  preind_mip_link->mipimpr_strengthenrow(env, d->ctype, d->lb, d->ub, 3, nz, b, ind, val, nullptr, nullptr);
   for (int32_t k = 0; k < *nz; ++k) val[k] *= sg;
   *b *= sg;
   if (*b == 0) *b = 0;  // no negative zero
   if (level < 3 || *nz == 0 || d->ctype == nullptr) return 0;
   int integral = 0;
   double g = 0;
-  const int st = miputil_rowgcd(env, *nz, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, d->cols, &integral, &g);
+  const int st = preind_mip_link->miputil_rowgcd(env, *nz, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, d->cols, &integral, &g);
   if (st != 0 || !integral || !(std::fabs(g) > 1.0000000001)) return st;
-  const double h = std::fabs(miputil_gcd2(std::fabs(g), std::fabs(*b), 1e-10));
+  const double h = std::fabs(preind_mip_link->miputil_gcd2(std::fabs(g), std::fabs(*b), 1e-10));
   if (!(h > 1.0000000001)) return 0;
   for (int32_t k = 0; k < *nz; ++k) val[k] /= h;
   *b /= h;

@@ -10,12 +10,14 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preind.h"
 #include "zelvo/presolve/preind_link.h"
+#include "zelvo/presolve/preind_mip_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -252,8 +254,8 @@ int stage3(ZLVENV *env, ZLVLP *lp, int32_t n) {
       if (nz > 0) {
         int integral = 0;
         double g = 0;
-        st = miputil_rowgcd(env, nz, ind.data(), val.data(), 0, nullptr, nullptr, nullptr,
-                            d->ctype, d->cols, &integral, &g);
+        st = preind_mip_link->miputil_rowgcd(env, nz, ind.data(), val.data(), 0, nullptr, nullptr, nullptr,
+                                         d->ctype, d->cols, &integral, &g);
         if (st != 0) break;
         if (integral && g > eps) bp = std::ceil(bp / g) * g, bm = std::floor(bm / g) * g;
       }

@@ -3,12 +3,14 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/savwrite.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preslvwrite_link.h"
+#include "zelvo/presolve/preslvwrite_mip_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -72,7 +74,7 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
           if (int_param(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) {
             message_printf(env, env_warning_channel(env),
                            "Warning: global optimality target changes problem type to MIQP\n");
-            s = mipuchg_chgprobtype(env, lp, 7, nullptr);
+            s = preslvwrite_mip_link->mipuchg_chgprobtype(env, lp, 7, nullptr);
             if (s == 0) s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
           } else {
             s = presolve_qp_entry(env, lp, int_param(env, ZLV_PARAM_QPMETHOD, 0));

@@ -5,8 +5,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
@@ -98,7 +98,7 @@ int presolve_tighten_column_bounds(ZLVENV *env, PresolveState *ps, int32_t j, in
     if (hi < kInf) hi = std::floor(hi + t);
   }
   if (ps->var_lattice != nullptr) {
-    mipvargcd_round_bounds(ps->var_lattice, j, &lo, &hi, t);
+    presolve_mip_link->mipvargcd_round_bounds(ps->var_lattice, j, &lo, &hi, t);
     if (integral) {
       if (lo > -kInf) lo = std::ceil(lo - t);
       if (hi < kInf) hi = std::floor(hi + t);

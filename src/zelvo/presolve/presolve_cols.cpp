@@ -5,8 +5,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -194,7 +194,7 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
   auto round_up = [&](double v) {
     if (integer && v > -kInf) v = std::ceil(v - 1e-5);
     if (lat != nullptr && j < lat->count) {
-      v = mipvargcd_round_up(lat->entries, j, v, t);
+      v = presolve_mip_link->mipvargcd_round_up(lat->entries, j, v, t);
       if (integer && v > -kInf) v = std::ceil(v - 1e-5);
     }
     return v;
@@ -202,7 +202,7 @@ void presolve_implied_column_bounds(const PresolveState *ps, int32_t j, char typ
   auto round_down = [&](double v) {
     if (integer && v < kInf) v = std::floor(v + 1e-5);
     if (lat != nullptr && j < lat->count) {
-      v = mipvargcd_round_down(lat->entries, j, v, t);
+      v = presolve_mip_link->mipvargcd_round_down(lat->entries, j, v, t);
       if (integer && v < kInf) v = std::floor(v + 1e-5);
     }
     return v;

@@ -6,9 +6,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
@@ -156,19 +156,6 @@ int collect_candidates(ZLVENV *env, const ProblemView &v, DualPassCandidates *ca
 
 }  // namespace
 
-bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows) {
-  const MipSearchState *st = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (st == nullptr || lp->lpdata == nullptr || st->prop_rows != lp->lpdata->rows) return false;
-  rows->row_start = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-  rows->row_end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
-  rows->row_colidx = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
-  rows->row_value = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
-  rows->lb = st->glb;
-  rows->ub = st->gub;
-  return rows->row_start != nullptr && rows->row_end != nullptr && rows->row_colidx != nullptr &&
-         rows->row_value != nullptr && rows->lb != nullptr && rows->ub != nullptr;
-}
-
 int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates *cands) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   if (ouris_is_mip(lp) || ouris_is_miqp(lp)) return 0;
@@ -178,7 +165,7 @@ int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates 
   PresolveWorkingRows w{};
   // Without a presolve state the pass reduces nothing; its product is the
   // candidate record.
-  if (!presolve_working_rows(lp, &w) || cands == nullptr) return 0;
+  if (!presolve_mip_link->presolve_working_rows(lp, &w) || cands == nullptr) return 0;
   ProblemView v{};
   v.col_count = d->matcnt;
   v.sense = d->sense;

@@ -8,12 +8,12 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/lpsymm.h"
 #include "zelvo/presolve/presolve_link.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/presub.h"
 #include "zelvo/presolve/preutil.h"
@@ -312,7 +312,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
           // Symmetry classes for solving the presolved LP folded.
           if (primal && dual && !folded && fold_wanted(env, lp, ps, method, qp)) {
             int32_t f = 0;
-            status = mipautom_detect_lp(env, ps, method, ps->lb, ps->ub, &f);
+            status = presolve_mip_link->mipautom_detect_lp(env, ps, method, ps->lb, ps->ub, &f);
             if (status != 0) break;
             folded = f != 0;
             if (folded && ps->dual_mode == 0) ps->dual_mode = -1;

@@ -126,6 +126,30 @@ int presolve_find_dependent_rows(ZLVENV *env, int32_t nrows, int32_t orig_ncols,
 // Relaxed bounds of a problem's data (the second bound pair): every bound
 // its rows imply becomes infinite, shorter columns first. 0 or 1001.
 int presolve_relaxed_bounds(ZLVENV *env, ZLVLP *lp);
+// Candidates of the presolve engine's column scan: short columns (lower
+// bound 0, free to decrease, 1 to 4 equality rows stored sorted from start
+// in rows/coefs) and pure switches (z, the column x it bounds, the row of
+// x <= c·z). The caller owns and frees the arrays.
+struct SplitShortColumn {
+  int32_t column;
+  int32_t count;
+  int64_t start;
+};
+struct SplitSwitch {
+  int32_t sw;
+  int32_t column;
+  int32_t row;
+};
+struct SplitCandidates {
+  int32_t nshort, short_cap;
+  SplitShortColumn *shorts;
+  int32_t nswitch, switch_cap;
+  SplitSwitch *switches;
+  double *coefs;
+  int32_t *rows;
+  int64_t ncoefs, coef_cap;
+};
+
 // Split candidates of the state for the split-column complementarity pass:
 // short columns (active, lower bound 0, upper bound above 1e-8, cost not
 // favouring an increase, no lock, no row that a decrease would move

@@ -11,10 +11,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/miputil.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -132,7 +131,7 @@ int merge_finite(ColPair &P) {
   // The merged column is x_j + x_k/r, so the start moves by x_k/r; a
   // lattice of x_j does not carry over to the sum.
   if (ps->start_x != nullptr) ps->start_x[j] += ps->start_x[k] / r;
-  mipvargcd_set_default(ps->var_lattice, j, 'C');
+  presolve_mip_link->mipvargcd_set_default(ps->var_lattice, j, 'C');
   P.touch();
   return 0;
 }
@@ -164,7 +163,7 @@ int merge_free(ColPair &P) {
     ps->changes.cols2_flag[j] = 3;
   }
   if (ps->start_x != nullptr) ps->start_x[j] += (xk0 - bk) / r - bj;
-  mipvargcd_set_default(ps->var_lattice, j, 'C');
+  presolve_mip_link->mipvargcd_set_default(ps->var_lattice, j, 'C');
   P.touch();
   return 0;
 }
@@ -285,7 +284,7 @@ int identical_integers(ColPair &P) {
     ps->col_count0[b] = -1;
     ++ps->cols_removed;
     if (ps->start_x != nullptr) ps->start_x[a] += ps->start_x[b];
-    mipvargcd_set_default(ps->var_lattice, a, ps->ctype[a]);
+    presolve_mip_link->mipvargcd_set_default(ps->var_lattice, a, ps->ctype[a]);
     P.touch();
     return 0;
   }
@@ -315,7 +314,7 @@ int integer_multiple(ColPair &P, double *multiplier) {
       double(ps->col_count0[j]) >= 0.01 * double(ps->nrows - ps->rows_removed)) {
     const double r = P.r, ar = std::fabs(r);
     if (ar >= 0.2 && ar <= 5.0) {
-      const double m = miputil_gcd2(1.0, ar, 0.01);
+      const double m = presolve_mip_link->miputil_gcd2(1.0, ar, 0.01);
       if (m > 0 && std::fmax(1.0, ar) <= 5 * m) *multiplier = m * std::floor(r / m + 0.5);
     }
   }
@@ -1297,7 +1296,7 @@ int merge_integer_groups(ZLVENV *env, ParallelScan *scan, int G, int32_t NG,
       }
     double d = 0.0;
     if (n >= 2) {
-      d = miputil_coefgcd(n, mk, nullptr, clock, 0.02);
+      d = presolve_mip_link->miputil_coefgcd(n, mk, nullptr, clock, 0.02);
       if (d != 0.0) {
         int32_t kept = 0;
         for (int32_t t = 0; t < n; ++t) {

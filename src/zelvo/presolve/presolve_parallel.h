@@ -119,9 +119,8 @@ struct PresolveWorkingRows {
   const double *row_value;
   const double *lb, *ub;
 };
-// Fills rows from lp's search state; false when the problem has no such
-// data or its row copy does not cover the problem's rows.
-bool presolve_working_rows(const ZLVLP *lp, PresolveWorkingRows *rows);
+// Filled from lp's search state by presolve_working_rows (through
+// presolve_mip_link).
 
 // The dual column pass over a continuous problem's own data, its row-wise
 // copy and current bounds taken from the problem's mixed-integer working

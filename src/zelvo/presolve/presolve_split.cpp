@@ -6,9 +6,10 @@
 #include <cmath>
 
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
-#include "zelvo/mipstruct/mipprecomp.h"
 #include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -165,13 +166,10 @@ int presolve_split_candidates(ZLVENV *env, PresolveState *ps, SplitCandidates *c
 int presolve_split_candidates_lp(ZLVENV *env, ZLVLP *lp, SplitCandidates *cand) {
   if (cand == nullptr) return 0;
   *cand = SplitCandidates{};
-  if (env == nullptr || !mipprecomp_has_split_data(env, lp)) return 0;
+  if (env == nullptr || !presolve_mip_link->mipprecomp_has_split_data(env, lp)) return 0;
   const LpData *d = lp->lpdata;
-  const MipSearchState *st = lp->mipdata->search;
   ScanView v;
   v.n = d->cols;
-  v.lb = st->glb;
-  v.ub = st->gub;
   v.obj = d->obj;
   v.objsense = d->objsen;
   v.ctype = d->ctype;
@@ -183,7 +181,10 @@ int presolve_split_candidates_lp(ZLVENV *env, ZLVLP *lp, SplitCandidates *cand) 
   v.col_rowidx = d->matind;
   v.col_value = d->matval;
   PresolveWorkingRows w{};
-  if (!presolve_working_rows(lp, &w)) return 0;
+  // The search state's working rows, with its global bounds.
+  if (!presolve_mip_link->presolve_working_rows(lp, &w)) return 0;
+  v.lb = w.lb;
+  v.ub = w.ub;
   v.row_start = w.row_start;
   v.row_end = w.row_end;
   v.row_colidx = w.row_colidx;

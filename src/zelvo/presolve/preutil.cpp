@@ -12,6 +12,10 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipext/mipivar_presolve.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipsymm.h"
@@ -20,11 +24,11 @@
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
-#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil_link.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
@@ -208,7 +212,7 @@ void preutil_release_pass_data(ZLVENV *env, PresolveState *ps, int keep_rowwise)
   release(a, &ps->work);
   ps->work_cap = 0;
   release(a, &ps->start_x);
-  mipdbagg_free(env, &ps->agg_forest);
+  preutil_mip_link->mipdbagg_free(env, &ps->agg_forest);
 }
 
 void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
@@ -239,7 +243,7 @@ void preutil_release_copy_data(ZLVENV *env, PresolveState *ps) {
     preind_link->mipivar_free(env, &set);
     ps->ind_copy = nullptr;
   }
-  mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
+  preutil_mip_link->mipload_freesosdata(env, reinterpret_cast<SosRecord **>(&ps->sos_copy));
 }
 
 void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
@@ -292,7 +296,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   }
   release(a, &ps->col_orbit);
   release(a, &ps->row_orbit);
-  mipautom_free_symmetry(env, &ps->symmetry_rec);
+  preutil_mip_link->mipautom_free_symmetry(env, &ps->symmetry_rec);
   release(a, &ps->strengthened);
   preutil_free_pool_blocks(env, ps);
   release(a, &ps->reduction_pool);
@@ -302,10 +306,10 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   preutil_release_copy_data(env, ps);
   {
     auto *cache = static_cast<CoefReductionCache *>(ps->coef_reduce_work);
-    mippreredcoef_free(env, &cache);
+    preutil_mip_link->mippreredcoef_free(env, &cache);
     ps->coef_reduce_work = nullptr;
   }
-  mipvargcd_free(env, &ps->var_lattice);
+  preutil_mip_link->mipvargcd_free(env, &ps->var_lattice);
   if (ps->par != nullptr && ps->par != &g_empty_par) {
     PresolvePar *par = ps->par;
     if (par->clocks != nullptr)
@@ -460,7 +464,7 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   // Types.
   if (ps->is_mip) {
     for (int32_t j = 0; j < n; ++j) ps->ctype[j] = j < n0 && d->ctype != nullptr ? d->ctype[j] : 'C';
-    mipload_roundintbounds(env, ps->lb, ps->ub, ps->ctype, n);
+    preutil_mip_link->mipload_roundintbounds(env, ps->lb, ps->ub, ps->ctype, n);
     for (int32_t j = 0; j < n; ++j) {
       const char t = ps->ctype[j];
       if (t == 'B') {
@@ -502,7 +506,7 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     for (int64_t t = 0, e = r->begins[r->count]; t < e; ++t)
       if (r->members[t] < 0 || r->members[t] >= n0) return 1200;
     detclock_charge(clock, uint64_t(r->begins[r->count]) + uint64_t(r->count));
-    const int s = mippreso_copy_sos(env, ps, r);
+    const int s = preutil_mip_link->mippreso_copy_sos(env, ps, r);
     if (s != 0) return s;
   }
   // Column-wise copy with tiny entries dropped.
@@ -612,7 +616,7 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     if (s != 0) return s;
     rebuilt = substituted > 0;
   } else {
-    mipdbagg_free(env, &ps->agg_forest);
+    preutil_mip_link->mipdbagg_free(env, &ps->agg_forest);
   }
   if (!rebuilt && !ascending) columns_from_rows(ps, clock);
   if (basic_ran) {
@@ -643,8 +647,8 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     detclock_charge(clock, work + uint64_t(m));
   }
   // Lattice table over the working columns, each at its type's default.
-  mipvargcd_free(env, &ps->var_lattice);
-  return mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
+  preutil_mip_link->mipvargcd_free(env, &ps->var_lattice);
+  return preutil_mip_link->mipvargcd_table_new(env, ps->ncols, ps->ctype, &ps->var_lattice);
 }
 
 // A node problem of the search: its indicator set serves the search's
@@ -690,7 +694,7 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   s = preind_link->mipbblin_linearize_preind(
       env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : preind_link->mipbblin_param_preind(env));
   if (s == 0) {
-    s = mipopt_report_bound_infeasibility(env, copy);
+    s = preutil_mip_link->mipopt_report_bound_infeasibility(env, copy);
     if (s == 9022) {
       copy->solstat = 103;
       s = 1117;

@@ -9,9 +9,39 @@
 
 struct NameSet;
 struct DetClock;
-struct AggForest;
-struct VarLattice;
-struct GeneratorList;
+
+// Aggregation forest: affine equations x_i = scale_i x_parent + shift_i
+// between variables, kept consistent through their representatives.
+struct AggForest {
+  int32_t capacity;
+  int32_t size;
+  int32_t tag;
+  int32_t links;
+  int32_t *parent;  // -1 for a representative
+  double *scale;
+  double *shift;
+};
+
+// Permutation generators over the columns in cycle notation: every cycle
+// lists its entries and repeats its first one (the transposition (a b) is
+// a, b, a). The list owns the generator arrays and both arrays.
+struct GeneratorList {
+  int32_t ncols;      // column vertices of the searched graph
+  int32_t nrowvert;   // row-side vertices of the searched graph
+  int32_t count;
+  int64_t **gens;
+  int64_t *lengths;
+  int32_t capacity;   // room of gens and lengths
+};
+
+// Variable lattices of the state's columns: per column a pair (scale,
+// offset) saying that every useful value of the column lies on offset +
+// scale * k with k integral (scale 0: no lattice).
+struct VarLattice {
+  double *entries;   // capacity pairs: entries[2j] scale, entries[2j + 1] offset
+  int32_t count;     // columns described
+  int32_t capacity;  // pairs the array holds
+};
 
 // Activity bounds of one presolve row: finite parts of the smallest and
 // largest activity and the counts of infinite contributions to each.

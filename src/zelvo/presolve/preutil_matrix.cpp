@@ -8,11 +8,13 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
@@ -418,7 +420,7 @@ int presolve_grow_columns(ZLVENV *env, PresolveState *ps, int32_t n) {
   if (h > 2147483647) h = 2147483647;
   const int64_t used = ps->ncols, old = ps->col_capacity;
   int s = 0;
-  if (ps->agg_forest != nullptr) s = mipdbagg_reserve(env, ps->agg_forest, int32_t(h));
+  if (ps->agg_forest != nullptr) s = preutil_mip_link->mipdbagg_reserve(env, ps->agg_forest, int32_t(h));
   if (s == 0) s = preutil_grow_i64(env, &ps->col_start, used + 1, old + 1, h + 1);
   if (s == 0) s = preutil_grow_i32(env, &ps->col_count, used, old, h);
   if (s == 0) s = preutil_grow_f64(env, &ps->lb, used, old, h);
@@ -518,12 +520,12 @@ int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, do
   ps->col_start[first + n] = end;
   ps->ncols += n;
   ps->cols_added += n;
-  if (ps->agg_forest != nullptr) s = mipdbagg_extend(env, ps->agg_forest, n);
+  if (ps->agg_forest != nullptr) s = preutil_mip_link->mipdbagg_extend(env, ps->agg_forest, n);
   // The lattice table covers the new columns with their type's default.
   if (s == 0 && ps->var_lattice != nullptr) {
-    s = mipvargcd_ensure(env, ps->var_lattice, ps->ncols);
+    s = preutil_mip_link->mipvargcd_ensure(env, ps->var_lattice, ps->ncols);
     for (int32_t j = first; s == 0 && j < first + n; ++j)
-      mipvargcd_set_default(ps->var_lattice, j, type);
+      preutil_mip_link->mipvargcd_set_default(ps->var_lattice, j, type);
   }
   detclock_charge(clock_of(env), 4 * uint64_t(n));
   return s;

@@ -4,10 +4,10 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipincum.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
 
@@ -105,7 +105,7 @@ int preutil_presolve_outcome(ZLVENV *env, ZLVLP *lp, int c) {
 int preutil_presolve_outcome_mip(ZLVLP *lp, int c, DetClock *) {
   if (!ouris_is_problem(lp)) return c;
   // The "with solution" statuses hold when the search keeps an incumbent.
-  const bool sol = mipincum_has_mip_data(lp) != 0;
+  const bool sol = preutil_mip_link->mipincum_has_mip_data(lp) != 0;
   int32_t status;
   switch (c) {
     case 0: return 0;

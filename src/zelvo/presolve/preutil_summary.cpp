@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/mipivar_presolve.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -16,6 +17,7 @@
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_link.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -387,7 +389,7 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     } else {
       for (int32_t j = 0; j < n0; ++j) map[j] = -1;
       for (int32_t c = 0; c < n; ++c) map[col_keep[c]] = c;
-      status = mippreso_transfer_sos_order(env, lp, ps->presolved, map);
+      status = preutil_mip_link->mippreso_transfer_sos_order(env, lp, ps->presolved, map);
       zlvsys_free(a, &map);
     }
   }

@@ -9,15 +9,19 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
-#include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
+#include "zelvo/presolve/unpreslv_link.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -1174,7 +1178,7 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
   }
   int status;
   if (type == UNPRESLV_MIP) {
-    status = mippreso_postsolve(env, lp);
+    status = unpreslv_link->mippreso_postsolve(env, lp);
   } else if (type == UNPRESLV_QCP) {
     // The simple mapping when asked for, else the values and duals
     // through the stack (also for a state without cones, such as that of

@@ -9,6 +9,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mipstruct/precl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/precl.h"
 #include "zelvo/presolve/presolve_lp.h"

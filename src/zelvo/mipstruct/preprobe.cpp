@@ -1,7 +1,7 @@
 // Probing pass of the MIP presolve: candidate order, row preparation,
 // budget and the probe loop; the links it records are substituted at the
 // end.
-#include "zelvo/presolve/preprobe.h"
+#include "zelvo/mipstruct/preprobe.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipautom.h"
+#include "zelvo/mipstruct/predbagg.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"

@@ -1,0 +1,61 @@
+#include "zelvo/mipstruct/preadv_link.h"
+
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipprep.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mippreso.h"
+#include "zelvo/mipstruct/mippreso_post.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/presolve/preadv_link.h"
+
+namespace {
+
+MipSearchState *preadv_search_of(const ZLVLP *lp) {
+  return lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+}
+
+bool preadv_search_has_solution(const MipSearchState *state) {
+  return state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
+}
+
+void preadv_free_cut_stores(ZLVENV *env, MipSearchState *s) {
+  mipcpool_freepool(env, &s->cutpool1);
+  mipcpool_freepool(env, &s->cutpool2);
+  for (CutList *&l : s->cutlists) mipcpool_freecutlist(env, &l);
+}
+
+ConflictPool *preadv_search_conflicts(const MipSearchState *state) {
+  return static_cast<ConflictPool *>(state->conflicts);
+}
+
+const PreadvLink kLink = {
+    mippreso_presolve_ex,
+    mippreso_crush_added_columns,
+    mipload_delsetsos,
+    mip_resetmipdata,
+    mipsoln_setupsearch,
+    mipsoln_preparesearch,
+    preadv_search_of,
+    preadv_search_has_solution,
+    preadv_free_cut_stores,
+    preadv_search_conflicts,
+    mipcpool_carry_has_cuts,
+    mipcpool_carry_crush,
+    mipcpool_carry_install,
+    mipcpool_freecutlist,
+    mipconflict_transfer,
+    mipconflict_pool_free,
+    mipconflict_carry_install,
+    mipvargcd_ensure,
+    mipvargcd_to_presolve,
+    mipautom_free_symmetry,
+};
+
+}  // namespace
+
+void preadv_register_links() { preadv_link = &kLink; }

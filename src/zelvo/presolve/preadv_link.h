@@ -1,0 +1,55 @@
+// What the advanced presolve entries need of the MIP data and the MIP
+// presolve: the MIP presolve driver, the crush of the columns its
+// reformulations add, the removal of special ordered sets, the search
+// state a presolved MIP gets, and the cuts, conflicts, lattices and
+// symmetry generators a repeated presolve carries over. The MIP presolve
+// fills the table at library start-up.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+struct AuxReductionRecord;
+struct ConflictPool;
+struct CutList;
+struct GeneratorList;
+struct MipSearchState;
+struct VarLattice;
+
+struct PreadvLink {
+  int (*mippreso_presolve_ex)(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction,
+                              int32_t display);
+  int (*mippreso_crush_added_columns)(ZLVENV *env, const AuxReductionRecord *r, double *x, int32_t n);
+  int (*mipload_delsetsos)(ZLVENV *env, ZLVLP *lp, int32_t *marks);
+
+  // MIP data and search state of a problem.
+  int (*mip_resetmipdata)(ZLVENV *env, ZLVLP *lp);
+  int (*mipsoln_setupsearch)(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *source);
+  int (*mipsoln_preparesearch)(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+  // The search state of lp's MIP data; null without data or search.
+  MipSearchState *(*preadv_search_of)(const ZLVLP *lp);
+  // Whether the search's incumbent store holds a solution.
+  bool (*preadv_search_has_solution)(const MipSearchState *state);
+  // Drops the search's cut pools and cut lists.
+  void (*preadv_free_cut_stores)(ZLVENV *env, MipSearchState *state);
+  // The conflict pool of the search (null without one).
+  ConflictPool *(*preadv_search_conflicts)(const MipSearchState *state);
+
+  // Cuts and conflicts carried through a repeated presolve.
+  bool (*mipcpool_carry_has_cuts)(const MipSearchState *state);
+  int (*mipcpool_carry_crush)(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget,
+                              CutList **out);
+  int (*mipcpool_carry_install)(ZLVENV *env, MipSearchState *state, CutList **carried);
+  void (*mipcpool_freecutlist)(ZLVENV *env, CutList **list);
+  int (*mipconflict_transfer)(ZLVENV *env, ZLVLP *r, ZLVLP *rp, ConflictPool *pool, ConflictPool **out);
+  void (*mipconflict_pool_free)(ZLVENV *env, ConflictPool **pool);
+  int (*mipconflict_carry_install)(ZLVENV *env, MipSearchState *s, ConflictPool **carried);
+
+  // Lattices and symmetry generators of a presolve state.
+  int (*mipvargcd_ensure)(ZLVENV *env, VarLattice *table, int32_t n);
+  int (*mipvargcd_to_presolve)(ZLVENV *env, ZLVLP *lp, const VarLattice *src);
+  void (*mipautom_free_symmetry)(ZLVENV *env, GeneratorList **list);
+};
+
+// Set by preadv_register_links; null until then.
+inline const PreadvLink *preadv_link = nullptr;
