@@ -1,8 +1,8 @@
 // Heuristic statistics and the heuristics' random state: one block of
 // per-code counters (runs that found a solution, runs that failed, ticks
 // used in all and in failed runs) that steers the dispatcher's budgets,
-// and the draws from the small generator record every node heuristic
-// uses.
+// and the operations on the generator record that every node heuristic
+// draws from.
 #pragma once
 
 #include <cstdint>
