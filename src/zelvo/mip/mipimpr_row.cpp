@@ -11,8 +11,6 @@
 #include "zelvo/mip/mipimpr.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miputil.h"
-#include "zelvo/mipext/mipivar_submip.h"
-#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/runtime/detmt.h"
 
 namespace {

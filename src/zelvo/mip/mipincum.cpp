@@ -33,8 +33,6 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"

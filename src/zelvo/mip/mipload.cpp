@@ -7,7 +7,6 @@
 #include "zelvo/mip/mipqload_link.h"
 #include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipucut.h"
-#include "zelvo/mipext/mipqload.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,12 +25,6 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipext/mipsocp_conedata.h"
-#include "zelvo/mipext/mipsocpoa.h"
-#include "zelvo/mipstruct/mipsymm.h"
-#include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"

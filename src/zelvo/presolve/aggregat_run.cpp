@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
-#include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/aggregat_link.h"

@@ -3,7 +3,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvcheck.h"
-#include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"

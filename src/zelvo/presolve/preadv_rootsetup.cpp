@@ -7,10 +7,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipcpool.h"
-#include "zelvo/mip/mipincum.h"
-#include "zelvo/mip/mipprep.h"
-#include "zelvo/mipext/mipqload.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"

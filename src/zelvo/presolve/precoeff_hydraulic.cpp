@@ -7,9 +7,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/heur/mipheur7.h"
-#include "zelvo/mip/miprtbds.h"
-#include "zelvo/mip/miprunctx.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zelvo/mip/mipsoln.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_mip_link.h"

@@ -7,9 +7,6 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
-#include "zelvo/mip/mipdbagg.h"
-#include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"

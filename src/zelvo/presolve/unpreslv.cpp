@@ -9,7 +9,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -19,9 +18,6 @@
 #include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/unpreslv_link.h"
-#include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/qpsplx.h"
-#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
