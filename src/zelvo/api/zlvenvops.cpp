@@ -3,11 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zelvo/analysis/uchange_link.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/fileio/constraints_ind_link.h"
+#include "zelvo/mip/load_link.h"
+#include "zelvo/mipext/constraints_link.h"
+#include "zelvo/mipext/gcagg_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,6 +28,11 @@
 // through its environment exports.
 __attribute__((constructor(101))) static void zlvenvops_start() {
   env_register_normal_tables(&api_normal_set);
+  uchange_register_links();
+  load_register_links();
+  constraints_register_links();
+  constraints_ind_register_links();
+  gcagg_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {
