@@ -1045,6 +1045,7 @@ constexpr LoadAnalysisSlot kAnalysisSlot = {
     slot_conflict_block_free, slot_objset_free, zlvmultiobj_free_data, slot_has_names, slot_objset_clone,
     zlvmultiobj_delete_column_range, zlvmultiobj_remap_columns, slot_objset_free_secondary,
     zlvmultiobj_name, zlvmultiobj_is_multiobj, zlvmultiobj_drop_small, zlvmultiobj_permute_columns,
+    zlvmultiobj_free_names,
 };
 
 }  // namespace

@@ -3,16 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zelvo/analysis/uchange_link.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
+#include "zelvo/fileio/constraints_ind_link.h"
 #include "zelvo/heur/mipbb_heur_link.h"
 #include "zelvo/heur/precoeff_link.h"
+#include "zelvo/mip/load_link.h"
 #include "zelvo/mip/precoeff_mip_link.h"
 #include "zelvo/mip/preind_mip_link.h"
 #include "zelvo/mip/preslvwrite_mip_link.h"
+#include "zelvo/mipext/constraints_link.h"
+#include "zelvo/mipext/gcagg_link.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
@@ -75,6 +80,11 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   presolve_mip_register_links();
   preutil_mip_register_links();
   unpreslv_register_links();
+  uchange_register_links();
+  load_register_links();
+  constraints_register_links();
+  constraints_ind_register_links();
+  gcagg_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

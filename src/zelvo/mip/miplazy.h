@@ -1,14 +1,15 @@
 // Lazy constraints of a problem: the row table both lazy constraints and
-// user cuts are kept in (RowTable and its rowtable_ operations, shared with
-// mipucut), the lazy-constraint operations of the callable interface and
-// the files, the crush of both tables into the search state's cut lists,
-// and the enforcement of lazy constraints on the candidate points of the
-// branch-and-cut search.
+// user cuts are kept in (RowTable, defined with the model data, and its
+// rowtable_ operations, shared with mipucut), the lazy-constraint
+// operations of the callable interface and the files, the crush of both
+// tables into the search state's cut lists, and the enforcement of lazy
+// constraints on the candidate points of the branch-and-cut search.
 #pragma once
 
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 
 struct NameSet;
 struct SavWriter;
@@ -18,17 +19,6 @@ struct MipSearchState;
 struct MipWorkerContext;
 struct MipRunContext;
 struct MipData;
-
-// One table of linear rows, sized exactly (no spare capacity).
-struct RowTable {
-  int32_t count;
-  double *rhs;     // [count]
-  char *sense;     // [count]: 'L', 'G', 'E' ('R' is never stored)
-  int64_t *begin;  // [count + 1]; begin[count] is the nonzero total
-  int32_t *index;  // [nnz] column indices
-  double *value;   // [nnz]
-  NameSet *names;  // null, or exactly count names
-};
 
 // ---- Row tables -------------------------------------------------------------------------
 // Appends rows to *slot (created when null) without environment and

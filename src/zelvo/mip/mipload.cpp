@@ -748,6 +748,42 @@ void slot_pool_array_free(ZLVENV *env, ZLVLP *lp) {
 }
 void slot_solnpool_free(ZLVENV *env, ZLVLP *lp) { solpool_free(env, &lp->solnpool); }
 void slot_note_change(ZLVENV *env, ZLVLP *lp, int level) { solpool_note_problem_change(env, lp, level); }
+// The priority order renumbered by newcol (the new index of an old column,
+// -1 when it is deleted): entries of deleted columns go, the rest keep
+// their order. Returns the work.
+template <class NewCol>
+uint64_t renumber_order(ZLVLP *lp, NewCol newcol) {
+  uint64_t work = 0;
+  if (lp->mipdata != nullptr) {
+    if (PriorityOrder *o = lp->mipdata->order) {
+      int32_t out = 0;
+      for (int32_t t = 0; t < o->count; ++t) {
+        const int32_t j = newcol(o->indices[t]);
+        if (j < 0) continue;
+        o->indices[out] = j;
+        if (o->priority) o->priority[out] = o->priority[t];
+        if (o->direction) o->direction[out] = o->direction[t];
+        ++out;
+      }
+      work += uint64_t(o->count);
+      o->count = out;
+    }
+  }
+  return work;
+}
+uint64_t slot_order_delete_columns(ZLVLP *lp, int32_t begin, int32_t end) {
+  const int32_t n = end - begin + 1;
+  return renumber_order(lp, [&](int32_t j) { return j < begin ? j : j <= end ? -1 : j - n; });
+}
+uint64_t slot_order_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols) {
+  return renumber_order(lp, [&](int32_t j) { return j >= 0 && j < ncols ? map[j] : -1; });
+}
+void slot_start_delete_columns(ZLVLP *lp, int32_t begin, int32_t end) {
+  if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
+}
+void slot_start_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols) {
+  if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
+}
 
 constexpr LoadMipSlot kMipSlot = {
     mip_freemipdata,
@@ -767,6 +803,12 @@ constexpr LoadMipSlot kMipSlot = {
     mip_status_isrelaxed,
     mipquery_incumbentvalues,
     mip_freemipdata_keep,
+    mipload_delsosnames,
+    mipstart_delnames,
+    slot_order_delete_columns,
+    slot_order_remap_columns,
+    slot_start_delete_columns,
+    slot_start_remap_columns,
 };
 
 }  // namespace

@@ -632,7 +632,7 @@ void slot_benders_free(ZLVENV *env, ZLVLP *lp) {
 constexpr LoadMipextSlot kMipextSlot = {
     mipqload_free,     slot_qlin_active,         slot_gc_total, slot_benders_free,
     zlvbenders_get_partition, mipqload_copy_for_node, mipbblin_delcols_range,
-    mipbblin_delcols_set,
+    mipbblin_delcols_set, mipbblin_gc_delnames,
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Min and max constraints: records, creation, evaluation, linearisation
 // with binary selectors (or the one-sided form) and the point operations
 // of their reformulation records.
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
 
 #include <cmath>
@@ -12,13 +11,15 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_buf.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
-#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const ConstraintsLink *constraints_link = nullptr;
 
 namespace {
 
@@ -124,7 +125,7 @@ int mm_satisfied(ZLVENV *env, const void *record, const double *x, double dir) {
   DetClock *clock = detmt_env_clock(env);
   double m = r->constant;
   for (int32_t i = 0; i < r->nops; ++i) {
-    const double v = mipbblin_linexpr_dot(&r->ops[i], x, clock);
+    const double v = constraints_link->mipbblin_linexpr_dot(&r->ops[i], x, clock);
     if (dir * v < dir * m) m = v;
   }
   const double y = x[r->resultant.indices[0]];
@@ -199,7 +200,7 @@ int mm_add(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t y, int32_t nops, int64_
   if (counts != stack_counts) zlvsys_free(env->allocator, &counts);
   detclock_charge(detmt_env_clock(env), uint64_t(nops));
   void *p = r;
-  int s = mipbblin_gc_change(env, lp, r, kind, name);
+  int s = constraints_link->mipbblin_gc_change(env, lp, r, kind, name);
   if (s != 0) mm_free(env, &p);
   return s;
 }
@@ -209,7 +210,7 @@ int mm_add(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t y, int32_t nops, int64_
 int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double *val, char sense,
             double rhs) {
   const int64_t beg[1] = {0};
-  return mipbblin_addrows(env, lp, 1, n, &rhs, &sense, beg, ind, val, nullptr);
+  return constraints_link->mipbblin_addrows(env, lp, 1, n, &rhs, &sense, beg, ind, val, nullptr);
 }
 
 // Row of an operand with y appended at coefficient -1: e(x) - y (sense) 0.
@@ -267,15 +268,16 @@ int mm_linearise(ZLVENV *env, ZLVLP *lp, void *record, double dir) {
   DetClock *clock = detmt_env_clock(env);
   const double c = r->constant;
   const bool has_const = dir > 0 ? c < 1e20 : c > -1e20;
-  const int32_t preind = mipbblin_param_preind(env);
+  const int32_t preind = constraints_link->mipbblin_param_preind(env);
   // Operand bound: smallest minimal activity (min), largest maximal (max).
   double bound = dir > 0 ? -1e20 : 1e20;
   if (preind != 0) {
     bound = dir > 0 ? 1e20 : -1e20;
     for (int32_t i = 0; i < r->nops; ++i) {
       double lo = 0, hi = 0;
-      mipbblin_linexpr_activity(r->ops[i].count, r->ops[i].indices, r->ops[i].values, d->lb,
-                                d->ub, nullptr, &lo, &hi, clock);
+      constraints_link->mipbblin_linexpr_activity(r->ops[i].count, r->ops[i].indices,
+                                                  r->ops[i].values, d->lb, d->ub, nullptr, &lo, &hi,
+                                                  clock);
       if (dir > 0) bound = std::min(bound, lo);
       else bound = std::max(bound, hi);
     }
@@ -301,7 +303,8 @@ int mm_linearise(ZLVENV *env, ZLVLP *lp, void *record, double dir) {
     r->lin_flag = 1;
     GcBuf<char> types(env, size_t(k + u), 'B');
     if (types.failed) return 1001;
-    s = mipbblin_addcols(env, lp, k + u, nullptr, nullptr, nullptr, types.data(), nullptr);
+    s = constraints_link->mipbblin_addcols(env, lp, k + u, nullptr, nullptr, nullptr, types.data(),
+                                           nullptr);
     if (s != 0) return s;
   }
   GcBuf<int32_t> ind(env);
@@ -337,7 +340,8 @@ int mm_linearise(ZLVENV *env, ZLVLP *lp, void *record, double dir) {
   rc->lin_flag = r->lin_flag;
   rc->const_used = r->const_used;
   rc->first_aux = r->first_aux;
-  s = mipbblin_list_append(env, lp, dir > 0 ? &constraints_min_reform_ops : &constraints_max_reform_ops, copy);
+  s = constraints_link->mipbblin_list_append(
+      env, lp, dir > 0 ? &constraints_min_reform_ops : &constraints_max_reform_ops, copy);
   if (s != 0) mm_free(env, &copy);
   return s;
 }
@@ -353,7 +357,8 @@ int mm_extend(ZLVENV *env, void *data, double *x, double dir) {
   const double y = dir * x[r->resultant.indices[0]];
   DetClock *clock = detmt_env_clock(env);
   for (int32_t i = 0; i < r->nops; ++i)
-    x[r->first_aux + i] = y >= dir * mipbblin_linexpr_dot(&r->ops[i], x, clock) - tol ? 1.0 : 0.0;
+    x[r->first_aux + i] =
+        y >= dir * constraints_link->mipbblin_linexpr_dot(&r->ops[i], x, clock) - tol ? 1.0 : 0.0;
   if (r->const_used == 1) x[r->first_aux + r->nops] = y >= dir * r->constant - tol ? 1.0 : 0.0;
   return 0;
 }
@@ -364,7 +369,8 @@ int mm_repair(ZLVENV *env, void *data, double *x, double dir) {
   if (r->lin_flag != 0 || x == nullptr || !has_resultant(r)) return 0;
   DetClock *clock = detmt_env_clock(env);
   double m = 1e20;
-  for (int32_t i = 0; i < r->nops; ++i) m = std::min(m, dir * mipbblin_linexpr_dot(&r->ops[i], x, clock));
+  for (int32_t i = 0; i < r->nops; ++i)
+    m = std::min(m, dir * constraints_link->mipbblin_linexpr_dot(&r->ops[i], x, clock));
   if (r->const_used == 1) m = std::min(m, dir * r->constant);
   double &y = x[r->resultant.indices[0]];
   y = dir * std::max(dir * y, m);
@@ -395,7 +401,7 @@ int constraints_onesided_test(ZLVENV *env, ZLVLP *lp, int32_t y) {
   zlvparams_get_int(env, 1107, &enabled);
   const LpData *d = lp->lpdata;
   if (enabled == 0 || y < 0 || y >= d->cols) return 0;
-  if (mipbblin_col_refcount(env, lp, y) > 1) return 0;
+  if (constraints_link->mipbblin_col_refcount(env, lp, y) > 1) return 0;
   if (d->obj[y] != 0.0) return 0;
   // Quadratic data is not examined term by term: its presence answers 0.
   if (lp->qpdata != nullptr || lp->qcdata != nullptr) return 0;

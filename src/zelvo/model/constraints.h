@@ -244,8 +244,3 @@ int constraints_delpwl(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
 int constraints_delsetpwl(ZLVENV *env, ZLVLP *lp, int32_t *flags);
 int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum, double *max,
                             int32_t *worst);
-
-// Entry 4 of the piecewise-linear and indicator kinds: one bound
-// propagator per constraint.
-int constraints_pwl_register(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record);
-int constraints_ind_register(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record);

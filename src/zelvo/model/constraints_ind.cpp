@@ -9,12 +9,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/env/zlvcheck.h"
-#include "zelvo/fileio/lptext.h"
-#include "zelvo/fileio/lpwrite.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
-#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/constraints_ind_link.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -26,13 +25,15 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
+const ConstraintsIndLink *constraints_ind_link = nullptr;
+
 namespace {
 
 void ind_free(ZLVENV *env, void **record) {
   auto *r = static_cast<GcIndicatorRecord *>(*record);
   if (r == nullptr) return;
-  mipbblin_ivec_free(env, &r->indicator);
-  mipbblin_row_free(env, &r->row);
+  constraints_link->mipbblin_ivec_free(env, &r->indicator);
+  constraints_link->mipbblin_row_free(env, &r->row);
   zlvsys_free(env->allocator, record);
 }
 
@@ -64,8 +65,9 @@ int ind_copy(ZLVENV *env, const int32_t *colmap, const void *src, void **dst) {
   r->complemented = s->complemented;
   r->type = s->type;
   r->extra = s->extra;
-  int st = mipbblin_ivec_assign(env, &r->indicator, colmap, s->indicator.count, s->indicator.indices);
-  if (st == 0) st = mipbblin_row_assign(env, &r->row, colmap, &s->row);
+  int st = constraints_link->mipbblin_ivec_assign(env, &r->indicator, colmap, s->indicator.count,
+                                                  s->indicator.indices);
+  if (st == 0) st = constraints_link->mipbblin_row_assign(env, &r->row, colmap, &s->row);
   if (st != 0) {
     void *p = r;
     ind_free(env, &p);
@@ -82,7 +84,7 @@ int ind_satisfied(ZLVENV *env, const void *record, const double *x) {
   zlvparams_get_dbl(env, ZLV_PARAM_EPINT, &itol);
   const double v = r->indicator.count > 0 && r->indicator.indices[0] >= 0 ? x[r->indicator.indices[0]] : 0.0;
   if (std::abs(v) > itol && std::abs(v - 1.0) > itol) return 0;
-  const double ax = mipbblin_linrow_dot(&r->row, x, detmt_env_clock(env));
+  const double ax = constraints_link->mipbblin_linrow_dot(&r->row, x, detmt_env_clock(env));
   bool holds;
   if (r->row.sense == 'G') holds = ax >= r->row.rhs - tol;
   else if (r->row.sense == 'L') holds = ax <= r->row.rhs + tol;
@@ -99,26 +101,10 @@ void ind_mark(ZLVENV *, const void *record, int32_t *flags) {
   for (int32_t i = 0; i < r->row.count; ++i) flags[r->row.indices[i]] = 1;
 }
 
-// One LP line: the label at the buffer's indentation, " z = 1 ->" and the
-// linear part with the reversed sense texts.
+// One LP line, written by the LP writer's owner.
 int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
                  LpLineBuffer *b, const char *const *colnames) {
-  const auto *r = static_cast<const GcIndicatorRecord *>(record);
-  IndConstrView v{};
-  v.indcol = r->indicator.count > 0 ? r->indicator.indices[0] : -1;
-  v.complemented = r->complemented;
-  v.sense = r->row.sense;
-  v.rhs = r->row.rhs;
-  v.type = r->type;
-  v.extra = r->extra;
-  v.nz = r->row.count;
-  v.ind = r->row.indices;
-  v.val = r->row.values;
-  const int64_t n = lpwrite_label(b->line + b->fill, b->indent, name);
-  lpwrite_linebuf_commit(env, b, n);
-  const int s = lpwrite_indicator_view(env, lp, v, b, colnames, name);
-  if (s == 0) lpwrite_linebuf_flush(env, b);
-  return s;
+  return constraints_ind_link->constraints_ind_write_lp(record, name, env, lp, b, colnames);
 }
 
 bool datacheck_on(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0; }
@@ -172,10 +158,15 @@ int32_t preind_count_of(const GconstrBlock *b) {
   return b->nkinds > GC_KIND_INDICATOR ? b->kinds[GC_KIND_INDICATOR].count : 0;
 }
 
+// One bound propagator per constraint, made by the propagation's owner.
+int ind_register(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record) {
+  return constraints_link->constraints_ind_register(env, lp, ctx, record);
+}
+
 }  // namespace
 
 const GcKindOps constraints_indicator_ops = {ind_free,      ind_enumerate, ind_copy,
-                                             nullptr,       constraints_ind_register,
+                                             nullptr,       ind_register,
                                              ind_satisfied, ind_write_lp,  ind_mark};
 
 int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
@@ -197,9 +188,9 @@ int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t
   GcIndicatorRecord *r = ind_new(env);
   if (r == nullptr) return 1001;
   void *p = r;
-  int s = mipbblin_row_init(env, &r->row, nnz + 1);
+  int s = constraints_link->mipbblin_row_init(env, &r->row, nnz + 1);
   if (s == 0 && indicator >= 0) {
-    s = mipbblin_ivec_init(env, &r->indicator, 1);
+    s = constraints_link->mipbblin_ivec_init(env, &r->indicator, 1);
     if (s == 0) {
       r->indicator.indices[0] = indicator;
       r->indicator.count = 1;
@@ -222,7 +213,7 @@ int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t
     ++k;
   }
   r->row.count = k;
-  s = mipbblin_gc_change(env, lp, r, GC_KIND_INDICATOR, name);
+  s = constraints_link->mipbblin_gc_change(env, lp, r, GC_KIND_INDICATOR, name);
   if (s != 0) ind_free(env, &p);
   return s;
 }
@@ -275,7 +266,7 @@ int constraints_ind_view(const ZLVLP *lp, int32_t i, IndConstrView *v) {
     if (cb->nkinds <= GC_KIND_INDICATOR || i < 0 || i >= cb->kinds[GC_KIND_INDICATOR].count)
       return 0;
     // A pending column renumbering is folded in before the record is read.
-    mipbblin_apply_colmap(const_cast<GconstrBlock *>(cb), nullptr);
+    constraints_link->mipbblin_apply_colmap(const_cast<GconstrBlock *>(cb), nullptr);
     const auto *r =
         static_cast<const GcIndicatorRecord *>(cb->kinds[GC_KIND_INDICATOR].elements[i]->data);
     v->indcol = r->indicator.count > 0 ? r->indicator.indices[0] : -1;
@@ -305,7 +296,7 @@ int constraints_ind_view(const ZLVLP *lp, int32_t i, IndConstrView *v) {
 
 NameSet *constraints_ind_names(const ZLVLP *lp) {
   const GconstrBlock *b = block_of(lp);
-  if (b != nullptr) return mipbblin_gc_get(b, GC_KIND_INDICATOR);
+  if (b != nullptr) return constraints_link->mipbblin_gc_get(b, GC_KIND_INDICATOR);
   const IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
   return set != nullptr ? set->names : nullptr;
 }
@@ -366,10 +357,10 @@ int constraints_ind_append_terms(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n,
   const int32_t ncols = query_numcols(env, lp);
   for (int32_t k = 0; k < n; ++k)
     if (ind[k] < 0 || ind[k] >= ncols) return 1201;
-  mipbblin_apply_colmap(b, detmt_env_clock(env));
+  constraints_link->mipbblin_apply_colmap(b, detmt_env_clock(env));
   auto *r = static_cast<GcIndicatorRecord *>(b->kinds[GC_KIND_INDICATOR].elements[i]->data);
-  int s = mipbblin_row_append(env, &r->row, n, ind, val);
-  if (s == 0) s = mipbblin_colref_add(env, b, ind, n, 0);
+  int s = constraints_link->mipbblin_row_append(env, &r->row, n, ind, val);
+  if (s == 0) s = constraints_link->mipbblin_colref_add(env, b, ind, n, 0);
   return s;
 }
 

@@ -7,8 +7,8 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -156,7 +156,7 @@ int store(ZLVENV *env, ZLVLP *lp, GcPwlRecord *r, int32_t y, int32_t x, const ch
   r->argument.indices[0] = x;
   r->argument.count = 1;
   void *p = r;
-  int s = mipbblin_gc_change(env, lp, r, GC_KIND_PWL, name);
+  int s = constraints_link->mipbblin_gc_change(env, lp, r, GC_KIND_PWL, name);
   if (s != 0) pwl_free(env, &p);
   return s;
 }
@@ -363,8 +363,17 @@ int constraints_pwl_eval(ZLVENV *env, const GcPwlRecord *r, double u, double w, 
   return 1;
 }
 
+namespace {
+
+// One bound propagator per constraint, made by the propagation's owner.
+int pwl_register(ZLVENV *env, ZLVLP *lp, PropagationContext *ctx, void *record) {
+  return constraints_link->constraints_pwl_register(env, lp, ctx, record);
+}
+
+}  // namespace
+
 const GcKindOps constraints_pwl_ops = {pwl_free,      pwl_enumerate, pwl_copy,
-                                       constraints_pwl_linearise, constraints_pwl_register,
+                                       constraints_pwl_linearise, pwl_register,
                                        pwl_satisfied, nullptr,        pwl_mark};
 
 // ---- Queries ------------------------------------------------------------------
@@ -401,11 +410,11 @@ void info_of(const GcPwlRecord *r, GcPwlInfo *info) {
 
 int32_t constraints_numpwl(ZLVENV *env, const ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
-  return mipbblin_gc_count(env, lp, GC_KIND_PWL);
+  return constraints_link->mipbblin_gc_count(env, lp, GC_KIND_PWL);
 }
 
 int constraints_pwl_getinfo(ZLVENV *env, ZLVLP *lp, int32_t index, GcPwlInfo *info) {
-  mipbblin_sync_colmap(env, lp);
+  constraints_link->mipbblin_sync_colmap(env, lp);
   const GcPwlRecord *r = pwl_at(lp, index);
   if (r == nullptr) return 1200;
   info_of(r, info);
@@ -434,7 +443,8 @@ int constraints_getpwl(ZLVENV *env, ZLVLP *lp, int32_t index, int32_t *y, int32_
 }
 
 int constraints_has_pwl_names(const ZLVLP *lp) {
-  return mipbblin_gc_get(lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr, GC_KIND_PWL) != nullptr;
+  return constraints_link->mipbblin_gc_get(lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr,
+                                           GC_KIND_PWL) != nullptr;
 }
 
 int constraints_getpwlname(ZLVENV *env, ZLVLP *lp, char *buffer, int64_t space,
@@ -448,7 +458,8 @@ int constraints_getpwlname(ZLVENV *env, ZLVLP *lp, char *buffer, int64_t space,
 
 int constraints_getpwlindex(ZLVENV *, ZLVLP *lp, const char *name, int32_t *index) {
   *index = -1;
-  const NameSet *names = mipbblin_gc_get(lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr, GC_KIND_PWL);
+  const NameSet *names = constraints_link->mipbblin_gc_get(
+      lp->lpdata != nullptr ? lp->lpdata->gconstr : nullptr, GC_KIND_PWL);
   if (names == nullptr) return 1210;
   const int32_t i = nameset_find(names, name);
   if (i < 0) return 1210;
@@ -464,11 +475,11 @@ const char *constraints_pwl_default_name(ZLVLP *lp, int32_t index, char *buffer)
 }
 
 int constraints_delpwl(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
-  return mipbblin_delgconstrs(env, lp, GC_KIND_PWL, begin, end);
+  return constraints_link->mipbblin_delgconstrs(env, lp, GC_KIND_PWL, begin, end);
 }
 
 int constraints_delsetpwl(ZLVENV *env, ZLVLP *lp, int32_t *flags) {
-  return mipbblin_gc_delset(env, lp, GC_KIND_PWL, flags);
+  return constraints_link->mipbblin_gc_delset(env, lp, GC_KIND_PWL, flags);
 }
 
 int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum, double *max,
@@ -492,7 +503,7 @@ int constraints_pwl_quality(ZLVENV *env, ZLVLP *lp, const double *x, double *sum
     }
     x = own;
   }
-  mipbblin_sync_colmap(env, lp);
+  constraints_link->mipbblin_sync_colmap(env, lp);
   for (int32_t i = 0; i < n; ++i) {
     const GcPwlRecord *r = pwl_at(lp, i);
     if (!has_columns(r)) continue;

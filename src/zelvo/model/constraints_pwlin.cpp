@@ -10,14 +10,12 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/constraints.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/constraints_buf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
-#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -57,15 +55,15 @@ struct Builder {
     if (ind.failed || val.failed) return 1001;
     const int64_t beg[1] = {0};
     work += 3 * ind.size();
-    return mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.data(),
-                            val.data(), nullptr);
+    return constraints_link->mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg,
+                                              ind.data(), val.data(), nullptr);
   }
   int row(std::initializer_list<int32_t> ind, std::initializer_list<double> val, char sense,
           double rhs) {
     const int64_t beg[1] = {0};
     work += 3 * ind.size();
-    return mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.begin(),
-                            val.begin(), nullptr);
+    return constraints_link->mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg,
+                                              ind.begin(), val.begin(), nullptr);
   }
   int ind1(int32_t z, int32_t compl_, int32_t col, char sense, double rhs) {
     const int32_t i[1] = {col};
@@ -75,7 +73,8 @@ struct Builder {
   }
   int cols(int32_t n, const GcBuf<double> &lb, const GcBuf<double> &ub, const char *types) {
     if (lb.failed || ub.failed) return 1001;
-    int s = mipbblin_addcols(env, lp, n, nullptr, lb.data(), ub.data(), types, nullptr);
+    int s = constraints_link->mipbblin_addcols(env, lp, n, nullptr, lb.data(), ub.data(), types,
+                                               nullptr);
     if (s == 0) s = cache_sync_lp(env, lp);
     return s;
   }
@@ -138,7 +137,9 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
     const int32_t mem[2] = {first + k - 1, first + k};
     const double w[2] = {1.0, 2.0};
     const char t[1] = {'1'};
-    if ((st = mipload_sos_append(b.env, b.lp, 1, 2, t, beg, mem, w, nullptr)) != 0) return st;
+    if ((st = constraints_link->mipload_sos_append(b.env, b.lp, 1, 2, t, beg, mem, w, nullptr)) !=
+        0)
+      return st;
   }
   GcBuf<int32_t> ind(b.env);
   GcBuf<double> val(b.env);
@@ -164,7 +165,8 @@ int formulation1(Builder &b, PwlReform &r, bool use_bounds, double l, double u) 
     for (int32_t k = 0; k < n; ++k) mem[size_t(k)] = first + k;
     const int64_t beg[1] = {0};
     const char t[1] = {'2'};
-    if ((st = mipload_sos_append(b.env, b.lp, 1, n, t, beg, mem.data(), w.data(), nullptr)) != 0)
+    if ((st = constraints_link->mipload_sos_append(b.env, b.lp, 1, n, t, beg, mem.data(), w.data(),
+                                                   nullptr)) != 0)
       return st;
   }
   ind.clear();
@@ -343,7 +345,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
   const int32_t y = rec->resultant.indices[0], x = rec->argument.indices[0];
   const LpData *d = lp->lpdata;
   const double l = d->lb[x], u = d->ub[x];
-  const int32_t preind = mipbblin_param_preind(env);
+  const int32_t preind = constraints_link->mipbblin_param_preind(env);
   int64_t p2200 = 0;
   zlvparams_get_long(env, 2200, &p2200);
   const bool use_bounds = preind != 0 && (p2200 & (int64_t(1) << 27)) == 0;
@@ -463,7 +465,7 @@ int pwl_linearise(ZLVENV *env, ZLVLP *lp, void *record) {
     default: st = formulation4(b, *r); break;
   }
   detclock_charge(detmt_env_clock(env), b.work);
-  if (st == 0) st = mipbblin_list_append(env, lp, &constraints_pwl_reform_ops, r);
+  if (st == 0) st = constraints_link->mipbblin_list_append(env, lp, &constraints_pwl_reform_ops, r);
   if (st != 0) reform_delete(env, &r);
   return st;
 }

@@ -14,18 +14,17 @@
 #include <utility>
 
 #include "zelvo/env/env.h"
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/gcagg_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/presolve/preutil.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+
+const GcaggLink *gcagg_link = nullptr;
 
 namespace {
 
@@ -130,7 +129,7 @@ struct Model {
 const char *origin_name(const Model &m, int32_t r, char *buffer) {
   const int32_t q = m.recs[r].origin;
   if (q < 0) return m.recs[r].name.c_str();
-  const char *name = socpqry_qconstrname(m.lp, q, buffer);
+  const char *name = gcagg_link->socpqry_qconstrname(m.lp, q, buffer);
   return name != nullptr ? name : "";
 }
 
@@ -147,7 +146,7 @@ int build(Model &m) {
   ZLVLP *lp = m.lp;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, rows = d->rows;
-  const int32_t nq = socpqry_numqconstrs(m.env, lp);
+  const int32_t nq = gcagg_link->socpqry_numqconstrs(m.env, lp);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   m.n = n;
   m.cols.resize(size_t(n));
@@ -177,7 +176,7 @@ int build(Model &m) {
     r.sense = c->sense;
     r.rhs = c->rhs;
     r.origin = q;
-    const char *nm = socpqry_qconstrname(lp, q, buffer);
+    const char *nm = gcagg_link->socpqry_qconstrname(lp, q, buffer);
     r.name = nm != nullptr ? nm : "";
   }
   for (int32_t j = 0; j < n; ++j)
@@ -234,7 +233,7 @@ int build(Model &m) {
       if (j >= 0 && j < n) m.cols[size_t(j)].state = kExcluded;
     }
   for (int32_t j = 0; j < n && d->gconstr != nullptr; ++j)
-    if (mipbblin_col_refcount(m.env, lp, j) > 0) m.cols[size_t(j)].state = kExcluded;
+    if (gcagg_link->mipbblin_col_refcount(m.env, lp, j) > 0) m.cols[size_t(j)].state = kExcluded;
   // So are the columns of the older indicator record.
   for (int32_t i = 0; d->indset != nullptr && i < d->indset->count; ++i)
     for (int32_t j : {d->indset->indcol[i], d->indset->lincol[i]})
@@ -458,10 +457,10 @@ int write_back(Model &m, ZLVLP *p) {
   std::vector<int64_t> qbeg(size_t(n) + 1, 0);
   std::vector<int32_t> qcnt(size_t(n > 0 ? n : 1), 0);
   if (s == 0 && p->qpdata != nullptr)
-    s = qpload_copyquad(env, p, qbeg.data(), qcnt.data(), nullptr, nullptr);
+    s = gcagg_link->qpload_copyquad(env, p, qbeg.data(), qcnt.data(), nullptr, nullptr);
   if (s == 0 && d->rows > 0) s = uchange_delrows(env, p, 0, d->rows - 1);
-  const int32_t nq = socpqry_numqconstrs(env, p);
-  if (s == 0 && nq > 0) s = socpload_delqconstrs(env, p, 0, nq - 1);
+  const int32_t nq = gcagg_link->socpqry_numqconstrs(env, p);
+  if (s == 0 && nq > 0) s = gcagg_link->socpload_delqconstrs(env, p, 0, nq - 1);
   for (size_t r = 0; r < m.recs.size() && s == 0; ++r) {
     const Rec &rec = m.recs[r];
     if (rec.state == kUsed) continue;
@@ -505,7 +504,7 @@ int write_back(Model &m, ZLVLP *p) {
         }
         ind.push_back(0);
         val.push_back(0);
-        s = qpload_copyquad(env, p, qbeg.data(), qcnt.data(), ind.data(), val.data());
+        s = gcagg_link->qpload_copyquad(env, p, qbeg.data(), qcnt.data(), ind.data(), val.data());
       }
       if (s == 0 && std::fabs(rec.rhs) > 1e-10) {
         // A column fixed at 1 carries the constant the objective received.
@@ -518,8 +517,9 @@ int write_back(Model &m, ZLVLP *p) {
     const char *name = rec.name.c_str();
     if (!qv.empty()) {
       auto add = [&](char sn, double rhs, const char *nm) {
-        return socpload_addqconstr(env, p, int32_t(li.size()), int64_t(qv.size()), rhs, sn,
-                                   li.data(), lv.data(), qr.data(), qc.data(), qv.data(), nm);
+        return gcagg_link->socpload_addqconstr(env, p, int32_t(li.size()), int64_t(qv.size()), rhs,
+                                               sn, li.data(), lv.data(), qr.data(), qc.data(),
+                                               qv.data(), nm);
       };
       if (rec.sense == 'R') {
         s = add('G', std::min(rec.rhs, rec.rhs + rec.rng), name);
@@ -660,7 +660,7 @@ int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode) {
   for (GcAggDefinition &d : defs) {
     auto *rec = new (std::nothrow) GcAggDefinition(std::move(d));
     if (rec == nullptr) return 1001;
-    s = mipbblin_list_append(env, lp, &kDefinitionOps, rec);
+    s = gcagg_link->mipbblin_list_append(env, lp, &kDefinitionOps, rec);
     if (s != 0) {
       delete rec;
       return s;
@@ -670,11 +670,11 @@ int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode) {
 }
 
 int gcagg_aggregatevars(ZLVENV *env, ZLVLP *lp, int begin, int end, const char *rowflags) {
-  preutil_free_attachments(env, lp);
+  gcagg_link->preutil_free_attachments(env, lp);
   int s = cache_flush(env, lp, 1);
   if (s == 0) s = load_unscale(env, lp);
   if (s == 0) s = gcagg_aggregate(env, lp, begin, end, rowflags, nullptr);
-  preutil_free_attachments(env, lp);
+  gcagg_link->preutil_free_attachments(env, lp);
   lp->mode_word = 0;
   return s;
 }

@@ -7,7 +7,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipload.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
@@ -136,7 +135,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
   d->tol[2] = zlvparams_dbl_or(env, 1050, 1e-6);
   d->tol[3] = zlvparams_dbl_or(env, 1049, 1e-6);
 
-  if (ctype != nullptr && *ctype != nullptr) mipload_install_ctype(env, lp, ctype);
+  if (ctype != nullptr && *ctype != nullptr) load_link->mipload_install_ctype(env, lp, ctype);
 
   int r = 0;
   if (d->name == nullptr || d->obj == nullptr || d->rhs == nullptr || d->sense == nullptr ||
@@ -244,7 +243,7 @@ void free_lpdata(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &d->ub2);
   nameset_free(a, &d->colnames);
   nameset_free(a, &d->rownames);
-  mipload_freesos(env, lp);
+  load_link->mipload_freesos(env, lp);
   zlvsys_free(a, &d->rowsym);
   zlvsys_free(a, &d->colsym);
   zlvsys_free(a, &lp->lpdata);

@@ -61,6 +61,34 @@ struct SosRecord {
   NameSet *names;    // prefix 's'; null when no set has a name
 };
 
+// One table of linear rows, sized exactly (no spare capacity): the user
+// cuts and lazy constraints of a problem (LpData::usercuts, ::lazycons).
+struct RowTable {
+  int32_t count;
+  double *rhs;     // [count]
+  char *sense;     // [count]: 'L', 'G', 'E' ('R' is never stored)
+  int64_t *begin;  // [count + 1]; begin[count] is the nonzero total
+  int32_t *index;  // [nnz] column indices
+  double *value;   // [nnz]
+  NameSet *names;  // null, or exactly count names
+};
+
+// Entry of the problem's list of reformulations and presolve-extension
+// hooks, freed with the presolve state.
+// known (crush only; may be null): one flag per column, 0 not known,
+// 1 known, -1 not to be marked; a slot that sets a column marks it known.
+struct ReformulationOps {
+  int (*crush)(ZLVENV *env, void *data, double *x, int32_t *known);
+  int (*uncrush)(ZLVENV *env, void *data, double *x, int flag);
+  void (*free)(ZLVENV *env, void **data);
+};
+struct ReformulationRecord {
+  ReformulationRecord *next;
+  ReformulationRecord *prev;
+  const ReformulationOps *ops;
+  void *data;
+};
+
 // Indicator-constraint set (LpData::indset): the reduced form of indicator
 // constraints that mixed-integer solving works on. Each constraint reads:
 // when the indicator column is at its active value, the linear column

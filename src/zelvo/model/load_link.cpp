@@ -6,6 +6,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
+const LoadLink *load_link = nullptr;
+
 namespace {
 
 const LoadFactorSlot *factor_ops() { return load_link_slot<LoadFactorSlot>(); }
@@ -311,4 +313,94 @@ void load_link_presolve_release_kept(PresolveState *ps, int mode) {
 ZLVLP *load_link_presolve_kept(const ZLVLP *lp) {
   const LoadPresolveSlot *ops = presolve_ops();
   return ops != nullptr ? ops->kept_presolved(lp) : nullptr;
+}
+
+int load_link_presolve_change_finish(ZLVENV *env, ZLVLP *lp, int s) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr ? ops->change_finish(env, lp, s) : s;
+}
+int load_link_presolve_add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt,
+                                const double *obj, const int64_t *cmatbeg, const int32_t *cmatind,
+                                const double *cmatval, const double *lb, const double *ub) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr
+             ? ops->add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub)
+             : 0;
+}
+int load_link_presolve_add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+                                const double *rhs, const char *sense, const int64_t *rmatbeg,
+                                const int32_t *rmatind, const double *rmatval,
+                                const char *const *rowname) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr
+             ? ops->add_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                             rowname)
+             : 0;
+}
+int load_link_presolve_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                 const double *values) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr ? ops->objective(env, lp, cnt, indices, values)
+                                                   : 0;
+}
+int load_link_presolve_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                           const double *values) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr ? ops->rhs(env, lp, cnt, indices, values) : 0;
+}
+int load_link_presolve_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                              const char *lu, const double *bd) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr ? ops->bounds(env, lp, cnt, indices, lu, bd) : 0;
+}
+int load_link_presolve_objsen(ZLVENV *env, ZLVLP *lp, int sense, int32_t value) {
+  const LoadPresolveSlot *ops = presolve_ops();
+  return ops != nullptr && lp->presolve != nullptr ? ops->objsen(env, lp, sense, value) : 0;
+}
+void load_link_presolve_offset_cleared(ZLVLP *lp, double old_offset) {
+  if (lp->presolve != nullptr) LOAD_LINK_STEP(presolve_ops(), offset_cleared, lp, old_offset);
+}
+// Only called with a presolve state, whose maker registered the slot.
+int load_link_presolve_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt,
+                                  const double *rhs, const char *sense, const int64_t *rmatbeg,
+                                  const int32_t *rmatind, const double *rmatval,
+                                  const char *const *rowname) {
+  return presolve_ops()->preaddrows(env, lp, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                                    rowname);
+}
+int load_link_presolve_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                 const double *values) {
+  return presolve_ops()->prechgobj(env, lp, cnt, indices, values);
+}
+
+int load_link_sos_delnames(ZLVENV *env, ZLVLP *lp) {
+  const LoadMipSlot *ops = mip_ops();
+  return ops != nullptr ? ops->sos_delnames(env, lp) : 0;
+}
+void load_link_start_delnames(ZLVENV *env, ZLVLP *lp) {
+  LOAD_LINK_STEP(mip_ops(), start_delnames, env, lp);
+}
+int load_link_qc_delnames(ZLVENV *env, ZLVLP *lp) {
+  const LoadQpSlot *ops = qp_ops();
+  return ops != nullptr ? ops->qc_delnames(env, lp) : 0;
+}
+void load_link_gc_delnames(ZLVENV *env, ZLVLP *lp) {
+  LOAD_LINK_STEP(mipext_ops(), gc_delnames, env, lp);
+}
+void load_link_objset_free_names(ZLVENV *env, ObjectiveSet *set) {
+  LOAD_LINK_STEP(analysis_ops(), objset_free_names, env, set);
+}
+uint64_t load_link_order_delete_columns(ZLVLP *lp, int32_t begin, int32_t end) {
+  const LoadMipSlot *ops = mip_ops();
+  return ops != nullptr ? ops->order_delete_columns(lp, begin, end) : 0;
+}
+uint64_t load_link_order_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols) {
+  const LoadMipSlot *ops = mip_ops();
+  return ops != nullptr ? ops->order_remap_columns(lp, map, ncols) : 0;
+}
+void load_link_start_delete_columns(ZLVLP *lp, int32_t begin, int32_t end) {
+  LOAD_LINK_STEP(mip_ops(), start_delete_columns, lp, begin, end);
+}
+void load_link_start_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols) {
+  LOAD_LINK_STEP(mip_ops(), start_remap_columns, lp, map, ncols);
 }

@@ -75,6 +75,27 @@ struct LoadPresolveSlot {
   int (*hold_kept)(ZLVLP *lp);
   void (*release_kept)(PresolveState *ps, int mode);
   ZLVLP *(*kept_presolved)(const ZLVLP *lp);
+  // Changes of lp carried into the presolved problem it keeps in step (see
+  // the load_link_presolve_* change functions below).
+  int (*change_finish)(ZLVENV *env, ZLVLP *lp, int s);
+  int (*add_cols)(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
+                  const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
+                  const double *lb, const double *ub);
+  int (*add_rows)(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+                  const double *rhs, const char *sense, const int64_t *rmatbeg,
+                  const int32_t *rmatind, const double *rmatval, const char *const *rowname);
+  int (*preaddrows)(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, const double *rhs,
+                    const char *sense, const int64_t *rmatbeg, const int32_t *rmatind,
+                    const double *rmatval, const char *const *rowname);
+  int (*objective)(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                   const double *values);
+  int (*rhs)(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const double *values);
+  int (*bounds)(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const char *lu,
+                const double *bd);
+  int (*prechgobj)(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                   const double *values);
+  int (*objsen)(ZLVENV *env, ZLVLP *lp, int sense, int32_t value);
+  void (*offset_cleared)(ZLVLP *lp, double old_offset);
 };
 // The quadratic objective with its KKT problem and factor, the objective
 // scale link, the QP simplex state and the quadratic constraints.
@@ -111,6 +132,8 @@ struct LoadQpSlot {
   void (*qc_delete_column_set)(ZLVENV *env, ZLVLP *lp, const int32_t *flags, const int32_t *map);
   // The quadratic objective grows to total columns.
   void (*q_add_columns)(ZLVLP *lp, int32_t total, DetClock *clock);
+  // Names of the quadratic constraints go.
+  int (*qc_delnames)(ZLVENV *env, ZLVLP *lp);
 };
 // The MIP data block and the solution pool with its filter sets.
 struct LoadMipSlot {
@@ -139,6 +162,16 @@ struct LoadMipSlot {
   // Frees the block keeping parts: flag 1 the priority order, flag 2 the
   // MIP starts.
   void (*free_keep)(ZLVENV *env, ZLVLP *lp, int flags);
+  // Names of the special ordered sets and of the MIP starts go.
+  int (*sos_delnames)(ZLVENV *env, ZLVLP *lp);
+  void (*start_delnames)(ZLVENV *env, ZLVLP *lp);
+  // The priority order and the MIP starts drop deleted columns: columns
+  // begin..end, or every column j with map[j] < 0 (map[j] the new index,
+  // j < ncols). The order's part returns its work.
+  uint64_t (*order_delete_columns)(ZLVLP *lp, int32_t begin, int32_t end);
+  uint64_t (*order_remap_columns)(ZLVLP *lp, const int32_t *map, int32_t ncols);
+  void (*start_delete_columns)(ZLVLP *lp, int32_t begin, int32_t end);
+  void (*start_remap_columns)(ZLVLP *lp, const int32_t *map, int32_t ncols);
 };
 // Quadratic linearisation, general constraints and Benders partitions.
 struct LoadMipextSlot {
@@ -151,6 +184,8 @@ struct LoadMipextSlot {
   // Deleted columns leave the general constraints.
   void (*gc_delete_columns)(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
   int (*gc_delete_column_set)(ZLVENV *env, ZLVLP *lp, const int32_t *renumbering);
+  // Names of the general constraints go.
+  LoadLinkStep gc_delnames;
 };
 // The conflict block and the multi-objective records.
 struct LoadAnalysisSlot {
@@ -170,6 +205,8 @@ struct LoadAnalysisSlot {
   int (*is_multiobj)(const ZLVLP *lp);
   void (*objective_drop_small)(ObjectiveSet *set, double threshold);
   void (*objective_permute_columns)(ZLVENV *env, ObjectiveSet *set, const int32_t *perm);
+  // Names of the set's objectives go.
+  void (*objset_free_names)(ZLVENV *env, ObjectiveSet *set);
 };
 // The cardinality set a problem owns (lp->cardset).
 struct LoadHeurSlot {
@@ -194,6 +231,25 @@ template <class Slot>
 inline const Slot *load_link_slot() {
   return load_link_slot_table<Slot>.load(std::memory_order_acquire);
 }
+
+// ---- Operations needed at any time --------------------------------------------
+// Steps of other owners that loading, freeing and copying a problem take
+// whether or not those owners made a record: the column types and the MIP
+// data's parts of the model, the superbasic lists and the artificial
+// columns of a copied solution record. Filled at library start-up
+// (load_register_links), so never null while the library runs.
+struct IndexValueList;
+
+struct LoadLink {
+  void (*mipload_install_ctype)(ZLVENV *env, ZLVLP *lp, char **ctype);
+  void (*mipload_freesos)(ZLVENV *env, ZLVLP *lp);
+  int (*mipload_clone_mipdata)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+  int (*superbas_list_copy)(ZLVENV *env, IndexValueList *dst, const IndexValueList *src);
+  int32_t (*simputil_add_artificial)(ZLVLP *lp, int32_t row);
+  void (*simputil_drop_artificials)(ZLVLP *lp);
+};
+
+extern const LoadLink *load_link;
 
 // Change cache.
 int load_link_cache_create(ZLVENV *env, ZLVLP *lp);
@@ -290,7 +346,52 @@ int load_link_gc_delete_column_set(ZLVENV *env, ZLVLP *lp, const int32_t *renumb
 int load_link_presolve_hold_kept(ZLVLP *lp);
 void load_link_presolve_release_kept(PresolveState *ps, int mode);
 ZLVLP *load_link_presolve_kept(const ZLVLP *lp);
+// Changes carried into the kept presolved problem. Each acts only while lp
+// holds a presolve state; without one the result is 0 (change_finish: s).
+// After a carried change: the state's update mode back to 1, a failed
+// change (s nonzero) drops the state; returns s.
+int load_link_presolve_change_finish(ZLVENV *env, ZLVLP *lp, int s);
+// Columns and rows about to be added.
+int load_link_presolve_add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt,
+                                const double *obj, const int64_t *cmatbeg, const int32_t *cmatind,
+                                const double *cmatval, const double *lb, const double *ub);
+int load_link_presolve_add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+                                const double *rhs, const char *sense, const int64_t *rmatbeg,
+                                const int32_t *rmatind, const double *rmatval,
+                                const char *const *rowname);
+// Objective coefficients, right-hand sides and bounds about to change.
+int load_link_presolve_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                 const double *values);
+int load_link_presolve_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                           const double *values);
+int load_link_presolve_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                              const char *lu, const double *bd);
+// The objective sense about to become value; the objective offset
+// old_offset cleared.
+int load_link_presolve_objsen(ZLVENV *env, ZLVLP *lp, int sense, int32_t value);
+void load_link_presolve_offset_cleared(ZLVLP *lp, double old_offset);
+// Rows and objective coefficients given over the problem's columns, for a
+// problem that holds a presolve state (lp->presolve not null): the whole
+// change, rewritten over the columns presolve keeps.
+int load_link_presolve_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt,
+                                  const double *rhs, const char *sense, const int64_t *rmatbeg,
+                                  const int32_t *rmatind, const double *rmatval,
+                                  const char *const *rowname);
+int load_link_presolve_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                 const double *values);
 int load_link_disable_rows_resized(ZLVENV *env, ZLVLP *lp);
+// Names of records of other owners go (0 or the owner's status).
+int load_link_sos_delnames(ZLVENV *env, ZLVLP *lp);
+void load_link_start_delnames(ZLVENV *env, ZLVLP *lp);
+int load_link_qc_delnames(ZLVENV *env, ZLVLP *lp);
+void load_link_gc_delnames(ZLVENV *env, ZLVLP *lp);
+void load_link_objset_free_names(ZLVENV *env, ObjectiveSet *set);
+// The priority order (returning its work, 0 without one) and the MIP
+// starts drop deleted columns: begin..end, or those with map[j] < 0.
+uint64_t load_link_order_delete_columns(ZLVLP *lp, int32_t begin, int32_t end);
+uint64_t load_link_order_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols);
+void load_link_start_delete_columns(ZLVLP *lp, int32_t begin, int32_t end);
+void load_link_start_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols);
 int32_t *load_link_posmap(const ZLVLP *lp);
 void load_link_q_add_columns(ZLVLP *lp, int32_t total, DetClock *clock);
 void load_link_objset_free_secondary(ZLVENV *env, ZLVLP *lp);

@@ -4,12 +4,10 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -250,8 +248,8 @@ int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
     return r;
   }
   // The superbasic lists are copied with their position maps.
-  r = superbas_list_copy(env, &t->plist, &s->plist);
-  if (r == 0) r = superbas_list_copy(env, &t->dlist, &s->dlist);
+  r = load_link->superbas_list_copy(env, &t->plist, &s->plist);
+  if (r == 0) r = load_link->superbas_list_copy(env, &t->dlist, &s->dlist);
   if (r != 0) {
     load_free_solution_arrays(env, dst);
     return r;
@@ -259,7 +257,7 @@ int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   t->count_word = s->count_word;
   // Artificial columns: the target gets one for each of the source's, on the
   // same rows (rows are read from the source's internal-column row list).
-  simputil_drop_artificials(dst);
+  load_link->simputil_drop_artificials(dst);
   const int32_t nart = sd->icols_art - sd->icols;
   if (nart > 0 && sd->slack_rows != nullptr) {
     const int32_t first_src = sd->icols - sd->wcols;
@@ -267,8 +265,8 @@ int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
     // refused rather than given a partial list.
     for (int32_t k = 0; k < nart; ++k) {
       if (first_src + k >= sd->rowcap ||
-          simputil_add_artificial(dst, sd->slack_rows[first_src + k]) < 0) {
-        simputil_drop_artificials(dst);
+          load_link->simputil_add_artificial(dst, sd->slack_rows[first_src + k]) < 0) {
+        load_link->simputil_drop_artificials(dst);
         load_free_solution_arrays(env, dst);
         return 1003;
       }

@@ -11,22 +11,20 @@
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/presolve/preadv.h"
-#include "zelvo/presolve/preutil.h"
+#include "zelvo/model/uchange_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
-#include "zelvo/simplex/oddutil.h"
-#include "zelvo/simplex/superbas.h"
+
+const UchangeLink *uchange_link = nullptr;
 
 namespace {
 
@@ -69,7 +67,7 @@ int64_t col_end(const LpData *d, int32_t j) { return d->matbeg[j] + d->matcnt[j]
 int64_t last_end(const LpData *d) { return d->wcols > 0 ? col_end(d, d->wcols - 1) : 0; }
 
 bool any_name(const char *const *names, int64_t count) {
-  return oddutil_any_nonzero(reinterpret_cast<const void *const *>(names), count);
+  return uchange_link->oddutil_any_nonzero(reinterpret_cast<const void *const *>(names), count);
 }
 
 // Sense whose slack is activity - rhs (for a ranged row, activity = rhs + slack).
@@ -210,125 +208,6 @@ int warn_presolved(ZLVENV *env, const char *what) {
   return 0;
 }
 
-// Columns added to a problem that keeps its presolved problem under dual
-// reductions only: the same columns go to the presolved problem and the
-// column map grows. Columns that cannot be carried drop the presolve
-// state. On failure the update mode is 0 and the problem is untouched.
-int presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
-                   const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
-                   const double *lb, const double *ub) {
-  PresolveState *ps = lp->presolve;
-  if (ps == nullptr || ps->updatable == 0) return 0;
-  ZLVLP *q = ps->presolved;
-  const LpData *d = lp->lpdata;
-  // The state's column space must end with the problem's own columns.
-  const bool ok = q != nullptr && ps->reduce == 2 && d->wcols <= d->cols &&
-                  q->lpdata->rows == d->rows && ps->ncols == d->cols;
-  if (!ok) {
-    ps->updatable = 0;
-    warn_presolved(env, "columns");
-    load_link_presolve_free(env, lp);
-    return 0;
-  }
-  const int32_t N = d->cols, M = q->lpdata->cols;
-  int s = uchange_addcols(env, q, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, nullptr);
-  if (s == 0 && int64_t(N) + ccnt > 2147483647) s = 1012;
-  Allocator *a = env->allocator;
-  if (s == 0 && N + ccnt > ps->col_capacity) {
-    const int64_t cap = int64_t(N) + ccnt + 100;
-    s = preutil_grow_i32(env, &ps->col_code, N, ps->col_capacity, cap);
-    if (s == 0 && ps->strengthened != nullptr)
-      s = preutil_grow_byte(env, reinterpret_cast<char **>(&ps->strengthened), N, ps->col_capacity, cap);
-    if (s == 0) ps->col_capacity = int32_t(cap);
-  }
-  if (s != 0) {
-    ps->updatable = 0;
-    return s;
-  }
-  for (int32_t k = 0; k < ccnt; ++k) {
-    ps->col_code[N + k] = M + k;
-    if (ps->strengthened != nullptr) ps->strengthened[N + k] = 0;
-  }
-  ps->ncols = ps->orig_ncols = ps->orig_ncols_full = N + ccnt;
-  // The derived maps and lists are built again on their next use.
-  zlvsys_free(a, &ps->crush_map);
-  zlvsys_free(a, &ps->uncrush_col_map);
-  zlvsys_free(a, &ps->fixed_values);
-  zlvsys_free(a, &ps->form_records);
-  zlvsys_free(a, &ps->uncrush_forms);
-  ps->form_record_count = -1;
-  ps->uncrush_form_count = -1;
-  ps->updatable = 2;
-  return 0;
-}
-
-// Rows added to a problem that keeps its presolved problem under primal
-// reductions: each row is crushed into the presolved columns (the removed
-// columns' part moves into the right-hand side) and added there too, and
-// the state's row map grows. Rows that cannot be carried drop the presolve
-// state. On failure the update mode is 0 and the problem is untouched.
-int presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
-                   const double *rhs, const char *sense, const int64_t *rmatbeg,
-                   const int32_t *rmatind, const double *rmatval, const char *const *rowname) {
-  PresolveState *ps = lp->presolve;
-  if (ps == nullptr || ps->updatable == 0) return 0;
-  ZLVLP *q = ps->presolved;
-  bool ok = ps->reduce <= 1 && q != nullptr && ccnt == 0;
-  for (int32_t i = 0; i < rcnt && ok; ++i) ok = sense == nullptr || sense[i] != 'R';
-  const int32_t *crush = nullptr;
-  if (ok && preadv_crush_map(env, lp, &crush) != 0) ok = false;
-  for (int64_t k = 0; k < nzcnt && ok; ++k) {
-    const int32_t j = rmatind[k];
-    ok = j >= 0 && j < ps->ncols && crush[j] >= -2;
-  }
-  ps->updatable = ok ? 1 : 0;
-  if (!ok) {
-    warn_presolved(env, "rows");
-    load_link_presolve_free(env, lp);
-    return 0;
-  }
-  ps->updatable = 2;
-  const int32_t n = lp->lpdata->cols;
-  std::vector<int64_t> beg(static_cast<size_t>(rcnt));
-  std::vector<int32_t> ind, pind(static_cast<size_t>(n > 0 ? n : 1));
-  std::vector<double> val, prhs(static_cast<size_t>(rcnt)), pval(static_cast<size_t>(n > 0 ? n : 1));
-  int s = 0;
-  for (int32_t i = 0; i < rcnt && s == 0; ++i) {
-    const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
-    const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
-    beg[size_t(i)] = int64_t(ind.size());
-    prhs[size_t(i)] = rhs != nullptr ? rhs[i] : 0.0;
-    if (e <= b) continue;
-    int32_t plen = 0;
-    double off = 0;
-    s = preadv_crushform(env, lp, int32_t(e - b), rmatind + b, rmatval + b, &plen, &off,
-                         pind.data(), pval.data(), 1);
-    if (s != 0) break;
-    prhs[size_t(i)] -= off;
-    ind.insert(ind.end(), pind.begin(), pind.begin() + plen);
-    val.insert(val.end(), pval.begin(), pval.begin() + plen);
-  }
-  const int32_t q_rows = q->lpdata->rows, rows0 = ps->nrows;
-  if (s == 0) {
-    ind.push_back(0);
-    val.push_back(0.0);
-    s = uchange_addrows(env, q, 0, rcnt, int64_t(ind.size()) - 1, prhs.data(), sense, beg.data(),
-                        ind.data(), val.data(), nullptr, rowname);
-  }
-  if (s == 0 && int64_t(rows0) + rcnt > 2147483647) s = 1012;
-  if (s == 0 && rows0 + rcnt > ps->row_capacity) {
-    const int64_t cap = int64_t(rows0) + rcnt + 100;
-    s = preutil_grow_i32(env, &ps->row_code, rows0, ps->row_capacity, cap);
-    if (s == 0) ps->row_capacity = int32_t(cap);
-  }
-  if (s == 0) {
-    for (int32_t k = 0; k < rcnt; ++k) ps->row_code[rows0 + k] = q_rows + k;
-    ps->nrows = rows0 + rcnt;
-  }
-  if (s != 0) ps->updatable = 0;
-  return s;
-}
-
 }  // namespace
 
 // ---- Rollback -------------------------------------------------------------------
@@ -429,7 +308,7 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
     if (!had_rng) zlvsys_free(alloc_of(env), &d->rngval);
     return status;
   };
-  int s = oddutil_ensure_room(env, lp, 0, rcnt, ranged, 0, 0, names, 0);
+  int s = uchange_link->oddutil_ensure_room(env, lp, 0, rcnt, ranged, 0, 0, names, 0);
   if (s) return undo(s);
   if (names) {
     if (!d->rownames && (s = load_rownames_set(env, lp))) return undo(s);
@@ -506,13 +385,13 @@ int uchange_insert_rowvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t rcn
     int64_t nz = nzcnt - from;
     int s = 0;
     if (d->nzcap - (nz + d->reserve_cols) < last_end(d))
-      s = oddutil_ensure_room(env, lp, 0, 0, 0, nz, 0, 0, 0);
+      s = uchange_link->oddutil_ensure_room(env, lp, 0, 0, 0, nz, 0, 0, 0);
     if (s) {
       zlvsys_free(a, &add);
       zlvsys_free(a, &nbeg);
       return s;
     }
-    oddutil_compact_matrix(d, nullptr);
+    uchange_link->oddutil_compact_matrix(d, nullptr);
     int64_t free_slots = d->nzcap - last_end(d) - (nz + d->reserve_cols);
     int64_t gap = d->cols > 0 ? std::max<int64_t>(0, (free_slots - 1) / d->cols) : 0;
     int64_t pos = 0;
@@ -623,15 +502,11 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
   }
   if ((s = check_vectors(env, 'c', cols0 + ccnt, rcnt, nzcnt, rmatbeg, rmatind))) return s;
   load_link_note_change(env, lp, 1);
-  if ((s = presolved_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
-                          rowname)))
+  if ((s = load_link_presolve_add_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind,
+                                       rmatval, rowname)))
     return s;
   s = add_rows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, colname, rowname);
-  if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
-    lp->presolve->updatable = 1;
-    if (s) load_link_presolve_free(env, lp);
-  }
-  return s;
+  return load_link_presolve_change_finish(env, lp, s);
 }
 
 namespace {
@@ -688,42 +563,16 @@ int uchange_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, cons
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
   }
   load_link_note_change(env, lp, 1);
-  PresolveState *ps = lp->presolve;
-  if (ps != nullptr && ps->updatable != 0)
-    for (int32_t i = 0; i < rcnt; ++i)
-      if (sense != nullptr && sense[i] == 'R') ps->updatable = 0;
-  if (ps == nullptr || ps->updatable == 0) {
-    warn_presolved(env, "rows");
-    load_link_presolve_free(env, lp);
-    return uchange_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
-                           nullptr, rowname);
-  }
   // Each row rewritten over the columns presolve keeps (the rest moves into
   // its right-hand side), then added alone, which carries it into the
   // presolved problem.
-  const int32_t n = lp->lpdata->cols;
-  std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
-  std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1));
-  for (int32_t i = 0; i < rcnt && s == 0; ++i) {
-    const int64_t b = nzcnt > 0 ? rmatbeg[i] : 0;
-    const int64_t e = nzcnt > 0 ? (i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt) : 0;
-    double r = rhs != nullptr ? rhs[i] : 0.0;
-    int32_t plen = 0;
-    if (e > b) {
-      double off = 0;
-      s = preadv_crushform_keep_indices(env, lp, int32_t(e - b), rmatind + b, rmatval + b, &plen,
-                                        &off, pind.data(), pval.data());
-      if (s != 0) break;
-      r -= off;
-    } else {
-      plen = 0;
-    }
-    const int64_t zero = 0;
-    const char *const *name = rowname != nullptr ? rowname + i : nullptr;
-    s = uchange_addrows(env, lp, 0, 1, plen, &r, sense != nullptr ? sense + i : nullptr, &zero,
-                        pind.data(), pval.data(), nullptr, name);
-  }
-  return s;
+  if (lp->presolve != nullptr)
+    return load_link_presolve_preaddrows(env, lp, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind,
+                                         rmatval, rowname);
+  warn_presolved(env, "rows");
+  load_link_presolve_free(env, lp);
+  return uchange_addrows(env, lp, 0, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, nullptr,
+                         rowname);
 }
 
 // ---- Adding columns ---------------------------------------------------------------
@@ -744,7 +593,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
     if (!had_types) zlvsys_free(alloc_of(env), &d->ctype);
     return status;
   };
-  int s = oddutil_ensure_room(env, lp, ccnt, 0, 0, 0, names, 0, xctype != nullptr);
+  int s = uchange_link->oddutil_ensure_room(env, lp, ccnt, 0, 0, 0, names, 0, xctype != nullptr);
   if (s) return undo(s);
   if (names) {
     if (!d->colnames && (s = load_colnames_set(env, lp))) return undo(s);
@@ -808,7 +657,7 @@ int uchange_insert_colvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t ccn
   int64_t from = cmatbeg[0];
   int64_t nz = nzcnt - from;
   if (nz <= 0) return 0;
-  int s = oddutil_ensure_room(env, lp, 0, 0, 0, nz, 0, 0, 0);
+  int s = uchange_link->oddutil_ensure_room(env, lp, 0, 0, 0, nz, 0, 0, 0);
   if (s) return s;
   // Working columns behind the structural ones move out of the way.
   for (int32_t j = d->wcols - 1; j >= d->cols; --j) {
@@ -867,7 +716,7 @@ void uchange_shift_solution_cols(ZLVLP *lp, int32_t first, int32_t old_total, in
   IndexValueList &pl = s->plist;
   if (pl.index != nullptr)
     for (int32_t t = 0; t < pl.count; ++t)
-      if (pl.index[t] >= first) superbas_list_place(&pl, t, pl.index[t] + ccnt);
+      if (pl.index[t] >= first) uchange_link->superbas_list_place(&pl, t, pl.index[t] + ccnt);
   if (s->irow != nullptr) {
     for (int32_t p = 0; p < rows; ++p)
       if (s->irow[p] >= first) s->irow[p] += ccnt;
@@ -973,14 +822,11 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   }
   if ((s = check_vectors(env, 'r', rows0, ccnt, nzcnt, cmatbeg, cmatind))) return s;
   load_link_note_change(env, lp, 3);
-  if ((s = presolved_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub)))
+  if ((s = load_link_presolve_add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb,
+                                       ub)))
     return s;
   s = add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname);
-  if (lp->presolve != nullptr && lp->presolve->updatable != 0) {
-    lp->presolve->updatable = 1;
-    if (s) load_link_presolve_free(env, lp);
-  }
-  return s;
+  return load_link_presolve_change_finish(env, lp, s);
 }
 
 namespace {
@@ -1088,12 +934,13 @@ int uchange_merge_entries(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *
   if (!room) {
     int64_t u = total + d->reserve_cols;
     int s = 0;
-    if (d->nzcap - u < last_end(d)) s = oddutil_ensure_room(env, lp, 0, 0, 0, total, 0, 0, 0);
+    if (d->nzcap - u < last_end(d))
+      s = uchange_link->oddutil_ensure_room(env, lp, 0, 0, 0, total, 0, 0, 0);
     if (s) {
       free_all();
       return s;
     }
-    oddutil_compact_matrix(d, nullptr);
+    uchange_link->oddutil_compact_matrix(d, nullptr);
     // Lay the columns out again, each with room for its new entries,
     // moving from the last to the first so nothing is overwritten.
     int64_t need = 0;
@@ -1188,7 +1035,8 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
 
   LpData *d = lp->lpdata;
   if (lp->probtype != ZLV_PROB_NODELP && lp->probtype != ZLV_PROB_NODEQP &&
-      lp->probtype != ZLV_PROB_NODEQCP && (s = mipuchg_chgprobtype(env, lp, ZLV_PROB_LP, 0)))
+      lp->probtype != ZLV_PROB_NODEQCP &&
+      (s = uchange_link->mipuchg_chgprobtype(env, lp, ZLV_PROB_LP, 0)))
     return s;
   freezer_invalidate(env, lp, 18);
   Allocator *a = alloc_of(env);
@@ -1197,8 +1045,8 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
   // A new model keeps no secondary objective of the old one.
   load_link_objset_free_secondary(env, lp);
   d->reserve_cols = 0;
-  s = oddutil_reserve(env, lp, std::max(ccnt + ranged, 1), std::max(rcnt, 1),
-                      std::max<int64_t>(entries + ranged, 1), 0);
+  s = uchange_link->oddutil_reserve(env, lp, std::max(ccnt + ranged, 1), std::max(rcnt, 1),
+                                    std::max<int64_t>(entries + ranged, 1), 0);
   if (s) return s;
   if (rngval && !d->rngval) {
     d->rngval = static_cast<double *>(

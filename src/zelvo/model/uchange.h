@@ -112,8 +112,6 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense);
 // takes a sense stores it through this rule.
 inline int32_t uchange_objsen_value(int sense) { return sense < 0 ? -1 : 1; }
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp);
-int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                                   const double *values);
 // Overwrites the bounds of columns 0 .. n-1 (either array may be null); no
 // checks, no invalidation.
 void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,

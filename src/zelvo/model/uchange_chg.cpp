@@ -22,31 +22,21 @@
 #include <vector>
 
 #include "zelvo/env/zlvcheck.h"
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipuchg.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipstart.h"
-#include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
-#include "zelvo/presolve/preadv.h"
-#include "zelvo/qp/qcon.h"
-#include "zelvo/qp/qpload.h"
-#include "zelvo/presolve/preutil.h"
+#include "zelvo/model/uchange_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
-#include "zelvo/simplex/oddutil.h"
-#include "zelvo/simplex/superbas.h"
 
 namespace {
 
@@ -227,11 +217,11 @@ int uchange_copyobjname(ZLVENV *env, ZLVLP *lp, const char *name) {
   // The objective's name is the name of objective 0 of the objective set;
   // no name (or an empty one) removes it.
   ObjectiveSet *set = nullptr;
-  int s = zlvmultiobj_ensure(env, lp, &set);
+  int s = uchange_link->zlvmultiobj_ensure(env, lp, &set);
   if (s != 0) return s;
   const int32_t idx[1] = {0};
   const char *names[1] = {name};
-  s = zlvmultiobj_set_names(env, set, 1, idx, names);
+  s = uchange_link->zlvmultiobj_set_names(env, set, 1, idx, names);
   if (s == 0) freezer_invalidate(env, lp, 25);
   return s;
 }
@@ -331,13 +321,13 @@ int uchange_delnames(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = alloc_of(env, lp);
   if (d->rownames != nullptr) nameset_free(a, &d->rownames);
   if (d->colnames != nullptr) nameset_free(a, &d->colnames);
-  zlvmultiobj_free_names(env, d->objset);
-  s = qcon_delnames(env, lp);
+  load_link_objset_free_names(env, d->objset);
+  s = load_link_qc_delnames(env, lp);
   if (s != 0) return s;
-  s = mipload_delsosnames(env, lp);
+  s = load_link_sos_delnames(env, lp);
   if (s != 0) return s;
-  mipbblin_gc_delnames(env, lp);
-  mipstart_delnames(env, lp);
+  load_link_gc_delnames(env, lp);
+  load_link_start_delnames(env, lp);
   return 0;
 }
 
@@ -351,122 +341,6 @@ int change_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
 int change_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, const char *lu,
                   const double *bd);
 
-// After a change carried into a kept presolved problem: the mode goes back
-// to 1, and a failed change drops the presolve state.
-int finish_presolved(ZLVENV *env, ZLVLP *lp, int s) {
-  PresolveState *ps = lp->presolve;
-  if (ps != nullptr && ps->updatable != 0) {
-    ps->updatable = 1;
-    if (s != 0) load_link_presolve_free(env, lp);
-  }
-  return s;
-}
-
-// Objective coefficients: under primal reductions only, changes on columns
-// the presolved problem keeps are carried into it.
-int presolved_objective(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                        const double *values) {
-  PresolveState *ps = lp->presolve;
-  if (ps == nullptr || ps->updatable == 0) return 0;
-  bool ok = ps->reduce < 2 && ps->presolved != nullptr;
-  for (int32_t k = 0; k < cnt && ok; ++k)
-    ok = indices[k] < lp->lpdata->cols && indices[k] < ps->ncols && ps->col_code[indices[k]] >= 0;
-  ps->updatable = ok ? 2 : 0;
-  if (ok) {
-    const int s = uchange_objective_to_presolved(env, lp, cnt, indices, values);
-    if (s != 0) {
-      ps->updatable = 0;
-      if (s != 1121) return s;
-    }
-  }
-  if (ps->updatable == 0) {
-    warn(env, "Warning: Changing obj. of the presolved model fails.\n");
-    load_link_presolve_free(env, lp);
-  }
-  return 0;
-}
-
-// Right-hand sides: a problem presolved with dual reductions only keeps its
-// rows, so the same change applies to the presolved problem.
-int presolved_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                  const double *values) {
-  PresolveState *ps = lp->presolve;
-  if (ps == nullptr || ps->updatable == 0) return 0;
-  ZLVLP *q = ps->presolved;
-  if (ps->reduce != 2 || q == nullptr || q->lpdata->rows != lp->lpdata->rows) {
-    ps->updatable = 0;
-    warn(env, "Warning: Changing rhs of the presolved model fails.\n");
-    load_link_presolve_free(env, lp);
-    return 0;
-  }
-  ps->updatable = 2;
-  const int s = uchange_chgrhs(env, q, cnt, indices, values);
-  if (s != 0) ps->updatable = 0;
-  return s;
-}
-
-// Bounds: with primal reductions only a change that tightens the problem's
-// bounds, with dual reductions only one that relaxes them, is carried to
-// the presolved column, where only the sides it still tightens (relaxes)
-// are kept.
-int presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                     const char *lu, const double *bd) {
-  PresolveState *ps = lp->presolve;
-  if (ps == nullptr || ps->updatable == 0) return 0;
-  if (all_cols(lp) != lp->lpdata->cols) {
-    const int s = cache_sync_lp(env, lp);
-    if (s != 0) return s;
-  }
-  ZLVLP *q = ps->presolved;
-  const LpData *d = lp->lpdata;
-  const int32_t reduce = ps->reduce;
-  bool ok = q != nullptr && (reduce == 1 || reduce == 2);
-  for (int32_t k = 0; k < cnt && ok; ++k) {
-    const int32_t j = indices[k];
-    ok = j < d->cols && j < ps->ncols && ps->col_code[j] >= 0;
-    if (!ok) break;
-    const double f = ouris_is_scaled(lp) && d->act_colscale != nullptr ? d->act_colscale[j] : 1.0;
-    const double l = d->lb[j] > -kInf ? d->lb[j] / f : -kInf, u = d->ub[j] < kInf ? d->ub[j] / f : kInf;
-    const double v = bd[k];
-    const char c = lu[k];
-    if (reduce == 1) {
-      ok = c == 'L' ? v >= l : c == 'U' ? v <= u : c == 'B' ? l <= v && v <= u : false;
-    } else {
-      ok = c == 'L' ? v <= l : c == 'U' ? v >= u : c == 'B' ? u <= v && v <= l : false;
-    }
-  }
-  if (!ok) {
-    ps->updatable = 0;
-    warn(env, "Warning: Changing bounds of the presolved model fails.\n");
-    load_link_presolve_free(env, lp);
-    return 0;
-  }
-  ps->updatable = 2;
-  std::vector<int32_t> pidx;
-  std::vector<char> plu;
-  std::vector<double> pbd;
-  int s = 0;
-  for (int32_t k = 0; k < cnt && s == 0; ++k) {
-    const int32_t p = ps->col_code[indices[k]];
-    double ql = 0, qu = 0;
-    s = query_getlb(env, q, &ql, p, p);
-    if (s == 0) s = query_getub(env, q, &qu, p, p);
-    if (s != 0) break;
-    const double v = bd[k];
-    const char c = lu[k];
-    const bool lower = (c == 'L' || c == 'B') && (reduce == 1 ? v > ql : v < ql);
-    const bool upper = (c == 'U' || c == 'B') && (reduce == 1 ? v < qu : v > qu);
-    if (!lower && !upper) continue;
-    pidx.push_back(p);
-    plu.push_back(lower && upper ? 'B' : lower ? 'L' : 'U');
-    pbd.push_back(v);
-  }
-  if (s == 0 && !pidx.empty())
-    s = uchange_chgbds(env, q, int32_t(pidx.size()), pidx.data(), plu.data(), pbd.data());
-  if (s != 0) ps->updatable = 0;
-  return s;
-}
-
 }  // namespace
 
 
@@ -478,9 +352,9 @@ int uchange_chgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 2);
-  s = presolved_objective(env, lp, cnt, indices, values);
+  s = load_link_presolve_objective(env, lp, cnt, indices, values);
   if (s != 0) return s;
-  return finish_presolved(env, lp, change_objective(env, lp, cnt, indices, values));
+  return load_link_presolve_change_finish(env, lp, change_objective(env, lp, cnt, indices, values));
 }
 
 namespace {
@@ -522,75 +396,9 @@ int uchange_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 3);
-  PresolveState *ps = lp->presolve;
-  if (ps != nullptr && ps->updatable != 0)
-    for (int32_t k = 0; k < cnt; ++k)
-      if (indices[k] >= lp->lpdata->cols) ps->updatable = 0;
-  if (ps != nullptr && ps->updatable != 0) {
-    // The changes as a form over the original columns, carried onto the
-    // columns presolve keeps, plus a constant.
-    const int32_t n = lp->lpdata->cols;
-    std::vector<int32_t> pind(static_cast<size_t>(n > 0 ? n : 1));
-    std::vector<double> pval(static_cast<size_t>(n > 0 ? n : 1)), delta(static_cast<size_t>(cnt));
-    for (int32_t k = 0; k < cnt && s == 0; ++k) {
-      double c = 0;
-      s = query_getobj(env, lp, &c, indices[k], indices[k]);
-      delta[size_t(k)] = values[k] - c;
-    }
-    int32_t plen = 0;
-    double offset = 0;
-    if (s == 0)
-      s = preadv_crushform_keep_indices(env, lp, cnt, indices, delta.data(), &plen, &offset,
-                                        pind.data(), pval.data());
-    if (s == 0) {
-      for (int32_t k = 0; k < plen && s == 0; ++k) {
-        double c = 0;
-        s = query_getobj(env, lp, &c, pind[size_t(k)], pind[size_t(k)]);
-        pval[size_t(k)] += c;
-      }
-      if (s == 0 && plen > 0) s = uchange_chgobj(env, lp, plen, pind.data(), pval.data());
-      if (s == 0 && offset != 0.0) {
-        lp->lpdata->objoffset += offset;
-        if (lp->presolve != nullptr) {
-          lp->presolve->obj_offset += offset;
-          if (lp->presolve->presolved != nullptr) lp->presolve->presolved->lpdata->objoffset += offset;
-        }
-      }
-      return s;
-    }
-    if (s < 0) return s;
-  }
+  if (lp->presolve != nullptr) return load_link_presolve_prechgobj(env, lp, cnt, indices, values);
   warn(env, "Warning: Changing the objective of the presolved model fails.\n");
-  if (lp->presolve != nullptr) {
-    lp->presolve->updatable = 0;
-    load_link_presolve_free(env, lp);
-  }
   return uchange_chgobj(env, lp, cnt, indices, values);
-}
-
-int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                                   const double *values) {
-  if (!ouris_is_problem(lp)) return 1009;
-  PresolveState *ps = lp->presolve;
-  if (ps == nullptr || ps->presolved == nullptr) return 1103;
-  ZLVLP *q = ps->presolved;
-  // Each changed column moves its presolved column's coefficient by the
-  // change.
-  std::vector<int32_t> pidx(static_cast<size_t>(cnt));
-  std::vector<double> pval(static_cast<size_t>(cnt));
-  int s = 0;
-  for (int32_t k = 0; k < cnt && s == 0; ++k) {
-    const int32_t j = indices[k];
-    if (j < 0 || j >= lp->lpdata->cols || j >= ps->ncols || ps->col_code[j] < 0) return 1121;
-    const int32_t p = ps->col_code[j];
-    double old = 0, pc = 0;
-    s = query_getobj(env, lp, &old, j, j);
-    if (s == 0) s = query_getobj(env, q, &pc, p, p);
-    pidx[size_t(k)] = p;
-    pval[size_t(k)] = pc + (values[k] - old);
-  }
-  if (s == 0) s = uchange_chgobj(env, q, cnt, pidx.data(), pval.data());
-  return s;
 }
 
 int uchange_setobjoffset(ZLVENV *env, ZLVLP *lp, double offset) {
@@ -626,23 +434,11 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
   note_pool_change(env, lp, 1);
   // A kept presolved problem under primal reductions only takes the same
   // sense; otherwise the invalidation drops it.
-  PresolveState *ps = lp->presolve;
-  if (ps != nullptr && ps->updatable != 0) {
-    if (ps->reduce < 2 && ps->presolved != nullptr) {
-      ps->updatable = 2;
-      s = uchange_chgobjsen(env, ps->presolved, sense);
-      if (s != 0) {
-        ps->updatable = 0;
-        return s;
-      }
-      ps->obj_sense = v < 0 ? -1.0 : 1.0;
-    } else {
-      ps->updatable = 0;
-    }
-  }
+  s = load_link_presolve_objsen(env, lp, sense, v);
+  if (s != 0) return s;
   freezer_invalidate(env, lp, 13);
   d->objsen = v;
-  return finish_presolved(env, lp, 0);
+  return load_link_presolve_change_finish(env, lp, 0);
 }
 
 int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
@@ -658,7 +454,7 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   note_pool_change(env, lp, 2);
   // A kept presolved problem whose columns all survived takes the cleared
   // objective too; otherwise it is dropped with the warning.
-  s = presolved_objective(env, lp, n, all.data(), zero.data());
+  s = load_link_presolve_objective(env, lp, n, all.data(), zero.data());
   if (s != 0) return s;
   const double old_offset = d->objoffset;
   Invalidator inv{env, lp, 17};
@@ -680,22 +476,18 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
     const int32_t nc = d->cols;
     std::vector<int64_t> beg(static_cast<size_t>(nc > 0 ? nc : 1), 0);
     std::vector<int32_t> cnt(static_cast<size_t>(nc > 0 ? nc : 1), 0);
-    s = qpload_copyquad(env, lp, beg.data(), cnt.data(), nullptr, nullptr);
+    s = uchange_link->qpload_copyquad(env, lp, beg.data(), cnt.data(), nullptr, nullptr);
     if (s != 0) return s;
   } else if (ouris_has_qpdata(lp)) {
     const bool mip = lp->probtype == ZLV_PROB_MIQP || lp->probtype == ZLV_PROB_FIXEDMIQP;
-    s = mipuchg_chgprobtype(env, lp, mip ? ZLV_PROB_MILP : ZLV_PROB_LP, nullptr);
+    s = uchange_link->mipuchg_chgprobtype(env, lp, mip ? ZLV_PROB_MILP : ZLV_PROB_LP, nullptr);
     if (s != 0) return s;
   }
   d->objoffset = 0.0;
-  PresolveState *ps = lp->presolve;
-  if (ps != nullptr && ps->updatable != 0 && ps->presolved != nullptr) {
-    // The presolved problem's constant carried the old offset.
-    ps->presolved->lpdata->objoffset -= old_offset;
-    ps->obj_offset -= old_offset;
-  }
+  // The presolved problem's constant carried the old offset.
+  load_link_presolve_offset_cleared(lp, old_offset);
   detmt_charge(env, uint64_t(n) * 2);
-  return finish_presolved(env, lp, 0);
+  return load_link_presolve_change_finish(env, lp, 0);
 }
 
 void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,
@@ -726,9 +518,9 @@ int uchange_chgrhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
   if (s == 0 && datacheck(env)) s = zlvcheck_finite(env, cnt, values);
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
-  s = presolved_rhs(env, lp, cnt, indices, values);
+  s = load_link_presolve_rhs(env, lp, cnt, indices, values);
   if (s != 0) return s;
-  return finish_presolved(env, lp, change_rhs(env, lp, cnt, indices, values));
+  return load_link_presolve_change_finish(env, lp, change_rhs(env, lp, cnt, indices, values));
 }
 
 namespace {
@@ -792,7 +584,7 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
     freezer_invalidate(env, lp, 35);
     int32_t need = becoming - stopping;
     if (need > 0) {
-      s = oddutil_ensure_room(env, lp, need, 0, 0, need, 0, 0, 0);
+      s = uchange_link->oddutil_ensure_room(env, lp, need, 0, 0, need, 0, 0, 0);
       if (s != 0) return s;
     }
   }
@@ -846,7 +638,7 @@ int uchange_chgrngval(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
     for (int32_t i = 0; i < d->rows; ++i) ranged += d->sense[i] == 'R' ? 1 : 0;
     if (ranged > 0) {
       freezer_invalidate(env, lp, 35);
-      s = oddutil_ensure_room(env, lp, ranged, 0, 0, ranged, 0, 0, 0);
+      s = uchange_link->oddutil_ensure_room(env, lp, ranged, 0, 0, ranged, 0, 0, 0);
       if (s != 0) return s;
       load_drop_internal_columns(lp, ranged);
       load_invalidate_slack_list(lp);
@@ -1103,12 +895,12 @@ double env_epopt(ZLVENV *env) {
 // elsewhere has no map and is searched.
 bool drop_superbasic(IndexValueList *l, int32_t j) {
   if (l->index == nullptr) return false;
-  int32_t pos = superbas_list_find(l, j);
+  int32_t pos = uchange_link->superbas_list_find(l, j);
   if (pos < 0 && !(l->map != nullptr && l->owner == l->index))
     for (int32_t k = 0; k < l->count && pos < 0; ++k)
       if (l->index[k] == j) pos = k;
   if (pos < 0) return false;
-  superbas_list_remove_at(l, pos);
+  uchange_link->superbas_list_remove_at(l, pos);
   return true;
 }
 
@@ -1143,9 +935,9 @@ int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, 
   }
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
-  s = presolved_bounds(env, lp, cnt, indices, lu, bd);
+  s = load_link_presolve_bounds(env, lp, cnt, indices, lu, bd);
   if (s != 0) return s;
-  return finish_presolved(env, lp, change_bounds(env, lp, cnt, indices, lu, bd));
+  return load_link_presolve_change_finish(env, lp, change_bounds(env, lp, cnt, indices, lu, bd));
 }
 
 namespace {

@@ -13,15 +13,12 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
-#include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipstart.h"
-#include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/annotate.h"
-#include "zelvo/mip/miplazy.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/model/uchange_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -62,17 +59,19 @@ uint64_t renumber_indicators(ZLVENV *env, ZLVLP *lp, NewCol newcol, int32_t ncol
   const uint64_t work = 4 * uint64_t(s->count);
   s->count = out;
   if (s->byind_beg != nullptr && s->byind_pos != nullptr && s->byind_cols > 0)
-    mipivar_bucketindex2(env, s, ncols, 0);
-  if (s->bylin_beg != nullptr && s->bylin_pos != nullptr) mipivar_bucketindex(env, s, ncols, 0);
+    uchange_link->mipivar_bucketindex2(env, s, ncols, 0);
+  if (s->bylin_beg != nullptr && s->bylin_pos != nullptr)
+    uchange_link->mipivar_bucketindex(env, s, ncols, 0);
   return work;
 }
 
 // Column references of the MIP data and the protected list, renumbered by
 // newcol (the new index of an old column, -1 when it is deleted): entries
 // of deleted columns are dropped, the rest keep their order. A special
-// ordered set may become empty and is kept.
-template <class NewCol>
-uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol) {
+// ordered set may become empty and is kept. order() renumbers the MIP
+// data's priority order and returns its work.
+template <class NewCol, class Order>
+uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol, Order order) {
   uint64_t work = 0;
   if (SosRecord *r = lp->lpdata->sos) {
     int64_t out = 0, from = 0;
@@ -90,21 +89,8 @@ uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol) {
     r->begins[r->count] = out;
     work += uint64_t(from) + uint64_t(r->count);
   }
-  if (lp->mipdata != nullptr) {
-    if (PriorityOrder *o = lp->mipdata->order) {
-      int32_t out = 0;
-      for (int32_t t = 0; t < o->count; ++t) {
-        const int32_t j = newcol(o->indices[t]);
-        if (j < 0) continue;
-        o->indices[out] = j;
-        if (o->priority) o->priority[out] = o->priority[t];
-        if (o->direction) o->direction[out] = o->direction[t];
-        ++out;
-      }
-      work += uint64_t(o->count);
-      o->count = out;
-    }
-  }
+  // The MIP data's priority order, renumbered the same way by its owner.
+  work += order();
   // User cuts and lazy constraints lose the entries of deleted columns.
   for (RowTable *t : {lp->lpdata->usercuts, lp->lpdata->lazycons}) {
     if (t == nullptr) continue;
@@ -253,7 +239,7 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 
   if (d->rownames != nullptr) nameset_delrange(alloc_of(env, lp), d->rownames, begin, end);
   annotate_problem_delete_entries(lp, 2, begin, end);
-  mipivar_delrows(d->indset, begin, end);
+  uchange_link->mipivar_delrows(d->indset, begin, end);
 
   const int32_t tail = d->rows - end - 1;
   RowArrays r = row_arrays(lp);
@@ -341,7 +327,7 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
 
   if (d->rownames != nullptr) nameset_delset(alloc_of(env, lp), d->rownames, delstat);
   annotate_problem_delete_set_entries(lp, 2, delstat);
-  mipivar_maprows(d->indset, map);
+  uchange_link->mipivar_maprows(d->indset, map);
 
   filter_dual_norms(lp->basis, [&](int32_t &idx) {
     if (idx >= 0) return true;
@@ -477,9 +463,11 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   }
 
   const auto shifted = [&](int32_t j) { return j < begin ? j : j <= end ? -1 : j - n; };
-  const uint64_t refs = renumber_column_refs(lp, shifted) + renumber_indicators(env, lp, shifted, ncols - n);
+  const auto order = [&] { return load_link_order_delete_columns(lp, begin, end); };
+  const uint64_t refs =
+      renumber_column_refs(lp, shifted, order) + renumber_indicators(env, lp, shifted, ncols - n);
   load_link_gc_delete_columns(env, lp, begin, end);
-  if (lp->mipdata != nullptr) mipstart_delcolrange(lp->mipdata->starts, begin, end);
+  load_link_start_delete_columns(lp, begin, end);
   load_link_q_delete_columns(lp, begin, end, detmt_env_clock(env));
   load_link_qc_delete_columns(env, lp, begin, end);
 
@@ -571,8 +559,10 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   }
 
   const auto mapped = [&](int32_t j) { return j >= 0 && j < ncols ? map[j] : -1; };
-  const uint64_t refs = renumber_column_refs(lp, mapped) + renumber_indicators(env, lp, mapped, ncols - n);
-  if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
+  const auto order = [&] { return load_link_order_remap_columns(lp, map, ncols); };
+  const uint64_t refs =
+      renumber_column_refs(lp, mapped, order) + renumber_indicators(env, lp, mapped, ncols - n);
+  load_link_start_remap_columns(lp, map, ncols);
   load_link_q_delete_column_set(lp, delstat, delstat, detmt_env_clock(env));
   load_link_qc_delete_column_set(env, lp, delstat, delstat);
   if (d->gconstr != nullptr && load_link_gc_delete_column_set(env, lp, map) != 0) {

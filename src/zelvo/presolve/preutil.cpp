@@ -20,6 +20,10 @@
 #include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/presolve/uchange_presolved.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qppreso_sep.h"
+#include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -155,7 +159,13 @@ ZLVLP *slot_kept_presolved(const ZLVLP *lp) {
 }
 
 constexpr LoadPresolveSlot kPresolveSlot = {preutil_free_presolve, preutil_free_attachments, slot_hold_kept,
-                                            slot_release_kept, slot_kept_presolved};
+                                            slot_release_kept, slot_kept_presolved,
+                                            uchange_presolved_finish, uchange_presolved_cols,
+                                            uchange_presolved_rows, uchange_presolved_preaddrows,
+                                            uchange_presolved_objective, uchange_presolved_rhs,
+                                            uchange_presolved_bounds, uchange_presolved_prechgobj,
+                                            uchange_presolved_objsen,
+                                            uchange_presolved_offset_cleared};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/zeit.h"
 
 struct NameSet;
@@ -134,22 +135,6 @@ struct PresolveChangeLists {
   int8_t *cols1_flag, *rows1_flag, *cols2_flag, *rows2_flag;
   int32_t cols1_pass_len, rows1_pass_len, cols2_pass_len, rows2_pass_len;
   int32_t cols1_count, rows1_count, cols2_count, rows2_count;
-};
-
-// Entry of the problem's list of reformulations and presolve-extension
-// hooks, freed with the presolve state.
-// known (crush only; may be null): one flag per column, 0 not known,
-// 1 known, -1 not to be marked; a slot that sets a column marks it known.
-struct ReformulationOps {
-  int (*crush)(ZLVENV *env, void *data, double *x, int32_t *known);
-  int (*uncrush)(ZLVENV *env, void *data, double *x, int flag);
-  void (*free)(ZLVENV *env, void **data);
-};
-struct ReformulationRecord {
-  ReformulationRecord *next;
-  ReformulationRecord *prev;
-  const ReformulationOps *ops;
-  void *data;
 };
 
 // Column lock bits.

@@ -331,6 +331,7 @@ constexpr LoadQpSlot kQpSlot = {
     socputil_delcolrange,
     socputil_delcolset,
     qp_newcols,
+    qcon_delnames,
 };
 
 }  // namespace

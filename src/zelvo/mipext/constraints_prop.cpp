@@ -1,6 +1,8 @@
 // Bound propagation of piecewise-linear and indicator constraints: one
 // propagator per constraint, registered with the propagation state of
 // basic presolve.
+#include "zelvo/mipext/constraints_prop.h"
+
 #include <cmath>
 #include <cstring>
 

@@ -1,0 +1,17 @@
+#include "zelvo/mip/load_link.h"
+
+#include "zelvo/lu/simputil.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/simplex/superbas.h"
+
+namespace {
+
+constexpr LoadLink kLoadLink = {
+    mipload_install_ctype, mipload_freesos,         mipload_clone_mipdata,
+    superbas_list_copy,    simputil_add_artificial, simputil_drop_artificials,
+};
+
+}  // namespace
+
+void load_register_links() { load_link = &kLoadLink; }

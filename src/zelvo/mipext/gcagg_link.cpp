@@ -1,0 +1,19 @@
+#include "zelvo/mipext/gcagg_link.h"
+
+#include "zelvo/mipext/mipbblin.h"
+#include "zelvo/model/gcagg_link.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpload.h"
+
+namespace {
+
+constexpr GcaggLink kGcaggLink = {
+    mipbblin_col_refcount,  mipbblin_list_append, preutil_free_attachments,
+    qpload_copyquad,        socpload_addqconstr,  socpload_delqconstrs,
+    socpqry_numqconstrs,    socpqry_qconstrname,
+};
+
+}  // namespace
+
+void gcagg_register_links() { gcagg_link = &kGcaggLink; }
