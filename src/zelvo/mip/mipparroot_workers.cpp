@@ -34,6 +34,7 @@
 #include <cmath>
 
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/mipparroot_workers_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
@@ -59,7 +60,6 @@
 #include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miprunctx.h"
-#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
@@ -79,6 +79,8 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
+
+const MipparrootWorkersLink *mipparroot_workers_link = nullptr;
 
 namespace {
 
@@ -324,7 +326,7 @@ int feas_relaxation(ZLVENV *env, RootWorker *w) {
   if ((f & 0x100) != 0) rowpref.assign(size_t(std::max(m, 1)), 1.0);
   int st = zlvparams_set_int(env, ZLV_PARAM_FEASOPTMODE, (f & 0x200) != 0 ? 2 : (f & 0x400) != 0 ? 4 : 0);
   if (st == 0)
-    st = zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
+    st = mipparroot_workers_link->zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
                             colpref.empty() ? nullptr : colpref.data(), colpref.empty() ? nullptr : colpref.data(),
                             nullptr);
   if (st == 113 || st == 114) return 0;
