@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gcfixture.h"
+#include "zelvo/fileio/mipbblin_display.h"
 
 namespace {
 

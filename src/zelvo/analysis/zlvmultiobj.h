@@ -5,38 +5,20 @@
 // absolute and a relative degradation tolerance and an optional name.
 //
 // A problem without a set reads as one default objective; the set is
-// created by the first change that needs it.
+// created by the first change that needs it. The records are the
+// problem's data (model/load.h).
 #pragma once
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 
 struct Allocator;
 struct SavWriter;
 struct SavReader;
 
-struct ObjectiveRecord {
-  int32_t nzcnt;
-  int32_t *ind;
-  double *val;
-  double offset;
-  double weight;
-  int32_t priority;
-  double abstol;
-  double reltol;
-  int32_t file_row;
-  int32_t file_keep;
-  int32_t file_drop;
-};
-
 // The default objective: weight 1, file row -1, everything else zero.
 extern const ObjectiveRecord defobj;
-
-struct ObjectiveSet {
-  int32_t count;
-  ObjectiveRecord *records;
-  char **names;  // null: no names; else count entries, null for an absent name
-};
 
 // Construction and release.
 int zlvmultiobj_new(ZLVENV *env, ObjectiveSet **out, int32_t count);

@@ -638,6 +638,8 @@ REC_MODULES = {'base': ('zlvr_base', 'zlvrxs', 'zlvrxl'),
 # The groups whose modules genapi.py writes with their headers; the base
 # group's headers and shared helpers are written by hand.
 REC_GROUP_HEADER = 'zelvo/record/zlvrgroup.h'
+# The recording module's header every wrapper file includes.
+REC_HEADER = 'zelvo/record/zlvr.h'
 REC_GROUPS = [g for g in GROUPS if g in REC_MODULES]
 DATA_TYPES = '''
 ZLVENV_PTR INT ZLVINT INT_PTR CHR_CONST_PTR ZLVLP_PTR ZLVDIM DBL_CONST_PTR
@@ -973,8 +975,8 @@ def gen_recording(ops, recs, g, w):
 // from its slot's does not compile.
 #include <cstring>
 
-#include "zelvo/record/zlvr.h"
-%s''' % (g, PREFIX[w], '' if g == 'base' else
+#include "%s"
+%s''' % (g, PREFIX[w], REC_HEADER, '' if g == 'base' else
        '#include "%s"\n#include "zelvo/record/%s.h"\n'
        % (REC_GROUP_HEADER, REC_MODULES[g][w]))]
     gops = sorted((o for o in ops if o.group == g), key=lambda o: o.slot)

@@ -3,13 +3,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zelvo/analysis/mipbb_stop_link.h"
+#include "zelvo/analysis/miplazy_link.h"
+#include "zelvo/analysis/mipparroot_workers_link.h"
+#include "zelvo/analysis/mipsocpoa_link.h"
+#include "zelvo/analysis/mipstart_conflict_link.h"
+#include "zelvo/analysis/rwutil_link.h"
+#include "zelvo/analysis/stubs_link.h"
 #include "zelvo/analysis/uchange_link.h"
+#include "zelvo/analysis/zlvbenders_link.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/barrier/zlvsift_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
 #include "zelvo/fileio/constraints_ind_link.h"
+#include "zelvo/fileio/lpsolve_link.h"
+#include "zelvo/fileio/mipnodelog_link.h"
+#include "zelvo/fileio/netwrite_link.h"
+#include "zelvo/fileio/qppreso_kkt_link.h"
+#include "zelvo/fileio/simputil_link.h"
 #include "zelvo/heur/mipbb_heur_link.h"
 #include "zelvo/heur/precoeff_link.h"
 #include "zelvo/mip/load_link.h"
@@ -22,6 +36,8 @@
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipext/mipsocp.h"
+#include "zelvo/mipext/qcon_link.h"
+#include "zelvo/mipext/strongbr_link.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipstruct/aggregat_link.h"
 #include "zelvo/mipstruct/mipbb_link.h"
@@ -39,6 +55,11 @@
 #include "zelvo/presolve/presolve_dual_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil_link.h"
+#include "zelvo/qp/barinit_link.h"
+#include "zelvo/qp/barorder_link.h"
+#include "zelvo/qp/edfactor_link.h"
+#include "zelvo/qp/hybopt_link.h"
+#include "zelvo/qp/zlvbar_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -85,6 +106,26 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   constraints_register_links();
   constraints_ind_register_links();
   gcagg_register_links();
+  barinit_register_links();
+  barorder_register_links();
+  edfactor_register_links();
+  hybopt_register_links();
+  zlvbar_register_links();
+  rwutil_register_links();
+  stubs_register_links();
+  zlvsift_register_links();
+  lpsolve_register_links();
+  netwrite_register_links();
+  simputil_register_links();
+  qppreso_kkt_register_links();
+  qcon_register_links();
+  miplazy_register_links();
+  mipbb_stop_register_links();
+  mipstart_conflict_register_links();
+  mipparroot_workers_register_links();
+  mipnodelog_register_links();
+  mipsocpoa_register_links();
+  strongbr_register_links();
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

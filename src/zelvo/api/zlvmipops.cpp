@@ -9,7 +9,7 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
-#include "zelvo/mip/mipordrw.h"
+#include "zelvo/fileio/mipordrw.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miprtbds.h"

@@ -7,7 +7,7 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
-#include "zelvo/mip/mipordrw.h"
+#include "zelvo/fileio/mipordrw.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/cache.h"

@@ -4,19 +4,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/barrier/barinit_link.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/qp/socpopt.h"
-#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const BarinitLink *barinit_link = nullptr;
 
 Allocator *barinit_alloc(ZLVENV *env) {
   return env != nullptr && env->allocator != nullptr ? env->allocator : zlvallocator_default;
@@ -229,7 +230,7 @@ BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
       zlvbar_link_model(model, lp);
       st = refresh_problem(env, model->problem, 0);
       // Cone lists of the quadratic constraints (entries are sorted now).
-      if (st == 0 && ouris_is_qcp(lp)) st = socp_bar_conesetup(env, lp, model->problem);
+      if (st == 0 && ouris_is_qcp(lp)) st = barinit_link->socp_bar_conesetup(env, lp, model->problem);
     }
   }
   if (st != 0 && model != nullptr) barinit_model_free(env, &model);
@@ -437,7 +438,7 @@ void barinit_work_free(ZLVENV *env, BarrierWork **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   Allocator *a = barinit_alloc(env);
   BarrierWork *w = *slot;
-  socpopt_work_free(env, &w->socp);
+  barinit_link->socpopt_work_free(env, &w->socp);
   for (IterateSlot *s : {&w->spare, &w->best})
     if (s->iterate != nullptr) {
       iterate_vectors_free(a, s->iterate);
@@ -517,7 +518,7 @@ void barinit_model_free(ZLVENV *env, BarrierModel **slot) {
   barinit_factor_free(env, &m->factor);
   barinit_densecols_free(env, &m->dense);
   if (BarrierProblem *bp = m->problem) {
-    socp_bar_conefree(env, bp);
+    barinit_link->socp_bar_conefree(env, bp);
     zlvsys_free(a, &bp->freecols);
     zlvsys_free(a, &bp->unitcol);
     if (BarrierRowCopy *rc = bp->rowcopy) {

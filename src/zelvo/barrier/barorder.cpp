@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barorder_link.h"
 #include "zelvo/barrier/edorder.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -20,6 +20,8 @@
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const BarorderLink *barorder_link = nullptr;
 
 namespace {
 
@@ -67,7 +69,7 @@ int build_aat(ZLVENV *env, const OrderArgs *args, OrderGraph *g) {
   // In a cone model every member column carries its cone's row pattern.
   int32_t *plen = nullptr;
   const int32_t **prow = nullptr;
-  if (bp->ncones > 0 && socputil_colpatterns(env, bp, colmark, &plen, &prow) != 0) {
+  if (bp->ncones > 0 && barorder_link->socputil_colpatterns(env, bp, colmark, &plen, &prow) != 0) {
     zlvsys_free(a, &mark);
     zlvsys_free(a, &buf);
     return 1001;
@@ -116,7 +118,7 @@ int build_aat(ZLVENV *env, const OrderArgs *args, OrderGraph *g) {
   detclock_charge(barinit_clock(env), work);
   zlvsys_free(a, &mark);
   zlvsys_free(a, &buf);
-  if (prow != nullptr) socputil_colpatterns_free(env, &plen, &prow);
+  if (prow != nullptr) barorder_link->socputil_colpatterns_free(env, &plen, &prow);
   return st;
 }
 

@@ -10,10 +10,10 @@
 
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barorder.h"
+#include "zelvo/barrier/barorder_link.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/qp/socputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -259,7 +259,7 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
   int32_t *plen = nullptr;
   const int32_t **prow = nullptr;
   if (bp != nullptr && bp->ncones > 0 &&
-      socputil_colpatterns(env, bp, dense != nullptr ? dense->colmark : nullptr, &plen, &prow) != 0) {
+      barorder_link->socputil_colpatterns(env, bp, dense != nullptr ? dense->colmark : nullptr, &plen, &prow) != 0) {
     freework();
     return 1001;
   }
@@ -406,7 +406,7 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
   }
   detclock_charge(clk, work);
   freework();
-  if (prow != nullptr) socputil_colpatterns_free(env, &plen, &prow);
+  if (prow != nullptr) barorder_link->socputil_colpatterns_free(env, &plen, &prow);
   if (st != 0) return st;
   st = barsymbo_amalgamate(env, order, f->colrows, f->colcount, f->supermap, perm, iperm);
   if (st != 0) return st;

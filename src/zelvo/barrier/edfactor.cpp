@@ -9,15 +9,15 @@
 
 #include "zelvo/barrier/baradat.h"
 #include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/edfactor_link.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/barrier/edkernel.h"
 #include "zelvo/barrier/edsolvecommon.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
-#include "zelvo/qp/qpfactor.h"
-#include "zelvo/qp/socpadat.h"
-#include "zelvo/qp/socpfact.h"
 #include "zelvo/runtime/detmt.h"
+
+const EdfactorLink *edfactor_link = nullptr;
 
 namespace {
 
@@ -169,7 +169,7 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
       req->factor->coneplan != nullptr) {
     // Cone models: the whole panel at once, through the factor's plan.
     double *piv = e->pivots + j;
-    socpadat_cones(e, j, c, w, R, e->posmap, nullptr, piv, B, clk);
+    edfactor_link->socpadat_cones(e, j, c, w, R, e->posmap, nullptr, piv, B, clk);
     for (int32_t i = 0; i < w; ++i) {
       if (piv[i] == 0.0 && dc != nullptr && dc->kind == 1) {
         piv[i] = 1e-8;
@@ -182,11 +182,11 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
   for (int32_t i = 0; i < w; ++i) {
     for (int32_t p = i; p < c; ++p) work[R[p]] = 0.0;
     if (req->qdata != nullptr)
-      qpfactor_loadcol(req, j + i, work, clk);
+      edfactor_link->qpfactor_loadcol(req, j + i, work, clk);
     else if (req->qcdata != nullptr)
-      socpfact_colvalues(req, j + i, work, clk);
+      edfactor_link->socpfact_colvalues(req, j + i, work, clk);
     else if (req->conedata != nullptr)
-      socpadat_column(req, j + i, work, clk);
+      edfactor_link->socpadat_column(req, j + i, work, clk);
     else
       baradat_column(req, j + i, work, clk);
     double x = work[j + i];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "zelvo/barrier/barpdpc.h"
+#include "zelvo/barrier/hybopt_link.h"
 #include "zelvo/barrier/zlvbar.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -22,8 +23,6 @@
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
-#include "zelvo/qp/qpcross.h"
-#include "zelvo/qp/qppreso.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
@@ -31,10 +30,11 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
-#include "zelvo/qp/socpopt.h"
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/primopt.h"
+
+const HyboptLink *hybopt_link = nullptr;
 
 namespace {
 
@@ -312,7 +312,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   bool presolved_here = false;
   if (st == 0 && handles && lp->presolve == nullptr && presolve_wanted(env)) {
     st = load_unscale(env, lp);
-    if (st == 0) st = ouris_is_qp(lp) ? qppreso_run(env, lp) : presolve_lp(env, lp, 4);
+    if (st == 0) st = ouris_is_qp(lp) ? hybopt_link->qppreso_run(env, lp) : presolve_lp(env, lp, 4);
     if (st != 0) drop_presolve();
     presolved_here = st == 0 && !ouris_is_qp(lp);
   }
@@ -495,7 +495,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     const bool crossover =
         method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
     if (crossover && method != -1 && method != 'n') return kNoQcpCrossover;
-    return socpopt_opt(env, lp);
+    return hybopt_link->socpopt_opt(env, lp);
   }
   int32_t kind = hybopt_crossover_kind(env, lp, method);
   if (kind == 0) return kBadMethod;
@@ -563,7 +563,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     admit = true;
     xstart = true;
     zeit_timer_resume(env, &xtimer);
-    st = qpcross_opt(env, lp, &total, kind);
+    st = hybopt_link->qpcross_opt(env, lp, &total, kind);
     zeit_timer_stop(env, &xtimer);
     if (st != 0) return finish(st);
     if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = bar_iters;

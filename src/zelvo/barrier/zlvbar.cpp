@@ -6,14 +6,16 @@
 
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/nbd.h"
+#include "zelvo/barrier/zlvbar_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/qp/qpfactor.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
+
+const ZlvbarLink *zlvbar_link = nullptr;
 
 namespace {
 
@@ -124,13 +126,13 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   bool convex = true;
   if (qp) {
     int yes = 1;
-    const int st = qpfactor_convex(env, lp, &yes);
+    const int st = zlvbar_link->qpfactor_convex(env, lp, &yes);
     convex = yes != 0;
     if (st == 11 || st == 13 || st == 25) return st;
     if (st != 0) return -st;
     // Without the first-order target a non-convex objective is refused.
     if (!convex && !ouris_target_nonconvex(env)) {
-      qpfactor_report_nonconvex(env);
+      zlvbar_link->qpfactor_report_nonconvex(env);
       return -5002;
     }
   }

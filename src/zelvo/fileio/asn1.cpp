@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
+#include "zelvo/fileio/mipivar_sav.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/fileio/savwrite.h"
-#include "zelvo/mip/mipsavwr.h"
+#include "zelvo/fileio/mipsavwr.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
@@ -746,7 +747,7 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   }
   if (s == 0) s = savwrite_write_start(&w, lp);
   if (s == 0) s = constraints_pwl_write_section(&w, env, lp);
-  if (s == 0) s = zlvmultiobj_write_sav(&w, lp);
+  if (s == 0) s = rwutil_link->zlvmultiobj_write_sav(&w, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
   const int c = ber_writer_close(ber);
   if (s == 0 && c != BER_OK) s = 1562;
@@ -788,7 +789,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) s = constraints_pwl_read_section(r, r->env, lp);
   // The objective set names objective 0 by the objective name section.
-  if (s == 0) s = zlvmultiobj_read_sav(r, lp, objname);
+  if (s == 0) s = rwutil_link->zlvmultiobj_read_sav(r, lp, objname);
   zlvsys_free(alloc(r), &objname);
   return s;
 }

@@ -1,5 +1,6 @@
 // The default LP-format reader.
 #include "zelvo/fileio/lpread.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/fileio/zlvlpread.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@
 #include <vector>
 #include <initializer_list>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
@@ -2078,9 +2078,9 @@ int hand_over_objectives(Reader &r, ReaderOutput *out) {
   std::vector<const char *> names(static_cast<size_t>(n), nullptr);
   for (int32_t i = 0; i < n && i < named; ++i) names[static_cast<size_t>(i)] = nameset_getname(o->names, i);
   if (!r.multi)
-    return zlvmultiobj_build(r.env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr,
+    return rwutil_link->zlvmultiobj_build(r.env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, names.data());
-  return zlvmultiobj_build(r.env, &out->objectives, n, o->row_starts, o->col_indices, o->values,
+  return rwutil_link->zlvmultiobj_build(r.env, &out->objectives, n, o->row_starts, o->col_indices, o->values,
                            o->obj_offsets, o->obj_weights, o->obj_priorities, o->obj_abstols,
                            o->obj_reltols, names.data());
 }

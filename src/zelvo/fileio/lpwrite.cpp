@@ -2,13 +2,14 @@
 // mode, prints the header and the sections in their order, and puts the
 // problem's names back on every path.
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/fileio/mipbblin_display.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/miplazy.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/rwutil.h"
 #include "zelvo/env/zlvparams.h"
@@ -319,7 +320,7 @@ int write_sections(ZLVENV *env, ZLVLP *lp, ZLVCHNL *c, ZLVFILE *stream, int conf
   const int32_t m = d->rows;
   const int32_t nind = indicator_count(d);
   const int32_t npwl = pwl_count(d);
-  s = lpwrite_objectives(env, lp, c, 0, zlvmultiobj_count(env, lp) - 1);
+  s = lpwrite_objectives(env, lp, c, 0, rwutil_link->zlvmultiobj_count(env, lp) - 1);
   const int32_t nqc = socpqry_numqconstrs(env, lp);
   if (s == 0 && (m > 0 || nind > 0 || nqc > 0)) message_printf(env, c, "Subject To\n");
   if (s == 0 && m > 0) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/lpwrite.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/cache.h"
@@ -172,14 +172,14 @@ int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned ch
   const LpData *d = lp->lpdata;
   const ObjectiveSet *set = d->objset;
   const int32_t check = datacheck_of(env);
-  const char *objname = objective_label(zlvmultiobj_name(set, k));
+  const char *objname = objective_label(rwutil_link->zlvmultiobj_name(set, k));
   char *p = b->line + b->fill;
   int64_t n = lpwrite_label(p, 0, objname);
   lpwrite_linebuf_commit(env, b, n);
   if (multi) {
     double offset = 0, weight = 1, abstol = 0, reltol = 0;
     int32_t priority = 0;
-    zlvmultiobj_get_fields(set, k, &offset, &weight, &priority, &abstol, &reltol);
+    rwutil_link->zlvmultiobj_get_fields(set, k, &offset, &weight, &priority, &abstol, &reltol);
     p = b->line + b->fill;
     n = std::snprintf(p, 32, " Priority=%d", priority);
     lpwrite_linebuf_commit(env, b, n);
@@ -303,10 +303,10 @@ void free_rows(ZLVENV *env, RowCopy *r) {
 }  // namespace
 
 int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, int32_t last) {
-  int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? zlvmultiobj_count(env, lp) : 0);
+  int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? rwutil_link->zlvmultiobj_count(env, lp) : 0);
   if (s != 0) return fail(env, s);
   const LpData *d = lp->lpdata;
-  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  const bool multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
   message_printf(env, channel, "%s\n",
                  d->objsen == 1 ? (multi ? "Minimize multi-objectives" : "Minimize")
                                 : (multi ? "Maximize multi-objectives" : "Maximize"));
@@ -329,7 +329,7 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
     // Label width from the longest objective label.
     int64_t longest = 0;
     for (int32_t k = first; k <= last; ++k)
-      longest = std::max(longest, zlvicu_utf8_count_chars(objective_label(zlvmultiobj_name(set, k))));
+      longest = std::max(longest, zlvicu_utf8_count_chars(objective_label(rwutil_link->zlvmultiobj_name(set, k))));
     b = lpwrite_linebuf_new(env, channel, label_width(longest), &s);
   }
   for (int32_t k = first; s == 0 && k <= last; ++k)

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/fileio/qprw.h"
 #include "zelvo/runtime/error.h"
@@ -458,7 +458,7 @@ int build_objectives(MpsReaderContext &r, int32_t objective, bool attributed) {
       zlvsys_malloc(r.a, size_t(r.row_count > 0 ? r.row_count : 1) * sizeof(int32_t)));
   r.obj_caps = static_cast<int32_t *>(zlvsys_calloc(r.a, size_t(count), sizeof(int32_t)));
   int s = order == nullptr || r.obj_of_row == nullptr || r.obj_caps == nullptr ? 1001 : 0;
-  if (s == 0) s = zlvmultiobj_new(r.env, &r.objset, count);
+  if (s == 0) s = rwutil_link->zlvmultiobj_new(r.env, &r.objset, count);
   if (s == 0) {
     int32_t n = 0, at = -1;
     for (int32_t k = 0; k < r.attr_count; ++k) {
@@ -489,7 +489,7 @@ int build_objectives(MpsReaderContext &r, int32_t objective, bool attributed) {
     for (int32_t c = 0; s == 0 && c < count; ++c) {
       const char *nm = nameset_getname(r.rows, order[c]);
       const int32_t idx[1] = {c};
-      if (nm != nullptr && nm[0] != 0) s = zlvmultiobj_set_names(r.env, r.objset, 1, idx, &nm);
+      if (nm != nullptr && nm[0] != 0) s = rwutil_link->zlvmultiobj_set_names(r.env, r.objset, 1, idx, &nm);
     }
   }
   zlvsys_free(r.a, &order);
@@ -793,7 +793,7 @@ int mpsread_read_columns(MpsReaderContext &r) {
       }
       if (r.obj_of_row != nullptr && r.obj_of_row[i] > 0) {
         const int32_t c = r.obj_of_row[i];
-        status = zlvmultiobj_append_coef(r.env, &r.objset->records[c], &r.obj_caps[c], j, v);
+        status = rwutil_link->zlvmultiobj_append_coef(r.env, &r.objset->records[c], &r.obj_caps[c], j, v);
         if (status != 0) return status;
         continue;
       }
@@ -1676,7 +1676,7 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   out->obj_offset = r.obj_offset;
   if (r.objset != nullptr) {
     r.objset->records[0].offset = r.obj_offset;
-    zlvmultiobj_normalise(r.objset);
+    rwutil_link->zlvmultiobj_normalise(r.objset);
     out->objectives = r.objset, r.objset = nullptr;
   }
   out->nz_capacity = r.nz_cap;
@@ -1725,7 +1725,7 @@ void release(MpsReaderContext &r) {
   zlvsys_free(r.a, &r.q_cnt);
   zlvsys_free(r.a, &r.q_ind);
   zlvsys_free(r.a, &r.q_val);
-  zlvmultiobj_free(r.env, &r.objset);
+  rwutil_link->zlvmultiobj_free(r.env, &r.objset);
   zlvsys_free(r.a, &r.attrs);
   zlvsys_free(r.a, &r.obj_of_row);
   zlvsys_free(r.a, &r.obj_caps);

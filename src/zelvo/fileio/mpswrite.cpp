@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
 #include "zelvo/fileio/mpsutil.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -423,7 +423,7 @@ void mpswrite_rows(ZLVENV *env, ZLVFILE *out, int, MpsFields *f, int *status,
   for (int32_t k = 0; m->multi && k < m->nobj && *status == 0; ++k) {
     double offset = 0, weight = 1, abstol = 0, reltol = 0;
     int32_t priority = 0;
-    zlvmultiobj_get_fields(m->objset, k, &offset, &weight, &priority, &abstol, &reltol);
+    rwutil_link->zlvmultiobj_get_fields(m->objset, k, &offset, &weight, &priority, &abstol, &reltol);
     char wt[48], at[48], rt[48];
     int st = mpswrite_format_value(env, wt, 1, f->datacheck, weight);
     if (st == 0) st = mpswrite_format_value(env, at, 1, f->datacheck, abstol);
@@ -873,10 +873,10 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   s = make_names(w, d->colnames, d->cols, 'x', "column", generic != 0, &cols, &repaired);
   if (s == 0) s = make_names(w, d->rownames, d->rows, 'c', "row", generic != 0, &rows, &repaired);
   // Objectives without a name of their own are written as obj1, obj2, ...
-  const int32_t nobj = zlvmultiobj_count(env, lp);
+  const int32_t nobj = rwutil_link->zlvmultiobj_count(env, lp);
   bool objdefault = false;
   for (int32_t k = 0; k < nobj && !objdefault; ++k) {
-    const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
+    const char *own = generic != 0 ? nullptr : rwutil_link->zlvmultiobj_name(d->objset, k);
     objdefault = own == nullptr || own[0] == 0;
   }
   if (s == 0 && objdefault)
@@ -962,7 +962,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   // name (the file would otherwise name two rows alike).
   std::vector<std::string> objnames(static_cast<size_t>(nobj));
   for (int32_t k = 0; s == 0 && k < nobj; ++k) {
-    const char *own = generic != 0 ? nullptr : zlvmultiobj_name(d->objset, k);
+    const char *own = generic != 0 ? nullptr : rwutil_link->zlvmultiobj_name(d->objset, k);
     std::string nm;
     if (own != nullptr && own[0] != 0) {
       nm = own;
@@ -1050,7 +1050,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     m.colscale = d->act_colscale;
     m.ctype = d->ctype;
     m.nobj = nobj;
-    m.multi = zlvmultiobj_is_multiobj(lp) != 0;
+    m.multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
     m.objnames = objptrs.data();
     m.objset = d->objset;
     m.nextra = ind.count;

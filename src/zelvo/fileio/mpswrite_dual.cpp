@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -100,7 +100,7 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
   if (ouris_is_mip(lp)) return 1017;
   if (ouris_is_qp(lp)) return 1018;
   if (ouris_has_qconstraints(lp)) return 1031;
-  if (zlvmultiobj_is_multiobj(lp) != 0) return 1070;
+  if (rwutil_link->zlvmultiobj_is_multiobj(lp) != 0) return 1070;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->wcols;
   const double sigma = d->objsen < 0 ? -1.0 : 1.0;
@@ -209,7 +209,7 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
     rows.own = own_rows;
     rows.letter = 'c';
     // The right-hand-side vector carries the primal objective's name.
-    const char *objname = zlvmultiobj_name(d->objset, 0);
+    const char *objname = rwutil_link->zlvmultiobj_name(d->objset, 0);
     const char *const objrow = "rhs", *const bound = "BOUND";
     const char *const rhsname = objname != nullptr && objname[0] != 0 ? objname : "obj";
     size_t width = 8;

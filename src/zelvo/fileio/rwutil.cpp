@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/mstread.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipucut.h"
@@ -49,6 +49,9 @@
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/savread.h"
 #include "zelvo/fileio/savwrite.h"
+
+const RwutilLink *rwutil_link = nullptr;
+
 namespace {
 
 using FileWriter = int (*)(ZLVENV *, ZLVLP *, const char *);
@@ -339,7 +342,7 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   if (s != 0) return s;
   if (o->objectives != nullptr) {
     // The problem takes the file's objective set over.
-    zlvmultiobj_free(env, &p->lpdata->objset);
+    rwutil_link->zlvmultiobj_free(env, &p->lpdata->objset);
     p->lpdata->objset = o->objectives;
     o->objectives = nullptr;
   }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/nameset32_sav.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -142,7 +142,7 @@ int savwrite_write_device(ZLVENV *env, ZLVLP *lp, const char *name, ZLVIODEV *de
 
 int savwrite_write_objname(SavWriter *w, ZLVLP *lp) {
   int s = asn1_begin_element(w, ASN1_TAG_OBJNAME);
-  if (s == 0) s = asn1_write_string(w, zlvmultiobj_name(lp->lpdata->objset, 0));
+  if (s == 0) s = asn1_write_string(w, rwutil_link->zlvmultiobj_name(lp->lpdata->objset, 0));
   if (s == 0) s = asn1_end_element(w, ASN1_TAG_OBJNAME);
   return s;
 }

@@ -7,10 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "zelvo/analysis/quality.h"
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipstart.h"
@@ -182,7 +181,7 @@ int read_facts(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index, Facts *f)
 }
 
 int xmlwrite_write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionWriter *w) {
-  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  const bool multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
   indent(w);
   put(w, "<header");
   line_attr(w);
@@ -309,7 +308,7 @@ int xmlwrite_write_quality(ZLVENV *env, ZLVLP *lp, const Facts &f, const double 
     if (it.measure == 0) {
       v = dbl_param(env, it.param);
     } else {
-      s = quality_getdblquality(env, lp, &v, it.measure, x);
+      s = rwutil_link->quality_getdblquality(env, lp, &v, it.measure, x);
       if (s == 1258) {
         s = 0;
         continue;
@@ -590,10 +589,10 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   char objname[kEscapeBuffer];
   int64_t surplus = 0;
   if (query_getobjname(env, lp, objname, sizeof objname, &surplus) != 0) objname[0] = 0;
-  const bool multi = zlvmultiobj_is_multiobj(lp) != 0;
+  const bool multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
   const ObjectiveSet *set = d->objset;
-  const int32_t count = multi ? zlvmultiobj_count(env, lp) : 1;
-  const int32_t levels = multi ? zlvmultiobj_num_priorities(env, lp) : 0;
+  const int32_t count = multi ? rwutil_link->zlvmultiobj_count(env, lp) : 1;
+  const int32_t levels = multi ? rwutil_link->zlvmultiobj_num_priorities(env, lp) : 0;
   Allocator *a = env->allocator;
   double *values = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
   double *blended = nullptr;
@@ -613,7 +612,7 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   }
   if (st == 0) {
     detmt_env_uncosted_enter(env);
-    st = zlvmultiobj_objective_values(env, lp, arr.x, values, priorities, blended);
+    st = rwutil_link->zlvmultiobj_objective_values(env, lp, arr.x, values, priorities, blended);
     detmt_env_uncosted_leave(env);
   }
   if (st != 0 && w->status == 0) w->status = st;
@@ -624,13 +623,13 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
     indent(w);
     put(w, "<objective");
     attr_int(w, "index", k);
-    const char *name = k == 0 ? objname : zlvmultiobj_name(set, k);
+    const char *name = k == 0 ? objname : rwutil_link->zlvmultiobj_name(set, k);
     attr_str(w, "name", name != nullptr ? name : "", 0);
     attr_real(w, "value", values[k]);
     if (multi) {
       double weight = 1.0;
       int32_t priority = 0;
-      zlvmultiobj_get_fields(set, k, nullptr, &weight, &priority, nullptr, nullptr);
+      rwutil_link->zlvmultiobj_get_fields(set, k, nullptr, &weight, &priority, nullptr, nullptr);
       attr_int(w, "priority", priority);
       attr_real(w, "weight", weight);
     }

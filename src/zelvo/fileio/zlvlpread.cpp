@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "zelvo/analysis/zlvmultiobj.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/fileio/zlvlininfo.h"
 #include "zelvo/fileio/zlvlpgram.h"
 #include "zelvo/fileio/zlvlplex.h"
@@ -175,7 +175,7 @@ int hand_over(ZLVENV *env, LpParseState &st, ReaderOutput *out) {
   const char *objname = st.obj_name != nullptr ? *st.obj_name : nullptr;
   if (s == 0) {
     const char *names[1] = {objname};
-    s = zlvmultiobj_build(env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+    s = rwutil_link->zlvmultiobj_build(env, &out->objectives, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr,
                           objname != nullptr && objname[0] != 0 ? names : nullptr);
   }

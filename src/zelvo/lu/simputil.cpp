@@ -8,9 +8,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
+#include "zelvo/lu/simputil_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
@@ -22,6 +22,8 @@
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvio.h"
+
+const SimputilLink *simputil_link = nullptr;
 
 void simputil_raise_markowitz(double *x) {
   double v = *x < 0.1 ? 0.1 : *x + 0.1;
@@ -156,8 +158,8 @@ int simputil_write_basis_file(ZLVENV *env, ZLVLP *lp, int kind) {
   char *file = static_cast<char *>(zlvsys_malloc(a, cap));
   int st = file == nullptr ? 1001 : simputil_basis_file_name(file, cap, name);
   if (st == 0) {
-    st = kind == 'X' ? mbaserw_write_basis_restart(env, lp, file)
-                     : mbaserw_write_solution_restart(env, lp, file);
+    st = kind == 'X' ? simputil_link->mbaserw_write_basis_restart(env, lp, file)
+                     : simputil_link->mbaserw_write_solution_restart(env, lp, file);
     if (st == 0) {
       const char *format = kind == 'X'              ? "Basis recovery file written to '%s'.\n"
                            : ouris_has_psb_list(lp) ? "Superbasis written to file '%s'.\n"

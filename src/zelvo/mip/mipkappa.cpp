@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "zelvo/analysis/quality.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
@@ -12,6 +11,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/quality.h"
 
 namespace {
 

@@ -6,15 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "zelvo/analysis/quality.h"
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/mip/miplazy_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/fileio/asn1.h"
-#include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
@@ -47,10 +45,10 @@
 #include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/oddutil.h"
 
+const MiplazyLink *miplazy_link = nullptr;
+
 namespace {
 
-constexpr int kLazyElement = 14;
-constexpr int kUserCutElement = 13;
 constexpr int kCutTable = 16;
 constexpr int32_t kCollectRows = 500;
 constexpr int64_t kNoNzLimit = 9223372036800000000LL;
@@ -236,61 +234,6 @@ int32_t rowtable_colspan(const RowTable *t) {
   return m;
 }
 
-int rowtable_write_sav(SavWriter *w, const RowTable *t, int tag) {
-  if (t == nullptr || t->count <= 0) return 0;
-  int st = asn1_begin_element(w, tag);
-  if (st == 0)
-    st = asn1_write_row_block(w, t->count, t->begin[t->count], t->begin, t->index, t->value, t->sense, t->rhs);
-  if (st == 0 && t->names != nullptr) st = nameset_write(w, t->names);
-  if (st == 0) st = asn1_end_element(w, tag);
-  return st;
-}
-
-int rowtable_read_sav(SavReader *r, ZLVENV *env, int tag, int32_t ncols, char letter, RowTable **out) {
-  *out = nullptr;
-  Allocator *a = alloc_of(env);
-  int32_t m = 0;
-  int64_t z = 0, *beg = nullptr;
-  int32_t *ind = nullptr;
-  double *val = nullptr, *rhs = nullptr;
-  char *sense = nullptr;
-  NameSet *names = nullptr;
-  int st = asn1_enter_section(r, tag);
-  if (st == 0) st = asn1_read_row_block(r, &m, &z, &beg, &ind, &val, &sense, &rhs);
-  if (st == 0) {
-    int32_t present = 0;
-    st = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
-    if (st == 0 && present) st = nameset_read(r, &names);
-  }
-  if (st == 0) st = asn1_leave_section(r, tag);
-  // The file's rows are checked whatever the data-check setting says.
-  for (int32_t i = 0; st == 0 && i < m; ++i) {
-    if (beg[i] < 0 || beg[i] > z || (i > 0 && beg[i] < beg[i - 1])) st = 1564;
-    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E') st = 1564;
-    if (!std::isfinite(rhs[i])) st = 1564;
-  }
-  if (st == 0 && m > 0 && beg[0] != 0) st = 1564;
-  for (int64_t k = 0; st == 0 && k < z; ++k)
-    if (ind[k] < 0 || ind[k] >= ncols || !std::isfinite(val[k])) st = 1564;
-  if (st == 0 && names != nullptr && nameset_count(names) != m) st = 1564;
-  if (st == 0 && m > 0) {
-    std::vector<const char *> nm;
-    if (names != nullptr) {
-      nm.resize(size_t(m));
-      for (int32_t i = 0; i < m; ++i) nm[size_t(i)] = nameset_getname(names, i);
-    }
-    st = rowtable_append(env, out, m, z, rhs, sense, beg, ind, val, nm.empty() ? nullptr : nm.data(), letter);
-    if (st != 0) rowtable_free(env, out);
-  }
-  zlvsys_free(a, &beg);
-  zlvsys_free(a, &ind);
-  zlvsys_free(a, &val);
-  zlvsys_free(a, &rhs);
-  zlvsys_free(a, &sense);
-  nameset_free(a, &names);
-  return st;
-}
-
 // ---- Lazy constraints and user cuts of a problem ------------------------------------------
 
 RowTable **miplazy_table_slot(ZLVLP *lp, int which) {
@@ -433,30 +376,6 @@ void miplazy_free_quiet(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->lpdata != nullptr) rowtable_free(env, &lp->lpdata->lazycons);
 }
 
-int miplazy_write_sav(SavWriter *w, const ZLVLP *lp) {
-  return rowtable_write_sav(w, lp->lpdata->lazycons, kLazyElement);
-}
-
-int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which) {
-  if (!ouris_is_problem(lp)) return 1009;
-  if (which == 0) freezer_invalidate(env, lp, 19);
-  RowTable *t = nullptr;
-  int st = rowtable_read_sav(r, env, which == 0 ? kLazyElement : kUserCutElement, lp->lpdata->cols,
-                             letter_of(which), &t);
-  if (st == 0 && t != nullptr) {
-    std::vector<const char *> nm;
-    if (t->names != nullptr) {
-      nm.resize(size_t(t->count));
-      for (int32_t i = 0; i < t->count; ++i) nm[size_t(i)] = nameset_getname(t->names, i);
-    }
-    st = rowtable_append(env, miplazy_table_slot(lp, which), t->count, t->begin[t->count], t->rhs, t->sense,
-                         t->begin, t->index, t->value, nm.empty() ? nullptr : nm.data(), letter_of(which));
-  }
-  rowtable_free(env, &t);
-  return st;
-}
-
-int miplazy_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) { return miplazy_read_sav_kind(r, env, lp, 0); }
 
 int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double *x) {
   const RowTable *t = lp->lpdata->lazycons;
@@ -671,7 +590,7 @@ double violation_tolerance(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && ouris_is_problem(lp) && ouris_has_basis(lp) && ouris_has_solution(lp)) {
     for (int id : {1, 11}) {
       double q = 0;
-      if (quality_getdblquality(env, lp, &q, id, nullptr) == 0 && q < 1e75) t = std::max(t, q);
+      if (miplazy_link->quality_getdblquality(env, lp, &q, id, nullptr) == 0 && q < 1e75) t = std::max(t, q);
     }
   }
   return t + 1e-10;

@@ -12,8 +12,6 @@
 #include "zelvo/model/load.h"
 
 struct NameSet;
-struct SavWriter;
-struct SavReader;
 struct CutList;
 struct MipSearchState;
 struct MipWorkerContext;
@@ -44,11 +42,6 @@ void rowtable_rhs_range(const RowTable *t, double *minval, int32_t *minrow, doub
 void rowtable_cleanup(RowTable *t, double eps);
 // Largest column index referenced plus 1 (0 for none).
 int32_t rowtable_colspan(const RowTable *t);
-// Writes the table as element tag (row block, then its name set).
-int rowtable_write_sav(SavWriter *w, const RowTable *t, int tag);
-// Reads element tag into *out (a new table; null when it holds no row),
-// checking every column index against ncols. 1561, 1564, 1001.
-int rowtable_read_sav(SavReader *r, ZLVENV *env, int tag, int32_t ncols, char letter, RowTable **out);
 
 // ---- Lazy constraints of a problem -------------------------------------------------------
 // The add of the callable interface and the file readers: invalidates the
@@ -71,8 +64,6 @@ bool miplazy_has_names(const ZLVLP *lp);
 // Invalidates the problem (code 23) and frees the table.
 int miplazy_free(ZLVENV *env, ZLVLP *lp);
 void miplazy_free_quiet(ZLVENV *env, ZLVLP *lp);
-int miplazy_write_sav(SavWriter *w, const ZLVLP *lp);
-int miplazy_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp);
 
 // The lazy rows of lp nearly tight at x (within max(|rhs|, 100) x
 // ZLV_PARAM_EPRHS; every 'E' row) as rows of the fixed form, named by
@@ -89,7 +80,6 @@ int miplazy_get_name_kind(ZLVENV *env, ZLVLP *lp, int which, char *buf, int64_t 
                           int64_t *surplus, int32_t i);
 int miplazy_get_names_kind(ZLVENV *env, ZLVLP *lp, int which, char **names, char *store,
                            int64_t size, int64_t *surplus, int32_t begin, int32_t end);
-int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which);
 int miplazy_get_kind(ZLVENV *env, const ZLVLP *lp, int which, int32_t *rows, int64_t *nnz, const double **rhs,
                      const char **sense, const int64_t **begin, const int32_t **index, const double **value);
 int32_t miplazy_count_kind(const ZLVLP *lp, int which);

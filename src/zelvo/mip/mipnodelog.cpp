@@ -9,11 +9,11 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/fileio/xmlwrite.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog_link.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -31,6 +31,8 @@
 #include "zelvo/runtime/pheap64.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const MipnodelogLink *mipnodelog_link = nullptr;
 
 namespace {
 
@@ -340,7 +342,7 @@ int write_incumbent_file(ZLVENV *env, ZLVENV *out, MipNodeLogData *L, MipNodeLog
     target = owner;
     x = mapped;
   }
-  if (s == 0) s = xmlwrite_solwrite_vector(env, target, name, x);
+  if (s == 0) s = mipnodelog_link->xmlwrite_solwrite_vector(env, target, name, x);
   zlvsys_free(log_alloc(env), &mapped);
   if (s != 0) {
     message_printf(out, env_error_channel(out), "Unable to write new incumbent to file '%s'.\n", name);

@@ -56,6 +56,7 @@
 #include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipparroot.h"
+#include "zelvo/mip/mipparroot_workers_link.h"
 #include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -77,6 +78,8 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
+
+const MipparrootWorkersLink *mipparroot_workers_link = nullptr;
 
 namespace {
 
@@ -325,7 +328,7 @@ int feas_relaxation(ZLVENV *env, RootWorker *w) {
   if ((f & 0x100) != 0) rowpref.assign(size_t(std::max(m, 1)), 1.0);
   int st = zlvparams_set_int(env, ZLV_PARAM_FEASOPTMODE, (f & 0x200) != 0 ? 2 : (f & 0x400) != 0 ? 4 : 0);
   if (st == 0)
-    st = zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
+    st = mipparroot_workers_link->zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
                             colpref.empty() ? nullptr : colpref.data(), colpref.empty() ? nullptr : colpref.data(),
                             nullptr);
   if (st == 113 || st == 114) return 0;

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr int kUserCuts = 1;
-constexpr int kUserCutElement = 13;
 }  // namespace
 
 int mipucut_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double *rhs,
@@ -39,9 +38,3 @@ bool mipucut_has_names(const ZLVLP *lp) { return miplazy_has_names_kind(lp, kUse
 void mipucut_free(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->lpdata != nullptr) rowtable_free(env, &lp->lpdata->usercuts);
 }
-
-int mipucut_write_sav(SavWriter *w, const ZLVLP *lp) {
-  return rowtable_write_sav(w, lp->lpdata->usercuts, kUserCutElement);
-}
-
-int mipucut_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) { return miplazy_read_sav_kind(r, env, lp, kUserCuts); }

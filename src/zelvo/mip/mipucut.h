@@ -7,9 +7,6 @@
 
 #include "zelvo.h"
 
-struct SavWriter;
-struct SavReader;
-
 // Appends rows with the checks of the lazy-constraint add (1215 for 'R').
 int mipucut_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double *rhs,
                 const char *sense, const int64_t *begin, const int32_t *index, const double *value,
@@ -25,5 +22,3 @@ int mipucut_get_names(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t
                       int64_t *surplus, int32_t begin, int32_t end);
 bool mipucut_has_names(const ZLVLP *lp);
 void mipucut_free(ZLVENV *env, ZLVLP *lp);
-int mipucut_write_sav(SavWriter *w, const ZLVLP *lp);
-int mipucut_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp);

@@ -17,7 +17,6 @@ struct Allocator;
 struct DetClock;
 struct NameSet;
 struct PropagationContext;
-struct LpLineBuffer;
 struct ReformulationOps;
 struct PresolveState;
 
@@ -152,18 +151,6 @@ int32_t mipbblin_param_preind(ZLVENV *env);
 ZLVLP *mipbblin_working_copy(ZLVENV *env, ZLVLP *lp, int *status);
 int mipbblin_list_append(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
 int mipbblin_reform_extend(ZLVENV *env, ZLVLP *lp, double *point);
-
-// ---- Display ----------------------------------------------------------------
-int mipbblin_display_indicators(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t begin,
-                                int32_t end, const char *pattern);
-int mipbblin_display_pwl(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, const char *title,
-                         int32_t begin, int32_t end, const int32_t *flags, const char *pattern);
-int mipbblin_row_write(const GcLinRow *row, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
-                       const char *const *colnames);
-int mipbblin_vec_write(const GcLinExpr *form, ZLVENV *env, ZLVLP *lp, LpLineBuffer *buffer,
-                       const char *const *colnames);
-int mipbblin_ivec_write_names(const GcIndexList *list, ZLVENV *env, ZLVLP *lp,
-                              LpLineBuffer *buffer, const char *const *colnames);
 
 // Fills the table of the general-constraint operations the mixed-integer search calls (mip/mipbblin_link.h);
 // called once at library start-up.

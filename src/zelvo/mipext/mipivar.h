@@ -13,8 +13,6 @@
 
 struct Allocator;
 struct NameSet;
-struct SavWriter;
-struct SavReader;
 
 // ---- the set ---------------------------------------------------------------
 // A set of the given capacity with its six per-constraint arrays; 0 or 1001
@@ -83,10 +81,6 @@ int mipivar_coefstats(ZLVENV *env, ZLVLP *lp, double *mincoef, int32_t *mincoef_
                       double *maxcoef, int32_t *maxcoef_at, double *minrhs, int32_t *minrhs_at,
                       double *maxrhs, int32_t *maxrhs_at);
 
-// ---- files -------------------------------------------------------------------
-int mipivar_sav_write_set(SavWriter *w, ZLVLP *lp);
-int mipivar_sav_write_block(SavWriter *w, ZLVLP *lp);
-int mipivar_sav_read(SavReader *r, ZLVLP *lp);
 // The set's linear parts in column order: begins and counts over ncols
 // columns, then one constraint index and a 1.0 per constraint. The arrays
 // belong to the caller, also after a failure.

@@ -390,6 +390,29 @@ struct SimplexWork {
   int32_t qp_candidates;
 };
 
+// The objective set (lpdata->objset): objective 0 is the problem's own
+// objective, objectives 1 and up are secondary objectives with sparse
+// coefficients sorted by column.
+struct ObjectiveRecord {
+  int32_t nzcnt;
+  int32_t *ind;
+  double *val;
+  double offset;
+  double weight;
+  int32_t priority;
+  double abstol;
+  double reltol;
+  int32_t file_row;
+  int32_t file_keep;
+  int32_t file_drop;
+};
+
+struct ObjectiveSet {
+  int32_t count;
+  ObjectiveRecord *records;
+  char **names;  // null: no names; else count entries, null for an absent name
+};
+
 // Column-wise model data.
 struct LpData {
   char *name;

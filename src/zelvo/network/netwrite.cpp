@@ -10,18 +10,19 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/fileio/lptext.h"
-#include "zelvo/fileio/rwutil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/network/netfind.h"
 #include "zelvo/network/netprim.h"
 #include "zelvo/network/network.h"
+#include "zelvo/network/netwrite_link.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const NetwriteLink *netwrite_link = nullptr;
 
 namespace {
 
@@ -41,7 +42,7 @@ int printf_to(ZLVENV *env, ZLVFILE *out, const char *fmt, ...) {
 // cannot be opened is reported with its name and gives -1422.
 int open_output(ZLVENV *env, const char *filename, ZLVIODEV *device, ZLVFILE **out) {
   char encoding[PARAM_STR_SIZE];
-  rwutil_file_encoding(env, encoding);
+  netwrite_link->rwutil_file_encoding(env, encoding);
   const int compression = device != nullptr
                               ? zlvio_compression_from_name(filename, nullptr, nullptr)
                               : ZLVIO_COMPRESS_DETECT;
@@ -64,7 +65,7 @@ int put_number(ZLVENV *env, ZLVFILE *out, double v) {
   int32_t check = 0;
   zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &check);
   const bool neg = v < 0;
-  lpwrite_format_number(env->allocator, buf, check, &status, neg ? -v : v);
+  netwrite_link->lpwrite_format_number(env->allocator, buf, check, &status, neg ? -v : v);
   if (status != 0 && check != 0) return status;
   return printf_to(env, out, "%s%s", neg ? "-" : "", buf);
 }
@@ -269,8 +270,8 @@ int write_prob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type,
     }
     if (s == 0) s = netfind_nettolp(env, net, lp);
     if (s == 0)
-      s = device != nullptr ? rwutil_writeprobdev(env, lp, filename, device, ftype)
-                            : rwutil_writeprob(env, lp, filename, ftype);
+      s = device != nullptr ? netwrite_link->rwutil_writeprobdev(env, lp, filename, device, ftype)
+                            : netwrite_link->rwutil_writeprob(env, lp, filename, ftype);
     if (!had_names) net_clearnames(net);
     load_freeprob(env, &lp);
     return s;

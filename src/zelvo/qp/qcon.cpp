@@ -6,15 +6,17 @@
 
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/env/env.h"
-#include "zelvo/mipext/mipsocp_conedata.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qcon_link.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+
+const QconLink *qcon_link = nullptr;
 
 namespace {
 
@@ -56,7 +58,7 @@ void free_block(ZLVENV *env, QConstrBlock **block) {
   for (int32_t i = 0; i < b->count; ++i) qcon_free(env, &b->records[i]);
   zlvsys_free(a, &b->records);
   if (b->names != nullptr) nameset_free(a, &b->names);
-  mipsocp_conedata_free(env, &b->cones);
+  qcon_link->mipsocp_conedata_free(env, &b->cones);
   zlvsys_free(a, block);
 }
 
@@ -325,7 +327,7 @@ int qcon_copyarray(ZLVENV *env, QConstrBlock **dst, const QConstrBlock *src, int
                     q->linval, q->quadrow, q->quadcol, q->quadval, name);
   }
   if (s == 0 && copycones != 0 && src->cones != nullptr)
-    s = mipsocp_conedata_copy(env, &(*dst)->cones, src->cones);
+    s = qcon_link->mipsocp_conedata_copy(env, &(*dst)->cones, src->cones);
   if (s != 0) free_block(env, dst);
   return s;
 }
@@ -438,7 +440,7 @@ void socpload_resume_vacuous(ZLVENV *env, ZLVLP *lp, QConstrHeld *held) {
     qcon_resume(b, i, held->lincnt[k], held->quadcnt[k], held->rhs[k]);
     free_factor_data(env, b->records[i]);
   }
-  if (b != nullptr && !held->hadcones) mipsocp_conedata_free(env, &b->cones);
+  if (b != nullptr && !held->hadcones) qcon_link->mipsocp_conedata_free(env, &b->cones);
   free_held(alloc_of(env), held);
 }
 

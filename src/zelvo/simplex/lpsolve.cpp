@@ -6,7 +6,6 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/fileio/mbaserw.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/cache.h"
@@ -16,7 +15,6 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/simplex/crushstart.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -27,8 +25,11 @@
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/lpsolve_link.h"
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/simparam.h"
+
+const LpsolveLink *lpsolve_link = nullptr;
 
 namespace {
 
@@ -131,7 +132,7 @@ int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int3
     return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
                        markowitz, aborted, &unscaled_ok, extended);
   // The Benders LP road works on the full problem.
-  if (method == kLpsolveBenders) return zlvbenders_lpopt(env, lp, nullptr);
+  if (method == kLpsolveBenders) return lpsolve_link->zlvbenders_lpopt(env, lp, nullptr);
   return 0;
 }
 
@@ -207,7 +208,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
       ZLVLP *red = ps->presolved;
       bool basic = true;
       if (red != nullptr) {
-        if (simparam::int_or<1041>(env, 0) != 0 && mbaserw_load_restart(env, red, method) == 0)
+        if (simparam::int_or<1041>(env, 0) != 0 && lpsolve_link->mbaserw_load_restart(env, red, method) == 0)
           zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
         // A dual presolved problem swaps the engines.
         int32_t m2 = method;
@@ -279,7 +280,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   if (!postsolved && simparam::int_or<1041>(env, 0) != 0 &&
       !(simparam::int_or<ZLV_PARAM_ADVIND>(env, 0) != 0 &&
         (ouris_has_basis(lp) || ouris_has_basis_arrays(lp))) &&
-      mbaserw_load_restart(env, lp, 1) == 0)
+      lpsolve_link->mbaserw_load_restart(env, lp, 1) == 0)
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   st = engine(env, lp, method, counters, aborted, extended, primal_pricing, &markowitz);
   add_further_counters(lp, further);

@@ -9,11 +9,9 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
-#include "zelvo/mip/mipclone.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/qp/qpstrong.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -23,8 +21,11 @@
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/oddutil.h"
+#include "zelvo/simplex/strongbr_link.h"
 #include "zelvo/simplex/stubs.h"
 #include "zelvo/simplex/strongbr.h"
+
+const StrongbrLink *strongbr_link = nullptr;
 
 namespace {
 
@@ -103,7 +104,7 @@ struct StrongTask {
 // by the dual simplex; a re-solve stopped by a limit ends the task.
 ZLVLP *worker_copy(ZLVENV *env, ZLVLP *lp, int *status) {
   ZLVLP *copy = nullptr;
-  int st = mipclone_solve_copy(env, lp, &copy);
+  int st = strongbr_link->mipclone_solve_copy(env, lp, &copy);
   if (st == 0 && copy->solstat == 11) st = kTimeLimit;
   if (st == 0 && copy->solstat == 25) st = kTickLimit;
   if (st != 0 && copy != nullptr) load_freeprob(env, &copy);
@@ -147,7 +148,7 @@ int strong_worker(ZLVENV *env, void *data) {
     int64_t its = 0;
     r.iteration_total = &its;
     // Quadratic programs have their own strong branching.
-    st = ouris_is_qp(copy) ? qpstrong_branch(env, copy, r) : strong_evaluate(env, copy, r);
+    st = ouris_is_qp(copy) ? strongbr_link->qpstrong_branch(env, copy, r) : strong_evaluate(env, copy, r);
     task->iterations += its;
   }
   if (copy != nullptr) load_freeprob(env, &copy);
@@ -165,7 +166,7 @@ int dispatch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads, 
     if (st != MT_NOT_ENOUGH_THREADS && st != MT_MEMBER_BUSY) return st;
   }
   // Quadratic programs have their own strong branching.
-  auto run = [&] { return ouris_is_qp(lp) ? qpstrong_branch(env, lp, req) : strong_evaluate(env, lp, req); };
+  auto run = [&] { return ouris_is_qp(lp) ? strongbr_link->qpstrong_branch(env, lp, req) : strong_evaluate(env, lp, req); };
   if (!mask) return run();
   CallbacksOff off(lp);
   return run();

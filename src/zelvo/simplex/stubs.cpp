@@ -1,30 +1,16 @@
 // Optimiser entry bodies and runners.
 #include "zelvo/simplex/stubs.h"
 
-#include "zelvo/analysis/explain.h"
-#include "zelvo/analysis/robust.h"
-#include "zelvo/analysis/tune.h"
-#include "zelvo/analysis/zlvfeasopt.h"
-#include "zelvo/analysis/zlvmultiobj.h"
-#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramset.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipopt.h"
-#include "zelvo/mip/mipstart.h"
-#include "zelvo/mip/solpool.h"
-#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/annotate.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/network/netmain.h"
-#include "zelvo/network/netprim.h"
-#include "zelvo/qp/qpfactor.h"
-#include "zelvo/qp/qpsplx.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -34,7 +20,10 @@
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/simparam.h"
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/simplex/zlvsift.h"
+
+const StubsLink *stubs_link = nullptr;
 
 namespace {
 
@@ -56,7 +45,7 @@ int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 }
 // The QP simplex entry.
 int engine_qp_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t algorithm, int32_t mode) {
-  return qpsplx_opt(env, lp, timer, algorithm, mode);
+  return stubs_link->qpsplx_opt(env, lp, timer, algorithm, mode);
 }
 // Crossover selectors the barrier driver accepts.
 bool crossover_selector_valid(int32_t c) {
@@ -79,22 +68,22 @@ bool network_letter_valid(int32_t c) {
 // asked to cross over goes on to the QP crossover).
 int engine_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
   if (!crossover_selector_valid(selector)) return kBadMethod;
-  return hybopt_baropt(env, lp, timer, selector);
+  return stubs_link->hybopt_baropt(env, lp, timer, selector);
 }
 // The network-first optimiser, after its argument check.
 int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
   if (!network_letter_valid(letter)) return kBadMethod;
-  return netmain_opt(env, lp, timer, letter);
+  return stubs_link->netmain_opt(env, lp, timer, letter);
 }
 // The sifting optimiser.
 int engine_sifting(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return zlvsift_optimize(env, lp, timer);
 }
-int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return mipopt_run(env, lp, timer, nullptr); }
+int engine_mip(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return stubs_link->mipopt_run(env, lp, timer, nullptr); }
 // The Benders decomposition entry.
-int engine_benders(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return zlvbenders_opt(env, lp, timer); }
+int engine_benders(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) { return stubs_link->zlvbenders_opt(env, lp, timer); }
 int engine_multiobj(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
-  return zlvmultiobj_optimize(env, lp, sets);
+  return stubs_link->zlvmultiobj_optimize(env, lp, sets);
 }
 
 // ---- Busy counts ------------------------------------------------------------
@@ -246,7 +235,7 @@ void stubs_set_entry_mark(ZLVENV *env, int32_t mark) {
   if (env != nullptr) env->entry_mark = mark;
 }
 
-int stubs_is_multiobj(const ZLVLP *lp) { return zlvmultiobj_is_multiobj(lp); }
+int stubs_is_multiobj(const ZLVLP *lp) { return stubs_link->zlvmultiobj_is_multiobj(lp); }
 
 // ---- Benders test -----------------------------------------------------------------
 
@@ -259,7 +248,7 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
   }
   // A partition record found unusable (a master's copy) refuses the
   // decomposition.
-  if (yes) yes = zlvbenders_get_partition_of(lp) == 0;
+  if (yes) yes = stubs_link->zlvbenders_get_partition_of(lp) == 0;
   const int strategy = yes ? benders_strategy(env) : -1;
   if (yes) yes = strategy != -1;
   if (yes) {
@@ -267,7 +256,7 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     yes = lp->probtype == 1 ? (annotated || strategy != 0) : (annotated && strategy != 3);
   }
   // A no frees the partition record.
-  if (!yes && env != nullptr && lp->benders != nullptr) zlvbenders_free_partition(env, &lp->benders);
+  if (!yes && env != nullptr && lp->benders != nullptr) stubs_link->zlvbenders_free_partition(env, &lp->benders);
   return yes ? 1 : 0;
 }
 
@@ -505,7 +494,7 @@ int par_multiobjopt(ZLVENV *env, ParallelCall *call) {
 
 // Distinct objective priorities of the problem: one parameter set each.
 int32_t num_priorities(ZLVENV *env, const ZLVLP *lp) {
-  return ouris_is_problem(lp) ? zlvmultiobj_num_priorities(env, lp) : 0;
+  return ouris_is_problem(lp) ? stubs_link->zlvmultiobj_num_priorities(env, lp) : 0;
 }
 
 }  // namespace
@@ -537,7 +526,7 @@ int stubs_multiobjopt(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
 namespace {
 
 // Cores of the operations: each hands the call's arguments to its engine.
-int core_populate(ZLVENV *env, ZLVLP *lp) { return solpool_populate(env, lp); }
+int core_populate(ZLVENV *env, ZLVLP *lp) { return stubs_link->solpool_populate(env, lp); }
 int core_presolve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   return preadv_presolve(env, lp, method);
 }
@@ -547,39 +536,39 @@ int core_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, double *objoff) {
 // The conflict refiner: the plain form with its two counts, the extended
 // form with the caller's groups.
 int core_refineconflict(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
-  if (a.kind == 0) return explain_refine_conflict(env, lp, a.confnumrows, a.confnumcols);
-  return explain_print_conflict(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+  if (a.kind == 0) return stubs_link->explain_refine_conflict(env, lp, a.confnumrows, a.confnumcols);
+  return stubs_link->explain_print_conflict(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
                                 a.grptype);
 }
 int core_refinemipstartconflict(ZLVENV *env, ZLVLP *lp, int32_t start, const StubsConflictArgs &a) {
-  if (a.kind == 0) return mipstart_refineconflict(env, lp, start, a.confnumrows, a.confnumcols);
-  return mipstart_refineconflictext(env, lp, start, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+  if (a.kind == 0) return stubs_link->mipstart_refineconflict(env, lp, start, a.confnumrows, a.confnumcols);
+  return stubs_link->mipstart_refineconflictext(env, lp, start, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
                                     a.grptype);
 }
 int core_robustopt(ZLVENV *env, ZLVLP *lp, ZLVLP *lblp, ZLVLP *ublp, double objchg,
                    const double *maxchg) {
-  return robust_robustopt(env, lp, lblp, ublp, objchg, maxchg);
+  return stubs_link->robust_robustopt(env, lp, lblp, ublp, objchg, maxchg);
 }
 int core_qpindefcertificate(ZLVENV *env, ZLVLP *lp, double *x) {
   const int s = cache_sync_lp(env, lp);
-  return s != 0 ? s : qpfactor_indefcert(env, lp, x);
+  return s != 0 ? s : stubs_link->qpfactor_indefcert(env, lp, x);
 }
-int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return net_embwrite(env, lp, file); }
+int core_embwrite(ZLVENV *env, ZLVLP *lp, const char *file) { return stubs_link->net_embwrite(env, lp, file); }
 int core_feasopt(ZLVENV *env, ZLVLP *lp, const StubsFeasoptArgs &a) {
-  return zlvfeasopt_feasopt(env, lp, a.rhs, a.rng, a.lb, a.ub, a.extra);
+  return stubs_link->zlvfeasopt_feasopt(env, lp, a.rhs, a.rng, a.lb, a.ub, a.extra);
 }
 int core_feasoptext(ZLVENV *env, ZLVLP *lp, const StubsConflictArgs &a) {
-  return zlvfeasopt_feasoptext(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
+  return stubs_link->zlvfeasopt_feasoptext(env, lp, a.grpcnt, a.concnt, a.grppref, a.grpbeg, a.grpind,
                                a.grptype);
 }
 // The network simplex; the team-abort code stays inside the library.
 int core_netprimopt(ZLVENV *env, ZLVNET *net) {
-  const int s = netprim_opt(env, net, nullptr);
+  const int s = stubs_link->netprim_opt(env, net, nullptr);
   return s == 9034 ? 0 : s;
 }
 int core_tune(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed, ZLVPARAMSET **result,
               int32_t *tunestat) {
-  return tune_driver(env, list, fixed, result, tunestat);
+  return stubs_link->tune_driver(env, list, fixed, result, tunestat);
 }
 
 // A region function over a closure: the call's args point at it.

@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -38,6 +37,9 @@
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
+#include "zelvo/simplex/zlvsift_link.h"
+
+const ZlvsiftLink *zlvsift_link = nullptr;
 
 namespace {
 
@@ -973,7 +975,7 @@ int install_barrier_result(ZLVENV *env, SiftState *s) {
   }
   int st = load_set_solution(env, full, 4);
   if (st == 0 && full->basis == nullptr) st = load_alloc_basis(env, full);
-  if (st == 0) st = hybopt_attach_solution_arrays(env, full);
+  if (st == 0) st = zlvsift_link->hybopt_attach_solution_arrays(env, full);
   if (st != 0) return st;
   SolutionRecord *r = full->solution;
   const LpData *fd = full->lpdata;

@@ -1,6 +1,8 @@
 // The indicator section [APPLICATION 7] of SAV model files: written from
 // the problem's indicator set or from the indicator constraints of its
 // general-constraint block, read back through the model's indicator add.
+#include "zelvo/fileio/mipivar_sav.h"
+
 #include <cstdlib>
 
 #include "zelvo/env/env.h"

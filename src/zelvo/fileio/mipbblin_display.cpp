@@ -1,5 +1,7 @@
 // LP-syntax display of indicator and piecewise-linear constraints and the
 // writers of node records into an LP line buffer.
+#include "zelvo/fileio/mipbblin_display.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

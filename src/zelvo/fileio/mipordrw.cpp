@@ -1,4 +1,4 @@
-#include "zelvo/mip/mipordrw.h"
+#include "zelvo/fileio/mipordrw.h"
 
 #include "zelvo/fileio/rwutil.h"
 

@@ -1,9 +1,11 @@
-#include "zelvo/mip/mipsavwr.h"
+#include "zelvo/fileio/mipsavwr.h"
 
 #include <cstdint>
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/asn1.h"
+#include "zelvo/fileio/miplazy_sav.h"
+#include "zelvo/fileio/mipucut_sav.h"
 #include "zelvo/fileio/nameset32_sav.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"

@@ -1,0 +1,4 @@
+// Fills the outer approximation's table of the quality query.
+#pragma once
+
+void mipsocpoa_register_links();

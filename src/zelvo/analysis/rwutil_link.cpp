@@ -1,0 +1,18 @@
+#include "zelvo/analysis/rwutil_link.h"
+
+#include "zelvo/analysis/quality.h"
+#include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/fileio/rwutil_link.h"
+
+namespace {
+
+constexpr RwutilLink kRwutilLink = {
+    zlvmultiobj_new,         zlvmultiobj_free,           zlvmultiobj_build,
+    zlvmultiobj_count,       zlvmultiobj_num_priorities, zlvmultiobj_is_multiobj,
+    zlvmultiobj_name,        zlvmultiobj_get_fields,     zlvmultiobj_set_names,
+    zlvmultiobj_append_coef, zlvmultiobj_normalise,      zlvmultiobj_objective_values,
+    zlvmultiobj_write_sav,   zlvmultiobj_read_sav,       quality_getdblquality};
+
+}  // namespace
+
+void rwutil_register_links() { rwutil_link = &kRwutilLink; }

@@ -1,0 +1,10 @@
+// The multi-objective test the decomposition refuses such problems by:
+// the analysis layer fills this table at library start-up.
+#pragma once
+#include "zelvo.h"
+
+struct ZlvbendersLink {
+  int (*zlvmultiobj_is_multiobj)(const ZLVLP *lp);
+};
+
+extern const ZlvbendersLink *zlvbenders_link;

@@ -1,0 +1,14 @@
+#include "zelvo/qp/hybopt_link.h"
+
+#include "zelvo/barrier/hybopt_link.h"
+#include "zelvo/qp/qpcross.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/socpopt.h"
+
+namespace {
+
+constexpr HyboptLink kHyboptLink = {qppreso_run, socpopt_opt, qpcross_opt};
+
+}  // namespace
+
+void hybopt_register_links() { hybopt_link = &kHyboptLink; }
