@@ -11,7 +11,7 @@
 #include "zelvo/analysis/rwutil_link.h"
 #include "zelvo/analysis/stubs_link.h"
 #include "zelvo/analysis/uchange_link.h"
-#include "zelvo/analysis/zlvbenders_link.h"
+#include "zelvo/analysis/zlvbenders_analysis_link.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
 #include "zelvo/barrier/zlvsift_link.h"
@@ -85,6 +85,7 @@ __attribute__((constructor(101))) static void zlvenvops_start() {
   mipivar_register_links();
   mipsocp_register_links();
   zlvbenders_register_links();
+  zlvbenders_analysis_register_links();
   mipbblin_register_links();
   mipqload_register_links();
   mipbb_register_links();

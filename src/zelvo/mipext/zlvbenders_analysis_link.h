@@ -3,8 +3,8 @@
 #pragma once
 #include "zelvo.h"
 
-struct ZlvbendersLink {
+struct ZlvbendersAnalysisLink {
   int (*zlvmultiobj_is_multiobj)(const ZLVLP *lp);
 };
 
-extern const ZlvbendersLink *zlvbenders_link;
+extern const ZlvbendersAnalysisLink *zlvbenders_analysis_link;

@@ -1,4 +1,4 @@
 // Fills the decomposition's table of the multi-objective test.
 #pragma once
 
-void zlvbenders_register_links();
+void zlvbenders_analysis_register_links();
