@@ -33,7 +33,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "zelvo/analysis/zlvfeasopt.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
