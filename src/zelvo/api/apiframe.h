@@ -127,3 +127,7 @@ bool api_env_optimising(const ZLVENV *env);
 // Inner environment of a handle: the record's inner pointer when the first
 // word is the environment magic, else null.
 ZLVENV *api_inner_env(const void *handle);
+
+// Writes the text of an error code to the environment's error channel
+// through its table set (the environment's error reporter).
+void api_report_error(ZLVENV *handle, int code);

@@ -3,63 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zelvo/analysis/mipbb_stop_link.h"
-#include "zelvo/analysis/miplazy_link.h"
-#include "zelvo/analysis/mipparroot_workers_link.h"
-#include "zelvo/analysis/mipsocpoa_link.h"
-#include "zelvo/analysis/mipstart_conflict_link.h"
-#include "zelvo/analysis/rwutil_link.h"
-#include "zelvo/analysis/stubs_link.h"
-#include "zelvo/analysis/uchange_link.h"
-#include "zelvo/analysis/zlvbenders_analysis_link.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
-#include "zelvo/barrier/zlvsift_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/somain.h"
-#include "zelvo/fileio/constraints_ind_link.h"
-#include "zelvo/fileio/lpsolve_link.h"
-#include "zelvo/fileio/mipnodelog_link.h"
-#include "zelvo/fileio/netwrite_link.h"
-#include "zelvo/fileio/qppreso_kkt_link.h"
-#include "zelvo/fileio/simputil_link.h"
-#include "zelvo/heur/mipbb_heur_link.h"
-#include "zelvo/heur/precoeff_link.h"
-#include "zelvo/mip/load_link.h"
-#include "zelvo/mip/precoeff_mip_link.h"
-#include "zelvo/mip/preind_mip_link.h"
-#include "zelvo/mip/preslvwrite_mip_link.h"
-#include "zelvo/mipext/constraints_link.h"
-#include "zelvo/mipext/gcagg_link.h"
-#include "zelvo/mipext/mipbblin.h"
-#include "zelvo/mipext/mipivar.h"
-#include "zelvo/mipext/mipqload.h"
-#include "zelvo/mipext/mipsocp.h"
-#include "zelvo/mipext/qcon_link.h"
-#include "zelvo/mipext/strongbr_link.h"
-#include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/mipstruct/aggregat_link.h"
-#include "zelvo/mipstruct/mipbb_link.h"
-#include "zelvo/mipstruct/mipbb_sep_link.h"
-#include "zelvo/mipstruct/mipopt_link.h"
-#include "zelvo/mipstruct/mipsoln_link.h"
-#include "zelvo/mipstruct/mipstats.h"
-#include "zelvo/mipstruct/preadv_link.h"
-#include "zelvo/mipstruct/predbagg_link.h"
-#include "zelvo/mipstruct/presolve_mip_link.h"
-#include "zelvo/mipstruct/preutil_mip_link.h"
-#include "zelvo/mipstruct/unpreslv_link.h"
-#include "zelvo/presolve/preind_link.h"
-#include "zelvo/presolve/preslvwrite_link.h"
-#include "zelvo/presolve/presolve_dual_link.h"
-#include "zelvo/presolve/presolve_link.h"
-#include "zelvo/presolve/preutil_link.h"
-#include "zelvo/qp/barinit_link.h"
-#include "zelvo/qp/barorder_link.h"
-#include "zelvo/qp/edfactor_link.h"
-#include "zelvo/qp/hybopt_link.h"
-#include "zelvo/qp/zlvbar_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -69,64 +17,20 @@
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 
-// Library start-up: before any environment opens, the layers above fill the
-// tables the layers below them call through. Priority 101 runs it ahead of
-// the shared object's load hook; a static program links this object
-// through its environment exports.
-__attribute__((constructor(101))) static void zlvenvops_start() {
-  env_register_normal_tables(&api_normal_set);
-  preutil_register_links();
-  preind_register_links();
-  presolve_register_links();
-  presolve_dual_register_links();
-  preslvwrite_register_links();
-  mipbb_heur_register_links();
-  precoeff_register_links();
-  mipivar_register_links();
-  mipsocp_register_links();
-  zlvbenders_register_links();
-  zlvbenders_analysis_register_links();
-  mipbblin_register_links();
-  mipqload_register_links();
-  mipbb_register_links();
-  mipopt_register_links();
-  mipsoln_register_links();
-  mipbb_sep_register_links();
-  mipprep_register_links();
-  aggregat_register_links();
-  preadv_register_links();
-  precoeff_mip_register_links();
-  predbagg_register_links();
-  preind_mip_register_links();
-  preslvwrite_mip_register_links();
-  presolve_mip_register_links();
-  preutil_mip_register_links();
-  unpreslv_register_links();
-  uchange_register_links();
-  load_register_links();
-  constraints_register_links();
-  constraints_ind_register_links();
-  gcagg_register_links();
-  barinit_register_links();
-  barorder_register_links();
-  edfactor_register_links();
-  hybopt_register_links();
-  zlvbar_register_links();
-  rwutil_register_links();
-  stubs_register_links();
-  zlvsift_register_links();
-  lpsolve_register_links();
-  netwrite_register_links();
-  simputil_register_links();
-  qppreso_kkt_register_links();
-  qcon_register_links();
-  miplazy_register_links();
-  mipbb_stop_register_links();
-  mipstart_conflict_register_links();
-  mipparroot_workers_register_links();
-  mipnodelog_register_links();
-  mipsocpoa_register_links();
-  strongbr_register_links();
+// Writes the text of an error code to the environment's error channel
+// through its table set; nothing when the tables lack an operation.
+void api_report_error(ZLVENV *handle, int code) {
+  if (handle == nullptr || handle->tables == nullptr) return;
+  const ApiTable_base_0 *base = handle->tables->base0;
+  if (base == nullptr || base->geterrorstring == nullptr || base->getchannels == nullptr ||
+      base->msgstr == nullptr)
+    return;
+  char line[1024];
+  if (base->geterrorstring(handle, code, line) == nullptr) return;
+  ZLVCHNL *error = nullptr;
+  if (base->getchannels(handle, nullptr, nullptr, &error, nullptr) != 0 || error == nullptr)
+    return;
+  base->msgstr(handle, error, line);
 }
 
 int api_closeZELVO(ZLVENVptr *envp) {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 
-#include "zelvo/api/apitables.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/paramrw.h"
@@ -840,16 +839,10 @@ extern "C" ZLVLIBAPI int ZLVEsetnamedef(ZLVCENVptr, const char *, int) { return 
 
 int env_check_closable(ZLVENV *env) { return api_check_env_lp(env, nullptr); }
 
-void env_report_error(ZLVENV *handle, int code) {
-  if (handle == nullptr || handle->tables == nullptr) return;
-  const ApiTable_base_0 *base = handle->tables->base0;
-  if (base == nullptr || base->geterrorstring == nullptr || base->getchannels == nullptr ||
-      base->msgstr == nullptr)
-    return;
-  char line[1024];
-  if (base->geterrorstring(handle, code, line) == nullptr) return;
-  ZLVCHNL *error = nullptr;
-  if (base->getchannels(handle, nullptr, nullptr, &error, nullptr) != 0 || error == nullptr)
-    return;
-  base->msgstr(handle, error, line);
-}
+namespace {
+void (*error_reporter)(ZLVENV *, int) = nullptr;
+}  // namespace
+
+void env_register_error_reporter(void (*report)(ZLVENV *, int)) { error_reporter = report; }
+
+void env_report_error(ZLVENV *handle, int code) { error_reporter(handle, code); }

@@ -213,6 +213,8 @@ int env_is_root(ZLVENV *env);
 void env_add_nesting(ZLVENV *env, int32_t amount);
 int env_noop(ZLVENV *env);
 void env_report_error(ZLVENV *handle, int code);
+// The exports layer's writer of error texts, registered at library start-up.
+void env_register_error_reporter(void (*report)(ZLVENV *, int));
 
 // Inner environment of a public handle (the magic test); null otherwise.
 ZLVENV *env_inner(ZLVENV *handle);
@@ -229,6 +231,8 @@ int env_is_recording(ZLVENV *env);
 // Switches the environment to the recording table set and creates its
 // recording database; on failure (the code) it stays with the normal set.
 int env_set_recording(ZLVENV *env);
+// The recording layer's switch, registered at library start-up.
+void env_register_recording(int (*set)(ZLVENV *));
 
 // ---- Child environments and parameter snapshots -------------------------
 ZLVENV *env_open_child(ZLVENV *parent, int with_channels, int *status);

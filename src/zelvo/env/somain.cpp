@@ -9,7 +9,6 @@
 #include <pthread.h>
 #include <unicode/uclean.h>
 
-#include "zelvo/record/zlvrecord.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/mklservice.h"
 #include "zelvo/runtime/zlvallocator.h"
@@ -92,17 +91,13 @@ ZLVENV *env_openzelvo(int *status) {
 
 int env_is_recording(ZLVENV *env) { return env != nullptr && env->record_db != nullptr ? 1 : 0; }
 
-int env_set_recording(ZLVENV *env) {
-  env->tables = zlvrecord_db.recording;
-  env->record_db = &zlvrecord_db;
-  int rc = zlvrecord_create_db(env);
-  if (rc != 0) {
-    // No database: the environment goes on unrecorded, as before.
-    env->tables = zlvrecord_db.normal;
-    env->record_db = nullptr;
-  }
-  return rc;
-}
+namespace {
+int (*recording_switch)(ZLVENV *) = nullptr;
+}  // namespace
+
+void env_register_recording(int (*set)(ZLVENV *)) { recording_switch = set; }
+
+int env_set_recording(ZLVENV *env) { return recording_switch(env); }
 
 extern "C" {
 

@@ -7,16 +7,9 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/simplex/strongbr_link.h"  // BoundChangeList
 
 struct DetClock;
-
-struct BoundChangeList {
-  int32_t count;
-  int32_t capacity;
-  int32_t *indices;
-  char *kinds;
-  double *values;
-};
 
 BoundChangeList *mipbdchg_new(ZLVENV *env, int *status);
 BoundChangeList *mipbdchg_copynew(ZLVENV *env, const BoundChangeList *src, int *status);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/simplex/strongbr_link.h"  // MipivarBoundList
 
 struct BranchRecord;
 struct CutPool;
@@ -14,16 +15,6 @@ struct IndicatorSet;
 struct MipSearchState;
 struct MipWorkerContext;
 struct PresolveState;
-
-// A list of bound changes (column, kind 'L', 'U' or 'B', value) with room
-// for capacity entries.
-struct MipivarBoundList {
-  int32_t count;
-  int32_t capacity;
-  int32_t *cols;
-  char *kinds;
-  double *vals;
-};
 
 struct MipivarLink {
   // The set and the problem's constraints.

@@ -5,10 +5,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/mip/mipbbsos.h"
-#include "zelvo/mip/mipbbvar.h"
-#include "zelvo/mip/mipbdchg.h"
-#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -20,6 +16,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/strongbr_link.h"
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/strongbr.h"
 #include "zelvo/simplex/stubs.h"
@@ -78,7 +75,7 @@ struct Run {
     zlvsys_free(a, &point);
     zlvsys_free(a, &lo);
     zlvsys_free(a, &up);
-    mipbdchg_free(env, &list);
+    strongbr_link->mipbdchg_free(env, &list);
     zlvsys_free(a, &scratch);
     if (work != nullptr) load_freeprob(env, &work);
   }
@@ -120,8 +117,8 @@ int allocate(Run &r) {
   r.up = take<double>(a, changes);
   int st = 0;
   if (r.req.sos_count > 0 || r.scratch != nullptr) {
-    r.list = mipbdchg_new(r.env, &st);
-    if (r.list != nullptr) st = mipbdchg_reserve(r.env, r.list, changes);
+    r.list = strongbr_link->mipbdchg_new(r.env, &st);
+    if (r.list != nullptr) st = strongbr_link->mipbdchg_reserve(r.env, r.list, changes);
   }
   if (st != 0) return st;
   if (r.cstat == nullptr || r.rstat == nullptr || r.x == nullptr || r.point == nullptr || r.lo == nullptr ||
@@ -256,7 +253,7 @@ int trial(Run &r, const SavedParams &sp, int32_t cnt, const int32_t *ind, const 
         double sum = 0;
         qpstrong_count_fractional(r.req.int_tolerance, r.point, r.n, r.req.ctype, &count, &sum);
         if (count == 0 && r.req.sos != nullptr)
-          mipbbsos_sosinfeas(r.work, r.req.sos, r.point, 0, &count, &sum, r.req.int_tolerance);
+          strongbr_link->mipbbsos_sosinfeas(r.work, r.req.sos, r.point, 0, &count, &sum, r.req.int_tolerance);
         out->mark = count;
       }
     }
@@ -280,7 +277,7 @@ bool stop_after(Run &r, Lookahead &la, int64_t index, double dn, double up) {
   const bool both = minimise ? (dn >= r.cut && up >= r.cut) : (dn <= r.cut && up <= r.cut);
   if (int64_t(req.lookahead) < int64_t(req.count)) {
     if (!any) {
-      const double p = mipbb_productscore(r.sigma * (dn - r.z), r.sigma * (up - r.z));
+      const double p = strongbr_link->mipbb_productscore(r.sigma * (dn - r.z), r.sigma * (up - r.z));
       if (p > la.score + 1e-10) {
         la.score = p;
         la.best = int32_t(index);
@@ -323,14 +320,14 @@ int run_candidates(Run &r, const SavedParams &sp) {
     st = trial(r, sp, 1, &j, &dk, &dv, marks, &dn);
     if (st == 0 && ind) {
       // The up branch carries the bounds the column's constraints imply at 1.
-      mipbdchg_clear(r.list);
+      strongbr_link->mipbdchg_clear(r.list);
       r.list->indices[0] = j;
       r.list->kinds[0] = uk;
       r.list->values[0] = uv;
       r.list->count = 1;
       const double one = 1.0;
       MipivarBoundList out{r.list->count, r.list->capacity, r.list->indices, r.list->kinds, r.list->values};
-      mipivar_implybinfix(req.implications, 1, &j, &uk, &one, nullptr, nullptr, nullptr, r.scratch, &out);
+      strongbr_link->mipivar_implybinfix(req.implications, 1, &j, &uk, &one, nullptr, nullptr, nullptr, r.scratch, &out);
       r.list->count = std::min(out.count, r.changes);
       st = trial(r, sp, r.list->count, r.list->indices, r.list->kinds, r.list->values, marks, &upc);
     } else if (st == 0) {
@@ -349,8 +346,8 @@ int run_candidates(Run &r, const SavedParams &sp) {
   for (int32_t k = 0; k < req.sos_count; ++k) {
     Side side[2];
     for (int s = 0; s < 2; ++s) {
-      mipbdchg_clear(r.list);
-      int st = mipbbsos_childbounds(r.env, r.work, req.sos, req.sos_sets[k], req.sos_positions[k],
+      strongbr_link->mipbdchg_clear(r.list);
+      int st = strongbr_link->mipbbsos_childbounds(r.env, r.work, req.sos, req.sos_sets[k], req.sos_positions[k],
                                     s == 0 ? 'L' : 'R', r.list);
       if (st == 0 && r.list->count > r.changes) st = 9012;
       if (st == 0)

@@ -14,6 +14,7 @@
 // score are passed over. The problem
 // itself keeps the solution, basis, factorisation and simplex work of the
 // preparatory solve throughout.
+#include "zelvo/simplex/strongbr_link.h"
 #include "zelvo/simplex/strongbr.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
-#include "zelvo/mip/mipbbsos.h"
-#include "zelvo/mip/mipbbvar.h"
-#include "zelvo/mip/mipbdchg.h"
-#include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -139,7 +136,7 @@ struct Pass {
   int32_t *impl_scratch = nullptr;
   Pass(ZLVENV *e, ZLVLP *p, const StrongRequest &r) : env(e), lp(p), req(r) {}
   ~Pass() {
-    mipbdchg_free(env, &impl_list);
+    strongbr_link->mipbdchg_free(env, &impl_list);
     zlvsys_free(env->allocator, &impl_save);
     zlvsys_free(env->allocator, &impl_scratch);
     simputil_fixed_free(env, &fold);
@@ -273,7 +270,7 @@ int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t, double *x) {
     }
     if (cnt == 0 && req.sos != nullptr) {
       double sum = 0;
-      mipbbsos_sosinfeas(w, req.sos, x, 0, &cnt, &sum, tol);
+      strongbr_link->mipbbsos_sosinfeas(w, req.sos, x, 0, &cnt, &sum, tol);
     }
     t->mark = cnt;
     t->optimal = true;
@@ -444,7 +441,7 @@ bool stop_after(Pass &ps, Lookahead &la, int32_t index, double dn, double up) {
     if (one) {
       la.best = index;
     } else {
-      const double p = mipbb_productscore(ps.sigma * (dn - ps.z), ps.sigma * (up - ps.z));
+      const double p = strongbr_link->mipbb_productscore(ps.sigma * (dn - ps.z), ps.sigma * (up - ps.z));
       if (p > la.score + 1e-10) la.best = index;
       la.score = p;
     }
@@ -508,7 +505,7 @@ int run_pass(Pass &ps, const SavedParams &saved) {
     const int32_t j = req.candidates[k];
     if (!implied(k)) return run_trial(ps, saved, j, nlo, nhi, nullptr, pt);
     BoundChangeList *list = ps.impl_list;
-    mipbdchg_clear(list);
+    strongbr_link->mipbdchg_clear(list);
     const char kind = s == 0 ? 'U' : 'L';
     const double value = s == 0 ? 0.0 : 1.0;
     list->indices[0] = j;
@@ -581,10 +578,10 @@ int run_pass(Pass &ps, const SavedParams &saved) {
     double selection = -kHuge;
     int32_t cursor = 0;
     auto psc = [&](int32_t k) {
-      return mipbb_productscore(ps.sigma * (req.down[k] - ps.z), ps.sigma * (req.up[k] - ps.z));
+      return strongbr_link->mipbb_productscore(ps.sigma * (req.down[k] - ps.z), ps.sigma * (req.up[k] - ps.z));
     };
     for (;;) {
-      const double t = mipbbvar_sbshrink(selection);
+      const double t = strongbr_link->mipbbvar_sbshrink(selection);
       int32_t take = -1;
       for (int32_t i = cursor; i < req.count && take < 0; ++i) {
         const bool dset = req.down_mark[i] != -1, uset = req.up_mark[i] != -1;
@@ -644,14 +641,14 @@ int run_pass(Pass &ps, const SavedParams &saved) {
   }
   if (req.sos_count > 0) {
     int st = 0;
-    BoundChangeList *list = mipbdchg_new(ps.env, &st);
+    BoundChangeList *list = strongbr_link->mipbdchg_new(ps.env, &st);
     if (list == nullptr) return st != 0 ? st : kOutOfMemory;
     const bool smarks = req.left_mark != nullptr;
     for (int32_t k = 0; st == 0 && k < req.sos_count; ++k) {
       double side[2] = {ps.z, ps.z};
       for (int s = 0; st == 0 && s < 2; ++s) {
-        mipbdchg_clear(list);
-        st = mipbbsos_childbounds(ps.env, ps.lp, req.sos, req.sos_sets[k], req.sos_positions[k], s == 0 ? 'L' : 'R',
+        strongbr_link->mipbdchg_clear(list);
+        st = strongbr_link->mipbbsos_childbounds(ps.env, ps.lp, req.sos, req.sos_sets[k], req.sos_positions[k], s == 0 ? 'L' : 'R',
                                   list);
         if (st != 0) break;
         const Trial t = run_trial(ps, saved, -1, 0.0, 0.0, list, smarks ? point.p : nullptr);
@@ -663,7 +660,7 @@ int run_pass(Pass &ps, const SavedParams &saved) {
       }
       if (st == 0 && stop_after(ps, la, req.count + k, side[0], side[1])) break;
     }
-    mipbdchg_free(ps.env, &list);
+    strongbr_link->mipbdchg_free(ps.env, &list);
     if (st != 0) return st;
   }
   return 0;
@@ -696,9 +693,9 @@ int setup_implications(Pass &ps) {
   const int64_t cap = 2 * int64_t(is->count) + 1;
   if (cap > 2147483647) return kOutOfMemory;
   int st = 0;
-  ps.impl_list = mipbdchg_new(ps.env, &st);
+  ps.impl_list = strongbr_link->mipbdchg_new(ps.env, &st);
   if (ps.impl_list == nullptr) return st != 0 ? st : kOutOfMemory;
-  if ((st = mipbdchg_reserve(ps.env, ps.impl_list, int32_t(cap))) != 0) return st;
+  if ((st = strongbr_link->mipbdchg_reserve(ps.env, ps.impl_list, int32_t(cap))) != 0) return st;
   uint64_t bytes = 0;
   if (!zlvsys_size_sum(&bytes, 1, sizeof(double), 2 * cap)) return kOutOfMemory;
   ps.impl_save = static_cast<double *>(zlvsys_malloc(ps.env->allocator, bytes));
@@ -746,7 +743,7 @@ bool strong_implied_infeasible(const ZLVLP *lp, const IndicatorSet *set, BoundCh
                                char kind, DetClock *clock) {
   if (set != nullptr && list != nullptr) {
     MipivarBoundList out{list->count, list->capacity, list->indices, list->kinds, list->values};
-    mipivar_implybinfix(set, 1, &column, &kind, &value, nullptr, nullptr, nullptr, scratch, &out);
+    strongbr_link->mipivar_implybinfix(set, 1, &column, &kind, &value, nullptr, nullptr, nullptr, scratch, &out);
     // Only changes of the problem's matrix columns are kept.
     const int32_t ncols = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->cols : 0;
     int32_t kept = list->count;
