@@ -13,18 +13,10 @@
 namespace {
 
 const PreindLink kPreindLink = {
-    mipbblin_addcols,
-    mipbblin_addrows,
-    mipbblin_apply_colmap,
-    mipbblin_colref_add,
     mipbblin_colref_withdraw,
-    mipbblin_gc_get,
-    mipbblin_linexpr_activity,
     mipbblin_row_set,
-    mipbblin_list_append,
     mipbblin_gc_block_free,
     mipbblin_gc_total,
-    mipbblin_param_preind,
     mipbblin_working_copy,
     mipbblin_linearize_preind,
     mipbblin_gc_presolve,

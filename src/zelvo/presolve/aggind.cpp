@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
@@ -108,7 +109,7 @@ int substitute(Agg &g, int32_t i, int32_t z, int32_t y, int c) {
   const double rhs = c ? 1.0 : 0.0;
   const char sense = 'E';
   const int64_t beg = 0;
-  if (preind_link->mipbblin_addrows(g.env, g.lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr) != 0)
+  if (constraints_link->mipbblin_addrows(g.env, g.lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr) != 0)
     return 0;
   --g.count[size_t(z)];
   return 1;
@@ -327,7 +328,7 @@ int group_inequality(ZLVENV *env, ZLVLP *lp, const RowCopy *rc, const IndicatorS
       for (const auto &t : terms) ind.push_back(t.first), val.push_back(t.second);
       const char sense = 'L';
       const int64_t beg = 0;
-      st = preind_link->mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &R, &sense, &beg,
+      st = constraints_link->mipbblin_addrows(env, lp, 1, int64_t(ind.size()), &R, &sense, &beg,
                                          ind.data(), val.data(), nullptr);
     }
   }

@@ -14,6 +14,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
@@ -134,7 +135,7 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double 
             double rhs, const char *name) {
   const int64_t beg = 0;
   const char *const names[1] = {name};
-  return preind_link->mipbblin_addrows(env, lp, 1, n, &rhs, &sense, &beg, ind, val,
+  return constraints_link->mipbblin_addrows(env, lp, 1, n, &rhs, &sense, &beg, ind, val,
                                        name != nullptr ? names : nullptr);
 }
 
@@ -177,7 +178,7 @@ int prepare_indicator(ZLVENV *env, ZLVLP *lp, GcIndicatorRecord *r, int32_t *z) 
     *z = query_numcols(env, lp);
     const double lb = 0, ub = 0;
     const char t = 'B';
-    int s = preind_link->mipbblin_addcols(env, lp, 1, nullptr, &lb, &ub, &t, nullptr);
+    int s = constraints_link->mipbblin_addcols(env, lp, 1, nullptr, &lb, &ub, &t, nullptr);
     if (s == 0) s = cache_sync_lp(env, lp);
     return s;
   }
@@ -214,7 +215,7 @@ int split_equality(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, int32_t 
   rec->tlo = bminus;
   rec->thi = bplus;
   st = copy_form(env, &rec->form, n, ind, val);
-  if (st == 0) st = preind_link->mipbblin_list_append(env, lp, &kSplitOps, rec);
+  if (st == 0) st = constraints_link->mipbblin_list_append(env, lp, &kSplitOps, rec);
   if (st != 0) {
     void *p = rec;
     free_split(env, &p);
@@ -224,10 +225,10 @@ int split_equality(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, int32_t 
   if (name != nullptr) {
     const std::string v1 = with(name, "_var1"), v2 = with(name, "_var2");
     const char *n1[1] = {v1.c_str()}, *n2[1] = {v2.c_str()};
-    st = preind_link->mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n1);
-    if (st == 0) st = preind_link->mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n2);
+    st = constraints_link->mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n1);
+    if (st == 0) st = constraints_link->mipbblin_addcols(env, lp, 1, nullptr, lb, ub, "B", n2);
   } else {
-    st = preind_link->mipbblin_addcols(env, lp, 2, nullptr, lb, ub, "BB", nullptr);
+    st = constraints_link->mipbblin_addcols(env, lp, 2, nullptr, lb, ub, "BB", nullptr);
   }
   if (st == 0) st = cache_sync_lp(env, lp);
   const double one = 1.0;
@@ -282,7 +283,7 @@ int preind_define_column(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
   const double lb = -kInf;
   const char t = 'C';
   const char *const cn[1] = {name};
-  int st = preind_link->mipbblin_addcols(env, lp, 1, nullptr, &lb, nullptr, &t,
+  int st = constraints_link->mipbblin_addcols(env, lp, 1, nullptr, &lb, nullptr, &t,
                                          name != nullptr ? cn : nullptr);
   if (st != 0) return st;
   std::vector<int32_t> ri(ind, ind + n);
@@ -298,7 +299,7 @@ int preind_define_column(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind,
   rec->s = *s;
   rec->sigma = sigma;
   st = copy_form(env, &rec->form, n, ind, val);
-  if (st == 0) st = preind_link->mipbblin_list_append(env, lp, &kDefineOps, rec);
+  if (st == 0) st = constraints_link->mipbblin_list_append(env, lp, &kDefineOps, rec);
   if (st != 0) {
     void *p = rec;
     free_define(env, &p);
@@ -335,7 +336,7 @@ int preind_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t z, int complemented, in
         }
       }
       double mn = 0, mx = 0;
-      preind_link->mipbblin_linexpr_activity(n, ind, val, d->lb, d->ub, d->ctype, &mn, &mx,
+      constraints_link->mipbblin_linexpr_activity(n, ind, val, d->lb, d->ub, d->ctype, &mn, &mx,
                                              detmt_env_clock(env));
       ti.push_back(z);
       tv.push_back(0);
@@ -389,7 +390,7 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
   LpData *d = lp->lpdata;
   GconstrBlock *b = d->gconstr;
   if (b == nullptr) return 0;
-  preind_link->mipbblin_apply_colmap(b, detmt_env_clock(env));
+  constraints_link->mipbblin_apply_colmap(b, detmt_env_clock(env));
   const int32_t n = preind_indicator_count(b);
   int64_t cap = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -405,7 +406,7 @@ int preind_reformulate(ZLVENV *env, ZLVLP *lp, const int32_t *dirs) {
   double E = 1e-6, eplin = 1e-3;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &E);
   zlvparams_get_dbl(env, ZLV_PARAM_EPLIN, &eplin);
-  const NameSet *names = preind_link->mipbblin_gc_get(b, GC_KIND_INDICATOR);
+  const NameSet *names = constraints_link->mipbblin_gc_get(b, GC_KIND_INDICATOR);
   const int32_t level = zlvparams_int_or(env, 1107, 1);
   for (int32_t k = 0; k < n && st == 0; ++k) {
     // Columns added below may move the block's element array: read afresh.

@@ -21,27 +21,12 @@ struct ReformulationOps;
 
 struct PreindLink {
   // The general-constraint block.
-  int (*mipbblin_addcols)(ZLVENV *env, ZLVLP *lp, int32_t count, const double *obj,
-                          const double *lb, const double *ub, const char *ctype,
-                          const char *const *names);
-  int (*mipbblin_addrows)(ZLVENV *env, ZLVLP *lp, int32_t count, int64_t nnz, const double *rhs,
-                          const char *sense, const int64_t *rmatbeg, const int32_t *rmatind,
-                          const double *rmatval, const char *const *names);
-  void (*mipbblin_apply_colmap)(GconstrBlock *block, DetClock *clock);
-  int (*mipbblin_colref_add)(ZLVENV *env, GconstrBlock *block, const int32_t *indices,
-                             int32_t count, int flag);
   void (*mipbblin_colref_withdraw)(GconstrBlock *block, const int32_t *indices, int32_t count,
                                    int flag);
-  NameSet *(*mipbblin_gc_get)(const GconstrBlock *block, int32_t kind);
-  double (*mipbblin_linexpr_activity)(int32_t count, const int32_t *indices, const double *values,
-                                      const double *lb, const double *ub, const char *ctype,
-                                      double *min, double *max, DetClock *clock);
   int (*mipbblin_row_set)(ZLVENV *env, GcLinRow *row, const int32_t *colmap, int32_t n,
                           const int32_t *indices, const double *values, double rhs, char sense);
-  int (*mipbblin_list_append)(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
   void (*mipbblin_gc_block_free)(ZLVENV *env, GconstrBlock **block);
   int64_t (*mipbblin_gc_total)(ZLVENV *env, const ZLVLP *lp);
-  int32_t (*mipbblin_param_preind)(ZLVENV *env);
   ZLVLP *(*mipbblin_working_copy)(ZLVENV *env, ZLVLP *lp, int *status);
   // Linearises with ZLV_PARAM_PREIND seen as preind during the call.
   int (*mipbblin_linearize_preind)(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,

@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
@@ -62,7 +63,7 @@ void set_indicator(ZLVLP *lp, GcIndicatorRecord *r, int32_t z, ZLVENV *env) {
   GconstrBlock *b = lp->lpdata->gconstr;
   preind_link->mipbblin_colref_withdraw(b, r->indicator.indices, r->indicator.count, 1);
   r->indicator.indices[0] = z;
-  preind_link->mipbblin_colref_add(env, b, r->indicator.indices, r->indicator.count, 1);
+  constraints_link->mipbblin_colref_add(env, b, r->indicator.indices, r->indicator.count, 1);
 }
 
 int replace_form(ZLVENV *env, ZLVLP *lp, GcIndicatorRecord *r, const GcIndicatorRecord *h) {
@@ -72,14 +73,14 @@ int replace_form(ZLVENV *env, ZLVLP *lp, GcIndicatorRecord *r, const GcIndicator
   preind_link->mipbblin_colref_withdraw(b, r->row.indices, r->row.count, 0);
   int s = preind_link->mipbblin_row_set(env, &r->row, nullptr, int32_t(ind.size()), ind.data(),
                                         val.data(), h->row.rhs, h->row.sense);
-  const int t = preind_link->mipbblin_colref_add(env, b, r->row.indices, r->row.count, 0);
+  const int t = constraints_link->mipbblin_colref_add(env, b, r->row.indices, r->row.count, 0);
   return s != 0 ? s : t;
 }
 
 int add_row(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *ind, const double *val, char sense,
             double rhs) {
   const int64_t beg = 0;
-  return preind_link->mipbblin_addrows(env, lp, 1, n, &rhs, &sense, &beg, ind, val, nullptr);
+  return constraints_link->mipbblin_addrows(env, lp, 1, n, &rhs, &sense, &beg, ind, val, nullptr);
 }
 
 // Removed-direction records: a copy of the constraint whose type holds the
@@ -200,7 +201,7 @@ void stage2(ZLVENV *env, ZLVLP *lp, int32_t n) {
     double &l = d->lb[z], &u = d->ub[z];
     if (!(l <= 1 + E && u >= -E && l - E <= u) || r->row.sense == 0) continue;
     double mn = 0, mx = 0;
-    preind_link->mipbblin_linexpr_activity(r->row.count, r->row.indices, r->row.values, d->lb,
+    constraints_link->mipbblin_linexpr_activity(r->row.count, r->row.indices, r->row.values, d->lb,
                                            d->ub, d->ctype, &mn, &mx, detmt_env_clock(env));
     const double b = r->row.rhs;
     const bool lsat = mx <= b + E, lviol = mn > b + E, gsat = mn >= b - E, gviol = mx < b - E;
@@ -358,7 +359,7 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
         st = constraints_indicator_ops.copy(env, nullptr, r, &copy);
         if (st != 0) break;
         static_cast<GcIndicatorRecord *>(copy)->type = r->type & ~dirs[k];
-        st = preind_link->mipbblin_list_append(env, lp, &kRemovedOps, copy);
+        st = constraints_link->mipbblin_list_append(env, lp, &kRemovedOps, copy);
         if (st != 0) free_removed(env, &copy);
         changed = true;
       }
@@ -391,7 +392,7 @@ int preind_presolve(ZLVENV *env, ZLVLP *lp, const int64_t masks[2], int32_t *dir
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (lp->lpdata->gconstr == nullptr) return 0;
-  preind_link->mipbblin_apply_colmap(lp->lpdata->gconstr, detmt_env_clock(env));
+  constraints_link->mipbblin_apply_colmap(lp->lpdata->gconstr, detmt_env_clock(env));
   const int32_t n = preind_indicator_count(lp->lpdata->gconstr);
   if (n == 0) return 0;
   if (lp->lpdata->ctype == nullptr) return 9016;

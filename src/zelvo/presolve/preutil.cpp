@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/load.h"
@@ -688,7 +689,7 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   const bool benders = lp->benders != nullptr;
   const int64_t masks[2] = {lparam(env, benders ? 1505 : 2189), lparam(env, benders ? 1506 : 2200)};
   s = preind_link->mipbblin_linearize_preind(
-      env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : preind_link->mipbblin_param_preind(env));
+      env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : constraints_link->mipbblin_param_preind(env));
   if (s == 0) {
     s = preutil_mip_link->mipopt_report_bound_infeasibility(env, copy);
     if (s == 9022) {
