@@ -15,21 +15,16 @@
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbb_sep_link.h"
-#include "zelvo/mip/mipbb_stop_link.h"
 #include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy_link.h"
 #include "zelvo/mip/mipnodelog_link.h"
 #include "zelvo/mip/mipopt_link.h"
-#include "zelvo/mip/mipparroot_workers_link.h"
 #include "zelvo/mip/mipprep_link.h"
 #include "zelvo/mip/mipqload_link.h"
 #include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln_link.h"
-#include "zelvo/mip/mipstart_conflict_link.h"
 #include "zelvo/mip/zlvbenders_link.h"
-#include "zelvo/mipext/mipsocpoa_link.h"
-#include "zelvo/mipext/zlvbenders_analysis_link.h"
 #include "zelvo/model/constraints_ind_link.h"
 #include "zelvo/model/constraints_link.h"
 #include "zelvo/model/gcagg_link.h"
@@ -44,7 +39,6 @@
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preind_mip_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
-#include "zelvo/presolve/preslvwrite_mip_link.h"
 #include "zelvo/presolve/presolve_dual_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_mip_link.h"
@@ -52,7 +46,6 @@
 #include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/unpreslv_link.h"
 #include "zelvo/qp/qcon_link.h"
-#include "zelvo/qp/qppreso_kkt_link.h"
 #include "zelvo/simplex/lpsolve_link.h"
 #include "zelvo/simplex/strongbr_link.h"
 #include "zelvo/simplex/stubs_link.h"
@@ -78,21 +71,17 @@ TEST(StartUp, FillsEveryLinkTable) {
   ZLV_EXPECT_FILLED(load_link);
   ZLV_EXPECT_FILLED(lpsolve_link);
   ZLV_EXPECT_FILLED(mipbb_link);
-  ZLV_EXPECT_FILLED(mipbb_stop_link);
   ZLV_EXPECT_FILLED(mipbblin_link);
   ZLV_EXPECT_FILLED(mipheur_link);
   ZLV_EXPECT_FILLED(mipivar_link);
   ZLV_EXPECT_FILLED(miplazy_link);
   ZLV_EXPECT_FILLED(mipnodelog_link);
   ZLV_EXPECT_FILLED(mipopt_link);
-  ZLV_EXPECT_FILLED(mipparroot_workers_link);
   ZLV_EXPECT_FILLED(mipprep_link);
   ZLV_EXPECT_FILLED(mipqload_link);
   ZLV_EXPECT_FILLED(mipsep_link);
   ZLV_EXPECT_FILLED(mipsocp_link);
-  ZLV_EXPECT_FILLED(mipsocpoa_link);
   ZLV_EXPECT_FILLED(mipsoln_link);
-  ZLV_EXPECT_FILLED(mipstart_conflict_link);
   ZLV_EXPECT_FILLED(netwrite_link);
   ZLV_EXPECT_FILLED(preadv_link);
   ZLV_EXPECT_FILLED(precoeff_link);
@@ -101,14 +90,12 @@ TEST(StartUp, FillsEveryLinkTable) {
   ZLV_EXPECT_FILLED(preind_link);
   ZLV_EXPECT_FILLED(preind_mip_link);
   ZLV_EXPECT_FILLED(preslvwrite_link);
-  ZLV_EXPECT_FILLED(preslvwrite_mip_link);
   ZLV_EXPECT_FILLED(presolve_dual_link);
   ZLV_EXPECT_FILLED(presolve_link);
   ZLV_EXPECT_FILLED(presolve_mip_link);
   ZLV_EXPECT_FILLED(preutil_link);
   ZLV_EXPECT_FILLED(preutil_mip_link);
   ZLV_EXPECT_FILLED(qcon_link);
-  ZLV_EXPECT_FILLED(qppreso_kkt_link);
   ZLV_EXPECT_FILLED(rwutil_link);
   ZLV_EXPECT_FILLED(simputil_link);
   ZLV_EXPECT_FILLED(strongbr_link);
@@ -116,7 +103,6 @@ TEST(StartUp, FillsEveryLinkTable) {
   ZLV_EXPECT_FILLED(uchange_link);
   ZLV_EXPECT_FILLED(unpreslv_link);
   ZLV_EXPECT_FILLED(zlvbar_link);
-  ZLV_EXPECT_FILLED(zlvbenders_analysis_link);
   ZLV_EXPECT_FILLED(zlvbenders_link);
   ZLV_EXPECT_FILLED(zlvsift_link);
 }

@@ -7,11 +7,10 @@
 namespace {
 
 constexpr RwutilLink kRwutilLink = {
-    zlvmultiobj_new,         zlvmultiobj_free,           zlvmultiobj_build,
-    zlvmultiobj_count,       zlvmultiobj_num_priorities, zlvmultiobj_is_multiobj,
-    zlvmultiobj_name,        zlvmultiobj_get_fields,     zlvmultiobj_set_names,
-    zlvmultiobj_append_coef, zlvmultiobj_normalise,      zlvmultiobj_objective_values,
-    zlvmultiobj_write_sav,   zlvmultiobj_read_sav,       quality_getdblquality};
+    zlvmultiobj_new,         zlvmultiobj_free,      zlvmultiobj_build,
+    zlvmultiobj_count,       zlvmultiobj_name,      zlvmultiobj_get_fields,
+    zlvmultiobj_append_coef, zlvmultiobj_normalise, zlvmultiobj_objective_values,
+    zlvmultiobj_write_sav,   zlvmultiobj_read_sav};
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/barrier/hybopt.h"
 
 #include <algorithm>
@@ -312,7 +313,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   bool presolved_here = false;
   if (st == 0 && handles && lp->presolve == nullptr && presolve_wanted(env)) {
     st = load_unscale(env, lp);
-    if (st == 0) st = ouris_is_qp(lp) ? hybopt_link->qppreso_run(env, lp) : presolve_lp(env, lp, 4);
+    if (st == 0) st = ouris_is_qp(lp) ? preutil_link->qppreso_run(env, lp) : presolve_lp(env, lp, 4);
     if (st != 0) drop_presolve();
     presolved_here = st == 0 && !ouris_is_qp(lp);
   }

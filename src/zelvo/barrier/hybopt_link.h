@@ -9,7 +9,6 @@
 struct TimerRecord;
 
 struct HyboptLink {
-  int (*qppreso_run)(ZLVENV *env, ZLVLP *lp);
   int (*socpopt_opt)(ZLVENV *env, ZLVLP *lp);
   int (*qpcross_opt)(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method);
 };

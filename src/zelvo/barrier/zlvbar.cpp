@@ -1,3 +1,4 @@
+#include "zelvo/presolve/preutil_link.h"
 #include "zelvo/barrier/zlvbar.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   bool convex = true;
   if (qp) {
     int yes = 1;
-    const int st = zlvbar_link->qpfactor_convex(env, lp, &yes);
+    const int st = preutil_link->qpfactor_convex(env, lp, &yes);
     convex = yes != 0;
     if (st == 11 || st == 13 || st == 25) return st;
     if (st != 0) return -st;

@@ -5,7 +5,6 @@
 #include "zelvo.h"
 
 struct ZlvbarLink {
-  int (*qpfactor_convex)(ZLVENV *env, ZLVLP *lp, int *convex);
   void (*qpfactor_report_nonconvex)(ZLVENV *env);
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/lptext.h"
@@ -306,7 +307,7 @@ int lpwrite_objectives(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel, int32_t first, 
   int s = prepare(env, lp, first, last, ouris_is_problem(lp) ? rwutil_link->zlvmultiobj_count(env, lp) : 0);
   if (s != 0) return fail(env, s);
   const LpData *d = lp->lpdata;
-  const bool multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
+  const bool multi = stubs_link->zlvmultiobj_is_multiobj(lp) != 0;
   message_printf(env, channel, "%s\n",
                  d->objsen == 1 ? (multi ? "Minimize multi-objectives" : "Minimize")
                                 : (multi ? "Maximize multi-objectives" : "Maximize"));

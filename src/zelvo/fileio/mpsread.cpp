@@ -1,4 +1,5 @@
 // Column-oriented model file reader.
+#include "zelvo/model/uchange_link.h"
 #include "zelvo/fileio/mpsread.h"
 
 #include <cmath>
@@ -489,7 +490,7 @@ int build_objectives(MpsReaderContext &r, int32_t objective, bool attributed) {
     for (int32_t c = 0; s == 0 && c < count; ++c) {
       const char *nm = nameset_getname(r.rows, order[c]);
       const int32_t idx[1] = {c};
-      if (nm != nullptr && nm[0] != 0) s = rwutil_link->zlvmultiobj_set_names(r.env, r.objset, 1, idx, &nm);
+      if (nm != nullptr && nm[0] != 0) s = uchange_link->zlvmultiobj_set_names(r.env, r.objset, 1, idx, &nm);
     }
   }
   zlvsys_free(r.a, &order);

@@ -1,4 +1,5 @@
 // Column-oriented model file writer.
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/rwutil.h"
 
@@ -1050,7 +1051,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     m.colscale = d->act_colscale;
     m.ctype = d->ctype;
     m.nobj = nobj;
-    m.multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
+    m.multi = stubs_link->zlvmultiobj_is_multiobj(lp) != 0;
     m.objnames = objptrs.data();
     m.objset = d->objset;
     m.nextra = ind.count;

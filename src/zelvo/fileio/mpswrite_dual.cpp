@@ -1,5 +1,6 @@
 // Dual problem writer: the dual of an LP, formed column-wise from the
 // primal data and written in the column-oriented format.
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/fileio/mpswrite_dual.h"
 
 #include <cstdarg>
@@ -100,7 +101,7 @@ int mpswrite_dualwrite(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream, double *objshift
   if (ouris_is_mip(lp)) return 1017;
   if (ouris_is_qp(lp)) return 1018;
   if (ouris_has_qconstraints(lp)) return 1031;
-  if (rwutil_link->zlvmultiobj_is_multiobj(lp) != 0) return 1070;
+  if (stubs_link->zlvmultiobj_is_multiobj(lp) != 0) return 1070;
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->wcols;
   const double sigma = d->objsen < 0 ? -1.0 : 1.0;

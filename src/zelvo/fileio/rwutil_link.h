@@ -24,15 +24,11 @@ struct RwutilLink {
                            const char *const *names);
   // Reading the problem's set.
   int32_t (*zlvmultiobj_count)(ZLVENV *env, const ZLVLP *lp);
-  int32_t (*zlvmultiobj_num_priorities)(ZLVENV *env, const ZLVLP *lp);
-  int (*zlvmultiobj_is_multiobj)(const ZLVLP *lp);
   const char *(*zlvmultiobj_name)(const ObjectiveSet *set, int32_t i);
   void (*zlvmultiobj_get_fields)(const ObjectiveSet *set, int32_t i, double *offset,
                                  double *weight, int32_t *priority, double *abstol,
                                  double *reltol);
   // Names and coefficients a reader stores.
-  int (*zlvmultiobj_set_names)(ZLVENV *env, ObjectiveSet *set, int32_t n, const int32_t *indices,
-                               const char *const *names);
   int (*zlvmultiobj_append_coef)(ZLVENV *env, ObjectiveRecord *rec, int32_t *capacity,
                                  int32_t col, double value);
   void (*zlvmultiobj_normalise)(ObjectiveSet *set);
@@ -42,8 +38,6 @@ struct RwutilLink {
   // The set's section of SAV files.
   int (*zlvmultiobj_write_sav)(SavWriter *w, ZLVLP *lp);
   int (*zlvmultiobj_read_sav)(SavReader *r, ZLVLP *lp, const char *objname);
-  // One solution-quality measure by id, at x when given.
-  int (*quality_getdblquality)(ZLVENV *env, ZLVLP *lp, double *value, int id, const double *x);
 };
 
 extern const RwutilLink *rwutil_link;

@@ -1,4 +1,6 @@
 // XML solution files.
+#include "zelvo/simplex/stubs_link.h"
+#include "zelvo/mip/miplazy_link.h"
 #include "zelvo/fileio/xmlwrite.h"
 
 #include <cmath>
@@ -181,7 +183,7 @@ int read_facts(ZLVENV *env, ZLVLP *lp, const double *x, int32_t index, Facts *f)
 }
 
 int xmlwrite_write_header(ZLVENV *env, ZLVLP *lp, int level, const Facts &f, XmlSolutionWriter *w) {
-  const bool multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
+  const bool multi = stubs_link->zlvmultiobj_is_multiobj(lp) != 0;
   indent(w);
   put(w, "<header");
   line_attr(w);
@@ -308,7 +310,7 @@ int xmlwrite_write_quality(ZLVENV *env, ZLVLP *lp, const Facts &f, const double 
     if (it.measure == 0) {
       v = dbl_param(env, it.param);
     } else {
-      s = rwutil_link->quality_getdblquality(env, lp, &v, it.measure, x);
+      s = miplazy_link->quality_getdblquality(env, lp, &v, it.measure, x);
       if (s == 1258) {
         s = 0;
         continue;
@@ -589,10 +591,10 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   char objname[kEscapeBuffer];
   int64_t surplus = 0;
   if (query_getobjname(env, lp, objname, sizeof objname, &surplus) != 0) objname[0] = 0;
-  const bool multi = rwutil_link->zlvmultiobj_is_multiobj(lp) != 0;
+  const bool multi = stubs_link->zlvmultiobj_is_multiobj(lp) != 0;
   const ObjectiveSet *set = d->objset;
   const int32_t count = multi ? rwutil_link->zlvmultiobj_count(env, lp) : 1;
-  const int32_t levels = multi ? rwutil_link->zlvmultiobj_num_priorities(env, lp) : 0;
+  const int32_t levels = multi ? stubs_link->zlvmultiobj_num_priorities(env, lp) : 0;
   Allocator *a = env->allocator;
   double *values = static_cast<double *>(zlvsys_calloc(a, size_t(count), sizeof(double)));
   double *blended = nullptr;

@@ -58,9 +58,7 @@ const MipHeurLink heur_link = {
     .mipheur_complete_by_submip = mipheur_complete_by_submip,
     .mipheur7_build_submip = mipheur7_build_submip,
     .ZLVPfindcardconstraints = ZLVPfindcardconstraints,
-    .mipheur7_subparams = mipheur7_subparams,
     .mipheur7_plainparams = mipheur7_plainparams,
-    .mipheur7_setraw = mipheur7_setraw,
 };
 
 }  // namespace

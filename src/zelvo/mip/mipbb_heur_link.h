@@ -174,9 +174,7 @@ struct MipHeurLink {
   int (*ZLVPfindcardconstraints)(ZLVENV *env, ZLVLP *lp, const SosRecord *sos);
 
   // ---- Parameter profiles of sub-solves ----------------------------------------------
-  void (*mipheur7_subparams)(ZLVENV *env);
   void (*mipheur7_plainparams)(ZLVENV *env);
-  int (*mipheur7_setraw)(ZLVENV *env, int id, int64_t value);
 };
 
 extern const MipHeurLink *mipheur_link;

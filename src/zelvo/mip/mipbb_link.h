@@ -77,12 +77,8 @@ struct MipBbLink {
   void (*mipminip_free_node_data)(ZLVENV *env, void **holder);
   int (*mipminip_row_minactivity)(int32_t n, const int32_t *ind, const double *val, const double *lb,
       const double *ub, int negate, double *sum, int32_t *ninf, uint64_t *ticks);
-  // Implication table: readers, clean-up, and the cuts built from its entries.
-  int64_t (*mipimpl_count)(const ImplicationTable *t);
-  int64_t (*mipimpl_find)(const ImplicationTable *t, int32_t slot, int32_t list, int32_t *trigger,
-      int32_t *trigger_value, int32_t *target, char *sense, double *bound);
-  int64_t (*mipimpl_next_by_target)(const ImplicationTable *t, int64_t entry, int32_t *trigger,
-      int32_t *trigger_value, int32_t *target, char *sense, double *bound);
+  // Implication table: an entry's fields, clean-up, and the cuts built from its
+  // entries (the counting and search readers are in presolve's table).
   void (*mipimpl_get_entry)(const ImplicationTable *t, int64_t entry, int32_t *trigger,
       int32_t *trigger_value, int32_t *target, char *sense, double *bound, int32_t *source);
   void (*mipimpl_drop_row_target)(ImplicationTable *t, int32_t row, DetClock *clock);

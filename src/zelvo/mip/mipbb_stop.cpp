@@ -1,11 +1,11 @@
 // Stop test of the branch-and-cut search and the polish-after time limits.
 #include <cmath>
 
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_link.h"
-#include "zelvo/mip/mipbb_stop_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -21,7 +21,6 @@
 #include "zelvo/runtime/zlvlock.h"
 #include "zelvo/simplex/simparam.h"
 
-const MipbbStopLink *mipbb_stop_link = nullptr;
 
 namespace {
 
@@ -139,7 +138,7 @@ int mipbb_check_stop(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *runctx
       return has_solution(state) ? 111 : 112;
     return 0;
   }
-  if (any && lp != nullptr && state->incumbent != nullptr && !mipbb_stop_link->zlvmultiobj_is_multiobj(lp)) {
+  if (any && lp != nullptr && state->incumbent != nullptr && !stubs_link->zlvmultiobj_is_multiobj(lp)) {
     const int32_t sense = lp->lpdata != nullptr ? lp->lpdata->objsen : 1;
     const double stop = sense >= 0 ? simparam::dbl_or<ZLV_PARAM_LOWEROBJSTOP>(env, -1e75)
                                    : simparam::dbl_or<ZLV_PARAM_UPPEROBJSTOP>(env, 1e75);

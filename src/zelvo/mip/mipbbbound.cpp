@@ -1,3 +1,4 @@
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/mip/mipbbbound.h"
 
 #include <algorithm>
@@ -254,7 +255,7 @@ void mipbb_loadnodebounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *l
     const int32_t marks = nrows > 0 ? std::min(nrows, d->rows) : 0;
     ind_lb.assign(lb, lb + d->cols);
     ind_ub.assign(ub, ub + d->cols + marks);
-    mipivar_link->mipivar_propagate_arrays(env, d->indset, ind_lb.data(), ind_ub.data());
+    preind_link->mipivar_propagate_arrays(env, d->indset, ind_lb.data(), ind_ub.data());
     lb = ind_lb.data();
     ub = ind_ub.data();
   }
@@ -275,7 +276,7 @@ void mipbb_indicator_bounds(ZLVENV *env, ZLVLP *lp, const double *lb, const doub
   const LpData *d = lp->lpdata;
   if (d->indset == nullptr || d->indset->count == 0) return;
   std::vector<double> l(lb, lb + d->cols), u(ub, ub + d->cols);
-  mipivar_link->mipivar_propagate_arrays(env, d->indset, l.data(), u.data());
+  preind_link->mipivar_propagate_arrays(env, d->indset, l.data(), u.data());
   for (int32_t j = 0; j < d->cols; ++j)
     if (u[size_t(j)] < l[size_t(j)] - 1e-9) return;
   mipbb_loadnodebounds(env, lp, 0, lb, ub);

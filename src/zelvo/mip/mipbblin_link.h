@@ -24,20 +24,12 @@ struct MipbblinLink {
   const GcKindOps *const *mipbblin_kind_registry;
   // The block.
   int (*mipbblin_gc_block_ensure)(ZLVENV *env, ZLVLP *lp);
-  void (*mipbblin_gc_block_free)(ZLVENV *env, GconstrBlock **block);
   int (*mipbblin_gc_copy)(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
   int (*mipbblin_gc_clone)(ZLVENV *env, ZLVLP *lp, const int32_t *colmap, const GconstrBlock *src);
-  int64_t (*mipbblin_gc_total)(ZLVENV *env, const ZLVLP *lp);
   // Columns and rows of a problem with general constraints.
-  int (*mipbblin_addcols)(ZLVENV *env, ZLVLP *lp, int32_t count, const double *obj, const double *lb,
-                          const double *ub, const char *ctype, const char *const *names);
-  int (*mipbblin_addrows)(ZLVENV *env, ZLVLP *lp, int32_t count, int64_t nnz, const double *rhs,
-                          const char *sense, const int64_t *rmatbeg, const int32_t *rmatind,
-                          const double *rmatval, const char *const *names);
   void (*mipbblin_mark_gc_columns)(ZLVENV *env, GconstrBlock *block, ZLVLP *lp, char *ctype);
   // Linearisation and reformulations.
   int (*mipbblin_linearize)(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode, const int64_t options[2]);
-  int (*mipbblin_list_append)(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
   int (*mipbblin_reform_extend)(ZLVENV *env, ZLVLP *lp, double *point);
 };
 

@@ -20,16 +20,11 @@ struct MipivarLink {
   // The set and the problem's constraints.
   int (*mipivar_copy)(ZLVENV *env, IndicatorSet **out, const IndicatorSet *src, int32_t capacity,
                       int32_t ncols);
-  void (*mipivar_free)(ZLVENV *env, IndicatorSet **set);
   int (*mipivar_numindconstrs)(ZLVENV *env, ZLVLP *lp);
   int (*mipivar_delindconstrs)(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end);
   // Propagation, implied bound changes and violation at a point.
   void (*mipivar_propagate_bounds)(ZLVENV *env, ZLVLP *lp, IndicatorSet *set, double *lb, double *ub,
                                    int32_t *work, int32_t work_cap, int keep);
-  int (*mipivar_propagate_arrays)(ZLVENV *env, IndicatorSet *set, double *lb, double *ub);
-  void (*mipivar_implybinfix)(const IndicatorSet *set, int32_t n, const int32_t *cols, const char *kinds,
-                              const double *vals, const double *lb, const double *ub, const double *scale,
-                              int32_t *marks, MipivarBoundList *result);
   void (*mipivar_infeasibility)(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, const double *x, int32_t n,
                                 int32_t cap, int32_t *list, double *values, int32_t *marks,
                                 int32_t *count_out, double *sum_out);

@@ -1,3 +1,4 @@
+#include "zelvo/presolve/predbagg_link.h"
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipimpl.h"
@@ -61,8 +62,8 @@ int liftrow(ZLVENV *env, ZLVLP *lp, MipSearchState *st, int32_t F, Work &w, MipL
   double t = 0;
   int64_t best_lit = -1;
   double best = 0;
-  for (int64_t e = mipbb_link->mipimpl_find(impl, n + F, 1, &trig, &tv, &tg, &sense, &t); e >= 0;
-       e = mipbb_link->mipimpl_next_by_target(impl, e, &trig, &tv, &tg, &sense, &t)) {
+  for (int64_t e = predbagg_link->mipimpl_find(impl, n + F, 1, &trig, &tv, &tg, &sense, &t); e >= 0;
+       e = predbagg_link->mipimpl_next_by_target(impl, e, &trig, &tv, &tg, &sense, &t)) {
     *work += 2;
     if (tg != n + F || sense != 'L' || std::fabs(t) >= 1e75 || t <= 1e-4 || trig < 0 || trig >= N) continue;
     if (trig >= n && w.lifted[size_t(trig - n)] != 0) continue;
@@ -239,7 +240,7 @@ int probinglift_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-  if (impl == nullptr || mipbb_link->mipimpl_count(impl) == 0 || impl->ncols != n || impl->nrows != m ||
+  if (impl == nullptr || predbagg_link->mipimpl_count(impl) == 0 || impl->ncols != n || impl->nrows != m ||
       st->slots[MIPSLOT_PROP_ROWBEG].data == nullptr || st->prop_rows != m || st->glb == nullptr)
     return 0;
   const CliqueTable *ct = mipcliq_resolve(static_cast<const CliqueTable *>(st->cliques));

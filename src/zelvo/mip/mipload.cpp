@@ -1,3 +1,4 @@
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy.h"
@@ -468,8 +469,8 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return;
   LpData *d = lp->lpdata;
   mipload_freesosdata(env, &d->sos);
-  mipbblin_link->mipbblin_gc_block_free(env, &d->gconstr);
-  mipivar_link->mipivar_free(env, &d->indset);
+  preind_link->mipbblin_gc_block_free(env, &d->gconstr);
+  preind_link->mipivar_free(env, &d->indset);
   mipucut_free(env, lp);
   miplazy_free_quiet(env, lp);
   zlvsys_free(env->allocator, &d->ctype);
@@ -485,7 +486,7 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
     // A node LP holds no column types but may hold the indicator
     // constraints its bounds are propagated with.
     if (s->indset == nullptr) return 0;
-    mipivar_link->mipivar_free(env, &d->indset);
+    preind_link->mipivar_free(env, &d->indset);
     return mipivar_link->mipivar_copy(env, &d->indset, s->indset, 0, 0);
   }
   SosRecord *sos = nullptr;
@@ -504,7 +505,7 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   IndicatorSet *ind = nullptr;
   int r = mipivar_link->mipivar_copy(env, &ind, s->indset, 0, 0);
   if (r != 0) {
-    mipivar_link->mipivar_free(env, &ind);
+    preind_link->mipivar_free(env, &ind);
     mipload_freesosdata(env, &sos);
     zlvsys_free(env->allocator, &copy);
     return r;
@@ -512,7 +513,7 @@ int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   mipload_install_ctype(env, dst, &copy);
   mipload_freesosdata(env, &d->sos);
   d->sos = sos;
-  mipivar_link->mipivar_free(env, &d->indset);
+  preind_link->mipivar_free(env, &d->indset);
   d->indset = ind;
   // User cuts and lazy constraints follow the model.
   r = rowtable_copy(env, &d->usercuts, s->usercuts, 'u');

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -55,7 +56,6 @@
 #include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipparroot.h"
-#include "zelvo/mip/mipparroot_workers_link.h"
 #include "zelvo/mip/mippurge.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -78,7 +78,6 @@
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
-const MipparrootWorkersLink *mipparroot_workers_link = nullptr;
 
 namespace {
 
@@ -327,7 +326,7 @@ int feas_relaxation(ZLVENV *env, RootWorker *w) {
   if ((f & 0x100) != 0) rowpref.assign(size_t(std::max(m, 1)), 1.0);
   int st = zlvparams_set_int(env, ZLV_PARAM_FEASOPTMODE, (f & 0x200) != 0 ? 2 : (f & 0x400) != 0 ? 4 : 0);
   if (st == 0)
-    st = mipparroot_workers_link->zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
+    st = stubs_link->zlvfeasopt_feasopt(env, lp, rowpref.empty() ? nullptr : rowpref.data(), nullptr,
                             colpref.empty() ? nullptr : colpref.data(), colpref.empty() ? nullptr : colpref.data(),
                             nullptr);
   if (st == 113 || st == 114) return 0;

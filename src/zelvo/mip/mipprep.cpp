@@ -1,3 +1,4 @@
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipprep.h"
 
@@ -237,7 +238,7 @@ int mipsoln_preparesearch(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   // carries the presolve's lattices into it (mipvargcd_from_presolve).
   if (s == 0) {
     VarLattice *lat = nullptr;
-    s = mipsoln_link->mipvargcd_table_new(env, d->cols, d->ctype, &lat);
+    s = preutil_mip_link->mipvargcd_table_new(env, d->cols, d->ctype, &lat);
     if (s == 0) mipsoln_replace_lattice(env, st, lat);
   }
   if (s != 0) mipsoln_release_all(env, st);

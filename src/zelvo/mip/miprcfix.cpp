@@ -1,3 +1,4 @@
+#include "zelvo/presolve/predbagg_link.h"
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipimpl.h"
@@ -357,7 +358,7 @@ int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCon
   const CliqueTable *ct = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
   if (ct != nullptr && (ct->occ0 == nullptr || ct->count == 0)) ct = nullptr;
   const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
-  if (mipbb_link->mipimpl_count(impl) <= 0) impl = nullptr;
+  if (predbagg_link->mipimpl_count(impl) <= 0) impl = nullptr;
   if (ct == nullptr && impl == nullptr) return 0;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
@@ -419,8 +420,8 @@ int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCon
       int32_t k = 0, v = 0, tg = 0;
       char sense = 0;
       double b = 0;
-      for (int64_t e = mipbb_link->mipimpl_find(impl, i, at_lower ? 1 : 0, &k, &v, &tg, &sense, &b); e >= 0;
-           e = mipbb_link->mipimpl_next_by_target(impl, e, &k, &v, &tg, &sense, &b)) {
+      for (int64_t e = predbagg_link->mipimpl_find(impl, i, at_lower ? 1 : 0, &k, &v, &tg, &sense, &b); e >= 0;
+           e = predbagg_link->mipimpl_next_by_target(impl, e, &k, &v, &tg, &sense, &b)) {
         ++work;
         if (tg != i || sense != (at_lower ? 'L' : 'U') || std::fabs(b) >= 1e75) continue;
         if (k < 0 || k >= n || !unfixed_binary(k)) continue;

@@ -1,3 +1,4 @@
+#include "zelvo/presolve/precoeff_link.h"
 #include "zelvo/mip/miprunctx.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ int mip_childenv_open(ZLVENV *env, int flags, ZLVENV **child) {
     if (set != nullptr) paramset_free(c, &set);
   }
   // The profile comes after the parameter file so that its values win.
-  if (st == 0 && (flags & MIPCHILD_SUBPROFILE)) mipheur_link->mipheur7_subparams(c);
+  if (st == 0 && (flags & MIPCHILD_SUBPROFILE)) precoeff_link->mipheur7_subparams(c);
   if (st != 0) {
     env_unlink_child(env, &c);
     return st;

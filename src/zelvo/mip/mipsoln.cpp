@@ -1,3 +1,5 @@
+#include "zelvo/presolve/preutil_mip_link.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipsoln.h"
 
@@ -64,7 +66,7 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_CONFLICT_POOL) {
     auto *p = static_cast<ConflictPool *>(s->data);
-    mipsoln_link->mipconflict_pool_free(env, &p);
+    preadv_link->mipconflict_pool_free(env, &p);
     s->data = nullptr;
     return;
   }
@@ -76,7 +78,7 @@ void free_slot_datum(ZLVENV *env, MipStateSlot *s, int k) {
   }
   if (k == MIPSLOT_LATTICE) {
     auto *t = static_cast<VarLattice *>(s->data);
-    mipsoln_link->mipvargcd_free(env, &t);
+    preutil_mip_link->mipvargcd_free(env, &t);
     s->data = nullptr;
     return;
   }

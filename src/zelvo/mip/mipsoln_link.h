@@ -24,15 +24,14 @@ struct MipSolnLink {
   int (*mipimpl_table_create)(ZLVENV *env, ImplicationTable **out, int32_t nrows, int32_t ncols);
   int (*mipimpl_table_clone)(ZLVENV *env, ImplicationTable **out, const ImplicationTable *source);
   void (*mipimpl_table_free)(ZLVENV *env, ImplicationTable **table);
-  // Conflict pools: a copy, the release, the search pool made on first use and freed.
+  // Conflict pools: a copy, and the search pool made on first use and freed
+  // (the release is in presolve's table).
   int (*mipconflict_pool_clone)(ZLVENV *env, ConflictPool **copy, ConflictPool *src);
-  void (*mipconflict_pool_free)(ZLVENV *env, ConflictPool **pool);
   ConflictPool *(*mipconflict_search_pool)(ZLVENV *env, MipSearchState *s, int32_t ncols);
   void (*mipconflict_free_search_pool)(ZLVENV *env, MipSearchState *s);
-  // Column lattices: a new table, a copy, its release.
-  int (*mipvargcd_table_new)(ZLVENV *env, int32_t n, const char *types, VarLattice **out);
+  // Column lattices: a copy (a new table and the release are in presolve's
+  // table).
   int (*mipvargcd_clone)(ZLVENV *env, VarLattice **out, const VarLattice *src);
-  void (*mipvargcd_free)(ZLVENV *env, VarLattice **table);
 };
 
 extern const MipSolnLink *mipsoln_link;

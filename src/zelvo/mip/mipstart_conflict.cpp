@@ -3,17 +3,16 @@
 // and the user's starts are put back whatever the refiner answers.
 #include <cstdint>
 
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipstart.h"
-#include "zelvo/mip/mipstart_conflict_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/zlvutility.h"
 
-const MipstartConflictLink *mipstart_conflict_link = nullptr;
 
 namespace {
 
@@ -86,13 +85,13 @@ int refine_start(ZLVENV *env, ZLVLP *lp, int32_t index, Refine refine) {
 }  // namespace
 
 int mipstart_refineconflict(ZLVENV *env, ZLVLP *lp, int32_t index, int32_t *confnumrows, int32_t *confnumcols) {
-  return refine_start(env, lp, index, [&] { return mipstart_conflict_link->explain_refine_conflict(env, lp, confnumrows, confnumcols); });
+  return refine_start(env, lp, index, [&] { return stubs_link->explain_refine_conflict(env, lp, confnumrows, confnumcols); });
 }
 
 int mipstart_refineconflictext(ZLVENV *env, ZLVLP *lp, int32_t index, int64_t grpcnt, int64_t concnt,
                                const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
                                const char *grptype) {
   return refine_start(env, lp, index, [&] {
-    return mipstart_conflict_link->explain_print_conflict(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype);
+    return stubs_link->explain_print_conflict(env, lp, grpcnt, concnt, grppref, grpbeg, grpind, grptype);
   });
 }

@@ -1,3 +1,5 @@
+#include "zelvo/simplex/strongbr_link.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/mip/mipuchg.h"
 
 #include "zelvo/mip/mipincum.h"
@@ -126,7 +128,7 @@ int fix_integer_part(ZLVENV *env, ZLVLP *lp, const double *x, char *ctypes, cons
     int32_t *marks = load_alloc<int32_t>(a, n, true);
     if (implied.cols == nullptr || implied.kinds == nullptr || implied.vals == nullptr || marks == nullptr) s = 1001;
     if (s == 0)
-      mipivar_link->mipivar_implybinfix(indset, cnt, idx, lu, val, d->lb, d->ub, nullptr, marks, &implied);
+      strongbr_link->mipivar_implybinfix(indset, cnt, idx, lu, val, d->lb, d->ub, nullptr, marks, &implied);
     if (s == 0 && implied.count > 0)
       s = uchange_chgbds(env, lp, implied.count, implied.cols, implied.kinds, implied.vals);
     zlvsys_free(a, &implied.cols);
@@ -266,7 +268,7 @@ int install_start(ZLVENV *env, ZLVLP *fixed, const double *x, MipIncumbentStore 
 // constraints, semi-continuous or semi-integer columns.
 bool needs_linearisation(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
-  if (d->gconstr != nullptr && mipbblin_link->mipbblin_gc_total(env, lp) > 0) return true;
+  if (d->gconstr != nullptr && preind_link->mipbblin_gc_total(env, lp) > 0) return true;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
   return false;

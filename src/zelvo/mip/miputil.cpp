@@ -1,3 +1,4 @@
+#include "zelvo/simplex/strongbr_link.h"
 #include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/miputil.h"
 
@@ -568,7 +569,7 @@ void miputil_chgbds_lp(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *idx
     std::vector<double> val(cap);
     MipivarBoundList implied{0, int32_t(cap), cols.data(), kind.data(), val.data()};
     const double *scale = ouris_is_scaled(lp) ? d->act_colscale : nullptr;
-    mipivar_link->mipivar_implybinfix(set, count, idx, kinds, values, d->lb, d->ub, scale, marks.data(), &implied);
+    strongbr_link->mipivar_implybinfix(set, count, idx, kinds, values, d->lb, d->ub, scale, marks.data(), &implied);
     if (implied.count > 0) chgbds_plain(env, lp, implied.count, implied.cols, implied.kinds, implied.vals, nullptr);
   } catch (const std::bad_alloc &) {
     // Without room for the implied list the LP keeps the plain changes;

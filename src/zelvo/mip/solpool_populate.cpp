@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/presolve/precoeff_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -98,7 +99,7 @@ void restore_all(ZLVENV *env, const Saved *saved) {
   for (size_t k = 0; k < kNumSaved; ++k) {
     const Saved &s = saved[k];
     if (s.kind == Kind::Dbl) zlvparams_set_dbl(env, s.id, s.d);
-    else mipheur_link->mipheur7_setraw(env, s.id, s.i);
+    else precoeff_link->mipheur7_setraw(env, s.id, s.i);
   }
 }
 
@@ -322,7 +323,7 @@ int phase2(Run &r) {
   zlvparams_set_long(env, kHidden2116, -1);
   zlvparams_set_int(env, ZLV_PARAM_REPEATPRESOLVE, 0);
   for (int id : kPhase2CutsOff) zlvparams_set_int(env, id, -1);
-  if (zlvparams_int_or(env, ZLV_PARAM_NODESEL, 1) == 1) mipheur_link->mipheur7_setraw(env, ZLV_PARAM_NODESEL, 4);
+  if (zlvparams_int_or(env, ZLV_PARAM_NODESEL, 1) == 1) precoeff_link->mipheur7_setraw(env, ZLV_PARAM_NODESEL, 4);
   if (zlvparams_is_default_dbl(env, ZLV_PARAM_BTTOL, zlvparams_dbl_or(env, ZLV_PARAM_BTTOL, 0.9999)) != 0)
     zlvparams_set_dbl(env, ZLV_PARAM_BTTOL, 0.1);
   if (r.intensity == 1) {

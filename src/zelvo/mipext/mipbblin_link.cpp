@@ -9,15 +9,10 @@ namespace {
 const MipbblinLink kTable = {
     .mipbblin_kind_registry = mipbblin_kind_registry,
     .mipbblin_gc_block_ensure = mipbblin_gc_block_ensure,
-    .mipbblin_gc_block_free = mipbblin_gc_block_free,
     .mipbblin_gc_copy = mipbblin_gc_copy,
     .mipbblin_gc_clone = mipbblin_gc_clone,
-    .mipbblin_gc_total = mipbblin_gc_total,
-    .mipbblin_addcols = mipbblin_addcols,
-    .mipbblin_addrows = mipbblin_addrows,
     .mipbblin_mark_gc_columns = mipbblin_mark_gc_columns,
     .mipbblin_linearize = mipbblin_linearize,
-    .mipbblin_list_append = mipbblin_list_append,
     .mipbblin_reform_extend = mipbblin_reform_extend,
 };
 

@@ -14,12 +14,9 @@ namespace {
 
 const MipivarLink kTable = {
     .mipivar_copy = mipivar_copy,
-    .mipivar_free = mipivar_free,
     .mipivar_numindconstrs = mipivar_numindconstrs,
     .mipivar_delindconstrs = mipivar_delindconstrs,
     .mipivar_propagate_bounds = mipivar_propagate_bounds,
-    .mipivar_propagate_arrays = mipivar_propagate_arrays,
-    .mipivar_implybinfix = mipivar_implybinfix,
     .mipivar_infeasibility = mipivar_infeasibility,
     .mipivar_count_violated = mipivar_count_violated,
     .mipivar_worst_violation = mipivar_worst_violation,

@@ -1,3 +1,4 @@
+#include "zelvo/mip/miplazy_link.h"
 #include "zelvo/mipext/mipsocpoa.h"
 
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
-#include "zelvo/mipext/mipsocpoa_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -47,7 +47,6 @@
 #include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/stubs.h"
 
-const MipsocpoaLink *mipsocpoa_link = nullptr;
 
 namespace {
 
@@ -778,8 +777,8 @@ int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double 
     bool poor = copy->solstat == 6;
     if (!poor && ouris_has_solution(copy) != 0) {
       double qviol = 0, pviol = 0;
-      if (mipsocpoa_link->quality_getdblquality(env, copy, &qviol, 45, nullptr) != 0) qviol = 0;
-      if (mipsocpoa_link->quality_getdblquality(env, copy, &pviol, 1, nullptr) != 0) pviol = 0;
+      if (miplazy_link->quality_getdblquality(env, copy, &qviol, 45, nullptr) != 0) qviol = 0;
+      if (miplazy_link->quality_getdblquality(env, copy, &pviol, 1, nullptr) != 0) pviol = 0;
       poor = qviol > eprhs || pviol > eprhs;
     }
     if (!poor) break;

@@ -23,8 +23,6 @@ const PreindLink kPreindLink = {
     mipivar_create,
     mipivar_add,
     mipivar_free,
-    mipivar_bucketindex2,
-    mipivar_bucketindex,
     mipivar_bucketindex2_reserve,
     mipivar_bucketindex_reserve,
     mipivar_presolve_prepare,

@@ -1,4 +1,5 @@
 // Benders partition, its predicates, the Benders entry and the LP road.
+#include "zelvo/simplex/stubs_link.h"
 #include "zelvo/mipext/zlvbenders.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <cstring>
 
 #include "zelvo/env/callback.h"
-#include "zelvo/mipext/zlvbenders_analysis_link.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -30,7 +30,6 @@
 #include "zelvo/simplex/lpsolve.h"
 #include "zelvo/simplex/stubs.h"
 
-const ZlvbendersAnalysisLink *zlvbenders_analysis_link = nullptr;
 
 namespace {
 
@@ -354,7 +353,7 @@ int zlvbenders_compatible(ZLVENV *env, ZLVLP *lp) {
   if (ouris_is_qcp(lp) || ouris_is_qp(lp)) return kNotForBenders;
   if (miplazy_count(lp) > 0 || mipucut_count(lp) > 0) return kNotForBenders;
   if (callback_any_legacy_set(env)) return kNotForBenders;
-  if (zlvbenders_analysis_link->zlvmultiobj_is_multiobj(lp)) return kNotForBenders;
+  if (stubs_link->zlvmultiobj_is_multiobj(lp)) return kNotForBenders;
   if (mask_has_candidate_contexts(lp)) return kNotForBenders;
   return 0;
 }

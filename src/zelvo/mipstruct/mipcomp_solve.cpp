@@ -1,3 +1,4 @@
+#include "zelvo/presolve/precoeff_link.h"
 #include "zelvo/mipstruct/mipcomp_solve.h"
 
 #include <algorithm>
@@ -379,7 +380,7 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     if ((st = mip_childenv_open(env, flags, &child)) != 0) return;
     zlvparams_set_int(child, 2214, -1);
     zlvparams_set_int(child, 2211, -1);
-    mipheur_link->mipheur7_setraw(child, 2200, zlvparams_long_or(child, 2200, 0) | 0x40000);
+    precoeff_link->mipheur7_setraw(child, 2200, zlvparams_long_or(child, 2200, 0) | 0x40000);
     zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0);
     zlvparams_set_int(child, ZLV_PARAM_MIPDISPLAY, 0);
     if (level <= 1) {

@@ -1,4 +1,5 @@
 // Sub-MIP aggregation cover separator.
+#include "zelvo/presolve/precoeff_link.h"
 #include "zelvo/mipstruct/mipcsgcs.h"
 
 #include <algorithm>
@@ -297,9 +298,9 @@ int separate(ZLVENV *env, ZLVLP *model, MipSearchState *state, SeparationContext
         zlvparams_set_long(child, ZLV_PARAM_ITLIM, (N + std::min(m / 2, 200)) * 10 + int64_t(std::min(n / 2, 200)) * 2);
   if (st == 0) st = zlvparams_set_dbl(child, ZLV_PARAM_CUTUP, 0.9);
   if (st != 0) return finish(st);
-  mipheur_link->mipheur7_subparams(child);
+  precoeff_link->mipheur7_subparams(child);
   // The pool capacity -1 lies below the parameter's range.
-  if ((st = mipheur_link->mipheur7_setraw(child, ZLV_PARAM_SOLNPOOLCAPACITY, -1)) != 0) return finish(st);
+  if ((st = precoeff_link->mipheur7_setraw(child, ZLV_PARAM_SOLNPOOLCAPACITY, -1)) != 0) return finish(st);
 
   const Layout L{m, n};
   const int32_t NC = L.total();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -104,7 +105,7 @@ bool off2(const Run &r, uint64_t bit) { return preutil_skips(r.ps->mask2, bit); 
 // presolve through a linearised copy (whose indicator set is presolved with
 // it).
 bool has_special_data(ZLVENV *env, ZLVLP *lp) {
-  if (mipbblin_link->mipbblin_gc_total(env, lp) > 0) return true;
+  if (preind_link->mipbblin_gc_total(env, lp) > 0) return true;
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) != 0;
 }
 

@@ -1,4 +1,5 @@
 // Rewriting of semi-continuous and semi-integer columns.
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/mipstruct/mipsemi.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
       s = 1001;
       break;
     }
-    s = mipbblin_link->mipbblin_addcols(env, lp, 1, &zero, &zero, &one, &type, nm != nullptr ? &nm : nullptr);
+    s = constraints_link->mipbblin_addcols(env, lp, 1, &zero, &zero, &one, &type, nm != nullptr ? &nm : nullptr);
     if (s != 0) break;
     const bool ub_row = ub < u;
     const int32_t ind[4] = {j, z, j, z};
@@ -209,7 +210,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
       }
     }
     if (s == 0)
-      s = mipbblin_link->mipbblin_addrows(env, lp, ub_row ? 2 : 1, ub_row ? 4 : 2, rhs, sense, beg, ind, val,
+      s = constraints_link->mipbblin_addrows(env, lp, ub_row ? 2 : 1, ub_row ? 4 : 2, rhs, sense, beg, ind, val,
                            named ? const_cast<const char *const *>(names) : nullptr);
     zlvsys_free(a, &names[0]);
     zlvsys_free(a, &names[1]);
@@ -224,7 +225,7 @@ int mipsemi_reformulate(ZLVENV *env, ZLVLP *lp) {
       break;
     }
     *rec = SemiReformRecord{j, z, lb, lp->lpdata->ctype[j] == 'N' ? 1 : 0};
-    s = mipbblin_link->mipbblin_list_append(env, lp, &mipsemi_ops, rec);
+    s = constraints_link->mipbblin_list_append(env, lp, &mipsemi_ops, rec);
     if (s != 0) zlvsys_free(a, &rec);
   }
   if (s == 0) s = cache_flush(env, lp, 0);

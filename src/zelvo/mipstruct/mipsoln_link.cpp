@@ -16,12 +16,9 @@ const MipSolnLink kMipSolnLink = {
     .mipimpl_table_clone = mipimpl_table_clone,
     .mipimpl_table_free = mipimpl_table_free,
     .mipconflict_pool_clone = mipconflict_pool_clone,
-    .mipconflict_pool_free = mipconflict_pool_free,
     .mipconflict_search_pool = mipconflict_search_pool,
     .mipconflict_free_search_pool = mipconflict_free_search_pool,
-    .mipvargcd_table_new = mipvargcd_table_new,
     .mipvargcd_clone = mipvargcd_clone,
-    .mipvargcd_free = mipvargcd_free,
 };
 }  // namespace
 

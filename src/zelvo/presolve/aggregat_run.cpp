@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/model/uchange_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
@@ -1163,8 +1164,8 @@ int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   detclock_charge(w.clock, w.work);
   if (s != 0) return s;
   if (auto *items = static_cast<IndicatorSet *>(ps->ind_copy); items != nullptr) {
-    s = preind_link->mipivar_bucketindex2(env, items, ps->col_capacity, 1);
-    if (s == 0) s = preind_link->mipivar_bucketindex(env, items, ps->col_capacity, 1);
+    s = uchange_link->mipivar_bucketindex2(env, items, ps->col_capacity, 1);
+    if (s == 0) s = uchange_link->mipivar_bucketindex(env, items, ps->col_capacity, 1);
     if (s != 0) return s;
   }
   // Equal capacities, row ends behind their counts, then both copies

@@ -37,8 +37,6 @@ struct PreindLink {
   int (*mipivar_add)(ZLVENV *env, IndicatorSet *set, int32_t indcol, int32_t lincol,
                      int complemented, char sense, double rhs, int32_t bigmrow, const char *name);
   void (*mipivar_free)(ZLVENV *env, IndicatorSet **set);
-  int (*mipivar_bucketindex2)(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc);
-  int (*mipivar_bucketindex)(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc);
   int (*mipivar_bucketindex2_reserve)(ZLVENV *env, IndicatorSet *set, int32_t items,
                                       int32_t ncols);
   int (*mipivar_bucketindex_reserve)(ZLVENV *env, IndicatorSet *set, int32_t items,

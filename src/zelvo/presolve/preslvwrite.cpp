@@ -1,4 +1,5 @@
 // Writing the presolved form of a problem.
+#include "zelvo/model/uchange_link.h"
 #include "zelvo/presolve/preslvwrite.h"
 
 #include "zelvo/env/env.h"
@@ -8,7 +9,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preslvwrite_link.h"
-#include "zelvo/presolve/preslvwrite_mip_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
@@ -72,7 +72,7 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
           if (int_param(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) {
             message_printf(env, env_warning_channel(env),
                            "Warning: global optimality target changes problem type to MIQP\n");
-            s = preslvwrite_mip_link->mipuchg_chgprobtype(env, lp, 7, nullptr);
+            s = uchange_link->mipuchg_chgprobtype(env, lp, 7, nullptr);
             if (s == 0) s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
           } else {
             s = presolve_qp_entry(env, lp, int_param(env, ZLV_PARAM_QPMETHOD, 0));

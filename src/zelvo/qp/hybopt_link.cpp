@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr HyboptLink kHyboptLink = {qppreso_run, socpopt_opt, qpcross_opt};
+constexpr HyboptLink kHyboptLink = {socpopt_opt, qpcross_opt};
 
 }  // namespace
 

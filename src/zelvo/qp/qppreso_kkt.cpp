@@ -2,17 +2,16 @@
 // -s·Q·x + Aᵀ·y + z = s·c and sign rows σ·y + w = 0, all equations.
 #include <cstring>
 
+#include "zelvo/network/netwrite_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qp.h"
 #include "zelvo/qp/qppreso.h"
-#include "zelvo/qp/qppreso_kkt_link.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
-const QppresoKktLink *qppreso_kkt_link = nullptr;
 
 namespace {
 
@@ -272,7 +271,7 @@ int qppreso_kkt(ZLVENV *env, ZLVLP *qp) {
     if (status == 0) {
       char file[1024] = {0};
       if (zlvparams_get_str(env, 4011, file) == 0 && file[0] != '\0')
-        status = qppreso_kkt_link->rwutil_writeprob(env, kkt, file, nullptr);
+        status = netwrite_link->rwutil_writeprob(env, kkt, file, nullptr);
     }
     if (status == 0) blk->kkt = kkt;
     else load_freeprob(env, &kkt);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr ZlvbarLink kZlvbarLink = {qpfactor_convex, qpfactor_report_nonconvex};
+constexpr ZlvbarLink kZlvbarLink = {qpfactor_report_nonconvex};
 
 }  // namespace
 

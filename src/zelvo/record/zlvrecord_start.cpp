@@ -8,28 +8,21 @@
 #include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/somain.h"
-#include "zelvo/analysis/mipbb_stop_link.h"
 #include "zelvo/analysis/miplazy_link.h"
-#include "zelvo/analysis/mipparroot_workers_link.h"
-#include "zelvo/analysis/mipsocpoa_link.h"
-#include "zelvo/analysis/mipstart_conflict_link.h"
 #include "zelvo/analysis/rwutil_link.h"
 #include "zelvo/analysis/stubs_link.h"
 #include "zelvo/analysis/uchange_link.h"
-#include "zelvo/analysis/zlvbenders_analysis_link.h"
 #include "zelvo/barrier/zlvsift_link.h"
 #include "zelvo/fileio/constraints_ind_link.h"
 #include "zelvo/fileio/lpsolve_link.h"
 #include "zelvo/fileio/mipnodelog_link.h"
 #include "zelvo/fileio/netwrite_link.h"
-#include "zelvo/fileio/qppreso_kkt_link.h"
 #include "zelvo/fileio/simputil_link.h"
 #include "zelvo/heur/mipbb_heur_link.h"
 #include "zelvo/heur/precoeff_link.h"
 #include "zelvo/mip/load_link.h"
 #include "zelvo/mip/precoeff_mip_link.h"
 #include "zelvo/mip/preind_mip_link.h"
-#include "zelvo/mip/preslvwrite_mip_link.h"
 #include "zelvo/mipext/constraints_link.h"
 #include "zelvo/mipext/gcagg_link.h"
 #include "zelvo/mipext/mipbblin.h"
@@ -93,7 +86,6 @@ __attribute__((constructor(101))) static void zlvrecord_start() {
   mipivar_register_links();
   mipsocp_register_links();
   zlvbenders_register_links();
-  zlvbenders_analysis_register_links();
   mipbblin_register_links();
   mipqload_register_links();
   mipbb_register_links();
@@ -106,7 +98,6 @@ __attribute__((constructor(101))) static void zlvrecord_start() {
   precoeff_mip_register_links();
   predbagg_register_links();
   preind_mip_register_links();
-  preslvwrite_mip_register_links();
   presolve_mip_register_links();
   preutil_mip_register_links();
   unpreslv_register_links();
@@ -126,14 +117,9 @@ __attribute__((constructor(101))) static void zlvrecord_start() {
   lpsolve_register_links();
   netwrite_register_links();
   simputil_register_links();
-  qppreso_kkt_register_links();
   qcon_register_links();
   miplazy_register_links();
-  mipbb_stop_register_links();
-  mipstart_conflict_register_links();
-  mipparroot_workers_register_links();
   mipnodelog_register_links();
-  mipsocpoa_register_links();
   strongbr_register_links();
 }
 
