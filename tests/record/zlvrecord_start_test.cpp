@@ -31,7 +31,6 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/uchange_link.h"
 #include "zelvo/network/netwrite_link.h"
-#include "zelvo/presolve/aggregat_link.h"
 #include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/precoeff_link.h"
 #include "zelvo/presolve/precoeff_mip_link.h"
@@ -60,7 +59,6 @@ namespace {
   } while (0)
 
 TEST(StartUp, FillsEveryLinkTable) {
-  ZLV_EXPECT_FILLED(aggregat_link);
   ZLV_EXPECT_FILLED(barinit_link);
   ZLV_EXPECT_FILLED(barorder_link);
   ZLV_EXPECT_FILLED(constraints_ind_link);

@@ -5,14 +5,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/fileio/rwutil_link.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
-
-// The quadratic-constraint list belongs to its own module; it is freed
-// through it when that is linked in. The objective set is freed through the
-// readers' table.
-void socpload_freeqconstrlist(ZLVENV *env, QConstrBlock **list)
-    __attribute__((weak, visibility("hidden")));
 
 namespace {
 
@@ -262,8 +257,7 @@ void readmat_free_output(ZLVENV *env, ReaderOutput *o) {
   }
   zlvsys_free(a, &o->pwl_records);
   if (o->objectives != nullptr) rwutil_link->zlvmultiobj_free(env, &o->objectives);
-  if (o->quad_constraints != nullptr && socpload_freeqconstrlist != nullptr)
-    socpload_freeqconstrlist(env, &o->quad_constraints);
+  if (o->quad_constraints != nullptr) socpload_freeqconstrlist(env, &o->quad_constraints);
   zlvsys_free(a, &o->obj_coefs);
   zlvsys_free(a, &o->rhs);
   zlvsys_free(a, &o->senses);

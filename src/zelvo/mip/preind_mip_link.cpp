@@ -8,7 +8,6 @@ namespace {
 
 const PreindMipLink kLink = {
     mipimpr_strengthenrow,
-    miputil_gcd2,
     miputil_rowgcd,
 };
 

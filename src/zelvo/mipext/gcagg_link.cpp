@@ -9,9 +9,8 @@
 namespace {
 
 constexpr GcaggLink kGcaggLink = {
-    mipbblin_col_refcount,  mipbblin_list_append, preutil_free_attachments,
-    qpload_copyquad,        socpload_addqconstr,  socpload_delqconstrs,
-    socpqry_numqconstrs,    socpqry_qconstrname,
+    preutil_free_attachments, socpload_addqconstr, socpload_delqconstrs,
+    socpqry_numqconstrs,      socpqry_qconstrname,
 };
 
 }  // namespace

@@ -29,7 +29,6 @@ const PresolveMipLink kLink = {
     mipvargcd_round_bounds,
     mipvargcd_round_down,
     mipvargcd_round_up,
-    mipvargcd_set_default,
     miputil_coefgcd,
     miputil_gcd2,
     // The overload on a presolve state.

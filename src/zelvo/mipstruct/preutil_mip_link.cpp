@@ -23,10 +23,8 @@ const PreutilMipLink kLink = {
     mippreredcoef_free,
     mippreso_copy_sos,
     mippreso_transfer_sos_order,
-    mipautom_free_symmetry,
     mipvargcd_free,
     mipvargcd_table_new,
-    mipvargcd_ensure,
     mipvargcd_set_default,
 };
 

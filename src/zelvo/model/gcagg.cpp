@@ -2,6 +2,8 @@
 // row and quadratic constraint with its terms in ordered maps, and per
 // column the records where it occurs; the selection picks each equality's
 // column by the fill its elimination causes.
+#include "zelvo/model/uchange_link.h"
+#include "zelvo/model/constraints_link.h"
 #include "zelvo/model/gcagg.h"
 
 #include <algorithm>
@@ -233,7 +235,7 @@ int build(Model &m) {
       if (j >= 0 && j < n) m.cols[size_t(j)].state = kExcluded;
     }
   for (int32_t j = 0; j < n && d->gconstr != nullptr; ++j)
-    if (gcagg_link->mipbblin_col_refcount(m.env, lp, j) > 0) m.cols[size_t(j)].state = kExcluded;
+    if (constraints_link->mipbblin_col_refcount(m.env, lp, j) > 0) m.cols[size_t(j)].state = kExcluded;
   // So are the columns of the older indicator record.
   for (int32_t i = 0; d->indset != nullptr && i < d->indset->count; ++i)
     for (int32_t j : {d->indset->indcol[i], d->indset->lincol[i]})
@@ -457,7 +459,7 @@ int write_back(Model &m, ZLVLP *p) {
   std::vector<int64_t> qbeg(size_t(n) + 1, 0);
   std::vector<int32_t> qcnt(size_t(n > 0 ? n : 1), 0);
   if (s == 0 && p->qpdata != nullptr)
-    s = gcagg_link->qpload_copyquad(env, p, qbeg.data(), qcnt.data(), nullptr, nullptr);
+    s = uchange_link->qpload_copyquad(env, p, qbeg.data(), qcnt.data(), nullptr, nullptr);
   if (s == 0 && d->rows > 0) s = uchange_delrows(env, p, 0, d->rows - 1);
   const int32_t nq = gcagg_link->socpqry_numqconstrs(env, p);
   if (s == 0 && nq > 0) s = gcagg_link->socpload_delqconstrs(env, p, 0, nq - 1);
@@ -504,7 +506,7 @@ int write_back(Model &m, ZLVLP *p) {
         }
         ind.push_back(0);
         val.push_back(0);
-        s = gcagg_link->qpload_copyquad(env, p, qbeg.data(), qcnt.data(), ind.data(), val.data());
+        s = uchange_link->qpload_copyquad(env, p, qbeg.data(), qcnt.data(), ind.data(), val.data());
       }
       if (s == 0 && std::fabs(rec.rhs) > 1e-10) {
         // A column fixed at 1 carries the constant the objective received.
@@ -660,7 +662,7 @@ int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode) {
   for (GcAggDefinition &d : defs) {
     auto *rec = new (std::nothrow) GcAggDefinition(std::move(d));
     if (rec == nullptr) return 1001;
-    s = gcagg_link->mipbblin_list_append(env, lp, &kDefinitionOps, rec);
+    s = constraints_link->mipbblin_list_append(env, lp, &kDefinitionOps, rec);
     if (s != 0) {
       delete rec;
       return s;

@@ -11,11 +11,7 @@
 struct ReformulationOps;
 
 struct GcaggLink {
-  int64_t (*mipbblin_col_refcount)(ZLVENV *env, const ZLVLP *lp, int32_t column);
-  int (*mipbblin_list_append)(ZLVENV *env, ZLVLP *lp, const ReformulationOps *ops, void *data);
   void (*preutil_free_attachments)(ZLVENV *env, ZLVLP *lp);
-  int (*qpload_copyquad)(ZLVENV *env, ZLVLP *lp, const int64_t *beg, const int32_t *cnt,
-                         const int32_t *ind, const double *val);
   int (*socpload_addqconstr)(ZLVENV *env, ZLVLP *lp, int32_t lincnt, int64_t quadcnt, double rhs,
                              char sense, const int32_t *linind, const double *linval,
                              const int32_t *quadrow, const int32_t *quadcol,

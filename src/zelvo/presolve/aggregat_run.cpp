@@ -6,11 +6,11 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/model/uchange_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/aggregat.h"
-#include "zelvo/presolve/aggregat_link.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
@@ -840,7 +840,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
   // The implied bounds move inward onto the column's lattice.
   {
     const double t = ps->int_tol > 1e-5 ? ps->int_tol : 1e-5;
-    aggregat_link->mipvargcd_round_bounds(ps->var_lattice, j, &L, &U, t);
+    presolve_mip_link->mipvargcd_round_bounds(ps->var_lattice, j, &L, &U, t);
   }
   if (!(ps->lb[j] <= -kInf || ps->lb[j] < L + 1e-8)) return 0;
   if (!(ps->ub[j] >= kInf || ps->ub[j] > U - 1e-8)) return 0;

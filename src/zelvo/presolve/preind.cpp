@@ -5,6 +5,7 @@
 // plain rows or bound fixings where the binary is fixed or the form is
 // empty, and big-M rows when a big-M limit is set. Records appended to the
 // problem's reformulation list complete points for the added columns.
+#include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/preind.h"
 
 #include <cmath>
@@ -268,7 +269,7 @@ int strengthen_form(ZLVENV *env, ZLVLP *lp, int32_t level, char sense, int32_t *
   double g = 0;
   const int st = preind_mip_link->miputil_rowgcd(env, *nz, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, d->cols, &integral, &g);
   if (st != 0 || !integral || !(std::fabs(g) > 1.0000000001)) return st;
-  const double h = std::fabs(preind_mip_link->miputil_gcd2(std::fabs(g), std::fabs(*b), 1e-10));
+  const double h = std::fabs(presolve_mip_link->miputil_gcd2(std::fabs(g), std::fabs(*b), 1e-10));
   if (!(h > 1.0000000001)) return 0;
   for (int32_t k = 0; k < *nz; ++k) val[k] /= h;
   *b /= h;

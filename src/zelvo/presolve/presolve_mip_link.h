@@ -17,7 +17,6 @@ struct PresolveMipLink {
                                  double tol);
   double (*mipvargcd_round_down)(const double *entries, int32_t j, double value, double tol);
   double (*mipvargcd_round_up)(const double *entries, int32_t j, double value, double tol);
-  void (*mipvargcd_set_default)(VarLattice *table, int32_t j, char type);
   double (*miputil_coefgcd)(int32_t n, const double *values, int *kind, DetClock *clock, double tol);
   double (*miputil_gcd2)(double a, double b, double tol);
   // Symmetry folding of an LP's presolve state.

@@ -2,6 +2,7 @@
 // a pattern hash; only lines of one bucket with equal hashes are compared,
 // and long runs of equal hashes are split by a value hash and walked as a
 // chain, so the scan stays near linear in the matrix size.
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/presolve_parallel.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ int merge_finite(ColPair &P) {
   // The merged column is x_j + x_k/r, so the start moves by x_k/r; a
   // lattice of x_j does not carry over to the sum.
   if (ps->start_x != nullptr) ps->start_x[j] += ps->start_x[k] / r;
-  presolve_mip_link->mipvargcd_set_default(ps->var_lattice, j, 'C');
+  preutil_mip_link->mipvargcd_set_default(ps->var_lattice, j, 'C');
   P.touch();
   return 0;
 }
@@ -163,7 +164,7 @@ int merge_free(ColPair &P) {
     ps->changes.cols2_flag[j] = 3;
   }
   if (ps->start_x != nullptr) ps->start_x[j] += (xk0 - bk) / r - bj;
-  presolve_mip_link->mipvargcd_set_default(ps->var_lattice, j, 'C');
+  preutil_mip_link->mipvargcd_set_default(ps->var_lattice, j, 'C');
   P.touch();
   return 0;
 }
@@ -284,7 +285,7 @@ int identical_integers(ColPair &P) {
     ps->col_count0[b] = -1;
     ++ps->cols_removed;
     if (ps->start_x != nullptr) ps->start_x[a] += ps->start_x[b];
-    presolve_mip_link->mipvargcd_set_default(ps->var_lattice, a, ps->ctype[a]);
+    preutil_mip_link->mipvargcd_set_default(ps->var_lattice, a, ps->ctype[a]);
     P.touch();
     return 0;
   }

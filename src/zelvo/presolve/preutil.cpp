@@ -1,5 +1,6 @@
 // Presolve state: creation, copy of the problem, freeing, status mappings,
 // the parallel record and the evaluators.
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/preutil.h"
 
 #include <algorithm>
@@ -293,7 +294,7 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   }
   release(a, &ps->col_orbit);
   release(a, &ps->row_orbit);
-  preutil_mip_link->mipautom_free_symmetry(env, &ps->symmetry_rec);
+  preadv_link->mipautom_free_symmetry(env, &ps->symmetry_rec);
   release(a, &ps->strengthened);
   preutil_free_pool_blocks(env, ps);
   release(a, &ps->reduction_pool);

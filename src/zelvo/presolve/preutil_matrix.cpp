@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preind_link.h"
@@ -520,7 +521,7 @@ int preutil_add_columns(ZLVENV *env, PresolveState *ps, int32_t n, char type, do
   if (ps->agg_forest != nullptr) s = preutil_mip_link->mipdbagg_extend(env, ps->agg_forest, n);
   // The lattice table covers the new columns with their type's default.
   if (s == 0 && ps->var_lattice != nullptr) {
-    s = preutil_mip_link->mipvargcd_ensure(env, ps->var_lattice, ps->ncols);
+    s = preadv_link->mipvargcd_ensure(env, ps->var_lattice, ps->ncols);
     for (int32_t j = first; s == 0 && j < first + n; ++j)
       preutil_mip_link->mipvargcd_set_default(ps->var_lattice, j, type);
   }

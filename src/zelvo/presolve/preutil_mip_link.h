@@ -26,10 +26,8 @@ struct PreutilMipLink {
   int (*mippreso_copy_sos)(ZLVENV *env, PresolveState *ps, const SosRecord *src);
   int (*mippreso_transfer_sos_order)(ZLVENV *env, ZLVLP *original, ZLVLP *presolved,
                                      const int32_t *col_map);
-  void (*mipautom_free_symmetry)(ZLVENV *env, GeneratorList **list);
   void (*mipvargcd_free)(ZLVENV *env, VarLattice **table);
   int (*mipvargcd_table_new)(ZLVENV *env, int32_t n, const char *types, VarLattice **out);
-  int (*mipvargcd_ensure)(ZLVENV *env, VarLattice *table, int32_t n);
   void (*mipvargcd_set_default)(VarLattice *table, int32_t j, char type);
 };
 

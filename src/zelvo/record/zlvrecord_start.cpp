@@ -32,7 +32,6 @@
 #include "zelvo/mipext/qcon_link.h"
 #include "zelvo/mipext/strongbr_link.h"
 #include "zelvo/mipext/zlvbenders.h"
-#include "zelvo/mipstruct/aggregat_link.h"
 #include "zelvo/mipstruct/mipbb_link.h"
 #include "zelvo/mipstruct/mipbb_sep_link.h"
 #include "zelvo/mipstruct/mipopt_link.h"
@@ -93,7 +92,6 @@ __attribute__((constructor(101))) static void zlvrecord_start() {
   mipsoln_register_links();
   mipbb_sep_register_links();
   mipprep_register_links();
-  aggregat_register_links();
   preadv_register_links();
   precoeff_mip_register_links();
   predbagg_register_links();
