@@ -17,11 +17,7 @@
 
 namespace {
 
-constexpr int kLazyElement = 14;
-constexpr int kUserCutElement = 13;
-
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
-char letter_of(int which) { return which == 0 ? 'l' : 'u'; }
 
 }  // namespace
 
@@ -81,15 +77,15 @@ int rowtable_read_sav(SavReader *r, ZLVENV *env, int tag, int32_t ncols, char le
 }
 
 int miplazy_write_sav(SavWriter *w, const ZLVLP *lp) {
-  return rowtable_write_sav(w, lp->lpdata->lazycons, kLazyElement);
+  return rowtable_write_sav(w, lp->lpdata->lazycons, kMiplazyLazyElement);
 }
 
 int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which) {
   if (!ouris_is_problem(lp)) return 1009;
   if (which == 0) freezer_invalidate(env, lp, 19);
   RowTable *t = nullptr;
-  int st = rowtable_read_sav(r, env, which == 0 ? kLazyElement : kUserCutElement, lp->lpdata->cols,
-                             letter_of(which), &t);
+  int st = rowtable_read_sav(r, env, which == 0 ? kMiplazyLazyElement : kMiplazyUserCutElement, lp->lpdata->cols,
+                             miplazy_name_letter(which), &t);
   if (st == 0 && t != nullptr) {
     std::vector<const char *> nm;
     if (t->names != nullptr) {
@@ -97,7 +93,7 @@ int miplazy_read_sav_kind(SavReader *r, ZLVENV *env, ZLVLP *lp, int which) {
       for (int32_t i = 0; i < t->count; ++i) nm[size_t(i)] = nameset_getname(t->names, i);
     }
     st = rowtable_append(env, miplazy_table_slot(lp, which), t->count, t->begin[t->count], t->rhs, t->sense,
-                         t->begin, t->index, t->value, nm.empty() ? nullptr : nm.data(), letter_of(which));
+                         t->begin, t->index, t->value, nm.empty() ? nullptr : nm.data(), miplazy_name_letter(which));
   }
   rowtable_free(env, &t);
   return st;

@@ -5,6 +5,10 @@
 
 #include "zelvo.h"
 
+// The SAV elements of the two tables.
+constexpr int kMiplazyLazyElement = 14;
+constexpr int kMiplazyUserCutElement = 13;
+
 struct RowTable;
 struct SavReader;
 struct SavWriter;

@@ -6,11 +6,10 @@
 
 namespace {
 constexpr int kUserCuts = 1;
-constexpr int kUserCutElement = 13;
 }  // namespace
 
 int mipucut_write_sav(SavWriter *w, const ZLVLP *lp) {
-  return rowtable_write_sav(w, lp->lpdata->usercuts, kUserCutElement);
+  return rowtable_write_sav(w, lp->lpdata->usercuts, kMiplazyUserCutElement);
 }
 
 int mipucut_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) { return miplazy_read_sav_kind(r, env, lp, kUserCuts); }

@@ -113,29 +113,6 @@ void mipbb_septime_get(int family, int64_t *rounds, double *seconds, double *tic
 
 namespace {
 
-// Runs sep(ctx, &added, &nz) on the caller's context, or on one made for
-// the call (node_rows: the node LP's own rows; otherwise the model rows
-// are borrowed) and freed before returning, then charges what it added to
-// the budgets.
-template <class Sep>
-int with_context(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state, void *sepctx, int node_rows,
-                 int32_t *cut_budget, int64_t *nz_budget, Sep &&sep) {
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    const int made = mipsep_link->mipcck_context_new(env, &own, model, node_lp, state, node_rows, node_rows, 1);
-    if (made != 0) return made;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = sep(ctx, &added, &nz);
-  mipsep_link->mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
-}
-
 // Copies the cuts of list violated by more than 0.1 at x into the slot's
 // list within the budgets.
 int copy_violated(ZLVENV *env, CutList *list, CutList *target, const double *x, int32_t limit, int32_t *cut_budget,
@@ -164,7 +141,7 @@ int gomory_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipD
     if (cand < limit) limit = cand;
   }
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcsfrac_separate(env, lp, node, pair->worker, state, ctx, limit, nz_limit,
                                                                state->cutpool1, slot, nullptr, at_root, added, nz,
@@ -182,7 +159,7 @@ int cover_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   // Without a caller's context an empty budget makes none and runs nothing.
   if (sepctx == nullptr && (limit <= 0 || *nz_budget <= 0)) return 0;
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcscov_separate_covers(
                             env, lp, node, pair->worker, state, ctx, lp->lpdata->rows, limit, nz_limit, state->cutpool1,
@@ -212,7 +189,7 @@ int zerohalf_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcszerohalf_separate(env, lp, node, state, ctx, pair->worker, at_root,
                                                                    limit, nz_limit, state->cutpool1, nullptr, slot,
@@ -227,7 +204,7 @@ int complmir_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mi
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipsep_link->mipcscomplmir_data(state) == nullptr) return 0;
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcscomplmir_separate(env, lp, node, pair->worker, state, ctx, limit,
                                                                    nz_limit, state->cutpool1, slot, added, nz);
@@ -241,7 +218,7 @@ int procg_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0 || mipsep_link->mipcsprocg_data(state) == nullptr) return 0;
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcsprocg_separate(env, lp, node, pair->worker, state, ctx, limit,
                                                                 nz_limit, state->cutpool1, slot, at_root, added, nz);
@@ -255,7 +232,7 @@ int gcs_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, void *s
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, 1, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, 1, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcsgcs_separate(env, lp, node, state, ctx, limit, nz_limit,
                                                               state->cutpool1, slot, added, nz);
@@ -270,7 +247,7 @@ int landp_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipDa
   const int32_t limit = *cut_budget < each_limit ? *cut_budget : each_limit;
   if (node == nullptr || limit <= 0 || *nz_budget <= 0) return 0;
   const int64_t nz_limit = *nz_budget;
-  return with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+  return mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipcslandp_separate(
                             env, lp, node, state, pair->worker, ctx, limit, nz_limit, state->cutpool1, slot, at_root,
@@ -446,7 +423,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   if (st == 0 && (mask & (1u << 19)) != 0 && node != nullptr && mipsep_link->mipqcsbqp_data(state) != nullptr &&
       state->cuts.bqp >= 0) {
     SepTimer timer(env, kSepBqp);
-    st = with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+    st = mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipqcsbqp_separate(env, lp, node, state, ctx, pair->worker,
                                                                std::min(*cut_budget, each_limit), *nz_budget,
@@ -455,7 +432,7 @@ int mipbb_separate(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *state, 
   }
   if (st == 0 && (mask & (1u << 20)) != 0 && node != nullptr && state->cuts.rlt >= 0) {
     SepTimer timer(env, kSepRlt);
-    st = with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
+    st = mipcck_with_context(env, lp, node, state, sepctx, at_root ? 1 : 0, cut_budget, nz_budget,
                       [&](SeparationContext *ctx, int32_t *added, int64_t *nz) {
                         return mipsep_link->mipqcsrlt_separate(env, lp, node, state, ctx, pair->worker,
                                                                std::min(*cut_budget, each_limit), *nz_budget,

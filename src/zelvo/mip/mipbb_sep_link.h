@@ -150,3 +150,26 @@ struct MipSepLink {
 
 // Filled at library start-up, before any environment opens.
 extern const MipSepLink *mipsep_link;
+
+// Runs sep(ctx, &added, &nz) on the caller's context, or on one made for
+// the call (node_rows: the node LP's own rows; otherwise the model rows
+// are borrowed) and freed before returning, then charges what it added to
+// the budgets.
+template <class Sep>
+int mipcck_with_context(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state, void *sepctx,
+                        int node_rows, int32_t *cut_budget, int64_t *nz_budget, Sep &&sep) {
+  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
+  SeparationContext *own = nullptr;
+  if (ctx == nullptr) {
+    const int made = mipsep_link->mipcck_context_new(env, &own, model, node_lp, state, node_rows, node_rows, 1);
+    if (made != 0) return made;
+    ctx = own;
+  }
+  int32_t added = 0;
+  int64_t nz = 0;
+  const int st = sep(ctx, &added, &nz);
+  mipsep_link->mipcck_context_free(env, &own);
+  *cut_budget -= added;
+  *nz_budget -= nz;
+  return st;
+}

@@ -67,8 +67,6 @@ bool resize(Allocator *a, T **p, int64_t n) {
   return true;
 }
 
-char letter_of(int which) { return which == 0 ? 'l' : 'u'; }
-
 int64_t table_nnz(const RowTable *t) { return t != nullptr && t->count > 0 ? t->begin[t->count] : 0; }
 
 double activity(const RowTable *t, const double *x, int32_t i) {
@@ -273,7 +271,7 @@ int miplazy_add_kind(ZLVENV *env, ZLVLP *lp, int which, int32_t rows, int64_t nn
   for (int64_t k = begin[0]; k < nnz; ++k)
     if (index[k] < 0 || index[k] >= ncols) return 1200;
   return rowtable_append(env, miplazy_table_slot(lp, which), rows, nnz, rhs, sense, begin, index, value,
-                         names, letter_of(which));
+                         names, miplazy_name_letter(which));
 }
 
 int miplazy_add(ZLVENV *env, ZLVLP *lp, int32_t rows, int64_t nnz, const double *rhs,

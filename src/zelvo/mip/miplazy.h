@@ -73,6 +73,9 @@ int miplazy_fixed_rows(ZLVENV *env, const ZLVLP *lp, ZLVLP *fixed, const double 
 // The generic table operations for either table of a problem (0 lazy
 // constraints, 1 user cuts); the mipucut_ functions call them.
 RowTable **miplazy_table_slot(ZLVLP *lp, int which);
+// The letter of the default row names of table which (0 lazy constraints,
+// 1 user cuts).
+inline char miplazy_name_letter(int which) { return which == 0 ? 'l' : 'u'; }
 int miplazy_add_kind(ZLVENV *env, ZLVLP *lp, int which, int32_t rows, int64_t nnz,
                      const double *rhs, const char *sense, const int64_t *begin,
                      const int32_t *index, const double *value, const char *const *names);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipbb_sep_link.h"  // mipcck_with_context
 
 struct MipSearchState;
 struct MipWorkerContext;
@@ -151,28 +152,6 @@ int mipcck_context_ensure(ZLVENV *env, SeparationContext *ctx, int32_t gub_capac
                           int32_t path_capacity, int32_t mask);
 void mipcck_context_release_work(ZLVENV *env, SeparationContext *ctx);
 void mipcck_context_free(ZLVENV *env, SeparationContext **slot);
-// Runs sep(ctx, &added, &nz) on the caller's context, or on one made for
-// the call (node_rows: the node LP's own rows; otherwise the model rows
-// are borrowed) and freed before returning, then charges what it added to
-// the budgets.
-template <class Sep>
-int mipcck_with_context(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipSearchState *state, void *sepctx,
-                        int node_rows, int32_t *cut_budget, int64_t *nz_budget, Sep &&sep) {
-  SeparationContext *ctx = static_cast<SeparationContext *>(sepctx);
-  SeparationContext *own = nullptr;
-  if (ctx == nullptr) {
-    const int made = mipcck_context_new(env, &own, model, node_lp, state, node_rows, node_rows, 1);
-    if (made != 0) return made;
-    ctx = own;
-  }
-  int32_t added = 0;
-  int64_t nz = 0;
-  const int st = sep(ctx, &added, &nz);
-  mipcck_context_free(env, &own);
-  *cut_budget -= added;
-  *nz_budget -= nz;
-  return st;
-}
 int mipcck_reserve_rows(ZLVENV *env, SeparationContext *ctx, int32_t k, int64_t e);
 double mipcck_append_row(SeparationContext *ctx, int32_t count, const int32_t *indices,
                          const double *values, char sense, int32_t level, double rhs);
