@@ -7,6 +7,7 @@
 //
 // Usage: bench_wide_lp_runner [rows] [columns ...] [repeats]
 //   defaults: 24 rows; 1000 2000 5000 10000 20000 columns; 3 repeats.
+//   ZLV_BENCH_METHOD=lp|dual|sift runs that method alone (for profiling).
 //
 // One line per column count and method: seconds of the solve call (the
 // fastest of the repeats), status, objective, simplex iterations and
@@ -139,7 +140,9 @@ int main(int argc, char **argv) {
               "objective", "iterations", "sift");
   for (int n : cols) {
     const Lp d = make_lp(m, n, 12345 + uint64_t(n));
+    const char *only = std::getenv("ZLV_BENCH_METHOD");
     for (const char *method : {"lp", "dual", "sift"}) {
+      if (only != nullptr && std::string(only) != method) continue;
       Result best;
       for (int r = 0; r < repeats; ++r) {
         const Result x = solve(d, method);
