@@ -20,8 +20,8 @@
 // standard error.
 //
 // Every run is a fresh process, so the peak resident memory (getrusage
-// maxrss) belongs to that run alone. For each run: status, barrier
-// iterations, barrier seconds (ZLVbaropt only, the model build left out),
+// maxrss) belongs to that run alone. For each run: status, iterations,
+// solve seconds (the ZLVbaropt or ZLVlpopt call alone, the model build left out),
 // peak memory, objective, and the normal-equations factor's rows,
 // nonzeros, operation count, supernode count, widest supernode (the dense
 // trailing block of a factor that fills in), dense columns found and the
