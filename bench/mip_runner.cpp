@@ -29,6 +29,7 @@
 //  - "1st inc": seconds to the first incumbent, as seen by the first
 //    progress check that found one (so at most a cut round or a node late);
 //    the solve time when none saw one but the run ends with a solution;
+//    "1st nd" gives the node count at that check;
 //  - "root s": seconds until root processing first ended (the solve time
 //    when it never ended);
 //  - rows, columns and nonzeros presolve removed (the model as read against
@@ -199,6 +200,7 @@ struct Watch {
   int bc_depth = 0;
   uint64_t bc_factors = 0, bc_start = 0;
   double root_bound = NAN, first_incumbent = NAN;
+  double first_nodes = NAN;  // the node count at that check
   double root_seconds = NAN;  // when root processing first ended
   double presolve_seconds = NAN, presolve_ticks = NAN;
   double rows = 0, cols = 0, nz = 0;  // the model as read
@@ -226,8 +228,11 @@ int info_hook(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
   if (wherefrom < 101 || wherefrom > 119) return 0;
   if (std::isnan(w->first_incumbent)) {
     int has = 0;
-    if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 109, &has) == 0 && has)
+    if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 109, &has) == 0 && has) {
       w->first_incumbent = bench::now_seconds() - w->t0;
+      int nodes = 0;
+      if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 103, &nodes) == 0) w->first_nodes = nodes;
+    }
   }
   // The first check after root processing (a restart's second root included).
   if (w->root_ended && !w->in_root && !w->root_bound_set) {
@@ -354,7 +359,10 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     const int stat = ZLVgetstat(env, lp), nodes = ZLVgetnodecnt(env, lp), sense = ZLVgetobjsen(env, lp);
     // Solved or stopped during root processing: the final bound is the root's.
     if (!watch.root_bound_set) watch.root_bound = bound;
-    if (std::isnan(watch.first_incumbent) && !std::isnan(obj)) watch.first_incumbent = t1 - t0;
+    if (std::isnan(watch.first_incumbent) && !std::isnan(obj)) {
+      watch.first_incumbent = t1 - t0;
+      watch.first_nodes = nodes;
+    }
     // The LP relaxation of the model as read, after the measured solve and
     // out of its watch.
     ZLVsetinfocallbackfunc(env, nullptr, nullptr);
@@ -383,10 +391,10 @@ int run_child(const char *path, double tilim, double dettilim, int threads,
     // Factorisations of the solve and of its tree, then the node-store figures.
     // Solved or stopped during root processing: the root took the whole solve.
     if (std::isnan(watch.root_seconds)) watch.root_seconds = t1 - t0;
-    std::printf(" %llu %llu %llu %.0f %.0f %.0f %.0f %.0f %lld %.6f\n", (unsigned long long)factors,
+    std::printf(" %llu %llu %llu %.0f %.0f %.0f %.0f %.0f %lld %.6f %.0f\n", (unsigned long long)factors,
                 (unsigned long long)tree_factors,
                 (unsigned long long)fig.pushed, fig.record_bytes, fig.packed_bytes, fig.norms_bytes, fig.list_bytes,
-                fig.peak_bytes, (long long)fig.peak_nodes, watch.root_seconds);
+                fig.peak_bytes, (long long)fig.peak_nodes, watch.root_seconds, watch.first_nodes);
   }
   if (lp != nullptr) ZLVfreeprob(env, &lp);
   if (results != nullptr) ZLVdelfuncdest(env, results, &watch, log_text);
@@ -399,6 +407,7 @@ struct Result {
   int rc = -1, stat = 0, nodes = 0, sense = 1;
   double obj = NAN, bound = NAN, ticks = 0, seconds = 0;
   double root_bound = NAN, first_incumbent = NAN, lp_bound = NAN, root_seconds = NAN;
+  double first_nodes = NAN;
   double rows = NAN, cols = NAN, nz = NAN, red_rows = NAN, red_cols = NAN, red_nz = NAN;
   double presolve_seconds = NAN, presolve_ticks = NAN;
   int cuts = 0;
@@ -435,7 +444,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     if (end == word.c_str() || *end != '\0') break;
     f.push_back(v);
   }
-  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 10;
+  constexpr size_t kFields = 21 + 3 * size_t(kSepFamilies) + 11;
   if (f.size() == kFields) {
     r.rc = int(f[0]);
     r.stat = int(f[1]);
@@ -474,6 +483,7 @@ Result spawn(const std::string &self, const std::string &model, const std::vecto
     r.peak_bytes = f[e + 7];
     r.peak_nodes = f[e + 8];
     r.root_seconds = f[e + 9];
+    r.first_nodes = f[e + 10];
   }
   r.ok = run.ok && f.size() == kFields;
   return r;
@@ -624,7 +634,7 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
   }
   auto removed = [](double before, double after) { return std::isnan(after) ? NAN : before - after; };
   std::printf("%-10s %4d %4d %16.10g %16.10g %8d %11.1f %8.3f %9.1f  %-6s %6s %8s %6s %6s %7s %7s %9s %6d %8.1f %8.1f"
-              " %8s %9s %8s %8s %8s %8s %8s %8s\n",
+              " %8s %9s %8s %8s %8s %8s %8s %8s %7s\n",
               label.c_str(), r.rc, r.stat, r.obj, r.bound, r.nodes, r.ticks, r.seconds,
               r.seconds > 0 ? r.nodes / r.seconds : 0.0, v, num(gap, "%.3f").c_str(),
               num(r.first_incumbent, "%.3f").c_str(), num(removed(r.rows, r.red_rows), "%.0f").c_str(),
@@ -636,7 +646,8 @@ void print_full_row(const std::string &label, const Result &r, const char *v, do
               num(r.pushed > 0 ? r.packed_bytes / r.pushed : NAN, "%.0f").c_str(),
               num(r.pushed > 0 ? r.norms_bytes / r.pushed : NAN, "%.0f").c_str(),
               num(r.peak_nodes > 0 ? r.peak_bytes / r.peak_nodes : NAN, "%.0f").c_str(),
-              num(r.peak_nodes, "%.0f").c_str(), num(r.root_seconds, "%.3f").c_str());
+              num(r.peak_nodes, "%.0f").c_str(), num(r.root_seconds, "%.3f").c_str(),
+              num(r.first_nodes, "%.0f").c_str());
   std::fflush(stdout);
 }
 
@@ -759,10 +770,10 @@ int main(int argc, char **argv) {
       // One thread unless a --param says otherwise.
       std::printf("%s%s (1 thread unless set)\n", k > 0 ? "\n" : "", labels[k].c_str());
       std::printf("%-10s %4s %4s %16s %16s %8s %11s %8s %9s  %-6s %6s %8s %6s %6s %7s %7s %9s %6s %8s %8s"
-                  " %8s %9s %8s %8s %8s %8s %8s %8s\n",
+                  " %8s %9s %8s %8s %8s %8s %8s %8s %7s\n",
                   "model", "rc", "stat", "objective", "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict",
                   "rootgap", "1st inc", "rows-", "cols-", "nz-", "pre s", "pre tick", "cuts", "peak MB", "lift KB",
-                  "fact/nd", "tree f/nd", "B/node", "packed", "norms", "B/open", "peak nd", "root s");
+                  "fact/nd", "tree f/nd", "B/node", "packed", "norms", "B/open", "peak nd", "root s", "1st nd");
       Summary sum;
       for (const std::string &m : models) {
         const Result r = spawn(self, path_of(m), limit, 1, runs[k]);

@@ -1,6 +1,7 @@
 // The node heuristic schedule with stub heuristics: the order of the codes
 // by root flag, incumbent, mask bits and dive permission, the dive draws
 // from the generator and the failure streak.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ int stub_run(const HeurCall *c, int *found, double *objective) {
   return 0;
 }
 
-const int kStubbed[] = {2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 14, 15, 16, 17, 18, 33, 42, 43, 44, 45, 48};
+const int kStubbed[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 33, 42, 43, 44, 45, 48};
 
 class ScheduleTest : public MipTest {
  protected:
@@ -117,6 +118,20 @@ TEST_F(ScheduleTest, OrderByRootMaskAndPermission) {
   ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_HEUREFFORT, 0.0), 0);
   ASSERT_EQ(schedule(1, 1), 0);
   EXPECT_TRUE(ran.empty());
+}
+
+// The proof-cut dive runs at the root under the best-bound emphasis, and
+// only while the search analyses infeasible node LPs.
+TEST_F(ScheduleTest, ProofDiveNeedsTheInfeasibleLpAnalysis) {
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_MIPEMPHASIS, 3), 0);
+  for (int32_t level : {-1, 0, 2}) {
+    SCOPED_TRACE(level);
+    s->cuts.cover_mir = level;
+    ASSERT_EQ(schedule(1, 1), 0);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), 9), level == -1 ? 0 : 1);
+    ASSERT_EQ(schedule(0, 1), 0);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), 9), 0);
+  }
 }
 
 TEST_F(ScheduleTest, DiveDrawsAndFailureStreak) {

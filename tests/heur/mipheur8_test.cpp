@@ -588,6 +588,40 @@ TEST_F(FixPropRun, GeneratedMipsGetOnlyFeasibleOffers) {
   EXPECT_GT(offers, tried / 3);
 }
 
+// Without a node record nothing is restored from one: the node LP keeps
+// its own bounds (here a column the caller fixed, where the search's bounds
+// leave it free) instead of taking the search's and being solved again.
+TEST_F(FixPropRun, WithoutANodeTheNodeLpKeepsItsBounds) {
+  // x0 + x1 = x1 + x2 = x0 + x2 = 1 over binaries: every pass fails.
+  bruteforce::Mip m = box(3, 1);
+  m.obj = {1, 2, 3};
+  m.rows.push_back({'E', 1, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'E', 1, 0, {1, 2}, {1, 1}});
+  m.rows.push_back({'E', 1, 0, {0, 2}, {1, 1}});
+  for (int code : {14, 15, 16, 17}) {
+    for (int32_t objmode : {0, 1}) {
+      prepare(m);
+      const int idx = 2;
+      const char up = 'U';
+      const double zero = 0.0;
+      ASSERT_EQ(ZLVchgbds(handle, node, 1, &idx, &up, &zero), 0);
+      const LpState before = lp_state(handle, node);
+      FixPropOptions o;
+      mipheur8_default_options(&o);
+      o.objmode = objmode;
+      o.rounds = 3;
+      int found = -1;
+      double obj = 0;
+      ASSERT_EQ(run(code, &found, &obj, &o, false), 0) << code;
+      EXPECT_EQ(found, 0) << code;
+      const LpState after = lp_state(handle, node);
+      EXPECT_EQ(after.lb, before.lb) << code << "/" << objmode;
+      EXPECT_EQ(after.ub, before.ub) << code << "/" << objmode;
+      EXPECT_EQ(after.obj, before.obj) << code << "/" << objmode;
+    }
+  }
+}
+
 TEST_F(FixPropRun, KindTwoNeedsAnLpSolution) {
   prepare(covering(5, 10, 8));
   ZLVfreeprob(handle, &node);

@@ -134,7 +134,8 @@ int mipheur2_node_schedule(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
     if (zlvparams_int_or(env, 2123, 0) == 0 && (nb + ni == ncols || w->heur_freq != 0 || permit) &&
         (st = run_code(8, w->x, nullptr, &got, nullptr)) != 0)
       return;
-    if (root && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3 &&
+    // The proof-cut dive only while infeasible node LPs are analysed.
+    if (root && zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3 && state->cuts.cover_mir != -1 &&
         (st = run_code(9, w->x, nullptr, &got, nullptr)) != 0)
       return;
     if (root && skip_root_extra == 0 && w->hidden2070 == 0 && !ouris_is_qcp(mip) &&

@@ -498,7 +498,7 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
   Allocator *a = env->allocator;
   SavedParam<double> ulim, llim;
   std::vector<double> saved_obj;
-  bool obj_off = false, packed = false, touched = false;
+  bool obj_off = false, packed = false;
   bool ready = xready != 0;
   int32_t *order = nullptr, *target = nullptr;
   double *lower = nullptr, *upper = nullptr;
@@ -524,7 +524,6 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
         if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
         packed = true;
       }
-      touched = true;
       saved_obj.assign(size_t(nl > 0 ? nl : 1), 0.0);
       raw_obj.assign(nodelp->lpdata->obj, nodelp->lpdata->obj + nl);
       raw_scale_mode = nodelp->lpdata->scale_mode;
@@ -597,7 +596,6 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
       if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
       packed = true;
     }
-    touched = true;
     if (objmode == 0) {
       st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, lower, 0, 0, nullptr, nullptr, found,
                                     nullptr, objective, slot, 0, kSource);
@@ -646,9 +644,9 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
                          : nd->colscale != nullptr && std::equal(raw_scale.begin(), raw_scale.end(), nd->colscale));
   if (!raw_obj.empty() && nd->cols >= nl && same_scale)
     std::memcpy(nodelp->lpdata->obj, raw_obj.data(), sizeof(double) * size_t(nl));
-  if (touched)
-    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, nullptr, packed ? node : nullptr,
-                           0, st);
+  // A packed node comes back from its record; without one the node LP
+  // keeps what the completion left in it, and its objective is back.
+  if (packed) st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, nullptr, node, 0, st);
   if (order != nullptr) zlvsys_free(a, &order);
   if (target != nullptr) zlvsys_free(a, &target);
   if (lower != nullptr) zlvsys_free(a, &lower);
