@@ -163,6 +163,40 @@ TEST(IndefThreads, TaskPlanCoversEverySupernodeAndWaitsOnlyAtTaskStarts) {
   }
 }
 
+// The threaded run's choice is kept between factorisations of the same
+// structure, made again after deferred columns changed it and when the form
+// of the run changes; every factorisation gives the factor of a one-thread
+// record factored as often.
+TEST(IndefThreads, KeptTaskPlanFollowsTheFormOfTheRun) {
+  const LowerMatrix m = kkt(1500, 800, 1.5, 4, 21);
+  Handle one(m, 1), h(m, 4);
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(h.status, 0);
+  IndefSpMat *sp = h.h->solver;
+  struct Step {
+    int32_t mode, team_used, plan_state;
+  };
+  const Step steps[] = {{1, 1, 2}, {1, 1, 2}, {1, 1, 2}, {2, 1, 2}, {0, 0, 1}, {0, 0, 1}, {1, 1, 2}};
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.mode);
+    sp->team_mode = st.mode;
+    ASSERT_EQ(quarn_factorize(one.h, 0, 0, 0), 0);
+    ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+    EXPECT_EQ(sp->team_used, st.team_used);
+    // Deferrals change the structure and a rebuild the update lists: the
+    // next run plans again.
+    const bool changed = sp->ndeferred > 0 || sp->nidle_updates > sp->nsuper;
+    EXPECT_EQ(sp->plan_state, changed ? 0 : st.plan_state);
+    if (!changed) {
+      EXPECT_EQ(sp->plan_mode, st.mode);
+    }
+    if (st.mode == 2) {
+      EXPECT_EQ(sp->ntasks, sp->nsuper);
+    }
+    EXPECT_TRUE(snapshot(sp) == snapshot(one.h->solver));
+  }
+}
+
 TEST(IndefThreads, WithoutTeamThreadsTheFactorIsBuiltSerially) {
   const LowerMatrix m = kkt(800, 400, 1.5, 4, 31);
   const Solved one = solve(m, 1);

@@ -64,6 +64,7 @@ int alloc_supernode_groups(ZLVENV *env, IndefSpMat *sp) {
   sp->task_last = t.take<int32_t>(ns);
   sp->sn_done = t.take<uint8_t>(ns);
   sp->ntasks = sp->nsuper;
+  sp->plan_state = 0;
   for (int32_t i = 0; i < sp->nsuper; ++i) {
     sp->task_first[i] = i;
     sp->task_last[i] = i + 1;
@@ -206,6 +207,7 @@ int indefspmat_create(ZLVENV *env, IndefSpMat **handle, int32_t n, int32_t nsupe
     sp->pools[t] = nullptr;
   }
   sp->shift_q = withq;
+  sp->plan_state = 0;
   sp->norm_state = 0;
   sp->diag_valid = 0;
   int32_t p = 0;

@@ -115,6 +115,13 @@ struct IndefSpMat {
   // supernode per task.
   int32_t team_mode;
   int32_t serial_run;  // 1 while a serial factorisation runs on the record
+  // The threaded run's choice kept from an earlier factorisation of the
+  // same structure: 0 none, 1 the serial run, 2 the team on the stored
+  // tasks; plan_mode is the team_mode it was made for. Any plan gives the
+  // same factor, so a kept one only has to be cheap to follow; it is
+  // dropped when the supernodes or their update lists change.
+  int32_t plan_state;
+  int32_t plan_mode;
   // Allocation groups.
   void *group_n;      // the n-sized and per-thread arrays
   void *group_sn;     // the per-supernode solve arrays
@@ -168,10 +175,22 @@ int indefspmat_factor(ZLVENV *env, IndefSpMat *sp);
 void indefspmat_factor_task(MtThread *member, void *arg);
 int indefspmat_assemble_front(ZLVENV *env, IndefSpMat *sp, int32_t j, const int32_t *perm,
                               int32_t *scratch, int32_t thread);
+// Work storage of the updates that one thread runs in a factorisation: it
+// grows to the largest update and is freed by the driver at the end, so an
+// update allocates only when it needs more than any before it.
+struct IndefUpdateScratch {
+  char *mem = nullptr;
+  uint64_t bytes = 0;
+};
+void indefspmat_update_scratch_free(ZLVENV *env, IndefUpdateScratch *scratch);
+
+// scratch may be null: the update then allocates its work storage and frees
+// it before returning.
 int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int32_t p, int32_t nt,
                            const int32_t *tcols, int32_t lo, int32_t last, double *front,
                            int32_t *dst, int32_t *dcol, const int32_t *colmap,
-                           const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle);
+                           const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle,
+                           IndefUpdateScratch *scratch = nullptr);
 
 // ---- solves and inertia ----
 void indefspmat_to_position_order(const IndefSpMat *sp, const double *in, double *out,

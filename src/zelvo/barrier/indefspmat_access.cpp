@@ -133,6 +133,7 @@ int indefspmat_build_tree(ZLVENV *env, int32_t nsuper, IndefSupernode **sn, int3
 }
 
 int indefspmat_build_tree_rec(ZLVENV *env, IndefSpMat *sp, int32_t mode) {
+  sp->plan_state = 0;
   return indefspmat_build_tree(env, sp->nsuper, sp->sn, sp->super_of, mode);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 #include <sched.h>
 
@@ -53,7 +54,7 @@ void apply_raises(IndefSpMat *sp) {
 
 // Sets the maps of target t and subtracts every descendant on its list.
 int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work, int32_t *nidle,
-                  bool wait) {
+                  bool wait, IndefUpdateScratch *scratch) {
   const int32_t n = sp->n;
   int32_t *dst = work, *dcol = work + n, *colmap = work + 2 * n, *rowmap = work + 3 * n;
   const int32_t no = t->nrows - t->npiv;
@@ -76,7 +77,7 @@ int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work,
     const IndefSupernode *us = sp->sn[u];
     if (us->npiv == 0) continue;
     st = indefspmat_update_from(env, us, n, t->npiv, t->nrows, t->cols, lo, last, t->values, dst,
-                                dcol, colmap, rowmap, sp->posacc, sp->negacc, nidle);
+                                dcol, colmap, rowmap, sp->posacc, sp->negacc, nidle, scratch);
     if (st != 0) break;
   }
   for (int32_t k = 0; k < t->npiv; ++k) colmap[t->cols[k]] = -1;
@@ -92,6 +93,7 @@ int factor_serial(ZLVENV *env, IndefSpMat *sp) {
       zlvsys_malloc(alloc_of(env), size_t(4 * int64_t(n) + 1) * sizeof(int32_t)));
   if (work == nullptr) return 1001;
   for (int64_t i = 2 * int64_t(n); i < 4 * int64_t(n); ++i) work[i] = -1;
+  IndefUpdateScratch scratch;
   int st = indefspmat_pool_reset(env, &sp->pools[0]);
   for (int32_t j = 0; st == 0 && j < sp->nsuper; ++j) {
     st = callback_check_termination(env);
@@ -99,11 +101,13 @@ int factor_serial(ZLVENV *env, IndefSpMat *sp) {
     st = indefspmat_assemble_front(env, sp, j, sp->perm, work + 2 * int64_t(n), 0);
     if (st != 0) break;
     IndefSupernode *t = sp->sn[j];
-    if (t->npiv > 0 && t->updaters->count > 0) st = update_target(env, sp, t, work, &sp->nidle_updates, false);
+    if (t->npiv > 0 && t->updaters->count > 0)
+      st = update_target(env, sp, t, work, &sp->nidle_updates, false, &scratch);
     if (st != 0) break;
     st = indefsnode_factor(env, t, j, sp, 0, &sp->ndeferred, sp->pivot_tol, &sp->nperturbed);
   }
   sp->serial_run = 0;
+  indefspmat_update_scratch_free(env, &scratch);
   zlvsys_free(alloc_of(env), &work);
   return st;
 }
@@ -258,11 +262,16 @@ int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
     if (zlvsys_size_sum(&bytes, 2, sizeof(double), 2 * int64_t(sp->nsuper), sizeof(int32_t),
                         int64_t(sp->nsuper)) == 0)
       return 1001;
-    double *scratch = static_cast<double *>(zlvsys_malloc(a, size_t(bytes) + 16));
-    if (scratch == nullptr) return 1001;
-    const bool team = plan_tasks(sp, scratch);
-    zlvsys_free(a, &scratch);
-    detclock_charge(detmt_env_clock(env), 4 * uint64_t(sp->nsuper));
+    bool team = sp->plan_state == 2;
+    if (sp->plan_state == 0 || sp->plan_mode != sp->team_mode) {
+      double *scratch = static_cast<double *>(zlvsys_malloc(a, size_t(bytes) + 16));
+      if (scratch == nullptr) return 1001;
+      team = plan_tasks(sp, scratch);
+      zlvsys_free(a, &scratch);
+      detclock_charge(detmt_env_clock(env), 4 * uint64_t(sp->nsuper));
+      sp->plan_state = team ? 2 : 1;
+      sp->plan_mode = sp->team_mode;
+    }
     if (!team) return 0;  // the serial run makes the same factor
   }
   const int64_t slice = 4 * int64_t(n);
@@ -411,10 +420,56 @@ int indefspmat_assemble_front(ZLVENV *env, IndefSpMat *sp, int32_t j, const int3
 
 // ---- update by a descendant --------------------------------------------------------
 
+namespace {
+
+// Bytes of the update's arrays of the given double counts, each rounded up
+// to 16 bytes; false when the sum leaves the 64-bit range.
+bool work_bytes(uint64_t *bytes, std::initializer_list<uint64_t> counts) {
+  uint64_t sum = 16;
+  for (uint64_t c : counts) {
+    uint64_t b = 0;
+    if (__builtin_mul_overflow(c, uint64_t(sizeof(double)), &b) ||
+        __builtin_add_overflow(b, uint64_t(15), &b) ||
+        __builtin_add_overflow(sum, b & ~uint64_t(15), &sum))
+      return false;
+  }
+  *bytes = sum;
+  return sum <= uint64_t(SIZE_MAX);
+}
+
+// The update's work storage: the thread's scratch, grown when too small, or
+// a fresh allocation without one.
+char *take_work(Allocator *a, IndefUpdateScratch *scratch, uint64_t bytes) {
+  if (scratch == nullptr) return static_cast<char *>(zlvsys_malloc(a, size_t(bytes)));
+  if (scratch->bytes < bytes) {
+    zlvsys_free(a, &scratch->mem);
+    scratch->bytes = 0;
+    // Grown by a quarter beyond the request, so a run of rising sizes
+    // reallocates a few times only.
+    uint64_t want = bytes + std::min<uint64_t>(bytes / 4, uint64_t(SIZE_MAX) - bytes);
+    scratch->mem = static_cast<char *>(zlvsys_malloc(a, size_t(want)));
+    if (scratch->mem == nullptr) {
+      want = bytes;
+      scratch->mem = static_cast<char *>(zlvsys_malloc(a, size_t(want)));
+    }
+    if (scratch->mem == nullptr) return nullptr;
+    scratch->bytes = want;
+  }
+  return scratch->mem;
+}
+
+}  // namespace
+
+void indefspmat_update_scratch_free(ZLVENV *env, IndefUpdateScratch *scratch) {
+  zlvsys_free(alloc_of(env), &scratch->mem);
+  scratch->bytes = 0;
+}
+
 int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int32_t p, int32_t nt,
                            const int32_t *tcols, int32_t lo, int32_t last, double *front,
                            int32_t *dst, int32_t *dcol, const int32_t *colmap,
-                           const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle) {
+                           const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle,
+                           IndefUpdateScratch *scratch) {
   (void)p;
   DetClock *clk = detmt_env_clock(env);
   const int32_t q = u->npiv, nu = u->nrows, nr = nu - q;
@@ -439,10 +494,10 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     }
     const int32_t m = o - mc;
     uint64_t bytes = 0;
-    if (zlvsys_size_sum(&bytes, 3, sizeof(double), int64_t(mc > 0 ? m : 0) * q, sizeof(double),
-                        int64_t(m) * q, sizeof(double), int64_t(m) * m) == 0)
+    if (!work_bytes(&bytes, {uint64_t(mc > 0 ? m : 0) * uint64_t(q), uint64_t(m) * uint64_t(q),
+                             uint64_t(m) * uint64_t(m)}))
       return 1001;
-    char *mem = static_cast<char *>(zlvsys_malloc(a, size_t(bytes) + 16));
+    char *mem = take_work(a, scratch, bytes);
     if (mem == nullptr) return 1001;
     double *packed = reinterpret_cast<double *>(mem);
     double *W = packed + ((int64_t(mc > 0 ? m : 0) * q + 1) & ~int64_t(1));
@@ -472,7 +527,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
     }
     detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
-    zlvsys_free(a, &mem);
+    if (scratch == nullptr) zlvsys_free(a, &mem);
     return 0;
   }
 
@@ -510,11 +565,11 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   const bool pack_cols = mode == 2 || mode == 4, pack_rows = mode == 3 || mode == 4;
   const int32_t ec = pack_cols ? e - mc : e, orr = pack_rows ? o - mr : o;
   uint64_t bytes = 0;
-  if (zlvsys_size_sum(&bytes, 4, sizeof(double), int64_t(pack_cols ? ec : 0) * q, sizeof(double),
-                      int64_t(pack_rows ? orr : 0) * q, sizeof(double), int64_t(ec) * q,
-                      sizeof(double), int64_t(orr) * ec) == 0)
+  if (!work_bytes(&bytes, {uint64_t(pack_cols ? ec : 0) * uint64_t(q),
+                           uint64_t(pack_rows ? orr : 0) * uint64_t(q), uint64_t(ec) * uint64_t(q),
+                           uint64_t(orr) * uint64_t(ec)}))
     return 1001;
-  char *mem = static_cast<char *>(zlvsys_malloc(a, size_t(bytes) + 16));
+  char *mem = take_work(a, scratch, bytes);
   if (mem == nullptr) return 1001;
   uint64_t at = 0;
   auto carve = [&](int64_t cnt) {
@@ -570,7 +625,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     }
   }
   detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
-  zlvsys_free(a, &mem);
+  if (scratch == nullptr) zlvsys_free(a, &mem);
   return 0;
 }
 
@@ -584,6 +639,7 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
   const int32_t n = sp->n;
   int32_t *colmap = task->work + 2 * int64_t(n);
   DetClock *clk = task->clock != nullptr ? task->clock : detmt_dummy_clock();
+  IndefUpdateScratch scratch;
   pthread_mutex_lock(sp->mutex);
   for (;;) {
     const int32_t i = sp->task_next;
@@ -605,7 +661,7 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
       }
       if (!failed && t->waits != nullptr && t->waits->count > 0) {
         if (t->npiv > 0) {
-          const int st = update_target(env, sp, t, task->work, &task->nidle, true);
+          const int st = update_target(env, sp, t, task->work, &task->nidle, true, &scratch);
           if (st < 0) {
             failed = true;
           } else if (st > 0) {
@@ -642,6 +698,7 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
   }
   advance_accounting(sp, task);
   pthread_mutex_unlock(sp->mutex);
+  indefspmat_update_scratch_free(env, &scratch);
 }
 
 // ---- driver --------------------------------------------------------------------
@@ -657,8 +714,15 @@ int indefspmat_factor(ZLVENV *env, IndefSpMat *sp) {
   sp->team_used = ran ? 1 : 0;
   // Without the team's threads no task ran: the same factor serially.
   if (st == 0 && !ran) st = factor_serial(env, sp);
-  if (st != 0) return st;
+  if (st != 0) {
+    sp->plan_state = 0;
+    return st;
+  }
+  // Deferred columns changed the supernodes' structure for good, a rebuild
+  // changes the update lists: the next threaded run plans again.
+  if (sp->ndeferred > 0) sp->plan_state = 0;
   if (sp->nidle_updates > sp->nsuper) {
+    sp->plan_state = 0;
     st = indefspmat_build_tree(env, sp->nsuper, sp->sn, sp->super_of, 1);
     if (st != 0) return st;
   }
