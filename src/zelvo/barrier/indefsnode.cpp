@@ -369,14 +369,21 @@ int indefsnode_factor(ZLVENV *env, IndefSupernode *s, int32_t idx, IndefSpMat *s
   int st = indefsnode_absorb_deferred(env, s, sp, idx, thread);
   if (st != 0) return st;
   if (s->npiv == 0) return 0;
-  zlvsys_free(alloc_of(env), &s->kinds);
-  indefsnode_pivots_free(env, &s->d);
-  indefsnode_pivots_free(env, &s->dinv);
-  s->kinds = alloc_n<uint8_t>(env, s->npiv);
-  if (s->kinds == nullptr) return 1001;
-  st = indefsnode_pivots_new(env, &s->d, s->npiv);
-  if (st == 0) st = indefsnode_pivots_new(env, &s->dinv, s->npiv);
-  if (st != 0) return 1001;
+  // A refactorisation of the same pivot count keeps the pivot arrays of the
+  // last one: every entry is written again before it is read.
+  if (s->kinds != nullptr && s->d != nullptr && s->dinv != nullptr && s->d->npiv == s->npiv &&
+      s->dinv->npiv == s->npiv) {
+    s->d->n2x2 = s->dinv->n2x2 = 0;
+  } else {
+    zlvsys_free(alloc_of(env), &s->kinds);
+    indefsnode_pivots_free(env, &s->d);
+    indefsnode_pivots_free(env, &s->dinv);
+    s->kinds = alloc_n<uint8_t>(env, s->npiv);
+    if (s->kinds == nullptr) return 1001;
+    st = indefsnode_pivots_new(env, &s->d, s->npiv);
+    if (st == 0) st = indefsnode_pivots_new(env, &s->dinv, s->npiv);
+    if (st != 0) return 1001;
+  }
   if (s->npiv == s->nrows) return indefsnode_factor_full(env, s, sp, pivot_tol);
   return indefsnode_factor_partial(env, s, idx, sp, thread, ndeferred, pivot_tol, nperturbed);
 }
