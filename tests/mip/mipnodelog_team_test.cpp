@@ -12,7 +12,8 @@
 
 namespace {
 
-// The log of one 4-thread solve of bell5 with every node printed.
+// The log of one 4-thread solve of bell5 with every node printed, in one
+// pass.
 std::string solve_log(double *objective) {
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
@@ -24,6 +25,10 @@ std::string solve_log(double *objective) {
   EXPECT_EQ(ZLVaddfuncdest(env, res, &out, keep), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
   EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_MIPINTERVAL, 1), 0);
+  // One pass: the second root of a represolve starts from the first
+  // root's cuts and finds bell5's optimum itself, leaving the tree no
+  // incumbent to mark.
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_REPEATPRESOLVE, 0), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &status, "bell5");
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/bell5.mps.gz").c_str(), nullptr), 0);
   EXPECT_EQ(ZLVmipopt(env, lp), 0);

@@ -143,18 +143,18 @@ TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
   ZLVsetlongparam(env, 2116, 30);
   ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root
-  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 200);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 130);
   const int first = solve();
   ASSERT_EQ(first, 105);
   MipSearchState *s = search();
   ASSERT_NE(s, nullptr);
   EXPECT_GE(s->info.pass_index, 1);
-  EXPECT_EQ(ZLVgetnodecnt(env, lp), 200);
+  EXPECT_EQ(ZLVgetnodecnt(env, lp), 130);
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
   const int second = solve();
   ASSERT_TRUE(second == 105 || second == 101) << second;
   if (second == 105) {
-    EXPECT_EQ(ZLVgetnodecnt(env, lp), 210);
+    EXPECT_EQ(ZLVgetnodecnt(env, lp), 140);
   }
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
   ASSERT_EQ(solve(), 101);

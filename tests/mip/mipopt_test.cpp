@@ -115,6 +115,28 @@ TEST_F(MipOptTest, IntegralRootIsOptimal) {
   EXPECT_EQ(results.find("MIP emphasis"), std::string::npos);
 }
 
+// A pass after a restart goes on with its node log: the banner and the
+// root LP's timing line come once, from the first pass.
+TEST_F(MipOptTest, BannerOnlyOnTheFirstPass) {
+  read("vpm2");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);  // restarts need presolve
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, 2116, 30), 0);  // a low horizon: vpm2 restarts
+  ASSERT_EQ(ZLVsetintparam(handle, 2138, -1), 0);   // no b&c worker beside the root
+  ASSERT_EQ(mipopt(), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  ASSERT_NE(results.find("Performing restart 1"), std::string::npos) << results;
+  auto count = [&](const char *text) {
+    int n = 0;
+    for (size_t at = results.find(text); at != std::string::npos; at = results.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("MIP emphasis: "), 1) << results;
+  EXPECT_EQ(count("MIP search method: "), 1);
+  EXPECT_EQ(count("Parallel mode: "), 1);
+  EXPECT_EQ(count("Root relaxation solution time = "), 1);
+}
+
 TEST_F(MipOptTest, BannerRootLineAndTimes) {
   read("p0033");
   // The root LP as the root installs it: the relaxation with the integer

@@ -524,7 +524,8 @@ std::vector<int32_t> old_columns(const std::vector<int32_t> &old_code, const Pre
 // right-hand side, kept columns are renamed, and the row is strengthened
 // over the new problem: it holds at every 0-1 point of its kept columns
 // where the renamed row holds, and here it is tight at the pass optimum. The rows that
-// were in the node LP and the global cut list's go to the new global list.
+// were in the node LP go to the new first pool's slot 0, the global cut list's to the
+// new global list.
 TEST(MipRestart, CutsCarryOverTheRepresolve) {
   Restart t;
   ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
@@ -593,13 +594,19 @@ TEST(MipRestart, CutsCarryOverTheRepresolve) {
     ASSERT_GE(of[size_t(c)], 0);
     xp[size_t(c)] = xs[size_t(of[size_t(c)])];
   }
-  // Both rows in the new global cut list, the global list's first.
-  const CutList *carried = ns->cutlists[0];
-  ASSERT_NE(carried, nullptr);
-  ASSERT_EQ(mipcpool_liverows(carried), 2);
+  // The node LP's row in slot 0 of the new first pool, which the root
+  // set-up flushes into the new root LP; the global list's row in the new
+  // global list.
+  ASSERT_NE(ns->cutpool1, nullptr);
+  const CutList *slot0 = mipcpool_cutlist(ns->cutpool1, 0);
+  const CutList *global = ns->cutlists[0];
+  ASSERT_NE(slot0, nullptr);
+  ASSERT_NE(global, nullptr);
+  ASSERT_EQ(mipcpool_liverows(slot0), 1);
+  ASSERT_EQ(mipcpool_liverows(global), 1);
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    const CutRecord *c = carried->rows[1 - k];
+    const CutRecord *c = (k == 0 ? slot0 : global)->rows[0];
     EXPECT_EQ(c->type, k == 0 ? 3 : 4);
     const Row &row = rows[size_t(k)];
     ASSERT_GT(c->nnz, 0);

@@ -199,14 +199,16 @@ struct MipSearchState;
 bool mipcpool_carry_has_cuts(const MipSearchState *state);
 // The cuts of state, a search on r, crushed through r's presolve state onto
 // the columns of r's presolved problem, the offset of fixed columns moved
-// to the right-hand side, into *out (null when nothing is carried): the
-// global cut list's rows, then the rows of the first pool that were in the
-// node LP (all its rows when none was). Rows the presolved columns cannot
-// express are dropped; the transfer stops after budget tick-counter units
-// or at a termination request. 0, 1001, or a crush status.
-int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **out);
-// Hands carried rows to a new search state's global cut list (the list
-// itself when the state has none); *carried is freed. Separation takes the
-// rows from there when the node LP violates them, so the new root LP
-// starts from the problem's own rows.
-int mipcpool_carry_install(ZLVENV *env, MipSearchState *state, CutList **carried);
+// to the right-hand side: the rows of the first pool that were in the node
+// LP (all its rows when none was) into *main, the global cut list's rows
+// into *second (each null when nothing is carried). Rows the presolved
+// columns cannot express are dropped; the transfer stops after budget
+// tick-counter units or at a termination request. 0, 1001, or a crush
+// status.
+int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **main,
+                         CutList **second);
+// Hands carried rows to a new search state: *main to slot 0 of its first
+// cut pool (made when missing), which the root set-up adds to the node LP
+// before the root LP is solved, *second to its global cut list. Both lists
+// are freed.
+int mipcpool_carry_install(ZLVENV *env, MipSearchState *state, CutList **main, CutList **second);

@@ -1,7 +1,8 @@
 // Cuts of a search carried over a second presolve of its problem: each row
 // is crushed through the presolve state of the searched problem onto the
-// columns of its new presolved problem, where the new search finds them in
-// its global cut list. Less-or-equal rows are strengthened there first.
+// columns of its new presolved problem: the rows of the old node LP enter
+// the new root LP, the global cut list's rows wait in the new global list.
+// Less-or-equal rows are strengthened there first.
 #include <algorithm>
 #include <vector>
 
@@ -72,44 +73,58 @@ bool mipcpool_carry_has_cuts(const MipSearchState *state) {
   return mipcpool_livecount(state->cutpool1) > 0 || mipcpool_liverows(state->cutlists[0]) > 0;
 }
 
-int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **out) {
-  *out = nullptr;
+int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **main,
+                         CutList **second) {
+  *main = nullptr;
+  *second = nullptr;
   if (state == nullptr || r == nullptr || r->presolve == nullptr || r->presolve->presolved == nullptr) return 0;
   const int32_t rcols = r->lpdata->cols, pcols = r->presolve->presolved->lpdata->cols;
   const size_t room = size_t(std::max({rcols, pcols, 1}));
   Crusher C{env, r, rcols, detmt_env_clock(env)->count, budget, 0, false, std::vector<int32_t>(room, 0),
             std::vector<double>(room, 0.0)};
-  int st = mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, out);
-  // The global cut list's rows, then those that were in the node LP (all
-  // the pool holds when none was).
-  const CutList *global = state->cutlists[0];
-  for (int32_t i = 0; st == 0 && global != nullptr && i < global->count && !C.stopped; ++i)
-    st = C.crush(global->rows[i], *out);
+  int st = mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, main);
+  if (st == 0) st = mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, second);
+  // The rows that were in the node LP (all the pool holds when none was),
+  // then the global cut list's.
   const CutIndexList *active = mipcpool_activelist(state->cutpool1);
   const CutList *common = mipcpool_commonlist(state->cutpool1);
   if (st == 0 && mipcpool_activelen(active) > 0) {
     for (int32_t e = 0; e < mipcpool_activelen(active) && st == 0 && !C.stopped; ++e) {
       CutRecord *c = nullptr;
-      if (mipcpool_activegetcut(active, e, &c) == 0) st = C.crush(c, *out);
+      if (mipcpool_activegetcut(active, e, &c) == 0) st = C.crush(c, *main);
     }
   } else if (st == 0 && common != nullptr) {
-    for (int32_t i = 0; i < common->count && st == 0 && !C.stopped; ++i) st = C.crush(common->rows[i], *out);
+    for (int32_t i = 0; i < common->count && st == 0 && !C.stopped; ++i) st = C.crush(common->rows[i], *main);
   }
-  if (st != 0 || mipcpool_liverows(*out) == 0) mipcpool_freecutlist(env, out);
+  const CutList *global = state->cutlists[0];
+  for (int32_t i = 0; st == 0 && global != nullptr && i < global->count && !C.stopped; ++i)
+    st = C.crush(global->rows[i], *second);
+  if (st != 0 || mipcpool_liverows(*main) == 0) mipcpool_freecutlist(env, main);
+  if (st != 0 || mipcpool_liverows(*second) == 0) mipcpool_freecutlist(env, second);
   return st;
 }
 
-int mipcpool_carry_install(ZLVENV *env, MipSearchState *state, CutList **carried) {
-  if (carried == nullptr || *carried == nullptr) return 0;
+int mipcpool_carry_install(ZLVENV *env, MipSearchState *state, CutList **main, CutList **second) {
   int st = state == nullptr ? 1004 : 0;
-  // The global cut list, from which each separation round takes the rows
-  // its point violates: the new root LP starts without them.
-  if (st == 0 && state->cutlists[0] == nullptr) {
-    state->cutlists[0] = *carried;
-    *carried = nullptr;
-  } else if (st == 0) {
-    st = mipcpool_addcutarray(env, state->cutlists[0], (*carried)->count, (*carried)->rows);
+  // The rows that were in the old node LP go to slot 0 of the first pool,
+  // which the root set-up merges and flushes into the new node LP before
+  // its first solve: the next root starts from the cuts the last one kept
+  // instead of finding them again.
+  if (st == 0 && main != nullptr && *main != nullptr && state->cutpool1 == nullptr)
+    st = mipcpool_newpool(env, 0, kCutDupParallel, &state->cutpool1);
+  if (st == 0 && main != nullptr && *main != nullptr)
+    st = mipcpool_addlisttoslot(env, state->cutpool1, 0, *main, nullptr, nullptr);
+  // The global cut list's rows wait in the new global list, from which the
+  // separation rounds take those the node LP violates.
+  if (st == 0 && second != nullptr && *second != nullptr) {
+    if (state->cutlists[0] == nullptr) {
+      state->cutlists[0] = *second;
+      *second = nullptr;
+    } else {
+      st = mipcpool_addcutarray(env, state->cutlists[0], (*second)->count, (*second)->rows);
+    }
   }
-  mipcpool_freecutlist(env, carried);
+  if (main != nullptr) mipcpool_freecutlist(env, main);
+  if (second != nullptr) mipcpool_freecutlist(env, second);
   return st;
 }

@@ -935,7 +935,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // into its bound range ends the search.
   if (st == 0) st = mipsep_link->mipcsalldiff_setup(env, lp, state);
   if (st == 0) st = install_bounds(env, state, node);
-  if (st == 0 && display > 0) print_banner(env, threads, mode);
+  // The banner and the root LP's timing line belong to the first pass; the
+  // passes after a restart go straight on with their node log.
+  const bool first_pass = state->info.pass_index == 0;
+  if (st == 0 && display > 0 && first_pass) print_banner(env, threads, mode);
   if (st == 0) {
     // The root node itself belongs to the node store, which keeps the
     // records of open nodes; the root is tracked by its bound here.
@@ -953,7 +956,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   if (st == 0) {
     zlvparams_set_int(env, kHiddenLpCallback, 0);
-    if (display > 1) zeit_timer_start(env, &root_timer);
+    if (display > 1 && first_pass) zeit_timer_start(env, &root_timer);
     int32_t pos = 0;
     // The envelopes of linearised products go into the root LP as
     // McCormick cuts.

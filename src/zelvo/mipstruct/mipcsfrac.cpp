@@ -283,6 +283,16 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
   // unusable gives no tableau rows.
   const bool tableau = !qp || advance_factored(env, tab) == 0;
   const int32_t K = tableau ? std::min(ncand, cut_limit) : 0;
+  // Candidates in the order the loop takes them: score above -1, largest
+  // first, ties to the lower index. The scores stay fixed through the loop,
+  // so one sort stands for a scan for the best remaining score per
+  // iteration, which was quadratic in the candidate count.
+  std::vector<int32_t> order;
+  order.reserve(nk);
+  for (int32_t k = 0; k < ncand; ++k)
+    if (score[size_t(k)] > -1) order.push_back(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return score[size_t(a)] > score[size_t(b)]; });
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
   TimerRecord timer;
   zeit_timer_zero(&timer);
@@ -304,11 +314,8 @@ int mipcsfrac_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipWorkerContext
       message_printf(env, env_results_channel(env),
                      "Elapsed time = %.2f sec. (%.2f ticks) for %lld of %lld candidates for Gomory cuts\n",
                      zeit_elapsed(env, &timer), zeit_ticks_elapsed(env, &timer), (long long)it, (long long)K);
-    int32_t best = -1;
-    for (int32_t k = 0; k < ncand; ++k)
-      if (score[size_t(k)] > -1 && (best < 0 || score[size_t(k)] > score[size_t(best)])) best = k;
-    if (best < 0) break;
-    score[size_t(best)] = -1e75;
+    if (size_t(it) >= order.size()) break;
+    const int32_t best = order[size_t(it)];
     const int32_t c = cand_col[size_t(best)];
     const double f = frac[size_t(best)];
     if (f < 0.001 || 1.0 - f < 0.001) continue;

@@ -38,8 +38,8 @@ struct PreadvLink {
   // Cuts and conflicts carried through a repeated presolve.
   bool (*mipcpool_carry_has_cuts)(const MipSearchState *state);
   int (*mipcpool_carry_crush)(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget,
-                              CutList **out);
-  int (*mipcpool_carry_install)(ZLVENV *env, MipSearchState *state, CutList **carried);
+                              CutList **main, CutList **second);
+  int (*mipcpool_carry_install)(ZLVENV *env, MipSearchState *state, CutList **main, CutList **second);
   void (*mipcpool_freecutlist)(ZLVENV *env, CutList **list);
   int (*mipconflict_transfer)(ZLVENV *env, ZLVLP *r, ZLVLP *rp, ConflictPool *pool, ConflictPool **out);
   void (*mipconflict_pool_free)(ZLVENV *env, ConflictPool **pool);

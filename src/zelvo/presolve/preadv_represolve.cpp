@@ -501,18 +501,19 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   // Cuts and conflicts of the search on r, rewritten over the new presolved
   // problem while r's presolve state still maps onto it.
   ZLVLP *rp = r->presolve->presolved;
-  CutList *cuts = nullptr;
+  CutList *cuts = nullptr, *global_cuts = nullptr;
   ConflictPool *conflicts = nullptr;
   if (rp != nullptr && had_cuts) {
     const uint64_t spent = clock_of(env)->count - t0;
     const double b = std::floor(std::max(1e11, 20.0 * double(spent) + 5e10));
     const uint64_t budget = b >= 1.8e19 ? UINT64_MAX : uint64_t(b);
-    s = preadv_link->mipcpool_carry_crush(env, r, ws, budget, &cuts);
+    s = preadv_link->mipcpool_carry_crush(env, r, ws, budget, &cuts, &global_cuts);
   }
   if (s == 0 && rp != nullptr && ws != nullptr)
     s = preadv_link->mipconflict_transfer(env, r, rp, preadv_link->preadv_search_conflicts(ws), &conflicts);
   auto drop_carried = [&]() {
     preadv_link->mipcpool_freecutlist(env, &cuts);
+    preadv_link->mipcpool_freecutlist(env, &global_cuts);
     preadv_link->mipconflict_pool_free(env, &conflicts);
   };
   if (s != 0) {
@@ -525,13 +526,13 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   // its maps): q's first presolve stays as it was.
   if (s != 0 && q->presolve->presolved == r) drop_inner();
   if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
-      (cuts != nullptr || conflicts != nullptr)) {
+      (cuts != nullptr || global_cuts != nullptr || conflicts != nullptr)) {
     // The carried rows and clauses go to the new problem's search state.
     s = rp->mipdata == nullptr ? preadv_link->mip_resetmipdata(env, rp) : 0;
     if (s == 0 && preadv_link->preadv_search_of(rp) == nullptr)
       s = preadv_link->mipsoln_setupsearch(env, rp, 0, 1, nullptr);
     MipSearchState *ns = s == 0 ? preadv_link->preadv_search_of(rp) : nullptr;
-    if (s == 0) s = preadv_link->mipcpool_carry_install(env, ns, &cuts);
+    if (s == 0) s = preadv_link->mipcpool_carry_install(env, ns, &cuts, &global_cuts);
     if (s == 0) s = preadv_link->mipconflict_carry_install(env, ns, &conflicts);
   }
   drop_carried();
