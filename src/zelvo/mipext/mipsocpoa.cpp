@@ -1254,6 +1254,22 @@ std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_nod
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
+// Adds the deterministic clock counts of its scope to sum.
+struct TickSpan {
+  ZLVENV *env;
+  std::atomic<uint64_t> &sum;
+  uint64_t start;
+  TickSpan(ZLVENV *e, std::atomic<uint64_t> &s) : env(e), sum(s), start(detmt_env_clock(e)->count) {}
+  ~TickSpan() {
+    const uint64_t now = detmt_env_clock(env)->count;
+    if (now > start) sum.fetch_add(now - start, std::memory_order_relaxed);
+  }
+  TickSpan(const TickSpan &) = delete;
+  TickSpan &operator=(const TickSpan &) = delete;
+};
+
+std::atomic<uint64_t> g_node_ticks{0}, g_root_ticks{0};
+
 }  // namespace
 
 void mipsocpoa_node_counters(ConeNodeCounters *out) {
@@ -1266,6 +1282,7 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->tries = g_node_tries.load();
   out->purged_after_relaxation = g_node_purged.load();
   out->handed = g_node_handed.load();
+  out->ticks = detmt_count_to_ticks(g_node_ticks.load());
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -1278,6 +1295,7 @@ void mipsocpoa_reset_node_counters() {
   g_node_tries = 0;
   g_node_purged = 0;
   g_node_handed = 0;
+  g_node_ticks = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1291,6 +1309,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       iterations == nullptr || accepted == nullptr || eval == nullptr || solved == nullptr ||
       state->cutpool1 == nullptr)
     return 1004;
+  const TickSpan span(env, g_node_ticks);
   MipWorkerContext *w = md->worker;
   CutPool *pool = state->cutpool1;
   if (w->x == nullptr || slot < 0 || slot >= pool->nslots) return 1004;
@@ -1688,6 +1707,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
       node->lpdata == nullptr || w == nullptr || w->x == nullptr || state->cutpool1 == nullptr)
     return 1004;
+  const TickSpan span(env, g_root_ticks);
   auto *rec = const_cast<MipConeRecord *>(mipsocpoa_record(state, lp));
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n) return 1004;
@@ -1919,6 +1939,7 @@ void mipsocpoa_root_counters(ConeRootCounters *out) {
   out->kept = g_root_kept.load();
   out->dropped = g_root_dropped.load();
   out->ray_rounds = g_root_ray_rounds.load();
+  out->ticks = detmt_count_to_ticks(g_root_ticks.load());
 }
 
 void mipsocpoa_reset_root_counters() {
@@ -1928,6 +1949,7 @@ void mipsocpoa_reset_root_counters() {
   g_root_kept = 0;
   g_root_dropped = 0;
   g_root_ray_rounds = 0;
+  g_root_ticks = 0;
 }
 
 int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,
