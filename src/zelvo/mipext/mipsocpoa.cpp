@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -840,6 +841,51 @@ int lift_added_columns(ZLVENV *env, ZLVLP *lp, double *x) {
   return 0;
 }
 
+// The square columns of lp's cone-data record as (column, source) pairs:
+// added columns standing for x_s^2, not a disaggregated cone's members
+// (which stand for x_s^2 / x_head). 1200 for a record that does not fit lp.
+int square_columns(ZLVENV *env, ZLVLP *lp, std::vector<std::pair<int32_t, int32_t>> *out) {
+  out->clear();
+  const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  if (cd == nullptr || cd->ncols <= 0 || cd->sources == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
+  std::vector<char> member;
+  try {
+    member.assign(size_t(cd->ncols), 0);
+    if (cd->kinds != nullptr && cd->rows != nullptr) {
+      std::vector<int32_t> ind;
+      std::vector<double> val;
+      for (int32_t k = 0; k < cd->ncons; ++k) {
+        if (cd->kinds[k] != 1) continue;
+        const int32_t row = cd->rows[k];
+        if (row < 0 || row >= lp->lpdata->rows) return 1200;
+        if (ind.empty()) {
+          const int st = cache_sync_lp(env, lp);
+          if (st != 0) return st;
+          ind.resize(size_t(n));
+          val.resize(size_t(n));
+        }
+        int64_t nnz = 0, rb = 0, surplus = 0;
+        const int st = query_getrows(env, lp, &nnz, &rb, ind.data(), val.data(), int64_t(n), &surplus, row, row);
+        if (st != 0) return st;
+        for (int64_t t = 0; t < nnz; ++t) {
+          const int32_t c = ind[size_t(t)] - cd->firstcol;
+          if (c >= 0 && c < cd->ncols) member[size_t(c)] = 1;
+        }
+      }
+    }
+    for (int32_t c = 0; c < cd->ncols; ++c) {
+      const int32_t src = cd->sources[c];
+      if (src >= n) return 1200;
+      if (src >= 0 && !member[size_t(c)]) out->emplace_back(cd->firstcol + c, src);
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  return 0;
+}
+
 // The continuous companion of node ("nodeqcp") when it describes lp's
 // columns, else null.
 ZLVLP *companion_of(const ZLVLP *lp, const ZLVLP *node) {
@@ -920,6 +966,18 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
     if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
     if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   }
+  // Each square column t = x_s^2 keeps t >= x_s^2 in the copy: the rows
+  // that tie t to the problem are gone, and without it t takes any value
+  // the cuts over it ask for, so that they bind nothing there.
+  const int32_t ties0 = c->qcdata != nullptr ? c->qcdata->count : 0;
+  {
+    std::vector<std::pair<int32_t, int32_t>> squares;
+    if (st == 0) st = square_columns(env, lp, &squares);
+    const double minus_one = -1.0, one = 1.0;
+    for (size_t k = 0; st == 0 && k < squares.size(); ++k)
+      st = socpload_addqconstr(env, c, 1, 1, 0.0, 'L', &squares[k].first, &minus_one, &squares[k].second,
+                               &squares[k].second, &one, nullptr);
+  }
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
   int32_t again = 0;
@@ -954,8 +1012,16 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   if (st == 0 && point) st = lift_added_columns(env, lp, x);
   // The companion keeps no presolve state: its presolved problem belongs
   // to the environment of this solve, which a worker's companion outlives.
-  if (c != companion_of(lp, node)) load_freeprob(env, &c);
-  else preutil_free_presolve(env, c);
+  if (c != companion_of(lp, node)) {
+    load_freeprob(env, &c);
+  } else {
+    preutil_free_presolve(env, c);
+    const int32_t ties1 = c->qcdata != nullptr ? c->qcdata->count : 0;
+    if (ties1 > ties0) {
+      const int s2 = socpload_delqconstrs(env, c, ties0, ties1 - 1);
+      if (st == 0) st = s2;
+    }
+  }
   return st;
 }
 
