@@ -966,20 +966,27 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
     if (st == 0 && ouris_has_qpdata(lp)) st = qpload_cloneq(env, c, lp);
     if (st == 0) st = socpload_cloneqconstrs(env, c, lp, 0);
   }
-  // Each square column t = x_s^2 keeps t >= x_s^2 in the copy: the rows
-  // that tie t to the problem are gone, and without it t takes any value
-  // the cuts over it ask for, so that they bind nothing there.
+  if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
+  if (st == 0) c->lpdata->objoffset = d->objoffset;
+  // A square column t = x_s^2 that a row of the copy (a cut) or a finite
+  // upper bound restricts keeps t >= x_s^2 there: the rows that tie t to
+  // the problem are gone, and without it t takes any value those ask for,
+  // so that they bind nothing. A fixed source needs none (the point takes
+  // t = x_s^2 after the solve).
   const int32_t ties0 = c->qcdata != nullptr ? c->qcdata->count : 0;
   {
     std::vector<std::pair<int32_t, int32_t>> squares;
     if (st == 0) st = square_columns(env, lp, &squares);
+    if (st == 0 && !squares.empty()) st = cache_sync_lp(env, c);
     const double minus_one = -1.0, one = 1.0;
-    for (size_t k = 0; st == 0 && k < squares.size(); ++k)
+    for (size_t k = 0; st == 0 && k < squares.size(); ++k) {
+      const int32_t t = squares[k].first, src = squares[k].second;
+      if (!(hi[size_t(src)] - lo[size_t(src)] > 1e-10)) continue;
+      if (!(hi[size_t(t)] < 1e20) && c->lpdata->matcnt[t] == 0) continue;
       st = socpload_addqconstr(env, c, 1, 1, 0.0, 'L', &squares[k].first, &minus_one, &squares[k].second,
                                &squares[k].second, &one, nullptr);
+    }
   }
-  if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
-  if (st == 0) c->lpdata->objoffset = d->objoffset;
   int32_t again = 0;
   // The companion is solved as the continuous problem it is (with the
   // presolve and primal reductions the solve asks for, which the solves of
