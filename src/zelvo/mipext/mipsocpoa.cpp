@@ -886,6 +886,57 @@ int square_columns(ZLVENV *env, ZLVLP *lp, std::vector<std::pair<int32_t, int32_
   return 0;
 }
 
+// Whether the point x (its square columns lifted) breaks, beyond the
+// feasibility tolerance, a row of the copy c over one of the columns of
+// ties or the upper bound hi of one of them.
+int copy_breaks_ties(ZLVENV *env, ZLVLP *c, const std::vector<std::pair<int32_t, int32_t>> &ties,
+                     const std::vector<double> &hi, const double *x, bool *broken) {
+  *broken = false;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  for (const auto &q : ties)
+    if (x[q.first] > hi[size_t(q.first)] + tol * (1 + std::fabs(hi[size_t(q.first)]))) {
+      *broken = true;
+      return 0;
+    }
+  int st = cache_sync_lp(env, c);
+  if (st != 0) return st;
+  const LpData *d = c->lpdata;
+  std::vector<double> act;
+  std::vector<char> touched;
+  try {
+    act.assign(size_t(std::max(d->rows, 1)), 0.0);
+    touched.assign(size_t(std::max(d->rows, 1)), 0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  for (const auto &q : ties)
+    for (int64_t k = d->matbeg[q.first]; k < d->matbeg[q.first] + d->matcnt[q.first]; ++k)
+      touched[size_t(d->matind[k])] = 1;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    work += uint64_t(d->matcnt[j]);
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      if (touched[size_t(d->matind[k])]) act[size_t(d->matind[k])] += d->matval[k] * x[j];
+  }
+  detmt_charge(env, work);
+  for (int32_t i = 0; i < d->rows && !*broken; ++i) {
+    if (!touched[size_t(i)]) continue;
+    const double r = d->rhs[i], g = tol * (1 + std::fabs(r)), a = act[size_t(i)];
+    switch (d->sense[i]) {
+      case 'L': *broken = a > r + g; break;
+      case 'G': *broken = a < r - g; break;
+      case 'E': *broken = std::fabs(a - r) > g; break;
+      case 'R': {
+        const double w = d->rngval != nullptr ? d->rngval[i] : 0.0;
+        *broken = a < r + std::min(0.0, w) - g || a > r + std::max(0.0, w) + g;
+        break;
+      }
+      default: break;
+    }
+  }
+  return 0;
+}
+
 // The continuous companion of node ("nodeqcp") when it describes lp's
 // columns, else null.
 ZLVLP *companion_of(const ZLVLP *lp, const ZLVLP *node) {
@@ -968,55 +1019,68 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   }
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
-  // A square column t = x_s^2 that a row of the copy (a cut) or a finite
-  // upper bound restricts keeps t >= x_s^2 there: the rows that tie t to
-  // the problem are gone, and without it t takes any value those ask for,
-  // so that they bind nothing. A fixed source needs none (the point takes
-  // t = x_s^2 after the solve).
+  // Square columns t = x_s^2 (source not fixed) that a row of the copy (a
+  // cut) or a finite upper bound restricts: the rows that tie t to the
+  // problem are gone, so t takes any value those ask for and they bind
+  // nothing. When the lifted point (t = x_s^2) breaks one of them, the copy
+  // is solved again with t >= x_s^2 for each.
+  std::vector<std::pair<int32_t, int32_t>> ties;
+  if (st == 0) st = square_columns(env, lp, &ties);
+  if (st == 0 && !ties.empty()) st = cache_sync_lp(env, c);
+  if (st == 0)
+    ties.erase(std::remove_if(ties.begin(), ties.end(),
+                              [&](const std::pair<int32_t, int32_t> &q) {
+                                return !(hi[size_t(q.second)] - lo[size_t(q.second)] > 1e-10) ||
+                                       (!(hi[size_t(q.first)] < 1e20) && c->lpdata->matcnt[q.first] == 0);
+                              }),
+               ties.end());
   const int32_t ties0 = c->qcdata != nullptr ? c->qcdata->count : 0;
-  {
-    std::vector<std::pair<int32_t, int32_t>> squares;
-    if (st == 0) st = square_columns(env, lp, &squares);
-    if (st == 0 && !squares.empty()) st = cache_sync_lp(env, c);
+  bool tied = false;
+  for (int32_t again_any = 0; st == 0;) {
+    int32_t again = 0;
+    // The companion is solved as the continuous problem it is (with the
+    // presolve and primal reductions the solve asks for, which the solves
+    // of node problems skip to keep their duals), then typed back.
+    const int32_t type = c->probtype;
+    c->probtype = ZLV_PROB_QCP;
+    st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
+    c->probtype = type;
+    again_any |= again;
+    if (st == 0 && repeated != nullptr) *repeated = again_any;
+    bool point = false;
+    if (st == 0) {
+      *solstat = c->solstat;
+      point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
+      if (!point) {
+        // Infeasible, unbounded and the limit ends are kept; others are 0.
+        const int32_t cs = c->solstat;
+        *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
+      } else {
+        double val = 0;
+        if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
+      }
+    }
+    // Fixed columns sit at their bound.
+    if (st == 0 && *objective < 1e75)
+      for (int32_t j = 0; j < n; ++j)
+        if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
+    // The columns the linearisation added take their values at the point
+    // (neither the copy nor the companion holds the rows that tie them to
+    // it, so their own values for them mean nothing).
+    if (st == 0 && point) st = lift_added_columns(env, lp, x);
+    if (st != 0 || !point || tied || ties.empty()) break;
+    bool broken = false;
+    st = copy_breaks_ties(env, c, ties, hi, x, &broken);
+    if (st != 0 || !broken) break;
+    preutil_free_presolve(env, c);
     const double minus_one = -1.0, one = 1.0;
-    for (size_t k = 0; st == 0 && k < squares.size(); ++k) {
-      const int32_t t = squares[k].first, src = squares[k].second;
-      if (!(hi[size_t(src)] - lo[size_t(src)] > 1e-10)) continue;
-      if (!(hi[size_t(t)] < 1e20) && c->lpdata->matcnt[t] == 0) continue;
-      st = socpload_addqconstr(env, c, 1, 1, 0.0, 'L', &squares[k].first, &minus_one, &squares[k].second,
-                               &squares[k].second, &one, nullptr);
-    }
+    for (size_t k = 0; st == 0 && k < ties.size(); ++k)
+      st = socpload_addqconstr(env, c, 1, 1, 0.0, 'L', &ties[k].first, &minus_one, &ties[k].second, &ties[k].second,
+                               &one, nullptr);
+    tied = true;
+    *objective = 1e75;
+    *solstat = 0;
   }
-  int32_t again = 0;
-  // The companion is solved as the continuous problem it is (with the
-  // presolve and primal reductions the solve asks for, which the solves of
-  // node problems skip to keep their duals), then typed back.
-  const int32_t type = c->probtype;
-  c->probtype = ZLV_PROB_QCP;
-  if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
-  c->probtype = type;
-  if (st == 0 && repeated != nullptr) *repeated = again;
-  bool point = false;
-  if (st == 0) {
-    *solstat = c->solstat;
-    point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
-    if (!point) {
-      // Infeasible, unbounded and the limit ends are kept; others are 0.
-      const int32_t cs = c->solstat;
-      *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
-    } else {
-      double val = 0;
-      if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
-    }
-  }
-  // Fixed columns sit at their bound.
-  if (st == 0 && *objective < 1e75)
-    for (int32_t j = 0; j < n; ++j)
-      if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
-  // The columns the linearisation added take their values at the point
-  // (neither the copy nor the companion holds the rows that tie them to
-  // it, so their own values for them mean nothing).
-  if (st == 0 && point) st = lift_added_columns(env, lp, x);
   // The companion keeps no presolve state: its presolved problem belongs
   // to the environment of this solve, which a worker's companion outlives.
   if (c != companion_of(lp, node)) {
