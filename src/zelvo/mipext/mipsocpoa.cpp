@@ -886,18 +886,18 @@ int square_columns(ZLVENV *env, ZLVLP *lp, std::vector<std::pair<int32_t, int32_
   return 0;
 }
 
-// Whether the point x (its square columns lifted) breaks, beyond the
-// feasibility tolerance, a row of the copy c over one of the columns of
-// ties or the upper bound hi of one of them.
+// The entries of ties whose column the point x (its square columns
+// lifted) puts, beyond the feasibility tolerance, above its upper bound hi
+// or into a row of the copy c that it breaks: broken[k] becomes 1 for
+// them; *any whether there is one.
 int copy_breaks_ties(ZLVENV *env, ZLVLP *c, const std::vector<std::pair<int32_t, int32_t>> &ties,
-                     const std::vector<double> &hi, const double *x, bool *broken) {
-  *broken = false;
+                     const std::vector<double> &hi, const double *x, std::vector<char> &broken, bool *any) {
+  *any = false;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  for (const auto &q : ties)
-    if (x[q.first] > hi[size_t(q.first)] + tol * (1 + std::fabs(hi[size_t(q.first)]))) {
-      *broken = true;
-      return 0;
-    }
+  for (size_t k = 0; k < ties.size(); ++k) {
+    const int32_t t = ties[k].first;
+    if (x[t] > hi[size_t(t)] + tol * (1 + std::fabs(hi[size_t(t)]))) broken[k] = 1, *any = true;
+  }
   int st = cache_sync_lp(env, c);
   if (st != 0) return st;
   const LpData *d = c->lpdata;
@@ -919,21 +919,27 @@ int copy_breaks_ties(ZLVENV *env, ZLVLP *c, const std::vector<std::pair<int32_t,
       if (touched[size_t(d->matind[k])]) act[size_t(d->matind[k])] += d->matval[k] * x[j];
   }
   detmt_charge(env, work);
-  for (int32_t i = 0; i < d->rows && !*broken; ++i) {
+  for (int32_t i = 0; i < d->rows; ++i) {
     if (!touched[size_t(i)]) continue;
     const double r = d->rhs[i], g = tol * (1 + std::fabs(r)), a = act[size_t(i)];
+    bool off = false;
     switch (d->sense[i]) {
-      case 'L': *broken = a > r + g; break;
-      case 'G': *broken = a < r - g; break;
-      case 'E': *broken = std::fabs(a - r) > g; break;
+      case 'L': off = a > r + g; break;
+      case 'G': off = a < r - g; break;
+      case 'E': off = std::fabs(a - r) > g; break;
       case 'R': {
         const double w = d->rngval != nullptr ? d->rngval[i] : 0.0;
-        *broken = a < r + std::min(0.0, w) - g || a > r + std::max(0.0, w) + g;
+        off = a < r + std::min(0.0, w) - g || a > r + std::max(0.0, w) + g;
         break;
       }
       default: break;
     }
+    touched[size_t(i)] = off ? 2 : 1;
   }
+  for (size_t k = 0; k < ties.size(); ++k)
+    for (int64_t p = d->matbeg[ties[k].first]; !broken[k] && p < d->matbeg[ties[k].first] + d->matcnt[ties[k].first];
+         ++p)
+      if (touched[size_t(d->matind[p])] == 2) broken[k] = 1, *any = true;
   return 0;
 }
 
@@ -1022,8 +1028,9 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   // Square columns t = x_s^2 (source not fixed) that a row of the copy (a
   // cut) or a finite upper bound restricts: the rows that tie t to the
   // problem are gone, so t takes any value those ask for and they bind
-  // nothing. When the lifted point (t = x_s^2) breaks one of them, the copy
-  // is solved again with t >= x_s^2 for each.
+  // nothing. While the lifted point (t = x_s^2) breaks such a bound or row
+  // (at most twice), the copy is solved again with t >= x_s^2 for the
+  // columns concerned.
   std::vector<std::pair<int32_t, int32_t>> ties;
   if (st == 0) st = square_columns(env, lp, &ties);
   if (st == 0 && !ties.empty()) st = cache_sync_lp(env, c);
@@ -1035,8 +1042,14 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
                               }),
                ties.end());
   const int32_t ties0 = c->qcdata != nullptr ? c->qcdata->count : 0;
-  bool tied = false;
-  for (int32_t again_any = 0; st == 0;) {
+  std::vector<char> tied, broken;
+  try {
+    tied.assign(ties.size(), 0);
+    broken.assign(ties.size(), 0);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  for (int32_t again_any = 0, pass = 0; st == 0; ++pass) {
     int32_t again = 0;
     // The companion is solved as the continuous problem it is (with the
     // presolve and primal reductions the solve asks for, which the solves
@@ -1068,16 +1081,21 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
     // (neither the copy nor the companion holds the rows that tie them to
     // it, so their own values for them mean nothing).
     if (st == 0 && point) st = lift_added_columns(env, lp, x);
-    if (st != 0 || !point || tied || ties.empty()) break;
-    bool broken = false;
-    st = copy_breaks_ties(env, c, ties, hi, x, &broken);
-    if (st != 0 || !broken) break;
-    preutil_free_presolve(env, c);
-    const double minus_one = -1.0, one = 1.0;
-    for (size_t k = 0; st == 0 && k < ties.size(); ++k)
+    if (st != 0 || !point || pass == 2 || ties.empty()) break;
+    bool any = false;
+    std::fill(broken.begin(), broken.end(), 0);
+    st = copy_breaks_ties(env, c, ties, hi, x, broken, &any);
+    bool added = false;
+    for (size_t k = 0; st == 0 && any && k < ties.size(); ++k) {
+      if (!broken[k] || tied[k]) continue;
+      if (!added) preutil_free_presolve(env, c);
+      const double minus_one = -1.0, one = 1.0;
       st = socpload_addqconstr(env, c, 1, 1, 0.0, 'L', &ties[k].first, &minus_one, &ties[k].second, &ties[k].second,
                                &one, nullptr);
-    tied = true;
+      tied[k] = 1;
+      added = true;
+    }
+    if (st != 0 || !added) break;
     *objective = 1e75;
     *solstat = 0;
   }
