@@ -4,7 +4,8 @@
 // its apex, and small MIQPs with ball rows. Each run reports nodes, LP
 // iterations, deterministic ticks, the root loop's verdict (kept 1 or
 // dropped -1, 0 when it did not run), its rounds and continuous solves,
-// and the continuous relaxations the integral-node handler solved.
+// and the continuous relaxations the integral-node handler solved, with
+// the ticks spent in the root loop and in that handler.
 // Strategy (second argument) 0 automatic, 1 continuous relaxations at the
 // nodes, 2 cuts; third argument: presolve off or on.
 #include <benchmark/benchmark.h>
@@ -252,6 +253,8 @@ void BM_Strategy(benchmark::State &state) {
   state.counters["rounds"] = double(root.rounds);
   state.counters["rootqcp"] = double(root.continuous_solves);
   state.counters["noderelax"] = double(node.relaxations);
+  state.counters["rootticks"] = root.ticks;
+  state.counters["nodeticks"] = node.ticks;
   ZLVcloseZELVO(&env);
 }
 

@@ -857,3 +857,67 @@ TEST_F(MiqcpDisagg, ContinuousCopyLeavesTheLinearisationRows) {
   ZLVfreeprob(handle, &small);
   ZLVfreeprob(handle, &lp);
 }
+
+namespace {
+
+// A square column t = x_s^2 keeps its meaning in the continuous copy: a
+// bound on t (a node's) or a row over t (a cut's) binds x_s there as it
+// binds it in the problem. min x0 over x0^2 + x1^2 <= 2 with t0 <= 0.25
+// ends at x0 = -0.5, not at -sqrt(2) where t0 would be 2.
+TEST_F(MiqcpDisagg, ContinuousCopyTiesSquareColumnsToTheirSources) {
+  for (bool by_row : {false, true}) {
+    SCOPED_TRACE(by_row ? "row over t0" : "bound on t0");
+    miqpgen::Problem p;
+    p.obj = {1.0, 0.0};
+    p.lb = {-2, -2};
+    p.ub = {2, 2};
+    p.ctype = "CI";
+    p.q.assign(4, 0.0);
+    miqpgen::QRow ball;
+    ball.qi = {0, 1};
+    ball.qj = {0, 1};
+    ball.qv = {1.0, 1.0};
+    ball.rhs = 2.0;
+    p.qrows = {ball};
+    int st = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &st, "ties");
+    ASSERT_EQ(miqpgen::load(handle, lp, p), 0);
+    View v;
+    v.n = 2;
+    v.cons = {{-1, {0, 1}, -2.0}};
+    ASSERT_EQ(linearize(v), 0);
+    ASSERT_NE(rec, nullptr);
+    int t0 = -1;
+    for (int k = 0; k < nadded; ++k)
+      if (cols[k].source == 0 && cols[k].head < 0) t0 = 2 + k;
+    ASSERT_GE(t0, 2);
+    std::vector<double> zero(size_t(nadded), 0.0), inf(size_t(nadded), 1e20);
+    ASSERT_EQ(ZLVnewcols(handle, lp, nadded, zero.data(), zero.data(), inf.data(),
+                         std::string(size_t(nadded), 'C').c_str(), nullptr),
+              0);
+    ASSERT_EQ(mipsocpdisagg_install(env, lp, &rec), 0);
+    if (by_row) {
+      const int beg = 0;
+      const double one = 1, cap = 0.25;
+      ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 1, &cap, "L", &beg, &t0, &one, nullptr, nullptr), 0);
+    } else {
+      const double cap = 0.25;
+      ASSERT_EQ(ZLVchgbds(handle, lp, 1, &t0, "U", &cap), 0);
+    }
+    std::vector<double> x(size_t(2 + nadded), 0.0);
+    double objective = 0;
+    int32_t stat = 0;
+    ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, nullptr, lp, lp, x.data(), &objective, &stat), 0);
+    ASSERT_EQ(stat, 1);
+    EXPECT_NEAR(objective, -0.5, 1e-5);
+    EXPECT_NEAR(x[0], -0.5, 1e-5);
+    EXPECT_NEAR(x[size_t(t0)], x[0] * x[0], 1e-12);
+    // The copy keeps no row of its own: a second solve sees the same.
+    ASSERT_EQ(mipsocpoa_solve_qcp_copy(env, nullptr, nullptr, lp, lp, x.data(), &objective, &stat), 0);
+    EXPECT_NEAR(objective, -0.5, 1e-5);
+    EXPECT_EQ(ZLVgetnumqconstrs(handle, lp), 1);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -840,6 +841,108 @@ int lift_added_columns(ZLVENV *env, ZLVLP *lp, double *x) {
   return 0;
 }
 
+// The square columns of lp's cone-data record as (column, source) pairs:
+// added columns standing for x_s^2, not a disaggregated cone's members
+// (which stand for x_s^2 / x_head). 1200 for a record that does not fit lp.
+int square_columns(ZLVENV *env, ZLVLP *lp, std::vector<std::pair<int32_t, int32_t>> *out) {
+  out->clear();
+  const ConeData *cd = lp->qcdata != nullptr ? lp->qcdata->cones : nullptr;
+  if (cd == nullptr || cd->ncols <= 0 || cd->sources == nullptr) return 0;
+  const int32_t n = lp->lpdata->cols;
+  if (cd->firstcol < 0 || int64_t(cd->firstcol) + cd->ncols > n) return 1200;
+  std::vector<char> member;
+  try {
+    member.assign(size_t(cd->ncols), 0);
+    if (cd->kinds != nullptr && cd->rows != nullptr) {
+      std::vector<int32_t> ind;
+      std::vector<double> val;
+      for (int32_t k = 0; k < cd->ncons; ++k) {
+        if (cd->kinds[k] != 1) continue;
+        const int32_t row = cd->rows[k];
+        if (row < 0 || row >= lp->lpdata->rows) return 1200;
+        if (ind.empty()) {
+          const int st = cache_sync_lp(env, lp);
+          if (st != 0) return st;
+          ind.resize(size_t(n));
+          val.resize(size_t(n));
+        }
+        int64_t nnz = 0, rb = 0, surplus = 0;
+        const int st = query_getrows(env, lp, &nnz, &rb, ind.data(), val.data(), int64_t(n), &surplus, row, row);
+        if (st != 0) return st;
+        for (int64_t t = 0; t < nnz; ++t) {
+          const int32_t c = ind[size_t(t)] - cd->firstcol;
+          if (c >= 0 && c < cd->ncols) member[size_t(c)] = 1;
+        }
+      }
+    }
+    for (int32_t c = 0; c < cd->ncols; ++c) {
+      const int32_t src = cd->sources[c];
+      if (src >= n) return 1200;
+      if (src >= 0 && !member[size_t(c)]) out->emplace_back(cd->firstcol + c, src);
+    }
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  return 0;
+}
+
+// The entries of ties whose column the point x (its square columns
+// lifted) puts, beyond the feasibility tolerance, above its upper bound hi
+// or into a row of the copy c that it breaks: broken[k] becomes 1 for
+// them; *any whether there is one.
+int copy_breaks_ties(ZLVENV *env, ZLVLP *c, const std::vector<std::pair<int32_t, int32_t>> &ties,
+                     const std::vector<double> &hi, const double *x, std::vector<char> &broken, bool *any) {
+  *any = false;
+  const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  for (size_t k = 0; k < ties.size(); ++k) {
+    const int32_t t = ties[k].first;
+    if (x[t] > hi[size_t(t)] + tol * (1 + std::fabs(hi[size_t(t)]))) broken[k] = 1, *any = true;
+  }
+  int st = cache_sync_lp(env, c);
+  if (st != 0) return st;
+  const LpData *d = c->lpdata;
+  std::vector<double> act;
+  std::vector<char> touched;
+  try {
+    act.assign(size_t(std::max(d->rows, 1)), 0.0);
+    touched.assign(size_t(std::max(d->rows, 1)), 0);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  for (const auto &q : ties)
+    for (int64_t k = d->matbeg[q.first]; k < d->matbeg[q.first] + d->matcnt[q.first]; ++k)
+      touched[size_t(d->matind[k])] = 1;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    work += uint64_t(d->matcnt[j]);
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      if (touched[size_t(d->matind[k])]) act[size_t(d->matind[k])] += d->matval[k] * x[j];
+  }
+  detmt_charge(env, work);
+  for (int32_t i = 0; i < d->rows; ++i) {
+    if (!touched[size_t(i)]) continue;
+    const double r = d->rhs[i], g = tol * (1 + std::fabs(r)), a = act[size_t(i)];
+    bool off = false;
+    switch (d->sense[i]) {
+      case 'L': off = a > r + g; break;
+      case 'G': off = a < r - g; break;
+      case 'E': off = std::fabs(a - r) > g; break;
+      case 'R': {
+        const double w = d->rngval != nullptr ? d->rngval[i] : 0.0;
+        off = a < r + std::min(0.0, w) - g || a > r + std::max(0.0, w) + g;
+        break;
+      }
+      default: break;
+    }
+    touched[size_t(i)] = off ? 2 : 1;
+  }
+  for (size_t k = 0; k < ties.size(); ++k)
+    for (int64_t p = d->matbeg[ties[k].first]; !broken[k] && p < d->matbeg[ties[k].first] + d->matcnt[ties[k].first];
+         ++p)
+      if (touched[size_t(d->matind[p])] == 2) broken[k] = 1, *any = true;
+  return 0;
+}
+
 // The continuous companion of node ("nodeqcp") when it describes lp's
 // columns, else null.
 ZLVLP *companion_of(const ZLVLP *lp, const ZLVLP *node) {
@@ -922,40 +1025,92 @@ int solve_copy_at(ZLVENV *env, const MipSearchState *state, MipWorkerContext *w,
   }
   if (st == 0) st = mipsocpoa_copy_cuts(env, state, w, lp, node, c, all_fixed);
   if (st == 0) c->lpdata->objoffset = d->objoffset;
-  int32_t again = 0;
-  // The companion is solved as the continuous problem it is (with the
-  // presolve and primal reductions the solve asks for, which the solves of
-  // node problems skip to keep their duals), then typed back.
-  const int32_t type = c->probtype;
-  c->probtype = ZLV_PROB_QCP;
-  if (st == 0) st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
-  c->probtype = type;
-  if (st == 0 && repeated != nullptr) *repeated = again;
-  bool point = false;
-  if (st == 0) {
-    *solstat = c->solstat;
-    point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
-    if (!point) {
-      // Infeasible, unbounded and the limit ends are kept; others are 0.
-      const int32_t cs = c->solstat;
-      *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
-    } else {
-      double val = 0;
-      if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
-    }
+  // Square columns t = x_s^2 (source not fixed) that a row of the copy (a
+  // cut) or a finite upper bound restricts: the rows that tie t to the
+  // problem are gone, so t takes any value those ask for and they bind
+  // nothing. While the lifted point (t = x_s^2) breaks such a bound or row
+  // (at most twice), the copy is solved again with t >= x_s^2 for the
+  // columns concerned.
+  std::vector<std::pair<int32_t, int32_t>> ties;
+  if (st == 0) st = square_columns(env, lp, &ties);
+  if (st == 0 && !ties.empty()) st = cache_sync_lp(env, c);
+  if (st == 0)
+    ties.erase(std::remove_if(ties.begin(), ties.end(),
+                              [&](const std::pair<int32_t, int32_t> &q) {
+                                return !(hi[size_t(q.second)] - lo[size_t(q.second)] > 1e-10) ||
+                                       (!(hi[size_t(q.first)] < 1e20) && c->lpdata->matcnt[q.first] == 0);
+                              }),
+               ties.end());
+  const int32_t ties0 = c->qcdata != nullptr ? c->qcdata->count : 0;
+  std::vector<char> tied, broken;
+  try {
+    tied.assign(ties.size(), 0);
+    broken.assign(ties.size(), 0);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
-  // Fixed columns sit at their bound.
-  if (st == 0 && *objective < 1e75)
-    for (int32_t j = 0; j < n; ++j)
-      if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
-  // The columns the linearisation added take their values at the point
-  // (neither the copy nor the companion holds the rows that tie them to
-  // it, so their own values for them mean nothing).
-  if (st == 0 && point) st = lift_added_columns(env, lp, x);
+  for (int32_t again_any = 0, pass = 0; st == 0; ++pass) {
+    int32_t again = 0;
+    // The companion is solved as the continuous problem it is (with the
+    // presolve and primal reductions the solve asks for, which the solves
+    // of node problems skip to keep their duals), then typed back.
+    const int32_t type = c->probtype;
+    c->probtype = ZLV_PROB_QCP;
+    st = mipsocpoa_barrier_solve(env, c, &again, tick_limit);
+    c->probtype = type;
+    again_any |= again;
+    if (st == 0 && repeated != nullptr) *repeated = again_any;
+    bool point = false;
+    if (st == 0) {
+      *solstat = c->solstat;
+      point = ouris_has_solution(c) != 0 && n > 0 && solution_getx(env, c, x, 0, n - 1) == 0;
+      if (!point) {
+        // Infeasible, unbounded and the limit ends are kept; others are 0.
+        const int32_t cs = c->solstat;
+        *solstat = cs == 3 || cs == 2 || cs == 11 || cs == 25 || cs == 13 ? cs : 0;
+      } else {
+        double val = 0;
+        if (solution_getobjval(env, c, &val) == 0) *objective = d->objsen * val;
+      }
+    }
+    // Fixed columns sit at their bound.
+    if (st == 0 && *objective < 1e75)
+      for (int32_t j = 0; j < n; ++j)
+        if (!(hi[size_t(j)] - lo[size_t(j)] > 1e-10)) x[j] = lo[size_t(j)];
+    // The columns the linearisation added take their values at the point
+    // (neither the copy nor the companion holds the rows that tie them to
+    // it, so their own values for them mean nothing).
+    if (st == 0 && point) st = lift_added_columns(env, lp, x);
+    if (st != 0 || !point || pass == 2 || ties.empty()) break;
+    bool any = false;
+    std::fill(broken.begin(), broken.end(), 0);
+    st = copy_breaks_ties(env, c, ties, hi, x, broken, &any);
+    bool added = false;
+    for (size_t k = 0; st == 0 && any && k < ties.size(); ++k) {
+      if (!broken[k] || tied[k]) continue;
+      if (!added) preutil_free_presolve(env, c);
+      const double minus_one = -1.0, one = 1.0;
+      st = socpload_addqconstr(env, c, 1, 1, 0.0, 'L', &ties[k].first, &minus_one, &ties[k].second, &ties[k].second,
+                               &one, nullptr);
+      tied[k] = 1;
+      added = true;
+    }
+    if (st != 0 || !added) break;
+    *objective = 1e75;
+    *solstat = 0;
+  }
   // The companion keeps no presolve state: its presolved problem belongs
   // to the environment of this solve, which a worker's companion outlives.
-  if (c != companion_of(lp, node)) load_freeprob(env, &c);
-  else preutil_free_presolve(env, c);
+  if (c != companion_of(lp, node)) {
+    load_freeprob(env, &c);
+  } else {
+    preutil_free_presolve(env, c);
+    const int32_t ties1 = c->qcdata != nullptr ? c->qcdata->count : 0;
+    if (ties1 > ties0) {
+      const int s2 = socpload_delqconstrs(env, c, ties0, ties1 - 1);
+      if (st == 0) st = s2;
+    }
+  }
   return st;
 }
 
@@ -1254,6 +1409,22 @@ std::atomic<int64_t> g_node_calls{0}, g_node_on_rows{0}, g_node_solves{0}, g_nod
 
 void count(std::atomic<int64_t> &c) { c.fetch_add(1, std::memory_order_relaxed); }
 
+// Adds the deterministic clock counts of its scope to sum.
+struct TickSpan {
+  ZLVENV *env;
+  std::atomic<uint64_t> &sum;
+  uint64_t start;
+  TickSpan(ZLVENV *e, std::atomic<uint64_t> &s) : env(e), sum(s), start(detmt_env_clock(e)->count) {}
+  ~TickSpan() {
+    const uint64_t now = detmt_env_clock(env)->count;
+    if (now > start) sum.fetch_add(now - start, std::memory_order_relaxed);
+  }
+  TickSpan(const TickSpan &) = delete;
+  TickSpan &operator=(const TickSpan &) = delete;
+};
+
+std::atomic<uint64_t> g_node_ticks{0}, g_root_ticks{0};
+
 }  // namespace
 
 void mipsocpoa_node_counters(ConeNodeCounters *out) {
@@ -1266,6 +1437,7 @@ void mipsocpoa_node_counters(ConeNodeCounters *out) {
   out->tries = g_node_tries.load();
   out->purged_after_relaxation = g_node_purged.load();
   out->handed = g_node_handed.load();
+  out->ticks = detmt_count_to_ticks(g_node_ticks.load());
 }
 
 void mipsocpoa_reset_node_counters() {
@@ -1278,6 +1450,7 @@ void mipsocpoa_reset_node_counters() {
   g_node_tries = 0;
   g_node_purged = 0;
   g_node_handed = 0;
+  g_node_ticks = 0;
 }
 
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
@@ -1291,6 +1464,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       iterations == nullptr || accepted == nullptr || eval == nullptr || solved == nullptr ||
       state->cutpool1 == nullptr)
     return 1004;
+  const TickSpan span(env, g_node_ticks);
   MipWorkerContext *w = md->worker;
   CutPool *pool = state->cutpool1;
   if (w->x == nullptr || slot < 0 || slot >= pool->nslots) return 1004;
@@ -1688,6 +1862,7 @@ int mipsocpoa_root_loop(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || node == nullptr ||
       node->lpdata == nullptr || w == nullptr || w->x == nullptr || state->cutpool1 == nullptr)
     return 1004;
+  const TickSpan span(env, g_root_ticks);
   auto *rec = const_cast<MipConeRecord *>(mipsocpoa_record(state, lp));
   const int32_t n = lp->lpdata->cols;
   if (node->lpdata->cols != n) return 1004;
@@ -1919,6 +2094,7 @@ void mipsocpoa_root_counters(ConeRootCounters *out) {
   out->kept = g_root_kept.load();
   out->dropped = g_root_dropped.load();
   out->ray_rounds = g_root_ray_rounds.load();
+  out->ticks = detmt_count_to_ticks(g_root_ticks.load());
 }
 
 void mipsocpoa_reset_root_counters() {
@@ -1928,6 +2104,7 @@ void mipsocpoa_reset_root_counters() {
   g_root_kept = 0;
   g_root_dropped = 0;
   g_root_ray_rounds = 0;
+  g_root_ticks = 0;
 }
 
 int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZLVLP *lp, ZLVLP *node,

@@ -273,6 +273,7 @@ struct ConeNodeCounters {
   int64_t tries;  // node heuristics' try-solution steps after an accepted point
   int64_t purged_after_relaxation;  // rows purged after a solved relaxation
   int64_t handed;  // integral relaxation points handed back to the caller's checks
+  double ticks;    // deterministic ticks spent in the handler
 };
 void mipsocpoa_node_counters(ConeNodeCounters *out);
 void mipsocpoa_reset_node_counters();
@@ -330,6 +331,7 @@ struct ConeRootCounters {
   int64_t kept;
   int64_t dropped;
   int64_t ray_rounds;  // rounds that cut a ray of an unbounded root LP
+  double ticks;        // deterministic ticks spent in the root loop
 };
 void mipsocpoa_root_counters(ConeRootCounters *out);
 void mipsocpoa_reset_root_counters();
