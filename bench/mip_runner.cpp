@@ -76,13 +76,13 @@
 // separation time per call of those families (not with --threads or
 // --compare).
 //
-// --threads runs every model at 1, 2 and 4 threads and at the automatic
+// --threads runs every model at 1, 2, 4 and 8 threads and at the automatic
 // count in deterministic parallel mode, twice each, and reports per thread
-// count whether nodes, ticks and objective repeat, and the speed-up of 2, 4
-// and the automatic count over 1 (ratio of
+// count whether nodes, ticks and objective repeat, and the speed-up of 2, 4,
+// 8 and the automatic count over 1 (ratio of
 // the shifted geometric means of the solve times). Runs stopped by a wall
 // clock limit need not repeat; use --dettilim for a repeatable limit.
-// --opportunistic runs the thread counts 2 and 4 in opportunistic parallel
+// --opportunistic runs the thread counts 2, 4 and 8 in opportunistic parallel
 // mode instead (the automatic count keeps the default mode): the runs need
 // not repeat, but each must reach the optimum.
 #include <unistd.h>
@@ -813,13 +813,14 @@ int main(int argc, char **argv) {
   std::printf("%-16s %4s %4s %18s %18s %9s %12s %9s %10s  %s\n", "model", "rc", "stat", "objective",
               "best bound", "nodes", "ticks", "seconds", "nodes/s", "verdict");
   // Count 0 leaves the thread count automatic.
-  const int counts[4] = {1, 2, 4, 0};
+  const int counts[5] = {1, 2, 4, 8, 0};
+  constexpr int kCounts = 5;
   auto count_name = [&](int k) { return counts[k] == 0 ? std::string("auto") : std::to_string(counts[k]); };
-  Summary sums[4];
-  int repeats[4] = {0, 0, 0, 0}, same_opt = 0;
+  Summary sums[kCounts];
+  int repeats[kCounts] = {}, same_opt = 0;
   for (const std::string &m : models) {
-    double objs[4];
-    for (int k = 0; k < 4; ++k) {
+    double objs[kCounts];
+    for (int k = 0; k < kCounts; ++k) {
       const int t = opportunistic && counts[k] > 1 ? -counts[k] : counts[k];
       const Result a = spawn(self, path_of(m), limit, t, params);
       const Result b = spawn(self, path_of(m), limit, t, params);
@@ -839,15 +840,17 @@ int main(int argc, char **argv) {
     auto agree = [&](double a, double b) {
       return (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= tol;
     };
-    same_opt += agree(objs[1], objs[0]) && agree(objs[2], objs[0]) && agree(objs[3], objs[0]);
+    bool all = true;
+    for (int k = 1; k < kCounts; ++k) all = all && agree(objs[k], objs[0]);
+    same_opt += all;
   }
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < kCounts; ++k)
     std::printf("%s thread(s): solved correctly %d of %zu, repeated %d of %zu, shifted geometric mean "
                 "%.4f s, mean nodes per second %.1f, total nodes %lld\n",
                 count_name(k).c_str(), sums[k].solved, models.size(), repeats[k], models.size(), sums[k].sgm(),
                 sums[k].nps(), sums[k].nodes);
   std::printf("same objective at every thread count: %d of %zu\n", same_opt, models.size());
-  for (int k = 1; k < 4; ++k)
+  for (int k = 1; k < kCounts; ++k)
     std::printf("speed-up of %s threads over 1: %.3f\n", count_name(k).c_str(),
                 sums[k].sgm() > 0 ? sums[0].sgm() / sums[k].sgm() : 0.0);
   return 0;

@@ -1,4 +1,4 @@
-// Root probing on the MIPLIB 3 models at 1, 2 and 4 workers: the model as
+// Root probing on the MIPLIB 3 models at 1, 2, 4, 8 and 15 workers: the model as
 // read gets a search state and its structure set-up (probing switched off
 // there), then probing at level 3 runs inside a thread team of the worker
 // count. Manual time: the probing call alone (the team is made before it). Counters: probes per second,
@@ -32,7 +32,7 @@ namespace {
 
 const char *const kModels[] = {"bell3a", "bell5",  "blend2", "dcmulti", "egout", "enigma",  "fixnet6",
                                "flugpl", "gesa2",  "gt2",    "khb05250", "l152lav", "lseu", "misc03",
-                               "mod008", "mod010", "p0033",  "p0201",  "p0282", "p0548",   "qnet1",
+                               "mod008", "mod010", "nw04",   "p0033",  "p0201",  "p0282", "p0548",   "qnet1",
                                "rgn",    "stein27", "vpm1",  "vpm2"};
 
 struct Run {
@@ -105,7 +105,7 @@ void BM_RootProbing(benchmark::State &state, const std::string &model, int32_t w
 
 const int kRegistered = [] {
   for (const char *m : kModels) {
-    for (int32_t w : {1, 2, 4})
+    for (int32_t w : {1, 2, 4, 8, 15})
       benchmark::RegisterBenchmark((std::string("RootProbing/") + m + "/workers:" + std::to_string(w)).c_str(),
                                    BM_RootProbing, std::string(m), w, true)
           ->UseManualTime()

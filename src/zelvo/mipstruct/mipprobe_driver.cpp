@@ -408,10 +408,12 @@ void worker_passes(ParallelRun *R, ProbeWorker *w) {
   const int32_t ncand = int32_t(c->cand.size());
   ring_turn(R, w);
   while (R->active > 0) {
-    const int64_t F = c->F, T = c->T, S = c->S;
+    // The pass starts from the context's counters: the adaptive factor of
+    // the worker's loop divides by all probes done so far, not only its own.
+    const int64_t P = c->probes, F = c->F, T = c->T, S = c->S;
     const int32_t t = forest_entries(sv->forest);
     ring_turn(R, w);
-    w->probes = 0;
+    w->probes = P;
     if (w->status == 0 && w->active != 0) {
       w->F = F;
       w->T = T;
@@ -433,7 +435,7 @@ void worker_passes(ParallelRun *R, ProbeWorker *w) {
       detclock_charge(detmt_env_clock(w->env), sv->work - before);
       sv->work = 0;
     }
-    c->probes += w->probes;
+    c->probes += w->probes - P;
     if (w->index == 0) ++c->passes;
     if (w->status != 0) w->L = 1e75;
     c->work_max = std::max(c->work_max, w->L);
