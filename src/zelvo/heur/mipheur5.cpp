@@ -663,24 +663,55 @@ int mipheur5_start_point(LocalSearchState *s, int32_t mode, const double *start,
   return mipheur5_recompute(s, infeasible);
 }
 
-double mipheur5_flip_score(LocalSearchState *s, int32_t bit, double *objterm) {
+namespace {
+
+// The change of the total score when the activity of row i (sense sn,
+// right-hand side dd) moves by f·a.
+inline double row_score_change(const LocalSearchState *s, int32_t i, double a, double f, char sn, double dd,
+                               double t) {
+  const double dl = f * a, r = s->act[i] + dl;
+  const double ws = dl > 0 ? 1.0 : -1.0;
+  double lt = 0.0, gt = 0.0;
+  if ((sn == 'L' || sn == 'E') && r - dd > t)
+    lt = (ws + s->lcnt[i]) * (r - dd) / std::max(1e-13, std::fabs(a) * ws + s->lsum[i]);
+  if ((sn == 'E' || sn == 'G') && r - dd < -t)
+    gt = (s->gcnt[i] - ws) * (dd - r) / std::max(1e-13, s->gsum[i] - std::fabs(a) * ws);
+  return lt + gt - s->score[i];
+}
+
+// The flip score, inlined into the greedy scan that evaluates it per candidate.
+inline double flip_score(LocalSearchState *s, int32_t bit, double *objterm) {
   const double f = 1.0 - 2.0 * s->bits[bit];
   const double t = s->tol;
   double total = s->total;
-  uint64_t w = 0;
-  for_entries(s, bit, [&](int32_t i, double a) {
+  // Problem rows from the bit's own entries, then its bound row (sense 'L').
+  const int32_t *ind;
+  const double *val;
+  int64_t cnt;
+  if (bit < s->n) {
+    ind = s->cind + s->cbeg[bit];
+    val = s->cval + s->cbeg[bit];
+    cnt = s->ccnt[bit];
+  } else {
+    const int32_t k = bit - s->n;
+    ind = s->eind + s->ebeg[k];
+    val = s->eval + s->ebeg[k];
+    cnt = s->ebeg[k + 1] - s->ebeg[k];
+  }
+  const char *sense = s->sense;
+  const double *rhs = s->rhs;
+  for (int64_t p = 0; p < cnt; ++p) {
+    const double a = val[p];
+    if (a == 0.0) continue;
+    const int32_t i = ind[p];
+    total += row_score_change(s, i, a, f, sense[i], rhs[i], t);
+  }
+  uint64_t w = uint64_t(cnt);
+  if (const int32_t br = s->brow[bit]; br >= 0) {
     ++w;
-    if (a == 0.0) return;
-    const double dl = f * a, r = s->act[i] + dl, dd = row_rhs(s, i);
-    const double ws = dl > 0 ? 1.0 : -1.0;
-    const char sn = row_sense(s, i);
-    double lt = 0.0, gt = 0.0;
-    if ((sn == 'L' || sn == 'E') && r - dd > t)
-      lt = (ws + s->lcnt[i]) * (r - dd) / std::max(1e-13, std::fabs(a) * ws + s->lsum[i]);
-    if ((sn == 'E' || sn == 'G') && r - dd < -t)
-      gt = (s->gcnt[i] - ws) * (dd - r) / std::max(1e-13, s->gsum[i] - std::fabs(a) * ws);
-    total += lt + gt - s->score[i];
-  });
+    const double a = s->bval[bit];
+    if (a != 0.0) total += row_score_change(s, br, a, f, 'L', s->xrhs[br - s->m], t);
+  }
   s->work += w;
   const double c = bit_obj(s, bit);
   const int32_t sg = objective_sense(s);
@@ -699,6 +730,12 @@ double mipheur5_flip_score(LocalSearchState *s, int32_t bit, double *objterm) {
   }
   if (objterm != nullptr) *objterm = term;
   return total;
+}
+
+}  // namespace
+
+double mipheur5_flip_score(LocalSearchState *s, int32_t bit, double *objterm) {
+  return flip_score(s, bit, objterm);
 }
 
 int mipheur5_flip(LocalSearchState *s, int32_t bit, int *infeasible) {
@@ -821,7 +858,7 @@ void mipheur5_pick_best(LocalSearchState *s, LocalSearchNode **head, LocalSearch
   int32_t examined = 0;
   do {
     const int32_t b = p->bit;
-    const double c = mipheur5_flip_score(s, b, nullptr);
+    const double c = flip_score(s, b, nullptr);
     const double key = s->bits[b] == s->best[b] ? 1.0 : 0.0;
     ++examined;
     if (c - reference < -1e-9) {
