@@ -77,8 +77,8 @@ std::vector<std::pair<int64_t, int64_t>> split_groups(const std::vector<std::pai
 // vertices). -0 and +0 form one group, as they compare equal.
 struct ValueGroups {
   std::vector<int32_t> slot;                 // hash slot: distinct id, or -1
-  std::vector<double> dval;                  // distinct value by id
-  std::vector<int64_t> dstart;               // placement offset by id
+  std::vector<uint64_t> dbits;               // distinct value (its bits) by id
+  std::vector<int64_t> dstart;               // count by id, then placement offset
   std::vector<std::pair<double, int32_t>> dsort;
   std::vector<int32_t> id;                   // distinct id by input position
   std::vector<double> val;
@@ -94,14 +94,15 @@ uint64_t value_bits(double v) {
   return b;
 }
 
-// Fills vg.id, vg.dval, vg.dsort (distinct values ascending with their
+// Fills vg.id, vg.dbits, vg.dsort (distinct values ascending with their
 // ids) and vg.dstart (the count of each id) for n values.
 void group_values(const double *val, size_t n, ValueGroups &vg) {
   size_t cap = 64;
   while (cap < 2 * n) cap <<= 1;
   const int shift = 64 - std::countr_zero(cap);
   vg.slot.assign(cap, -1);
-  vg.dval.clear();
+  vg.dbits.clear();
+  vg.dstart.clear();
   vg.id.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const uint64_t b = value_bits(val[k]);
@@ -110,22 +111,26 @@ void group_values(const double *val, size_t n, ValueGroups &vg) {
     for (;;) {
       d = vg.slot[h];
       if (d < 0) {
-        d = int32_t(vg.dval.size());
+        d = int32_t(vg.dbits.size());
         vg.slot[h] = d;
-        vg.dval.push_back(val[k] + 0.0);
+        vg.dbits.push_back(b);
+        vg.dstart.push_back(0);
         break;
       }
-      if (value_bits(vg.dval[size_t(d)]) == b) break;
+      if (vg.dbits[size_t(d)] == b) break;
       h = (h + 1) & (cap - 1);
     }
     vg.id[k] = d;
+    ++vg.dstart[size_t(d)];
   }
-  const size_t nd = vg.dval.size();
+  const size_t nd = vg.dbits.size();
   vg.dsort.resize(nd);
-  for (size_t d = 0; d < nd; ++d) vg.dsort[d] = {vg.dval[d], int32_t(d)};
+  for (size_t d = 0; d < nd; ++d) {
+    double v;
+    std::memcpy(&v, &vg.dbits[d], sizeof v);
+    vg.dsort[d] = {v, int32_t(d)};
+  }
   std::sort(vg.dsort.begin(), vg.dsort.end());
-  vg.dstart.assign(nd, 0);
-  for (size_t k = 0; k < n; ++k) ++vg.dstart[size_t(vg.id[k])];
 }
 
 void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<std::pair<double, int64_t>> &tmp,
@@ -143,7 +148,7 @@ void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<
     return;
   }
   group_values(val.data(), n, vg);
-  const size_t nd = vg.dval.size();
+  const size_t nd = vg.dbits.size();
   int64_t at = 0;
   for (size_t t = 0; t < nd; ++t) {
     const size_t d = size_t(vg.dsort[t].second);
