@@ -70,11 +70,11 @@ std::vector<std::pair<int64_t, int64_t>> split_groups(const std::vector<std::pai
 // Sorts values ascending with their members alongside, equal values by
 // member. The clock is charged as the library's sorts charge it.
 //
-// Long lists are grouped by exact value first: one hash pass, a sort of
-// the distinct values only, and a placement pass give the same
-// arrangement as sorting (value, member) pairs, at a fraction of the cost
-// when values repeat (rows of a few distinct coefficients, auxiliary
-// vertices). -0 and +0 form one group, as they compare equal.
+// Long lists of repeating values are grouped by exact value first: one
+// hash pass, a sort of the distinct values only, and a placement pass give
+// the same arrangement as sorting (value, member) pairs, at a fraction of
+// the cost (rows of a few distinct coefficients, auxiliary vertices).
+// -0 and +0 form one group, as they compare equal.
 struct ValueGroups {
   std::vector<int32_t> slot;                 // hash slot: distinct id, or -1
   std::vector<uint64_t> dbits;               // distinct value (its bits) by id
@@ -95,26 +95,41 @@ uint64_t value_bits(double v) {
 }
 
 // Fills vg.id, vg.dbits, vg.dsort (distinct values ascending with their
-// ids) and vg.dstart (the count of each id) for n values.
-void group_values(const double *val, size_t n, ValueGroups &vg) {
+// ids) and vg.dstart (the count of each id) for n values. Gives up (false)
+// once more than a quarter of the values are distinct, where sorting them
+// all costs no more; the table grows with the distinct values, so the
+// extra memory stays within a few bytes per value.
+bool group_values(const double *val, size_t n, ValueGroups &vg) {
+  const size_t most = n / 4 + 16;
   size_t cap = 64;
-  while (cap < 2 * n) cap <<= 1;
-  const int shift = 64 - std::countr_zero(cap);
+  int shift = 64 - std::countr_zero(cap);
   vg.slot.assign(cap, -1);
   vg.dbits.clear();
   vg.dstart.clear();
   vg.id.resize(n);
+  auto home = [&](uint64_t b) { return size_t((b * 0x9e3779b97f4a7c15ULL) >> shift); };
   for (size_t k = 0; k < n; ++k) {
     const uint64_t b = value_bits(val[k]);
-    size_t h = size_t((b * 0x9e3779b97f4a7c15ULL) >> shift);
+    size_t h = home(b);
     int32_t d;
     for (;;) {
       d = vg.slot[h];
       if (d < 0) {
+        if (vg.dbits.size() >= most) return false;
         d = int32_t(vg.dbits.size());
         vg.slot[h] = d;
         vg.dbits.push_back(b);
         vg.dstart.push_back(0);
+        if (2 * vg.dbits.size() > cap) {
+          cap *= 2;
+          shift = 64 - std::countr_zero(cap);
+          vg.slot.assign(cap, -1);
+          for (size_t e = 0; e < vg.dbits.size(); ++e) {
+            size_t q = home(vg.dbits[e]);
+            while (vg.slot[q] >= 0) q = (q + 1) & (cap - 1);
+            vg.slot[q] = int32_t(e);
+          }
+        }
         break;
       }
       if (vg.dbits[size_t(d)] == b) break;
@@ -131,13 +146,14 @@ void group_values(const double *val, size_t n, ValueGroups &vg) {
     vg.dsort[d] = {v, int32_t(d)};
   }
   std::sort(vg.dsort.begin(), vg.dsort.end());
+  return true;
 }
 
 void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<std::pair<double, int64_t>> &tmp,
                ValueGroups &vg, DetClock *clock) {
   const size_t n = val.size();
   detclock_charge(clock, 2 * uint64_t(n));
-  if (n < kGroupMin) {
+  if (n < kGroupMin || !group_values(val.data(), n, vg)) {
     tmp.resize(n);
     for (size_t k = 0; k < n; ++k) tmp[k] = {val[k], mem[k]};
     std::sort(tmp.begin(), tmp.end());
@@ -147,7 +163,6 @@ void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<
     }
     return;
   }
-  group_values(val.data(), n, vg);
   const size_t nd = vg.dbits.size();
   int64_t at = 0;
   for (size_t t = 0; t < nd; ++t) {
@@ -337,25 +352,31 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     // runs of the sorted list are taken over its distinct values, each
     // standing for as many entries as it occurs.
     detclock_charge(clock, 2 * uint64_t(coef.size()));
-    group_values(coef.data(), coef.size(), vg);
-    const size_t nd = vg.dsort.size();
-    int64_t bestlen = 0;
-    size_t rs = 0;
-    int64_t runlen = 0;
-    for (size_t t = 0; t <= nd; ++t) {
-      if (t < nd && std::fabs(vg.dsort[t].first - vg.dsort[rs].first) <= kTol) {
-        runlen += vg.dstart[size_t(vg.dsort[t].second)];
-        continue;
+    // Runs over (value, count) pairs in ascending value order; the longest
+    // one gives M, the first among equally long ones.
+    int64_t bestlen = 0, runlen = 0;
+    double runval = 0;
+    auto take = [&](double v, int64_t count, bool first) {
+      if (!first && std::fabs(v - runval) <= kTol) {
+        runlen += count;
+        return;
       }
-      if (runlen > bestlen) {
+      if (!first && runlen > bestlen) {
         bestlen = runlen;
-        M = vg.dsort[rs].first;
+        M = runval;
       }
-      if (t < nd) {
-        rs = t;
-        runlen = vg.dstart[size_t(vg.dsort[t].second)];
-      }
+      runval = v;
+      runlen = count;
+    };
+    if (group_values(coef.data(), coef.size(), vg)) {
+      for (size_t t = 0; t < vg.dsort.size(); ++t)
+        take(vg.dsort[t].first, vg.dstart[size_t(vg.dsort[t].second)], t == 0);
+    } else {
+      // Mostly distinct values: the list itself is sorted.
+      std::sort(coef.begin(), coef.end());
+      for (size_t k = 0; k < coef.size(); ++k) take(coef[k], 1, k == 0);
     }
+    if (runlen > bestlen) M = runval;
   }
   const SosRecord *sos = in->sos;
   const int32_t s = sos != nullptr ? sos->count : 0;
