@@ -83,6 +83,9 @@ struct ValueGroups {
   std::vector<int32_t> id;                   // distinct id by input position
   std::vector<double> val;
   std::vector<int64_t> mem;
+  // Off when the model's coefficients turned out mostly distinct: its
+  // lines then are too, and are sorted without a try.
+  bool enabled = true;
 };
 
 constexpr size_t kGroupMin = 32;
@@ -153,7 +156,7 @@ void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<
                ValueGroups &vg, DetClock *clock) {
   const size_t n = val.size();
   detclock_charge(clock, 2 * uint64_t(n));
-  if (n < kGroupMin || !group_values(val.data(), n, vg)) {
+  if (n < kGroupMin || !vg.enabled || !group_values(val.data(), n, vg)) {
     tmp.resize(n);
     for (size_t k = 0; k < n; ++k) tmp[k] = {val[k], mem[k]};
     std::sort(tmp.begin(), tmp.end());
@@ -373,6 +376,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
         take(vg.dsort[t].first, vg.dstart[size_t(vg.dsort[t].second)], t == 0);
     } else {
       // Mostly distinct values: the list itself is sorted.
+      vg.enabled = false;
       std::sort(coef.begin(), coef.end());
       for (size_t k = 0; k < coef.size(); ++k) take(coef[k], 1, k == 0);
     }
