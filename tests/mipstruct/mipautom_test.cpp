@@ -749,6 +749,74 @@ TEST_F(Automorphisms, FoldingClassesAgreeInRowAndColumnMode) {
   }
 }
 
+TEST_F(Automorphisms, LongRowGraphFollowsTheToleranceRunsWhateverTheEntryOrder) {
+  // Row 0 holds 42 columns: 20 of coefficient 1, 12 of 2 and 10 of
+  // 2 + 5e-11, the last two one run of 22, so 2 is the most common
+  // coefficient although 1 is the most common exact value. Row 1 holds
+  // three of each of 1 and 2; a third row, when present, forty distinct
+  // coefficients (so that most coefficients of the model are distinct).
+  // The row-wise copy is given in ascending and in scrambled column
+  // order: the graph is the same.
+  for (bool distinct_row : {false, true}) {
+    SCOPED_TRACE(distinct_row ? "with the row of distinct coefficients" : "two rows");
+    Model m;
+    std::vector<std::pair<int32_t, double>> r0, r1, r2;
+    for (int k = 0; k < 42; ++k) {
+      const int32_t j = m.col(1, 'C', 0, 4);
+      r0.emplace_back(j, k < 20 ? 1.0 : k < 32 ? 2.0 : 2.0 + 5e-11);
+      if (k < 40) r2.emplace_back(j, 3.0 + 0.5 * k);
+    }
+    for (int k = 0; k < 6; ++k) r1.emplace_back(k < 3 ? k : 20 + k, k < 3 ? 1.0 : 2.0);
+    m.row('L', 10, r0);
+    m.row('L', 5, r1);
+    if (distinct_row) m.row('L', 50, r2);
+    const int64_t rows = distinct_row ? 3 : 2;
+    auto graph_of = [&](bool scrambled) {
+      SymmGraphInput in = m.input();
+      std::vector<int64_t> rb, re;
+      std::vector<int32_t> ri, rc;
+      std::vector<double> rv;
+      for (auto row : m.rows) {
+        if (scrambled)
+          for (size_t k = 0; k < row.size(); ++k) std::swap(row[k], row[(k * 17 + 5) % row.size()]);
+        rb.push_back(int64_t(ri.size()));
+        for (auto &e : row) {
+          ri.push_back(e.first);
+          rv.push_back(e.second);
+        }
+        re.push_back(int64_t(ri.size()));
+        rc.push_back(int32_t(row.size()));
+      }
+      in.rbeg = rb.data();
+      in.rend = re.data();
+      in.rind = ri.data();
+      in.rval = rv.data();
+      in.rcnt = rc.data();
+      SymmetryGraph *g = nullptr;
+      EXPECT_EQ(mipautom_build_graph(env, &in, 1.0, &g), 0);
+      std::vector<int64_t> out;
+      if (g == nullptr) return out;
+      out.assign(g->colour, g->colour + g->nvert);
+      out.insert(out.end(), g->adjstart, g->adjstart + g->nvert + 1);
+      out.insert(out.end(), g->adj, g->adj + g->adjstart[g->nvert]);
+      // One coefficient vertex for the 1s of rows 0 and 1 each, one per
+      // coefficient of row 2; row 0 meets the 22 columns of the run of 2
+      // directly and the 1s through its vertex.
+      EXPECT_EQ(g->nvert, 42 + rows + 2 + (distinct_row ? 40 : 0));
+      EXPECT_EQ(g->adjstart[42 + 1] - g->adjstart[42], 22 + 1);
+      EXPECT_EQ(g->adjstart[43 + 1] - g->adjstart[43], 3 + 1);
+      if (distinct_row) {
+        EXPECT_EQ(g->adjstart[44 + 1] - g->adjstart[44], 40);
+      }
+      mipautom_graph_free(env, &g);
+      return out;
+    };
+    const std::vector<int64_t> ascending = graph_of(false);
+    ASSERT_FALSE(ascending.empty());
+    EXPECT_EQ(graph_of(true), ascending);
+  }
+}
+
 }  // namespace
 
 namespace {

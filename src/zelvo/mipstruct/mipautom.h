@@ -108,7 +108,8 @@ struct SymmetrySearch {
   SymmCell *pool;        // pool_size records
   int64_t pool_size;     // n + 1 + adjacency entries: a refinement step
                          // holds at most one new fragment per entry it reads
-  SymmCell *freelist;
+  SymmCell *freelist;    // released records
+  int64_t pool_used;     // records taken from the pool so far
   int64_t ncells;
   // splitter queue
   int64_t *qitems;

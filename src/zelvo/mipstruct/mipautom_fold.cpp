@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -75,6 +76,41 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
   detclock_charge(clock, uint64_t(nz) + uint64_t(m) + uint64_t(n));
   int st = 0;
   int32_t done = 0;
+  // The row-wise copy of the compact matrix for the row-mode graph, built
+  // here from the column copy just made, under the conditions the graph
+  // entry applies (it copies the rows itself when none is given); entries
+  // of a row in column order.
+  void *rblock = nullptr;
+  int64_t *rbeg = nullptr, *rend = nullptr;
+  int32_t *rind = nullptr, *rcnt = nullptr;
+  double *rval = nullptr;
+  if (mc > 0 && nc >= mc && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0) {
+    uint64_t rbytes = 0;
+    if (zlvsys_size_sum(&rbytes, 3, sizeof(int64_t), 2 * int64_t(mc), sizeof(double), k, sizeof(int32_t),
+                        k + int64_t(mc)))
+      rblock = zlvsys_malloc(a, rbytes);
+    if (rblock != nullptr) {
+      rbeg = static_cast<int64_t *>(rblock);
+      rend = rbeg + mc;
+      rval = reinterpret_cast<double *>(rend + mc);
+      rind = reinterpret_cast<int32_t *>(rval + k);
+      rcnt = rind + k;
+      for (int32_t i = 0; i < mc; ++i) rcnt[i] = 0;
+      for (int64_t t = 0; t < k; ++t) ++rcnt[ind[t]];
+      int64_t at = 0;
+      for (int32_t i = 0; i < mc; ++i) {
+        rbeg[i] = rend[i] = at;
+        at += rcnt[i];
+      }
+      for (int32_t j = 0; j < nc; ++j)
+        for (int64_t t = beg[j]; t < end[j]; ++t) {
+          const int64_t q = rend[ind[t]]++;
+          rind[q] = j;
+          rval[q] = val[t];
+        }
+      detclock_charge(clock, 2 * uint64_t(k) + uint64_t(mc));
+    }
+  }
   if (mc > 0 && nc > 0) {
     for (int32_t j = 0; j < nc; ++j) colmap[j] = j;
     for (int32_t i = 0; i < mc; ++i) rowmap[i] = i;
@@ -91,6 +127,11 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
     in.ub = ub;
     in.rhs = rhs;
     in.sense = sense;
+    in.rbeg = rbeg;
+    in.rend = rend;
+    in.rind = rind;
+    in.rval = rval;
+    in.rcnt = rcnt;
     st = mipautom_detect_lp(env, &in, method, colmap, rowmap, &done);
   }
   bool nontrivial = false;
@@ -113,6 +154,7 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
       *folded = 1;
     }
   }
+  zlvsys_free(a, &rblock);
   zlvsys_free(a, &block);
   return st;
 }

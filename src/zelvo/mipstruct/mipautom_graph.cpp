@@ -2,6 +2,7 @@
 // combined key and attribute splits inside the groups that still differ;
 // coefficients other than the most common one become coefficient vertices.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -68,17 +69,138 @@ std::vector<std::pair<int64_t, int64_t>> split_groups(const std::vector<std::pai
 
 // Sorts values ascending with their members alongside, equal values by
 // member. The clock is charged as the library's sorts charge it.
-void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<std::pair<double, int64_t>> &tmp,
-               DetClock *clock) {
-  const size_t n = val.size();
-  tmp.resize(n);
-  for (size_t k = 0; k < n; ++k) tmp[k] = {val[k], mem[k]};
-  std::sort(tmp.begin(), tmp.end());
+//
+// Long lists of repeating values are grouped by exact value first: one
+// hash pass, a sort of the distinct values only, and a placement pass give
+// the same arrangement as sorting (value, member) pairs, at a fraction of
+// the cost (rows of a few distinct coefficients, auxiliary vertices).
+// -0 and +0 form one group, as they compare equal.
+struct ValueGroups {
+  std::vector<int32_t> slot;                 // hash slot: distinct id, or -1
+  std::vector<uint64_t> dbits;               // distinct value (its bits) by id
+  std::vector<int64_t> dstart;               // count by id, then placement offset
+  std::vector<std::pair<double, int32_t>> dsort;
+  std::vector<int32_t> id;                   // distinct id by input position
+  std::vector<double> val;
+  std::vector<int64_t> mem;
+  // Off when the model's coefficients turned out mostly distinct: its
+  // lines then are too, and are sorted without a try.
+  bool enabled = true;
+};
+
+constexpr size_t kGroupMin = 32;
+
+uint64_t value_bits(double v) {
+  v += 0.0;  // -0 becomes +0
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Fills vg.id, vg.dbits, vg.dsort (distinct values ascending with their
+// ids) and vg.dstart (the count of each id) for n values. Gives up (false)
+// once more than a quarter of the values are distinct, where sorting them
+// all costs no more; the table grows with the distinct values, so the
+// extra memory stays within a few bytes per value.
+bool group_values(const double *val, size_t n, ValueGroups &vg) {
+  const size_t most = n / 4 + 16;
+  size_t cap = 64;
+  int shift = 64 - std::countr_zero(cap);
+  vg.slot.assign(cap, -1);
+  vg.dbits.clear();
+  vg.dstart.clear();
+  vg.id.resize(n);
+  auto home = [&](uint64_t b) { return size_t((b * 0x9e3779b97f4a7c15ULL) >> shift); };
   for (size_t k = 0; k < n; ++k) {
-    val[k] = tmp[k].first;
-    mem[k] = tmp[k].second;
+    const uint64_t b = value_bits(val[k]);
+    size_t h = home(b);
+    int32_t d;
+    for (;;) {
+      d = vg.slot[h];
+      if (d < 0) {
+        if (vg.dbits.size() >= most) return false;
+        d = int32_t(vg.dbits.size());
+        vg.slot[h] = d;
+        vg.dbits.push_back(b);
+        vg.dstart.push_back(0);
+        if (2 * vg.dbits.size() > cap) {
+          cap *= 2;
+          shift = 64 - std::countr_zero(cap);
+          vg.slot.assign(cap, -1);
+          for (size_t e = 0; e < vg.dbits.size(); ++e) {
+            size_t q = home(vg.dbits[e]);
+            while (vg.slot[q] >= 0) q = (q + 1) & (cap - 1);
+            vg.slot[q] = int32_t(e);
+          }
+        }
+        break;
+      }
+      if (vg.dbits[size_t(d)] == b) break;
+      h = (h + 1) & (cap - 1);
+    }
+    vg.id[k] = d;
+    ++vg.dstart[size_t(d)];
   }
+  const size_t nd = vg.dbits.size();
+  vg.dsort.resize(nd);
+  for (size_t d = 0; d < nd; ++d) {
+    double v;
+    std::memcpy(&v, &vg.dbits[d], sizeof v);
+    vg.dsort[d] = {v, int32_t(d)};
+  }
+  std::sort(vg.dsort.begin(), vg.dsort.end());
+  return true;
+}
+
+void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<std::pair<double, int64_t>> &tmp,
+               ValueGroups &vg, DetClock *clock) {
+  const size_t n = val.size();
   detclock_charge(clock, 2 * uint64_t(n));
+  if (n < kGroupMin || !vg.enabled || !group_values(val.data(), n, vg)) {
+    tmp.resize(n);
+    for (size_t k = 0; k < n; ++k) tmp[k] = {val[k], mem[k]};
+    std::sort(tmp.begin(), tmp.end());
+    for (size_t k = 0; k < n; ++k) {
+      val[k] = tmp[k].first;
+      mem[k] = tmp[k].second;
+    }
+    return;
+  }
+  const size_t nd = vg.dbits.size();
+  int64_t at = 0;
+  for (size_t t = 0; t < nd; ++t) {
+    const size_t d = size_t(vg.dsort[t].second);
+    const int64_t c = vg.dstart[d];
+    vg.dstart[d] = at;
+    at += c;
+  }
+  vg.val.resize(n);
+  vg.mem.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    const int64_t q = vg.dstart[size_t(vg.id[k])]++;
+    vg.val[size_t(q)] = val[k];
+    vg.mem[size_t(q)] = mem[k];
+  }
+  // Within a group members ascend when they did in the input; otherwise
+  // the group is sorted by member (its values compare equal).
+  size_t gs = 0;
+  for (size_t t = 0; t < nd; ++t) {
+    const size_t ge = size_t(vg.dstart[size_t(vg.dsort[t].second)]);
+    bool ascending = true;
+    for (size_t k = gs + 1; k < ge && ascending; ++k) ascending = vg.mem[k - 1] <= vg.mem[k];
+    if (!ascending) {
+      tmp.resize(ge - gs);
+      for (size_t k = gs; k < ge; ++k) tmp[k - gs] = {vg.val[k], vg.mem[k]};
+      std::sort(tmp.begin(), tmp.end(), [](const auto &x, const auto &y) { return x.second < y.second; });
+      for (size_t k = gs; k < ge; ++k) {
+        vg.val[k] = tmp[k - gs].first;
+        vg.mem[k] = tmp[k - gs].second;
+      }
+    }
+    gs = ge;
+  }
+  val.swap(vg.val);
+  mem.swap(vg.mem);
 }
 
 }  // namespace
@@ -158,8 +280,8 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     else if (t == 'N') v += 164.934061209078;
     else if (t == 'S') v += 30.075087662750036;
     key[size_t(k)] = v;
-    kmin = std::fmin(kmin, v);
-    kmax = std::fmax(kmax, v);
+    kmin = v < kmin ? v : kmin;
+    kmax = v > kmax ? v : kmax;
     const int32_t f = list[0];
     vt = vt || t != type_of(f);
     vo = vo || o != in->obj[f];
@@ -215,6 +337,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   for (int32_t i = 0; i < r; ++i) sign[size_t(i)] = in->rhs[i] < 0 ? -1.0 : 1.0;
   auto row_absent = [&](int32_t i) { return rowmode && in->rcnt[i] < 0; };
   // Coefficient statistics.
+  ValueGroups vg;
   std::vector<double> coef;
   coef.reserve(size_t(nz));
   for (int32_t j : list)
@@ -228,19 +351,36 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   for (size_t k = 1; k < coef.size() && !vary; ++k) vary = std::fabs(coef[k] - coef[0]) > kTol;
   double M = 0;
   if (vary) {
-    // Only the values matter here, not the arrangement of equal ones.
-    std::sort(coef.begin(), coef.end());
+    // Only the values matter here, not the arrangement of equal ones: the
+    // runs of the sorted list are taken over its distinct values, each
+    // standing for as many entries as it occurs.
     detclock_charge(clock, 2 * uint64_t(coef.size()));
-    size_t best = 0, bestlen = 0, rs = 0;
-    for (size_t k = 1; k <= coef.size(); ++k) {
-      if (k < coef.size() && std::fabs(coef[k] - coef[rs]) <= kTol) continue;
-      if (k - rs > bestlen) {
-        bestlen = k - rs;
-        best = rs;
+    // Runs over (value, count) pairs in ascending value order; the longest
+    // one gives M, the first among equally long ones.
+    int64_t bestlen = 0, runlen = 0;
+    double runval = 0;
+    auto take = [&](double v, int64_t count, bool first) {
+      if (!first && std::fabs(v - runval) <= kTol) {
+        runlen += count;
+        return;
       }
-      rs = k;
+      if (!first && runlen > bestlen) {
+        bestlen = runlen;
+        M = runval;
+      }
+      runval = v;
+      runlen = count;
+    };
+    if (group_values(coef.data(), coef.size(), vg)) {
+      for (size_t t = 0; t < vg.dsort.size(); ++t)
+        take(vg.dsort[t].first, vg.dstart[size_t(vg.dsort[t].second)], t == 0);
+    } else {
+      // Mostly distinct values: the list itself is sorted.
+      vg.enabled = false;
+      std::sort(coef.begin(), coef.end());
+      for (size_t k = 0; k < coef.size(); ++k) take(coef[k], 1, k == 0);
     }
-    M = coef[best];
+    if (runlen > bestlen) M = runval;
   }
   const SosRecord *sos = in->sos;
   const int32_t s = sos != nullptr ? sos->count : 0;
@@ -262,10 +402,10 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   auto link_groups = [&](int64_t owner, int64_t offset, bool member_first) {
     double lo = 1e300, hi = -1e300;
     for (double v : rk) {
-      lo = std::fmin(lo, v);
-      hi = std::fmax(hi, v);
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
     }
-    if (hi - lo > kTol) sort_runs(rk, rp, sort_tmp, clock);
+    if (hi - lo > kTol) sort_runs(rk, rp, sort_tmp, vg, clock);
     size_t rs = 0;
     for (size_t k = 1; k <= rk.size(); ++k) {
       if (k < rk.size() && std::fabs(rk[k] - rk[rs]) <= kTol) continue;
@@ -376,7 +516,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     std::vector<double> v(auxval);
     std::vector<int64_t> id(static_cast<size_t>(naux));
     for (int64_t k = 0; k < naux; ++k) id[size_t(k)] = base_aux + k;
-    sort_runs(v, id, sort_tmp, clock);
+    sort_runs(v, id, sort_tmp, vg, clock);
     int64_t rs = 0;
     for (int64_t k = 1; k <= naux; ++k) {
       if (k < naux && std::fabs(v[size_t(k)] - v[size_t(rs)]) <= kTol) continue;

@@ -36,9 +36,12 @@ inline uint64_t mix(uint64_t h, uint64_t v) {
   return h * 0xff51afd7ed558ccdULL;
 }
 
+// Released records are reused first; the pool's untouched tail is handed
+// out in order, so a refinement that ends early never walks the whole pool.
 SymmCell *cell_new(SymmetrySearch *s) {
   SymmCell *c = s->freelist;
-  s->freelist = c->next;
+  if (c != nullptr) s->freelist = c->next;
+  else c = &s->pool[s->pool_used++];
   c->next = nullptr;
   c->count = 0;
   ++s->ncells;
@@ -367,8 +370,7 @@ SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows
   s->pos = alloc_n<int64_t>(a, n);
   s->cellof = alloc_n<SymmCell *>(a, n);
   s->pool_size = n + 1 + (g->adjstart != nullptr ? g->adjstart[n] : 0);
-  // Not cleared: the initial partition links every record into the free
-  // list, and a record is filled when it is taken from there.
+  // Not cleared: a record is filled when it is taken.
   s->pool = static_cast<SymmCell *>(zlvsys_malloc(a, size_t(s->pool_size) * sizeof(SymmCell)));
   s->qitems = alloc_n<int64_t>(a, n);
   s->inqueue = alloc_n<int32_t>(a, n);
@@ -422,11 +424,7 @@ int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_
   const SymmetryGraph *g = s->graph;
   uint64_t work = uint64_t(n) * 3;
   s->freelist = nullptr;
-  for (int64_t k = s->pool_size - 1; k >= 0; --k) {
-    s->pool[k].next = s->freelist;
-    s->pool[k].count = 0;
-    s->freelist = &s->pool[k];
-  }
+  s->pool_used = 0;
   s->ncells = 0;
   s->log_top = -1;
   s->level = -1;
