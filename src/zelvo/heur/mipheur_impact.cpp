@@ -202,7 +202,8 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   if (child != nullptr) mip_childenv_close(env, &child);
   // Only a packed node is restored; without one the node LP keeps the
   // fixings of the fix-and-solve LP.
-  if (packed) st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, mip->lpdata->sos, nullptr, node, 0, st);
+  if (packed)
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, mip->lpdata->sos, nullptr, node, 0, st);
   if (found != nullptr) *found = got;
   if (objective != nullptr) *objective = got ? obj : 1e75;
   --w->heur_depth;

@@ -282,7 +282,8 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   }
   // Only a packed node is restored (its big-M rows removed); without one
   // the node LP keeps the dive's bounds and the fix-and-solve's fixings.
-  if (packed) st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, d->sos, d->indset, node, rows_noted, st);
+  if (packed)
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, d->sos, d->indset, node, rows_noted, st);
   if (own != nullptr) mipvarlocks_free(env, &own);
   if (got) {
     if (found != nullptr) *found = 1;
