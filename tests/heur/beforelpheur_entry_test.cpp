@@ -16,12 +16,14 @@
 #include "zelvo/heur/beforelpheur.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "heur/heur_lpstate.h"
 #include "heur_nodelp.h"
 
 namespace {
@@ -215,6 +217,67 @@ TEST_F(BeforeLp, EmptyAndGatedStages) {
   double v = -3.0;
   EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 10, &v, nullptr, nullptr), 0);
   EXPECT_EQ(v, 0.0);
+}
+
+// Exactly-one rows over binaries, each a clique of kind 1 in the state's
+// table.
+void equality_cliques(ZLVENV *env, MipSearchState *state, const bruteforce::Mip &m) {
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, m.cols(), 1, nullptr), 0);
+  for (const auto &r : m.rows) {
+    std::vector<int32_t> lit;
+    for (int c : r.cols) lit.push_back(c + 1);
+    ASSERT_EQ(mipcliq_add_clique(env, t, int32_t(lit.size()), lit.data(), 1, nullptr, nullptr), 0);
+  }
+  state->cliques = t;
+}
+
+bruteforce::Mip exactly_one_pairs(const std::vector<std::pair<int, int>> &pairs, int n) {
+  bruteforce::Mip m;
+  m.obj.assign(size_t(n), 1);
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 1);
+  m.ctype.assign(size_t(n), 'B');
+  for (const auto &p : pairs) m.rows.push_back({'E', 1, 0, {p.first, p.second}, {1, 1}});
+  return m;
+}
+
+// The clique-search stage ends with 103 when the search runs through its
+// tree without a point (an odd cycle of exactly-one pairs), and offers the
+// point of a solvable chain; without a clique table it does nothing.
+TEST_F(BeforeLp, CliqueSearchStageProvesInfeasibility) {
+  const struct {
+    const char *what;
+    bruteforce::Mip m;
+    bool table;
+    int status;
+    size_t offers;
+  } cases[] = {
+      {"odd cycle", exactly_one_pairs({{0, 1}, {1, 2}, {0, 2}}, 3), true, 103, 0},
+      {"chain", exactly_one_pairs({{0, 1}, {1, 2}, {2, 3}}, 4), true, 0, 1},
+      {"odd cycle without a table", exactly_one_pairs({{0, 1}, {1, 2}, {0, 2}}, 3), false, 0, 0},
+  };
+  for (const auto &c : cases) {
+    load(c.m);
+    if (c.table) {
+      ASSERT_NO_FATAL_FAILURE(equality_cliques(env, state(), c.m));
+    }
+    EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 11, nullptr, nullptr, nullptr), c.status) << c.what;
+    EXPECT_EQ(seen.sources.size(), c.offers) << c.what;
+    for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(c.m, x)) << c.what;
+  }
+}
+
+// The greedy stage has no bound restore after it, and the greedy restores
+// only a packed node: the linked LP keeps the fixings of the offered point
+// rather than being solved again at the search's bounds.
+TEST_F(BeforeLp, GreedyStageLeavesTheOfferedFixings) {
+  const bruteforce::Mip m = exactly_one_pairs({{0, 1}, {1, 2}, {2, 3}}, 4);
+  load(m);
+  ASSERT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 15, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(seen.sources, std::vector<int>{54});
+  ASSERT_NE(lp->presolved, nullptr);
+  EXPECT_TRUE(fixed_at(handle, lp->presolved, seen.points[0]));
 }
 
 // The lock-based fixing: a column without locks goes to the bound its

@@ -30,3 +30,13 @@ inline LpState lp_state(ZLVENVptr handle, ZLVLPptr node) {
   ZLVgetbase(handle, node, v.cstat.data(), v.rstat.data());
   return v;
 }
+
+// Whether every column of the node LP is fixed at its value in x: what a
+// fix-and-solve over a pure integer point leaves when nothing restores it.
+inline bool fixed_at(ZLVENVptr handle, ZLVLPptr node, const std::vector<double> &x) {
+  const LpState s = lp_state(handle, node);
+  if (s.lb.size() != x.size()) return false;
+  for (size_t j = 0; j < x.size(); ++j)
+    if (s.lb[j] != x[j] || s.ub[j] != x[j]) return false;
+  return true;
+}

@@ -116,6 +116,19 @@ TEST_P(BoundStart, RepairsTheBoundPoint) {
   EXPECT_TRUE(bruteforce::feasible(m, std::vector<double>(x, x + m.cols())));
 }
 
+// Without a node nothing is restored: the node LP keeps the fixings of the
+// offered point rather than taking the search's bounds and a second solve.
+TEST_P(BoundStart, WithoutANodeTheNodeLpKeepsTheOfferedFixings) {
+  const int code = GetParam();
+  HeurCall call{env, state, lp, nullptr, node, md, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, code, 1e75, 0};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_code_fn(code)(&call, &found, &obj), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  EXPECT_TRUE(fixed_at(handle, node, std::vector<double>(x, x + m.cols())));
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, BoundStart, ::testing::Values(12, 13));
 
 TEST(RowShift, CountsViolationChangesAndSteps) {

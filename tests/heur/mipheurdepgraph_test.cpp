@@ -166,6 +166,18 @@ TEST_F(DepGraphRun, Cases) {
   }
 }
 
+// Without a node the node LP keeps the fixings of the offered point
+// instead of taking the search's bounds and being solved again.
+TEST_F(DepGraphRun, WithoutANodeTheNodeLpKeepsTheOfferedFixings) {
+  load(cycle());
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheurdepgraph_run(env, state, lp, node, md, nullptr, nullptr, &found, &obj, 0), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  EXPECT_TRUE(fixed_at(handle, node, std::vector<double>(x, x + m.cols())));
+}
+
 // Exactly two of three columns, but at most one of each pair: the box
 // propagates to nothing, and every column fixed at one fails, so five
 // failed attempts submit nothing.

@@ -308,6 +308,57 @@ TEST_F(RapidModel, CliqueSearchFindsAPartitionBeyondAFailedLeaf) {
   EXPECT_EQ(opt[2], 0);  // stopped at an accepted point with branches left
 }
 
+// Without a node the node LP keeps the fixings of the offered point
+// instead of taking the search's bounds and being solved again; the
+// search's own verdict says a point was found.
+TEST_F(RapidModel, CliqueSearchWithoutANodeKeepsTheOfferedFixings) {
+  load(partitioning());
+  cliques_from_rows(0);
+  int found = -1, complete = -1, infeasible = -1;
+  double obj = 0;
+  ASSERT_EQ(mipheurrapid_run_verdict(env, state, lp, node, md, nullptr, nullptr, 0, 0, &found, &obj, &complete,
+                                     &infeasible, 0),
+            0);
+  ASSERT_EQ(found, 1);
+  EXPECT_EQ(infeasible, 0);
+  std::vector<double> x;
+  ASSERT_EQ(incumbent_source(&x), 50);
+  EXPECT_TRUE(fixed_at(handle, node, x));
+}
+
+// The verdict: an odd cycle of exactly-one pairs has no 0/1 point, and the
+// search runs through its tree; a partitioning that the search solves
+// proves nothing.
+TEST_F(RapidModel, CliqueSearchVerdict) {
+  bruteforce::Mip odd;
+  odd.obj = {1, 1, 1};
+  odd.lb.assign(3, 0);
+  odd.ub.assign(3, 1);
+  odd.ctype = "BBB";
+  odd.rows.push_back(bruteforce::Row{'E', 1, 0, {0, 1}, {1, 1}});
+  odd.rows.push_back(bruteforce::Row{'E', 1, 0, {1, 2}, {1, 1}});
+  odd.rows.push_back(bruteforce::Row{'E', 1, 0, {0, 2}, {1, 1}});
+  const struct {
+    const char *what;
+    bruteforce::Mip model;
+    int infeasible;
+  } table[] = {{"odd cycle", odd, 1}, {"partitioning", partitioning(), 0}};
+  for (const auto &t : table) {
+    load(t.model);
+    cliques_from_rows(0);
+    int found = -1, complete = -1, infeasible = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheurrapid_run_verdict(env, state, lp, node, md, nullptr, record, 0, 0, &found, &obj, &complete,
+                                       &infeasible, 0),
+              0)
+        << t.what;
+    EXPECT_EQ(infeasible, t.infeasible) << t.what;
+    EXPECT_EQ(found, 1 - t.infeasible) << t.what;
+    TearDown();
+  }
+  handle = nullptr;
+}
+
 // Not pure binary, or no clique table: switched off for the solve.
 TEST_F(RapidModel, CliqueSearchSwitchesOffOnUnsuitedProblems) {
   for (int variant : {0, 1}) {

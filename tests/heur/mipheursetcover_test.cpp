@@ -218,6 +218,18 @@ bruteforce::Mip sets() {
 }
 
 TEST_F(SetCover, BothFormsSubmitFeasibleCovers) {
+  // Without a node the node LP keeps the fixings of the offered cover
+  // instead of being restored and solved again.
+  for (int code : {38, 39}) {
+    load(sets());
+    int32_t option = 1;
+    HeurCall call{env, state, lp, nullptr, node, md, nullptr, nullptr, nullptr, 0, 0, 0, &option, code, 1e75, 0};
+    int found = 0;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_code_fn(code)(&call, &found, &obj), 0) << code;
+    ASSERT_EQ(found, 1) << code;
+    EXPECT_TRUE(fixed_at(handle, node, seen.points.back())) << code;
+  }
   for (int code : {38, 39}) {
     load(sets());
     const LpState before = lp_state(handle, node);

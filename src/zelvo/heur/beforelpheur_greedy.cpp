@@ -44,7 +44,7 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
   double *x = nullptr, *act = nullptr, *key1 = nullptr, *key2 = nullptr;
   int st = 0, got = 0;
   double gotobj = 1e75;
-  bool packed = false, touched = false;
+  bool packed = false;
   uint64_t work = 0, since = 0;
   [&]() {
     if ((d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0) ||
@@ -169,7 +169,6 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
             if ((st = heurmgr_packnode(env, lp, nodelp, mipdata, node)) != 0) return;
             packed = true;
           }
-          touched = true;
           st = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, x, 0, 0, nullptr, nullptr, &f, nullptr,
                                         &fo, slot, 1, 54);
         } else {
@@ -183,9 +182,9 @@ int beforelpheur_greedy_binary(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZL
     }
   }();
   detmt_charge(env, work);
-  if (touched)
-    st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, packed ? node : nullptr,
-                           0, st);
+  // Only a packed node is restored; without one the node LP keeps the
+  // fixings of the last fix-and-solve LP.
+  if (packed) st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (found != nullptr) *found = got;
   if (objective != nullptr) *objective = gotobj;
   zlvsys_free(A, &cand);

@@ -93,7 +93,7 @@ int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
   Allocator *A = env->allocator;
   int st = 0, got = 0;
   double gotobj = 1e75;
-  bool packed = false, touched = false;
+  bool packed = false;
   int32_t *cols = nullptr, *starts = nullptr, *colmap = nullptr;
   double *lo = nullptr, *hi = nullptr, *slo = nullptr, *shi = nullptr, *point = nullptr, *xs = nullptr;
   [&]() {
@@ -218,15 +218,14 @@ int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
       // Fixings the model contradicts end the run.
       if (st != 0 || contradicted) return;
       if (!have_point) continue;
-      touched = true;
       st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, point, 0, 0, nullptr, nullptr, &got,
                                     nullptr, &gotobj, slot, 0, 51);
       return;
     }
   }();
-  if (touched || packed)
-    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                           packed ? node : nullptr, 0, st);
+  // Only a packed node is restored; without one the node LP keeps the
+  // fixings of the fix-and-solve LP.
+  if (packed) st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (got) {
     if (found != nullptr) *found = 1;
     if (objective != nullptr) *objective = gotobj;

@@ -318,10 +318,13 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
       if (has_solution(state)) break;
       if ((st = prepare(env, lp, state)) != 0) break;
       f.open();
-      int complete = 0;
-      st = mipheurrapid_run(env, state, lp, lp->presolved, lp->mipdata, &f.run, nullptr, 0, 0, &f.found, &f.objective,
-                            &complete, 0);
+      // A search that ran through its whole tree without a point proves
+      // the problem infeasible.
+      int complete = 0, infeasible = 0;
+      st = mipheurrapid_run_verdict(env, state, lp, lp->presolved, lp->mipdata, &f.run, nullptr, 0, 0, &f.found,
+                                    &f.objective, &complete, &infeasible, 0);
       st = restore(env, lp, state, st);
+      if (st == 0 && infeasible) st = 103;
       break;
     }
     case 12: {

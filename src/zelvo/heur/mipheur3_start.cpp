@@ -118,7 +118,7 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
   }
   if (zmin >= cutoff) return 0;
   std::vector<double> v;
-  bool packed = false, touched = false;
+  bool packed = false;
   [&]() {
     if (node != nullptr) {
       v.assign(size_t(n > 0 ? n : 1), 0.0);
@@ -151,14 +151,12 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
       else l = u = 0.0;
     }
     detmt_charge(env, 4 * uint64_t(n));
-    touched = true;
     st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, lb.data(), 0, 0, nullptr, nullptr, found,
                                   nullptr, objective, slot, 0, 13);
   }();
-  // The fix-and-solve LP leaves its fixings in the node LP.
-  if (packed || touched)
-    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, nullptr, packed ? node : nullptr,
-                           0, st);
+  // A packed node comes back from its record; without one the node LP
+  // keeps the fixings of the fix-and-solve LP, for the caller to undo.
+  if (packed) st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, nullptr, node, 0, st);
   if (*found == 0) *objective = kNone;
   return st;
 }

@@ -76,7 +76,7 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   HeurProp prop{};
   BoundTrail trail{};
   ZLVENV *child = nullptr;
-  bool packed = false, changed = false;
+  bool packed = false;
   uint64_t work = 0;
   int st = 0;
   [&]() {
@@ -194,14 +194,15 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
       }
     }
     if (point == nullptr) return;
-    changed = true;
     st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, point, 0, 0, pass_through, nullptr, &got,
                                   nullptr, &obj, slot, 1, source);
   }();
   detmt_charge(env, work);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   if (child != nullptr) mip_childenv_close(env, &child);
-  if (packed || changed)
+  // Only a packed node is restored; without one the node LP keeps the
+  // fixings of the fix-and-solve LP.
+  if (packed)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, mip->lpdata->sos, nullptr, node, 0, st);
   if (found != nullptr) *found = got;
   if (objective != nullptr) *objective = got ? obj : 1e75;

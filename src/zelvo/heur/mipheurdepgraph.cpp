@@ -342,8 +342,9 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     if (s == 0)
       s = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, x, 0, 0, nullptr, nullptr, &f, nullptr, &o,
                                    slot, 1, 52);
-    st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                           packed ? node : nullptr, 0, s);
+    // Only a packed node is restored; without one the node LP keeps the
+    // fixings of the fix-and-solve LP.
+    st = packed ? heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, s) : s;
     if (f) {
       if (found != nullptr) *found = 1;
       if (objective != nullptr) *objective = o;

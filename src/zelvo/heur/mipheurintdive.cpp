@@ -66,7 +66,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   NodeLpOutcome out{0, -1};
   int64_t its = 0, ticks = 0;
   double z = w->node_obj;
-  bool packed = false, obj_changed = false, limits_saved = false, touched = false;
+  bool packed = false, obj_changed = false, limits_saved = false;
   int32_t rows_noted = 0;
   const int entry_sense = nodelp->lpdata->objsen;
   double lim_lo = -1e75, lim_up = 1e75;
@@ -205,13 +205,11 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
             const double f = std::floor(x[size_t(j)] + epint);
             if (dn[size_t(k)] >= 1e20) {
               const double v = f + 1;
-              touched = true;
               if ((st = uchange_chgbds(env, nodelp, 1, &j, "L", &v)) != 0) return;
               forced = true;
             }
             if (up[size_t(k)] >= 1e20) {
               const double v = f;
-              touched = true;
               if ((st = uchange_chgbds(env, nodelp, 1, &j, "U", &v)) != 0) return;
               forced = true;
             }
@@ -231,7 +229,6 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
           if (!forced && bj >= 0) {
             const double f = std::floor(x[size_t(bj)] + epint);
             const double v = bup ? f + 1 : f;
-            touched = true;
             if ((st = uchange_chgbds(env, nodelp, 1, &bj, bup ? "L" : "U", &v)) != 0) return;
             changed = true;
           }
@@ -266,7 +263,6 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
           return;
         }
         obj_changed = false;
-        touched = true;
         st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, x.data(), 0, 1, nullptr, nullptr, &got,
                                       nullptr, &gotobj, slot, 1, 33);
         return;
@@ -284,9 +280,10 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
     zlvparams_set_dbl(env, ZLV_PARAM_OBJLLIM, lim_lo);
     zlvparams_set_dbl(env, ZLV_PARAM_OBJULIM, lim_up);
   }
-  if (packed || touched || rows_noted > 0)
-    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, d->sos, d->indset, packed ? node : nullptr,
-                           rows_noted, st);
+  // Only a packed node is restored (its big-M rows removed); without one
+  // the node LP keeps the dive's bounds and the fix-and-solve's fixings.
+  if (packed)
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, d->sos, d->indset, node, rows_noted, st);
   if (own != nullptr) mipvarlocks_free(env, &own);
   if (got) {
     if (found != nullptr) *found = 1;

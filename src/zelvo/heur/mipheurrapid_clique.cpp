@@ -361,9 +361,17 @@ int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double
 int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
                      MipRunContext *run, MipNode *node, int bounds_source, int deep, int *found, double *objective,
                      int *complete, int32_t slot) {
+  return mipheurrapid_run_verdict(env, state, lp, nodelp, mipdata, run, node, bounds_source, deep, found, objective,
+                                  complete, nullptr, slot);
+}
+
+int mipheurrapid_run_verdict(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, MipData *mipdata,
+                             MipRunContext *run, MipNode *node, int bounds_source, int deep, int *found,
+                             double *objective, int *complete, int *infeasible, int32_t slot) {
   if (found != nullptr) *found = 0;
   if (objective != nullptr) *objective = 1e75;
   if (complete != nullptr) *complete = 0;
+  if (infeasible != nullptr) *infeasible = 0;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr || w == nullptr) return 1004;
   ++w->heur_depth;
@@ -440,6 +448,7 @@ int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodel
     const int sst = mipheurrapid_search(env, lp, engine, &x, select_cb, propagate_cb, lookahead_cb, submit_cb,
                                         &got, &done);
     if (complete != nullptr) *complete = done;
+    if (infeasible != nullptr) *infeasible = sst == 0 && done && !got ? 1 : 0;
     if (sst == 1001) {
       st = 1001;
       return;
@@ -456,8 +465,9 @@ int mipheurrapid_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodel
     if (s == 0)
       s = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, lower, 1, 0, nullptr, nullptr, &f, nullptr,
                                    &o, slot, 1, 50);
-    s = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                          packed ? node : nullptr, 0, s);
+    // Only a packed node is restored; without one the node LP keeps the
+    // fixings of the fix-and-solve LP.
+    if (packed) s = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, s);
     if (s == 1001) st = 1001;
     if (f) {
       if (found != nullptr) *found = 1;

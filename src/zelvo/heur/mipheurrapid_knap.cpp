@@ -231,8 +231,9 @@ int submit_point(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *nodelp, M
   if (st == 0)
     st = heurmgr_fix_and_solve_lp(env, state, lp, nodelp, mipdata, run, pt, 1, 0, nullptr, nullptr, &f, nullptr, &o,
                                   slot, 1, 36);
-  st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, packed ? node : nullptr,
-                         0, st);
+  // Only a packed node is restored; without one the node LP keeps the
+  // fixings of the fix-and-solve LP.
+  if (packed) st = heurmgr_restorelp(env, lp, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   mipheurrapid_block_put(env, &pt);
   if (f) {
     if (found != nullptr) *found = 1;

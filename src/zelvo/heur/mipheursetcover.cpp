@@ -440,7 +440,6 @@ struct CoverRun {
   MipNode *node;
   int32_t slot;
   bool packed = false;
-  bool touched = false;
   int got = 0;
   double gotobj = 1e75;
 
@@ -452,7 +451,6 @@ struct CoverRun {
   }
   int submit(const double *x) {
     if (nodelp == nullptr) return 0;
-    touched = true;
     int f = 0;
     double fo = 1e75;
     const int st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, x, 0, 0, nullptr, nullptr, &f,
@@ -463,11 +461,12 @@ struct CoverRun {
     }
     return st;
   }
+  // Only a packed node is restored; without one the node LP keeps the
+  // fixings of the fix-and-solve LP.
   int finish(int st) {
-    if (touched || packed) {
+    if (packed) {
       const LpData *d = mip->lpdata;
-      st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset,
-                             packed ? node : nullptr, 0, st);
+      st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
     }
     return st;
   }
