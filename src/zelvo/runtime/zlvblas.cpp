@@ -64,13 +64,20 @@ void bind_blas() {
   // calls at once may share one (wrong products). The threaded build locks
   // them; it runs each call on the calling thread alone, because the
   // library's own workers are the threads.
+  // Its pool of helper threads, started when it was loaded, is then never
+  // used and is shut down at once.
   using ParallelFn = int (*)();
   using SetThreadsFn = void (*)(int);
+  using ShutdownFn = int (*)();
   const auto parallel = reinterpret_cast<ParallelFn>(dlsym(h, "openblas_get_parallel"));
   if (parallel != nullptr) {
     g_concurrent = parallel() != 0;
     const auto set = reinterpret_cast<SetThreadsFn>(dlsym(h, "openblas_set_num_threads"));
-    if (g_concurrent && set != nullptr) set(1);
+    const auto shutdown = reinterpret_cast<ShutdownFn>(dlsym(h, "blas_thread_shutdown_"));
+    if (g_concurrent && set != nullptr) {
+      set(1);
+      if (shutdown != nullptr) shutdown();
+    }
   }
 }
 
