@@ -22,8 +22,21 @@ endif()
 # The BLAS library is not linked: runtime/zlvblas.cpp opens it at the first
 # BLAS call (by the run-time name of the library found here), so processes
 # that never factorise a dense block do not pay for loading it.
+#
+# At run time the threaded OpenBLAS is preferred where Debian has it: it
+# locks its work buffers, so the factorisation's workers may call it at
+# once; zlvblas.cpp sets it to run each call on the calling thread. The
+# single-threaded build stays the fallback (its workers then use the
+# library's own kernels).
 set(ZELVO_BLAS_RUNTIME "")
+set(_zelvo_blas_threaded "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-pthread/libopenblas.so.0")
+if(EXISTS "${_zelvo_blas_threaded}")
+  set(ZELVO_BLAS_RUNTIME "${_zelvo_blas_threaded}")
+endif()
 foreach(lib ${BLAS_LIBRARIES})
+  if(ZELVO_BLAS_RUNTIME)
+    break()
+  endif()
   if(lib MATCHES "openblas" AND EXISTS "${lib}")
     get_filename_component(_dir "${lib}" DIRECTORY)
     get_filename_component(_name "${lib}" NAME)

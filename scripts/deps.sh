@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-      libbz2-dev libexpat1-dev clang libsqlite3-dev libicu-dev libopenblas-dev libopenblas-serial-dev openjdk-17-jdk-headless)
+      libbz2-dev libexpat1-dev clang libsqlite3-dev libicu-dev libopenblas-dev libopenblas-serial-dev libopenblas0-pthread openjdk-17-jdk-headless)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

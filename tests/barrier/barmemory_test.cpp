@@ -130,11 +130,28 @@ struct Outcome {
   int64_t peak = 0;  // bytes above the memory held before the run
   double lnz = 0.0;  // nonzeros of the factor, from the factor statistics
   bool ooc = false;  // the log announced the out-of-core files
+  double ticks = 0.0;     // ticks of the whole run
+  double afterooc = 0.0;  // ticks from the out-of-core announcement on
+  long long iters = 0;
 };
 
-void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
+// The results channel's text, and the ticks when the out-of-core
+// announcement (printed at the factor's set-up) came.
+struct Log {
+  std::string text;
+  ZLVENV *env = nullptr;
+  double at = -1.0;
+};
 
-Outcome run_cover(int n, int emphasis, double workmem) {
+void collect(void *handle, const char *text) {
+  auto *log = static_cast<Log *>(handle);
+  log->text += text;
+  if (log->at < 0.0 && std::strstr(text, "for Barrier out-of-core files") != nullptr)
+    ZLVgetdettime(log->env, &log->at);
+}
+
+// `ticklimit` > 0 sets the run's deterministic time limit.
+Outcome run_cover(int n, int emphasis, double workmem, double ticklimit = 0.0) {
   Outcome o;
   PeakAllocator pa;
   int st = 0;
@@ -143,7 +160,9 @@ Outcome run_cover(int n, int emphasis, double workmem) {
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 1);
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
-  std::string text;
+  Log text;
+  text.env = env;
+  if (ticklimit > 0.0) ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, ticklimit);
   ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
   ZLVgetchannels(env, &results, &warning, &error, &log);
   ZLVaddfuncdest(env, results, &text, collect);
@@ -153,15 +172,21 @@ Outcome run_cover(int n, int emphasis, double workmem) {
   if (lp != nullptr && load_cover(env, lp, n) == 0) {
     const int64_t before = pa.live();
     pa.reset_peak();
+    double t0 = 0.0, t1 = 0.0;
+    ZLVgetdettime(env, &t0);
     o.status = ZLVbaropt(env, lp);
+    ZLVgetdettime(env, &t1);
     o.peak = pa.peak() - before;
     o.stat = ZLVgetstat(env, lp);
     ZLVgetobjval(env, lp, &o.obj);
+    o.ticks = t1 - t0;
+    if (text.at >= 0.0) o.afterooc = t1 - text.at;
+    o.iters = ZLVgetbaritcnt(env, lp);
   }
   ZLVdelfuncdest(env, results, &text, collect);
-  const size_t at = text.find("Total non-zeros in factor = ");
-  if (at != std::string::npos) o.lnz = std::atof(text.c_str() + at + 28);
-  o.ooc = text.find("for Barrier out-of-core files") != std::string::npos;
+  const size_t at = text.text.find("Total non-zeros in factor = ");
+  if (at != std::string::npos) o.lnz = std::atof(text.text.c_str() + at + 28);
+  o.ooc = text.text.find("for Barrier out-of-core files") != std::string::npos;
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
   return o;
@@ -191,6 +216,28 @@ TEST(BarMemory, OutOfCoreRunStaysWithinWorkingMemory) {
     EXPECT_NEAR(ooc.obj, inmem.obj, 1e-6 * std::abs(inmem.obj));
     EXPECT_LE(ooc.peak, int64_t(mb * 1048576.0) + beside) << "in memory: " << inmem.peak;
   }
+}
+
+// A tick limit that runs out inside an out-of-core factorisation ends the
+// run there, with the tick-limit status, rather than after the whole
+// factorisation.
+TEST(BarMemory, OutOfCoreFactorStopsAtItsTickLimit) {
+  const int n = 7500;
+  const Outcome full = run_cover(n, 1, 4.0);
+  ASSERT_EQ(full.status, 0);
+  ASSERT_TRUE(full.ooc);
+  ASSERT_EQ(full.stat, ZLV_STAT_OPTIMAL);
+  ASSERT_GT(full.iters, 0);
+  // Each iteration factors once, and the factorisation is most of its
+  // ticks: a limit half an iteration after the set-up falls inside one.
+  // The run then stops within a panel or so (the in-memory factor's
+  // granularity), not at the end of the factorisation.
+  const double periter = full.afterooc / double(full.iters);
+  const double limit = (full.ticks - full.afterooc) + 0.5 * periter;
+  const Outcome stopped = run_cover(n, 1, 4.0, limit);
+  ASSERT_TRUE(stopped.ooc);
+  EXPECT_EQ(stopped.stat, ZLV_STAT_DETTIME_LIMIT);
+  EXPECT_LT(stopped.ticks, limit + 0.25 * periter) << "an iteration takes " << periter << " ticks";
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The stand-in loops of the BLAS routines agree with the BLAS library in
-// every storage order, transposition, triangle, diagonal kind and stride.
+// every storage order, transposition, triangle, diagonal kind and stride;
+// calls from several threads at once are safe where the library says so.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cmath>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "zelvo/runtime/zlvblas.h"
@@ -84,6 +89,50 @@ TEST(ZlvBlas, PlainMatrixRoutinesAgreeWithTheLibrary) {
             expect_near(b2, b1);
           }
   }
+}
+
+}  // namespace
+
+namespace {
+
+int64_t thread_count() {
+  int64_t n = 0;
+  if (DIR *d = opendir("/proc/self/task")) {
+    while (const dirent *e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// A library that is safe for calls at once gives every thread the same
+// products as one thread alone, and keeps no pool of helper threads of its
+// own (the callers are the threads).
+TEST(ZlvBlas, CallsAtOnceMatchOneThreadAndLeaveNoPool) {
+  const int64_t before = thread_count();
+  const bool concurrent = zlvblas_concurrent_calls();
+  EXPECT_EQ(thread_count(), before);
+  if (!concurrent) GTEST_SKIP() << "the BLAS library is not safe for calls at once";
+  constexpr int kThreads = 4, kRounds = 8, n = 160;
+  std::vector<std::vector<double>> a(kThreads), b(kThreads), want(kThreads), got(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    a[t] = values(n * n, 17u + unsigned(t));
+    b[t] = values(n * n, 91u + unsigned(t));
+    want[t].assign(size_t(n) * n, 0.0);
+    for (int r = 0; r < kRounds; ++r)
+      cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, n, n, n, 1.0, a[t].data(), n, b[t].data(), n, 1.0,
+                  want[t].data(), n);
+  }
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kThreads; ++t)
+    pool.emplace_back([&, t] {
+      got[t].assign(size_t(n) * n, 0.0);
+      for (int r = 0; r < kRounds; ++r)
+        cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, n, n, n, 1.0, a[t].data(), n, b[t].data(), n,
+                    1.0, got[t].data(), n);
+    });
+  for (std::thread &th : pool) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[t], want[t]) << t;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "zelvo/barrier/edfactor.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -29,6 +30,14 @@ inline int32_t last_of(const CholeskyEngine *e, int32_t j) {
 inline int64_t block_size(const CholeskyEngine *e, int32_t j) {
   const int64_t w = last_of(e, j) - j + 1, c = e->colcount[j];
   return c * w - w * (w - 1) / 2;
+}
+
+// The termination poll before each panel, as the in-memory factor does it:
+// a time, tick or user limit ends the factorisation with its status, which
+// the worker record keeps.
+inline int stop_requested(CholeskyEngine *e) {
+  if (e->status == 0) e->status = callback_check_termination(e->env);
+  return e->status;
 }
 
 inline int64_t row_offset(const CholeskyEngine *e, int32_t j, int32_t a) {
@@ -324,6 +333,7 @@ int fitting_stretch(CholeskyEngine *e, int32_t j0, int32_t *next, int64_t *updpo
     const int32_t w = last_of(e, j) - j + 1, c = e->colcount[j], lastcol = j + w - 1;
     const int32_t *R = e->colrows[j];
     double *B = base + e->colstart[j];
+    if (stop_requested(e) != 0) return e->status;
     for (int32_t p = 0; p < c; ++p) e->posmap[R[p]] = p;
     std::memset(B, 0, size_t(block_size(e, j)) * sizeof(double));
     edfactor_assemble(e, j, c, w, R, B, clk);
@@ -353,6 +363,7 @@ int fitting_stretch(CholeskyEngine *e, int32_t j0, int32_t *next, int64_t *updpo
     while (b < cr && Rr[b] <= Tl) ++b;
     const int32_t k = b - a, Rn = cr - a;
     const int64_t len = int64_t(Rn) * k - int64_t(k) * (k - 1) / 2;
+    if (stop_requested(e) != 0) return e->status;
     std::memset(s->updarea, 0, size_t(len) * sizeof(double));
     for (int32_t i = 0; i < Rn; ++i) e->posmap[Rr[a + i]] = i;
     for (int64_t q = e->updbeg[T]; q < e->updbeg[T + 1]; ++q) {
@@ -390,6 +401,7 @@ int streaming_group(CholeskyEngine *e, int32_t g0, int32_t *next, DetClock *clk)
     edfactor_assemble(e, j, c, w, e->colrows[j], B, clk);
   }
   for (int32_t j = g0; j < g1; j = last_of(e, j) + 1) {
+    if (stop_requested(e) != 0) return e->status;
     for (int64_t q = e->updbeg[j]; q < e->updbeg[j + 1]; ++q) {
       const int32_t src = e->updsrc[q], p0 = e->updpos[q];
       const int32_t cls = s->panelclass[src];

@@ -16,6 +16,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zlvblas.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -472,15 +473,16 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   }
   int32_t nexttask = 0, ticked = 0;
   DetClock acc{};
-  // The library links the single-threaded BLAS, which is not safe for
-  // calls from several threads at once (wrong, unrepeatable products): with
-  // more than one worker the panels use the engine's own kernels.
   // A factor that is one task runs on the calling thread as with one worker.
   // So does a factor made for one worker (no task table or done flags).
   const bool alone = W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
                      rec[0].store != nullptr;
-  const int32_t opts = alone ? rec[0].kernelopts : (rec[0].kernelopts & ~2);
-  const int32_t kchoice = !alone && choice == 2 ? 3 : choice;
+  // Workers call the BLAS library at once only where it is safe for that
+  // (the single-threaded OpenBLAS is not: wrong, unrepeatable products);
+  // otherwise the panels use the engine's own kernels.
+  const bool blas = alone || (rec[0].kernelopts & 2) == 0 || zlvblas_concurrent_calls();
+  const int32_t opts = blas ? rec[0].kernelopts : (rec[0].kernelopts & ~2);
+  const int32_t kchoice = !blas && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {
     rec[k].kernelchoice = kchoice;
     rec[k].guarded = zlvparams_int_or(env, 3024, 0) == 0 && (req->qdata != nullptr || req->conedata != nullptr ||

@@ -44,6 +44,8 @@ DtrsvFn g_dtrsv = nullptr;
 DgemmFn g_dgemm = nullptr;
 DtrsmFn g_dtrsm = nullptr;
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
+// Whether calls from several threads at once are safe.
+bool g_concurrent = true;
 
 void bind_blas() {
   void *h = nullptr;
@@ -58,6 +60,25 @@ void bind_blas() {
   g_dtrsv = reinterpret_cast<DtrsvFn>(dlsym(h, "cblas_dtrsv"));
   g_dgemm = reinterpret_cast<DgemmFn>(dlsym(h, "cblas_dgemm"));
   g_dtrsm = reinterpret_cast<DtrsmFn>(dlsym(h, "cblas_dtrsm"));
+  // OpenBLAS built without threads keeps its work buffers unlocked: two
+  // calls at once may share one (wrong products). The threaded build locks
+  // them; it runs each call on the calling thread alone, because the
+  // library's own workers are the threads.
+  // Its pool of helper threads, started when it was loaded, is then never
+  // used and is shut down at once.
+  using ParallelFn = int (*)();
+  using SetThreadsFn = void (*)(int);
+  using ShutdownFn = int (*)();
+  const auto parallel = reinterpret_cast<ParallelFn>(dlsym(h, "openblas_get_parallel"));
+  if (parallel != nullptr) {
+    g_concurrent = parallel() != 0;
+    const auto set = reinterpret_cast<SetThreadsFn>(dlsym(h, "openblas_set_num_threads"));
+    const auto shutdown = reinterpret_cast<ShutdownFn>(dlsym(h, "blas_thread_shutdown_"));
+    if (g_concurrent && set != nullptr) {
+      set(1);
+      if (shutdown != nullptr) shutdown();
+    }
+  }
 }
 
 // Element (i, j) of a matrix in the given storage order.
@@ -66,6 +87,11 @@ inline double at(const double *a, blasint lda, bool col_major, blasint i, blasin
 }
 
 }  // namespace
+
+bool zlvblas_concurrent_calls() {
+  pthread_once(&g_once, bind_blas);
+  return g_concurrent;
+}
 
 void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans,
                          const blasint m, const blasint n, const double alpha, const double *a,

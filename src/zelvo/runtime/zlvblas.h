@@ -5,6 +5,12 @@
 
 #include <cblas.h>
 
+// Whether the BLAS routines may be called from several threads at once
+// (binds the BLAS library when it is not bound yet). The plain loops are
+// reentrant; so is a threaded OpenBLAS, which then runs every call on the
+// calling thread.
+bool zlvblas_concurrent_calls();
+
 void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans,
                          const blasint m, const blasint n, const double alpha, const double *a,
                          const blasint lda, const double *x, const blasint incx,
