@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdint>
@@ -133,6 +134,24 @@ TEST(ZlvBlas, CallsAtOnceMatchOneThreadAndLeaveNoPool) {
     });
   for (std::thread &th : pool) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[t], want[t]) << t;
+}
+
+// A threaded BLAS the program loaded for its own use keeps the thread count
+// the program gave it; the library does not call it from several threads.
+TEST(ZlvBlas, LibraryTheProgramLoadedKeepsItsThreadCount) {
+  const char *path = "/usr/lib/x86_64-linux-gnu/openblas-pthread/libopenblas.so.0";
+  void *h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) GTEST_SKIP() << "no threaded OpenBLAS here";
+  using SetFn = void (*)(int);
+  using GetFn = int (*)();
+  const auto set = reinterpret_cast<SetFn>(dlsym(h, "openblas_set_num_threads"));
+  const auto get = reinterpret_cast<GetFn>(dlsym(h, "openblas_get_num_threads"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(get, nullptr);
+  set(3);
+  EXPECT_FALSE(zlvblas_concurrent_calls());
+  EXPECT_EQ(get(), 3);
+  dlclose(h);
 }
 
 }  // namespace

@@ -47,13 +47,24 @@ pthread_once_t g_once = PTHREAD_ONCE_INIT;
 // Whether calls from several threads at once are safe.
 bool g_concurrent = true;
 
+// Opens a BLAS library, telling whether the process had loaded it already.
+void *open_blas(const char *name, bool *loaded) {
+  void *h = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (h != nullptr) {
+    *loaded = true;
+    return h;
+  }
+  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
+
 void bind_blas() {
   void *h = nullptr;
+  bool loaded = false;
 #ifdef ZELVO_BLAS_LIBRARY
-  h = dlopen(ZELVO_BLAS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  h = open_blas(ZELVO_BLAS_LIBRARY, &loaded);
 #endif
-  if (h == nullptr) h = dlopen("libopenblas.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (h == nullptr) h = dlopen("libcblas.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) h = open_blas("libopenblas.so.0", &loaded);
+  if (h == nullptr) h = open_blas("libcblas.so.3", &loaded);
   if (h == nullptr) return;
   // Each routine the library lacks keeps its plain loops.
   g_dgemv = reinterpret_cast<DgemvFn>(dlsym(h, "cblas_dgemv"));
@@ -65,13 +76,14 @@ void bind_blas() {
   // them; it runs each call on the calling thread alone, because the
   // library's own workers are the threads.
   // Its pool of helper threads, started when it was loaded, is then never
-  // used and is shut down at once.
+  // used and is shut down at once. A library the program had loaded for its
+  // own use keeps its settings: the workers then use the plain kernels.
   using ParallelFn = int (*)();
   using SetThreadsFn = void (*)(int);
   using ShutdownFn = int (*)();
   const auto parallel = reinterpret_cast<ParallelFn>(dlsym(h, "openblas_get_parallel"));
   if (parallel != nullptr) {
-    g_concurrent = parallel() != 0;
+    g_concurrent = parallel() != 0 && !loaded;
     const auto set = reinterpret_cast<SetThreadsFn>(dlsym(h, "openblas_set_num_threads"));
     const auto shutdown = reinterpret_cast<ShutdownFn>(dlsym(h, "blas_thread_shutdown_"));
     if (g_concurrent && set != nullptr) {

@@ -8,7 +8,8 @@
 // Whether the BLAS routines may be called from several threads at once
 // (binds the BLAS library when it is not bound yet). The plain loops are
 // reentrant; so is a threaded OpenBLAS, which then runs every call on the
-// calling thread.
+// calling thread. A library the program had loaded before keeps its own
+// thread settings and answers false, so the callers use the plain loops.
 bool zlvblas_concurrent_calls();
 
 void zlvblas_plain_dgemv(const enum CBLAS_ORDER order, const enum CBLAS_TRANSPOSE trans,
