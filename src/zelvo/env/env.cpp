@@ -103,8 +103,9 @@ void set_int_raw(ZLVENV *env, int id, int32_t value) {
 void set_str_raw(ZLVENV *env, int id, const char *text) {
   auto *p = static_cast<char *>(zlvparams_value_ptr(env, id));
   if (p == nullptr) return;
-  std::strncpy(p, text, PARAM_STR_SIZE - 1);
-  p[PARAM_STR_SIZE - 1] = '\0';
+  const size_t n = strnlen(text, PARAM_STR_SIZE - 1);
+  std::memmove(p, text, n);
+  std::memset(p + n, 0, PARAM_STR_SIZE - n);
 }
 
 // The API-encoding text as stored now (empty when the blocks are missing).
