@@ -55,6 +55,20 @@ bool bz_open(BzPath *p, const char *name) {
   return true;
 }
 
+// True when the data start as bzip2 data do. Without libbz2 such data are
+// refused rather than left to the next kind of detection, which would read
+// the compressed bytes as text.
+bool bzip2_magic(const unsigned char *b, uint64_t n) { return n >= 3 && b[0] == 'B' && b[1] == 'Z' && b[2] == 'h'; }
+
+bool file_has_bzip2_magic(const char *name) {
+  FILE *f = fopen(name, "rb");
+  if (f == nullptr) return false;
+  unsigned char b[3];
+  const size_t n = fread(b, 1, sizeof b, f);
+  fclose(f);
+  return bzip2_magic(b, n);
+}
+
 // Closes the bzip2 handle and its file: 0, or -1 when finishing the
 // compressed stream, flushing or closing failed.
 int bz_close(BzPath *p) {
@@ -377,9 +391,15 @@ int zlviobz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
     if (*m == 's') p->small = 1;
   }
   bool opened = false;
+  bool unreadable = false;
   for (const char *suffix : kSuffixes) {
     memcpy(p->name, path, n);
     strcpy(p->name + n, suffix);
+    if (reading && !zlvbz_bound()) {
+      if (!file_has_bzip2_magic(p->name)) continue;
+      unreadable = true;
+      break;
+    }
     if (!bz_open(p, p->name)) continue;
     if (reading) {
       // The first block must decode: anything but bzip2 data fails here.
@@ -401,7 +421,7 @@ int zlviobz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
     zlvsys_free(a, &p->name);
     zlvsys_free(a, &p->mode);
     zlvio_free_record(a, &s);
-    return reading ? 1423 : 1422;
+    return unreadable ? 1426 : reading ? 1423 : 1422;
   }
   s->handle_kind = ZLVIO_HANDLE_PATH;
   s->compression = ZLVIO_COMPRESS_BZIP2;
@@ -431,6 +451,7 @@ int zlviobz_open_memory(Allocator *a, const void *block, uint64_t length, uint64
   int r = zlvbz_DecompressInit(&m->z, 0, 0);
   if (r != BZ_OK) {
     zlvio_free_record(a, &s);
+    if (r == BZ_CONFIG_ERROR && bzip2_magic(static_cast<const unsigned char *>(block), length)) return 1426;
     return r == BZ_MEM_ERROR ? 1001 : 1423;
   }
   m->init = 1;
