@@ -62,11 +62,34 @@ foreach(lib ${SQLite3_LIBRARIES})
   break()
 endforeach()
 
+# ICU, expat and libbz2 are opened the same way at their first use
+# (runtime/zlvicubind.cpp, fileio/zlvxmlbind.cpp, runtime/zlvbzbind.cpp)
+# by the shared library; the archive links them (CMakeLists.txt). Each
+# run-time name is the library's file named by its soname where that file
+# exists.
+function(zelvo_runtime_name var lib)
+  set(${var} "" PARENT_SCOPE)
+  foreach(suffix ${ARGN})
+    if(EXISTS "${lib}${suffix}")
+      set(${var} "${lib}${suffix}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  if(EXISTS "${lib}")
+    set(${var} "${lib}" PARENT_SCOPE)
+  endif()
+endfunction()
+string(REGEX MATCH "^[0-9]+" _zelvo_icu_major "${ICU_VERSION}")
+zelvo_runtime_name(ZELVO_ICU_RUNTIME "${ICU_UC_LIBRARY}" ".${_zelvo_icu_major}")
+list(GET EXPAT_LIBRARIES 0 _zelvo_expat_lib)
+zelvo_runtime_name(ZELVO_EXPAT_RUNTIME "${_zelvo_expat_lib}" ".1")
+list(GET BZIP2_LIBRARIES 0 _zelvo_bz2_lib)
+zelvo_runtime_name(ZELVO_BZ2_RUNTIME "${_zelvo_bz2_lib}" ".1.0" ".1")
+
 add_library(zelvo_deps INTERFACE)
-target_include_directories(zelvo_deps INTERFACE ${SQLite3_INCLUDE_DIRS})
-target_link_libraries(zelvo_deps INTERFACE
-  ZLIB::ZLIB BZip2::BZip2 EXPAT::EXPAT
-  ICU::uc ICU::i18n ICU::data Threads::Threads ${CMAKE_DL_LIBS} m)
+target_include_directories(zelvo_deps INTERFACE ${SQLite3_INCLUDE_DIRS} ${ICU_INCLUDE_DIRS}
+  ${EXPAT_INCLUDE_DIRS} ${BZIP2_INCLUDE_DIR})
+target_link_libraries(zelvo_deps INTERFACE ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} m)
 
 # The Java native bridge needs only the JNI headers (the library does not
 # link the virtual machine); the Java tests need javac and java. A missing

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <link.h>
 #include <pthread.h>
-#include <unicode/uclean.h>
 
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/mklservice.h"
 #include "zelvo/runtime/zlvallocator.h"
+#include "zelvo/runtime/zlvicubind.h"
 #include "zelvo/runtime/zlvtlsallocator.h"
 
 namespace {
@@ -67,7 +67,7 @@ void env_library_init() {
 }
 
 void env_library_fini() {
-  u_cleanup();
+  zlvu_cleanup();
   mklservice_free_buffers();
   mklservice_finalize();
   zlvtlsallocator_key_delete();

@@ -1,7 +1,7 @@
 // XML front end over expat.
 #include "zelvo/fileio/parsexml.h"
 
-#include <expat.h>
+#include "zelvo/fileio/zlvxmlbind.h"
 
 #include <charconv>
 #include <cstdio>
@@ -193,14 +193,14 @@ void settle(XmlParseContext *ctx, const char *name, bool stop_on_failure) {
   const int s = zlvio_set_encoding(ctx->stream, name);
   if (s != 0) {
     if (ctx->status == 0) ctx->status = s;
-    if (stop_on_failure) XML_StopParser(ctx->parser, XML_FALSE);
+    if (stop_on_failure) zlvxml_StopParser(ctx->parser, XML_FALSE);
   }
 }
 
 void stop_with(XmlParseContext *ctx, int s) {
   if (s == 0) return;
   if (ctx->status == 0) ctx->status = s;
-  XML_StopParser(ctx->parser, XML_FALSE);
+  zlvxml_StopParser(ctx->parser, XML_FALSE);
 }
 
 void XMLCALL parsexml_xml_decl(void *data, const XML_Char *version, const XML_Char *encoding,
@@ -339,7 +339,7 @@ int parsexml_report_error(int64_t line, int code, const char *text, void *data) 
 int parsexml_pass_error(int64_t, int code, const char *, void *) { return code; }
 
 int64_t parsexml_line(XmlParseContext *ctx) {
-  return static_cast<int64_t>(XML_GetCurrentLineNumber(ctx->parser));
+  return static_cast<int64_t>(zlvxml_GetCurrentLineNumber(ctx->parser));
 }
 
 int parsexml_tag_id(const char *name, const XmlTagEntry *table) {
@@ -419,7 +419,7 @@ int parsexml_parse(Allocator *a, ZLVENV *env, ZLVFILE *stream, XmlHandlerSet *h)
     h->error_data = env;
   }
   int status = 0;
-  for (const XML_Feature *f = XML_GetFeatureList(); f != nullptr && f->feature != XML_FEATURE_END;
+  for (const XML_Feature *f = zlvxml_GetFeatureList(); f != nullptr && f->feature != XML_FEATURE_END;
        ++f)
     if (f->feature == XML_FEATURE_SIZEOF_XML_CHAR && f->value != 1) status = 1003;
   const Allocator *saved_alloc = &zlvtlsallocator_none;
@@ -428,20 +428,20 @@ int parsexml_parse(Allocator *a, ZLVENV *env, ZLVFILE *stream, XmlHandlerSet *h)
   if (status == 0) {
     zlvtlsallocator_save(&saved_alloc, a);
     const XML_Memory_Handling_Suite suite = {xml_malloc, xml_realloc, xml_free};
-    parser = XML_ParserCreate_MM("UTF-8", &suite, nullptr);
-    if (parser == nullptr) status = 1001;
+    parser = zlvxml_ParserCreate_MM("UTF-8", &suite, nullptr);
+    if (parser == nullptr) status = zlvxml_bound() ? 1001 : 1426;
   }
   bool parse_error = false;
   if (status == 0) {
     ctx.parser = parser;
     ctx.stream = stream;
     ctx.handlers = h;
-    XML_SetUserData(parser, &ctx);
-    XML_SetUnknownEncodingHandler(parser, parsexml_unknown_encoding, &ctx);
-    XML_SetXmlDeclHandler(parser, parsexml_xml_decl);
-    XML_SetStartElementHandler(parser, parsexml_start_element);
-    if (h->end != nullptr) XML_SetEndElementHandler(parser, parsexml_end_element);
-    if (h->text != nullptr) XML_SetCharacterDataHandler(parser, parsexml_character_data);
+    zlvxml_SetUserData(parser, &ctx);
+    zlvxml_SetUnknownEncodingHandler(parser, parsexml_unknown_encoding, &ctx);
+    zlvxml_SetXmlDeclHandler(parser, parsexml_xml_decl);
+    zlvxml_SetStartElementHandler(parser, parsexml_start_element);
+    if (h->end != nullptr) zlvxml_SetEndElementHandler(parser, parsexml_end_element);
+    if (h->text != nullptr) zlvxml_SetCharacterDataHandler(parser, parsexml_character_data);
     ByteSource src;
     src.stream = stream;
     src.count = static_cast<int>(zlvio_read(src.peek, 1, 4, stream));
@@ -458,13 +458,13 @@ int parsexml_parse(Allocator *a, ZLVENV *env, ZLVFILE *stream, XmlHandlerSet *h)
     while (status == 0 && !done && !parse_error) {
       const int32_t c = decode(dec, &src);
       if (c < 0) {
-        parse_error = XML_Parse(parser, nullptr, 0, 1) == XML_STATUS_ERROR;
+        parse_error = zlvxml_Parse(parser, nullptr, 0, 1) == XML_STATUS_ERROR;
         done = true;
         break;
       }
       char u[4];
       const int n = utf8_encode(c, u);
-      if (XML_Parse(parser, u, n, 0) == XML_STATUS_ERROR) {
+      if (zlvxml_Parse(parser, u, n, 0) == XML_STATUS_ERROR) {
         parse_error = true;
         break;
       }
@@ -477,12 +477,12 @@ int parsexml_parse(Allocator *a, ZLVENV *env, ZLVFILE *stream, XmlHandlerSet *h)
         const int32_t c = decode(dec, &src);
         if (c < 0) break;
         char u[4];
-        parse_error = XML_Parse(parser, u, utf8_encode(c, u), 0) == XML_STATUS_ERROR;
+        parse_error = zlvxml_Parse(parser, u, utf8_encode(c, u), 0) == XML_STATUS_ERROR;
       }
     }
     // Block phase: the stream delivers UTF-8 from the switch on.
     while (status == 0 && !done && !parse_error) {
-      void *buf = XML_GetBuffer(parser, 4096);
+      void *buf = zlvxml_GetBuffer(parser, 4096);
       if (buf == nullptr) {
         status = 1001;
         break;
@@ -494,18 +494,18 @@ int parsexml_parse(Allocator *a, ZLVENV *env, ZLVFILE *stream, XmlHandlerSet *h)
         break;
       }
       const bool final = len <= 0;
-      parse_error = XML_ParseBuffer(parser, final ? 0 : static_cast<int>(len), final) ==
+      parse_error = zlvxml_ParseBuffer(parser, final ? 0 : static_cast<int>(len), final) ==
                     XML_STATUS_ERROR;
       done = final;
     }
   }
   if (parse_error && status == 0)
     status = env != nullptr
-                 ? h->error(static_cast<int64_t>(XML_GetCurrentLineNumber(parser)), 1425,
+                 ? h->error(static_cast<int64_t>(zlvxml_GetCurrentLineNumber(parser)), 1425,
                             "parse error", h->error_data)
                  : 1425;
   if (ctx.status != 0) status = ctx.status;
-  if (parser != nullptr) XML_ParserFree(parser);
+  if (parser != nullptr) zlvxml_ParserFree(parser);
   if (saved_alloc != &zlvtlsallocator_none) zlvtlsallocator_restore_saved(&saved_alloc);
   h->error = saved_error;
   h->error_data = saved_data;

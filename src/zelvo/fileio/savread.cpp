@@ -1,9 +1,7 @@
 // Legacy binary problem files: primitives and the reader.
 #include "zelvo/fileio/savread.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
+#include "zelvo/runtime/zlvicubind.h"
 
 #include <cstdio>
 #include <cstring>
@@ -272,11 +270,11 @@ namespace {
 int32_t to_normalised(UConverter *conv, const char *text, int32_t len, UChar *u, UChar *norm,
                       int32_t cap) {
   UErrorCode e = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(conv, u, cap, text, len, &e);
+  const int32_t n = zlvucnv_toUChars(conv, u, cap, text, len, &e);
   if (e != U_ZERO_ERROR) return -1;
-  const UNormalizer2 *nfc = unorm2_getNFCInstance(&e);
+  const UNormalizer2 *nfc = zlvunorm2_getNFCInstance(&e);
   if (e != U_ZERO_ERROR) return -1;
-  const int32_t m = unorm2_normalize(nfc, u, n, norm, cap, &e);
+  const int32_t m = zlvunorm2_normalize(nfc, u, n, norm, cap, &e);
   if (e != U_ZERO_ERROR) return -1;
   return m;
 }
@@ -306,7 +304,7 @@ int savread_convert_string(ZLVENV *env, LegacySavReader *r, char **text) {
     if (s == 0) {
       UErrorCode e = U_ZERO_ERROR;
       int32_t k = 0;
-      u_strToUTF8(out, room, &k, norm, m, &e);
+      zlvu_strToUTF8(out, room, &k, norm, m, &e);
       if (e != U_ZERO_ERROR) s = 1235;
     }
   }
@@ -355,7 +353,7 @@ int savread_convert_names(ZLVENV *env, LegacySavReader *r, int32_t n, char **nam
     const uint64_t left = room - pos;
     UErrorCode e = U_ZERO_ERROR;
     int32_t k = 0;
-    u_strToUTF8(out + pos, left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left), &k, norm, m,
+    zlvu_strToUTF8(out + pos, left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left), &k, norm, m,
                 &e);
     if (e != U_ZERO_ERROR) {
       s = 1235;

@@ -1,7 +1,7 @@
 // Reader of XML solution files.
 #include "zelvo/fileio/xmlread.h"
 
-#include <expat.h>
+#include "zelvo/fileio/zlvxmlbind.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -84,7 +84,7 @@ void free_entry_table(Allocator *a, XmlEntryTable *t) {
 }
 
 long long current_line(const SolutionReadState *st) {
-  return static_cast<long long>(XML_GetCurrentLineNumber(st->parser));
+  return static_cast<long long>(zlvxml_GetCurrentLineNumber(st->parser));
 }
 
 void warn(SolutionReadState *st, const char *format, ...) {
@@ -98,7 +98,7 @@ void warn(SolutionReadState *st, const char *format, ...) {
 // The first failure of an element ends the parse and fails the read.
 void fail(SolutionReadState *st, int status) {
   if (st->status == 0) st->status = status;
-  XML_StopParser(st->parser, XML_FALSE);
+  zlvxml_StopParser(st->parser, XML_FALSE);
 }
 
 // One "variable" or "constraint" entry.
@@ -211,7 +211,7 @@ void xml_free(void *p) { zlvtlsallocator_free(p); }
 // Feeds the stream to the parser in blocks.
 int feed(ZLVENV *env, ZLVFILE *stream, XML_Parser parser, SolutionReadState *st) {
   for (;;) {
-    void *buf = XML_GetBuffer(parser, static_cast<int>(kBlock));
+    void *buf = zlvxml_GetBuffer(parser, static_cast<int>(kBlock));
     if (buf == nullptr) return 1001;
     const size_t got = zlvio_read(buf, 1, kBlock, stream);
     int flag = 0;
@@ -221,15 +221,15 @@ int feed(ZLVENV *env, ZLVFILE *stream, XML_Parser parser, SolutionReadState *st)
     s = zlvio_at_eof(stream, &eof);
     if (s != 0) return s;
     if (got == 0) eof = 1;
-    if (XML_ParseBuffer(parser, static_cast<int>(got), eof) == XML_STATUS_ERROR) {
+    if (zlvxml_ParseBuffer(parser, static_cast<int>(got), eof) == XML_STATUS_ERROR) {
       if (st->status != 0) return st->status;
       const char *f = error_format(env, 1425);
       if (f != nullptr) {
         char format[ERROR_TEXT_CAPACITY];
         std::snprintf(format, sizeof format, "%s", f);
         message_printf(env, env_error_channel(env), format,
-                       static_cast<long long>(XML_GetCurrentLineNumber(parser)),
-                       XML_ErrorString(XML_GetErrorCode(parser)));
+                       static_cast<long long>(zlvxml_GetCurrentLineNumber(parser)),
+                       zlvxml_ErrorString(zlvxml_GetErrorCode(parser)));
       }
       return -1425;
     }
@@ -262,16 +262,16 @@ int xmlread_read_solution(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t n
   XML_Parser parser = nullptr;
   if (s == 0) {
     const XML_Memory_Handling_Suite suite = {xml_malloc, xml_realloc, xml_free};
-    parser = XML_ParserCreate_MM(nullptr, &suite, nullptr);
-    if (parser == nullptr) s = 1001;
+    parser = zlvxml_ParserCreate_MM(nullptr, &suite, nullptr);
+    if (parser == nullptr) s = zlvxml_bound() ? 1001 : 1426;
   }
   if (s == 0) {
     st.parser = parser;
-    XML_SetUserData(parser, &st);
-    XML_SetElementHandler(parser, xmlread_solution_start, xmlread_solution_end);
+    zlvxml_SetUserData(parser, &st);
+    zlvxml_SetElementHandler(parser, xmlread_solution_start, xmlread_solution_end);
     s = feed(env, stream, parser, &st);
   }
-  if (parser != nullptr) XML_ParserFree(parser);
+  if (parser != nullptr) zlvxml_ParserFree(parser);
   zlvtlsallocator_restore_saved(&saved);
   if (st.warnings > kWarnLimit)
     message_printf(env, env_warning_channel(env), "%lld warnings not printed.\n",
@@ -334,7 +334,7 @@ struct MipStartReadState {
 
 void mfail(MipStartReadState *st, int status) {
   if (st->status == 0) st->status = status;
-  XML_StopParser(st->parser, XML_FALSE);
+  zlvxml_StopParser(st->parser, XML_FALSE);
 }
 
 void mwarn(MipStartReadState *st, const char *format, ...) {
@@ -374,7 +374,7 @@ void open_start(MipStartReadState *st) {
 }
 
 void read_header(MipStartReadState *st, const XML_Char **attrs) {
-  const long long line = static_cast<long long>(XML_GetCurrentLineNumber(st->parser));
+  const long long line = static_cast<long long>(zlvxml_GetCurrentLineNumber(st->parser));
   const int32_t k = st->starts - 1;
   for (int i = 0; attrs[i] != nullptr && attrs[i + 1] != nullptr; i += 2) {
     const char *a = attrs[i], *v = attrs[i + 1];
@@ -405,7 +405,7 @@ void read_variable(MipStartReadState *st, const XML_Char **attrs) {
     else if (std::strcmp(attrs[i], "index") == 0) index = attrs[i + 1];
     else if (std::strcmp(attrs[i], "value") == 0) value = attrs[i + 1];
   }
-  const long long line = static_cast<long long>(XML_GetCurrentLineNumber(st->parser));
+  const long long line = static_cast<long long>(zlvxml_GetCurrentLineNumber(st->parser));
   int32_t col = -1;
   bool by_name = false;
   if (name != nullptr && st->names != nullptr) {
@@ -461,7 +461,7 @@ void XMLCALL xmlread_mipstart_start(void *data, const XML_Char *el, const XML_Ch
       char format[ERROR_TEXT_CAPACITY];
       std::snprintf(format, sizeof format, "%s", f);
       message_printf(st->env, env_error_channel(st->env), format,
-                     static_cast<long long>(XML_GetCurrentLineNumber(st->parser)),
+                     static_cast<long long>(zlvxml_GetCurrentLineNumber(st->parser)),
                      "header section is missing");
     }
     return mfail(st, -1425);
@@ -534,15 +534,15 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
   XML_Parser parser = nullptr;
   if (s == 0) {
     const XML_Memory_Handling_Suite suite = {xml_malloc, xml_realloc, xml_free};
-    parser = XML_ParserCreate_MM(nullptr, &suite, nullptr);
-    if (parser == nullptr) s = 1001;
+    parser = zlvxml_ParserCreate_MM(nullptr, &suite, nullptr);
+    if (parser == nullptr) s = zlvxml_bound() ? 1001 : 1426;
   }
   if (s == 0) {
     st.parser = parser;
-    XML_SetUserData(parser, &st);
-    XML_SetElementHandler(parser, xmlread_mipstart_start, xmlread_mipstart_end);
+    zlvxml_SetUserData(parser, &st);
+    zlvxml_SetElementHandler(parser, xmlread_mipstart_start, xmlread_mipstart_end);
     for (;;) {
-      void *buf = XML_GetBuffer(parser, static_cast<int>(kBlock));
+      void *buf = zlvxml_GetBuffer(parser, static_cast<int>(kBlock));
       if (buf == nullptr) {
         s = 1001;
         break;
@@ -555,7 +555,7 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
       s = zlvio_at_eof(stream, &eof);
       if (s != 0) break;
       if (got == 0) eof = 1;
-      if (XML_ParseBuffer(parser, static_cast<int>(got), eof) == XML_STATUS_ERROR) {
+      if (zlvxml_ParseBuffer(parser, static_cast<int>(got), eof) == XML_STATUS_ERROR) {
         if (st.status != 0) {
           s = st.status;
           break;
@@ -565,8 +565,8 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
           char format[ERROR_TEXT_CAPACITY];
           std::snprintf(format, sizeof format, "%s", f);
           message_printf(env, env_error_channel(env), format,
-                         static_cast<long long>(XML_GetCurrentLineNumber(parser)),
-                         XML_ErrorString(XML_GetErrorCode(parser)));
+                         static_cast<long long>(zlvxml_GetCurrentLineNumber(parser)),
+                         zlvxml_ErrorString(zlvxml_GetErrorCode(parser)));
         }
         s = -1425;
         break;
@@ -578,7 +578,7 @@ int xmlread_read_mipstarts(ZLVENV *env, ZLVFILE *stream, int32_t ncols,
       if (eof) break;
     }
   }
-  if (parser != nullptr) XML_ParserFree(parser);
+  if (parser != nullptr) zlvxml_ParserFree(parser);
   zlvtlsallocator_restore_saved(&saved);
   if (st.warnings > kWarnLimit)
     message_printf(env, env_warning_channel(env), "%lld warnings not printed.\n",

@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include <unicode/ucnv.h>
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
+#include "zelvo/runtime/zlvicubind.h"
 #include <unicode/utf8.h>
 
 #include "zelvo/runtime/envcore.h"
@@ -52,7 +50,7 @@ void stop_callback(const void *, UConverterFromUnicodeArgs *, const UChar *, int
 
 const UNormalizer2 *nfc() {
   UErrorCode e = U_ZERO_ERROR;
-  const UNormalizer2 *n = unorm2_getNFCInstance(&e);
+  const UNormalizer2 *n = zlvunorm2_getNFCInstance(&e);
   return U_SUCCESS(e) ? n : nullptr;
 }
 
@@ -77,7 +75,7 @@ int utf8_to_utf16(Allocator *a, const char *t, int32_t len, UChar **out, int32_t
   if (u == nullptr) return 1001;
   UErrorCode e = U_ZERO_ERROR;
   int32_t n = 0;
-  u_strFromUTF8(u, static_cast<int32_t>(cap), &n, t, len, &e);
+  zlvu_strFromUTF8(u, static_cast<int32_t>(cap), &n, t, len, &e);
   if (U_FAILURE(e)) {
     zlvsys_free(a, &u);
     return 1235;
@@ -95,17 +93,17 @@ int zlvicu_open(const char *name, UConverter **out) {
   UErrorCode e = U_ZERO_ERROR;
   UConverter *c = nullptr;
   if (name == nullptr || name[0] == 0 || name[0] == '*') {
-    c = ucnv_open(nullptr, &e);
-    if (U_SUCCESS(e) && c != nullptr && ucnv_getType(c) == UCNV_US_ASCII) {
-      ucnv_close(c);
+    c = zlvucnv_open(nullptr, &e);
+    if (U_SUCCESS(e) && c != nullptr && zlvucnv_getType(c) == UCNV_US_ASCII) {
+      zlvucnv_close(c);
       e = U_ZERO_ERROR;
-      c = ucnv_open("ISO-8859-1", &e);
+      c = zlvucnv_open("ISO-8859-1", &e);
     }
   } else {
-    c = ucnv_open(name, &e);
+    c = zlvucnv_open(name, &e);
   }
   if (U_FAILURE(e) && c != nullptr) {
-    ucnv_close(c);
+    zlvucnv_close(c);
     c = nullptr;
   }
   *out = c;
@@ -120,7 +118,7 @@ int zlvicu_open_for_api(const char *name, UConverter **out) {
     return 1;
   }
   UErrorCode e = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(c, stop_callback, nullptr, nullptr, nullptr, &e);
+  zlvucnv_setFromUCallBack(c, stop_callback, nullptr, nullptr, nullptr, &e);
   if (U_FAILURE(e)) {
     zlvicu_close(c);
     *out = nullptr;
@@ -131,23 +129,23 @@ int zlvicu_open_for_api(const char *name, UConverter **out) {
 }
 
 void zlvicu_close(UConverter *converter) {
-  if (converter != nullptr) ucnv_close(converter);
+  if (converter != nullptr) zlvucnv_close(converter);
 }
 
 int zlvicu_is_ascii_compatible(UConverter *converter) {
   if (converter == nullptr) return 0;
   UErrorCode e = U_ZERO_ERROR;
-  const char *name = ucnv_getName(converter, &e);
+  const char *name = zlvucnv_getName(converter, &e);
   if (U_FAILURE(e) || name == nullptr) return 0;
   char out[999];
   e = U_ZERO_ERROR;
-  int32_t n = ucnv_convert(name, "US-ASCII", out, sizeof out, ascii7char, 128, &e);
+  int32_t n = zlvucnv_convert(name, "US-ASCII", out, sizeof out, ascii7char, 128, &e);
   return U_SUCCESS(e) && n == 128 && memcmp(out, ascii7char, 128) == 0 ? 1 : 0;
 }
 
 int zlvicu_nul_width(UConverter *converter) {
   if (converter == nullptr) return 1;
-  switch (ucnv_getType(converter)) {
+  switch (zlvucnv_getType(converter)) {
     case UCNV_UTF16_BigEndian:
     case UCNV_UTF16_LittleEndian:
     case UCNV_UTF16:
@@ -162,7 +160,7 @@ int zlvicu_nul_width(UConverter *converter) {
 }
 
 int zlvicu_is_utf8(UConverter *converter) {
-  return converter != nullptr && ucnv_getType(converter) == UCNV_UTF8 ? 1 : 0;
+  return converter != nullptr && zlvucnv_getType(converter) == UCNV_UTF8 ? 1 : 0;
 }
 
 int zlvicu_nul_bytes(ZLVENV *env, int *width) {
@@ -193,7 +191,7 @@ int zlvicu_to_internal(ZLVENV *env, const char *s, const char **use, char **owne
   if (u == nullptr) return 1001;
   int status = 0;
   UErrorCode e = U_ZERO_ERROR;
-  int32_t n = ucnv_toUChars(c, u, cap16, s, static_cast<int32_t>(d), &e);
+  int32_t n = zlvucnv_toUChars(c, u, cap16, s, static_cast<int32_t>(d), &e);
   UChar *norm = nullptr;
   char *out = nullptr;
   const UNormalizer2 *nf = nfc();
@@ -206,7 +204,7 @@ int zlvicu_to_internal(ZLVENV *env, const char *s, const char **use, char **owne
     if (norm == nullptr) {
       status = 1001;
     } else {
-      int32_t m = unorm2_normalize(nf, u, n, norm, capn, &e);
+      int32_t m = zlvunorm2_normalize(nf, u, n, norm, capn, &e);
       if (U_FAILURE(e)) {
         status = 1235;
       } else {
@@ -216,7 +214,7 @@ int zlvicu_to_internal(ZLVENV *env, const char *s, const char **use, char **owne
           status = 1001;
         } else {
           int32_t len = 0;
-          u_strToUTF8(out, cap8, &len, norm, m, &e);
+          zlvu_strToUTF8(out, cap8, &len, norm, m, &e);
           if (U_FAILURE(e) || len >= cap8) {
             status = 1235;
             zlvsys_free(a, &out);
@@ -294,12 +292,12 @@ int zlvicu_latin1_to_utf8(ZLVENV *env, const char *s, char **out) {
     // The longest prefix that converts is kept.
     for (size_t m = n; m >= 1 && nf != nullptr; --m) {
       UErrorCode e = U_ZERO_ERROR;
-      int32_t k = ucnv_toUChars(c, u, static_cast<int32_t>(2 * m + 2), s,
+      int32_t k = zlvucnv_toUChars(c, u, static_cast<int32_t>(2 * m + 2), s,
                                 static_cast<int32_t>(m), &e);
       int32_t q = 0;
-      if (U_SUCCESS(e)) q = unorm2_normalize(nf, u, k, norm, static_cast<int32_t>(3 * m + 3), &e);
+      if (U_SUCCESS(e)) q = zlvunorm2_normalize(nf, u, k, norm, static_cast<int32_t>(3 * m + 3), &e);
       int32_t len = 0;
-      if (U_SUCCESS(e)) u_strToUTF8(res, static_cast<int32_t>(4 * m + 1), &len, norm, q, &e);
+      if (U_SUCCESS(e)) zlvu_strToUTF8(res, static_cast<int32_t>(4 * m + 1), &len, norm, q, &e);
       if (U_SUCCESS(e) && len < static_cast<int32_t>(4 * m + 1)) {
         res[len] = 0;
         break;
@@ -326,7 +324,7 @@ int zlvicu_to_user(ZLVENV *env, char *buffer, int64_t size, int64_t *surplus, co
   if (surplus == nullptr) surplus = &dummy;
   if (size < 0) size = 0;
   UConverter *c = env != nullptr ? envcore(env)->api_converter : nullptr;
-  const int64_t m = c != nullptr ? ucnv_getMaxCharSize(c) : 1;
+  const int64_t m = c != nullptr ? zlvucnv_getMaxCharSize(c) : 1;
   if (text == nullptr || text_surplus < 0) {
     // The text was cut: estimate the room the converted text needs.
     const int64_t need = text_size - text_surplus - 1;
@@ -370,7 +368,7 @@ int zlvicu_to_user(ZLVENV *env, char *buffer, int64_t size, int64_t *surplus, co
     return cap <= INT32_MAX ? 1001 : 1810;
   }
   UErrorCode e = U_ZERO_ERROR;
-  int32_t produced = ucnv_fromUChars(c, block, static_cast<int32_t>(cap - w), u, k, &e);
+  int32_t produced = zlvucnv_fromUChars(c, block, static_cast<int32_t>(cap - w), u, k, &e);
   zlvsys_free(a, &u);
   if (U_FAILURE(e)) {
     zlvsys_free(a, &block);
@@ -400,7 +398,7 @@ int zlvicu_names_to_user(ZLVENV *env, char **names, char *store, int64_t store_s
     for (int64_t i = 0; i < count; ++i) names[i] = nullptr;
   }
   UConverter *c = env != nullptr ? envcore(env)->api_converter : nullptr;
-  const int64_t m = c != nullptr ? ucnv_getMaxCharSize(c) : 1;
+  const int64_t m = c != nullptr ? zlvucnv_getMaxCharSize(c) : 1;
   const int64_t g = (utf8_size + 10 * count - utf8_surplus) * m;
   if (utf8_names == nullptr || utf8_store == nullptr || utf8_surplus < 0) {
     *surplus = store_size - g;
@@ -455,10 +453,10 @@ int zlvicu_names_to_user(ZLVENV *env, char **names, char *store, int64_t store_s
     } else {
       UErrorCode e = U_ZERO_ERROR;
       int32_t k = 0;
-      u_strFromUTF8(u, static_cast<int32_t>(cap16), &k, name, len, &e);
+      zlvu_strFromUTF8(u, static_cast<int32_t>(cap16), &k, name, len, &e);
       const int64_t room = g - pos - w;
       if (U_SUCCESS(e) && room >= 0) {
-        produced = ucnv_fromUChars(c, block + pos, static_cast<int32_t>(room), u, k, &e);
+        produced = zlvucnv_fromUChars(c, block + pos, static_cast<int32_t>(room), u, k, &e);
       }
       if (U_FAILURE(e) || room < 0 || produced > room) {
         status = 1235;
@@ -493,10 +491,10 @@ int zlvicu_check_utf8(ZLVENV *env, char *buffer) {
   UChar u[4096];
   UErrorCode e = U_ZERO_ERROR;
   int32_t k = 0;
-  u_strFromUTF8(u, 4096, &k, buffer, static_cast<int32_t>(len), &e);
+  zlvu_strFromUTF8(u, 4096, &k, buffer, static_cast<int32_t>(len), &e);
   if (U_FAILURE(e)) return 1235;
   const int32_t w = zlvicu_nul_width(c);
-  int32_t produced = ucnv_fromUChars(c, buffer, 4096 - w, u, k, &e);
+  int32_t produced = zlvucnv_fromUChars(c, buffer, 4096 - w, u, k, &e);
   if (U_FAILURE(e) || produced > 4096 - w) return 1235;
   memset(buffer + produced, 0, static_cast<size_t>(w));
   return 0;
@@ -517,13 +515,13 @@ int zlvicu_char_to_user(UConverter *converter, const char *text, int64_t availab
   const UChar *src = u;
   char *target = scratch;
   UErrorCode e = U_ZERO_ERROR;
-  ucnv_fromUnicode(converter, &target, scratch + 32, &src, u + k, nullptr, true, &e);
+  zlvucnv_fromUnicode(converter, &target, scratch + 32, &src, u + k, nullptr, true, &e);
   int bad = 0;
   if (e == U_INVALID_CHAR_FOUND) {
     bad = 1;
-    ucnv_resetFromUnicode(converter);
+    zlvucnv_resetFromUnicode(converter);
   } else if (U_FAILURE(e)) {
-    ucnv_resetFromUnicode(converter);
+    zlvucnv_resetFromUnicode(converter);
     return 1235;
   }
   *consumed = i;

@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include <unicode/ucnv.h>
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
+#include "zelvo/runtime/zlvicubind.h"
 #include <unicode/utf8.h>
 #include <unicode/utf16.h>
 
@@ -321,7 +319,7 @@ int zlvio_set_encoding(ZLVFILE *s, const char *encoding) {
 const char *zlvio_stream_encoding_name(ZLVFILE *s) {
   if (s == nullptr || s->converter == nullptr) return nullptr;
   UErrorCode e = U_ZERO_ERROR;
-  const char *name = ucnv_getName(s->converter, &e);
+  const char *name = zlvucnv_getName(s->converter, &e);
   return U_SUCCESS(e) ? name : nullptr;
 }
 
@@ -434,7 +432,7 @@ int zlvio_rewind(ZLVFILE *s) {
   s->data_fill = 0;
   s->raw_count = 0;
   reset_text(s);
-  if (s->converter != nullptr) ucnv_reset(s->converter);
+  if (s->converter != nullptr) zlvucnv_reset(s->converter);
   return 0;
 }
 
@@ -480,7 +478,7 @@ constexpr uint64_t kUtf16PassUnits = ZLVIO_UTF16_UNITS;
 
 const UNormalizer2 *nfc_instance() {
   UErrorCode e = U_ZERO_ERROR;
-  const UNormalizer2 *n = unorm2_getNFCInstance(&e);
+  const UNormalizer2 *n = zlvunorm2_getNFCInstance(&e);
   return U_SUCCESS(e) ? n : nullptr;
 }
 
@@ -524,7 +522,7 @@ int decode_pass(ZLVFILE *s, uint64_t limit, bool *progress) {
   bool pending = false;
   if (c != nullptr) {
     UErrorCode e = U_ZERO_ERROR;
-    pending = ucnv_toUCountPending(c, &e) > 0;
+    pending = zlvucnv_toUCountPending(c, &e) > 0;
   }
   if (c == nullptr || (s->ascii_compatible && !pending && all_below_0x80(s->raw, s->raw_count))) {
     memcpy(s->text, s->raw, s->raw_count);
@@ -537,7 +535,7 @@ int decode_pass(ZLVFILE *s, uint64_t limit, bool *progress) {
   UChar *target = reinterpret_cast<UChar *>(s->utf16);
   const char *src = reinterpret_cast<const char *>(s->raw);
   const char *src_end = src + s->raw_count;
-  ucnv_toUnicode(c, &target, target + kUtf16PassUnits, &src, src_end, nullptr, false, &e);
+  zlvucnv_toUnicode(c, &target, target + kUtf16PassUnits, &src, src_end, nullptr, false, &e);
   if (e == U_BUFFER_OVERFLOW_ERROR) e = U_ZERO_ERROR;  // the rest waits for the next pass
   if (U_FAILURE(e)) return 1235;
   const uint64_t used = static_cast<uint64_t>(src - reinterpret_cast<const char *>(s->raw));
@@ -546,12 +544,12 @@ int decode_pass(ZLVFILE *s, uint64_t limit, bool *progress) {
   s->raw_count -= used;
   const UNormalizer2 *nf = nfc_instance();
   if (nf == nullptr) return 1235;
-  int32_t nunits = unorm2_normalize(nf, reinterpret_cast<UChar *>(s->utf16), units,
+  int32_t nunits = zlvunorm2_normalize(nf, reinterpret_cast<UChar *>(s->utf16), units,
                                     reinterpret_cast<UChar *>(s->norm),
                                     static_cast<int32_t>(ZLVIO_NORM_UNITS), &e);
   if (U_FAILURE(e)) return 1235;
   int32_t len = 0;
-  u_strToUTF8(s->text, static_cast<int32_t>(s->text_room), &len,
+  zlvu_strToUTF8(s->text, static_cast<int32_t>(s->text_room), &len,
               reinterpret_cast<UChar *>(s->norm), nunits, &e);
   if (U_FAILURE(e)) return 1235;
   s->text_avail = static_cast<uint64_t>(len);
@@ -630,20 +628,20 @@ int getc_raw(ZLVFILE *s, int *len, int32_t *cp, unsigned char *raw, int *nraw) {
   for (;;) {
     UErrorCode e = U_ZERO_ERROR;
     const char *src = reinterpret_cast<const char *>(raw + *nraw - 1);
-    ucnv_toUnicode(c, &target, u16 + 18, &src, src + 1, nullptr, false, &e);
+    zlvucnv_toUnicode(c, &target, u16 + 18, &src, src + 1, nullptr, false, &e);
     if (U_FAILURE(e)) {
-      ucnv_resetToUnicode(c);
+      zlvucnv_resetToUnicode(c);
       return 1235;
     }
     produced = static_cast<int>(target - u16);
     if (produced > 0 && !(produced == 1 && U16_IS_LEAD(u16[0]))) break;
     if (*nraw >= 8) {
-      ucnv_resetToUnicode(c);
+      zlvucnv_resetToUnicode(c);
       return 1235;
     }
     int t = raw_byte(s);
     if (t < 0) {
-      ucnv_resetToUnicode(c);
+      zlvucnv_resetToUnicode(c);
       return 1235;
     }
     raw[(*nraw)++] = static_cast<unsigned char>(t);
@@ -652,10 +650,10 @@ int getc_raw(ZLVFILE *s, int *len, int32_t *cp, unsigned char *raw, int *nraw) {
   if (nf == nullptr) return 1235;
   UErrorCode e = U_ZERO_ERROR;
   UChar norm[54];
-  int32_t nn = unorm2_normalize(nf, u16, produced, norm, 54, &e);
+  int32_t nn = zlvunorm2_normalize(nf, u16, produced, norm, 54, &e);
   char utf8[216];
   int32_t n8 = 0;
-  if (U_SUCCESS(e)) u_strToUTF8(utf8, sizeof utf8, &n8, norm, nn, &e);
+  if (U_SUCCESS(e)) zlvu_strToUTF8(utf8, sizeof utf8, &n8, norm, nn, &e);
   if (U_FAILURE(e) || n8 <= 0) return 1235;
   int32_t i = 0;
   UChar32 u = 0;
@@ -918,7 +916,7 @@ int32_t utf8_to_units(const char *t, uint64_t len, uint64_t *pos, UChar *dst, in
 int write_converted_stream(ZLVFILE *s, const char *t, uint64_t len) {
   UConverter *c = s->converter;
   if (zlvicu_is_utf8(c)) {
-    const uint64_t limit = ZLVIO_RAW_SIZE - static_cast<uint64_t>(ucnv_getMaxCharSize(c));
+    const uint64_t limit = ZLVIO_RAW_SIZE - static_cast<uint64_t>(zlvucnv_getMaxCharSize(c));
     const auto *p = reinterpret_cast<const uint8_t *>(t);
     uint64_t r = 0;
     s->raw_count = 0;
@@ -953,11 +951,11 @@ int write_converted_stream(ZLVFILE *s, const char *t, uint64_t len) {
     for (;;) {
       char *target = reinterpret_cast<char *>(s->raw);
       UErrorCode e = U_ZERO_ERROR;
-      ucnv_fromUnicode(c, &target, reinterpret_cast<char *>(s->raw) + ZLVIO_RAW_SIZE, &src,
+      zlvucnv_fromUnicode(c, &target, reinterpret_cast<char *>(s->raw) + ZLVIO_RAW_SIZE, &src,
                        src_end, nullptr, true, &e);
       const uint64_t n = static_cast<uint64_t>(target - reinterpret_cast<char *>(s->raw));
       if (U_FAILURE(e) && e != U_BUFFER_OVERFLOW_ERROR) {
-        ucnv_resetFromUnicode(c);
+        zlvucnv_resetFromUnicode(c);
         return 1235;
       }
       int status = write_all(s, s->raw, n);
@@ -985,7 +983,7 @@ int write_converted_function(Allocator *a, ZLVFILE *s, const char *t, uint64_t l
   uint64_t pos = 0;
   const int32_t units = utf8_to_units(t, len, &pos, u16, static_cast<int32_t>(len + 1));
   const uint64_t w = static_cast<uint64_t>(zlvicu_nul_width(c));
-  const uint64_t cap = (static_cast<uint64_t>(units) + 10) * ucnv_getMaxCharSize(c) + w;
+  const uint64_t cap = (static_cast<uint64_t>(units) + 10) * zlvucnv_getMaxCharSize(c) + w;
   char *block = static_cast<char *>(zlvsys_malloc(a, cap));
   if (block == nullptr) {
     zlvsys_free(a, &u16);
@@ -994,10 +992,10 @@ int write_converted_function(Allocator *a, ZLVFILE *s, const char *t, uint64_t l
   char *target = block;
   const UChar *src = u16;
   UErrorCode e = U_ZERO_ERROR;
-  ucnv_fromUnicode(c, &target, block + cap - w, &src, u16 + units, nullptr, true, &e);
+  zlvucnv_fromUnicode(c, &target, block + cap - w, &src, u16 + units, nullptr, true, &e);
   int status = 0;
   if (U_FAILURE(e)) {
-    ucnv_resetFromUnicode(c);
+    zlvucnv_resetFromUnicode(c);
     status = 1235;
   } else {
     memset(target, 0, w);
@@ -1049,7 +1047,7 @@ int zlvio_put_repeat(ZLVFILE *s, int32_t codepoint, int count) {
   U16_APPEND_UNSAFE(u, k, codepoint);
   char bytes[8];
   UErrorCode e = U_ZERO_ERROR;
-  int32_t n = ucnv_fromUChars(c, bytes, sizeof bytes, u, k, &e);
+  int32_t n = zlvucnv_fromUChars(c, bytes, sizeof bytes, u, k, &e);
   if (U_FAILURE(e) || n > static_cast<int32_t>(sizeof bytes)) return zlvio_record(s, 1235);
   for (int i = 0; i < count; ++i) {
     int status = write_all(s, bytes, static_cast<uint64_t>(n));

@@ -5,7 +5,7 @@
 // stream, flushing and closing the file).
 #include "zelvo/runtime/zlviobz.h"
 
-#include <bzlib.h>
+#include "zelvo/runtime/zlvbzbind.h"
 
 #include <climits>
 #include <cstring>
@@ -39,13 +39,13 @@ bool bz_open(BzPath *p, const char *name) {
   p->file = fopen(name, p->writing ? "wb" : "rb");
   if (p->file == nullptr) return false;
   int err = BZ_OK;
-  p->bz = p->writing ? BZ2_bzWriteOpen(&err, p->file, p->block_size, 0, 0)
-                     : BZ2_bzReadOpen(&err, p->file, 0, p->small, nullptr, 0);
+  p->bz = p->writing ? zlvbz_WriteOpen(&err, p->file, p->block_size, 0, 0)
+                     : zlvbz_ReadOpen(&err, p->file, 0, p->small, nullptr, 0);
   if (err != BZ_OK || p->bz == nullptr) {
     if (p->bz != nullptr) {
       int e2 = BZ_OK;
-      if (p->writing) BZ2_bzWriteClose64(&e2, p->bz, 1, nullptr, nullptr, nullptr, nullptr);
-      else BZ2_bzReadClose(&e2, p->bz);
+      if (p->writing) zlvbz_WriteClose64(&e2, p->bz, 1, nullptr, nullptr, nullptr, nullptr);
+      else zlvbz_ReadClose(&e2, p->bz);
     }
     p->bz = nullptr;
     fclose(p->file);
@@ -53,6 +53,20 @@ bool bz_open(BzPath *p, const char *name) {
     return false;
   }
   return true;
+}
+
+// True when the data start as bzip2 data do. Without libbz2 such data are
+// refused rather than left to the next kind of detection, which would read
+// the compressed bytes as text.
+bool bzip2_magic(const unsigned char *b, uint64_t n) { return n >= 3 && b[0] == 'B' && b[1] == 'Z' && b[2] == 'h'; }
+
+bool file_has_bzip2_magic(const char *name) {
+  FILE *f = fopen(name, "rb");
+  if (f == nullptr) return false;
+  unsigned char b[3];
+  const size_t n = fread(b, 1, sizeof b, f);
+  fclose(f);
+  return bzip2_magic(b, n);
 }
 
 // Closes the bzip2 handle and its file: 0, or -1 when finishing the
@@ -63,9 +77,9 @@ int bz_close(BzPath *p) {
     int err = BZ_OK;
     if (p->writing) {
       // A write that failed leaves a damaged stream: abandon it.
-      BZ2_bzWriteClose64(&err, p->bz, p->last < 0 ? 1 : 0, nullptr, nullptr, nullptr, nullptr);
+      zlvbz_WriteClose64(&err, p->bz, p->last < 0 ? 1 : 0, nullptr, nullptr, nullptr, nullptr);
     } else {
-      BZ2_bzReadClose(&err, p->bz);
+      zlvbz_ReadClose(&err, p->bz);
     }
     if (err != BZ_OK || (p->writing && p->last < 0)) failed = 1;
     p->bz = nullptr;
@@ -85,7 +99,7 @@ bool bz_put(BzPath *p, const void *bytes, size_t n) {
   while (n > 0) {
     int k = n > INT_MAX ? INT_MAX : static_cast<int>(n);
     int err = BZ_OK;
-    BZ2_bzWrite(&err, p->bz, const_cast<char *>(c), k);
+    zlvbz_Write(&err, p->bz, const_cast<char *>(c), k);
     p->last = err;
     if (err != BZ_OK) return false;
     c += k;
@@ -140,7 +154,7 @@ size_t path_read(void *buffer, size_t count, ZLVFILE *s) {
   if (p->bz == nullptr || p->writing || p->last == BZ_STREAM_END || p->last < 0) return 0;
   if (count > INT_MAX) count = INT_MAX;
   int err = BZ_OK;
-  int n = BZ2_bzRead(&err, p->bz, buffer, static_cast<int>(count));
+  int n = zlvbz_Read(&err, p->bz, buffer, static_cast<int>(count));
   p->last = err;
   if (err != BZ_OK && err != BZ_STREAM_END) return 0;
   return n > 0 ? static_cast<size_t>(n) : 0;
@@ -170,17 +184,17 @@ int mem_rewind(ZLVFILE *s) {
   BzMem *m = bm(s);
   if (m->init) {
     m->init = 0;
-    if (BZ2_bzDecompressEnd(&m->z) != BZ_OK) return 1;
+    if (zlvbz_DecompressEnd(&m->z) != BZ_OK) return 1;
   }
   memset(&m->z, 0, sizeof m->z);
-  if (BZ2_bzDecompressInit(&m->z, 0, 0) != BZ_OK) return 1;
+  if (zlvbz_DecompressInit(&m->z, 0, 0) != BZ_OK) return 1;
   m->init = 1;
   m->z.next_in = const_cast<char *>(reinterpret_cast<const char *>(m->block));
   m->z.avail_in = m->length;
   s->data_pos = 0;
   s->data_fill = 0;
   if (!bz_ok(m->last)) {
-    BZ2_bzDecompressEnd(&m->z);
+    zlvbz_DecompressEnd(&m->z);
     m->init = 0;
     return 1;
   }
@@ -190,7 +204,7 @@ int mem_rewind(ZLVFILE *s) {
 }
 int mem_close(Allocator *a, ZLVFILE **sp) {
   BzMem *m = bm(*sp);
-  int status = m->init && BZ2_bzDecompressEnd(&m->z) != BZ_OK ? 1 : 0;
+  int status = m->init && zlvbz_DecompressEnd(&m->z) != BZ_OK ? 1 : 0;
   zlvio_free_record(a, sp);
   return status;
 }
@@ -200,7 +214,7 @@ size_t mem_read(void *buffer, size_t count, ZLVFILE *s) {
   if (count > UINT_MAX) count = UINT_MAX;
   m->z.next_out = static_cast<char *>(buffer);
   m->z.avail_out = static_cast<unsigned>(count);
-  int r = BZ2_bzDecompress(&m->z);
+  int r = zlvbz_Decompress(&m->z);
   m->last = r;
   if (!bz_ok(r)) return 0;
   const size_t got = count - m->z.avail_out;
@@ -228,7 +242,7 @@ BzDev *bd(ZLVFILE *s) { return reinterpret_cast<BzDev *>(s); }
 
 int compress_init(BzDev *d) {
   memset(&d->z, 0, sizeof d->z);
-  return BZ2_bzCompressInit(&d->z, 5, 0, 0);
+  return zlvbz_CompressInit(&d->z, 5, 0, 0);
 }
 
 bool dev_put(BzDev *d, const char *p, uint64_t n) {
@@ -252,7 +266,7 @@ bool compress_pending(BzDev *d) {
     const unsigned before = d->z.avail_in;
     d->z.next_out = d->outa;
     d->z.avail_out = static_cast<unsigned>(d->size);
-    int r = BZ2_bzCompress(&d->z, BZ_RUN);
+    int r = zlvbz_Compress(&d->z, BZ_RUN);
     if (r == BZ_PARAM_ERROR && before == 0) break;  // nothing left to do
     if (r != BZ_RUN_OK) {
       d->err = r;
@@ -297,7 +311,7 @@ int dev_rewind(ZLVFILE *s) {
   BzDev *d = bd(s);
   if (d->err != 0 || !d->writing) return -1;
   int dr = d->dev->rewind != nullptr ? d->dev->rewind(d->dev) : -1;
-  if (d->init) BZ2_bzCompressEnd(&d->z);
+  if (d->init) zlvbz_CompressEnd(&d->z);
   d->pending = 0;
   d->init = 0;
   if (dr != 0) {
@@ -321,7 +335,7 @@ int dev_close(Allocator *a, ZLVFILE **sp) {
     for (;;) {
       d->z.next_out = d->outa;
       d->z.avail_out = static_cast<unsigned>(d->size);
-      int r = BZ2_bzCompress(&d->z, BZ_FINISH);
+      int r = zlvbz_Compress(&d->z, BZ_FINISH);
       if (r != BZ_FINISH_OK && r != BZ_STREAM_END) {
         d->err = r;
         break;
@@ -332,7 +346,7 @@ int dev_close(Allocator *a, ZLVFILE **sp) {
     d->pending = 0;
   }
   int failed = d->err != 0;
-  if (d->init && BZ2_bzCompressEnd(&d->z) != BZ_OK) failed = 1;
+  if (d->init && zlvbz_CompressEnd(&d->z) != BZ_OK) failed = 1;
   d->init = 0;
   zlvio_free_record(a, sp);
   return failed ? -1 : 0;
@@ -377,15 +391,21 @@ int zlviobz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
     if (*m == 's') p->small = 1;
   }
   bool opened = false;
+  bool unreadable = false;
   for (const char *suffix : kSuffixes) {
     memcpy(p->name, path, n);
     strcpy(p->name + n, suffix);
+    if (reading && !zlvbz_bound()) {
+      if (!file_has_bzip2_magic(p->name)) continue;
+      unreadable = true;
+      break;
+    }
     if (!bz_open(p, p->name)) continue;
     if (reading) {
       // The first block must decode: anything but bzip2 data fails here.
       int err = BZ_OK;
       const int cap = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
-      int got = cap > 0 ? BZ2_bzRead(&err, p->bz, s->data, cap) : 0;
+      int got = cap > 0 ? zlvbz_Read(&err, p->bz, s->data, cap) : 0;
       p->last = err;
       if (err < 0) {
         bz_close(p);
@@ -401,7 +421,7 @@ int zlviobz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
     zlvsys_free(a, &p->name);
     zlvsys_free(a, &p->mode);
     zlvio_free_record(a, &s);
-    return reading ? 1423 : 1422;
+    return unreadable ? 1426 : reading ? 1423 : 1422;
   }
   s->handle_kind = ZLVIO_HANDLE_PATH;
   s->compression = ZLVIO_COMPRESS_BZIP2;
@@ -428,9 +448,10 @@ int zlviobz_open_memory(Allocator *a, const void *block, uint64_t length, uint64
   int status = zlvio_new_record(a, sizeof(BzMem), capacity, &s);
   if (status != 0) return status;
   BzMem *m = bm(s);
-  int r = BZ2_bzDecompressInit(&m->z, 0, 0);
+  int r = zlvbz_DecompressInit(&m->z, 0, 0);
   if (r != BZ_OK) {
     zlvio_free_record(a, &s);
+    if (r == BZ_CONFIG_ERROR && bzip2_magic(static_cast<const unsigned char *>(block), length)) return 1426;
     return r == BZ_MEM_ERROR ? 1001 : 1423;
   }
   m->init = 1;
@@ -438,13 +459,13 @@ int zlviobz_open_memory(Allocator *a, const void *block, uint64_t length, uint64
   m->z.avail_in = static_cast<unsigned>(length);
   m->z.next_out = reinterpret_cast<char *>(s->data);
   m->z.avail_out = static_cast<unsigned>(capacity);
-  r = BZ2_bzDecompress(&m->z);
+  r = zlvbz_Decompress(&m->z);
   m->last = r;
   // An empty or cut-short block gives no output and no end of stream.
   if (bz_ok(r) && r != BZ_STREAM_END && m->z.avail_out == capacity && m->z.avail_in == 0)
     r = BZ_UNEXPECTED_EOF;
   if (!bz_ok(r)) {
-    BZ2_bzDecompressEnd(&m->z);
+    zlvbz_DecompressEnd(&m->z);
     zlvio_free_record(a, &s);
     return r == BZ_MEM_ERROR ? 1001 : 1423;
   }
