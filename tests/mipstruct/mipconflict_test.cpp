@@ -354,6 +354,10 @@ TEST_F(MipConflict, WatchListsMatchTheWatchesThroughFixingsDeletionsAndCopies) {
   }
   auto is_down = [](char s) { return s == '0' || s == 'L'; };
   auto check = [&](ConflictState *s, int round) {
+    int64_t entries = 0;
+    for (int32_t k = 0; k < 4 * n; ++k) entries += s->watch_lists[k].size;
+    // A copy skips the lists when this count says they are all empty.
+    ASSERT_EQ(entries, s->lists_entries) << "round " << round;
     for (int32_t j = 0; j < n; ++j)
       for (int kind = 1; kind <= 2; ++kind)
         for (int side = 0; side < 2; ++side) {

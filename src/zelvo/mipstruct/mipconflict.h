@@ -99,6 +99,12 @@ struct ConflictState {
   // column's down and up side): clause numbers in the order linked, -1 where
   // one was unlinked, read from the back so that the newest comes first.
   ConflictWatchList *watch_lists;
+  // A copy's lists hold their entries in this one block (null when none);
+  // a list that grows past its share moves to a block of its own.
+  int32_t *lists_block;
+  int64_t lists_block_len;
+  int64_t lists_owned;    // lists with a block of their own
+  int64_t lists_entries;  // the lists' sizes added up
   int32_t *slot1;  // per clause: its place in the list of its first watch
   int32_t *slot2;
   int32_t *queue_marks;

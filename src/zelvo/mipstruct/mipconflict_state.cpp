@@ -47,7 +47,7 @@ ConflictWatchList *list_at(ConflictState *t, int kind, const ConflictPool *p, in
 }
 
 // Squeezes the unlinked entries out of l, keeping the order.
-void compact(ConflictWatchList *l, int32_t *slot) {
+void compact(ConflictState *t, ConflictWatchList *l, int32_t *slot) {
   int32_t out = 0;
   for (int32_t k = 0; k < l->size; ++k) {
     const int32_t c = l->ids[k];
@@ -55,6 +55,7 @@ void compact(ConflictWatchList *l, int32_t *slot) {
     l->ids[out] = c;
     slot[c] = out++;
   }
+  t->lists_entries -= l->size - out;
   l->size = out;
 }
 
@@ -67,10 +68,18 @@ void unlink(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_
   slot[c] = -1;
   --l->live;
   if (k == l->size - 1) {
-    while (l->size > 0 && l->ids[l->size - 1] < 0) --l->size;
+    while (l->size > 0 && l->ids[l->size - 1] < 0) {
+      --l->size;
+      --t->lists_entries;
+    }
   } else if (l->size > 16 && l->live < l->size / 2) {
-    compact(l, slot);
+    compact(t, l, slot);
   }
+}
+
+inline bool in_block(const ConflictState *t, const int32_t *ids) {
+  const auto p = reinterpret_cast<uintptr_t>(ids), b = reinterpret_cast<uintptr_t>(t->lists_block);
+  return t->lists_block != nullptr && p >= b && p < b + uintptr_t(t->lists_block_len) * 4;
 }
 
 // False when the list cannot grow.
@@ -79,19 +88,25 @@ bool link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t 
   ConflictWatchList *l = list_at(t, kind, p, pos);
   if (l->size == l->capacity) {
     // Squeezing pays only when it frees a good share of the list.
-    if (l->size - l->live >= l->size / 4 + 1) compact(l, slot);
+    if (l->size - l->live >= l->size / 4 + 1) compact(t, l, slot);
     if (l->size == l->capacity) {
       const int64_t cap = std::max<int64_t>(4, 2 * int64_t(l->capacity));
       if (cap > INT32_MAX) return false;
-      void *q = l->ids != nullptr ? zlvsys_realloc(t->allocator, l->ids, size_t(cap) * 4)
-                                  : zlvsys_malloc(t->allocator, size_t(cap) * 4);
+      const bool own = l->ids != nullptr && !in_block(t, l->ids);
+      void *q = own ? zlvsys_realloc(t->allocator, l->ids, size_t(cap) * 4)
+                    : zlvsys_malloc(t->allocator, size_t(cap) * 4);
       if (q == nullptr) return false;
+      if (!own) {
+        if (l->size > 0) std::memcpy(q, l->ids, size_t(l->size) * 4);
+        ++t->lists_owned;
+      }
       l->ids = static_cast<int32_t *>(q);
       l->capacity = int32_t(cap);
     }
   }
   slot[c] = l->size;
   l->ids[l->size++] = c;
+  ++t->lists_entries;
   ++l->live;
   return true;
 }
@@ -137,9 +152,22 @@ void detach_one(const ConflictPool *p, ConflictState *t, int32_t c) {
   t->watch2[c] = -1;
 }
 
-void free_lists(Allocator *a, ConflictWatchList *lists, int64_t n) {
-  if (lists == nullptr) return;
-  for (int64_t k = 0; k < n; ++k) zlvsys_free(a, &lists[k].ids);
+// Frees the lists' own blocks and the shared one. Without own blocks the
+// list array is not read at all: most of a copy's lists are empty, and
+// their untouched pages then never get mapped.
+void free_lists(Allocator *a, ConflictState *t, int64_t n) {
+  if (t->watch_lists != nullptr && t->lists_owned > 0) {
+    for (int64_t k = 0; k < n; ++k) {
+      ConflictWatchList &l = t->watch_lists[k];
+      if (in_block(t, l.ids)) {
+        l.ids = nullptr;
+      } else {
+        zlvsys_free(a, &l.ids);
+      }
+    }
+  }
+  zlvsys_free(a, &t->lists_block);
+  t->lists_owned = 0;
 }
 
 void deletion_test(ConflictState *t, int32_t c, int64_t *n1, int64_t *n2) {
@@ -162,8 +190,11 @@ void usefulness_update(ConflictState *t, int32_t c) {
 
 }  // namespace
 
-int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32_t capacity, int with_scores,
-                          int with_row_queue) {
+namespace {
+
+// fill_bounds: seen bounds at -1e75 / +1e75 (a copy writes its own).
+int new_state(ZLVENV *env, ConflictState **out, int32_t ncols, int32_t capacity, int with_scores, int with_row_queue,
+              bool fill_bounds) {
   *out = nullptr;
   if (ncols < 0 || capacity < 0) return 1003;
   Allocator *a = env->allocator;
@@ -193,7 +224,7 @@ int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32
     mipconflict_state_free(env, &t);
     return 1001;
   }
-  for (int32_t j = 0; j < ncols; ++j) {
+  for (int32_t j = 0; fill_bounds && j < ncols; ++j) {
     t->seen_lb[j] = -1e75;
     t->seen_ub[j] = 1e75;
   }
@@ -205,6 +236,13 @@ int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32
   }
   *out = t;
   return 0;
+}
+
+}  // namespace
+
+int mipconflict_state_new(ZLVENV *env, ConflictState **out, int32_t ncols, int32_t capacity, int with_scores,
+                          int with_row_queue) {
+  return new_state(env, out, ncols, capacity, with_scores, with_row_queue, true);
 }
 
 int mipconflict_state_create(ZLVENV *env, ConflictState **state, int32_t ncols, int with_scores,
@@ -220,7 +258,7 @@ void mipconflict_state_free(ZLVENV *env, ConflictState **state) {
   zlvsys_free(a, &t->seen_ub);
   zlvsys_free(a, &t->watch1);
   zlvsys_free(a, &t->watch2);
-  free_lists(a, t->watch_lists, 4 * int64_t(std::max(t->ncols, 1)));
+  free_lists(a, t, 4 * int64_t(std::max(t->ncols, 1)));
   zlvsys_free(a, &t->watch_lists);
   for (int32_t **p : {&t->slot1, &t->slot2, &t->queue_marks, &t->queue_ring, &t->rowq_marks, &t->rowq_ring}) {
     zlvsys_free(a, p);
@@ -231,7 +269,7 @@ void mipconflict_state_free(ZLVENV *env, ConflictState **state) {
 }
 
 int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictState *s) {
-  int st = mipconflict_state_new(env, copy, s->ncols, s->capacity, s->uselessness != nullptr, s->rowq_marks != nullptr);
+  int st = new_state(env, copy, s->ncols, s->capacity, s->uselessness != nullptr, s->rowq_marks != nullptr, false);
   if (st != 0) return st;
   ConflictState *t = *copy;
   t->attached = s->attached;
@@ -243,19 +281,31 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
   std::memcpy(t->seen_ub, s->seen_ub, nc * 8);
   std::memcpy(t->watch1, s->watch1, cc * 8);
   std::memcpy(t->watch2, s->watch2, cc * 8);
-  for (size_t k = 0; k < 4 * nc; ++k) {
-    const ConflictWatchList &from = s->watch_lists[k];
-    ConflictWatchList &to = t->watch_lists[k];
-    if (from.size > 0) {
-      to.ids = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(from.size) * 4));
-      if (to.ids == nullptr) {
-        mipconflict_state_free(env, copy);
-        return 1001;
-      }
-      std::memcpy(to.ids, from.ids, size_t(from.size) * 4);
+  // The lists' entries go into one block sized once, each list at its size
+  // (as full as the source's, holes kept, so slots stay valid). Empty lists
+  // are left as the zeroed allocation gave them, unwritten, and when every
+  // list is empty the source's are not read either.
+  int64_t total = 0;
+  for (size_t k = 0; s->lists_entries > 0 && k < 4 * nc; ++k) total += s->watch_lists[k].size;
+  if (total > 0) {
+    t->lists_block = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(total) * 4));
+    if (t->lists_block == nullptr) {
+      mipconflict_state_free(env, copy);
+      return 1001;
     }
-    to.size = to.capacity = from.size;
-    to.live = from.live;
+    t->lists_block_len = total;
+    t->lists_entries = total;
+    int32_t *at = t->lists_block;
+    for (size_t k = 0; k < 4 * nc; ++k) {
+      const ConflictWatchList &from = s->watch_lists[k];
+      if (from.size == 0) continue;
+      ConflictWatchList &to = t->watch_lists[k];
+      std::memcpy(at, from.ids, size_t(from.size) * 4);
+      to.ids = at;
+      to.size = to.capacity = from.size;
+      to.live = from.live;
+      at += from.size;
+    }
   }
   std::memcpy(t->slot1, s->slot1, cc * 4);
   std::memcpy(t->slot2, s->slot2, cc * 4);
@@ -320,6 +370,7 @@ void mipconflict_state_reset(ZLVENV *env, ConflictState *t, const ConflictPool *
   t->seen_version = pool->version;
   mipqueue_clear(&t->queue, detmt_env_clock(env));
   for (int64_t k = 0; k < 4 * int64_t(t->ncols); ++k) t->watch_lists[k].size = t->watch_lists[k].live = 0;
+  t->lists_entries = 0;
 }
 
 void mipconflict_state_delete(const ConflictPool *pool, ConflictState *t, int32_t c) {
