@@ -43,4 +43,22 @@ const miplib3::Case kModels[] = {{"p0033", 20000}, {"flugpl", 20000}, {"mod008",
 
 INSTANTIATE_TEST_SUITE_P(Models, Determinism, ::testing::ValuesIn(kModels), miplib3::case_name);
 
+// nw04 at two threads probes its restarted roots with two workers whose
+// merges propagate learned clauses: four runs repeat their ticks and
+// solution bit for bit (the merge's clause work once landed on the other
+// worker's counter or was lost, by thread timing).
+TEST(Determinism, ParallelProbingRepeatsItsTicks) {
+  const miplib3::Outcome a = miplib3::solve_and_check("nw04", 8000, 2);
+  EXPECT_EQ(a.stat, 101);
+  for (int run = 1; run < 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const miplib3::Outcome b = miplib3::solve_and_check("nw04", 8000, 2);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_TRUE(same_bits(a.ticks, b.ticks)) << std::hexfloat << a.ticks << " vs " << b.ticks;
+    EXPECT_TRUE(same_bits(a.obj, b.obj)) << a.obj << " vs " << b.obj;
+    ASSERT_EQ(a.x.size(), b.x.size());
+    EXPECT_TRUE(a.x.empty() || std::memcmp(a.x.data(), b.x.data(), a.x.size() * sizeof(double)) == 0);
+  }
+}
+
 }  // namespace

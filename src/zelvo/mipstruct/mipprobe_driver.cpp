@@ -292,6 +292,10 @@ int merge_worker(ProbeContext *c, ProbeWorker *w, ProbeView *sv, ProbeLists *sl,
   // the caller's allocator.
   ZLVENV *env = w->env;
   const int32_t n = c->n, m = c->m;
+  // The shared view's clause propagation charges the merging worker too,
+  // not the caller's counter, which worker 0 advances on its own thread.
+  ZLVENV *const cenv = sv->cenv;
+  sv->cenv = env;
   sv->cur_lo = &sl->perm_lo;
   sv->cur_up = &sl->perm_up;
   mipprobe_set_clear(sv->cur_lo);
@@ -333,6 +337,7 @@ int merge_worker(ProbeContext *c, ProbeWorker *w, ProbeView *sv, ProbeLists *sl,
   if (status == 0) w->view.own_cliques = w->cliques;
   if (status == 0 && w->impl != nullptr && sv->main_impl != nullptr)
     status = mipimpl_table_merge(env, sv->main_impl, w->impl, sv->lb, sv->ub, sv->slottype);
+  sv->cenv = cenv;
   return status;
 }
 
