@@ -313,6 +313,52 @@ TEST_F(GomoryGenerator, DynamismLimitDependsOnTheBaseLevel) {
   }
 }
 
+TEST_F(GomoryGenerator, VariableUpperBoundSlackRoundsByTheColumnType) {
+  // x0 <= ub0 x1 is tight at the point; 0.9 x0 + 0.3 x1 + 0.5 x2 = beta.
+  // x0 is replaced by t = ub0 x1 - x0 >= 0, whose coefficient -0.9 rounds
+  // as integer when t takes whole values (x0 integer, ub0 whole): by hand,
+  // f0 = 0.4, t: -0.1/0.4, x1 (4.8): -0.2/0.6, x2: -0.5/0.4, rhs -1; with
+  // x0 continuous t rounds to -0.9/0.6. A fractional ub0 leaves t
+  // fractional, so the integer x0 then rounds as a continuous one.
+  ASSERT_EQ(mipcck_load_vub_partners(in(), ctx, nullptr), 0);
+  ctx->vub_partner[0] = 1;
+  struct Case {
+    char type;
+    double ub0;
+    double x0, x1, x2, rhs;  // expected cut, largest coefficient 1
+  } cases[] = {
+      {'I', 5.0, 3.0 / 19, -1.0, -15.0 / 19, -12.0 / 19},
+      {'C', 5.0, 9.0 / 47, -1.0, -15.0 / 94, -6.0 / 47},
+      {'I', 4.5, 0, 0, 0, 0},  // compared with the same row for a continuous x0
+  };
+  auto cut = [&](char type, double ub0, std::vector<double> &got) {
+    ctx->ctype[0] = type;
+    ctx->ub[0] = ub0;
+    const double x[3] = {ub0 * 0.5, 0.5, 0};
+    row({{0, 0.9}, {1, 0.3}, {2, 0.5}}, 0.9 * x[0] + 0.15);
+    double v = 0;
+    ASSERT_EQ(mipcggomory_generate(in(), ctx, base, x, nullptr, nullptr, 0.05, -1e-5, out, &v, nullptr), 0);
+    ASSERT_EQ(out->len, 3) << type << ub0;
+    EXPECT_GT(v, 0);
+    got = {mipcck_cutrow_get_coef(out, 0), mipcck_cutrow_get_coef(out, 1), mipcck_cutrow_get_coef(out, 2),
+           out->rhs};
+  };
+  for (const Case &c : cases) {
+    std::vector<double> got, want = {c.x0, c.x1, c.x2, c.rhs};
+    cut(c.type, c.ub0, got);
+    if (c.ub0 != std::floor(c.ub0)) cut('C', c.ub0, want);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << c.type << c.ub0 << " entry " << k;
+    if (c.type != 'I') continue;
+    // Valid at every point of the row with x0 integer, x1 binary, x0 <= ub0 x1.
+    for (int x0 = 0; x0 <= int(c.ub0); ++x0)
+      for (int x1 = 0; x1 <= 1; ++x1) {
+        const double x2 = (0.9 * c.ub0 * 0.5 + 0.15 - 0.9 * x0 - 0.3 * x1) / 0.5;
+        if (x0 > c.ub0 * x1 || x2 < 0 || x2 > 10) continue;
+        EXPECT_LE(got[0] * x0 + got[1] * x1 + got[2] * x2, got[3] + 1e-9) << c.ub0 << " at " << x0 << "," << x1;
+      }
+  }
+}
+
 TEST(CutDispatch, TolerancesAndCutTypes) {
   struct Tol {
     int kind;

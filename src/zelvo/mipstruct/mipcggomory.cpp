@@ -148,8 +148,16 @@ int mipcggomory_generate(ZLVENV *env, SeparationContext *ctx, CutRow *base, cons
   for (int32_t k = 0; k < wlen; ++k) {
     const int32_t j = wcol[k];
     const double a = wval[k];
+    // An entry rounds as integer when its variable takes whole values at
+    // every feasible point. For the slack t = ub'_j y - x_j of a variable
+    // upper bound that holds when x_j (in lattice space) and its partner y
+    // are integer and ub'_j is a whole number; a fractional ub'_j leaves t
+    // fractional, so such an entry rounds as continuous.
+    bool integral = is_integer_type(tp[j]);
+    if (wstat[k] == -2)
+      integral = integral && is_integer_type(tp[ctx->vub_partner[j]]) && ubp[j] == std::floor(ubp[j]);
     double c;
-    if (!is_integer_type(tp[j]) || wstat[k] == -2) {
+    if (!integral) {
       c = a > 0 ? -a / f0 : a / (1.0 - f0);
     } else {
       const double fj = a - std::floor(a);
