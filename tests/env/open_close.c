@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "zelvo.h"
+#include "support/capi_check.h"
 
 static long live_blocks = 0;
 static long requests = 0;
@@ -38,29 +39,22 @@ static void count_free(ZLVALLOCATOR *self, void *ptr) {
   free(ptr);
 }
 
-#define CHECK(cond)                                           \
-  do {                                                        \
-    if (!(cond)) {                                            \
-      fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-      return 1;                                               \
-    }                                                         \
-  } while (0)
 
 int main(void) {
   int status = -1;
   ZLVENVptr env = ZLVopenZELVO(&status);
-  CHECK(env != NULL && status == 0);
+  REQUIRE(env != NULL && status == 0);
   int version = 0;
-  CHECK(ZLVversionnumber(env, &version) == 0 && version == 22010000);
-  CHECK(ZLVcloseZELVO(&env) == 0 && env == NULL);
-  CHECK(ZLVcloseZELVO(&env) == 0);
+  REQUIRE(ZLVversionnumber(env, &version) == 0 && version == 22010000);
+  REQUIRE(ZLVcloseZELVO(&env) == 0 && env == NULL);
+  REQUIRE(ZLVcloseZELVO(&env) == 0);
 
   ZLVALLOCATOR a = {&a, count_malloc, count_calloc, NULL, count_realloc, count_free};
   env = ZLVEopenZELVOallocator(&a, &status);
-  CHECK(env != NULL && status == 0);
-  CHECK(requests > 0 && live_blocks > 0);
-  CHECK(ZLVEsetnamedef(env, "x", 1) == 0);
-  CHECK(ZLVcloseZELVO(&env) == 0 && env == NULL);
-  CHECK(live_blocks == 0);
+  REQUIRE(env != NULL && status == 0);
+  REQUIRE(requests > 0 && live_blocks > 0);
+  REQUIRE(ZLVEsetnamedef(env, "x", 1) == 0);
+  REQUIRE(ZLVcloseZELVO(&env) == 0 && env == NULL);
+  REQUIRE(live_blocks == 0);
   return 0;
 }

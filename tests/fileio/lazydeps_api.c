@@ -10,14 +10,8 @@
 #include <unistd.h>
 
 #include "zelvo.h"
+#include "support/capi_check.h"
 
-#define CHECK(cond)                                              \
-  do {                                                           \
-    if (!(cond)) {                                               \
-      fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-      return 1;                                                  \
-    }                                                            \
-  } while (0)
 
 static int find_library(struct dl_phdr_info *info, size_t size, void *data) {
   (void)size;
@@ -27,55 +21,55 @@ static int find_library(struct dl_phdr_info *info, size_t size, void *data) {
 static int loaded(const char *stem) { return dl_iterate_phdr(find_library, (void *)stem); }
 
 int main(void) {
-  CHECK(!loaded("libicuuc") && !loaded("libexpat") && !loaded("libbz2"));
+  REQUIRE(!loaded("libicuuc") && !loaded("libexpat") && !loaded("libbz2"));
 
   int status = -1;
   ZLVENVptr env = ZLVopenZELVO(&status);
-  CHECK(env != NULL && status == 0);
-  CHECK(!loaded("libexpat") && !loaded("libbz2"));
+  REQUIRE(env != NULL && status == 0);
+  REQUIRE(!loaded("libexpat") && !loaded("libbz2"));
 
   /* A name outside ASCII in the default API encoding (ISO-8859-1) goes
    * through ICU both ways. */
   ZLVLPptr lp = ZLVcreateprob(env, &status, "lazy");
-  CHECK(lp != NULL && status == 0);
+  REQUIRE(lp != NULL && status == 0);
   char name[] = "x\xE9";
   char *names[1] = {name};
   double obj = 1.0, lb = 1.0, ub = 4.0;
-  CHECK(ZLVnewcols(env, lp, 1, &obj, &lb, &ub, NULL, names) == 0);
+  REQUIRE(ZLVnewcols(env, lp, 1, &obj, &lb, &ub, NULL, names) == 0);
   char *got[1] = {NULL};
   char store[16];
   ZLVSIZE surplus = 0;
-  CHECK(ZLVgetcolname(env, lp, got, store, sizeof store, &surplus, 0, 0) == 0);
-  CHECK(strcmp(got[0], name) == 0);
-  CHECK(loaded("libicuuc"));
+  REQUIRE(ZLVgetcolname(env, lp, got, store, sizeof store, &surplus, 0, 0) == 0);
+  REQUIRE(strcmp(got[0], name) == 0);
+  REQUIRE(loaded("libicuuc"));
 
   char dir[] = "/tmp/zelvo-lazydeps.XXXXXX";
-  CHECK(mkdtemp(dir) != NULL);
+  REQUIRE(mkdtemp(dir) != NULL);
   char model[64], sol[64];
   snprintf(model, sizeof model, "%s/m.lp.bz2", dir);
   snprintf(sol, sizeof sol, "%s/m.sol", dir);
 
-  CHECK(ZLVwriteprob(env, lp, model, NULL) == 0);
-  CHECK(loaded("libbz2") && !loaded("libexpat"));
+  REQUIRE(ZLVwriteprob(env, lp, model, NULL) == 0);
+  REQUIRE(loaded("libbz2") && !loaded("libexpat"));
   ZLVLPptr back = ZLVcreateprob(env, &status, "back");
-  CHECK(back != NULL && status == 0);
-  CHECK(ZLVreadcopyprob(env, back, model, NULL) == 0);
-  CHECK(ZLVgetnumcols(env, back) == 1);
+  REQUIRE(back != NULL && status == 0);
+  REQUIRE(ZLVreadcopyprob(env, back, model, NULL) == 0);
+  REQUIRE(ZLVgetnumcols(env, back) == 1);
   got[0] = NULL;
-  CHECK(ZLVgetcolname(env, back, got, store, sizeof store, &surplus, 0, 0) == 0);
-  CHECK(strcmp(got[0], name) == 0);
+  REQUIRE(ZLVgetcolname(env, back, got, store, sizeof store, &surplus, 0, 0) == 0);
+  REQUIRE(strcmp(got[0], name) == 0);
 
-  CHECK(ZLVlpopt(env, back) == 0);
-  CHECK(ZLVsolwrite(env, back, sol) == 0);
-  CHECK(!loaded("libexpat"));
-  CHECK(ZLVreadcopysol(env, back, sol) == 0);
-  CHECK(loaded("libexpat"));
+  REQUIRE(ZLVlpopt(env, back) == 0);
+  REQUIRE(ZLVsolwrite(env, back, sol) == 0);
+  REQUIRE(!loaded("libexpat"));
+  REQUIRE(ZLVreadcopysol(env, back, sol) == 0);
+  REQUIRE(loaded("libexpat"));
 
   remove(model);
   remove(sol);
   rmdir(dir);
-  CHECK(ZLVfreeprob(env, &back) == 0);
-  CHECK(ZLVfreeprob(env, &lp) == 0);
-  CHECK(ZLVcloseZELVO(&env) == 0);
+  REQUIRE(ZLVfreeprob(env, &back) == 0);
+  REQUIRE(ZLVfreeprob(env, &lp) == 0);
+  REQUIRE(ZLVcloseZELVO(&env) == 0);
   return 0;
 }

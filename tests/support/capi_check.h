@@ -16,6 +16,16 @@ static int failures __attribute__((unused)) = 0;
     }                                                                          \
   } while (0)
 
+/* A check whose failure ends the program at once, for checks the later
+ * ones build on. */
+#define REQUIRE(cond)                                              \
+  do {                                                             \
+    if (!(cond)) {                                                 \
+      fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond);   \
+      return 1;                                                    \
+    }                                                              \
+  } while (0)
+
 /* A model file of the shared data beside the repository, named relative to
  * it ("netlib/afiro.mps.gz"); 0 when the path does not fit. */
 static inline int data_path(char *path, size_t size, const char *rel) {

@@ -1,8 +1,14 @@
 #include "zelvo/fileio/zlvxmlbind.h"
 
 #ifndef ZELVO_BIND_DIRECT
-#include <dlfcn.h>
+#include "zelvo/runtime/zlvlibbind.h"
+
+// The library's path as the build found it, when it found one.
+#ifndef ZELVO_EXPAT_LIBRARY
+#define ZELVO_EXPAT_LIBRARY nullptr
 #endif
+#endif
+
 #include <pthread.h>
 
 #define ZLVXML_ROUTINES(X)                                                                                  \
@@ -35,24 +41,14 @@ void bind_xml() {
   g_bound = true;
 }
 #else
-template <class F>
-bool bind_one(void *h, const char *name, F *slot) {
-  *slot = reinterpret_cast<F>(dlsym(h, name));
-  return *slot != nullptr;
-}
-
 // Opens the expat library the build found (or the system's by its run-time
 // name) and takes every routine; with one missing none is used.
 void bind_xml() {
-  void *h = nullptr;
-#ifdef ZELVO_EXPAT_LIBRARY
-  h = dlopen(ZELVO_EXPAT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (h == nullptr) h = dlopen("libexpat.so.1", RTLD_NOW | RTLD_LOCAL);
+  void *h = zlvlib_open_first({ZELVO_EXPAT_LIBRARY, "libexpat.so.1"});
   if (h == nullptr) return;
   XmlTable t{};
   bool all = true;
-#define ZLVXML_BIND(f) all = all && bind_one(h, #f, &t.f##_);
+#define ZLVXML_BIND(f) all = all && zlvlib_bind(h, #f, &t.f##_);
   ZLVXML_ROUTINES(ZLVXML_BIND)
 #undef ZLVXML_BIND
   if (!all) {

@@ -1,6 +1,12 @@
 #include "zelvo/record/zlvsqlbind.h"
 
-#include <dlfcn.h>
+#include "zelvo/runtime/zlvlibbind.h"
+
+// The library's path as the build found it, when it found one.
+#ifndef ZELVO_SQLITE_LIBRARY
+#define ZELVO_SQLITE_LIBRARY nullptr
+#endif
+
 #include <pthread.h>
 
 namespace {
@@ -25,30 +31,25 @@ SqlTable g_sql{};
 bool g_bound = false;
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
 
-template <class F>
-bool bind_one(void *h, const char *name, F *slot) {
-  *slot = reinterpret_cast<F>(dlsym(h, name));
-  return *slot != nullptr;
-}
-
 // Opens the SQLite library the build found (or the system's by its run-time
 // name) and takes every routine; with one missing none is used.
 void bind_sql() {
-  void *h = nullptr;
-#ifdef ZELVO_SQLITE_LIBRARY
-  h = dlopen(ZELVO_SQLITE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (h == nullptr) h = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+  void *h = zlvlib_open_first({ZELVO_SQLITE_LIBRARY, "libsqlite3.so.0"});
   if (h == nullptr) return;
   SqlTable t{};
-  const bool all = bind_one(h, "sqlite3_open_v2", &t.open_v2) && bind_one(h, "sqlite3_busy_timeout", &t.busy_timeout) &&
-                   bind_one(h, "sqlite3_close", &t.close) && bind_one(h, "sqlite3_prepare_v2", &t.prepare_v2) &&
-                   bind_one(h, "sqlite3_step", &t.step) && bind_one(h, "sqlite3_reset", &t.reset) &&
-                   bind_one(h, "sqlite3_finalize", &t.finalize) && bind_one(h, "sqlite3_bind_int64", &t.bind_int64) &&
-                   bind_one(h, "sqlite3_bind_double", &t.bind_double) &&
-                   bind_one(h, "sqlite3_bind_text", &t.bind_text) && bind_one(h, "sqlite3_bind_null", &t.bind_null) &&
-                   bind_one(h, "sqlite3_column_int64", &t.column_int64) &&
-                   bind_one(h, "sqlite3_last_insert_rowid", &t.last_insert_rowid);
+  const bool all = zlvlib_bind(h, "sqlite3_open_v2", &t.open_v2) &&
+                   zlvlib_bind(h, "sqlite3_busy_timeout", &t.busy_timeout) &&
+                   zlvlib_bind(h, "sqlite3_close", &t.close) &&
+                   zlvlib_bind(h, "sqlite3_prepare_v2", &t.prepare_v2) &&
+                   zlvlib_bind(h, "sqlite3_step", &t.step) &&
+                   zlvlib_bind(h, "sqlite3_reset", &t.reset) &&
+                   zlvlib_bind(h, "sqlite3_finalize", &t.finalize) &&
+                   zlvlib_bind(h, "sqlite3_bind_int64", &t.bind_int64) &&
+                   zlvlib_bind(h, "sqlite3_bind_double", &t.bind_double) &&
+                   zlvlib_bind(h, "sqlite3_bind_text", &t.bind_text) &&
+                   zlvlib_bind(h, "sqlite3_bind_null", &t.bind_null) &&
+                   zlvlib_bind(h, "sqlite3_column_int64", &t.column_int64) &&
+                   zlvlib_bind(h, "sqlite3_last_insert_rowid", &t.last_insert_rowid);
   if (!all) {
     dlclose(h);
     return;

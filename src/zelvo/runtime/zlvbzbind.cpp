@@ -1,8 +1,14 @@
 #include "zelvo/runtime/zlvbzbind.h"
 
 #ifndef ZELVO_BIND_DIRECT
-#include <dlfcn.h>
+#include "zelvo/runtime/zlvlibbind.h"
+
+// The library's path as the build found it, when it found one.
+#ifndef ZELVO_BZ2_LIBRARY
+#define ZELVO_BZ2_LIBRARY nullptr
 #endif
+#endif
+
 #include <pthread.h>
 
 #define ZLVBZ_ROUTINES(X)                                                                                      \
@@ -34,25 +40,14 @@ void bind_bz() {
   g_bound = true;
 }
 #else
-template <class F>
-bool bind_one(void *h, const char *name, F *slot) {
-  *slot = reinterpret_cast<F>(dlsym(h, name));
-  return *slot != nullptr;
-}
-
 // Opens the libbz2 the build found (or the system's by its run-time name)
 // and takes every routine; with one missing none is used.
 void bind_bz() {
-  void *h = nullptr;
-#ifdef ZELVO_BZ2_LIBRARY
-  h = dlopen(ZELVO_BZ2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (h == nullptr) h = dlopen("libbz2.so.1.0", RTLD_NOW | RTLD_LOCAL);
-  if (h == nullptr) h = dlopen("libbz2.so.1", RTLD_NOW | RTLD_LOCAL);
+  void *h = zlvlib_open_first({ZELVO_BZ2_LIBRARY, "libbz2.so.1.0", "libbz2.so.1"});
   if (h == nullptr) return;
   BzTable t{};
   bool all = true;
-#define ZLVBZ_BIND(f) all = all && bind_one(h, #f, &t.f##_);
+#define ZLVBZ_BIND(f) all = all && zlvlib_bind(h, #f, &t.f##_);
   ZLVBZ_ROUTINES(ZLVBZ_BIND)
 #undef ZLVBZ_BIND
   if (!all) {

@@ -1,8 +1,14 @@
 #include "zelvo/runtime/zlvicubind.h"
 
 #ifndef ZELVO_BIND_DIRECT
-#include <dlfcn.h>
+#include "zelvo/runtime/zlvlibbind.h"
+
+// The library's path as the build found it, when it found one.
+#ifndef ZELVO_ICU_LIBRARY
+#define ZELVO_ICU_LIBRARY nullptr
 #endif
+#endif
+
 #include <pthread.h>
 
 #include <unicode/uclean.h>
@@ -44,25 +50,15 @@ void bind_icu() {
   g_bound = true;
 }
 #else
-template <class F>
-bool bind_one(void *h, const char *name, F *slot) {
-  *slot = reinterpret_cast<F>(dlsym(h, name));
-  return *slot != nullptr;
-}
-
 // Opens the ICU common library the build found (or the one of the headers'
 // version by its run-time name) and takes every routine; with one missing
 // none is used.
 void bind_icu() {
-  void *h = nullptr;
-#ifdef ZELVO_ICU_LIBRARY
-  h = dlopen(ZELVO_ICU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (h == nullptr) h = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+  void *h = zlvlib_open_first({ZELVO_ICU_LIBRARY, "libicuuc.so." U_ICU_VERSION_SHORT});
   if (h == nullptr) return;
   IcuTable t{};
   bool all = true;
-#define ZLVICU_BIND(f) all = all && bind_one(h, ZLVICU_NAME(f), &t.f##_);
+#define ZLVICU_BIND(f) all = all && zlvlib_bind(h, ZLVICU_NAME(f), &t.f##_);
   ZLVICU_ROUTINES(ZLVICU_BIND)
 #undef ZLVICU_BIND
   if (!all) {
