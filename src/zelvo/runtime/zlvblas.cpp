@@ -11,6 +11,13 @@
 // arithmetic.
 #include "zelvo/runtime/zlvblas.h"
 
+#include "zelvo/runtime/zlvlibbind.h"
+
+// The library's path as the build found it, when it found one.
+#ifndef ZELVO_BLAS_LIBRARY
+#define ZELVO_BLAS_LIBRARY nullptr
+#endif
+
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -47,24 +54,9 @@ pthread_once_t g_once = PTHREAD_ONCE_INIT;
 // Whether calls from several threads at once are safe.
 bool g_concurrent = true;
 
-// Opens a BLAS library, telling whether the process had loaded it already.
-void *open_blas(const char *name, bool *loaded) {
-  void *h = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (h != nullptr) {
-    *loaded = true;
-    return h;
-  }
-  return dlopen(name, RTLD_NOW | RTLD_LOCAL);
-}
-
 void bind_blas() {
-  void *h = nullptr;
   bool loaded = false;
-#ifdef ZELVO_BLAS_LIBRARY
-  h = open_blas(ZELVO_BLAS_LIBRARY, &loaded);
-#endif
-  if (h == nullptr) h = open_blas("libopenblas.so.0", &loaded);
-  if (h == nullptr) h = open_blas("libcblas.so.3", &loaded);
+  void *h = zlvlib_open_first({ZELVO_BLAS_LIBRARY, "libopenblas.so.0", "libcblas.so.3"}, &loaded);
   if (h == nullptr) return;
   // Each routine the library lacks keeps its plain loops.
   g_dgemv = reinterpret_cast<DgemvFn>(dlsym(h, "cblas_dgemv"));

@@ -7,9 +7,17 @@
 #include <initializer_list>
 
 // The first of the named libraries that opens; null names are passed over.
-inline void *zlvlib_open_first(std::initializer_list<const char *> names) {
+// With loaded given, it tells whether the process had that library loaded
+// already.
+inline void *zlvlib_open_first(std::initializer_list<const char *> names, bool *loaded = nullptr) {
   for (const char *name : names) {
     if (name == nullptr) continue;
+    if (loaded != nullptr) {
+      if (void *h = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        *loaded = true;
+        return h;
+      }
+    }
     if (void *h = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return h;
   }
   return nullptr;
