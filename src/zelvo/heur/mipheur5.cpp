@@ -48,16 +48,30 @@ inline double draw(LocalSearchState *s) {
 inline char row_sense(const LocalSearchState *s, int32_t i) { return i < s->m ? s->sense[i] : 'L'; }
 inline double row_rhs(const LocalSearchState *s, int32_t i) { return i < s->m ? s->rhs[i] : s->xrhs[i - s->m]; }
 
+// Visits a bit's entries in the problem rows and returns how many there are.
+template <typename F>
+[[gnu::always_inline]] inline int64_t for_row_entries(const LocalSearchState *s, int32_t bit, F &&f) {
+  const int32_t *ind;
+  const double *val;
+  int64_t cnt;
+  if (bit < s->n) {
+    ind = s->cind + s->cbeg[bit];
+    val = s->cval + s->cbeg[bit];
+    cnt = s->ccnt[bit];
+  } else {
+    const int32_t k = bit - s->n;
+    ind = s->eind + s->ebeg[k];
+    val = s->eval + s->ebeg[k];
+    cnt = s->ebeg[k + 1] - s->ebeg[k];
+  }
+  for (int64_t p = 0; p < cnt; ++p) f(ind[p], val[p]);
+  return cnt;
+}
+
 // Visits the entries of a bit: problem rows first, then its bound row.
 template <typename F>
 inline void for_entries(const LocalSearchState *s, int32_t bit, F &&f) {
-  if (bit < s->n) {
-    const int64_t b = s->cbeg[bit], e = b + s->ccnt[bit];
-    for (int64_t p = b; p < e; ++p) f(s->cind[p], s->cval[p]);
-  } else {
-    const int32_t k = bit - s->n;
-    for (int64_t p = s->ebeg[k]; p < s->ebeg[k + 1]; ++p) f(s->eind[p], s->eval[p]);
-  }
+  for_row_entries(s, bit, f);
   if (s->brow[bit] >= 0) f(s->brow[bit], s->bval[bit]);
 }
 
@@ -685,27 +699,11 @@ inline double flip_score(LocalSearchState *s, int32_t bit, double *objterm) {
   const double t = s->tol;
   double total = s->total;
   // Problem rows from the bit's own entries, then its bound row (sense 'L').
-  const int32_t *ind;
-  const double *val;
-  int64_t cnt;
-  if (bit < s->n) {
-    ind = s->cind + s->cbeg[bit];
-    val = s->cval + s->cbeg[bit];
-    cnt = s->ccnt[bit];
-  } else {
-    const int32_t k = bit - s->n;
-    ind = s->eind + s->ebeg[k];
-    val = s->eval + s->ebeg[k];
-    cnt = s->ebeg[k + 1] - s->ebeg[k];
-  }
   const char *sense = s->sense;
   const double *rhs = s->rhs;
-  for (int64_t p = 0; p < cnt; ++p) {
-    const double a = val[p];
-    if (a == 0.0) continue;
-    const int32_t i = ind[p];
-    total += row_score_change(s, i, a, f, sense[i], rhs[i], t);
-  }
+  const int64_t cnt = for_row_entries(s, bit, [&](int32_t i, double a) {
+    if (a != 0.0) total += row_score_change(s, i, a, f, sense[i], rhs[i], t);
+  });
   uint64_t w = uint64_t(cnt);
   if (const int32_t br = s->brow[bit]; br >= 0) {
     ++w;
