@@ -10,6 +10,11 @@
 // The equivalent-literal search runs on ten long cliques over all columns
 // (each column once at one and once at zero), where enumerating edges
 // member by member would cost the square of a clique's length.
+//
+// Every case reports a hash of what it produced (the table's slots in
+// order with their kinds, the occurrence lists, the bounds, the
+// equivalences) in the counter "hash", so that a change meant to alter
+// only the speed can be checked to give the same result.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,6 +26,41 @@
 namespace {
 
 constexpr int32_t kBlock = 64;
+
+// FNV-1a over 32-bit words.
+struct Hash {
+  uint64_t h = 1469598103934665603ULL;
+  void add(int64_t v) {
+    for (int k = 0; k < 8; ++k) {
+      h ^= uint64_t(v >> (8 * k)) & 0xFF;
+      h *= 1099511628211ULL;
+    }
+  }
+  // A double counter holds 48 bits exactly.
+  double value() const { return double(h & 0xFFFFFFFFFFFFULL); }
+};
+
+void hash_table(Hash &hs, const CliqueTable *t) {
+  hs.add(t->count);
+  hs.add(t->total);
+  for (int32_t k = 0; k < 5; ++k) hs.add(t->kind_count[k]);
+  for (int32_t s = 0; s < t->count; ++s) {
+    hs.add(t->kinds[s]);
+    hs.add(t->lengths[s]);
+    for (int32_t q = 0; q < t->lengths[s]; ++q) hs.add(t->literals[s][q]);
+  }
+  if (t->occ0 == nullptr) return;
+  for (int32_t c = 0; c < t->ncols; ++c) {
+    hs.add(t->occ_count0[c]);
+    for (int32_t q = 0; q < t->occ_count0[c]; ++q) hs.add(t->occ0[c][q]);
+    hs.add(t->occ_count1[c]);
+    for (int32_t q = 0; q < t->occ_count1[c]; ++q) hs.add(t->occ1[c][q]);
+  }
+}
+
+void hash_bounds(Hash &hs, const std::vector<double> &lo, const std::vector<double> &up) {
+  for (size_t j = 0; j < lo.size(); ++j) hs.add(int64_t(lo[j] * 2.0) * 4 + int64_t(up[j] * 2.0));
+}
 
 // The block table: members about `members`.
 CliqueTable *block_table(ZLVENV *env, int64_t members, int32_t *ncols_out) {
@@ -55,6 +95,7 @@ template <class Prepare, class Op>
 void time_on_blocks(benchmark::State &state, Prepare prepare, Op op) {
   Env e(true);
   int64_t members = 0;
+  Hash hs;
   for (auto _ : state) {
     state.PauseTiming();
     int32_t n = 0;
@@ -66,11 +107,15 @@ void time_on_blocks(benchmark::State &state, Prepare prepare, Op op) {
     op(e.env, t, lo.data(), up.data());
     benchmark::DoNotOptimize(t->total);
     state.PauseTiming();
+    hs = Hash();
+    hash_table(hs, t);
+    hash_bounds(hs, lo, up);
     mipcliq_free(e.env, &t, nullptr);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * members);
   state.counters["members"] = double(members);
+  state.counters["hash"] = hs.value();
 }
 
 void BM_CliqueMerging(benchmark::State &state) {
@@ -95,12 +140,25 @@ void BM_CliqueDomination(benchmark::State &state) {
 }
 BENCHMARK(BM_CliqueDomination)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The compaction alone: column 0 of every block is fixed at zero, so three
+// slots of each block shrink, and every slot is sorted and its lists rebuilt.
+void BM_CliqueCompaction(benchmark::State &state) {
+  time_on_blocks(
+      state, [](ZLVENV *, CliqueTable *) {},
+      [](ZLVENV *env, CliqueTable *t, double *lo, double *up) {
+        for (int32_t c = 0; c < t->ncols; c += kBlock) up[c] = 0.0;
+        mipcliq_remove_fixed(env, t, lo, up);
+      });
+}
+BENCHMARK(BM_CliqueCompaction)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 void BM_EquivalentLiteralsLongCliques(benchmark::State &state) {
   Env e(true);
   const int64_t members = state.range(0);
   const int32_t n = int32_t(members / 10);  // ten cliques over all columns
   std::vector<char> types(static_cast<size_t>(n), 'B');
   std::vector<int32_t> eq(static_cast<size_t>(n));
+  Hash hs;
   for (auto _ : state) {
     state.PauseTiming();
     CliqueTable *t = nullptr;
@@ -120,10 +178,15 @@ void BM_EquivalentLiteralsLongCliques(benchmark::State &state) {
     mipcliq_equivalent_literals(e.env, t, types.data(), lo.data(), up.data(), eq.data(), &infeasible);
     benchmark::DoNotOptimize(infeasible);
     state.PauseTiming();
+    hs = Hash();
+    hs.add(infeasible);
+    for (int32_t v : eq) hs.add(v);
     mipcliq_free(e.env, &t, nullptr);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * members);
+  state.counters["members"] = double(members);
+  state.counters["hash"] = hs.value();
 }
 BENCHMARK(BM_EquivalentLiteralsLongCliques)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
