@@ -22,6 +22,7 @@
 
 #include "benchenv.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -189,6 +190,45 @@ void BM_EquivalentLiteralsLongCliques(benchmark::State &state) {
   state.counters["hash"] = hs.value();
 }
 BENCHMARK(BM_EquivalentLiteralsLongCliques)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A set-partitioning table: every column at one in four of forty equality
+// cliques, so cliques grow with the table (25,000 literals at 10^6) and
+// every at-zero node is a component of its own that completes at once.
+void BM_EquivalentLiteralsPartitioning(benchmark::State &state) {
+  Env e(true);
+  const int64_t members = state.range(0);
+  const int32_t n = int32_t(members / 4);
+  std::vector<char> types(static_cast<size_t>(n), 'B');
+  std::vector<int32_t> eq(static_cast<size_t>(n));
+  Hash hs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CliqueTable *t = nullptr;
+    mipcliq_table_create(e.env, &t, n, 1, nullptr);
+    std::vector<std::vector<int32_t>> rows(40);
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t g = 0; g < 4; ++g) rows[size_t(g * 10 + int32_t((int64_t(j) * (2 * g + 1) + g) % 10))].push_back(j + 1);
+    for (const auto &r : rows)
+      mipcliq_add_clique(e.env, t, int32_t(r.size()), r.data(), MIPCLIQ_EXACTLY, nullptr, nullptr);
+    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
+    int32_t infeasible = 0;
+    const uint64_t ticks = detmt_env_clock(e.env)->count;
+    state.ResumeTiming();
+    mipcliq_equivalent_literals(e.env, t, types.data(), lo.data(), up.data(), eq.data(), &infeasible);
+    benchmark::DoNotOptimize(infeasible);
+    state.PauseTiming();
+    hs = Hash();
+    hs.add(infeasible);
+    for (int32_t v : eq) hs.add(v);
+    hs.add(int64_t(detmt_env_clock(e.env)->count - ticks));  // the work charged
+    mipcliq_free(e.env, &t, nullptr);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * members);
+  state.counters["members"] = double(members);
+  state.counters["hash"] = hs.value();
+}
+BENCHMARK(BM_EquivalentLiteralsPartitioning)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

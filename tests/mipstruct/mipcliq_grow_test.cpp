@@ -435,9 +435,12 @@ TEST_F(CliqueGrowTest, EquivalentLiteralsMatchThePlainSearch) {
     std::vector<std::vector<int32_t>> cl(size_t(1 + next(3 * uint32_t(n))));
     for (auto &c : cl) {
       const uint32_t len = 2 + next(trial % 4 == 0 ? uint32_t(n) : 3u);
+      // Every third trial is mostly at-one literals (set partitioning), where
+      // the at-zero nodes complete one by one inside long cliques.
+      const uint32_t negative = trial % 3 == 1 ? 8u : 2u;
       for (uint32_t k = 0; k < len; ++k) {
         const int32_t col = int32_t(next(uint32_t(n)));
-        c.push_back(next(2) != 0 ? col + 1 : -(col + 1));
+        c.push_back(next(negative) != 0 ? col + 1 : -(col + 1));
       }
     }
     std::string types(size_t(n), 'B');
