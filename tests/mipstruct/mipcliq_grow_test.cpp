@@ -111,6 +111,116 @@ TEST_F(CliqueGrowTest, DominationRemoval) {
   mipcliq_free(env, &t, nullptr);
 }
 
+// Domination and the compactions after it against a plain reference on
+// random tables with contained and repeated cliques and a few equality
+// cliques: the same slots in the same order, the same fixings, and every
+// occurrence list exactly the ascending slots of its literal, also after
+// fixings shrink lists to other lengths or to nothing.
+TEST_F(CliqueGrowTest, DominationAndCompactionMatchAPlainReference) {
+  using Slots = std::vector<std::vector<int32_t>>;
+  constexpr int32_t n = 12;
+  auto compact = [](Slots &cl, std::vector<int32_t> &kinds, const std::vector<double> &lo,
+                    const std::vector<double> &up) {
+    Slots out;
+    std::vector<int32_t> ok;
+    for (size_t s = 0; s < cl.size(); ++s) {
+      std::vector<int32_t> keep;
+      for (int32_t v : cl[s]) {
+        const int32_t c = mipcliq_literal_column(v);
+        if (v < 0 ? lo[size_t(c)] < 0.1 : up[size_t(c)] > 0.9) keep.push_back(v);
+      }
+      if (keep.empty()) continue;
+      std::sort(keep.begin(), keep.end());
+      out.push_back(keep);
+      ok.push_back(kinds[s]);
+    }
+    cl = out;
+    kinds = ok;
+  };
+  auto check = [&](const CliqueTable *t, const Slots &cl, const std::vector<int32_t> &kinds) {
+    ASSERT_EQ(t->count, int32_t(cl.size()));
+    int64_t total = 0;
+    for (int32_t s = 0; s < t->count; ++s) {
+      EXPECT_EQ(slot(t, s), cl[size_t(s)]) << "slot " << s;
+      EXPECT_EQ(t->kinds[s], kinds[size_t(s)]) << "slot " << s;
+      total += int64_t(cl[size_t(s)].size());
+    }
+    EXPECT_EQ(t->total, total);
+    for (int32_t c = 0; c < n; ++c)
+      for (int32_t pol : {0, 1}) {
+        const int32_t v = pol == 0 ? c + 1 : -(c + 1);
+        std::vector<int32_t> want;
+        for (int32_t s = 0; s < int32_t(cl.size()); ++s)
+          if (std::count(cl[size_t(s)].begin(), cl[size_t(s)].end(), v) > 0) want.push_back(s);
+        const int32_t cnt = mipcliq_view_litcount(t, c, pol);
+        const int32_t *occ = mipcliq_view_occurrences(t, c, pol);
+        EXPECT_EQ(std::vector<int32_t>(occ, occ + cnt), want) << "literal " << v;
+      }
+  };
+  std::mt19937 rng(11);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Slots cl;
+    std::vector<int32_t> kinds;
+    for (int k = 0; k < 40; ++k) {
+      std::vector<int32_t> c;
+      if (k > 0 && rng() % 3 == 0) {
+        // A part of an earlier clique, in another order.
+        c = cl[rng() % cl.size()];
+        std::shuffle(c.begin(), c.end(), rng);
+        c.resize(1 + rng() % c.size());
+      } else {
+        std::vector<int32_t> cols(n);
+        for (int32_t j = 0; j < n; ++j) cols[size_t(j)] = j + 1;
+        std::shuffle(cols.begin(), cols.end(), rng);
+        for (uint32_t q = 0, len = 1 + rng() % 6; q < len; ++q)
+          c.push_back(rng() % 2 == 0 ? cols[q] : -cols[q]);
+      }
+      cl.push_back(c);
+      kinds.push_back(rng() % 8 == 0 ? MIPCLIQ_EXACTLY : 0);
+    }
+    CliqueTable *t = make(env, n, cl, kinds);
+    std::vector<double> lo(size_t(n), 0.0), up(size_t(n), 1.0);
+    // The reference: a clique inside a later or earlier live one is emptied,
+    // or, for an equality clique, empties every live container after fixing
+    // the container's other literals false.
+    std::vector<double> rlo = lo, rup = up;
+    auto inside = [&](size_t j, size_t s) {
+      if (s == j || cl[s].empty() || cl[s].size() < cl[j].size()) return false;
+      for (int32_t v : cl[j])
+        if (std::count(cl[s].begin(), cl[s].end(), v) == 0) return false;
+      return true;
+    };
+    for (size_t j = 0; j < cl.size(); ++j) {
+      if (cl[j].empty()) continue;
+      for (size_t s = 0; s < cl.size() && !cl[j].empty(); ++s) {
+        if (!inside(j, s)) continue;
+        if (kinds[j] != MIPCLIQ_EXACTLY) {
+          cl[j].clear();
+          break;
+        }
+        for (int32_t v : cl[s])
+          if (std::count(cl[j].begin(), cl[j].end(), v) == 0) mipcliq_fix_false(v, rlo.data(), rup.data());
+        cl[s].clear();
+      }
+    }
+    int32_t removed = 0;
+    ASSERT_EQ(mipcliq_remove_dominated(env, t, lo.data(), up.data(), &removed), 0);
+    ASSERT_EQ(mipcliq_remove_fixed(env, t, lo.data(), up.data()), 0);
+    compact(cl, kinds, rlo, rup);
+    EXPECT_EQ(lo, rlo);
+    EXPECT_EQ(up, rup);
+    check(t, cl, kinds);
+    // Fixings shrink the lists of the columns left.
+    for (int32_t j = 0; j < n; ++j)
+      if (rng() % 4 == 0) (rng() % 2 == 0 ? rlo : rup)[size_t(j)] = rng() % 2 == 0 ? 0.0 : 1.0;
+    ASSERT_EQ(mipcliq_remove_fixed(env, t, rlo.data(), rup.data()), 0);
+    compact(cl, kinds, rlo, rup);
+    check(t, cl, kinds);
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
 // The domination scan tests the time and tick limits as it goes: a long
 // scan inside an expired frame ends with the limit's stop status, the
 // table intact; without a frame it runs to its end.
@@ -325,9 +435,12 @@ TEST_F(CliqueGrowTest, EquivalentLiteralsMatchThePlainSearch) {
     std::vector<std::vector<int32_t>> cl(size_t(1 + next(3 * uint32_t(n))));
     for (auto &c : cl) {
       const uint32_t len = 2 + next(trial % 4 == 0 ? uint32_t(n) : 3u);
+      // Every third trial is mostly at-one literals (set partitioning), where
+      // the at-zero nodes complete one by one inside long cliques.
+      const uint32_t negative = trial % 3 == 1 ? 8u : 2u;
       for (uint32_t k = 0; k < len; ++k) {
         const int32_t col = int32_t(next(uint32_t(n)));
-        c.push_back(next(2) != 0 ? col + 1 : -(col + 1));
+        c.push_back(next(negative) != 0 ? col + 1 : -(col + 1));
       }
     }
     std::string types(size_t(n), 'B');

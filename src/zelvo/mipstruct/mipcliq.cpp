@@ -61,6 +61,14 @@ void pool_release(MemPool *pool, T **arr) {
   *arr = nullptr;
 }
 
+// An occurrence list resized to n entries (released at 0); the pool keeps
+// a block in place when n stays in its size class.
+int list_resize(ZLVENV *env, MemPool *pool, int32_t **arr, int64_t n) {
+  if (n > 0) return pool_resize(env, pool, arr, n);
+  pool_release(pool, arr);
+  return 0;
+}
+
 void destroy(ZLVENV *env, CliqueTable **slot) {
   CliqueTable *t = *slot;
   if (t == nullptr) return;
@@ -207,6 +215,12 @@ int mipcliq_remove_fixed(ZLVENV *env, CliqueTable *t, const double *lower, const
   DetClock *clock = detmt_env_clock(env);
   uint64_t work = 0;
   int32_t out = 0;
+  // One pass filters, moves forward, sorts and counts each slot while its
+  // literals are at hand; the occurrence counts are recounted from zero.
+  if (t->ncols > 0) {
+    std::memset(t->occ_count0, 0, sizeof(int32_t) * size_t(t->ncols));
+    std::memset(t->occ_count1, 0, sizeof(int32_t) * size_t(t->ncols));
+  }
   for (int32_t s = 0; s < t->count; ++s) {
     int32_t *arr = t->literals[s];
     int32_t len = t->lengths[s];
@@ -232,24 +246,22 @@ int mipcliq_remove_fixed(ZLVENV *env, CliqueTable *t, const double *lower, const
       t->literals[s] = nullptr;
       t->lengths[s] = 0;
     }
+    int32_t *lit = t->literals[out];
+    sort_int_asc(keep, lit, clock);
+    for (int32_t k = 0; k < keep; ++k) {
+      const int32_t v = lit[k];
+      ++(v > 0 ? t->occ_count1 : t->occ_count0)[mipcliq_literal_column(v)];
+    }
     ++out;
   }
   t->count = out;
-  for (int32_t s = 0; s < t->count; ++s) sort_int_asc(t->lengths[s], t->literals[s], clock);
-  // Occurrence lists rebuilt exactly sized, filled slot by slot.
+  // Occurrence lists rebuilt exactly sized, filled slot by slot. A list
+  // whose pool block already has the size class of its new length keeps
+  // its block: releasing every list and taking it again would walk the
+  // pool's free lists once per list, scattered across the whole table.
   for (int32_t c = 0; c < t->ncols; ++c) {
-    pool_release(t->pool, &t->occ0[c]);
-    pool_release(t->pool, &t->occ1[c]);
-    t->occ_count0[c] = t->occ_count1[c] = 0;
-  }
-  for (int32_t s = 0; s < t->count; ++s)
-    for (int32_t k = 0; k < t->lengths[s]; ++k) {
-      const int32_t v = t->literals[s][k];
-      ++(v > 0 ? t->occ_count1 : t->occ_count0)[mipcliq_literal_column(v)];
-    }
-  for (int32_t c = 0; c < t->ncols; ++c) {
-    if (pool_array(env, t->pool, &t->occ0[c], t->occ_count0[c]) != 0 ||
-        pool_array(env, t->pool, &t->occ1[c], t->occ_count1[c]) != 0)
+    if (list_resize(env, t->pool, &t->occ0[c], t->occ_count0[c]) != 0 ||
+        list_resize(env, t->pool, &t->occ1[c], t->occ_count1[c]) != 0)
       return 1001;
     t->occ_count0[c] = t->occ_count1[c] = 0;
   }

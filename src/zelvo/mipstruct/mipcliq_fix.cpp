@@ -109,6 +109,7 @@ static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table
   struct Summary {
     int32_t cursor = 0;
     int32_t n1 = -1, l1 = kDropped, n2 = -1, l2 = kDropped;
+    int32_t closed = 0;  // the positions before it hold completed targets only
   };
   std::vector<Summary> sums(size_t(t->count));
   auto enter = [](Summary &m, int32_t w, int32_t lw) {
@@ -136,13 +137,26 @@ static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table
     return kDropped;
   };
   uint64_t work = 0;
+  // A rebuild enters the explored targets still open in clique order. A
+  // completed node never reopens, so the scan starts after the prefix of
+  // positions known to be completed and moves that prefix on: on a long
+  // clique whose targets complete one by one (set partitioning) rebuilds
+  // stay linear in all instead of quadratic. The work charged is still one
+  // unit per explored position.
   auto rebuild = [&](int32_t s) {
     Summary &m = sums[size_t(s)];
     m.n1 = m.n2 = -1;
     m.l1 = m.l2 = kDropped;
     const int32_t *lit = t->literals[s];
-    for (int32_t p = 0; p < m.cursor; ++p) {
-      ++work;
+    work += uint64_t(m.cursor);
+    int32_t p = m.closed;
+    for (; p < m.cursor; ++p) {
+      if (lit[p] == 0) continue;
+      const int32_t w = node_of(-lit[p]);
+      if (index[size_t(w)] == -1 || on[size_t(w)] != 0) break;
+    }
+    m.closed = p;
+    for (; p < m.cursor; ++p) {
       if (lit[p] == 0) continue;
       const int32_t w = node_of(-lit[p]);
       if (index[size_t(w)] != -1 && on[size_t(w)] != 0) enter(m, w, low[size_t(w)]);

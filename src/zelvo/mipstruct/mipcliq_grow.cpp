@@ -488,6 +488,7 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
   ProbeWatch watch(env, timer);
   if (watch.limited()) budget = 1e75;
   std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1), order;
+  std::vector<uint64_t> keyed;
   bool changed = false;
   uint64_t w = 0, scanned = 0;
   int stop = 0;
@@ -504,12 +505,17 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
     // ascending occurrence count: the first scan is the shortest list and
     // the candidates thin out before the long lists are reached. Which
     // containers are found does not depend on the order.
-    order.assign(t->literals[j], t->literals[j] + n);
+    // Sorted as (count, position) pairs: stable by count, and without the
+    // buffer a stable sort would allocate for every slot.
+    const int32_t *lj = t->literals[j];
+    keyed.resize(size_t(n));
+    for (int32_t q = 0; q < n; ++q) keyed[size_t(q)] = (uint64_t(uint32_t(own_count(t, lj[q]))) << 32) | uint32_t(q);
     if (n > 1) {
-      std::stable_sort(order.begin(), order.end(),
-                       [&](int32_t a, int32_t b) { return own_count(t, a) < own_count(t, b); });
+      std::sort(keyed.begin(), keyed.end());
       w += uint64_t(n);
     }
+    order.resize(size_t(n));
+    for (int32_t q = 0; q < n; ++q) order[size_t(q)] = lj[keyed[size_t(q)] & 0xFFFFFFFFu];
     bool done = false;
     for (int32_t q = 0; q < n && !done && t->lengths[j] > 0; ++q) {
       const int32_t v = order[size_t(q)];
