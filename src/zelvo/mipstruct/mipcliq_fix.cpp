@@ -141,15 +141,15 @@ static int mipcliq_equivalent_literals_unguarded(ZLVENV *env, CliqueTable *table
   // completed node never reopens, so the scan starts after the prefix of
   // positions known to be completed and moves that prefix on: on a long
   // clique whose targets complete one by one (set partitioning) rebuilds
-  // stay linear in all instead of quadratic. The work charged is still one
-  // unit per explored position.
+  // stay linear in all instead of quadratic. The work charged is one unit
+  // per position scanned.
   auto rebuild = [&](int32_t s) {
     Summary &m = sums[size_t(s)];
     m.n1 = m.n2 = -1;
     m.l1 = m.l2 = kDropped;
     const int32_t *lit = t->literals[s];
-    work += uint64_t(m.cursor);
     int32_t p = m.closed;
+    work += uint64_t(m.cursor - p);
     for (; p < m.cursor; ++p) {
       if (lit[p] == 0) continue;
       const int32_t w = node_of(-lit[p]);
