@@ -908,9 +908,11 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       result = 9022;
       break;
     }
-    // Only the fixed count: the solves read the entry count to choose their
-    // form, and the QP simplex leaves it as the set-up left it.
+    // The counts of the check: the refactorisation's cost rule and the
+    // pricing candidates' weights read the entry count.
     w->counter[kWorkFixedCols] = counts.fixed_cols;
+    w->counter[kWorkFreeCols] = counts.free_cols;
+    w->counter[kWorkNonfixedNz] = counts.entries;
     if (const int fx = eliminate_fixed(e); fx != 0) {
       result = fx;
       break;
