@@ -1,6 +1,7 @@
 // The QP simplex over the QP model set.
 //
-// Usage: bench_qp_runner [--method primal|dual|barp|bard] [--presolve 0|1] [repeats]
+// Usage: bench_qp_runner [--method primal|dual|barp|bard] [--presolve 0|1] [--model NAME]
+//                        [repeats]
 //
 // Every model listed in the shared qp/optimal.tsv is read and solved by
 // ZLVqpopt with the primal or the dual QP simplex (default: dual, presolve
@@ -11,8 +12,9 @@
 // at 0), iterations and the seconds of the solve call (the fastest of the
 // repeats). The summary gives the number solved, the shifted geometric
 // mean of the solve times (shift 0.01 s) and the iterations per second
-// over all models.
+// over all models. --model runs only the model of that name.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +51,7 @@ std::vector<Row> read_optima(const std::string &dir) {
 
 int main(int argc, char **argv) {
   int method = 2, presolve = 1, repeats = 1;
+  std::string only;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--method") == 0 && k + 1 < argc) {
       ++k;
@@ -58,12 +61,17 @@ int main(int argc, char **argv) {
                                                    : 2;
     } else if (std::strcmp(argv[k], "--presolve") == 0 && k + 1 < argc) {
       presolve = std::atoi(argv[++k]);
+    } else if (std::strcmp(argv[k], "--model") == 0 && k + 1 < argc) {
+      only = argv[++k];
     } else {
       repeats = std::max(1, std::atoi(argv[k]));
     }
   }
   const std::string dir = std::string(ZELVO_SHARED_DATA) + "/qp";
-  const std::vector<Row> models = read_optima(dir);
+  std::vector<Row> models = read_optima(dir);
+  if (!only.empty())
+    models.erase(std::remove_if(models.begin(), models.end(), [&](const Row &r) { return r.name != only; }),
+                 models.end());
   int solved = 0;
   double logsum = 0.0, total_time = 0.0;
   long long total_its = 0;

@@ -63,7 +63,7 @@ void BM_QpSize(benchmark::State &state) { qp_size(state, 0); }
 void BM_QpSizeBanded(benchmark::State &state) { qp_size(state, 1); }
 
 BENCHMARK(BM_QpSize)
-    ->ArgsProduct({{100, 1000, 10000}, {1, 2}})
+    ->ArgsProduct({{100, 1000, 3000, 10000}, {1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 // 3*10^4 columns takes about 40 minutes, 10^5 is out of reach for this

@@ -1,9 +1,11 @@
 // Larger members of the cvxqp3 family (the generator the benchmarks use; at
 // n = 100 the shared cvxqp3_s) by the default QP road and by the barrier at
 // default parameters, one thread: optimal at the reference objective, the
-// point on its rows and bounds; and by the dual QP simplex, whose
-// convexity test must accept their semidefinite Q (at n = 10000 its factor
-// leaves a pivot near -1.9e-7 from cancellation). Their factor of Q fills
+// point on its rows and bounds; by the dual QP simplex, whose convexity
+// test must accept their semidefinite Q (at n = 10000 its factor leaves a
+// pivot near -1.9e-7 from cancellation); and by the primal QP simplex,
+// whose run at n = 10000 meets singular bases and must check the variables
+// they dropped before it reports the optimum. Their factor of Q fills
 // in and makes a few dozen columns dense, kept as extra rows of the
 // normal-equations factor.
 // References: n = 4000 as the QP simplex and the barrier without dense
@@ -36,7 +38,10 @@ TEST_P(Cvxqp3, OptimalAtReference) {
   ZLVLPptr lp = ZLVcreateprob(env, &st, "cvxqp3");
   ASSERT_NE(lp, nullptr);
   ASSERT_EQ(cvxqp::load(env, lp, md), 0);
-  const int r = road == "qpopt" ? ZLVqpopt(env, lp) : road == "dualopt" ? ZLVdualopt(env, lp) : ZLVbaropt(env, lp);
+  const int r = road == "qpopt"     ? ZLVqpopt(env, lp)
+                : road == "dualopt" ? ZLVdualopt(env, lp)
+                : road == "primopt" ? ZLVprimopt(env, lp)
+                                    : ZLVbaropt(env, lp);
   ASSERT_EQ(r, 0);
   EXPECT_EQ(ZLVgetstat(env, lp), 1);
   double obj = 0.0;
@@ -60,7 +65,7 @@ TEST_P(Cvxqp3, OptimalAtReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Cvxqp3,
-                         ::testing::Combine(::testing::Values(4000, 10000), ::testing::Values("qpopt", "baropt", "dualopt")),
+                         ::testing::Combine(::testing::Values(4000, 10000), ::testing::Values("qpopt", "baropt", "dualopt", "primopt")),
                          [](const auto &info) {
                            return "n" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                          });

@@ -12,6 +12,7 @@
 #include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qppreso.h"
 
@@ -135,6 +136,27 @@ TEST_F(QpsElim, FixedColumnIsOutOfThePassAndBackAfterIt) {
     expect_eliminated(3);
     EXPECT_EQ(elim()->capacity, 101);
     EXPECT_EQ(elim()->rows, kkt()->lpdata->rows);
+  }
+}
+
+// The pass keeps the bounds check's counts in the simplex work record:
+// the fixed and free columns and the entries of the working matrix, which
+// the refactorisation's cost rule and the pricing weights read.
+TEST_F(QpsElim, PassKeepsTheCountsOfTheBoundsCheck) {
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(solve(method), 1);
+    ZLVLP *k = kkt();
+    ASSERT_NE(k, nullptr);
+    ASSERT_NE(k->simplex, nullptr);
+    std::vector<int32_t> marks(size_t(k->lpdata->icols) + 1, 0);
+    SimpBoundsCounts counts{};
+    ASSERT_EQ(simputil_check_bounds(env, k, marks.data(), &counts), 0);
+    EXPECT_EQ(counts.fixed_cols, 1);
+    EXPECT_GT(counts.entries, 0);
+    EXPECT_EQ(k->simplex->counter[kWorkFixedCols], counts.fixed_cols);
+    EXPECT_EQ(k->simplex->counter[kWorkFreeCols], counts.free_cols);
+    EXPECT_EQ(k->simplex->counter[kWorkNonfixedNz], counts.entries);
   }
 }
 

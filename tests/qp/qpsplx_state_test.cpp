@@ -1043,3 +1043,50 @@ TEST_F(QpsPhase, SingularBasisGoesBackToTheCheckpoint) {
   EXPECT_NEAR(x()[3], 0.75, 1e-12);
   EXPECT_EQ(s->phase, 2);
 }
+
+// The dropped-variable check at the end of a run follows the run's count
+// of singular factorisations, not the recovery count that each checkpoint
+// restarts: here x0 was dropped by a recovery before the last checkpoint,
+// and its reduced cost d0 violates its sign at the reported optimum.
+TEST_F(QpsPhase, DroppedVariablesAreCheckedAfterALaterCheckpoint) {
+  Capture out;
+  ZLVCHANNELptr rc = nullptr, wc = nullptr, ec = nullptr, lc = nullptr;
+  ZLVgetchannels(env, &rc, &wc, &ec, &lc);
+  ZLVaddfuncdest(env, wc, &out, Capture::collect);
+  struct Case {
+    const char *name;
+    int32_t repairs;  // singular factorisations of the run
+    double d0;        // basic reduced cost of x0 (x0 at its lower bound)
+    int32_t attempts;
+    int result, status, attempts_after;
+    int32_t kind_after;
+    const char *line;
+  };
+  const Case cases[] = {
+      {"no singular factorisation", 0, -0.5, 0, 0, 1, 0, 32, ""},
+      {"violation: reincluded", 1, -0.5, 0, 1, 0, 1, 0, "Attempting to reinclude dropped variables.\n"},
+      {"violation after an attempt", 1, -0.5, 1, 0, 6, 1, 0, "There are 1 violations to optimality.\n"},
+      {"no violation", 1, 0.75, 0, 0, 1, 0, 0, "Dropped variables satisfy KKT conditions.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    optimal(2);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    kkt->qpsimplex->singular_count = 0;  // a checkpoint since the recovery
+    kkt->simplex->repair_count = c.repairs;
+    kkt->simplex->icol[0] = 32;
+    x()[3] = c.d0;
+    kkt->solstat = 1;
+    int32_t attempts = c.attempts;
+    out.s.clear();
+    EXPECT_EQ(qpsplx_check_dropped(env, kkt, 1, &attempts), c.result);
+    EXPECT_EQ(kkt->solstat, c.status);
+    EXPECT_EQ(attempts, c.attempts_after);
+    EXPECT_EQ(kkt->simplex->icol[0], c.kind_after);
+    EXPECT_NE(out.s.find(c.line), std::string::npos) << out.s;
+    if (c.d0 < 0 && c.repairs > 0) {
+      EXPECT_NE(out.s.find("educed cost of dropped variable 'x1' = 0.5\n"), std::string::npos) << out.s;
+    }
+  }
+  ZLVdelfuncdest(env, wc, &out, Capture::collect);
+}

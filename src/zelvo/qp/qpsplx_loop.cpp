@@ -244,8 +244,6 @@ int engine_alloc(QpsEngine &e) {
 }
 
 bool is_primal(const QpsEngine &e, int32_t v) { return v >= 0 && v < e.P; }
-bool is_redcost(const QpsEngine &e, int32_t v) { return v >= e.K && v < e.K + e.P; }
-int32_t complement(const QpsEngine &e, int32_t v) { return v < e.P ? v + e.K : v - e.K; }
 
 // Value of a nonbasic KKT variable.
 double nonbasic_value(const QpsEngine &e, int32_t v) {
@@ -284,14 +282,6 @@ struct StepResult {
 };
 
 // ---- Logging ------------------------------------------------------------------------------
-
-// Name of a KKT variable in the dropped-variable lines: its column name,
-// or "x" and its 1-based index.
-void var_name(const QpsEngine &e, int32_t v, char *buf, size_t cap) {
-  char dflt[16];
-  const char *name = v >= 0 && v < e.W ? nameset_name_or_default(e.kd->colnames, 'x', v, dflt) : "";
-  std::snprintf(buf, cap, "%s", name);
-}
 
 // The iteration line after an accepted iteration: the detailed line at
 // display 2, the summary line at display 1 when the factor was refreshed
@@ -487,73 +477,8 @@ int transfer_stopped(QpsEngine &e) {
 
 namespace {
 
-// After a run that met singular bases: the dropped marks (kind 32) of
-// every basic pair are cleared and the pair checked against the
-// optimality conditions. 0 when the status stands, 1 to resume the run.
 int dropped_check(QpsEngine &e, int32_t *attempts) {
-  SimplexWork *w = e.kkt->simplex;
-  if (w == nullptr || w->icol == nullptr || e.st->singular_count == 0) return 0;
-  const int32_t s = e.kkt->solstat;
-  if (s != 1 && s != 2 && s != 3) {
-    load_invalidate_simplex_work(e.kkt);
-    return 0;
-  }
-  const double tol = e.st->feas_tol;
-  ZLVCHNL *warn = e.display != 0 ? env_warning_channel(e.env) : nullptr;
-  const bool scaled = ouris_is_scaled(e.kkt) != 0;
-  int64_t cleared = 0, violations = 0;
-  char name[256];
-  for (int32_t p = 0; p < e.R; ++p) {
-    const int32_t v = e.head[p];
-    if (!is_primal(e, v) && !is_redcost(e, v)) continue;
-    const int32_t partner = complement(e, v);
-    if (w->icol[v] != 32 && w->icol[partner] != 32) continue;
-    for (int32_t u : {v, partner})
-      if (w->icol[u] == 32) {
-        w->icol[u] = 0;
-        ++cleared;
-      }
-    double viol = 0.0;
-    if (is_primal(e, v)) {
-      const double x = e.xb[p];
-      if (x > e.kd->ub[v] + tol) viol = x - e.kd->ub[v];
-      else if (x < e.kd->lb[v] - tol) viol = e.kd->lb[v] - x;
-    } else {
-      const double d = e.xb[p];
-      const int32_t ps = e.stat[partner];
-      if ((ps == 0 || ps == 3) && d < -tol) viol = -d;
-      else if ((ps == 2 || ps == 3) && d > tol) viol = d;
-    }
-    if (viol == 0.0) continue;
-    ++violations;
-    if (warn != nullptr) {
-      var_name(e, is_primal(e, v) ? v : partner, name, sizeof name);
-      const char *fmt = is_primal(e, v) ? (scaled ? "Scaled bound violation of dropped variable '%.255s' = %g\n"
-                                                  : "Bound violation of dropped variable '%.255s' = %g\n")
-                                        : (scaled ? "Scaled reduced cost of dropped variable '%.255s' = %g\n"
-                                                  : "Reduced cost of dropped variable '%.255s' = %g\n");
-      message_printf(e.env, warn, fmt, name, viol);
-    }
-  }
-  detclock_charge(e.clock, 4 * uint64_t(e.R));
-  if (cleared == 0 && violations == 0) return 0;
-  if (violations > 0 && (cleared == 0 || *attempts > 0)) {
-    if (warn != nullptr)
-      message_printf(e.env, warn, "There are %lld violations to optimality.\n", (long long)violations);
-    e.kkt->solstat = 6;
-    const int32_t f = e.st->phase == 2 ? 1 : 0;
-    e.sol->pfeas = e.sol->dfeas = f;
-    return 0;
-  }
-  if (violations == 0) {
-    if (warn != nullptr) message_printf(e.env, warn, "Dropped variables satisfy KKT conditions.\n");
-    return 0;
-  }
-  *attempts += 1;
-  if (warn != nullptr) message_printf(e.env, warn, "Attempting to reinclude dropped variables.\n");
-  e.kkt->solstat = 0;
-  e.sol->pfeas = e.sol->dfeas = 0;
-  return 1;
+  return qpsplx_check_dropped(e.env, e.kkt, e.display, attempts);
 }
 
 // The iterations of one pass on the prepared KKT problem: recomputation,
@@ -735,6 +660,90 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
 
 }  // namespace
 
+int qpsplx_check_dropped(ZLVENV *env, ZLVLP *kkt, int32_t display, int32_t *attempts) {
+  const KktLayout *lay = qppreso_layout(kkt);
+  SimplexWork *w = kkt != nullptr ? kkt->simplex : nullptr;
+  QpSimplexState *st = kkt != nullptr ? kkt->qpsimplex : nullptr;
+  SolutionRecord *sol = kkt != nullptr ? kkt->solution : nullptr;
+  // Only after a run that met a singular factorisation: the simplex work
+  // record counts them for the whole run, while the state's recovery
+  // count restarts at every checkpoint.
+  if (lay == nullptr || w == nullptr || w->icol == nullptr || st == nullptr || sol == nullptr ||
+      attempts == nullptr || w->repair_count == 0)
+    return 0;
+  const int32_t s = kkt->solstat;
+  if (s != 1 && s != 2 && s != 3) {
+    load_invalidate_simplex_work(kkt);
+    return 0;
+  }
+  const LpData *kd = kkt->lpdata;
+  const int32_t P = lay->primal, K = lay->rcbase, R = kd->rows, W = kd->wcols;
+  const int32_t *head = solution_head(sol);
+  const int32_t *stat = solution_colstat(sol);
+  const double *xb = solution_basicval(sol);
+  if (head == nullptr || stat == nullptr || xb == nullptr) return 0;
+  const double tol = st->feas_tol;
+  ZLVCHNL *warn = display != 0 ? env_warning_channel(env) : nullptr;
+  const bool scaled = ouris_is_scaled(kkt) != 0;
+  int64_t cleared = 0, violations = 0;
+  char name[256];
+  for (int32_t p = 0; p < R; ++p) {
+    const int32_t v = head[p];
+    const bool primal = v >= 0 && v < P;
+    if (!primal && !(v >= K && v < K + P)) continue;
+    const int32_t partner = primal ? v + K : v - K;
+    if (w->icol[v] != 32 && w->icol[partner] != 32) continue;
+    for (int32_t u : {v, partner})
+      if (w->icol[u] == 32) {
+        w->icol[u] = 0;
+        ++cleared;
+      }
+    double viol = 0.0;
+    if (primal) {
+      const double x = xb[p];
+      if (x > kd->ub[v] + tol) viol = x - kd->ub[v];
+      else if (x < kd->lb[v] - tol) viol = kd->lb[v] - x;
+    } else {
+      const double d = xb[p];
+      const int32_t ps = stat[partner];
+      if ((ps == 0 || ps == 3) && d < -tol) viol = -d;
+      else if ((ps == 2 || ps == 3) && d > tol) viol = d;
+    }
+    if (viol == 0.0) continue;
+    ++violations;
+    if (warn != nullptr) {
+      const int32_t named = primal ? v : partner;
+      char dflt[16];
+      const char *nm = named >= 0 && named < W ? nameset_name_or_default(kd->colnames, 'x', named, dflt) : "";
+      std::snprintf(name, sizeof name, "%s", nm);
+      const char *fmt = primal ? (scaled ? "Scaled bound violation of dropped variable '%.255s' = %g\n"
+                                         : "Bound violation of dropped variable '%.255s' = %g\n")
+                               : (scaled ? "Scaled reduced cost of dropped variable '%.255s' = %g\n"
+                                         : "Reduced cost of dropped variable '%.255s' = %g\n");
+      message_printf(env, warn, fmt, name, viol);
+    }
+  }
+  detclock_charge(detmt_env_clock(env), 4 * uint64_t(R));
+  if (cleared == 0 && violations == 0) return 0;
+  if (violations > 0 && (cleared == 0 || *attempts > 0)) {
+    if (warn != nullptr)
+      message_printf(env, warn, "There are %lld violations to optimality.\n", (long long)violations);
+    kkt->solstat = 6;
+    const int32_t f = st->phase == 2 ? 1 : 0;
+    sol->pfeas = sol->dfeas = f;
+    return 0;
+  }
+  if (violations == 0) {
+    if (warn != nullptr) message_printf(env, warn, "Dropped variables satisfy KKT conditions.\n");
+    return 0;
+  }
+  *attempts += 1;
+  if (warn != nullptr) message_printf(env, warn, "Attempting to reinclude dropped variables.\n");
+  kkt->solstat = 0;
+  sol->pfeas = sol->dfeas = 0;
+  return 1;
+}
+
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one, int64_t third,
                 TimerRecord *timer, double *markowitz, int32_t aborted, int32_t method, int32_t network_start,
                 int32_t extended, const int32_t *start) {
@@ -899,9 +908,11 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       result = 9022;
       break;
     }
-    // Only the fixed count: the solves read the entry count to choose their
-    // form, and the QP simplex leaves it as the set-up left it.
+    // The counts of the check: the refactorisation's cost rule and the
+    // pricing candidates' weights read the entry count.
     w->counter[kWorkFixedCols] = counts.fixed_cols;
+    w->counter[kWorkFreeCols] = counts.free_cols;
+    w->counter[kWorkNonfixedNz] = counts.entries;
     if (const int fx = eliminate_fixed(e); fx != 0) {
       result = fx;
       break;

@@ -20,34 +20,53 @@ int32_t kind_of(const ZLVLP *kkt, int32_t j) {
 
 bool bounded(double b) { return std::fabs(b) < 1e20; }
 
-// Key of primal column j: 1e37 no candidate, -1e37 take at once.
-double key_of(const ZLVLP *kkt, const int32_t *pos, int32_t j, bool primal_pass) {
-  const KktLayout *lay = qppreso_layout(kkt);
-  const QpSimplexState *s = kkt->qpsimplex;
-  const int32_t K = lay->rcbase;
-  const double *xb = solution_basicval(kkt->solution);
-  if (primal_pass) {
-    const int32_t q = pos[K + j];
-    if (kind_of(kkt, j) != 0 || q < 0) return kNoKey;
-    const double d = xb[q];
-    switch (solution_colstat(kkt->solution)[j]) {
-      case 0: return d;
-      case 2: return -d;
-      case 3: {
-        const double k = -std::fabs(d);
-        return k < -10.0 * s->feas_tol ? -kNoKey : k;
+// What the key of a primal column reads, taken once per call.
+struct Keys {
+  const int32_t *pos;   // basis position of every KKT variable
+  const int32_t *stat;  // statuses
+  const int32_t *kind;  // simplex work kinds, null: all 0
+  const double *xb;     // basic values
+  const double *wlb, *wub;
+  double feas_tol;
+  int32_t K, open_pair;
+  bool primal_pass;
+  Keys(const ZLVLP *kkt, const int32_t *map, bool pp)
+      : pos(map),
+        stat(solution_colstat(kkt->solution)),
+        kind(kkt->simplex != nullptr ? kkt->simplex->icol : nullptr),
+        xb(solution_basicval(kkt->solution)),
+        wlb(kkt->qpsimplex->wlb),
+        wub(kkt->qpsimplex->wub),
+        feas_tol(kkt->qpsimplex->feas_tol),
+        K(qppreso_layout(kkt)->rcbase),
+        open_pair(kkt->qpsimplex->open_pair),
+        primal_pass(pp) {}
+  int32_t kind_at(int32_t v) const { return kind != nullptr ? kind[v] : 0; }
+  // Key of primal column j: 1e37 no candidate, -1e37 take at once.
+  double of(int32_t j) const {
+    if (primal_pass) {
+      const int32_t q = pos[K + j];
+      if (kind_at(j) != 0 || q < 0) return kNoKey;
+      const double d = xb[q];
+      switch (stat[j]) {
+        case 0: return d;
+        case 2: return -d;
+        case 3: {
+          const double k = -std::fabs(d);
+          return k < -10.0 * feas_tol ? -kNoKey : k;
+        }
+        default: return kNoKey;
       }
-      default: return kNoKey;
     }
+    const int32_t q = pos[j];
+    if (kind_at(K + j) != 0 || j == open_pair) return kNoKey;
+    if (q < 0) return kNoKey;
+    const double x = xb[q];
+    if (bounded(wlb[j]) && wlb[j] > x) return x - wlb[j];
+    if (bounded(wub[j]) && wub[j] < x) return wub[j] - x;
+    return kNoKey;
   }
-  const int32_t q = pos[j];
-  if (kind_of(kkt, K + j) != 0 || j == s->open_pair) return kNoKey;
-  if (q < 0) return kNoKey;
-  const double x = xb[q];
-  if (bounded(s->wlb[j]) && s->wlb[j] > x) return x - s->wlb[j];
-  if (bounded(s->wub[j]) && s->wub[j] < x) return s->wub[j] - x;
-  return kNoKey;
-}
+};
 
 bool usable(const ZLVLP *kkt) {
   return kkt != nullptr && kkt->qpsimplex != nullptr && kkt->solution != nullptr &&
@@ -69,17 +88,28 @@ void qpsutil_keys_by_position(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
   const int32_t *head = solution_head(kkt->solution);
   const int32_t *pos = build_position_map(kkt);
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
+  const Keys keys(kkt, pos, pp);
+  double *key = s->keys;
+  int32_t *list = s->update_list;
   int32_t n = 0;
-  for (int32_t t = 0; t < count; ++t) {
-    const int32_t p = positions[t];
-    if (p < 0 || p >= rows) continue;
-    const int32_t v = head[p];
-    int32_t j = -1;
-    if (pp && v >= K && v < K + P) j = v - K;
-    if (!pp && v >= 0 && v < P) j = v;
-    if (j < 0) continue;
-    s->keys[j] = key_of(kkt, pos, j, pp);
-    s->update_list[n++] = j;
+  if (pp) {
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t p = positions[t];
+      if (p < 0 || p >= rows) continue;
+      const int32_t j = head[p] - K;
+      if (j < 0 || j >= P) continue;
+      key[j] = keys.of(j);
+      list[n++] = j;
+    }
+  } else {
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t p = positions[t];
+      if (p < 0 || p >= rows) continue;
+      const int32_t j = head[p];
+      if (j < 0 || j >= P) continue;
+      key[j] = keys.of(j);
+      list[n++] = j;
+    }
   }
   detclock_charge(detmt_env_clock(env), uint64_t(count > 0 ? count : 0));
   refresh(env, s, n);
@@ -92,6 +122,7 @@ void qpsutil_keys_by_variable(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
   QpSimplexState *s = kkt->qpsimplex;
   const int32_t *pos = build_position_map(kkt);
   const bool pp = qpsutil_is_primal_pass(kkt) != 0;
+  const Keys keys(kkt, pos, pp);
   int32_t n = 0;
   for (int32_t t = 0; t < count; ++t) {
     const int32_t v = vars[t];
@@ -99,7 +130,7 @@ void qpsutil_keys_by_variable(ZLVENV *env, ZLVLP *kkt, int32_t count, const int3
     if (pp && v >= 0 && v < P) j = v;
     if (!pp && v >= K && v < K + P) j = v - K;
     if (j < 0) continue;
-    s->keys[j] = key_of(kkt, pos, j, pp);
+    s->keys[j] = keys.of(j);
     s->update_list[n++] = j;
   }
   detclock_charge(detmt_env_clock(env), uint64_t(count > 0 ? count : 0));

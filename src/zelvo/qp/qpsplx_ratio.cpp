@@ -53,32 +53,43 @@ int32_t qpsutil_ratiotest_collect(int32_t dir, const DenseIndexedVec *column, co
   // Without a valid position list every position is looked at.
   const bool listed = column->nnz >= 0;
   const int32_t nnz = listed ? column->nnz : std::min(column->dim, rows);
-  for (int32_t t = 0; t < nnz; ++t) {
-    const int32_t i = listed ? column->indices[t] : t;
-    if (i < 0 || i >= rows) continue;
-    const double a = column->values[i];
-    double r;
-    if (dir > 0) {
-      if (a > 1e-13 && bounded(lo[i]))
-        r = (xb[i] - lo[i]) / a;
-      else if (a < -1e-13 && bounded(up[i]))
-        r = (xb[i] - up[i]) / a;
-      else
-        continue;
-    } else {
-      if (a > 1e-13 && bounded(up[i]))
-        r = (up[i] - xb[i]) / a;
-      else if (a < -1e-13 && bounded(lo[i]))
-        r = (lo[i] - xb[i]) / a;
-      else
-        continue;
+  const int32_t *idx = column->indices;
+  const double *val = column->values;
+  // One loop per direction and form; the first of lower and upper limit
+  // that the sign of the entry asks for gives the ratio.
+  auto scan = [&]<bool kUp, bool kListed>() {
+    for (int32_t t = 0; t < nnz; ++t) {
+      const int32_t i = kListed ? idx[t] : t;
+      if (i < 0 || i >= rows) continue;
+      const double a = val[i];
+      double r;
+      if constexpr (kUp) {
+        if (a > 1e-13 && bounded(lo[i]))
+          r = (xb[i] - lo[i]) / a;
+        else if (a < -1e-13 && bounded(up[i]))
+          r = (xb[i] - up[i]) / a;
+        else
+          continue;
+      } else {
+        if (a > 1e-13 && bounded(up[i]))
+          r = (up[i] - xb[i]) / a;
+        else if (a < -1e-13 && bounded(lo[i]))
+          r = (lo[i] - xb[i]) / a;
+        else
+          continue;
+      }
+      const double mag = std::fabs(a);
+      positions[n] = i;
+      ratios[n] = r;
+      magnitudes[n] = mag;
+      mx = std::max(mx, mag);
+      ++n;
     }
-    positions[n] = i;
-    ratios[n] = r;
-    magnitudes[n] = std::fabs(a);
-    mx = std::max(mx, magnitudes[n]);
-    ++n;
-  }
+  };
+  if (dir > 0)
+    listed ? scan.template operator()<true, true>() : scan.template operator()<true, false>();
+  else
+    listed ? scan.template operator()<false, true>() : scan.template operator()<false, false>();
   detclock_charge(clock, 2 * uint64_t(nnz));
   if (maxmag != nullptr) *maxmag = mx;
   return n;

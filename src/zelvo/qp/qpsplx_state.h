@@ -240,6 +240,15 @@ void qpsplx_progress_reset(ProgressState *rec, ZLVLP *kkt);
 int qpsplx_progress_step(ProgressState *rec, ZLVENV *env, ZLVLP *kkt);
 
 // ---- Iteration steps ------------------------------------------------------------------
+// After a run that met a singular factorisation (the simplex work
+// record's count): the dropped marks (kind 32) of every basic pair are
+// cleared and the pair checked against the optimality conditions with the
+// working feasibility tolerance, with the lines of display nonzero on the
+// warning channel. Violations without a cleared mark, or after an earlier
+// attempt (*attempts), make the status 6; cleared marks with violations
+// count an attempt, reset the status and return 1 (resume the run).
+// Otherwise 0 and the status stands.
+int qpsplx_check_dropped(ZLVENV *env, ZLVLP *kkt, int32_t display, int32_t *attempts);
 // Feasibility flags by method: the primal method (code 1) takes own as
 // primal and other as dual feasibility, any other code the reverse.
 void qpsplx_set_feasibility(SolutionRecord *sol, int32_t own, int32_t other);
