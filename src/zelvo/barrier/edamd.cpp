@@ -172,21 +172,24 @@ void degree_update(Amd &s, int32_t p) {
     if (bound > s.n - s.numbered) bound = s.n - s.numbered;
     int64_t u = int64_t(s.deg[p]) - nvi;
     int32_t *list = s.lst[i];
+    // Compaction without a branch per entry: every entry is written at the
+    // next kept place (never past its own) and counted only when kept.
     int32_t ne = 0;
+    const int32_t *wt = s.wt;
     for (int32_t q = 0; q < s.elen[i]; ++q) {
       const int32_t e = list[q];
-      if (s.wt[e] > 0) {
-        list[ne++] = e;
-        u += s.wt[e];
-      }
+      const int32_t w = wt[e];
+      list[ne] = e;
+      ne += w > 0;
+      u += w > 0 ? w : 0;
     }
     int32_t nv = 0;
     for (int32_t q = s.elen[i]; q < s.len[i]; ++q) {
       const int32_t v = list[q];
-      if (s.wt[v] > 0) {
-        list[ne + nv++] = v;
-        u += s.wt[v];
-      }
+      const int32_t w = wt[v];
+      list[ne + nv] = v;
+      nv += w > 0;
+      u += w > 0 ? w : 0;
     }
     s.work += uint64_t(s.len[i]);
     s.elen[i] = ne;

@@ -183,9 +183,14 @@ int edsep_nd(ZLVENV *env, int32_t size, int32_t n, int32_t *lengths, int32_t **l
         const int32_t v = piece[k];
         L0.weights[k] = weights[v];
         const int64_t start = at;
+        // The block holds the global total, so every neighbour may be
+        // written and only those inside the piece are kept.
+        const int32_t *list = lists[v];
+        int32_t *out = L0.adjacency;
         for (int32_t q = 0; q < lengths[v]; ++q) {
-          const int32_t u = lists[v][q];
-          if (scratch[u] != 0) L0.adjacency[at++] = scratch[u] - 1;
+          const int32_t local = scratch[list[q]];
+          out[at] = local - 1;
+          at += local != 0;
         }
         L0.lengths[k] = int32_t(at - start);
       }

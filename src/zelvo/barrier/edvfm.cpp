@@ -67,17 +67,22 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
   uint64_t ticks = uint64_t(n);
   int64_t part[3] = {0, 0, 0};
   const int32_t r = n > 0 ? util_rand15(seed) % (n + 1) : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t v = int32_t((int64_t(r) + i) % n);
+  // Visit r mod n, r+1 mod n, ... with a wrapping index.
+  int32_t v = n > 0 ? r % n : 0;
+  for (int32_t i = 0; i < n; ++i, v = v + 1 == n ? 0 : v + 1) {
     part[label[v]] += wt[v];
     entering[v] = 0;
     p.prev[0][v] = p.prev[1][v] = p.next[0][v] = p.next[1][v] = -1;
     if (label[v] == 2) {
+      // Neighbour weights of the two parts, summed by selection rather
+      // than by a branch on each neighbour's label.
       int64_t w0 = 0, w1 = 0;
+      const int32_t *list = lists[v];
       for (int32_t q = 0; q < lengths[v]; ++q) {
-        const int32_t u = lists[v][q];
-        if (label[u] == 0) w0 += wt[u];
-        if (label[u] == 1) w1 += wt[u];
+        const int32_t u = list[q];
+        const int32_t lu = label[u], wu = wt[u];
+        w0 += lu == 0 ? wu : 0;
+        w1 += lu == 1 ? wu : 0;
       }
       p.gain[0][v] = int32_t(w1 - wt[v]);
       p.gain[1][v] = int32_t(w0 - wt[v]);
@@ -135,20 +140,23 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
         }
       } else if (entering[u]) {
         p.gain[o][u] = kLocked;
+        // One sweep over u's list: its neighbours of part o give u's side-s
+        // gain (and lock it when one of them moved in this pass), its open
+        // separator neighbours lose u's weight from their side-s gain. The
+        // two sets are disjoint, so the bucket order is that of two sweeps.
         int64_t g = -int64_t(wt[u]);
         bool lock = false;
+        const int32_t *ulist = lists[u];
+        const int32_t wu = wt[u];
         for (int32_t t = 0; t < lengths[u]; ++t) {
-          const int32_t x = lists[u][t];
-          if (label[x] == o) {
+          const int32_t x = ulist[t];
+          const int32_t lx = label[x];
+          if (lx == o) {
             g += wt[x];
-            if (p.gain[s][x] == kLocked) lock = true;
-          }
-        }
-        for (int32_t t = 0; t < lengths[u]; ++t) {
-          const int32_t x = lists[u][t];
-          if (label[x] == 2 && p.gain[s][x] != kLocked) {
+            lock |= p.gain[s][x] == kLocked;
+          } else if (lx == 2 && p.gain[s][x] != kLocked) {
             unlink(p, s, x);
-            p.gain[s][x] -= wt[u];
+            p.gain[s][x] -= wu;
             link(p, s, x);
           }
         }
@@ -182,9 +190,12 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
     if (moves - lastbest > 200 && best < 1.0) break;
   }
   // Empty the buckets, then go back to the best state.
-  for (int s = 0; s < 2; ++s)
-    for (int32_t v = 0; v < n; ++v)
-      if (label[v] == 2 && p.gain[s][v] != kLocked) unlink(p, s, v);
+  // The links of these vertices are set afresh by the next pass, so
+  // clearing the heads they sit in empties the buckets.
+  for (int32_t v = 0; v < n; ++v)
+    if (label[v] == 2)
+      for (int s = 0; s < 2; ++s)
+        if (p.gain[s][v] != kLocked) p.head[s][int64_t(p.gain[s][v]) + p.W] = -1;
   for (int64_t k = p.nundo - 1; k >= bestundo; --k) label[p.undo[2 * k]] = p.undo[2 * k + 1];
   parts[0] = bestpart[0];
   parts[1] = bestpart[1];
