@@ -49,7 +49,7 @@ int32_t lowest(Pass &p, int s) {
 
 void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, const int32_t *lengths,
                   const int32_t *wt, int32_t *label, int32_t *buckets, int32_t *work,
-                  int64_t *parts, uint64_t *seed, double *cost) {
+                  int64_t worksize, int64_t *parts, uint64_t *seed, double *cost, int carry) {
   Pass p;
   p.n = n;
   p.W = W;
@@ -60,7 +60,15 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
   p.prev[0] = work + 4 * int64_t(n);
   p.prev[1] = work + 5 * int64_t(n);
   int32_t *entering = work + 6 * int64_t(n);
-  p.undo = work + 7 * int64_t(n);  // up to 3n pairs
+  // Opening gains kept between passes, and per vertex its label before the
+  // pass while the kept gains are brought up to date (-1 otherwise).
+  int32_t *kept[2] = {work + 7 * int64_t(n), work + 8 * int64_t(n)};
+  int32_t *before = work + 9 * int64_t(n);
+  p.undo = work + 10 * int64_t(n);  // the rest: at least 3n pairs
+  const int64_t undocap = (worksize - 10 * int64_t(n)) / 2;
+  const bool carryin = (carry & kEdvfmCarryIn) != 0, carryout = (carry & kEdvfmCarryOut) != 0;
+  if (carryout && !carryin)
+    for (int32_t k = 0; k < n; ++k) before[k] = -1;
   p.head[0] = buckets;
   p.head[1] = buckets + 2 * W;
   p.ming[0] = p.ming[1] = W;
@@ -74,18 +82,28 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
     entering[v] = 0;
     p.prev[0][v] = p.prev[1][v] = p.next[0][v] = p.next[1][v] = -1;
     if (label[v] == 2) {
-      // Neighbour weights of the two parts, summed by selection rather
-      // than by a branch on each neighbour's label.
-      int64_t w0 = 0, w1 = 0;
-      const int32_t *list = lists[v];
-      for (int32_t q = 0; q < lengths[v]; ++q) {
-        const int32_t u = list[q];
-        const int32_t lu = label[u], wu = wt[u];
-        w0 += lu == 0 ? wu : 0;
-        w1 += lu == 1 ? wu : 0;
+      if (carryin) {
+        p.gain[0][v] = kept[0][v];
+        p.gain[1][v] = kept[1][v];
+      } else {
+        // Neighbour weights of the two parts, summed by selection rather
+        // than by a branch on each neighbour's label.
+        int64_t w0 = 0, w1 = 0;
+        const int32_t *list = lists[v];
+        for (int32_t q = 0; q < lengths[v]; ++q) {
+          const int32_t u = list[q];
+          const int32_t lu = label[u], wu = wt[u];
+          w0 += lu == 0 ? wu : 0;
+          w1 += lu == 1 ? wu : 0;
+        }
+        p.gain[0][v] = int32_t(w1 - wt[v]);
+        p.gain[1][v] = int32_t(w0 - wt[v]);
+        if (carryout) {
+          kept[0][v] = p.gain[0][v];
+          kept[1][v] = p.gain[1][v];
+        }
       }
-      p.gain[0][v] = int32_t(w1 - wt[v]);
-      p.gain[1][v] = int32_t(w0 - wt[v]);
+      // Charged as the sweep over v's list whether or not it was kept.
       link(p, 0, v);
       link(p, 1, v);
       ticks += uint64_t(lengths[v]);
@@ -111,17 +129,32 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
     const int s = price[1] <= price[0] ? 1 : 0, o = 1 - s;
     const int32_t v = s == 1 ? c1 : c0;
     // Move v into part s; its neighbours of part o enter the separator.
-    p.undo[2 * p.nundo] = v;
-    p.undo[2 * p.nundo + 1] = 2;
-    ++p.nundo;
-    for (int32_t q = 0; q < lengths[v]; ++q) {
+    // A move whose entries would overrun the log is taken back and ends
+    // the pass.
+    const int64_t logged = p.nundo;
+    bool full = p.nundo >= undocap;
+    if (!full) {
+      p.undo[2 * p.nundo] = v;
+      p.undo[2 * p.nundo + 1] = 2;
+      ++p.nundo;
+    }
+    for (int32_t q = 0; q < lengths[v] && !full; ++q) {
       const int32_t u = lists[v][q];
       if (label[u] == o && !entering[u]) {
+        if (p.nundo >= undocap) {
+          full = true;
+          break;
+        }
         entering[u] = 1;
         p.undo[2 * p.nundo] = u;
         p.undo[2 * p.nundo + 1] = o;
         ++p.nundo;
       }
+    }
+    if (full) {
+      for (int64_t k = logged + 1; k < p.nundo; ++k) entering[p.undo[2 * k]] = 0;
+      p.nundo = logged;
+      break;
     }
     unlink(p, s, v);
     if (p.gain[o][v] != kLocked) unlink(p, o, v);
@@ -197,6 +230,47 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
       for (int s = 0; s < 2; ++s)
         if (p.gain[s][v] != kLocked) p.head[s][int64_t(p.gain[s][v]) + p.W] = -1;
   for (int64_t k = p.nundo - 1; k >= bestundo; --k) label[p.undo[2 * k]] = p.undo[2 * k + 1];
+  if (carryout && bestundo > 0) {
+    // Bring the kept gains to the labels of the best state. The logged
+    // prefix holds every vertex whose label changed; its first entry of a
+    // vertex gives the label before the pass.
+    for (int64_t k = bestundo - 1; k >= 0; --k) before[p.undo[2 * k]] = p.undo[2 * k + 1];
+    for (int64_t k = 0; k < bestundo; ++k) {
+      const int32_t c = p.undo[2 * k];
+      const int32_t a = before[c];
+      if (a < 0 || a > 2) continue;  // already taken
+      before[c] = a + 3;
+      const int32_t b = label[c];
+      if (a == b) continue;
+      // gain 0 counts the part-1 neighbours, gain 1 the part-0 ones.
+      const int32_t d0 = (b == 1 ? wt[c] : 0) - (a == 1 ? wt[c] : 0);
+      const int32_t d1 = (b == 0 ? wt[c] : 0) - (a == 0 ? wt[c] : 0);
+      const int32_t *list = lists[c];
+      for (int32_t q = 0; q < lengths[c]; ++q) {
+        const int32_t x = list[q];
+        kept[0][x] += d0;
+        kept[1][x] += d1;
+      }
+    }
+    // Vertices that entered the separator had no kept gains: sum afresh.
+    for (int64_t k = 0; k < bestundo; ++k) {
+      const int32_t c = p.undo[2 * k];
+      if (before[c] < 3) continue;
+      const int32_t a = before[c] - 3;
+      before[c] = -1;
+      if (a == 2 || label[c] != 2) continue;
+      int64_t w0 = 0, w1 = 0;
+      const int32_t *list = lists[c];
+      for (int32_t q = 0; q < lengths[c]; ++q) {
+        const int32_t u = list[q];
+        const int32_t lu = label[u], wu = wt[u];
+        w0 += lu == 0 ? wu : 0;
+        w1 += lu == 1 ? wu : 0;
+      }
+      kept[0][c] = int32_t(w1 - wt[c]);
+      kept[1][c] = int32_t(w0 - wt[c]);
+    }
+  }
   parts[0] = bestpart[0];
   parts[1] = bestpart[1];
   parts[2] = bestpart[2];
