@@ -80,7 +80,8 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
   for (int32_t i = 0; i < n; ++i, v = v + 1 == n ? 0 : v + 1) {
     part[label[v]] += wt[v];
     entering[v] = 0;
-    p.prev[0][v] = p.prev[1][v] = p.next[0][v] = p.next[1][v] = -1;
+    // Bucket links are written when a vertex is linked and read only while
+    // it is, so they are not cleared here.
     if (label[v] == 2) {
       if (carryin) {
         p.gain[0][v] = kept[0][v];
