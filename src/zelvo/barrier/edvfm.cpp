@@ -243,14 +243,16 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
       before[c] = a + 3;
       const int32_t b = label[c];
       if (a == b) continue;
-      // gain 0 counts the part-1 neighbours, gain 1 the part-0 ones.
-      const int32_t d0 = (b == 1 ? wt[c] : 0) - (a == 1 ? wt[c] : 0);
-      const int32_t d1 = (b == 0 ? wt[c] : 0) - (a == 0 ? wt[c] : 0);
+      // gain 0 counts the part-1 neighbours, gain 1 the part-0 ones. Every
+      // neighbour is updated, also those outside the separator whose kept
+      // gains mean nothing, so the sums wrap rather than overflow.
+      const uint32_t d0 = uint32_t(b == 1 ? wt[c] : 0) - uint32_t(a == 1 ? wt[c] : 0);
+      const uint32_t d1 = uint32_t(b == 0 ? wt[c] : 0) - uint32_t(a == 0 ? wt[c] : 0);
       const int32_t *list = lists[c];
       for (int32_t q = 0; q < lengths[c]; ++q) {
         const int32_t x = list[q];
-        kept[0][x] += d0;
-        kept[1][x] += d1;
+        kept[0][x] = int32_t(uint32_t(kept[0][x]) + d0);
+        kept[1][x] = int32_t(uint32_t(kept[1][x]) + d1);
       }
     }
     // Vertices that entered the separator had no kept gains: sum afresh.
