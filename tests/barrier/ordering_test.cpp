@@ -237,6 +237,76 @@ TEST_F(Ordering, SeparatorsRepeatAndSplitThePiece) {
   EXPECT_DOUBLE_EQ(edsep_cost(1, 6, 1), 1.0 / 6.0 + 6.0 * 1e10);
 }
 
+// A 2-D grid graph of r x c vertices, row by row.
+Adj grid_graph(int32_t r, int32_t c) {
+  Adj adj(static_cast<size_t>(r) * size_t(c));
+  for (int32_t i = 0; i < r; ++i)
+    for (int32_t j = 0; j < c; ++j) {
+      const int32_t v = i * c + j;
+      if (j + 1 < c) {
+        adj[size_t(v)].push_back(v + 1);
+        adj[size_t(v + 1)].push_back(v);
+      }
+      if (i + 1 < r) {
+        adj[size_t(v)].push_back(v + c);
+        adj[size_t(v + c)].push_back(v);
+      }
+    }
+  return adj;
+}
+
+uint64_t fnv_hash(const std::vector<int32_t> &v) {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t x : v) h = (h ^ uint32_t(x)) * 1099511628211ull;
+  return h;
+}
+
+// The orders on fixed graphs, pinned by a hash of the permutation: the
+// separator search and the elimination may change how they work, never
+// what they produce.
+TEST_F(Ordering, OrdersArePinnedOnFixedGraphs) {
+  struct Case {
+    const char *name;
+    Adj adj;
+    int kind;
+    int64_t seed;
+    uint64_t hash;
+    int64_t ops;
+  };
+  const Adj rnd = random_graph(3000, 9000, 21), grid = grid_graph(60, 60);
+  const Case cases[] = {
+      {"random, minimum degree", rnd, 1, 7, 0xd95b56289849f303ull, 392458613},
+      {"random, minimum fill", rnd, 2, 7, 0xffcf97ea11f7736bull, 385885308},
+      {"random, dissection", rnd, 3, 7, 0x875a9f8258318fa3ull, 474095670},
+      {"random, dissection, other seed", rnd, 3, 202009244, 0x065771f9fa4a781bull, 450498412},
+      {"grid, dissection", grid, 3, 7, 0xfd9c697985c64851ull, 1577855},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> perm;
+    int64_t lnz = 0, ops = 0;
+    ASSERT_EQ(order(c.adj, c.kind, &perm, &lnz, &ops, 1, nullptr, c.seed), 0);
+    ASSERT_TRUE(is_permutation(perm));
+    EXPECT_EQ(fnv_hash(perm), c.hash);
+    EXPECT_EQ(ops, c.ops);
+  }
+  // The separator search alone on a weighted piece (coarse vertices then
+  // weigh unevenly).
+  const Adj adj = random_graph(1500, 4000, 5);
+  Graph g(env, adj);
+  const size_t ns = adj.size();
+  std::vector<int32_t> piece, w(ns), scratch(ns, 0);
+  for (size_t v = 0; v < ns; ++v) w[v] = int32_t(v % 5) + 1;
+  for (int32_t v = 0; v < int32_t(ns); v += 3) piece.push_back(v);
+  for (int32_t v = 1; v < int32_t(ns); v += 3) piece.push_back(v);
+  std::vector<int32_t> labels(piece.size(), -1);
+  uint64_t seed = 31;
+  ASSERT_EQ(edsep_nd(env, int32_t(piece.size()), int32_t(ns), g.len.data(), g.lists.data(), w.data(), piece.data(),
+                     labels.data(), scratch.data(), &seed), 0);
+  EXPECT_EQ(fnv_hash(labels), 0x5af67413d91a7f9aull);
+  EXPECT_EQ(seed, 17925391315067255805ull);
+}
+
 TEST_F(Ordering, SmallPieceIsNotDissected) {
   const Adj adj = random_graph(90, 200, 4);
   std::vector<int32_t> nd, fill, levels;

@@ -172,21 +172,24 @@ void degree_update(Amd &s, int32_t p) {
     if (bound > s.n - s.numbered) bound = s.n - s.numbered;
     int64_t u = int64_t(s.deg[p]) - nvi;
     int32_t *list = s.lst[i];
+    // Compaction without a branch per entry: every entry is written at the
+    // next kept place (never past its own) and counted only when kept.
     int32_t ne = 0;
+    const int32_t *wt = s.wt;
     for (int32_t q = 0; q < s.elen[i]; ++q) {
       const int32_t e = list[q];
-      if (s.wt[e] > 0) {
-        list[ne++] = e;
-        u += s.wt[e];
-      }
+      const int32_t w = wt[e];
+      list[ne] = e;
+      ne += w > 0;
+      u += w > 0 ? w : 0;
     }
     int32_t nv = 0;
     for (int32_t q = s.elen[i]; q < s.len[i]; ++q) {
       const int32_t v = list[q];
-      if (s.wt[v] > 0) {
-        list[ne + nv++] = v;
-        u += s.wt[v];
-      }
+      const int32_t w = wt[v];
+      list[ne + nv] = v;
+      nv += w > 0;
+      u += w > 0 ? w : 0;
     }
     s.work += uint64_t(s.len[i]);
     s.elen[i] = ne;
@@ -223,13 +226,26 @@ void supervariables(Amd &s) {
     const int32_t li = s.len[i];
     if (li <= 0) continue;
     const int32_t *list = s.lst[i];
-    int64_t sum = 0;
-    uint32_t X = 0, Y = 0;
-    for (int32_t q = 0; q < li; ++q) {
-      sum += list[q];
-      X ^= uint32_t(list[q]);
-      Y ^= uint32_t(li) * uint32_t(list[q]);
+    // Four independent lanes, combined at the end: the sum and the two
+    // exclusive ors do not depend on the order of the entries.
+    int64_t sums[4] = {0, 0, 0, 0};
+    uint32_t xs[4] = {0, 0, 0, 0}, ys[4] = {0, 0, 0, 0};
+    const uint32_t ul = uint32_t(li);
+    int32_t q = 0;
+    for (; q + 4 <= li; q += 4)
+      for (int r = 0; r < 4; ++r) {
+        const int32_t e = list[q + r];
+        sums[r] += e;
+        xs[r] ^= uint32_t(e);
+        ys[r] ^= ul * uint32_t(e);
+      }
+    for (; q < li; ++q) {
+      sums[0] += list[q];
+      xs[0] ^= uint32_t(list[q]);
+      ys[0] ^= ul * uint32_t(list[q]);
     }
+    const int64_t sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    const uint32_t X = xs[0] ^ xs[1] ^ xs[2] ^ xs[3], Y = ys[0] ^ ys[1] ^ ys[2] ^ ys[3];
     const uint32_t key = s.n < 65536 ? (X << 16) | (Y & 0xFFFFu) : Y;
     s.hkey[i] = key;
     const int64_t b = sum % size;

@@ -73,18 +73,25 @@ int coarsen(ZLVENV *env, CoarseLevel *fine, CoarseLevel *c, int32_t *marks, uint
   if (!c->lists || !c->lengths || !c->weights || !c->adjacency) return 1001;
   for (int32_t k = 0; k < nc; ++k) marks[k] = -1;
   int64_t at = 0;
+  const int32_t *map = fine->map;
+  int32_t *adj = c->adjacency;
   for (int32_t k = 0; k < nc; ++k) {
     int64_t wsum = 0;
     const int64_t start = at;
+    // k marks itself, so that it never enters its own list; every neighbour
+    // is written at the end and kept only when new to k (the block holds
+    // the finer level's total, so the write stays inside it).
+    marks[k] = k;
     for (int32_t q = c->mstart[k]; q < c->mstart[k + 1]; ++q) {
       const int32_t m = c->members[q];
       wsum += fine->weights[m];
+      const int32_t *list = fine->lists[m];
       for (int32_t t = 0; t < fine->lengths[m]; ++t) {
-        const int32_t cu = fine->map[fine->lists[m][t]];
-        if (cu != k && marks[cu] != k) {
-          marks[cu] = k;
-          c->adjacency[at++] = cu;
-        }
+        const int32_t cu = map[list[t]];
+        const bool fresh = marks[cu] != k;
+        marks[cu] = k;
+        adj[at] = cu;
+        at += fresh;
       }
       ticks += uint64_t(fine->lengths[m]);
     }
@@ -127,11 +134,15 @@ int edsep_separator(ZLVENV *env, CoarseLevel *levels, int64_t W, int32_t low, in
                     int32_t *labels, int64_t *parts, int32_t *buckets, int32_t *work, int32_t *marks,
                     double *cost, uint64_t *seed) {
   double c = -1.0;
+  const int64_t worksize = edvfm_work_size(levels[0].n);
   for (int32_t d = high; d >= low; --d) {
     CoarseLevel &L = levels[d];
     double prev = -1.0;
     for (int pass = 0; pass < 5; ++pass) {
-      edvfm_refine(env, L.n, W, L.lists, L.lengths, L.weights, labels, buckets, work, parts, seed, &c);
+      // Passes on one level hand their opening gains on to the next.
+      const int carry = (pass > 0 ? kEdvfmCarryIn : 0) | (pass < 4 ? kEdvfmCarryOut : 0);
+      edvfm_refine(env, L.n, W, L.lists, L.lengths, L.weights, labels, buckets, work, worksize, parts,
+                   seed, &c, carry);
       if (c == prev) break;
       prev = c;
     }
@@ -183,9 +194,14 @@ int edsep_nd(ZLVENV *env, int32_t size, int32_t n, int32_t *lengths, int32_t **l
         const int32_t v = piece[k];
         L0.weights[k] = weights[v];
         const int64_t start = at;
+        // The block holds the global total, so every neighbour may be
+        // written and only those inside the piece are kept.
+        const int32_t *list = lists[v];
+        int32_t *out = L0.adjacency;
         for (int32_t q = 0; q < lengths[v]; ++q) {
-          const int32_t u = lists[v][q];
-          if (scratch[u] != 0) L0.adjacency[at++] = scratch[u] - 1;
+          const int32_t local = scratch[list[q]];
+          out[at] = local - 1;
+          at += local != 0;
         }
         L0.lengths[k] = int32_t(at - start);
       }

@@ -27,6 +27,7 @@ double edsep_cost(int64_t A, int64_t B, int64_t S);
 int edsep_nd(ZLVENV *env, int32_t size, int32_t n, int32_t *lengths, int32_t **lists,
              const int32_t *weights, const int32_t *piece, int32_t *labels, int32_t *scratch,
              uint64_t *seed);
+// work holds edvfm_work_size(levels[0].n) int32.
 int edsep_separator(ZLVENV *env, CoarseLevel *levels, int64_t W, int32_t low, int32_t high,
                     int32_t *labels, int64_t *parts, int32_t *buckets, int32_t *work, int32_t *marks,
                     double *cost, uint64_t *seed);
