@@ -163,6 +163,13 @@ int correct(ZLVENV *env, BarrierModel *model, int count, double mu, double *alph
 
 }  // namespace
 
+void socpopt_measures(ZLVENV *env, BarrierModel *model, int64_t k) {
+  bariter_measures(env, model, k);
+  double plain = 0.0;
+  socputil_complementarity(model->problem, model->iterate, barinit_clock(env), &model->iterate->compl_,
+                           &plain);
+}
+
 int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *objective,
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt) {
   BarrierProblem *bp = model->problem;
@@ -205,7 +212,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
   if (!resumed) {
-    bariter_measures(env, model, 0);
+    socpopt_measures(env, model, 0);
     bw->wref1 = std::max(1.0, it->tau * it->priminf);
     bw->wref2 = std::max(1.0, it->tau * it->dualinf);
     bw->wref3 = std::max(1.0, it->compl_);
@@ -220,7 +227,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   const int level = socpopt_solve_level(env);
   int status = 0;
   for (;;) {
-    bariter_measures(env, model, k);
+    socpopt_measures(env, model, k);
     bariter_log(env, model, k);
     bariter_check_residuals(env, model, k);
     tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
