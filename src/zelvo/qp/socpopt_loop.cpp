@@ -45,6 +45,16 @@ double scaled_mu(const BarrierProblem *bp, const BarrierIterate *it, const SocpW
   return s / double(sw->degree);
 }
 
+// Largest row residual of the point x / tau that the caller gets, from the
+// residuals of the current iterate.
+double row_miss(const BarrierModel *model) {
+  const int32_t m = model->problem->rows;
+  const double *rp = model->work->socp->rp;
+  double v = 0.0;
+  for (int32_t i = 0; i < m; ++i) v = std::max(v, std::fabs(rp[i]));
+  return v / model->iterate->tau;
+}
+
 void say(ZLVENV *env, const char *text) {
   if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0)
     message_printf(env, env_results_channel(env), "%s", text);
@@ -225,6 +235,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
   const int ncorr = corrections(env, model);
   const int level = socpopt_solve_level(env);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   int status = 0;
   for (;;) {
     socpopt_measures(env, model, k);
@@ -256,7 +267,12 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
                  : h == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
     } else if (refined && conv != -1) {
       const double M = std::max({relP, relD, relG, 0.0});
-      if (0.5 * cur > M && M > rtol) {
+      // Below the refined tolerance the run still goes on while the point
+      // the caller gets, x / tau, misses a row by more than the feasibility
+      // tolerance and the measures keep halving: the measures are relative
+      // to the starting residuals and tau, and a small tau leaves x / tau
+      // off its rows when they pass.
+      if (0.5 * cur > M && (M > rtol || row_miss(model) > eprhs)) {
         cur = M;
         range_test = true;
       } else {
