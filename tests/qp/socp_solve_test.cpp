@@ -771,41 +771,46 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
 }
 
-// A shared QP with the inactive x0^2 <= 1e8: the cone form's solution is
+// Shared QPs with the inactive x0^2 <= 1e8: the cone form's solution is
 // large, tau small, and the refined run's measures pass while x / tau still
-// misses rows by 4e-5. The run goes on while the point misses a row and the
-// measures halve, and ends optimal on the rows.
+// misses rows (qadlittl by 4e-5; s268, whose shifted x0 puts 1.8e8 into
+// the objective offset, by 3e-4, 5.9e-4 from its optimum near 0). The run
+// goes on while the point misses a row and the measures or the row miss
+// halve, and ends optimal on the rows.
 TEST_F(SocpSolve, RefinedRunGoesOnUntilThePointMeetsItsRows) {
-  const double z = zelvo_test::known_optimum("qp", "qadlittl");
-  for (const int threads : {1, 4}) {
-    SCOPED_TRACE(testing::Message() << "threads " << threads);
-    int st = 0;
-    ZLVLP *p = ZLVcreateprob(env, &st, "padded");
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path("qp/qadlittl.qps.gz").c_str(), nullptr), 0);
-    const int q = 0;
-    const double one = 1.0;
-    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
-    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    EXPECT_EQ(ZLVgetstat(env, p), 1);
-    double objval = 0;
-    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
-    EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
-    const int m = ZLVgetnumrows(env, p);
-    std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size());
-    std::vector<char> sense(ax.size());
-    ASSERT_EQ(ZLVgetax(env, p, ax.data(), 0, m - 1), 0);
-    ASSERT_EQ(ZLVgetrhs(env, p, rhs.data(), 0, m - 1), 0);
-    ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, m - 1), 0);
-    double worst = 0;
-    for (size_t i = 0; i < ax.size(); ++i) {
-      const double d = ax[i] - rhs[i];
-      worst = std::max(worst, sense[i] == 'E' ? std::fabs(d) : sense[i] == 'L' ? d : -d);
+  for (const char *name : {"qadlittl", "s268"})
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << name << " threads " << threads);
+      const double z = zelvo_test::known_optimum("qp", name);
+      int st = 0;
+      ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
+                                nullptr),
+                0);
+      const int q = 0;
+      const double one = 1.0;
+      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      EXPECT_EQ(ZLVgetstat(env, p), 1);
+      double objval = 0;
+      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+      EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
+      const int m = ZLVgetnumrows(env, p);
+      std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size());
+      std::vector<char> sense(ax.size());
+      ASSERT_EQ(ZLVgetax(env, p, ax.data(), 0, m - 1), 0);
+      ASSERT_EQ(ZLVgetrhs(env, p, rhs.data(), 0, m - 1), 0);
+      ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, m - 1), 0);
+      double worst = 0;
+      for (size_t i = 0; i < ax.size(); ++i) {
+        const double d = ax[i] - rhs[i];
+        worst = std::max(worst, sense[i] == 'E' ? std::fabs(d) : sense[i] == 'L' ? d : -d);
+      }
+      EXPECT_LE(worst, 1e-6);
+      ZLVfreeprob(env, &p);
     }
-    EXPECT_LE(worst, 1e-6);
-    ZLVfreeprob(env, &p);
-  }
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
