@@ -75,12 +75,6 @@ const std::map<std::string, std::string> &not_yet() {
       {"qscfxm1", rows + "4.6e-5, objective right"},
       {"qscfxm3", rows + "1.7e-4, objective right"},
       {"qpcstair", rows + "7.5e-6, objective right"},
-      // The gap test divides by the dual objective without the offset that
-      // the shifted columns put there (3e4 against an objective of 2.06):
-      // status 1 at 2.0627898, 2.8e-6 off, at a feasible point. Measuring
-      // the gap with the offset leaves the iteration short of it on this
-      // model and on hs51, whose answer is right.
-      {"gouldqp3", "gap test without the objective offset: status 1 at 2.8e-6 off"},
       // The iteration stalls from about iteration 25 (tau near 1e-5, the
       // primal residual of x/tau stays near 0.9) and ends with status 6 at
       // an objective near 52; the same with the padding bound at 1e2..1e6.

@@ -772,13 +772,15 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
 }
 
 // Shared QPs with the inactive x0^2 <= 1e8: the cone form's solution is
-// large, tau small, and the refined run's measures pass while x / tau still
-// misses rows (qadlittl by 4e-5; s268, whose shifted x0 puts 1.8e8 into
-// the objective offset, by 3e-4, 5.9e-4 from its optimum near 0). The run
-// goes on while the point misses a row and the measures or the row miss
+// large, tau small, and the refined run's measures pass while the point the
+// caller gets falls short: x / tau misses rows (qadlittl by 4e-5; s268,
+// whose shifted x0 puts 1.8e8 into the objective offset, by 3e-4, 5.9e-4
+// from its optimum near 0), or the gap is 1e-5 of the objective with its
+// offset (gouldqp3, offset 3e4 against 2.06, 2.8e-6 off). The run goes on
+// while the point misses a row or the gap and the measures or the miss
 // halve, and ends optimal on the rows.
-TEST_F(SocpSolve, RefinedRunGoesOnUntilThePointMeetsItsRows) {
-  for (const char *name : {"qadlittl", "s268"})
+TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
+  for (const char *name : {"qadlittl", "s268", "gouldqp3"})
     for (const int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << name << " threads " << threads);
       const double z = zelvo_test::known_optimum("qp", name);
@@ -798,15 +800,20 @@ TEST_F(SocpSolve, RefinedRunGoesOnUntilThePointMeetsItsRows) {
       ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
       EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
       const int m = ZLVgetnumrows(env, p);
-      std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size());
+      std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size()), rng(ax.size());
       std::vector<char> sense(ax.size());
       ASSERT_EQ(ZLVgetax(env, p, ax.data(), 0, m - 1), 0);
       ASSERT_EQ(ZLVgetrhs(env, p, rhs.data(), 0, m - 1), 0);
       ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, m - 1), 0);
+      ASSERT_EQ(ZLVgetrngval(env, p, rng.data(), 0, m - 1), 0);
       double worst = 0;
       for (size_t i = 0; i < ax.size(); ++i) {
-        const double d = ax[i] - rhs[i];
-        worst = std::max(worst, sense[i] == 'E' ? std::fabs(d) : sense[i] == 'L' ? d : -d);
+        double lo = sense[i] == 'L' ? -kInf : rhs[i], hi = sense[i] == 'G' ? kInf : rhs[i];
+        if (sense[i] == 'R') {
+          lo = std::min(rhs[i], rhs[i] + rng[i]);
+          hi = std::max(rhs[i], rhs[i] + rng[i]);
+        }
+        worst = std::max({worst, lo - ax[i], ax[i] - hi});
       }
       EXPECT_LE(worst, 1e-6);
       ZLVfreeprob(env, &p);

@@ -219,7 +219,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
   double cur = tol;
   int64_t conv = -1;
-  double miss_prev = 1e75;
+  double miss_prev = 1e75, gapc_prev = 1e75;
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
   if (!resumed) {
@@ -268,23 +268,29 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
                  : h == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
     } else if (refined && conv != -1) {
       const double M = std::max({relP, relD, relG, 0.0});
-      // The measures are relative to the starting residuals and scaled by
-      // tau: with a small tau they pass while the point the caller gets,
-      // x / tau, still misses rows. While it misses a row by more than the
-      // feasibility tolerance the run goes on below the refined tolerance
-      // as long as the measures keep halving, and, with the measures still
-      // within the tolerance, as long as the row miss itself halves.
+      // The measures are relative to the starting residuals, scaled by tau
+      // and take the gap against the objective without its offset: they
+      // pass while the point the caller gets, x / tau, still misses rows,
+      // or while the gap is large against the objective the caller sees.
+      // While it misses a row by more than the feasibility tolerance the
+      // run goes on below the refined tolerance as long as the measures
+      // keep halving. With the measures within the tolerance it goes on as
+      // long as the row miss, or the gap relative to the objective with
+      // its offset, is above its tolerance and halves.
       const double miss = row_miss(model);
+      const double gapc = std::fabs(it->gap) / std::max(1.0, std::fabs(D));
       if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
         range_test = true;
-      } else if (M < tol && miss > eprhs && 0.5 * miss_prev > miss) {
+      } else if (M < tol && ((miss > eprhs && 0.5 * miss_prev > miss) ||
+                             (gapc > tol && 0.5 * gapc_prev > gapc))) {
         cur = std::min(cur, M);
         range_test = true;
       } else {
         status = 1;
       }
       miss_prev = miss;
+      gapc_prev = gapc;
     } else if (bw->flag_a && bw->flag_b && r1 > 0.9) {
       status = 6;
     } else if (k >= stallfrom && bw->flag_a && !bw->flag_b && r3 > 0.99) {
