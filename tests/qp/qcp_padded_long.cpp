@@ -73,7 +73,7 @@ const std::map<std::string, std::string> &not_yet() {
       {"qscagr7", rows + "2.5e-3, objective right"},
       {"qscagr25", rows + "9.0e-4, objective right"},
       {"qscfxm1", rows + "4.6e-5, objective right"},
-      {"qscfxm3", rows + "1.7e-4, objective right"},
+      {"qscfxm3", rows + "7.1e-4, objective right"},
       {"qpcstair", rows + "7.5e-6, objective right"},
       // The iteration stalls from about iteration 25 (tau near 1e-5, the
       // primal residual of x/tau stays near 0.9) and ends with status 6 at

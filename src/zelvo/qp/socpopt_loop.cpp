@@ -219,7 +219,9 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
   double cur = tol;
   int64_t conv = -1;
-  double miss_prev = 1e75, gapc_prev = 1e75;
+  // Least row miss and caller's gap of the refined run; each step it takes
+  // past the measures' own rule halves one of them, which bounds the steps.
+  double miss_best = 1e75, gapc_best = 1e75;
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
   if (!resumed) {
@@ -276,21 +278,21 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       // run goes on below the refined tolerance as long as the measures
       // keep halving. With the measures within the tolerance it goes on as
       // long as the row miss, or the gap relative to the objective with
-      // its offset, is above its tolerance and halves.
+      // its offset, is above its tolerance and halves its least value.
       const double miss = row_miss(model);
       const double gapc = std::fabs(it->gap) / std::max(1.0, std::fabs(D));
       if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
         range_test = true;
-      } else if (M < tol && ((miss > eprhs && 0.5 * miss_prev > miss) ||
-                             (gapc > tol && 0.5 * gapc_prev > gapc))) {
+      } else if (M < tol && ((miss > eprhs && 0.5 * miss_best > miss) ||
+                             (gapc > tol && 0.5 * gapc_best > gapc))) {
         cur = std::min(cur, M);
         range_test = true;
       } else {
         status = 1;
       }
-      miss_prev = miss;
-      gapc_prev = gapc;
+      miss_best = std::min(miss_best, miss);
+      gapc_best = std::min(gapc_best, gapc);
     } else if (bw->flag_a && bw->flag_b && r1 > 0.9) {
       status = 6;
     } else if (k >= stallfrom && bw->flag_a && !bw->flag_b && r3 > 0.99) {
