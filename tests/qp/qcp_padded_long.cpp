@@ -61,39 +61,20 @@ const std::map<std::string, std::string> &not_yet() {
   // The cone form's solution has a large norm, so tau ends near 1e-5 to
   // 1e-7: the iteration's tests, which measure the homogeneous point
   // against the starting residuals, pass while x/tau misses rows of the
-  // model by the amount given (pushing the run on does not lower it; the
-  // residuals grow again). The point is reported with status 6.
+  // model by the amount given. The refined run goes on while x/tau misses
+  // a row and either its measures or the row miss keep halving; on these
+  // models both stop first, and the point is reported with status 6.
   static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
       {"liswet10", rows + "3.3e-3, objective 25.01"},
-      {"qpcboei2", rows + "3.8e-3"},
+      {"qpcboei2", rows + "1.5e-5, objective right"},
       {"qscfxm2", rows + "6.9e-3"},
-      {"stadat2", rows + "3.0e-3, objective right"},
-      {"qscagr7", rows + "1.6e-3, objective right"},
+      {"stadat2", rows + "7.1e-4, objective right"},
+      {"qscagr7", rows + "2.5e-3, objective right"},
       {"qscagr25", rows + "9.0e-4, objective right"},
-      {"qscfxm1", rows + "6.5e-4, objective right"},
-      {"qscfxm3", rows + "4.6e-4, objective right"},
-      {"qbeaconf", rows + "1.8e-4, objective right"},
-      {"qetamacr", rows + "1.2e-4, objective right"},
-      {"primalc5", rows + "4.2e-5, objective right"},
-      {"qadlittl", rows + "3.8e-5, objective right"},
-      {"qpcstair", rows + "1.5e-5, objective right"},
-      {"qgrow22", rows + "1.7e-6, objective right"},
-      // The gap test divides by the dual objective without the offset that
-      // the shifted columns put there (3e4 against an objective of 2.06):
-      // status 1 at 2.0627898, 2.8e-6 off, at a feasible point. Measuring
-      // the gap with the offset leaves the iteration short of it on this
-      // model and on hs51, whose answer is right.
-      {"gouldqp3", "gap test without the objective offset: status 1 at 2.8e-6 off"},
-      // At the default thread count: status 1 at 0.5758038, 1e-5 off; at
-      // one thread the run ends at the optimum.
-      {"ksip", "status 1 at 1e-5 off with several threads"},
-      // The cone bound presolve turns the lone-member cone into bounds
-      // [-1e4, 1e4] on x0; the reduced build shifts the free x0 by -1e4,
-      // which moves -1.8e8 into the objective offset, and the relative gap
-      // test (against the dual objective without the offset, 1.8e8) stops
-      // with status 1 at an objective 2.01 from the optimum near 0.
-      {"s268", "shifted column inflates the gap test's scale: status 1 at 2.01"},
+      {"qscfxm1", rows + "4.6e-5, objective right"},
+      {"qscfxm3", rows + "7.1e-4, objective right"},
+      {"qpcstair", rows + "7.5e-6, objective right"},
       // The iteration stalls from about iteration 25 (tau near 1e-5, the
       // primal residual of x/tau stays near 0.9) and ends with status 6 at
       // an objective near 52; the same with the padding bound at 1e2..1e6.

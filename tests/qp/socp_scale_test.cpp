@@ -93,6 +93,30 @@ TEST_F(SocpScale, AConstraintWithoutAQualifyingTermKeepsItsFirstMember) {
   EXPECT_EQ(members(0), (std::vector<int>{0, 1}));
 }
 
+TEST_F(SocpScale, MeasuredComplementarityCountsEveryConeMember) {
+  // A cone (x0 | x1), an ordinary column x2 with lower bound 2 (so that
+  // some lower bound is nonzero) and one 'L' row. At x = (1, 1, 3 | 1),
+  // z = (1, -1, 0.5 | 0.25), tau = 1, kappa = 0.5, the cone's x'z is 0:
+  // tau kappa + 0 + (3 - 2) 0.5 + 0.25 = 1.25. Leaving out the free member
+  // gives 2.25, which no step of the iteration lowers.
+  columns({0, -kInf, 2}, {{0}, {0}, {0}}, "L");
+  cone({0, 1}, {-1, 1}, 'L');
+  make_model();
+  ASSERT_EQ(barinit_iterate_new(env, model), 0);
+  ASSERT_EQ(barinit_work_new(env, model, 1), 0);
+  ASSERT_EQ(socpopt_work_new(env, model), 0);
+  BarrierIterate *it = model->iterate;
+  socpopt_start(model->problem, model->work->socp, it, barinit_clock(env));
+  model->work->algorithm = 1;
+  const double x[] = {1, 1, 3, 1}, z[] = {1, -1, 0.5, 0.25};
+  std::copy(x, x + 4, it->x);
+  std::copy(z, z + 4, it->z);
+  it->tau = 1.0;
+  it->kappa = 0.5;
+  socpopt_measures(env, model, 0);
+  EXPECT_DOUBLE_EQ(it->compl_, 1.25);
+}
+
 TEST_F(SocpScale, ScaledSpaceAlgebra) {
   // Two cones (x0 | x1 x2) and (x3 | x4), an ordinary column x5, rows L, E.
   columns({0, -kInf, -kInf, 0, -kInf, 0}, {{0}, {0}, {1}, {1}, {0}, {1}}, "LE");

@@ -13,9 +13,11 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "qp_envlp.h"
 #include "socp_gen.h"
+#include "support/support.h"
 #include "zelvo.h"
 
 namespace {
@@ -767,6 +769,56 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
       ZLVfreeprob(env, &p);
     }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// Shared QPs with the inactive x0^2 <= 1e8: the cone form's solution is
+// large, tau small, and the refined run's measures pass while the point the
+// caller gets falls short: x / tau misses rows (qadlittl by 4e-5; s268,
+// whose shifted x0 puts 1.8e8 into the objective offset, by 3e-4, 5.9e-4
+// from its optimum near 0), or the gap is 1e-5 of the objective with its
+// offset (gouldqp3, offset 3e4 against 2.06, 2.8e-6 off). The run goes on
+// while the point misses a row or the gap and the measures or the miss
+// halve, and ends optimal on the rows.
+TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
+  for (const char *name : {"qadlittl", "s268", "gouldqp3"})
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << name << " threads " << threads);
+      const double z = zelvo_test::known_optimum("qp", name);
+      int st = 0;
+      ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
+                                nullptr),
+                0);
+      const int q = 0;
+      const double one = 1.0;
+      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      EXPECT_EQ(ZLVgetstat(env, p), 1);
+      double objval = 0;
+      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+      EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
+      const int m = ZLVgetnumrows(env, p);
+      std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size()), rng(ax.size());
+      std::vector<char> sense(ax.size());
+      ASSERT_EQ(ZLVgetax(env, p, ax.data(), 0, m - 1), 0);
+      ASSERT_EQ(ZLVgetrhs(env, p, rhs.data(), 0, m - 1), 0);
+      ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, m - 1), 0);
+      ASSERT_EQ(ZLVgetrngval(env, p, rng.data(), 0, m - 1), 0);
+      double worst = 0;
+      for (size_t i = 0; i < ax.size(); ++i) {
+        double lo = sense[i] == 'L' ? -kInf : rhs[i], hi = sense[i] == 'G' ? kInf : rhs[i];
+        if (sense[i] == 'R') {
+          lo = std::min(rhs[i], rhs[i] + rng[i]);
+          hi = std::max(rhs[i], rhs[i] + rng[i]);
+        }
+        worst = std::max({worst, lo - ax[i], ax[i] - hi});
+      }
+      EXPECT_LE(worst, 1e-6);
+      ZLVfreeprob(env, &p);
+    }
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
 // A quadratic constraint whose quadratic terms are zero is a linear row, of

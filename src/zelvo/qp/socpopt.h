@@ -74,6 +74,12 @@ double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk);
 // The number of dense columns the model carries as extra unknowns of its
 // factored system (0 without).
 int32_t socpopt_carried(const BarrierModel *model);
+// The iteration's measures (objectives, gap, infeasibilities) with the
+// complementarity of the cone form, tau kappa included: every cone member's
+// x z counts. The shared measure leaves out the columns without a finite
+// lower bound once some lower bound is nonzero, which keeps a cone head's
+// term without the members' that offset it.
+void socpopt_measures(ZLVENV *env, BarrierModel *model, int64_t k);
 int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *objective,
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt);
 void socpopt_copy_solution(const BarrierProblem *bp, const BarrierIterate *it, double *x,

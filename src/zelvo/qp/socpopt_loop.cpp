@@ -45,6 +45,16 @@ double scaled_mu(const BarrierProblem *bp, const BarrierIterate *it, const SocpW
   return s / double(sw->degree);
 }
 
+// Largest row residual of the point x / tau that the caller gets, from the
+// residuals of the current iterate.
+double row_miss(const BarrierModel *model) {
+  const int32_t m = model->problem->rows;
+  const double *rp = model->work->socp->rp;
+  double v = 0.0;
+  for (int32_t i = 0; i < m; ++i) v = std::max(v, std::fabs(rp[i]));
+  return v / model->iterate->tau;
+}
+
 void say(ZLVENV *env, const char *text) {
   if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) != 0)
     message_printf(env, env_results_channel(env), "%s", text);
@@ -163,6 +173,13 @@ int correct(ZLVENV *env, BarrierModel *model, int count, double mu, double *alph
 
 }  // namespace
 
+void socpopt_measures(ZLVENV *env, BarrierModel *model, int64_t k) {
+  bariter_measures(env, model, k);
+  double plain = 0.0;
+  socputil_complementarity(model->problem, model->iterate, barinit_clock(env), &model->iterate->compl_,
+                           &plain);
+}
+
 int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *objective,
                  int32_t *pfeas, int32_t *dfeas, int64_t *itcnt) {
   BarrierProblem *bp = model->problem;
@@ -202,10 +219,13 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
   double cur = tol;
   int64_t conv = -1;
+  // Least row miss and caller's gap of the refined run; each step it takes
+  // past the measures' own rule halves one of them, which bounds the steps.
+  double miss_best = 1e75, gapc_best = 1e75;
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
   if (!resumed) {
-    bariter_measures(env, model, 0);
+    socpopt_measures(env, model, 0);
     bw->wref1 = std::max(1.0, it->tau * it->priminf);
     bw->wref2 = std::max(1.0, it->tau * it->dualinf);
     bw->wref3 = std::max(1.0, it->compl_);
@@ -218,9 +238,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
   const int ncorr = corrections(env, model);
   const int level = socpopt_solve_level(env);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   int status = 0;
   for (;;) {
-    bariter_measures(env, model, k);
+    socpopt_measures(env, model, k);
     bariter_log(env, model, k);
     bariter_check_residuals(env, model, k);
     tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
@@ -249,12 +270,29 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
                  : h == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
     } else if (refined && conv != -1) {
       const double M = std::max({relP, relD, relG, 0.0});
-      if (0.5 * cur > M && M > rtol) {
+      // The measures are relative to the starting residuals, scaled by tau
+      // and take the gap against the objective without its offset: they
+      // pass while the point the caller gets, x / tau, still misses rows,
+      // or while the gap is large against the objective the caller sees.
+      // While it misses a row by more than the feasibility tolerance the
+      // run goes on below the refined tolerance as long as the measures
+      // keep halving. With the measures within the tolerance it goes on as
+      // long as the row miss, or the gap relative to the objective with
+      // its offset, is above its tolerance and halves its least value.
+      const double miss = row_miss(model);
+      const double gapc = std::fabs(it->gap) / std::max(1.0, std::fabs(D));
+      if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
+        range_test = true;
+      } else if (M < tol && ((miss > eprhs && 0.5 * miss_best > miss) ||
+                             (gapc > tol && 0.5 * gapc_best > gapc))) {
+        cur = std::min(cur, M);
         range_test = true;
       } else {
         status = 1;
       }
+      miss_best = std::min(miss_best, miss);
+      gapc_best = std::min(gapc_best, gapc);
     } else if (bw->flag_a && bw->flag_b && r1 > 0.9) {
       status = 6;
     } else if (k >= stallfrom && bw->flag_a && !bw->flag_b && r3 > 0.99) {
