@@ -293,9 +293,14 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
   // The lists' entries go into one block sized once, each list at its size
   // (as full as the source's, holes kept, so slots stay valid). Empty lists
   // are left as the zeroed allocation gave them, unwritten, and when every
-  // list is empty the source's are not read either.
+  // list is empty the source's are not read either. A source without a
+  // block of its own keeps every list that has entries in its index of
+  // own-block lists, so only those are visited.
+  const bool indexed = s->lists_block == nullptr;
+  const size_t visit = indexed ? size_t(s->lists_owned) : 4 * nc;
+  auto list_no = [&](size_t k) { return indexed ? size_t(s->owned_lists[k]) : k; };
   int64_t total = 0;
-  for (size_t k = 0; s->lists_entries > 0 && k < 4 * nc; ++k) total += s->watch_lists[k].size;
+  for (size_t k = 0; s->lists_entries > 0 && k < visit; ++k) total += s->watch_lists[list_no(k)].size;
   if (total > 0) {
     t->lists_block = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(total) * 4));
     if (t->lists_block == nullptr) {
@@ -305,10 +310,10 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
     t->lists_block_len = total;
     t->lists_entries = total;
     int32_t *at = t->lists_block;
-    for (size_t k = 0; k < 4 * nc; ++k) {
-      const ConflictWatchList &from = s->watch_lists[k];
+    for (size_t k = 0; k < visit; ++k) {
+      const ConflictWatchList &from = s->watch_lists[list_no(k)];
       if (from.size == 0) continue;
-      ConflictWatchList &to = t->watch_lists[k];
+      ConflictWatchList &to = t->watch_lists[list_no(k)];
       std::memcpy(at, from.ids, size_t(from.size) * 4);
       to.ids = at;
       to.size = to.capacity = from.size;
