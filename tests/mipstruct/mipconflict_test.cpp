@@ -358,6 +358,17 @@ TEST_F(MipConflict, WatchListsMatchTheWatchesThroughFixingsDeletionsAndCopies) {
     for (int32_t k = 0; k < 4 * n; ++k) entries += s->watch_lists[k].size;
     // A copy skips the lists when this count says they are all empty.
     ASSERT_EQ(entries, s->lists_entries) << "round " << round;
+    // The index of the lists with a block of their own names each exactly
+    // once: the free reads only the index.
+    std::vector<int64_t> own, indexed(s->owned_lists, s->owned_lists + s->lists_owned);
+    for (int32_t k = 0; k < 4 * n; ++k) {
+      const int32_t *ids = s->watch_lists[k].ids;
+      const bool shared =
+          s->lists_block != nullptr && ids >= s->lists_block && ids < s->lists_block + s->lists_block_len;
+      if (ids != nullptr && !shared) own.push_back(k);
+    }
+    std::sort(indexed.begin(), indexed.end());
+    ASSERT_EQ(indexed, own) << "round " << round;
     for (int32_t j = 0; j < n; ++j)
       for (int kind = 1; kind <= 2; ++kind)
         for (int side = 0; side < 2; ++side) {

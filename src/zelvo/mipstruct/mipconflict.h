@@ -104,6 +104,8 @@ struct ConflictState {
   int32_t *lists_block;
   int64_t lists_block_len;
   int64_t lists_owned;    // lists with a block of their own
+  int64_t *owned_lists;   // their places in watch_lists, lists_owned of them
+  int64_t owned_capacity;
   int64_t lists_entries;  // the lists' sizes added up
   int32_t *slot1;  // per clause: its place in the list of its first watch
   int32_t *slot2;

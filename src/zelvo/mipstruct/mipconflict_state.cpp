@@ -82,6 +82,20 @@ inline bool in_block(const ConflictState *t, const int32_t *ids) {
   return t->lists_block != nullptr && p >= b && p < b + uintptr_t(t->lists_block_len) * 4;
 }
 
+// Room in the index of the lists with a block of their own for one more;
+// false without memory.
+bool note_owned(ConflictState *t) {
+  if (t->lists_owned < t->owned_capacity) return true;
+  const int64_t cap = std::max<int64_t>(16, 2 * t->owned_capacity);
+  const size_t bytes = size_t(cap) * sizeof(int64_t);
+  void *q = t->owned_lists != nullptr ? zlvsys_realloc(t->allocator, t->owned_lists, bytes)
+                                      : zlvsys_malloc(t->allocator, bytes);
+  if (q == nullptr) return false;
+  t->owned_lists = static_cast<int64_t *>(q);
+  t->owned_capacity = cap;
+  return true;
+}
+
 // False when the list cannot grow.
 bool link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t pos) {
   int32_t *slot = kind == 1 ? t->slot1 : t->slot2;
@@ -93,12 +107,13 @@ bool link(ConflictState *t, int kind, const ConflictPool *p, int32_t c, int64_t 
       const int64_t cap = std::max<int64_t>(4, 2 * int64_t(l->capacity));
       if (cap > INT32_MAX) return false;
       const bool own = l->ids != nullptr && !in_block(t, l->ids);
+      if (!own && !note_owned(t)) return false;
       void *q = own ? zlvsys_realloc(t->allocator, l->ids, size_t(cap) * 4)
                     : zlvsys_malloc(t->allocator, size_t(cap) * 4);
       if (q == nullptr) return false;
       if (!own) {
         if (l->size > 0) std::memcpy(q, l->ids, size_t(l->size) * 4);
-        ++t->lists_owned;
+        t->owned_lists[t->lists_owned++] = l - t->watch_lists;
       }
       l->ids = static_cast<int32_t *>(q);
       l->capacity = int32_t(cap);
@@ -152,22 +167,16 @@ void detach_one(const ConflictPool *p, ConflictState *t, int32_t c) {
   t->watch2[c] = -1;
 }
 
-// Frees the lists' own blocks and the shared one. Without own blocks the
-// list array is not read at all: most of a copy's lists are empty, and
-// their untouched pages then never get mapped.
-void free_lists(Allocator *a, ConflictState *t, int64_t n) {
-  if (t->watch_lists != nullptr && t->lists_owned > 0) {
-    for (int64_t k = 0; k < n; ++k) {
-      ConflictWatchList &l = t->watch_lists[k];
-      if (in_block(t, l.ids)) {
-        l.ids = nullptr;
-      } else {
-        zlvsys_free(a, &l.ids);
-      }
-    }
-  }
+// Frees the lists' own blocks, found through their index, and the shared
+// one. The list array itself is not read: most of a copy's lists are
+// empty, and their untouched pages then never get mapped.
+void free_lists(Allocator *a, ConflictState *t) {
+  for (int64_t k = 0; t->watch_lists != nullptr && k < t->lists_owned; ++k)
+    zlvsys_free(a, &t->watch_lists[t->owned_lists[k]].ids);
+  zlvsys_free(a, &t->owned_lists);
   zlvsys_free(a, &t->lists_block);
   t->lists_owned = 0;
+  t->owned_capacity = 0;
 }
 
 void deletion_test(ConflictState *t, int32_t c, int64_t *n1, int64_t *n2) {
@@ -258,7 +267,7 @@ void mipconflict_state_free(ZLVENV *env, ConflictState **state) {
   zlvsys_free(a, &t->seen_ub);
   zlvsys_free(a, &t->watch1);
   zlvsys_free(a, &t->watch2);
-  free_lists(a, t, 4 * int64_t(std::max(t->ncols, 1)));
+  free_lists(a, t);
   zlvsys_free(a, &t->watch_lists);
   for (int32_t **p : {&t->slot1, &t->slot2, &t->queue_marks, &t->queue_ring, &t->rowq_marks, &t->rowq_ring}) {
     zlvsys_free(a, p);
@@ -284,9 +293,14 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
   // The lists' entries go into one block sized once, each list at its size
   // (as full as the source's, holes kept, so slots stay valid). Empty lists
   // are left as the zeroed allocation gave them, unwritten, and when every
-  // list is empty the source's are not read either.
+  // list is empty the source's are not read either. A source without a
+  // block of its own keeps every list that has entries in its index of
+  // own-block lists, so only those are visited.
+  const bool indexed = s->lists_block == nullptr;
+  const size_t visit = indexed ? size_t(s->lists_owned) : 4 * nc;
+  auto list_no = [&](size_t k) { return indexed ? size_t(s->owned_lists[k]) : k; };
   int64_t total = 0;
-  for (size_t k = 0; s->lists_entries > 0 && k < 4 * nc; ++k) total += s->watch_lists[k].size;
+  for (size_t k = 0; s->lists_entries > 0 && k < visit; ++k) total += s->watch_lists[list_no(k)].size;
   if (total > 0) {
     t->lists_block = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(total) * 4));
     if (t->lists_block == nullptr) {
@@ -296,10 +310,10 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
     t->lists_block_len = total;
     t->lists_entries = total;
     int32_t *at = t->lists_block;
-    for (size_t k = 0; k < 4 * nc; ++k) {
-      const ConflictWatchList &from = s->watch_lists[k];
+    for (size_t k = 0; k < visit; ++k) {
+      const ConflictWatchList &from = s->watch_lists[list_no(k)];
       if (from.size == 0) continue;
-      ConflictWatchList &to = t->watch_lists[k];
+      ConflictWatchList &to = t->watch_lists[list_no(k)];
       std::memcpy(at, from.ids, size_t(from.size) * 4);
       to.ids = at;
       to.size = to.capacity = from.size;

@@ -52,9 +52,10 @@ int mipprobe_list_init(ZLVENV *env, ProbeChangeList *l, int32_t capacity, double
   l->count = l->saved_count = l->mark = 0;
   l->indices = take<int32_t>(env, capacity);
   if (l->indices == nullptr) return 1001;
-  l->positions = take<int32_t>(env, capacity);
+  // Zeroed by the allocator: the pages of a large list are then mapped
+  // only where a probe reaches them.
+  l->positions = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(capacity > 0 ? capacity : 1), 4));
   if (l->positions == nullptr) return 1001;
-  std::memset(l->positions, 0, sizeof(int32_t) * size_t(capacity > 0 ? capacity : 1));
   l->old_values = take<double>(env, capacity);
   if (l->old_values == nullptr) return 1001;
   return 0;
@@ -114,7 +115,8 @@ int mipprobe_queues_init(ZLVENV *env, ProbeQueues *q, int32_t nrows, int32_t nco
   if (rs + ls > 1000000000) return 1001;
   q->storage = take<int32_t>(env, 2 * (rs + ls));
   if (q->storage == nullptr) return 1001;
-  std::memset(q->storage, 0, sizeof(int32_t) * size_t(2 * (rs + ls)));
+  // The rings are written before they are read; the marks are cleared by
+  // the queues' set-up.
   mipqueue_init(&q->rowq, int32_t(rs), q->storage, q->storage + rs, detmt_dummy_clock());
   mipqueue_init(&q->litq, int32_t(ls), q->storage + 2 * rs, q->storage + 2 * rs + ls, detmt_dummy_clock());
   return 0;

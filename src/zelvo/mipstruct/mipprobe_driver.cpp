@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -47,6 +48,16 @@ thread_local ProbeRunStats g_last{};
 struct ProbeContext;
 struct ParallelRun;
 
+// An array of n entries without initial values.
+template <class T>
+struct Scratch {
+  std::unique_ptr<T[]> p;
+  T *make(size_t n) {
+    p.reset(new T[n]);
+    return p.get();
+  }
+};
+
 // One worker: its environment, view, lists, queues and counters.
 struct ProbeWorker {
   ZLVENV *env = nullptr;
@@ -58,11 +69,13 @@ struct ProbeWorker {
   ProbeQueues queues{};
   ProbeDeductions ded{};
   ProbeRowSlacks slacks{};
-  std::vector<int32_t> ded_col;
-  std::vector<char> ded_sense;
-  std::vector<double> ded_val;
-  std::vector<int32_t> sl_row, sl_trig;
-  std::vector<double> sl_val;
+  // Scratch written before it is read: left unset, so that a worker's
+  // set-up does not touch pages its probes may never reach.
+  Scratch<int32_t> ded_col;
+  Scratch<char> ded_sense;
+  Scratch<double> ded_val;
+  Scratch<int32_t> sl_row, sl_trig;
+  Scratch<double> sl_val;
   std::vector<int32_t> scratch;
   // Private copies (several workers only).
   DetClock sink{};
@@ -76,8 +89,9 @@ struct ProbeWorker {
   ConflictState *rcstate = nullptr;
   ConflictState *cstate = nullptr;
   IndexQueue cevents{};
-  std::vector<int32_t> cev_ring, cev_marks, ckeep;
-  std::vector<double> cold, ckeepval;
+  std::vector<int32_t> cev_marks;
+  Scratch<int32_t> cev_ring, ckeep;
+  Scratch<double> cold, ckeepval;
   // Loop state.
   int32_t cursor = 0;
   double L = 0;
@@ -238,19 +252,15 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
       if (s == 0 && shared.cstate != nullptr) s = mipconflict_state_copy(env, &w->cstate, shared.cstate);
       if (s != 0) return s;
       const size_t e = 2 * size_t(n) + 2;
-      w->cev_ring.assign(e, 0);
       w->cev_marks.assign(e, 0);
-      w->ckeep.assign(e, 0);
-      w->cold.assign(e, 0.0);
-      w->ckeepval.assign(e, 0.0);
-      mipqueue_init(&w->cevents, int32_t(e), w->cev_ring.data(), w->cev_marks.data(), detmt_dummy_clock());
+      mipqueue_init(&w->cevents, int32_t(e), w->cev_ring.make(e), w->cev_marks.data(), detmt_dummy_clock());
       w->view.rcstate = w->rcstate;
       w->view.cstate = w->cstate;
       w->view.cenv = env;
       w->view.cevents = &w->cevents;
-      w->view.cold = w->cold.data();
-      w->view.ckeep = w->ckeep.data();
-      w->view.ckeepval = w->ckeepval.data();
+      w->view.cold = w->cold.make(e);
+      w->view.ckeep = w->ckeep.make(e);
+      w->view.ckeepval = w->ckeepval.make(e);
     }
     if (shared.scratch != nullptr) {
       w->scratch.assign(size_t(n) + 1, 0);
@@ -263,14 +273,9 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
   if (s != 0) return s;
   w->view.cur_lo = &w->lists.lo[0];
   w->view.cur_up = &w->lists.up[0];
-  w->ded_col.resize(2 * slots + 2);
-  w->ded_sense.resize(2 * slots + 2);
-  w->ded_val.resize(2 * slots + 2);
-  w->ded = ProbeDeductions{0, w->ded_col.data(), w->ded_sense.data(), w->ded_val.data()};
-  w->sl_row.resize(2 * size_t(m) + 2);
-  w->sl_trig.resize(2 * size_t(m) + 2);
-  w->sl_val.resize(2 * size_t(m) + 2);
-  w->slacks = ProbeRowSlacks{0, w->sl_row.data(), w->sl_trig.data(), w->sl_val.data()};
+  const size_t nd = 2 * slots + 2, ns = 2 * size_t(m) + 2;
+  w->ded = ProbeDeductions{0, w->ded_col.make(nd), w->ded_sense.make(nd), w->ded_val.make(nd)};
+  w->slacks = ProbeRowSlacks{0, w->sl_row.make(ns), w->sl_trig.make(ns), w->sl_val.make(ns)};
   return 0;
 }
 
