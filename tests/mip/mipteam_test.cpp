@@ -192,8 +192,10 @@ TEST_F(TeamRun, ProgressCallbackInTheLoop) {
       if (stop_at < 0) {
         EXPECT_EQ(stat, 101);
         expect_optimum();
-        // At least one loop pass and the closing call besides the nodes.
-        EXPECT_GE(p.in_tree.load(), nodes + 2);
+        // The closing call besides the nodes; a single worker may search
+        // the whole tree in one dive, so that its loop passes only before
+        // the first node.
+        EXPECT_GE(p.in_tree.load(), nodes + (threads == 1 ? 1 : 2));
         EXPECT_GE(p.on_caller.load(), p.in_tree.load() - nodes);
       } else {
         EXPECT_TRUE(stat == 113 || stat == 114) << stat;
