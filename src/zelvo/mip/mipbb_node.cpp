@@ -1321,11 +1321,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     // Dive with the child on the LP, or backtrack to the store; after a
     // backtrack the next pass of the loop judges the limits and takes the
-    // store's best node.
+    // store's best node. A dive the limits end keeps its child in the
+    // holder: the worker goes on with it after its synchronisation.
     const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
     const bool stop_dive = dive && limited();
     ++m->worker->dive_nodes;
-    if (dive && !stop_dive) {
+    if (dive) {
       mipbb_holder_setcurrent(h, kids[0]);
       child_key = presolved_key;
     } else {
