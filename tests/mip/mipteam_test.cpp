@@ -204,6 +204,29 @@ TEST_F(TeamRun, ProgressCallbackInTheLoop) {
     }
 }
 
+// One call of node processing is a dive that goes on from the best node of
+// the worker's store after a backtrack, so the loop of a single worker
+// passes only at its in-tree checks and special heuristics, not at every
+// backtrack. The loop passes are the progress calls besides the nodes' own
+// and the team's last.
+TEST_F(TeamRun, ADiveGoesOnAfterABacktrack) {
+  for (const char *model : {"stein27", "vpm2"}) {
+    SCOPED_TRACE(model);
+    read(model);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    Progress p;
+    ASSERT_EQ(ZLVsetmipcallbackfunc(env, Progress::cb, &p), 0);
+    ASSERT_EQ(solve(), 101);
+    ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+    expect_optimum();
+    const int nodes = int(ZLVgetnodecnt(env, lp));
+    ASSERT_GT(nodes, 300);
+    const int passes = p.in_tree.load() - nodes - 1;
+    EXPECT_GE(passes, 0);
+    EXPECT_LT(passes * 30, nodes) << passes << " loop passes for " << nodes << " nodes";
+  }
+}
+
 // The backtrack tolerance of a busy worker's environment is 0 while other
 // workers wait for work (its children then go to the store for them) and
 // the worker's own value otherwise; the caller's environment keeps its
