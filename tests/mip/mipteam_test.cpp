@@ -192,14 +192,39 @@ TEST_F(TeamRun, ProgressCallbackInTheLoop) {
       if (stop_at < 0) {
         EXPECT_EQ(stat, 101);
         expect_optimum();
-        // At least one loop pass and the closing call besides the nodes.
-        EXPECT_GE(p.in_tree.load(), nodes + 2);
+        // The closing call besides the nodes; a single worker may search
+        // the whole tree in one dive, so that its loop passes only before
+        // the first node.
+        EXPECT_GE(p.in_tree.load(), nodes + (threads == 1 ? 1 : 2));
         EXPECT_GE(p.on_caller.load(), p.in_tree.load() - nodes);
       } else {
         EXPECT_TRUE(stat == 113 || stat == 114) << stat;
         EXPECT_GE(p.in_tree.load(), stop_at);
       }
     }
+}
+
+// One call of node processing is a dive that goes on from the best node of
+// the worker's store after a backtrack, so the loop of a single worker
+// passes only at its in-tree checks and special heuristics, not at every
+// backtrack. The loop passes are the progress calls besides the nodes' own
+// and the team's last.
+TEST_F(TeamRun, ADiveGoesOnAfterABacktrack) {
+  for (const char *model : {"stein27", "vpm2"}) {
+    SCOPED_TRACE(model);
+    read(model);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    Progress p;
+    ASSERT_EQ(ZLVsetmipcallbackfunc(env, Progress::cb, &p), 0);
+    ASSERT_EQ(solve(), 101);
+    ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+    expect_optimum();
+    const int nodes = int(ZLVgetnodecnt(env, lp));
+    ASSERT_GT(nodes, 300);
+    const int passes = p.in_tree.load() - nodes - 1;
+    EXPECT_GE(passes, 0);
+    EXPECT_LT(passes * 30, nodes) << passes << " loop passes for " << nodes << " nodes";
+  }
 }
 
 // The backtrack tolerance of a busy worker's environment is 0 while other

@@ -602,17 +602,33 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   // whatever the node's solves and heuristics set.
   const int32_t ppricing = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
   const int32_t dpricing = simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0);
+  const int64_t dives0 = m->worker->dives;
+  bool backtrack = false;  // the last node's children all went to the store
   // The limits of the batch; on a team a new incumbent or too many open
   // nodes of the worker end the dive as well, so that the worker shares
-  // them at its next synchronisation.
+  // them at its next synchronisation. A dive goes on from the best node of
+  // the worker's store after a backtrack until one of them holds, or until
+  // that node is clearly worse than the nodes the worker handed over at
+  // its last gathering (the priority bound).
   auto limited = [&]() {
     if (batch->dive_node_limit >= 0 && dive_nodes >= batch->dive_node_limit) return true;
     if (batch->tick_budget != ~uint64_t(0) && detmt_env_clock(env)->count - tick0 >= batch->tick_budget) return true;
+    const int64_t dives = m->worker->dives - dives0;
+    if (batch->dive_count_limit >= 0 && dives >= batch->dive_count_limit) return true;
     if (m->threads > 1) {
       if (batch->open_node_limit >= 0 && mipnode_storecount(s->nodestore) + h->count >= batch->open_node_limit)
         return true;
       if (mipbb_incumbent_objective(s) < batch->incumbent_at_start) return true;
     }
+    const double q = batch->priority_bound;
+    if (dives > batch->dive_count_at_test && q < 1e75) {
+      double best = 1e75;
+      if (mipnode_storeselect(env, s, 1, 0, 0, nullptr, &best, nullptr) == 0 &&
+          best > q + 1e-10 + 0.1 * (batch->incumbent_at_start - q))
+        return true;
+    }
+    batch->dive_count_at_test = dives;
+    if (batch->open_node_limit >= 0 && mipbb_schedule_due(s)) return true;
     return false;
   };
   // The callback data of this thread's legacy callbacks (the worker's
@@ -660,8 +676,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
     }
     MipNode *node = mipbb_holder_current(h);
+    const bool backtracked = backtrack;
+    backtrack = false;
     if (node == nullptr) {
-      if (m->threads > 1 && dive_nodes > 0 && limited()) break;
+      // A single worker inside a sub-MIP that has an incumbent ends its
+      // dive at a backtrack, so that its loop tests the sub-MIP's limits.
+      if (dive_nodes > 0 && (limited() || (backtracked && m->threads == 1 && env->submip_depth > 0 &&
+                                           mipbb_incumbent_objective(s) < 1e75)))
+        break;
       // Next node from the store, loaded into the LP.
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
@@ -1297,11 +1319,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       mipbb_holder_setcurrent(h, kids[0]);
       break;
     }
-    // Dive with the child on the LP, or backtrack to the store.
+    // Dive with the child on the LP, or backtrack to the store; after a
+    // backtrack the next pass of the loop judges the limits and takes the
+    // store's best node. A dive the limits end keeps its child in the
+    // holder: the worker goes on with it after its synchronisation.
     const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
-    const bool stop_dive = limited();
+    const bool stop_dive = dive && limited();
     ++m->worker->dive_nodes;
-    if (dive && !stop_dive) {
+    if (dive) {
       mipbb_holder_setcurrent(h, kids[0]);
       child_key = presolved_key;
     } else {
@@ -1313,7 +1338,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       // The LP goes back to the global bounds when the next node is loaded.
     }
     s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
-    if (!dive || stop_dive) break;
+    if (stop_dive) break;
+    backtrack = !dive;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   mipbb_setworkerslot(w, nullptr);
