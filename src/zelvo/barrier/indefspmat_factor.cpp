@@ -222,19 +222,27 @@ constexpr int32_t kMaxModelled = 64;       // threads the schedule models
 
 // Estimated cost of supernode s as its thread sees it (see above). With
 // bound set, the blocks of the descendants are taken whole (an upper bound
-// that needs no search).
-double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
+// that needs no search). *split receives the part of it in dense kernels
+// large enough for a gang to split (kIndefGangMinWork multiply-adds).
+double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound, double *split) {
   const IndefSupernode *t = sp->sn[s];
   const double r = t->nrows, p = t->npiv;
   // own elimination: sum over pivots c < p of (r - c) x (p - c)
   const double own = p * (p + 1.0) * (3.0 * r - p + 1.0) / 6.0;
   double cost = kNodeCharge + r * p * kMulAdd + own * kMulAdd;
+  // The first pivot's trailing update is the largest.
+  *split = (p - 1.0) * (2.0 * r - p + 1.0) / 2.0 >= double(kIndefGangMinWork) ? own * kMulAdd : 0.0;
   if (t->npiv == 0 || t->updaters == nullptr) return cost;
+  auto add_update = [&](double q, double o, double e) {
+    const double mul = q * o * e;
+    cost += kUpdateCharge + mul * kMulAdd;
+    if (mul >= double(kIndefGangMinWork)) *split += mul * kMulAdd;
+  };
   if (bound) {
     for (int32_t k = 0; k < t->updaters->count; ++k) {
       const IndefSupernode *u = sp->sn[t->updaters->data[k]];
       const double nr = u->nrows - u->npiv;
-      cost += kUpdateCharge + double(u->npiv) * nr * nr * kMulAdd;
+      add_update(u->npiv, nr, nr);
     }
     return cost;
   }
@@ -252,7 +260,7 @@ double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
     const int32_t r0 = indefbinsearch_find(lo, u->rows, nr, &nf, dummy);
     const int32_t o = nr - r0;
     const int32_t e = o > 0 ? indefbinsearch_find(last, u->rows + r0, o, &nf, dummy) + (nf == 0 ? 1 : 0) : 0;
-    cost += kUpdateCharge + double(u->npiv) * double(o) * double(e) * kMulAdd;
+    add_update(u->npiv, o, e);
   }
   return cost;
 }
@@ -261,11 +269,11 @@ double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
 // returns false when the run should stay serial. scratch holds 2 x nsuper
 // doubles and nsuper int32.
 //
-// In the serial run on a record of several threads, a supernode whose cost
-// reaches kGangCost is factored with the team's idle threads as helpers of
-// its dense kernels; the serial run's estimate counts such a supernode's
-// work as shared by the threads (weighted as the team's work) plus the
-// charge of borrowing them.
+// In the serial run on a record of several threads, a supernode whose
+// dense kernels large enough to split cost kGangCost or more is factored
+// with the team's idle threads as helpers of those kernels; the serial
+// run's estimate counts that part as shared by the threads (weighted as the
+// team's work) plus the charge of borrowing them.
 constexpr double kGangCost = 1.0e6;     // 1 ms: a supernode worth its helpers
 constexpr double kGangCharge = 3.0e4;   // borrowing the helpers and handing them back
 
@@ -288,22 +296,24 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
     // A factor whose cost bound is below the serial limit stays serial
     // without the searches of the exact estimate; its gang marks come from
     // the bound.
-    int32_t s = 0;
-    for (; s < ns && total < kSerialCost; ++s) total += (w[s] = supernode_cost(sp, s, true));
-    if (T < 2 || total < kSerialCost) {
-      for (int32_t k = 0; k < s; ++k) sp->sn_gang[k] = w[k] >= kGangCost ? 1 : 0;
-      return false;
+    for (int32_t s = 0; s < ns && total < kSerialCost; ++s) {
+      double split = 0.0;
+      total += supernode_cost(sp, s, true, &split);
+      sp->sn_gang[s] = split >= kGangCost ? 1 : 0;
     }
+    if (T < 2 || total < kSerialCost) return false;
     total = 0.0;
   }
   double serial = 0.0;  // the serial run's estimate with its gangs
   for (int32_t s = 0; s < ns; ++s) {
-    w[s] = supernode_cost(sp, s, false);
+    double split = 0.0;
+    w[s] = supernode_cost(sp, s, false, &split);
     ready[s] = 0.0;
     minchild[s] = -1;
     total += w[s];
-    sp->sn_gang[s] = w[s] >= kGangCost ? 1 : 0;
-    serial += sp->sn_gang[s] != 0 ? w[s] * kThreadPenalty / T + kGangCharge : w[s];
+    sp->sn_gang[s] = split >= kGangCost ? 1 : 0;
+    serial += w[s];
+    if (sp->sn_gang[s] != 0) serial += split * (kThreadPenalty / T - 1.0) + kGangCharge;
   }
   for (int32_t s = 0; s < ns; ++s) {
     const int32_t par = sp->sn[s]->parent;
