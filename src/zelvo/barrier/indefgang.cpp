@@ -21,19 +21,25 @@ inline bool take(IndefGang *g, int32_t b, uint32_t k) {
 }
 
 void run_blocks(IndefGang *g, uint32_t k, IndefGangFn fn, void *ctx, int32_t self) {
-  const int32_t T = g->nthreads;
-  if (take(g, self, k)) {
-    fn(ctx, self, T);
+  const int32_t T = g->nthreads, nb = g->nblocks;
+  for (int32_t b = self; b < nb; b += T) {
+    if (!take(g, b, k)) continue;
+    fn(ctx, b, nb);
     g->done.fetch_add(1, std::memory_order_release);
   }
-  for (int32_t b = 0; b < T; ++b) {
-    if (b == self || !take(g, b, k)) continue;
-    fn(ctx, b, T);
+  for (int32_t b = 0; b < nb; ++b) {
+    if (b % T == self || !take(g, b, k)) continue;
+    fn(ctx, b, nb);
     g->done.fetch_add(1, std::memory_order_release);
   }
 }
 
 }  // namespace
+
+void indefgang_init(IndefGang *g, int32_t nthreads) {
+  g->nthreads = std::clamp(nthreads, 1, kIndefGangThreads);
+  g->nblocks = g->nthreads > 1 ? kIndefGangBlocks * g->nthreads : 1;
+}
 
 void indefgang_run(IndefGang *g, IndefGangFn fn, void *ctx) {
   if (g == nullptr || g->nthreads <= 1) {
@@ -49,7 +55,7 @@ void indefgang_run(IndefGang *g, IndefGangFn fn, void *ctx) {
   g->gen.store(k, std::memory_order_release);
   run_blocks(g, k, fn, ctx, 0);
   uint32_t spins = 0;
-  while (g->done.load(std::memory_order_acquire) < g->nthreads) spin_step(spins);
+  while (g->done.load(std::memory_order_acquire) < g->nblocks) spin_step(spins);
 }
 
 void indefgang_help(IndefGang *g, int32_t self) {

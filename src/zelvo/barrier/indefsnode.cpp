@@ -125,7 +125,7 @@ inline bool split_elimination(const IndefSpMat *sp, const double *buf, int32_t j
 
 // Runs the column blocks j0 .. p-1 of a split elimination; the work.
 uint64_t run_split(IndefSpMat *sp, ElimSplit *e, int32_t p) {
-  const int32_t T = sp->gang->nthreads;
+  const int32_t T = sp->gang->nblocks;
   indefgang_trapezoid_cuts(p - e->j0, e->n - e->j0, T, e->cut);
   indefgang_run(sp->gang, elim_block, e);
   uint64_t work = 0;
@@ -236,17 +236,33 @@ struct LowerSplit {
   double *x;
   int32_t cut[kIndefGangMax + 1];
   uint64_t work[kIndefGangMax];
+  // Per block, the largest updated diagonal magnitude of its columns and
+  // its first column (-1 for an empty block).
+  double dmax[kIndefGangMax];
+  int32_t dpos[kIndefGangMax];
 };
 
 void lower_block(void *ctx, int32_t b, int32_t) {
   auto *e = static_cast<LowerSplit *>(ctx);
-  e->work[b] = indefblas_lower_update_cols(e->m, e->cut[b], e->cut[b + 1], 1, e->a, e->ld, e->l,
-                                           e->m, -1.0, 1.0, e->x, e->ld);
+  const int32_t j0 = e->cut[b], j1 = e->cut[b + 1];
+  e->work[b] = indefblas_lower_update_cols(e->m, j0, j1, 1, e->a, e->ld, e->l, e->m, -1.0, 1.0,
+                                           e->x, e->ld);
+  double big = -1.0;
+  int32_t at = -1;
+  for (int32_t j = j0; j < j1; ++j) {
+    const double v = std::fabs(e->x[j + j * e->ld]);
+    if (v > big) {
+      big = v;
+      at = j;
+    }
+  }
+  e->dmax[b] = big;
+  e->dpos[b] = at;
 }
 
 // The work of the columns; the caller adds the m of the whole call.
 uint64_t run_lower_split(IndefSpMat *sp, LowerSplit *e) {
-  const int32_t T = sp->gang->nthreads;
+  const int32_t T = sp->gang->nblocks;
   indefgang_trapezoid_cuts(e->m, e->m, T, e->cut);
   indefgang_run(sp->gang, lower_block, e);
   uint64_t work = 0;
@@ -696,15 +712,26 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
   DetClock *clk = detmt_env_clock(env);
   uint64_t work = 0;
   int32_t f = 0;
+  // After a split 1x1 elimination: the largest remaining diagonal magnitude
+  // and its first position, which the next pivot's search starts from.
+  int32_t known = -1;
+  double known_max = -1.0;
   while (f < p) {
     int kind = -1;  // 0 1x1, 1 2x2, 3 zero
     int32_t c1 = -1, c2 = -1;
     double umax = -1.0;
-    for (int32_t i = f; i < p; ++i)
-      if (std::fabs(a(i, i)) > umax) {
-        umax = std::fabs(a(i, i));
-        c1 = i;
-      }
+    if (known >= 0) {
+      // The blocks of the last split update found it.
+      umax = known_max;
+      c1 = known;
+      known = -1;
+    } else {
+      for (int32_t i = f; i < p; ++i)
+        if (std::fabs(a(i, i)) > umax) {
+          umax = std::fabs(a(i, i));
+          c1 = i;
+        }
+    }
     if (umax > kCancel * sp->anorm && stable_1x1(a, c1, f, p, u)) {
       kind = 0;
     } else {
@@ -772,8 +799,14 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
         accumulate(sp, s->cols[i], -cf[i] * l[i - f - 1]);
       }
       if (sp->gang != nullptr && int64_t(m) * (m + 1) / 2 >= kIndefGangMinWork) {
-        LowerSplit ls{m, cf + f + 1, n, l, &a(f + 1, f + 1), {}, {}};
+        LowerSplit ls{m, cf + f + 1, n, l, &a(f + 1, f + 1), {}, {}, {}, {}};
         work += run_lower_split(sp, &ls) + uint64_t(m);
+        known_max = -1.0;
+        for (int32_t b = 0; b < sp->gang->nblocks; ++b)
+          if (ls.dpos[b] >= 0 && ls.dmax[b] > known_max) {
+            known_max = ls.dmax[b];
+            known = f + 1 + ls.dpos[b];
+          }
       } else {
         indefblas_lower_update(m, 1, cf + f + 1, n, l, m > 0 ? m : 1, -1.0, 1.0, &a(f + 1, f + 1),
                                n, clk);

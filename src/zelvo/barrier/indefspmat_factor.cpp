@@ -144,10 +144,10 @@ void gang_help(MtThread *, void *arg) {
 bool serial_step_gang(ZLVENV *env, IndefSpMat *sp, int32_t j, int32_t *work,
                       IndefUpdateScratch *scratch, int *st) {
   const int64_t idle = par_team_idle_count(env);
-  const int32_t T = int32_t(std::min<int64_t>({sp->nthreads, kIndefGangMax, idle + 1}));
+  const int32_t T = int32_t(std::min<int64_t>({sp->nthreads, kIndefGangThreads, idle + 1}));
   if (T < 2) return false;
   GangSection sec{env, sp, j, work, scratch, {}, 0, 0};
-  sec.gang.nthreads = T;
+  indefgang_init(&sec.gang, T);
   GangHelper helpers[kIndefGangMax];
   MtTask tasks[kIndefGangMax];
   tasks[0] = MtTask{gang_lead, &sec};
@@ -313,7 +313,8 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
     total += w[s];
     sp->sn_gang[s] = split >= kGangCost ? 1 : 0;
     serial += w[s];
-    if (sp->sn_gang[s] != 0) serial += split * (kThreadPenalty / T - 1.0) + kGangCharge;
+    if (sp->sn_gang[s] != 0)
+      serial += split * (kThreadPenalty / std::min(T, kIndefGangThreads) - 1.0) + kGangCharge;
   }
   for (int32_t s = 0; s < ns; ++s) {
     const int32_t par = sp->sn[s]->parent;
@@ -638,7 +639,7 @@ void update_block(void *ctx, int32_t b, int32_t) {
 // Runs a split update; the work of the product's columns (the caller adds
 // the charges that do not depend on the data).
 uint64_t run_update_split(IndefGang *gang, UpdateSplit *e) {
-  const int32_t T = gang->nthreads;
+  const int32_t T = gang->nblocks;
   if (e->lower)
     indefgang_trapezoid_cuts(e->ncols, e->ncols, T, e->cut);
   else
