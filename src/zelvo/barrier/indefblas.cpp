@@ -57,10 +57,14 @@ void axpy2_range(int32_t lo, int32_t hi, const double *a, double va, double vb, 
 
 }  // namespace
 
-uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
-                                     int64_t lda, const double *b, int64_t ldb, double alpha,
-                                     double beta, double *x, int64_t ldx) {
-  if (n <= 0 || (k <= 0 && beta == 1.0)) return 0;
+namespace {
+
+// The column loops, inlined into the whole-matrix forms so that a small
+// call pays no extra call.
+[[gnu::always_inline]] inline uint64_t lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t k,
+                                                  const double *a, int64_t lda, const double *b,
+                                                  int64_t ldb, double alpha, double beta, double *x,
+                                                  int64_t ldx) {
   uint64_t work = 0;
   int32_t j = j0;
   // Four columns at a time: each column of a is read once for all four,
@@ -108,18 +112,28 @@ uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t 
   return work;
 }
 
+}  // namespace
+
+uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                     int64_t lda, const double *b, int64_t ldb, double alpha,
+                                     double beta, double *x, int64_t ldx) {
+  if (n <= 0 || (k <= 0 && beta == 1.0)) return 0;
+  return lower_cols(n, j0, j1, k, a, lda, b, ldb, alpha, beta, x, ldx);
+}
+
 void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, const double *b,
                             int64_t ldb, double alpha, double beta, double *x, int64_t ldx,
                             DetClock *clock) {
   if (n <= 0 || (k <= 0 && beta == 1.0)) return;
-  const uint64_t work = indefblas_lower_update_cols(n, 0, n, k, a, lda, b, ldb, alpha, beta, x, ldx);
+  const uint64_t work = lower_cols(n, 0, n, k, a, lda, b, ldb, alpha, beta, x, ldx);
   detclock_charge(clock, work + uint64_t(n));
 }
 
-uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
-                                   int64_t lda, const double *b, int64_t ldb, double *x,
-                                   int64_t ldx) {
-  if (m <= 0) return 0;
+namespace {
+
+[[gnu::always_inline]] inline uint64_t product_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
+                                                    const double *a, int64_t lda, const double *b,
+                                                    int64_t ldb, double *x, int64_t ldx) {
   uint64_t work = 0;
   for (int32_t j = j0; j < j1; ++j) {
     double *xj = x + j * ldx;
@@ -135,10 +149,19 @@ uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
   return work;
 }
 
+}  // namespace
+
+uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                   int64_t lda, const double *b, int64_t ldb, double *x,
+                                   int64_t ldx) {
+  if (m <= 0) return 0;
+  return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx);
+}
+
 void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
                           const double *b, int64_t ldb, double *x, int64_t ldx, DetClock *clock) {
   if (m <= 0 || n <= 0) return;
-  const uint64_t work = indefblas_product_nt_cols(m, 0, n, k, a, lda, b, ldb, x, ldx);
+  const uint64_t work = product_cols(m, 0, n, k, a, lda, b, ldb, x, ldx);
   detclock_charge(clock, work + uint64_t(n));
 }
 

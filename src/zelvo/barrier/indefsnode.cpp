@@ -123,13 +123,17 @@ inline bool split_elimination(const IndefSpMat *sp, const double *buf, int32_t j
   return m * (2 * top - m) / 2 >= kIndefGangMinWork;
 }
 
-// Runs the column blocks j0 .. p-1 of a split elimination; the work.
-uint64_t run_split(IndefSpMat *sp, ElimSplit *e, int32_t p) {
+// Runs the column blocks j0 .. p-1 of a split elimination (multipliers l1,
+// and l2 for a 2x2 pivot); the work. Kept out of line, so that the small
+// eliminations keep a lean frame.
+[[gnu::noinline]] uint64_t run_split(IndefSpMat *sp, double *v, int64_t ld, int32_t f, int32_t j0,
+                                     int32_t p, int32_t n, const double *l1, const double *l2) {
+  ElimSplit e{v, ld, f, j0, n, l1, l2, {}, {}};
   const int32_t T = sp->gang->nblocks;
-  indefgang_trapezoid_cuts(p - e->j0, e->n - e->j0, T, e->cut);
-  indefgang_run(sp->gang, elim_block, e);
+  indefgang_trapezoid_cuts(p - j0, n - j0, T, e.cut);
+  indefgang_run(sp->gang, elim_block, &e);
   uint64_t work = 0;
-  for (int32_t b = 0; b < T; ++b) work += e->work[b];
+  for (int32_t b = 0; b < T; ++b) work += e.work[b];
   return work;
 }
 
@@ -148,8 +152,7 @@ uint64_t eliminate_1x1(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
       accumulate(sp, s->cols[j], t);
       buf[j] = l;
     }
-    ElimSplit e{a.v, a.ld, f, f + 1, n, buf, nullptr, {}, {}};
-    work = run_split(sp, &e, p);
+    work = run_split(sp, a.v, a.ld, f, f + 1, p, n, buf, nullptr);
     for (int32_t j = f + 1; j < p; ++j) a(j, f) = buf[j];
     double *cf = &a(0, f);
     for (int32_t i = p; i < n; ++i) cf[i] /= piv;
@@ -196,8 +199,7 @@ uint64_t eliminate_2x2(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
     buf[p + j] = l2;
   }
   if (split) {
-    ElimSplit e{a.v, a.ld, f, f + 2, n, buf, buf + p, {}, {}};
-    work = run_split(sp, &e, p);
+    work = run_split(sp, a.v, a.ld, f, f + 2, p, n, buf, buf + p);
     for (int32_t j = f + 2; j < p; ++j) {
       c0[j] = buf[j];
       c1[j] = buf[p + j];
@@ -468,8 +470,12 @@ void indefspmat_supernode_free(ZLVENV *env, IndefSupernode **pp) {
 
 // ---- L*D ---------------------------------------------------------------------
 
-void indefsnode_ld_product_rows(const PivotBlocks *d, int32_t r0, int32_t r1, const double *l,
-                                int64_t ldl, double *w, int64_t ldw) {
+namespace {
+
+// The row loops, inlined into the whole product so that a small call pays
+// no extra call.
+[[gnu::always_inline]] inline void ld_rows(const PivotBlocks *d, int32_t r0, int32_t r1,
+                                           const double *l, int64_t ldl, double *w, int64_t ldw) {
   const int32_t np = d->npiv;
   for (int32_t i = 0; i < np; ++i) {
     const double di = d->diag[i];
@@ -489,9 +495,16 @@ void indefsnode_ld_product_rows(const PivotBlocks *d, int32_t r0, int32_t r1, co
   }
 }
 
+}  // namespace
+
+void indefsnode_ld_product_rows(const PivotBlocks *d, int32_t r0, int32_t r1, const double *l,
+                                int64_t ldl, double *w, int64_t ldw) {
+  ld_rows(d, r0, r1, l, ldl, w, ldw);
+}
+
 void indefsnode_ld_product(const PivotBlocks *d, int32_t m, const double *l, int64_t ldl, double *w,
                            DetClock *clock) {
-  indefsnode_ld_product_rows(d, 0, m, l, ldl, w, m);
+  ld_rows(d, 0, m, l, ldl, w, m);
   detclock_charge(clock, uint64_t(m) * uint64_t(d->npiv + 2 * d->n2x2) + 1);
 }
 
@@ -693,7 +706,7 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
     }
   }
   detclock_charge(clk, work);
-  zlvsys_free(alloc_of(env), &buf);
+  if (buf != nullptr) zlvsys_free(alloc_of(env), &buf);
   if (f < p) {
     const int st = hand_off(env, s, idx, sp, thread, f, ndeferred);
     if (st != 0) return st;

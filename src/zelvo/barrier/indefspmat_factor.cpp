@@ -1,7 +1,8 @@
 // Numeric factorisation of the indefinite solver: tolerance raises, front
 // assembly from the pools, left-looking updates by descendants, the serial
-// and the threaded run over the supernodes, and the publication of the
-// factor in the flat arrays the solves read.
+// run (whose large supernodes may borrow the team's idle threads for their
+// dense kernels) and the threaded run over the supernodes, and the
+// publication of the factor in the flat arrays the solves read.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -637,16 +638,25 @@ void update_block(void *ctx, int32_t b, int32_t) {
 }
 
 // Runs a split update; the work of the product's columns (the caller adds
-// the charges that do not depend on the data).
-uint64_t run_update_split(IndefGang *gang, UpdateSplit *e) {
+// the charges that do not depend on the data). Kept out of line, so that
+// the small updates keep a lean frame.
+[[gnu::noinline]] uint64_t run_update_split(IndefGang *gang, const PivotBlocks *d, int32_t q,
+                                            bool lower, int32_t ncols, int32_t nrows,
+                                            const double *Lc, const double *Lr, int64_t ldc,
+                                            int64_t ldr, double *W, double *X, const int32_t *dcol,
+                                            const int32_t *dst, const int32_t *tcols,
+                                            double *front, int64_t nt, double *posacc,
+                                            double *negacc) {
+  UpdateSplit e{d, q, lower, ncols, nrows, Lc, Lr, ldc, ldr, W, X, dcol, dst, tcols,
+                front, nt, posacc, negacc, {}, {}};
   const int32_t T = gang->nblocks;
-  if (e->lower)
-    indefgang_trapezoid_cuts(e->ncols, e->ncols, T, e->cut);
+  if (lower)
+    indefgang_trapezoid_cuts(ncols, ncols, T, e.cut);
   else
-    indefgang_even_cuts(e->ncols, T, e->cut);
-  indefgang_run(gang, update_block, e);
+    indefgang_even_cuts(ncols, T, e.cut);
+  indefgang_run(gang, update_block, &e);
   uint64_t work = 0;
-  for (int32_t b = 0; b < T; ++b) work += e->work[b];
+  for (int32_t b = 0; b < T; ++b) work += e.work[b];
   return work;
 }
 
@@ -708,9 +718,8 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       ldl = m;
     }
     if (gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork) {
-      UpdateSplit e{u->d, q, true, m, m, L, L, ldl, ldl, W, X, nullptr, dst, tcols,
-                    front, nt, posacc, negacc, {}, {}};
-      const uint64_t work = run_update_split(gang, &e);
+      const uint64_t work = run_update_split(gang, u->d, q, true, m, m, L, L, ldl, ldl, W, X,
+                                             nullptr, dst, tcols, front, nt, posacc, negacc);
       detclock_charge(clk, uint64_t(m) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
       detclock_charge(clk, work + uint64_t(m));
       detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
@@ -807,9 +816,8 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     ldr = orr;
   }
   if (gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork) {
-    UpdateSplit e{u->d, q, false, ec, orr, Lc, Lr, ldc, ldr, W, X, dcol, dst, tcols,
-                  front, nt, posacc, negacc, {}, {}};
-    const uint64_t work = run_update_split(gang, &e);
+    const uint64_t work = run_update_split(gang, u->d, q, false, ec, orr, Lc, Lr, ldc, ldr, W, X,
+                                           dcol, dst, tcols, front, nt, posacc, negacc);
     detclock_charge(clk, uint64_t(ec) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
     if (orr > 0) detclock_charge(clk, work + uint64_t(ec));
     detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
