@@ -7,10 +7,10 @@
 // tasks the threaded run makes, the factor's entries and operations, and the
 // seconds per factorisation at each thread count (the best of three blocks
 // of repetitions; "s" marks a record of several threads that chose the
-// serial run).
+// serial run, "g" one whose serial run split large supernodes over helpers).
 //
 //   build/bench/bench_indef_qp_bench [models...] [--reps N] [--threads 1,2,4,8]
-//                                    [--plan-only]
+//                                    [--plan-only] [--profile]
 //
 // A name cvxqp3:N stands for the generated member of the cvxqp3 family
 // with N columns (cvxqp_gen.h).
@@ -19,6 +19,11 @@
 // on the team whatever the size; "plan", the task plan with its choice
 // between the team and the serial run (the library's form). --plan-only
 // leaves out the first.
+//
+// --profile shows, for one thread, where one factorisation spends its
+// time: the serial run is replayed supernode by supernode with a clock
+// around the front assembly, the updates by the descendants and the
+// supernode's own elimination, and the costliest supernodes are listed.
 //
 // Without model names, every model of the shared qp data whose single-thread
 // factorisation takes at least 2 ms is shown (smaller ones are counted).
@@ -47,7 +52,7 @@ namespace {
 
 struct Figures {
   int status = 0;
-  int32_t dim = 0, nsuper = 0, ntasks = 0, threads = 0, deferred = 0, team = 0;
+  int32_t dim = 0, nsuper = 0, ntasks = 0, threads = 0, deferred = 0, team = 0, gangs = 0;
   double nnz = 0, flops = 0, seconds = 0;
 };
 
@@ -56,10 +61,83 @@ struct RunArgs {
   int reps;
   int team_mode;
   Figures *out;
+  bool profile = false;
 };
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One serial factorisation replayed as the driver runs it, timed per
+// supernode (the record was factored before, so its structure is final).
+struct SnodeTime {
+  int32_t s, nrows, npiv, nupd;
+  double assemble, update, own;
+};
+
+int profile_factor(ZLVENV *env, IndefSpMat *sp) {
+  const int32_t n = sp->n;
+  std::vector<int32_t> work(4 * size_t(n) + 1, -1);
+  int32_t *dst = work.data(), *dcol = dst + n, *colmap = dst + 2 * n, *rowmap = dst + 3 * n;
+  std::vector<SnodeTime> times;
+  IndefUpdateScratch scratch;
+  int32_t nidle = 0, ndef = 0, npert = 0;
+  int st = indefspmat_pool_reset(env, &sp->pools[0]);
+  const double t_start = now();
+  for (int32_t j = 0; st == 0 && j < sp->nsuper; ++j) {
+    SnodeTime tm{j, 0, 0, 0, 0, 0, 0};
+    double t0 = now();
+    st = indefspmat_assemble_front(env, sp, j, sp->perm, colmap, 0);
+    double t1 = now();
+    tm.assemble = t1 - t0;
+    IndefSupernode *t = sp->sn[j];
+    if (st == 0 && t->npiv > 0 && t->updaters->count > 0) {
+      const int32_t no = t->nrows - t->npiv;
+      for (int32_t k = 0; k < t->npiv; ++k) colmap[t->cols[k]] = k;
+      for (int32_t k = 0; k < no; ++k) rowmap[t->rows[k]] = t->npiv + k;
+      const int32_t lo = no > 0 ? std::min(t->cols[0], t->rows[0]) : t->cols[0];
+      const int32_t last = t->cols[t->npiv - 1];
+      for (int32_t k = 0; st == 0 && k < t->updaters->count; ++k) {
+        const IndefSupernode *u = sp->sn[t->updaters->data[k]];
+        if (u->npiv == 0) continue;
+        ++tm.nupd;
+        st = indefspmat_update_from(env, u, n, t->npiv, t->nrows, t->cols, lo, last, t->values,
+                                    dst, dcol, colmap, rowmap, sp->posacc, sp->negacc, &nidle,
+                                    &scratch);
+      }
+      for (int32_t k = 0; k < t->npiv; ++k) colmap[t->cols[k]] = -1;
+      for (int32_t k = 0; k < no; ++k) rowmap[t->rows[k]] = -1;
+    }
+    double t2 = now();
+    tm.update = t2 - t1;
+    tm.nrows = t->nrows;
+    tm.npiv = t->npiv;
+    if (st == 0) st = indefsnode_factor(env, t, j, sp, 0, &ndef, sp->pivot_tol, &npert);
+    tm.own = now() - t2;
+    times.push_back(tm);
+  }
+  const double total = now() - t_start;
+  indefspmat_update_scratch_free(env, &scratch);
+  if (st != 0) return st;
+  double sa = 0, su = 0, so = 0;
+  for (const SnodeTime &x : times) {
+    sa += x.assemble;
+    su += x.update;
+    so += x.own;
+  }
+  std::sort(times.begin(), times.end(), [](const SnodeTime &a, const SnodeTime &b) {
+    return a.assemble + a.update + a.own > b.assemble + b.update + b.own;
+  });
+  std::printf("  one factorisation %.5f s: assembly %.5f, updates %.5f, own eliminations %.5f "
+              "(%d supernodes)\n", total, sa, su, so, sp->nsuper);
+  std::printf("  %7s %7s %7s %6s %10s %10s %10s %6s\n", "snode", "rows", "pivots", "upd",
+              "assemble", "updates", "own", "share");
+  for (size_t k = 0; k < times.size() && k < 6; ++k) {
+    const SnodeTime &x = times[k];
+    std::printf("  %7d %7d %7d %6d %10.5f %10.5f %10.5f %5.1f%%\n", x.s, x.nrows, x.npiv, x.nupd,
+                x.assemble, x.update, x.own, 100.0 * (x.assemble + x.update + x.own) / total);
+  }
+  return 0;
 }
 
 int body(ZLVENV *env, ParallelCall *call) {
@@ -88,6 +166,13 @@ int body(ZLVENV *env, ParallelCall *call) {
     for (int32_t i = 0; i < m; ++i) w.diag[n + i] = d->sense[i] == 'E' ? 0.0 : 1.0;
     st = nbd_factor(env, lp, &w, f, 1, 'b');  // warms the pools
   }
+  if (st == 0 && args->profile) {
+    st = profile_factor(env, static_cast<IndefSpMat *>(f->solver));
+    fig.status = st;
+    nbd_free_augdata(env, &f);
+    nbd_work_free(env, &it, &w);
+    return st;
+  }
   if (st == 0) {
     // The best of three blocks: the machine may be shared.
     fig.seconds = 1e300;
@@ -101,6 +186,7 @@ int body(ZLVENV *env, ParallelCall *call) {
     fig.nsuper = sp->nsuper;
     fig.ntasks = sp->ntasks;
     fig.team = sp->team_used;
+    fig.gangs = sp->gang_sections;
     fig.threads = sp->nthreads;
     fig.deferred = sp->ndeferred;
     fig.nnz = f->factor_nnz;
@@ -112,7 +198,8 @@ int body(ZLVENV *env, ParallelCall *call) {
   return st;
 }
 
-Figures factor_model(const std::string &path, int threads, int reps, int team_mode) {
+Figures factor_model(const std::string &path, int threads, int reps, int team_mode,
+                     bool profile = false) {
   Figures fig;
   Env e(true);
   ZLVsetintparam(e.handle, ZLVPARAM_Barrier_Display, 0);
@@ -127,7 +214,7 @@ Figures factor_model(const std::string &path, int threads, int reps, int team_mo
     if (lp != nullptr) ZLVfreeprob(e.handle, &lp);
     return fig;
   }
-  RunArgs args{reinterpret_cast<ZLVLP *>(lp), reps, team_mode, &fig};
+  RunArgs args{reinterpret_cast<ZLVLP *>(lp), reps, team_mode, &fig, profile};
   ParallelCall call{nullptr, 0, &args};
   if (threads > 1)
     par_run_parallel(e.env, &call, body, threads, 1);
@@ -143,7 +230,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> names;
   std::vector<int> threads{1, 2, 4, 8};
   int reps = 0;
-  bool plain = true;
+  bool plain = true, profile = false;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--reps") == 0 && k + 1 < argc) {
       reps = std::atoi(argv[++k]);
@@ -153,6 +240,8 @@ int main(int argc, char **argv) {
         threads.push_back(std::atoi(s));
     } else if (std::strcmp(argv[k], "--plan-only") == 0) {
       plain = false;
+    } else if (std::strcmp(argv[k], "--profile") == 0) {
+      profile = true;
     } else {
       names.push_back(argv[k]);
     }
@@ -177,6 +266,11 @@ int main(int argc, char **argv) {
   int small = 0;
   for (const std::string &name : names) {
     const std::string path = name.rfind("cvxqp3:", 0) == 0 ? name : dir + name + ".qps.gz";
+    if (profile) {
+      std::printf("%s\n", name.c_str());
+      factor_model(path, 1, 1, 0, true);
+      continue;
+    }
     // One factorisation first to size the repetitions.
     Figures probe = factor_model(path, 1, 1, 0);
     if (probe.status != 0) {
@@ -201,7 +295,8 @@ int main(int argc, char **argv) {
         if (g.status != 0)
           std::printf("   status %4d", g.status);
         else
-          std::printf("  %10.5f%c", g.seconds, g.threads > 1 && g.team == 0 ? 's' : ' ');
+          std::printf("  %10.5f%c", g.seconds,
+                      g.threads > 1 && g.team == 0 ? (g.gangs > 0 ? 'g' : 's') : ' ');
         if (g.status == 0) best = std::min(best, g.seconds);
       }
       std::printf("  %6.2f\n", figs[0].status == 0 ? best / figs[0].seconds : 0.0);
@@ -209,6 +304,7 @@ int main(int argc, char **argv) {
     }
   }
   if (all) std::printf("%d smaller models (below 2 ms per factorisation) not shown\n", small);
-  std::printf("s: the threaded record chose the serial run; tasks: of the last threaded plan\n");
+  std::printf("s: the threaded record chose the serial run (g: with helpers on large supernodes);"
+              " tasks: of the last threaded plan\n");
   return 0;
 }

@@ -596,3 +596,77 @@ TEST(IndefThreads, StopRequestEndsTheFactorisation) {
     EXPECT_TRUE(snapshot(h.h->solver) == ref.snap);
   }
 }
+
+// Dense blocks in a chain: every entry inside a block and between a block
+// and the next one is present, a fraction of the diagonal is zero. In the
+// identity order each block but the last is one supernode with the next
+// block's rows below it, so the fronts are large and partial.
+LowerMatrix block_chain(const std::vector<int32_t> &sizes, double zero_diag, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0), uni(0.0, 1.0);
+  int32_t n = 0;
+  for (int32_t b : sizes) n += b;
+  std::vector<double> diag(static_cast<size_t>(n));
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(static_cast<size_t>(n));
+  int32_t start = 0;
+  for (size_t b = 0; b < sizes.size(); ++b) {
+    const int32_t end = start + sizes[b], reach = b + 1 < sizes.size() ? end + sizes[b + 1] : end;
+    for (int32_t i = start; i < end; ++i) {
+      diag[size_t(i)] = uni(rng) < zero_diag ? 0.0 : val(rng) * 2.0;
+      for (int32_t r = i + 1; r < reach; ++r) cols[size_t(i)].push_back({r, val(rng)});
+    }
+    start = end;
+  }
+  return from_columns(diag, cols);
+}
+
+// The dense kernels of a large supernode split over helpers borrowed from
+// the team (the serial run's gang) give the one-thread factor bit for bit,
+// and charge the ticks of the same record without helpers: square fronts
+// updated by descendants (a random matrix's dense top), partial fronts with
+// 2x2 pivots and updates of a supernode that does not hold the last
+// position (a chain of dense blocks in the identity order).
+TEST(IndefThreads, GangSplitKeepsTheFactorAndTheTicks) {
+  struct GangCase {
+    const char *name;
+    LowerMatrix m;
+    int ordering;
+  };
+  const GangCase cases[] = {
+      {"random, dense top", random_sym(1400, 6.0, 0.5, 91), 0},
+      {"chain of dense blocks", block_chain({450, 350, 250, 60}, 0.3, 92), -1},
+  };
+  for (const GangCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Solved one = solve(c.m, 1, c.ordering);
+    ASSERT_EQ(one.status, 0);
+    EXPECT_GT(std::count(one.snap.kinds.begin(), one.snap.kinds.end(), PIVKIND_2X2_FIRST), 0);
+    for (int32_t threads : {2, 4}) {
+      SCOPED_TRACE(threads);
+      const Solved s = solve(c.m, threads, c.ordering);
+      ASSERT_EQ(s.status, 0);
+      EXPECT_TRUE(s.snap == one.snap);
+      EXPECT_EQ(s.x, one.x);
+      EXPECT_EQ(s.pos, one.pos);
+      EXPECT_EQ(s.neg, one.neg);
+      EXPECT_EQ(s.zer, one.zer);
+      // The same record without helpers (the serial run alone) charges the
+      // same ticks.
+      double ticks[2] = {0, 0};
+      int32_t sections[2] = {0, 0};
+      for (int32_t k : {0, 1}) {
+        Handle h(c.m, threads, c.ordering);
+        ASSERT_EQ(h.status, 0);
+        h.h->solver->team_mode = k == 0 ? 0 : 3;
+        ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
+        EXPECT_EQ(h.h->solver->team_used, 0);
+        sections[k] = h.h->solver->gang_sections;
+        ASSERT_EQ(detmt_get_dettime(h.h->env, &ticks[k]), 0);
+        EXPECT_TRUE(snapshot(h.h->solver) == one.snap);
+      }
+      EXPECT_GT(sections[0], 0);
+      EXPECT_EQ(sections[1], 0);
+      EXPECT_EQ(ticks[0], ticks[1]);
+    }
+  }
+}

@@ -57,16 +57,20 @@ void axpy2_range(int32_t lo, int32_t hi, const double *a, double va, double vb, 
 
 }  // namespace
 
-void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, const double *b,
-                            int64_t ldb, double alpha, double beta, double *x, int64_t ldx,
-                            DetClock *clock) {
-  if (n <= 0 || (k <= 0 && beta == 1.0)) return;
+namespace {
+
+// The column loops, inlined into the whole-matrix forms so that a small
+// call pays no extra call.
+[[gnu::always_inline]] inline uint64_t lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t k,
+                                                  const double *a, int64_t lda, const double *b,
+                                                  int64_t ldb, double alpha, double beta, double *x,
+                                                  int64_t ldx) {
   uint64_t work = 0;
-  int32_t j = 0;
+  int32_t j = j0;
   // Four columns at a time: each column of a is read once for all four,
   // and every entry still receives its terms in the order of l, so the
   // result is that of the column-by-column loop below.
-  for (; j + 4 <= n; j += 4) {
+  for (; j + 4 <= j1; j += 4) {
     double *xc[4];
     for (int c = 0; c < 4; ++c) {
       xc[c] = x + (j + c) * ldx;
@@ -95,7 +99,7 @@ void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, 
       if (c < nlive) axpy_range(body, n, v[live[c]], al, xc[live[c]]);
     }
   }
-  for (; j < n; ++j) {
+  for (; j < j1; ++j) {
     double *xj = x + j * ldx;
     if (beta == 0.0) std::memset(xj + j, 0, size_t(n - j) * sizeof(double));
     for (int32_t l = 0; l < k; ++l) {
@@ -105,14 +109,33 @@ void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, 
       work += uint64_t(n - j);
     }
   }
+  return work;
+}
+
+}  // namespace
+
+uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                     int64_t lda, const double *b, int64_t ldb, double alpha,
+                                     double beta, double *x, int64_t ldx) {
+  if (n <= 0 || (k <= 0 && beta == 1.0)) return 0;
+  return lower_cols(n, j0, j1, k, a, lda, b, ldb, alpha, beta, x, ldx);
+}
+
+void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, const double *b,
+                            int64_t ldb, double alpha, double beta, double *x, int64_t ldx,
+                            DetClock *clock) {
+  if (n <= 0 || (k <= 0 && beta == 1.0)) return;
+  const uint64_t work = lower_cols(n, 0, n, k, a, lda, b, ldb, alpha, beta, x, ldx);
   detclock_charge(clock, work + uint64_t(n));
 }
 
-void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
-                          const double *b, int64_t ldb, double *x, int64_t ldx, DetClock *clock) {
-  if (m <= 0 || n <= 0) return;
+namespace {
+
+[[gnu::always_inline]] inline uint64_t product_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
+                                                    const double *a, int64_t lda, const double *b,
+                                                    int64_t ldb, double *x, int64_t ldx) {
   uint64_t work = 0;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = j0; j < j1; ++j) {
     double *xj = x + j * ldx;
     std::memset(xj, 0, size_t(m) * sizeof(double));
     for (int32_t l = 0; l < k; ++l) {
@@ -123,6 +146,22 @@ void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int6
       work += uint64_t(m);
     }
   }
+  return work;
+}
+
+}  // namespace
+
+uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                   int64_t lda, const double *b, int64_t ldb, double *x,
+                                   int64_t ldx) {
+  if (m <= 0) return 0;
+  return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx);
+}
+
+void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
+                          const double *b, int64_t ldb, double *x, int64_t ldx, DetClock *clock) {
+  if (m <= 0 || n <= 0) return;
+  const uint64_t work = product_cols(m, 0, n, k, a, lda, b, ldb, x, ldx);
   detclock_charge(clock, work + uint64_t(n));
 }
 

@@ -11,8 +11,21 @@
 void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, const double *b,
                             int64_t ldb, double alpha, double beta, double *x, int64_t ldx,
                             DetClock *clock);
+// The columns j0 <= j < j1 of indefblas_lower_update, without the charge:
+// returns the work of those columns (the whole call charges the sum over
+// its columns plus n). Each entry gets the same operations in the same
+// order as in the whole call, so column ranges may run on different
+// threads.
+uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                     int64_t lda, const double *b, int64_t ldb, double alpha,
+                                     double beta, double *x, int64_t ldx);
 // X (m x n) := A*B' with A m x k and B n x k.
 void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
                           const double *b, int64_t ldb, double *x, int64_t ldx, DetClock *clock);
+// The columns j0 <= j < j1 of indefblas_product_nt, without the charge
+// (the whole call charges the sum of its columns' work plus n).
+uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                   int64_t lda, const double *b, int64_t ldb, double *x,
+                                   int64_t ldx);
 // y += alpha*x over n entries.
 void indefblas_axpy(int32_t n, const double *x, double *y, DetClock *clock, double alpha);

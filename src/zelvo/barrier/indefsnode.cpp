@@ -6,6 +6,7 @@
 
 #include "zelvo/barrier/indefbinsearch.h"
 #include "zelvo/barrier/indefblas.h"
+#include "zelvo/barrier/indefgang.h"
 #include "zelvo/barrier/indefspmat.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/sort.h"
@@ -73,11 +74,91 @@ void swap_pivots(ZLVENV *env, IndefSupernode *s, int32_t b, int32_t c) {
   std::swap(s->cols[b], s->cols[c]);
 }
 
-// Eliminates the 1x1 pivot at f of a front with p pivot columns and n rows.
+// Split elimination of a pivot on the gang: the multipliers of the pivot
+// block's columns are computed first (into l1, and l2 for a 2x2 pivot) with
+// the pivot columns left as they are, the blocks of columns then subtract
+// the pivot's terms from their own columns, and the pivot columns receive
+// their multipliers afterwards. Each entry gets the terms of the one-thread
+// loop in its order, so the front is the same.
+struct ElimSplit {
+  double *v;
+  int64_t ld;
+  int32_t f, j0, n;  // pivot position, first column to update, rows
+  const double *l1, *l2;
+  int32_t cut[kIndefGangMax + 1];
+  uint64_t work[kIndefGangMax];
+};
+
+void elim_block(void *ctx, int32_t b, int32_t) {
+  auto *e = static_cast<ElimSplit *>(ctx);
+  const int32_t j0 = e->j0 + e->cut[b], j1 = e->j0 + e->cut[b + 1], n = e->n;
+  const double *c0 = e->v + int64_t(e->f) * e->ld;
+  uint64_t work = 0;
+  if (e->l2 == nullptr) {
+    for (int32_t j = j0; j < j1; ++j) {
+      const double l = e->l1[j];
+      if (l == 0.0) continue;
+      double *cj = e->v + int64_t(j) * e->ld;
+      for (int32_t i = j + 1; i < n; ++i) cj[i] -= c0[i] * l;
+      work += uint64_t(n - j);
+    }
+  } else {
+    const double *c1 = c0 + e->ld;
+    for (int32_t j = j0; j < j1; ++j) {
+      const double l1 = e->l1[j], l2 = e->l2[j];
+      double *cj = e->v + int64_t(j) * e->ld;
+      for (int32_t i = j + 1; i < n; ++i) cj[i] -= c0[i] * l1 + c1[i] * l2;
+      work += 2 * uint64_t(n - j);
+    }
+  }
+  e->work[b] = work;
+}
+
+// Whether the elimination at f (first column to update j0) is worth the
+// gang: the trailing columns hold enough entries.
+inline bool split_elimination(const IndefSpMat *sp, const double *buf, int32_t j0, int32_t p,
+                              int32_t n) {
+  if (sp->gang == nullptr || buf == nullptr || j0 >= p) return false;
+  const int64_t m = p - j0, top = n - j0;
+  return m * (2 * top - m) / 2 >= kIndefGangMinWork;
+}
+
+// Runs the column blocks j0 .. p-1 of a split elimination (multipliers l1,
+// and l2 for a 2x2 pivot); the work. Kept out of line, so that the small
+// eliminations keep a lean frame.
+[[gnu::noinline]] uint64_t run_split(IndefSpMat *sp, double *v, int64_t ld, int32_t f, int32_t j0,
+                                     int32_t p, int32_t n, const double *l1, const double *l2) {
+  ElimSplit e{v, ld, f, j0, n, l1, l2, {}, {}};
+  const int32_t T = sp->gang->nblocks;
+  indefgang_trapezoid_cuts(p - j0, n - j0, T, e.cut);
+  indefgang_run(sp->gang, elim_block, &e);
+  uint64_t work = 0;
+  for (int32_t b = 0; b < T; ++b) work += e.work[b];
+  return work;
+}
+
+// Eliminates the 1x1 pivot at f of a front with p pivot columns and n rows;
+// buf (p doubles, may be null) lets a gang share the work.
 uint64_t eliminate_1x1(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_t f, int32_t p,
-                       int32_t n) {
+                       int32_t n, double *buf = nullptr) {
   const double piv = a(f, f);
   uint64_t work = 0;
+  if (split_elimination(sp, buf, f + 1, p, n)) {
+    for (int32_t j = f + 1; j < p; ++j) {
+      const double x = a(j, f);
+      const double l = x / piv;
+      const double t = -x * l;
+      a(j, j) += t;
+      accumulate(sp, s->cols[j], t);
+      buf[j] = l;
+    }
+    work = run_split(sp, a.v, a.ld, f, f + 1, p, n, buf, nullptr);
+    for (int32_t j = f + 1; j < p; ++j) a(j, f) = buf[j];
+    double *cf = &a(0, f);
+    for (int32_t i = p; i < n; ++i) cf[i] /= piv;
+    s->kinds[f] = PIVKIND_1X1;
+    return work + uint64_t(n);
+  }
   for (int32_t j = f + 1; j < p; ++j) {
     const double x = a(j, f);
     const double l = x / piv;
@@ -98,14 +179,33 @@ uint64_t eliminate_1x1(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
   return work + uint64_t(n);
 }
 
-// Eliminates the 2x2 pivot at f, f+1.
+// Eliminates the 2x2 pivot at f, f+1; buf (2p doubles, may be null) lets
+// a gang share the work.
 uint64_t eliminate_2x2(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_t f, int32_t p,
-                       int32_t n) {
+                       int32_t n, double *buf = nullptr) {
   const double da = a(f, f), db = a(f + 1, f), dc = a(f + 1, f + 1);
   const double det = da * dc - db * db;
   uint64_t work = 0;
   double *c0 = &a(0, f), *c1 = &a(0, f + 1);
-  for (int32_t j = f + 2; j < p; ++j) {
+  const bool split = split_elimination(sp, buf, f + 2, p, n);
+  for (int32_t j = f + 2; split && j < p; ++j) {
+    const double x = c0[j], y = c1[j];
+    const double l1 = (x * dc - y * db) / det;
+    const double l2 = (y * da - x * db) / det;
+    const double t = -(x * l1 + y * l2);
+    a(j, j) += t;
+    accumulate(sp, s->cols[j], t);
+    buf[j] = l1;
+    buf[p + j] = l2;
+  }
+  if (split) {
+    work = run_split(sp, a.v, a.ld, f, f + 2, p, n, buf, buf + p);
+    for (int32_t j = f + 2; j < p; ++j) {
+      c0[j] = buf[j];
+      c1[j] = buf[p + j];
+    }
+  }
+  for (int32_t j = split ? p : f + 2; j < p; ++j) {
     const double x = c0[j], y = c1[j];
     const double l1 = (x * dc - y * db) / det;
     const double l2 = (y * da - x * db) / det;
@@ -126,6 +226,50 @@ uint64_t eliminate_2x2(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
   s->kinds[f] = PIVKIND_2X2_FIRST;
   s->kinds[f + 1] = PIVKIND_2X2_SECOND;
   return work + 2 * uint64_t(n);
+}
+
+// The rank-one update of a square front's trailing triangle (order m, the
+// multipliers in l, the pivot column at a) split into blocks of columns.
+struct LowerSplit {
+  int32_t m;
+  const double *a;
+  int64_t ld;
+  const double *l;
+  double *x;
+  int32_t cut[kIndefGangMax + 1];
+  uint64_t work[kIndefGangMax];
+  // Per block, the largest updated diagonal magnitude of its columns and
+  // its first column (-1 for an empty block).
+  double dmax[kIndefGangMax];
+  int32_t dpos[kIndefGangMax];
+};
+
+void lower_block(void *ctx, int32_t b, int32_t) {
+  auto *e = static_cast<LowerSplit *>(ctx);
+  const int32_t j0 = e->cut[b], j1 = e->cut[b + 1];
+  e->work[b] = indefblas_lower_update_cols(e->m, j0, j1, 1, e->a, e->ld, e->l, e->m, -1.0, 1.0,
+                                           e->x, e->ld);
+  double big = -1.0;
+  int32_t at = -1;
+  for (int32_t j = j0; j < j1; ++j) {
+    const double v = std::fabs(e->x[j + j * e->ld]);
+    if (v > big) {
+      big = v;
+      at = j;
+    }
+  }
+  e->dmax[b] = big;
+  e->dpos[b] = at;
+}
+
+// The work of the columns; the caller adds the m of the whole call.
+uint64_t run_lower_split(IndefSpMat *sp, LowerSplit *e) {
+  const int32_t T = sp->gang->nblocks;
+  indefgang_trapezoid_cuts(e->m, e->m, T, e->cut);
+  indefgang_run(sp->gang, lower_block, e);
+  uint64_t work = 0;
+  for (int32_t b = 0; b < T; ++b) work += e->work[b];
+  return work;
 }
 
 // Moves D (and its inverse) of the npiv eliminated pivots into the pivot
@@ -326,26 +470,42 @@ void indefspmat_supernode_free(ZLVENV *env, IndefSupernode **pp) {
 
 // ---- L*D ---------------------------------------------------------------------
 
-void indefsnode_ld_product(const PivotBlocks *d, int32_t m, const double *l, int64_t ldl, double *w,
-                           DetClock *clock) {
+namespace {
+
+// The row loops, inlined into the whole product so that a small call pays
+// no extra call.
+[[gnu::always_inline]] inline void ld_rows(const PivotBlocks *d, int32_t r0, int32_t r1,
+                                           const double *l, int64_t ldl, double *w, int64_t ldw) {
   const int32_t np = d->npiv;
   for (int32_t i = 0; i < np; ++i) {
     const double di = d->diag[i];
     const double *li = l + i * ldl;
-    double *wi = w + int64_t(i) * m;
-    for (int32_t r = 0; r < m; ++r) wi[r] = li[r] * di;
+    double *wi = w + i * ldw;
+    for (int32_t r = r0; r < r1; ++r) wi[r] = li[r] * di;
   }
   for (int32_t b = 0; b < d->n2x2; ++b) {
     const int32_t f = d->first[b], s = d->second[b];
     const double e = d->off[b];
     const double *lf = l + f * ldl, *ls = l + s * ldl;
-    double *wf = w + int64_t(f) * m, *ws = w + int64_t(s) * m;
-    for (int32_t r = 0; r < m; ++r) {
+    double *wf = w + f * ldw, *ws = w + s * ldw;
+    for (int32_t r = r0; r < r1; ++r) {
       wf[r] += e * ls[r];
       ws[r] += e * lf[r];
     }
   }
-  detclock_charge(clock, uint64_t(m) * uint64_t(np + 2 * d->n2x2) + 1);
+}
+
+}  // namespace
+
+void indefsnode_ld_product_rows(const PivotBlocks *d, int32_t r0, int32_t r1, const double *l,
+                                int64_t ldl, double *w, int64_t ldw) {
+  ld_rows(d, r0, r1, l, ldl, w, ldw);
+}
+
+void indefsnode_ld_product(const PivotBlocks *d, int32_t m, const double *l, int64_t ldl, double *w,
+                           DetClock *clock) {
+  ld_rows(d, 0, m, l, ldl, w, m);
+  detclock_charge(clock, uint64_t(m) * uint64_t(d->npiv + 2 * d->n2x2) + 1);
 }
 
 // ---- interchange -------------------------------------------------------------
@@ -397,6 +557,8 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
   const double limit = sp->pivot_tol2 * floor;
   const double u = pivot_tol;
   DetClock *clk = detmt_env_clock(env);
+  // Multipliers of a split elimination; without them the gang stays idle.
+  double *buf = sp->gang != nullptr ? alloc_n<double>(env, 2 * int64_t(p)) : nullptr;
   uint64_t work = 0;
   int32_t f = 0;
   while (f < p) {
@@ -530,11 +692,11 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
     if (kind == 1) {
       swap_pivots(env, s, f, c1);
       swap_pivots(env, s, f + 1, c2);
-      work += eliminate_2x2(sp, s, a, f, p, n);
+      work += eliminate_2x2(sp, s, a, f, p, n, buf);
       f += 2;
     } else if (kind == 0) {
       swap_pivots(env, s, f, c1);
-      work += eliminate_1x1(sp, s, a, f, p, n);
+      work += eliminate_1x1(sp, s, a, f, p, n, buf);
       f += 1;
     } else {
       swap_pivots(env, s, f, c1);
@@ -544,6 +706,7 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
     }
   }
   detclock_charge(clk, work);
+  if (buf != nullptr) zlvsys_free(alloc_of(env), &buf);
   if (f < p) {
     const int st = hand_off(env, s, idx, sp, thread, f, ndeferred);
     if (st != 0) return st;
@@ -562,15 +725,26 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
   DetClock *clk = detmt_env_clock(env);
   uint64_t work = 0;
   int32_t f = 0;
+  // After a split 1x1 elimination: the largest remaining diagonal magnitude
+  // and its first position, which the next pivot's search starts from.
+  int32_t known = -1;
+  double known_max = -1.0;
   while (f < p) {
     int kind = -1;  // 0 1x1, 1 2x2, 3 zero
     int32_t c1 = -1, c2 = -1;
     double umax = -1.0;
-    for (int32_t i = f; i < p; ++i)
-      if (std::fabs(a(i, i)) > umax) {
-        umax = std::fabs(a(i, i));
-        c1 = i;
-      }
+    if (known >= 0) {
+      // The blocks of the last split update found it.
+      umax = known_max;
+      c1 = known;
+      known = -1;
+    } else {
+      for (int32_t i = f; i < p; ++i)
+        if (std::fabs(a(i, i)) > umax) {
+          umax = std::fabs(a(i, i));
+          c1 = i;
+        }
+    }
     if (umax > kCancel * sp->anorm && stable_1x1(a, c1, f, p, u)) {
       kind = 0;
     } else {
@@ -637,15 +811,26 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
         l[i - f - 1] = cf[i] / piv;
         accumulate(sp, s->cols[i], -cf[i] * l[i - f - 1]);
       }
-      indefblas_lower_update(m, 1, cf + f + 1, n, l, m > 0 ? m : 1, -1.0, 1.0, &a(f + 1, f + 1), n,
-                             clk);
+      if (sp->gang != nullptr && int64_t(m) * (m + 1) / 2 >= kIndefGangMinWork) {
+        LowerSplit ls{m, cf + f + 1, n, l, &a(f + 1, f + 1), {}, {}, {}, {}};
+        work += run_lower_split(sp, &ls) + uint64_t(m);
+        known_max = -1.0;
+        for (int32_t b = 0; b < sp->gang->nblocks; ++b)
+          if (ls.dpos[b] >= 0 && ls.dmax[b] > known_max) {
+            known_max = ls.dmax[b];
+            known = f + 1 + ls.dpos[b];
+          }
+      } else {
+        indefblas_lower_update(m, 1, cf + f + 1, n, l, m > 0 ? m : 1, -1.0, 1.0, &a(f + 1, f + 1),
+                               n, clk);
+      }
       for (int32_t i = f + 1; i < p; ++i) cf[i] = l[i - f - 1];
       s->kinds[f] = PIVKIND_1X1;
       f += 1;
     } else if (kind == 1) {
       swap_pivots(env, s, f, c1);
       swap_pivots(env, s, f + 1, c2);
-      work += eliminate_2x2(sp, s, a, f, p, n);
+      work += eliminate_2x2(sp, s, a, f, p, n, buf);
       f += 2;
     } else {
       swap_pivots(env, s, f, c1);

@@ -76,6 +76,10 @@ void indefspmat_supernode_free(ZLVENV *env, IndefSupernode **pp);
 // W (m x d.npiv, leading dimension m) := L*D for the m x d.npiv panel at l.
 void indefsnode_ld_product(const PivotBlocks *d, int32_t m, const double *l, int64_t ldl, double *w,
                            DetClock *clock);
+// Rows r0 <= r < r1 of that product into W of leading dimension ldw,
+// without the charge; each entry is computed as in the whole product.
+void indefsnode_ld_product_rows(const PivotBlocks *d, int32_t r0, int32_t r1, const double *l,
+                                int64_t ldl, double *w, int64_t ldw);
 
 // Factors supernode s (index idx) after its descendants were subtracted:
 // absorbs deferred blocks, then eliminates with 1x1 and 2x2 pivots.

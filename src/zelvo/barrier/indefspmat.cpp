@@ -55,7 +55,8 @@ int alloc_supernode_groups(ZLVENV *env, IndefSpMat *sp) {
   sp->sn_kindpos = c.take<int32_t>(ns);
   sp->sn_rowoff = c.take<int64_t>(ns);
   bytes = 0;
-  if (zlvsys_size_sum(&bytes, 3, sizeof(int32_t), ns, sizeof(int32_t), ns, sizeof(uint8_t), ns) == 0)
+  if (zlvsys_size_sum(&bytes, 4, sizeof(int32_t), ns, sizeof(int32_t), ns, sizeof(uint8_t), ns,
+                      sizeof(uint8_t), ns) == 0)
     return 1001;
   sp->group_task = zlvsys_calloc(a, 1, size_t(bytes) + 16);
   if (sp->group_task == nullptr) return 1001;
@@ -63,6 +64,7 @@ int alloc_supernode_groups(ZLVENV *env, IndefSpMat *sp) {
   sp->task_first = t.take<int32_t>(ns);
   sp->task_last = t.take<int32_t>(ns);
   sp->sn_done = t.take<uint8_t>(ns);
+  sp->sn_gang = t.take<uint8_t>(ns);
   sp->ntasks = sp->nsuper;
   sp->plan_state = 0;
   for (int32_t i = 0; i < sp->nsuper; ++i) {

@@ -13,6 +13,7 @@
 
 #include "zelvo.h"
 #include "zelvo/barrier/indefdependset.h"
+#include "zelvo/barrier/indefgang.h"
 #include "zelvo/barrier/indefsnode.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
@@ -108,12 +109,20 @@ struct IndefSpMat {
   int32_t *task_first, *task_last;
   int32_t task_next;
   uint8_t *sn_done;
+  // With the serial run on a record of several threads: 1 where the plan
+  // gives supernode s a gang of helpers for its dense kernels.
+  uint8_t *sn_gang;
   int32_t team_used;  // 1 when the last factorisation ran on the thread team
   // Choice of the threaded run (tests and benchmarks set it): 0 the task
   // plan with the choice between the team and the serial run; 1 the task
   // plan on the team whenever it has two tasks or more; 2 the team with one
-  // supernode per task.
+  // supernode per task; 3 the serial run on the calling thread alone.
   int32_t team_mode;
+  // The gang splitting the dense kernels of the supernode being factored
+  // (null outside such a supernode), and the number of supernodes the last
+  // factorisation factored with one.
+  IndefGang *gang;
+  int32_t gang_sections;
   int32_t serial_run;  // 1 while a serial factorisation runs on the record
   // The threaded run's choice kept from an earlier factorisation of the
   // same structure: 0 none, 1 the serial run, 2 the team on the stored
@@ -125,7 +134,7 @@ struct IndefSpMat {
   // Allocation groups.
   void *group_n;      // the n-sized and per-thread arrays
   void *group_sn;     // the per-supernode solve arrays
-  void *group_task;   // task_first, task_last, sn_done
+  void *group_task;   // task_first, task_last, sn_done, sn_gang
   int32_t nmutex;     // entries of sn_mutex
   int32_t sn_cap;     // entries of sn
 };
@@ -186,11 +195,13 @@ void indefspmat_update_scratch_free(ZLVENV *env, IndefUpdateScratch *scratch);
 
 // scratch may be null: the update then allocates its work storage and frees
 // it before returning.
+// With a gang, a large product is split into blocks of the update's
+// columns (the same factor and charge as on one thread).
 int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int32_t p, int32_t nt,
                            const int32_t *tcols, int32_t lo, int32_t last, double *front,
                            int32_t *dst, int32_t *dcol, const int32_t *colmap,
                            const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle,
-                           IndefUpdateScratch *scratch = nullptr);
+                           IndefUpdateScratch *scratch = nullptr, IndefGang *gang = nullptr);
 
 // ---- solves and inertia ----
 void indefspmat_to_position_order(const IndefSpMat *sp, const double *in, double *out,

@@ -1,7 +1,8 @@
 // Numeric factorisation of the indefinite solver: tolerance raises, front
 // assembly from the pools, left-looking updates by descendants, the serial
-// and the threaded run over the supernodes, and the publication of the
-// factor in the flat arrays the solves read.
+// run (whose large supernodes may borrow the team's idle threads for their
+// dense kernels) and the threaded run over the supernodes, and the
+// publication of the factor in the flat arrays the solves read.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "zelvo/barrier/indefbinsearch.h"
 #include "zelvo/barrier/indefblas.h"
+#include "zelvo/barrier/indefgang.h"
 #include "zelvo/barrier/indefspmat.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -54,7 +56,7 @@ void apply_raises(IndefSpMat *sp) {
 
 // Sets the maps of target t and subtracts every descendant on its list.
 int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work, int32_t *nidle,
-                  bool wait, IndefUpdateScratch *scratch) {
+                  bool wait, IndefUpdateScratch *scratch, IndefGang *gang = nullptr) {
   const int32_t n = sp->n;
   int32_t *dst = work, *dcol = work + n, *colmap = work + 2 * n, *rowmap = work + 3 * n;
   const int32_t no = t->nrows - t->npiv;
@@ -77,13 +79,94 @@ int update_target(ZLVENV *env, IndefSpMat *sp, IndefSupernode *t, int32_t *work,
     const IndefSupernode *us = sp->sn[u];
     if (us->npiv == 0) continue;
     st = indefspmat_update_from(env, us, n, t->npiv, t->nrows, t->cols, lo, last, t->values, dst,
-                                dcol, colmap, rowmap, sp->posacc, sp->negacc, nidle, scratch);
+                                dcol, colmap, rowmap, sp->posacc, sp->negacc, nidle, scratch,
+                                gang);
     if (st != 0) break;
   }
   for (int32_t k = 0; k < t->npiv; ++k) colmap[t->cols[k]] = -1;
   for (int32_t k = 0; k < no; ++k) rowmap[t->rows[k]] = -1;
   detclock_charge(detmt_env_clock(env), uint64_t(t->nrows));
   return st;
+}
+
+// One supernode of the serial run: assembly, the updates by its
+// descendants and its own elimination; with a gang, their large dense
+// kernels are split over the gang's threads.
+int serial_step(ZLVENV *env, IndefSpMat *sp, int32_t j, int32_t *work, IndefUpdateScratch *scratch,
+                IndefGang *gang) {
+  int st = callback_check_termination(env);
+  if (st == 0) st = indefspmat_assemble_front(env, sp, j, sp->perm, work + 2 * int64_t(sp->n), 0);
+  if (st != 0) return st;
+  IndefSupernode *t = sp->sn[j];
+  if (t->npiv > 0 && t->updaters->count > 0)
+    st = update_target(env, sp, t, work, &sp->nidle_updates, false, scratch, gang);
+  if (st != 0) return st;
+  sp->gang = gang;
+  st = indefsnode_factor(env, t, j, sp, 0, &sp->ndeferred, sp->pivot_tol, &sp->nperturbed);
+  sp->gang = nullptr;
+  return st;
+}
+
+// A supernode of the serial run on the calling thread and helpers borrowed
+// from the team (task 0 runs the supernode, the others help until it is
+// done). The borrowing keeps the caller's tick counter current, so the
+// supernode charges what it charges without helpers.
+struct GangSection {
+  ZLVENV *env;
+  IndefSpMat *sp;
+  int32_t j;
+  int32_t *work;
+  IndefUpdateScratch *scratch;
+  IndefGang gang;
+  int st;
+  uint64_t charged;  // counts the supernode charged
+};
+struct GangHelper {
+  IndefGang *gang;
+  int32_t self;
+};
+
+void gang_lead(MtThread *, void *arg) {
+  auto *g = static_cast<GangSection *>(arg);
+  DetClock *clk = detmt_env_clock(g->env);
+  const uint64_t start = clk->count;
+  g->st = serial_step(g->env, g->sp, g->j, g->work, g->scratch, &g->gang);
+  g->charged = clk->count - start;
+  indefgang_close(&g->gang);
+}
+
+void gang_help(MtThread *, void *arg) {
+  auto *h = static_cast<GangHelper *>(arg);
+  indefgang_help(h->gang, h->self);
+}
+
+// Runs supernode j with a gang when the team has idle threads; false when
+// it could not start one (the caller then runs the supernode alone).
+bool serial_step_gang(ZLVENV *env, IndefSpMat *sp, int32_t j, int32_t *work,
+                      IndefUpdateScratch *scratch, int *st) {
+  const int64_t idle = par_team_idle_count(env);
+  const int32_t T = int32_t(std::min<int64_t>({sp->nthreads, kIndefGangThreads, idle + 1}));
+  if (T < 2) return false;
+  GangSection sec{env, sp, j, work, scratch, {}, 0, 0};
+  indefgang_init(&sec.gang, T);
+  GangHelper helpers[kIndefGangMax];
+  MtTask tasks[kIndefGangMax];
+  tasks[0] = MtTask{gang_lead, &sec};
+  for (int32_t k = 1; k < T; ++k) {
+    helpers[k] = GangHelper{&sec.gang, k};
+    tasks[k] = MtTask{gang_help, &helpers[k]};
+  }
+  DetClock *clk = detmt_env_clock(env);
+  const uint64_t before = clk->count;
+  if (par_take_idle_threads_ticked(env, uint32_t(T), tasks) != 0) return false;
+  // The team lock's steps around the borrowing moved the caller's counter
+  // too; it keeps only the supernode's charges, so the ticks do not depend
+  // on whether helpers were free.
+  const uint64_t after = sec.charged > kDetUnlimited - before ? kDetUnlimited : before + sec.charged;
+  std::atomic_ref<uint64_t>(clk->count).store(after, std::memory_order_relaxed);
+  *st = sec.st;
+  ++sp->gang_sections;
+  return true;
 }
 
 int factor_serial(ZLVENV *env, IndefSpMat *sp) {
@@ -94,17 +177,12 @@ int factor_serial(ZLVENV *env, IndefSpMat *sp) {
   if (work == nullptr) return 1001;
   for (int64_t i = 2 * int64_t(n); i < 4 * int64_t(n); ++i) work[i] = -1;
   IndefUpdateScratch scratch;
+  // The plan's gang marks hold for a kept serial choice of this form.
+  const bool gangs = sp->nthreads > 1 && sp->plan_state == 1 && sp->plan_mode == sp->team_mode;
   int st = indefspmat_pool_reset(env, &sp->pools[0]);
   for (int32_t j = 0; st == 0 && j < sp->nsuper; ++j) {
-    st = callback_check_termination(env);
-    if (st != 0) break;
-    st = indefspmat_assemble_front(env, sp, j, sp->perm, work + 2 * int64_t(n), 0);
-    if (st != 0) break;
-    IndefSupernode *t = sp->sn[j];
-    if (t->npiv > 0 && t->updaters->count > 0)
-      st = update_target(env, sp, t, work, &sp->nidle_updates, false, &scratch);
-    if (st != 0) break;
-    st = indefsnode_factor(env, t, j, sp, 0, &sp->ndeferred, sp->pivot_tol, &sp->nperturbed);
+    if (gangs && sp->sn_gang[j] != 0 && serial_step_gang(env, sp, j, work, &scratch, &st)) continue;
+    st = serial_step(env, sp, j, work, &scratch, nullptr);
   }
   sp->serial_run = 0;
   indefspmat_update_scratch_free(env, &scratch);
@@ -145,19 +223,27 @@ constexpr int32_t kMaxModelled = 64;       // threads the schedule models
 
 // Estimated cost of supernode s as its thread sees it (see above). With
 // bound set, the blocks of the descendants are taken whole (an upper bound
-// that needs no search).
-double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
+// that needs no search). *split receives the part of it in dense kernels
+// large enough for a gang to split (kIndefGangMinWork multiply-adds).
+double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound, double *split) {
   const IndefSupernode *t = sp->sn[s];
   const double r = t->nrows, p = t->npiv;
   // own elimination: sum over pivots c < p of (r - c) x (p - c)
   const double own = p * (p + 1.0) * (3.0 * r - p + 1.0) / 6.0;
   double cost = kNodeCharge + r * p * kMulAdd + own * kMulAdd;
+  // The first pivot's trailing update is the largest.
+  *split = (p - 1.0) * (2.0 * r - p + 1.0) / 2.0 >= double(kIndefGangMinWork) ? own * kMulAdd : 0.0;
   if (t->npiv == 0 || t->updaters == nullptr) return cost;
+  auto add_update = [&](double q, double o, double e) {
+    const double mul = q * o * e;
+    cost += kUpdateCharge + mul * kMulAdd;
+    if (mul >= double(kIndefGangMinWork)) *split += mul * kMulAdd;
+  };
   if (bound) {
     for (int32_t k = 0; k < t->updaters->count; ++k) {
       const IndefSupernode *u = sp->sn[t->updaters->data[k]];
       const double nr = u->nrows - u->npiv;
-      cost += kUpdateCharge + double(u->npiv) * nr * nr * kMulAdd;
+      add_update(u->npiv, nr, nr);
     }
     return cost;
   }
@@ -175,15 +261,26 @@ double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound) {
     const int32_t r0 = indefbinsearch_find(lo, u->rows, nr, &nf, dummy);
     const int32_t o = nr - r0;
     const int32_t e = o > 0 ? indefbinsearch_find(last, u->rows + r0, o, &nf, dummy) + (nf == 0 ? 1 : 0) : 0;
-    cost += kUpdateCharge + double(u->npiv) * double(o) * double(e) * kMulAdd;
+    add_update(u->npiv, o, e);
   }
   return cost;
 }
 
-// Fills task_first/task_last/ntasks; returns false when the run should
-// stay serial. scratch holds 2 x nsuper doubles and nsuper int32.
+// Fills task_first/task_last/ntasks and the gang marks of the serial run;
+// returns false when the run should stay serial. scratch holds 2 x nsuper
+// doubles and nsuper int32.
+//
+// In the serial run on a record of several threads, a supernode whose
+// dense kernels large enough to split cost kGangCost or more is factored
+// with the team's idle threads as helpers of those kernels; the serial
+// run's estimate counts that part as shared by the threads (weighted as the
+// team's work) plus the charge of borrowing them.
+constexpr double kGangCost = 1.0e6;     // 1 ms: a supernode worth its helpers
+constexpr double kGangCharge = 3.0e4;   // borrowing the helpers and handing them back
+
 bool plan_tasks(IndefSpMat *sp, double *scratch) {
   const int32_t ns = sp->nsuper, T = sp->nthreads;
+  std::memset(sp->sn_gang, 0, size_t(ns));
   if (sp->team_mode == 2) {
     for (int32_t s = 0; s < ns; ++s) {
       sp->task_first[s] = s;
@@ -192,21 +289,33 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
     sp->ntasks = ns;
     return T > 1;
   }
+  if (sp->team_mode == 3) return false;
   double *w = scratch, *ready = scratch + ns;
   int32_t *minchild = reinterpret_cast<int32_t *>(scratch + 2 * int64_t(ns));
   double total = 0.0;
   if (sp->team_mode == 0) {
     // A factor whose cost bound is below the serial limit stays serial
-    // without the searches of the exact estimate.
-    for (int32_t s = 0; s < ns && total < kSerialCost; ++s) total += supernode_cost(sp, s, true);
+    // without the searches of the exact estimate; its gang marks come from
+    // the bound.
+    for (int32_t s = 0; s < ns && total < kSerialCost; ++s) {
+      double split = 0.0;
+      total += supernode_cost(sp, s, true, &split);
+      sp->sn_gang[s] = split >= kGangCost ? 1 : 0;
+    }
     if (T < 2 || total < kSerialCost) return false;
     total = 0.0;
   }
+  double serial = 0.0;  // the serial run's estimate with its gangs
   for (int32_t s = 0; s < ns; ++s) {
-    w[s] = supernode_cost(sp, s, false);
+    double split = 0.0;
+    w[s] = supernode_cost(sp, s, false, &split);
     ready[s] = 0.0;
     minchild[s] = -1;
     total += w[s];
+    sp->sn_gang[s] = split >= kGangCost ? 1 : 0;
+    serial += w[s];
+    if (sp->sn_gang[s] != 0)
+      serial += split * (kThreadPenalty / std::min(T, kIndefGangThreads) - 1.0) + kGangCharge;
   }
   for (int32_t s = 0; s < ns; ++s) {
     const int32_t par = sp->sn[s]->parent;
@@ -241,7 +350,7 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
   double span = 0.0;
   for (int32_t k = 0; k < tm; ++k) span = std::max(span, freeat[k]);
   sp->ntasks = nt;
-  return nt > 1 && (sp->team_mode == 1 || kMinSpeedup * span < total);
+  return nt > 1 && (sp->team_mode == 1 || kMinSpeedup * span < serial);
 }
 
 // Advances the shared accounting index over finished tasks (mutex held).
@@ -458,6 +567,99 @@ char *take_work(Allocator *a, IndefUpdateScratch *scratch, uint64_t bytes) {
   return scratch->mem;
 }
 
+// An update by a descendant split into blocks of its columns (the columns
+// of X): block b computes its rows of W = L*D, its columns of X and
+// scatters them. Distinct columns of X go to distinct pivot columns of the
+// target, so the blocks write disjoint columns of the front and disjoint
+// accumulators.
+struct UpdateSplit {
+  const PivotBlocks *d;
+  int32_t q;
+  bool lower;            // X is the lower triangle of Lc*W' (target holds the last position)
+  int32_t ncols, nrows;  // X is nrows x ncols (ncols x ncols when lower)
+  const double *Lc, *Lr;  // rows giving X's columns and its rows
+  int64_t ldc, ldr;
+  double *W, *X;
+  const int32_t *dcol, *dst;
+  const int32_t *tcols;
+  double *front;
+  int64_t nt;
+  double *posacc, *negacc;
+  int32_t cut[kIndefGangMax + 1];
+  uint64_t work[kIndefGangMax];
+};
+
+inline void scatter_diag(UpdateSplit *e, int32_t c, double v) {
+  if (v >= 0.0)
+    e->negacc[e->tcols[c]] -= v;
+  else
+    e->posacc[e->tcols[c]] -= v;
+  e->front[c + int64_t(c) * e->nt] -= v;
+}
+
+void update_block(void *ctx, int32_t b, int32_t) {
+  auto *e = static_cast<UpdateSplit *>(ctx);
+  const int32_t j0 = e->cut[b], j1 = e->cut[b + 1];
+  if (j0 >= j1) {
+    e->work[b] = 0;
+    return;
+  }
+  const int32_t m = e->ncols;
+  indefsnode_ld_product_rows(e->d, j0, j1, e->Lc, e->ldc, e->W, m);
+  double *F = e->front;
+  const int64_t nt = e->nt;
+  if (e->lower) {
+    e->work[b] = indefblas_lower_update_cols(m, j0, j1, e->q, e->Lc, e->ldc, e->W, m, 1.0, 0.0,
+                                             e->X, m);
+    for (int32_t j = j0; j < j1; ++j) {
+      const int32_t c = e->dst[j];
+      const double *xj = e->X + int64_t(j) * m;
+      scatter_diag(e, c, xj[j]);
+      for (int32_t k = j + 1; k < m; ++k) F[e->dst[k] + int64_t(c) * nt] -= xj[k];
+    }
+    return;
+  }
+  const int32_t orr = e->nrows;
+  e->work[b] = indefblas_product_nt_cols(orr, j0, j1, e->q, e->Lr, e->ldr, e->W, m,
+                                         e->X, orr);
+  for (int32_t j = j0; j < j1; ++j) {
+    const int32_t c = e->dcol[j];
+    if (c < 0) continue;
+    const double *xj = e->X + int64_t(j) * orr;
+    for (int32_t k = 0; k < orr; ++k) {
+      const int32_t r = e->dst[k];
+      if (r < 0 || r < c) continue;
+      if (r == c)
+        scatter_diag(e, c, xj[k]);
+      else
+        F[r + int64_t(c) * nt] -= xj[k];
+    }
+  }
+}
+
+// Runs a split update; the work of the product's columns (the caller adds
+// the charges that do not depend on the data). Kept out of line, so that
+// the small updates keep a lean frame.
+[[gnu::noinline]] uint64_t run_update_split(IndefGang *gang, const PivotBlocks *d, int32_t q,
+                                            bool lower, int32_t ncols, int32_t nrows,
+                                            const double *Lc, const double *Lr, int64_t ldc,
+                                            int64_t ldr, double *W, double *X, const int32_t *dcol,
+                                            const int32_t *dst, const int32_t *tcols,
+                                            double *front, int64_t nt, double *posacc,
+                                            double *negacc) {
+  UpdateSplit e{d, q, lower, ncols, nrows, Lc, Lr, ldc, ldr, W, X, dcol, dst, tcols,
+                front, nt, posacc, negacc, {}, {}};
+  const int32_t T = gang->nblocks;
+  if (lower)
+    indefgang_trapezoid_cuts(ncols, ncols, T, e.cut);
+  else
+    indefgang_even_cuts(ncols, T, e.cut);
+  indefgang_run(gang, update_block, &e);
+  uint64_t work = 0;
+  for (int32_t b = 0; b < T; ++b) work += e.work[b];
+  return work;
+}
+
 }  // namespace
 
 void indefspmat_update_scratch_free(ZLVENV *env, IndefUpdateScratch *scratch) {
@@ -469,8 +671,9 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
                            const int32_t *tcols, int32_t lo, int32_t last, double *front,
                            int32_t *dst, int32_t *dcol, const int32_t *colmap,
                            const int32_t *rowmap, double *posacc, double *negacc, int32_t *nidle,
-                           IndefUpdateScratch *scratch) {
+                           IndefUpdateScratch *scratch, IndefGang *gang) {
   (void)p;
+  if (gang != nullptr && gang->nthreads <= 1) gang = nullptr;
   DetClock *clk = detmt_env_clock(env);
   const int32_t q = u->npiv, nu = u->nrows, nr = nu - q;
   const int32_t *rows = u->rows;
@@ -513,6 +716,15 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       }
       L = packed;
       ldl = m;
+    }
+    if (gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork) {
+      const uint64_t work = run_update_split(gang, u->d, q, true, m, m, L, L, ldl, ldl, W, X,
+                                             nullptr, dst, tcols, front, nt, posacc, negacc);
+      detclock_charge(clk, uint64_t(m) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
+      detclock_charge(clk, work + uint64_t(m));
+      detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
+      if (scratch == nullptr) zlvsys_free(a, &mem);
+      return 0;
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
     indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
@@ -602,6 +814,15 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     }
     Lr = pr;
     ldr = orr;
+  }
+  if (gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork) {
+    const uint64_t work = run_update_split(gang, u->d, q, false, ec, orr, Lc, Lr, ldc, ldr, W, X,
+                                           dcol, dst, tcols, front, nt, posacc, negacc);
+    detclock_charge(clk, uint64_t(ec) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
+    if (orr > 0) detclock_charge(clk, work + uint64_t(ec));
+    detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
+    if (scratch == nullptr) zlvsys_free(a, &mem);
+    return 0;
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
   indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
@@ -710,6 +931,7 @@ int indefspmat_factor(ZLVENV *env, IndefSpMat *sp) {
   if (!sp->diag_valid) detclock_charge(detmt_env_clock(env), indefspmat_refresh_diag(sp));
   int st = 0;
   bool ran = false;
+  sp->gang_sections = 0;
   if (sp->nthreads > 1) st = factor_threaded(env, sp, &ran);
   sp->team_used = ran ? 1 : 0;
   // Without the team's threads no task ran: the same factor serially.
