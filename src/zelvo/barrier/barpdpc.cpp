@@ -421,6 +421,9 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
   if (homog) barpdpc_tau_update(model, clk, -w->dtau);
   double *dx = V(w, kVecDx), *dy = barwork_dy(w), *cdx = V(w, kVecCandDx), *cdy = V(w, kVecCandDy);
   double *r = V(w, kVecRhsY), *rp = barwork_rp(w);
+  // The solution carries one entry per dense column kept as an extra factor
+  // row; the candidate's entries there give its dense columns' directions.
+  const int32_t rows = model->factor->order > m ? model->factor->order : m;
   const double t = std::max(1e-8, std::max((it->pref + 1.0) * 1e-8 / 10.0, pinf_now / 5.0));
   double orig = 0.0, best = 1e75, prev = 1e75;
   bool accepted = false;
@@ -435,7 +438,7 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
     best = std::min(best, res);
     if (k == 0) orig = res;
     if (k > 0 && res < prev) {
-      std::memcpy(dy, cdy, size_t(m) * sizeof(double));
+      std::memcpy(dy, cdy, size_t(rows) * sizeof(double));
       accepted = true;
       if (res < t) break;
     }
@@ -451,7 +454,7 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
     prev = res;
     if ((st = barengin_solve(env, model, r, r)) != 0) return st;
     const double *base = k == 0 ? dy : cdy;
-    for (int32_t i = 0; i < m; ++i) cdy[i] = base[i] - r[i];
+    for (int32_t i = 0; i < rows; ++i) cdy[i] = base[i] - r[i];
     bardirs_primal_dir(env, model, V(w, kVecRhsX), cdx, cdy);
     patch_dense(model, cdx, cdy);
     cur = cdx;
@@ -1251,6 +1254,26 @@ bool barpdpc_objective_accurate(ZLVENV *env, const BarrierModel *model) {
   return std::fabs(it->gap) <= 50.0 * tol * (1.0 + std::fabs(it->primobj + bp->objoffset));
 }
 
+void barpdpc_damped_steps(const BarrierProblem *bp, const BarrierIterate *it, double P0, double U0,
+                          double D0, double ap, double ad, double *fp, double *fd) {
+  const double tp = std::min(1000 * P0, std::max(20 * P0, (it->pref + 1) * 1e-9));
+  const double tu = std::min(1000 * U0, std::max(20 * U0, (it->s34a + 1) * 1e-9));
+  const double td = std::min(1000 * D0, std::max(20 * D0, (it->dref1 + 1) * 1e-9));
+  *fp = ap;
+  *fd = ad;
+  if (it->priminf > tp) *fp *= std::min(1.0, (tp - P0) / (it->priminf - P0));
+  if (it->upperinf > tu) *fp *= std::min(1.0, (tu - U0) / (it->upperinf - U0));
+  if (it->dualinf > td) *fd *= std::min(1.0, (td - D0) / (it->dualinf - D0));
+  if (*fp < ap || *fd < ad) {
+    *fp = std::max(ap / 100, *fp);
+    *fd = std::max(ad / 100, *fd);
+    // With a quadratic objective the dual residual moves with the primal
+    // step too (by the step difference times Q dx), so both sides take the
+    // shorter length, as the ratio test keeps them equal.
+    if (bp->qobj != nullptr) *fp = *fd = std::min(*fp, *fd);
+  }
+}
+
 // ---- The iteration -------------------------------------------------------------
 
 int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objval,
@@ -1421,23 +1444,14 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     barpdpc_take_step(env, bp, it, w, ap, ad);
     barpdpc_residuals(env, model);
     if (refine_code == 2) {
-      const double tp = std::min(1000 * P0, std::max(20 * P0, (it->pref + 1) * 1e-9));
-      const double tu = std::min(1000 * U0, std::max(20 * U0, (it->s34a + 1) * 1e-9));
-      const double td = std::min(1000 * D0, std::max(20 * D0, (it->dref1 + 1) * 1e-9));
-      double fp = ap, fd = ad;
-      if (it->priminf > tp) fp *= std::min(1.0, (tp - P0) / (it->priminf - P0));
-      if (it->upperinf > tu) fp *= std::min(1.0, (tu - U0) / (it->upperinf - U0));
-      if (it->dualinf > td) fd *= std::min(1.0, (td - D0) / (it->dualinf - D0));
+      double fp, fd;
+      barpdpc_damped_steps(bp, it, P0, U0, D0, ap, ad, &fp, &fd);
       if (fp < ap || fd < ad) {
-        fp = std::max(ap / 100, fp);
-        fd = std::max(ad / 100, fd);
-        if (fp < ap || fd < ad) {
-          bariter_copy_iterate(model, &w->spare, clk);
-          barpdpc_take_step(env, bp, it, w, fp, fd);
-          barpdpc_residuals(env, model);
-          ap = fp;
-          ad = fd;
-        }
+        bariter_copy_iterate(model, &w->spare, clk);
+        barpdpc_take_step(env, bp, it, w, fp, fd);
+        barpdpc_residuals(env, model);
+        ap = fp;
+        ad = fd;
       }
     }
     w->alpha_p = ap;

@@ -65,6 +65,12 @@ void barpdpc_keep_direction(ZLVENV *env, const BarrierProblem *bp, BarrierWork *
                             double quality);
 void barpdpc_take_step(ZLVENV *env, const BarrierProblem *bp, BarrierIterate *it,
                        BarrierWork *w, double alpha_p, double alpha_d);
+// Step lengths of a damped step (after a refinement that did not lower the
+// residual): from the infeasibilities P0, U0, D0 before the step (ap, ad)
+// and those after it, held in the iterate, the lengths (*fp, *fd) that keep
+// their growth within bounds; (ap, ad) when nothing grew past them.
+void barpdpc_damped_steps(const BarrierProblem *bp, const BarrierIterate *it, double P0, double U0,
+                          double D0, double ap, double ad, double *fp, double *fd);
 void barpdpc_rhs_x(ZLVENV *env, BarrierModel *model, double *rhs_x);
 void barpdpc_predictor_rhs(ZLVENV *env, BarrierModel *model, double *rhs_x, double *rhs_y);
 void barpdpc_add_centring(ZLVENV *env, BarrierModel *model, double target);

@@ -1,0 +1,45 @@
+// Damped step lengths of the barrier iteration: a step that lets the primal
+// infeasibility grow past its bound is cut on the primal side; with a
+// quadratic objective the dual side is cut with it, since the dual residual
+// moves by the step difference times Q dx.
+#include <gtest/gtest.h>
+
+#include "zelvo/barrier/barinit.h"
+#include "zelvo/barrier/barpdpc.h"
+
+namespace {
+
+TEST(BarDampedSteps, QuadraticObjectiveKeepsBothSidesEqual) {
+  double q[1] = {2.0};
+  struct Case {
+    bool quadratic;
+    double pinf, dinf;  // after the full step, from 1e-7 (primal) and 1e-5 (dual)
+    double fp, fd;      // expected lengths
+  };
+  // Norms 0: the primal bound is 20 * 1e-7 = 2e-6, the dual one 2e-4.
+  const Case cases[] = {
+      {false, 1e-7, 1e-6, 0.9, 0.9},           // nothing grew past its bound
+      {false, 2e-5, 1e-6, 0.9 * (1.9e-6 / 1.99e-5), 0.9},  // the primal side alone is cut
+      {true, 2e-5, 1e-6, 0.9 * (1.9e-6 / 1.99e-5), 0.9 * (1.9e-6 / 1.99e-5)},
+      {true, 1e-7, 1e-3, 0.9 * (1.9e-4 / 9.9e-4), 0.9 * (1.9e-4 / 9.9e-4)},  // the dual cut is shared
+      {true, 1.0, 1e-6, 0.009, 0.009},          // cut to a hundredth of the step
+  };
+  for (const Case &c : cases) {
+    BarrierProblem bp;
+    bp.qobj = c.quadratic ? q : nullptr;
+    BarrierIterate it{};
+    it.pref = it.s34a = it.dref1 = 0.0;
+    it.priminf = c.pinf;
+    it.upperinf = 0.0;
+    it.dualinf = c.dinf;
+    double fp = 0.0, fd = 0.0;
+    barpdpc_damped_steps(&bp, &it, 1e-7, 0.0, 1e-5, 0.9, 0.9, &fp, &fd);
+    EXPECT_NEAR(fp, c.fp, 1e-12) << c.quadratic << " " << c.pinf << " " << c.dinf;
+    EXPECT_NEAR(fd, c.fd, 1e-12) << c.quadratic << " " << c.pinf << " " << c.dinf;
+    if (c.quadratic) {
+      EXPECT_EQ(fp, fd);
+    }
+  }
+}
+
+}  // namespace
