@@ -40,6 +40,21 @@ void unlink(Pass &p, int s, int32_t v) {
   p.prev[s][v] = p.next[s][v] = -1;
 }
 
+// Neighbour weights of the two parts around a vertex, summed by selection
+// rather than by a branch on each neighbour's label.
+inline void part_weights(const int32_t *list, int32_t len, const int32_t *label, const int32_t *wt,
+                         int64_t *w0, int64_t *w1) {
+  int64_t a = 0, b = 0;
+  for (int32_t q = 0; q < len; ++q) {
+    const int32_t u = list[q];
+    const int32_t lu = label[u], wu = wt[u];
+    a += lu == 0 ? wu : 0;
+    b += lu == 1 ? wu : 0;
+  }
+  *w0 = a;
+  *w1 = b;
+}
+
 int32_t lowest(Pass &p, int s) {
   while (p.ming[s] < p.W && p.head[s][p.ming[s] + p.W] < 0) ++p.ming[s];
   return p.ming[s] < p.W ? p.head[s][p.ming[s] + p.W] : -1;
@@ -87,16 +102,8 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
         p.gain[0][v] = kept[0][v];
         p.gain[1][v] = kept[1][v];
       } else {
-        // Neighbour weights of the two parts, summed by selection rather
-        // than by a branch on each neighbour's label.
-        int64_t w0 = 0, w1 = 0;
-        const int32_t *list = lists[v];
-        for (int32_t q = 0; q < lengths[v]; ++q) {
-          const int32_t u = list[q];
-          const int32_t lu = label[u], wu = wt[u];
-          w0 += lu == 0 ? wu : 0;
-          w1 += lu == 1 ? wu : 0;
-        }
+        int64_t w0, w1;
+        part_weights(lists[v], lengths[v], label, wt, &w0, &w1);
         p.gain[0][v] = int32_t(w1 - wt[v]);
         p.gain[1][v] = int32_t(w0 - wt[v]);
         if (carryout) {
@@ -262,14 +269,8 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
       const int32_t a = before[c] - 3;
       before[c] = -1;
       if (a == 2 || label[c] != 2) continue;
-      int64_t w0 = 0, w1 = 0;
-      const int32_t *list = lists[c];
-      for (int32_t q = 0; q < lengths[c]; ++q) {
-        const int32_t u = list[q];
-        const int32_t lu = label[u], wu = wt[u];
-        w0 += lu == 0 ? wu : 0;
-        w1 += lu == 1 ? wu : 0;
-      }
+      int64_t w0, w1;
+      part_weights(lists[c], lengths[c], label, wt, &w0, &w1);
       kept[0][c] = int32_t(w1 - wt[c]);
       kept[1][c] = int32_t(w0 - wt[c]);
     }

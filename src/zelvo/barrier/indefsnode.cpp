@@ -188,16 +188,16 @@ uint64_t eliminate_2x2(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
   uint64_t work = 0;
   double *c0 = &a(0, f), *c1 = &a(0, f + 1);
   const bool split = split_elimination(sp, buf, f + 2, p, n);
-  for (int32_t j = f + 2; split && j < p; ++j) {
+  // Multipliers of row j and the pivot's change to its diagonal.
+  auto multipliers = [&](int32_t j, double *l1, double *l2) {
     const double x = c0[j], y = c1[j];
-    const double l1 = (x * dc - y * db) / det;
-    const double l2 = (y * da - x * db) / det;
-    const double t = -(x * l1 + y * l2);
+    *l1 = (x * dc - y * db) / det;
+    *l2 = (y * da - x * db) / det;
+    const double t = -(x * *l1 + y * *l2);
     a(j, j) += t;
     accumulate(sp, s->cols[j], t);
-    buf[j] = l1;
-    buf[p + j] = l2;
-  }
+  };
+  for (int32_t j = f + 2; split && j < p; ++j) multipliers(j, &buf[j], &buf[p + j]);
   if (split) {
     work = run_split(sp, a.v, a.ld, f, f + 2, p, n, buf, buf + p);
     for (int32_t j = f + 2; j < p; ++j) {
@@ -206,12 +206,8 @@ uint64_t eliminate_2x2(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
     }
   }
   for (int32_t j = split ? p : f + 2; j < p; ++j) {
-    const double x = c0[j], y = c1[j];
-    const double l1 = (x * dc - y * db) / det;
-    const double l2 = (y * da - x * db) / det;
-    const double t = -(x * l1 + y * l2);
-    a(j, j) += t;
-    accumulate(sp, s->cols[j], t);
+    double l1, l2;
+    multipliers(j, &l1, &l2);
     c0[j] = l1;
     c1[j] = l2;
     double *cj = &a(0, j);
