@@ -91,10 +91,9 @@ void discard(ZLVENV *env, MipSearchState *state, MipNode **node, int reason) {
   mipnode_free(env, node);
 }
 
-// The spill test before a node enters the list.
-int spill_test(ZLVENV *env, MipSearchState *state, const MipNode *node) {
+// The spill test before a node of `size` bytes enters the list.
+int spill_test(ZLVENV *env, MipSearchState *state, double size) {
   MipNodeStore *s = store_of(state);
-  const double size = mipnode_bytes(node);
   if (s->bytes_mem + size > s->mem_threshold && s->file_mode > 0 && s->list->count >= 1 &&
       (s->list->count > 10 || s->bytes_mem > double(s->batch_threshold)))
     return mipdisk_writebatch(env, state, state->reference_value);
@@ -201,8 +200,10 @@ double mipnode_bytes(const MipNode *node) {
 // The record's charge moves between stores only through no holder, so the
 // holder count is read and written by the holding store's operations
 // alone, which run one at a time.
-double mipnode_store_charge(MipNodeStore *store, MipNode *node) {
-  const double all = mipnode_bytes(node);
+namespace {
+
+// The charge and release with the node's full size `all` given.
+double charge_sized(MipNodeStore *store, MipNode *node, double all) {
   if (node == nullptr) return all;
   node->norms_charge = 0;
   MipNormsRecord *r = node->data != nullptr ? node->data->norms : nullptr;
@@ -223,8 +224,7 @@ double mipnode_store_charge(MipNodeStore *store, MipNode *node) {
   return all;
 }
 
-double mipnode_store_release(MipNodeStore *store, MipNode *node) {
-  const double all = mipnode_bytes(node);
+double release_sized(MipNodeStore *store, MipNode *node, double all) {
   if (node == nullptr) return all;
   const char how = node->norms_charge;
   node->norms_charge = 0;
@@ -235,6 +235,16 @@ double mipnode_store_release(MipNodeStore *store, MipNode *node) {
   if (--r->charge_holders > 0) return all - norms_bytes(r);
   holder.store(0, std::memory_order_release);
   return all;
+}
+
+}  // namespace
+
+double mipnode_store_charge(MipNodeStore *store, MipNode *node) {
+  return charge_sized(store, node, mipnode_bytes(node));
+}
+
+double mipnode_store_release(MipNodeStore *store, MipNode *node) {
+  return release_sized(store, node, mipnode_bytes(node));
 }
 
 namespace {
@@ -838,10 +848,11 @@ int mipnode_storeflush(ZLVENV *env, MipSearchState *state, int32_t worker) {
     if (n == nullptr) continue;
     if (p > n->bound) {
       s->best_bound = std::fmin(s->best_bound, n->bound);
-      int st = spill_test(env, state, n);
+      const double size = mipnode_bytes(n);
+      int st = spill_test(env, state, size);
       if (st == 0) st = mipnodel_insert(env, s, n, l->pending_keys[worker][k], nullptr);
       if (st == 0) {
-        s->bytes_mem += mipnode_store_charge(s, n);
+        s->bytes_mem += charge_sized(s, n, size);
         note_pushed(s, n);
         continue;
       }
@@ -860,10 +871,12 @@ int mipnode_storepush(ZLVENV *env, MipSearchState *state, MipNode **node, double
   if (s == nullptr || node == nullptr || *node == nullptr) return 1003;
   MipNode *n = *node;
   s->best_bound = std::fmin(s->best_bound, n->bound);
-  int st = spill_test(env, state, n);
+  // Nothing in spilling or insertion changes the node's lists.
+  const double size = mipnode_bytes(n);
+  int st = spill_test(env, state, size);
   if (st == 0) st = mipnodel_insert(env, s, n, key, nullptr);
   if (st != 0) return st;
-  s->bytes_mem += mipnode_store_charge(s, n);
+  s->bytes_mem += charge_sized(s, n, size);
   note_pushed(s, n);
   *node = nullptr;
   return 0;
@@ -1045,13 +1058,14 @@ int mipnode_storesteal(ZLVENV *env, MipSearchState *state, MipSearchState *other
   if (st != 0 || n == nullptr) return st;
   const double key = std::fmin(mipnode_priority(env, state, n), kCap);
   s->best_bound = std::fmin(s->best_bound, n->bound);
-  st = spill_test(env, state, n);
+  const double size = mipnode_bytes(n);
+  st = spill_test(env, state, size);
   if (st == 0) st = mipnodel_insert(env, s, n, key, nullptr);
   if (st != 0) return st;
   mipnodel_remove(o->list, slot);
   repair_bestbound(o, n);
-  o->bytes_mem -= mipnode_store_release(o, n);
-  s->bytes_mem += mipnode_store_charge(s, n);
+  o->bytes_mem -= release_sized(o, n, size);
+  s->bytes_mem += charge_sized(s, n, size);
   if (node != nullptr) *node = n;
   return 0;
 }
