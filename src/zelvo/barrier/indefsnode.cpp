@@ -143,15 +143,17 @@ uint64_t eliminate_1x1(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
                        int32_t n, double *buf = nullptr) {
   const double piv = a(f, f);
   uint64_t work = 0;
+  // Multiplier of row j; the pivot's change goes to its diagonal.
+  auto multiplier = [&](int32_t j) {
+    const double x = a(j, f);
+    const double l = x / piv;
+    const double t = -x * l;
+    a(j, j) += t;
+    accumulate(sp, s->cols[j], t);
+    return l;
+  };
   if (split_elimination(sp, buf, f + 1, p, n)) {
-    for (int32_t j = f + 1; j < p; ++j) {
-      const double x = a(j, f);
-      const double l = x / piv;
-      const double t = -x * l;
-      a(j, j) += t;
-      accumulate(sp, s->cols[j], t);
-      buf[j] = l;
-    }
+    for (int32_t j = f + 1; j < p; ++j) buf[j] = multiplier(j);
     work = run_split(sp, a.v, a.ld, f, f + 1, p, n, buf, nullptr);
     for (int32_t j = f + 1; j < p; ++j) a(j, f) = buf[j];
     double *cf = &a(0, f);
@@ -160,11 +162,7 @@ uint64_t eliminate_1x1(IndefSpMat *sp, IndefSupernode *s, const Front &a, int32_
     return work + uint64_t(n);
   }
   for (int32_t j = f + 1; j < p; ++j) {
-    const double x = a(j, f);
-    const double l = x / piv;
-    const double t = -x * l;
-    a(j, j) += t;
-    accumulate(sp, s->cols[j], t);
+    const double l = multiplier(j);
     a(j, f) = l;
     if (l != 0.0) {
       double *cj = &a(0, j);
