@@ -250,7 +250,7 @@ void edvfm_refine(ZLVENV *env, int32_t n, int64_t W, int32_t *const *lists, cons
       before[c] = a + 3;
       const int32_t b = label[c];
       if (a == b) continue;
-      // gain 0 counts the part-1 neighbours, gain 1 the part-0 ones. Every
+      // gain 0 counts the neighbours labelled 1, gain 1 those labelled 0. Every
       // neighbour is updated, also those outside the separator whose kept
       // gains mean nothing, so the sums wrap rather than overflow.
       const uint32_t d0 = uint32_t(b == 1 ? wt[c] : 0) - uint32_t(a == 1 ? wt[c] : 0);

@@ -223,7 +223,7 @@ constexpr int32_t kMaxModelled = 64;       // threads the schedule models
 
 // Estimated cost of supernode s as its thread sees it (see above). With
 // bound set, the blocks of the descendants are taken whole (an upper bound
-// that needs no search). *split receives the part of it in dense kernels
+// that needs no search). *split receives the share of it in dense kernels
 // large enough for a gang to split (kIndefGangMinWork multiply-adds).
 double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound, double *split) {
   const IndefSupernode *t = sp->sn[s];
