@@ -821,14 +821,15 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
-// Padded qcapri and qforplan without presolve: near the end tau and kappa
-// fall together (kappa about 30 tau, both below 1e-9) while the objectives
-// of x / tau and y / tau agree to 1e-6. That is no certificate of
-// infeasibility; the run ended "infeasible" on these feasible problems.
+// Padded qcapri, qforplan and qgfrdxpn without presolve: near the end tau
+// and kappa fall together (on qcapri kappa about 30 tau, both below 1e-9)
+// while the objectives of x / tau and y / tau agree to 1e-6. That is no
+// certificate of infeasibility; the run ended "infeasible" on these
+// feasible problems.
 // Whatever status it gives now, it is no verdict of infeasibility or
 // unboundedness, and an optimum is the known one.
 TEST_F(SocpSolve, VanishingTauAndKappaAreNoInfeasibilityCertificate) {
-  for (const char *name : {"qcapri", "qforplan"}) {
+  for (const char *name : {"qcapri", "qforplan", "qgfrdxpn"}) {
     SCOPED_TRACE(name);
     const double z = zelvo_test::known_optimum("qp", name);
     int st = 0;
