@@ -821,6 +821,43 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
+// Padded qcapri, qforplan and qgfrdxpn without presolve: near the end tau
+// and kappa fall together (on qcapri kappa about 30 tau, both below 1e-9)
+// while the objectives of x / tau and y / tau agree to 1e-6. That is no
+// certificate of infeasibility; the run ended "infeasible" on these
+// feasible problems.
+// Whatever status it gives now, it is no verdict of infeasibility or
+// unboundedness, and an optimum is the known one.
+TEST_F(SocpSolve, VanishingTauAndKappaAreNoInfeasibilityCertificate) {
+  for (const char *name : {"qcapri", "qforplan", "qgfrdxpn"}) {
+    SCOPED_TRACE(name);
+    const double z = zelvo_test::known_optimum("qp", name);
+    int st = 0;
+    ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
+                              nullptr),
+              0);
+    const int q = 0;
+    const double one = 1.0;
+    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    const int stat = ZLVgetstat(env, p);
+    EXPECT_NE(stat, ZLV_STAT_INFEASIBLE);
+    EXPECT_NE(stat, ZLV_STAT_UNBOUNDED);
+    if (stat == ZLV_STAT_OPTIMAL) {
+      double objval = 0;
+      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+      EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
+    }
+    ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
 // A quadratic constraint whose quadratic terms are zero is a linear row, of
 // any sense: min -x on the unit ball with x - y = 0 as such a constraint.
 TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {

@@ -307,7 +307,13 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
         conv = k;
         range_test = true;
       }
-    } else if (relP < tol && relD < tol && relH < tol && tk < 1e-4 * tol && kappa > tau) {
+    } else if (relP < tol && relD < tol && relH < tol && tk < 1e-4 * tol && kappa > tau &&
+               (tau < 1e-4 * tol * kappa || relG > 0.1)) {
+      // A certificate of infeasibility has kappa dominating tau, so that
+      // tau kappa's fall leaves kappa in place, or objectives far apart.
+      // Where tau and kappa vanish together with the objectives of x / tau
+      // and y / tau agreeing, the point nears an optimum of a feasible
+      // problem along a badly conditioned path: not a certificate.
       status = -s * it->primobj < s * it->dualobj ? 3 : 2;
     } else if (relC < 0.01 * tol && tk < 1e-4 * tol) {
       status = 6;
