@@ -220,9 +220,10 @@ TEST(BarDense, AutomaticSearchFindsTheLongColumn) {
 TEST(BarDense, ForcedThresholdAndModes) {
   // 60 rows; columns of lengths 49, 50, 51 and a short one. With 50 forced
   // the columns of 50 and 51 are dense.
-  // Rows 49 to 59 (equality rows) lie in dense columns only unless a fifth,
-  // short column covers them: without it the sparse block has structurally
-  // zero rows, and mode 1 lets the ordering place the extra rows (mode 2).
+  // The rows (equality rows) keep a full sparse block only when short
+  // columns cover them one each: without the cover rows 49 to 59 lie in
+  // dense columns only, and the sparse block has structurally zero rows;
+  // mode 1 then lets the ordering place the extra rows (mode 2).
   const Columns base = {span(0, 49), span(5, 55), span(9, 60), span(0, 2)};
   struct Case {
     int mode;
@@ -233,7 +234,8 @@ TEST(BarDense, ForcedThresholdAndModes) {
                         Case{2, true, 1, 2}, Case{2, false, 1, 2}, Case{3, false, 2, 3}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " cover " << c.cover);
     Columns cols = base;
-    if (c.cover) cols.push_back(span(49, 60));
+    if (c.cover)
+      for (int32_t r = 0; r < 60; ++r) cols.push_back(span(r, r + 1));
     CholSystem s;
     ASSERT_EQ(s.load_columns(60, cols, false), 0);
     Capture cap;
@@ -256,7 +258,7 @@ TEST(BarDense, ForcedThresholdAndModes) {
     EXPECT_EQ(list[1], 2);
     const int mark = c.kind == 1 ? 1 : 2;
     std::vector<int32_t> marks{0, mark, mark, 0};
-    if (c.cover) marks.push_back(0);
+    if (c.cover) marks.resize(cols.size(), 0);
     EXPECT_EQ(std::vector<int32_t>(dc->colmark, dc->colmark + cols.size()), marks);
     if (c.recmode == 2) {
       // Dense row pattern in row order: row 5 holds dense column 0 only,
@@ -269,6 +271,31 @@ TEST(BarDense, ForcedThresholdAndModes) {
       EXPECT_EQ(dc->drowcol[4], 0);
       EXPECT_EQ(dc->drowcol[5], 1);
     }
+  }
+}
+
+// The sparse block is singular wherever the short columns cannot be
+// matched one to one with the equality rows, not only at rows without a
+// short entry. One dense column over all 60 rows; the short columns form a
+// chain {k, k+1}. The chain with a last column {0} has a perfect matching
+// (found only by an augmenting path through the whole chain): mode 1
+// stays. Without it one row is left over while every row still has a
+// short entry: the record lets the ordering place its extra row.
+TEST(BarDense, RowsTheShortColumnsCannotCoverOrderTheExtraRows) {
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed);
+    Columns cols = {span(0, 60)};
+    for (int32_t k = 0; k + 1 < 60; ++k) cols.push_back({{k, 1.0}, {k + 1, 1.0}});
+    if (closed) cols.push_back({{0, 1.0}});
+    CholSystem s;
+    ASSERT_EQ(s.load_columns(60, cols, false), 0);
+    zlvparams_set_int(s.env, ZLV_PARAM_BARCOLNZ, 50);
+    ASSERT_EQ(bardense_find(s.env, s.model), 0);
+    DenseColumns *dc = s.model->dense;
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(dc->nextra, 1);
+    EXPECT_EQ(dc->extracols[0], 0);
+    EXPECT_EQ(dc->mode, closed ? 1u : 2u);
   }
 }
 

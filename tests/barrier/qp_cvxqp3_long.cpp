@@ -8,6 +8,10 @@
 // they dropped before it reports the optimum. Their factor of Q fills
 // in and makes a few dozen columns dense, kept as extra rows of the
 // normal-equations factor.
+// The barrier also at several threads: at n = 4000 six equality rows are
+// covered by too few short columns, and with the extra rows of the dense
+// columns last their pivots were rounding noise that decided, by the
+// threads' summation order, whether the rows held in the problem's units.
 // References: n = 4000 as the QP simplex and the barrier without dense
 // columns agree; n = 10000 as the barrier without dense columns gives.
 #include <gtest/gtest.h>
@@ -23,15 +27,12 @@
 
 namespace {
 
-class Cvxqp3 : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
-
-TEST_P(Cvxqp3, OptimalAtReference) {
-  const auto &[n, road] = GetParam();
+void expect_optimal_at_reference(int n, const std::string &road, int threads) {
   const double ref = n == 4000 ? 2.0411298e7 : 1.1571110e8;
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
-  ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+  ZLVsetintparam(env, ZLVPARAM_Threads, threads);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
   const cvxqp::Model md = cvxqp::build(n);
@@ -63,6 +64,20 @@ TEST_P(Cvxqp3, OptimalAtReference) {
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }
+
+class Cvxqp3 : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
+
+TEST_P(Cvxqp3, OptimalAtReference) {
+  const auto &[n, road] = GetParam();
+  expect_optimal_at_reference(n, road, 1);
+}
+
+class Cvxqp3Threads : public ::testing::TestWithParam<int> {};
+
+TEST_P(Cvxqp3Threads, BarrierOptimalAtReference) { expect_optimal_at_reference(4000, "baropt", GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(N4000, Cvxqp3Threads, ::testing::Values(2, 4, 8, 15),
+                         [](const auto &info) { return "t" + std::to_string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(All, Cvxqp3,
                          ::testing::Combine(::testing::Values(4000, 10000), ::testing::Values("qpopt", "baropt", "dualopt", "primopt")),

@@ -162,25 +162,133 @@ void print_found(ZLVENV *env, int64_t k) {
 }
 
 // Dense row pattern of a mode-2 record, rows in their own order.
-// Equality rows whose every entry lies in a column of length t or more (so
-// kept in the factor as an extra row): their diagonal in the sparse block is
-// structurally zero. Trailing extra rows then meet only penalty pivots there
-// and the bordered solve loses the dense columns' equations, so such a
-// record lets the ordering place its extra rows among the others. Returns
-// the count, or -1 when the marks cannot be allocated.
+// Equality rows the columns of length below t cannot cover: the size of
+// a largest matching of the equality rows to those columns falls short of
+// the row count by that many (inequality rows are covered by their
+// slacks). An equality row with no such entry is the plain case; rows
+// that share too few sparse columns between them are the others. Either
+// way the sparse block of the factor is singular there: trailing extra
+// rows then meet only penalty or rounding-noise pivots and the bordered
+// solve loses the dense columns' equations, so such a record lets the
+// ordering place its extra rows among the others. Returns the count, or
+// -1 when the work arrays cannot be allocated.
 int32_t rows_left_without_sparse_part(ZLVENV *env, const BarrierProblem *bp, int32_t t) {
   const int32_t m = bp->rows, n = bp->ncols;
-  int32_t *seen = alloc_n<int32_t>(barinit_alloc(env), int64_t(m) + 1, true);
-  if (seen == nullptr) return -1;
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t v = bp->colcnt[j] < t ? 2 : 1;
-    for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) seen[bp->rowind[p]] |= v;
+  Allocator *a = barinit_alloc(env);
+  int32_t *rowmate = alloc_n<int32_t>(a, int64_t(m) + 1, false);
+  int32_t *stamp = alloc_n<int32_t>(a, int64_t(m) + 1, false);
+  int32_t *stack = alloc_n<int32_t>(a, int64_t(n) + 1, false);
+  int64_t *next = alloc_n<int64_t>(a, int64_t(n) + 1, false);
+  int32_t *via = alloc_n<int32_t>(a, int64_t(n) + 1, false);
+  char *used = alloc_n<char>(a, int64_t(n) + 1, true);
+  char *reached = alloc_n<char>(a, int64_t(m) + 1, true);
+  auto release = [&] {
+    zlvsys_free(a, &rowmate);
+    zlvsys_free(a, &stamp);
+    zlvsys_free(a, &stack);
+    zlvsys_free(a, &next);
+    zlvsys_free(a, &via);
+    zlvsys_free(a, &used);
+    zlvsys_free(a, &reached);
+  };
+  if (rowmate == nullptr || stamp == nullptr || stack == nullptr || next == nullptr ||
+      via == nullptr || used == nullptr || reached == nullptr) {
+    release();
+    return -1;
   }
-  int32_t count = 0;
-  for (int32_t i = 0; i < m; ++i) count += bp->sense[i] == 'E' && seen[i] == 1;
-  zlvsys_free(barinit_alloc(env), &seen);
-  detclock_charge(barinit_clock(env), uint64_t(bp->nnz) + uint64_t(m) + uint64_t(n));
-  return count;
+  for (int32_t i = 0; i < m; ++i) {
+    rowmate[i] = -1;
+    stamp[i] = -1;
+  }
+  int64_t work = int64_t(m) + n;
+  int32_t matched = 0;
+  // Cheap pass first: each sparse column takes a free equality row of its
+  // own. reached marks the rows with a sparse entry (1) and with an entry
+  // in a dense column (2); rows without any entry are no dense columns'
+  // doing and are left out.
+  for (int32_t j = 0; j < n; ++j) {
+    work += bp->colend[j] - bp->colbeg[j];
+    if (bp->colcnt[j] >= t) {
+      for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) reached[bp->rowind[p]] |= 2;
+      continue;
+    }
+    bool took = false;
+    for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) {
+      const int32_t i = bp->rowind[p];
+      reached[i] |= 1;
+      if (!took && bp->sense[i] == 'E' && rowmate[i] < 0) {
+        rowmate[i] = j;
+        ++matched;
+        took = true;
+      }
+    }
+  }
+  int32_t need = 0, empty = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (bp->sense[i] != 'E' || reached[i] == 0) continue;
+    ++need;
+    empty += reached[i] == 2;
+  }
+  // The searches are bounded: past a work budget of 32 sweeps over the
+  // matrix only the rows without a sparse entry are counted.
+  const int64_t budget = work + 32 * (bp->nnz + int64_t(m) + n);
+  bool over = false;
+  // Then augmenting paths from the columns left unmatched, depth first;
+  // each row is entered once per search, and never again once a search
+  // through it failed. via[k] is the row by which the column at depth k
+  // was reached (the row it holds until the flip).
+  for (int32_t i = 0; i < m; ++i)
+    if (rowmate[i] >= 0) used[rowmate[i]] = 1;
+  // Rows without a sparse entry can never be matched: once the others
+  // are, the shortfall is known.
+  for (int32_t j0 = 0; j0 < n && matched < need - empty && !over; ++j0) {
+    if (bp->colcnt[j0] >= t || used[j0]) continue;
+    if (work > budget) {
+      over = true;
+      break;
+    }
+    int32_t top = 0;
+    stack[top++] = j0;
+    next[j0] = bp->colbeg[j0];
+    int32_t freerow = -1;
+    while (top > 0 && freerow < 0) {
+      const int32_t j = stack[top - 1];
+      bool pushed = false;
+      while (next[j] < bp->colend[j]) {
+        const int32_t i = bp->rowind[next[j]++];
+        ++work;
+        if (bp->sense[i] != 'E') continue;
+        if (stamp[i] >= 0 && (stamp[i] == j0 || used[stamp[i]] == 2)) continue;
+        stamp[i] = j0;
+        if (rowmate[i] < 0) {
+          freerow = i;
+          break;
+        }
+        const int32_t c = rowmate[i];
+        next[c] = bp->colbeg[c];
+        via[top] = i;
+        stack[top++] = c;
+        pushed = true;
+        break;
+      }
+      if (!pushed && freerow < 0) --top;
+    }
+    if (freerow < 0) {
+      // The rows this search reached are matched, and so are the columns
+      // they lead to; no later path through them can end at a free row.
+      used[j0] = 2;
+      continue;
+    }
+    for (int32_t k = top - 1, row = freerow; k >= 0; --k) {
+      rowmate[row] = stack[k];
+      row = via[k];
+    }
+    used[j0] = 1;
+    ++matched;
+  }
+  release();
+  detclock_charge(barinit_clock(env), uint64_t(work));
+  return over ? empty : need - matched;
 }
 
 int identity_pattern(ZLVENV *env, BarrierModel *model) {
