@@ -10,15 +10,14 @@
  * A value that does not exist is printed as "none" (or "-" for a gap).
  * Every failure is printed with the library's text and ends the program
  * with a nonzero exit status. */
+/* getopt is POSIX: declared also under a strict -std=c11. */
+#define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "zelvo.h"
-
-/* Problem types as ZLVgetprobtype reports them. */
-enum { PROB_LP = 0, PROB_MILP = 1, PROB_QP = 5, PROB_MIQP = 7, PROB_QCP = 10, PROB_MIQCP = 11 };
 
 /* Bounds and gaps at or beyond this size mean that there is none. */
 #define NO_VALUE 1e75
@@ -56,16 +55,18 @@ static int failed(ZLVENVptr env, const char *what, int status) {
   return 1;
 }
 
-static int is_mip(int type) { return type == PROB_MILP || type == PROB_MIQP || type == PROB_MIQCP; }
+static int is_mip(int type) {
+  return type == ZLV_PROBTYPE_MILP || type == ZLV_PROBTYPE_MIQP || type == ZLV_PROBTYPE_MIQCP;
+}
 
 static const char *type_name(int type) {
   switch (type) {
-    case PROB_LP: return "LP";
-    case PROB_MILP: return "MILP";
-    case PROB_QP: return "QP";
-    case PROB_MIQP: return "MIQP";
-    case PROB_QCP: return "QCP";
-    case PROB_MIQCP: return "MIQCP";
+    case ZLV_PROBTYPE_LP: return "LP";
+    case ZLV_PROBTYPE_MILP: return "MILP";
+    case ZLV_PROBTYPE_QP: return "QP";
+    case ZLV_PROBTYPE_MIQP: return "MIQP";
+    case ZLV_PROBTYPE_QCP: return "QCP";
+    case ZLV_PROBTYPE_MIQCP: return "MIQCP";
     default: return "other";
   }
 }
@@ -85,9 +86,9 @@ static int optimise(ZLVENVptr env, ZLVLPptr lp, const char *solution_file) {
   int status;
   if (is_mip(type))
     status = ZLVmipopt(env, lp);
-  else if (type == PROB_QP)
+  else if (type == ZLV_PROBTYPE_QP)
     status = ZLVqpopt(env, lp);
-  else if (type == PROB_QCP)
+  else if (type == ZLV_PROBTYPE_QCP)
     status = ZLVbaropt(env, lp);
   else
     status = ZLVlpopt(env, lp);
@@ -99,7 +100,8 @@ static int optimise(ZLVENVptr env, ZLVLPptr lp, const char *solution_file) {
   printf("Solution status: %d (%s)\n", stat, ZLVgetstatstring(env, stat, text) != NULL ? text : "unknown");
   /* The objective exists only with a solution (a point of some kind) of a
    * model that is not unbounded. */
-  const int unbounded = stat == 2 || stat == 4 || stat == 118 || stat == 119;
+  const int unbounded = stat == ZLV_STAT_UNBOUNDED || stat == ZLV_STAT_INFEASIBLE_OR_UNBOUNDED ||
+                        stat == ZLV_STAT_MIP_UNBOUNDED || stat == ZLV_STAT_MIP_INFEASIBLE_OR_UNBOUNDED;
   int method = 0, soltype = 0, pfeas = 0, dfeas = 0;
   double objval = 0.0;
   const int have_solution = !unbounded && ZLVsolninfo(env, lp, &method, &soltype, &pfeas, &dfeas) == 0 &&

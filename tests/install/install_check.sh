@@ -56,15 +56,17 @@ check_run() {
 mkdir "$work/pc"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 [ "$(pkg-config --modversion zelvo)" != "" ] || fail "pkg-config finds no zelvo"
+# Strict ISO C with warnings as errors, as a user may compile it.
 # shellcheck disable=SC2046
-cc -o "$work/pc/solvefile" "$source/examples/solvefile.c" $(pkg-config --cflags --libs zelvo) \
-  || fail "build with pkg-config"
+cc -std=c11 -Wall -Wextra -pedantic -Werror -o "$work/pc/solvefile" "$source/examples/solvefile.c" \
+  $(pkg-config --cflags --libs zelvo) || fail "build with pkg-config"
 check_run "$work/pc/solvefile"
 # The installed first example, as its README section builds it.
 docdir=$(dirname "$(find "$prefix" -name lpmip.c -print -quit)")
 [ -f "$docdir/lpmip.c" ] && [ -f "$docdir/tiny.lp" ] || fail "no installed C example"
 # shellcheck disable=SC2046
-cc -o "$work/pc/lpmip" "$docdir/lpmip.c" $(pkg-config --cflags --libs zelvo) || fail "build of lpmip.c"
+cc -std=c11 -Wall -Wextra -pedantic -Werror -o "$work/pc/lpmip" "$docdir/lpmip.c" $(pkg-config --cflags --libs zelvo) \
+  || fail "build of lpmip.c"
 out=$(cd "$docdir" && LD_LIBRARY_PATH="$libdir" "$work/pc/lpmip" tiny.lp 2>/dev/null) || fail "lpmip exited with $?"
 grep -q '^MIP: status 101 (integer optimal solution), objective 9$' <<<"$out" || fail "lpmip: $out"
 grep -q '^File: status 1 (optimal), objective 11$' <<<"$out" || fail "lpmip file: $out"
