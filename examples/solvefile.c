@@ -37,11 +37,30 @@ static const char usage_text[] =
     "  -w file      write the model as read to file (type from its name)\n"
     "  -h           print this text\n";
 
-/* The library's text of a code. A text with values to fill in has been
- * printed by the library itself, values and all, on its log. */
+/* The last line the library wrote on the error channel ("ZELVO Error
+ * %5d: text.\n", names and values filled in) and its code. */
+static char last_error[4096];
+static int last_error_code = 0;
+
+static void keep_error_line(void *handle, const char *text) {
+  (void)handle;
+  int code = 0;
+  if (sscanf(text, "ZELVO Error %d:", &code) != 1) return;
+  last_error_code = code;
+  snprintf(last_error, sizeof last_error, "%s", text);
+}
+
+/* The library's text of a code: its own line when it printed one for the
+ * code, otherwise the error table's text, whose values to fill in only
+ * the library's line has. */
 static void print_error(ZLVENVptr env, int status) {
-  char text[1024];
-  if (ZLVgeterrorstring(env, status, text) == NULL)
+  char text[4096];
+  const char *own = strchr(last_error, ':');
+  if (own != NULL)
+    while (*++own == ' ') continue;
+  if (status == last_error_code && own != NULL && *own != '\0')
+    fputs(own, stderr);
+  else if (ZLVgeterrorstring(env, status, text) == NULL)
     fprintf(stderr, "status %d.\n", status);
   else if (strchr(text, '%') != NULL)
     fputs("see the library's message above.\n", stderr);
@@ -177,6 +196,12 @@ int main(int argc, char **argv) {
   int result = 0;
   /* The library's log goes to the screen. */
   if ((status = ZLVsetintparam(env, ZLV_PARAM_SCRIND, 1)) != 0) result = failed(env, "Showing the log", status);
+  /* Error lines are also kept, so that a failure names its cause on
+   * standard error even when the log goes elsewhere. */
+  ZLVCHANNELptr results, warning, error, log;
+  if (result == 0 && ((status = ZLVgetchannels(env, &results, &warning, &error, &log)) != 0 ||
+                      (status = ZLVaddfuncdest(env, error, NULL, keep_error_line)) != 0))
+    result = failed(env, "Connecting the error channel", status);
   const char *version = ZLVversion(env);
   printf("zelvo library version %s\n", version != NULL ? version : "(unknown)");
 
