@@ -206,8 +206,11 @@ int main(int argc, char **argv) {
   printf("zelvo library version %s\n", version != NULL ? version : "(unknown)");
 
   /* The parameter file first, so that the options on the command line win. */
-  if (result == 0 && param_file != NULL && (status = ZLVreadcopyparam(env, param_file)) != 0)
-    result = failed(env, "Reading the parameter file", status);
+  if (result == 0 && param_file != NULL && (status = ZLVreadcopyparam(env, param_file)) != 0) {
+    char what[4096];
+    snprintf(what, sizeof what, "Reading the parameter file %s", param_file);
+    result = failed(env, what, status);
+  }
   if (result == 0 && time_limit >= 0 && (status = ZLVsetdblparam(env, ZLV_PARAM_TILIM, time_limit)) != 0)
     result = failed(env, "Setting the time limit", status);
   if (result == 0 && threads >= 0 && (status = ZLVsetintparam(env, ZLV_PARAM_THREADS, (int)threads)) != 0)
