@@ -10,15 +10,14 @@
  * A value that does not exist is printed as "none" (or "-" for a gap).
  * Every failure is printed with the library's text and ends the program
  * with a nonzero exit status. */
+/* getopt is POSIX: declared also under a strict -std=c11. */
+#define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "zelvo.h"
-
-/* Problem types as ZLVgetprobtype reports them. */
-enum { PROB_LP = 0, PROB_MILP = 1, PROB_QP = 5, PROB_MIQP = 7, PROB_QCP = 10, PROB_MIQCP = 11 };
 
 /* Bounds and gaps at or beyond this size mean that there is none. */
 #define NO_VALUE 1e75
@@ -38,11 +37,30 @@ static const char usage_text[] =
     "  -w file      write the model as read to file (type from its name)\n"
     "  -h           print this text\n";
 
-/* The library's text of a code. A text with values to fill in has been
- * printed by the library itself, values and all, on its log. */
+/* The last line the library wrote on the error channel ("ZELVO Error
+ * %5d: text.\n", names and values filled in) and its code. */
+static char last_error[4096];
+static int last_error_code = 0;
+
+static void keep_error_line(void *handle, const char *text) {
+  (void)handle;
+  int code = 0;
+  if (sscanf(text, "ZELVO Error %d:", &code) != 1) return;
+  last_error_code = code;
+  snprintf(last_error, sizeof last_error, "%s", text);
+}
+
+/* The library's text of a code: its own line when it printed one for the
+ * code, otherwise the error table's text, whose values to fill in only
+ * the library's line has. */
 static void print_error(ZLVENVptr env, int status) {
-  char text[1024];
-  if (ZLVgeterrorstring(env, status, text) == NULL)
+  char text[4096];
+  const char *own = strchr(last_error, ':');
+  if (own != NULL)
+    while (*++own == ' ') continue;
+  if (status == last_error_code && own != NULL && *own != '\0')
+    fputs(own, stderr);
+  else if (ZLVgeterrorstring(env, status, text) == NULL)
     fprintf(stderr, "status %d.\n", status);
   else if (strchr(text, '%') != NULL)
     fputs("see the library's message above.\n", stderr);
@@ -56,16 +74,18 @@ static int failed(ZLVENVptr env, const char *what, int status) {
   return 1;
 }
 
-static int is_mip(int type) { return type == PROB_MILP || type == PROB_MIQP || type == PROB_MIQCP; }
+static int is_mip(int type) {
+  return type == ZLV_PROBTYPE_MILP || type == ZLV_PROBTYPE_MIQP || type == ZLV_PROBTYPE_MIQCP;
+}
 
 static const char *type_name(int type) {
   switch (type) {
-    case PROB_LP: return "LP";
-    case PROB_MILP: return "MILP";
-    case PROB_QP: return "QP";
-    case PROB_MIQP: return "MIQP";
-    case PROB_QCP: return "QCP";
-    case PROB_MIQCP: return "MIQCP";
+    case ZLV_PROBTYPE_LP: return "LP";
+    case ZLV_PROBTYPE_MILP: return "MILP";
+    case ZLV_PROBTYPE_QP: return "QP";
+    case ZLV_PROBTYPE_MIQP: return "MIQP";
+    case ZLV_PROBTYPE_QCP: return "QCP";
+    case ZLV_PROBTYPE_MIQCP: return "MIQCP";
     default: return "other";
   }
 }
@@ -85,9 +105,9 @@ static int optimise(ZLVENVptr env, ZLVLPptr lp, const char *solution_file) {
   int status;
   if (is_mip(type))
     status = ZLVmipopt(env, lp);
-  else if (type == PROB_QP)
+  else if (type == ZLV_PROBTYPE_QP)
     status = ZLVqpopt(env, lp);
-  else if (type == PROB_QCP)
+  else if (type == ZLV_PROBTYPE_QCP)
     status = ZLVbaropt(env, lp);
   else
     status = ZLVlpopt(env, lp);
@@ -99,7 +119,8 @@ static int optimise(ZLVENVptr env, ZLVLPptr lp, const char *solution_file) {
   printf("Solution status: %d (%s)\n", stat, ZLVgetstatstring(env, stat, text) != NULL ? text : "unknown");
   /* The objective exists only with a solution (a point of some kind) of a
    * model that is not unbounded. */
-  const int unbounded = stat == 2 || stat == 4 || stat == 118 || stat == 119;
+  const int unbounded = stat == ZLV_STAT_UNBOUNDED || stat == ZLV_STAT_INFEASIBLE_OR_UNBOUNDED ||
+                        stat == ZLV_STAT_MIP_UNBOUNDED || stat == ZLV_STAT_MIP_INFEASIBLE_OR_UNBOUNDED;
   int method = 0, soltype = 0, pfeas = 0, dfeas = 0;
   double objval = 0.0;
   const int have_solution = !unbounded && ZLVsolninfo(env, lp, &method, &soltype, &pfeas, &dfeas) == 0 &&
@@ -175,12 +196,21 @@ int main(int argc, char **argv) {
   int result = 0;
   /* The library's log goes to the screen. */
   if ((status = ZLVsetintparam(env, ZLV_PARAM_SCRIND, 1)) != 0) result = failed(env, "Showing the log", status);
+  /* Error lines are also kept, so that a failure names its cause on
+   * standard error even when the log goes elsewhere. */
+  ZLVCHANNELptr results, warning, error, log;
+  if (result == 0 && ((status = ZLVgetchannels(env, &results, &warning, &error, &log)) != 0 ||
+                      (status = ZLVaddfuncdest(env, error, NULL, keep_error_line)) != 0))
+    result = failed(env, "Connecting the error channel", status);
   const char *version = ZLVversion(env);
   printf("zelvo library version %s\n", version != NULL ? version : "(unknown)");
 
   /* The parameter file first, so that the options on the command line win. */
-  if (result == 0 && param_file != NULL && (status = ZLVreadcopyparam(env, param_file)) != 0)
-    result = failed(env, "Reading the parameter file", status);
+  if (result == 0 && param_file != NULL && (status = ZLVreadcopyparam(env, param_file)) != 0) {
+    char what[4096];
+    snprintf(what, sizeof what, "Reading the parameter file %s", param_file);
+    result = failed(env, what, status);
+  }
   if (result == 0 && time_limit >= 0 && (status = ZLVsetdblparam(env, ZLV_PARAM_TILIM, time_limit)) != 0)
     result = failed(env, "Setting the time limit", status);
   if (result == 0 && threads >= 0 && (status = ZLVsetintparam(env, ZLV_PARAM_THREADS, (int)threads)) != 0)

@@ -5,6 +5,10 @@
  *   ZLV...   32-bit indices, nonzero counts, iteration counts and sizes
  *   ZLVS...  32-bit indices and nonzero counts, 64-bit counts and sizes
  *   ZLVL...  32-bit indices, 64-bit nonzero counts, counts and sizes
+ *
+ * A first program to copy is examples/lpmip.c (installed under
+ * share/doc/zelvo/examples): it builds and solves an LP and a MIP, reads a
+ * model file and shows how errors are reported.
  */
 #ifndef ZELVO_H
 #define ZELVO_H

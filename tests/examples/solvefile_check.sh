@@ -3,7 +3,7 @@
 # (with a time limit, threads, a parameter file and the solution and model
 # written), a QP, a QCP and a MIQCP to their optima with the library's log;
 # values that do not exist; a truncated gzip and a missing file (the
-# library's text, a nonzero exit). The QCP and MIQCP are written here in
+# library's text, on standard error too, a nonzero exit). The QCP and MIQCP are written here in
 # the LP format, as the shared data holds none.
 #
 # Usage: solvefile_check.sh <solvefile> <shared data directory>
@@ -101,4 +101,14 @@ grep -Eq 'Reading .*cut\.mps\.gz failed with status [0-9]+' <<<"$out" || fail "t
 out=$("$prog" "$data/no-such-model.lp" 2>&1) && fail "missing file: exit 0"
 grep -q "ZELVO Error  1423: Could not open file '.*no-such-model.lp'" <<<"$out" || fail "missing file: text: $out"
 grep -q 'failed with status 1423' <<<"$out" || fail "missing file: status: $out"
+# A parameter file with an unknown name: the file and the library's text.
+printf 'ZLVPARAM_NoSuchParameter 3\n' >"$work/bad.prm"
+err=$("$prog" -p "$work/bad.prm" "$data/netlib/afiro.mps.gz" 2>&1 >/dev/null) && fail "bad parameter file: exit 0"
+grep -q "^Reading the parameter file .*bad\.prm failed with status 1028: Bad parameter name" <<<"$err" \
+  || fail "bad parameter file: $err"
+
+# Standard error alone names the file, when the log goes elsewhere.
+err=$("$prog" "$data/no-such-model.lp" 2>&1 >/dev/null) && fail "missing file: exit 0"
+grep -q "failed with status 1423: Could not open file '.*no-such-model.lp' for reading\.$" <<<"$err" \
+  || fail "missing file: standard error: $err"
 echo "solvefile checks passed"

@@ -3,7 +3,8 @@
 # examples/solvefile.c outside the tree with pkg-config and with a CMake
 # project using find_package(zelvo), each against the shared library and
 # statically (`pkg-config --static` with -static, the target
-# zelvo::zelvo_static), and runs them on examples/tiny.lp. Also checks the
+# zelvo::zelvo_static), and runs them on examples/tiny.lp; builds and runs
+# the installed example lpmip.c with pkg-config. Also checks the
 # installed library's SONAME, that the installed header compiles alone as
 # C and as C++, and, with a Java compiler given, compiles the installed Java
 # example with plain javac against the installed jar and runs it with
@@ -55,10 +56,20 @@ check_run() {
 mkdir "$work/pc"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 [ "$(pkg-config --modversion zelvo)" != "" ] || fail "pkg-config finds no zelvo"
+# Strict ISO C with warnings as errors, as a user may compile it.
 # shellcheck disable=SC2046
-cc -o "$work/pc/solvefile" "$source/examples/solvefile.c" $(pkg-config --cflags --libs zelvo) \
-  || fail "build with pkg-config"
+cc -std=c11 -Wall -Wextra -pedantic -Werror -o "$work/pc/solvefile" "$source/examples/solvefile.c" \
+  $(pkg-config --cflags --libs zelvo) || fail "build with pkg-config"
 check_run "$work/pc/solvefile"
+# The installed first example, as its README section builds it.
+docdir=$(dirname "$(find "$prefix" -name lpmip.c -print -quit)")
+[ -f "$docdir/lpmip.c" ] && [ -f "$docdir/tiny.lp" ] || fail "no installed C example"
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Wextra -pedantic -Werror -o "$work/pc/lpmip" "$docdir/lpmip.c" $(pkg-config --cflags --libs zelvo) \
+  || fail "build of lpmip.c"
+out=$(cd "$docdir" && LD_LIBRARY_PATH="$libdir" "$work/pc/lpmip" tiny.lp 2>/dev/null) || fail "lpmip exited with $?"
+grep -q '^MIP: status 101 (integer optimal solution), objective 9$' <<<"$out" || fail "lpmip: $out"
+grep -q '^File: status 1 (optimal), objective 11$' <<<"$out" || fail "lpmip file: $out"
 # Statically: everything from the archives (the loader warns that dlopen,
 # which opens the BLAS library, needs the same C library at run time).
 # shellcheck disable=SC2046
