@@ -1461,17 +1461,27 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   return true;
 }
 
-// With presolve off a problem with quadratic constraints is still given
-// a presolve state: its creation and the reduced build write every
-// quadratic row as a cone, the one form the search takes. The mode: 1 with
-// integer-type columns, else 2. -1 when no such presolve runs.
-int32_t presolve_off_mode(ZLVENV *env, const ZLVLP *lp) {
+// With presolve off the MIP presolve still builds a presolve state, whose
+// presolved problem the search takes: mode 1 (the state kept as for a full
+// presolve) for a problem with quadratic constraints and integer-type
+// columns, indicator constraints or added working columns; mode 2 (the
+// state built and finished without reductions) for a continuous problem
+// with quadratic constraints, whose reduced build writes every quadratic
+// row as a cone, and for a continuous linear problem with a generic
+// callback. -1 when no such presolve runs: a problem without quadratic
+// constraints that has integer-type columns, indicator constraints, added
+// working columns or a quadratic objective is searched as it is.
+int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr || lp->benders != nullptr) return -1;
-  if (!ouris_is_qcp(lp) || !ouris_has_qconstraints(lp)) return -1;
   const LpData *d = lp->lpdata;
-  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
-    if (d->ctype[j] != 'C') return 1;
-  return 2;
+  bool integers = false;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols && !integers; ++j) integers = d->ctype[j] != 'C';
+  const bool indicators = d->indset != nullptr && d->indset->count > 0;
+  const bool first = integers || indicators || d->wcols > d->cols;
+  if (ouris_is_qcp(lp) && ouris_has_qconstraints(lp)) return first ? 1 : 2;
+  if (first || ouris_is_qp(lp)) return -1;
+  const GenericCallback *generic = callback_problem_generic(lp);
+  return generic != nullptr && generic->func != nullptr ? 2 : -1;
 }
 
 // A problem with quadratic constraints that holds a mixed-integer presolve
