@@ -1484,28 +1484,28 @@ int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
   return generic != nullptr && generic->func != nullptr ? 2 : -1;
 }
 
-// A problem with quadratic constraints that holds a mixed-integer presolve
-// state with a presolved problem from before the run.
-bool presolved_qcp_given(const ZLVLP *lp) {
+// A problem that holds a mixed-integer presolve state with a presolved
+// problem from before the run.
+bool presolved_mip_given(const ZLVLP *lp) {
   const PresolveState *ps = lp->presolve;
-  return ps != nullptr && ps->is_mip && ps->presolved != nullptr && ouris_is_mip(ps->presolved) &&
-         ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+  return ps != nullptr && ps->is_mip && ps->presolved != nullptr && ouris_is_mip(ps->presolved);
 }
 
-// A problem with quadratic constraints whose mixed-integer presolve state
-// from before the run holds no presolved problem: presolve solved it.
-bool solved_qcp_given(const ZLVLP *lp) {
+// A problem whose mixed-integer presolve state from before the run holds no
+// presolved problem: presolve solved it.
+bool solved_mip_given(const ZLVLP *lp) {
   const PresolveState *ps = lp->presolve;
-  return ps != nullptr && ps->is_mip && ps->presolved == nullptr && ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+  return ps != nullptr && ps->is_mip && ps->presolved == nullptr;
 }
 
-// A presolve state on a problem with quadratic constraints that the search
-// cannot use: not a mixed-integer presolve, or one whose presolved problem
-// lost its integer type. Its presolved problem keeps neither the column types
-// nor the cone rows; the run presolves the problem again.
-bool foreign_qcp_state(const ZLVLP *lp) {
+// A presolve state that the search cannot use: not a mixed-integer
+// presolve, or one whose presolved problem lost its integer type. Its
+// presolved problem keeps neither the column types nor the cone rows; the
+// run presolves the problem again (with presolve off, the problem itself is
+// searched unless the presolve-off presolve builds a state).
+bool foreign_state(const ZLVLP *lp) {
   const PresolveState *ps = lp->presolve;
-  if (ps == nullptr || !ouris_is_qcp(lp) || !ouris_has_qconstraints(lp)) return false;
+  if (ps == nullptr) return false;
   return !ps->is_mip || (ps->presolved != nullptr && !ouris_is_mip(ps->presolved));
 }
 
@@ -1722,6 +1722,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   // The generic callback's user problem while the search runs on the copy.
   ZLVLP *const saved_cb_problem = env->cb_context.problem;
   bool presolved_here = false;  // the run made the problem's presolve state
+  bool given_state = false;     // a presolve state from before the run is searched
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -1979,7 +1980,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     if (st != 0) goto done;
     // A presolve state the search cannot use gives way to the presolve
     // below, with presolve on or off.
-    if (foreign_qcp_state(lp)) preadv_freepresolve(env, lp);
+    if (foreign_state(lp)) preadv_freepresolve(env, lp);
     // Products with a binary or integer factor are linearised on a
     // working copy, unless callbacks would have to see its space.
     const bool generic = callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr;
@@ -2020,12 +2021,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       working = lp->presolve->presolved;
       st = presolved_statistics(env, lp, true);
       if (st != 0) goto done;
-    } else if (presolved_qcp_given(lp)) {
+    } else if (presolved_mip_given(lp)) {
       // A presolve state made before the run (the presolve operation): its
       // presolved problem, whose quadratic rows are cones, is searched.
       working = lp->presolve->presolved;
-      presolved_here = true;
-    } else if (solved_qcp_given(lp)) {
+      given_state = true;
+    } else if (solved_mip_given(lp)) {
       // That presolve solved the problem: its records give the point, which
       // the completion checks and installs.
       presolved_here = true;
@@ -2196,6 +2197,15 @@ done:
       presolved_statistics(env, lp, false);
     else
       preadv_freepresolve(env, lp);
+  }
+  // A presolve state the caller made stays with the problem; a search on its
+  // presolved problem that no later call continues goes, so that the next
+  // call searches that problem afresh.
+  if (ouris_is_problem(lp) && given_state && lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
+    if (st == 0 && presolved_continuable(env, lp))
+      presolved_statistics(env, lp, false);
+    else
+      mip_freemipdata(env, lp->presolve->presolved);
   }
   env->cb_context.problem = saved_cb_problem;
   mipopt_link->mippreso_lazyrestore(env, &lazy);
