@@ -98,6 +98,39 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
+// A problem the caller presolved is searched on its presolved problem, at
+// presolve on and off: a node limit stops that search, and the next call
+// continues it to the optimum. Before, a MILP's own search ran on the
+// problem beside the caller's state.
+TEST_F(ContinueRun, CallersPresolvedProblemIsSearchedAndContinued) {
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    read("p0201");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+    ASSERT_EQ(ZLVpresolve(env, lp, 0), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    ZLVLP *p = lp->presolve->presolved;
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
+    const int first = solve();
+    ASSERT_TRUE(first == 105 || first == 106) << first;
+    ASSERT_NE(lp->presolve, nullptr);
+    ASSERT_EQ(lp->presolve->presolved, p);
+    MipSearchState *s = search();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s, lp->mipdata->search);
+    EXPECT_GT(s->stats.nodes, 0);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+    ASSERT_EQ(solve(), 101);
+    expect_optimum();
+    EXPECT_GT(ZLVgetnodecnt(env, lp), 10);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
 // With presolve the stopped search lives on the presolved problem, which a
 // second call continues: it reaches the optimum, the nodes of both calls
 // together fewer than a stopped run and a fresh one (which a second call

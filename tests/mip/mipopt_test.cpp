@@ -668,6 +668,58 @@ namespace {
 
 // The ball x1^2 + x2^2 <= 10 over the fixture's columns with the given
 // types and bounds; min -2 x1 - x2.
+// An MIQCP whose empty integer column of negative cost has no upper bound:
+// with presolve off its state is still built, and its column checks find
+// the problem infeasible or unbounded, as with presolve on. Before, the
+// verdict was narrowed to infeasible with presolve off (103).
+TEST_F(MipCanonTest, EmptyUnboundedColumnGivesTheSameVerdictWithPresolveOff) {
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    int st = 0;
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &st, "ray");
+    ASSERT_EQ(st, 0);
+    load(2, "CI", {-10, 0}, {10, 1e20}, {1, -1});
+    ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 1, 0.0), 0);
+    const int q[] = {0};
+    const double qv[] = {1};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 4.0, 'L', nullptr, nullptr, q, q, qv, nullptr), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 119);
+  }
+}
+
+// A continuous problem with a generic callback is searched on a presolve
+// state built without reductions, with presolve off too: the callback sees
+// that state. Before, with presolve off, the search ran on the problem.
+struct PresolveSeen {
+  ZLVLP *lp = nullptr;
+  int calls = 0, with_state = 0;
+};
+int see_presolve(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
+  auto *s = static_cast<PresolveSeen *>(h);
+  ++s->calls;
+  s->with_state += s->lp->presolve != nullptr && s->lp->presolve->presolved != nullptr;
+  return 0;
+}
+
+TEST_F(MipCanonTest, ContinuousProblemWithAGenericCallbackIsPresolvedWithPresolveOff) {
+  // min -x1 - 2 x2 with x1 + x2 <= 100 over [0, 10]: optimum -30.
+  load(2, "CC", {0, 0}, {10, 10}, {-1, -2});
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  PresolveSeen seen;
+  seen.lp = lp;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, see_presolve, &seen), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -30, 1e-9);
+  ASSERT_GT(seen.calls, 0);
+  EXPECT_EQ(seen.with_state, seen.calls);
+}
+
 class MipGivenStateTest : public MipTest {
  protected:
   void load_ball(const std::string &ctype, std::vector<double> lb, std::vector<double> ub) {

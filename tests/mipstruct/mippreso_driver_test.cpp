@@ -322,14 +322,17 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
   // min -x over an empty integer column without an upper bound: only a
   // dual argument sees it, as infeasible or unbounded, which without primal
   // reductions reads as unbounded; without dual reductions nothing is
-  // proved.
+  // proved. With the presolve switch off the column checks still see it,
+  // and no reduction narrows it (it read as infeasible before).
   struct Case {
     int reduce;
+    int preind;
     int want;
-  } cases[] = {{3, 1101}, {2, 1118}, {1, 0}, {0, 0}};
+  } cases[] = {{3, 1, 1101}, {2, 1, 1118}, {1, 1, 0}, {0, 1, 0}, {3, 0, 1101}};
   for (const Case &c : cases) {
     fresh();
     set(ZLV_PARAM_REDUCE, c.reduce);
+    set(ZLV_PARAM_PREIND, c.preind);
     bruteforce::Mip m;
     m.obj = {-1, 1};
     m.lb = {0, 0};
@@ -338,7 +341,7 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
     m.rows = {{'L', 2, 0, {1}, {1}}};
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
     const int st = mippreso_presolve(env, lp, nullptr, 0, nullptr);
-    SCOPED_TRACE("reduce " + std::to_string(c.reduce));
+    SCOPED_TRACE("reduce " + std::to_string(c.reduce) + " presolve " + std::to_string(c.preind));
     EXPECT_EQ(st, c.want);
   }
 }

@@ -1461,41 +1461,51 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   return true;
 }
 
-// With presolve off a problem with quadratic constraints is still given
-// a presolve state: its creation and the reduced build write every
-// quadratic row as a cone, the one form the search takes. The mode: 1 with
-// integer-type columns, else 2. -1 when no such presolve runs.
-int32_t presolve_off_mode(ZLVENV *env, const ZLVLP *lp) {
+// With presolve off the MIP presolve still builds a presolve state, whose
+// presolved problem the search takes: mode 1 (the state kept as for a full
+// presolve) for a problem with quadratic constraints and integer-type
+// columns, indicator constraints or added working columns; mode 2 (the
+// state built and finished without reductions) for a continuous problem
+// with quadratic constraints, whose reduced build writes every quadratic
+// row as a cone, and for a continuous linear problem with a generic
+// callback. -1 when no such presolve runs: a problem without quadratic
+// constraints that has integer-type columns, indicator constraints, added
+// working columns or a quadratic objective is searched as it is.
+int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr || lp->benders != nullptr) return -1;
-  if (!ouris_is_qcp(lp) || !ouris_has_qconstraints(lp)) return -1;
   const LpData *d = lp->lpdata;
-  for (int32_t j = 0; d->ctype != nullptr && j < d->cols; ++j)
-    if (d->ctype[j] != 'C') return 1;
-  return 2;
+  bool integers = false;
+  for (int32_t j = 0; d->ctype != nullptr && j < d->cols && !integers; ++j) integers = d->ctype[j] != 'C';
+  const bool indicators = d->indset != nullptr && d->indset->count > 0;
+  const bool first = integers || indicators || d->wcols > d->cols;
+  if (ouris_is_qcp(lp) && ouris_has_qconstraints(lp)) return first ? 1 : 2;
+  if (first || ouris_is_qp(lp)) return -1;
+  const GenericCallback *generic = callback_problem_generic(lp);
+  return generic != nullptr && generic->func != nullptr ? 2 : -1;
 }
 
-// A problem with quadratic constraints that holds a mixed-integer presolve
-// state with a presolved problem from before the run.
-bool presolved_qcp_given(const ZLVLP *lp) {
+// A problem that holds a mixed-integer presolve state with a presolved
+// problem from before the run.
+bool presolved_mip_given(const ZLVLP *lp) {
   const PresolveState *ps = lp->presolve;
-  return ps != nullptr && ps->is_mip && ps->presolved != nullptr && ouris_is_mip(ps->presolved) &&
-         ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+  return ps != nullptr && ps->is_mip && ps->presolved != nullptr && ouris_is_mip(ps->presolved);
 }
 
-// A problem with quadratic constraints whose mixed-integer presolve state
-// from before the run holds no presolved problem: presolve solved it.
-bool solved_qcp_given(const ZLVLP *lp) {
+// A problem whose mixed-integer presolve state from before the run holds no
+// presolved problem: presolve solved it.
+bool solved_mip_given(const ZLVLP *lp) {
   const PresolveState *ps = lp->presolve;
-  return ps != nullptr && ps->is_mip && ps->presolved == nullptr && ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+  return ps != nullptr && ps->is_mip && ps->presolved == nullptr;
 }
 
-// A presolve state on a problem with quadratic constraints that the search
-// cannot use: not a mixed-integer presolve, or one whose presolved problem
-// lost its integer type. Its presolved problem keeps neither the column types
-// nor the cone rows; the run presolves the problem again.
-bool foreign_qcp_state(const ZLVLP *lp) {
+// A presolve state that the search cannot use: not a mixed-integer
+// presolve, or one whose presolved problem lost its integer type. Its
+// presolved problem keeps neither the column types nor the cone rows; the
+// run presolves the problem again (with presolve off, the problem itself is
+// searched unless the presolve-off presolve builds a state).
+bool foreign_state(const ZLVLP *lp) {
   const PresolveState *ps = lp->presolve;
-  if (ps == nullptr || !ouris_is_qcp(lp) || !ouris_has_qconstraints(lp)) return false;
+  if (ps == nullptr) return false;
   return !ps->is_mip || (ps->presolved != nullptr && !ouris_is_mip(ps->presolved));
 }
 
@@ -1712,6 +1722,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   // The generic callback's user problem while the search runs on the copy.
   ZLVLP *const saved_cb_problem = env->cb_context.problem;
   bool presolved_here = false;  // the run made the problem's presolve state
+  bool given_state = false;     // a presolve state from before the run is searched
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -1969,7 +1980,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     if (st != 0) goto done;
     // A presolve state the search cannot use gives way to the presolve
     // below, with presolve on or off.
-    if (foreign_qcp_state(lp)) preadv_freepresolve(env, lp);
+    if (foreign_state(lp)) preadv_freepresolve(env, lp);
     // Products with a binary or integer factor are linearised on a
     // working copy, unless callbacks would have to see its space.
     const bool generic = callback_problem_generic(lp) != nullptr && callback_problem_generic(lp)->func != nullptr;
@@ -2010,12 +2021,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       working = lp->presolve->presolved;
       st = presolved_statistics(env, lp, true);
       if (st != 0) goto done;
-    } else if (presolved_qcp_given(lp)) {
+    } else if (presolved_mip_given(lp)) {
       // A presolve state made before the run (the presolve operation): its
       // presolved problem, whose quadratic rows are cones, is searched.
       working = lp->presolve->presolved;
-      presolved_here = true;
-    } else if (solved_qcp_given(lp)) {
+      given_state = true;
+    } else if (solved_mip_given(lp)) {
       // That presolve solved the problem: its records give the point, which
       // the completion checks and installs.
       presolved_here = true;
@@ -2186,6 +2197,15 @@ done:
       presolved_statistics(env, lp, false);
     else
       preadv_freepresolve(env, lp);
+  }
+  // A presolve state the caller made stays with the problem; a search on its
+  // presolved problem that no later call continues goes, so that the next
+  // call searches that problem afresh.
+  if (ouris_is_problem(lp) && given_state && lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
+    if (st == 0 && presolved_continuable(env, lp))
+      presolved_statistics(env, lp, false);
+    else
+      mip_freemipdata(env, lp->presolve->presolved);
   }
   env->cb_context.problem = saved_cb_problem;
   mipopt_link->mippreso_lazyrestore(env, &lazy);

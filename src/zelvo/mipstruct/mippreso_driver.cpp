@@ -94,6 +94,7 @@ struct Run {
   int32_t lp_stall, round_stall, stall_sos, stall_sos_reform, stall_probe;
   int32_t probe_round;  // round of the last probing call, -2 for none
   bool dependency_done;
+  bool reductions;  // the presolve switch is on: the passes may reduce
   bool patterns_considered;  // the covering-row patterns run at most once per call
   bool split_done;           // the split-column rows of the rounds run at most once per call
   int32_t saved_dependency;  // 0 when none was cleared
@@ -629,6 +630,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
       r.has_q = !r.has_qc && (ps->q_start != nullptr || ps->q_diag != nullptr);
       r.linear = !r.has_qc && !r.has_q;
       r.psd = zlvparams_int_or(env, ZLV_PARAM_QPMAKEPSDIND, 1) != 0 && ps->reduce >= 2;
+      r.reductions = ps->presolve_on != 0;
       if (ps->presolve_on == 0) {
         r.agg_limit = r.pass_limit = 0;
         r.primal = r.dual = false;
@@ -708,8 +710,10 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   if (status == 5002) {
     report_nonconvex(env);
     status = -5002;
-  } else if (status == 1101) {
+  } else if (status == 1101 && r.reductions) {
     // A linearised copy's verdict is not narrowed towards unboundedness.
+    // With the presolve switch off no reduction ran: the verdict comes from
+    // the column checks of the opening, which hold either way.
     if (!r.primal && !special) status = 1118;
     if (!r.dual) status = 1117;
   }
