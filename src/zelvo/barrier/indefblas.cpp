@@ -1,6 +1,6 @@
 #include "zelvo/barrier/indefblas.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 
@@ -169,4 +169,134 @@ void indefblas_axpy(int32_t n, const double *x, double *y, DetClock *clock, doub
   if (n <= 0 || alpha == 0.0) return;
   for (int32_t i = 0; i < n; ++i) y[i] += alpha * x[i];
   detclock_charge(clock, uint64_t(n));
+}
+
+namespace {
+
+// x(i, j) with the terms of v(j, k0 .. r-1), zero multipliers left out.
+inline void panel_entry(double *xij, int32_t i, int32_t j, int32_t k0, int32_t r, const double *w,
+                        int64_t ldw, const double *v, int64_t ldv) {
+  double x = *xij;
+  for (int32_t k = k0; k < r; ++k) {
+    const double vk = v[j + k * ldv];
+    if (vk != 0.0) x += vk * w[i + k * ldw];
+  }
+  *xij = x;
+}
+
+// Rows [i0, i1) of column j, every multiplier of the column nonzero or not.
+void panel_column(int32_t i0, int32_t i1, int32_t j, int32_t r, const double *w, int64_t ldw,
+                  const double *v, int64_t ldv, double *xj) {
+  for (int32_t k = 0; k < r; ++k) {
+    const double vk = v[j + k * ldv];
+    if (vk == 0.0) continue;
+    const double *wk = w + k * ldw;
+    int32_t i = i0;
+    const __m128d vv = _mm_set1_pd(vk);
+    for (; i + 2 <= i1; i += 2)
+      _mm_storeu_pd(xj + i, _mm_add_pd(_mm_loadu_pd(xj + i), _mm_mul_pd(vv, _mm_loadu_pd(wk + i))));
+    for (; i < i1; ++i) xj[i] += vk * wk[i];
+  }
+}
+
+// Four columns j .. j+3 without zero multipliers, rows [i0, i1): tiles of
+// four rows by four columns held in registers over the r terms.
+int32_t panel_tiles_sse2(int32_t i0, int32_t i1, int32_t j, int32_t r, const double *w, int64_t ldw,
+                         const double *v, int64_t ldv, double *x, int64_t ldx) {
+  double *x0 = x + j * ldx, *x1 = x0 + ldx, *x2 = x1 + ldx, *x3 = x2 + ldx;
+  int32_t i = i0;
+  for (; i + 4 <= i1; i += 4) {
+    __m128d a00 = _mm_loadu_pd(x0 + i), a01 = _mm_loadu_pd(x0 + i + 2);
+    __m128d a10 = _mm_loadu_pd(x1 + i), a11 = _mm_loadu_pd(x1 + i + 2);
+    __m128d a20 = _mm_loadu_pd(x2 + i), a21 = _mm_loadu_pd(x2 + i + 2);
+    __m128d a30 = _mm_loadu_pd(x3 + i), a31 = _mm_loadu_pd(x3 + i + 2);
+    for (int32_t k = 0; k < r; ++k) {
+      const double *wk = w + k * ldw + i, *vk = v + j + k * ldv;
+      const __m128d w0 = _mm_loadu_pd(wk), w1 = _mm_loadu_pd(wk + 2);
+      __m128d b = _mm_set1_pd(vk[0]);
+      a00 = _mm_add_pd(a00, _mm_mul_pd(b, w0));
+      a01 = _mm_add_pd(a01, _mm_mul_pd(b, w1));
+      b = _mm_set1_pd(vk[1]);
+      a10 = _mm_add_pd(a10, _mm_mul_pd(b, w0));
+      a11 = _mm_add_pd(a11, _mm_mul_pd(b, w1));
+      b = _mm_set1_pd(vk[2]);
+      a20 = _mm_add_pd(a20, _mm_mul_pd(b, w0));
+      a21 = _mm_add_pd(a21, _mm_mul_pd(b, w1));
+      b = _mm_set1_pd(vk[3]);
+      a30 = _mm_add_pd(a30, _mm_mul_pd(b, w0));
+      a31 = _mm_add_pd(a31, _mm_mul_pd(b, w1));
+    }
+    _mm_storeu_pd(x0 + i, a00), _mm_storeu_pd(x0 + i + 2, a01);
+    _mm_storeu_pd(x1 + i, a10), _mm_storeu_pd(x1 + i + 2, a11);
+    _mm_storeu_pd(x2 + i, a20), _mm_storeu_pd(x2 + i + 2, a21);
+    _mm_storeu_pd(x3 + i, a30), _mm_storeu_pd(x3 + i + 2, a31);
+  }
+  return i;
+}
+
+// The same with tiles of eight rows in 256-bit lanes; the sums are formed
+// by separate multiplies and adds (no fused form), so every entry rounds as
+// in the scalar loop.
+__attribute__((target("avx2"))) int32_t panel_tiles_avx2(int32_t i0, int32_t i1, int32_t j,
+                                                         int32_t r, const double *w, int64_t ldw,
+                                                         const double *v, int64_t ldv, double *x,
+                                                         int64_t ldx) {
+  double *x0 = x + j * ldx, *x1 = x0 + ldx, *x2 = x1 + ldx, *x3 = x2 + ldx;
+  int32_t i = i0;
+  for (; i + 8 <= i1; i += 8) {
+    __m256d a00 = _mm256_loadu_pd(x0 + i), a01 = _mm256_loadu_pd(x0 + i + 4);
+    __m256d a10 = _mm256_loadu_pd(x1 + i), a11 = _mm256_loadu_pd(x1 + i + 4);
+    __m256d a20 = _mm256_loadu_pd(x2 + i), a21 = _mm256_loadu_pd(x2 + i + 4);
+    __m256d a30 = _mm256_loadu_pd(x3 + i), a31 = _mm256_loadu_pd(x3 + i + 4);
+    for (int32_t k = 0; k < r; ++k) {
+      const double *wk = w + k * ldw + i, *vk = v + j + k * ldv;
+      const __m256d w0 = _mm256_loadu_pd(wk), w1 = _mm256_loadu_pd(wk + 4);
+      __m256d b = _mm256_broadcast_sd(vk);
+      a00 = _mm256_add_pd(a00, _mm256_mul_pd(b, w0));
+      a01 = _mm256_add_pd(a01, _mm256_mul_pd(b, w1));
+      b = _mm256_broadcast_sd(vk + 1);
+      a10 = _mm256_add_pd(a10, _mm256_mul_pd(b, w0));
+      a11 = _mm256_add_pd(a11, _mm256_mul_pd(b, w1));
+      b = _mm256_broadcast_sd(vk + 2);
+      a20 = _mm256_add_pd(a20, _mm256_mul_pd(b, w0));
+      a21 = _mm256_add_pd(a21, _mm256_mul_pd(b, w1));
+      b = _mm256_broadcast_sd(vk + 3);
+      a30 = _mm256_add_pd(a30, _mm256_mul_pd(b, w0));
+      a31 = _mm256_add_pd(a31, _mm256_mul_pd(b, w1));
+    }
+    _mm256_storeu_pd(x0 + i, a00), _mm256_storeu_pd(x0 + i + 4, a01);
+    _mm256_storeu_pd(x1 + i, a10), _mm256_storeu_pd(x1 + i + 4, a11);
+    _mm256_storeu_pd(x2 + i, a20), _mm256_storeu_pd(x2 + i + 4, a21);
+    _mm256_storeu_pd(x3 + i, a30), _mm256_storeu_pd(x3 + i + 4, a31);
+  }
+  return i;
+}
+
+const bool kPanelAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
+                                int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
+                                double *x, int64_t ldx) {
+  if (r <= 0) return;
+  int32_t j = j0;
+  while (j < j1) {
+    if (j + 4 <= j1 && !(hasz[j] | hasz[j + 1] | hasz[j + 2] | hasz[j + 3])) {
+      // The 3x3 corner of the four columns' diagonal block, then whole tiles
+      // below it, then the rows left over.
+      for (int32_t c = 0; c < 3; ++c)
+        for (int32_t i = j + c + 1; i < j + 4 && i < n; ++i)
+          panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
+      int32_t i = j + 4;
+      if (kPanelAvx2) i = panel_tiles_avx2(i, n, j, r, w, ldw, v, ldv, x, ldx);
+      i = panel_tiles_sse2(i, n, j, r, w, ldw, v, ldv, x, ldx);
+      for (; i < n; ++i)
+        for (int32_t c = 0; c < 4; ++c) panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
+      j += 4;
+      continue;
+    }
+    panel_column(j + 1, n, j, r, w, ldw, v, ldv, x + j * ldx);
+    ++j;
+  }
 }

@@ -29,3 +29,14 @@ uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
                                    int64_t ldx);
 // y += alpha*x over n entries.
 void indefblas_axpy(int32_t n, const double *x, double *y, DetClock *clock, double alpha);
+// Delayed one-pivot updates of a lower triangle, applied column block by
+// column block: for every column j0 <= j < j1 and row j < i < n,
+// x(i, j) += v(j, k) * w(i, k) for k = 0 .. r-1 in that order, a term whose
+// v(j, k) is zero left out. Each entry thus gets the operations the r
+// updates one after the other give it. Columns of w and v are k (at
+// w + k*ldw, v + k*ldv); rows and columns index all three alike. hasz[j]
+// is nonzero when some v(j, k) is zero. No charge: the caller charges the
+// updates' own work.
+void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
+                                int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
+                                double *x, int64_t ldx);
