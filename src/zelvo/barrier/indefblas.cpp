@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -61,10 +62,11 @@ namespace {
 
 // The column loops, inlined into the whole-matrix forms so that a small
 // call pays no extra call.
+// Column j of X is stored at x + (j - xoff)*ldx.
 [[gnu::always_inline]] inline uint64_t lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t k,
                                                   const double *a, int64_t lda, const double *b,
                                                   int64_t ldb, double alpha, double beta, double *x,
-                                                  int64_t ldx) {
+                                                  int64_t ldx, int32_t xoff = 0) {
   uint64_t work = 0;
   int32_t j = j0;
   // Four columns at a time: each column of a is read once for all four,
@@ -73,7 +75,7 @@ namespace {
   for (; j + 4 <= j1; j += 4) {
     double *xc[4];
     for (int c = 0; c < 4; ++c) {
-      xc[c] = x + (j + c) * ldx;
+      xc[c] = x + (j + c - xoff) * ldx;
       if (beta == 0.0) std::memset(xc[c] + j + c, 0, size_t(n - j - c) * sizeof(double));
     }
     const int32_t body = j + 3;  // first row all four columns hold
@@ -100,7 +102,7 @@ namespace {
     }
   }
   for (; j < j1; ++j) {
-    double *xj = x + j * ldx;
+    double *xj = x + (j - xoff) * ldx;
     if (beta == 0.0) std::memset(xj + j, 0, size_t(n - j) * sizeof(double));
     for (int32_t l = 0; l < k; ++l) {
       const double v = b[j + l * ldb] * alpha;
@@ -121,6 +123,13 @@ uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t 
   return lower_cols(n, j0, j1, k, a, lda, b, ldb, alpha, beta, x, ldx);
 }
 
+uint64_t indefblas_lower_update_block(int32_t n, int32_t j0, int32_t j1, int32_t k,
+                                      const double *a, int64_t lda, const double *b, int64_t ldb,
+                                      double alpha, double beta, double *x, int64_t ldx) {
+  if (n <= 0 || (k <= 0 && beta == 1.0)) return 0;
+  return lower_cols(n, j0, j1, k, a, lda, b, ldb, alpha, beta, x, ldx, j0);
+}
+
 void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, const double *b,
                             int64_t ldb, double alpha, double beta, double *x, int64_t ldx,
                             DetClock *clock) {
@@ -133,10 +142,11 @@ namespace {
 
 [[gnu::always_inline]] inline uint64_t product_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
                                                     const double *a, int64_t lda, const double *b,
-                                                    int64_t ldb, double *x, int64_t ldx) {
+                                                    int64_t ldb, double *x, int64_t ldx,
+                                                    int32_t xoff = 0) {
   uint64_t work = 0;
   for (int32_t j = j0; j < j1; ++j) {
-    double *xj = x + j * ldx;
+    double *xj = x + (j - xoff) * ldx;
     std::memset(xj, 0, size_t(m) * sizeof(double));
     for (int32_t l = 0; l < k; ++l) {
       const double v = b[j + l * ldb];
@@ -156,6 +166,13 @@ uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
                                    int64_t ldx) {
   if (m <= 0) return 0;
   return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx);
+}
+
+uint64_t indefblas_product_nt_block(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                    int64_t lda, const double *b, int64_t ldb, double *x,
+                                    int64_t ldx) {
+  if (m <= 0) return 0;
+  return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx, j0);
 }
 
 void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
@@ -280,23 +297,42 @@ void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, co
                                 int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
                                 double *x, int64_t ldx) {
   if (r <= 0) return;
-  int32_t j = j0;
-  while (j < j1) {
-    if (j + 4 <= j1 && !(hasz[j] | hasz[j + 1] | hasz[j + 2] | hasz[j + 3])) {
-      // The 3x3 corner of the four columns' diagonal block, then whole tiles
-      // below it, then the rows left over.
+  // Strips of four columns without zero multipliers go through register
+  // tiles, by blocks of rows so that the block's rows of w stay in cache
+  // across the strips; the other columns, and the 3x3 corners of the
+  // strips' diagonal blocks, entry by entry or column by column. Every
+  // entry is updated once, with its terms in order.
+  auto full = [&](int32_t j) {
+    return j + 4 <= j1 && !(hasz[j] | hasz[j + 1] | hasz[j + 2] | hasz[j + 3]);
+  };
+  int32_t jend = j0;  // first column after the last strip
+  for (int32_t j = j0; j < j1;) {
+    if (full(j)) {
       for (int32_t c = 0; c < 3; ++c)
-        for (int32_t i = j + c + 1; i < j + 4 && i < n; ++i)
+        for (int32_t i = j + c + 1; i < j + 4; ++i)
           panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
-      int32_t i = j + 4;
-      if (kPanelAvx2) i = panel_tiles_avx2(i, n, j, r, w, ldw, v, ldv, x, ldx);
-      i = panel_tiles_sse2(i, n, j, r, w, ldw, v, ldv, x, ldx);
-      for (; i < n; ++i)
-        for (int32_t c = 0; c < 4; ++c) panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
       j += 4;
+      jend = j;
       continue;
     }
     panel_column(j + 1, n, j, r, w, ldw, v, ldv, x + j * ldx);
     ++j;
+  }
+  constexpr int32_t kRowBlock = 256;
+  for (int32_t b0 = j0 + 4; b0 < n; b0 += kRowBlock) {
+    const int32_t b1 = std::min(n, b0 + kRowBlock);
+    for (int32_t j = j0; j < jend && j + 4 < b1;) {
+      if (!full(j)) {
+        ++j;
+        continue;
+      }
+      const int32_t lo = std::max(b0, j + 4);
+      int32_t i = lo;
+      if (kPanelAvx2) i = panel_tiles_avx2(i, b1, j, r, w, ldw, v, ldv, x, ldx);
+      i = panel_tiles_sse2(i, b1, j, r, w, ldw, v, ldv, x, ldx);
+      for (; i < b1; ++i)
+        for (int32_t c = 0; c < 4; ++c) panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
+      j += 4;
+    }
   }
 }

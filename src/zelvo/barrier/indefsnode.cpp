@@ -814,10 +814,10 @@ void panel_block(void *ctx, int32_t b, int32_t) {
 void panel_apply(IndefSpMat *sp, Panel *P, const Front &a) {
   const int32_t r = P->r, p = P->p, fe = P->f0 + r;
   if (r == 0) return;
-  for (int32_t j = fe; j < p; ++j) {
-    uint8_t z = 0;
-    for (int32_t k = 0; k < r; ++k) z |= P->v[j + int64_t(k) * p] == 0.0;
-    P->hasz[j] = z;
+  std::fill(P->hasz + fe, P->hasz + p, uint8_t(0));
+  for (int32_t k = 0; k < r; ++k) {
+    const double *vk = P->v + int64_t(k) * p;
+    for (int32_t j = fe; j < p; ++j) P->hasz[j] |= vk[j] == 0.0;
   }
   // Listed rows are set aside and get their own terms afterwards.
   double *sv = P->save;
@@ -841,8 +841,14 @@ void panel_apply(IndefSpMat *sp, Panel *P, const Front &a) {
       P->pre[i] = 0;
       continue;
     }
+    // The row's own terms, pivot by pivot over the saved entries.
+    for (int32_t k = P->pre[i]; k < r; ++k) {
+      const double wk = a(i, P->f0 + k);
+      const double *vk = P->v + int64_t(k) * p;
+      for (int32_t j = fe; j < i; ++j)
+        if (vk[j] != 0.0) sv[j - fe] += vk[j] * wk;
+    }
     for (int32_t j = fe; j < i; ++j) a(i, j) = *sv++;
-    for (int32_t j = fe; j < i; ++j) a(i, j) = panel_current(*P, a, i, j);
     P->pre[i] = 0;
   }
   P->nlist = 0;

@@ -567,6 +567,9 @@ char *take_work(Allocator *a, IndefUpdateScratch *scratch, uint64_t bytes) {
   return scratch->mem;
 }
 
+// Columns of a descendant's update computed at a time on one thread.
+constexpr int32_t kUpdateCols = 8;
+
 // An update by a descendant split into blocks of its columns (the columns
 // of X): block b computes its rows of W = L*D, its columns of X and
 // scatters them. Distinct columns of X go to distinct pivot columns of the
@@ -696,9 +699,13 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       return 0;
     }
     const int32_t m = o - mc;
+    const bool split = gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork;
+    // One thread computes X a few columns at a time, scattering each block
+    // while it is in cache.
+    const int32_t xcols = split ? m : std::min(m, kUpdateCols);
     uint64_t bytes = 0;
     if (!work_bytes(&bytes, {uint64_t(mc > 0 ? m : 0) * uint64_t(q), uint64_t(m) * uint64_t(q),
-                             uint64_t(m) * uint64_t(m)}))
+                             uint64_t(m) * uint64_t(xcols)}))
       return 1001;
     char *mem = take_work(a, scratch, bytes);
     if (mem == nullptr) return 1001;
@@ -717,7 +724,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       L = packed;
       ldl = m;
     }
-    if (gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork) {
+    if (split) {
       const uint64_t work = run_update_split(gang, u->d, q, true, m, m, L, L, ldl, ldl, W, X,
                                              nullptr, dst, tcols, front, nt, posacc, negacc);
       detclock_charge(clk, uint64_t(m) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
@@ -727,17 +734,23 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       return 0;
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
-    indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
-    for (int32_t j = 0; j < m; ++j) {
-      const int32_t c = dst[j];
-      const double v = X[j + int64_t(j) * m];
-      if (v >= 0.0)
-        negacc[tcols[c]] -= v;
-      else
-        posacc[tcols[c]] -= v;
-      F(c, c) -= v;
-      for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
+    uint64_t work = 0;
+    for (int32_t j0 = 0; j0 < m; j0 += xcols) {
+      const int32_t j1 = std::min(m, j0 + xcols);
+      work += indefblas_lower_update_block(m, j0, j1, q, L, ldl, W, m, 1.0, 0.0, X, m);
+      for (int32_t j = j0; j < j1; ++j) {
+        const int32_t c = dst[j];
+        const double *xj = X + int64_t(j - j0) * m;
+        const double v = xj[j];
+        if (v >= 0.0)
+          negacc[tcols[c]] -= v;
+        else
+          posacc[tcols[c]] -= v;
+        F(c, c) -= v;
+        for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= xj[k];
+      }
     }
+    detclock_charge(clk, work + uint64_t(m));
     detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
     if (scratch == nullptr) zlvsys_free(a, &mem);
     return 0;
@@ -776,10 +789,12 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   }
   const bool pack_cols = mode == 2 || mode == 4, pack_rows = mode == 3 || mode == 4;
   const int32_t ec = pack_cols ? e - mc : e, orr = pack_rows ? o - mr : o;
+  const bool split = gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork;
+  const int32_t xcols = split ? ec : std::min(ec, kUpdateCols);
   uint64_t bytes = 0;
   if (!work_bytes(&bytes, {uint64_t(pack_cols ? ec : 0) * uint64_t(q),
                            uint64_t(pack_rows ? orr : 0) * uint64_t(q), uint64_t(ec) * uint64_t(q),
-                           uint64_t(orr) * uint64_t(ec)}))
+                           uint64_t(orr) * uint64_t(xcols)}))
     return 1001;
   char *mem = take_work(a, scratch, bytes);
   if (mem == nullptr) return 1001;
@@ -792,7 +807,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   double *pc = carve(int64_t(pack_cols ? ec : 0) * q);
   double *pr = carve(int64_t(pack_rows ? orr : 0) * q);
   double *W = carve(int64_t(ec) * q);
-  double *X = carve(int64_t(orr) * ec);
+  double *X = carve(int64_t(orr) * xcols);
   const double *Lc = panel, *Lr = panel;
   int64_t ldc = nu, ldr = nu;
   if (pack_cols) {
@@ -815,7 +830,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     Lr = pr;
     ldr = orr;
   }
-  if (gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork) {
+  if (split) {
     const uint64_t work = run_update_split(gang, u->d, q, false, ec, orr, Lc, Lr, ldc, ldr, W, X,
                                            dcol, dst, tcols, front, nt, posacc, negacc);
     detclock_charge(clk, uint64_t(ec) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
@@ -825,26 +840,31 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     return 0;
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
-  indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
-  for (int32_t j = 0; j < ec; ++j) {
-    const int32_t c = dcol[j];
-    if (c < 0) continue;
-    const double *xj = X + int64_t(j) * orr;
-    for (int32_t k = 0; k < orr; ++k) {
-      const int32_t r = dst[k];
-      if (r < 0 || r < c) continue;
-      if (r == c) {
-        const double v = xj[k];
-        if (v >= 0.0)
-          negacc[tcols[c]] -= v;
-        else
-          posacc[tcols[c]] -= v;
-        F(c, c) -= v;
-      } else {
-        F(r, c) -= xj[k];
+  uint64_t work = 0;
+  for (int32_t j0 = 0; j0 < ec; j0 += xcols) {
+    const int32_t j1 = std::min(ec, j0 + xcols);
+    work += indefblas_product_nt_block(orr, j0, j1, q, Lr, ldr, W, ec, X, orr);
+    for (int32_t j = j0; j < j1; ++j) {
+      const int32_t c = dcol[j];
+      if (c < 0) continue;
+      const double *xj = X + int64_t(j - j0) * orr;
+      for (int32_t k = 0; k < orr; ++k) {
+        const int32_t r = dst[k];
+        if (r < 0 || r < c) continue;
+        if (r == c) {
+          const double v = xj[k];
+          if (v >= 0.0)
+            negacc[tcols[c]] -= v;
+          else
+            posacc[tcols[c]] -= v;
+          F(c, c) -= v;
+        } else {
+          F(r, c) -= xj[k];
+        }
       }
     }
   }
+  if (orr > 0) detclock_charge(clk, work + uint64_t(ec));
   detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
   if (scratch == nullptr) zlvsys_free(a, &mem);
   return 0;
