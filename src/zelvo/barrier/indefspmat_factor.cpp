@@ -611,33 +611,43 @@ void update_block(void *ctx, int32_t b, int32_t) {
   indefsnode_ld_product_rows(e->d, j0, j1, e->Lc, e->ldc, e->W, m);
   double *F = e->front;
   const int64_t nt = e->nt;
+  // The block's columns of X, a few at a time in its own slice.
+  uint64_t work = 0;
   if (e->lower) {
-    e->work[b] = indefblas_lower_update_cols(m, j0, j1, e->q, e->Lc, e->ldc, e->W, m, 1.0, 0.0,
-                                             e->X, m);
-    for (int32_t j = j0; j < j1; ++j) {
-      const int32_t c = e->dst[j];
-      const double *xj = e->X + int64_t(j) * m;
-      scatter_diag(e, c, xj[j]);
-      for (int32_t k = j + 1; k < m; ++k) F[e->dst[k] + int64_t(c) * nt] -= xj[k];
+    double *X = e->X + int64_t(b) * kUpdateCols * m;
+    for (int32_t c0 = j0; c0 < j1; c0 += kUpdateCols) {
+      const int32_t c1 = std::min(j1, c0 + kUpdateCols);
+      work += indefblas_lower_update_block(m, c0, c1, e->q, e->Lc, e->ldc, e->W, m, 1.0, 0.0, X, m);
+      for (int32_t j = c0; j < c1; ++j) {
+        const int32_t c = e->dst[j];
+        const double *xj = X + int64_t(j - c0) * m;
+        scatter_diag(e, c, xj[j]);
+        for (int32_t k = j + 1; k < m; ++k) F[e->dst[k] + int64_t(c) * nt] -= xj[k];
+      }
     }
+    e->work[b] = work;
     return;
   }
   const int32_t orr = e->nrows;
-  e->work[b] = indefblas_product_nt_cols(orr, j0, j1, e->q, e->Lr, e->ldr, e->W, m,
-                                         e->X, orr);
-  for (int32_t j = j0; j < j1; ++j) {
-    const int32_t c = e->dcol[j];
-    if (c < 0) continue;
-    const double *xj = e->X + int64_t(j) * orr;
-    for (int32_t k = 0; k < orr; ++k) {
-      const int32_t r = e->dst[k];
-      if (r < 0 || r < c) continue;
-      if (r == c)
-        scatter_diag(e, c, xj[k]);
-      else
-        F[r + int64_t(c) * nt] -= xj[k];
+  double *X = e->X + int64_t(b) * kUpdateCols * orr;
+  for (int32_t c0 = j0; c0 < j1; c0 += kUpdateCols) {
+    const int32_t c1 = std::min(j1, c0 + kUpdateCols);
+    work += indefblas_product_nt_block(orr, c0, c1, e->q, e->Lr, e->ldr, e->W, m, X, orr);
+    for (int32_t j = c0; j < c1; ++j) {
+      const int32_t c = e->dcol[j];
+      if (c < 0) continue;
+      const double *xj = X + int64_t(j - c0) * orr;
+      for (int32_t k = 0; k < orr; ++k) {
+        const int32_t r = e->dst[k];
+        if (r < 0 || r < c) continue;
+        if (r == c)
+          scatter_diag(e, c, xj[k]);
+        else
+          F[r + int64_t(c) * nt] -= xj[k];
+      }
     }
   }
+  e->work[b] = work;
 }
 
 // Runs a split update; the work of the product's columns (the caller adds
@@ -700,9 +710,9 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     }
     const int32_t m = o - mc;
     const bool split = gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork;
-    // One thread computes X a few columns at a time, scattering each block
-    // while it is in cache.
-    const int32_t xcols = split ? m : std::min(m, kUpdateCols);
+    // X is computed a few columns at a time and each block scattered while
+    // it is in cache (a slice per gang block).
+    const int64_t xcols = split ? int64_t(gang->nblocks) * kUpdateCols : std::min(m, kUpdateCols);
     uint64_t bytes = 0;
     if (!work_bytes(&bytes, {uint64_t(mc > 0 ? m : 0) * uint64_t(q), uint64_t(m) * uint64_t(q),
                              uint64_t(m) * uint64_t(xcols)}))
@@ -735,8 +745,8 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
     uint64_t work = 0;
-    for (int32_t j0 = 0; j0 < m; j0 += xcols) {
-      const int32_t j1 = std::min(m, j0 + xcols);
+    for (int32_t j0 = 0; j0 < m; j0 += kUpdateCols) {
+      const int32_t j1 = std::min(m, j0 + kUpdateCols);
       work += indefblas_lower_update_block(m, j0, j1, q, L, ldl, W, m, 1.0, 0.0, X, m);
       for (int32_t j = j0; j < j1; ++j) {
         const int32_t c = dst[j];
@@ -790,7 +800,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   const bool pack_cols = mode == 2 || mode == 4, pack_rows = mode == 3 || mode == 4;
   const int32_t ec = pack_cols ? e - mc : e, orr = pack_rows ? o - mr : o;
   const bool split = gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork;
-  const int32_t xcols = split ? ec : std::min(ec, kUpdateCols);
+  const int64_t xcols = split ? int64_t(gang->nblocks) * kUpdateCols : std::min(ec, kUpdateCols);
   uint64_t bytes = 0;
   if (!work_bytes(&bytes, {uint64_t(pack_cols ? ec : 0) * uint64_t(q),
                            uint64_t(pack_rows ? orr : 0) * uint64_t(q), uint64_t(ec) * uint64_t(q),
@@ -841,8 +851,8 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
   uint64_t work = 0;
-  for (int32_t j0 = 0; j0 < ec; j0 += xcols) {
-    const int32_t j1 = std::min(ec, j0 + xcols);
+  for (int32_t j0 = 0; j0 < ec; j0 += kUpdateCols) {
+    const int32_t j1 = std::min(ec, j0 + kUpdateCols);
     work += indefblas_product_nt_block(orr, j0, j1, q, Lr, ldr, W, ec, X, orr);
     for (int32_t j = j0; j < j1; ++j) {
       const int32_t c = dcol[j];
