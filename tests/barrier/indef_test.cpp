@@ -518,6 +518,59 @@ TEST(IndefKernels, LowerUpdateMatchesTheColumnLoop) {
 // Pool rules: even takes from the top block while they fit strictly,
 // chained blocks otherwise, and a reset that merges a chain and rewinds a
 // single block (the fronts of the last factorisation are dead by then).
+// The register-tiled kernels give the column loops' sums bit for bit: the
+// descendants' products written from zero into a block of columns (deep
+// enough to be tiled, with and without zero multipliers, more rows than a
+// row block) with the loops' work, and the panel's delayed updates.
+TEST(IndefKernels, TiledKernelsMatchTheColumnLoops) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  for (int32_t n : {6, 37, 300})
+    for (int32_t k : {8, 13})
+      for (int zeros : {0, 5}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " zeros 1 in " << zeros);
+        const int64_t lda = n + 2, ldb = n + 1;
+        std::vector<double> a(size_t(lda * k)), b(size_t(ldb * k));
+        for (double &e : a) e = val(rng);
+        for (double &e : b) e = zeros > 0 && rng() % zeros == 0 ? 0.0 : val(rng);
+        const int32_t j0 = std::min(n - 1, 2), j1 = std::min(n, j0 + 29);
+        const int64_t ldx = n + 1;
+        // Lower triangle from zero.
+        std::vector<double> want(size_t(ldx * n), 7.0), got(size_t(ldx * (j1 - j0)), 7.0);
+        const uint64_t want_work = indefblas_lower_update_cols(n, j0, j1, k, a.data(), lda, b.data(),
+                                                               ldb, 1.0, 0.0, want.data(), ldx);
+        EXPECT_EQ(indefblas_lower_set_block(n, j0, j1, k, a.data(), lda, b.data(), ldb, got.data(), ldx),
+                  want_work);
+        for (int32_t j = j0; j < j1; ++j)
+          EXPECT_EQ(std::memcmp(&got[size_t((j - j0) * ldx + j)], &want[size_t(j * ldx + j)],
+                                size_t(n - j) * sizeof(double)),
+                    0)
+              << "column " << j;
+        // Rectangle from zero.
+        std::vector<double> pw(size_t(ldx * n), 7.0), pg(size_t(ldx * (j1 - j0)), 7.0);
+        const uint64_t pw_work = indefblas_product_nt_cols(n, j0, j1, k, a.data(), lda, b.data(), ldb,
+                                                           pw.data(), ldx);
+        EXPECT_EQ(indefblas_product_set_block(n, j0, j1, k, a.data(), lda, b.data(), ldb, pg.data(), ldx),
+                  pw_work);
+        EXPECT_EQ(std::memcmp(pg.data(), &pw[size_t(j0 * ldx)], size_t((j1 - j0) * ldx) * sizeof(double)), 0);
+        // Delayed updates added to a strict lower triangle, term by term.
+        std::vector<double> x(size_t(ldx * n));
+        for (double &e : x) e = val(rng);
+        std::vector<double> px = x;
+        std::vector<uint8_t> hasz(size_t(n), 0);
+        for (int32_t j = 0; j < n; ++j)
+          for (int32_t l = 0; l < k; ++l) hasz[size_t(j)] |= b[size_t(j + l * ldb)] == 0.0;
+        for (int32_t j = j0; j < j1; ++j)
+          for (int32_t i = j + 1; i < n; ++i)
+            for (int32_t l = 0; l < k; ++l) {
+              const double v = b[size_t(j + l * ldb)];
+              if (v != 0.0) x[size_t(i + j * ldx)] += v * a[size_t(i + l * lda)];
+            }
+        indefblas_panel_lower_cols(n, j0, j1, k, a.data(), lda, b.data(), ldb, hasz.data(), px.data(), ldx);
+        EXPECT_EQ(std::memcmp(px.data(), x.data(), x.size() * sizeof(double)), 0);
+      }
+}
+
 TEST(IndefPools, TakesChainsAndResets) {
   int st = 0;
   ZLVENV *env = env_openzelvo(&st);

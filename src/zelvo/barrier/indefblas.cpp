@@ -219,8 +219,8 @@ void panel_column(int32_t i0, int32_t i1, int32_t j, int32_t r, const double *w,
 // Four columns j .. j+3 without zero multipliers, rows [i0, i1): tiles of
 // four rows by four columns held in registers over the r terms.
 int32_t panel_tiles_sse2(int32_t i0, int32_t i1, int32_t j, int32_t r, const double *w, int64_t ldw,
-                         const double *v, int64_t ldv, double *x, int64_t ldx) {
-  double *x0 = x + j * ldx, *x1 = x0 + ldx, *x2 = x1 + ldx, *x3 = x2 + ldx;
+                         const double *v, int64_t ldv, double *xj, int64_t ldx) {
+  double *x0 = xj, *x1 = x0 + ldx, *x2 = x1 + ldx, *x3 = x2 + ldx;
   int32_t i = i0;
   for (; i + 4 <= i1; i += 4) {
     __m128d a00 = _mm_loadu_pd(x0 + i), a01 = _mm_loadu_pd(x0 + i + 2);
@@ -256,9 +256,9 @@ int32_t panel_tiles_sse2(int32_t i0, int32_t i1, int32_t j, int32_t r, const dou
 // in the scalar loop.
 __attribute__((target("avx2"))) int32_t panel_tiles_avx2(int32_t i0, int32_t i1, int32_t j,
                                                          int32_t r, const double *w, int64_t ldw,
-                                                         const double *v, int64_t ldv, double *x,
+                                                         const double *v, int64_t ldv, double *xj,
                                                          int64_t ldx) {
-  double *x0 = x + j * ldx, *x1 = x0 + ldx, *x2 = x1 + ldx, *x3 = x2 + ldx;
+  double *x0 = xj, *x1 = x0 + ldx, *x2 = x1 + ldx, *x3 = x2 + ldx;
   int32_t i = i0;
   for (; i + 8 <= i1; i += 8) {
     __m256d a00 = _mm256_loadu_pd(x0 + i), a01 = _mm256_loadu_pd(x0 + i + 4);
@@ -293,46 +293,120 @@ const bool kPanelAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
-                                int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
-                                double *x, int64_t ldx) {
-  if (r <= 0) return;
-  // Strips of four columns without zero multipliers go through register
-  // tiles, by blocks of rows so that the block's rows of w stay in cache
-  // across the strips; the other columns, and the 3x3 corners of the
-  // strips' diagonal blocks, entry by entry or column by column. Every
-  // entry is updated once, with its terms in order.
+namespace {
+
+// x(i, j) += v(j, k) * w(i, k) for k = 0 .. r-1 in order, zero v left out,
+// over columns j0 <= j < j1 and rows j < i < n (lower) or 0 <= i < n.
+// Column j of x is at x + (j - xoff)*ldx and hasz[j - xoff] tells whether
+// it has a zero multiplier. Strips of four columns without zero
+// multipliers go through register tiles, by blocks of rows so that the
+// block's rows of w stay in cache across the strips; the other columns,
+// and the 3x3 corners of the strips' diagonal blocks, entry by entry or
+// column by column. Every entry is updated once, with its terms in order.
+void panel_drive(bool lower, int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
+                 int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz, double *x,
+                 int64_t ldx, int32_t xoff) {
+  if (r <= 0 || j0 >= j1) return;
+  auto col = [&](int32_t j) { return x + int64_t(j - xoff) * ldx; };
   auto full = [&](int32_t j) {
-    return j + 4 <= j1 && !(hasz[j] | hasz[j + 1] | hasz[j + 2] | hasz[j + 3]);
+    const uint8_t *h = hasz + (j - xoff);
+    return j + 4 <= j1 && !(h[0] | h[1] | h[2] | h[3]);
   };
   int32_t jend = j0;  // first column after the last strip
   for (int32_t j = j0; j < j1;) {
     if (full(j)) {
-      for (int32_t c = 0; c < 3; ++c)
-        for (int32_t i = j + c + 1; i < j + 4; ++i)
-          panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
+      if (lower)
+        for (int32_t c = 0; c < 3; ++c)
+          for (int32_t i = j + c + 1; i < j + 4; ++i)
+            panel_entry(col(j + c) + i, i, j + c, 0, r, w, ldw, v, ldv);
       j += 4;
       jend = j;
       continue;
     }
-    panel_column(j + 1, n, j, r, w, ldw, v, ldv, x + j * ldx);
+    panel_column(lower ? j + 1 : 0, n, j, r, w, ldw, v, ldv, col(j));
     ++j;
   }
   constexpr int32_t kRowBlock = 256;
-  for (int32_t b0 = j0 + 4; b0 < n; b0 += kRowBlock) {
+  const int32_t first = lower ? j0 + 4 : 0;
+  for (int32_t b0 = first; b0 < n; b0 += kRowBlock) {
     const int32_t b1 = std::min(n, b0 + kRowBlock);
-    for (int32_t j = j0; j < jend && j + 4 < b1;) {
+    for (int32_t j = j0; j < jend && (!lower || j + 4 < b1);) {
       if (!full(j)) {
         ++j;
         continue;
       }
-      const int32_t lo = std::max(b0, j + 4);
+      const int32_t lo = lower ? std::max(b0, j + 4) : b0;
+      double *xj = col(j);
       int32_t i = lo;
-      if (kPanelAvx2) i = panel_tiles_avx2(i, b1, j, r, w, ldw, v, ldv, x, ldx);
-      i = panel_tiles_sse2(i, b1, j, r, w, ldw, v, ldv, x, ldx);
+      if (kPanelAvx2) i = panel_tiles_avx2(i, b1, j, r, w, ldw, v, ldv, xj, ldx);
+      i = panel_tiles_sse2(i, b1, j, r, w, ldw, v, ldv, xj, ldx);
       for (; i < b1; ++i)
-        for (int32_t c = 0; c < 4; ++c) panel_entry(x + i + (j + c) * ldx, i, j + c, 0, r, w, ldw, v, ldv);
+        for (int32_t c = 0; c < 4; ++c) panel_entry(xj + c * ldx + i, i, j + c, 0, r, w, ldw, v, ldv);
       j += 4;
     }
   }
+}
+
+// Zero-multiplier flags of columns j0 .. j1-1 of b (k columns), into
+// hz[j - j0], and the work the column loops count for them: n - j per
+// nonzero multiplier (lower), m per nonzero multiplier (rectangle).
+uint64_t block_flags(bool lower, int32_t n, int32_t j0, int32_t j1, int32_t k, const double *b,
+                     int64_t ldb, uint8_t *hz) {
+  uint64_t work = 0;
+  for (int32_t j = j0; j < j1; ++j) {
+    uint8_t z = 0;
+    uint64_t live = 0;
+    for (int32_t l = 0; l < k; ++l) {
+      const bool zero = b[j + l * ldb] == 0.0;
+      z |= zero;
+      live += !zero;
+    }
+    hz[j - j0] = z;
+    work += live * uint64_t(lower ? n - j : n);
+  }
+  return work;
+}
+
+}  // namespace
+
+uint64_t indefblas_lower_set_block(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                   int64_t lda, const double *b, int64_t ldb, double *x,
+                                   int64_t ldx) {
+  if (n <= 0 || j0 >= j1) return 0;
+  uint8_t hz[kIndefTiledCols];
+  if (j1 - j0 > kIndefTiledCols || k < kIndefTiledDepth)
+    return indefblas_lower_update_block(n, j0, j1, k, a, lda, b, ldb, 1.0, 0.0, x, ldx);
+  const uint64_t work = block_flags(true, n, j0, j1, k, b, ldb, hz);
+  for (int32_t j = j0; j < j1; ++j) {
+    double *xj = x + int64_t(j - j0) * ldx;
+    std::memset(xj + j, 0, size_t(n - j) * sizeof(double));
+    // The diagonal entry, which the strict-lower kernel leaves alone.
+    double d = 0.0;
+    for (int32_t l = 0; l < k; ++l) {
+      const double bl = b[j + l * ldb];
+      if (bl != 0.0) d += bl * a[j + l * lda];
+    }
+    xj[j] = d;
+  }
+  panel_drive(true, n, j0, j1, k, a, lda, b, ldb, hz, x, ldx, j0);
+  return work;
+}
+
+uint64_t indefblas_product_set_block(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                     int64_t lda, const double *b, int64_t ldb, double *x,
+                                     int64_t ldx) {
+  if (m <= 0 || j0 >= j1) return 0;
+  uint8_t hz[kIndefTiledCols];
+  if (j1 - j0 > kIndefTiledCols || k < kIndefTiledDepth)
+    return indefblas_product_nt_block(m, j0, j1, k, a, lda, b, ldb, x, ldx);
+  const uint64_t work = block_flags(false, m, j0, j1, k, b, ldb, hz);
+  for (int32_t j = j0; j < j1; ++j) std::memset(x + int64_t(j - j0) * ldx, 0, size_t(m) * sizeof(double));
+  panel_drive(false, m, j0, j1, k, a, lda, b, ldb, hz, x, ldx, j0);
+  return work;
+}
+
+void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
+                                int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
+                                double *x, int64_t ldx) {
+  panel_drive(true, n, j0, j1, r, w, ldw, v, ldv, hasz, x, ldx, 0);
 }

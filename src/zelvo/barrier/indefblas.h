@@ -50,3 +50,17 @@ void indefblas_axpy(int32_t n, const double *x, double *y, DetClock *clock, doub
 void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
                                 int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
                                 double *x, int64_t ldx);
+// The same as indefblas_lower_update_block with alpha 1 and beta 0, and as
+// indefblas_product_nt_block, with the same result and work: at a depth k
+// of kIndefTiledDepth or more and at most kIndefTiledCols columns the sums
+// are formed in register tiles by the panel kernel (each entry from zero,
+// its terms in order, zero multipliers left out), otherwise by the column
+// loops.
+inline constexpr int32_t kIndefTiledCols = 64;
+inline constexpr int32_t kIndefTiledDepth = 8;
+uint64_t indefblas_lower_set_block(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                   int64_t lda, const double *b, int64_t ldb, double *x,
+                                   int64_t ldx);
+uint64_t indefblas_product_set_block(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
+                                     int64_t lda, const double *b, int64_t ldb, double *x,
+                                     int64_t ldx);

@@ -567,8 +567,21 @@ char *take_work(Allocator *a, IndefUpdateScratch *scratch, uint64_t bytes) {
   return scratch->mem;
 }
 
-// Columns of a descendant's update computed at a time on one thread.
+// Columns of a descendant's update computed at a time (more when its
+// depth lets the tiled kernels reuse the rows across them).
 constexpr int32_t kUpdateCols = 8;
+constexpr int32_t kUpdateColsDeep = 32;
+inline int32_t update_cols(int32_t q) {
+  return q >= kIndefTiledDepth ? kUpdateColsDeep : kUpdateCols;
+}
+// Columns of X held: a chunk on one thread; with a gang a chunk per block,
+// or the whole product when that is smaller (then each block computes its
+// columns in place).
+inline int64_t update_xcols(const IndefGang *gang, bool split, int32_t ncols, int32_t q) {
+  const int64_t c = update_cols(q);
+  if (!split) return std::min<int64_t>(ncols, c);
+  return std::min<int64_t>(ncols, int64_t(gang->nblocks) * c);
+}
 
 // An update by a descendant split into blocks of its columns (the columns
 // of X): block b computes its rows of W = L*D, its columns of X and
@@ -588,6 +601,7 @@ struct UpdateSplit {
   double *front;
   int64_t nt;
   double *posacc, *negacc;
+  int64_t xcols;  // columns X holds
   int32_t cut[kIndefGangMax + 1];
   uint64_t work[kIndefGangMax];
 };
@@ -611,13 +625,16 @@ void update_block(void *ctx, int32_t b, int32_t) {
   indefsnode_ld_product_rows(e->d, j0, j1, e->Lc, e->ldc, e->W, m);
   double *F = e->front;
   const int64_t nt = e->nt;
-  // The block's columns of X, a few at a time in its own slice.
+  // The block's columns of X, a few at a time in its own slice (or in
+  // place when X holds every column).
   uint64_t work = 0;
+  const int32_t cols = update_cols(e->q);
+  const bool whole = e->xcols >= m;
   if (e->lower) {
-    double *X = e->X + int64_t(b) * kUpdateCols * m;
-    for (int32_t c0 = j0; c0 < j1; c0 += kUpdateCols) {
-      const int32_t c1 = std::min(j1, c0 + kUpdateCols);
-      work += indefblas_lower_update_block(m, c0, c1, e->q, e->Lc, e->ldc, e->W, m, 1.0, 0.0, X, m);
+    for (int32_t c0 = j0; c0 < j1; c0 += cols) {
+      const int32_t c1 = std::min(j1, c0 + cols);
+      double *X = e->X + (whole ? int64_t(c0) : int64_t(b) * cols) * m;
+      work += indefblas_lower_set_block(m, c0, c1, e->q, e->Lc, e->ldc, e->W, m, X, m);
       for (int32_t j = c0; j < c1; ++j) {
         const int32_t c = e->dst[j];
         const double *xj = X + int64_t(j - c0) * m;
@@ -629,10 +646,10 @@ void update_block(void *ctx, int32_t b, int32_t) {
     return;
   }
   const int32_t orr = e->nrows;
-  double *X = e->X + int64_t(b) * kUpdateCols * orr;
-  for (int32_t c0 = j0; c0 < j1; c0 += kUpdateCols) {
-    const int32_t c1 = std::min(j1, c0 + kUpdateCols);
-    work += indefblas_product_nt_block(orr, c0, c1, e->q, e->Lr, e->ldr, e->W, m, X, orr);
+  for (int32_t c0 = j0; c0 < j1; c0 += cols) {
+    const int32_t c1 = std::min(j1, c0 + cols);
+    double *X = e->X + (whole ? int64_t(c0) : int64_t(b) * cols) * orr;
+    work += indefblas_product_set_block(orr, c0, c1, e->q, e->Lr, e->ldr, e->W, m, X, orr);
     for (int32_t j = c0; j < c1; ++j) {
       const int32_t c = e->dcol[j];
       if (c < 0) continue;
@@ -661,7 +678,7 @@ void update_block(void *ctx, int32_t b, int32_t) {
                                             double *front, int64_t nt, double *posacc,
                                             double *negacc) {
   UpdateSplit e{d, q, lower, ncols, nrows, Lc, Lr, ldc, ldr, W, X, dcol, dst, tcols,
-                front, nt, posacc, negacc, {}, {}};
+                front, nt, posacc, negacc, update_xcols(gang, true, ncols, q), {}, {}};
   const int32_t T = gang->nblocks;
   if (lower)
     indefgang_trapezoid_cuts(ncols, ncols, T, e.cut);
@@ -712,7 +729,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     const bool split = gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork;
     // X is computed a few columns at a time and each block scattered while
     // it is in cache (a slice per gang block).
-    const int64_t xcols = split ? int64_t(gang->nblocks) * kUpdateCols : std::min(m, kUpdateCols);
+    const int64_t xcols = update_xcols(gang, split, m, q);
     uint64_t bytes = 0;
     if (!work_bytes(&bytes, {uint64_t(mc > 0 ? m : 0) * uint64_t(q), uint64_t(m) * uint64_t(q),
                              uint64_t(m) * uint64_t(xcols)}))
@@ -745,9 +762,9 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
     uint64_t work = 0;
-    for (int32_t j0 = 0; j0 < m; j0 += kUpdateCols) {
-      const int32_t j1 = std::min(m, j0 + kUpdateCols);
-      work += indefblas_lower_update_block(m, j0, j1, q, L, ldl, W, m, 1.0, 0.0, X, m);
+    for (int32_t j0 = 0; j0 < m; j0 += update_cols(q)) {
+      const int32_t j1 = std::min(m, j0 + update_cols(q));
+      work += indefblas_lower_set_block(m, j0, j1, q, L, ldl, W, m, X, m);
       for (int32_t j = j0; j < j1; ++j) {
         const int32_t c = dst[j];
         const double *xj = X + int64_t(j - j0) * m;
@@ -800,7 +817,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   const bool pack_cols = mode == 2 || mode == 4, pack_rows = mode == 3 || mode == 4;
   const int32_t ec = pack_cols ? e - mc : e, orr = pack_rows ? o - mr : o;
   const bool split = gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork;
-  const int64_t xcols = split ? int64_t(gang->nblocks) * kUpdateCols : std::min(ec, kUpdateCols);
+  const int64_t xcols = update_xcols(gang, split, ec, q);
   uint64_t bytes = 0;
   if (!work_bytes(&bytes, {uint64_t(pack_cols ? ec : 0) * uint64_t(q),
                            uint64_t(pack_rows ? orr : 0) * uint64_t(q), uint64_t(ec) * uint64_t(q),
@@ -851,9 +868,9 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
   uint64_t work = 0;
-  for (int32_t j0 = 0; j0 < ec; j0 += kUpdateCols) {
-    const int32_t j1 = std::min(ec, j0 + kUpdateCols);
-    work += indefblas_product_nt_block(orr, j0, j1, q, Lr, ldr, W, ec, X, orr);
+  for (int32_t j0 = 0; j0 < ec; j0 += update_cols(q)) {
+    const int32_t j1 = std::min(ec, j0 + update_cols(q));
+    work += indefblas_product_set_block(orr, j0, j1, q, Lr, ldr, W, ec, X, orr);
     for (int32_t j = j0; j < j1; ++j) {
       const int32_t c = dcol[j];
       if (c < 0) continue;
