@@ -761,6 +761,23 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       return 0;
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
+    if (m <= update_cols(q)) {
+      // One chunk: the whole product at once.
+      indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
+      for (int32_t j = 0; j < m; ++j) {
+        const int32_t c = dst[j];
+        const double v = X[j + int64_t(j) * m];
+        if (v >= 0.0)
+          negacc[tcols[c]] -= v;
+        else
+          posacc[tcols[c]] -= v;
+        F(c, c) -= v;
+        for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
+      }
+      detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
+      if (scratch == nullptr) zlvsys_free(a, &mem);
+      return 0;
+    }
     uint64_t work = 0;
     for (int32_t j0 = 0; j0 < m; j0 += update_cols(q)) {
       const int32_t j1 = std::min(m, j0 + update_cols(q));
@@ -867,6 +884,32 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     return 0;
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
+  if (ec <= update_cols(q)) {
+    // One chunk: the whole product at once.
+    indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
+    for (int32_t j = 0; j < ec; ++j) {
+      const int32_t c = dcol[j];
+      if (c < 0) continue;
+      const double *xj = X + int64_t(j) * orr;
+      for (int32_t k = 0; k < orr; ++k) {
+        const int32_t r = dst[k];
+        if (r < 0 || r < c) continue;
+        if (r == c) {
+          const double v = xj[k];
+          if (v >= 0.0)
+            negacc[tcols[c]] -= v;
+          else
+            posacc[tcols[c]] -= v;
+          F(c, c) -= v;
+        } else {
+          F(r, c) -= xj[k];
+        }
+      }
+    }
+    detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
+    if (scratch == nullptr) zlvsys_free(a, &mem);
+    return 0;
+  }
   uint64_t work = 0;
   for (int32_t j0 = 0; j0 < ec; j0 += update_cols(q)) {
     const int32_t j1 = std::min(ec, j0 + update_cols(q));
