@@ -10,7 +10,10 @@
 // serial run, "g" one whose serial run split large supernodes over helpers).
 //
 //   build/bench/bench_indef_qp_bench [models...] [--reps N] [--threads 1,2,4,8]
-//                                    [--plan-only] [--profile]
+//                                    [--plan-only] [--profile] [--panel W]
+//
+// --panel W sets the pivots a square front's panel delays (1: every
+// pivot's trailing update at once; default the solver's width).
 //
 // A name cvxqp3:N stands for the generated member of the cvxqp3 family
 // with N columns (cvxqp_gen.h).
@@ -49,6 +52,8 @@
 #include "zelvo/runtime/par.h"
 
 namespace {
+
+int g_panel = 0;  // the solver's panel width (--panel)
 
 struct Figures {
   int status = 0;
@@ -160,7 +165,10 @@ int body(ZLVENV *env, ParallelCall *call) {
   if (st == 0) st = nbsymb_aug_order(env, lp, &w, f, 1);
   if (st == 0) st = nbsymb_analyse(env, lp, &w, f, 1, 0, 'b');
   if (st == 0) st = nbd_augsetup(env, lp, &w, f, 1);
-  if (st == 0) static_cast<IndefSpMat *>(f->solver)->team_mode = args->team_mode;
+  if (st == 0) {
+    static_cast<IndefSpMat *>(f->solver)->team_mode = args->team_mode;
+    static_cast<IndefSpMat *>(f->solver)->panel_width = g_panel;
+  }
   if (st == 0) {
     for (int32_t j = 0; j < n; ++j) w.diag[j] = -1.0;
     for (int32_t i = 0; i < m; ++i) w.diag[n + i] = d->sense[i] == 'E' ? 0.0 : 1.0;
@@ -242,6 +250,8 @@ int main(int argc, char **argv) {
       plain = false;
     } else if (std::strcmp(argv[k], "--profile") == 0) {
       profile = true;
+    } else if (std::strcmp(argv[k], "--panel") == 0 && k + 1 < argc) {
+      g_panel = std::atoi(argv[++k]);
     } else {
       names.push_back(argv[k]);
     }

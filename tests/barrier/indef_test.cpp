@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "indef_gen.h"
 #include "zelvo/barrier/indefbinsearch.h"
@@ -517,6 +518,59 @@ TEST(IndefKernels, LowerUpdateMatchesTheColumnLoop) {
 // Pool rules: even takes from the top block while they fit strictly,
 // chained blocks otherwise, and a reset that merges a chain and rewinds a
 // single block (the fronts of the last factorisation are dead by then).
+// The register-tiled kernels give the column loops' sums bit for bit: the
+// descendants' products written from zero into a block of columns (deep
+// enough to be tiled, with and without zero multipliers, more rows than a
+// row block) with the loops' work, and the panel's delayed updates.
+TEST(IndefKernels, TiledKernelsMatchTheColumnLoops) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  for (int32_t n : {6, 37, 300})
+    for (int32_t k : {8, 13})
+      for (int zeros : {0, 5}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " k " << k << " zeros 1 in " << zeros);
+        const int64_t lda = n + 2, ldb = n + 1;
+        std::vector<double> a(size_t(lda * k)), b(size_t(ldb * k));
+        for (double &e : a) e = val(rng);
+        for (double &e : b) e = zeros > 0 && rng() % zeros == 0 ? 0.0 : val(rng);
+        const int32_t j0 = std::min(n - 1, 2), j1 = std::min(n, j0 + 29);
+        const int64_t ldx = n + 1;
+        // Lower triangle from zero.
+        std::vector<double> want(size_t(ldx * n), 7.0), got(size_t(ldx * (j1 - j0)), 7.0);
+        const uint64_t want_work = indefblas_lower_update_cols(n, j0, j1, k, a.data(), lda, b.data(),
+                                                               ldb, 1.0, 0.0, want.data(), ldx);
+        EXPECT_EQ(indefblas_lower_set_block(n, j0, j1, k, a.data(), lda, b.data(), ldb, got.data(), ldx),
+                  want_work);
+        for (int32_t j = j0; j < j1; ++j)
+          EXPECT_EQ(std::memcmp(&got[size_t((j - j0) * ldx + j)], &want[size_t(j * ldx + j)],
+                                size_t(n - j) * sizeof(double)),
+                    0)
+              << "column " << j;
+        // Rectangle from zero.
+        std::vector<double> pw(size_t(ldx * n), 7.0), pg(size_t(ldx * (j1 - j0)), 7.0);
+        const uint64_t pw_work = indefblas_product_nt_cols(n, j0, j1, k, a.data(), lda, b.data(), ldb,
+                                                           pw.data(), ldx);
+        EXPECT_EQ(indefblas_product_set_block(n, j0, j1, k, a.data(), lda, b.data(), ldb, pg.data(), ldx),
+                  pw_work);
+        EXPECT_EQ(std::memcmp(pg.data(), &pw[size_t(j0 * ldx)], size_t((j1 - j0) * ldx) * sizeof(double)), 0);
+        // Delayed updates added to a strict lower triangle, term by term.
+        std::vector<double> x(size_t(ldx * n));
+        for (double &e : x) e = val(rng);
+        std::vector<double> px = x;
+        std::vector<uint8_t> hasz(size_t(n), 0);
+        for (int32_t j = 0; j < n; ++j)
+          for (int32_t l = 0; l < k; ++l) hasz[size_t(j)] |= b[size_t(j + l * ldb)] == 0.0;
+        for (int32_t j = j0; j < j1; ++j)
+          for (int32_t i = j + 1; i < n; ++i)
+            for (int32_t l = 0; l < k; ++l) {
+              const double v = b[size_t(j + l * ldb)];
+              if (v != 0.0) x[size_t(i + j * ldx)] += v * a[size_t(i + l * lda)];
+            }
+        indefblas_panel_lower_cols(n, j0, j1, k, a.data(), lda, b.data(), ldb, hasz.data(), px.data(), ldx);
+        EXPECT_EQ(std::memcmp(px.data(), x.data(), x.size() * sizeof(double)), 0);
+      }
+}
+
 TEST(IndefPools, TakesChainsAndResets) {
   int st = 0;
   ZLVENV *env = env_openzelvo(&st);
@@ -667,6 +721,94 @@ TEST(IndefThreads, GangSplitKeepsTheFactorAndTheTicks) {
       EXPECT_GT(sections[0], 0);
       EXPECT_EQ(sections[1], 0);
       EXPECT_EQ(ticks[0], ticks[1]);
+    }
+  }
+}
+
+namespace {
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+struct PanelRun {
+  int status = -1;
+  Snapshot snap;
+  std::vector<double> x;
+  int pos = -1, neg = -1, zer = -1;
+  int32_t ndeferred = -1;
+  double ticks = -1;
+};
+
+// One factorisation and solve with the given panel width (1: every pivot's
+// update at once) and pivot threshold.
+PanelRun factor_with_panel(const LowerMatrix &m, int ordering, int32_t width, int32_t threads,
+                           double pivot_tol) {
+  PanelRun out;
+  Handle h(m, threads, ordering);
+  if ((out.status = h.status) != 0) return out;
+  h.h->solver->panel_width = width;
+  if (pivot_tol > 0 && (out.status = quarn_set_pivot_tol(h.h, pivot_tol)) != 0) return out;
+  if ((out.status = quarn_factorize(h.h, 0, 0, 0)) != 0) return out;
+  detmt_get_dettime(h.h->env, &out.ticks);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  out.x.resize(size_t(m.n));
+  for (auto &v : out.x) v = val(rng);
+  out.status = quarn_solve(h.h, out.x.data());
+  quarn_inertia(h.h, &out.pos, &out.neg, &out.zer);
+  out.snap = snapshot(h.h->solver);
+  out.ndeferred = h.h->solver->ndeferred;
+  return out;
+}
+
+}  // namespace
+
+// Square fronts delay their 1x1 pivots' trailing updates over panels; the
+// factor (L, D, pivot order and kinds, inertia) and the ticks are those of
+// the one-pivot updates bit for bit. The cases take many panels, steps that
+// leave a panel early for a 2x2 or a zero pivot (a high threshold makes the
+// largest diagonal fail often), swaps that turn brought-up-to-date entries
+// into rows, and columns deferred into the top front by a partial one.
+TEST(IndefPanels, DelayedUpdatesKeepTheFactorBitForBit) {
+  struct PanelCase {
+    const char *name;
+    LowerMatrix m;
+    int ordering;
+    double pivot_tol;  // 0: the default
+  };
+  const PanelCase cases[] = {
+      {"random, dense top", random_sym(900, 6.0, 0.3, 71), 0, 0},
+      {"random, dense top, high threshold", random_sym(700, 6.0, 0.5, 72), 0, 0.5},
+      {"KKT, high threshold", kkt(260, 200, 1.0, 6, 73), 0, 0.5},
+      {"chain with deferred columns", block_chain({90, 330}, 0.6, 74), -1, 0.5},
+      {"zero block top", block_chain({200}, 1.0, 75), -1, 0},
+  };
+  for (const PanelCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const PanelRun ref = factor_with_panel(c.m, c.ordering, 1, 1, c.pivot_tol);
+    ASSERT_EQ(ref.status, 0);
+    for (int32_t width : {0, 3, 8}) {
+      for (int32_t threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "width " << width << ", threads " << threads);
+        const PanelRun r = factor_with_panel(c.m, c.ordering, width, threads, c.pivot_tol);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_TRUE(same_bits(r.snap.lvals, ref.snap.lvals));
+        EXPECT_TRUE(same_bits(r.snap.dinv, ref.snap.dinv));
+        EXPECT_TRUE(same_bits(r.snap.dinv_off, ref.snap.dinv_off));
+        EXPECT_EQ(r.snap.pivpos, ref.snap.pivpos);
+        EXPECT_EQ(r.snap.lrows, ref.snap.lrows);
+        EXPECT_EQ(r.snap.kinds, ref.snap.kinds);
+        EXPECT_TRUE(same_bits(r.x, ref.x));
+        EXPECT_EQ(r.pos, ref.pos);
+        EXPECT_EQ(r.neg, ref.neg);
+        EXPECT_EQ(r.zer, ref.zer);
+        EXPECT_EQ(r.ndeferred, ref.ndeferred);
+        if (threads == 1) {
+          EXPECT_EQ(r.ticks, ref.ticks);
+        }
+      }
     }
   }
 }

@@ -709,6 +709,212 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
   return 0;
 }
 
+namespace {
+
+// Pivots of a square front at most this many to a panel, and the remaining
+// order below which the pivots' updates are applied at once again.
+constexpr int32_t kPanelWidth = 32;
+inline int32_t panel_min_rest(int32_t width) { return 2 * width; }
+
+// The 1x1 pivots of a square front whose updates of the trailing triangle
+// wait: they sit at positions f0 .. f0+r-1 with their unscaled columns
+// still in the front, and v holds their multipliers negated (column k at
+// v + k*p, by position), as the one-pivot update applies them. The
+// trailing diagonal is kept up to date at every pivot. Below it, entry
+// (i, j) lacks the terms of pivots pre[i] .. r-1; a row filled by a swap
+// with entries already brought up to date has pre[i] > 0 and is listed.
+// Every entry gets the terms of the one-pivot updates in pivot order, so
+// the factor is the same bit for bit.
+struct Panel {
+  int32_t width = 0, p = 0, f0 = 0, r = 0;
+  double *v = nullptr;     // width x p
+  double *y = nullptr;     // p: a column or row brought up to date
+  double *save = nullptr;  // width x p: listed rows during an application
+  int32_t *pre = nullptr;  // p
+  int32_t *list = nullptr; // width
+  int32_t nlist = 0;
+  uint8_t *hasz = nullptr;  // p
+  void *block = nullptr;
+};
+
+bool panel_open(ZLVENV *env, Panel *P, int32_t width, int32_t p) {
+  const int64_t nd = 2 * int64_t(width) * p + p, ni = int64_t(p) + width;
+  P->block = alloc_n<char>(env, nd * int64_t(sizeof(double)) + ni * int64_t(sizeof(int32_t)) + p);
+  if (P->block == nullptr) return false;
+  char *b = static_cast<char *>(P->block);
+  P->v = reinterpret_cast<double *>(b);
+  P->save = P->v + int64_t(width) * p;
+  P->y = P->save + int64_t(width) * p;
+  P->pre = reinterpret_cast<int32_t *>(P->y + p);
+  P->list = P->pre + p;
+  P->hasz = reinterpret_cast<uint8_t *>(P->list + width);
+  std::fill(P->pre, P->pre + p, 0);
+  P->width = width;
+  P->p = p;
+  return true;
+}
+
+// Entry (i, j) below the diagonal of the trailing triangle with the terms
+// it lacks.
+inline double panel_current(const Panel &P, const Front &a, int32_t i, int32_t j) {
+  double x = a(i, j);
+  for (int32_t k = P.pre[i]; k < P.r; ++k) {
+    const double vk = P.v[j + int64_t(k) * P.p];
+    if (vk != 0.0) x += vk * a(i, P.f0 + k);
+  }
+  return x;
+}
+
+// Rows lo .. hi-1 of trailing column j brought up to date into P.y.
+void panel_column_current(const Panel &P, const Front &a, int32_t j, int32_t lo, int32_t hi) {
+  double *y = P.y;
+  const double *cj = &a(0, j);
+  for (int32_t i = lo; i < hi; ++i) y[i] = cj[i];
+  for (int32_t k = 0; k < P.r; ++k) {
+    const double vk = P.v[j + int64_t(k) * P.p];
+    if (vk == 0.0) continue;
+    const double *wk = &a(0, P.f0 + k);
+    for (int32_t i = lo; i < hi; ++i) y[i] += vk * wk[i];
+  }
+  for (int32_t e = 0; e < P.nlist; ++e) {
+    const int32_t i = P.list[e];
+    if (i >= lo && i < hi) y[i] = panel_current(P, a, i, j);
+  }
+}
+
+// Entries (q, j), lo <= j < q, of trailing row q brought up to date into P.y.
+void panel_row_current(const Panel &P, const Front &a, int32_t q, int32_t lo) {
+  double *y = P.y;
+  for (int32_t j = lo; j < q; ++j) y[j] = a(q, j);
+  for (int32_t k = P.pre[q]; k < P.r; ++k) {
+    const double wk = a(q, P.f0 + k);
+    const double *vk = P.v + int64_t(k) * P.p;
+    for (int32_t j = lo; j < q; ++j)
+      if (vk[j] != 0.0) y[j] += vk[j] * wk;
+  }
+}
+
+struct PanelSplit {
+  const Panel *P;
+  double *x;
+  int64_t ld;
+  int32_t fe;
+  int32_t cut[kIndefGangMax + 1];
+};
+
+void panel_block(void *ctx, int32_t b, int32_t) {
+  auto *e = static_cast<PanelSplit *>(ctx);
+  const Panel &P = *e->P;
+  indefblas_panel_lower_cols(P.p, e->fe + e->cut[b], e->fe + e->cut[b + 1], P.r,
+                             e->x + int64_t(P.f0) * e->ld, e->ld, P.v, P.p, P.hasz, e->x, e->ld);
+}
+
+// Applies the panel's terms to the trailing triangle, writes its pivots'
+// multipliers into their columns and starts an empty panel at f0 + r.
+void panel_apply(IndefSpMat *sp, Panel *P, const Front &a) {
+  const int32_t r = P->r, p = P->p, fe = P->f0 + r;
+  if (r == 0) return;
+  std::fill(P->hasz + fe, P->hasz + p, uint8_t(0));
+  for (int32_t k = 0; k < r; ++k) {
+    const double *vk = P->v + int64_t(k) * p;
+    for (int32_t j = fe; j < p; ++j) P->hasz[j] |= vk[j] == 0.0;
+  }
+  // Listed rows are set aside and get their own terms afterwards.
+  double *sv = P->save;
+  for (int32_t e = 0; e < P->nlist; ++e) {
+    const int32_t i = P->list[e];
+    if (i <= fe) continue;
+    for (int32_t j = fe; j < i; ++j) *sv++ = a(i, j);
+  }
+  const int32_t m = p - fe;
+  if (sp->gang != nullptr && int64_t(r) * m * (m + 1) / 2 >= kIndefGangMinWork) {
+    PanelSplit ps{P, a.v, a.ld, fe, {}};
+    indefgang_trapezoid_cuts(m, m, sp->gang->nblocks, ps.cut);
+    indefgang_run(sp->gang, panel_block, &ps);
+  } else {
+    indefblas_panel_lower_cols(p, fe, p, r, &a(0, P->f0), a.ld, P->v, p, P->hasz, a.v, a.ld);
+  }
+  sv = P->save;
+  for (int32_t e = 0; e < P->nlist; ++e) {
+    const int32_t i = P->list[e];
+    if (i <= fe) {
+      P->pre[i] = 0;
+      continue;
+    }
+    // The row's own terms, pivot by pivot over the saved entries.
+    for (int32_t k = P->pre[i]; k < r; ++k) {
+      const double wk = a(i, P->f0 + k);
+      const double *vk = P->v + int64_t(k) * p;
+      for (int32_t j = fe; j < i; ++j)
+        if (vk[j] != 0.0) sv[j - fe] += vk[j] * wk;
+    }
+    for (int32_t j = fe; j < i; ++j) a(i, j) = *sv++;
+    P->pre[i] = 0;
+  }
+  P->nlist = 0;
+  for (int32_t k = 0; k < r; ++k) {
+    const int32_t c = P->f0 + k;
+    const double *vk = P->v + int64_t(k) * p;
+    double *cc = &a(0, c);
+    for (int32_t i = c + 1; i < p; ++i) cc[i] = -vk[i];
+  }
+  P->f0 = fe;
+  P->r = 0;
+}
+
+// The 1x1 pivot at c1 of a square front with a panel, if it passes the
+// threshold test against its up-to-date row and column: it is brought to
+// position f = f0 + r and its update joins the panel. False (nothing
+// changed) when the test fails.
+bool panel_pivot(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, Panel *P, const Front &a,
+                 int32_t c1, double u, DetClock *clk) {
+  const int32_t p = P->p, f = P->f0 + P->r;
+  double *y = P->y;
+  // Row c1 left of the diagonal and column c1 below it, as the test reads
+  // them (the two ranges of y do not meet).
+  double g = std::fabs(a(c1, c1));
+  panel_row_current(*P, a, c1, f);
+  for (int32_t j = f; j < c1; ++j) g = std::max(g, std::fabs(y[j]));
+  panel_column_current(*P, a, c1, c1 + 1, p);
+  for (int32_t i = c1 + 1; i < p; ++i) g = std::max(g, std::fabs(y[i]));
+  if (!(std::fabs(a(c1, c1)) > u * g)) return false;
+  for (int32_t j = f; j < c1; ++j) a(c1, j) = y[j];
+  for (int32_t i = c1 + 1; i < p; ++i) a(i, c1) = y[i];
+  if (c1 > f) {
+    // The swap turns column f above row c1 into row c1: bring it up to
+    // date first, so that it keeps the terms of its own orientation.
+    panel_column_current(*P, a, f, f + 1, c1);
+    for (int32_t i = f + 1; i < c1; ++i) a(i, f) = y[i];
+    swap_pivots(env, s, f, c1);
+    for (int32_t k = 0; k < P->r; ++k) std::swap(P->v[f + int64_t(k) * p], P->v[c1 + int64_t(k) * p]);
+    if (P->r > 0) {
+      if (P->pre[c1] == 0) P->list[P->nlist++] = c1;
+      P->pre[c1] = P->r;
+    }
+  }
+  const double piv = a(f, f);
+  const double *cf = &a(0, f);
+  double *vr = P->v + int64_t(P->r) * p;
+  for (int32_t i = f + 1; i < p; ++i) {
+    const double l = cf[i] / piv;
+    accumulate(sp, s->cols[i], -cf[i] * l);
+    vr[i] = l * -1.0;
+  }
+  uint64_t work = 0;
+  for (int32_t i = f + 1; i < p; ++i)
+    if (vr[i] != 0.0) {
+      a(i, i) += vr[i] * cf[i];
+      work += uint64_t(p - i);
+    }
+  const int32_t m = p - f - 1;
+  if (m > 0) detclock_charge(clk, work + uint64_t(m));
+  s->kinds[f] = PIVKIND_1X1;
+  ++P->r;
+  return true;
+}
+
+}  // namespace
+
 int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, double pivot_tol) {
   const int32_t p = s->npiv, n = s->nrows;
   const Front a{s->values, n};
@@ -723,7 +929,16 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
   // and its first position, which the next pivot's search starts from.
   int32_t known = -1;
   double known_max = -1.0;
+  // Large fronts delay the 1x1 pivots' trailing updates over a panel; any
+  // other step applies the panel first and runs as below.
+  Panel P;
+  const int32_t width = sp->panel_width == 0 ? kPanelWidth : sp->panel_width;
+  bool blocked = width > 1 && p >= panel_min_rest(width) && panel_open(env, &P, width, p);
   while (f < p) {
+    if (blocked && p - f < panel_min_rest(width)) {
+      panel_apply(sp, &P, a);
+      blocked = false;
+    }
     int kind = -1;  // 0 1x1, 1 2x2, 3 zero
     int32_t c1 = -1, c2 = -1;
     double umax = -1.0;
@@ -738,6 +953,15 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
           umax = std::fabs(a(i, i));
           c1 = i;
         }
+    }
+    if (blocked) {
+      if (P.r == 0) P.f0 = f;
+      if (umax > kCancel * sp->anorm && panel_pivot(env, s, sp, &P, a, c1, u, clk)) {
+        f += 1;
+        if (P.r == P.width) panel_apply(sp, &P, a);
+        continue;
+      }
+      panel_apply(sp, &P, a);
     }
     if (umax > kCancel * sp->anorm && stable_1x1(a, c1, f, p, u)) {
       kind = 0;
@@ -832,6 +1056,8 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
       f += 1;
     }
   }
+  if (blocked) panel_apply(sp, &P, a);
+  if (P.block != nullptr) zlvsys_free(alloc_of(env), &P.block);
   detclock_charge(clk, work);
   zlvsys_free(alloc_of(env), &buf);
   store_pivots(s);

@@ -118,6 +118,10 @@ struct IndefSpMat {
   // plan on the team whenever it has two tasks or more; 2 the team with one
   // supernode per task; 3 the serial run on the calling thread alone.
   int32_t team_mode;
+  // Pivots of a square front whose trailing updates are delayed and applied
+  // together (tests and benchmarks set it): 0 the default width, 1 every
+  // pivot's update at once.
+  int32_t panel_width;
   // The gang splitting the dense kernels of the supernode being factored
   // (null outside such a supernode), and the number of supernodes the last
   // factorisation factored with one.

@@ -567,6 +567,22 @@ char *take_work(Allocator *a, IndefUpdateScratch *scratch, uint64_t bytes) {
   return scratch->mem;
 }
 
+// Columns of a descendant's update computed at a time (more when its
+// depth lets the tiled kernels reuse the rows across them).
+constexpr int32_t kUpdateCols = 8;
+constexpr int32_t kUpdateColsDeep = 32;
+inline int32_t update_cols(int32_t q) {
+  return q >= kIndefTiledDepth ? kUpdateColsDeep : kUpdateCols;
+}
+// Columns of X held: a chunk on one thread; with a gang a chunk per block,
+// or the whole product when that is smaller (then each block computes its
+// columns in place).
+inline int64_t update_xcols(const IndefGang *gang, bool split, int32_t ncols, int32_t q) {
+  const int64_t c = update_cols(q);
+  if (!split) return std::min<int64_t>(ncols, c);
+  return std::min<int64_t>(ncols, int64_t(gang->nblocks) * c);
+}
+
 // An update by a descendant split into blocks of its columns (the columns
 // of X): block b computes its rows of W = L*D, its columns of X and
 // scatters them. Distinct columns of X go to distinct pivot columns of the
@@ -585,6 +601,7 @@ struct UpdateSplit {
   double *front;
   int64_t nt;
   double *posacc, *negacc;
+  int64_t xcols;  // columns X holds
   int32_t cut[kIndefGangMax + 1];
   uint64_t work[kIndefGangMax];
 };
@@ -608,33 +625,46 @@ void update_block(void *ctx, int32_t b, int32_t) {
   indefsnode_ld_product_rows(e->d, j0, j1, e->Lc, e->ldc, e->W, m);
   double *F = e->front;
   const int64_t nt = e->nt;
+  // The block's columns of X, a few at a time in its own slice (or in
+  // place when X holds every column).
+  uint64_t work = 0;
+  const int32_t cols = update_cols(e->q);
+  const bool whole = e->xcols >= m;
   if (e->lower) {
-    e->work[b] = indefblas_lower_update_cols(m, j0, j1, e->q, e->Lc, e->ldc, e->W, m, 1.0, 0.0,
-                                             e->X, m);
-    for (int32_t j = j0; j < j1; ++j) {
-      const int32_t c = e->dst[j];
-      const double *xj = e->X + int64_t(j) * m;
-      scatter_diag(e, c, xj[j]);
-      for (int32_t k = j + 1; k < m; ++k) F[e->dst[k] + int64_t(c) * nt] -= xj[k];
+    for (int32_t c0 = j0; c0 < j1; c0 += cols) {
+      const int32_t c1 = std::min(j1, c0 + cols);
+      double *X = e->X + (whole ? int64_t(c0) : int64_t(b) * cols) * m;
+      work += indefblas_lower_set_block(m, c0, c1, e->q, e->Lc, e->ldc, e->W, m, X, m);
+      for (int32_t j = c0; j < c1; ++j) {
+        const int32_t c = e->dst[j];
+        const double *xj = X + int64_t(j - c0) * m;
+        scatter_diag(e, c, xj[j]);
+        for (int32_t k = j + 1; k < m; ++k) F[e->dst[k] + int64_t(c) * nt] -= xj[k];
+      }
     }
+    e->work[b] = work;
     return;
   }
   const int32_t orr = e->nrows;
-  e->work[b] = indefblas_product_nt_cols(orr, j0, j1, e->q, e->Lr, e->ldr, e->W, m,
-                                         e->X, orr);
-  for (int32_t j = j0; j < j1; ++j) {
-    const int32_t c = e->dcol[j];
-    if (c < 0) continue;
-    const double *xj = e->X + int64_t(j) * orr;
-    for (int32_t k = 0; k < orr; ++k) {
-      const int32_t r = e->dst[k];
-      if (r < 0 || r < c) continue;
-      if (r == c)
-        scatter_diag(e, c, xj[k]);
-      else
-        F[r + int64_t(c) * nt] -= xj[k];
+  for (int32_t c0 = j0; c0 < j1; c0 += cols) {
+    const int32_t c1 = std::min(j1, c0 + cols);
+    double *X = e->X + (whole ? int64_t(c0) : int64_t(b) * cols) * orr;
+    work += indefblas_product_set_block(orr, c0, c1, e->q, e->Lr, e->ldr, e->W, m, X, orr);
+    for (int32_t j = c0; j < c1; ++j) {
+      const int32_t c = e->dcol[j];
+      if (c < 0) continue;
+      const double *xj = X + int64_t(j - c0) * orr;
+      for (int32_t k = 0; k < orr; ++k) {
+        const int32_t r = e->dst[k];
+        if (r < 0 || r < c) continue;
+        if (r == c)
+          scatter_diag(e, c, xj[k]);
+        else
+          F[r + int64_t(c) * nt] -= xj[k];
+      }
     }
   }
+  e->work[b] = work;
 }
 
 // Runs a split update; the work of the product's columns (the caller adds
@@ -648,7 +678,7 @@ void update_block(void *ctx, int32_t b, int32_t) {
                                             double *front, int64_t nt, double *posacc,
                                             double *negacc) {
   UpdateSplit e{d, q, lower, ncols, nrows, Lc, Lr, ldc, ldr, W, X, dcol, dst, tcols,
-                front, nt, posacc, negacc, {}, {}};
+                front, nt, posacc, negacc, update_xcols(gang, true, ncols, q), {}, {}};
   const int32_t T = gang->nblocks;
   if (lower)
     indefgang_trapezoid_cuts(ncols, ncols, T, e.cut);
@@ -696,9 +726,13 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       return 0;
     }
     const int32_t m = o - mc;
+    const bool split = gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork;
+    // X is computed a few columns at a time and each block scattered while
+    // it is in cache (a slice per gang block).
+    const int64_t xcols = update_xcols(gang, split, m, q);
     uint64_t bytes = 0;
     if (!work_bytes(&bytes, {uint64_t(mc > 0 ? m : 0) * uint64_t(q), uint64_t(m) * uint64_t(q),
-                             uint64_t(m) * uint64_t(m)}))
+                             uint64_t(m) * uint64_t(xcols)}))
       return 1001;
     char *mem = take_work(a, scratch, bytes);
     if (mem == nullptr) return 1001;
@@ -717,7 +751,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       L = packed;
       ldl = m;
     }
-    if (gang != nullptr && int64_t(m) * (m + 1) / 2 * q >= kIndefGangMinWork) {
+    if (split) {
       const uint64_t work = run_update_split(gang, u->d, q, true, m, m, L, L, ldl, ldl, W, X,
                                              nullptr, dst, tcols, front, nt, posacc, negacc);
       detclock_charge(clk, uint64_t(m) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
@@ -727,17 +761,40 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       return 0;
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
-    indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
-    for (int32_t j = 0; j < m; ++j) {
-      const int32_t c = dst[j];
-      const double v = X[j + int64_t(j) * m];
-      if (v >= 0.0)
-        negacc[tcols[c]] -= v;
-      else
-        posacc[tcols[c]] -= v;
-      F(c, c) -= v;
-      for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
+    if (m <= update_cols(q)) {
+      // One chunk: the whole product at once.
+      indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
+      for (int32_t j = 0; j < m; ++j) {
+        const int32_t c = dst[j];
+        const double v = X[j + int64_t(j) * m];
+        if (v >= 0.0)
+          negacc[tcols[c]] -= v;
+        else
+          posacc[tcols[c]] -= v;
+        F(c, c) -= v;
+        for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
+      }
+      detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
+      if (scratch == nullptr) zlvsys_free(a, &mem);
+      return 0;
     }
+    uint64_t work = 0;
+    for (int32_t j0 = 0; j0 < m; j0 += update_cols(q)) {
+      const int32_t j1 = std::min(m, j0 + update_cols(q));
+      work += indefblas_lower_set_block(m, j0, j1, q, L, ldl, W, m, X, m);
+      for (int32_t j = j0; j < j1; ++j) {
+        const int32_t c = dst[j];
+        const double *xj = X + int64_t(j - j0) * m;
+        const double v = xj[j];
+        if (v >= 0.0)
+          negacc[tcols[c]] -= v;
+        else
+          posacc[tcols[c]] -= v;
+        F(c, c) -= v;
+        for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= xj[k];
+      }
+    }
+    detclock_charge(clk, work + uint64_t(m));
     detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
     if (scratch == nullptr) zlvsys_free(a, &mem);
     return 0;
@@ -776,10 +833,12 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   }
   const bool pack_cols = mode == 2 || mode == 4, pack_rows = mode == 3 || mode == 4;
   const int32_t ec = pack_cols ? e - mc : e, orr = pack_rows ? o - mr : o;
+  const bool split = gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork;
+  const int64_t xcols = update_xcols(gang, split, ec, q);
   uint64_t bytes = 0;
   if (!work_bytes(&bytes, {uint64_t(pack_cols ? ec : 0) * uint64_t(q),
                            uint64_t(pack_rows ? orr : 0) * uint64_t(q), uint64_t(ec) * uint64_t(q),
-                           uint64_t(orr) * uint64_t(ec)}))
+                           uint64_t(orr) * uint64_t(xcols)}))
     return 1001;
   char *mem = take_work(a, scratch, bytes);
   if (mem == nullptr) return 1001;
@@ -792,7 +851,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   double *pc = carve(int64_t(pack_cols ? ec : 0) * q);
   double *pr = carve(int64_t(pack_rows ? orr : 0) * q);
   double *W = carve(int64_t(ec) * q);
-  double *X = carve(int64_t(orr) * ec);
+  double *X = carve(int64_t(orr) * xcols);
   const double *Lc = panel, *Lr = panel;
   int64_t ldc = nu, ldr = nu;
   if (pack_cols) {
@@ -815,7 +874,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     Lr = pr;
     ldr = orr;
   }
-  if (gang != nullptr && int64_t(orr) * ec * q >= kIndefGangMinWork) {
+  if (split) {
     const uint64_t work = run_update_split(gang, u->d, q, false, ec, orr, Lc, Lr, ldc, ldr, W, X,
                                            dcol, dst, tcols, front, nt, posacc, negacc);
     detclock_charge(clk, uint64_t(ec) * uint64_t(u->d->npiv + 2 * u->d->n2x2) + 1);
@@ -825,26 +884,57 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     return 0;
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
-  indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
-  for (int32_t j = 0; j < ec; ++j) {
-    const int32_t c = dcol[j];
-    if (c < 0) continue;
-    const double *xj = X + int64_t(j) * orr;
-    for (int32_t k = 0; k < orr; ++k) {
-      const int32_t r = dst[k];
-      if (r < 0 || r < c) continue;
-      if (r == c) {
-        const double v = xj[k];
-        if (v >= 0.0)
-          negacc[tcols[c]] -= v;
-        else
-          posacc[tcols[c]] -= v;
-        F(c, c) -= v;
-      } else {
-        F(r, c) -= xj[k];
+  if (ec <= update_cols(q)) {
+    // One chunk: the whole product at once.
+    indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
+    for (int32_t j = 0; j < ec; ++j) {
+      const int32_t c = dcol[j];
+      if (c < 0) continue;
+      const double *xj = X + int64_t(j) * orr;
+      for (int32_t k = 0; k < orr; ++k) {
+        const int32_t r = dst[k];
+        if (r < 0 || r < c) continue;
+        if (r == c) {
+          const double v = xj[k];
+          if (v >= 0.0)
+            negacc[tcols[c]] -= v;
+          else
+            posacc[tcols[c]] -= v;
+          F(c, c) -= v;
+        } else {
+          F(r, c) -= xj[k];
+        }
+      }
+    }
+    detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
+    if (scratch == nullptr) zlvsys_free(a, &mem);
+    return 0;
+  }
+  uint64_t work = 0;
+  for (int32_t j0 = 0; j0 < ec; j0 += update_cols(q)) {
+    const int32_t j1 = std::min(ec, j0 + update_cols(q));
+    work += indefblas_product_set_block(orr, j0, j1, q, Lr, ldr, W, ec, X, orr);
+    for (int32_t j = j0; j < j1; ++j) {
+      const int32_t c = dcol[j];
+      if (c < 0) continue;
+      const double *xj = X + int64_t(j - j0) * orr;
+      for (int32_t k = 0; k < orr; ++k) {
+        const int32_t r = dst[k];
+        if (r < 0 || r < c) continue;
+        if (r == c) {
+          const double v = xj[k];
+          if (v >= 0.0)
+            negacc[tcols[c]] -= v;
+          else
+            posacc[tcols[c]] -= v;
+          F(c, c) -= v;
+        } else {
+          F(r, c) -= xj[k];
+        }
       }
     }
   }
+  if (orr > 0) detclock_charge(clk, work + uint64_t(ec));
   detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
   if (scratch == nullptr) zlvsys_free(a, &mem);
   return 0;
