@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/model/load.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -112,7 +113,10 @@ TEST_F(StopTest, PolishLimitsApplyOnlyWithAnIncumbent) {
   EXPECT_EQ(stop(), 0);
   incumbent(50);
   // The stop test itself switches to the polish-after time once a
-  // solution exists: the limit of 0 seconds has passed.
+  // solution exists: the limit of 0 seconds has passed once the clock
+  // (microsecond steps) has moved on from the frame's start.
+  while (zeit_now_by_clock(env) <= frame.start_time) {
+  }
   EXPECT_EQ(stop(), 108);
   mipbb_restore_time_limits(env);
   ZLVsetdblparam(handle, ZLV_PARAM_POLISHAFTERTIME, 1e75);
