@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -320,6 +321,37 @@ TEST_F(NodeTest, ByteCountMatchesRecountAfterRandomMix) {
     ASSERT_DOUBLE_EQ(other->nodestore->bytes_mem, recount(other->nodestore)) << "step " << step;
     ASSERT_EQ(st->nodestore->best_bound <= mipnodel_bestbound(st->nodestore->list), true);
   }
+}
+
+// The push figures count every thread's pushes: a second thread's pushes
+// (counted apart from the first's) show in the sums and in the peak, and a
+// reset clears them all.
+TEST_F(NodeTest, PushFiguresSumEveryThreadsPushes) {
+  make_store(1);
+  make_store(1, 0, 1e75, ".", other);
+  mipnode_figures_reset();
+  for (int k = 0; k < 2; ++k) {
+    MipNode *n = node(10.0 + k);
+    ASSERT_EQ(mipnode_storepush(env, other, &n, n->bound), 0);
+  }
+  std::vector<MipNode *> made;
+  for (int k = 0; k < 3; ++k) made.push_back(node(20.0 + k));
+  std::thread t([&] {
+    for (MipNode *n : made) ASSERT_EQ(mipnode_storepush(env, st, &n, n->bound), 0);
+  });
+  t.join();
+  MipNodeFigures f{};
+  mipnode_figures(&f);
+  EXPECT_EQ(f.pushed, 5u);
+  EXPECT_EQ(f.record_bytes, 5.0 * sizeof(MipNode));
+  EXPECT_EQ(f.peak_bytes, st->nodestore->bytes_mem);
+  EXPECT_EQ(f.peak_nodes, 3);
+  mipnode_figures_reset();
+  mipnode_figures(&f);
+  EXPECT_EQ(f.pushed, 0u);
+  EXPECT_EQ(f.record_bytes, 0.0);
+  EXPECT_EQ(f.peak_bytes, 0.0);
+  EXPECT_EQ(f.peak_nodes, 0);
 }
 
 // Siblings sharing one norms record: the store charges the record once

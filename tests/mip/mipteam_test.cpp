@@ -227,6 +227,28 @@ TEST_F(TeamRun, ADiveGoesOnAfterABacktrack) {
   }
 }
 
+// A single worker inside a sub-MIP ends its dive at every node once an
+// incumbent exists, so that its loop tests the sub-MIP's limits between
+// nodes: with the sub-MIP depth set on the caller's environment, the loop
+// passes come close to the node count.
+TEST_F(TeamRun, SubMipWorkerEndsItsDiveAtEveryNodeWithAnIncumbent) {
+  read("stein27");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVENV *inner = api_inner_env(env);
+  inner->submip_depth = 1;
+  Progress p;
+  ASSERT_EQ(ZLVsetmipcallbackfunc(env, Progress::cb, &p), 0);
+  const int stat = solve();
+  ZLVsetmipcallbackfunc(env, nullptr, nullptr);
+  inner->submip_depth = 0;
+  ASSERT_EQ(stat, 101);
+  expect_optimum();
+  const int nodes = int(ZLVgetnodecnt(env, lp));
+  ASSERT_GT(nodes, 300);
+  const int passes = p.in_tree.load() - nodes - 1;
+  EXPECT_GT(passes * 10, nodes * 9) << passes << " loop passes for " << nodes << " nodes";
+}
+
 // The backtrack tolerance of a busy worker's environment is 0 while other
 // workers wait for work (its children then go to the store for them) and
 // the worker's own value otherwise; the caller's environment keeps its

@@ -365,10 +365,13 @@ TEST(MtDetLock, GrantOrderMatchesTheTickRule) {
       {{3, 1, 4, 1}, {2, 0, 1, 3}},
   };
   constexpr int kRounds = 8;
-  const MtLockOptions options[] = {kDefaultLock, {0, 0, 0}};
-  for (int run_no = 0; run_no < 2 * int(std::size(cases)); ++run_no) {
-    const MtLockOptions &opt = options[run_no % 2];
-    const Case &c = cases[run_no / 2];
+  // The third set queues every waiter that is behind at all, so that the
+  // queue's head keeps its place through many rounds.
+  const MtLockOptions options[] = {kDefaultLock, {0, 0, 0}, {1, 0, 0}};
+  constexpr int kOptions = int(std::size(options));
+  for (int run_no = 0; run_no < kOptions * int(std::size(cases)); ++run_no) {
+    const MtLockOptions &opt = options[run_no % kOptions];
+    const Case &c = cases[run_no / kOptions];
     const uint32_t k = static_cast<uint32_t>(c.outside.size());
     for (int rep = 0; rep < 4; ++rep) {
       std::vector<uint32_t> order;

@@ -603,7 +603,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   const int32_t ppricing = simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0);
   const int32_t dpricing = simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0);
   const int64_t dives0 = m->worker->dives;
-  bool backtrack = false;  // the last node's children all went to the store
   // The limits of the batch; on a team a new incumbent or too many open
   // nodes of the worker end the dive as well, so that the worker shares
   // them at its next synchronisation. A dive goes on from the best node of
@@ -616,9 +615,16 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     const int64_t dives = m->worker->dives - dives0;
     if (batch->dive_count_limit >= 0 && dives >= batch->dive_count_limit) return true;
     if (m->threads > 1) {
-      if (batch->open_node_limit >= 0 && mipnode_storecount(s->nodestore) + h->count >= batch->open_node_limit)
+      // The worker's other open nodes: its store's and the holder's,
+      // without the one it goes on with.
+      if (batch->open_node_limit >= 0 &&
+          mipnode_storecount(s->nodestore) + h->count - 1 >= batch->open_node_limit)
         return true;
       if (mipbb_incumbent_objective(s) < batch->incumbent_at_start) return true;
+    } else if (env->submip_depth > 0 && mipbb_incumbent_objective(s) < 1e75) {
+      // A single worker inside a sub-MIP that has an incumbent ends its
+      // dive, so that its loop tests the sub-MIP's limits.
+      return true;
     }
     const double q = batch->priority_bound;
     if (dives > batch->dive_count_at_test && q < 1e75) {
@@ -676,14 +682,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
     }
     MipNode *node = mipbb_holder_current(h);
-    const bool backtracked = backtrack;
-    backtrack = false;
     if (node == nullptr) {
-      // A single worker inside a sub-MIP that has an incumbent ends its
-      // dive at a backtrack, so that its loop tests the sub-MIP's limits.
-      if (dive_nodes > 0 && (limited() || (backtracked && m->threads == 1 && env->submip_depth > 0 &&
-                                           mipbb_incumbent_objective(s) < 1e75)))
-        break;
+      if (dive_nodes > 0 && limited()) break;
       // Next node from the store, loaded into the LP.
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
@@ -1324,11 +1324,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // store's best node. A dive the limits end keeps its child in the
     // holder: the worker goes on with it after its synchronisation.
     const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
-    const bool stop_dive = dive && limited();
+    bool stop_dive = false;
     ++m->worker->dive_nodes;
     if (dive) {
       mipbb_holder_setcurrent(h, kids[0]);
       child_key = presolved_key;
+      stop_dive = limited();
     } else {
       st = store_current(env, m, &kids[0]);
       if (st != 0) {
@@ -1339,7 +1340,6 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
     if (stop_dive) break;
-    backtrack = !dive;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
   mipbb_setworkerslot(w, nullptr);

@@ -249,9 +249,23 @@ double mipnode_store_release(MipNodeStore *store, MipNode *node) {
 
 namespace {
 
-// Fixed-point byte sums keep the counters integer atomics.
-std::atomic<uint64_t> g_pushed{0}, g_record{0}, g_packed{0}, g_norms{0}, g_lists{0}, g_peak{0};
-std::atomic<int64_t> g_peak_nodes{0};
+// Push figures, summed over lanes of their own cache lines: each thread
+// counts in its own lane, so that the workers of a team do not share the
+// lines they write at every push. Byte sums are integers; a lane's peak is
+// the largest store size one of its pushes saw.
+struct alignas(128) PushLane {
+  std::atomic<uint64_t> pushed{0}, record{0}, packed{0}, norms{0}, lists{0}, peak{0};
+  std::atomic<int64_t> peak_nodes{0};
+};
+constexpr uint32_t kPushLanes = 64;
+PushLane g_lanes[kPushLanes];
+std::atomic<uint32_t> g_next_lane{0};
+
+// Threads beyond the lane count share lanes; the counts stay exact.
+PushLane &own_lane() {
+  thread_local const uint32_t lane = g_next_lane.fetch_add(1, std::memory_order_relaxed) % kPushLanes;
+  return g_lanes[lane];
+}
 
 void note_pushed(const MipNodeStore *s, const MipNode *n) {
   uint64_t rec = sizeof(MipNode), packed = 0, norms = 0, lists = 0;
@@ -266,32 +280,49 @@ void note_pushed(const MipNodeStore *s, const MipNode *n) {
     if (d->bounds2 != nullptr) lists += uint64_t(mipbdchg_sersize(d->bounds2));
     if (d->implications != nullptr) lists += uint64_t(miplimp_sersize(d->implications));
   }
-  g_pushed.fetch_add(1, std::memory_order_relaxed);
-  g_record.fetch_add(rec, std::memory_order_relaxed);
-  g_packed.fetch_add(packed, std::memory_order_relaxed);
-  g_norms.fetch_add(norms, std::memory_order_relaxed);
-  g_lists.fetch_add(lists, std::memory_order_relaxed);
+  PushLane &l = own_lane();
+  l.pushed.fetch_add(1, std::memory_order_relaxed);
+  l.record.fetch_add(rec, std::memory_order_relaxed);
+  l.packed.fetch_add(packed, std::memory_order_relaxed);
+  l.norms.fetch_add(norms, std::memory_order_relaxed);
+  l.lists.fetch_add(lists, std::memory_order_relaxed);
   const uint64_t now = s->bytes_mem > 0 ? uint64_t(s->bytes_mem) : 0;
-  uint64_t peak = g_peak.load(std::memory_order_relaxed);
-  if (now > peak && g_peak.compare_exchange_strong(peak, now, std::memory_order_relaxed))
-    g_peak_nodes.store(s->list != nullptr ? s->list->count : 0, std::memory_order_relaxed);
+  uint64_t peak = l.peak.load(std::memory_order_relaxed);
+  if (now > peak && l.peak.compare_exchange_strong(peak, now, std::memory_order_relaxed))
+    l.peak_nodes.store(s->list != nullptr ? s->list->count : 0, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 void mipnode_figures(MipNodeFigures *out) {
-  out->pushed = g_pushed.load(std::memory_order_relaxed);
-  out->record_bytes = double(g_record.load(std::memory_order_relaxed));
-  out->packed_bytes = double(g_packed.load(std::memory_order_relaxed));
-  out->norms_bytes = double(g_norms.load(std::memory_order_relaxed));
-  out->list_bytes = double(g_lists.load(std::memory_order_relaxed));
-  out->peak_bytes = double(g_peak.load(std::memory_order_relaxed));
-  out->peak_nodes = g_peak_nodes.load(std::memory_order_relaxed);
+  uint64_t pushed = 0, rec = 0, packed = 0, norms = 0, lists = 0, peak = 0;
+  int64_t peak_nodes = 0;
+  for (const PushLane &l : g_lanes) {
+    pushed += l.pushed.load(std::memory_order_relaxed);
+    rec += l.record.load(std::memory_order_relaxed);
+    packed += l.packed.load(std::memory_order_relaxed);
+    norms += l.norms.load(std::memory_order_relaxed);
+    lists += l.lists.load(std::memory_order_relaxed);
+    const uint64_t p = l.peak.load(std::memory_order_relaxed);
+    if (p > peak) {
+      peak = p;
+      peak_nodes = l.peak_nodes.load(std::memory_order_relaxed);
+    }
+  }
+  out->pushed = pushed;
+  out->record_bytes = double(rec);
+  out->packed_bytes = double(packed);
+  out->norms_bytes = double(norms);
+  out->list_bytes = double(lists);
+  out->peak_bytes = double(peak);
+  out->peak_nodes = peak_nodes;
 }
 
 void mipnode_figures_reset() {
-  for (auto *a : {&g_pushed, &g_record, &g_packed, &g_norms, &g_lists, &g_peak}) a->store(0);
-  g_peak_nodes.store(0);
+  for (PushLane &l : g_lanes) {
+    for (auto *a : {&l.pushed, &l.record, &l.packed, &l.norms, &l.lists, &l.peak}) a->store(0);
+    l.peak_nodes.store(0);
+  }
 }
 
 double mipnode_priority(ZLVENV *env, MipSearchState *state, MipNode *node) {

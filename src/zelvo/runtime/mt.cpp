@@ -1076,7 +1076,7 @@ bool queue_less(uint64_t ca, uint32_t ia, const MtThread *b) {
 void queue_enter(MtTeam *t, MtThread *m) {
   if (m->queued) return;
   const uint64_t c = count_of(m->own);
-  MtThread *at = t->queue_head;
+  MtThread *at = t->queue_head.load(std::memory_order_relaxed);
   while (at != nullptr && !queue_less(c, m->index, at)) at = at->queue_next;
   m->queue_next = at;
   if (at != nullptr) {
@@ -1089,7 +1089,7 @@ void queue_enter(MtTeam *t, MtThread *m) {
   if (m->queue_prev != nullptr)
     m->queue_prev->queue_next = m;
   else
-    t->queue_head = m;
+    t->queue_head.store(m, std::memory_order_relaxed);
   ++t->queue_count;
   m->queued = 1;
 }
@@ -1100,7 +1100,7 @@ void queue_leave(MtTeam *t, MtThread *m) {
     if (m->queue_prev != nullptr)
       m->queue_prev->queue_next = m->queue_next;
     else
-      t->queue_head = m->queue_next;
+      t->queue_head.store(m->queue_next, std::memory_order_relaxed);
     if (m->queue_next != nullptr)
       m->queue_next->queue_prev = m->queue_prev;
     else
@@ -1109,7 +1109,7 @@ void queue_leave(MtTeam *t, MtThread *m) {
     --t->queue_count;
     m->queued = 0;
   }
-  if (t->queue_head != nullptr) mt_event_signal(&t->queue_head->wake_event);
+  if (MtThread *h = t->queue_head.load(std::memory_order_relaxed); h != nullptr) mt_event_signal(&h->wake_event);
 }
 
 int leave_aborted(MtTeam *t, MtThread *m) {
@@ -1145,10 +1145,17 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
     uint32_t spins = 0;
     uint64_t xc;
     while ((xc = count_of(x->own)) < required) {
-      if ((opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold)) {
+      if ((opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold) &&
+          m->queued && t->queue_head.load(std::memory_order_relaxed) == m) {
+        // Already the head of the queue: entering is a no-op and the head
+        // signals itself, so its wait would return at once. Skipping the
+        // queue and event mutexes keeps the head's rounds off the lines
+        // the other waiters and the releasing member take.
+        if (abort_test(m, t)) return leave_aborted(t, m);
+      } else if ((opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold)) {
         pthread_mutex_lock(&t->queue_mutex);
         queue_enter(t, m);
-        if (t->queue_head == m || abort_test(m, t))
+        if (t->queue_head.load(std::memory_order_relaxed) == m || abort_test(m, t))
           mt_event_signal(&m->wake_event);
         else
           mt_event_poll(&m->wake_event);
@@ -1172,9 +1179,13 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
       if (++spins % 100 == 0 && abort_test(m, t)) return leave_aborted(t, m);
     }
   }
-  pthread_mutex_lock(&t->queue_mutex);
-  queue_leave(t, m);
-  pthread_mutex_unlock(&t->queue_mutex);
+  // A waiter that never queued has nobody to hand on to: the head of the
+  // queue never sleeps (it signals itself), so waking it changes nothing.
+  if (m->queued) {
+    pthread_mutex_lock(&t->queue_mutex);
+    queue_leave(t, m);
+    pthread_mutex_unlock(&t->queue_mutex);
+  }
   return 0;
 }
 

@@ -104,7 +104,7 @@ struct MtTeam {
   std::atomic<MtThread *> owner;
   uint32_t n;
   std::atomic<uint64_t> last_release_tick;
-  MtThread *queue_head;
+  std::atomic<MtThread *> queue_head;  // written under the queue mutex; waiters also read it without
   MtThread *queue_tail;
   int64_t queue_count;
   pthread_mutex_t queue_mutex;
