@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 
 namespace {
@@ -53,6 +54,11 @@ struct Hook {
   int workers = 0;
   int pending = 0;
   uint64_t work = 0;  // charged inside the set-up so that workers get turns
+  // The team the set-up ran on: its parent, its size and its busy count.
+  MtTeam *team = nullptr;
+  MtTeam *parent = nullptr;
+  uint32_t size = 0;
+  uint32_t busy = 0;
 };
 
 int setup_hook(ZLVENV *env, void *r) {
@@ -60,6 +66,10 @@ int setup_hook(ZLVENV *env, void *r) {
   auto *h = static_cast<Hook *>(args->setup);
   ++h->calls;
   h->workers = args->workers;
+  h->team = mt_thread_team(env->team_context);
+  h->parent = mt_team_parent(h->team);
+  h->size = par_team_thread_count(env);
+  h->busy = par_team_busy_count(env);
   beforelpheur_set_state(args->heur, 1);
   for (int k = 0; k < 100; ++k) detmt_charge(env, h->work / 100);
   h->pending = beforelpheur_take_status(args->heur);
@@ -71,10 +81,12 @@ struct Call {
   Hook *hook;
   int status = -1;
   int ended = -1;
+  MtTeam *team = nullptr;  // the caller's team
 };
 
 int run_entry(ZLVENV *env, ParallelCall *run) {
   auto *c = static_cast<Call *>(run->args);
+  c->team = mt_thread_team(env->team_context);
   RootSetupArgs rec{1e75, 1e75, 0, 0, 0, nullptr, c->hook};
   c->status = beforelpheur_entry(env, c->lp, c->lp, nullptr, 1, setup_hook, &rec, &c->ended);
   return 0;
@@ -183,6 +195,37 @@ TEST_F(BeforeLpWorkers, GatesKeepWorkersOff) {
     EXPECT_EQ(h.calls, 1);
     const bool expect = k.threads > 1 && k.p2190 != 3 && (k.p2138 == 0 || (k.p2138 & 1) != 0);
     EXPECT_EQ(h.workers > 0, expect) << k.threads << " " << k.p2190 << " " << k.p2138;
+  }
+}
+
+// Beside the workers the set-up runs on a team of its own under the
+// caller's, of the calling thread and the threads left idle, so that its
+// team locks do not wait for the workers' clocks; with hidden 2190 at 2 it
+// runs on the caller's team after the workers' set-up.
+TEST_F(BeforeLpWorkers, SetupRunsOnATeamOfItsOwn) {
+  const bruteforce::Mip m = partition();
+  struct Case {
+    int threads, p2190;
+  } const cases[] = {{4, 0}, {7, 0}, {7, 2}};
+  for (const Case &k : cases) {
+    ASSERT_EQ(ZLVsetdefaults(handle), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2190, k.p2190), 0);
+    load(m);
+    Hook h;
+    h.work = uint64_t(1) << 30;
+    const Call c = run(&h, k.threads);
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(h.calls, 1);
+    ASSERT_GT(h.workers, 0) << k.threads;
+    if (k.p2190 == 2) {
+      EXPECT_EQ(h.team, c.team);
+      continue;
+    }
+    EXPECT_NE(h.team, c.team) << k.threads;
+    EXPECT_EQ(h.parent, c.team) << k.threads;
+    EXPECT_EQ(h.size, uint32_t(k.threads - h.workers)) << k.threads;
+    EXPECT_EQ(h.busy, 1u) << k.threads;
   }
 }
 

@@ -429,7 +429,14 @@ int beforelpheur_root_done(ZLVENV *env, BeforeLpWorkers *W) {
   if (first) std::atomic_ref<int32_t>(W->slot).store(W->n, std::memory_order_release);
   W->handles[W->n] = nullptr;
   par_unlock(env, W->team);
-  if (first) par_abort_team(env, W->n + 1, W->handles);
+  if (!first) return 0;
+  // The workers are marked stopped under the lock they take, the lock of
+  // the master's team, so that where each one stops follows the clocks;
+  // inside the root set-up's own team that is its parent's lock.
+  MtTeam *own = env->team_context != nullptr ? mt_thread_team(env->team_context) : nullptr;
+  if (own != W->team && own != nullptr && mt_team_parent(own) == W->team)
+    return par_abort_team_locked(env, W->n + 1, W->handles);
+  par_abort_team(env, W->n + 1, W->handles);
   return 0;
 }
 
@@ -463,6 +470,24 @@ int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers *
   free_workers(env, wp);
   return st;
 }
+
+namespace {
+
+struct RootTask {
+  BeforeLpHook hook;
+  void *record;
+  int status;
+  int ran;
+};
+
+int root_task(ZLVENV *env, void *data) {
+  auto *t = static_cast<RootTask *>(data);
+  t->ran = 1;
+  t->status = t->hook(env, t->record);
+  return 0;
+}
+
+}  // namespace
 
 int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int f1,
                                     BeforeLpHook hook, void *record, int *root_ended, int *hook_called) {
@@ -547,16 +572,33 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
   // The root set-up starts later in deterministic time than any set-up.
   if (DetClock *c = detmt_env_clock(env); c != nullptr && c->count != MT_COUNT_NONE && maxt >= c->count)
     detclock_charge(c, (maxt - c->count + 1) >> (c->shift & 63));
-  if (locked == 0) par_team_unlock(env);
-  // The root set-up runs on the calling thread while the workers run
-  // beside it; it releases them when it begins and stops them when it ends.
+  // The root set-up releases the workers when it begins and stops them
+  // when it ends. It runs as a task of its own team, made of the calling
+  // thread and every thread the team has idle, started under the team
+  // lock it took for the workers' start: its team locks and the threads it
+  // grants (parallel probing, the root LP) are its team's, and do not wait
+  // for the clocks of the workers beside it. The task runs on the master's
+  // own environment, where the set-up leaves its node LP and parameters.
   const GenericCallback *g = generic_of(lp);
   if (rec != nullptr) rec->heur = W;
   if (wants(g, ZLVCB_CTX_THREAD_DOWN) && W->mode != 2) {
     callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
     if (rec != nullptr) rec->callback_down = 1;
   }
-  const int h = hook(env, record);
+  RootTask task{hook, record, 0, 0};
+  int started = MT_NOT_ENOUGH_THREADS;
+  if (locked == 0 && W->mode != 2) {
+    const int64_t idle = par_team_idle_count(env);
+    const uint32_t grant = uint32_t(std::clamp<int64_t>(idle, 0, 2099999999) + 1);
+    MtTeam *none = nullptr;  // a waiting start leaves no handle
+    started = par_start_async(env, root_task, env, &task, grant, 0, 1, &none);
+  }
+  if (locked == 0) par_team_unlock(env);
+  // Without a team of its own (hidden 2190 = 2, a refused lock or a
+  // failed start) the set-up runs on the calling thread beside the workers.
+  if (!task.ran) task.status = hook(env, record);
+  else if (task.status == 0 && started != 0) task.status = started;
+  const int h = task.status;
   if (rec != nullptr) rec->status = h;
   *hook_called = 1;
   // Without the set-up's own steps the workers are released and stopped
