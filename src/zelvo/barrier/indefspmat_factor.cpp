@@ -761,30 +761,12 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
       return 0;
     }
     indefsnode_ld_product(u->d, m, L, ldl, W, clk);
-    if (m <= update_cols(q)) {
-      // One chunk: the whole product at once.
-      indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
-      for (int32_t j = 0; j < m; ++j) {
-        const int32_t c = dst[j];
-        const double v = X[j + int64_t(j) * m];
-        if (v >= 0.0)
-          negacc[tcols[c]] -= v;
-        else
-          posacc[tcols[c]] -= v;
-        F(c, c) -= v;
-        for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= X[k + int64_t(j) * m];
-      }
-      detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
-      if (scratch == nullptr) zlvsys_free(a, &mem);
-      return 0;
-    }
-    uint64_t work = 0;
-    for (int32_t j0 = 0; j0 < m; j0 += update_cols(q)) {
-      const int32_t j1 = std::min(m, j0 + update_cols(q));
-      work += indefblas_lower_set_block(m, j0, j1, q, L, ldl, W, m, X, m);
+    // Subtracts columns j0..j1 of the product, held from Xb on, from the
+    // front's lower triangle.
+    auto scatter = [&](int32_t j0, int32_t j1, const double *Xb) {
       for (int32_t j = j0; j < j1; ++j) {
         const int32_t c = dst[j];
-        const double *xj = X + int64_t(j - j0) * m;
+        const double *xj = Xb + int64_t(j - j0) * m;
         const double v = xj[j];
         if (v >= 0.0)
           negacc[tcols[c]] -= v;
@@ -793,6 +775,20 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
         F(c, c) -= v;
         for (int32_t k = j + 1; k < m; ++k) F(dst[k], c) -= xj[k];
       }
+    };
+    if (m <= update_cols(q)) {
+      // One chunk: the whole product at once.
+      indefblas_lower_update(m, q, L, ldl, W, m, 1.0, 0.0, X, m, clk);
+      scatter(0, m, X);
+      detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
+      if (scratch == nullptr) zlvsys_free(a, &mem);
+      return 0;
+    }
+    uint64_t work = 0;
+    for (int32_t j0 = 0; j0 < m; j0 += update_cols(q)) {
+      const int32_t j1 = std::min(m, j0 + update_cols(q));
+      work += indefblas_lower_set_block(m, j0, j1, q, L, ldl, W, m, X, m);
+      scatter(j0, j1, X);
     }
     detclock_charge(clk, work + uint64_t(m));
     detclock_charge(clk, uint64_t(m) * uint64_t(m) + uint64_t(o));
@@ -884,13 +880,13 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
     return 0;
   }
   indefsnode_ld_product(u->d, ec, Lc, ldc, W, clk);
-  if (ec <= update_cols(q)) {
-    // One chunk: the whole product at once.
-    indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
-    for (int32_t j = 0; j < ec; ++j) {
+  // Subtracts columns j0..j1 of the product, held from Xb on, from the
+  // front's lower triangle.
+  auto scatter = [&](int32_t j0, int32_t j1, const double *Xb) {
+    for (int32_t j = j0; j < j1; ++j) {
       const int32_t c = dcol[j];
       if (c < 0) continue;
-      const double *xj = X + int64_t(j) * orr;
+      const double *xj = Xb + int64_t(j - j0) * orr;
       for (int32_t k = 0; k < orr; ++k) {
         const int32_t r = dst[k];
         if (r < 0 || r < c) continue;
@@ -906,6 +902,11 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
         }
       }
     }
+  };
+  if (ec <= update_cols(q)) {
+    // One chunk: the whole product at once.
+    indefblas_product_nt(orr, ec, q, Lr, ldr, W, ec, X, orr, clk);
+    scatter(0, ec, X);
     detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
     if (scratch == nullptr) zlvsys_free(a, &mem);
     return 0;
@@ -914,25 +915,7 @@ int indefspmat_update_from(ZLVENV *env, const IndefSupernode *u, int32_t N, int3
   for (int32_t j0 = 0; j0 < ec; j0 += update_cols(q)) {
     const int32_t j1 = std::min(ec, j0 + update_cols(q));
     work += indefblas_product_set_block(orr, j0, j1, q, Lr, ldr, W, ec, X, orr);
-    for (int32_t j = j0; j < j1; ++j) {
-      const int32_t c = dcol[j];
-      if (c < 0) continue;
-      const double *xj = X + int64_t(j - j0) * orr;
-      for (int32_t k = 0; k < orr; ++k) {
-        const int32_t r = dst[k];
-        if (r < 0 || r < c) continue;
-        if (r == c) {
-          const double v = xj[k];
-          if (v >= 0.0)
-            negacc[tcols[c]] -= v;
-          else
-            posacc[tcols[c]] -= v;
-          F(c, c) -= v;
-        } else {
-          F(r, c) -= xj[k];
-        }
-      }
-    }
+    scatter(j0, j1, X);
   }
   if (orr > 0) detclock_charge(clk, work + uint64_t(ec));
   detclock_charge(clk, uint64_t(orr) * uint64_t(ec) + uint64_t(o));
