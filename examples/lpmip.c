@@ -47,11 +47,12 @@ static void print_outcome(ZLVENVptr env, ZLVLPptr lp, const char *name) {
   printf("\n");
 }
 
-/* Steps 1 to 4; a nonzero result is the code of the step that failed. */
+/* An LP, the same model as a MIP, an optional model file, then three
+ * mistakes; a nonzero result is the code of the call that failed. */
 static int run(ZLVENVptr env, const char *model_file) {
   int status = 0;
-  /* 1. maximize 3x + 2y  subject to  x + y <= 4,  x + 3y <= 6,  0 <= x <= 3,
-   *    y >= 0. Columns first, then the rows by their nonzeros. */
+  /* The LP: maximize 3x + 2y  subject to  x + y <= 4,  x + 3y <= 6,  0 <= x <= 3,
+   * y >= 0. Columns first, then the rows by their nonzeros. */
   ZLVLPptr lp = ZLVcreateprob(env, &status, "plan");
   if (lp == NULL) return failed("ZLVcreateprob", status);
   const double obj[] = {3, 2}, lb[] = {0, 0}, ub[] = {3, ZLV_INFBOUND};
@@ -77,7 +78,7 @@ static int run(ZLVENVptr env, const char *model_file) {
   /* + 0.0 prints a dual of -0 as 0. */
   printf("  x = %g, y = %g, duals %g and %g\n", x[0], x[1], pi[0] + 0.0, pi[1] + 0.0);
 
-  /* 2. The same model with x and y integer and 2x + 2y <= 7 added. */
+  /* The MIP: the same model with x and y integer and 2x + 2y <= 7 added. */
   const int cols[] = {0, 1}, newbeg[] = {0}, newind[] = {0, 1};
   const char types[] = {'I', 'I'}; /* 'C' continuous, 'B' binary, 'I' integer */
   const double newrhs[] = {7}, newval[] = {2, 2};
@@ -91,7 +92,7 @@ static int run(ZLVENVptr env, const char *model_file) {
     return failed("Querying the MIP", status);
   printf("  x = %g, y = %g, best bound %.10g\n", x[0], x[1], bound);
 
-  /* 3. A model file (LP or MPS, plain, .gz or .bz2): read, solve, query. */
+  /* A model file (LP or MPS, plain, .gz or .bz2): read, solve, query. */
   if (model_file != NULL) {
     ZLVLPptr model = ZLVcreateprob(env, &status, "file");
     if (model == NULL) return failed("ZLVcreateprob", status);
@@ -107,8 +108,8 @@ static int run(ZLVENVptr env, const char *model_file) {
     ZLVfreeprob(env, &model);
   }
 
-  /* 4. Mistakes: each call fails, returns its code and leaves the
-   *    environment and the problem as they were. */
+  /* Mistakes: each call fails, returns its code and leaves the
+   * environment and the problem as they were. */
   printf("Reading a missing file: status %d\n", ZLVreadcopyprob(env, lp, "no-such-model.lp", NULL));
   printf("Asking for column 5 of 2: status %d\n", ZLVgetx(env, lp, x, 0, 5));
   printf("Setting -1 threads: status %d\n", ZLVsetintparam(env, ZLV_PARAM_THREADS, -1));
