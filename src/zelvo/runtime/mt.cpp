@@ -1145,14 +1145,14 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
     uint32_t spins = 0;
     uint64_t xc;
     while ((xc = count_of(x->own)) < required) {
-      if ((opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold) &&
-          m->queued && t->queue_head.load(std::memory_order_relaxed) == m) {
+      const bool far = (opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold);
+      if (far && m->queued && t->queue_head.load(std::memory_order_relaxed) == m) {
         // Already the head of the queue: entering is a no-op and the head
         // signals itself, so its wait would return at once. Skipping the
         // queue and event mutexes keeps the head's rounds off the lines
         // the other waiters and the releasing member take.
         if (abort_test(m, t)) return leave_aborted(t, m);
-      } else if ((opt.flags & MT_LOCKOPT_EVENT) && required - xc > static_cast<uint64_t>(opt.event_threshold)) {
+      } else if (far) {
         pthread_mutex_lock(&t->queue_mutex);
         queue_enter(t, m);
         if (t->queue_head.load(std::memory_order_relaxed) == m || abort_test(m, t))
