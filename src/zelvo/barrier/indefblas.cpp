@@ -123,13 +123,6 @@ uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t 
   return lower_cols(n, j0, j1, k, a, lda, b, ldb, alpha, beta, x, ldx);
 }
 
-uint64_t indefblas_lower_update_block(int32_t n, int32_t j0, int32_t j1, int32_t k,
-                                      const double *a, int64_t lda, const double *b, int64_t ldb,
-                                      double alpha, double beta, double *x, int64_t ldx) {
-  if (n <= 0 || (k <= 0 && beta == 1.0)) return 0;
-  return lower_cols(n, j0, j1, k, a, lda, b, ldb, alpha, beta, x, ldx, j0);
-}
-
 void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, const double *b,
                             int64_t ldb, double alpha, double beta, double *x, int64_t ldx,
                             DetClock *clock) {
@@ -166,13 +159,6 @@ uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k,
                                    int64_t ldx) {
   if (m <= 0) return 0;
   return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx);
-}
-
-uint64_t indefblas_product_nt_block(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
-                                    int64_t lda, const double *b, int64_t ldb, double *x,
-                                    int64_t ldx) {
-  if (m <= 0) return 0;
-  return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx, j0);
 }
 
 void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
@@ -375,7 +361,7 @@ uint64_t indefblas_lower_set_block(int32_t n, int32_t j0, int32_t j1, int32_t k,
   if (n <= 0 || j0 >= j1) return 0;
   uint8_t hz[kIndefTiledCols];
   if (j1 - j0 > kIndefTiledCols || k < kIndefTiledDepth)
-    return indefblas_lower_update_block(n, j0, j1, k, a, lda, b, ldb, 1.0, 0.0, x, ldx);
+    return lower_cols(n, j0, j1, k, a, lda, b, ldb, 1.0, 0.0, x, ldx, j0);
   const uint64_t work = block_flags(true, n, j0, j1, k, b, ldb, hz);
   for (int32_t j = j0; j < j1; ++j) {
     double *xj = x + int64_t(j - j0) * ldx;
@@ -398,7 +384,7 @@ uint64_t indefblas_product_set_block(int32_t m, int32_t j0, int32_t j1, int32_t 
   if (m <= 0 || j0 >= j1) return 0;
   uint8_t hz[kIndefTiledCols];
   if (j1 - j0 > kIndefTiledCols || k < kIndefTiledDepth)
-    return indefblas_product_nt_block(m, j0, j1, k, a, lda, b, ldb, x, ldx);
+    return product_cols(m, j0, j1, k, a, lda, b, ldb, x, ldx, j0);
   const uint64_t work = block_flags(false, m, j0, j1, k, b, ldb, hz);
   for (int32_t j = j0; j < j1; ++j) std::memset(x + int64_t(j - j0) * ldx, 0, size_t(m) * sizeof(double));
   panel_drive(false, m, j0, j1, k, a, lda, b, ldb, hz, x, ldx, j0);

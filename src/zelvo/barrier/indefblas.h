@@ -19,11 +19,6 @@ void indefblas_lower_update(int32_t n, int32_t k, const double *a, int64_t lda, 
 uint64_t indefblas_lower_update_cols(int32_t n, int32_t j0, int32_t j1, int32_t k, const double *a,
                                      int64_t lda, const double *b, int64_t ldb, double alpha,
                                      double beta, double *x, int64_t ldx);
-// indefblas_lower_update_cols with X holding only the columns j0 .. j1-1:
-// column j at x + (j - j0)*ldx (its rows j .. n-1 at their row index).
-uint64_t indefblas_lower_update_block(int32_t n, int32_t j0, int32_t j1, int32_t k,
-                                      const double *a, int64_t lda, const double *b, int64_t ldb,
-                                      double alpha, double beta, double *x, int64_t ldx);
 // X (m x n) := A*B' with A m x k and B n x k.
 void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int64_t lda,
                           const double *b, int64_t ldb, double *x, int64_t ldx, DetClock *clock);
@@ -32,11 +27,6 @@ void indefblas_product_nt(int32_t m, int32_t n, int32_t k, const double *a, int6
 uint64_t indefblas_product_nt_cols(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
                                    int64_t lda, const double *b, int64_t ldb, double *x,
                                    int64_t ldx);
-// indefblas_product_nt_cols with X holding only the columns j0 .. j1-1
-// (column j at x + (j - j0)*ldx).
-uint64_t indefblas_product_nt_block(int32_t m, int32_t j0, int32_t j1, int32_t k, const double *a,
-                                    int64_t lda, const double *b, int64_t ldb, double *x,
-                                    int64_t ldx);
 // y += alpha*x over n entries.
 void indefblas_axpy(int32_t n, const double *x, double *y, DetClock *clock, double alpha);
 // Delayed one-pivot updates of a lower triangle, applied column block by
@@ -50,8 +40,10 @@ void indefblas_axpy(int32_t n, const double *x, double *y, DetClock *clock, doub
 void indefblas_panel_lower_cols(int32_t n, int32_t j0, int32_t j1, int32_t r, const double *w,
                                 int64_t ldw, const double *v, int64_t ldv, const uint8_t *hasz,
                                 double *x, int64_t ldx);
-// The same as indefblas_lower_update_block with alpha 1 and beta 0, and as
-// indefblas_product_nt_block, with the same result and work: at a depth k
+// indefblas_lower_update_cols with alpha 1 and beta 0, and
+// indefblas_product_nt_cols, with X holding only the columns j0 .. j1-1
+// (column j at x + (j - j0)*ldx; a lower column's rows j .. n-1 at their
+// row index), with the same result and work: at a depth k
 // of kIndefTiledDepth or more and at most kIndefTiledCols columns the sums
 // are formed in register tiles by the panel kernel (each entry from zero,
 // its terms in order, zero multipliers left out), otherwise by the column
