@@ -858,6 +858,43 @@ TEST_F(SocpSolve, VanishingTauAndKappaAreNoInfeasibilityCertificate) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
+// Padded qscagr7 and qcapri, whose quadratic parts are about 2.9e7 and
+// 6.7e7 at the optimum: with the objective's cone written h - w = 1 its
+// head and member both reach half that and the run ends with status 6 (at
+// the right objective on qscagr7, short of it on qcapri). Solved again with
+// the cone scaled by the square root of that part, both reach the optimum
+// through the presolved problem, qscagr7 also through the whole problem's
+// cone form (qcapri's still stalls there).
+TEST_F(SocpSolve, LargeQuadraticObjectiveIsSolvedWithItsConeScaled) {
+  const struct {
+    const char *name;
+    int presolve;
+  } cases[] = {{"qscagr7", 1}, {"qscagr7", 0}, {"qcapri", 1}};
+  for (const auto &[name, presolve] : cases) {
+      SCOPED_TRACE(testing::Message() << name << " presolve " << presolve);
+      const double z = zelvo_test::known_optimum("qp", name);
+      int st = 0;
+      ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
+                                nullptr),
+                0);
+      const int q = 0;
+      const double one = 1.0;
+      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+      double objval = 0;
+      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+      EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
+      ZLVfreeprob(env, &p);
+    }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
 // A quadratic constraint whose quadratic terms are zero is a linear row, of
 // any sense: min -x on the unit ball with x - y = 0 as such a constraint.
 TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {
