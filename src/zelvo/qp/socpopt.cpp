@@ -491,9 +491,11 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
       scale = next;
       const int64_t first = s->lscalar[QUERY_CNT_BARRIER];
       if (presolve) preutil_free_presolve(env, lp);
-      socppre_set_objective_scale(scale);
+      struct ScaleGuard {
+        explicit ScaleGuard(double v) { socppre_set_objective_scale(v); }
+        ~ScaleGuard() { socppre_set_objective_scale(1.0); }
+      } guard(scale);
       st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
-      socppre_set_objective_scale(1.0);
       if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
     }
     return st;
