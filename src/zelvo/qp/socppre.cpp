@@ -724,7 +724,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
       double N = std::sqrt(amax);
       if (b != 0.0) N = std::sqrt(std::sqrt(std::fabs(b)) * amax);
       N = std::max(N, 1.0);
-      if (c == &objq) N = socppre_objective_scale();
+      if (c == &objq) N = socppre_objective_scale();  // 1 unless a repeated run scales it
       const int32_t f = F.add_col(0.0, 0.0), g = F.add_col(0.0, -kInf);
       members.push_back(f);
       cc.head = f;
