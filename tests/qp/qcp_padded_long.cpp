@@ -63,26 +63,21 @@ const std::map<std::string, std::string> &not_yet() {
   // against the starting residuals, pass while x/tau misses rows of the
   // model by the amount given. The refined run goes on while x/tau misses
   // a row and either its measures or the row miss keep halving; on these
-  // models both stop first, and the point is reported with status 6.
+  // models both stop first, also when the run is repeated with the
+  // objective's cone scaled, and the point is reported with status 6.
   static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
-      {"liswet10", rows + "3.3e-3, objective 25.01"},
-      {"qpcboei2", rows + "1.5e-5, objective right"},
-      {"qscfxm2", rows + "6.9e-3"},
+      {"liswet10", rows + "1.4e-3, objective 25.01"},
+      {"qscfxm2", rows + "2.6e-2"},
       {"stadat2", rows + "7.1e-4, objective right"},
-      {"qscagr7", rows + "2.5e-3, objective right"},
-      {"qscagr25", rows + "9.0e-4, objective right"},
-      {"qscfxm1", rows + "4.6e-5, objective right"},
-      {"qscfxm3", rows + "7.1e-4, objective right"},
-      {"qpcstair", rows + "7.5e-6, objective right"},
+      {"qscagr25", rows + "2.2e-4, objective right"},
+      {"qscfxm3", rows + "5.3e-2"},
       // The iteration stalls from about iteration 25 (tau near 1e-5, the
       // primal residual of x/tau stays near 0.9) and ends with status 6 at
-      // an objective near 52; the same with the padding bound at 1e2..1e6.
+      // an objective near 52 (near 44 after the scaled repeat); the same
+      // with the padding bound at 1e2..1e6.
       {"yao", "cone iteration stalls: status 6"},
-      // Badly scaled (objective 3.5e11): the iteration ends with status 6.
-      {"huestis", "cone iteration stalls: status 6"},
       // The iteration stalls and ends with status 6 far from the optimum.
-      {"qcapri", "cone iteration stalls: status 6"},
       {"qforplan", "cone iteration stalls: status 6"},
       {"qgfrdxpn", "cone iteration stalls: status 6"},
   };

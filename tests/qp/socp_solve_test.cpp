@@ -19,6 +19,7 @@
 #include "socp_gen.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/qp/socppre.h"
 
 namespace {
 
@@ -854,6 +855,82 @@ TEST_F(SocpSolve, VanishingTauAndKappaAreNoInfeasibilityCertificate) {
     }
     ZLVfreeprob(env, &p);
   }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
+// The objective's cone at any scale N (rows -t/(2N) + h = N/2, h - w = N)
+// states the same t >= 1/2 x'Qx: the ball QP of the test above, minimised
+// and maximised, presolved and whole, ends at the same optimum for N from
+// 1e-2 to 1e3.
+TEST_F(SocpSolve, ObjectiveConeScaleKeepsTheOptimum) {
+  for (const double scale : {1.0, 1e-2, 1e3})
+    for (const int sense : {1, -1})
+      for (const int presolve : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale << " sense " << sense << " presolve " << presolve);
+        int st = 0;
+        ZLVLP *p = ZLVcreateprob(env, &st, "ball");
+        ASSERT_NE(p, nullptr);
+        ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+        const double k = 100.0 * sense;
+        double obj[2] = {-4 * k, -2 * k}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
+        ASSERT_EQ(ZLVnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+        ZLVchgobjsen(env, p, sense);
+        int qi[2] = {0, 1};
+        double qv[2] = {1, 1};
+        ASSERT_EQ(ZLVaddqconstr(env, p, 0, 2, 1e8, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+        int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 1};
+        double val[2] = {2 * k, 2 * k};
+        ASSERT_EQ(ZLVcopyquad(env, p, beg, cnt, ind, val), 0);
+        socppre_set_objective_scale(scale);
+        const int rc = ZLVbaropt(env, p);
+        socppre_set_objective_scale(1.0);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+        double objval = 0, x[2] = {0, 0};
+        ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+        ASSERT_EQ(ZLVgetx(env, p, x, 0, 1), 0);
+        EXPECT_NEAR(objval, -5 * k, 1e-7 * 500);
+        EXPECT_NEAR(x[0], 2.0, 1e-4);
+        EXPECT_NEAR(x[1], 1.0, 1e-4);
+        ZLVfreeprob(env, &p);
+      }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
+// Padded qscagr7 and qcapri, whose quadratic parts are about 2.9e7 and
+// 6.7e7 at the optimum: with the objective's cone written h - w = 1 its
+// head and member both reach half that and the run ends with status 6 (at
+// the right objective on qscagr7, short of it on qcapri). Solved again with
+// the cone scaled by the square root of that part, both reach the optimum
+// through the presolved problem, qscagr7 also through the whole problem's
+// cone form (qcapri's still stalls there).
+TEST_F(SocpSolve, LargeQuadraticObjectiveIsSolvedWithItsConeScaled) {
+  const struct {
+    const char *name;
+    int presolve;
+  } cases[] = {{"qscagr7", 1}, {"qscagr7", 0}, {"qcapri", 1}};
+  for (const auto &[name, presolve] : cases) {
+      SCOPED_TRACE(testing::Message() << name << " presolve " << presolve);
+      const double z = zelvo_test::known_optimum("qp", name);
+      int st = 0;
+      ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
+                                nullptr),
+                0);
+      const int q = 0;
+      const double one = 1.0;
+      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
+      ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+      ASSERT_EQ(ZLVbaropt(env, p), 0);
+      EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+      double objval = 0;
+      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+      EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
+      ZLVfreeprob(env, &p);
+    }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }

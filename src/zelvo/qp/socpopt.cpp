@@ -454,6 +454,12 @@ bool socpopt_in_cone_form(const ZLVLP *lp) {
   return true;
 }
 
+// A run that ends short of an optimum is repeated with the objective's cone
+// scaled when the quadratic part at its point is above this (a scale above
+// 10), at most this many times.
+constexpr double kObjectiveRetryAbove = 100.0;
+constexpr int kObjectiveRetries = 3;
+
 int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
   ZLVLP *base = nullptr;
@@ -465,9 +471,34 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   // presolve on through the presolve state, else through the cone form of
   // the whole problem (so are the nodes of a search).
   if (!socpopt_in_cone_form(lp)) {
-    if (lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0)
-      return presolved_solve(env, lp);
-    return socppre_solve(env, lp);
+    const bool presolve = lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
+    st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
+    // The objective's cone holds h^2 - w^2 = t with h - w = 1: for a
+    // quadratic part t in the millions both h and w are about t/2 and the
+    // point sits on the cone's edge, where the scaling degrades. A run
+    // that ends short of an optimum with t well above 1 is solved again
+    // with the cone scaled by sqrt(t) at its point, which puts h near
+    // sqrt(t) and w near 0; again while that scale moves by more than a
+    // factor of 2. The nodes of a search are left as they end.
+    double scale = 1.0;
+    for (int retry = 0; retry < kObjectiveRetries && lp->probtype != ZLV_PROB_NODEQCP; ++retry) {
+      const SolutionRecord *s = lp->solution;
+      if (st != 0 || lp->solstat != 6 || s == nullptr || s->x == nullptr) break;
+      const double t = socppre_objective_quadratic(lp, s->x);
+      if (!std::isfinite(t) || t <= kObjectiveRetryAbove) break;
+      const double next = std::sqrt(t);
+      if (next < 2.0 * scale && next > 0.5 * scale) break;
+      scale = next;
+      const int64_t first = s->lscalar[QUERY_CNT_BARRIER];
+      if (presolve) preutil_free_presolve(env, lp);
+      struct ScaleGuard {
+        explicit ScaleGuard(double v) { socppre_set_objective_scale(v); }
+        ~ScaleGuard() { socppre_set_objective_scale(1.0); }
+      } guard(scale);
+      st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
+      if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
+    }
+    return st;
   }
   LpData *d = lp->lpdata;
   if (d->matend == nullptr && (st = load_build_column_ends(env, lp)) != 0) return st;

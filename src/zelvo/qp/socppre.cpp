@@ -133,6 +133,32 @@ bool socppre_has_qobj(const ZLVLP *lp) {
 }
 
 namespace {
+thread_local double objective_scale = 1.0;
+}  // namespace
+
+double socppre_objective_scale() { return objective_scale; }
+
+void socppre_set_objective_scale(double scale) { objective_scale = scale > 0.0 ? scale : 1.0; }
+
+double socppre_objective_quadratic(const ZLVLP *lp, const double *x) {
+  if (!socppre_has_qobj(lp) || x == nullptr) return 0.0;
+  const QMatrix *Q = lp->qpdata->q;
+  const int32_t n = std::min(lp->lpdata->cols, Q->colcap);
+  double xqx = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (Q->diagonal) {
+      xqx += Q->diag[j] * x[j] * x[j];
+      continue;
+    }
+    for (int64_t p = Q->beg[j]; p < Q->beg[j] + Q->cnt[j]; ++p) {
+      const int32_t r = Q->rowind[p];
+      if (r >= 0 && r < lp->lpdata->cols) xqx += Q->val[p] * x[r] * x[j];
+    }
+  }
+  return 0.5 * double(lp->lpdata->objsen) * xqx;
+}
+
+namespace {
 
 int solve_form(ZLVENV *env, ZLVLP *lp);
 
@@ -698,6 +724,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
       double N = std::sqrt(amax);
       if (b != 0.0) N = std::sqrt(std::sqrt(std::fabs(b)) * amax);
       N = std::max(N, 1.0);
+      if (c == &objq) N = socppre_objective_scale();  // 1 unless a repeated run scales it
       const int32_t f = F.add_col(0.0, 0.0), g = F.add_col(0.0, -kInf);
       members.push_back(f);
       cc.head = f;

@@ -24,6 +24,19 @@ struct SolutionRecord;
 
 // Whether the problem holds a quadratic objective (whatever its type says).
 bool socppre_has_qobj(const ZLVLP *lp);
+
+// The value s 1/2 x'Qx of the objective's quadratic part at x (s the
+// objective sense): the epigraph column's value at that point. 0 without
+// a quadratic objective.
+double socppre_objective_quadratic(const ZLVLP *lp, const double *x);
+
+// The scale N of the objective's cone on this thread: its rows read
+// -t/(2N) + h = N/2 and h - w = N, so that h^2 - w^2 = t whatever N. With
+// N near sqrt(t) at the optimum, h is about N and w about 0 instead of
+// both about t/2. 1 unless set; a value not above 0 sets 1.
+double socppre_objective_scale();
+void socppre_set_objective_scale(double scale);
+
 // Whether a quadratic equality of lp keeps a product once the columns its
 // presolve will substitute (fixed by their bounds) are taken out: such a
 // problem is solved through the aggregation of the columns they define.

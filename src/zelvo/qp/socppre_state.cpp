@@ -466,10 +466,12 @@ int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, doub
       if (st == 0 && duals) st = push(env, ps, 40, k, 0.0, q->lincnt, ind, val);
     }
     if (k == ci->objentry && st == 0) {
-      // t >= the entry's form: -0.5 t + h = 0.5, h - w = 1, h^2 - w^2 = t.
-      const int32_t r1 = W.new_row('E', 0.5), r2 = W.new_row('E', 1.0);
+      // t >= the entry's form: -0.5 t / N + h = 0.5 N, h - w = N, so that
+      // h^2 - w^2 = t; N is 1 unless a retry scales the objective's cone.
+      const double SN = socppre_objective_scale();
+      const int32_t r1 = W.new_row('E', 0.5 * SN), r2 = W.new_row('E', SN);
       const int32_t t = W.new_col(ps->obj_sense < 0 ? -1.0 : 1.0, 0.0);
-      W.put(r1, t, -0.5);
+      W.put(r1, t, -0.5 / SN);
       const int32_t h = W.new_col(0.0, 0.0);
       W.put(r1, h, 1.0);
       W.put(r2, h, 1.0);
