@@ -116,6 +116,50 @@ void BM_ClausePropagationScaledColumns(benchmark::State &state) {
 }
 BENCHMARK(BM_ClausePropagationScaledColumns)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// Bound events of uncosted callers (node probing's bookkeeping passes the
+// shared dummy counter) on threads of their own, each with its own pool and
+// state: the wakes per second of one thread should not fall as threads are
+// added, since no thread writes memory another one uses.
+void BM_ClauseWakesUncosted(benchmark::State &state) {
+  Env e;
+  constexpr int32_t ncols = 1000;
+  ConflictPool *pool = nullptr;
+  ConflictState *t = nullptr;
+  if (mipconflict_pool_create_default(e.env, &pool, ncols) != 0 ||
+      mipconflict_state_create(e.env, &t, ncols, 0, 0) != 0) {
+    state.SkipWithError("cannot create the pool");
+    return;
+  }
+  uint64_t seed = 17 + uint64_t(state.thread_index());
+  int32_t cols[3];
+  const double vals[3] = {0.0, 1.0, 0.0};
+  for (int32_t c = 0; c < 10000; ++c) {
+    for (int32_t &j : cols) j = int32_t(next(seed) % uint32_t(ncols));
+    mipconflict_pool_add(e.env, pool, 3, cols, vals, "010", nullptr);
+  }
+  std::vector<double> lb(size_t(ncols), 0.0), ub(size_t(ncols), 1.0);
+  std::vector<int32_t> ring(size_t(2 * ncols)), marks(size_t(2 * ncols));
+  IndexQueue q;
+  mipqueue_init(&q, 2 * ncols, ring.data(), marks.data(), detmt_env_clock(e.env));
+  int inf = 0;
+  int64_t prop = 0, wakes = 0;
+  mipconflict_propagate(e.env, pool, t, &q, lb.data(), ub.data(), &inf, &prop);
+  DetClock *dummy = detmt_dummy_clock();
+  for (auto _ : state) {
+    for (int32_t k = 0; k < 256; ++k) {
+      const int32_t j = int32_t(next(seed) % uint32_t(ncols));
+      mipconflict_state_on_tighten(t, nullptr, j, (k & 1) != 0 ? 'L' : 'U', dummy);
+      mipconflict_state_on_relax(t, j, (k & 1) != 0 ? 'L' : 'U', dummy);
+    }
+    wakes += 512;
+    mipconflict_state_clear_queue(t, dummy);
+  }
+  state.counters["wakes_per_s"] = benchmark::Counter(double(wakes), benchmark::Counter::kIsRate);
+  mipconflict_state_free(e.env, &t);
+  mipconflict_pool_free(e.env, &pool);
+}
+BENCHMARK(BM_ClauseWakesUncosted)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
