@@ -2,6 +2,8 @@
 
 #include <cblas.h>
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "zelvo/barrier/x86kern.h"
@@ -23,6 +25,83 @@ bool contiguous(const int32_t *map, int32_t n) { return n > 0 && map[n - 1] - ma
 
 void charge(DetClock *clk, double flops) {
   if (clk != nullptr) detclock_charge(clk, uint64_t(flops / 8.0) + 1);
+}
+
+// Products of at most this many multiply-adds never reach the external BLAS:
+// the library's dgemm runs them in its own plain loops. Those loops stride
+// through the work rows for every term, so such products are computed here
+// instead, by the same arithmetic.
+constexpr int64_t kSmallProduct = 16384;
+constexpr int32_t kSmallDepth = 128;
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// C(i, j) += sum over l of B[j][l] * W[i][l] for a block of 8 rows of W
+// given transposed in Wt (Wt[l * 8 + q] = W[i0 + q][l]). Each term is
+// multiplied and then added, in increasing l, and terms with B[j][l] = 0 are
+// skipped, as the library's plain dgemm does, so the sums are the same bit
+// for bit; here the eight sums stay in registers.
+__attribute__((target("avx2"))) void small_block_avx2(int32_t N, int32_t ib, int32_t K,
+                                                      const double *B, const double *Wt, double *C,
+                                                      int32_t ldc) {
+  for (int32_t j = 0; j < N; ++j) {
+    double *c = C + int64_t(j) * ldc;
+    const double *b = B + int64_t(j) * K;
+    alignas(32) double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t q = 0; q < ib; ++q) acc[q] = c[q];
+    __m256d a0 = _mm256_load_pd(acc), a1 = _mm256_load_pd(acc + 4);
+    for (int32_t l = 0; l < K; ++l) {
+      if (b[l] == 0.0) continue;
+      const __m256d v = _mm256_set1_pd(b[l]);
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8 + 4)));
+    }
+    _mm256_store_pd(acc, a0);
+    _mm256_store_pd(acc + 4, a1);
+    for (int32_t q = 0; q < ib; ++q) c[q] = acc[q];
+  }
+}
+
+void small_block_plain(int32_t N, int32_t ib, int32_t K, const double *B, const double *Wt, double *C,
+                       int32_t ldc) {
+  for (int32_t j = 0; j < N; ++j) {
+    double *c = C + int64_t(j) * ldc;
+    const double *b = B + int64_t(j) * K;
+    double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t q = 0; q < ib; ++q) acc[q] = c[q];
+    for (int32_t l = 0; l < K; ++l) {
+      const double x = b[l];
+      if (x == 0.0) continue;
+      const double *w = Wt + int64_t(l) * 8;
+      for (int32_t q = 0; q < 8; ++q) acc[q] += x * w[q];
+    }
+    for (int32_t q = 0; q < ib; ++q) c[q] = acc[q];
+  }
+}
+
+// Column-major C (M x N, leading dimension ldc) += W' * B' with W the M work
+// rows (stride ldw) and B the N outer rows (stride K), as
+// cblas_dgemm(ColMajor, Trans, NoTrans, M, N, K, 1, W, ldw, B, K, 1, C, ldc).
+void update_product(int32_t M, int32_t N, int32_t K, const double *W, int32_t ldw, const double *B,
+                    double *C, int32_t ldc) {
+  if (int64_t(M) * N * K > kSmallProduct || K > kSmallDepth) {
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, N, K, 1.0, W, ldw, B, K, 1.0, C, ldc);
+    return;
+  }
+  alignas(32) double Wt[8 * kSmallDepth];
+  for (int32_t i0 = 0; i0 < M; i0 += 8) {
+    const int32_t ib = M - i0 < 8 ? M - i0 : 8;
+    for (int32_t l = 0; l < K; ++l) {
+      double *dst = Wt + int64_t(l) * 8;
+      int32_t q = 0;
+      for (; q < ib; ++q) dst[q] = W[int64_t(i0 + q) * ldw + l];
+      for (; q < 8; ++q) dst[q] = 0.0;
+    }
+    if (kHasAvx2)
+      small_block_avx2(N, ib, K, B, Wt, C + i0, ldc);
+    else
+      small_block_plain(N, ib, K, B, Wt, C + i0, ldc);
+  }
 }
 
 }  // namespace
@@ -121,21 +200,18 @@ void edkernel_gemm_update(int32_t choice, int32_t R, int32_t M, int32_t K, const
   // the rectangle's rows as columns.
   const bool colc = contiguous(colmap, M);
   if (colc && contiguous(rowmap, R)) {
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, R, K, 1.0, workrows, ldw, outer, K, 1.0,
-                rect + int64_t(rowmap[0]) * t + colmap[0], t);
+    update_product(M, R, K, workrows, ldw, outer, rect + int64_t(rowmap[0]) * t + colmap[0], t);
     return;
   }
   for (int32_t r0 = 0; r0 < R; r0 += kTile) {
     const int32_t nb = R - r0 < kTile ? R - r0 : kTile;
     const double *A = outer + int64_t(r0) * K;
     if (colc && contiguous(rowmap + r0, nb)) {
-      cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, workrows, ldw, A, K, 1.0,
-                  rect + int64_t(rowmap[r0]) * t + colmap[0], t);
+      update_product(M, nb, K, workrows, ldw, A, rect + int64_t(rowmap[r0]) * t + colmap[0], t);
       continue;
     }
     std::memset(prod, 0, size_t(nb) * size_t(M) * sizeof(double));
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, workrows, ldw, A, K, 1.0,
-                prod, M);
+    update_product(M, nb, K, workrows, ldw, A, prod, M);
     for (int32_t i = 0; i < nb; ++i) {
       double *row = rect + int64_t(rowmap[r0 + i]) * t;
       const double *src = prod + int64_t(i) * M;
