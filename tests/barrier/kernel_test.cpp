@@ -85,6 +85,7 @@ TEST(Kernels, SmallRectangleProductsMatchThePlainDgemmBitForBit) {
     const int32_t ldw = K >= 28 ? (K + 3) & ~3 : K;
     auto outer = rnd(size_t(R) * K + 1, 4);
     for (size_t k = 0; k < outer.size(); k += 3) outer[k] = 0.0;
+    for (int32_t k = 0; k < K; ++k) outer[size_t(K) + size_t(k)] = 0.0;  // a row of zeros
     const auto work = rnd(size_t(M) * ldw + 1, 5);
     const auto colmap = make_map(M, c.gap), rowmap = make_map(R, c.gap, 2);
     const int32_t t = M + 3 + (c.gap ? 3 : 0), rows = R + 9;

@@ -50,11 +50,16 @@ __attribute__((target("avx2"))) void small_block_avx2(int32_t N, int32_t ib, int
     alignas(32) double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int32_t q = 0; q < ib; ++q) acc[q] = c[q];
     __m256d a0 = _mm256_load_pd(acc), a1 = _mm256_load_pd(acc + 4);
+    // Without a branch: a zero term keeps the old sums (factors padded by
+    // amalgamation hold many exact zeros).
+    const __m256d zero = _mm256_setzero_pd();
     for (int32_t l = 0; l < K; ++l) {
-      if (b[l] == 0.0) continue;
       const __m256d v = _mm256_set1_pd(b[l]);
-      a0 = _mm256_add_pd(a0, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8)));
-      a1 = _mm256_add_pd(a1, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8 + 4)));
+      const __m256d skip = _mm256_cmp_pd(v, zero, _CMP_EQ_OQ);
+      const __m256d s0 = _mm256_add_pd(a0, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8)));
+      const __m256d s1 = _mm256_add_pd(a1, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8 + 4)));
+      a0 = _mm256_blendv_pd(s0, a0, skip);
+      a1 = _mm256_blendv_pd(s1, a1, skip);
     }
     _mm256_store_pd(acc, a0);
     _mm256_store_pd(acc + 4, a1);
