@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "zelvo/barrier/edkernel.h"
 #include "zelvo/barrier/x86kern.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvblas.h"
 
 namespace {
 
@@ -65,6 +67,55 @@ TEST(Kernels, RectangleUpdateEveryChoice) {
             EXPECT_LT(maxdiff(rect, ref), 1e-12);
           }
         }
+}
+
+// Products small enough for the library's plain dgemm are computed by the
+// kernel itself; the factor must not move, so every entry must equal the
+// plain dgemm's bit for bit: zero outer entries skipped (a -0.0 in the
+// target survives), each term multiplied and then added in order.
+TEST(Kernels, SmallRectangleProductsMatchThePlainDgemmBitForBit) {
+  DetClock clk{};
+  std::vector<double> pack(28 * 28), prod(28 * 200);
+  struct Case { int32_t K, M, R; bool gap; };
+  for (const Case c : {Case{3, 5, 7, false}, Case{17, 13, 30, false}, Case{17, 13, 30, true},
+                       Case{112, 8, 18, false}, Case{112, 3, 40, true}, Case{28, 28, 20, false},
+                       Case{56, 9, 32, true}, Case{5, 100, 30, false}}) {
+    SCOPED_TRACE(testing::Message() << "K " << c.K << " M " << c.M << " R " << c.R << " gap " << c.gap);
+    const int32_t K = c.K, M = c.M, R = c.R;
+    const int32_t ldw = K >= 28 ? (K + 3) & ~3 : K;
+    auto outer = rnd(size_t(R) * K + 1, 4);
+    for (size_t k = 0; k < outer.size(); k += 3) outer[k] = 0.0;
+    for (int32_t k = 0; k < K; ++k) outer[size_t(K) + size_t(k)] = 0.0;  // a row of zeros
+    const auto work = rnd(size_t(M) * ldw + 1, 5);
+    const auto colmap = make_map(M, c.gap), rowmap = make_map(R, c.gap, 2);
+    const int32_t t = M + 3 + (c.gap ? 3 : 0), rows = R + 9;
+    std::vector<double> start = rnd(size_t(rows) * t, 6);
+    for (size_t k = 0; k < start.size(); k += 5) start[k] = -0.0;
+    std::vector<double> ref = start;
+    // The path the update took before: whole or per tile of 28 rows, a
+    // scattered tile summed from zero into scratch first.
+    const bool colc = !c.gap;
+    for (int32_t r0 = 0; r0 < R; r0 += 28) {
+      const int32_t nb = std::min(28, R - r0);
+      const double *A = outer.data() + size_t(r0) * K;
+      if (colc) {
+        zlvblas_plain_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, work.data(), ldw, A, K,
+                            1.0, ref.data() + size_t(rowmap[size_t(r0)]) * t + colmap[0], t);
+        continue;
+      }
+      std::vector<double> tmp(size_t(nb) * M, 0.0);
+      zlvblas_plain_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, work.data(), ldw, A, K, 1.0,
+                          tmp.data(), M);
+      for (int32_t i = 0; i < nb; ++i)
+        for (int32_t j = 0; j < M; ++j)
+          ref[size_t(rowmap[size_t(r0 + i)]) * t + colmap[size_t(j)]] += tmp[size_t(i) * M + j];
+    }
+    ASSERT_LE(int64_t(M) * (colc ? R : std::min(R, 28)) * K, 16384);
+    std::vector<double> rect = start;
+    edkernel_gemm_update(2, R, M, K, outer.data(), work.data(), rect.data(), ldw, t, rowmap.data(),
+                         colmap.data(), pack.data(), prod.data(), 2, &clk);
+    EXPECT_EQ(std::memcmp(rect.data(), ref.data(), rect.size() * sizeof(double)), 0);
+  }
 }
 
 TEST(Kernels, TriangleUpdateAroundTheTileThreshold) {

@@ -2,6 +2,8 @@
 
 #include <cblas.h>
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "zelvo/barrier/x86kern.h"
@@ -23,6 +25,126 @@ bool contiguous(const int32_t *map, int32_t n) { return n > 0 && map[n - 1] - ma
 
 void charge(DetClock *clk, double flops) {
   if (clk != nullptr) detclock_charge(clk, uint64_t(flops / 8.0) + 1);
+}
+
+// Products of at most this many multiply-adds never reach the external BLAS:
+// the library's dgemm runs them in its own plain loops. Those loops stride
+// through the work rows for every term, so such products are computed here
+// instead, by the same arithmetic.
+constexpr int64_t kSmallProduct = 16384;
+constexpr int32_t kSmallDepth = 128;
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// Where the block's sums go: column-major C (entry (q, j) at C[j * ldc + q],
+// the sums starting from its values) or, with Scatter, the rectangle rows
+// rows[j] of stride t at columns cols[q], the sums starting from zero and then
+// added there, as the product scratch the BLAS path clears and scatters.
+struct SmallOut {
+  double *C;
+  int32_t ldc;
+  double *rect;
+  int32_t t;
+  const int32_t *rows, *cols;
+};
+
+// Sums over l of B[j][l] * W[i0 + q][l] for a block of ib <= 8 rows of W
+// given transposed in Wt (Wt[l * 8 + q] = W[i0 + q][l]). Each term is
+// multiplied and then added, in increasing l, and terms with B[j][l] = 0 are
+// skipped, as the library's plain dgemm does, so the sums are the same bit
+// for bit; here the eight sums stay in registers.
+template <bool Scatter>
+__attribute__((target("avx2"))) void small_block_avx2(int32_t N, int32_t ib, int32_t K,
+                                                      const double *B, const double *Wt,
+                                                      const SmallOut &out) {
+  for (int32_t j = 0; j < N; ++j) {
+    double *c = Scatter ? out.rect + int64_t(out.rows[j]) * out.t : out.C + int64_t(j) * out.ldc;
+    const double *b = B + int64_t(j) * K;
+    alignas(32) double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (!Scatter)
+      for (int32_t q = 0; q < ib; ++q) acc[q] = c[q];
+    __m256d a0 = _mm256_load_pd(acc), a1 = _mm256_load_pd(acc + 4);
+    // Without a branch: a zero term keeps the old sums (factors padded by
+    // amalgamation hold many exact zeros).
+    const __m256d zero = _mm256_setzero_pd();
+    for (int32_t l = 0; l < K; ++l) {
+      const __m256d v = _mm256_set1_pd(b[l]);
+      const __m256d skip = _mm256_cmp_pd(v, zero, _CMP_EQ_OQ);
+      const __m256d s0 = _mm256_add_pd(a0, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8)));
+      const __m256d s1 = _mm256_add_pd(a1, _mm256_mul_pd(v, _mm256_load_pd(Wt + int64_t(l) * 8 + 4)));
+      a0 = _mm256_blendv_pd(s0, a0, skip);
+      a1 = _mm256_blendv_pd(s1, a1, skip);
+    }
+    _mm256_store_pd(acc, a0);
+    _mm256_store_pd(acc + 4, a1);
+    if (Scatter)
+      for (int32_t q = 0; q < ib; ++q) c[out.cols[q]] += acc[q];
+    else
+      for (int32_t q = 0; q < ib; ++q) c[q] = acc[q];
+  }
+}
+
+template <bool Scatter>
+void small_block_plain(int32_t N, int32_t ib, int32_t K, const double *B, const double *Wt,
+                       const SmallOut &out) {
+  for (int32_t j = 0; j < N; ++j) {
+    double *c = Scatter ? out.rect + int64_t(out.rows[j]) * out.t : out.C + int64_t(j) * out.ldc;
+    const double *b = B + int64_t(j) * K;
+    double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (!Scatter)
+      for (int32_t q = 0; q < ib; ++q) acc[q] = c[q];
+    for (int32_t l = 0; l < K; ++l) {
+      const double x = b[l];
+      if (x == 0.0) continue;
+      const double *w = Wt + int64_t(l) * 8;
+      for (int32_t q = 0; q < 8; ++q) acc[q] += x * w[q];
+    }
+    if (Scatter)
+      for (int32_t q = 0; q < ib; ++q) c[out.cols[q]] += acc[q];
+    else
+      for (int32_t q = 0; q < ib; ++q) c[q] = acc[q];
+  }
+}
+
+bool small_product(int32_t M, int32_t N, int32_t K) {
+  return int64_t(M) * N * K <= kSmallProduct && K <= kSmallDepth;
+}
+
+// The small product over all M rows of W, 8 at a time.
+template <bool Scatter>
+void small_product_run(int32_t M, int32_t N, int32_t K, const double *W, int32_t ldw, const double *B,
+                       SmallOut out) {
+  alignas(32) double Wt[8 * kSmallDepth];
+  for (int32_t i0 = 0; i0 < M; i0 += 8) {
+    const int32_t ib = M - i0 < 8 ? M - i0 : 8;
+    for (int32_t l = 0; l < K; ++l) {
+      double *dst = Wt + int64_t(l) * 8;
+      int32_t q = 0;
+      for (; q < ib; ++q) dst[q] = W[int64_t(i0 + q) * ldw + l];
+      for (; q < 8; ++q) dst[q] = 0.0;
+    }
+    SmallOut o = out;
+    if (Scatter)
+      o.cols = out.cols + i0;
+    else
+      o.C = out.C + i0;
+    if (kHasAvx2)
+      small_block_avx2<Scatter>(N, ib, K, B, Wt, o);
+    else
+      small_block_plain<Scatter>(N, ib, K, B, Wt, o);
+  }
+}
+
+// Column-major C (M x N, leading dimension ldc) += W' * B' with W the M work
+// rows (stride ldw) and B the N outer rows (stride K), as
+// cblas_dgemm(ColMajor, Trans, NoTrans, M, N, K, 1, W, ldw, B, K, 1, C, ldc).
+void update_product(int32_t M, int32_t N, int32_t K, const double *W, int32_t ldw, const double *B,
+                    double *C, int32_t ldc) {
+  if (!small_product(M, N, K)) {
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, N, K, 1.0, W, ldw, B, K, 1.0, C, ldc);
+    return;
+  }
+  small_product_run<false>(M, N, K, W, ldw, B, SmallOut{C, ldc, nullptr, 0, nullptr, nullptr});
 }
 
 }  // namespace
@@ -121,21 +243,24 @@ void edkernel_gemm_update(int32_t choice, int32_t R, int32_t M, int32_t K, const
   // the rectangle's rows as columns.
   const bool colc = contiguous(colmap, M);
   if (colc && contiguous(rowmap, R)) {
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, R, K, 1.0, workrows, ldw, outer, K, 1.0,
-                rect + int64_t(rowmap[0]) * t + colmap[0], t);
+    update_product(M, R, K, workrows, ldw, outer, rect + int64_t(rowmap[0]) * t + colmap[0], t);
     return;
   }
   for (int32_t r0 = 0; r0 < R; r0 += kTile) {
     const int32_t nb = R - r0 < kTile ? R - r0 : kTile;
     const double *A = outer + int64_t(r0) * K;
     if (colc && contiguous(rowmap + r0, nb)) {
-      cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, workrows, ldw, A, K, 1.0,
-                  rect + int64_t(rowmap[r0]) * t + colmap[0], t);
+      update_product(M, nb, K, workrows, ldw, A, rect + int64_t(rowmap[r0]) * t + colmap[0], t);
+      continue;
+    }
+    if (small_product(M, nb, K)) {
+      // Straight into the rectangle: the same sums as through the scratch.
+      small_product_run<true>(M, nb, K, workrows, ldw, A,
+                              SmallOut{nullptr, 0, rect, t, rowmap + r0, colmap});
       continue;
     }
     std::memset(prod, 0, size_t(nb) * size_t(M) * sizeof(double));
-    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, M, nb, K, 1.0, workrows, ldw, A, K, 1.0,
-                prod, M);
+    update_product(M, nb, K, workrows, ldw, A, prod, M);
     for (int32_t i = 0; i < nb; ++i) {
       double *row = rect + int64_t(rowmap[r0 + i]) * t;
       const double *src = prod + int64_t(i) * M;
