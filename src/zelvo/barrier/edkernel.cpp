@@ -8,6 +8,7 @@
 
 #include "zelvo/barrier/x86kern.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvblas.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void charge(DetClock *clk, double flops) {
 // the library's dgemm runs them in its own plain loops. Those loops stride
 // through the work rows for every term, so such products are computed here
 // instead, by the same arithmetic.
-constexpr int64_t kSmallProduct = 16384;
+constexpr int64_t kSmallProduct = kZlvblasSmallProduct;
 constexpr int32_t kSmallDepth = 128;
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");

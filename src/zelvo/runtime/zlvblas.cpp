@@ -41,10 +41,7 @@ using DtrsmFn = void (*)(const enum CBLAS_ORDER, const enum CBLAS_SIDE, const en
                          const blasint, const double, const double *, const blasint, double *,
                          const blasint);
 
-// Products of up to this many matrix entries are done by the plain loops:
-// on blocks this small the library call gains nothing, and a process whose
-// dense blocks all are this small never loads the BLAS library.
-constexpr int64_t kSmallProduct = 16384;
+constexpr int64_t kSmallProduct = kZlvblasSmallProduct;
 
 DgemvFn g_dgemv = nullptr;
 DtrsvFn g_dtrsv = nullptr;

@@ -5,6 +5,14 @@
 
 #include <cblas.h>
 
+#include <cstdint>
+
+// Products of up to this many matrix entries (dgemm: multiply-adds) are
+// done by the plain loops: on blocks this small the library call gains
+// nothing, and a process whose dense blocks all are this small never loads
+// the BLAS library.
+inline constexpr int64_t kZlvblasSmallProduct = 16384;
+
 // Whether the BLAS routines may be called from several threads at once
 // (binds the BLAS library when it is not bound yet). The plain loops are
 // reentrant; so is a threaded OpenBLAS, which then runs every call on the
