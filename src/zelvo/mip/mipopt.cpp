@@ -1543,6 +1543,27 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
     lp->solstat = saved;
     s = 0;
   }
+  // A presolve without row reductions may leave rows but no column: each
+  // row is then the constant 0 against its right-hand side, and the
+  // problem is settled as one presolve solved (or infeasible).
+  ZLVLP *p = s == 0 && *mipstatus <= 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (p != nullptr && p->lpdata->cols == 0) {
+    const LpData *d = p->lpdata;
+    const double tol = dp(env, ZLV_PARAM_EPRHS);
+    bool feasible = true;
+    for (int32_t i = 0; i < d->rows && feasible; ++i) {
+      double lo = d->rhs[i], hi = d->rhs[i];
+      if (d->sense[i] == 'L') lo = -1e75;
+      else if (d->sense[i] == 'G') hi = 1e75;
+      else if (d->sense[i] == 'R' && d->rngval != nullptr) {
+        lo = std::min(d->rhs[i], d->rhs[i] + d->rngval[i]);
+        hi = std::max(d->rhs[i], d->rhs[i] + d->rngval[i]);
+      }
+      feasible = lo <= tol && hi >= -tol;
+    }
+    if (feasible) load_freeprob(env, &lp->presolve->presolved);
+    else *mipstatus = 103;
+  }
   if (s != 0 || *mipstatus > 0) preadv_freepresolve(env, lp);
   return s;
 }
