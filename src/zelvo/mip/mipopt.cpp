@@ -2224,15 +2224,14 @@ done:
     if (ouris_is_problem(lp)) preutil_free_attachments(env, lp);
   }
   // The presolve state and the search on its presolved problem stay with
-  // the problem after a search that ended with a final status or that a
-  // limit stopped with its tree left: queries read that search, a later
-  // call continues it, and until then it holds no statistics record of the
-  // problem's run list. A state the run made goes otherwise (a later call
-  // presolves afresh); a caller's state stays, without the search on its
-  // presolved problem, which the next call makes afresh.
+  // the problem after the run: queries read that search, a later call
+  // continues it when a limit stopped it with its tree left (or ends at
+  // once on its final status, or searches the presolved problem afresh),
+  // and until then it holds no statistics record of the problem's run
+  // list. After an error a state the run made goes; a caller's state
+  // stays, without the search on its presolved problem.
   if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && (presolved_here || given_state)) {
-    const bool kept = st == 0 && lp->presolve->presolved != nullptr &&
-                      (presolved_continuable(env, lp) || mipopt_status_is_final(lp->solstat));
+    const bool kept = st == 0 && lp->presolve->presolved != nullptr;
     if (kept)
       presolved_statistics(env, lp, false);
     else if (presolved_here)
