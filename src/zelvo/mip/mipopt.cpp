@@ -2055,9 +2055,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = presolved_statistics(env, lp, true);
       if (st != 0) goto done;
     } else if (presolved_mip_given(lp)) {
-      // A presolve state made before the run (the presolve operation, or a
-      // finished run): its presolved problem, whose quadratic rows are
-      // cones, is searched afresh.
+      // A presolve state made before the run (the presolve operation, or an
+      // earlier run whose search no limit left open): its presolved
+      // problem, whose quadratic rows are cones, is searched afresh.
       working = lp->presolve->presolved;
       given_state = true;
       if (working->mipdata != nullptr && working->mipdata->search != nullptr) mip_freemipdata(env, working);

@@ -318,7 +318,8 @@ int phase2(Run &r) {
       shift_name_counter(M, r.c0 - r.c1);
     } else {
       const int32_t before = M->count;
-      // The end of the run emptied the problem's run pool. Phase I's solutions go back into it before they
+      // The run searched the problem itself, so its end emptied the
+      // search's run pool. Phase I's solutions go back into it before they
       // leave the main pool: the limit counts them and the run returns them
       // at its end, instead of losing them and pooling the incumbent again.
       MipSearchState *s = search_of(lp);
@@ -386,8 +387,10 @@ int populate_body(ZLVENV *env, ZLVLP *lp) {
     zlvparams_set_int(env, ZLV_PARAM_POPULATELIM, int32_t(std::min<int64_t>(raised, kIntBig)));
   }
   const int32_t L = M->change_level;
-  // The runs take the presolve that keeps the problem's columns and rows:
-  // reductions would cut off alternative solutions the pool should get.
+  // The runs search with presolve off, and the optimiser then searches a
+  // problem without quadratic rows as it is: the populate phase and limit
+  // are read on the problem's own search and filter set, which a search on
+  // a presolved problem does not see.
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
 
   int32_t intensity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLINTENSITY, 0);
