@@ -56,7 +56,8 @@ class GrabNodesTest : public MipTest {
       ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, lim), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
     }
-    state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    ZLVLP *searched = searched_problem(lp);
+    state = searched->mipdata != nullptr ? searched->mipdata->search : nullptr;
     ASSERT_NE(state, nullptr);
     ASSERT_EQ(mipnode_storecount(state->nodestore), 3);
     ASSERT_NE(state->root, nullptr);

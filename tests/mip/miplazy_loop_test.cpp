@@ -164,7 +164,8 @@ void keep_text(void *h, const char *m) { static_cast<Out *>(h)->text += m; }
 
 // max x0 + x1 + x2 over binaries with x0 + x1 <= 1, x1 + x2 <= 1 and
 // x0 + x2 <= 1, all tight at the root optimum (1/2, 1/2, 1/2), and, when
-// asked, x0 + x1 + x2 <= 5, slack there by 3.5.
+// asked, x0 + x1 + x2 <= 2.5, slack there by 1 (and not redundant by the
+// bounds alone, which would leave it to presolve).
 std::string reduce_root(bool slack_row, int display, double *obj) {
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
@@ -176,7 +177,7 @@ std::string reduce_root(bool slack_row, int display, double *obj) {
   const char ct[3] = {'B', 'B', 'B'};
   EXPECT_EQ(ZLVnewcols(env, lp, 3, c, lb, ub, ct, nullptr), 0);
   const int beg[4] = {0, 2, 4, 6}, ind[9] = {0, 1, 1, 2, 0, 2, 0, 1, 2};
-  const double val[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, rhs[4] = {1, 1, 1, 5};
+  const double val[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}, rhs[4] = {1, 1, 1, 2.5};
   const char sense[4] = {'L', 'L', 'L', 'L'};
   EXPECT_EQ(ZLVaddrows(env, lp, 0, slack_row ? 4 : 3, slack_row ? 9 : 6, rhs, sense, beg, ind, val, nullptr, nullptr),
             0);

@@ -67,8 +67,8 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
     for (int threads : {1, 2}) {
       SCOPED_TRACE(std::string(model) + " threads " + std::to_string(threads));
       read(model);
-      // A presolved problem and its search go with the call: the search
-      // continued is the problem's own.
+      // With presolve off the search runs on the presolved problem that no
+      // reduction changed, which the problem keeps after the call.
       ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
       // No b&c worker beside the root, whose team may close p0201 at the
@@ -134,7 +134,7 @@ TEST_F(ContinueRun, CallersPresolvedProblemIsSearchedAndContinued) {
 // With presolve the stopped search lives on the presolved problem, which a
 // second call continues: it reaches the optimum, the nodes of both calls
 // together fewer than a stopped run and a fresh one (which a second call
-// presolving afresh would make), and the presolved problem goes with a
+// presolving afresh would make), and the presolved problem stays with the
 // finished search. At one thread the counts are exact.
 TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
   for (const char *model : {"p0201", "misc03"}) {
@@ -163,7 +163,12 @@ TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
     EXPECT_GT(total, 20);
     EXPECT_LT(total, 20 + fresh);
     EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
-    EXPECT_TRUE(lp->presolve == nullptr || lp->presolve->presolved == nullptr);
+    // The finished search stays on the kept presolved problem, and a
+    // further call ends at once with its status.
+    ASSERT_NE(lp->presolve, nullptr);
+    EXPECT_EQ(search(), s);
+    ASSERT_EQ(solve(), 101);
+    EXPECT_EQ(ZLVgetnodecnt(env, lp), total);
   }
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }

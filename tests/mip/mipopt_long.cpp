@@ -47,7 +47,7 @@ double lp_optimum(ZLVENVptr h, ZLVENV *env, ZLVLP *src, int *stat = nullptr) {
 class MiplibRoot : public MipTest,
                    public ::testing::WithParamInterface<std::pair<std::string, double>> {
  protected:
-  MiplibRoot() { search_on_problem = true; }  // reads the node LP of the problem's own search
+  MiplibRoot() { search_on_problem = true; }  // reads the node LP of the search with presolve off
 };
 
 // Every model: the banner, the root LP time and a root line whose
@@ -76,9 +76,10 @@ TEST_P(MiplibRoot, BannerAndRootLp) {
                            "Parallel mode: "),
               std::string::npos);
     EXPECT_NE(results.find("Root relaxation solution time = "), std::string::npos);
-    ASSERT_NE(lp->presolved, nullptr);
+    ZLVLP *node = searched_problem(lp)->presolved;
+    ASSERT_NE(node, nullptr);
     int zstat = 0;
-    double z = lp_optimum(handle, env, lp->presolved, &zstat);
+    double z = lp_optimum(handle, env, node, &zstat);
     const double plain = lp_optimum(handle, env, lp);
     if (zstat == 3) {
       // A root that cuts its node off with the optimum as incumbent fixes

@@ -690,6 +690,40 @@ TEST_F(MipCanonTest, EmptyUnboundedColumnGivesTheSameVerdictWithPresolveOff) {
   }
 }
 
+// With presolve off the column checks fix every column of a MILP whose
+// row holds no coefficient, and the presolved problem keeps that row with
+// no column: the row decides between optimal and infeasible. Before, the
+// search on that problem ended with 1004.
+TEST_F(MipCanonTest, EmptyRowLeftWithoutColumnsDecidesWithPresolveOff) {
+  struct Case {
+    char sense;
+    double rhs;
+    int stat;
+  };
+  const Case cases[] = {{'L', 100, 101}, {'G', -2, 101}, {'E', 0, 101}, {'G', 2, 103}, {'E', -1, 103}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.sense) + " " + std::to_string(c.rhs));
+    int st = 0;
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &st, "empty");
+    ASSERT_EQ(st, 0);
+    load(2, "II", {0, 0}, {2, 4}, {1, -1});
+    ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 0, 0.0), 0);
+    ASSERT_EQ(ZLVchgcoef(handle, lp, 0, 1, 0.0), 0);
+    const int row = 0;
+    ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &c.sense), 0);
+    ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &c.rhs), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVgetstat(handle, lp), c.stat);
+    if (c.stat == 101) {
+      double z = 0;
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+      EXPECT_EQ(z, -4);
+    }
+  }
+}
+
 // A continuous problem with a generic callback is searched on a presolve
 // state built without reductions, with presolve off too: the callback sees
 // that state. Before, with presolve off, the search ran on the problem.

@@ -169,9 +169,10 @@ TEST_F(TeamHandBack, TakenOverNodeLpHoldsEachCutRowOnce) {
     ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, mode);
     ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 40);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
-    ASSERT_NE(lp->presolved, nullptr);
-    ZLVLP *node = lp->presolved;
-    const int rows = ZLVgetnumrows(env, node), first = ZLVgetnumrows(env, lp);
+    ZLVLP *searched = searched_problem(lp);
+    ASSERT_NE(searched->presolved, nullptr);
+    ZLVLP *node = searched->presolved;
+    const int rows = ZLVgetnumrows(env, node), first = ZLVgetnumrows(env, searched);
     ASSERT_GT(rows, first);  // the root's cuts are in the LP
     const int n = rows - first;
     ZLVNNZ nz = 0, surplus = 0;
@@ -216,9 +217,10 @@ TEST_F(TeamHandBack, HeuristicStateReturnsToTheSearch) {
     ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_HEURFREQ, 1), 0);
     ASSERT_EQ(ZLVmipopt(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), 101);
-    ASSERT_NE(lp->mipdata, nullptr);
-    const MipSearchState *s = lp->mipdata->search;
-    const MipWorkerContext *w = lp->mipdata->worker;
+    ZLVLP *searched = searched_problem(lp);
+    ASSERT_NE(searched->mipdata, nullptr);
+    const MipSearchState *s = searched->mipdata->search;
+    const MipWorkerContext *w = searched->mipdata->worker;
     ASSERT_NE(s, nullptr);
     ASSERT_NE(w, nullptr);
     if (threads == 1) {

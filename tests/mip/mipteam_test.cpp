@@ -341,8 +341,9 @@ TEST_F(TeamRun, NodeNumbersRaiseTheProgressCounters) {
       ZLVsetlongparam(env, ZLV_PARAM_NODELIM, limit);
       const int stat = solve();
       ASSERT_TRUE(stat == 105 || stat == 106 || stat == 101) << stat;
-      ASSERT_NE(lp->mipdata, nullptr);
-      const MipSearchState *s = lp->mipdata->search;
+      ZLVLP *searched = searched_problem(lp);
+      ASSERT_NE(searched->mipdata, nullptr);
+      const MipSearchState *s = searched->mipdata->search;
       ASSERT_NE(s, nullptr);
       const int64_t nodes = ZLVgetnodecnt(env, lp);
       const int64_t p0 = s->timing.progress[0], p1 = s->timing.progress[1];
@@ -376,7 +377,7 @@ TEST_F(TeamRun, NodeModeTicketsComeBackAndTheSearchEnds) {
     ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 20);
     const int stat = solve();
     ASSERT_TRUE(stat == 105 || stat == 106) << stat;
-    MipSearchState *s = lp->mipdata->search;
+    MipSearchState *s = searched_problem(lp)->mipdata->search;
     ASSERT_NE(s, nullptr);
     s->info.special_flags = 0x3;
     s->info.special_tickets = threads;
@@ -386,7 +387,7 @@ TEST_F(TeamRun, NodeModeTicketsComeBackAndTheSearchEnds) {
     ASSERT_EQ(solve(), 101);
     expect_optimum();
     EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
-    ASSERT_EQ(lp->mipdata->search, s);  // the continued search
+    ASSERT_EQ(searched_problem(lp)->mipdata->search, s);  // the continued search
     EXPECT_EQ(s->info.special_tickets, 0);
     EXPECT_EQ(s->info.special_running, 0);
     EXPECT_EQ(s->info.special_done & 0x3, 0x3);
@@ -421,9 +422,10 @@ struct LocalCutter {
 // there, limit after limit, end at the optimum with no node left.
 TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
   auto check_master = [&]() {
-    ASSERT_NE(lp->mipdata, nullptr);
-    const MipWorkerContext *w = lp->mipdata->worker;
-    ZLVLP *node = lp->presolved;
+    ZLVLP *searched = searched_problem(lp);
+    ASSERT_NE(searched->mipdata, nullptr);
+    const MipWorkerContext *w = searched->mipdata->worker;
+    ZLVLP *node = searched->presolved;
     ASSERT_NE(w, nullptr);
     ASSERT_NE(node, nullptr);
     EXPECT_GT(ZLVgetnodeleftcnt(env, lp), 0);
@@ -449,7 +451,7 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
     // The local cuts index the common list of the pool whose active list
     // holds the node LP's cut rows, as the nodes' lists do: a node load
     // keeps the rows the resumed node shares with the LP.
-    const MipSearchState *s = lp->mipdata->search;
+    const MipSearchState *s = searched->mipdata->search;
     const void *local_pool = s != nullptr && s->cutpool2 != nullptr ? mipcpool_commonlist(s->cutpool2) : nullptr;
     if (const auto *cuts = static_cast<const LocalCutList *>(w->localcuts91); miplclst_count(cuts) > 0) {
       EXPECT_EQ(cuts->cuts.cutlist, local_pool);
@@ -483,7 +485,7 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
       cutter.ctype.assign(static_cast<size_t>(cutter.cols), 'C');
       ASSERT_EQ(ZLVgetctype(env, lp, cutter.ctype.data(), 0, cutter.cols - 1), 0);
       ASSERT_EQ(ZLVsetusercutcallbackfunc(env, c.local_cuts ? LocalCutter::cb : nullptr, &cutter), 0);
-      // The search on the problem itself, which a later call continues.
+      // The search with presolve off, which a later call continues.
       ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
       int stat = 0;
@@ -494,7 +496,7 @@ TEST_F(TeamRun, StoppedTeamLeavesTheMasterOnAWorkersNodeLp) {
         ASSERT_TRUE(stat == 105 || stat == 106) << stat;
         check_master();
         if (HasFatalFailure()) return;
-        if (const auto *cuts = static_cast<const LocalCutList *>(lp->mipdata->worker->localcuts91))
+        if (const auto *cuts = static_cast<const LocalCutList *>(searched_problem(lp)->mipdata->worker->localcuts91))
           saw_local = saw_local || miplclst_count(cuts) > 0;
       }
       ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);

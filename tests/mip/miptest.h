@@ -11,7 +11,17 @@
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
+
+// The problem branch and cut ran on: the presolved problem when lp holds a
+// presolve state (presolve off builds one for a problem with integer
+// columns, without reductions), else lp itself.
+inline ZLVLP *searched_problem(ZLVLP *lp) {
+  return lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
+}
 
 class MipTest : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/miplift.h"
@@ -1463,23 +1464,31 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
 
 // With presolve off the MIP presolve still builds a presolve state, whose
 // presolved problem the search takes: mode 1 (the state kept as for a full
-// presolve) for a problem with quadratic constraints and integer-type
-// columns, indicator constraints or added working columns; mode 2 (the
-// state built and finished without reductions) for a continuous problem
-// with quadratic constraints, whose reduced build writes every quadratic
-// row as a cone, and for a continuous linear problem with a generic
-// callback. -1 when no such presolve runs: a problem without quadratic
-// constraints that has integer-type columns, indicator constraints, added
-// working columns or a quadratic objective is searched as it is.
+// presolve, no reduction running) for a problem with integer-type columns,
+// indicator constraints or added working columns; mode 2 (the state built
+// and finished without reductions) for a continuous problem with quadratic
+// constraints, whose reduced build writes every quadratic row as a cone,
+// and for a continuous linear problem with a generic callback. -1 when no
+// such presolve runs: a continuous problem with a quadratic objective and
+// no quadratic rows, and, during populate, a problem without quadratic rows,
+// are searched as they are.
+bool populating(ZLVLP *lp) {
+  const int32_t phase = solpool_populate_phase(lp);
+  return phase == 1 || phase == 2;
+}
+
 int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr || lp->benders != nullptr) return -1;
   const LpData *d = lp->lpdata;
   bool integers = false;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols && !integers; ++j) integers = d->ctype[j] != 'C';
   const bool indicators = d->indset != nullptr && d->indset->count > 0;
-  const bool first = integers || indicators || d->wcols > d->cols;
-  if (ouris_is_qcp(lp) && ouris_has_qconstraints(lp)) return first ? 1 : 2;
-  if (first || ouris_is_qp(lp)) return -1;
+  const bool qconstraints = ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
+  // Populate's runs search a problem without quadratic rows as it is: the
+  // populate limit and phase are read on the problem's own search.
+  if (integers || indicators || d->wcols > d->cols) return qconstraints || !populating(lp) ? 1 : -1;
+  if (qconstraints) return 2;
+  if (ouris_is_qp(lp)) return -1;
   const GenericCallback *generic = callback_problem_generic(lp);
   return generic != nullptr && generic->func != nullptr ? 2 : -1;
 }
@@ -1534,6 +1543,27 @@ int presolve_for_search(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode, in
     lp->solstat = saved;
     s = 0;
   }
+  // A presolve without row reductions may leave rows but no column: each
+  // row is then the constant 0 against its right-hand side, and the
+  // problem is settled as one presolve solved (or infeasible).
+  ZLVLP *p = s == 0 && *mipstatus <= 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (p != nullptr && p->lpdata->cols == 0) {
+    const LpData *d = p->lpdata;
+    const double tol = dp(env, ZLV_PARAM_EPRHS);
+    bool feasible = true;
+    for (int32_t i = 0; i < d->rows && feasible; ++i) {
+      double lo = d->rhs[i], hi = d->rhs[i];
+      if (d->sense[i] == 'L') lo = -1e75;
+      else if (d->sense[i] == 'G') hi = 1e75;
+      else if (d->sense[i] == 'R' && d->rngval != nullptr) {
+        lo = std::min(d->rhs[i], d->rhs[i] + d->rngval[i]);
+        hi = std::max(d->rhs[i], d->rhs[i] + d->rngval[i]);
+      }
+      feasible = lo <= tol && hi >= -tol;
+    }
+    if (feasible) load_freeprob(env, &lp->presolve->presolved);
+    else *mipstatus = 103;
+  }
   if (s != 0 || *mipstatus > 0) preadv_freepresolve(env, lp);
   return s;
 }
@@ -1579,7 +1609,7 @@ int presolve_working_copy(ZLVENV *env, ZLVLP *lp, int32_t display, bool qlin, ZL
 
 // to takes from's counters, its root record and the better of its lower
 // bound and its tracker's.
-void take_search_counters(MipSearchState *to, const MipSearchState *from) {
+void take_search_counters(ZLVENV *env, MipSearchState *to, const MipSearchState *from) {
   to->stats = from->stats;
   to->info = from->info;
   double b = from->info.global_lower_bound;
@@ -1590,6 +1620,9 @@ void take_search_counters(MipSearchState *to, const MipSearchState *from) {
   to->root_obj = from->root_obj;
   to->root_obj_first = from->root_obj_first;
   to->stats.open_nodes = mipbb_nodesleft(from, from->stats.open_nodes);
+  // The condition statistics of the node bases, which the quality query
+  // reads on the problem.
+  if (to->kappa != nullptr && from->kappa != nullptr) mipkappa_stats_assign(env, to->kappa, from->kappa);
 }
 
 // The best solution of the search on the working copy w (or on its
@@ -1623,7 +1656,7 @@ int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p) {
     }
   }
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
-  if (from != nullptr && to != nullptr) take_search_counters(to, from);
+  if (from != nullptr && to != nullptr) take_search_counters(env, to, from);
   return s;
 }
 
@@ -1685,7 +1718,7 @@ int finish_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   const int s = mipopt_link->mippreso_finish_presolved_mip(env, lp);
   MipSearchState *from = p->mipdata != nullptr ? p->mipdata->search : nullptr;
   MipSearchState *to = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (from != nullptr && to != nullptr) take_search_counters(to, from);
+  if (from != nullptr && to != nullptr) take_search_counters(env, to, from);
   return s;
 }
 
@@ -2022,10 +2055,12 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = presolved_statistics(env, lp, true);
       if (st != 0) goto done;
     } else if (presolved_mip_given(lp)) {
-      // A presolve state made before the run (the presolve operation): its
-      // presolved problem, whose quadratic rows are cones, is searched.
+      // A presolve state made before the run (the presolve operation, or an
+      // earlier run whose search no limit left open): its presolved
+      // problem, whose quadratic rows are cones, is searched afresh.
       working = lp->presolve->presolved;
       given_state = true;
+      if (working->mipdata != nullptr && working->mipdata->search != nullptr) mip_freemipdata(env, working);
     } else if (solved_mip_given(lp)) {
       // That presolve solved the problem: its records give the point, which
       // the completion checks and installs.
@@ -2188,23 +2223,20 @@ done:
     load_freeprob(env, &wcopy);
     if (ouris_is_problem(lp)) preutil_free_attachments(env, lp);
   }
-  // The presolved problem and its search go with the run, unless a limit
-  // stopped that search with its tree left: a later call continues it, and
-  // until then it holds no statistics record of the problem's run list.
-  // Otherwise a later call presolves afresh.
-  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && presolved_here) {
-    if (st == 0 && presolved_continuable(env, lp))
+  // The presolve state and the search on its presolved problem stay with
+  // the problem after the run: queries read that search, a later call
+  // continues it when a limit stopped it with its tree left (or ends at
+  // once on its final status, or searches the presolved problem afresh),
+  // and until then it holds no statistics record of the problem's run
+  // list. After an error a state the run made goes; a caller's state
+  // stays, without the search on its presolved problem.
+  if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && (presolved_here || given_state)) {
+    const bool kept = st == 0 && lp->presolve->presolved != nullptr;
+    if (kept)
       presolved_statistics(env, lp, false);
-    else
+    else if (presolved_here)
       preadv_freepresolve(env, lp);
-  }
-  // A presolve state the caller made stays with the problem; a search on its
-  // presolved problem that no later call continues goes, so that the next
-  // call searches that problem afresh.
-  if (ouris_is_problem(lp) && given_state && lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
-    if (st == 0 && presolved_continuable(env, lp))
-      presolved_statistics(env, lp, false);
-    else
+    else if (lp->presolve->presolved != nullptr)
       mip_freemipdata(env, lp->presolve->presolved);
   }
   env->cb_context.problem = saved_cb_problem;

@@ -384,6 +384,9 @@ int mipuchg_grabnodes(ZLVENV *env, ZLVLP *lp, int64_t *nodecnt, double *bound, i
     if (nodecnt != nullptr && s != 1207) *nodecnt = 0;
   }
   state->stats.open_nodes = mipnode_storecount(state->nodestore) + (state->root != nullptr ? 1 : 0);
+  // The problem's own search holds the counts its queries read.
+  if (gs.work != gs.user && gs.user->mipdata != nullptr && gs.user->mipdata->search != nullptr)
+    gs.user->mipdata->search->stats.open_nodes = state->stats.open_nodes;
   zlvsys_free(a, &taken);
   return s;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zelvo/presolve/precoeff_link.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
@@ -115,6 +116,19 @@ MipSearchState *search_of(ZLVLP *p) {
   return p != nullptr && p->mipdata != nullptr ? p->mipdata->search : nullptr;
 }
 
+// The presolved problem of the problem's presolve state, on which the runs
+// search when the problem has one.
+ZLVLP *presolved_of(ZLVLP *lp) {
+  return lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+}
+
+// A later run starts anew from the search state: its stored final status
+// goes, on the problem and on its presolved problem.
+void clear_final_status(ZLVLP *lp) {
+  if (MipSearchState *s = search_of(lp)) s->final_status = 0;
+  if (MipSearchState *s = search_of(presolved_of(lp))) s->final_status = 0;
+}
+
 bool holds_solution(ZLVLP *p) {
   MipSearchState *s = search_of(p);
   return s != nullptr && s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0;
@@ -129,7 +143,7 @@ bool has_open_work(ZLVLP *p) {
 }
 
 bool tree_has_work(ZLVLP *lp) {
-  return has_open_work(lp) || (lp->presolved != nullptr && has_open_work(lp->presolved));
+  return has_open_work(lp) || has_open_work(presolved_of(lp));
 }
 
 // The whole tree explored: every reachable solution went to the pool.
@@ -187,7 +201,7 @@ Next choose_resumed(ZLVENV *env, ZLVLP *lp, PoolFilterSet *F, SolutionPool *M, i
     F->last_phase = 1;
     return Next::End;
   }
-  ZLVLP *q = lp->presolved != nullptr ? lp->presolved : lp;
+  ZLVLP *q = presolved_of(lp) != nullptr ? presolved_of(lp) : lp;
   MipSearchState *qs = search_of(q);
   const bool open = qs != nullptr && mipsoln_nodecount(qs) > 0;
   const bool solved = holds_solution(lp) || holds_solution(q);
@@ -240,8 +254,8 @@ int phase1(Run &r, bool *go) {
   if (no_solution_status(lp->solstat) || lp->solstat == 204) return 0;
   MipSearchState *s = search_of(lp);
   int64_t nodes = 0, its = 0;
+  clear_final_status(lp);
   if (s != nullptr) {
-    s->final_status = 0;
     nodes = mipsoln_nodecount(s);
     its = mipsoln_itcount(s);
   }
@@ -319,7 +333,7 @@ int phase2(Run &r) {
       M->replaced = r.r0;
     }
   }
-  if (MipSearchState *s = search_of(lp)) s->final_status = 0;
+  clear_final_status(lp);
   zlvparams_set_long(env, kHidden2116, -1);
   zlvparams_set_int(env, ZLV_PARAM_REPEATPRESOLVE, 0);
   for (int id : kPhase2CutsOff) zlvparams_set_int(env, id, -1);
@@ -373,9 +387,10 @@ int populate_body(ZLVENV *env, ZLVLP *lp) {
     zlvparams_set_int(env, ZLV_PARAM_POPULATELIM, int32_t(std::min<int64_t>(raised, kIntBig)));
   }
   const int32_t L = M->change_level;
-  // The runs search the problem itself: a presolved problem and its tree
-  // end with each run here, so phase II could not resume them, and its
-  // search would not see the populate phase and limit.
+  // The runs search with presolve off, and the optimiser then searches a
+  // problem without quadratic rows as it is: the populate phase and limit
+  // are read on the problem's own search and filter set, which a search on
+  // a presolved problem does not see.
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
 
   int32_t intensity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLINTENSITY, 0);
