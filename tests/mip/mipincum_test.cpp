@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/callback_info.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/mipbbusr.h"
@@ -208,6 +210,47 @@ TEST_F(MipIncumTest, HistoryRing) {
   EXPECT_EQ(out->x[0], 99);
   mipincum_solution_free(env, &out);
   EXPECT_EQ(mipincum_read_x_or_history(env, store, std::vector<double>(3).data()), 0);
+}
+
+// The ring a search sizes at its root: 9 entries by default or with a
+// polishing trigger, 3 with only hidden 2119 on, otherwise left as it is.
+TEST_F(MipIncumTest, RootSizesTheHistory) {
+  make_store();
+  struct Case {
+    int64_t h2089, h2119;
+    double polish_gap;
+    int32_t size;
+  } cases[] = {{0, 0, 0, 9}, {-1, 0, 0, 3}, {-1, -1, 0, 0}, {-1, -1, 0.5, 9}, {-1, 5, 0, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.h2089 << " " << c.h2119 << " " << c.polish_gap);
+    ASSERT_EQ(zlvparams_set_long(env, 2089, c.h2089), 0);
+    ASSERT_EQ(zlvparams_set_long(env, 2119, c.h2119), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, c.polish_gap), 0);
+    EXPECT_EQ(mipincum_root_history_size(env), c.size);
+    ASSERT_EQ(mipincum_resize_history(env, store, 5), 0);
+    ASSERT_EQ(mipincum_size_root_history(env, store), 0);
+    EXPECT_EQ(mipincum_get_history_capacity(store), c.size > 0 ? c.size : 5);
+  }
+}
+
+// A solve leaves its search with the ring its root sized.
+TEST_F(MipIncumTest, SolveKeepsTheRootHistorySize) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  for (int64_t h2089 : {0, -1}) {
+    SCOPED_TRACE(h2089);
+    ASSERT_EQ(zlvparams_set_long(env, 2089, h2089), 0);
+    int status = 0;
+    ZLVfreeprob(handle, &lp);
+    lp = ZLVcreateprob(handle, &status, "fresh");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0033.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    ASSERT_NE(lp->mipdata, nullptr);
+    ASSERT_NE(lp->mipdata->search, nullptr);
+    EXPECT_EQ(mipincum_get_history_capacity(lp->mipdata->search->incumbent), h2089 == 0 ? 9 : 3);
+  }
 }
 
 // Frees made while the store's write lock is held, seen by an allocator

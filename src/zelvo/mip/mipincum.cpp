@@ -30,6 +30,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipuctrl.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mip/zlvbenders_link.h"
@@ -1644,6 +1645,17 @@ int mipincum_resize_history(ZLVENV *env, MipIncumbentStore *s, int32_t capacity)
   const int status = resize_locked(env, s, capacity);
   unlock(s);
   return status;
+}
+
+int32_t mipincum_root_history_size(ZLVENV *env) {
+  if (zlvparams_long_or(env, 2089, 0) >= 0 || mipopt_polish_trigger_set(env)) return 9;
+  if (zlvparams_long_or(env, 2119, 0) >= 0) return 3;
+  return 0;
+}
+
+int mipincum_size_root_history(ZLVENV *env, MipIncumbentStore *s) {
+  const int32_t n = mipincum_root_history_size(env);
+  return s != nullptr && n > 0 ? mipincum_resize_history(env, s, n) : 0;
 }
 
 void mipincum_history_push(ZLVENV *env, MipIncumbentRecord *rec, DetClock *clock) {

@@ -228,6 +228,12 @@ void mipincum_prune_nodes(ZLVENV *env, MipIncumbentStore *s);
 
 // ---- History and worker stores ---------------------------------------------------
 int mipincum_resize_history(ZLVENV *env, MipIncumbentStore *s, int32_t capacity);
+// The history a search keeps from its root on: 9 entries when hidden 2089
+// is not negative or a polishing trigger is set, else 3 when hidden 2119 is
+// not negative, else 0 (the ring keeps its size).
+int32_t mipincum_root_history_size(ZLVENV *env);
+// Sizes the store's ring by that rule at the start of a pass; 0 or 1001.
+int mipincum_size_root_history(ZLVENV *env, MipIncumbentStore *s);
 int mipincum_solution_prepare(ZLVENV *env, MipSolution *sol, int32_t n, int32_t n_original);
 void mipincum_history_push(ZLVENV *env, MipIncumbentRecord *rec, DetClock *clock);
 void mipincum_history_insert(ZLVENV *env, MipIncumbentStore *s, MipSolution *cand,

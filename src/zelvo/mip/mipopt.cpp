@@ -758,6 +758,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0) st = ensure_cut_stores(env, lp, state);
   // User cuts and lazy constraints become the search's cut lists.
   if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
+  // The history of good solutions the heuristics read, sized for the pass.
+  if (st == 0) st = mipincum_size_root_history(env, state->incumbent);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     state->info.probe = ip(env, ZLV_PARAM_PROBE);

@@ -12,6 +12,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/zlvsys.h"
 
+const PreadvLink *preadv_link = nullptr;
 
 int preadv_copyprotected(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices) {
   int s = cache_sync_lp(env, lp);

@@ -52,4 +52,4 @@ struct PreadvLink {
 };
 
 // Set by preadv_register_links; null until then.
-inline const PreadvLink *preadv_link = nullptr;
+extern const PreadvLink *preadv_link;

@@ -21,6 +21,7 @@
 #include "zelvo/runtime/zlvsys.h"
 
 const PrecoeffLink *precoeff_link = nullptr;
+const PrecoeffMipLink *precoeff_mip_link = nullptr;
 
 namespace {
 

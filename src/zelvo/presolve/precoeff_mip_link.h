@@ -12,4 +12,4 @@ struct PrecoeffMipLink {
 };
 
 // Set by precoeff_mip_register_links; null until then.
-inline const PrecoeffMipLink *precoeff_mip_link = nullptr;
+extern const PrecoeffMipLink *precoeff_mip_link;

@@ -14,6 +14,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
+const PredbaggLink *predbagg_link = nullptr;
+
 namespace {
 constexpr double kInf = 1e20;
 constexpr double kDown = 0.9999999999999997;  // 1 - 3 * 2^-53

@@ -39,4 +39,4 @@ struct PredbaggLink {
 };
 
 // Set by predbagg_register_links; null until then.
-inline const PredbaggLink *predbagg_link = nullptr;
+extern const PredbaggLink *predbagg_link;

@@ -29,6 +29,7 @@
 #include "zelvo/runtime/zlvsys.h"
 
 const PreindLink *preind_link = nullptr;
+const PreindMipLink *preind_mip_link = nullptr;
 
 namespace {
 

@@ -15,4 +15,4 @@ struct PreindMipLink {
 };
 
 // Set by preind_mip_register_links; null until then.
-inline const PreindMipLink *preind_mip_link = nullptr;
+extern const PreindMipLink *preind_mip_link;

@@ -25,6 +25,7 @@
 #include "zelvo/runtime/zlvsys.h"
 
 const PresolveLink *presolve_link = nullptr;
+const PresolveMipLink *presolve_mip_link = nullptr;
 
 namespace {
 

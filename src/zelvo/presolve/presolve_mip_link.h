@@ -30,4 +30,4 @@ struct PresolveMipLink {
 };
 
 // Set by presolve_mip_register_links; null until then.
-inline const PresolveMipLink *presolve_mip_link = nullptr;
+extern const PresolveMipLink *presolve_mip_link;

@@ -28,6 +28,7 @@
 #include "zelvo/runtime/zlvsys.h"
 
 const PreutilLink *preutil_link = nullptr;
+const PreutilMipLink *preutil_mip_link = nullptr;
 
 namespace {
 

@@ -32,4 +32,4 @@ struct PreutilMipLink {
 };
 
 // Set by preutil_mip_register_links; null until then.
-inline const PreutilMipLink *preutil_mip_link = nullptr;
+extern const PreutilMipLink *preutil_mip_link;

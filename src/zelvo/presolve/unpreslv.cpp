@@ -23,6 +23,8 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
+const UnpreslvLink *unpreslv_link = nullptr;
+
 namespace {
 
 constexpr double kInf = 1e20;

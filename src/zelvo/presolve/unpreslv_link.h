@@ -9,4 +9,4 @@ struct UnpreslvLink {
 };
 
 // Set by unpreslv_register_links; null until then.
-inline const UnpreslvLink *unpreslv_link = nullptr;
+extern const UnpreslvLink *unpreslv_link;
