@@ -3,6 +3,22 @@
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
+
+namespace {
+
+// A long column reads the team's stop flag once per this much work, so
+// that a stopped run leaves a matrix build of milliseconds at once; the
+// iteration reads the flag again after the factorisation and drops the
+// half-built matrix.
+constexpr uint64_t kStopPollWork = uint64_t(1) << 14;
+
+bool team_stopped(const FactorRequest *req) {
+  const CholeskyEngine *e = req->factor != nullptr ? req->factor->engine : nullptr;
+  return e != nullptr && par_team_aborted(e->env) != 0;
+}
+
+}  // namespace
 
 void baradat_column(const FactorRequest *req, int32_t k, double *v, DetClock *clk) {
   const BarrierModel *model = req->model;
@@ -14,7 +30,7 @@ void baradat_column(const FactorRequest *req, int32_t k, double *v, DetClock *cl
   const int32_t n = bp->ncols, t = bp->rows;
   const int32_t E = dc != nullptr && dc->kind == 1 ? dc->nextra : 0;
   const int32_t *marks = dc != nullptr ? dc->colmark : nullptr;
-  uint64_t work = 1;
+  uint64_t work = 1, poll = kStopPollWork;
   if (dc == nullptr || dc->mode != 2) {
     if (k < t) {
       v[k] += theta[n + k];
@@ -32,6 +48,10 @@ void baradat_column(const FactorRequest *req, int32_t k, double *v, DetClock *cl
           for (int64_t r = p + 1; r < end; ++r) v[bp->rowind[r]] += bp->colval[r] * g;
         }
         work += uint64_t(end - p);
+        if (work >= poll) {
+          if (team_stopped(req)) break;
+          poll = work + kStopPollWork;
+        }
       }
       if (E > 0)
         for (int64_t q = dc->drowbeg[k]; q < dc->drowbeg[k + 1]; ++q) v[t + dc->drowcol[q]] += dc->drowval[q];
@@ -55,6 +75,10 @@ void baradat_column(const FactorRequest *req, int32_t k, double *v, DetClock *cl
           if (pos > k) v[pos] += unit ? g : bp->colval[r] * g;
         }
         work += uint64_t(bp->colend[j] - bp->colbeg[j]);
+        if (work >= poll) {
+          if (team_stopped(req)) break;
+          poll = work + kStopPollWork;
+        }
       }
       if (E > 0)
         for (int64_t q = dc->drowbeg[k]; q < dc->drowbeg[k + 1]; ++q) {

@@ -31,6 +31,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -46,6 +47,12 @@ int display_level(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_BARDISPL
 void say(ZLVENV *env, const char *text) {
   message_printf(env, env_results_channel(env), "%s", text);
 }
+
+// The stop flag of the thread team alone (9034 when the team was aborted):
+// read after the phases that can cut their work short on it, so that a
+// half-built matrix or a point from it is never used. The tick and time
+// limits are left to the polls of the iteration.
+int team_stop(ZLVENV *env) { return par_team_aborted(env) ? 9034 : 0; }
 
 // Dense columns carried as extra factor rows (kind 1) stay out of the row
 // products; column cols[k] contributes entry m+k as v_j / theta_j.
@@ -782,6 +789,9 @@ void barpdpc_add_centring(ZLVENV *env, BarrierModel *model, double t) {
 }
 
 int barpdpc_corrector_solve(ZLVENV *env, BarrierModel *model, int64_t k, double target) {
+  // Each pass costs a solve and products with the matrix: a stopped team
+  // ends the iteration here.
+  if (const int h = team_stop(env); h != 0) return h;
   BarrierWork *w = model->work;
   DetClock *clk = barinit_clock(env);
   double *rhs_y = V(w, kVecRhsY);
@@ -1301,6 +1311,7 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   } else if (w->algorithm < 2) {
     int32_t verdict = 0;
     int st = barstart_heuristic(env, model, &verdict);
+    if (const int h = team_stop(env); h != 0) return h;
     if (st != 0) return st;
     if (verdict != 0) return verdict;
     if ((st = barstart_drop_dependent_rows(env, model, permuted)) != 0) return st;
@@ -1365,7 +1376,12 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
     w->ring_dinf[slot] = it->dualinf;
     *itcnt += 1;
     compute_theta(env, model);
-    if ((status = barengin_factor(env, model)) != 0) {
+    status = barengin_factor(env, model);
+    if (const int h = team_stop(env); h != 0) {
+      status = h;
+      break;
+    }
+    if (status != 0) {
       // Out of memory is no numerical outcome: it is returned as it is.
       if (status == 1001) return status;
       break;
@@ -1405,6 +1421,7 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
       return st;
     int32_t refine_code = 0;
     int64_t passes = 0;
+    if ((st = team_stop(env)) != 0) return st;
     if ((st = refine_direction(env, model, target, pinf_now, &refine_code, &passes)) != 0) return st;
     if (*itcnt % 5 == 0 || refine_code >= 2) bariter_check_residuals(env, model, *itcnt - 1);
     if (refine_code == 3) {
