@@ -26,6 +26,17 @@ uint32_t next(uint64_t &s) {
   return uint32_t(s >> 33);
 }
 
+// A clause pool and a propagation state over ncols columns; false (the
+// benchmark skipped) when either cannot be made.
+bool make_pool(benchmark::State &state, Env &e, int32_t ncols, ConflictPool **pool, ConflictState **t) {
+  if (mipconflict_pool_create_default(e.env, pool, ncols) != 0 ||
+      mipconflict_state_create(e.env, t, ncols, 0, 0) != 0) {
+    state.SkipWithError("cannot create the pool");
+    return false;
+  }
+  return true;
+}
+
 // ncols columns; with track, the round takes back only the columns it
 // changed, as read from the event queue, instead of looking at every column.
 void run_clauses(benchmark::State &state, int32_t ncols, bool track) {
@@ -33,11 +44,7 @@ void run_clauses(benchmark::State &state, int32_t ncols, bool track) {
   const int64_t nclauses = state.range(0);
   ConflictPool *pool = nullptr;
   ConflictState *t = nullptr;
-  if (mipconflict_pool_create_default(e.env, &pool, ncols) != 0 ||
-      mipconflict_state_create(e.env, &t, ncols, 0, 0) != 0) {
-    state.SkipWithError("cannot create the pool");
-    return;
-  }
+  if (!make_pool(state, e, ncols, &pool, &t)) return;
   uint64_t seed = 11;
   std::vector<int32_t> cols(8);
   std::vector<double> vals(8);
@@ -125,11 +132,7 @@ void BM_ClauseWakesUncosted(benchmark::State &state) {
   constexpr int32_t ncols = 1000;
   ConflictPool *pool = nullptr;
   ConflictState *t = nullptr;
-  if (mipconflict_pool_create_default(e.env, &pool, ncols) != 0 ||
-      mipconflict_state_create(e.env, &t, ncols, 0, 0) != 0) {
-    state.SkipWithError("cannot create the pool");
-    return;
-  }
+  if (!make_pool(state, e, ncols, &pool, &t)) return;
   uint64_t seed = 17 + uint64_t(state.thread_index());
   int32_t cols[3];
   const double vals[3] = {0.0, 1.0, 0.0};

@@ -34,6 +34,25 @@ class SocpSolve : public QpEnvLpTest {
     QpEnvLpTest::SetUp();
     ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
   }
+  // A shared QP with the inactive quadratic row x0^2 <= 1e8, which sends it
+  // through the cone barrier; null (and a failure) when it cannot be made.
+  ZLVLP *read_padded(const char *name) {
+    int st = 0;
+    ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+    if (p == nullptr) {
+      ADD_FAILURE() << "create " << st;
+      return nullptr;
+    }
+    const int q = 0;
+    const double one = 1.0;
+    if (ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr) !=
+            0 ||
+        ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad") != 0) {
+      ADD_FAILURE() << "read or pad " << name;
+      ZLVfreeprob(env, &p);
+    }
+    return p;
+  }
 };
 
 // Ball, ellipsoid with a dense part, second-order and rotated cones, free,
@@ -785,15 +804,8 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
     for (const int threads : {1, 4}) {
       SCOPED_TRACE(testing::Message() << name << " threads " << threads);
       const double z = zelvo_test::known_optimum("qp", name);
-      int st = 0;
-      ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+      ZLVLP *p = read_padded(name);
       ASSERT_NE(p, nullptr);
-      ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
-                                nullptr),
-                0);
-      const int q = 0;
-      const double one = 1.0;
-      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
       ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
       ASSERT_EQ(ZLVbaropt(env, p), 0);
       EXPECT_EQ(ZLVgetstat(env, p), 1);
@@ -833,15 +845,8 @@ TEST_F(SocpSolve, VanishingTauAndKappaAreNoInfeasibilityCertificate) {
   for (const char *name : {"qcapri", "qforplan", "qgfrdxpn"}) {
     SCOPED_TRACE(name);
     const double z = zelvo_test::known_optimum("qp", name);
-    int st = 0;
-    ZLVLP *p = ZLVcreateprob(env, &st, "padded");
+    ZLVLP *p = read_padded(name);
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
-                              nullptr),
-              0);
-    const int q = 0;
-    const double one = 1.0;
-    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
     ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
     ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
     ASSERT_EQ(ZLVbaropt(env, p), 0);
@@ -911,26 +916,19 @@ TEST_F(SocpSolve, LargeQuadraticObjectiveIsSolvedWithItsConeScaled) {
     int presolve;
   } cases[] = {{"qscagr7", 1}, {"qscagr7", 0}, {"qcapri", 1}};
   for (const auto &[name, presolve] : cases) {
-      SCOPED_TRACE(testing::Message() << name << " presolve " << presolve);
-      const double z = zelvo_test::known_optimum("qp", name);
-      int st = 0;
-      ZLVLP *p = ZLVcreateprob(env, &st, "padded");
-      ASSERT_NE(p, nullptr);
-      ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(),
-                                nullptr),
-                0);
-      const int q = 0;
-      const double one = 1.0;
-      ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q, &q, &one, "pad"), 0);
-      ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
-      ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-      ASSERT_EQ(ZLVbaropt(env, p), 0);
-      EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
-      double objval = 0;
-      ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
-      EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
-      ZLVfreeprob(env, &p);
-    }
+    SCOPED_TRACE(testing::Message() << name << " presolve " << presolve);
+    const double z = zelvo_test::known_optimum("qp", name);
+    ZLVLP *p = read_padded(name);
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+    double objval = 0;
+    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+    EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
+    ZLVfreeprob(env, &p);
+  }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
