@@ -3,6 +3,7 @@
 // their merge, solution records and the pending list, the acceptance of
 // node solutions, the point checks and the candidate submission, and many
 // threads offering to one store and pool.
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -251,6 +252,51 @@ TEST_F(MipIncumTest, SolveKeepsTheRootHistorySize) {
     ASSERT_NE(lp->mipdata->search, nullptr);
     EXPECT_EQ(mipincum_get_history_capacity(lp->mipdata->search->incumbent), h2089 == 0 ? 9 : 3);
   }
+}
+
+// A user problem with an incumbent and a longer history ring than the
+// root gives: the search on the presolved problem takes the user's ring
+// size. The points are pool solutions of an earlier populate, the optimum
+// left out.
+TEST_F(MipIncumTest, FirstPassTakesTheUserHistorySize) {
+  const std::string file = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 10), 0);
+  ASSERT_EQ(ZLVpopulate(handle, lp), 0) << errors;
+  const int n = ZLVgetnumcols(handle, lp), k = ZLVgetsolnpoolnumsolns(handle, lp);
+  double best = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &best), 0);
+  std::vector<std::pair<double, std::vector<double>>> points;
+  for (int i = 0; i < k; ++i) {
+    std::vector<double> x(static_cast<size_t>(n));
+    double obj = 0;
+    ASSERT_EQ(ZLVgetsolnpoolx(handle, lp, i, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(ZLVgetsolnpoolobjval(handle, lp, i, &obj), 0);
+    if (obj > best + 0.5) points.emplace_back(obj, x);
+  }
+  std::sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  ASSERT_GE(points.size(), 3u);
+  int status = 0;
+  ZLVfreeprob(handle, &lp);
+  lp = ZLVcreateprob(handle, &status, "again");
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipIncumbentStore *u = lp->mipdata->search->incumbent;
+  ASSERT_EQ(mipincum_resize_history(env, u, 40), 0);
+  for (const auto &[obj, x] : points) ASSERT_EQ(mipincum_offer_point(u, env, lp, x.data(), n, obj, 0), 0);
+  const int32_t held = mipincum_get_history_fill(u);
+  ASSERT_GE(held, 2);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double again = 0;
+  EXPECT_EQ(ZLVgetobjval(handle, lp, &again), 0);
+  EXPECT_NEAR(again, best, 1e-6);
+  ZLVLP *p = searched_problem(lp);
+  ASSERT_NE(p, lp);
+  MipIncumbentStore *w = p->mipdata->search->incumbent;
+  EXPECT_EQ(mipincum_get_history_capacity(w), 40);
 }
 
 // Frees made while the store's write lock is held, seen by an allocator
