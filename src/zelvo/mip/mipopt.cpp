@@ -733,12 +733,12 @@ static int rebuild_pseudocosts(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
   return st;
 }
 
-// Incumbents of the user problem for the working search, when the user
-// problem holds one and the working search holds none or a worse one (or,
-// on the first pass, no history entry yet while the user's ring has some):
-// the working history grows to the user store's size. The user incumbent
-// itself reaches a presolved problem with its MIP data (crushed there).
-static int carry_user_incumbents(MipSearchState *state, ZLVENV *env, ZLVLP *user) {
+// When the user problem holds an incumbent and the working search holds
+// none or a worse one (or, on the first pass, no history entry yet while
+// the user's ring has some), the working history grows to the user store's
+// size. The user incumbent itself reaches a presolved problem with its MIP
+// data (crushed there); the user's history entries are not re-offered.
+static int grow_history_for_user_incumbents(MipSearchState *state, ZLVENV *env, ZLVLP *user) {
   MipSearchState *us = user->mipdata != nullptr ? user->mipdata->search : nullptr;
   MipIncumbentStore *W = state->incumbent;
   if (!store_has_solution(us) || W == nullptr || us == state) return 0;
@@ -777,7 +777,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
   // The history of good solutions the heuristics read, sized for the pass.
   if (st == 0) st = mipincum_size_root_history(env, state->incumbent);
-  if (st == 0) st = carry_user_incumbents(state, env, user);
+  if (st == 0) st = grow_history_for_user_incumbents(state, env, user);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     state->info.probe = ip(env, ZLV_PARAM_PROBE);
