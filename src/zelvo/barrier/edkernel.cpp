@@ -35,8 +35,6 @@ void charge(DetClock *clk, double flops) {
 constexpr int64_t kSmallProduct = kZlvblasSmallProduct;
 constexpr int32_t kSmallDepth = 128;
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-
 // Where the block's sums go: column-major C (entry (q, j) at C[j * ldc + q],
 // the sums starting from its values) or, with Scatter, the rectangle rows
 // rows[j] of stride t at columns cols[q], the sums starting from zero and then
@@ -129,7 +127,7 @@ void small_product_run(int32_t M, int32_t N, int32_t K, const double *W, int32_t
       o.cols = out.cols + i0;
     else
       o.C = out.C + i0;
-    if (kHasAvx2)
+    if (kX86KernAvx2)
       small_block_avx2<Scatter>(N, ib, K, B, Wt, o);
     else
       small_block_plain<Scatter>(N, ib, K, B, Wt, o);

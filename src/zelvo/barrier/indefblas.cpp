@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zelvo/barrier/x86kern.h"
+
 namespace {
 
 // x[i] += v * a[i] for lo <= i < hi, two entries at a time; x and a never
@@ -275,8 +277,6 @@ __attribute__((target("avx2"))) int32_t panel_tiles_avx2(int32_t i0, int32_t i1,
   return i;
 }
 
-const bool kPanelAvx2 = __builtin_cpu_supports("avx2");
-
 }  // namespace
 
 namespace {
@@ -324,7 +324,7 @@ void panel_drive(bool lower, int32_t n, int32_t j0, int32_t j1, int32_t r, const
       const int32_t lo = lower ? std::max(b0, j + 4) : b0;
       double *xj = col(j);
       int32_t i = lo;
-      if (kPanelAvx2) i = panel_tiles_avx2(i, b1, j, r, w, ldw, v, ldv, xj, ldx);
+      if (kX86KernAvx2) i = panel_tiles_avx2(i, b1, j, r, w, ldw, v, ldv, xj, ldx);
       i = panel_tiles_sse2(i, b1, j, r, w, ldw, v, ldv, xj, ldx);
       for (; i < b1; ++i)
         for (int32_t c = 0; c < 4; ++c) panel_entry(xj + c * ldx + i, i, j + c, 0, r, w, ldw, v, ldv);

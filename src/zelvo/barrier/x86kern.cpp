@@ -159,15 +159,13 @@ __attribute__((target("avx2"))) void tile_lanes_avx2(bool paired, int32_t mb, in
   rows_scalar(paired, mv, mb, mb, n, kb, At, B, Y, ldb, ldy);
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-
 // The tile over rows [0, mb) x columns [k0, k0 + kb) of A (row stride
 // lda): with four-double vectors over a transposed copy in At, else by the
 // plain tiles on A itself.
 void tile_run(int paired, int32_t mb, int32_t n, int32_t kb, const double *A, int32_t lda, int32_t k0,
               const double *B, double *Y, int32_t ldb, int32_t ldy, double *At) {
   const bool pair = paired && kb % 2 == 0 && ldb % 2 == 0;
-  if (!kHasAvx2) {
+  if (!kX86KernAvx2) {
     if (pair)
       x86kern_tile_paired(mb, n, kb, A + k0, B, Y, lda, ldb, ldy);
     else

@@ -5,6 +5,10 @@
 
 constexpr int32_t kTile = 28;
 
+// Whether the processor runs the AVX2 forms of the dense kernels; the
+// plain forms stand in otherwise.
+inline const bool kX86KernAvx2 = __builtin_cpu_supports("avx2");
+
 void x86kern_tile(int32_t mb, int32_t n, int32_t kb, const double *A, const double *B, double *Y,
                   int32_t lda, int32_t ldb, int32_t ldy);
 void x86kern_tile_paired(int32_t mb, int32_t n, int32_t kb, const double *A, const double *B,
