@@ -16,6 +16,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
@@ -142,20 +143,7 @@ void socppre_set_objective_scale(double scale) { objective_scale = scale > 0.0 ?
 
 double socppre_objective_quadratic(const ZLVLP *lp, const double *x) {
   if (!socppre_has_qobj(lp) || x == nullptr) return 0.0;
-  const QMatrix *Q = lp->qpdata->q;
-  const int32_t n = std::min(lp->lpdata->cols, Q->colcap);
-  double xqx = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (Q->diagonal) {
-      xqx += Q->diag[j] * x[j] * x[j];
-      continue;
-    }
-    for (int64_t p = Q->beg[j]; p < Q->beg[j] + Q->cnt[j]; ++p) {
-      const int32_t r = Q->rowind[p];
-      if (r >= 0 && r < lp->lpdata->cols) xqx += Q->val[p] * x[r] * x[j];
-    }
-  }
-  return 0.5 * double(lp->lpdata->objsen) * xqx;
+  return 0.5 * double(lp->lpdata->objsen) * qppreso_xqx(lp, x, detmt_dummy_clock());
 }
 
 namespace {
