@@ -7,8 +7,8 @@
 // library's own at link time (they are hidden, so nothing outside the
 // library sees them) and open the BLAS library the build found on the
 // first call that needs it. Small blocks, and every block should the
-// library be missing at run time, are done by plain loops of the same
-// arithmetic.
+// library be missing at run time or the program be linked statically, are
+// done by plain loops of the same arithmetic.
 #include "zelvo/runtime/zlvblas.h"
 
 #include "zelvo/runtime/zlvlibbind.h"
@@ -19,6 +19,7 @@
 #endif
 
 #include <dlfcn.h>
+#include <link.h>
 #include <pthread.h>
 
 #include <cstddef>
@@ -51,7 +52,25 @@ pthread_once_t g_once = PTHREAD_ONCE_INIT;
 // Whether calls from several threads at once are safe.
 bool g_concurrent = true;
 
+// Whether the program was linked with a program interpreter. A fully
+// static program has none: a shared BLAS library opened into it brings a
+// second C library, whose thread start-up (OpenBLAS starts its threads
+// when it is loaded) crashes.
+int note_interpreter(struct dl_phdr_info *info, size_t, void *found) {
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_INTERP) *static_cast<bool *>(found) = true;
+  return 1;  // the first object reported is the program itself
+}
+
+bool dynamically_linked() {
+  bool found = false;
+  dl_iterate_phdr(note_interpreter, &found);
+  return found;
+}
+
 void bind_blas() {
+  // A static program keeps the plain loops for every block.
+  if (!dynamically_linked()) return;
   bool loaded = false;
   void *h = zlvlib_open_first({ZELVO_BLAS_LIBRARY, "libopenblas.so.0", "libcblas.so.3"}, &loaded);
   if (h == nullptr) return;
