@@ -15,7 +15,11 @@
 #include <string>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/paramrw.h"
+#include "zelvo/env/uset.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvicu.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -445,15 +449,79 @@ TEST_F(ParamTable, StringSetter) {
   EXPECT_EQ(zlvparams_set_str(env, 1130, "UTF-16"), 0);
   EXPECT_NE(env->api_converter, nullptr);
   EXPECT_EQ(env->api_ascii_compatible, 0);
-  // A reset back to the default reopens the converter for the default.
-  zlvparams_reset_all(env, 1);
-  zlvparams_get_str(env, 1130, buf);
-  EXPECT_STREQ(buf, "ISO-8859-1");
-  EXPECT_EQ(env->api_ascii_compatible, 1);
 
   // The file encoding is only validated.
   EXPECT_EQ(zlvparams_set_str(env, 1129, "no-such-encoding-xyz"), 1003);
   EXPECT_EQ(zlvparams_set_str(env, 1129, "UTF-8"), 0);
+}
+
+// The caller's bytes C3 A9 as the library receives them: one character
+// (e-acute) read as UTF-8, two read as ISO-8859-1.
+std::string received(ZLVENV *env) {
+  const char *use = nullptr;
+  char *owned = nullptr;
+  EXPECT_EQ(zlvicu_to_internal(env, "\xC3\xA9", &use, &owned), 0);
+  std::string r = use != nullptr ? use : "";
+  zlvsys_free(env->allocator, &owned);
+  return r;
+}
+
+// Every reset path brings the API converter back to the default text it
+// writes, so conversions never use another encoding than the parameter
+// reads; setting that text again opens nothing.
+TEST_F(ParamTable, ResetBringsTheApiConverterBackToTheDefault) {
+  const std::string as_utf8 = "\xC3\xA9", as_latin1 = "\xC3\x83\xC2\xA9";
+  ASSERT_EQ(received(env), as_latin1);
+  const std::string file = "/tmp/zlvparams_reset_" + std::to_string(getpid()) + ".prm";
+  std::ofstream(file) << "ZELVO Parameter File Version 22.1.0.0\n";
+  struct Reset {
+    const char *what;
+    void (*run)(ZLVENV *, const std::string &);
+  } resets[] = {
+      {"full", [](ZLVENV *e, const std::string &) { zlvparams_reset_all(e, 1); }},
+      {"partial", [](ZLVENV *e, const std::string &) { zlvparams_reset_all(e, 0); }},
+      {"defaults", [](ZLVENV *e, const std::string &) { EXPECT_EQ(uset_setdefaults(e), 0); }},
+      {"file", [](ZLVENV *e, const std::string &f) { EXPECT_EQ(paramrw_readcopyparam(e, f.c_str()), 0); }},
+  };
+  char buf[PARAM_STR_SIZE];
+  for (const Reset &r : resets) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(zlvparams_set_str(env, 1130, "UTF-8"), 0);
+    ASSERT_EQ(received(env), as_utf8);
+    UConverter *conv = env->api_converter;
+    r.run(env, file);
+    zlvparams_get_str(env, 1130, buf);
+    EXPECT_STREQ(buf, "ISO-8859-1");
+    EXPECT_NE(env->api_converter, conv);
+    EXPECT_EQ(received(env), as_latin1);
+    // The reset text again: no change, no converter opened.
+    UConverter *reset_conv = env->api_converter;
+    ASSERT_EQ(zlvparams_set_str(env, 1130, "ISO-8859-1"), 0);
+    EXPECT_EQ(env->api_converter, reset_conv);
+    EXPECT_EQ(received(env), as_latin1);
+  }
+  std::remove(file.c_str());
+}
+
+// A converter the setter opens keeps the default callbacks, as the one
+// opened when the environment is built: a character the encoding lacks is
+// substituted, not refused.
+TEST_F(ParamTable, SetApiEncodingSubstitutesUnmappableCharacters) {
+  auto euro = [](ZLVENV *e, int *status) {
+    char out[16] = {};
+    int64_t surplus = 0;
+    *status = zlvicu_to_user(e, out, sizeof out, &surplus, "a\xE2\x82\xAC", 16, 0);
+    return std::string(out);
+  };
+  int built = -1, set = -1;
+  const std::string from_built = euro(env, &built);
+  ASSERT_EQ(zlvparams_set_str(env, 1130, "UTF-8"), 0);
+  ASSERT_EQ(zlvparams_set_str(env, 1130, "ISO-8859-1"), 0);
+  const std::string from_set = euro(env, &set);
+  EXPECT_EQ(built, 0);
+  EXPECT_EQ(set, 0);
+  EXPECT_EQ(from_set, from_built);
+  EXPECT_EQ(from_set.size(), 2u);
 }
 
 TEST_F(ParamTable, ResetKeepsFixedAndPartialResetKeepsItsTen) {

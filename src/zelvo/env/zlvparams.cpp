@@ -250,8 +250,7 @@ int str_check(const ParamDescriptor *d, ZLVENV *env, const char *text, UConverte
   }
   if ((d->id == ID_FILEENCODING || d->id == ID_APIENCODING) && std::strcmp(t, str_at(d, env)) != 0) {
     UConverter *conv = nullptr;
-    int rc = d->id == ID_APIENCODING ? zlvicu_open_for_api(t, &conv) : zlvicu_open(t, &conv);
-    if (rc != 0 || conv == nullptr) {
+    if (zlvicu_open(t, &conv) != 0 || conv == nullptr) {
       zlvicu_close(conv);
       return ERR_BADARGUMENT;
     }
@@ -638,7 +637,7 @@ void zlvparams_apply_screen(ZLVENV *env, int32_t value) {
 int zlvparams_reopen_api_converter(ZLVENV *env) {
   const ParamDescriptor *d = find_typed(ID_APIENCODING, PARAMTYPE_STR);
   UConverter *conv = nullptr;
-  if (zlvicu_open_for_api(str_at(d, env), &conv) != 0 || conv == nullptr) {
+  if (zlvicu_open(str_at(d, env), &conv) != 0 || conv == nullptr) {
     zlvicu_close(conv);
     return ERR_BADARGUMENT;
   }
@@ -655,7 +654,8 @@ void zlvparams_reset_all(ZLVENV *env, int all) {
     if (zlvparams_is_fixed(env, d.id)) continue;
     d.handlers->reset(&d, env);
   }
-  // The API converter follows its encoding text; a fresh environment's
+  // The API converter follows its encoding text, so that conversions never
+  // use another encoding than the parameter reads; a fresh environment's
   // blocks hold no text yet and its converter was opened for the default.
   if (old_api[0] != 0 && std::strcmp(old_api, str_at(api, env)) != 0)
     zlvparams_reopen_api_converter(env);
