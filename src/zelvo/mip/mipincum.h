@@ -244,6 +244,12 @@ void mipincum_merge(ZLVENV *env, MipIncumbentStore *worker, MipIncumbentStore *m
 int mipincum_copy_solution(ZLVENV *env, MipIncumbentStore *s, int32_t index, MipSolution **out);
 int mipincum_copy_solution_ext(ZLVENV *env, MipIncumbentStore *s, int with_basis,
                                MipSolution **inout);
+// Offers the source search's ring (worst first) and then its incumbent to
+// the target search through the candidate submission; entries whose
+// verified objective came out better go again after the incumbent. A
+// submission reporting 113 or 114 sets *aborted and ends the offers. The
+// root phase carries a user problem's solutions into a presolved search
+// with it.
 int mipincum_replay_history(ZLVENV *env, ZLVLP *source, ZLVLP *target, int *aborted);
 void mipincum_carry_stats(ZLVENV *env, MipIncumbentStore *target, MipIncumbentStore *source);
 

@@ -59,6 +59,7 @@
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
@@ -733,21 +734,93 @@ static int rebuild_pseudocosts(ZLVENV *env, MipSearchState *state, ZLVLP *lp) {
   return st;
 }
 
-// When the user problem holds an incumbent and the working search holds
-// none or a worse one (or, on the first pass, no history entry yet while
-// the user's ring has some), the working history grows to the user store's
-// size. The user incumbent itself reaches a presolved problem with its MIP
-// data (crushed there); the user's history entries are not re-offered.
-static int grow_history_for_user_incumbents(MipSearchState *state, ZLVENV *env, ZLVLP *user) {
-  MipSearchState *us = user->mipdata != nullptr ? user->mipdata->search : nullptr;
+// Whether the working problem lp was presolved from a problem that is not
+// itself presolved (or is a problem of its own).
+static bool presolved_once(ZLVLP *lp) {
+  ZLVLP *from = mipincum_root_original(lp);
+  return from == lp || (from->presolve != nullptr && from->presolve->presolved == lp);
+}
+
+// The user's solution store offered again on the first pass: its best
+// solutions, up to the working ring's size, each rebuilt with origin code
+// 4 and stamped with the pass, the nodes of earlier passes and the tick
+// count. On the user's own search they go straight into the ring (the best
+// one is the incumbent itself); for a presolved working problem they are
+// offered worst first through the candidate submission.
+static int reoffer_user_pool(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, SolutionPool *pool) {
   MipIncumbentStore *W = state->incumbent;
-  if (!store_has_solution(us) || W == nullptr || us == state) return 0;
-  const bool fresh_ring = state->info.pass_index == 0 && mipincum_get_history_fill(W) == 0 &&
-                          mipincum_get_history_fill(us->incumbent) > 0;
-  if (store_has_solution(state) && !(mipincum_get_objval(W) > mipincum_get_objval(us->incumbent)) && !fresh_ring)
+  const int32_t size = mipincum_get_history_capacity(W);
+  if (size <= 0 || pool == nullptr || pool->ncols != user->lpdata->cols) return 0;
+  std::vector<int32_t> index(static_cast<size_t>(size), -1);
+  int st = solpool_history_indices(env, pool, size, index.data());
+  if (st != 0) return st;
+  const bool same = user == lp;
+  if (!same && !presolved_once(lp)) return 0;
+  const int32_t n = pool->ncols;
+  const double sense = user->lpdata->objsen < 0 ? -1.0 : 1.0;
+  std::vector<double> x(static_cast<size_t>(n));
+  DetClock *clock = detmt_env_clock(env);
+  auto rebuild = [&](int32_t k, MipSolution **out) -> int {
+    double obj = 0;
+    const int g = solpool_get_solution(env, pool, k, x.data(), &obj);
+    if (g == 1217) return 0;  // no longer stored
+    if (g != 0) return g;
+    const int s = mipincum_solution_new(env, user, 0, 0, 0, n, sense * obj, x.data(), nullptr, nullptr, 4, out);
+    if (s == 0)
+      mipincum_solution_setinfo(*out, state->info.pass_index, 0, state->info.prev_nodes, 0, int64_t(clock->count));
+    return s;
+  };
+  if (same) {
+    for (int32_t e = 1; st == 0 && e < size && index[size_t(e)] >= 0; ++e) {
+      MipSolution *c = nullptr;
+      st = rebuild(index[size_t(e)], &c);
+      if (st == 0 && c != nullptr) {
+        mip_rwlock_wrlock_timed(env, W->lock);
+        mipincum_history_insert(env, W, c, clock);
+        zlvlock_rw_unlock(W->lock);
+      }
+      mipincum_solution_free(env, &c);
+      detclock_charge(clock, 2);
+    }
+    return st;
+  }
+  for (int32_t e = size - 1; st == 0 && e >= 0; --e) {
+    if (index[size_t(e)] < 0) continue;
+    MipSolution *c = nullptr;
+    st = rebuild(index[size_t(e)], &c);
+    if (st == 0 && c != nullptr) st = mipincum_submit_candidate(env, user, lp, c, 0, nullptr);
+    mipincum_solution_free(env, &c);
+    detclock_charge(clock, 2);
+  }
+  return st;
+}
+
+// Incumbents of the user problem carried into the working search: when
+// the user holds one and the working search none or a worse one, or on
+// the first pass while the user's solution store holds more solutions
+// than the working record does (its incumbent and ring entries). The
+// working ring grows to the user's size; a presolved working problem gets
+// the user's ring and incumbent offered (113 when an offer reports an
+// abort); on the first pass the user's solution store is offered again.
+int mipopt_carry_user_incumbents(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state) {
+  MipSearchState *us = user->mipdata != nullptr ? user->mipdata->search : nullptr;
+  MipIncumbentStore *W = state != nullptr ? state->incumbent : nullptr;
+  if (!store_has_solution(us) || W == nullptr) return 0;
+  auto *pool = static_cast<SolutionPool *>(us->pool);
+  const int32_t recorded = (store_has_solution(state) ? 1 : 0) + mipincum_get_history_fill(W);
+  const bool first = state->info.pass_index == 0;
+  const bool unrecorded = first && solpool_store_count(pool) > recorded;
+  if (store_has_solution(state) && !(mipincum_get_objval(W) > mipincum_get_objval(us->incumbent)) && !unrecorded)
     return 0;
   const int32_t size = mipincum_get_history_capacity(us->incumbent);
-  return mipincum_get_history_capacity(W) < size ? mipincum_resize_history(env, W, size) : 0;
+  int st = mipincum_get_history_capacity(W) < size ? mipincum_resize_history(env, W, size) : 0;
+  if (st == 0 && user != lp) {
+    int aborted = 0;
+    st = mipincum_replay_history(env, user, lp, &aborted);
+    if (st == 0 && aborted) return 113;
+  }
+  if (st == 0 && first && load_link_benders_usable(lp) == 0) st = reoffer_user_pool(env, user, lp, state, pool);
+  return st;
 }
 
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
@@ -758,6 +831,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   const int32_t threads = par_threads_for(env, 3, &mode);
   int st = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
   MipSearchState *state = st == 0 ? lp->mipdata->search : nullptr;
+  // Solutions posted to the user problem's search (a pass before a
+  // restart leaves them there) wait in the working search's list.
+  if (st == 0 && user != lp && user->mipdata != nullptr && user->mipdata->search != nullptr &&
+      user->mipdata->search != state && user->mipdata->search->incumbent != nullptr && state->incumbent != nullptr)
+    mipincum_list_append(env, state->incumbent, user->mipdata->search->incumbent);
   // The pass's statistics record belongs to the user problem's run list.
   if (st == 0 && state->runstats == nullptr)
     st = mipruns_add(env, user, state, lp->lpdata->cols, lp->lpdata->rows);
@@ -777,7 +855,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
   // The history of good solutions the heuristics read, sized for the pass.
   if (st == 0) st = mipincum_size_root_history(env, state->incumbent);
-  if (st == 0) st = grow_history_for_user_incumbents(state, env, user);
+  if (st == 0) st = mipopt_carry_user_incumbents(env, user, lp, state);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     state->info.probe = ip(env, ZLV_PARAM_PROBE);

@@ -43,6 +43,10 @@ int mipopt_check_canonical(ZLVENV *env, const ZLVLP *lp);
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *working, TimerRecord *solve_timer,
                      double polish_time, double polish_dettime, double epint, const MipPassCarry *carry);
 
+// The root phase's carry of the user problem's incumbents into the
+// working search state: 0, 113 when an offer reports an abort, or an error.
+int mipopt_carry_user_incumbents(ZLVENV *env, ZLVLP *user, ZLVLP *working, MipSearchState *state);
+
 bool mipopt_status_is_final(int status);
 // The automatic node horizon between restarts for t threads and a working
 // problem of the given size: trunc(500 ln(t + 1) / ln 2) + rows mod 40 +

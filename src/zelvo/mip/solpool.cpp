@@ -546,6 +546,19 @@ int solpool_sorted_by_objective(ZLVENV *env, SolutionPool *p, int32_t n, int32_t
   return 0;
 }
 
+int solpool_history_indices(ZLVENV *env, SolutionPool *p, int32_t n, int32_t *out) {
+  if (n <= 0) return 0;
+  if (out == nullptr) return 1004;
+  if (p == nullptr) {
+    std::fill(out, out + n, -1);
+    return 0;
+  }
+  rdlock(env, p->lock);
+  const int s = solpool_sorted_by_objective(env, p, n, out);
+  unlock(p->lock);
+  return s;
+}
+
 int32_t solpool_store_count(const SolutionPool *p) { return p != nullptr ? p->count : 0; }
 int32_t solpool_num_replaced(const SolutionPool *p) { return p != nullptr ? p->replaced : 0; }
 int32_t solpool_base_count(const SolutionPool *p) { return p != nullptr ? p->carried : 0; }

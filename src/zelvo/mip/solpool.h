@@ -117,6 +117,10 @@ int solpool_get_solution(ZLVENV *env, SolutionPool *pool, int32_t i, double *x, 
 int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const SolutionPool *src, int32_t begin,
                         int32_t end);
 int solpool_sorted_by_objective(ZLVENV *env, SolutionPool *pool, int32_t n, int32_t *out);
+// The positions of the store's solutions in the order an incumbent history
+// keeps them (best objective first) in out[0..n), -1 beyond the last one;
+// under the pool's read lock. 0, 1001, or 1004 without out.
+int solpool_history_indices(ZLVENV *env, SolutionPool *pool, int32_t n, int32_t *out);
 int32_t solpool_store_count(const SolutionPool *pool);
 int32_t solpool_num_replaced(const SolutionPool *pool);
 int32_t solpool_base_count(const SolutionPool *pool);
