@@ -746,7 +746,8 @@ static bool presolved_once(ZLVLP *lp) {
 // 4 and stamped with the pass, the nodes of earlier passes and the tick
 // count. On the user's own search they go straight into the ring (the best
 // one is the incumbent itself); for a presolved working problem they are
-// offered worst first through the candidate submission.
+// offered worst first through the candidate submission, skipping the ones
+// it cannot verify there.
 static int reoffer_user_pool(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, SolutionPool *pool) {
   MipIncumbentStore *W = state->incumbent;
   const int32_t size = mipincum_get_history_capacity(W);
@@ -788,7 +789,13 @@ static int reoffer_user_pool(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState
     if (index[size_t(e)] < 0) continue;
     MipSolution *c = nullptr;
     st = rebuild(index[size_t(e)], &c);
-    if (st == 0 && c != nullptr) st = mipincum_submit_candidate(env, user, lp, c, 0, nullptr);
+    if (st == 0 && c != nullptr) {
+      // A point the working problem cannot take (a working copy that was
+      // not made by presolving the user problem has other columns) is
+      // skipped; memory failures and aborts end the offers.
+      st = mipincum_submit_candidate(env, user, lp, c, 0, nullptr);
+      if (st != 1001 && st != 113 && st != 114) st = 0;
+    }
     mipincum_solution_free(env, &c);
     detclock_charge(clock, 2);
   }
