@@ -67,8 +67,14 @@ const std::map<std::string, std::string> &not_yet() {
   // objective's cone scaled, and the point is reported with status 6.
   static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
+      // Its rows chain 1e4 columns by second differences: a point that
+      // meets them within 2e-7 still has an objective near 25.0 (the
+      // optimum is 49.49), so only a row miss far below the tolerance
+      // gives the optimum.
       {"liswet10", rows + "1.4e-3, objective 25.01"},
       {"qscfxm2", rows + "2.6e-2"},
+      // The refined run stops once its gap rises above the tolerance (to
+      // about 2e-7) while the row miss still halves.
       {"stadat2", rows + "7.1e-4, objective right"},
       {"qscagr25", rows + "2.2e-4, objective right"},
       {"qscfxm3", rows + "5.3e-2"},
@@ -77,7 +83,12 @@ const std::map<std::string, std::string> &not_yet() {
       // an objective near 52 (near 44 after the scaled repeat); the same
       // with the padding bound at 1e2..1e6.
       {"yao", "cone iteration stalls: status 6"},
-      // The iteration stalls and ends with status 6 far from the optimum.
+      // The objective is near 7e9 (1e11 on qgfrdxpn) and its epigraph
+      // column holds the quadratic part. On qforplan tau falls below 1e-7
+      // in about 20 iterations while kappa stays near 1, then both fall
+      // together, the pivot ratio passes 1e25 and the iteration stalls
+      // at a row miss of 0.1 to 0.4 with status 6, also after the scaled
+      // repeats; the objectives are within 1e-6 of the optima.
       {"qforplan", "cone iteration stalls: status 6"},
       {"qgfrdxpn", "cone iteration stalls: status 6"},
   };
