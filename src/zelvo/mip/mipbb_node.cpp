@@ -263,11 +263,29 @@ int readd_local_cuts(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, const Cut
 
 namespace {
 std::atomic<bool> g_row_remap{true};
-std::atomic<int64_t> g_row_remaps{0};
+// Remapped loads, counted per thread in lanes of their own cache lines so
+// that the workers of a team do not write one shared line at every load.
+struct alignas(128) RemapLane {
+  std::atomic<int64_t> loads{0};
+};
+constexpr uint32_t kRemapLanes = 64;
+RemapLane g_remap_lanes[kRemapLanes];
+std::atomic<uint32_t> g_next_remap_lane{0};
+
+// Threads beyond the lane count share lanes; the sum stays exact.
+void note_row_remap() {
+  thread_local const uint32_t lane = g_next_remap_lane.fetch_add(1, std::memory_order_relaxed) % kRemapLanes;
+  g_remap_lanes[lane].loads.fetch_add(1, std::memory_order_relaxed);
+}
 }  // namespace
 
 void mipbb_set_row_remap(bool on) { g_row_remap.store(on, std::memory_order_relaxed); }
-int64_t mipbb_row_remaps() { return g_row_remaps.load(std::memory_order_relaxed); }
+int64_t mipbb_row_remaps() {
+  int64_t n = 0;
+  for (const RemapLane &l : g_remap_lanes) n += l.loads.load(std::memory_order_relaxed);
+  return n;
+}
+
 
 void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_rows, int32_t new_rows,
                          const char *sense, const double *rhs) {
@@ -503,7 +521,7 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
       bs->last_word = out;
     }
     detmt_charge(env, uint64_t(rows_now) + uint64_t(stored_rows));
-    g_row_remaps.fetch_add(1, std::memory_order_relaxed);
+    note_row_remap();
   }
   // Keep the changes that tighten the global bounds; a change outside them
   // empties the node.
