@@ -232,7 +232,9 @@ TEST_F(NodeLoadTest, ReaddedRowsKeepTheirStoredStatuses) {
   loadnode(nullptr);
   separate({{1, 8}});
   MipNode *other = store();
+  const int64_t remaps = mipbb_row_remaps();
   loadnode(both);
+  EXPECT_EQ(mipbb_row_remaps(), remaps + 1) << "the load moved the stored statuses";
   ASSERT_EQ(miplimp_count(held()), 2);
   ASSERT_NE(node_lp->basis, nullptr);
   for (int32_t k = 0; k < 2; ++k) {
