@@ -742,3 +742,59 @@ TEST_F(LoadTest, LayersRegisterTheirTablesWithTheirRecords) {
   EXPECT_EQ(mip->has_search_state(lp), 0);
   load_freeprob(env, &lp);
 }
+
+// A copy holds the source's columns whatever their storage: packed from the
+// first entry, packed behind an unused head, or with room between columns
+// and an empty column. Both the caller's clone and the working copy of a
+// worker read back the source's columns entry by entry.
+TEST(LoadCopyMatrix, CopiesHoldTheColumnsWhateverTheirStorage) {
+  struct Layout {
+    const char *name;
+    std::vector<ZLVNNZ> beg;
+    std::vector<int> cnt, ind;
+    std::vector<double> val;
+  };
+  const Layout layouts[] = {
+      {"packed", {0, 2, 3}, {2, 1, 2}, {0, 1, 1, 0, 1}, {1, 2, 3, 4, 5}},
+      {"unused head", {2, 4, 5}, {2, 1, 2}, {0, 0, 0, 1, 1, 0, 1}, {9, 9, 1, 2, 3, 4, 5}},
+      {"room and an empty column",
+       {0, 4, 4},
+       {2, 0, 2},
+       {0, 1, 0, 0, 0, 1},
+       {1, 2, 9, 9, 4, 5}},
+  };
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  const double obj[] = {1, 2, 3}, rhs[] = {1, 2}, lb[] = {0, 0, 0}, ub[] = {4, 5, 6};
+  for (const Layout &l : layouts) {
+    SCOPED_TRACE(l.name);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "layout");
+    ASSERT_NE(lp, nullptr);
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, 1, obj, rhs, "LG", l.beg.data(), l.cnt.data(), l.ind.data(),
+                        l.val.data(), lb, ub, nullptr),
+              0);
+    auto columns = [&](ZLVCLPptr p) {
+      ZLVNNZ nz = 0, surplus = 0, beg[3] = {};
+      int ind[8] = {};
+      double val[8] = {};
+      EXPECT_EQ(ZLVgetcols(env, p, &nz, beg, ind, val, 8, &surplus, 0, 2), 0);
+      std::vector<std::pair<int, double>> out;
+      for (ZLVNNZ k = 0; k < nz; ++k) out.emplace_back(ind[k], val[k]);
+      return std::make_pair(std::vector<ZLVNNZ>(beg, beg + 3), out);
+    };
+    const auto want = columns(lp);
+    EXPECT_EQ(want.second.size(), 4u + (l.cnt[1] > 0 ? 1u : 0u));
+    ZLVLPptr clone = ZLVcloneprob(env, lp, &st);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(columns(clone), want);
+    ZLVLP *work = load_clone_problem_for_node(env, lp, 0, &st);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(columns(work), want);
+    EXPECT_EQ(ZLVgetnumnz(env, work), ZLVgetnumnz(env, lp));
+    load_freeprob(env, &work);
+    ZLVfreeprob(env, &clone);
+    ZLVfreeprob(env, &lp);
+  }
+  ZLVcloseZELVO(&env);
+}

@@ -29,8 +29,15 @@ ZLVLP *reload_model(ZLVENV *env, const ZLVLP *src, const LoadGrowthRoom &room, i
   Allocator *a = env->allocator;
   const LpData *s = src->lpdata;
   const int32_t n = s->cols, m = s->rows;
+  // Entry count, and whether every column starts where the one before it
+  // ends: such a matrix moves in block copies instead of column by column.
   int64_t nnz = 0;
-  for (int32_t j = 0; j < n; ++j) nnz += s->matcnt[j];
+  bool packed = true;
+  const int64_t base = n > 0 ? s->matbeg[0] : 0;
+  for (int32_t j = 0; j < n; ++j) {
+    packed = packed && s->matbeg[j] == base + nnz;
+    nnz += s->matcnt[j];
+  }
   int32_t ranged = 0;
   if (s->rngval != nullptr)
     for (int32_t i = 0; i < m; ++i)
@@ -76,13 +83,19 @@ ZLVLP *reload_model(ZLVENV *env, const ZLVLP *src, const LoadGrowthRoom &room, i
     copy_n(lb, s->lb, n);
     copy_n(ub, s->ub, n);
     if (rng != nullptr) copy_n(rng, s->rngval, m);
-    int64_t pos = 0;
-    for (int32_t j = 0; j < n; ++j) {
-      beg[j] = pos;
-      cnt[j] = s->matcnt[j];
-      copy_n(ind + pos, s->matind + s->matbeg[j], s->matcnt[j]);
-      copy_n(val + pos, s->matval + s->matbeg[j], s->matcnt[j]);
-      pos += s->matcnt[j];
+    copy_n(cnt, s->matcnt, n);
+    if (packed) {
+      for (int32_t j = 0; j < n; ++j) beg[j] = s->matbeg[j] - base;
+      copy_n(ind, s->matind + base, nnz);
+      copy_n(val, s->matval + base, nnz);
+    } else {
+      int64_t pos = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        beg[j] = pos;
+        copy_n(ind + pos, s->matind + s->matbeg[j], s->matcnt[j]);
+        copy_n(val + pos, s->matval + s->matbeg[j], s->matcnt[j]);
+        pos += s->matcnt[j];
+      }
     }
     lp = load_problem_from_arrays(env, &r, &name, n, m, s->objsen, &obj, &rhs, &sense, &beg, &cnt,
                                   &ind, &val, &lb, &ub, &rng, &cn, &rn, colcap, rowcap, nzc,
