@@ -221,16 +221,53 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // limit stops it, on p0282 too, whose tree holds more than 100. Intensity 1
 // restarts phase II from the incumbent and also fills the pool.
 // stein27 at intensity 4 ends phase I below 60 solutions; phase II fills
-// the pool up to the limit.
+// the pool up to the limit. The runs search the presolved problem, with
+// presolve off one presolved without reductions: its search stops at the
+// limit (p0548 ran on for many minutes when it read neither the populate
+// phase nor the limit), and lseu at intensity 4, whose presolve keeps to
+// primal reductions, fills the pool from the presolved search as well.
+// Below intensity 3 the dual reductions of p0282's presolve leave a tree
+// that phase II explores to its end below the limit (129); intensity 3
+// fills it.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
-                                           LimitCase{"p0282", true, 100, -1, 128, 100, true},
+                                           LimitCase{"p0282", false, 100, -1, 128, 100, true},
+                                           LimitCase{"p0282", true, 100, -1, 129, -1, true},
+                                           LimitCase{"p0282", true, 100, -1, 128, 100, true, 3},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
-                                           LimitCase{"stein27", true, 60, -1, 128, -1, true, 4}));
+                                           LimitCase{"stein27", true, 60, -1, 128, -1, true, 4},
+                                           LimitCase{"p0548", false, 100, -1, 128, 100, true},
+                                           LimitCase{"lseu", true, 100, -1, 128, 100, true, 4}));
+
+// The filters are written over the model's columns; the solutions of the
+// search on the presolved problem meet them once they are carried back:
+// an objective range keeps every pooled solution inside it, with presolve
+// on and off.
+TEST_F(PopulateTest, FiltersHoldForSolutionsOfThePresolvedSearch) {
+  constexpr double kTop = 9000;  // p0201's optimum is 7615
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "p0201");
+    ASSERT_EQ(status, 0);
+    read("p0201");
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 20), 0);
+    ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, -1e20, kTop, 0, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(populate(), 0) << errors;
+    ASSERT_NE(lp->presolve, nullptr);
+    const std::vector<double> v = objectives();
+    EXPECT_GE(v.size(), 2u);
+    for (double z : v) EXPECT_LE(z, kTop);
+    expect_pool_sound();
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+}
 
 // Without a gap tolerance phase I ends at the optimum, and its solutions
 // count towards the limit of phase II and come back at its end: the pool
@@ -425,9 +462,13 @@ namespace {
 
 // Phase II adds to what an ordinary solve (phase I) pools: populate ends
 // with more solutions than a plain MIP run on the same model, each sound.
+// stein27's presolve at lower intensities keeps dual reductions, whose
+// tree holds no solution beyond phase I's; intensity 4 keeps to primal
+// ones.
 struct GrowCase {
   const char *model;  // null: the tie knapsack
   int limit;
+  int intensity = 0;
 };
 
 class PopulateGrowTest : public PopulateTest, public ::testing::WithParamInterface<GrowCase> {
@@ -449,6 +490,7 @@ TEST_P(PopulateGrowTest, PhaseTwoAddsSolutions) {
   ASSERT_EQ(status, 0);
   load(c);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, c.limit), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, c.intensity), 0);
   ASSERT_EQ(populate(), 0) << errors;
   EXPECT_TRUE(said(kPhase2));
   EXPECT_GT(ZLVgetsolnpoolnumsolns(handle, lp), ordinary);
@@ -457,6 +499,6 @@ TEST_P(PopulateGrowTest, PhaseTwoAddsSolutions) {
 
 INSTANTIATE_TEST_SUITE_P(Models, PopulateGrowTest,
                          ::testing::Values(GrowCase{nullptr, 1000}, GrowCase{"p0201", 100},
-                                           GrowCase{"stein27", 100}));
+                                           GrowCase{"stein27", 100, 4}));
 
 }  // namespace

@@ -1575,13 +1575,7 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
 // constraints, whose reduced build writes every quadratic row as a cone,
 // and for a continuous linear problem with a generic callback. -1 when no
 // such presolve runs: a continuous problem with a quadratic objective and
-// no quadratic rows, and, during populate, a problem without quadratic rows,
-// are searched as they are.
-bool populating(ZLVLP *lp) {
-  const int32_t phase = solpool_populate_phase(lp);
-  return phase == 1 || phase == 2;
-}
-
+// no quadratic rows is searched as it is.
 int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr || lp->benders != nullptr) return -1;
   const LpData *d = lp->lpdata;
@@ -1589,9 +1583,7 @@ int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols && !integers; ++j) integers = d->ctype[j] != 'C';
   const bool indicators = d->indset != nullptr && d->indset->count > 0;
   const bool qconstraints = ouris_is_qcp(lp) && ouris_has_qconstraints(lp);
-  // Populate's runs search a problem without quadratic rows as it is: the
-  // populate limit and phase are read on the problem's own search.
-  if (integers || indicators || d->wcols > d->cols) return qconstraints || !populating(lp) ? 1 : -1;
+  if (integers || indicators || d->wcols > d->cols) return 1;
   if (qconstraints) return 2;
   if (ouris_is_qp(lp)) return -1;
   const GenericCallback *generic = callback_problem_generic(lp);
@@ -1802,6 +1794,10 @@ int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
       if (c == 1001) s = 1001;
     }
   }
+  // The solutions the problem's run pool took from the main pool go on to
+  // the presolved search's pool, so that its gap and the populate limit
+  // count them; they come back through the presolve state at the end.
+  if (s == 0) s = solpool_seed_presolved_pool(env, lp, p);
   return s;
 }
 
@@ -1861,6 +1857,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   ZLVLP *const saved_cb_problem = env->cb_context.problem;
   bool presolved_here = false;  // the run made the problem's presolve state
   bool given_state = false;     // a presolve state from before the run is searched
+  bool presolved_search = false;  // the search on the presolved problem began
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -2218,6 +2215,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       }
     }
     if (working != lp) {
+      presolved_search = wcopy == nullptr;
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       // What the MIP starts gave the problem goes to the copy's search.
       if (st == 0 && wcopy != nullptr) st = mipstart_carry_to_working(env, lp, wcopy, working);
@@ -2333,15 +2331,18 @@ done:
   // continues it when a limit stopped it with its tree left (or ends at
   // once on its final status, or searches the presolved problem afresh),
   // and until then it holds no statistics record of the problem's run
-  // list. After an error a state the run made goes; a caller's state
-  // stays, without the search on its presolved problem.
+  // list. After an error in the search on the presolved problem the state
+  // stays too, whether the run or the caller made it, but without that
+  // search, which the error may have left half done: a later call searches
+  // the presolved problem afresh. A state the run made goes when presolve
+  // itself failed or solved the problem.
   if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && (presolved_here || given_state)) {
-    const bool kept = st == 0 && lp->presolve->presolved != nullptr;
-    if (kept)
+    const bool has_presolved = lp->presolve->presolved != nullptr;
+    if (st == 0 && has_presolved)
       presolved_statistics(env, lp, false);
-    else if (presolved_here)
+    else if (presolved_here && !(presolved_search && has_presolved))
       preadv_freepresolve(env, lp);
-    else if (lp->presolve->presolved != nullptr)
+    else if (has_presolved)
       mip_freemipdata(env, lp->presolve->presolved);
   }
   env->cb_context.problem = saved_cb_problem;

@@ -15,6 +15,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/hash32.h"
@@ -46,6 +48,32 @@ void unlock(ZlvRwLock *l) { pthread_rwlock_unlock(&l->lock); }
 ZLVLP *owner_of(ZLVLP *lp) { return lp != nullptr ? lp->owner : nullptr; }
 // The owning problem's filter-set slot.
 PoolFilterSet **filter_slot(ZLVLP *owner) { return reinterpret_cast<PoolFilterSet **>(&owner->pool_rec); }
+
+int32_t cols_of(const ZLVLP *lp);
+
+// The problem a presolved problem (or a worker clone of it) was presolved
+// from: its self2 names that problem, whose presolve state holds a presolved
+// problem of the same columns. Null for any other problem.
+ZLVLP *presolve_parent(ZLVLP *lp) {
+  ZLVLP *p = lp != nullptr ? lp->self2 : nullptr;
+  if (p == nullptr || p == lp || p->presolve == nullptr || p->presolve->presolved == nullptr ||
+      cols_of(p->presolve->presolved) != cols_of(lp))
+    return nullptr;
+  return p;
+}
+
+// The filter set whose populate phase and stage steer a search on lp: that
+// of the problem lp was presolved from (through every level), else lp's own.
+PoolFilterSet *populate_filters(ZLVLP *lp) {
+  ZLVLP *top = lp;
+  for (int depth = 0; depth < 16; ++depth) {
+    ZLVLP *p = presolve_parent(top);
+    if (p == nullptr) break;
+    top = p;
+  }
+  ZLVLP *o = owner_of(top);
+  return o != nullptr ? *filter_slot(o) : nullptr;
+}
 
 int32_t cols_of(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->cols : 0; }
 int32_t sense_of(const ZLVLP *lp) {
@@ -654,7 +682,7 @@ int solpool_new(SolutionPool **out, ZLVENV *env, ZLVLP *lp, int kind) {
   }
   if (kind == 0) {
     MipSearchState *ss = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    PoolFilterSet *f = *filter_slot(owner);
+    PoolFilterSet *f = populate_filters(lp);
     if (ss != nullptr && ss->pool != nullptr && !(f != nullptr && f->stage == 2)) {
       *out = static_cast<SolutionPool *>(ss->pool);
       return 0;
@@ -804,6 +832,97 @@ int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const Solutio
   return 0;
 }
 
+namespace {
+
+// Offers every solution of the run pool R of lp's presolved problem to
+// lp's main pool M, carried back to lp's columns through the presolve state
+// with its objective taken on lp. The search on the presolved problem read
+// no filters (they are written over lp's columns), so the filters of lp's
+// set are applied here: a solution one of them refuses counts as rejected.
+int transfer_uncrushed(ZLVENV *env, ZLVLP *lp, SolutionPool *M, const SolutionPool *R) {
+  const PresolveState *ps = lp->presolve;
+  const int32_t n = cols_of(lp);
+  if (M->ncols != n) return 1207;
+  const int32_t len = std::max(std::max(ps->ncols, n), 1);
+  Allocator *a = alloc_of(env);
+  auto *x = static_cast<double *>(zlvsys_malloc(a, size_t(len) * sizeof(double)));
+  if (x == nullptr) return 1001;
+  PoolFilterSet *F = *filter_slot(owner_of(lp));
+  int st = 0;
+  for (int32_t i = 0; i < R->count && st == 0; ++i) {
+    st = preadv_uncrushx(env, lp, x, R->solutions[i], len);
+    if (st != 0) break;
+    const double v = preutil_objective_value(lp, x, clock_of(env));
+    bool reject = false;
+    for (int32_t k = 0; !reject && F != nullptr && k < F->count; ++k) reject = filter_fails(F->filters[k], x, v);
+    if (reject) {
+      ++M->rejected;
+      continue;
+    }
+    st = solpool_offer(env, lp, M, x, 0, 0, v, nullptr);
+  }
+  zlvsys_free(a, &x);
+  return st;
+}
+
+}  // namespace
+
+int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P) {
+  if (capacity_param(env) < 1 || lp == nullptr || P == nullptr || lp->presolve == nullptr ||
+      lp->presolve->presolved != P)
+    return 0;
+  ZLVLP *owner = owner_of(lp);
+  if (owner == nullptr) return 1009;
+  SolutionPool *M = owner->solnpool;
+  SolutionPool *U = solpool_get_run_pool(lp, nullptr, 1);
+  SolutionPool *R = solpool_get_run_pool(P, nullptr, 1);
+  if (M == nullptr || R == nullptr || U == nullptr || U == R) return 0;
+  const int32_t pn = cols_of(P);
+  if (U->ncols != cols_of(lp) || R->ncols != pn) return 1207;
+  Allocator *a = alloc_of(env);
+  int st = 0;
+  if (U->count > 0) {
+    auto *px = static_cast<double *>(zlvsys_malloc(a, size_t(std::max(pn, 1)) * sizeof(double)));
+    auto *moved = static_cast<char *>(zlvsys_calloc(a, size_t(U->count), 1));
+    if (px == nullptr || moved == nullptr) st = 1001;
+    for (int32_t i = 0; i < U->count && st == 0; ++i) {
+      int feasible = 0;
+      int c = preadv_crushx_search(env, lp, U->solutions[i], px);
+      if (c == 0) c = mip_checkfeasibility(env, P, 3, P->lpdata->ctype, 0.0, px, &feasible);
+      // A solution the presolved problem cannot take stays where it is.
+      if (c == 1001) st = 1001;
+      if (c != 0 || !feasible) continue;
+      // Distinct solutions may crush to one presolved point: the second
+      // stays too, or it would be lost.
+      int outcome = 0;
+      st = solpool_offer(env, P, R, px, 0, 0, obj_of(U, i), &outcome);
+      if (st == 0 && outcome != SOLPOOL_DUPLICATE) moved[i] = 1;
+    }
+    if (st == 0) {
+      wrlock(env, U->lock);
+      for (int32_t i = U->count - 1; i >= 0; --i)
+        if (moved[i]) solpool_delete_range(env, U, nullptr, i, i, 0);
+      unlock(U->lock);
+    }
+    zlvsys_free(a, &px);
+    zlvsys_free(a, &moved);
+    if (st != 0) return st;
+  }
+  // A continued search's incumbent left the main pool at the start of the
+  // run (it comes back at the end as the incumbent): the pool holds it
+  // meanwhile, so that the limit counts it.
+  st = solpool_offer_incumbent(env, P, R);
+  if (st != 0) return st;
+  R->replaced += U->replaced;
+  R->rejected += U->rejected;
+  U->replaced = U->rejected = 0;
+  // What the presolved search cannot hold still counts toward the populate
+  // limit: the solutions left here, those in the main pool and the
+  // replacements made before.
+  R->carried = U->carried + U->count + M->count + M->replaced;
+  return 0;
+}
+
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *R) {
   if (capacity_param(env) < 1) return 0;
   ZLVLP *owner = owner_of(lp);
@@ -830,12 +949,15 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
   if (owner == nullptr) return 1009;
   SolutionPool *M = owner->solnpool;
   if (M == nullptr) return 3024;
+  // The presolve state's presolved problem, on which the search ran (the
+  // problem's presolved link names the node LP).
   ZLVLP *src = lp;
-  if (use_own == 0 && lp->presolve != nullptr && lp->presolved != nullptr) src = lp->presolved;
+  if (use_own == 0 && lp->presolve != nullptr && lp->presolve->presolved != nullptr) src = lp->presolve->presolved;
   MipSearchState *ss = src->mipdata != nullptr ? src->mipdata->search : nullptr;
   if (ss == nullptr || ss->pool == nullptr) return 0;
   auto *R = static_cast<SolutionPool *>(ss->pool);
   if (R->count == 0) return 0;
+  if (src != lp && R->ncols != cols_of(src)) return 1207;
   if (M->slots - M->count < R->count && M->slots < capacity) {
     wrlock(env, M->lock);
     const int st = solpool_resize(env, M, *filter_slot(owner),
@@ -843,7 +965,7 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
     unlock(M->lock);
     if (st != 0) return st;
   }
-  const int st = transfer(env, lp, M, R);
+  const int st = src != lp ? transfer_uncrushed(env, lp, M, R) : transfer(env, lp, M, R);
   if (st != 0) return st;
   M->replaced += R->replaced;
   M->rejected += R->rejected;
@@ -1074,15 +1196,15 @@ const char *solpool_filter_name_or_default(ZLVLP *lp, int32_t i, char *buffer) {
 }
 
 int32_t solpool_populate_phase(ZLVLP *lp) {
-  PoolFilterSet *F = solpool_get_filters(lp, nullptr);
+  PoolFilterSet *F = populate_filters(lp);
   return F != nullptr ? F->phase : 0;
 }
 int32_t solpool_last_phase(ZLVLP *lp) {
-  PoolFilterSet *F = solpool_get_filters(lp, nullptr);
+  PoolFilterSet *F = populate_filters(lp);
   return F != nullptr ? F->last_phase : 0;
 }
 int solpool_is_populate_mode(ZLVLP *lp) {
-  PoolFilterSet *F = solpool_get_filters(lp, nullptr);
+  PoolFilterSet *F = populate_filters(lp);
   return F != nullptr && F->stage == 2 ? 1 : 0;
 }
 

@@ -142,6 +142,12 @@ int32_t solpool_change_level(ZLVLP *lp);
 int solpool_refresh_ctypes(ZLVENV *env, ZLVLP *lp, int *refreshed);
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run);
 int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own);
+// Moves the solutions of lp's run pool into the run pool of the search on
+// its presolved problem P, crushed into P's columns; one whose crush is
+// refused or infeasible on P stays. P's pool carries the count of what the
+// problem's pools hold besides, for the populate limit. 0 when lp's
+// presolved problem is not P or a pool is missing; 1207, 1001.
+int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P);
 int solpool_merge_worker_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run, SolutionPool *worker);
 int solpool_offer_incumbent(ZLVENV *env, ZLVLP *lp, SolutionPool *main_pool);
 void solpool_set_epint(SolutionPool *pool, double v);

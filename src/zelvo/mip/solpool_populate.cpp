@@ -68,7 +68,6 @@ constexpr struct {
     {ZLV_PARAM_BTTOL, Kind::Dbl},             {ZLV_PARAM_REPEATPRESOLVE, Kind::Int},
     {kHidden2116, Kind::Long},                {kHiddenItLimit, Kind::Long},
     {ZLV_PARAM_NODELIM, Kind::Long},          {ZLV_PARAM_NODESEL, Kind::Int},
-    {ZLV_PARAM_PREIND, Kind::Int},
 };
 constexpr size_t kNumSaved = sizeof kSavedParams / sizeof kSavedParams[0];
 
@@ -318,8 +317,9 @@ int phase2(Run &r) {
       shift_name_counter(M, r.c0 - r.c1);
     } else {
       const int32_t before = M->count;
-      // The run searched the problem itself, so its end emptied the
-      // search's run pool. Phase I's solutions go back into it before they
+      // The end of phase I emptied the run pools into the main pool.
+      // Phase I's solutions go back into the problem's run pool (which
+      // hands them on to the search of a presolved problem) before they
       // leave the main pool: the limit counts them and the run returns them
       // at its end, instead of losing them and pooling the incumbent again.
       MipSearchState *s = search_of(lp);
@@ -387,11 +387,6 @@ int populate_body(ZLVENV *env, ZLVLP *lp) {
     zlvparams_set_int(env, ZLV_PARAM_POPULATELIM, int32_t(std::min<int64_t>(raised, kIntBig)));
   }
   const int32_t L = M->change_level;
-  // The runs search with presolve off, and the optimiser then searches a
-  // problem without quadratic rows as it is: the populate phase and limit
-  // are read on the problem's own search and filter set, which a search on
-  // a presolved problem does not see.
-  zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
 
   int32_t intensity = zlvparams_int_or(env, ZLV_PARAM_SOLNPOOLINTENSITY, 0);
   Next next = Next::Phase1;
