@@ -263,7 +263,11 @@ TEST_F(MipIncumTest, FirstPassTakesTheUserHistorySize) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 10), 0);
+  // Intensity 4 keeps presolve to primal reductions, whose tree holds the
+  // non-optimal points.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
   ASSERT_EQ(ZLVpopulate(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 0), 0);
   const int n = ZLVgetnumcols(handle, lp), k = ZLVgetsolnpoolnumsolns(handle, lp);
   double best = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &best), 0);

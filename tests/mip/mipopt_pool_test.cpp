@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "miptest.h"
@@ -109,10 +110,20 @@ TEST_F(MipPoolRunTest, WithoutAdvancedStartEarlierSolutionsGo) {
   ASSERT_NE(M, nullptr);
   // A stored solution that no solve found: a second solve with the
   // advanced start keeps it, one without it drops it.
+  // The solve's pool holds what its search found: the point is the first
+  // of the zero point and the one-item points that it does not hold.
   const int n = ZLVgetnumcols(handle, lp);
   std::vector<double> zero(size_t(n), 0.0);
   int outcome = 0;
-  ASSERT_EQ(solpool_offer(env, lp, M, zero.data(), 0, 0, 0.0, &outcome), 0);
+  for (int j = -1; j < n && outcome != SOLPOOL_INSERTED; ++j) {
+    std::fill(zero.begin(), zero.end(), 0.0);
+    double value = 0.0;
+    if (j >= 0) {
+      zero[size_t(j)] = 1.0;
+      value = 13 + (j * 7) % 11 + (j * 5) % 9;
+    }
+    ASSERT_EQ(solpool_offer(env, lp, M, zero.data(), 0, 0, value, &outcome), 0);
+  }
   ASSERT_EQ(outcome, SOLPOOL_INSERTED);
   const int count = ZLVgetsolnpoolnumsolns(handle, lp);
   auto holds_zero = [&] {

@@ -1857,7 +1857,6 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   ZLVLP *const saved_cb_problem = env->cb_context.problem;
   bool presolved_here = false;  // the run made the problem's presolve state
   bool given_state = false;     // a presolve state from before the run is searched
-  bool presolved_search = false;  // the search on the presolved problem began
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -2215,7 +2214,6 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       }
     }
     if (working != lp) {
-      presolved_search = wcopy == nullptr;
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       // What the MIP starts gave the problem goes to the copy's search.
       if (st == 0 && wcopy != nullptr) st = mipstart_carry_to_working(env, lp, wcopy, working);
@@ -2331,18 +2329,15 @@ done:
   // continues it when a limit stopped it with its tree left (or ends at
   // once on its final status, or searches the presolved problem afresh),
   // and until then it holds no statistics record of the problem's run
-  // list. After an error in the search on the presolved problem the state
-  // stays too, whether the run or the caller made it, but without that
-  // search, which the error may have left half done: a later call searches
-  // the presolved problem afresh. A state the run made goes when presolve
-  // itself failed or solved the problem.
+  // list. After an error a state the run made goes; a caller's state
+  // stays, without the search on its presolved problem.
   if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && (presolved_here || given_state)) {
-    const bool has_presolved = lp->presolve->presolved != nullptr;
-    if (st == 0 && has_presolved)
+    const bool kept = st == 0 && lp->presolve->presolved != nullptr;
+    if (kept)
       presolved_statistics(env, lp, false);
-    else if (presolved_here && !(presolved_search && has_presolved))
+    else if (presolved_here)
       preadv_freepresolve(env, lp);
-    else if (has_presolved)
+    else if (lp->presolve->presolved != nullptr)
       mip_freemipdata(env, lp->presolve->presolved);
   }
   env->cb_context.problem = saved_cb_problem;
