@@ -16,7 +16,7 @@ struct Pooled {
   std::vector<std::vector<double>> x;
 };
 
-Pooled populate_once(const std::string &model, int threads, int limit) {
+Pooled populate_once(const std::string &model, int threads, int limit, int intensity = 0) {
   Pooled out;
   int status = 0;
   ZLVENVptr env = ZLVopenZELVO(&status);
@@ -26,6 +26,7 @@ Pooled populate_once(const std::string &model, int threads, int limit) {
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, threads), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_POPULATELIM, limit), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_SOLNPOOLINTENSITY, intensity), 0);
   out.rc = ZLVpopulate(env, lp);
   out.stat = ZLVgetstat(env, lp);
   const int n = ZLVgetnumcols(env, lp);
@@ -83,6 +84,7 @@ struct TeamCase {
   int limit;
   double optimum;           // 0: a limit that stops phase I before the optimum
   std::vector<int> status;  // per thread count 1, 2, 4
+  int intensity = 0;
 };
 
 void PrintTo(const TeamCase &c, std::ostream *os) { *os << c.model << " limit " << c.limit; }
@@ -94,8 +96,8 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
   const int threads[3] = {1, 2, 4};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(threads[k]);
-    const Pooled a = populate_once(c.model, threads[k], c.limit);
-    const Pooled b = populate_once(c.model, threads[k], c.limit);
+    const Pooled a = populate_once(c.model, threads[k], c.limit, c.intensity);
+    const Pooled b = populate_once(c.model, threads[k], c.limit, c.intensity);
     ASSERT_EQ(a.rc, 0);
     EXPECT_EQ(a.stat, c.status[size_t(k)]);
     if (a.stat == 128) {
@@ -117,11 +119,14 @@ TEST_P(PopulateTeamLimit, PoolsTheLimitWithTheOptimum) {
 
 // Every case fills the pool to its limit (128) on every thread count: the
 // search keeps the nodes phase II needs, so no team ends with its tree
-// explored (129) short of the limit.
+// explored (129) short of the limit. The runs search the presolved
+// problem: p0548 and lseu at limit 100 run at intensity 4, whose presolve
+// keeps to primal reductions (the dual ones leave a presolved tree with
+// fewer than 100 solutions).
 INSTANTIATE_TEST_SUITE_P(
     Models, PopulateTeamLimit,
-    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}},
-                      TeamCase{"lseu", 100, 1120, {128, 128, 128}}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
+    ::testing::Values(TeamCase{"p0201", 100, 7615, {128, 128, 128}}, TeamCase{"p0548", 100, 8691, {128, 128, 128}, 4},
+                      TeamCase{"lseu", 100, 1120, {128, 128, 128}, 4}, TeamCase{"p0201", 5, 0, {128, 128, 128}},
                       TeamCase{"p0548", 5, 0, {128, 128, 128}}, TeamCase{"lseu", 5, 0, {128, 128, 128}}));
 
 }  // namespace
