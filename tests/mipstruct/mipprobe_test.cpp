@@ -29,6 +29,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
 
 namespace {
@@ -875,6 +876,77 @@ TEST(ProbeNodeDecision, FollowsTheSettingAndThePooledStatistics) {
     EXPECT_EQ(level, c.level) << c.p << " " << c.n;
     EXPECT_EQ(budget, c.budget) << c.p << " " << c.n;
   }
+}
+
+using NodeProbeTicks = StructEnv;
+
+// The ticks of a node probing count from the call's start: the set-up (the
+// row activities over the node's bounds) is spent work, for the budget as
+// for the statistics. Twelve binaries under two rows no single fixing
+// binds, so no probe finds anything and every call sees the same node.
+TEST_F(NodeProbeTicks, SetUpCountsForTheBudgetAndTheStatistics) {
+  bruteforce::Mip m;
+  bruteforce::Row r1{'L', 6, 0, {}, {}}, r2{'L', 10, 0, {}, {}};
+  for (int j = 0; j < 12; ++j) {
+    m.obj.push_back(double(1 + j % 5));
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.ctype += 'B';
+    r1.cols.push_back(j);
+    r1.vals.push_back(1);
+    r2.cols.push_back(j);
+    r2.vals.push_back(double(1 + j % 3));
+  }
+  m.rows = {r1, r2};
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "nodeticks");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ZLVLP *node_lp = ZLVcreateprob(handle, &status, "node");
+  ASSERT_EQ(bruteforce::load(handle, node_lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  ASSERT_EQ(mipstats_prepare_state(env, st), 0);
+  NodeStats *ns = st->nodestats[0];
+  ASSERT_NE(ns, nullptr);
+  struct Outcome {
+    int64_t calls, probes, ticks;
+    uint64_t charged;
+  };
+  auto run = [&](uint64_t budget) {
+    const int64_t c0 = ns->counter[0], c1 = ns->counter[1], c6 = ns->counter[6];
+    DetClock *clock = detmt_env_clock(env);
+    const uint64_t t0 = clock->count;
+    int32_t count = -1;
+    EXPECT_EQ(mipprobe_node_run(env, lp, node_lp, st, nullptr, 3, budget, &count), 0);
+    EXPECT_EQ(count, 0);
+    return Outcome{ns->counter[0] - c0, ns->counter[1] - c1, ns->counter[6] - c6, clock->count - t0};
+  };
+  run(0);  // the clique table's lists are made once
+  const Outcome all = run(0);
+  EXPECT_EQ(all.calls, 1);
+  EXPECT_EQ(all.probes, 12);
+  EXPECT_EQ(uint64_t(all.ticks), all.charged);
+  // A budget of one tick is spent by the set-up: the call counts, with its
+  // ticks, and probes nothing.
+  const Outcome none = run(1);
+  EXPECT_EQ(none.calls, 1);
+  EXPECT_EQ(none.probes, 0);
+  EXPECT_GT(none.ticks, 0);
+  EXPECT_EQ(uint64_t(none.ticks), none.charged);
+  EXPECT_LT(none.ticks, all.ticks);
+  // A budget of exactly the set-up's ticks is not exceeded before the
+  // first probe, and is after it.
+  const Outcome one = run(uint64_t(none.ticks));
+  EXPECT_EQ(one.probes, 1);
+  EXPECT_EQ(uint64_t(one.ticks), one.charged);
+  ZLVfreeprob(handle, &node_lp);
+  ZLVfreeprob(handle, &lp);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 0), 0);
 }
 
 using DisjunctionTest = StructEnv;

@@ -285,6 +285,10 @@ void mipprobe_force_workers(int32_t n);
 // bound-change list). *count: changes applied.
 int mipprobe_node_probe(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
                         int32_t *count);
+// One node probing at level (3: every unfixed binary after the worker's
+// candidates). A nonzero budget stops it before the next probe once the
+// ticks spent since the call's start, set-up included, exceed it; those
+// ticks go to the statistics' tick counter.
 int mipprobe_node_run(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state, MipWorkerContext *worker,
                       int32_t level, uint64_t budget, int32_t *count);
 // Node-probing decision of ZLV_PARAM_PRESLVND p, hidden factor f, the

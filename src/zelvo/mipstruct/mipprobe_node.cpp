@@ -93,6 +93,10 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   if (node_lp == nullptr || node_lp->lpdata == nullptr || node_lp->lpdata->cols != n || d->act_colscale != nullptr ||
       d->act_rowscale != nullptr || st->glb == nullptr)
     return 0;
+  // The ticks spent count from here: the set-up is part of the call's cost,
+  // for the budget as for the statistics.
+  DetClock *clock = detmt_env_clock(env);
+  const uint64_t tick0 = clock->count;
   // Node bounds of the columns; the slack slots keep their global bounds.
   std::vector<double> lb(size_t(n) + size_t(m)), ub(size_t(n) + size_t(m));
   int s = query_getlb(env, node_lp, lb.data(), 0, n - 1);
@@ -148,19 +152,19 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   std::vector<char> kind;
   std::vector<double> val;
   int64_t applied = 0, probes = 0, binfix = 0, others = 0, cutoffs = 0;
-  DetClock *clock = detmt_env_clock(env);
-  const uint64_t tick0 = clock->count;
+  // The row activities' work, and from here on each probe's.
+  detclock_charge(clock, v.work);
+  v.work = 0;
   for (size_t k = 0; k < cand.size() && s == 0; ++k) {
     const int32_t c = cand[k];
     if (v.lb[c] > 0.5 || v.ub[c] < 0.5) continue;
-    if (budget != 0 && v.work > budget) break;
+    if (budget != 0 && clock->count - tick0 > budget) break;
     const int term = callback_check_termination(env);
     if (term != 0) {
       s = callback_map_lp_status_to_mip(term);
       break;
     }
     int32_t side = -1;
-    const uint64_t w0 = v.work;
     ++probes;
     s = mipprobe_probe_column(env, &v, &lists, &q, nullptr, c, -1, &side, nullptr, nullptr, lists.rowscratch, &ded,
                               nullptr, nullptr, 0, 0);
@@ -191,7 +195,8 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
       mipprobe_set_clear(v.cur_lo);
       mipprobe_set_clear(v.cur_up);
     }
-    detclock_charge(clock, v.work - w0);
+    detclock_charge(clock, v.work);
+    v.work = 0;
     if (!idx.empty()) {
       // The node's bound-change list records the deductions; the node LP
       // takes them with the bounds its indicator constraints imply.
