@@ -416,3 +416,129 @@ TEST(NameSet, ExportedAddChecksEnvironmentAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Source layouts a copy meets: the store packed, with holes, with empty or
+// null names, or empty.
+NameSet *layout(const std::string &kind, int with_table) {
+  int st = 0;
+  NameSet *s = nameset_create(A, 2, 8, 'c', with_table, &st);
+  const char *base[] = {"alpha", "b", "gamma-long-name", "b", "delta"};
+  if (kind == "empty") return s;
+  if (nameset_add(A, s, 5, base) != 0 || nameset_add(A, s, 2, nullptr) != 0) return s;
+  if (kind == "deleted") {
+    nameset_delete(A, s, 1);
+    nameset_delrange(A, s, 3, 4);  // "delta", c6
+  } else if (kind == "renamed") {
+    int32_t idx[] = {2, 0, 5};
+    const char *nm[] = {"g", "a-longer-alpha", "c-longer"};
+    nameset_chgnames(A, s, 3, idx, nm);
+  } else if (kind == "empty-names-packed") {
+    int32_t idx[] = {0, 4};
+    const char *nm[] = {nullptr, ""};
+    nameset_chgnames(A, s, 2, idx, nm);
+    nameset_compact(s, 1);
+  } else if (kind == "cleared") {
+    nameset_clear(s);
+  } else if (kind == "truncated") {
+    nameset_truncate(s, 3);
+  }
+  return s;
+}
+
+// Caller arrays with null and empty names, flagged as a file reader flags
+// them (packed) or as adopted (not packed).
+NameSet *adopted(int packed) {
+  char **names = static_cast<char **>(zlvsys_malloc(A, 5 * sizeof(char *)));
+  char *store = static_cast<char *>(zlvsys_malloc(A, 16));
+  std::memcpy(store, "ab\0\0cde\0", 8);
+  names[0] = store;
+  names[1] = nullptr;
+  names[2] = store + 3;
+  names[3] = nullptr;
+  names[4] = store + 4;
+  int st = 0;
+  NameSet *s = nameset_adopt(A, &names, &store, 5, 5, 16, 8, 'x', &st);
+  if (s != nullptr && packed) {
+    s->compact = 1;
+    s->waste = 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(NameSet, CopyPacksEveryLayout) {
+  struct Source {
+    std::string kind;
+    int with_table;
+  };
+  std::vector<Source> sources;
+  for (const char *k : {"packed", "deleted", "renamed", "empty-names-packed", "empty", "cleared",
+                        "truncated", "adopted", "adopted-packed"})
+    for (int t : {0, 1}) sources.push_back({k, t});
+  for (const Source &src : sources) {
+    for (int32_t want : {-1, 0, 1, 2, 4, 100}) {
+      SCOPED_TRACE(src.kind + (src.with_table ? " table" : "") + " n=" + std::to_string(want));
+      NameSet *s = src.kind == "adopted"          ? adopted(0)
+                   : src.kind == "adopted-packed" ? adopted(1)
+                                                  : layout(src.kind, src.with_table);
+      ASSERT_NE(s, nullptr);
+      if (src.with_table && s->table == nullptr) {
+        ASSERT_EQ(nameset_buildhash(A, s), 0);
+      }
+      const int32_t n = want == -1 || want > s->count ? s->count : want;
+      std::vector<const char *> expect(s->names, s->names + n);
+      std::vector<std::string> text;
+      for (const char *p : expect) text.push_back(p != nullptr ? p : "");
+      const int64_t src_used = s->used;
+      const int32_t src_tag = s->tag, src_prefix = s->prefix;
+      const bool src_table = s->table != nullptr;
+
+      int st = -1;
+      NameSet *c = nameset_copy(A, s, want, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_NE(c, nullptr);
+      // The copy owns its text: wipe the source's store before reading it.
+      std::memset(s->store, '#', static_cast<size_t>(s->byte_cap));
+      nameset_free(A, &s);
+
+      ASSERT_EQ(c->count, n);
+      int64_t off = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        if (expect[i] == nullptr) {
+          EXPECT_EQ(c->names[i], nullptr) << i;
+          continue;
+        }
+        ASSERT_EQ(c->names[i], c->store + off) << i;  // back to back, in index order
+        EXPECT_STREQ(c->names[i], text[i].c_str()) << i;
+        off += int64_t(text[i].size()) + 1;
+      }
+      EXPECT_EQ(c->used, off);
+      EXPECT_EQ(c->compact, 1);
+      EXPECT_EQ(c->byte_cap, src_used > 6 ? src_used : 6);
+      EXPECT_EQ(c->waste, c->byte_cap - c->used);
+      EXPECT_EQ(c->name_cap, n > 1 ? n : 1);
+      EXPECT_EQ(c->tag, src_tag);
+      EXPECT_EQ(c->prefix, src_prefix);
+      ASSERT_EQ(c->table != nullptr, src_table);
+      for (int32_t i = 0; i < n; ++i) {
+        if (expect[i] == nullptr) continue;
+        int32_t highest = i;
+        for (int32_t j = i + 1; j < n; ++j)
+          if (expect[j] != nullptr && text[j] == text[i]) highest = j;
+        EXPECT_EQ(nameset_find(c, text[i].c_str()), highest) << i;
+        if (src_table) {
+          EXPECT_EQ(c->table->entries[i].key.ptr, c->names[i]) << i;
+        }
+      }
+      EXPECT_EQ(nameset_find(c, "#"), -1);
+      EXPECT_EQ(nameset_find(c, "absent"), -1);
+      // The copy grows on its own.
+      ASSERT_EQ(nameset_add(A, c, 1, nullptr), 0);
+      EXPECT_EQ(nameset_count(c), n + 1);
+      nameset_free(A, &c);
+    }
+  }
+}

@@ -236,6 +236,23 @@ int append_plain(Allocator *a, NameSet *set, int32_t n, const char *const *names
 
 int add_defaults(Allocator *a, NameSet *set, int32_t n);
 
+// Used bytes of the first n names of a compact set when they lie in index
+// order from the start of its store, so that they move as one block; -1
+// when the layout is not that (the names are then copied one by one).
+int64_t packed_prefix(const NameSet *src, int32_t n) {
+  if (!src->compact) return -1;
+  const char *prev = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    const char *p = src->names[i];
+    if (p == nullptr) continue;
+    if (prev == nullptr ? p != src->store : p <= prev) return -1;
+    prev = p;
+  }
+  if (prev == nullptr) return 0;
+  const int64_t end = (prev - src->store) + size_of(prev);
+  return end <= src->used ? end : -1;
+}
+
 // Uncleared array of n entries, sized through the overflow-checked sum.
 template <class T>
 T *alloc_n(Allocator *a, int64_t n) {
@@ -438,17 +455,30 @@ NameSet *nameset_copy(Allocator *a, const NameSet *src, int32_t n, int *status) 
   if (n == -1 || n > src->count) n = src->count;
   set = nameset_create(a, n, src->used, src->prefix, 0, &st);
   if (set != nullptr) {
-    int64_t off = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const char *s = src->names[i];
-      if (s == nullptr) {
-        set->names[i] = nullptr;
-        continue;
+    int64_t off = packed_prefix(src, n);
+    if (off >= 0) {
+      // One block copy; every name keeps its offset from the store's start.
+      if (off > 0) std::memcpy(set->store, src->store, static_cast<size_t>(off));
+      const char *base = src->store;
+      char *dst = set->store;
+      for (int32_t i = 0; i < n; ++i) {
+        const char *s = src->names[i];
+        set->names[i] = s != nullptr ? dst + (s - base) : nullptr;
       }
-      int64_t sz = size_of(s);
-      std::memcpy(set->store + off, s, static_cast<size_t>(sz));
-      set->names[i] = set->store + off;
-      off += sz;
+    } else {
+      // Holes or an unknown layout: name by name, closing the holes.
+      off = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const char *s = src->names[i];
+        if (s == nullptr) {
+          set->names[i] = nullptr;
+          continue;
+        }
+        int64_t sz = size_of(s);
+        std::memcpy(set->store + off, s, static_cast<size_t>(sz));
+        set->names[i] = set->store + off;
+        off += sz;
+      }
     }
     set->count = n;
     set->used = off;
