@@ -6,9 +6,9 @@
  *    status, objective, values and duals.
  * 2. Makes its columns integer, adds a row and solves it as a MIP.
  * 3. Reads the model file, when one is named, and solves it.
- * 4. Makes three mistakes on purpose (a missing file, a column index out
- *    of range, a parameter value out of range) and prints what the
- *    library answers.
+ * 4. Makes four mistakes on purpose (a missing file, a column index out
+ *    of range, a parameter value out of range, a row sense that does not
+ *    exist) and prints what the library answers.
  *
  * Every function returns 0 on success or an error code (1000 and above);
  * the library writes its own error line, with the names and values of the
@@ -47,7 +47,7 @@ static void print_outcome(ZLVENVptr env, ZLVLPptr lp, const char *name) {
   printf("\n");
 }
 
-/* An LP, the same model as a MIP, an optional model file, then three
+/* An LP, the same model as a MIP, an optional model file, then four
  * mistakes; a nonzero result is the code of the call that failed. */
 static int run(ZLVENVptr env, const char *model_file) {
   int status = 0;
@@ -113,6 +113,8 @@ static int run(ZLVENVptr env, const char *model_file) {
   printf("Reading a missing file: status %d\n", ZLVreadcopyprob(env, lp, "no-such-model.lp", NULL));
   printf("Asking for column 5 of 2: status %d\n", ZLVgetx(env, lp, x, 0, 5));
   printf("Setting -1 threads: status %d\n", ZLVsetintparam(env, ZLV_PARAM_THREADS, -1));
+  printf("Adding a row of sense 'X': status %d\n",
+         ZLVaddrows(env, lp, 0, 1, 2, newrhs, "X", newbeg, newind, newval, NULL, NULL));
 
   ZLVfreeprob(env, &lp);
   return 0;
@@ -133,6 +135,10 @@ int main(int argc, char **argv) {
     status = ZLVaddfuncdest(env, error, NULL, to_stderr);
   if (status != 0)
     failed("Connecting the error channel", status);
+  /* The library always checks indices; with the data check it also checks
+   * what the arrays hold (senses, types, numbers). */
+  else if ((status = ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 1)) != 0)
+    failed("Setting the data check", status);
   else
     status = run(env, argc > 1 ? argv[1] : NULL);
   /* Closing the environment also frees the problems still in it. */

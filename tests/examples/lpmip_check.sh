@@ -34,7 +34,7 @@ diff "$work/err.want" "$work/err" >"$work/diff" || fail "standard error differs 
 $(cat "$work/diff")"
 
 out=$("$prog" 2>"$work/err") || fail "no model file: exit $?: $(cat "$work/err")"
-[ "$(wc -l <<<"$out")" -eq 7 ] || fail "no model file: $out"
+[ "$(wc -l <<<"$out")" -eq 8 ] || fail "no model file: $out"
 grep -q '^File:' <<<"$out" && fail "no model file, yet a file solved: $out"
 
 "$prog" "$work/no-such-model.mps" >/dev/null 2>"$work/err" && fail "missing model file: exit 0"

@@ -2,7 +2,8 @@
 # Runs the solve command as a new user does: its usage text; an LP, a MIP
 # (with a time limit, threads, a parameter file and the solution and model
 # written), a QP, a QCP and a MIQCP to their optima with the library's log;
-# values that do not exist; a truncated gzip and a missing file (the
+# values that do not exist, and no solution to write; files named without a
+# model extension; a truncated gzip and a missing file (the
 # library's text, on standard error too, a nonzero exit). The QCP and MIQCP are written here in
 # the LP format, as the shared data holds none.
 #
@@ -90,6 +91,19 @@ out=$("$prog" "$work/inf.lp" 2>&1) || fail "infeasible: exit $?: $out"
 grep -q '^Solution status: 103 ' <<<"$out" || fail "infeasible: status: $out"
 grep -q '^Objective value: none$' <<<"$out" || fail "infeasible: objective: $out"
 grep -q '^Relative gap: -$' <<<"$out" || fail "infeasible: gap: $out"
+# With -s and no solution to write: the status still, then exit status 1.
+out=$("$prog" -s "$work/inf.sol" "$work/inf.lp" 2>&1) && fail "infeasible with -s: exit 0: $out"
+grep -q '^Solution status: 103 ' <<<"$out" || fail "infeasible with -s: status: $out"
+grep -q "^No solution to write to .*inf\.sol\.$" <<<"$out" || fail "infeasible with -s: $out"
+[ -e "$work/inf.sol" ] && fail "infeasible with -s: a solution file was written"
+
+# A name without a model extension: the kind from the content (MPS, LP).
+gzip -dc "$data/netlib/afiro.mps.gz" >"$work/afiro.model"
+out=$("$prog" "$work/afiro.model" 2>&1) || fail "afiro.model: exit $?: $out"
+near "$(objective "$out")" "$(optimum netlib afiro)" || fail "afiro.model: objective: $out"
+cp "$work/unb.lp" "$work/unb.model"
+out=$("$prog" "$work/unb.model" 2>&1) || fail "unb.model: exit $?: $out"
+grep -q ', MILP, maximisation\.$' <<<"$out" || fail "unb.model: not read as LP: $out"
 
 # A truncated gzip: the library's error text, a nonzero exit.
 gzip -dc "$data/miplib3/p0201.mps.gz" | gzip -c | head -c 4000 >"$work/cut.mps.gz"
