@@ -8,13 +8,16 @@
  * its type calls for and prints the solution status, the objective value,
  * for a mixed-integer model the best bound and the gap, and the solve time.
  * A value that does not exist is printed as "none" (or "-" for a gap).
- * Every failure is printed with the library's text and ends the program
- * with a nonzero exit status. */
+ * Every failure is printed with the library's text (and, for a file that
+ * cannot be read, the system's reason) and ends the program with a nonzero
+ * exit status. */
 /* getopt is POSIX: declared also under a strict -std=c11. */
 #define _POSIX_C_SOURCE 200809L
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "zelvo.h"
@@ -72,6 +75,31 @@ static int failed(ZLVENVptr env, const char *what, int status) {
   fprintf(stderr, "%s failed with status %d: ", what, status);
   print_error(env, status);
   return 1;
+}
+
+/* After a failed open or read (1423, 1426): the system's reason when the
+ * file itself cannot be read (a missing file, one without read permission,
+ * a directory); for a file that opens, a read that failed part-way. */
+static void print_file_reason(const char *path, int status) {
+  if (status != 1423 && status != 1426) return;
+  struct stat info;
+  int reason = 0;
+  if (stat(path, &info) != 0) {
+    reason = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    reason = EISDIR;
+  } else {
+    FILE *file = fopen(path, "rb");
+    if (file == NULL)
+      reason = errno;
+    else
+      fclose(file);
+  }
+  if (reason != 0)
+    fprintf(stderr, "%s: %s\n", path, strerror(reason));
+  else if (status == 1426)
+    fprintf(stderr, "%s: the data could not be read to its end (as when compressed data is cut short or damaged)\n",
+            path);
 }
 
 static int is_mip(int type) {
@@ -210,6 +238,7 @@ int main(int argc, char **argv) {
     char what[4096];
     snprintf(what, sizeof what, "Reading the parameter file %s", param_file);
     result = failed(env, what, status);
+    print_file_reason(param_file, status);
   }
   if (result == 0 && time_limit >= 0 && (status = ZLVsetdblparam(env, ZLV_PARAM_TILIM, time_limit)) != 0)
     result = failed(env, "Setting the time limit", status);
@@ -225,6 +254,7 @@ int main(int argc, char **argv) {
       if (status != 0) {
         fprintf(stderr, "Reading %s failed with status %d: ", model, status);
         print_error(env, status);
+        print_file_reason(model, status);
         result = 1;
       } else {
         printf("Model %s: %d rows, %d columns, %d nonzeros, %s, %s.\n", model, ZLVgetnumrows(env, lp),

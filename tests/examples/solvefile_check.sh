@@ -3,9 +3,10 @@
 # (with a time limit, threads, a parameter file and the solution and model
 # written), a QP, a QCP and a MIQCP to their optima with the library's log;
 # values that do not exist, and no solution to write; files named without a
-# model extension; a truncated gzip and a missing file (the
-# library's text, on standard error too, a nonzero exit). The QCP and MIQCP are written here in
-# the LP format, as the shared data holds none.
+# model extension; a truncated gzip, a missing file and a directory (the
+# library's text, on standard error too, with the system's reason, and a
+# nonzero exit). The QCP and MIQCP are written here in the LP format, as
+# the shared data holds none.
 #
 # Usage: solvefile_check.sh <solvefile> <shared data directory>
 set -u
@@ -110,11 +111,19 @@ gzip -dc "$data/miplib3/p0201.mps.gz" | gzip -c | head -c 4000 >"$work/cut.mps.g
 out=$("$prog" "$work/cut.mps.gz" 2>&1) && fail "truncated gzip: exit 0: $out"
 grep -Eq 'ZELVO Error +[0-9]+: ' <<<"$out" || fail "truncated gzip: no error text: $out"
 grep -Eq 'Reading .*cut\.mps\.gz failed with status [0-9]+' <<<"$out" || fail "truncated gzip: $out"
+grep -q 'cut\.mps\.gz: the data could not be read to its end' <<<"$out" || fail "truncated gzip: no reason: $out"
 
 # A missing file.
 out=$("$prog" "$data/no-such-model.lp" 2>&1) && fail "missing file: exit 0"
 grep -q "ZELVO Error  1423: Could not open file '.*no-such-model.lp'" <<<"$out" || fail "missing file: text: $out"
 grep -q 'failed with status 1423' <<<"$out" || fail "missing file: status: $out"
+grep -q "no-such-model.lp: No such file or directory$" <<<"$out" || fail "missing file: no reason: $out"
+# A directory, as the model and as the parameter file: the system's reason.
+out=$("$prog" "$work" 2>&1) && fail "directory: exit 0: $out"
+grep -q "^Reading $work failed with status [0-9]*: " <<<"$out" || fail "directory: $out"
+grep -q "^$work: Is a directory$" <<<"$out" || fail "directory: no reason: $out"
+out=$("$prog" -p "$work" "$data/netlib/afiro.mps.gz" 2>&1) && fail "directory as parameter file: exit 0: $out"
+grep -q "^$work: Is a directory$" <<<"$out" || fail "directory as parameter file: no reason: $out"
 # A parameter file with an unknown name: the file and the library's text.
 printf 'ZLVPARAM_NoSuchParameter 3\n' >"$work/bad.prm"
 err=$("$prog" -p "$work/bad.prm" "$data/netlib/afiro.mps.gz" 2>&1 >/dev/null) && fail "bad parameter file: exit 0"
