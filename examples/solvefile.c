@@ -3,10 +3,11 @@
  * Usage: solvefile [options] model-file
  *
  * Opens an environment with the library's log on the screen, prints the
- * library version, applies the options, reads the model file (MPS or LP,
- * plain, gzip or bzip2), prints its size, optimises it with the optimiser
- * its type calls for and prints the solution status, the objective value,
- * for a mixed-integer model the best bound and the gap, and the solve time.
+ * library version, applies the options, reads the model file (MPS, LP, SAV
+ * or network; plain, gzip or bzip2), prints its size, optimises it with the
+ * optimiser its type calls for and prints the solution status, the objective
+ * value, for a mixed-integer model the best bound and the gap, and the solve
+ * time.
  * A value that does not exist is printed as "none" (or "-" for a gap).
  * Every failure is printed with the library's text (and, for a file that
  * cannot be read, the system's reason) and ends the program with a nonzero
@@ -29,9 +30,10 @@ static double magnitude(double v) { return v < 0 ? -v : v; }
 
 static const char usage_text[] =
     "Usage: solvefile [options] model-file\n"
-    "Reads a model (MPS or LP, plain, .gz or .bz2), optimises it with the\n"
-    "optimiser its type calls for (linear, mixed-integer, quadratic,\n"
-    "quadratically constrained) and prints the outcome with the library's log.\n"
+    "Reads a model (MPS, LP, SAV or network; plain, .gz or .bz2), optimises\n"
+    "it with the optimiser its type calls for (linear, mixed-integer,\n"
+    "quadratic, quadratically constrained) and prints the outcome with the\n"
+    "library's log.\n"
     "Options:\n"
     "  -t seconds   time limit of the optimisation\n"
     "  -j threads   number of threads (0: automatic)\n"

@@ -3,9 +3,9 @@
 # (with a time limit, threads, a parameter file and the solution and model
 # written), a QP, a QCP and a MIQCP to their optima with the library's log;
 # values that do not exist, and no solution to write; files named without a
-# model extension; a truncated gzip, a missing file and a directory (the
-# library's text, on standard error too, with the system's reason, and a
-# nonzero exit). The QCP and MIQCP are written here in the LP format, as
+# model extension and a network file; a truncated gzip, a missing file and
+# a directory (the library's text, on standard error too, with the system's
+# reason, and a nonzero exit). The QCP and MIQCP are written here in the LP format, as
 # the shared data holds none.
 #
 # Usage: solvefile_check.sh <solvefile> <shared data directory>
@@ -105,6 +105,11 @@ near "$(objective "$out")" "$(optimum netlib afiro)" || fail "afiro.model: objec
 cp "$work/unb.lp" "$work/unb.model"
 out=$("$prog" "$work/unb.model" 2>&1) || fail "unb.model: exit $?: $out"
 grep -q ', MILP, maximisation\.$' <<<"$out" || fail "unb.model: not read as LP: $out"
+# A network file, read by its extension as an LP.
+printf 'MINIMIZE NETWORK\nSUPPLY s : 5 t : -5\nARCS\na1: s -> t\nOBJECTIVE a1 : 2\nENDNETWORK\n' >"$work/arc.net"
+out=$("$prog" "$work/arc.net" 2>&1) || fail "arc.net: exit $?: $out"
+grep -q '^Solution status: 1 ' <<<"$out" || fail "arc.net: status: $out"
+near "$(objective "$out")" 10 || fail "arc.net: objective: $out"
 
 # A truncated gzip: the library's error text, a nonzero exit.
 gzip -dc "$data/miplib3/p0201.mps.gz" | gzip -c | head -c 4000 >"$work/cut.mps.gz"
