@@ -327,8 +327,9 @@ TEST(MipRestart, RepresolveOutcomes) {
   }
 }
 
-// The search of the problem a represolve makes has a pool of that
-// problem's width: a point of the new search goes into it.
+// The search of the problem a represolve makes has a pool of the model's
+// width: a point of the new search goes into it, carried up the presolve
+// links.
 TEST(MipRestart, RepresolvedSearchPoolTakesTheNewColumns) {
   Restart t;
   ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
@@ -350,7 +351,7 @@ TEST(MipRestart, RepresolvedSearchPoolTakesTheNewColumns) {
   ASSERT_EQ(mipsoln_setupsearch(t.env, working, 0, 1, nullptr), 0);
   auto *pool = static_cast<SolutionPool *>(working->mipdata->search->pool);
   ASSERT_NE(pool, nullptr);
-  EXPECT_EQ(pool->ncols, n);
+  EXPECT_EQ(pool->ncols, t.lp->lpdata->cols);
   const std::vector<double> x(working->lpdata->lb, working->lpdata->lb + n);
   int got = 0;
   EXPECT_EQ(solpool_offer_solution(t.env, working, pool, x.data(), 1, &got, 0.0), 0);

@@ -13,6 +13,7 @@
 #include "miplib3_check.h"
 #include "miptest.h"
 #include "support/support.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/solpool.h"
 
 namespace {
@@ -244,9 +245,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                                            LimitCase{"lseu", true, 100, -1, 128, 100, true, 4}));
 
 // The filters are written over the model's columns; the solutions of the
-// search on the presolved problem meet them once they are carried back:
-// an objective range keeps every pooled solution inside it, with presolve
-// on and off.
+// search on the presolved problem meet them as they are offered: an
+// objective range keeps every pooled solution inside it, with presolve on
+// and off, and the solutions it refuses do not count toward the limit, so
+// a call the limit stops pools the limit.
 TEST_F(PopulateTest, FiltersHoldForSolutionsOfThePresolvedSearch) {
   constexpr double kTop = 9000;  // p0201's optimum is 7615
   for (int preind : {1, 0}) {
@@ -263,8 +265,15 @@ TEST_F(PopulateTest, FiltersHoldForSolutionsOfThePresolvedSearch) {
     ASSERT_NE(lp->presolve, nullptr);
     const std::vector<double> v = objectives();
     EXPECT_GE(v.size(), 2u);
+    if (ZLVgetstat(handle, lp) == 128) EXPECT_EQ(v.size(), 20u);
     for (double z : v) EXPECT_LE(z, kTop);
     expect_pool_sound();
+    // The search's pool holds the model's columns, filtered as offered.
+    const ZLVLP *P = lp->presolve->presolved;
+    ASSERT_NE(P, nullptr);
+    const SolutionPool *R = static_cast<const SolutionPool *>(P->mipdata->search->pool);
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(R->ncols, ZLVgetnumcols(handle, lp));
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
 }

@@ -4,6 +4,7 @@
 // the query workers and column deletions.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/support.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
@@ -517,6 +519,46 @@ TEST_F(SolPoolTest, SearchSetUpAndClonesGetStoresAndPools) {
   EXPECT_EQ(run->count, 2);
   EXPECT_EQ(w->count, 0);
   mipsoln_freesearchstate(env, &c);
+}
+
+// A limit stops the search on the presolved problem: its pool, in the
+// model's columns, keeps what the search found for the search that goes
+// on, and a solution deleted from the main pool leaves it too, so that no
+// merge brings it back. An optimal ordinary run empties it.
+TEST_F(SolPoolTest, PresolvedSearchKeepsItsPoolAcrossALimit) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 30), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 105);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *P = lp->presolve->presolved;
+  ASSERT_NE(P, nullptr);
+  ASSERT_NE(P->mipdata, nullptr);
+  auto *R = static_cast<SolutionPool *>(P->mipdata->search->pool);
+  ASSERT_NE(R, nullptr);
+  const int n = ZLVgetnumcols(handle, lp);
+  EXPECT_EQ(R->ncols, n);
+  EXPECT_EQ(R->run_active, 0);
+  const int count = ZLVgetsolnpoolnumsolns(handle, lp);
+  ASSERT_GE(count, 2);
+  ASSERT_GE(R->count, 2);
+  auto kept = [&](const std::vector<double> &x) {
+    for (int32_t i = 0; i < R->count; ++i)
+      if (std::equal(x.begin(), x.end(), R->solutions[i])) return true;
+    return false;
+  };
+  std::vector<double> last(size_t(n), 0.0);
+  ASSERT_EQ(ZLVgetsolnpoolx(handle, lp, count - 1, last.data(), 0, n - 1), 0);
+  ASSERT_TRUE(kept(last));
+  ASSERT_EQ(ZLVdelsolnpoolsolns(handle, lp, count - 1, count - 1), 0);
+  EXPECT_FALSE(kept(last));
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  ASSERT_EQ(lp->presolve->presolved, P);
+  EXPECT_EQ(static_cast<SolutionPool *>(P->mipdata->search->pool)->count, 0);
+  EXPECT_GE(ZLVgetsolnpoolnumsolns(handle, lp), count - 1);
 }
 
 }  // namespace

@@ -730,14 +730,16 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
 }
 
 ZLVLP *mipincum_root_original(ZLVLP *lp) {
+  // The links come from problem fields a caller can rewire: a chain longer
+  // than any presolve makes ends the walk where it stands instead of
+  // running round a cycle.
   ZLVLP *orig = lp;
-  while (next_link(orig) != nullptr) orig = next_link(orig);
+  for (int k = 0; k < kMaxLinks && next_link(orig) != nullptr; ++k) orig = next_link(orig);
   return orig;
 }
 
 int mipincum_solution_check_original(ZLVENV *env, ZLVLP *lp, MipSolution *sol, int *feasible) {
-  ZLVLP *orig = lp;
-  while (next_link(orig) != nullptr) orig = next_link(orig);
+  ZLVLP *orig = mipincum_root_original(lp);
   if (sol->x_original == nullptr || sol->x_original_len != cols_of(orig)) {
     *feasible = 0;
     return 3023;
@@ -1413,6 +1415,53 @@ void mipincum_prune_nodes(ZLVENV *, MipIncumbentStore *) {
   // against the new cutoff under the store's own lock.
 }
 
+namespace {
+
+// A candidate's vectors as the solution pool receives them: the point in
+// the searched problem's columns and, when present, in the original
+// model's.
+struct PoolPoint {
+  const double *x = nullptr;
+  const double *x_original = nullptr;
+  int32_t x_original_len = -1;
+};
+
+// The incumbent's vectors copied out (the caller holds the store's lock):
+// another installation may free them once the lock is released.
+int copy_incumbent_point(ZLVENV *env, const MipSolution &inc, PoolPoint *p, double **x, double **xo) {
+  if (inc.x == nullptr) return 0;
+  *x = alloc_dbl(env, inc.x_len);
+  if (*x == nullptr) return 1001;
+  std::memcpy(*x, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
+  p->x = *x;
+  if (inc.x_original != nullptr && inc.x_original_len >= 0) {
+    *xo = alloc_dbl(env, inc.x_original_len);
+    if (*xo == nullptr) return 1001;
+    std::memcpy(*xo, inc.x_original, size_t(inc.x_original_len) * sizeof(double));
+    p->x_original = *xo;
+    p->x_original_len = inc.x_original_len;
+  }
+  return 0;
+}
+
+// Offers a candidate to the run pool of lp's search, whose vectors are in
+// the columns of the model lp was presolved from. A problem linked
+// straight to that model gives the original-space vector as it stands
+// (the pool then needs no uncrush) with the objective in the model's
+// sense; any other problem gives its own vector, which the pool carries
+// up the presolve links itself. Product columns repaired on the searched
+// point may be stale in the original-space copy: that problem's vector
+// goes up instead.
+int offer_pool_point(ZLVENV *env, ZLVLP *lp, SolutionPool *pool, const PoolPoint &p, double b) {
+  ZLVLP *const up = lp != nullptr ? next_link(lp) : nullptr;
+  if (up != nullptr && next_link(up) == nullptr && p.x_original != nullptr && p.x_original_len == cols_of(up) &&
+      !mipqload_has_data(lp))
+    return solpool_offer(env, lp, pool, p.x_original, 0, 0, sense_of(up) * b, nullptr);
+  return solpool_offer_solution(env, lp, pool, p.x, 1, nullptr, b);
+}
+
+}  // namespace
+
 int mipincum_offer_point(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, const double *x, int32_t n,
                          double objective, int64_t nodes) {
   if (s == nullptr || s->record == nullptr) return 1001;
@@ -1490,21 +1539,17 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
   const bool to_pool = pool != nullptr && u == 0;
   if (!may_install) {
     int status = 0;
-    double *copy = nullptr;
-    const double *pool_x = cand->x;
-    if (to_pool && pool_x == nullptr) {
+    double *copy = nullptr, *copy_original = nullptr;
+    PoolPoint point{cand->x, cand->x_original, cand->x_original_len};
+    if (to_pool && point.x == nullptr) {
+      point = PoolPoint{};
       rdlock(env, s);
-      const MipSolution &inc = rec->solution;
-      if (inc.x != nullptr) {
-        copy = alloc_dbl(env, inc.x_len);
-        if (copy == nullptr) status = 1001;
-        else std::memcpy(copy, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
-      }
+      status = copy_incumbent_point(env, rec->solution, &point, &copy, &copy_original);
       unlock(s);
-      pool_x = copy;
     }
-    if (to_pool && status == 0 && pool_x != nullptr) status = solpool_offer_solution(env, lp, pool, pool_x, 1, nullptr, b);
+    if (to_pool && status == 0 && point.x != nullptr) status = offer_pool_point(env, lp, pool, point, b);
     zlvsys_free(alloc_of(env), &copy);
+    zlvsys_free(alloc_of(env), &copy_original);
     if (accepted != nullptr) *accepted = 0;
     return status;
   }
@@ -1513,22 +1558,15 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
   c = rec->solution.objective;
   const bool install = c > b || (c == b && rec->solution.unchecked && !cand->unchecked) || force_accept;
   int acc = 0;
-  // The pool receives the candidate's vector, or the incumbent's when the
-  // candidate has none (any more); the incumbent's is copied under the
-  // lock, as another installation may free it afterwards.
-  const double *pool_x = nullptr;
-  double *copy = nullptr;
+  // The pool receives the candidate's vectors, or the incumbent's when the
+  // candidate has none (any more); the incumbent's are copied under the
+  // lock, as another installation may free them afterwards.
+  PoolPoint point;
+  double *copy = nullptr, *copy_original = nullptr;
   int status = 0;
-  auto copy_incumbent = [&]() {
-    const MipSolution &inc = rec->solution;
-    if (inc.x == nullptr) return;
-    copy = alloc_dbl(env, inc.x_len);
-    if (copy == nullptr) status = 1001;
-    else std::memcpy(copy, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
-    pool_x = copy;
-  };
+  auto copy_incumbent = [&]() { status = copy_incumbent_point(env, rec->solution, &point, &copy, &copy_original); };
   if (!install) {
-    if (to_pool && cand->x != nullptr) pool_x = cand->x;
+    if (to_pool && cand->x != nullptr) point = PoolPoint{cand->x, cand->x_original, cand->x_original_len};
     else if (to_pool) copy_incumbent();
     unlock(s);
   } else {
@@ -1540,16 +1578,16 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
       mipincum_prune_nodes(env, s);
     if (to_pool) {
-      if (cand->x != nullptr) pool_x = cand->x;
+      if (cand->x != nullptr) point = PoolPoint{cand->x, cand->x_original, cand->x_original_len};
       else copy_incumbent();
     }
     unlock(s);
     tighten_owner(env, s);
     acc = 1;
   }
-  if (to_pool && status == 0 && pool_x != nullptr)
-    status = solpool_offer_solution(env, lp, pool, pool_x, 1, nullptr, b);
+  if (to_pool && status == 0 && point.x != nullptr) status = offer_pool_point(env, lp, pool, point, b);
   zlvsys_free(alloc_of(env), &copy);
+  zlvsys_free(alloc_of(env), &copy_original);
   if (accepted != nullptr) *accepted = acc;
   // The new incumbent is announced to the environment's event hook (a
   // parallel-root worker hands it on); the hook's status is its own.

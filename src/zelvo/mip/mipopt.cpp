@@ -752,11 +752,11 @@ static int reoffer_user_pool(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState
   MipIncumbentStore *W = state->incumbent;
   const int32_t size = mipincum_get_history_capacity(W);
   if (size <= 0 || pool == nullptr || pool->ncols != user->lpdata->cols) return 0;
+  const bool same = user == lp;
+  if (!same && !presolved_once(lp)) return 0;
   std::vector<int32_t> index(static_cast<size_t>(size), -1);
   int st = solpool_history_indices(env, pool, size, index.data());
   if (st != 0) return st;
-  const bool same = user == lp;
-  if (!same && !presolved_once(lp)) return 0;
   const int32_t n = pool->ncols;
   const double sense = user->lpdata->objsen < 0 ? -1.0 : 1.0;
   std::vector<double> x(static_cast<size_t>(n));
@@ -1526,9 +1526,12 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   if (state != nullptr) {
     // The run pool's solutions go to the main pool, then the search's own
-    // pool is done with.
+    // pool is done with; the pool of a search on the user's presolved
+    // problem is reset by the entry, which keeps it for a search that
+    // goes on.
     int ps = solpool_get_main_pool(user, nullptr) != nullptr ? solpool_merge_run_pool(env, user, 0) : 0;
-    if (ps == 0) ps = solpool_reset(env, lp, 0);
+    const bool presolved_user = lp != user && user->presolve != nullptr && user->presolve->presolved == lp;
+    if (ps == 0 && !presolved_user) ps = solpool_reset(env, lp, 0);
     if (ps != 0 && (st == 0 || (st >= 101 && st < 1000))) st = ps;
   }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
@@ -1857,6 +1860,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   ZLVLP *const saved_cb_problem = env->cb_context.problem;
   bool presolved_here = false;  // the run made the problem's presolve state
   bool given_state = false;     // a presolve state from before the run is searched
+  bool presolved_search = false;  // the search on the presolved problem began
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -2214,6 +2218,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       }
     }
     if (working != lp) {
+      presolved_search = wcopy == nullptr;
       st = prepare_presolved(env, wcopy != nullptr ? wcopy : lp, working);
       // What the MIP starts gave the problem goes to the copy's search.
       if (st == 0 && wcopy != nullptr) st = mipstart_carry_to_working(env, lp, wcopy, working);
@@ -2239,7 +2244,16 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       const int ps = finish_working_copy(env, lp, wcopy, working);
       if (ps != 0 && st == 0) st = ps;
     } else if (working != lp && working != nullptr) {
-      const int ps = finish_presolved(env, lp, working);
+      int ps = finish_presolved(env, lp, working);
+      // The pool of the search on the presolved problem is emptied after a
+      // final status of an ordinary search; otherwise it keeps its
+      // solutions and counters for the search that goes on (a populate
+      // phase II, a call after a limit), which returns them at its end.
+      if (lp->presolve != nullptr && lp->presolve->presolved == working) {
+        const bool empty = mipopt_status_is_final(mipstatus) && ip(env, 2112) != 0 && ip(env, 2114) == 0;
+        const int pr = solpool_reset(env, working, empty ? 0 : 1);
+        if (ps == 0) ps = pr;
+      }
       if (ps != 0 && st == 0) st = ps;
     }
     // A stop without a solution of the presolved search still leaves the
@@ -2329,15 +2343,21 @@ done:
   // continues it when a limit stopped it with its tree left (or ends at
   // once on its final status, or searches the presolved problem afresh),
   // and until then it holds no statistics record of the problem's run
-  // list. After an error a state the run made goes; a caller's state
-  // stays, without the search on its presolved problem.
+  // list. After an error in the search on the presolved problem the state
+  // stays too, whether the run or the caller made it, but without that
+  // search, which the error may have left half done: a later call searches
+  // the presolved problem afresh. A state the run built with presolve off
+  // goes instead: it holds no reductions, and a later call with presolve on
+  // would take it for its presolve and search the problem unreduced. A
+  // state the run made goes as well when presolve solved the problem.
   if (ouris_is_problem(lp) && lp->presolve != nullptr && lp->presolve->is_mip && (presolved_here || given_state)) {
-    const bool kept = st == 0 && lp->presolve->presolved != nullptr;
-    if (kept)
+    const bool has_presolved = lp->presolve->presolved != nullptr;
+    const bool reduced = lp->presolve->presolve_on != 0;
+    if (st == 0 && has_presolved)
       presolved_statistics(env, lp, false);
-    else if (presolved_here)
+    else if (presolved_here && !(presolved_search && has_presolved && reduced))
       preadv_freepresolve(env, lp);
-    else if (lp->presolve->presolved != nullptr)
+    else if (has_presolved)
       mip_freemipdata(env, lp->presolve->presolved);
   }
   env->cb_context.problem = saved_cb_problem;

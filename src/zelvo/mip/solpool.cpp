@@ -51,27 +51,14 @@ PoolFilterSet **filter_slot(ZLVLP *owner) { return reinterpret_cast<PoolFilterSe
 
 int32_t cols_of(const ZLVLP *lp);
 
-// The problem a presolved problem (or a worker clone of it) was presolved
-// from: its self2 names that problem, whose presolve state holds a presolved
-// problem of the same columns. Null for any other problem.
-ZLVLP *presolve_parent(ZLVLP *lp) {
-  ZLVLP *p = lp != nullptr ? lp->self2 : nullptr;
-  if (p == nullptr || p == lp || p->presolve == nullptr || p->presolve->presolved == nullptr ||
-      cols_of(p->presolve->presolved) != cols_of(lp))
-    return nullptr;
-  return p;
-}
+// The owning problem of the model a search's pools stand for: that of the
+// problem lp was presolved from, through every level (lp's own when it was
+// not presolved from another). Run and worker pools hold vectors in its
+// columns, and its filter set steers them and the populate phase.
+ZLVLP *pool_home(ZLVLP *lp) { return lp != nullptr ? owner_of(mipincum_root_original(lp)) : nullptr; }
 
-// The filter set whose populate phase and stage steer a search on lp: that
-// of the problem lp was presolved from (through every level), else lp's own.
-PoolFilterSet *populate_filters(ZLVLP *lp) {
-  ZLVLP *top = lp;
-  for (int depth = 0; depth < 16; ++depth) {
-    ZLVLP *p = presolve_parent(top);
-    if (p == nullptr) break;
-    top = p;
-  }
-  ZLVLP *o = owner_of(top);
+PoolFilterSet *home_filters(ZLVLP *lp) {
+  ZLVLP *o = pool_home(lp);
   return o != nullptr ? *filter_slot(o) : nullptr;
 }
 
@@ -328,25 +315,44 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
     return 0;
   }
   int st = 0;
-  PoolFilterSet *F = solpool_get_filters(lp, &st);
+  solpool_get_filters(lp, &st);
   if (st != 0) return st;
+  // The filters are written over the columns of the model the pool's
+  // vectors stand for.
+  PoolFilterSet *F = home_filters(lp);
+  Allocator *a = alloc_of(env);
+  double *carried = nullptr;
   if (from_search) {
-    // A search vector is in the column space of the problem whose pool it
-    // is offered to; one of another width is refused.
-    if (cols_of(lp) != p->ncols) return 1207;
+    // A search vector of a presolved problem is carried up its presolve
+    // links into the model's columns; a vector of another width than the
+    // pool's is refused.
+    if (mipincum_root_original(lp) != lp) {
+      int32_t len = -1;
+      st = mipincum_map_to_original(env, lp, x, cols_of(lp), nullptr, nullptr, &carried, &len);
+      if (st == 0 && len != p->ncols) st = 1207;
+      if (st != 0) {
+        zlvsys_free(a, &carried);
+        if (outcome != nullptr) *outcome = SOLPOOL_FAILED;
+        return st;
+      }
+      x = carried;
+    } else if (cols_of(lp) != p->ncols) {
+      return 1207;
+    }
     v *= sense_of(lp);
   }
-  Allocator *a = alloc_of(env);
   wrlock(env, p->lock);
   const int32_t start_count = p->count;
   const int32_t n = p->ncols;
   auto *vec = static_cast<double *>(zlvsys_malloc(a, size_t(n + 1) * sizeof(double)));
   if (vec == nullptr) {
     unlock(p->lock);
+    zlvsys_free(a, &carried);
     if (outcome != nullptr) *outcome = SOLPOOL_FAILED;
     return 1001;
   }
   std::memcpy(vec, x, size_t(n) * sizeof(double));
+  zlvsys_free(a, &carried);
   vec[n] = v;
   int result = SOLPOOL_INSERTED;
   DetClock *clock = clock_of(env);
@@ -612,10 +618,12 @@ void solpool_free(ZLVENV *env, SolutionPool **pool) {
 namespace {
 
 // Creates a pool of the given kind; its column types come from the
-// problem (kind 1) or from the main pool (kinds 0, 2).
+// problem (kind 1) or from the main pool (kinds 0, 2). A run or worker pool
+// of a search on a presolved problem takes those of the model it was
+// presolved from, whose columns its vectors are in.
 int create_pool(ZLVENV *env, ZLVLP *lp, int kind, SolutionPool **out) {
   *out = nullptr;
-  ZLVLP *owner = owner_of(lp);
+  ZLVLP *owner = kind == 1 ? owner_of(lp) : pool_home(lp);
   if (owner == nullptr) return 1009;
   SolutionPool *main_pool = owner->solnpool;
   // Run and worker pools take their column types from the main pool; made
@@ -682,7 +690,7 @@ int solpool_new(SolutionPool **out, ZLVENV *env, ZLVLP *lp, int kind) {
   }
   if (kind == 0) {
     MipSearchState *ss = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-    PoolFilterSet *f = populate_filters(lp);
+    PoolFilterSet *f = home_filters(lp);
     if (ss != nullptr && ss->pool != nullptr && !(f != nullptr && f->stage == 2)) {
       *out = static_cast<SolutionPool *>(ss->pool);
       return 0;
@@ -832,41 +840,6 @@ int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const Solutio
   return 0;
 }
 
-namespace {
-
-// Offers every solution of the run pool R of lp's presolved problem to
-// lp's main pool M, carried back to lp's columns through the presolve state
-// with its objective taken on lp. The search on the presolved problem read
-// no filters (they are written over lp's columns), so the filters of lp's
-// set are applied here: a solution one of them refuses counts as rejected.
-int transfer_uncrushed(ZLVENV *env, ZLVLP *lp, SolutionPool *M, const SolutionPool *R) {
-  const PresolveState *ps = lp->presolve;
-  const int32_t n = cols_of(lp);
-  if (M->ncols != n) return 1207;
-  const int32_t len = std::max(std::max(ps->ncols, n), 1);
-  Allocator *a = alloc_of(env);
-  auto *x = static_cast<double *>(zlvsys_malloc(a, size_t(len) * sizeof(double)));
-  if (x == nullptr) return 1001;
-  PoolFilterSet *F = *filter_slot(owner_of(lp));
-  int st = 0;
-  for (int32_t i = 0; i < R->count && st == 0; ++i) {
-    st = preadv_uncrushx(env, lp, x, R->solutions[i], len);
-    if (st != 0) break;
-    const double v = preutil_objective_value(lp, x, clock_of(env));
-    bool reject = false;
-    for (int32_t k = 0; !reject && F != nullptr && k < F->count; ++k) reject = filter_fails(F->filters[k], x, v);
-    if (reject) {
-      ++M->rejected;
-      continue;
-    }
-    st = solpool_offer(env, lp, M, x, 0, 0, v, nullptr);
-  }
-  zlvsys_free(a, &x);
-  return st;
-}
-
-}  // namespace
-
 int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P) {
   if (capacity_param(env) < 1 || lp == nullptr || P == nullptr || lp->presolve == nullptr ||
       lp->presolve->presolved != P)
@@ -877,37 +850,11 @@ int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P) {
   SolutionPool *U = solpool_get_run_pool(lp, nullptr, 1);
   SolutionPool *R = solpool_get_run_pool(P, nullptr, 1);
   if (M == nullptr || R == nullptr || U == nullptr || U == R) return 0;
-  const int32_t pn = cols_of(P);
-  if (U->ncols != cols_of(lp) || R->ncols != pn) return 1207;
-  Allocator *a = alloc_of(env);
-  int st = 0;
-  if (U->count > 0) {
-    auto *px = static_cast<double *>(zlvsys_malloc(a, size_t(std::max(pn, 1)) * sizeof(double)));
-    auto *moved = static_cast<char *>(zlvsys_calloc(a, size_t(U->count), 1));
-    if (px == nullptr || moved == nullptr) st = 1001;
-    for (int32_t i = 0; i < U->count && st == 0; ++i) {
-      int feasible = 0;
-      int c = preadv_crushx_search(env, lp, U->solutions[i], px);
-      if (c == 0) c = mip_checkfeasibility(env, P, 3, P->lpdata->ctype, 0.0, px, &feasible);
-      // A solution the presolved problem cannot take stays where it is.
-      if (c == 1001) st = 1001;
-      if (c != 0 || !feasible) continue;
-      // Distinct solutions may crush to one presolved point: the second
-      // stays too, or it would be lost.
-      int outcome = 0;
-      st = solpool_offer(env, P, R, px, 0, 0, obj_of(U, i), &outcome);
-      if (st == 0 && outcome != SOLPOOL_DUPLICATE) moved[i] = 1;
-    }
-    if (st == 0) {
-      wrlock(env, U->lock);
-      for (int32_t i = U->count - 1; i >= 0; --i)
-        if (moved[i]) solpool_delete_range(env, U, nullptr, i, i, 0);
-      unlock(U->lock);
-    }
-    zlvsys_free(a, &px);
-    zlvsys_free(a, &moved);
-    if (st != 0) return st;
-  }
+  // Both pools hold vectors in lp's columns: the solutions move over as
+  // they are, meeting R's gap and filters again.
+  int st = transfer(env, P, R, U);
+  if (st != 0) return st;
+  empty_pool(env, U, *filter_slot(owner));
   // A continued search's incumbent left the main pool at the start of the
   // run (it comes back at the end as the incumbent): the pool holds it
   // meanwhile, so that the limit counts it.
@@ -916,10 +863,10 @@ int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P) {
   R->replaced += U->replaced;
   R->rejected += U->rejected;
   U->replaced = U->rejected = 0;
-  // What the presolved search cannot hold still counts toward the populate
-  // limit: the solutions left here, those in the main pool and the
-  // replacements made before.
-  R->carried = U->carried + U->count + M->count + M->replaced;
+  // What the presolved search does not hold still counts toward the
+  // populate limit: the solutions in the main pool (those an earlier pass
+  // of this run merged there) and the replacements made before.
+  R->carried = U->carried + M->count + M->replaced;
   return 0;
 }
 
@@ -950,14 +897,15 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
   SolutionPool *M = owner->solnpool;
   if (M == nullptr) return 3024;
   // The presolve state's presolved problem, on which the search ran (the
-  // problem's presolved link names the node LP).
+  // problem's presolved link names the node LP); its pool holds vectors in
+  // lp's columns, filtered as they were offered.
   ZLVLP *src = lp;
   if (use_own == 0 && lp->presolve != nullptr && lp->presolve->presolved != nullptr) src = lp->presolve->presolved;
   MipSearchState *ss = src->mipdata != nullptr ? src->mipdata->search : nullptr;
   if (ss == nullptr || ss->pool == nullptr) return 0;
   auto *R = static_cast<SolutionPool *>(ss->pool);
   if (R->count == 0) return 0;
-  if (src != lp && R->ncols != cols_of(src)) return 1207;
+  if (R->ncols != M->ncols) return 1207;
   if (M->slots - M->count < R->count && M->slots < capacity) {
     wrlock(env, M->lock);
     const int st = solpool_resize(env, M, *filter_slot(owner),
@@ -965,7 +913,7 @@ int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own) {
     unlock(M->lock);
     if (st != 0) return st;
   }
-  const int st = src != lp ? transfer_uncrushed(env, lp, M, R) : transfer(env, lp, M, R);
+  const int st = transfer(env, lp, M, R);
   if (st != 0) return st;
   M->replaced += R->replaced;
   M->rejected += R->rejected;
@@ -1196,15 +1144,15 @@ const char *solpool_filter_name_or_default(ZLVLP *lp, int32_t i, char *buffer) {
 }
 
 int32_t solpool_populate_phase(ZLVLP *lp) {
-  PoolFilterSet *F = populate_filters(lp);
+  PoolFilterSet *F = home_filters(lp);
   return F != nullptr ? F->phase : 0;
 }
 int32_t solpool_last_phase(ZLVLP *lp) {
-  PoolFilterSet *F = populate_filters(lp);
+  PoolFilterSet *F = home_filters(lp);
   return F != nullptr ? F->last_phase : 0;
 }
 int solpool_is_populate_mode(ZLVLP *lp) {
-  PoolFilterSet *F = populate_filters(lp);
+  PoolFilterSet *F = home_filters(lp);
   return F != nullptr && F->stage == 2 ? 1 : 0;
 }
 
@@ -1562,19 +1510,23 @@ bool has_incumbent(ZLVLP *lp) {
 
 // Removes a main-pool solution from the run pool of a search state, so
 // that a later merge does not bring it back.
-void drop_from_run(ZLVENV *env, ZLVLP *lp, const double *vec, SolutionPool *seen) {
+void drop_from_run(ZLVENV *env, ZLVLP *lp, const double *vec, int32_t ncols, SolutionPool *seen) {
   SolutionPool *R = solpool_get_run_pool(lp, nullptr, 1);
-  if (R == nullptr || R == seen || R->ncols != current_main(lp)->ncols) return;
+  if (R == nullptr || R == seen || R->ncols != ncols) return;
   wrlock(env, R->lock);
   const int32_t i = hash_find(R->index, vec);
   if (i >= 0) solpool_delete_range(env, R, nullptr, i, i, 0);
   unlock(R->lock);
 }
 
+// From the run pool of the problem's search and from that of the search on
+// its presolved problem (which a run that stopped early keeps, in the
+// problem's columns).
 void drop_everywhere(ZLVENV *env, ZLVLP *p, const double *vec) {
-  drop_from_run(env, p, vec, nullptr);
-  if (p->presolved != nullptr && p->presolved != p)
-    drop_from_run(env, p->presolved, vec, solpool_get_run_pool(p, nullptr, 1));
+  const int32_t n = current_main(p)->ncols;
+  drop_from_run(env, p, vec, n, nullptr);
+  ZLVLP *q = p->presolve != nullptr ? p->presolve->presolved : nullptr;
+  if (q != nullptr && q != p) drop_from_run(env, q, vec, n, solpool_get_run_pool(p, nullptr, 1));
 }
 
 }  // namespace

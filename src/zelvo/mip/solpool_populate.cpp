@@ -317,14 +317,16 @@ int phase2(Run &r) {
       shift_name_counter(M, r.c0 - r.c1);
     } else {
       const int32_t before = M->count;
-      // The end of phase I emptied the run pools into the main pool.
-      // Phase I's solutions go back into the problem's run pool (which
-      // hands them on to the search of a presolved problem) before they
-      // leave the main pool: the limit counts them and the run returns them
-      // at its end, instead of losing them and pooling the incumbent again.
+      // The pool of the search on the presolved problem kept phase I's
+      // solutions, which it returns at the end of the run. A search on the
+      // problem itself emptied its pool: they go back into it before they
+      // leave the main pool, so that the limit counts them and the run
+      // returns them instead of losing them.
       MipSearchState *s = search_of(lp);
       SolutionPool *R = s != nullptr ? static_cast<SolutionPool *>(s->pool) : nullptr;
-      if (R != nullptr && R->count == 0 && before > r.c0) {
+      const MipSearchState *ps = search_of(presolved_of(lp));
+      const bool kept = ps != nullptr && ps->pool != nullptr;
+      if (!kept && R != nullptr && R->count == 0 && before > r.c0) {
         const int st = solpool_offer_range(env, lp, R, M, r.c0, before - 1);
         if (st != 0) return st;
       }
