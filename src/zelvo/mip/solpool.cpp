@@ -840,6 +840,33 @@ int solpool_offer_range(ZLVENV *env, ZLVLP *lp, SolutionPool *dst, const Solutio
   return 0;
 }
 
+namespace {
+
+// Offers the incumbent of lp's search to pool, copied out under the
+// store's read lock, as a vector of the search.
+int offer_search_incumbent(ZLVENV *env, ZLVLP *lp, SolutionPool *pool, int as_incumbent) {
+  MipSearchState *ss = lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  if (ss == nullptr || ss->incumbent == nullptr || capacity_param(env) < 1 || pool == nullptr) return 0;
+  MipIncumbentStore *s = ss->incumbent;
+  mipincum_lock_read(env, s);
+  const MipSolution &inc = s->record->solution;
+  double *x = nullptr;
+  const double v = inc.objective;
+  const bool has = inc.filled && inc.x != nullptr;
+  if (has) {
+    x = static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max(inc.x_len, 1)) * sizeof(double)));
+    if (x != nullptr) std::memcpy(x, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
+  }
+  mipincum_unlock(s);
+  if (!has) return 0;
+  if (x == nullptr) return 1001;
+  const int st = solpool_offer(env, lp, pool, x, 1, as_incumbent, v, nullptr);
+  zlvsys_free(alloc_of(env), &x);
+  return st;
+}
+
+}  // namespace
+
 int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P) {
   if (capacity_param(env) < 1 || lp == nullptr || P == nullptr || lp->presolve == nullptr ||
       lp->presolve->presolved != P)
@@ -857,8 +884,11 @@ int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P) {
   empty_pool(env, U, *filter_slot(owner));
   // A continued search's incumbent left the main pool at the start of the
   // run (it comes back at the end as the incumbent): the pool holds it
-  // meanwhile, so that the limit counts it.
-  st = solpool_offer_incumbent(env, P, R);
+  // meanwhile, so that the limit counts it. It is offered as any solution
+  // found: the gap and filters judge it, and one they refuse counts as
+  // rejected (an incumbent carried from the problem's own start may be
+  // superseded and must not stay in the pool past them).
+  st = offer_search_incumbent(env, P, R, 0);
   if (st != 0) return st;
   R->replaced += U->replaced;
   R->rejected += U->rejected;
@@ -934,26 +964,7 @@ int solpool_merge_worker_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *R, SolutionP
   return 0;
 }
 
-int solpool_offer_incumbent(ZLVENV *env, ZLVLP *lp, SolutionPool *M) {
-  MipSearchState *ss = lp != nullptr && lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-  if (ss == nullptr || ss->incumbent == nullptr || capacity_param(env) < 1 || M == nullptr) return 0;
-  MipIncumbentStore *s = ss->incumbent;
-  mipincum_lock_read(env, s);
-  const MipSolution &inc = s->record->solution;
-  double *x = nullptr;
-  const double v = inc.objective;
-  const bool has = inc.filled && inc.x != nullptr;
-  if (has) {
-    x = static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max(inc.x_len, 1)) * sizeof(double)));
-    if (x != nullptr) std::memcpy(x, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
-  }
-  mipincum_unlock(s);
-  if (!has) return 0;
-  if (x == nullptr) return 1001;
-  const int st = solpool_offer(env, lp, M, x, 1, 1, v, nullptr);
-  zlvsys_free(alloc_of(env), &x);
-  return st;
-}
+int solpool_offer_incumbent(ZLVENV *env, ZLVLP *lp, SolutionPool *M) { return offer_search_incumbent(env, lp, M, 1); }
 
 void solpool_set_epint(SolutionPool *p, double v) {
   if (p != nullptr) p->epint = v;

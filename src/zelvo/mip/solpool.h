@@ -87,6 +87,10 @@ constexpr int SOLPOOL_DISCARDED = -5;
 constexpr int SOLPOOL_REJECTED = -6;
 
 // ---- Pool records ---------------------------------------------------------------
+// With from_search, x is in lp's columns and the objective a value of the
+// search's minimisation; a vector of a presolved problem is carried up its
+// presolve links into the columns of the model it came from, which the
+// pools of its search hold. The filters are those of that model.
 int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *pool, const double *x, int from_search,
                   int as_incumbent, double objective, int *outcome);
 int solpool_offer_solution(ZLVENV *env, ZLVLP *lp, SolutionPool *pool, const double *x,
@@ -143,10 +147,11 @@ int solpool_refresh_ctypes(ZLVENV *env, ZLVLP *lp, int *refreshed);
 int solpool_seed_run_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run);
 int solpool_merge_run_pool(ZLVENV *env, ZLVLP *lp, int use_own);
 // Moves the solutions of lp's run pool into the run pool of the search on
-// its presolved problem P, crushed into P's columns; one whose crush is
-// refused or infeasible on P stays. P's pool carries the count of what the
-// problem's pools hold besides, for the populate limit. 0 when lp's
-// presolved problem is not P or a pool is missing; 1207, 1001.
+// its presolved problem P, whose vectors are in lp's columns too (its gap
+// and filters apply again), and offers P's incumbent to it. P's pool
+// carries the count of what the main pool holds besides, for the populate
+// limit. 0 when lp's presolved problem is not P or a pool is missing;
+// 1207, 1001.
 int solpool_seed_presolved_pool(ZLVENV *env, ZLVLP *lp, ZLVLP *P);
 int solpool_merge_worker_pool(ZLVENV *env, ZLVLP *lp, SolutionPool *run, SolutionPool *worker);
 int solpool_offer_incumbent(ZLVENV *env, ZLVLP *lp, SolutionPool *main_pool);
