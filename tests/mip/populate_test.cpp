@@ -248,32 +248,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
 // search on the presolved problem meet them as they are offered: an
 // objective range keeps every pooled solution inside it, with presolve on
 // and off, and the solutions it refuses do not count toward the limit, so
-// a call the limit stops pools the limit.
+// a call the limit stops pools the limit. On stein27 the start heuristics'
+// point (objective 27) is the presolved search's first incumbent; the
+// range leaves only the optimum 18.
 TEST_F(PopulateTest, FiltersHoldForSolutionsOfThePresolvedSearch) {
-  constexpr double kTop = 9000;  // p0201's optimum is 7615
-  for (int preind : {1, 0}) {
-    SCOPED_TRACE(preind);
-    ZLVfreeprob(handle, &lp);
-    int status = 0;
-    lp = ZLVcreateprob(handle, &status, "p0201");
-    ASSERT_EQ(status, 0);
-    read("p0201");
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 20), 0);
-    ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, -1e20, kTop, 0, nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(populate(), 0) << errors;
-    ASSERT_NE(lp->presolve, nullptr);
-    const std::vector<double> v = objectives();
-    EXPECT_GE(v.size(), 2u);
-    if (ZLVgetstat(handle, lp) == 128) EXPECT_EQ(v.size(), 20u);
-    for (double z : v) EXPECT_LE(z, kTop);
-    expect_pool_sound();
-    // The search's pool holds the model's columns, filtered as offered.
-    const ZLVLP *P = lp->presolve->presolved;
-    ASSERT_NE(P, nullptr);
-    const SolutionPool *R = static_cast<const SolutionPool *>(P->mipdata->search->pool);
-    ASSERT_NE(R, nullptr);
-    EXPECT_EQ(R->ncols, ZLVgetnumcols(handle, lp));
+  struct Case {
+    const char *model;
+    double top;
+    size_t least;
+  } cases[] = {{"p0201", 9000, 2}, {"stein27", 18.5, 1}};  // p0201's optimum is 7615
+  for (const Case &c : cases) {
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(std::string(c.model) + " presolve " + std::to_string(preind));
+      ZLVfreeprob(handle, &lp);
+      int status = 0;
+      lp = ZLVcreateprob(handle, &status, c.model);
+      ASSERT_EQ(status, 0);
+      read(c.model);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 20), 0);
+      ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, -1e20, c.top, 0, nullptr, nullptr, nullptr), 0);
+      ASSERT_EQ(populate(), 0) << errors;
+      ASSERT_NE(lp->presolve, nullptr);
+      const std::vector<double> v = objectives();
+      EXPECT_GE(v.size(), c.least);
+      if (ZLVgetstat(handle, lp) == 128) EXPECT_EQ(v.size(), 20u);
+      for (double z : v) EXPECT_LE(z, c.top);
+      expect_pool_sound();
+      // The search's pool holds the model's columns, filtered as offered.
+      const ZLVLP *P = lp->presolve->presolved;
+      ASSERT_NE(P, nullptr);
+      const SolutionPool *R = static_cast<const SolutionPool *>(P->mipdata->search->pool);
+      ASSERT_NE(R, nullptr);
+      EXPECT_EQ(R->ncols, ZLVgetnumcols(handle, lp));
+    }
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
 }

@@ -729,6 +729,8 @@ int mipincum_solution_check(ZLVENV *env, MipSolution *sol, ZLVLP *current, ZLVLP
   return 0;
 }
 
+ZLVLP *mipincum_next_link(ZLVLP *lp) { return next_link(lp); }
+
 ZLVLP *mipincum_root_original(ZLVLP *lp) {
   // The links come from problem fields a caller can rewire: a chain longer
   // than any presolve makes ends the walk where it stands instead of
@@ -1445,8 +1447,9 @@ int copy_incumbent_point(ZLVENV *env, const MipSolution &inc, PoolPoint *p, doub
 }
 
 // Offers a candidate to the run pool of lp's search, whose vectors are in
-// the columns of the model lp was presolved from. A problem linked
-// straight to that model gives the original-space vector as it stands
+// the columns of the problem whose main pool it feeds (the model lp was
+// presolved from). A problem linked straight to that model gives the
+// original-space vector as it stands
 // (the pool then needs no uncrush) with the objective in the model's
 // sense; any other problem gives its own vector, which the pool carries
 // up the presolve links itself. Product columns repaired on the searched
@@ -1454,8 +1457,12 @@ int copy_incumbent_point(ZLVENV *env, const MipSolution &inc, PoolPoint *p, doub
 // goes up instead.
 int offer_pool_point(ZLVENV *env, ZLVLP *lp, SolutionPool *pool, const PoolPoint &p, double b) {
   ZLVLP *const up = lp != nullptr ? next_link(lp) : nullptr;
-  if (up != nullptr && next_link(up) == nullptr && p.x_original != nullptr && p.x_original_len == cols_of(up) &&
-      !mipqload_has_data(lp))
+  // A problem that holds a main pool of its own (a presolved problem
+  // optimised by itself) keeps its search's pools in its own columns.
+  const bool own_pool = lp != nullptr && lp->owner != nullptr && lp->owner->solnpool != nullptr &&
+                        lp->owner->solnpool->kind == 1;
+  if (up != nullptr && next_link(up) == nullptr && !own_pool && p.x_original != nullptr &&
+      p.x_original_len == cols_of(up) && pool->ncols == p.x_original_len && !mipqload_has_data(lp))
     return solpool_offer(env, lp, pool, p.x_original, 0, 0, sense_of(up) * b, nullptr);
   return solpool_offer_solution(env, lp, pool, p.x, 1, nullptr, b);
 }

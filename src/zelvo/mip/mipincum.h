@@ -379,6 +379,8 @@ int mip_checkfeasibility(ZLVENV *env, ZLVLP *lp, int mask, const char *ctype, do
 // The end of lp's chain of original problems (lp itself when it was not
 // presolved from another).
 ZLVLP *mipincum_root_original(ZLVLP *lp);
+// The problem lp was presolved from (its next link), or null.
+ZLVLP *mipincum_next_link(ZLVLP *lp);
 // Verifies a candidate found for original in the space of solved and offers
 // it to solved's store.
 int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSolution *cand,

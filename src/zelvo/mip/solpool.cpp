@@ -51,11 +51,25 @@ PoolFilterSet **filter_slot(ZLVLP *owner) { return reinterpret_cast<PoolFilterSe
 
 int32_t cols_of(const ZLVLP *lp);
 
-// The owning problem of the model a search's pools stand for: that of the
-// problem lp was presolved from, through every level (lp's own when it was
-// not presolved from another). Run and worker pools hold vectors in its
-// columns, and its filter set steers them and the populate phase.
-ZLVLP *pool_home(ZLVLP *lp) { return lp != nullptr ? owner_of(mipincum_root_original(lp)) : nullptr; }
+// Longest chain of presolve links followed; the links come from problem
+// fields, so a longer one is taken as a broken link, not walked round.
+constexpr int kMaxLinks = 64;
+
+// The owning problem whose main pool a search on lp feeds: the first
+// problem up lp's presolve links (lp included) that holds a main pool, else
+// the top of the links. Run and worker pools hold vectors in its columns,
+// and its filter set steers them and the populate phase.
+ZLVLP *pool_home(ZLVLP *lp) {
+  ZLVLP *h = lp;
+  for (int k = 0; h != nullptr && k < kMaxLinks; ++k) {
+    ZLVLP *o = owner_of(h);
+    if (o != nullptr && o->solnpool != nullptr && o->solnpool->kind == 1) return o;
+    ZLVLP *up = mipincum_next_link(h);
+    if (up == nullptr) return o;
+    h = up;
+  }
+  return owner_of(h);
+}
 
 PoolFilterSet *home_filters(ZLVLP *lp) {
   ZLVLP *o = pool_home(lp);
@@ -306,6 +320,40 @@ int solpool_resize(ZLVENV *env, SolutionPool *p, PoolFilterSet *f, int32_t n, in
   return 0;
 }
 
+namespace {
+
+// x in lp's columns carried up lp's presolve links into those of home, a
+// problem on that chain: a new vector of home's column count in *out.
+int carry_up(ZLVENV *env, ZLVLP *lp, ZLVLP *home, const double *x, double **out) {
+  Allocator *a = alloc_of(env);
+  const double *cur = x;
+  double *own = nullptr;
+  ZLVLP *at = lp;
+  for (int k = 0; at != home && k < kMaxLinks; ++k) {
+    ZLVLP *up = mipincum_next_link(at);
+    if (up == nullptr) break;
+    const int32_t len = std::max(std::max(up->presolve != nullptr ? up->presolve->ncols : 0, cols_of(up)), 1);
+    auto *w = static_cast<double *>(zlvsys_calloc(a, size_t(len), sizeof(double)));
+    int st = w == nullptr ? 1001 : preadv_uncrushx(env, up, w, cur, len);
+    zlvsys_free(a, &own);
+    if (st != 0) {
+      zlvsys_free(a, &w);
+      return st;
+    }
+    own = w;
+    cur = w;
+    at = up;
+  }
+  if (at != home) {
+    zlvsys_free(a, &own);
+    return 1207;
+  }
+  *out = own;
+  return 0;
+}
+
+}  // namespace
+
 int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int from_search, int as_incumbent,
                   double v, int *outcome) {
   if (outcome != nullptr) *outcome = 0;
@@ -326,10 +374,10 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
     // A search vector of a presolved problem is carried up its presolve
     // links into the model's columns; a vector of another width than the
     // pool's is refused.
-    if (mipincum_root_original(lp) != lp) {
-      int32_t len = -1;
-      st = mipincum_map_to_original(env, lp, x, cols_of(lp), nullptr, nullptr, &carried, &len);
-      if (st == 0 && len != p->ncols) st = 1207;
+    ZLVLP *const home = pool_home(lp);
+    if (home != nullptr && home != owner_of(lp)) {
+      st = carry_up(env, lp, home, x, &carried);
+      if (st == 0 && cols_of(home) != p->ncols) st = 1207;
       if (st != 0) {
         zlvsys_free(a, &carried);
         if (outcome != nullptr) *outcome = SOLPOOL_FAILED;

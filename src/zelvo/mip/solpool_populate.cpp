@@ -317,17 +317,19 @@ int phase2(Run &r) {
       shift_name_counter(M, r.c0 - r.c1);
     } else {
       const int32_t before = M->count;
-      // The pool of the search on the presolved problem kept phase I's
-      // solutions, which it returns at the end of the run. A search on the
-      // problem itself emptied its pool: they go back into it before they
-      // leave the main pool, so that the limit counts them and the run
-      // returns them instead of losing them.
-      MipSearchState *s = search_of(lp);
+      // Phase I's solutions come back at the end of the run from the pool
+      // of the search that goes on: that of the presolved problem, which
+      // kept what its search found, else the problem's own, which was
+      // emptied. Before they leave the main pool, that pool takes the ones
+      // it does not hold (those of an earlier presolve pass went to the
+      // main pool only; its index drops the ones it holds), so that the
+      // limit counts them and none is lost.
+      ZLVLP *q = presolved_of(lp);
+      ZLVLP *holder = search_of(q) != nullptr && search_of(q)->pool != nullptr ? q : lp;
+      MipSearchState *s = search_of(holder);
       SolutionPool *R = s != nullptr ? static_cast<SolutionPool *>(s->pool) : nullptr;
-      const MipSearchState *ps = search_of(presolved_of(lp));
-      const bool kept = ps != nullptr && ps->pool != nullptr;
-      if (!kept && R != nullptr && R->count == 0 && before > r.c0) {
-        const int st = solpool_offer_range(env, lp, R, M, r.c0, before - 1);
+      if (R != nullptr && before > r.c0) {
+        const int st = solpool_offer_range(env, holder, R, M, r.c0, before - 1);
         if (st != 0) return st;
       }
       if (before > r.c0) solpool_delete_range_locked(env, M, F, r.c0, before - 1, 0);
