@@ -272,7 +272,9 @@ TEST_F(PopulateTest, FiltersHoldForSolutionsOfThePresolvedSearch) {
       ASSERT_NE(lp->presolve, nullptr);
       const std::vector<double> v = objectives();
       EXPECT_GE(v.size(), c.least);
-      if (ZLVgetstat(handle, lp) == 128) EXPECT_EQ(v.size(), 20u);
+      if (ZLVgetstat(handle, lp) == 128) {
+        EXPECT_EQ(v.size(), 20u);
+      }
       for (double z : v) EXPECT_LE(z, c.top);
       expect_pool_sound();
       // The search's pool holds the model's columns, filtered as offered.
