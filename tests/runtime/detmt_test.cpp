@@ -30,6 +30,19 @@ TEST(DetClock, ChargeAppliesShiftAndSaturates) {
   EXPECT_EQ(c.count, kDetUnlimited);
 }
 
+// The costed form charges any counter but the shared dummy, whose count it
+// leaves as it was.
+TEST(DetClock, CostedChargeSkipsOnlyTheDummy) {
+  DetClock c{};
+  c.shift = 1;
+  detclock_charge_costed(&c, 5);
+  EXPECT_EQ(c.count, 10u);
+  DetClock *dummy = detmt_dummy_clock();
+  const uint64_t before = dummy->count;
+  detclock_charge_costed(dummy, 1000);
+  EXPECT_EQ(dummy->count, before);
+}
+
 TEST(DetClock, Conversions) {
   EXPECT_EQ(detmt_count_to_ticks(1048576), 1.0);
   EXPECT_EQ(detmt_count_to_ticks(kDetUnlimited), 1e75);

@@ -79,6 +79,14 @@ void mipparroot_counts_reset();
 // For tests: threads added to the b&c worker's request, so that its task
 // asks for more than the team has free (0 restores the rule).
 void mipparroot_test_extra_bc_threads(int32_t extra);
+// For tests: the root-cut worker of lp's search (lp->presolved its node
+// LP) set up as the start sets it up, its task not started;
+// mipparroot_abort_workers frees the record. mipparroot_test_cutworker
+// names the worker's child environment, its copy of the working problem
+// and the copy's node LP and MIP data.
+int mipparroot_test_setup_cutworker(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **out);
+void mipparroot_test_cutworker(ParallelRootRecord *record, ZLVENV **child, ZLVLP **clone, ZLVLP **node,
+                               MipData **md);
 // A copy of lp in env with its generic-callback registration, reductions
 // restricted for lazy constraints. Null with *status on failure.
 ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status);

@@ -738,6 +738,10 @@ int setup_clone(ZLVENV *env, ParallelRootRecord *R, RootWorker *w) {
   // at the master's and is settled when it starts.
   cw->threads = w->kind == kBc ? std::max(mw->threads, 1) : 1;
   cw->node_obj = mw->node_obj;
+  // The copied node LP holds the master's cut rows, the first active rows
+  // of the copied pool, after the model's: merges pass it only the rows
+  // after them, and purges map its rows to the active list from there.
+  cw->cut_readpos = mw->cut_readpos;
   MipPackInfo *info = nullptr;
   st = mippack_attach(c, w->clone, &info);
   if (st == 0) w->packing = 1;
@@ -897,6 +901,61 @@ int mipparroot_sync_workers(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void 
   return st;
 }
 
+namespace {
+
+// A worker of the given kind before its task starts: its plan, its child
+// environment and its copy of the working problem, with the clone of the
+// master's search for the root-cut and b&c workers. A failed set-up frees
+// what it made but the plan, which the record's release frees.
+int prepare_worker(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t kind, int32_t started,
+                   uint64_t budget) {
+  ZLVLP *lp = R->lp;
+  MipSearchState *state = lp->mipdata->search;
+  w->rec = R;
+  w->kind = kind;
+  w->last_z = 1e75;
+  w->last_b = -1e75;
+  if (state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0)
+    w->last_z = mipincum_get_sol_objective(state->incumbent);
+  if (state->tracker != nullptr) w->last_b = mipzbest_get_bound(state->tracker);
+  // Plans: the root-cut worker supplies cuts and exchanges everything but
+  // the master's pending list; the b&c worker exchanges incumbents,
+  // bounds, best bounds and counters and gives its pending list; the
+  // feasibility worker exchanges incumbents, bounds, best bounds and
+  // counters until its sub-solve sets its own plan.
+  int st = 0;
+  w->plan = mipopt_link->mipsync_plan_new(env, nullptr, &st);
+  if (st != 0) return st;
+  if (kind == kCut) {
+    mipopt_link->mipsync_plan_set_items(w->plan, 127 & ~MIPSYNC_TAKE_PENDING);
+    mipopt_link->mipsync_plan_set_supplier(w->plan, 1);
+  } else if (kind == kBc) {
+    mipopt_link->mipsync_plan_set_items(w->plan, 15 | MIPSYNC_GIVE_PENDING);
+  } else {
+    // Its sub-solve sets its own plan (flags 0x2 and 0x4).
+    const int32_t f = zlvparams_int_or(env, 2209, 0);
+    w->flags = f == 0 ? 63 : f;
+    w->ls_obj = w->relax_obj = w->mip_obj = std::nan("");
+  }
+  if ((st = open_child(env, R, w, started, budget, &w->child)) != 0) return st;
+  w->clone = mipparroot_clone_problem(w->child, lp, &st);
+  // The copy's callbacks read in the user's columns: its context names
+  // the user's problem, through whose presolve the copy's points go.
+  w->child->cb_context.problem = R->user != nullptr ? R->user : lp;
+  if (st == 0 && kind != kFeas) st = setup_clone(env, R, w);
+  if (st == 0 && kind == kFeas && (w->flags & 0x8) != 0 && local_search_applies(w->clone)) {
+    // The local search's state: a copy of the master's, read here on the
+    // master's thread, charged to no clock.
+    DetUncostedScope uncosted(env);
+    w->ls = mipsoln_clonesearchstate(nullptr, w->child, w->clone, state, 15, &st);
+    if (w->ls == nullptr && st == 0) st = 1001;
+  }
+  if (st != 0) close_child(env, w);
+  return st;
+}
+
+}  // namespace
+
 int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, int cuts_active,
                              ParallelRootRecord **out) {
   *out = nullptr;
@@ -974,48 +1033,7 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
     if (st != 0 || !want[kind] || n <= 0) continue;
     if (kind != kBc && want[kBc] && n <= 1) continue;
     RootWorker &w = R->workers[kind];
-    w.rec = R;
-    w.kind = kind;
-    w.last_z = 1e75;
-    w.last_b = -1e75;
-    if (state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0)
-      w.last_z = mipincum_get_sol_objective(state->incumbent);
-    if (state->tracker != nullptr) w.last_b = mipzbest_get_bound(state->tracker);
-    // Plans: the root-cut worker supplies cuts and exchanges everything but
-    // the master's pending list; the b&c worker exchanges incumbents,
-    // bounds, best bounds and counters and gives its pending list; the
-    // feasibility worker exchanges incumbents, bounds, best bounds and
-    // counters until its sub-solve sets its own plan.
-    w.plan = mipopt_link->mipsync_plan_new(env, nullptr, &st);
-    if (st != 0) break;
-    if (kind == kCut) {
-      mipopt_link->mipsync_plan_set_items(w.plan, 127 & ~MIPSYNC_TAKE_PENDING);
-      mipopt_link->mipsync_plan_set_supplier(w.plan, 1);
-    } else if (kind == kBc) {
-      mipopt_link->mipsync_plan_set_items(w.plan, 15 | MIPSYNC_GIVE_PENDING);
-    } else {
-      // Its sub-solve sets its own plan (flags 0x2 and 0x4).
-      const int32_t f = zlvparams_int_or(env, 2209, 0);
-      w.flags = f == 0 ? 63 : f;
-      w.ls_obj = w.relax_obj = w.mip_obj = std::nan("");
-    }
-    if ((st = open_child(env, R, &w, started, budget, &w.child)) != 0) break;
-    w.clone = mipparroot_clone_problem(w.child, lp, &st);
-    // The copy's callbacks read in the user's columns: its context names
-    // the user's problem, through whose presolve the copy's points go.
-    w.child->cb_context.problem = user != nullptr ? user : lp;
-    if (st == 0 && kind != kFeas) st = setup_clone(env, R, &w);
-    if (st == 0 && kind == kFeas && (w.flags & 0x8) != 0 && local_search_applies(w.clone)) {
-      // The local search's state: a copy of the master's, read here on the
-      // master's thread, charged to no clock.
-      DetUncostedScope uncosted(env);
-      w.ls = mipsoln_clonesearchstate(nullptr, w.child, w.clone, state, 15, &st);
-      if (w.ls == nullptr && st == 0) st = 1001;
-    }
-    if (st != 0) {
-      close_child(env, &w);
-      break;
-    }
+    if ((st = prepare_worker(env, R, &w, kind, started, budget)) != 0) break;
     // The b&c worker searches on a team of its own: one thread under
     // memory emphasis or beyond 100000 nonzeros, at most four beyond 10000,
     // never more than the threads left or the clone's b&c thread count.
@@ -1121,4 +1139,33 @@ int mipparroot_join_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRe
 int mipparroot_abort_workers(ZLVENV *env, ZLVLP *lp, void *runrec, ParallelRootRecord **rp) {
   (void)runrec;
   return finish(env, lp, rp, false);
+}
+
+int mipparroot_test_setup_cutworker(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **out) {
+  *out = nullptr;
+  if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || lp->mipdata == nullptr ||
+      lp->mipdata->worker == nullptr || lp->mipdata->search == nullptr || lp->presolved == nullptr)
+    return 1004;
+  auto *R = static_cast<ParallelRootRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(ParallelRootRecord)));
+  if (R == nullptr) return 1001;
+  R->saved_threads = lp->mipdata->worker->threads;
+  R->saved_mode = lp->mipdata->worker->parallel_mode;
+  R->lp = lp;
+  R->master_clock = detmt_env_clock(env);
+  R->cols = lp->lpdata->cols;
+  const int st = prepare_worker(env, R, &R->workers[kCut], kCut, 0, 0);
+  if (st != 0) {
+    mipparroot_abort_workers(env, lp, nullptr, &R);
+    return st;
+  }
+  *out = R;
+  return 0;
+}
+
+void mipparroot_test_cutworker(ParallelRootRecord *R, ZLVENV **child, ZLVLP **clone, ZLVLP **node, MipData **md) {
+  const RootWorker *w = R != nullptr ? &R->workers[kCut] : nullptr;
+  *child = w != nullptr ? w->child : nullptr;
+  *clone = w != nullptr ? w->clone : nullptr;
+  *node = w != nullptr ? w->node : nullptr;
+  *md = w != nullptr ? w->md : nullptr;
 }

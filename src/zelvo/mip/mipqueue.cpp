@@ -7,13 +7,6 @@
 
 namespace {
 
-// Uncosted callers pass the shared dummy counter, whose count means
-// nothing; charging it is an atomic add on one cache line that every thread
-// of a team writes, once or twice per probe, so that work is dropped.
-inline void charge(DetClock *clock, uint64_t work) {
-  if (clock != detmt_dummy_clock()) detclock_charge(clock, work);
-}
-
 int32_t tail_position(const IndexQueue *q) {
   const int64_t e = int64_t(q->head) + q->count;
   if (e > INT32_MAX) return int32_t(int64_t(q->head) - q->size + q->count);
@@ -29,7 +22,7 @@ void mipqueue_init(IndexQueue *q, int32_t size, int32_t *ring, int32_t *marks, D
   q->ring = ring;
   q->marks = marks;
   if (size > 0) std::memset(marks, 0, size_t(size) * sizeof(int32_t));
-  charge(clock, uint64_t(size > 0 ? size : 0));
+  detclock_charge_costed(clock, uint64_t(size > 0 ? size : 0));
 }
 
 void mipqueue_reset(IndexQueue *q) {
@@ -54,7 +47,7 @@ void mipqueue_rebind(IndexQueue *q, int32_t size, int32_t *ring, int32_t *marks,
   // wraps again at the new size.
   if (m > s) std::memmove(ring + s, ring, size_t(m - s) * sizeof(int32_t));
   if (m < e) std::memmove(ring, ring + (m - s), size_t(e - m) * sizeof(int32_t));
-  charge(clock, uint64_t(size - s) + uint64_t(e > s ? e - s : 0));
+  detclock_charge_costed(clock, uint64_t(size - s) + uint64_t(e > s ? e - s : 0));
 }
 
 void mipqueue_push(IndexQueue *q, int32_t index) {
@@ -83,10 +76,10 @@ void mipqueue_clear(IndexQueue *q, DetClock *clock) {
     const int32_t first_end = int32_t(end < q->size ? end : q->size);
     for (int32_t p = q->head; p < first_end; ++p) q->marks[q->ring[p]] = 0;
     for (int64_t p = 0; p < end - q->size; ++p) q->marks[q->ring[p]] = 0;
-    charge(clock, uint64_t(q->count));
+    detclock_charge_costed(clock, uint64_t(q->count));
   } else if (q->size > 0) {
     std::memset(q->marks, 0, size_t(q->size) * sizeof(int32_t));
-    charge(clock, uint64_t(q->size));
+    detclock_charge_costed(clock, uint64_t(q->size));
   }
   q->head = 0;
   q->count = 0;

@@ -15,14 +15,6 @@ constexpr int32_t kCapLimit = 1073741823;
 
 inline bool is_down(char s) { return s == '0' || s == 'L'; }
 
-// Charges work to a counter. Uncosted callers (node probing's bookkeeping)
-// pass the shared dummy counter, whose count carries no meaning: charging
-// it is an atomic add on one cache line that every thread of a team
-// writes, at every bound event, so that work is dropped instead.
-inline void charge(DetClock *clock, uint64_t work) {
-  if (clock != detmt_dummy_clock()) detclock_charge(clock, work);
-}
-
 // 1 true, -1 false, 0 open.
 int literal_truth(char sense, double v, double lb, double ub) {
   switch (sense) {
@@ -149,7 +141,7 @@ void wake_side(ConflictState *t, int32_t j, bool down, DetClock *clock) {
     }
     work += uint64_t(l->live);
   }
-  charge(clock, work + 1);
+  detclock_charge_costed(clock, work + 1);
 }
 
 void mark_row_clauses(ConflictState *t, const ConflictPool *rp, int32_t j, bool down, DetClock *clock) {
@@ -165,7 +157,7 @@ void mark_row_clauses(ConflictState *t, const ConflictPool *rp, int32_t j, bool 
       t->rowqueue.marks[c] = 2;
     }
   }
-  charge(clock, uint64_t(starts[j + 1] - starts[j]) + 1);
+  detclock_charge_costed(clock, uint64_t(starts[j + 1] - starts[j]) + 1);
 }
 
 void detach_one(const ConflictPool *p, ConflictState *t, int32_t c) {
@@ -404,7 +396,7 @@ void mipconflict_state_delete(const ConflictPool *pool, ConflictState *t, int32_
 
 void mipconflict_state_detach_unsynced(const ConflictPool *pool, ConflictState *t, DetClock *clock) {
   for (int32_t c = pool->sync_count; c < t->attached; ++c) detach_one(pool, t, c);
-  charge(clock, uint64_t(std::max(0, t->attached - pool->sync_count)) * 4);
+  detclock_charge_costed(clock, uint64_t(std::max(0, t->attached - pool->sync_count)) * 4);
   t->attached = std::min(t->attached, pool->sync_count);
   if (t->last_violated >= t->attached) t->last_violated = -1;
 }
@@ -430,7 +422,7 @@ int32_t mipconflict_state_ncols(const ConflictState *state) { return state->ncol
 void mipconflict_state_snapshot(ConflictState *t, const double *lb, const double *ub, DetClock *clock) {
   std::memcpy(t->seen_lb, lb, size_t(t->ncols) * 8);
   std::memcpy(t->seen_ub, ub, size_t(t->ncols) * 8);
-  charge(clock, uint64_t(t->ncols) * 2);
+  detclock_charge_costed(clock, uint64_t(t->ncols) * 2);
 }
 
 void mipconflict_state_wake(ConflictState *t, int32_t column, char event, DetClock *clock) {
@@ -465,7 +457,7 @@ void mipconflict_state_compare(ZLVENV *env, ConflictState *t, const ConflictPool
       mipconflict_state_on_relax(t, j, 'U', clock);
     }
   }
-  charge(clock, uint64_t(t->ncols) * 2);
+  detclock_charge_costed(clock, uint64_t(t->ncols) * 2);
   if (t->last_violated >= 0 && t->last_violated < t->attached) queue_clause(t, t->last_violated);
 }
 
@@ -488,11 +480,11 @@ int32_t mipconflict_state_pop_flagged_row(ConflictState *t, DetClock *clock) {
     const int32_t c = mipqueue_pop_flagged(&t->rowqueue, &flag);
     ++work;
     if (flag) {
-      charge(clock, work);
+      detclock_charge_costed(clock, work);
       return c;
     }
   }
-  charge(clock, work);
+  detclock_charge_costed(clock, work);
   return -1;
 }
 
@@ -502,7 +494,7 @@ void mipconflict_examine(const ConflictPool *pool, ConflictState *t, IndexQueue 
   const int64_t w1 = t->watch1[c], w2 = t->watch2[c];
   if (w1 == -2) return;
   const int64_t b = pool->begins[c], e = pool->ends[c], len = e - b;
-  charge(clock, uint64_t(len) + 2);
+  detclock_charge_costed(clock, uint64_t(len) + 2);
   auto truth = [&](int64_t pos) {
     const int32_t j = pool->columns[pos];
     return literal_truth(pool->senses[pos], lit_value(pool, pos), lb[j], ub[j]);

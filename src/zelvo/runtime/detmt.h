@@ -49,6 +49,14 @@ inline void detclock_charge(DetClock *c, uint64_t work) {
   count.store(n < w ? kDetUnlimited : n, std::memory_order_relaxed);
 }
 
+// Charges work unless the counter is the dummy. For routines that uncosted
+// callers hand the dummy and that charge often: every thread of a team
+// would otherwise write the dummy's cache line, for a count that carries
+// no meaning.
+inline void detclock_charge_costed(DetClock *c, uint64_t work) {
+  if (c != detmt_dummy_clock()) detclock_charge(c, work);
+}
+
 // The counter a costed routine charges: the state's current counter, or
 // the dummy for a null state.
 inline DetClock *detmt_state_clock(const DetState *st) {
