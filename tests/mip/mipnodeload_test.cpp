@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 
@@ -294,6 +295,96 @@ TEST_F(NodeLoadTest, StoredDualNormsFollowTheRows) {
   EXPECT_TRUE(found);
   mipnode_free(env, &both);
   mipnode_free(env, &other);
+}
+
+// Two workers of a deterministic team hold the same cuts in other row
+// orders: a node one packed, loaded by the other, puts each stored cut-row
+// status on the row of the same cut there; its cut the loader lacks is
+// dropped and the loader's cut it lacks starts basic. The cut-row
+// identities the packing worker staged take their common positions at its
+// synchronisation, in its log and in its nodes.
+TEST_F(NodeLoadTest, CutRowStatusesFollowTheCutsToAnotherWorker) {
+  build();
+  CutPool *master = nullptr, *pa = nullptr, *pb = nullptr;
+  ASSERT_EQ(mipcpool_newpool(env, model_rows, 1, &master), 0);
+  ASSERT_EQ(mipcpool_clonepool(env, master, 0, 1, 0, &pa), 0);
+  ASSERT_EQ(mipcpool_clonepool(env, master, 0, 1, 0, &pb), 0);
+  ASSERT_EQ(mipcpool_setdeferred(env, pa, 0), 0);
+  ASSERT_EQ(mipcpool_setdeferred(env, pb, 0), 0);
+  CutPool *held_pool = s->cutpool1;
+  auto add = [&](CutPool *p, std::vector<int32_t> ind, std::vector<double> val, double rhs) {
+    ASSERT_EQ(mipcpool_addpoolcut(env, p, 0, 5, 0, int32_t(ind.size()), 'L', rhs, 1e75, ind.data(), val.data(),
+                                  nullptr, nullptr, nullptr),
+              0);
+  };
+  int32_t read_a = 0, read_b = 0;
+  // Worker A: cuts X (x2 <= 7), Y (x3 <= 8) and Z (x2 + x3 <= 9), in this order.
+  ASSERT_EQ(mipcpool_rowlog_start(env, pa, node_lp, model_rows, 77), 0);
+  add(pa, {2}, {1}, 7);
+  add(pa, {3}, {1}, 8);
+  add(pa, {2, 3}, {1, 1}, 9);
+  ASSERT_EQ(mipcpool_mergeslot(env, pa, 0, 1, &read_a, nullptr), 0);
+  ASSERT_EQ(mipcpool_flushslot(env, node_lp, pa, 0), 0);
+  ASSERT_EQ(node_lp->lpdata->rows, model_rows + 3);
+  ASSERT_EQ(pa->rowlog->count, 3);
+  EXPECT_LE(pa->rowlog->positions[0], -2) << "staged until the synchronisation";
+  // X and Z tight (nonbasic), Y basic.
+  std::vector<int> cstat(4, 0), rstat(size_t(model_rows + 3), 1);
+  cstat[2] = cstat[3] = 1;
+  rstat[size_t(model_rows)] = 0;
+  rstat[size_t(model_rows + 2)] = 0;
+  ASSERT_EQ(ZLVcopybase(handle, node_lp, cstat.data(), rstat.data()), 0) << errors;
+  s->cutpool1 = pa;
+  MipNode *node = store();
+  ASSERT_NE(node->data, nullptr);
+  ASSERT_NE(node->data->rowids, nullptr);
+  EXPECT_EQ(node->data->rowids->prefix, model_rows);
+  ASSERT_EQ(node->data->rowids->count, 3);
+  // A's synchronisation installs X, Y, Z at common positions 0, 1, 2.
+  ASSERT_EQ(mipcpool_mergepools(env, master, pa, 1, 0, 2100000000, 1, &read_a), 0);
+  mipcpool_rowlog_remap(pa, node->data->rowids->ids, node->data->rowids->count);
+  for (int32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(pa->rowlog->positions[k], k);
+    EXPECT_EQ(node->data->rowids->ids[k], k);
+  }
+  // Worker B's LP: the model rows, then its own W (x2 + 2 x3 <= 12) and Y,
+  // then at its synchronisation the rows others made active that it lacks:
+  // X, Z.
+  ASSERT_EQ(uchange_delrows(env, node_lp, model_rows, node_lp->lpdata->rows - 1), 0);
+  ASSERT_EQ(mipcpool_rowlog_start(env, pb, node_lp, model_rows, 77), 0);
+  add(pb, {2, 3}, {1, 2}, 12);
+  add(pb, {3}, {1}, 8);
+  ASSERT_EQ(mipcpool_mergeslot(env, pb, 0, 1, &read_b, nullptr), 0);
+  ASSERT_EQ(mipcpool_flushslot(env, node_lp, pb, 0), 0);
+  ASSERT_EQ(mipcpool_mergepools(env, master, pb, 1, 0, 2100000000, 1, &read_b), 0);
+  ASSERT_EQ(mipcpool_flushslot(env, node_lp, pb, 0), 0);
+  ASSERT_EQ(node_lp->lpdata->rows, model_rows + 4);
+  const int32_t want_ids[4] = {3, 1, 0, 2};  // W, Y, X, Z
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(pb->rowlog->positions[k], want_ids[k]) << k;
+  s->cutpool1 = pb;
+  loadnode(node);
+  ASSERT_NE(node_lp->basis, nullptr);
+  ASSERT_EQ(node_lp->lpdata->rows, model_rows + 4);
+  const int32_t want_stat[4] = {1, 1, 0, 0};  // W new, Y basic, X and Z tight
+  for (int32_t k = 0; k < 4; ++k)
+    EXPECT_EQ(node_lp->basis->rstat[model_rows + k], want_stat[k]) << "cut row " << k;
+  // A row the log does not know of puts the log out of step: nodes are
+  // then packed without identities.
+  double rhs = 3;
+  char sense = 'L';
+  int64_t beg = 0;
+  int32_t ind = 2;
+  double val = 1;
+  ASSERT_EQ(uchange_addrows(env, node_lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
+  MipNode *out_of_step = store();
+  EXPECT_TRUE(out_of_step->data == nullptr || out_of_step->data->rowids == nullptr);
+  EXPECT_EQ(pb->rowlog_valid, 0);
+  mipnode_free(env, &out_of_step);
+  mipnode_free(env, &node);
+  s->cutpool1 = held_pool;
+  mipcpool_freepool(env, &pa);
+  mipcpool_freepool(env, &pb);
+  mipcpool_freepool(env, &master);
 }
 
 // A search whose nodes add local implied-bound rows (blend2 finds them)

@@ -312,14 +312,26 @@ namespace {
 // its row in the node LP now, -1 when it is gone. Local rows are matched by
 // cut-pool position and implication, the other rows keep their order.
 // True when some row moved.
+// The identities of a node packed by another worker of the team, when the
+// loading LP's row log can place them.
+const MipRowIds *foreign_rowids(const ZLVLP *node_lp, const CutPool *pool, const MipRowIds *ids) {
+  if (ids == nullptr || pool == nullptr || pool->rowlog == nullptr || !pool->rowlog_valid ||
+      pool->rowlog_lp != node_lp || ids->owner == pool || ids->run != pool->rowlog_run ||
+      ids->prefix != pool->rowlog_base)
+    return nullptr;
+  return ids;
+}
+
 bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCutList *cuts,
-                       const LocalImplicationList *impl, int32_t stored_rows, std::vector<int32_t> *map) {
+                 const LocalImplicationList *impl, int32_t stored_rows, const CutPool *pool, const MipRowIds *ids,
+                 std::vector<int32_t> *map) {
   const int32_t m = node_lp->lpdata->rows;
   const auto *wc = static_cast<const LocalCutList *>(w->localcuts91);
   const auto *wi = static_cast<const LocalImplicationList *>(w->localimpl92);
-  // Without local rows on either side the rows keep their places.
+  // Without local rows on either side the rows keep their places, unless
+  // another worker packed the node from its own order of cut rows.
   if (stored_rows == m && miplclst_count(cuts) == 0 && miplimp_count(impl) == 0 && miplclst_count(wc) == 0 &&
-      miplimp_count(wi) == 0)
+      miplimp_count(wi) == 0 && ids == nullptr)
     return false;
   map->assign(size_t(std::max(stored_rows, 0)), -2);
   if (stored_rows <= 0) return false;
@@ -346,9 +358,43 @@ bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCut
   for (int32_t k = 0; cuts != nullptr && cuts->rows != nullptr && k < cuts->cuts.count; ++k)
     place(cuts->rows[k], cut_row, cuts->cuts.positions[k]);
   for (int32_t k = 0; impl != nullptr && k < impl->count; ++k) place(impl->rows[k], impl_row, impl->positions[k]);
-  // The other rows (model rows and global cuts) keep their order.
-  int32_t r = 0;
   bool moved = stored_rows != m;
+  // The other rows (model rows and global cuts): those every LP of the
+  // team shares keep their order; the later ones of a node another worker
+  // packed go to the row of the same cut here, or are dropped.
+  if (ids != nullptr) {
+    std::vector<int32_t> shared;  // the rows here that are not local, in order
+    shared.reserve(size_t(m > 0 ? m : 0));
+    for (int32_t r = 0; r < m; ++r)
+      if (local_now[size_t(r)] == 0) shared.push_back(r);
+    const CutIndexList *log = pool->rowlog;
+    const int32_t base = pool->rowlog_base;
+    if (int64_t(shared.size()) == int64_t(base) + log->count) {
+      std::unordered_map<int32_t, int32_t> by_cut;
+      by_cut.reserve(size_t(log->count));
+      for (int32_t k = 0; k < log->count; ++k)
+        if (log->positions[k] >= 0) by_cut.emplace(log->positions[k], shared[size_t(base + k)]);
+      int32_t s = 0;
+      for (int32_t o = 0; o < stored_rows; ++o) {
+        if ((*map)[size_t(o)] != -2) {
+          moved = moved || (*map)[size_t(o)] != o;
+          continue;
+        }
+        int32_t to = -1;
+        if (s < base) {
+          to = shared[size_t(s)];
+        } else if (s - base < ids->count && ids->ids[s - base] >= 0) {
+          const auto it = by_cut.find(ids->ids[s - base]);
+          if (it != by_cut.end()) to = it->second;
+        }
+        ++s;
+        (*map)[size_t(o)] = to;
+        moved = moved || to != o;
+      }
+      return moved;
+    }
+  }
+  int32_t r = 0;
   for (int32_t o = 0; o < stored_rows; ++o) {
     if ((*map)[size_t(o)] == -2) {
       while (r < m && local_now[size_t(r)] != 0) ++r;
@@ -486,8 +532,11 @@ int mipbb_loadnode(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node_lp
   std::vector<int32_t> rowmap;
   // Only a basis the node carries is in the packed LP's row order.
   const bool packed_basis = node->state == 'T' && (node->bin_enc != 0 || node->int_enc != 0);
+  const CutPool *row_pool = state->cutpool1;
+  const MipRowIds *foreign =
+      foreign_rowids(node_lp, row_pool, node->data != nullptr ? node->data->rowids : nullptr);
   const bool moved = packed_basis && g_row_remap.load(std::memory_order_relaxed) &&
-                     node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, &rowmap);
+                     node_rowmap(node_lp, w, stored_cuts, their_impl, stored_rows, row_pool, foreign, &rowmap);
   const MipNormsRecord *norms = node->data != nullptr ? node->data->norms : nullptr;
   const int32_t rows_now = node_lp->lpdata->rows;
   const bool dual_restored = norms != nullptr && norms->ndual == rows_now && norms->dual_norms != nullptr;

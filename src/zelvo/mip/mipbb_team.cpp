@@ -93,7 +93,11 @@ struct TeamSlot {
   // search's three cut lists at the last merge.
   int32_t list_marks[3][2]{};
   bool packing = false;
+  uint64_t run = 0;  // the team run, which the identities of the LP's cut rows belong to
 };
+
+// Numbers the team runs of the process.
+std::atomic<uint64_t> g_team_runs{0};
 
 // The worker's own copy of the master's statistics record, taken under the
 // master record's read lock; the worker state owns it.
@@ -385,6 +389,23 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
   // node load removes them.
   st = copy_local_lists(wenv, mw, m->mipdata->worker, local_cut_pool(m->search));
   if (st != 0) return st;
+  // Every worker's LP starts with the master's rows: the cut rows it adds
+  // from now on are logged, so that its nodes name their cuts.
+  if (m->search->cutpool1 != nullptr && m->search->cutpool1 != M->cutpool1 && m->node_lp->lpdata != nullptr) {
+    const int32_t rows = m->node_lp->lpdata->rows;
+    std::vector<uint8_t> local(size_t(rows > 0 ? rows : 1), 0);
+    const MipWorkerContext *nw = m->mipdata->worker;
+    const auto *lc = nw != nullptr ? static_cast<const LocalCutList *>(nw->localcuts91) : nullptr;
+    const auto *li = nw != nullptr ? static_cast<const LocalImplicationList *>(nw->localimpl92) : nullptr;
+    for (int32_t k = 0; lc != nullptr && lc->rows != nullptr && k < lc->cuts.count; ++k)
+      if (lc->rows[k] >= 0 && lc->rows[k] < rows) local[size_t(lc->rows[k])] = 1;
+    for (int32_t k = 0; li != nullptr && li->rows != nullptr && k < li->count; ++k)
+      if (li->rows[k] >= 0 && li->rows[k] < rows) local[size_t(li->rows[k])] = 1;
+    int32_t base = 0;
+    for (int32_t r = 0; r < rows; ++r) base += local[size_t(r)] == 0;
+    st = mipcpool_rowlog_start(wenv, m->search->cutpool1, m->node_lp, base, slot->run);
+    if (st != 0) return st;
+  }
   st = alloc_bound_scratch(wenv, m);
   if (st != 0) return st;
   // The worker's LP holds the master's node bounds (its context carries
@@ -515,26 +536,34 @@ void idle_wait(MipBcMonitor *m, int deterministic) {
   m->sync_time += zeit_wallclock_since(t0);
 }
 
+// Every node of a worker: those in its holder and its store (the nodes it
+// made since its last synchronisation are there, and a worker's store
+// keeps no node file).
+template <class Visit>
+void for_worker_nodes(MipBcMonitor *m, MipChildHolder *holder, Visit visit) {
+  auto node_of = [&](MipNode *node) {
+    if (node != nullptr) visit(node);
+  };
+  for (int32_t k = 0; holder != nullptr && k < 6; ++k) node_of(holder->slots[k]);
+  const MipNodeStore *store = m->search != nullptr ? m->search->nodestore : nullptr;
+  const MipNodeList *l = store != nullptr ? store->list : nullptr;
+  if (l == nullptr) return;
+  for (int64_t k = 0; k < l->high_water; ++k) node_of(l->slots[k].node);
+  for (int32_t t = 0; l->pending != nullptr && t < l->workers; ++t)
+    for (int64_t k = 0; l->pending[t] != nullptr && k < l->pending_count[t]; ++k) node_of(l->pending[t][k]);
+}
+
 // Every local cut list of a worker that may name its staged rows: its
-// context's two and those of the nodes in its holder and its store (the
-// nodes it made since its last synchronisation are there, and a worker's
-// store keeps no node file).
+// context's two and those of its nodes.
 template <class Visit>
 void for_worker_cut_lists(MipBcMonitor *m, MipChildHolder *holder, Visit visit) {
   if (MipWorkerContext *w = m->worker; w != nullptr) {
     visit(static_cast<LocalCutList *>(w->localcuts91), true);
     visit(static_cast<LocalCutList *>(w->localcuts95), false);
   }
-  auto node_cuts = [&](MipNode *node) {
-    if (node != nullptr && node->data != nullptr) visit(node->data->cuts, false);
-  };
-  for (int32_t k = 0; holder != nullptr && k < 6; ++k) node_cuts(holder->slots[k]);
-  const MipNodeStore *store = m->search != nullptr ? m->search->nodestore : nullptr;
-  const MipNodeList *l = store != nullptr ? store->list : nullptr;
-  if (l == nullptr) return;
-  for (int64_t k = 0; k < l->high_water; ++k) node_cuts(l->slots[k].node);
-  for (int32_t t = 0; l->pending != nullptr && t < l->workers; ++t)
-    for (int64_t k = 0; l->pending[t] != nullptr && k < l->pending_count[t]; ++k) node_cuts(l->pending[t][k]);
+  for_worker_nodes(m, holder, [&](MipNode *node) {
+    if (node->data != nullptr) visit(node->data->cuts, false);
+  });
 }
 
 // Drops the entries that name staged rows from a local cut list; the LP
@@ -607,6 +636,17 @@ int merge_cuts(TeamSlot *slot, MipChildHolder *holder, bool flush, bool final) {
   ZLVENV *wenv = m->worker_env;
   int32_t *readpos = flush && m->worker != nullptr ? &m->worker->cut_readpos : nullptr;
   int st = mipcpool_mergepools(wenv, M->cutpool1, ws->cutpool1, 1, 0, 2100000000, 1, readpos);
+  // The nodes of the worker name the cut rows they were packed with by the
+  // common positions those rows took now.
+  if (ws->cutpool1 != nullptr && ws->cutpool1->staged_map != nullptr && ws->cutpool1->staged_map->count > 0) {
+    int64_t work = 0;
+    for_worker_nodes(m, holder, [&](MipNode *node) {
+      if (MipRowIds *r = node->data != nullptr ? node->data->rowids : nullptr; r != nullptr)
+        work += mipcpool_rowlog_remap(ws->cutpool1, r->ids, r->count) + 1;
+    });
+    ws->cutpool1->staged_map->count = 0;
+    detmt_charge(wenv, uint64_t(work));
+  }
   st = mip_merge_status(st, install_local_cuts(m, holder, final));
   for (int k = 0; k < 2 && st == 0; ++k)
     st = mipcpool_mergelists(wenv, M->cutlists[k], ws->cutlists[k], &slot->list_marks[k][0], &slot->list_marks[k][1]);
@@ -1475,6 +1515,8 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     *resume = nullptr;
   }
   TeamRun run{slots.data(), &start, n, !slots.empty() && slots[0].mon.held != nullptr};
+  const uint64_t team_run = g_team_runs.fetch_add(1, std::memory_order_relaxed) + 1;
+  for (TeamSlot &t : slots) t.run = team_run;
   if (st == 0) {
     MtTeam *team = mt_thread_team(env->team_context);
     for (TeamSlot &t : slots) t.mon.team = team;

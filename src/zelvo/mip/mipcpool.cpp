@@ -236,9 +236,10 @@ int stage_core(ZLVENV *env, CutPool *pool, CutList *list, int flag, int32_t firs
     if (st != 0 || dup || sp < 0) return st;
     mipcpool_addtypecount(pool, r->type, 1, flag);
     if (pending == nullptr || slotidx == nullptr) return 0;
-    // Named by the position the row will most likely take.
+    // Named by its staged position; the flush names the row by the common
+    // position it will most likely take.
     st = mipcpool_insertcut(env, pending, pool->staged->rows[sp], nullptr, nullptr);
-    if (st == 0) st = mipcpool_indexlist_append(env, slotidx, pool->staged_common + sp);
+    if (st == 0) st = mipcpool_indexlist_append(env, slotidx, mipcpool_stagedposition(sp));
     return st;
   });
 }
@@ -394,6 +395,8 @@ void mipcpool_freepool(ZLVENV *env, CutPool **pp) {
   }
   mipcpool_freecutlist(env, &p->staged);
   mipcpool_indexlist_free(env, &p->staged_at);
+  mipcpool_indexlist_free(env, &p->rowlog);
+  mipcpool_indexlist_free(env, &p->staged_map);
   if (p->owns_common) {
     mipcpool_indexlist_free(env, &p->active);
     mipcpool_freecutlist(env, &p->common);
@@ -541,6 +544,20 @@ int merge_staged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
   if (own == nullptr) return 1001;
   int32_t nown = 0;
   int st = 0;
+  // Where each staged row went, for the identities of the LP rows.
+  CutIndexList *smap = p->staged_map;
+  if (smap != nullptr) {
+    smap->count = 0;
+    st = grow_index(env, smap, k);
+    if (st == 0) {
+      for (int32_t i = 0; i < k; ++i) smap->positions[i] = -1;
+      smap->count = k;
+    }
+  }
+  if (st != 0) {
+    zlvsys_free(A(env), &own);
+    return st;
+  }
   mipcpool_wrlock(env, common);
   for (int32_t i = 0; i < k && st == 0; ++i) {
     CutRecord *r = staged->rows[i];
@@ -550,6 +567,7 @@ int merge_staged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
     st = mipcpool_insertcut(env, common, r, &dup, &q);
     if (st != 0 || q < 0) continue;
     own[nown++] = q;
+    if (smap != nullptr) smap->positions[i] = q;
     if (dup && mipcpool_indexlist_contains(active, q)) {
       // Another worker's synchronisation made the row active since this
       // worker staged it: the row counts there, not here a second time.
@@ -579,6 +597,7 @@ int merge_staged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
   }
   mipcpool_unlock(common);
   zlvsys_free(A(env), &own);
+  if (p->rowlog != nullptr) mipcpool_rowlog_remap(p, p->rowlog->positions, p->rowlog->count);
   if (st == 0) mipcpool_clearheld(staged);
   return st;
 }
@@ -696,7 +715,11 @@ int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, 
 
 // ---- Adding to an LP ------------------------------------------------------------
 
-int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start) {
+namespace {
+
+// Rows start.. of list into lp; idx names each row by its position, a
+// staged position k being named staged_base + k.
+int flush_core(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start, int32_t staged_base) {
   if (lp == nullptr || list == nullptr) return 1004;
   if (start < 0) start = 0;
   if (start >= list->count) return 0;
@@ -751,6 +774,7 @@ int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList
           break;
         }
         number = idx->positions[i];
+        if (const int32_t k = mipcpool_stagedindex(idx->positions[i]); k >= 0) number = staged_base + (long long)k;
       }
       beg[rows] = at;
       rhs[rows] = r->rhs;
@@ -776,14 +800,64 @@ int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList
   return st;
 }
 
+}  // namespace
+
+int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start) {
+  return flush_core(env, lp, list, idx, start, 0);
+}
+
 int mipcpool_flushslot(ZLVENV *env, ZLVLP *lp, CutPool *p, int32_t slot) {
   if (p == nullptr) return 0;
   if (slot < 0 || slot >= p->nslots) return 1200;
-  int st = mipcpool_flushlist(env, lp, p->pending[slot], p->slotidx[slot], 0);
+  CutList *pend = p->pending[slot];
+  const CutIndexList *idx = p->slotidx[slot];
+  int st = flush_core(env, lp, pend, idx, 0, p->staged_common);
   if (st != 0) return st;
+  // The rows the flush added, in the order it added them.
+  if (p->rowlog != nullptr && lp == p->rowlog_lp && p->rowlog_valid) {
+    for (int32_t i = 0; i < pend->count && st == 0; ++i) {
+      const CutRecord *r = pend->rows[i];
+      if (r == nullptr || r->level < 0) continue;
+      st = mipcpool_indexlist_append(env, p->rowlog, i < idx->count ? idx->positions[i] : -1);
+    }
+    detmt_charge(env, uint64_t(pend->count));
+    // Without room for the log the LP runs ahead of it.
+    if (st != 0) p->rowlog_valid = 0;
+    st = 0;
+  }
   mipcpool_clearcutlist(env, p->pending[slot]);
   p->slotidx[slot]->count = 0;
   return 0;
+}
+
+int mipcpool_rowlog_start(ZLVENV *env, CutPool *p, const ZLVLP *lp, int32_t base, uint64_t run) {
+  if (p == nullptr || lp == nullptr) return 1004;
+  if (p->rowlog == nullptr) {
+    const int st = new_index(env, 50, nullptr, &p->rowlog);
+    if (st != 0) return st;
+  }
+  if (p->staged_map == nullptr) {
+    const int st = new_index(env, 50, nullptr, &p->staged_map);
+    if (st != 0) return st;
+  }
+  p->rowlog->count = 0;
+  p->staged_map->count = 0;
+  p->rowlog_lp = lp;
+  p->rowlog_base = base < 0 ? 0 : base;
+  p->rowlog_valid = 1;
+  p->rowlog_run = run;
+  return 0;
+}
+
+int64_t mipcpool_rowlog_remap(const CutPool *p, int32_t *ids, int32_t n) {
+  if (p == nullptr || ids == nullptr || n <= 0) return 0;
+  const CutIndexList *m = p->staged_map;
+  for (int32_t e = 0; e < n; ++e) {
+    const int32_t k = mipcpool_stagedindex(ids[e]);
+    if (k < 0) continue;
+    ids[e] = m != nullptr && k < m->count ? m->positions[k] : -1;
+  }
+  return n;
 }
 
 int mipcpool_addcutrows(ZLVENV *env, ZLVLP *lp, CutPool *p, int32_t slot, int32_t start) {

@@ -43,6 +43,18 @@ struct CutPool {
   // positions at the worker's next synchronisation.
   int32_t stage_positioned;
   CutIndexList *staged_at;  // per staged row: its common position once installed, else -1
+  // Row log of a team worker's node LP: the identity of every row a flush
+  // of this pool added to that LP, in order (a common position, a staged
+  // position until the worker's synchronisation installs the row, or -1
+  // when unknown). Nodes packed from the LP keep these identities, so
+  // that another worker can put their row statuses on its own rows of the
+  // same cuts. Off (null) outside a team.
+  const ZLVLP *rowlog_lp;
+  CutIndexList *rowlog;
+  int32_t rowlog_base;      // rows of the LP before the log began, local rows not counted
+  int32_t rowlog_valid;     // 0 once the LP was seen out of step with the log
+  uint64_t rowlog_run;      // the team run the log belongs to
+  CutIndexList *staged_map; // per row of the last staged merge: its common position, else -1
 };
 
 // A staged position names row k of a deferred pool's staged list until the
@@ -130,6 +142,13 @@ int mipcpool_mergechild(ZLVENV *env, CutPool *target, CutPool *child, int flag, 
 
 // ---- Adding to an LP ------------------------------------------------------------
 int mipcpool_flushslot(ZLVENV *env, ZLVLP *lp, CutPool *pool, int32_t slot);
+// Starts the pool's row log for lp: base is the count of lp's rows that are
+// not node-local, run names the team run. 0 or 1001.
+int mipcpool_rowlog_start(ZLVENV *env, CutPool *pool, const ZLVLP *lp, int32_t base, uint64_t run);
+// Rewrites staged positions among ids[0..n-1] by the pool's last staged
+// merge: the common position of an installed row, -1 for any other. Entries
+// that are not staged positions are not written. Returns n.
+int64_t mipcpool_rowlog_remap(const CutPool *pool, int32_t *ids, int32_t n);
 int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start);
 int mipcpool_addcutrows(ZLVENV *env, ZLVLP *lp, CutPool *pool, int32_t slot, int32_t start);
 

@@ -1,5 +1,7 @@
 #include "zelvo/mip/mipnode.h"
 
+#include <new>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -380,12 +382,43 @@ void mipnode_lpdata_free(ZLVENV *env, MipNodeData **data) {
   miplimp_free(env, &d->implications);
   miplclst_free(env, &d->cuts);
   mipnorms_free(env, &d->norms);
+  mipnode_rowids_release(env, &d->rowids);
   zlvsys_free(alloc_of(env), data);
 }
 
 bool mipnode_lpdata_isempty(const MipNodeData *d) {
   return d == nullptr || (d->norms == nullptr && d->cuts == nullptr && d->bounds == nullptr &&
-                          d->bounds2 == nullptr && d->implications == nullptr && d->user_handle == nullptr);
+                          d->bounds2 == nullptr && d->implications == nullptr && d->user_handle == nullptr &&
+                          d->rowids == nullptr);
+}
+
+int mipnode_rowids_new(ZLVENV *env, int32_t count, MipRowIds **out) {
+  *out = nullptr;
+  if (count < 0) return 1003;
+  const size_t bytes = sizeof(MipRowIds) + sizeof(int32_t) * size_t(count);
+  void *block = zlvsys_malloc(alloc_of(env), bytes);
+  if (block == nullptr) return 1001;
+  auto *r = new (block) MipRowIds{};
+  r->refs.store(1, std::memory_order_relaxed);
+  r->count = count;
+  r->ids = reinterpret_cast<int32_t *>(static_cast<char *>(block) + sizeof(MipRowIds));
+  *out = r;
+  return 0;
+}
+
+MipRowIds *mipnode_rowids_share(MipRowIds *r) {
+  if (r != nullptr) r->refs.fetch_add(1, std::memory_order_relaxed);
+  return r;
+}
+
+void mipnode_rowids_release(ZLVENV *env, MipRowIds **r) {
+  if (r == nullptr || *r == nullptr) return;
+  MipRowIds *p = *r;
+  *r = nullptr;
+  if (p->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  p->~MipRowIds();
+  void *block = p;
+  zlvsys_free(alloc_of(env), &block);
 }
 
 // ---- Node list -------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "zelvo.h"
@@ -22,8 +23,30 @@ struct LocalCutList;
 struct BoundChangeList;
 struct LocalImplicationList;
 
+// The cuts behind the rows of the LP a team worker packed a node from.
+// Leaving out the node's local rows, the LP's first `prefix` rows are those
+// every worker's LP of the team run holds in the same order; each later row
+// has an identity in ids: the common cut-pool position of its cut, or -1
+// when it has none (a staged position until the packing worker's next
+// synchronisation). Nodes packed from one LP state share the record.
+struct MipRowIds {
+  std::atomic<int32_t> refs;
+  int32_t prefix;
+  int32_t count;
+  uint64_t run;       // the team run
+  const void *owner;  // the packing worker's cut pool
+  int32_t *ids;       // count entries
+};
+
+// A record with room for count identities and one reference. 0 or 1001.
+int mipnode_rowids_new(ZLVENV *env, int32_t count, MipRowIds **out);
+// One more reference; returns r.
+MipRowIds *mipnode_rowids_share(MipRowIds *r);
+// Drops a reference (freeing the record with the last) and clears *r.
+void mipnode_rowids_release(ZLVENV *env, MipRowIds **r);
+
 // What a node restores when it is processed. All but the user handle are
-// owned.
+// owned (the row identities by reference).
 struct MipNodeData {
   MipNormsRecord *norms;
   LocalCutList *cuts;
@@ -31,6 +54,7 @@ struct MipNodeData {
   BoundChangeList *bounds2;  // further bound changes, integer kind
   LocalImplicationList *implications;
   void *user_handle;  // given by the user's branch callback; never freed here
+  MipRowIds *rowids;  // null outside a team or when not known
 };
 
 // One open node. The fixed fields up to `int_enc` are the node-file

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnorms.h"
+#include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
@@ -143,6 +147,7 @@ void mip_freepackinfo(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &p->scratch_ints);
   mipbdchg_free(env, &p->scratch_list);
   mipnorms_free(env, &p->last_norms);
+  mipnode_rowids_release(env, &p->last_rowids);
   zlvsys_free(a, &lp->mipdata->packinfo);
 }
 
@@ -408,6 +413,83 @@ int mippack_unpackcontinuous(ZLVENV *env, MipNode *node, BoundChangeList *out) {
   return 0;
 }
 
+namespace {
+
+// Marks with bit v the rows of [0, m) a local cut list and a local
+// implication list name.
+void mark_local(const LocalCutList *c, const LocalImplicationList *l, int32_t m, uint8_t v, std::vector<uint8_t> *mark) {
+  for (int32_t k = 0; c != nullptr && c->rows != nullptr && k < c->cuts.count; ++k)
+    if (c->rows[k] >= 0 && c->rows[k] < m) (*mark)[size_t(c->rows[k])] |= v;
+  for (int32_t k = 0; l != nullptr && l->rows != nullptr && k < l->count; ++k)
+    if (l->rows[k] >= 0 && l->rows[k] < m) (*mark)[size_t(l->rows[k])] |= v;
+}
+
+}  // namespace
+
+int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out) {
+  mipnode_rowids_release(env, out);
+  MipSearchState *s = mip != nullptr ? mip->search : nullptr;
+  CutPool *pool = s != nullptr ? s->cutpool1 : nullptr;
+  const MipWorkerContext *w = mip != nullptr ? mip->worker : nullptr;
+  if (pool == nullptr || pool->rowlog == nullptr || !pool->rowlog_valid || pool->rowlog_lp != lp || w == nullptr ||
+      lp == nullptr || lp->lpdata == nullptr || mip->packinfo == nullptr)
+    return 0;
+  const int32_t m = lp->lpdata->rows;
+  // Bit 1: a local row of the worker's LP (the log leaves them out); bit 2:
+  // a local row of the node (its loading places them by their lists).
+  std::vector<uint8_t> mark(size_t(m > 0 ? m : 1), 0);
+  mark_local(static_cast<const LocalCutList *>(w->localcuts91), static_cast<const LocalImplicationList *>(w->localimpl92),
+             m, 1, &mark);
+  if (lists != nullptr) mark_local(lists->cuts, lists->implications, m, 2, &mark);
+  const CutIndexList *log = pool->rowlog;
+  const int32_t base = pool->rowlog_base;
+  std::vector<int32_t> ids;
+  int32_t k = 0, prefix = 0;
+  bool in_prefix = true, ok = true;
+  for (int32_t r = 0; r < m && ok; ++r) {
+    const uint8_t v = mark[size_t(r)];
+    const bool logged = (v & 1) == 0;
+    if (logged) ++k;
+    // The rows every LP of the team holds must be the node's shared rows,
+    // none of them local to either side.
+    if ((v & 2) != 0) {
+      if (logged && k <= base) ok = false;
+      continue;
+    }
+    if (in_prefix && logged && k <= base) {
+      ++prefix;
+      continue;
+    }
+    if (!logged && k < base) ok = false;
+    in_prefix = false;
+    ids.push_back(logged && k > base && k - base - 1 < log->count ? log->positions[k - base - 1] : -1);
+  }
+  detmt_charge(env, 2 * uint64_t(m > 0 ? m : 0));
+  // The LP holds other rows than the log names: a row operation the log
+  // does not see; the log is not used again.
+  if (k != base + log->count) pool->rowlog_valid = 0;
+  if (!ok || k != base + log->count) return 0;
+  MipPackInfo *p = mip->packinfo;
+  const int32_t n = int32_t(ids.size());
+  MipRowIds *last = p->last_rowids;
+  if (last != nullptr && last->owner == pool && last->run == pool->rowlog_run && last->prefix == prefix &&
+      last->count == n && (n == 0 || std::memcmp(last->ids, ids.data(), sizeof(int32_t) * size_t(n)) == 0)) {
+    *out = mipnode_rowids_share(last);
+    return 0;
+  }
+  MipRowIds *r = nullptr;
+  const int st = mipnode_rowids_new(env, n, &r);
+  if (st != 0) return st;
+  r->prefix = prefix;
+  r->owner = pool;
+  r->run = pool->rowlog_run;
+  if (n > 0) std::memcpy(r->ids, ids.data(), sizeof(int32_t) * size_t(n));
+  mipnode_rowids_release(env, &p->last_rowids);
+  p->last_rowids = mipnode_rowids_share(r);
+  *out = r;
+  return 0;
+}
+
 int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, MipNode *node,
                      MipPackLists *lists, int force_norms) {
   if (lp == nullptr || lp->lpdata == nullptr || mip == nullptr || mip->packinfo == nullptr || node == nullptr ||
@@ -629,6 +711,9 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
       miplimp_free(env, &nd->implications);
     }
   }
+  // Which cut each row holds, for a load by another worker of the team.
+  if (st == 0 && node->packed != nullptr && cstat != nullptr) st = mippack_rowids(env, lp, mip, lists, &nd->rowids);
+  else if (st == 0) mipnode_rowids_release(env, &nd->rowids);
   if (st != 0) return st;
   if (mipnode_lpdata_isempty(nd)) mipnode_lpdata_free(env, &node->data);
   node->state = 'T';

@@ -14,6 +14,7 @@ struct MipData;
 struct MipNode;
 struct BoundChangeList;
 struct MipNormsRecord;
+struct MipRowIds;
 struct LocalCutList;
 struct LocalImplicationList;
 
@@ -46,6 +47,7 @@ struct MipPackInfo {
   int32_t *scratch_ints;
   BoundChangeList *scratch_list;
   MipNormsRecord *last_norms;  // a share of the norms packed last
+  MipRowIds *last_rowids;      // a share of the row identities packed last
   int32_t ncols;
 };
 
@@ -72,6 +74,11 @@ void mippack_unpackbits(int64_t n, int32_t *values, const int32_t *perm, const u
 
 int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, MipNode *node,
                      MipPackLists *lists, int force_norms);
+// The identities of the rows of lp (a team worker's node LP whose rows the
+// worker's first cut pool logs) that the node's local lists do not name,
+// into *out (shared with the last record when equal); *out is released and
+// stays null when lp is not logged or the log is out of step with lp.
+int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out);
 int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, MipNode *node,
                        MipPackLists *lists, int basis_only);
 int mippack_allocrecord(ZLVENV *env, MipNode *node, const MipPackInfo *info, int64_t fixed, int64_t n);
