@@ -364,6 +364,21 @@ TEST_F(CutPoolTest, FlushNamesRowsByCommonPosition) {
   ASSERT_EQ(ZLVgetnumrows(handle, lp), 5);
   EXPECT_EQ(rowname(3), "t3");
   EXPECT_EQ(rowname(4), "t4");
+
+  // A deferred child names the rows it staged by the common positions they
+  // will most likely take: after the 13 rows of the common list.
+  CutPool *a = nullptr;
+  ASSERT_EQ(mipcpool_clonepool(env, p, 0, 1, 0, &a), 0);
+  pools.push_back(a);
+  int32_t apos = mipcpool_activelen(mipcpool_activelist(p));
+  ASSERT_EQ(mipcpool_setdeferred(env, a, apos), 0);
+  add(a, 3, 20.0);
+  add(a, 4, 21.0);
+  ASSERT_EQ(mipcpool_mergeslot(env, a, 0, 1, &apos, nullptr), 0);
+  ASSERT_EQ(mipcpool_flushslot(env, lp, a, 0), 0) << errors;
+  ASSERT_EQ(ZLVgetnumrows(handle, lp), 7);
+  EXPECT_EQ(rowname(5), "m13");
+  EXPECT_EQ(rowname(6), "m14");
 }
 
 TEST_F(CutPoolTest, FlushWithoutNamesAddsUnnamedRows) {
