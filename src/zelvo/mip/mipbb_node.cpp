@@ -308,10 +308,6 @@ void mipbb_remap_rowdata(int kind, void *array, const int32_t *map, int32_t old_
 
 namespace {
 
-// map[o] for each row o < stored_rows of the LP the node was packed from:
-// its row in the node LP now, -1 when it is gone. Local rows are matched by
-// cut-pool position and implication, the other rows keep their order.
-// True when some row moved.
 // The identities of a node packed by another worker of the team, when the
 // loading LP's row log can place them.
 const MipRowIds *foreign_rowids(const ZLVLP *node_lp, const CutPool *pool, const MipRowIds *ids) {
@@ -322,6 +318,12 @@ const MipRowIds *foreign_rowids(const ZLVLP *node_lp, const CutPool *pool, const
   return ids;
 }
 
+// map[o] for each row o < stored_rows of the LP the node was packed from:
+// its row in the node LP now, -1 when it is gone. Local rows are matched by
+// cut-pool position and implication; of the other rows, those every LP of
+// the team shares keep their order and, for a node another worker packed
+// (ids given), the later ones go to the rows of the same cuts. True when
+// some row moved.
 bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCutList *cuts,
                  const LocalImplicationList *impl, int32_t stored_rows, const CutPool *pool, const MipRowIds *ids,
                  std::vector<int32_t> *map) {
