@@ -86,6 +86,7 @@ TEST_F(CtypeTest, ChecksOfIndicesAndTypes) {
       {0, 3, 'I', 1201, "Column index 3 out of range"},
       {0, -1, 'I', 1201, "Column index -1 out of range"},
       {1, 5, 'I', 1201, "Column index 5 out of range"},
+      {0, 0, 'X', 3021, "Illegal ctype entry 0"},
       {1, 0, 'X', 3021, "Illegal ctype entry 0"},
   };
   for (const Case &c : cases) {
@@ -97,7 +98,7 @@ TEST_F(CtypeTest, ChecksOfIndicesAndTypes) {
     EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
     EXPECT_EQ(ctypes(), "CCC");
   }
-  // Whole-array copies check the characters under the data check only.
+  // Whole-array copies check every character too.
   errors.clear();
   EXPECT_EQ(ZLVcopyctype(handle, lp, "CQC"), 3021);
   EXPECT_NE(errors.find("Illegal ctype entry 1"), std::string::npos) << errors;

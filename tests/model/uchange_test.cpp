@@ -3,6 +3,7 @@
 // of failed additions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -571,6 +572,98 @@ TEST_F(Uchange, DataCheckRefusesBadValuesBeforeAnyChange) {
   EXPECT_EQ(ZLVnewcols(env, lp, 1, nullptr, nullptr, nullptr, &bad_type, nullptr), 3021);
   EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 1, &one, &sense, &beg, &col, &nan, nullptr, nullptr), 1225);
   EXPECT_EQ(snap(env, lp), before);
+}
+
+
+// An undefined row sense or column type would reach the optimisers as it
+// is, so every entry refuses it whatever the data check says, and leaves the
+// problem as it was.
+TEST_F(Uchange, UndefinedSensesAndTypesAreRefusedWithoutDataCheck) {
+  // x0 + x1 <= 6, x0 - x1 >= -2; x0 integer.
+  double obj[2] = {-1, -2}, lb[2] = {0, 0}, ub[2] = {10, 10}, rhs[2] = {6, -2};
+  char sense[2] = {'L', 'G'};
+  ZLVNNZ beg[2] = {0, 2};
+  int cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+  double val[4] = {1, 1, 1, -1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "IC"), 0);
+
+  const double one = 1.0, r1 = 1.0;
+  const int col0 = 0, both[2] = {0, 1};
+  const ZLVNNZ rbeg[2] = {0, 1};
+  const double two_rhs[2] = {1, 2};
+  char *no_names = nullptr;
+  struct Case {
+    const char *entry;
+    int status;
+    std::function<int()> call;
+  } cases[] = {
+      {"copylp", 1215,
+       [&] {
+         const char s[2] = {'L', 'X'};
+         return ZLVcopylp(env, lp, 2, 2, 1, obj, rhs, s, beg, cnt, ind, val, lb, ub, nullptr);
+       }},
+      {"copylpwnames", 1215,
+       [&] {
+         const char s[2] = {'l', 'G'};
+         return ZLVcopylpwnames(env, lp, 2, 2, 1, obj, rhs, s, beg, cnt, ind, val, lb, ub,
+                                nullptr, nullptr, nullptr);
+       }},
+      {"newrows", 1215, [&] { return ZLVnewrows(env, lp, 2, two_rhs, "LX", nullptr, nullptr); }},
+      {"addrows", 1215,
+       [&] {
+         return ZLVaddrows(env, lp, 0, 2, 2, two_rhs, "XE", rbeg, both, val, nullptr, nullptr);
+       }},
+      {"preaddrows", 1215,
+       [&] { return ZLVpreaddrows(env, lp, 1, 1, &r1, "N", rbeg, &col0, &one, nullptr); }},
+      {"chgsense", 1215, [&] { return ZLVchgsense(env, lp, 2, both, "EX"); }},
+      {"cache rows", 1215,
+       [&] { return ZLVEcacheNewRows(env, lp, 1, &r1, "Q", nullptr, &no_names); }},
+      {"indicator", 1215,
+       [&] { return ZLVaddindconstr(env, lp, 0, 0, 1, 1.0, 'X', &col0, &one, nullptr); }},
+      {"indicator beyond a character", 1215,
+       [&] { return ZLVaddindconstr(env, lp, 0, 0, 1, 1.0, 'L' + 256, &col0, &one, nullptr); }},
+      {"indicators, second bad", 1215,
+       [&] {
+         const int types[2] = {1, 1}, cols[2] = {0, 0};
+         return ZLVaddindconstraints(env, lp, 2, types, cols, nullptr, 2, two_rhs, "LX", rbeg,
+                                     both, val, nullptr);
+       }},
+      {"quadratic row", 1215,
+       [&] {
+         return ZLVaddqconstr(env, lp, 0, 1, 4.0, 'X', nullptr, nullptr, &col0, &col0, &one,
+                              nullptr);
+       }},
+      {"quadratic row beyond a character", 1215,
+       [&] {
+         return ZLVaddqconstr(env, lp, 0, 1, 4.0, 'L' + 256, nullptr, nullptr, &col0, &col0,
+                              &one, nullptr);
+       }},
+      {"newcols", 3021,
+       [&] { return ZLVnewcols(env, lp, 2, nullptr, nullptr, nullptr, "ZZ", nullptr); }},
+      {"cache cols", 3021,
+       [&] { return ZLVEcacheNewCols(env, lp, 1, nullptr, nullptr, nullptr, "c", &no_names); }},
+      {"chgctype", 3021, [&] { return ZLVchgctype(env, lp, 2, both, "BZ"); }},
+      {"copyctype", 3021, [&] { return ZLVcopyctype(env, lp, "CZ"); }},
+  };
+  auto ctypes = [&] {
+    char t[2] = {};
+    EXPECT_EQ(ZLVgetctype(env, lp, t, 0, 1), 0);
+    return std::string(t, 2);
+  };
+  const Snapshot before = snap(env, lp);
+  ASSERT_EQ(before.sense, (std::vector<char>{'L', 'G'}));
+  for (int check : {0, 1}) {
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, check), 0);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.entry) + (check ? ", data check on" : ", data check off"));
+      EXPECT_EQ(c.call(), c.status);
+      EXPECT_EQ(snap(env, lp), before);
+      EXPECT_EQ(ctypes(), "IC");
+      EXPECT_EQ(ZLVgetnumindconstrs(env, lp), 0);
+      EXPECT_EQ(ZLVgetnumqconstrs(env, lp), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -478,8 +478,12 @@ int addqconstr(ZLVCENVptr env, ZLVLPptr lp, int linnzcnt, Nnz quadnzcnt, double 
   if (s == 0) {
     // Column indices are range-checked always: the terms index x directly.
     const int32_t n = query_numcols(e, lp);
+    // The sense whatever the data check (an undefined one would reach the
+    // optimisers); a code beyond a character is undefined too, never cut.
+    const char sc = sense > 0 && sense < 128 ? char(sense) : '\0';
+    s = zlvcheck_senses(e, 1, &sc);
     // The right-hand side as that of a row added under data checking.
-    if (datacheck_on(e)) s = zlvcheck_finite(e, 1, &rhs);
+    if (s == 0 && datacheck_on(e)) s = zlvcheck_finite(e, 1, &rhs);
     if (s == 0) s = zlvcheck_indices(e, 'c', n, linnzcnt, linind);
     if (s == 0 && datacheck_on(e)) s = zlvcheck_finite(e, linnzcnt, linval);
     if (s == 0) s = zlvcheck_indices(e, 'c', n, int64_t(quadnzcnt), quadrow);

@@ -44,12 +44,13 @@ int miprtbds_chgctype(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   // Pending columns of the change cache count as columns.
   const int32_t total = query_numcols(env, lp);
   int s = 0;
-  if (datacheck_on(env)) {
+  if (datacheck_on(env))
     s = zlvcheck_index_list(env, 'c', total, cnt, indices);
-    if (s == 0) s = zlvcheck_ctypes(env, cnt, ctypes);
-  } else {
+  else
     s = zlvcheck_indices(env, 'c', total, cnt, indices);
-  }
+  // The types whatever the data check: an undefined one would reach the
+  // optimisers.
+  if (s == 0) s = zlvcheck_ctypes(env, cnt, ctypes);
   if (s != 0) return s;
   freezer_invalidate(env, lp, 8);
   LpData *d = lp->lpdata;
@@ -84,7 +85,7 @@ int miprtbds_copyctype(ZLVENV *env, ZLVLP *lp, const char *ctypes) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;
-  if (datacheck_on(env) && (s = zlvcheck_ctypes(env, d->cols, ctypes)) != 0) return s;
+  if ((s = zlvcheck_ctypes(env, d->cols, ctypes)) != 0) return s;
   freezer_invalidate(env, lp, 8);
   if (d->ctype == nullptr && (s = mipload_newctype(env, lp)) != 0) return s;
   int32_t count = 0;

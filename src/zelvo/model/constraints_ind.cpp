@@ -114,7 +114,6 @@ int check_values(ZLVENV *env, int32_t indicator, int32_t nnz, char sense, double
                  const int32_t *indices, const double *values, int32_t type, int32_t ncols,
                  bool check_type) {
   int s = zlvcheck_finite(env, 1, &rhs);
-  if (s == 0) s = zlvcheck_senses(env, 1, &sense);
   if (s == 0 && sense == 'R') s = 1003;
   if (s == 0 && check_type && (type < 1 || type > 3)) {
     const char *f = error_format(env, 1216);
@@ -139,6 +138,9 @@ int add_checked(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
   if (!ouris_is_single_problem(lp)) return 1023;
   if (nnz < 0) return 1003;
   if (nnz > 0 && (indices == nullptr || values == nullptr)) return 1004;
+  // The sense whatever the data check: an undefined one would reach the
+  // optimisers.
+  if (int s = zlvcheck_senses(env, 1, &sense); s != 0) return s;
   if (datacheck_on(env)) {
     int s = check_values(env, indicator, nnz, sense, rhs, indices, values, type,
                          query_numcols(env, lp), check_type);
@@ -221,8 +223,9 @@ int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t
 int constraints_addindconstr(ZLVENV *env, ZLVLP *lp, int32_t indcol, int complemented,
                              int32_t k, double rhs, int sense, const int32_t *ind,
                              const double *val, const char *name) {
-  return add_checked(env, lp, indcol, complemented, k, char(sense), rhs, 0.0, ind, val, 1, name,
-                     false);
+  // A code beyond a character is an undefined sense, never cut to one.
+  const char c = sense > 0 && sense < 128 ? char(sense) : '\0';
+  return add_checked(env, lp, indcol, complemented, k, c, rhs, 0.0, ind, val, 1, name, false);
 }
 
 int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const int *types,
@@ -233,7 +236,9 @@ int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const i
                                   const char *const *names) {
   if (count <= 0) return 0;
   if (nzcnt > 0 && begins == nullptr) return 1004;
-  int s = 0;
+  // All senses before the first constraint is added, so that a refusal
+  // leaves the problem as it was.
+  int s = ouris_is_env(env) ? zlvcheck_senses(env, count, senses) : 0;
   for (int32_t i = 0; i < count && s == 0; ++i) {
     int64_t b = 0, e = 0;
     if (nzcnt >= 1) {

@@ -32,6 +32,8 @@ constexpr double kInf = 1e20;
 
 Allocator *alloc_of(ZLVENV *env) { return env->allocator; }
 
+// The data check governs the values given; senses and column types are
+// checked always, since an undefined one would reach the optimisers.
 bool datacheck(ZLVENV *env) {
   int32_t v = 0;
   return zlvparams_get_int(env, ZLV_PARAM_DATACHECK, &v) == 0 && v != 0;
@@ -454,8 +456,8 @@ int uchange_newrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs, con
   if (s) return s;
   if (rcnt < 0) return 1003;
   if (rcnt == 0) return 0;
+  if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
   if (datacheck(env)) {
-    if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
     if ((s = zlvcheck_range_values(env, rcnt, sense, rngval))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
   }
@@ -492,8 +494,8 @@ int uchange_addrows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t 
   if (rcnt == 0) return 0;
   const int32_t cols0 = num_cols(lp);
   if (static_cast<int64_t>(cols0) + ccnt > INT32_MAX) return 1012;
+  if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
   if (datacheck(env)) {
-    if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
     if (nzcnt > 0 &&
         (s = zlvcheck_sparse_matrix(env, 'c', cols0 + ccnt, rcnt, nzcnt, rmatbeg, rmatind,
@@ -558,10 +560,8 @@ int uchange_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, cons
   if (rcnt < 0 || nzcnt < 0) return 1003;
   if (rcnt == 0) return 0;
   if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
-  if (datacheck(env)) {
-    if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
-    if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
-  }
+  if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
+  if (datacheck(env) && (s = zlvcheck_finite(env, rcnt, rhs))) return s;
   load_link_note_change(env, lp, 1);
   // Each row rewritten over the columns presolve keeps (the rest moves into
   // its right-hand side), then added alone, which carries it into the
@@ -777,10 +777,8 @@ int uchange_newcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj, con
   if (s) return s;
   if (ccnt < 0) return 1003;
   if (ccnt == 0) return 0;
-  if (datacheck(env)) {
-    if ((s = check_col_data(env, ccnt, obj, lb, ub))) return s;
-    if ((s = zlvcheck_ctypes(env, ccnt, xctype))) return s;
-  }
+  if ((s = zlvcheck_ctypes(env, ccnt, xctype))) return s;
+  if (datacheck(env) && (s = check_col_data(env, ccnt, obj, lb, ub))) return s;
   int32_t cols0 = num_cols(lp), rows0 = num_rows(lp);
   if (static_cast<int64_t>(cols0) + ccnt > INT32_MAX) return 1012;
   load_link_note_change(env, lp, 3);
@@ -1011,11 +1009,11 @@ int uchange_copylp(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int32_t o
   if (ccnt > 0 && (!obj || !lb || !ub)) return 1004;
   if (ccnt > 0 && rcnt > 0 && (!matbeg || !matcnt || !matind || !matval)) return 1004;
   bool with_matrix = ccnt > 0 && rcnt > 0;
+  if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
   if (datacheck(env)) {
     if ((s = zlvcheck_objsen(env, objsense))) return s;
     if ((s = zlvcheck_finite(env, ccnt, obj))) return s;
     if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
-    if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
     if ((s = zlvcheck_range_values(env, rcnt, sense, rngval))) return s;
     if (with_matrix &&
         (s = zlvcheck_matrix_begcnt(env, 'r', rcnt, ccnt, matbeg, matcnt, matind, matval)))

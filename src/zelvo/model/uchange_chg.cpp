@@ -560,7 +560,9 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
   if (s != 0) return s < 0 ? 0 : s;
   load_link_index_list_reset(env, lp);
   s = check_list(env, 'r', all_rows(lp), cnt, indices);
-  if (s == 0 && datacheck(env)) s = zlvcheck_senses(env, cnt, senses);
+  // The senses whatever the data check: an undefined one would reach the
+  // optimisers.
+  if (s == 0) s = zlvcheck_senses(env, cnt, senses);
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
 
