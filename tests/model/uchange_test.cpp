@@ -645,6 +645,16 @@ TEST_F(Uchange, UndefinedSensesAndTypesAreRefusedWithoutDataCheck) {
        [&] { return ZLVEcacheNewCols(env, lp, 1, nullptr, nullptr, nullptr, "c", &no_names); }},
       {"chgctype", 3021, [&] { return ZLVchgctype(env, lp, 2, both, "BZ"); }},
       {"copyctype", 3021, [&] { return ZLVcopyctype(env, lp, "CZ"); }},
+      {"chgbds", 1229,
+       [&] {
+         const double b[2] = {1, 2};
+         return ZLVchgbds(env, lp, 2, both, "UX", b);
+       }},
+      {"tightenbds", 1229,
+       [&] {
+         const double b[2] = {1, 2};
+         return ZLVtightenbds(env, lp, 2, both, "lU", b);
+       }},
   };
   auto ctypes = [&] {
     char t[2] = {};

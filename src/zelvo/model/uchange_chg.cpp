@@ -931,10 +931,10 @@ int uchange_chgbds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices, 
   // so only the range is checked.
   s = env != nullptr ? zlvcheck_indices(env, 'c', all_cols(lp), cnt, indices)
                      : check_list(env, 'c', all_cols(lp), cnt, indices);
-  if (s == 0 && datacheck(env)) {
-    s = zlvcheck_bound_types(env, cnt, lu);
-    if (s == 0) s = zlvcheck_no_nan(env, cnt, bd);
-  }
+  // An undefined bound type would be skipped without a word, whatever the
+  // data check says: it is refused before anything changes.
+  if (s == 0) s = zlvcheck_bound_types(env, cnt, lu);
+  if (s == 0 && datacheck(env)) s = zlvcheck_no_nan(env, cnt, bd);
   if (s != 0) return s;
   note_pool_change(env, lp, 1);
   s = load_link_presolve_bounds(env, lp, cnt, indices, lu, bd);
