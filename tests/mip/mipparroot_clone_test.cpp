@@ -156,4 +156,44 @@ TEST_F(ParRootClone, FirstFlushAddsOnlyNewRowsAndPurgesMapRowsToTheirEntries) {
   EXPECT_EQ(ZLVgetnumrows(handle, node), 4);
 }
 
+// The step before the worker's rounds: on a pass after the first it purges
+// the slack cut rows its node LP took from the master and empties the
+// local cuts pending for its LP; on the first pass it leaves both alone.
+TEST_F(ParRootClone, PurgeOnALaterPassEmptiesThePendingLocalCuts) {
+  struct Case {
+    int32_t pass;
+    std::vector<Row> rows;
+    int32_t pending;
+  } cases[] = {
+      {0, {{0, 3}, {3, 1}, {1, 7}}, 1},
+      {1, {{0, 3}, {1, 7}}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pass);
+    ASSERT_NO_FATAL_FAILURE(build({{0, 3, 5}, {3, 1, 9}, {1, 7, 4}}));
+    ASSERT_NO_FATAL_FAILURE(setup_worker());
+    wmd->search->info.pass_index = c.pass;
+    CutList *pending = nullptr;
+    ASSERT_EQ(mipcpool_newcutlist(wenv, 1, 20, kCutDupExact, 0, nullptr, &pending), 0);
+    wmd->worker->cutlist = pending;
+    int32_t ind = 2;
+    double val = 1;
+    int dup = 0, rej = 0;
+    ASSERT_EQ(mipcpool_addcut(wenv, pending, 23, 0, 1, 'L', 4, 1e75, &ind, &val, &dup, nullptr, &rej), 0);
+    ASSERT_EQ(mipcpool_pendingcount(pending), 1);
+    ASSERT_EQ(lpsolve_dual(wenv, wnode, nullptr), 0);
+
+    ASSERT_EQ(mipparroot_test_cutworker_purge(record), 0);
+    EXPECT_EQ(lp_rows(), c.rows);
+    EXPECT_EQ(active_rows(), c.rows);
+    EXPECT_EQ(mipcpool_pendingcount(pending), c.pending);
+    ASSERT_NO_FATAL_FAILURE(expect_type_counts());
+
+    mipparroot_abort_workers(env, lp, nullptr, &record);
+    lp->presolved = nullptr;
+    ZLVfreeprob(handle, &node);
+    mip_freemipdata(env, lp);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,9 @@ struct Settings {
 
 // The model solved under the settings: an optimal status with the known
 // optimum and an incumbent feasible on the model as read, or a limit.
-inline miplib3::Outcome run(const std::string &name, const Settings &set) {
+// after, when given, looks at the problem once the solve has ended.
+inline miplib3::Outcome run(const std::string &name, const Settings &set,
+                            const std::function<void(ZLVENVptr, ZLVLPptr)> &after = {}) {
   SCOPED_TRACE(name);
   miplib3::Outcome out;
   int st = 0;
@@ -79,6 +82,7 @@ inline miplib3::Outcome run(const std::string &name, const Settings &set) {
     EXPECT_LE(v.row, 1e-6) << "row " << v.worst_row;
     EXPECT_LE(v.objective_error, 1e-6);
   }
+  if (after) after(env, lp);
   ZLVdelfuncdest(env, results, &out.log, miplib3::collect_text);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);

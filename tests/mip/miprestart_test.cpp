@@ -63,6 +63,32 @@ TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
   EXPECT_EQ(out.left, 0);
 }
 
+// The pass index of the search counts restarts only: a represolve after the
+// root starts a new pass on a new working problem at the same index, a
+// restart from the tree raises it.
+TEST(MipRestart, PassIndexCountsRestarts) {
+  struct Case {
+    const char *model;
+    Settings set;
+    const char *line;
+    int32_t pass;
+  } cases[] = {
+      {"lseu", Settings{{}, 1}, "\nRepeating presolve.\n", 0},
+      {"vpm2", Settings{{{kHorizon, 30}, {2138, -1}}}, "\nPerforming restart 1\n", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    int32_t pass = -1;
+    const miplib3::Outcome out = miprestart::run(c.model, c.set, [&](ZLVENVptr, ZLVLPptr lp) {
+      ZLVLP *w = lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
+      if (w->mipdata != nullptr && w->mipdata->search != nullptr) pass = w->mipdata->search->info.pass_index;
+    });
+    EXPECT_EQ(out.stat, 101);
+    EXPECT_TRUE(has(out.log, c.line)) << out.log;
+    EXPECT_EQ(pass, c.pass);
+  }
+}
+
 // Restarts switched off: the horizon -1, or repeated presolve off (a
 // restart presolves again); the model is solved in one pass all the same.
 TEST(MipRestart, SwitchedOff) {

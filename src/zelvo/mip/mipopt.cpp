@@ -1453,6 +1453,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         st = mipbb_run(env, user, lp, &state->root);
         carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
         if (st != 201) break;
+        // Only a restart raises the pass index; a represolve after the root
+        // cut loop starts the next pass at the same index.
         ++carry.pass_index;
         restarted = true;
         mode = 3;

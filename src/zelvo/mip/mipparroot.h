@@ -87,6 +87,9 @@ void mipparroot_test_extra_bc_threads(int32_t extra);
 int mipparroot_test_setup_cutworker(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **out);
 void mipparroot_test_cutworker(ParallelRootRecord *record, ZLVENV **child, ZLVLP **clone, ZLVLP **node,
                                MipData **md);
+// For tests: the root-cut worker's step before its rounds (the purge of a
+// pass after the first) on the set-up worker; 0 or its status.
+int mipparroot_test_cutworker_purge(ParallelRootRecord *record);
 // A copy of lp in env with its generic-callback registration, reductions
 // restricted for lazy constraints. Null with *status on failure.
 ZLVLP *mipparroot_clone_problem(ZLVENV *env, ZLVLP *lp, int *status);

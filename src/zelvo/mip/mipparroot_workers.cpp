@@ -437,17 +437,26 @@ int clone_final_sync(ZLVENV *env, RootWorker *w) {
   return st == 113 || st == 114 ? 0 : st;
 }
 
+// On a pass after the first the clone's node LP may hold cut rows beyond
+// the model's: the non-binding ones go before the rounds start, and local
+// cuts still waiting for the clone's LP go with them.
+int cut_worker_purge(ZLVENV *env, RootWorker *w, NodeLpOutcome *trouble) {
+  MipSearchState *state = w->md->search;
+  if (state->info.pass_index <= 0 || w->clone->lpdata->rows >= w->node->lpdata->rows || !ouris_has_basis(w->node))
+    return 0;
+  const int st = mippurge_purgecuts(env, state, w->node, w->md, nullptr, w->clone->lpdata->rows, trouble, 1);
+  auto *pending = static_cast<CutList *>(w->md->worker->cutlist);
+  if (st == 0 && mipcpool_pendingcount(pending) > 0) mipcpool_clearcutlist(env, pending);
+  return st;
+}
+
 // The root-cut worker: root node processing on the clone, with its own
 // seed and the caller's cut settings, exchanging after every cut round.
 int cut_worker_run(ZLVENV *env, RootWorker *w) {
   MipSearchState *state = w->md->search;
   NodeLpOutcome trouble{0, -1};
   int st = clone_root(env, w, &trouble);
-  // On a later pass the node LP may hold cut rows beyond the model's: the
-  // non-binding ones go before the rounds start.
-  if (st == 0 && state->info.pass_index > 0 && w->clone->lpdata->rows < w->node->lpdata->rows &&
-      ouris_has_basis(w->node))
-    st = mippurge_purgecuts(env, state, w->node, w->md, nullptr, w->clone->lpdata->rows, &trouble, 1);
+  if (st == 0) st = cut_worker_purge(env, w, &trouble);
   int restart = 0, symfix = 0;
   if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
     st = mipbb_rootnode(env, w->clone, w->clone, w, w->rec, 0, nullptr, &state->root, &restart, &symfix);
@@ -1160,6 +1169,13 @@ int mipparroot_test_setup_cutworker(ZLVENV *env, ZLVLP *lp, ParallelRootRecord *
   }
   *out = R;
   return 0;
+}
+
+int mipparroot_test_cutworker_purge(ParallelRootRecord *R) {
+  RootWorker *w = R != nullptr ? &R->workers[kCut] : nullptr;
+  if (w == nullptr || w->child == nullptr || w->md == nullptr || w->node == nullptr) return 1004;
+  NodeLpOutcome trouble{0, -1};
+  return cut_worker_purge(w->child, w, &trouble);
 }
 
 void mipparroot_test_cutworker(ParallelRootRecord *R, ZLVENV **child, ZLVLP **clone, ZLVLP **node, MipData **md) {
