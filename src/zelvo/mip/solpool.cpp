@@ -325,31 +325,20 @@ namespace {
 // x in lp's columns carried up lp's presolve links into those of home, a
 // problem on that chain: a new vector of home's column count in *out.
 int carry_up(ZLVENV *env, ZLVLP *lp, ZLVLP *home, const double *x, double **out) {
-  Allocator *a = alloc_of(env);
-  const double *cur = x;
-  double *own = nullptr;
+  *out = nullptr;
+  ZLVLP *levels[kMaxLinks];
+  int32_t count = 0;
   ZLVLP *at = lp;
-  for (int k = 0; at != home && k < kMaxLinks; ++k) {
+  while (at != home && count < kMaxLinks) {
     ZLVLP *up = mipincum_next_link(at);
     if (up == nullptr) break;
-    const int32_t len = std::max(std::max(up->presolve != nullptr ? up->presolve->ncols : 0, cols_of(up)), 1);
-    auto *w = static_cast<double *>(zlvsys_calloc(a, size_t(len), sizeof(double)));
-    int st = w == nullptr ? 1001 : preadv_uncrushx(env, up, w, cur, len);
-    zlvsys_free(a, &own);
-    if (st != 0) {
-      zlvsys_free(a, &w);
-      return st;
-    }
-    own = w;
-    cur = w;
+    levels[count++] = up;
     at = up;
   }
-  if (at != home) {
-    zlvsys_free(a, &own);
-    return 1207;
-  }
-  *out = own;
-  return 0;
+  if (at != home) return 1207;
+  if (count == 0) return 0;
+  int32_t len = 0;
+  return preadv_uncrushx_chain(env, levels, count, x, out, &len);
 }
 
 }  // namespace
