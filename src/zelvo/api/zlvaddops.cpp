@@ -6,6 +6,7 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -115,20 +116,6 @@ int cache_entry(ApiFrame &f, ZLVLPptr lp) {
   return 0;
 }
 
-// Senses and column types are refused whatever the data check: an undefined
-// one would reach the optimisers. These bodies are silent, so the codes are
-// returned unprinted.
-int silent_senses(int64_t n, const char *sense) {
-  for (int64_t i = 0; sense != nullptr && i < n; ++i)
-    if (sense[i] != 'E' && sense[i] != 'G' && sense[i] != 'L' && sense[i] != 'R') return 1215;
-  return 0;
-}
-int silent_ctypes(int64_t n, const char *t) {
-  for (int64_t i = 0; t != nullptr && i < n; ++i)
-    if (t[i] != 'B' && t[i] != 'C' && t[i] != 'I' && t[i] != 'N' && t[i] != 'S') return 3021;
-  return 0;
-}
-
 template <class Names>
 int cache_newcols_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccnt,
                        const double *obj, const double *lb, const double *ub, const char *xctype,
@@ -136,7 +123,9 @@ int cache_newcols_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int ccn
   ApiFrame f(env, routine, API_SILENT | API_CHANGES);
   if (cache_entry(f, lp)) return f.finish(f.status());
   if (ccnt < 0) return f.finish(1003);
-  if (int s = silent_ctypes(ccnt, xctype); s != 0) return f.finish(s);
+  // Column types are refused whatever the data check (an undefined one would
+  // reach the optimisers), unprinted as the body is silent.
+  if (int s = zlvcheck_ctypes_silent(f.env(), ccnt, xctype); s != 0) return f.finish(s);
   const char *const *cn = names_in(f, colname, ccnt);
   if (f.status()) return f.finish(f.status());
   return f.finish(cache_newcols(f.env(), lp, ccnt, obj, lb, ub, xctype, cn));
@@ -149,7 +138,8 @@ int cache_newrows_body(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int rcn
   ApiFrame f(env, routine, API_SILENT | API_CHANGES);
   if (cache_entry(f, lp)) return f.finish(f.status());
   if (rcnt < 0) return f.finish(1003);
-  if (int s = silent_senses(rcnt, sense); s != 0) return f.finish(s);
+  // Senses likewise.
+  if (int s = zlvcheck_senses_silent(f.env(), rcnt, sense); s != 0) return f.finish(s);
   const char *const *rn = names_in(f, rowname, rcnt);
   if (f.status()) return f.finish(f.status());
   return f.finish(cache_newrows(f.env(), lp, rcnt, rhs, sense, rngval, rn));

@@ -34,13 +34,25 @@ int index_failure(ZLVENV *env, char kind, int64_t index) {
   }
 }
 
+// Position of the first entry that fails ok, or -1 (also for a null array).
+template <class T, class Ok>
+int64_t first_failing(int64_t count, const T *a, Ok ok) {
+  if (a == nullptr) return -1;
+  for (int64_t i = 0; i < count; ++i)
+    if (!ok(a[i])) return i;
+  return -1;
+}
+
 template <class T, class Ok>
 int each(ZLVENV *env, int code, int64_t count, const T *a, Ok ok) {
-  if (a == nullptr) return 0;
-  for (int64_t i = 0; i < count; ++i)
-    if (!ok(a[i])) return print_pos(env, code, i);
-  return 0;
+  const int64_t i = first_failing(count, a, ok);
+  return i < 0 ? 0 : print_pos(env, code, i);
 }
+
+// The defined row senses and column types, shared by the printing checks and
+// their silent forms.
+bool defined_sense(char c) { return c == 'E' || c == 'G' || c == 'L' || c == 'R'; }
+bool defined_ctype(char c) { return c == 'B' || c == 'C' || c == 'I' || c == 'N' || c == 'S'; }
 
 DetClock *uncharged() { return detmt_dummy_clock(); }
 
@@ -127,14 +139,19 @@ int zlvcheck_bound_types(ZLVENV *env, int64_t count, const char *types) {
 }
 
 int zlvcheck_ctypes(ZLVENV *env, int64_t count, const char *types) {
-  return each(env, 3021, count, types, [](char c) {
-    return c == 'B' || c == 'C' || c == 'I' || c == 'N' || c == 'S';
-  });
+  return each(env, 3021, count, types, defined_ctype);
 }
 
 int zlvcheck_senses(ZLVENV *env, int64_t count, const char *senses) {
-  return each(env, 1215, count, senses,
-              [](char c) { return c == 'E' || c == 'G' || c == 'L' || c == 'R'; });
+  return each(env, 1215, count, senses, defined_sense);
+}
+
+int zlvcheck_ctypes_silent(ZLVENV *, int64_t count, const char *types) {
+  return first_failing(count, types, defined_ctype) < 0 ? 0 : 3021;
+}
+
+int zlvcheck_senses_silent(ZLVENV *, int64_t count, const char *senses) {
+  return first_failing(count, senses, defined_sense) < 0 ? 0 : 1215;
 }
 
 int zlvcheck_range_values(ZLVENV *env, int64_t count, const char *senses, const double *ranges) {

@@ -1,7 +1,8 @@
 // Checks of array arguments of the callable interface. Each returns 0 when
 // the argument passes; a negative code when it printed the failure on the
 // environment's error channel (the caller only makes it positive); or the
-// positive codes 1003, 1200 and 1222, which the caller reports.
+// positive codes 1003, 1200 and 1222, which the caller reports (the silent
+// forms below return their codes positive too).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ int zlvcheck_finite(ZLVENV *env, int64_t count, const double *values);
 int zlvcheck_bound_types(ZLVENV *env, int64_t count, const char *types);
 int zlvcheck_ctypes(ZLVENV *env, int64_t count, const char *types);
 int zlvcheck_senses(ZLVENV *env, int64_t count, const char *senses);
+// The same tests without printing, for silent bodies: 0, or 3021 / 1215
+// positive.
+int zlvcheck_ctypes_silent(ZLVENV *env, int64_t count, const char *types);
+int zlvcheck_senses_silent(ZLVENV *env, int64_t count, const char *senses);
 int zlvcheck_range_values(ZLVENV *env, int64_t count, const char *senses, const double *ranges);
 int zlvcheck_sos_types(ZLVENV *env, int64_t count, const char *types);
 int zlvcheck_priorities(ZLVENV *env, int64_t count, const int32_t *priorities);
