@@ -84,10 +84,10 @@ TEST_F(NetTest, ChangesKeepOrDropTheBasis) {
   // Every change moves a solved network to a starting basis (no solution).
   const Step steps[] = {
       {"add zero nodes", [](ZLVENVptr e, ZLVNETptr n) { return ZLVNETaddnodes(e, n, 0, nullptr, nullptr); }, 1},
-      {"bound kind X", [](ZLVENVptr e, ZLVNETptr n) {
-         const int i[1] = {0};
-         const double v[1] = {1};
-         return ZLVNETchgbds(e, n, 1, i, "X", v);
+      {"upper bound", [](ZLVENVptr e, ZLVNETptr n) {
+         const int i[1] = {2};
+         const double v[1] = {7};
+         return ZLVNETchgbds(e, n, 1, i, "U", v);
        }, 1},
       {"cost", [](ZLVENVptr e, ZLVNETptr n) {
          const int i[1] = {2};
@@ -117,6 +117,29 @@ TEST_F(NetTest, ChangesKeepOrDropTheBasis) {
   ASSERT_EQ(ZLVNETchgobjsen(env, net, 1), 0);
   EXPECT_TRUE(solved(env, net));
   EXPECT_EQ(ZLVNETchgobjsen(env, net, 0), 1003);
+}
+
+// An undefined bound kind would leave the caller's change undone, so it is
+// refused with data checking off too, before any entry is applied, and the
+// solution is kept.
+TEST_F(NetTest, UndefinedBoundKindIsRefused) {
+  const int arcs[2] = {2, 0};
+  const double v[2] = {7, 1};
+  for (int check : {0, 1}) {
+    SCOPED_TRACE(check ? "data check on" : "data check off");
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, check), 0);
+    solved_chain(env, net);
+    errors.lines.clear();
+    EXPECT_EQ(ZLVNETchgbds(env, net, 2, arcs, "UX", v), 1229);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_NE(errors.lines[0].find("Illegal bound change specified by entry 1"),
+              std::string::npos);
+    EXPECT_TRUE(solved(env, net));
+    double ub[3];
+    ASSERT_EQ(ZLVNETgetub(env, net, ub, 0, 2), 0);
+    EXPECT_GE(ub[2], 1e20);
+    EXPECT_GE(ub[0], 1e20);
+  }
 }
 
 TEST_F(NetTest, InfeasibleVerdictSurvivesCostChanges) {

@@ -379,12 +379,13 @@ int api_NETchgbds(ZLVCENVptr env, ZLVNETptr net, int cnt, const int *ind, const 
   if (s != 0) return f.finish(s);
   if (cnt < 0) return f.finish(1003);
   if (ind == nullptr || lu == nullptr || bd == nullptr) return f.finish(1004);
-  if (cnt > 0 && datacheck(f.env())) {
-    s = zlvcheck_index_list(f.env(), 'a', net->num_arcs, cnt, ind);
-    if (s == 0) s = zlvcheck_bound_types(f.env(), cnt, lu);
-    if (s == 0) s = zlvcheck_no_nan(f.env(), cnt, bd);
-    if (s != 0) return f.finish(s);
-  }
+  const bool checked = cnt > 0 && datacheck(f.env());
+  if (checked) s = zlvcheck_index_list(f.env(), 'a', net->num_arcs, cnt, ind);
+  // An undefined bound kind would leave its change undone without a word,
+  // whatever the data check says: it is refused before anything changes.
+  if (s == 0) s = zlvcheck_bound_types(f.env(), cnt, lu);
+  if (s == 0 && checked) s = zlvcheck_no_nan(f.env(), cnt, bd);
+  if (s != 0) return f.finish(s);
   return f.finish(net_chgbds(f.env(), net, cnt, ind, lu, bd));
 }
 
