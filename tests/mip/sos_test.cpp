@@ -133,6 +133,9 @@ TEST_F(SosTest, FailedLoadsKeepTheSetsTheProblemHad) {
       {"negative member", 0, {{'1', {-1, 2}, {1, 2}}}, 1201, "Column index -1 out of range"},
       {"duplicate member", 1, {{'1', {2, 2}, {1, 2}}}, 1222, ""},
       {"bad set type", 1, {{'3', {2, 3}, {1, 2}}}, 3009, "Illegal sostype entry 0"},
+      // An undefined type would be dropped by the optimisers: refused always.
+      {"bad set type, data check off", 0, {{'1', {2}, {1}}, {'k', {2, 3}, {1, 2}}}, 3009,
+       "Illegal sostype entry 1"},
   };
   for (const Width &w : kWidths) {
     for (const Case &c : cases) {

@@ -32,30 +32,31 @@ TEST_F(IndModel, AddChecks) {
             1200);
   EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
 
-  // With the default, a bad type is stored as given; with data checks it
-  // is refused with its number printed, as are a bad sense and an infinite
-  // right-hand side.
+  // An undefined type and a ranged sense would be read by the optimisers
+  // each in their own way (a type 4 is dropped), so they are refused
+  // whatever the data check, the type with its number printed; the values
+  // (an infinite right-hand side, duplicates) only under the data check.
   const int type4[] = {4};
   const int z[] = {2};
   const ZLVNNZ b0[] = {0};
   const char sense[] = {'L'};
   const double rhs[] = {1};
-  ASSERT_EQ(ZLVaddindconstraints(handle, lp, 1, type4, z, nullptr, 2, rhs, sense, b0, ind, val,
-                                 nullptr),
-            0);
-  EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 1);
-  ASSERT_EQ(intparam(ZLV_PARAM_DATACHECK, 1), 0);
-  errors.clear();
-  EXPECT_EQ(ZLVaddindconstraints(handle, lp, 1, type4, z, nullptr, 2, rhs, sense, b0, ind, val,
-                                 nullptr),
-            1216);
-  EXPECT_NE(errors.find("Illegal indicator type 4"), std::string::npos) << errors;
-  EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'X', ind, val, nullptr), 1215);
-  EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'R', ind, val, nullptr), 1003);
-  EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, inf, 'L', ind, val, nullptr), 1233);
   const int dup[] = {1, 1};
+  for (int check : {0, 1}) {
+    SCOPED_TRACE(check ? "data check on" : "data check off");
+    ASSERT_EQ(intparam(ZLV_PARAM_DATACHECK, check), 0);
+    errors.clear();
+    EXPECT_EQ(ZLVaddindconstraints(handle, lp, 1, type4, z, nullptr, 2, rhs, sense, b0, ind,
+                                   val, nullptr),
+              1216);
+    EXPECT_NE(errors.find("Illegal indicator type 4"), std::string::npos) << errors;
+    EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'X', ind, val, nullptr), 1215);
+    EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'R', ind, val, nullptr), 1003);
+    EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
+  }
+  EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, inf, 'L', ind, val, nullptr), 1233);
   EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'L', dup, val, nullptr), 1222);
-  EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 1);
+  EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
 }
 
 TEST_F(IndModel, ZeroCoefficientsAreNotStoredAndTheSurplusRuleHolds) {

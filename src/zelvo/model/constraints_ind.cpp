@@ -109,19 +109,27 @@ int ind_write_lp(const void *record, const char *name, ZLVENV *env, ZLVLP *lp,
 
 bool datacheck_on(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0; }
 
-// The value checks of the data-check setting, in their order.
-int check_values(ZLVENV *env, int32_t indicator, int32_t nnz, char sense, double rhs,
-                 const int32_t *indices, const double *values, int32_t type, int32_t ncols,
-                 bool check_type) {
-  int s = zlvcheck_finite(env, 1, &rhs);
-  if (s == 0 && sense == 'R') s = 1003;
-  if (s == 0 && check_type && (type < 1 || type > 3)) {
+// The fields checked whatever the data check, since an undefined value
+// would reach the optimisers, which read it each in their own way: the sense
+// (1215; 'R', which has no range here, 1003) and, where the caller gives
+// one, the type (1216, printed with the type).
+int check_defined(ZLVENV *env, char sense, int32_t type, bool check_type) {
+  if (int s = zlvcheck_senses(env, 1, &sense); s != 0) return s;
+  if (sense == 'R') return 1003;
+  if (check_type && (type < 1 || type > 3)) {
     const char *f = error_format(env, 1216);
     char format[ERROR_TEXT_CAPACITY];
     std::snprintf(format, sizeof format, "%s\n", f != nullptr ? f : "");
     message_printf(env, env_error_channel(env), format, static_cast<long long>(type));
     return -1216;
   }
+  return 0;
+}
+
+// The value checks of the data-check setting, in their order.
+int check_values(ZLVENV *env, int32_t indicator, int32_t nnz, double rhs,
+                 const int32_t *indices, const double *values, int32_t ncols) {
+  int s = zlvcheck_finite(env, 1, &rhs);
   if (s == 0 && nnz > 0) {
     s = zlvcheck_finite(env, nnz, values);
     if (s == 0) s = zlvcheck_index_list(env, 'c', ncols, nnz, indices);
@@ -138,12 +146,9 @@ int add_checked(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
   if (!ouris_is_single_problem(lp)) return 1023;
   if (nnz < 0) return 1003;
   if (nnz > 0 && (indices == nullptr || values == nullptr)) return 1004;
-  // The sense whatever the data check: an undefined one would reach the
-  // optimisers.
-  if (int s = zlvcheck_senses(env, 1, &sense); s != 0) return s;
+  if (int s = check_defined(env, sense, type, check_type); s != 0) return s;
   if (datacheck_on(env)) {
-    int s = check_values(env, indicator, nnz, sense, rhs, indices, values, type,
-                         query_numcols(env, lp), check_type);
+    int s = check_values(env, indicator, nnz, rhs, indices, values, query_numcols(env, lp));
     if (s != 0) return s;
   }
   return constraints_add_indicator(env, lp, indicator, complemented, nnz, sense, rhs, extra,
@@ -236,9 +241,15 @@ int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const i
                                   const char *const *names) {
   if (count <= 0) return 0;
   if (nzcnt > 0 && begins == nullptr) return 1004;
-  // All senses before the first constraint is added, so that a refusal
-  // leaves the problem as it was.
-  int s = ouris_is_env(env) ? zlvcheck_senses(env, count, senses) : 0;
+  // All senses and types before the first constraint is added, so that a
+  // refusal leaves the problem as it was.
+  int s = 0;
+  if (ouris_is_env(env)) {
+    s = zlvcheck_senses(env, count, senses);
+    for (int32_t i = 0; i < count && s == 0; ++i)
+      s = check_defined(env, senses != nullptr ? senses[i] : 'E', types != nullptr ? types[i] : 1,
+                        true);
+  }
   for (int32_t i = 0; i < count && s == 0; ++i) {
     int64_t b = 0, e = 0;
     if (nzcnt >= 1) {
