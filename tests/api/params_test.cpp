@@ -1,6 +1,7 @@
 // Parameter and parameter-set operations through the exports.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,9 @@ TEST_F(Params, FailuresAreReportedOnce) {
       {1013, [](ZLVENVptr e) { return ZLVsetdblparam(e, kThreads, 1.0); }},
       {1015, [](ZLVENVptr e) { return ZLVsetlongparam(e, kThreads, 2147483648LL); }},
       {1014, [](ZLVENVptr e) { return ZLVsetintparam(e, kThreads, -1); }},
+      {1014, [](ZLVENVptr e) { return ZLVsetdblparam(e, kTimeLim, -1.0); }},
+      // NaN is neither too small nor too big: a bad argument.
+      {1003, [](ZLVENVptr e) { return ZLVsetdblparam(e, kTimeLim, std::nan("")); }},
       {1236, [](ZLVENVptr e) { return ZLVsetstrparam(e, kWorkDir, "a\nb"); }},
       {1004, [](ZLVENVptr e) { return ZLVsetstrparam(e, kWorkDir, nullptr); }},
       {1004, [](ZLVENVptr e) { return ZLVgetintparam(e, kThreads, nullptr); }},
@@ -92,6 +96,9 @@ TEST_F(Params, FailuresAreReportedOnce) {
   char buf[512] = {};
   EXPECT_EQ(ZLVgetstrparam(env, kWorkDir, buf), 0);
   EXPECT_STREQ(buf, ".");  // the refused text left the value alone
+  double t = 0;
+  EXPECT_EQ(ZLVgetdblparam(env, kTimeLim, &t), 0);
+  EXPECT_EQ(t, 1e75);  // and the refused limits the time limit
 }
 
 TEST_F(Params, NamesNumbersAndTypes) {

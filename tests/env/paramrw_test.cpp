@@ -282,7 +282,7 @@ TEST_F(ParamFile, BadFilesChangeNothing) {
       {"ZLVPARAM_RandomSeed 5\nZLVPARAM_Threads 2100000001\n", 1015, nullptr},
       {"ZLVPARAM_Threads 99999999999\n", 1015, nullptr},
       {"ZLVPARAM_TimeLimit -1\n", 1014, nullptr},
-      {"ZLVPARAM_TimeLimit nan\n", 1014, nullptr},
+      {"ZLVPARAM_TimeLimit nan\n", 1003, nullptr},
       {"1011 1\n", 1013, nullptr},
       {"ZLV_PARAM_ADVIND 0\n", 1013, nullptr},  // fixed
       {"ZLVPARAM_RandomSeed 5\nZLVPARAM_Tune_TimeLimit 10\nZLVPARAM_Tune_DetTimeLimit 50\n", 1807,

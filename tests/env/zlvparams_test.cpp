@@ -268,7 +268,8 @@ TEST_F(ParamTable, EveryParameterAgreesWithItsDescriptor) {
         EXPECT_EQ(zlvparams_set_dbl(env, id, lo), 0);
         EXPECT_EQ(zlvparams_set_dbl(env, id, std::nextafter(lo, -HUGE_VAL)), 1014);
         EXPECT_EQ(zlvparams_set_dbl(env, id, std::nextafter(hi, HUGE_VAL)), 1015);
-        EXPECT_EQ(zlvparams_set_dbl(env, id, std::nan("")), 1014);
+        // NaN lies neither below nor above the range.
+        EXPECT_EQ(zlvparams_set_dbl(env, id, std::nan("")), 1003);
         EXPECT_EQ(zlvparams_get_dbl(env, id, &v), 0);
         EXPECT_EQ(v, lo);
         break;

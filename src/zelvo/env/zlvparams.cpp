@@ -183,10 +183,11 @@ int dbl_get(const ParamDescriptor *d, ZLVENV *env, void *out) {
 }
 // Range check and the tuning-limit rule. A parameter with minimum =
 // maximum accepts any value; every other one refuses NaN, which no
-// comparison would catch.
+// comparison would catch, as a bad argument: it is neither below nor above
+// the range.
 int dbl_check(const ParamDescriptor *d, ZLVENV *env, double v) {
   if (d->dmin != d->dmax) {
-    if (std::isnan(v)) return ERR_TOOSMALL;
+    if (std::isnan(v)) return ERR_BADARGUMENT;
     if (v < d->dmin) return ERR_TOOSMALL;
     if (v > d->dmax) return ERR_TOOBIG;
   }
