@@ -1,8 +1,9 @@
 // Shared QPs with one harmless quadratic constraint x0^2 <= 1e8 added, so that
-// ZLVbaropt takes the cone barrier: the constraint is inactive at the optimum,
-// so each model of the set must end at its known optimum (relative 1e-6,
-// absolute for the models whose optimum is at 0) at a point that meets its
-// rows and bounds within the feasibility tolerance. `values` has an
+// ZLVbaropt takes the cone barrier (with presolve, the default): the
+// constraint is inactive at the optimum, so each model of the set must end at
+// its known optimum (relative 1e-6, absolute for the models whose optimum is
+// at 0) at a point that meets its rows and bounds within the feasibility
+// tolerance. `values` has an
 // indefinite Q; with a quadratic constraint the problem is a nonconvex QCP,
 // which the barrier refuses with 5002.
 #include <gtest/gtest.h>

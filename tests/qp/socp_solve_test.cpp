@@ -53,6 +53,26 @@ class SocpSolve : public QpEnvLpTest {
     }
     return p;
   }
+  // The largest miss of a linear row by the solution's x (infinity when the
+  // solution cannot be read).
+  double row_miss(ZLVLP *p) {
+    const int m = ZLVgetnumrows(env, p);
+    std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size()), rng(ax.size());
+    std::vector<char> sense(ax.size());
+    if (ZLVgetax(env, p, ax.data(), 0, m - 1) != 0 || ZLVgetrhs(env, p, rhs.data(), 0, m - 1) != 0 ||
+        ZLVgetsense(env, p, sense.data(), 0, m - 1) != 0 || ZLVgetrngval(env, p, rng.data(), 0, m - 1) != 0)
+      return INFINITY;
+    double worst = 0;
+    for (size_t i = 0; i < ax.size(); ++i) {
+      double lo = sense[i] == 'L' ? -kInf : rhs[i], hi = sense[i] == 'G' ? kInf : rhs[i];
+      if (sense[i] == 'R') {
+        lo = std::min(rhs[i], rhs[i] + rng[i]);
+        hi = std::max(rhs[i], rhs[i] + rng[i]);
+      }
+      worst = std::max({worst, lo - ax[i], ax[i] - hi});
+    }
+    return worst;
+  }
 };
 
 // Ball, ellipsoid with a dense part, second-order and rotated cones, free,
@@ -812,25 +832,43 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
       double objval = 0;
       ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
       EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
-      const int m = ZLVgetnumrows(env, p);
-      std::vector<double> ax(static_cast<size_t>(m)), rhs(ax.size()), rng(ax.size());
-      std::vector<char> sense(ax.size());
-      ASSERT_EQ(ZLVgetax(env, p, ax.data(), 0, m - 1), 0);
-      ASSERT_EQ(ZLVgetrhs(env, p, rhs.data(), 0, m - 1), 0);
-      ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, m - 1), 0);
-      ASSERT_EQ(ZLVgetrngval(env, p, rng.data(), 0, m - 1), 0);
-      double worst = 0;
-      for (size_t i = 0; i < ax.size(); ++i) {
-        double lo = sense[i] == 'L' ? -kInf : rhs[i], hi = sense[i] == 'G' ? kInf : rhs[i];
-        if (sense[i] == 'R') {
-          lo = std::min(rhs[i], rhs[i] + rng[i]);
-          hi = std::max(rhs[i], rhs[i] + rng[i]);
-        }
-        worst = std::max({worst, lo - ax[i], ax[i] - hi});
-      }
-      EXPECT_LE(worst, 1e-6);
+      EXPECT_LE(row_miss(p), 1e-6);
       ZLVfreeprob(env, &p);
     }
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
+// Without presolve the cone form of padded gouldqp3 and s268 ends with its
+// own measures passed at points whose objectives are off (2.06309 against
+// 2.06278; 2.1e-3 against 5.7e-7): in the problem as given their
+// complementarity gaps are 3e-3 and 1e-2 of the objective. Such a run is
+// one that stopped short (status 6) with its point kept; gouldqp3 with
+// presolve and hs35 either way stay optimal.
+TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
+  const struct {
+    const char *name;
+    int presolve, stat;
+  } cases[] = {
+      {"gouldqp3", 0, ZLV_STAT_NON_OPTIMAL}, {"s268", 0, ZLV_STAT_NON_OPTIMAL}, {"gouldqp3", 1, ZLV_STAT_OPTIMAL},
+      {"hs35", 0, ZLV_STAT_OPTIMAL},         {"hs35", 1, ZLV_STAT_OPTIMAL},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " presolve " << c.presolve);
+    const double z = zelvo_test::known_optimum("qp", c.name);
+    ZLVLP *p = read_padded(c.name);
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, c.presolve);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), c.stat);
+    double objval = 0;
+    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+    const double near = c.stat == ZLV_STAT_OPTIMAL ? 1e-6 : 1e-2;
+    EXPECT_NEAR(objval, z, near * std::max(1.0, std::fabs(z)));
+    EXPECT_LE(row_miss(p), 1e-6);
+    ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 

@@ -459,6 +459,10 @@ bool socpopt_in_cone_form(const ZLVLP *lp) {
 // 10), at most this many times.
 constexpr double kObjectiveRetryAbove = 100.0;
 constexpr int kObjectiveRetries = 3;
+// The complementarity gap, over max(1, |objective|), above which an optimum
+// of the cone form is not taken as one in the caller's terms: a certificate
+// far weaker than any right answer on our QP set gives (at most 4e-4).
+constexpr double kCallerGapTolerance = 1e-3;
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_env(env)) return 1002;
@@ -497,6 +501,18 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
       } guard(scale);
       st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
       if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
+    }
+    // An optimum of the cone form is checked once more in the caller's
+    // terms, after the point is mapped back: a violated row or bound, or
+    // a complementarity gap far above any right answer's, makes it a run
+    // that stopped short (status 6); the point is kept.
+    if (st == 0 && lp->solstat == 1) {
+      const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env));
+      const bool infeasible = chk.primal > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+      if (infeasible || (chk.has_duals && chk.gap > kCallerGapTolerance)) {
+        lp->solstat = 6;
+        if (infeasible && lp->solution != nullptr) lp->solution->pfeas = 0;
+      }
     }
     return st;
   }

@@ -71,6 +71,18 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp);
 // The largest violation of lp's bounds, rows and quadratic constraints at
 // x (n entries of lp's columns).
 double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk);
+// The solution on lp measured in lp's own terms: the largest violation of
+// its bounds, rows and quadratic constraints; the largest entry of the
+// Lagrangian's gradient with every multiplier (row duals, reduced costs,
+// the quadratic constraints' multipliers read from their dual vectors) cut
+// to its sign-correct part, over 1 + the largest entry of s (c + Q x); the
+// multipliers' complementarity with their slacks over max(1, |objective|).
+// Without duals only the primal side is measured.
+struct SocpoptCheck {
+  bool has_duals = false;
+  double primal = 0.0, dual = 0.0, gap = 0.0, objective = 0.0;
+};
+SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk);
 // The number of dense columns the model carries as extra unknowns of its
 // factored system (0 without).
 int32_t socpopt_carried(const BarrierModel *model);
