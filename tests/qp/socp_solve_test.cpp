@@ -872,6 +872,32 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
+// Without presolve the refined run on padded primal2 converges at iteration
+// 25 and, one step on, its gap rises to twice the tolerance with the
+// objective still 1.2e-6 off; on ksip its gap rises above the tolerance at
+// iteration 30 with the objective right, and from there the run stalls. Such a point is kept
+// and the run goes on: primal2 converges again at its optimum, ksip ends at
+// the kept point.
+TEST_F(SocpSolve, RefinedRunGoesOnWhenItsPointStopsPassing) {
+  for (const char *name : {"primal2", "ksip"}) {
+    SCOPED_TRACE(name);
+    const double z = zelvo_test::known_optimum("qp", name);
+    ZLVLP *p = read_padded(name);
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+    double objval = 0;
+    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+    EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    EXPECT_LE(row_miss(p), 1e-6);
+    ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
 // Padded qcapri, qforplan and qgfrdxpn without presolve: near the end tau
 // and kappa fall together (on qcapri kappa about 30 tau, both below 1e-9)
 // while the objectives of x / tau and y / tau agree to 1e-6. That is no

@@ -222,6 +222,9 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // Least row miss and caller's gap of the refined run; each step it takes
   // past the measures' own rule halves one of them, which bounds the steps.
   double miss_best = 1e75, gapc_best = 1e75;
+  // A refined run's point kept when it stops passing the convergence test.
+  bool held = false;
+  double held_objective = 0.0;
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
   if (!resumed) {
@@ -288,6 +291,19 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
                              (gapc > tol && 0.5 * gapc_best > gapc))) {
         cur = std::min(cur, M);
         range_test = true;
+      } else if (M >= tol && !held) {
+        // The rule above would end the run as optimal at a point that no
+        // longer passes the convergence test. That point is kept and the
+        // run goes on once more as before it converged: it ends at a point
+        // that passes the test again, or else at the kept point.
+        bariter_save_iterate(model, &bw->spare, k, clk);
+        held = true;
+        held_objective = P;
+        conv = -1;
+        cur = tol;
+        range_test = true;
+      } else if (M >= tol) {
+        status = 6;  // the kept point stands in below
       } else {
         status = 1;
       }
@@ -430,6 +446,13 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     if (st != 0) return st;
   }
   bariter_check_residuals(env, model, k);
+  // A run that went on from a kept point and ends short of an optimum ends
+  // at the kept point, with the status the rule gave that point.
+  if (held && status != 1 && status < 1000) {
+    bariter_copy_iterate(model, &bw->spare, clk);
+    *objective = held_objective;
+    status = 1;
+  }
   if (status == 1) {
     *pfeas = *dfeas = 1;
     return 1;
