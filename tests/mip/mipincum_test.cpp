@@ -184,6 +184,44 @@ TEST_F(MipIncumTest, LockedReads) {
   EXPECT_NEAR(mipincum_max_int_violation(env, store, types, 1e-6), 0.3, 1e-12);
 }
 
+// The copy of an incumbent's vectors: both spaces when asked for and held,
+// lengths as recorded, nothing for a record without a vector.
+TEST(IncumbentCopy, CopiesTheVectorsItHolds) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ASSERT_NE(env, nullptr);
+  MipSolution inc{};
+  double x[3] = {1, 2, 3}, xo[2] = {7, 8};
+  inc.x_len = 3;
+  inc.x_original_len = -1;
+  double *cx = nullptr, *co = nullptr;
+  int32_t co_len = 5;
+  EXPECT_EQ(mipincum_copy_vectors(env, &inc, &cx, &co, &co_len), 0);
+  EXPECT_EQ(cx, nullptr);
+  EXPECT_EQ(co, nullptr);
+  EXPECT_EQ(co_len, -1);
+  inc.x = x;
+  EXPECT_EQ(mipincum_copy_vectors(env, &inc, &cx, &co, &co_len), 0);
+  ASSERT_NE(cx, nullptr);
+  EXPECT_NE(cx, x);
+  EXPECT_EQ(std::vector<double>(cx, cx + 3), std::vector<double>(x, x + 3));
+  EXPECT_EQ(co, nullptr) << "no original-space vector recorded";
+  zlvsys_free(env->allocator, &cx);
+  inc.x_original = xo;
+  inc.x_original_len = 2;
+  EXPECT_EQ(mipincum_copy_vectors(env, &inc, &cx, &co, &co_len), 0);
+  ASSERT_NE(co, nullptr);
+  EXPECT_EQ(co_len, 2);
+  EXPECT_EQ(std::vector<double>(co, co + 2), std::vector<double>(xo, xo + 2));
+  zlvsys_free(env->allocator, &cx);
+  zlvsys_free(env->allocator, &co);
+  // Without a place for it the original-space vector is not copied.
+  EXPECT_EQ(mipincum_copy_vectors(env, &inc, &cx, nullptr, nullptr), 0);
+  EXPECT_NE(cx, nullptr);
+  zlvsys_free(env->allocator, &cx);
+  ZLVcloseZELVO(&env);
+}
+
 TEST_F(MipIncumTest, HistoryRing) {
   make_store();
   ASSERT_EQ(mipincum_resize_history(env, store, 3), 0);

@@ -328,6 +328,7 @@ TEST_F(NodeLoadTest, CutRowStatusesFollowTheCutsToAnotherWorker) {
   ASSERT_EQ(node_lp->lpdata->rows, model_rows + 3);
   ASSERT_EQ(pa->rowlog->count, 3);
   EXPECT_LE(pa->rowlog->positions[0], -2) << "staged until the synchronisation";
+  EXPECT_EQ(mipcpool_rowlog_find(pa, 0), -1) << "a staged row has no common position yet";
   // X and Z tight (nonbasic), Y basic.
   std::vector<int> cstat(4, 0), rstat(size_t(model_rows + 3), 1);
   cstat[2] = cstat[3] = 1;
@@ -346,6 +347,7 @@ TEST_F(NodeLoadTest, CutRowStatusesFollowTheCutsToAnotherWorker) {
   for (int32_t k = 0; k < 3; ++k) {
     EXPECT_EQ(pa->rowlog->positions[k], k);
     EXPECT_EQ(node->data->rowids->ids[k], k);
+    EXPECT_EQ(mipcpool_rowlog_find(pa, k), k) << "the log's index follows the synchronisation";
   }
   // Worker B's LP: the model rows, then its own W (x2 + 2 x3 <= 12) and Y,
   // then at its synchronisation the rows others made active that it lacks:
@@ -360,7 +362,11 @@ TEST_F(NodeLoadTest, CutRowStatusesFollowTheCutsToAnotherWorker) {
   ASSERT_EQ(mipcpool_flushslot(env, node_lp, pb, 0), 0);
   ASSERT_EQ(node_lp->lpdata->rows, model_rows + 4);
   const int32_t want_ids[4] = {3, 1, 0, 2};  // W, Y, X, Z
-  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(pb->rowlog->positions[k], want_ids[k]) << k;
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(pb->rowlog->positions[k], want_ids[k]) << k;
+    EXPECT_EQ(mipcpool_rowlog_find(pb, want_ids[k]), k) << k;
+  }
+  EXPECT_EQ(mipcpool_rowlog_find(pb, 4), -1);
   s->cutpool1 = pb;
   loadnode(node);
   ASSERT_NE(node_lp->basis, nullptr);
@@ -379,6 +385,10 @@ TEST_F(NodeLoadTest, CutRowStatusesFollowTheCutsToAnotherWorker) {
   MipNode *out_of_step = store();
   EXPECT_TRUE(out_of_step->data == nullptr || out_of_step->data->rowids == nullptr);
   EXPECT_EQ(pb->rowlog_valid, 0);
+  EXPECT_EQ(mipcpool_rowlog_find(pb, 3), -1) << "a log switched off answers no look-up";
+  // A new log starts with an empty index.
+  ASSERT_EQ(mipcpool_rowlog_start(env, pa, node_lp, model_rows, 78), 0);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(mipcpool_rowlog_find(pa, k), -1);
   mipnode_free(env, &out_of_step);
   mipnode_free(env, &node);
   s->cutpool1 = held_pool;

@@ -9,6 +9,8 @@
 #include "mip/miptest.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/model/load.h"
@@ -340,6 +342,36 @@ TEST_F(PackRoundTrip, UnchangedGeneralIntegerGivesNoEntry) {
   ASSERT_EQ(mippack_unpacknode(env, lp, lp->mipdata, types.c_str(), node, &lists, 0), 0);
   EXPECT_EQ(bounds->count, 0);
   mipnode_free(env, &node);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of the local lists marked once each, whichever list names them
+// and however often; rows outside the LP and missing lists are passed over.
+TEST(MarkLocal, CountsEachRowOnceAndSkipsRowsOutside) {
+  int32_t cut_pos[3] = {4, 5, 6}, cut_rows[3] = {1, 3, 9};
+  int32_t impl_rows[3] = {3, -1, 0};
+  int64_t impl_pos[3] = {0, 1, 2};
+  LocalCutList cuts{};
+  cuts.cuts.count = 3;
+  cuts.cuts.positions = cut_pos;
+  cuts.rows = cut_rows;
+  LocalImplicationList impl{};
+  impl.count = 3;
+  impl.positions = impl_pos;
+  impl.rows = impl_rows;
+  std::vector<uint8_t> mark(5, 0);
+  EXPECT_EQ(mippack_marklocal(&cuts, &impl, 5, 1, mark.data()), 3);  // rows 0, 1, 3
+  EXPECT_EQ(mark, (std::vector<uint8_t>{1, 1, 0, 1, 0}));
+  // A second bit counts its own rows; a bit already set gains nothing.
+  EXPECT_EQ(mippack_marklocal(nullptr, &impl, 5, 2, mark.data()), 2);
+  EXPECT_EQ(mark, (std::vector<uint8_t>{3, 1, 0, 3, 0}));
+  EXPECT_EQ(mippack_marklocal(&cuts, nullptr, 5, 1, mark.data()), 0);
+  cuts.rows = nullptr;  // a list without row places names no row
+  EXPECT_EQ(mippack_marklocal(&cuts, nullptr, 5, 4, mark.data()), 0);
+  EXPECT_EQ(mippack_marklocal(nullptr, nullptr, 5, 4, mark.data()), 0);
 }
 
 }  // namespace

@@ -337,21 +337,14 @@ bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCut
     return false;
   map->assign(size_t(std::max(stored_rows, 0)), -2);
   if (stored_rows <= 0) return false;
-  std::vector<char> local_now(size_t(m > 0 ? m : 1), 0);
+  std::vector<uint8_t> local_now(size_t(m > 0 ? m : 1), 0);
+  mippack_marklocal(wc, wi, m, 1, local_now.data());
   // The worker's local rows by cut-pool position and by implication.
   std::unordered_map<int64_t, int32_t> cut_row, impl_row;
-  for (int32_t k = 0; wc != nullptr && k < wc->cuts.count; ++k) {
-    const int32_t r = wc->rows != nullptr ? wc->rows[k] : -1;
-    if (r < 0 || r >= m) continue;
-    local_now[size_t(r)] = 1;
-    cut_row.emplace(wc->cuts.positions[k], r);
-  }
-  for (int32_t k = 0; wi != nullptr && k < wi->count; ++k) {
-    const int32_t r = wi->rows[k];
-    if (r < 0 || r >= m) continue;
-    local_now[size_t(r)] = 1;
-    impl_row.emplace(wi->positions[k], r);
-  }
+  for (int32_t k = 0; wc != nullptr && wc->rows != nullptr && k < wc->cuts.count; ++k)
+    if (wc->rows[k] >= 0 && wc->rows[k] < m) cut_row.emplace(wc->cuts.positions[k], wc->rows[k]);
+  for (int32_t k = 0; wi != nullptr && wi->rows != nullptr && k < wi->count; ++k)
+    if (wi->rows[k] >= 0 && wi->rows[k] < m) impl_row.emplace(wi->positions[k], wi->rows[k]);
   auto place = [&](int32_t old, const std::unordered_map<int64_t, int32_t> &by, int64_t key) {
     if (old < 0 || old >= stored_rows) return;
     const auto it = by.find(key);
@@ -372,10 +365,6 @@ bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCut
     const CutIndexList *log = pool->rowlog;
     const int32_t base = pool->rowlog_base;
     if (int64_t(shared.size()) == int64_t(base) + log->count) {
-      std::unordered_map<int32_t, int32_t> by_cut;
-      by_cut.reserve(size_t(log->count));
-      for (int32_t k = 0; k < log->count; ++k)
-        if (log->positions[k] >= 0) by_cut.emplace(log->positions[k], shared[size_t(base + k)]);
       int32_t s = 0;
       for (int32_t o = 0; o < stored_rows; ++o) {
         if ((*map)[size_t(o)] != -2) {
@@ -386,8 +375,9 @@ bool node_rowmap(const ZLVLP *node_lp, const MipWorkerContext *w, const LocalCut
         if (s < base) {
           to = shared[size_t(s)];
         } else if (s - base < ids->count && ids->ids[s - base] >= 0) {
-          const auto it = by_cut.find(ids->ids[s - base]);
-          if (it != by_cut.end()) to = it->second;
+          // The pool's index of its log names the first row of the cut.
+          const int32_t k = mipcpool_rowlog_find(pool, ids->ids[s - base]);
+          if (k >= 0 && k < log->count) to = shared[size_t(base + k)];
         }
         ++s;
         (*map)[size_t(o)] = to;

@@ -397,12 +397,7 @@ int setup_worker(ZLVENV *env, TeamSlot *slot) {
     const MipWorkerContext *nw = m->mipdata->worker;
     const auto *lc = nw != nullptr ? static_cast<const LocalCutList *>(nw->localcuts91) : nullptr;
     const auto *li = nw != nullptr ? static_cast<const LocalImplicationList *>(nw->localimpl92) : nullptr;
-    for (int32_t k = 0; lc != nullptr && lc->rows != nullptr && k < lc->cuts.count; ++k)
-      if (lc->rows[k] >= 0 && lc->rows[k] < rows) local[size_t(lc->rows[k])] = 1;
-    for (int32_t k = 0; li != nullptr && li->rows != nullptr && k < li->count; ++k)
-      if (li->rows[k] >= 0 && li->rows[k] < rows) local[size_t(li->rows[k])] = 1;
-    int32_t base = 0;
-    for (int32_t r = 0; r < rows; ++r) base += local[size_t(r)] == 0;
+    const int32_t base = std::max(rows, 0) - mippack_marklocal(lc, li, rows, 1, local.data());
     st = mipcpool_rowlog_start(wenv, m->search->cutpool1, m->node_lp, base, slot->run);
     if (st != 0) return st;
   }

@@ -84,6 +84,46 @@ int new_index(ZLVENV *env, int32_t capacity, const CutList *bound, CutIndexList 
   return 0;
 }
 
+// The row-log index: 32-bit keys (common positions), one slot per log entry.
+using RowlogKey = decltype(HashEntry::key);
+int32_t rowlog_hash(void *, const void *key, int32_t buckets) {
+  const uint32_t q = uint32_t(static_cast<const RowlogKey *>(key)->i32);
+  return int32_t((q * 2654435761u) % uint32_t(buckets));
+}
+int32_t rowlog_equal(void *, const void *probe, const void *stored) {
+  return static_cast<const RowlogKey *>(probe)->i32 == static_cast<const RowlogKey *>(stored)->i32;
+}
+
+void rowlog_off(CutPool *p) {
+  p->rowlog_valid = 0;
+  hash_truncate(p->rowlog_index, 0);
+}
+
+// Notes log entry k under common position q (nothing for a staged or
+// unknown identity): the index keeps the first entry of each position.
+int rowlog_note(ZLVENV *env, CutPool *p, int32_t k, int32_t q) {
+  if (q < 0) return 0;
+  const int32_t at = hash_find_int(p->rowlog_index, q);
+  if (at >= 0 && at <= k) return 0;
+  if (at >= 0) hash_delete(p->rowlog_index, at);
+  return hash_insert_int(A(env), p->rowlog_index, q, k);
+}
+
+// Rewrites the log's staged identities by the pool's last staged merge and
+// notes the common positions they became.
+void rowlog_install(ZLVENV *env, CutPool *p) {
+  CutIndexList *log = p->rowlog;
+  const CutIndexList *m = p->staged_map;
+  for (int32_t e = 0; e < log->count; ++e) {
+    const int32_t k = mipcpool_stagedindex(log->positions[e]);
+    if (k < 0) continue;
+    const int32_t q = m != nullptr && k < m->count ? m->positions[k] : -1;
+    log->positions[e] = q;
+    // Without room for the index the log cannot be read back.
+    if (p->rowlog_valid && rowlog_note(env, p, e, q) != 0) rowlog_off(p);
+  }
+}
+
 void free_slots(ZLVENV *env, CutPool *p) {
   for (int32_t s = 0; s < p->nslots; ++s) {
     if (p->newcuts != nullptr) mipcpool_freecutlist(env, &p->newcuts[s]);
@@ -396,6 +436,7 @@ void mipcpool_freepool(ZLVENV *env, CutPool **pp) {
   mipcpool_freecutlist(env, &p->staged);
   mipcpool_indexlist_free(env, &p->staged_at);
   mipcpool_indexlist_free(env, &p->rowlog);
+  hash_free(A(env), &p->rowlog_index);
   mipcpool_indexlist_free(env, &p->staged_map);
   if (p->owns_common) {
     mipcpool_indexlist_free(env, &p->active);
@@ -597,7 +638,7 @@ int merge_staged(ZLVENV *env, CutPool *p, int32_t *active_pos) {
   }
   mipcpool_unlock(common);
   zlvsys_free(A(env), &own);
-  if (p->rowlog != nullptr) mipcpool_rowlog_remap(p, p->rowlog->positions, p->rowlog->count);
+  if (p->rowlog != nullptr) rowlog_install(env, p);
   if (st == 0) mipcpool_clearheld(staged);
   return st;
 }
@@ -818,11 +859,13 @@ int mipcpool_flushslot(ZLVENV *env, ZLVLP *lp, CutPool *p, int32_t slot) {
     for (int32_t i = 0; i < pend->count && st == 0; ++i) {
       const CutRecord *r = pend->rows[i];
       if (r == nullptr || r->level < 0) continue;
-      st = mipcpool_indexlist_append(env, p->rowlog, i < idx->count ? idx->positions[i] : -1);
+      const int32_t q = i < idx->count ? idx->positions[i] : -1;
+      st = mipcpool_indexlist_append(env, p->rowlog, q);
+      if (st == 0) st = rowlog_note(env, p, p->rowlog->count - 1, q);
     }
     detmt_charge(env, uint64_t(pend->count));
-    // Without room for the log the LP runs ahead of it.
-    if (st != 0) p->rowlog_valid = 0;
+    // Without room for the log or its index the LP runs ahead of it.
+    if (st != 0) rowlog_off(p);
     st = 0;
   }
   mipcpool_clearcutlist(env, p->pending[slot]);
@@ -840,6 +883,12 @@ int mipcpool_rowlog_start(ZLVENV *env, CutPool *p, const ZLVLP *lp, int32_t base
     const int st = new_index(env, 50, nullptr, &p->staged_map);
     if (st != 0) return st;
   }
+  if (p->rowlog_index == nullptr) {
+    int st = 0;
+    p->rowlog_index = hash_create(A(env), nullptr, rowlog_hash, rowlog_equal, 50, 2, &st);
+    if (p->rowlog_index == nullptr) return st != 0 ? st : 1001;
+  }
+  hash_truncate(p->rowlog_index, 0);
   p->rowlog->count = 0;
   p->staged_map->count = 0;
   p->rowlog_lp = lp;
@@ -858,6 +907,15 @@ int64_t mipcpool_rowlog_remap(const CutPool *p, int32_t *ids, int32_t n) {
     ids[e] = m != nullptr && k < m->count ? m->positions[k] : -1;
   }
   return n;
+}
+
+int32_t mipcpool_rowlog_find(const CutPool *p, int32_t q) {
+  if (p == nullptr || p->rowlog_index == nullptr || q < 0) return -1;
+  return hash_find_int(p->rowlog_index, q);
+}
+
+void mipcpool_rowlog_stop(CutPool *p) {
+  if (p != nullptr) rowlog_off(p);
 }
 
 int mipcpool_addcutrows(ZLVENV *env, ZLVLP *lp, CutPool *p, int32_t slot, int32_t start) {

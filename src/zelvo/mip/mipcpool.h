@@ -11,6 +11,8 @@
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/miplclst.h"
 
+struct HashTable;
+
 // A child pool's read-only view of its parent's active rows.
 struct CutSnapshot {
   int32_t count;
@@ -55,6 +57,12 @@ struct CutPool {
   int32_t rowlog_valid;     // 0 once the LP was seen out of step with the log
   uint64_t rowlog_run;      // the team run the log belongs to
   CutIndexList *staged_map; // per row of the last staged merge: its common position, else -1
+  // Index of the row log by identity: slot k holds entry k of the log under
+  // its common position, for the first entry of each position only, so
+  // that a node load finds the row of a cut without a pass over the log.
+  // Kept with every append and rewrite of the log; emptied when the log
+  // starts again or is switched off.
+  HashTable *rowlog_index;
 };
 
 // A staged position names row k of a deferred pool's staged list until the
@@ -149,6 +157,12 @@ int mipcpool_rowlog_start(ZLVENV *env, CutPool *pool, const ZLVLP *lp, int32_t b
 // merge: the common position of an installed row, -1 for any other. Entries
 // that are not staged positions are not written. Returns n.
 int64_t mipcpool_rowlog_remap(const CutPool *pool, int32_t *ids, int32_t n);
+// The first entry of the pool's row log that names common position q, or
+// -1 (none, q negative, or no log). The log must be in step (rowlog_valid).
+int32_t mipcpool_rowlog_find(const CutPool *pool, int32_t q);
+// Switches the row log off: the LP was seen out of step with it. Its index
+// is emptied; mipcpool_rowlog_start begins a new log.
+void mipcpool_rowlog_stop(CutPool *pool);
 int mipcpool_flushlist(ZLVENV *env, ZLVLP *lp, CutList *list, const CutIndexList *idx, int32_t start);
 int mipcpool_addcutrows(ZLVENV *env, ZLVLP *lp, CutPool *pool, int32_t slot, int32_t start);
 

@@ -1385,6 +1385,23 @@ void mipincum_trim_rows(ZLVENV *env, MipIncumbentStore *s, int32_t first, int32_
 void mipincum_lock_read(ZLVENV *env, MipIncumbentStore *s) { rdlock(env, s); }
 void mipincum_unlock(MipIncumbentStore *s) { unlock(s); }
 
+int mipincum_copy_vectors(ZLVENV *env, const MipSolution *inc, double **x, double **x_original,
+                          int32_t *x_original_len) {
+  *x = nullptr;
+  if (x_original != nullptr) *x_original = nullptr;
+  if (x_original_len != nullptr) *x_original_len = -1;
+  if (inc->x == nullptr) return 0;
+  *x = alloc_dbl(env, inc->x_len);
+  if (*x == nullptr) return 1001;
+  std::memcpy(*x, inc->x, size_t(std::max(0, inc->x_len)) * sizeof(double));
+  if (x_original == nullptr || inc->x_original == nullptr || inc->x_original_len < 0) return 0;
+  *x_original = alloc_dbl(env, inc->x_original_len);
+  if (*x_original == nullptr) return 1001;
+  std::memcpy(*x_original, inc->x_original, size_t(inc->x_original_len) * sizeof(double));
+  if (x_original_len != nullptr) *x_original_len = inc->x_original_len;
+  return 0;
+}
+
 // ---- Cutoffs and offers ---------------------------------------------------------------
 
 double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, int external, double v) {
@@ -1431,17 +1448,13 @@ struct PoolPoint {
 // The incumbent's vectors copied out (the caller holds the store's lock):
 // another installation may free them once the lock is released.
 int copy_incumbent_point(ZLVENV *env, const MipSolution &inc, PoolPoint *p, double **x, double **xo) {
-  if (inc.x == nullptr) return 0;
-  *x = alloc_dbl(env, inc.x_len);
-  if (*x == nullptr) return 1001;
-  std::memcpy(*x, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
+  int32_t xo_len = -1;
+  const int st = mipincum_copy_vectors(env, &inc, x, xo, &xo_len);
+  if (st != 0) return st;
   p->x = *x;
-  if (inc.x_original != nullptr && inc.x_original_len >= 0) {
-    *xo = alloc_dbl(env, inc.x_original_len);
-    if (*xo == nullptr) return 1001;
-    std::memcpy(*xo, inc.x_original, size_t(inc.x_original_len) * sizeof(double));
+  if (*xo != nullptr) {
     p->x_original = *xo;
-    p->x_original_len = inc.x_original_len;
+    p->x_original_len = xo_len;
   }
   return 0;
 }

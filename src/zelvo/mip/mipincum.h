@@ -205,6 +205,15 @@ void mipincum_delete_basis_entries(ZLVENV *env, MipIncumbentStore *s, int32_t r0
 void mipincum_trim_rows(ZLVENV *env, MipIncumbentStore *s, int32_t first, int32_t last, int32_t c0, int32_t c1);
 void mipincum_lock_read(ZLVENV *env, MipIncumbentStore *s);
 void mipincum_unlock(MipIncumbentStore *s);
+// Copies an incumbent record's vectors out while the caller holds its
+// store's lock (read or write): another installation may free them once
+// the lock is released. *x receives the searched problem's vector (null
+// when the record has none); when x_original is given, *x_original receives
+// the original-space vector and *x_original_len its length (null and -1
+// when there is none). The caller frees the copies, also after a failure.
+// 0 or 1001.
+int mipincum_copy_vectors(ZLVENV *env, const MipSolution *inc, double **x, double **x_original,
+                          int32_t *x_original_len);
 
 // ---- Cutoffs and offers ----------------------------------------------------------
 // external 0: the rule for an incumbent objective; 1: for an outside value.

@@ -1,10 +1,9 @@
 #include "zelvo/mip/mipnode.h"
 
-#include <new>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"

@@ -413,18 +413,18 @@ int mippack_unpackcontinuous(ZLVENV *env, MipNode *node, BoundChangeList *out) {
   return 0;
 }
 
-namespace {
-
-// Marks with bit v the rows of [0, m) a local cut list and a local
-// implication list name.
-void mark_local(const LocalCutList *c, const LocalImplicationList *l, int32_t m, uint8_t v, std::vector<uint8_t> *mark) {
-  for (int32_t k = 0; c != nullptr && c->rows != nullptr && k < c->cuts.count; ++k)
-    if (c->rows[k] >= 0 && c->rows[k] < m) (*mark)[size_t(c->rows[k])] |= v;
-  for (int32_t k = 0; l != nullptr && l->rows != nullptr && k < l->count; ++k)
-    if (l->rows[k] >= 0 && l->rows[k] < m) (*mark)[size_t(l->rows[k])] |= v;
+int32_t mippack_marklocal(const LocalCutList *c, const LocalImplicationList *l, int32_t m, uint8_t bit,
+                          uint8_t *mark) {
+  int32_t gained = 0;
+  auto set = [&](int32_t r) {
+    if (r < 0 || r >= m || (mark[r] & bit) != 0) return;
+    mark[r] |= bit;
+    ++gained;
+  };
+  for (int32_t k = 0; c != nullptr && c->rows != nullptr && k < c->cuts.count; ++k) set(c->rows[k]);
+  for (int32_t k = 0; l != nullptr && l->rows != nullptr && k < l->count; ++k) set(l->rows[k]);
+  return gained;
 }
-
-}  // namespace
 
 int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out) {
   mipnode_rowids_release(env, out);
@@ -438,9 +438,9 @@ int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lis
   // Bit 1: a local row of the worker's LP (the log leaves them out); bit 2:
   // a local row of the node (its loading places them by their lists).
   std::vector<uint8_t> mark(size_t(m > 0 ? m : 1), 0);
-  mark_local(static_cast<const LocalCutList *>(w->localcuts91), static_cast<const LocalImplicationList *>(w->localimpl92),
-             m, 1, &mark);
-  if (lists != nullptr) mark_local(lists->cuts, lists->implications, m, 2, &mark);
+  mippack_marklocal(static_cast<const LocalCutList *>(w->localcuts91),
+                    static_cast<const LocalImplicationList *>(w->localimpl92), m, 1, mark.data());
+  if (lists != nullptr) mippack_marklocal(lists->cuts, lists->implications, m, 2, mark.data());
   const CutIndexList *log = pool->rowlog;
   const int32_t base = pool->rowlog_base;
   std::vector<int32_t> ids;
@@ -467,7 +467,7 @@ int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lis
   detmt_charge(env, 2 * uint64_t(m > 0 ? m : 0));
   // The LP holds other rows than the log names: a row operation the log
   // does not see; the log is not used again.
-  if (k != base + log->count) pool->rowlog_valid = 0;
+  if (k != base + log->count) mipcpool_rowlog_stop(pool);
   if (!ok || k != base + log->count) return 0;
   MipPackInfo *p = mip->packinfo;
   const int32_t n = int32_t(ids.size());

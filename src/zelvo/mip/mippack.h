@@ -79,6 +79,13 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
 // into *out (shared with the last record when equal); *out is released and
 // stays null when lp is not logged or the log is out of step with lp.
 int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out);
+// Sets bit in mark[r] for every row r of [0, rows) that the local cut list
+// or the local implication list names (either may be null; rows outside
+// the range are passed over). Returns the number of rows that gained the
+// bit, so that on a zeroed mark rows minus the result counts the rows
+// neither list names.
+int32_t mippack_marklocal(const LocalCutList *cuts, const LocalImplicationList *implications, int32_t rows,
+                          uint8_t bit, uint8_t *mark);
 int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, MipNode *node,
                        MipPackLists *lists, int basis_only);
 int mippack_allocrecord(ZLVENV *env, MipNode *node, const MipPackInfo *info, int64_t fixed, int64_t n);

@@ -890,13 +890,13 @@ int offer_search_incumbent(ZLVENV *env, ZLVLP *lp, SolutionPool *pool, int as_in
   double *x = nullptr;
   const double v = inc.objective;
   const bool has = inc.filled && inc.x != nullptr;
-  if (has) {
-    x = static_cast<double *>(zlvsys_malloc(alloc_of(env), size_t(std::max(inc.x_len, 1)) * sizeof(double)));
-    if (x != nullptr) std::memcpy(x, inc.x, size_t(std::max(0, inc.x_len)) * sizeof(double));
-  }
+  const int cs = has ? mipincum_copy_vectors(env, &inc, &x, nullptr, nullptr) : 0;
   mipincum_unlock(s);
   if (!has) return 0;
-  if (x == nullptr) return 1001;
+  if (cs != 0) {
+    zlvsys_free(alloc_of(env), &x);
+    return cs;
+  }
   const int st = solpool_offer(env, lp, pool, x, 1, as_incumbent, v, nullptr);
   zlvsys_free(alloc_of(env), &x);
   return st;
