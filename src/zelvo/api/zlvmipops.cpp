@@ -7,7 +7,6 @@
 
 #include "zelvo/api/apiframe.h"
 #include "zelvo/api/apitables.h"
-#include "zelvo/env/zlvcheck.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/fileio/mipordrw.h"
@@ -71,9 +70,6 @@ int load_sos(const char *routine, bool replace, ZLVCENVptr env, ZLVLPptr lp, int
   ApiFrame f(env, routine, API_CHANGES);
   if (f.enter_single(lp)) return f.finish(f.status());
   if (numsos < 0 || numsosnz < 0) return f.finish(1003);
-  // The set types whatever the data check: the optimisers would drop a set
-  // of an undefined type without a word.
-  if (int s = zlvcheck_sos_types(f.env(), numsos, types); s != 0) return f.finish(s);
   const int64_t *beg = begins_in(f, begins, numsos);
   const char *const *nm = f.status() != 0 ? nullptr : names_in(f, names, numsos);
   if (f.status() != 0) return f.finish(f.status());

@@ -122,10 +122,12 @@ int sos_check(ZLVENV *env, ZLVLP *lp, int32_t numsos, int64_t nz, const char *ty
   if (types == nullptr || begins == nullptr) return 1004;
   if (begins[0] < nz && (members == nullptr || weights == nullptr)) return 1004;
   const int32_t ncols = lp->lpdata->cols;
+  // The set types whatever the data check, for every caller (the API and
+  // SAV files alike): the optimisers would drop a set of an undefined type
+  // without a word.
+  if (int r = zlvcheck_sos_types(env, numsos, types); r != 0) return r;
   if (datacheck_on(env)) {
     int r = zlvcheck_sparse_matrix(env, 'c', ncols, numsos, nz, begins, members, weights);
-    if (r != 0) return r;
-    r = zlvcheck_sos_types(env, numsos, types);
     if (r != 0) return r;
   }
   return sos_structure(env, ncols, numsos, nz, begins, members);
