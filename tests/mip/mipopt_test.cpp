@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -403,6 +404,39 @@ TEST_F(MipOptTest, SearchLpsRunInTheSearchMode) {
     int h1017 = -1;
     ASSERT_EQ(ZLVgetintparam(handle, 1017, &h1017), 0);
     EXPECT_EQ(h1017, 1);
+  }
+}
+
+// MIR cuts off switch the linked-row MIR family (hidden 2211) off for the
+// run; covers off, or at the root only with hidden 2214 automatic, switch
+// hidden 2214 off. The simplex solves of the run see the values; the
+// caller's come back.
+int record_cut_switches(ZLVCENVptr cenv, void *, int, void *handle) {
+  auto *seen = static_cast<std::set<std::pair<int, int>> *>(handle);
+  auto *e = const_cast<ZLVENV *>(cenv);
+  seen->insert({zlvparams_int_or(e, 2211, -9), zlvparams_int_or(e, 2214, -9)});
+  return 0;
+}
+
+TEST_F(MipOptTest, CutFamilySwitchesFollowMirAndCovers) {
+  const struct {
+    int mircuts, covers, h2214;
+    std::pair<int, int> seen;  // 2211, 2214 during the run
+  } cases[] = {{-1, 0, 0, {-1, 0}}, {0, -1, 2, {0, -1}}, {0, 1, 0, {0, -1}},
+               {0, 1, 2, {0, 2}},   {1, 2, 0, {0, 0}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mircuts << " " << c.covers << " " << c.h2214);
+    read("p0033");
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, c.mircuts), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_COVERS, c.covers), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 2214, c.h2214), 0);
+    std::set<std::pair<int, int>> seen;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, record_cut_switches, &seen), 0);
+    ASSERT_EQ(mipopt(), 0) << errors;
+    ASSERT_EQ(ZLVsetlpcallbackfunc(handle, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    EXPECT_EQ(seen, (std::set<std::pair<int, int>>{c.seen}));
   }
 }
 

@@ -353,6 +353,54 @@ TEST(MipRestart, RepresolveOutcomes) {
   }
 }
 
+// What a represolve after a restart carries of the pass: a search that
+// goes on with its tree (egout: presolve removes nothing) is marked in
+// progress at the raised pass index and keeps counting its own simplex
+// iterations; a search that gives way to a new working problem (p0201 with
+// a column the search fixed) hands its iterations to the carried total.
+TEST(MipRestart, RepresolveCarriesThePass) {
+  struct Case {
+    const char *model;
+    bool fix_one;
+    int outcome;
+  } cases[] = {{"egout", false, MIPOPT_REPRESOLVE_KEPT}, {"p0201", true, MIPOPT_REPRESOLVE_NEW}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    Restart t;
+    ASSERT_NO_FATAL_FAILURE(presolve_model(c.model, &t));
+    ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+    MipSearchState *ws = t.ws;
+    if (c.fix_one) {
+      int32_t j = 0;
+      while (j < t.r->lpdata->cols && t.r->lpdata->ctype[j] != 'B') ++j;
+      ASSERT_LT(j, t.r->lpdata->cols);
+      ws->glb[j] = ws->gub[j] = 0;
+    }
+    ws->info.in_progress = 0;
+    ws->info.pass_index = 0;
+    ws->stats.lp_iterations = 1234;
+    MipDriverSnapshot snap;
+    mipopt_driver_snapshot(t.env, &snap);
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, -1);
+    carry.pass_index = 1;
+    carry.prev_iterations = 100;
+    ZLVLP *working = t.r;
+    int outcome = -1;
+    ASSERT_EQ(mipopt_represolve(t.env, t.lp, &working, &carry, &snap, 0, &outcome), 0);
+    ASSERT_EQ(outcome, c.outcome);
+    if (c.outcome == MIPOPT_REPRESOLVE_KEPT) {
+      ASSERT_EQ(working, t.r);
+      EXPECT_EQ(ws->info.in_progress, 1);
+      EXPECT_EQ(ws->info.pass_index, 1);
+      EXPECT_EQ(carry.prev_iterations, 100);
+    } else {
+      EXPECT_NE(working, t.r);
+      EXPECT_EQ(carry.prev_iterations, 1334);
+    }
+  }
+}
+
 // The search of the problem a represolve makes has a pool of the model's
 // width: a point of the new search goes into it, carried up the presolve
 // links.

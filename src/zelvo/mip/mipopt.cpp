@@ -1338,6 +1338,12 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   MipDriverSnapshot snap;
   mipopt_driver_snapshot(env, &snap);
   const int64_t h2116_entry = lp_(env, 2116);
+  // MIR cuts off take the linked-row MIR family with them; covers off, or
+  // at the root only with the projected-aggregation family automatic, take
+  // that family. The run's parameter snapshot puts both back.
+  if (ip(env, ZLV_PARAM_MIRCUTS) == -1) zlvparams_set_int(env, 2211, -1);
+  if (const int32_t covers = ip(env, ZLV_PARAM_COVERS); covers == -1 || (covers == 1 && ip(env, 2214) == 0))
+    zlvparams_set_int(env, 2214, -1);
   // Model assistance judges the run by the condition of every node basis.
   if (zlvmodelasst_is_active(env)) zlvparams_set_int(env, ZLV_PARAM_MIPKAPPASTATS, 2);
   if (lp_(env, 2116) == 0) {
@@ -1497,6 +1503,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     lp = *working;
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   }
+  // The pass loop is left: no solve runs on the search state any more.
+  if (state != nullptr) state->info.in_progress = 0;
   if (st == 0 && state != nullptr) st = tree_final_status(env, lp, state);
   // The node limit met with the tree emptied (a root that closed at node
   // limit 0): the incumbent is proved optimal, not merely the best found.

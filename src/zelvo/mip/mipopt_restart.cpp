@@ -410,7 +410,6 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   c->nodestore_memory = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
   c->prev_nodes += s->stats.nodes;
   c->prev_cuts += s->stats.cut_total;
-  c->prev_iterations += s->stats.lp_iterations;
   c->depth_first = s->info.depth_first;
   c->bc_threads = s->info.bc_threads;
   c->bc_wait = s->info.bc_wait;
@@ -535,7 +534,15 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (st != 0) return st;
   // The pass's statistics go to the user problem.
   mipheur_link->heurstat_accumulate(env, user, r);
+  // The pass's simplex iterations join the carried total once its search
+  // state gives way to the next pass's; a search that goes on keeps
+  // counting them itself.
+  const int64_t pass_iterations = ws != nullptr ? ws->stats.lp_iterations : 0;
   if (ws != nullptr) {
+    // The search runs on across the represolve, at the pass the carry
+    // counts (a restart has raised it already).
+    ws->info.in_progress = 1;
+    ws->info.pass_index = c->pass_index;
     c->bound_at_represolve = best_bound(ws);
     c->nodelog_total += ws->stats.nodes;
   }
@@ -582,6 +589,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
       map_cliques(P, *working, named, c);
       map_implications(P, *working, named, c);
     }
+    c->prev_iterations += pass_iterations;
     *outcome = MIPOPT_REPRESOLVE_NEW;
     return 0;
   }
@@ -589,6 +597,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     // The bounds left presolve nothing to search: the records alone give
     // the point, which joins the user problem's store.
     *working = nullptr;
+    c->prev_iterations += pass_iterations;
     st = unpreslv_postsolve(env, user, UNPRESLV_MIP);
     if (st == 1217) st = 0;
     *outcome = MIPOPT_REPRESOLVE_DECIDED;

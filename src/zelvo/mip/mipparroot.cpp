@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcutsel.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
@@ -573,6 +574,12 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   }
 end:
   if (parroot != nullptr) (void)mipparroot_abort_workers(env, lp, nullptr, &parroot);
+  // With MIR cuts off and covers off or at the root only (the coupling flag
+  // negative), the global cut list keeps no duplicate table for the tree.
+  if (state->cutlists[0] != nullptr && state->cuts.cover_mir < 0) {
+    const int s = mipcpool_setdupmode(env, state->cutlists[0], kCutDupNone);
+    if (st == 0) st = s;
+  }
   if (state->root != nullptr && (st == 0 || st < 1000)) {
     int32_t outcome = 0;
     const int s = mipbb_evalnodelp(env, state, node, w, nullptr, 1, mipbb_cutoff_locked(env, state),
