@@ -521,3 +521,60 @@ INSTANTIATE_TEST_SUITE_P(Models, PopulateGrowTest,
                                            GrowCase{"stein27", 100, 4}));
 
 }  // namespace
+
+namespace {
+
+// A knapsack of 14 binaries with value = weight = 2 + j mod 5 and
+// capacity 17 has 375 optima. With a zero absolute pool gap, populate at
+// the highest intensity pools every one of them on 1, 2 and 4
+// deterministic threads and ends with the tree explored (130). Node LPs of
+// a team give some optima with an entry of 1.0000000000000009, whose
+// objective comes out a few units of rounding above 17: it must not purge
+// or refuse the optima at exactly 17 (2 threads pooled 3 of them and
+// still said 130).
+TEST_F(PopulateTest, ZeroGapPoolsEveryTieOnEachThreadCount) {
+  constexpr int n = 14;
+  const double cap = 17;
+  std::vector<double> w(n);
+  for (int j = 0; j < n; ++j) w[size_t(j)] = 2 + j % 5;
+  int optima = 0;
+  for (int s = 0; s < (1 << n); ++s) {
+    double t = 0;
+    for (int j = 0; j < n; ++j) t += ((s >> j) & 1) * w[size_t(j)];
+    optima += t == cap;
+  }
+  ASSERT_EQ(optima, 375);
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "ties");
+    ASSERT_EQ(status, 0);
+    std::vector<double> lb(n, 0.0), ub(n, 1.0);
+    std::vector<int> ind(n);
+    for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+    const int beg = 0;
+    const char sense = 'L';
+    ASSERT_EQ(ZLVnewcols(handle, lp, n, w.data(), lb.data(), ub.data(), std::string(n, 'B').c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, n, &cap, &sense, &beg, ind.data(), w.data(), nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, threads), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_SOLNPOOLAGAP, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 5000), 0);
+    ASSERT_EQ(populate(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 130);
+    std::set<std::vector<int>> pooled;
+    for (const auto &x : pool()) {
+      EXPECT_NEAR(x.back(), cap, 1e-9);
+      std::vector<int> v;
+      for (int j = 0; j < n; ++j) v.push_back(int(std::lround(x[size_t(j)])));
+      pooled.insert(v);
+    }
+    EXPECT_EQ(pooled.size(), size_t(optima));
+    expect_pool_sound();
+  }
+}
+
+}  // namespace

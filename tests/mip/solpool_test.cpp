@@ -98,6 +98,32 @@ TEST_F(SolPoolTest, OfferOutcomesGapAndPurge) {
   EXPECT_EQ(offer(M, {1, 9}, 1), SOLPOOL_UNUSABLE);
 }
 
+// A zero absolute gap keeps every solution at the best objective, also
+// when the best came in a few units of rounding below the others (a node
+// LP's 1.0000000000000009 for 1): neither the run pool refuses them nor
+// the main pool purges them. A real difference still counts.
+TEST_F(SolPoolTest, ZeroGapKeepsTiesThatDifferInTheLastBits) {
+  load(2, "BI");
+  ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_SOLNPOOLAGAP, 0), 0);
+  const double tie = 17.0, below = 16.999999999999996;
+  SolutionPool *M = main_pool();
+  SolutionPool *R = run_pool();
+  ASSERT_NE(R, nullptr);
+  for (SolutionPool *p : {R, M}) {
+    SCOPED_TRACE(p->kind);
+    EXPECT_EQ(offer(p, {0, 1}, tie), SOLPOOL_INSERTED);
+    EXPECT_EQ(offer(p, {0, 2}, below), SOLPOOL_INSERTED);
+    EXPECT_EQ(p->best, below);
+    EXPECT_EQ(offer(p, {0, 3}, tie), SOLPOOL_INSERTED);
+    EXPECT_EQ(p->count, 3);
+    EXPECT_EQ(p->rejected, 0);
+  }
+  EXPECT_EQ(offer(R, {0, 4}, tie + 1e-6), SOLPOOL_REJECTED);
+  EXPECT_EQ(offer(M, {0, 5}, tie - 1e-6), SOLPOOL_INSERTED);
+  EXPECT_EQ(M->count, 1);
+  solpool_free(env, &R);
+}
+
 TEST_F(SolPoolTest, ReplacementPolicies) {
   load(3, "BBB");
   struct Step {

@@ -92,6 +92,20 @@ double pool_gap(ZLVENV *env, double best) {
   return std::min(rel, a);
 }
 
+// Whether the sense-adjusted objective W lies beyond the gap g from best.
+// The limit best + g is raised by the rounding allowance the incumbent
+// store's relaxed cutoff adds to the same gaps (1e-10, relative above 1):
+// an objective is the sum over a vector whose integer entries carry the
+// LP's last-bit noise (1.0000000000000009 for 1), so equal integer points
+// found by different node LPs differ in the last bits, and a zero gap must
+// not purge or refuse the ones that came in a few units of rounding worse.
+bool beyond_gap(double W, double best, double g) {
+  if (g >= kNone) return false;
+  double t = best + g;
+  t += std::fabs(t) > 1 ? 1e-10 * std::fabs(t) : 1e-10;
+  return W > t;
+}
+
 // Column-type copy: 'S' and SOS members of type 'C' become 'Z'. Returns
 // the count of non-continuous entries.
 int32_t build_ctype(const ZLVLP *lp, char *out, int32_t n) {
@@ -413,12 +427,12 @@ int solpool_offer(ZLVENV *env, ZLVLP *lp, SolutionPool *p, const double *x, int 
     const double g = pool_gap(env, p->best);
     if (g < kNone) {
       for (int32_t i = p->count - 1; i >= 0; --i)
-        if (sense_of(lp) * obj_of(p, i) > p->best + g) solpool_delete_range(env, p, F, i, i, 0);
+        if (beyond_gap(sense_of(lp) * obj_of(p, i), p->best, g)) solpool_delete_range(env, p, F, i, i, 0);
     }
   }
   if ((p->kind == 0 || p->kind == 2) && !as_incumbent) {
     const double g = pool_gap(env, p->best);
-    bool reject = g < kNone && W > p->best + g;
+    bool reject = beyond_gap(W, p->best, g);
     for (int32_t k = 0; !reject && F != nullptr && k < F->count; ++k) reject = filter_fails(F->filters[k], vec, v);
     if (reject) {
       ++p->rejected;
