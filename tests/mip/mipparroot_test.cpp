@@ -1,12 +1,15 @@
-// The end of the root processing sequence, seen through a whole solve: the
-// global cut list of the search state drops its duplicate table when MIR
-// cuts are off and covers are off or at the root only.
+// The root processing sequence seen through whole solves: its end drops
+// the duplicate table of the search state's global cut list when MIR cuts
+// are off and covers are off or at the root only; under pseudo-cost or
+// strong branching it selects a branching at the root before the tree.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -49,6 +52,51 @@ TEST(MipRootEnd, CoverMirCouplingSwitchesDuplicateDetectionOff) {
     ASSERT_NE(global, nullptr);
     EXPECT_EQ(global->mode, c.mode);
     EXPECT_EQ(global->dup == nullptr, c.mode == kCutDupNone);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+// Branching selections (profile event 18) before branch and cut starts
+// (event 12).
+struct Selections {
+  int before_tree = 0;
+  bool tree = false;
+};
+
+int count_branching(ZLVENV *, int phase, void *handle) {
+  auto *s = static_cast<Selections *>(handle);
+  if (phase == 12) s->tree = true;
+  if (phase == 18 && !s->tree) ++s->before_tree;
+  return 0;
+}
+
+// Without presolve no restart is possible, so the automatic rule stays
+// pseudo-reduced-cost branching (2) and the root sequence selects a
+// branching before the tree; strong branching (3) does too, the
+// most-infeasible rule (-1) not.
+TEST(MipRootEnd, RootBranchingUnderPseudoCostOrStrongBranching) {
+  struct Case {
+    int varsel;
+    bool selects;
+  } cases[] = {{0, true}, {3, true}, {-1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "varsel " << c.varsel);
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_VARSEL, c.varsel);
+    Selections seen;
+    ASSERT_EQ(callback_setprofcallbackfunc(api_inner_env(env), count_branching, &seen), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "p0201");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    EXPECT_TRUE(seen.tree);
+    EXPECT_EQ(seen.before_tree > 0, c.selects) << seen.before_tree;
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }

@@ -563,6 +563,17 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   }
   if (st == 0 && !restart && restart_allowed && mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env)))
     restart = 1;
+  // Under pseudo-cost or strong branching a selection at the root fills
+  // the search's pseudo-costs before the tree, unless the pass restarts.
+  if (st == 0 && state->root != nullptr && !restart && (w->var_select == 2 || w->var_select == 3) &&
+      (ouris_has_simplex_solution(node) || ouris_has_qp_simplex_solution(node))) {
+    if (parroot != nullptr) {
+      const int j = mipparroot_join_workers(env, lp, nullptr, &parroot);
+      if (st == 0) st = j;
+    }
+    if (st == 0 && ouris_has_simplex_solution(node) && ouris_has_basis(node))
+      st = mipparroot_root_branching(env, lp, state, w, nullptr);
+  }
   if (st == 0 && state->root != nullptr) {
     st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
