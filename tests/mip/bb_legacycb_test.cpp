@@ -299,8 +299,10 @@ class LegacyCbTest : public MipTest {
 
 TEST_F(LegacyCbTest, EachCallbackSeesItsContextCodes) {
   p0033();
-  // Zero-half cuts close p0033 at the root; every callback needs a tree.
+  // Zero-half cuts, or a branching selection at the root under pseudo-cost
+  // branching, close p0033 at the root; every callback needs a tree.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_VARSEL, 4), 0);
   attach("msnihub");
   const double z = solve_optimal();
   EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "p0033"), 1e-6);
@@ -399,7 +401,9 @@ TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
 // callback does.
 TEST_F(LegacyCbTest, BranchingComesBeforeTheNodeHeuristics) {
   p0033();
+  // A tree on p0033, as above.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_VARSEL, 4), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   seen.track = true;
   attach("hb");

@@ -456,6 +456,9 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   // The master's own tree: no root workers, whose b&c worker's team on the
   // spare threads may close p0033 before the master branches.
   ZLVsetintparam(e, 2138, -1);
+  // Under pseudo-cost branching the root's branching selection closes
+  // p0033 before the tree; this rule keeps one.
+  ZLVsetintparam(e, ZLV_PARAM_VARSEL, 4);
   if (GetParam() == Children::BoundsWithCuts) {
     // A tree of some size (over a thousand branchings), every branching
     // carrying cuts, on one thread.
@@ -480,12 +483,13 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   // the pool's slot.
   EXPECT_EQ(plan.most_pending, 0);
   // Every child the callback made got its own id.
+  ZLVfreeprob(e, &p);
+  ZLVcloseZELVO(&e);
   std::vector<int64_t> ids = plan.ids;
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  ASSERT_FALSE(ids.empty());
   EXPECT_GE(ids.front(), 0);
-  ZLVfreeprob(e, &p);
-  ZLVcloseZELVO(&e);
 }
 
 INSTANTIATE_TEST_SUITE_P(Children, CallbackSearch,

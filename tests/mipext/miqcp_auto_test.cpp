@@ -155,6 +155,12 @@ class MiqcpAuto : public ::testing::Test {
 };
 
 TEST_F(MiqcpAuto, WeakCutsGiveWayToContinuousRelaxations) {
+  // Most-infeasible branching ends every search here at a point whose
+  // integers are exact, which the 1e-6 check below asks for; other rules
+  // (and the root's branching selection under pseudo-cost branching) may
+  // end at an incumbent whose integer lies inside the integrality
+  // tolerance but more than 1e-6 from its value.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_VARSEL, -1), 0);
   for (unsigned seed = 1; seed <= 4; ++seed) {
     const ApexCone m(6, seed);
     const double want = m.enumerate();

@@ -65,9 +65,11 @@ Results run(bool record, Handles *h) {
   ZLVENVptr env = ZLVopenZELVO(&st);
   h->env = env;
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
-  // Without presolve p0033 needs a node beyond the root, where the
-  // global-progress callback is called (presolved, the root solves it).
+  // Without presolve, and without the root's branching selection of
+  // pseudo-cost branching, p0033 needs a node beyond the root, where the
+  // global-progress callback is called (otherwise the root solves it).
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_VARSEL, 4), 0);
   if (record) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
   }
@@ -272,8 +274,10 @@ TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
   ZLVENVptr env = ZLVopenZELVO(&st);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
-  // The callback needs a tree: presolved, p0033 is closed at the root.
+  // The callback needs a tree: presolved, or under pseudo-cost branching,
+  // p0033 is closed at the root.
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_VARSEL, 4), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
   Branching b;
