@@ -53,6 +53,7 @@ class ContinueRun : public ::testing::Test {
     ZLVLP *w = lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
     return w->mipdata != nullptr ? w->mipdata->search : nullptr;
   }
+  static void collect(void *handle, const char *text) { *static_cast<std::string *>(handle) += text; }
   ZLVENV *env = nullptr;
   ZLVLP *lp = nullptr;
   std::string name;
@@ -95,6 +96,31 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
       EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
     }
   }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
+// A continued search starts its node log's interval rule over: the first
+// node of the second call gets its line at once, with the elapsed-time
+// summary of a table's first line. Before, the second call went on with the
+// tick interval of the first and printed no line for its few nodes.
+TEST_F(ContinueRun, ContinuedSearchStartsItsLogOver) {
+  read("p0201");
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, 2138, -1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
+  std::string text;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &text, collect), 0);
+  const int first = solve();
+  EXPECT_TRUE(first == 105 || first == 106) << first;
+  EXPECT_NE(text.find("Elapsed time = "), std::string::npos) << text;
+  text.clear();
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 12);
+  solve();
+  EXPECT_GT(ZLVgetnodecnt(env, lp), 10);
+  EXPECT_NE(text.find("Elapsed time = "), std::string::npos) << text;
+  ZLVdelfuncdest(env, results, &text, collect);
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 

@@ -3,6 +3,7 @@
 // the incumbent carried over a restart, determinism on a team, and the
 // settings that switch them off.
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <tuple>
 
@@ -59,6 +60,26 @@ TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
   EXPECT_NE(out.log.find("Repeating presolve.\n", restart), std::string::npos);
   // An incumbent line before the restart.
   EXPECT_NE(out.log.rfind("\n*", restart), std::string::npos) << out.log;
+  // The next pass's log knows the carried incumbent: a star after the
+  // restart marks a better solution only, never the carried one again.
+  double best = 1e75;
+  for (size_t at = 0; at < out.log.size();) {
+    size_t end = out.log.find('\n', at);
+    if (end == std::string::npos) end = out.log.size();
+    const std::string line = out.log.substr(at, end - at);
+    if (line.size() > 46 && line[0] == '*') {
+      // The Best Integer column of a node line.
+      const std::string col = line.substr(34, 13);
+      char *stop = nullptr;
+      const double v = std::strtod(col.c_str(), &stop);
+      if (stop != col.c_str()) {
+        if (at > restart) EXPECT_LT(v, best) << line;
+        best = std::min(best, v);
+      }
+    }
+    at = end + 1;
+  }
+  EXPECT_LT(best, 1e75);
   EXPECT_GT(out.nodes, 30);
   EXPECT_EQ(out.left, 0);
 }

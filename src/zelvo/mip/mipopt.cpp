@@ -863,6 +863,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // The history of good solutions the heuristics read, sized for the pass.
   if (st == 0) st = mipincum_size_root_history(env, state->incumbent);
   if (st == 0) st = mipopt_carry_user_incumbents(env, user, lp, state);
+  // The pass's log knows the incumbents carried in; a later pass continues
+  // the table under the header already printed.
+  if (st == 0) mipnodelog_begin_pass(state->nodelog, lp, 0, state->info.pass_index);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     state->info.probe = ip(env, ZLV_PARAM_PROBE);
@@ -1352,9 +1355,14 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
                        mipopt_node_horizon(par_threads_for(env, 3, &mode), lp->lpdata->rows, lp->lpdata->cols));
   }
   mipopt_search_lp_mode(env, lp);
+  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  // The log of a search this call takes up again: a stored incumbent is
+  // known to it, and a search whose root was processed starts its table's
+  // header and interval rule over.
+  if (state != nullptr)
+    mipnodelog_begin_pass(state->nodelog, lp, state->root_ninf >= 0 ? 1 : 0, state->info.pass_index);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
-  MipSearchState *state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
   int st = 0;
   if (resumable(state, lp)) {
     // A search stopped by a limit goes on with its tree under the present
