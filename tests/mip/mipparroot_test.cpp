@@ -12,9 +12,31 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
 
 namespace {
+
+// Zero-half cuts after the first restart: off when the last pass's bound b
+// is no better than this root's first bound z0, when the root cuts moved
+// the bound z1 by 1e-4 or less, or by at most a tenth of the gap to b.
+TEST(MipParRoot, ZeroHalfBoundProgressAfterTheFirstRestart) {
+  const struct {
+    double b, z0, z1;
+    bool off;
+  } cases[] = {
+      {10.0, 10.0, 10.0, true},      // no gap to close
+      {10.0, 9.99995, 10.0, true},   // gap within 1e-4
+      {-1e75, 5.0, 6.0, true},       // no bound carried
+      {20.0, 10.0, 10.00005, true},  // cuts did not move the bound
+      {20.0, 10.0, 11.0, true},      // a tenth of the gap
+      {20.0, 10.0, 11.5, false},     // more than a tenth
+      {20.0, 10.0, 20.0, false},     // the whole gap
+      {20.0, 1e75, 1e75, true},      // no root reading
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(mipparroot_zerohalf_stalled(c.b, c.z0, c.z1), c.off) << c.b << " " << c.z0 << " " << c.z1;
+}
 
 TEST(MipRootEnd, CoverMirCouplingSwitchesDuplicateDetectionOff) {
   struct Case {

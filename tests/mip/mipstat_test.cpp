@@ -33,6 +33,31 @@ class MipStatTest : public MipTest {
   }
 };
 
+// The root readings: none before the first root solve, then the first
+// objective stays and the latest follows the solves.
+TEST_F(MipStatTest, RootReadings) {
+  int64_t solves = -1, its = -1;
+  int32_t passes = -1;
+  double first = 0, latest = 0;
+  ASSERT_EQ(mipstat_get_root(env, rec, &solves, &passes, &its, &first, &latest), 0);
+  EXPECT_EQ(solves, 0);
+  EXPECT_EQ(passes, 0);
+  EXPECT_EQ(its, 0);
+  EXPECT_EQ(first, 1e75);
+  EXPECT_EQ(latest, 1e75);
+  mipstat_root_solve(env, rec, 10, 0, 2.0);
+  mipstat_root_solve(env, rec, 25, 3, 2.5);
+  ASSERT_EQ(mipstat_get_root(env, rec, &solves, &passes, &its, &first, &latest), 0);
+  EXPECT_EQ(solves, 2);
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(its, 25);
+  EXPECT_EQ(first, 2.0);
+  EXPECT_EQ(latest, 2.5);
+  ASSERT_EQ(mipstat_get_root(env, nullptr, &solves, nullptr, nullptr, &first, nullptr), 0);
+  EXPECT_EQ(solves, 0);
+  EXPECT_EQ(first, 1e75);
+}
+
 TEST_F(MipStatTest, SearchStateForwardsItsHorizon) {
   auto st = std::make_unique<MipSearchState>();
   ASSERT_EQ(mipruns_add(env, lp, st.get(), 10, 5), 0);

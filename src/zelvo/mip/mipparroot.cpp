@@ -82,6 +82,10 @@ void root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCont
 
 }  // namespace
 
+bool mipparroot_zerohalf_stalled(double b, double z0, double z1) {
+  return b - z0 <= 1e-4 || z1 - z0 <= 1e-4 || (z1 - z0) / (b - z0) <= 0.1;
+}
+
 int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent) {
   (void)concurrent;
   if (env == nullptr) return 0;
@@ -432,9 +436,16 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     if (zlvparams_int_or(env, ZLV_PARAM_NODECUTS, 0) >= 3 && (cs.zerohalf == 0 || cs.zerohalf == 1) &&
         state->cutpool1 != nullptr && zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) != -1) {
       bool off = lp->lpdata->rows == 0 || state->info.pass_index == 0;
+      if (!off && state->info.pass_index == 1) {
+        // After the first restart the family stays only when this root's
+        // cuts moved its LP bound by more than a tenth of the way to the
+        // bound the last pass proved.
+        double z0 = 1e75, z1 = 1e75;
+        mipstat_get_root(env, static_cast<MipRunStats *>(state->runstats), nullptr, nullptr, nullptr, &z0, &z1);
+        off = mipparroot_zerohalf_stalled(state->info.bound_at_restart, z0, z1);
+      }
       if (!off && state->info.pass_index >= 1) {
-        // Without root statistics of earlier passes the family needs cuts
-        // of the first families at this root.
+        // It also needs cuts of the first families at this root.
         bool any = false;
         for (int32_t k = 0; k < 13; ++k) any = any || mipcpool_typecounts(state->cutpool1)[k] > 0;
         off = !any;

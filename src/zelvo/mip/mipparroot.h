@@ -31,6 +31,12 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
 // parameter when set, else the team's spare threads by the algorithm, never
 // more than the team has beside the calling thread.
 int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurrent);
+// The bound-progress test of zero-half cuts in the tree after the first
+// restart: true (switch them off) when b, the bound the last pass proved,
+// is within 1e-4 of z0, the first root LP bound of this pass, when the
+// latest root bound z1 moved 1e-4 or less from it, or by at most a tenth
+// of the way to b.
+bool mipparroot_zerohalf_stalled(double b, double z0, double z1);
 // 1 when the status (113, 114) or lp's status says the solve was aborted.
 int mipparroot_is_abort(int status, ZLVENV *env, ZLVLP *lp);
 // ---- Workers beside the root ------------------------------------------------

@@ -148,6 +148,29 @@ int mipstat_root_solve(ZLVENV *env, MipRunStats *r, int64_t it, int32_t passes, 
   return 0;
 }
 
+int mipstat_get_root(ZLVENV *env, MipRunStats *r, int64_t *solves, int32_t *passes, int64_t *iterations,
+                     double *first, double *latest) {
+  int64_t n = 0, it = 0;
+  int32_t p = 0;
+  double z0 = 1e75, z1 = 1e75;
+  if (r != nullptr) {
+    Read rd(env, r);
+    if (r->first_value != 1e75) {
+      n = r->root_solves;
+      p = r->root_passes;
+      it = r->latest_root_iterations;
+      z0 = r->first_value;
+      z1 = r->latest_root_value;
+    }
+  }
+  if (solves != nullptr) *solves = n;
+  if (passes != nullptr) *passes = p;
+  if (iterations != nullptr) *iterations = it;
+  if (first != nullptr) *first = z0;
+  if (latest != nullptr) *latest = z1;
+  return 0;
+}
+
 void mipstat_set_root_time(MipRunStats *r, int kind, double seconds, double ticks) {
   if (r == nullptr) return;
   if (kind == 0) {

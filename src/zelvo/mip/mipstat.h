@@ -89,6 +89,11 @@ void mipstat_snapshot_free(ZLVENV *env, MipRunStatsSnapshot **snap);
 int mipstat_root_solve(ZLVENV *env, MipRunStats *rec, int64_t iterations, int32_t passes, double value);
 int mipstat_node_solved(ZLVENV *env, MipRunStats *rec, int64_t iterations, int64_t node, int64_t open,
                         double sample, double value);
+// The root LP readings under the read lock: their count, the root passes,
+// the latest root iterations and the first and latest root LP objective;
+// 0, 0, 0, 1e75 and 1e75 before any reading. Each out may be null.
+int mipstat_get_root(ZLVENV *env, MipRunStats *rec, int64_t *solves, int32_t *passes, int64_t *iterations,
+                     double *first, double *latest);
 // Kind 0: the root relaxation was solved; kind 1: root processing ended.
 void mipstat_set_root_time(MipRunStats *rec, int kind, double seconds, double ticks);
 int mipstat_solution_checked(ZLVENV *env, MipRunStats *rec, int64_t iterations, double value);
