@@ -73,7 +73,9 @@ TEST(MipRestart, TreeRestartKeepsTheIncumbent) {
       char *stop = nullptr;
       const double v = std::strtod(col.c_str(), &stop);
       if (stop != col.c_str()) {
-        if (at > restart) EXPECT_LT(v, best) << line;
+        if (at > restart) {
+          EXPECT_LT(v, best) << line;
+        }
         best = std::min(best, v);
       }
     }
