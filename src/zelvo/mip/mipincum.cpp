@@ -1176,9 +1176,10 @@ double mipincum_get_relaxed_cutoff(const MipIncumbentStore *s) {
   if (ha && hr) t = v + std::min(a, r);
   else if (ha) t = v + a;
   else if (hr) t = v + r;
-  if (t < kNone) t += std::fabs(t) > 1 ? 1e-10 * std::fabs(t) : 1e-10;
+  if (t < kNone) t = mipincum_gap_allowance(t);
   return std::min(s->record->initial_cutoff, t);
 }
+double mipincum_gap_allowance(double t) { return t + (std::fabs(t) > 1 ? 1e-10 * std::fabs(t) : 1e-10); }
 double mipincum_get_prune_value(const MipIncumbentStore *s) {
   return s->initial_cutoff_only ? s->record->initial_cutoff : mipincum_get_cutoff_unlocked(s);
 }

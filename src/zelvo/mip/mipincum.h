@@ -159,6 +159,9 @@ double mipincum_get_cutoff_locked(ZLVENV *env, MipIncumbentStore *s);
 double mipincum_get_initial_cutoff(const MipIncumbentStore *s);
 double mipincum_get_effective_cutoff(const MipIncumbentStore *s);
 double mipincum_get_relaxed_cutoff(const MipIncumbentStore *s);
+// A finite limit best + gap raised by the rounding allowance the pool gaps
+// get (1e-10 relative, 1e-10 absolute when |limit| <= 1).
+double mipincum_gap_allowance(double t);
 double mipincum_get_prune_value(const MipIncumbentStore *s);
 int mipincum_gap_is_open(ZLVENV *env, const MipIncumbentStore *s, double bound);
 int mipincum_has_solution(const MipIncumbentStore *s);

@@ -94,16 +94,14 @@ double pool_gap(ZLVENV *env, double best) {
 
 // Whether the sense-adjusted objective W lies beyond the gap g from best.
 // The limit best + g is raised by the rounding allowance the incumbent
-// store's relaxed cutoff adds to the same gaps (1e-10, relative above 1):
-// an objective is the sum over a vector whose integer entries carry the
+// store's relaxed cutoff adds to the same gaps, so the pool keeps what the
+// search keeps alive for it: an objective is the sum over a vector whose integer entries carry the
 // LP's last-bit noise (1.0000000000000009 for 1), so equal integer points
 // found by different node LPs differ in the last bits, and a zero gap must
 // not purge or refuse the ones that came in a few units of rounding worse.
 bool beyond_gap(double W, double best, double g) {
   if (g >= kNone) return false;
-  double t = best + g;
-  t += std::fabs(t) > 1 ? 1e-10 * std::fabs(t) : 1e-10;
-  return W > t;
+  return W > mipincum_gap_allowance(best + g);
 }
 
 // Column-type copy: 'S' and SOS members of type 'C' become 'Z'. Returns
