@@ -49,7 +49,8 @@ TEST_F(IndModel, AddChecks) {
     EXPECT_EQ(ZLVaddindconstraints(handle, lp, 1, type4, z, nullptr, 2, rhs, sense, b0, ind,
                                    val, nullptr),
               1216);
-    EXPECT_NE(errors.find("Illegal indicator type 4"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Illegal indicator type 4.\n"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\n\n"), std::string::npos) << errors;  // one line, no blank one
     EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'X', ind, val, nullptr), 1215);
     EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'R', ind, val, nullptr), 1003);
     EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);

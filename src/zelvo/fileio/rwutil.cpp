@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/mstread.h"
@@ -240,17 +241,7 @@ int check_output(const ReaderOutput *o) {
 
 // Column types are one of C, I, B, S, N: else 3021, printed with the index.
 int check_types(ZLVENV *env, const ReaderOutput *o) {
-  if (o->col_types == nullptr) return 0;
-  for (int32_t j = 0; j < o->col_count; ++j) {
-    const char c = o->col_types[j];
-    if (c != 0 && std::strchr("CIBSN", c) != nullptr) continue;
-    const char *f = error_format(env, 3021);
-    char format[ERROR_TEXT_CAPACITY];
-    std::snprintf(format, sizeof format, "%s", f != nullptr ? f : "");
-    message_printf(env, env_error_channel(env), format, static_cast<long long>(j));
-    return -3021;
-  }
-  return 0;
+  return zlvcheck_ctypes(env, o->col_count, o->col_types);
 }
 
 // The file's indicator constraints, in order; a code of 0 or less marks a

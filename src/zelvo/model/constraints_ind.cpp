@@ -113,17 +113,16 @@ bool datacheck_on(ZLVENV *env) { return zlvparams_int_or(env, ZLV_PARAM_DATACHEC
 // would reach the optimisers, which read it each in their own way: the sense
 // (1215; 'R', which has no range here, 1003) and, where the caller gives
 // one, the type (1216, printed with the type).
+// The checks past the sense's own set: 'R' and the type.
+int check_kind(ZLVENV *env, char sense, int32_t type, bool check_type) {
+  if (sense == 'R') return 1003;
+  if (check_type && (type < 1 || type > 3)) return error_print(env, 1216, static_cast<long long>(type));
+  return 0;
+}
+
 int check_defined(ZLVENV *env, char sense, int32_t type, bool check_type) {
   if (int s = zlvcheck_senses(env, 1, &sense); s != 0) return s;
-  if (sense == 'R') return 1003;
-  if (check_type && (type < 1 || type > 3)) {
-    const char *f = error_format(env, 1216);
-    char format[ERROR_TEXT_CAPACITY];
-    std::snprintf(format, sizeof format, "%s\n", f != nullptr ? f : "");
-    message_printf(env, env_error_channel(env), format, static_cast<long long>(type));
-    return -1216;
-  }
-  return 0;
+  return check_kind(env, sense, type, check_type);
 }
 
 // The value checks of the data-check setting, in their order.
@@ -247,8 +246,7 @@ int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const i
   if (ouris_is_env(env)) {
     s = zlvcheck_senses(env, count, senses);
     for (int32_t i = 0; i < count && s == 0; ++i)
-      s = check_defined(env, senses != nullptr ? senses[i] : 'E', types != nullptr ? types[i] : 1,
-                        true);
+      s = check_kind(env, senses != nullptr ? senses[i] : 'E', types != nullptr ? types[i] : 1, true);
   }
   for (int32_t i = 0; i < count && s == 0; ++i) {
     int64_t b = 0, e = 0;
