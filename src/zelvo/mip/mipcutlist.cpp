@@ -280,13 +280,16 @@ void mipcpool_clearcutlist(ZLVENV *env, CutList *l) {
 
 int mipcpool_setdupmode(ZLVENV *env, CutList *l, int32_t mode) {
   if (l == nullptr) return 1004;
-  if (mode == l->mode) return 0;
-  if (mode == kCutDupNone) {
+  mipcpool_wrlock(env, l);
+  int st = 0;
+  if (mode == kCutDupNone && l->mode != kCutDupNone) {
     hash_free(A(env), &l->dup);
     l->mode = mode;
-    return 0;
+  } else if (mode != l->mode) {
+    st = mipcpool_builddup(env, l, mode);
   }
-  return mipcpool_builddup(env, l, mode);
+  mipcpool_unlock(l);
+  return st;
 }
 
 int mipcpool_builddup(ZLVENV *env, CutList *l, int32_t mode) {
