@@ -42,17 +42,19 @@ static const char usage_text[] =
     "  -w file      write the model as read to file (type from its name)\n"
     "  -h           print this text\n";
 
-/* The last line the library wrote on the error channel ("ZELVO Error
- * %5d: text.\n", names and values filled in) and its code. */
-static char last_error[4096];
-static int last_error_code = 0;
+/* The first line the library wrote on the error channel for the code of
+ * the latest failure ("ZELVO Error %5d: text.\n", names and values filled
+ * in). The first, since a failed open of a file is tried again with the
+ * default extension appended and its last line names that second name. */
+static char kept_error[4096];
+static int kept_error_code = 0;
 
 static void keep_error_line(void *handle, const char *text) {
   (void)handle;
   int code = 0;
-  if (sscanf(text, "ZELVO Error %d:", &code) != 1) return;
-  last_error_code = code;
-  snprintf(last_error, sizeof last_error, "%s", text);
+  if (sscanf(text, "ZELVO Error %d:", &code) != 1 || code == kept_error_code) return;
+  kept_error_code = code;
+  snprintf(kept_error, sizeof kept_error, "%s", text);
 }
 
 /* The library's text of a code: its own line when it printed one for the
@@ -60,10 +62,10 @@ static void keep_error_line(void *handle, const char *text) {
  * the library's line has. */
 static void print_error(ZLVENVptr env, int status) {
   char text[4096];
-  const char *own = strchr(last_error, ':');
+  const char *own = strchr(kept_error, ':');
   if (own != NULL)
     while (*++own == ' ') continue;
-  if (status == last_error_code && own != NULL && *own != '\0')
+  if (status == kept_error_code && own != NULL && *own != '\0')
     fputs(own, stderr);
   else if (ZLVgeterrorstring(env, status, text) == NULL)
     fprintf(stderr, "status %d.\n", status);

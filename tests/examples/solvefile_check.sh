@@ -123,6 +123,11 @@ out=$("$prog" "$data/no-such-model.lp" 2>&1) && fail "missing file: exit 0"
 grep -q "ZELVO Error  1423: Could not open file '.*no-such-model.lp'" <<<"$out" || fail "missing file: text: $out"
 grep -q 'failed with status 1423' <<<"$out" || fail "missing file: status: $out"
 grep -q "no-such-model.lp: No such file or directory$" <<<"$out" || fail "missing file: no reason: $out"
+# A missing compressed file: the library tries the name with ".mps"
+# appended too, and the failure names the file as given.
+err=$("$prog" "$work/gone.mps.gz" 2>&1 >/dev/null) && fail "missing .mps.gz: exit 0"
+grep -q "^Reading $work/gone.mps.gz failed with status 1423: Could not open file '$work/gone.mps.gz' for reading\.$" \
+  <<<"$err" || fail "missing .mps.gz: $err"
 # A directory, as the model and as the parameter file: the system's reason.
 out=$("$prog" "$work" 2>&1) && fail "directory: exit 0: $out"
 grep -q "^Reading $work failed with status [0-9]*: " <<<"$out" || fail "directory: $out"
