@@ -81,11 +81,11 @@ static int failed(ZLVENVptr env, const char *what, int status) {
   return 1;
 }
 
-/* After a failed open or read (1423, 1426): the system's reason when the
- * file itself cannot be read (a missing file, one without read permission,
- * a directory); for a file that opens, a read that failed part-way. */
+/* After a failed read of a file: the system's reason when the file itself
+ * cannot be read (a missing file, one without read permission, a
+ * directory), an empty file, a file of no kind the name or the first
+ * character tells, and for a file that opens, a read that failed part-way. */
 static void print_file_reason(const char *path, int status) {
-  if (status != 1423 && status != 1426) return;
   struct stat info;
   int reason = 0;
   if (stat(path, &info) != 0) {
@@ -101,6 +101,13 @@ static void print_file_reason(const char *path, int status) {
   }
   if (reason != 0)
     fprintf(stderr, "%s: %s\n", path, strerror(reason));
+  else if (S_ISREG(info.st_mode) && info.st_size == 0)
+    fprintf(stderr, "%s: the file is empty\n", path);
+  else if (status == 1424)
+    fprintf(stderr,
+            "%s: the kind of file is taken from the name's extension (.mps, .qps, .lp, .sav, .net or .min, "
+            "also before .gz or .bz2), otherwise from the first character, and neither tells one\n",
+            path);
   else if (status == 1426)
     fprintf(stderr, "%s: the data could not be read to its end (as when compressed data is cut short or damaged)\n",
             path);

@@ -128,6 +128,15 @@ grep -q "no-such-model.lp: No such file or directory$" <<<"$out" || fail "missin
 err=$("$prog" "$work/gone.mps.gz" 2>&1 >/dev/null) && fail "missing .mps.gz: exit 0"
 grep -q "^Reading $work/gone.mps.gz failed with status 1423: Could not open file '$work/gone.mps.gz' for reading\.$" \
   <<<"$err" || fail "missing .mps.gz: $err"
+# An empty file and a file of no known kind: the library's text and why.
+: >"$work/empty.lp"
+printf 'hello\n' >"$work/notes.txt"
+for case in "empty.lp:1436:the file is empty" "notes.txt:1424:the kind of file is taken from the name's extension"; do
+  IFS=: read -r file code why <<<"$case"
+  err=$("$prog" "$work/$file" 2>&1 >/dev/null) && fail "$file: exit 0"
+  grep -q "^Reading $work/$file failed with status $code: " <<<"$err" || fail "$file: $err"
+  grep -q "^$work/$file: $why" <<<"$err" || fail "$file: no reason: $err"
+done
 # A directory, as the model and as the parameter file: the system's reason.
 out=$("$prog" "$work" 2>&1) && fail "directory: exit 0: $out"
 grep -q "^Reading $work failed with status [0-9]*: " <<<"$out" || fail "directory: $out"
