@@ -113,6 +113,67 @@ static void print_file_reason(const char *path, int status) {
             path);
 }
 
+/* After a parameter file was refused for a name or number that is no
+ * parameter (1028, 1013) or a value outside the parameter's range (1014,
+ * 1015), which the library reports without the line: the first line of the
+ * file with that fault. Plain files only; a compressed one is left unread. */
+static void print_parameter_line(ZLVENVptr env, const char *path, int status) {
+  if (status != 1028 && status != 1013 && status != 1014 && status != 1015) return;
+  FILE *file = fopen(path, "r");
+  if (file == NULL) return;
+  char line[4096];
+  int number = 0, settings = 0;
+  while (fgets(line, sizeof line, file) != NULL) {
+    if (number++ == 0 && ((unsigned char)line[0] == 0x1f || strncmp(line, "BZh", 3) == 0)) break;
+    /* A '#' outside double quotes starts a comment. */
+    int quoted = 0;
+    for (char *c = line; *c != '\0'; ++c) {
+      if (*c == '"') quoted = !quoted;
+      if (*c == '#' && !quoted) {
+        *c = '\0';
+        break;
+      }
+    }
+    char token[4096], value[4096];
+    const int words = sscanf(line, "%4095s %4095s", token, value);
+    if (words < 1) continue;
+    if (settings++ == 0 && strstr(line, "ZELVO Parameter File Version") != NULL) continue;
+    int id = 0, type = 0;
+    if (sscanf(token, "%d", &id) != 1 && ZLVgetparamnum(env, token, &id) != 0) {
+      if (status != 1028) continue;
+      fprintf(stderr, "%s, line %d: '%s' is not the name of a parameter\n", path, number, token);
+      break;
+    }
+    if (ZLVgetparamtype(env, id, &type) != 0 || type < 1 || type > 4) {
+      if (status != 1013) continue;
+      fprintf(stderr, "%s, line %d: %s is not the number of a parameter\n", path, number, token);
+      break;
+    }
+    if (words < 2 || type == 3 || (status != 1014 && status != 1015)) continue;
+    double v = 0.0, least = 0.0, greatest = 0.0;
+    if (type == 2) {
+      double def = 0.0;
+      if (sscanf(value, "%lf", &v) != 1 || ZLVinfodblparam(env, id, &def, &least, &greatest) != 0) continue;
+    } else {
+      long long n = 0;
+      ZLVINT idef = 0, ilo = 0, ihi = 0;
+      ZLVLONG ldef = 0, llo = 0, lhi = 0;
+      if (sscanf(value, "%lld", &n) != 1) continue;
+      if (type == 1 && ZLVinfointparam(env, id, &idef, &ilo, &ihi) != 0) continue;
+      if (type == 4 && ZLVinfolongparam(env, id, &ldef, &llo, &lhi) != 0) continue;
+      v = (double)n;
+      least = type == 1 ? ilo : (double)llo;
+      greatest = type == 1 ? ihi : (double)lhi;
+    }
+    if ((status == 1014 && v < least) || (status == 1015 && v > greatest)) {
+      fprintf(stderr, "%s, line %d: %s %s is %s the parameter's range, %.10g to %.10g\n", path, number, token,
+              value, status == 1014 ? "below" : "above", least, greatest);
+      break;
+    }
+  }
+  fclose(file);
+}
+
 static int is_mip(int type) {
   return type == ZLV_PROBTYPE_MILP || type == ZLV_PROBTYPE_MIQP || type == ZLV_PROBTYPE_MIQCP;
 }
@@ -250,6 +311,7 @@ int main(int argc, char **argv) {
     snprintf(what, sizeof what, "Reading the parameter file %s", param_file);
     result = failed(env, what, status);
     print_file_reason(param_file, status);
+    print_parameter_line(env, param_file, status);
   }
   if (result == 0 && time_limit >= 0 && (status = ZLVsetdblparam(env, ZLV_PARAM_TILIM, time_limit)) != 0)
     result = failed(env, "Setting the time limit", status);

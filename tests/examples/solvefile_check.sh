@@ -143,11 +143,19 @@ grep -q "^Reading $work failed with status [0-9]*: " <<<"$out" || fail "director
 grep -q "^$work: Is a directory$" <<<"$out" || fail "directory: no reason: $out"
 out=$("$prog" -p "$work" "$data/netlib/afiro.mps.gz" 2>&1) && fail "directory as parameter file: exit 0: $out"
 grep -q "^$work: Is a directory$" <<<"$out" || fail "directory as parameter file: no reason: $out"
-# A parameter file with an unknown name: the file and the library's text.
-printf 'ZLVPARAM_NoSuchParameter 3\n' >"$work/bad.prm"
-err=$("$prog" -p "$work/bad.prm" "$data/netlib/afiro.mps.gz" 2>&1 >/dev/null) && fail "bad parameter file: exit 0"
-grep -q "^Reading the parameter file .*bad\.prm failed with status 1028: Bad parameter name" <<<"$err" \
-  || fail "bad parameter file: $err"
+# Parameter files the library refuses without naming the line: an unknown
+# name, an unknown number, values below and above the range. The library's
+# text, then the line at fault (after a header, a comment and a good line).
+for case in "ZLVPARAM_NoSuchParameter 3:1028:'ZLVPARAM_NoSuchParameter' is not the name of a parameter" \
+            "99999 1:1013:99999 is not the number of a parameter" \
+            "ZLVPARAM_MIP_Limits_Nodes -3:1014:ZLVPARAM_MIP_Limits_Nodes -3 is below the parameter's range" \
+            "ZLVPARAM_Emphasis_MIP 9:1015:ZLVPARAM_Emphasis_MIP 9 is above the parameter's range, 0 to 5"; do
+  IFS=: read -r setting code why <<<"$case"
+  printf 'ZELVO Parameter File Version 22.1.0.0\n# a comment\nZLVPARAM_Threads 1\n%s\n' "$setting" >"$work/bad.prm"
+  err=$("$prog" -p "$work/bad.prm" "$data/netlib/afiro.mps.gz" 2>&1 >/dev/null) && fail "$setting: exit 0"
+  grep -q "^Reading the parameter file .*bad\.prm failed with status $code: " <<<"$err" || fail "$setting: $err"
+  grep -q "^$work/bad\.prm, line 4: $why" <<<"$err" || fail "$setting: no line: $err"
+done
 
 # Standard error alone names the file, when the log goes elsewhere.
 err=$("$prog" "$data/no-such-model.lp" 2>&1 >/dev/null) && fail "missing file: exit 0"
