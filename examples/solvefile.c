@@ -335,9 +335,12 @@ int main(int argc, char **argv) {
                ZLVgetobjsen(env, lp) < 0 ? "maximisation" : "minimisation");
         if (model_out != NULL) {
           status = ZLVwriteprob(env, lp, model_out, NULL);
-          if (status != 0)
+          if (status != 0) {
             result = failed(env, "Writing the model", status);
-          else
+            if (status == 1424)
+              fprintf(stderr, "%s: the format is taken from the name's extension (such as .lp, .mps or .sav, "
+                      "also before .gz or .bz2)\n", model_out);
+          } else
             printf("Model written to %s\n", model_out);
         }
         if (result == 0) result = optimise(env, lp, solution_file);

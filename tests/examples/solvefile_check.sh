@@ -137,6 +137,10 @@ for case in "empty.lp:1436:the file is empty" "notes.txt:1424:the kind of file i
   grep -q "^Reading $work/$file failed with status $code: " <<<"$err" || fail "$file: $err"
   grep -q "^$work/$file: $why" <<<"$err" || fail "$file: no reason: $err"
 done
+# A model to write under a name of no format: the library's text and why.
+err=$("$prog" -w "$work/model.xyz" "$data/netlib/afiro.mps.gz" 2>&1 >/dev/null) && fail "-w model.xyz: exit 0"
+grep -q "^Writing the model failed with status 1424: Invalid filetype\.$" <<<"$err" || fail "-w model.xyz: $err"
+grep -q "^$work/model\.xyz: the format is taken from the name's extension" <<<"$err" || fail "-w model.xyz: $err"
 # A directory, as the model and as the parameter file: the system's reason.
 out=$("$prog" "$work" 2>&1) && fail "directory: exit 0: $out"
 grep -q "^Reading $work failed with status [0-9]*: " <<<"$out" || fail "directory: $out"
