@@ -121,6 +121,10 @@ static void print_parameter_line(ZLVENVptr env, const char *path, int status) {
   if (status != 1028 && status != 1013 && status != 1014 && status != 1015) return;
   FILE *file = fopen(path, "r");
   if (file == NULL) return;
+  /* The lookups below fail for the name or number at fault: their error
+   * lines stay off the screen, which shows the library's line already. */
+  ZLVINT screen = 0;
+  if (ZLVgetintparam(env, ZLV_PARAM_SCRIND, &screen) == 0) ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   char line[4096];
   int number = 0, settings = 0;
   while (fgets(line, sizeof line, file) != NULL) {
@@ -172,6 +176,7 @@ static void print_parameter_line(ZLVENVptr env, const char *path, int status) {
     }
   }
   fclose(file);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, screen);
 }
 
 static int is_mip(int type) {

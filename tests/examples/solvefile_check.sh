@@ -159,6 +159,9 @@ for case in "ZLVPARAM_NoSuchParameter 3:1028:'ZLVPARAM_NoSuchParameter' is not t
   err=$("$prog" -p "$work/bad.prm" "$data/netlib/afiro.mps.gz" 2>&1 >/dev/null) && fail "$setting: exit 0"
   grep -q "^Reading the parameter file .*bad\.prm failed with status $code: " <<<"$err" || fail "$setting: $err"
   grep -q "^$work/bad\.prm, line 4: $why" <<<"$err" || fail "$setting: no line: $err"
+  # The library's line once on the screen, not again for the search of the line.
+  out=$("$prog" -p "$work/bad.prm" "$data/netlib/afiro.mps.gz" 2>/dev/null)
+  [ "$(grep -c "^ZELVO Error  $code: " <<<"$out")" = 1 ] || fail "$setting: library lines: $out"
 done
 
 # Standard error alone names the file, when the log goes elsewhere.
