@@ -840,7 +840,7 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
 
 // Without presolve the cone form of padded gouldqp3 and s268 ends with its
 // own measures passed at points whose objectives are off (2.06309 against
-// 2.06278; 2.1e-3 against 5.7e-7): in the problem as given their
+// 2.06278; 1.5e-4 against 5.7e-7): in the problem as given their
 // complementarity gaps are 3e-3 and 1e-2 of the objective. Such a run is
 // one that stopped short (status 6) with its point kept; gouldqp3 with
 // presolve and hs35 either way stay optimal.
@@ -875,9 +875,10 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
 // Without presolve the refined run on padded primal2 converges at iteration
 // 25 and, one step on, its gap rises to twice the tolerance with the
 // objective still 1.2e-6 off; on ksip its gap rises above the tolerance at
-// iteration 30 with the objective right, and from there the run stalls. Such a point is kept
-// and the run goes on: primal2 converges again at its optimum, ksip ends at
-// the kept point.
+// iteration 30 with the objective right and x / tau nearer the rows than at
+// iteration 29, which passed (objective 2e-6 off), and from there the run
+// stalls. The run goes on: primal2 converges again at its optimum, ksip
+// ends at the point of iteration 30.
 TEST_F(SocpSolve, RefinedRunGoesOnWhenItsPointStopsPassing) {
   for (const char *name : {"primal2", "ksip"}) {
     SCOPED_TRACE(name);
@@ -894,6 +895,27 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhenItsPointStopsPassing) {
     EXPECT_LE(row_miss(p), 1e-6);
     ZLVfreeprob(env, &p);
   }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
+// Without presolve the refined run on padded s268 passes at iteration 16
+// and fails at 17 with x / tau missing the rows twice as much; the run goes
+// on, stalls, and falls back on the passing point, whose objective in the
+// problem as given is 1.5e-4. Falling back on the failing point gave 2.1e-3.
+// Either is rightly no optimum.
+TEST_F(SocpSolve, RefinedRunFallsBackOnThePointThatMissesTheRowsLess) {
+  const double z = zelvo_test::known_optimum("qp", "s268");
+  ZLVLP *p = read_padded("s268");
+  ASSERT_NE(p, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ASSERT_EQ(ZLVbaropt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_NON_OPTIMAL);
+  double objval = 0;
+  ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+  EXPECT_NEAR(objval, z, 1e-3);
+  ZLVfreeprob(env, &p);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kInf = 1e20;
 
-// The part of a multiplier of the given kind that has the right sign in
+// The share of a multiplier of the given kind that has the right sign in
 // minimisation form: >= 0 on a lower side, <= 0 on an upper side, any sign
 // on both, 0 on neither.
 double sign_correct(double v, bool lower, bool upper) {

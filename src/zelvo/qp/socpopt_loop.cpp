@@ -222,9 +222,16 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // Least row miss and caller's gap of the refined run; each step it takes
   // past the measures' own rule halves one of them, which bounds the steps.
   double miss_best = 1e75, gapc_best = 1e75;
-  // A refined run's point kept when it stops passing the convergence test.
+  // The point a refined run falls back on: until the run first fails the
+  // convergence test after passing it, the last point that passed, with the
+  // row miss of its x / tau; then the better of it and the failing point.
   bool held = false;
-  double held_objective = 0.0;
+  double held_objective = 0.0, held_miss = 1e75;
+  auto keep = [&](double objective_now, double miss_now) {
+    bariter_save_iterate(model, &bw->spare, k, clk);
+    held_objective = objective_now;
+    held_miss = miss_now;
+  };
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
   if (!resumed) {
@@ -287,18 +294,20 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
         range_test = true;
+        if (!held) keep(P, miss);
       } else if (M < tol && ((miss > eprhs && 0.5 * miss_best > miss) ||
                              (gapc > tol && 0.5 * gapc_best > gapc))) {
         cur = std::min(cur, M);
         range_test = true;
+        if (!held) keep(P, miss);
       } else if (M >= tol && !held) {
         // The rule above would end the run as optimal at a point that no
-        // longer passes the convergence test. That point is kept and the
-        // run goes on once more as before it converged: it ends at a point
-        // that passes the test again, or else at the kept point.
-        bariter_save_iterate(model, &bw->spare, k, clk);
+        // longer passes the convergence test. The run goes on once more as
+        // before it converged: it ends at a point that passes the test
+        // again, or else at the last point that passed, unless this one
+        // misses the rows by less.
+        if (miss < held_miss) keep(P, miss);
         held = true;
-        held_objective = P;
         conv = -1;
         cur = tol;
         range_test = true;
@@ -322,6 +331,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       else {
         conv = k;
         range_test = true;
+        if (!held) keep(P, row_miss(model));
       }
     } else if (relP < tol && relD < tol && relH < tol && tk < 1e-4 * tol && kappa > tau &&
                (tau < 1e-4 * tol * kappa || relG > 0.1)) {
@@ -446,8 +456,8 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     if (st != 0) return st;
   }
   bariter_check_residuals(env, model, k);
-  // A run that went on from a kept point and ends short of an optimum ends
-  // at the kept point, with the status the rule gave that point.
+  // A run that went on past a failing point and ends short of an optimum
+  // ends at its fallback point, as optimal.
   if (held && status != 1 && status < 1000) {
     bariter_copy_iterate(model, &bw->spare, clk);
     *objective = held_objective;
