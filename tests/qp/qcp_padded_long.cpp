@@ -63,8 +63,9 @@ const std::map<std::string, std::string> &not_yet() {
   // 1e-7: the iteration's tests, which measure the homogeneous point
   // against the starting residuals, pass while x/tau misses rows of the
   // model by the amount given. The refined run goes on while x/tau misses
-  // a row and either its measures or the row miss keep halving; on these
-  // models both stop first, also when the run is repeated with the
+  // a row and either its measures keep halving or the row miss keeps
+  // falling below 0.9 of its least value; on these models both stop
+  // first, also when the run is repeated with the
   // objective's cone scaled, and the point is reported with status 6.
   static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
@@ -72,25 +73,22 @@ const std::map<std::string, std::string> &not_yet() {
       // meets them within 2e-7 still has an objective near 25.0 (the
       // optimum is 49.49), so only a row miss far below the tolerance
       // gives the optimum.
-      {"liswet10", rows + "1.4e-3, objective 25.01"},
-      {"qscfxm2", rows + "2.6e-2"},
+      {"liswet10", rows + "1.5e-3, objective 25.01"},
       // The refined run stops once its gap rises above the tolerance (to
       // about 2e-7) while the row miss still halves.
       {"stadat2", rows + "7.1e-4, objective right"},
-      {"qscagr25", rows + "2.2e-4, objective right"},
-      {"qscfxm3", rows + "5.3e-2"},
+      {"qscagr25", rows + "2.2e-5, objective right"},
+      {"qscfxm3", rows + "3.5e-2"},
       // The iteration stalls from about iteration 25 (tau near 1e-5, the
       // primal residual of x/tau stays near 0.9) and ends with status 6 at
       // an objective near 52 (near 44 after the scaled repeat); the same
       // with the padding bound at 1e2..1e6.
       {"yao", "cone iteration stalls: status 6"},
-      // The objective is near 7e9 (1e11 on qgfrdxpn) and its epigraph
-      // column holds the quadratic part. On qforplan tau falls below 1e-7
-      // in about 20 iterations while kappa stays near 1, then both fall
-      // together, the pivot ratio passes 1e25 and the iteration stalls
-      // at a row miss of 0.1 to 0.4 with status 6, also after the scaled
-      // repeats; the objectives are within 1e-6 of the optima.
-      {"qforplan", "cone iteration stalls: status 6"},
+      // The objective is near 1e11 and its epigraph column holds the
+      // quadratic part. tau falls to 1e-9 in the first run, which stalls,
+      // and to 1e-6 to 1e-8 in the scaled repeats; the pivot ratio passes
+      // 1e25 and the point misses a row by 1e-5 (status 6), its objective
+      // within 1e-6 of the optimum.
       {"qgfrdxpn", "cone iteration stalls: status 6"},
   };
   return m;

@@ -817,8 +817,9 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
 // whose shifted x0 puts 1.8e8 into the objective offset, by 3e-4, 5.9e-4
 // from its optimum near 0), or the gap is 1e-5 of the objective with its
 // offset (gouldqp3, offset 3e4 against 2.06, 2.8e-6 off). The run goes on
-// while the point misses a row or the gap and the measures or the miss
-// halve, and ends optimal on the rows.
+// while the point misses a row or the gap, and the measures halve or the
+// miss or the gap falls below 0.9 of its least value, and ends optimal on
+// the rows.
 TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
   for (const char *name : {"qadlittl", "s268", "gouldqp3"})
     for (const int threads : {1, 4}) {
@@ -838,18 +839,19 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
-// Without presolve the cone form of padded gouldqp3 and s268 ends with its
-// own measures passed at points whose objectives are off (2.06309 against
-// 2.06278; 1.5e-4 against 5.7e-7): in the problem as given their
-// complementarity gaps are 3e-3 and 1e-2 of the objective. Such a run is
-// one that stopped short (status 6) with its point kept; gouldqp3 with
-// presolve and hs35 either way stay optimal.
+// Without presolve the cone form of padded s268 ends with its own measures
+// passed at a point whose objective is off (1.5e-4 against 5.7e-7), far
+// from the rows of the problem as given. Such a run is one that stopped
+// short (status 6) with its point kept. gouldqp3 without presolve, whose
+// refined run stopped at 2.06309 against 2.06278 while its row miss and
+// gap still fell by a quarter to a half per step, goes on to its optimum;
+// it, gouldqp3 with presolve and hs35 either way end optimal.
 TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
   const struct {
     const char *name;
     int presolve, stat;
   } cases[] = {
-      {"gouldqp3", 0, ZLV_STAT_NON_OPTIMAL}, {"s268", 0, ZLV_STAT_NON_OPTIMAL}, {"gouldqp3", 1, ZLV_STAT_OPTIMAL},
+      {"gouldqp3", 0, ZLV_STAT_OPTIMAL}, {"s268", 0, ZLV_STAT_NON_OPTIMAL}, {"gouldqp3", 1, ZLV_STAT_OPTIMAL},
       {"hs35", 0, ZLV_STAT_OPTIMAL},         {"hs35", 1, ZLV_STAT_OPTIMAL},
   };
   for (const auto &c : cases) {
@@ -916,6 +918,32 @@ TEST_F(SocpSolve, RefinedRunFallsBackOnThePointThatMissesTheRowsLess) {
   ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
   EXPECT_NEAR(objval, z, 1e-3);
   ZLVfreeprob(env, &p);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
+// Without presolve the refined runs on padded qscfxm3 and qshare2b end
+// where the row miss of x / tau, near its floor, stops falling. Requiring
+// the miss to halve each step stopped qscfxm3 short of the rows (status 6);
+// going on while it falls below 0.9 of its least value, qshare2b ends at a
+// point that misses the rows by more than the tolerance (status 6 again)
+// unless the run returns its point of least miss.
+TEST_F(SocpSolve, RefinedRunEndsAtItsLeastRowMiss) {
+  for (const char *name : {"qscfxm3", "qshare2b"}) {
+    SCOPED_TRACE(name);
+    const double z = zelvo_test::known_optimum("qp", name);
+    ZLVLP *p = read_padded(name);
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+    double objval = 0;
+    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+    EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    EXPECT_LE(row_miss(p), 1e-6);
+    ZLVfreeprob(env, &p);
+  }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }

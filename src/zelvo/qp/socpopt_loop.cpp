@@ -220,12 +220,16 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   double cur = tol;
   int64_t conv = -1;
   // Least row miss and caller's gap of the refined run; each step it takes
-  // past the measures' own rule halves one of them, which bounds the steps.
+  // past the measures' own rule cuts one of them to below kRefinedProgress
+  // of its least value, which bounds the steps.
   double miss_best = 1e75, gapc_best = 1e75;
+  constexpr double kRefinedProgress = 0.9;
   // The point a refined run falls back on: until the run first fails the
-  // convergence test after passing it, the last point that passed, with the
-  // row miss of its x / tau; then the better of it and the failing point.
-  bool held = false;
+  // convergence test after passing it, the passing point whose x / tau
+  // misses the rows least, with that miss; then the better of it and the
+  // failing point. A run that ends as optimal at a point missing the rows
+  // by more ends at this point instead.
+  bool held = false, take_kept = false;
   double held_objective = 0.0, held_miss = 1e75;
   auto keep = [&](double objective_now, double miss_now) {
     bariter_save_iterate(model, &bw->spare, k, clk);
@@ -294,18 +298,18 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
         range_test = true;
-        if (!held) keep(P, miss);
-      } else if (M < tol && ((miss > eprhs && 0.5 * miss_best > miss) ||
-                             (gapc > tol && 0.5 * gapc_best > gapc))) {
+        if (!held && miss < held_miss) keep(P, miss);
+      } else if (M < tol && ((miss > eprhs && kRefinedProgress * miss_best > miss) ||
+                             (gapc > tol && kRefinedProgress * gapc_best > gapc))) {
         cur = std::min(cur, M);
         range_test = true;
-        if (!held) keep(P, miss);
+        if (!held && miss < held_miss) keep(P, miss);
       } else if (M >= tol && !held) {
         // The rule above would end the run as optimal at a point that no
         // longer passes the convergence test. The run goes on once more as
         // before it converged: it ends at a point that passes the test
-        // again, or else at the last point that passed, unless this one
-        // misses the rows by less.
+        // again, or else at the fallback point, which becomes this one
+        // when it misses the rows by less.
         if (miss < held_miss) keep(P, miss);
         held = true;
         conv = -1;
@@ -315,6 +319,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
         status = 6;  // the kept point stands in below
       } else {
         status = 1;
+        take_kept = !held && held_miss < miss;
       }
       miss_best = std::min(miss_best, miss);
       gapc_best = std::min(gapc_best, gapc);
@@ -331,7 +336,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       else {
         conv = k;
         range_test = true;
-        if (!held) keep(P, row_miss(model));
+        if (const double miss = row_miss(model); !held && miss < held_miss) keep(P, miss);
       }
     } else if (relP < tol && relD < tol && relH < tol && tk < 1e-4 * tol && kappa > tau &&
                (tau < 1e-4 * tol * kappa || relG > 0.1)) {
@@ -456,8 +461,14 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     if (st != 0) return st;
   }
   bariter_check_residuals(env, model, k);
-  // A run that went on past a failing point and ends short of an optimum
-  // ends at its fallback point, as optimal.
+  // A refined run that ends as optimal at a point missing the rows by more
+  // than its fallback point ends at the fallback point; one that went on
+  // past a failing point and ends short of an optimum ends there too, as
+  // optimal.
+  if (status == 1 && take_kept) {
+    bariter_copy_iterate(model, &bw->spare, clk);
+    *objective = held_objective;
+  }
   if (held && status != 1 && status < 1000) {
     bariter_copy_iterate(model, &bw->spare, clk);
     *objective = held_objective;
