@@ -582,7 +582,7 @@ void socppre_replay_single(const PresolveState *ps, const ReductionRecord *r, do
   const bool head = r->index < 0;
   const int32_t j = head ? -r->index - 1 : r->index, k = r->indices[0];
   if (j < 0 || j >= ps->ncols || k < 0 || k >= pc->nentries) return;
-  // The part of the reduced cost at the bound the cone set: the positive
+  // The share of the reduced cost at the bound the cone set: the positive
   // part at a lower bound (34), the negative part at an upper bound (35),
   // all of it when the cone set both (36). Within 1e-10 on that side the
   // rest is taken as 0.
