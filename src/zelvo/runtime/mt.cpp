@@ -35,12 +35,13 @@ constexpr uint32_t kSetDone = 16;
 
 // ---- waiting ----------------------------------------------------------------
 
-// Members waiting for their next task, and a borrower waiting for its
-// borrowed members, watch the event for this many pause rounds before they
-// sleep on it; lock waiters near their goal spin as many rounds before they
-// sleep in 1 us steps. A pool with more threads than the process may run on
-// does not spin at all: the spinning would take the cores from the members
-// that have work.
+// A member waiting for its next task after a borrowed task, and a borrower
+// waiting for its borrowed members, watch the event for this many pause
+// rounds before they sleep on it (borrows come in quick succession, as the
+// barrier's kernels make them); lock waiters near their goal spin as many
+// rounds before they sleep in 1 us steps. A pool with more threads than the
+// process may run on does not spin at all: the spinning would take the
+// cores from the members that have work.
 constexpr uint32_t kSpinRounds = 1000;
 constexpr uint32_t kSpinYieldEvery = 10;
 
@@ -440,14 +441,22 @@ void finish_task(MtThread *m) {
 }  // namespace
 
 static void mt_worker_loop(MtWorker *w) {
+  // After a team task the next one is a new start, seldom at once: the
+  // member sleeps on its event straight away, leaving the processor to the
+  // members that work instead of giving it up in yields round after round.
+  bool after_borrow = false;
   for (;;) {
-    mt_event_wait_spin(&w->start_event, w->spin_rounds);
+    if (after_borrow)
+      mt_event_wait_spin(&w->start_event, w->spin_rounds);
+    else
+      mt_event_wait(&w->start_event);
     MtTaskFn fn = w->task_fn;
     void *arg = w->task_arg;
     const int detached = w->detached;
     MtThread *m = w->member;
     const bool quit = fn == nullptr && arg == nullptr;
     if (!quit && fn != nullptr) fn(m, arg);
+    after_borrow = detached != 0;
     if (detached) {
       mt_event_signal(&w->done_event);
       if (quit) return;

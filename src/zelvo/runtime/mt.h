@@ -170,7 +170,7 @@ struct MtWorker {
   DetClock *counter;
   int32_t started;
   int32_t handshake_pending;  // 1 from thread creation until its start-up report is read
-  uint32_t spin_rounds;        // pause rounds a wait for the next task spins before sleeping
+  uint32_t spin_rounds;        // pause rounds a wait for the next task after a borrowed one spins before sleeping
 };
 
 // ---- Synchronisation wrappers: 0 or 1809 -----------------------------------
