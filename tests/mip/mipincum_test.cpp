@@ -619,6 +619,41 @@ TEST_F(MipIncumTest, CandidateSubmission) {
   EXPECT_EQ(s->record->history_fill, 1);
 }
 
+// Kept candidates the store does not take go into the full history ring
+// under the write lock; the entry they push out is freed after it.
+TEST_F(MipIncumTest, HistoryInsertionsFreeNothingUnderTheWriteLock) {
+  load(3, "III");
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipIncumbentStore *s = lp->mipdata->search->incumbent;
+  ASSERT_EQ(mipincum_resize_history(env, s, 2), 0);
+  auto submit = [&](double x2) {
+    const double x[3] = {1, 2, x2};
+    MipSolution *c = nullptr;
+    ASSERT_EQ(mipincum_solution_new(env, lp, 0, 0, 0, 3, 3 + x2, x, nullptr, nullptr, 0, &c), 0);
+    const int32_t cs[3] = {1, 0, 1}, rs[1] = {0};
+    ASSERT_EQ(mipincum_solution_set_basis(env, c, 3, cs, 1, rs, nullptr), 0);
+    ASSERT_EQ(mipincum_submit_candidate(env, lp, lp, c, 0, nullptr), 0);
+    mipincum_solution_free(env, &c);
+  };
+  submit(3);  // the incumbent, objective 6
+  ASSERT_EQ(s->record->solution.objective, 6);
+  s->record->solution.unchecked = 0;
+  Allocator *a = env->allocator;
+  g_plain_free = a->free;
+  a->free = watching_free;
+  g_watched_lock = &s->lock->lock;
+  g_frees_under_lock = 0;
+  for (double x2 : {6.0, 5.0, 4.0}) submit(x2);  // the third pushes 9 out
+  g_watched_lock = nullptr;
+  a->free = g_plain_free;
+  EXPECT_EQ(g_frees_under_lock, 0);
+  ASSERT_EQ(s->record->history_fill, 2);
+  EXPECT_EQ(s->record->history[0].sol.objective, 7);
+  EXPECT_EQ(s->record->history[1].sol.objective, 8);
+  EXPECT_EQ(s->record->solution.objective, 6);
+}
+
 TEST_F(MipIncumTest, AcceptanceReasons) {
   make_store();
   double vals[3] = {1, 1, 1};  // objective 3

@@ -283,7 +283,7 @@ bool ensure_dbl(ZLVENV *env, double **buf, int32_t *len, int32_t n) {
   if (*buf != nullptr && *len == n) return true;
   double *p = alloc_dbl(env, n);
   if (p == nullptr) return false;
-  zlvsys_free(alloc_of(env), buf);
+  drop_block(env, buf);
   *buf = p;
   *len = n;
   return true;
@@ -365,6 +365,21 @@ void tighten_owner(ZLVENV *env, MipIncumbentStore *s) {
 
 void free_entry(ZLVENV *env, MipHistoryEntry *e) {
   mipincum_solution_clear(env, &e->sol);
+  e->from_master = 0;
+}
+
+// free_entry through the open retire list (see RetireScope).
+void drop_entry(ZLVENV *env, MipHistoryEntry *e) {
+  MipSolution *sol = &e->sol;
+  drop_block(env, &sol->x);
+  drop_block(env, &sol->x_original);
+  drop_block(env, &sol->col_status);
+  drop_block(env, &sol->row_status);
+  drop_norms(env, &sol->warm_start);
+  sol->x_len = -1;
+  sol->x_original_len = -1;
+  sol->col_status_len = 0;
+  sol->row_status_len = 0;
   e->from_master = 0;
 }
 
@@ -796,7 +811,7 @@ void mipincum_install(ZLVENV *env, MipIncumbentRecord *rec, void *, MipSolution 
     }
     copy_status(env, &r->col_status, &r->col_status_len, cand->col_status, cand->col_status_len);
     copy_status(env, &r->row_status, &r->row_status_len, cand->row_status, cand->row_status_len);
-    mipnorms_free(env, &r->warm_start);
+    drop_norms(env, &r->warm_start);
     if (cand->warm_start != nullptr) r->warm_start = mipnorms_copy(env, cand->warm_start);
   } else {
     if (cand_filled) {
@@ -1747,7 +1762,7 @@ void mipincum_history_insert(ZLVENV *env, MipIncumbentStore *s, MipSolution *can
   int32_t i = 0;
   while (i < rec->history_fill && !(rec->history[i].sol.objective > cand->objective)) ++i;
   if (i >= cap) return;
-  free_entry(env, &rec->history[cap - 1]);
+  drop_entry(env, &rec->history[cap - 1]);
   std::memmove(rec->history + i + 1, rec->history + i, size_t(cap - 1 - i) * sizeof(MipHistoryEntry));
   rec->history[i].sol = *cand;
   rec->history[i].from_master = 0;
@@ -2184,6 +2199,7 @@ int mipincum_submit_candidate(ZLVENV *env, ZLVLP *original, ZLVLP *solved, MipSo
   s->update_count = uc;
   if (status != 0) return status;
   if (!acc && keep) {
+    RetireScope retired(env);
     wrlock(env, s);
     mipincum_history_insert(env, s, cand, clock_of(env));
     unlock(s);
