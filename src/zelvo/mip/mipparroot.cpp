@@ -59,28 +59,21 @@ void root_done(ZLVENV *env, MipSearchState *state, int kind) {
   mipnode_free(env, &state->root);
 }
 
-// The root line once the root is gone.
-void root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
-  if (w->display < 2) return;
-  const int32_t sense = lp->lpdata->objsen < 0 ? -1 : 1;
+}  // namespace
+
+int mipparroot_root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {
+  if (env == nullptr || lp == nullptr || state == nullptr || w == nullptr) return 1004;
+  if (w->display < 2) return 0;
   double bound = state->info.bound_at_restart > -1e75 ? state->info.bound_at_restart : -1e75;
   if (state->tracker != nullptr) bound = std::fmax(bound, mipzbest_get_bound(state->tracker));
   const bool has = holds_solution(state);
   const double inc = has ? mipbb_incumbent_objective(state) : 1e75;
-  MipNodeLogRecord rec{};
-  rec.node_id = 0;
-  rec.branch_var = -1;
-  rec.parent_id = -1;
-  rec.direction = 'N';
-  rec.has_incumbent = has ? 1 : 0;
-  rec.has_solution = 1;
-  rec.kind = 2;
-  mipnodelog_formatline(env, &rec, lp, 0, state->stats.lp_iterations, 0, 1e75,
-                        bound >= 1e75 ? 1e75 : double(sense) * bound, has ? double(sense) * inc : 1e75, 0, 2, 0, 0,
-                        sense, -2, 0, 0, has ? 1 : 0, 1);
+  // Through the search's node log, below the header the root lines came
+  // with; a failure of the log is the caller's status.
+  mipnodelog_set_state(state->nodelog, lp, 0, 1);
+  return mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, 1e75, bound, inc, 'N', 2, has ? 1 : 0,
+                             nullptr, 0, state->stats.lp_iterations, 0, 0, 0, 0);
 }
-
-}  // namespace
 
 bool mipparroot_zerohalf_stalled(double b, double z0, double z1) {
   return b - z0 <= 1e-4 || z1 - z0 <= 1e-4 || (z1 - z0) / (b - z0) <= 0.1;
@@ -612,7 +605,10 @@ end:
     if (s == 0 && state->root == nullptr && st == 0)
       st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
-  if (state->root == nullptr && st < 1000 && st >= 0) root_gone_line(env, lp, state, w);
+  if (state->root == nullptr && st < 1000 && st >= 0) {
+    const int s = mipparroot_root_gone_line(env, lp, state, w);
+    if (st == 0) st = s;
+  }
   w->held_node = nullptr;
   mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, saved_display);
   w->display = saved_wdisplay;

@@ -37,6 +37,9 @@ int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurren
 // latest root bound z1 moved 1e-4 or less from it, or by at most a tenth
 // of the way to b.
 bool mipparroot_zerohalf_stalled(double b, double z0, double z1);
+// The node line of a root that is gone (pruned or solved), at display 2 and
+// above, through the search's node log; returns the log's status.
+int mipparroot_root_gone_line(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w);
 // 1 when the status (113, 114) or lp's status says the solve was aborted.
 int mipparroot_is_abort(int status, ZLVENV *env, ZLVLP *lp);
 // ---- Workers beside the root ------------------------------------------------
