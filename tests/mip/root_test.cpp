@@ -1,12 +1,15 @@
 // Root processing through the optimiser on a small knapsack: node limit 0,
 // termination during the root, the cut families switched off for the tree,
-// and user cuts, pruning and the cut-loop exit of a relaxation callback.
+// user cuts, pruning and the cut-loop exit of a relaxation callback, and the
+// root a stop leaves packed.
 #include <cmath>
 #include <vector>
 
 #include "miptest.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 
@@ -98,6 +101,44 @@ TEST_F(RootTest, TerminationDuringTheRoot) {
     EXPECT_EQ(solve(), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), c.expect);
     ASSERT_EQ(ZLVsetdblparam(handle, c.param, 1e75), 0);
+  }
+}
+
+// A stop during the root leaves the root held; one whose processing had
+// started (state 'F') is packed for the next call, one in state 'N' keeps
+// its bounds in the node LP.
+TEST_F(RootTest, StopPacksARootWhoseProcessingStarted) {
+  struct Plan {
+    ZLVLP *lp = nullptr;
+    char mark = 0;
+    static int cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+      auto *p = static_cast<Plan *>(h);
+      const ZLVLP *q = searched_problem(p->lp);
+      if (id != kRelaxation || q->mipdata == nullptr || q->mipdata->worker == nullptr) return 0;
+      if (auto *root = static_cast<MipNode *>(q->mipdata->worker->held_node)) root->state = p->mark;
+      return ZLVcallbackabort(ctx);
+    }
+  };
+  for (const char mark : {'F', 'N'}) {
+    SCOPED_TRACE(mark);
+    knapsack();
+    Plan plan{lp, mark};
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, kRelaxation, Plan::cb, &plan), 0);
+    EXPECT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 114);
+    const ZLVLP *q = searched_problem(lp);
+    ASSERT_NE(q->mipdata, nullptr);
+    const MipNode *root = q->mipdata->search != nullptr ? q->mipdata->search->root : nullptr;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->state, mark == 'F' ? 'T' : 'N');
+    EXPECT_EQ(root->data != nullptr, mark == 'F');
+    // The next call takes the search up from the held root.
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_DOUBLE_EQ(obj, 23);
   }
 }
 

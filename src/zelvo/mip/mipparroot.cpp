@@ -27,6 +27,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mippack.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -625,6 +626,17 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
   if (st == 0) {
     const int term = callback_check_termination(env);
     if (term != 0) st = callback_map_lp_status_to_mip(term);
+  }
+  if (st == 0) return 0;
+  // A root whose processing had started is packed, with the worker's bound
+  // changes, so that a later call can take the search up from it.
+  if (state != nullptr && state->root != nullptr && state->root->state == 'F' && md != nullptr &&
+      md->worker != nullptr && lp != nullptr && lp->presolved != nullptr) {
+    MipPackLists lists{&md->worker->bc90, nullptr, nullptr, nullptr};
+    MipPackInfo *info = nullptr;
+    int p = mippack_attach(env, lp, &info);
+    if (p == 0) p = mippack_packnode(env, lp->presolved, md, lp->lpdata->ctype, state->root, &lists, 0);
+    if (p != 0 && st < 1000) st = p;
   }
   return st;
 }
