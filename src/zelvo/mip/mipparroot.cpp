@@ -42,6 +42,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -311,7 +312,12 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   const int32_t saved_display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
   const int32_t saved_wdisplay = w->display;
   if (state->info.pass_index > 0 && w->threads >= 2 && saved_display > 3) {
+    // The lowered display is set with the thread's tick counter suspended;
+    // it continues from the count it had.
+    MtThread *member = env->team_context;
+    const uint64_t count = member != nullptr ? mt_thread_suspend_ticks(member) : 0;
     mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, 3);
+    if (member != nullptr) mt_thread_resume_ticks(member, count);
     w->display = 3;
   }
   NodeLpOutcome trouble{0, -1};
