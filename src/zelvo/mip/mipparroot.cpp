@@ -550,11 +550,20 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
         aggregate = false;
       }
     }
-    if (aggregate && mipbb_link->mipsymm_has_generators(rec) && state->aggforest != nullptr && (mask3 & 128) == 0) {
-      std::vector<int32_t> rowwork(size_t(std::max(lp->lpdata->rows, 1))), colwork(size_t(std::max(lp->lpdata->cols, 1)));
-      int64_t joins = 0;
-      st = mipopt_link->predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
-                                                     state->aggforest, rowwork.data(), colwork.data(), &joins);
+    if (aggregate && mipbb_link->mipsymm_has_generators(rec) && state->aggforest != nullptr) {
+      Allocator *a = env->allocator;
+      const int32_t m = std::max(lp->lpdata->rows, 1), n = std::max(lp->lpdata->cols, 1);
+      auto *rowwork = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m)));
+      auto *colwork = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n)));
+      if (rowwork == nullptr || colwork == nullptr) {
+        st = 1001;
+      } else if ((mask3 & 128) == 0) {
+        int64_t joins = 0;
+        st = mipopt_link->predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
+                                                       state->aggforest, rowwork, colwork, &joins);
+      }
+      zlvsys_free(a, &rowwork);
+      zlvsys_free(a, &colwork);
     }
   }
   // Symmetric probing of the global bounds, repeated (orbital setting 1)
