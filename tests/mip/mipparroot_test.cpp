@@ -124,4 +124,49 @@ TEST(MipRootEnd, RootBranchingUnderPseudoCostOrStrongBranching) {
   }
 }
 
+// Node heuristic schedules (profile event 6) before root node processing
+// (event 14) or, when the root goes without it, branch and cut (event 12).
+struct Schedules {
+  int before_cuts = 0;
+  bool past = false;
+};
+
+int count_schedules(ZLVENV *, int phase, void *handle) {
+  auto *s = static_cast<Schedules *>(handle);
+  if (phase == 14 || phase == 12) s->past = true;
+  if (phase == 6 && !s->past) ++s->before_cuts;
+  return 0;
+}
+
+// Hidden parameter 2123 runs the node schedule once on the root LP before
+// the cut rounds, whatever the heuristic effort.
+TEST(MipRootEnd, ScheduleBeforeTheCutRoundsUnderHidden2123) {
+  struct Case {
+    int h2123;
+    double effort;
+    int schedules;
+  } cases[] = {{1, 0.0, 1}, {1, 1.0, 1}, {0, 1.0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "2123 " << c.h2123 << " effort " << c.effort);
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ASSERT_EQ(ZLVsetintparam(env, 2123, c.h2123), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_HEUREFFORT, c.effort), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);  // the root is enough
+    Schedules seen;
+    ASSERT_EQ(callback_setprofcallbackfunc(api_inner_env(env), count_schedules, &seen), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "p0201");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    EXPECT_TRUE(seen.past);
+    EXPECT_EQ(seen.before_cuts, c.schedules);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
 }  // namespace

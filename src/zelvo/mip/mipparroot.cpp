@@ -336,27 +336,30 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     w->held_node = state->root;
     st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
   }
-  if (st == 0 && !ouris_has_basis(node)) goto end;
-  if (st == 0 && zlvparams_int_or(env, 2179, 0) != 0) st = mipparroot_cut_switchoff_test(env, lp, node, state);
-  // Heuristics on the root LP before the cut rounds: code 47, and the node
-  // schedule once when hidden parameter 2123 asks for it. A gap they close
-  // is seen by the root processing.
-  if (st == 0 && w->heur_freq != -1 && zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0) {
-    MipRunContext run;
-    mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
-    int found = 0;
-    double obj = 1e75;
-    st = mipheur_link->heurmgr_dispatch(env, state->heur, 47, state, lp, nullptr, node, md, &run, state->root, nullptr,
-                                        0, 0, 0, &found, &obj, nullptr);
-    if ((st == 0 || st == 101 || st == 102) && zlvparams_int_or(env, 2123, 0) != 0)
-      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1, 0, 1, 0,
-                                                0, 0);
-    if (st == 101 || st == 102) st = 0;
-    mipbb_endrunctx(env, &run);
+  // Heuristics on the root LP before the cut rounds: code 47 with a
+  // positive effort, and the node schedule once when hidden parameter 2123
+  // asks for it. A gap they close is seen by the root processing.
+  if (st == 0 && w->heur_freq != -1) {
+    const double effort = zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0);
+    const bool once = zlvparams_int_or(env, 2123, 0) != 0;
+    if (effort > 0 || once) {
+      MipRunContext run;
+      mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
+      int found = 0;
+      double obj = 1e75;
+      if (effort > 0)
+        st = mipheur_link->heurmgr_dispatch(env, state->heur, 47, state, lp, nullptr, node, md, &run, state->root,
+                                            nullptr, 0, 0, 0, &found, &obj, nullptr);
+      if ((st == 0 || st == 101 || st == 102) && once)
+        st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1, 0, 1,
+                                                  0, 0, 0);
+      if (st == 101 || st == 102) st = 0;
+      mipbb_endrunctx(env, &run);
+    }
   }
-  // Independent components after those heuristics and before the cut
-  // rounds when hidden 2092 asks for the larger budgets; the root LP is
-  // solved again over their fixings.
+  if (st == 0 && !ouris_has_basis(node)) goto end;
+  // Independent components before the cut rounds when hidden 2092 asks for
+  // the larger budgets; the root LP is solved again over their fixings.
   if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
     st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
     if (st == 0 && !restart && restart_allowed &&
@@ -367,6 +370,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
     if (st != 0 || !ouris_has_basis(node)) goto end;
   }
+  if (st == 0 && zlvparams_int_or(env, 2179, 0) != 0) st = mipparroot_cut_switchoff_test(env, lp, node, state);
   // Set below; declared without an initializer so that the jumps to the
   // end may pass it.
   bool cuts_active;
