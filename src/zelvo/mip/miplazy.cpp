@@ -1,6 +1,7 @@
 #include "zelvo/mip/miplazy.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1018,8 +1019,10 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
   return 0;
 }
 
-int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp,
-                        MipWorkerContext *w, MipRunContext *run, int32_t model_rows) {
+namespace {
+
+int miplazy_reduce_root_body(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp,
+                             MipWorkerContext *w, MipRunContext *run, int32_t model_rows) {
   CutList *lazy = miplazy_lazy_list(state);
   if (lazy == nullptr || lp == nullptr || node_lp == nullptr || w == nullptr || w->x == nullptr) return 0;
   if (!ouris_has_basis(node_lp)) return 0;
@@ -1099,6 +1102,17 @@ int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
                    static_cast<long long>(nz_after));
   }
   return 0;
+}
+
+}  // namespace
+
+int miplazy_reduce_root(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp,
+                        MipWorkerContext *w, MipRunContext *run, int32_t model_rows) {
+  try {
+    return miplazy_reduce_root_body(env, state, lp, node_lp, w, run, model_rows);
+  } catch (const std::bad_alloc &) {
+    return 1001;  // a work array could not be had
+  }
 }
 
 int miplazy_separate_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *original, ZLVLP *lp, ZLVLP *node_lp,

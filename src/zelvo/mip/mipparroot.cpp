@@ -3,6 +3,7 @@
 #include "zelvo/mip/mipparroot.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <vector>
 
@@ -129,7 +130,9 @@ int mipopt_restart_test(ZLVENV *, ZLVLP *lp, MipSearchState *state, int early, i
   return 1;
 }
 
-int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state) {
+namespace {
+
+int mipparroot_cut_switchoff_test_body(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state) {
   if (env == nullptr || lp == nullptr || node == nullptr || state == nullptr) return 0;
   if (state->info.pass_index != 0 || zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 3) return 0;
   static const int kFamilies[] = {ZLV_PARAM_CLIQUES,  ZLV_PARAM_COVERS,      ZLV_PARAM_BQPCUTS,  ZLV_PARAM_RLTCUTS,
@@ -234,7 +237,19 @@ int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearch
   return 0;
 }
 
-int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *md) {
+}  // namespace
+
+int mipparroot_cut_switchoff_test(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state) {
+  try {
+    return mipparroot_cut_switchoff_test_body(env, lp, node, state);
+  } catch (const std::bad_alloc &) {
+    return 1001;  // a work array could not be had
+  }
+}
+
+namespace {
+
+int mipparroot_propagate_root_body(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *md) {
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr || md == nullptr ||
       md->worker == nullptr || lp->presolved == nullptr)
     return 1004;
@@ -272,6 +287,16 @@ int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
   NodeLpOutcome trouble{0, -1};
   if (st == 0 && tightened) st = mipbb_rootresolve(env, lp, node, state, md, w, nullptr, &trouble);
   return st;
+}
+
+}  // namespace
+
+int mipparroot_propagate_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipData *md) {
+  try {
+    return mipparroot_propagate_root_body(env, lp, state, md);
+  } catch (const std::bad_alloc &) {
+    return 1001;  // a work array could not be had
+  }
 }
 
 int mipparroot_root_branching(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, void *) {
