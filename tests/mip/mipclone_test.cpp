@@ -484,7 +484,26 @@ TEST_F(MipCloneTest, CarryOver) {
   master->info.pass_index = 2;
   master->info.global_lower_bound = 3;
   mipzbest_set_own(next->tracker, 9);
+  // The node log's counters and best values go along, into a log of the
+  // next state's own.
+  if (next->nodelog != nullptr && master->nodelog != nullptr && next->nodelog->log == master->nodelog->log) {
+    mipnodelog_release(env, &next->nodelog);
+    ASSERT_EQ(mipnodelog_create(env, lp, next, &next->nodelog, nullptr), 0);
+  }
+  ASSERT_NE(master->nodelog, nullptr);
+  MipNodeLogData *from = master->nodelog->log;
+  from->nodes_logged = 40;
+  from->files_written = 2;
+  from->has_incumbent = 1;
+  from->best_integer = 7.5;
+  from->best_bound = 6.5;
   ASSERT_EQ(mipsoln_copystats(env, next, master, 0), 0);
+  const MipNodeLogData *to = next->nodelog->log;
+  EXPECT_EQ(to->nodes_logged, 40);
+  EXPECT_EQ(to->files_written, 2);
+  EXPECT_EQ(to->has_incumbent, 1);
+  EXPECT_EQ(to->best_integer, 7.5);
+  EXPECT_EQ(to->best_bound, 6.5);
   EXPECT_EQ(next->stats.nodes, 5);
   EXPECT_EQ(next->info.pass_index, 2);
   EXPECT_EQ(next->info.global_lower_bound, 3);

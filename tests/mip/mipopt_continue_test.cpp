@@ -99,11 +99,18 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
-// A continued search starts its node log's interval rule over: the first
-// node of the second call gets its line at once, with the elapsed-time
-// summary of a table's first line. Before, the second call went on with the
-// tick interval of the first and printed no line for its few nodes.
+// A continued search starts its node log over: the first node of the
+// second call gets its line at once, with the elapsed-time summary of a
+// table's first line, under a header of its own. Each call prints the
+// header once. Before, the second call went on with the tick interval of
+// the first and printed no line for its few nodes, and then its lines
+// came without a header.
 TEST_F(ContinueRun, ContinuedSearchStartsItsLogOver) {
+  const auto headers = [](const std::string &t) {
+    int n = 0;
+    for (size_t at = t.find("Node  Left"); at != std::string::npos; at = t.find("Node  Left", at + 1)) ++n;
+    return n;
+  };
   read("p0201");
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
   ZLVsetintparam(env, 2138, -1);
@@ -115,11 +122,14 @@ TEST_F(ContinueRun, ContinuedSearchStartsItsLogOver) {
   const int first = solve();
   EXPECT_TRUE(first == 105 || first == 106) << first;
   EXPECT_NE(text.find("Elapsed time = "), std::string::npos) << text;
+  EXPECT_EQ(headers(text), 1) << text;
   text.clear();
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 12);
   solve();
   EXPECT_GT(ZLVgetnodecnt(env, lp), 10);
   EXPECT_NE(text.find("Elapsed time = "), std::string::npos) << text;
+  EXPECT_EQ(headers(text), 1) << text;
+  EXPECT_LT(text.find("Node  Left"), text.find("Elapsed time = ")) << text;
   ZLVdelfuncdest(env, results, &text, collect);
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }

@@ -400,8 +400,6 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   s->trouble.code = 0;
   s->trouble.detail = -1;
   callback_call_info_hook(env, 12);
-  // The root lines came with their header.
-  if (w->display > 1 && s->nodelog != nullptr) mipnodelog_set_state(s->nodelog, lp, 0, 1);
   const bool apply_soft = hard > soft && sel0 != 0;
   int st = configure_store(env, s, sel0, apply_soft ? soft : hard);
   if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);

@@ -551,7 +551,7 @@ MipSearchState *mipsoln_clonesearchstate(ZLVENV *clockenv, ZLVENV *env, ZLVLP *l
 
 // ---- Carry-over ---------------------------------------------------------------------------
 
-int mipsoln_copystats(ZLVENV *, MipSearchState *dst, const MipSearchState *src, int) {
+int mipsoln_copystats(ZLVENV *env, MipSearchState *dst, const MipSearchState *src, int) {
   dst->trouble = src->trouble;
   MipStatsBlock &d = dst->stats;
   const MipStatsBlock &s = src->stats;
@@ -603,9 +603,9 @@ int mipsoln_copystats(ZLVENV *, MipSearchState *dst, const MipSearchState *src, 
     mipzbest_set_own(dst->tracker, a > b ? a : b);
   }
   // The incumbents themselves reach the next pass through the user
-  // problem's store (the driver postsolves them there); the node-log
-  // figures restart with each pass.
-  return 0;
+  // problem's store (the driver postsolves them there). The log's counters
+  // and best values go with the statistics.
+  return mipnodelog_copy_progress(env, dst->nodelog, src->nodelog);
 }
 
 int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fromstate) {

@@ -23,6 +23,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
@@ -232,7 +233,15 @@ int32_t cols_of(const ZLVLP *lp) { return lp != nullptr && lp->lpdata != nullptr
 // The outer-log link: a problem solved inside another one links to that
 // problem, whose log has printed the header already; a problem of its own
 // links to itself.
-bool outer_log_link(const ZLVLP *lp) { return lp != nullptr && lp->self2 != nullptr && lp->self2 != lp; }
+// A problem derived from another one logs into that one's table: the
+// copies a parallel root or a clone makes of a search's problem. The
+// presolved problem of a model is that model's own search and keeps its
+// own table.
+bool outer_log_link(const ZLVLP *lp) {
+  if (lp == nullptr || lp->self2 == nullptr || lp->self2 == lp) return false;
+  const PresolveState *ps = lp->self2->presolve;
+  return ps == nullptr || ps->presolved != lp;
+}
 
 bool prefix_set(ZLVENV *env, char *prefix) {
   prefix[0] = 0;

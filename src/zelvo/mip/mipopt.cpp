@@ -1228,7 +1228,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     double bound = state->info.global_lower_bound;
     if (state->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(state->tracker));
     if (display > 1 && st != 118 && st != 119) {
-      mipbb_nodelogheader(env);
+      // The root line heads the log's table: the header comes first when
+      // the log has not printed it, and the log's later lines go on under it.
+      const MipNodeLogData *L = state->nodelog != nullptr ? state->nodelog->log : nullptr;
+      if (L == nullptr || L->header_printed == 0 || display > 4) mipbb_nodelogheader(env);
+      mipnodelog_set_state(state->nodelog, lp, 0, 1);
       mipopt_rootline(env, state, lp, st == 0 ? 1 : 0, st == 103 ? 1e75 : obj,
                       st == 0 ? state->root_ninf : 0, st == 103 ? 1e75 : bound, state->stats.lp_iterations);
     }
