@@ -9,6 +9,7 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -233,6 +234,60 @@ TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
   ASSERT_EQ(solve(), 101);
   expect_optimum();
+}
+
+// A search continued past a restart runs under the settings its last root
+// recorded (the restart tuned them) wherever the caller left a parameter
+// at its default; a value the caller set stands, and the call puts every
+// parameter back. Before, the continued tree ran under the caller's
+// defaults.
+TEST_F(ContinueRun, SearchPastARestartTakesBackItsRootSettings) {
+  // The parameters as the tree sees them, read in an informational
+  // callback during the second call.
+  struct Seen {
+    ZLVENV *env;
+    int32_t probe = -100, zerohalf = -100;
+    int64_t cutpass = -100;
+  };
+  const auto info = [](ZLVCENVptr, void *, int, void *handle) -> int {
+    auto *s = static_cast<Seen *>(handle);
+    s->probe = zlvparams_int_or(s->env, ZLV_PARAM_PROBE, -100);
+    s->zerohalf = zlvparams_int_or(s->env, ZLV_PARAM_ZEROHALFCUTS, -100);
+    s->cutpass = zlvparams_long_or(s->env, ZLV_PARAM_CUTPASS, -100);
+    return 0;
+  };
+  for (const bool user_probe : {false, true}) {
+    SCOPED_TRACE(user_probe ? "probing set by the caller" : "defaults");
+    read("vpm2");
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetlongparam(env, 2116, 30);
+    ZLVsetintparam(env, 2138, -1);
+    ZLVsetintparam(env, ZLV_PARAM_PROBE, 0);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 130);
+    ASSERT_EQ(solve(), 105);
+    MipSearchState *s = search();
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(s->info.pass_index, 1);
+    // The first restart raises probing from its default.
+    ASSERT_EQ(s->info.probe, 2);
+    int probe = -100;
+    ZLVgetintparam(env, ZLV_PARAM_PROBE, &probe);
+    EXPECT_EQ(probe, 0);
+    if (user_probe) ZLVsetintparam(env, ZLV_PARAM_PROBE, -1);
+    Seen seen{env};
+    ASSERT_EQ(ZLVsetinfocallbackfunc(env, info, &seen), 0);
+    ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 140);
+    const int second = solve();
+    ASSERT_EQ(ZLVsetinfocallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_TRUE(second == 105 || second == 101) << second;
+    EXPECT_EQ(seen.probe, user_probe ? -1 : 2);
+    EXPECT_EQ(seen.zerohalf, s->info.cut_levels[12]);
+    EXPECT_EQ(seen.cutpass, s->info.cutpass);
+    ZLVgetintparam(env, ZLV_PARAM_PROBE, &probe);
+    EXPECT_EQ(probe, user_probe ? -1 : 0);
+    ZLVsetintparam(env, ZLV_PARAM_PROBE, 0);
+  }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
 }  // namespace

@@ -86,6 +86,87 @@ int32_t ip(ZLVENV *env, int id) { return zlvparams_int_or(env, id, 0); }
 double dp(ZLVENV *env, int id) { return zlvparams_dbl_or(env, id, 0.0); }
 int64_t lp_(ZLVENV *env, int id) { return zlvparams_long_or(env, id, 0); }
 
+// The cut levels the root phase records in the search state, in the order
+// of its record.
+constexpr int kRootCutLevels[16] = {ZLV_PARAM_CLIQUES,     ZLV_PARAM_COVERS,    ZLV_PARAM_BQPCUTS,   ZLV_PARAM_RLTCUTS,
+                                    ZLV_PARAM_IMPLBD,      ZLV_PARAM_LOCALIMPLBD, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_MIRCUTS,
+                                    2211,                  ZLV_PARAM_FLOWPATHS, ZLV_PARAM_GUBCOVERS, ZLV_PARAM_FRACCUTS,
+                                    ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_MCFCUTS,  2214,                ZLV_PARAM_LANDPCUTS};
+
+// The settings a pass's root runs under, recorded in its search state for
+// a later call that continues the search.
+void record_root_params(ZLVENV *env, MipSearchState *s) {
+  MipPassInfo &I = s->info;
+  I.probe = ip(env, ZLV_PARAM_PROBE);
+  I.hidden2201 = ip(env, 2201);
+  I.heurfreq = lp_(env, ZLV_PARAM_HEURFREQ);
+  I.rinsheur = lp_(env, ZLV_PARAM_RINSHEUR);
+  I.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
+  I.hidden2135 = ip(env, 2135);
+  I.nodecuts = ip(env, ZLV_PARAM_NODECUTS);
+  I.aggcutlim = ip(env, ZLV_PARAM_AGGCUTLIM);
+  I.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
+  I.hidden2131 = dp(env, 2131);
+  I.preslvnd = ip(env, ZLV_PARAM_PRESLVND);
+  I.hidden2132 = ip(env, 2132);
+  I.hidden2180 = ip(env, 2180);
+  I.hidden2100 = ip(env, 2100);
+  I.hidden2092 = ip(env, 2092);
+  I.startalg = ip(env, ZLV_PARAM_STARTALG);
+  I.hidden2141 = ip(env, 2141);
+  I.coeredind = ip(env, ZLV_PARAM_COEREDIND);
+  I.hidden2144 = dp(env, 2144);
+  I.hidden2147 = dp(env, 2147);
+  for (int k = 0; k < 16; ++k) I.cut_levels[k] = ip(env, kRootCutLevels[k]);
+  I.hidden1071 = ip(env, 1071);
+}
+
+// A continued search runs under the settings its last root recorded,
+// wherever the caller left a parameter at its default: all of them past a
+// restart (which tuned them), only the cut levels on the first pass.
+// entry_2211 and entry_2214 are the caller's values of the two families
+// the entry may have switched off.
+void resume_root_params(ZLVENV *env, const MipSearchState *s, int32_t entry_2211, int32_t entry_2214) {
+  const MipPassInfo &I = s->info;
+  if (I.pass_index == 0 && s->root_ninf < 0) return;  // no root to take them from
+  const auto si = [env](int id, int32_t v, const int32_t *probe = nullptr) {
+    zlvparams_set_int_if_default(env, id, probe, v, nullptr);
+  };
+  const auto sl = [env](int id, int64_t v) { zlvparams_set_long_if_default(env, id, nullptr, v, nullptr); };
+  const auto sd = [env](int id, double v) { zlvparams_set_dbl_if_default(env, id, nullptr, v, nullptr); };
+  if (I.pass_index > 0) {
+    si(ZLV_PARAM_PROBE, I.probe);
+    si(2201, I.hidden2201);
+    sl(ZLV_PARAM_HEURFREQ, I.heurfreq);
+    // RINS may hold a value beyond the setter's range (-2): stored as is.
+    if (lp_(env, ZLV_PARAM_HEURFREQ) != -1 &&
+        zlvparams_is_default_long(env, ZLV_PARAM_RINSHEUR, lp_(env, ZLV_PARAM_RINSHEUR)) != 0) {
+      if (auto *p = static_cast<int64_t *>(zlvparams_value_ptr(env, ZLV_PARAM_RINSHEUR)); p != nullptr) *p = I.rinsheur;
+    }
+    sl(ZLV_PARAM_CUTPASS, I.cutpass);
+    si(2135, I.hidden2135);
+    si(ZLV_PARAM_NODECUTS, I.nodecuts);
+    si(ZLV_PARAM_AGGCUTLIM, I.aggcutlim);
+    sd(ZLV_PARAM_CUTSFACTOR, I.cutsfactor);
+    sd(2131, I.hidden2131);
+    si(ZLV_PARAM_PRESLVND, I.preslvnd);
+    si(2132, I.hidden2132);
+    si(2180, I.hidden2180);
+    si(2100, I.hidden2100);
+    si(2092, I.hidden2092);
+    si(ZLV_PARAM_STARTALG, I.startalg);
+    si(2141, I.hidden2141);
+    si(ZLV_PARAM_COEREDIND, I.coeredind);
+    sd(2144, I.hidden2144);
+    sd(2147, I.hidden2147);
+  }
+  for (int k = 0; k < 16; ++k) {
+    const int id = kRootCutLevels[k];
+    si(id, I.cut_levels[k], id == 2211 ? &entry_2211 : id == 2214 ? &entry_2214 : nullptr);
+  }
+  if (I.pass_index > 0) si(1071, I.hidden1071);
+}
+
 constexpr int kHiddenDisplay = 1043;
 constexpr int kHiddenLpCallback = 1017;
 constexpr int kHiddenSearchItLim = 2133;
@@ -868,9 +949,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0) mipnodelog_begin_pass(state->nodelog, lp, 0, state->info.pass_index);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
-    state->info.probe = ip(env, ZLV_PARAM_PROBE);
-    state->info.cutpass = lp_(env, ZLV_PARAM_CUTPASS);
-    state->info.cutsfactor = dp(env, ZLV_PARAM_CUTSFACTOR);
+    record_root_params(env, state);
     state->root_pending = 1;
     // Implied integers before the root LP: the columns found become
     // integer columns of the working copy and the counts are redone.
@@ -1345,6 +1424,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   MipDriverSnapshot snap;
   mipopt_driver_snapshot(env, &snap);
   const int64_t h2116_entry = lp_(env, 2116);
+  const int32_t h2211_entry = ip(env, 2211), h2214_entry = ip(env, 2214);
   // MIR cuts off take the linked-row MIR family with them; covers off, or
   // at the root only with the projected-aggregation family automatic, take
   // that family. The run's parameter snapshot puts both back.
@@ -1370,7 +1450,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   int st = 0;
   if (resumable(state, lp)) {
     // A search stopped by a limit goes on with its tree under the present
-    // limits.
+    // limits, and under the settings its root recorded.
+    if (state->info.mipsearch == 0 || state->info.mipsearch == ip(env, ZLV_PARAM_MIPSEARCH))
+      resume_root_params(env, state, h2211_entry, h2214_entry);
     MipWorkerContext *w = lp->mipdata->worker;
     w->node_limit = lp_(env, ZLV_PARAM_NODELIM);
     w->solution_limit = lp_(env, ZLV_PARAM_INTSOLLIM);
