@@ -9,8 +9,10 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/api/apiframe.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
@@ -234,6 +236,55 @@ TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
   ASSERT_EQ(solve(), 101);
   expect_optimum();
+}
+
+// An advanced start (ZLV_PARAM_ADVIND 2) on a search a node limit stopped:
+// the second run presolves the problem again within the bounds the tree
+// proved before it searches on, and still ends at the optimum. With
+// ZLV_PARAM_ADVIND 1 the tree simply goes on. The optimiser entry discards
+// a MIP's earlier search under ZLV_PARAM_ADVIND 2, so the run is entered
+// directly, as the callers inside the library do.
+TEST_F(ContinueRun, AdvancedStartPresolvesAgainOnTheTree) {
+  std::string text;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  for (const char *model : {"p0201", "misc03"}) {
+    for (const int advind : {1, 2}) {
+      SCOPED_TRACE(std::string(model) + " advind " + std::to_string(advind));
+      read(model);
+      ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+      ZLVsetintparam(env, ZLV_PARAM_ADVIND, 1);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 20);
+      const int first = solve();
+      ASSERT_TRUE(first == 105 || first == 106) << first;
+      ZLVsetintparam(env, ZLV_PARAM_ADVIND, advind);
+      ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+      text.clear();
+      ASSERT_EQ(ZLVaddfuncdest(env, results, &text, collect), 0);
+      if (advind == 1) {
+        EXPECT_EQ(solve(), 101);
+      } else {
+        ASSERT_EQ(mipopt_run(api_inner_env(env), lp, nullptr, nullptr), 0);
+        EXPECT_EQ(ZLVgetstat(env, lp), 101);
+      }
+      ZLVdelfuncdest(env, results, &text, collect);
+      expect_optimum();
+      EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
+      const size_t again = text.find("Repeating presolve.");
+      if (advind == 1) {
+        EXPECT_EQ(again, std::string::npos) << text;
+      } else {
+        ASSERT_NE(again, std::string::npos) << text;
+        // Before any node line of the call.
+        EXPECT_LT(again, text.find("Node  Left")) << text;
+      }
+      int a = -1;
+      ZLVgetintparam(env, ZLV_PARAM_ADVIND, &a);
+      EXPECT_EQ(a, advind);
+    }
+  }
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, 1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }
 
 // A search continued past a restart runs under the settings its last root

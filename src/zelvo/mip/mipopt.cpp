@@ -1445,10 +1445,18 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   // header and interval rule over.
   if (state != nullptr)
     mipnodelog_begin_pass(state->nodelog, lp, state->root_ninf >= 0 ? 1 : 0, state->info.pass_index);
+  const int32_t advind_entry = ip(env, ZLV_PARAM_ADVIND);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
   int st = 0;
-  if (resumable(state, lp)) {
+  const bool resume = resumable(state, lp);
+  // An advanced start on the existing tree: the continued search presolves
+  // the user problem again within the bounds its tree proved, and a new
+  // pass runs on the result (the tree goes on when presolve removes
+  // nothing).
+  const bool advanced = resume && advind_entry == 2 && state->root_ninf >= 0 && ip(env, ZLV_PARAM_PREIND) != 0 &&
+                        ip(env, ZLV_PARAM_REPEATPRESOLVE) != 0 && mipopt_represolve_allowed(env, user, lp);
+  if (resume) {
     // A search stopped by a limit goes on with its tree under the present
     // limits, and under the settings its root recorded.
     if (state->info.mipsearch == 0 || state->info.mipsearch == ip(env, ZLV_PARAM_MIPSEARCH))
@@ -1460,6 +1468,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     w->node_select = ip(env, ZLV_PARAM_NODESEL);
     zeit_timer_start(env, bc_timer);
     if (lp->presolved != nullptr) lp->presolved->search_node = 1;
+  }
+  if (resume && !advanced) {
+    MipWorkerContext *w = lp->mipdata->worker;
     take_progress(state, w);
     take_work_before(state, w, 0, 0, true);
     mipopt_advance_seed(env, state, w);
@@ -1487,7 +1498,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       if (emphasis == 3 || emphasis == 2) mode = emphasis;
     }
     int rdone = 0;
-    bool restarted = false, resume_tree = false, timer_started = false;
+    // The first pass of an advanced start goes straight to the represolve;
+    // own_tree: the tree is the one an earlier call left, whose nodes count
+    // against this call's limits.
+    bool advanced_start = advanced, own_tree = advanced;
+    bool restarted = false, resume_tree = advanced, timer_started = advanced;
     int32_t cols_remembered = 0;
     for (;;) {
       lp = *working;
@@ -1543,11 +1558,14 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       }
       resume_tree = false;
       const bool open = state->root != nullptr || mipnode_storecount(state->nodestore) > 0;
-      if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
+      if (advanced_start) {
+        advanced_start = false;
+        mode = 3;
+      } else if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
         take_progress(state, lp->mipdata->worker);
         take_work_before(state, lp->mipdata->worker, carry.prev_nodes - call_nodes0,
-                         carry.prev_iterations - call_its0, false);
+                         carry.prev_iterations - call_its0, own_tree);
         mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
         st = mipbb_run(env, user, lp, &state->root);
@@ -1593,6 +1611,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       mipopt_carry_cutoff(env, user, *working);
       lp = *working;
       state = nullptr;
+      own_tree = false;
     }
     lp = *working;
     state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
