@@ -80,6 +80,45 @@ class MipOptTest : public MipTest {
   }
 };
 
+// The tree runs with presolve and the aggregator off for the problems
+// solved on its behalf unless hidden 2088 asks for them, and with hidden
+// 2149 at -1, also when a later call continues it; the run puts all three
+// back.
+TEST_F(MipOptTest, TreeRunsWithNodePresolveOffUnlessAsked) {
+  struct Seen {
+    ZLVENV *env;
+    int32_t preind = -100, aggind = -100, h2149 = -100;
+  };
+  const auto info = [](ZLVCENVptr, void *, int, void *handle) -> int {
+    auto *s = static_cast<Seen *>(handle);
+    s->preind = zlvparams_int_or(s->env, ZLV_PARAM_PREIND, -100);
+    s->aggind = zlvparams_int_or(s->env, ZLV_PARAM_AGGIND, -100);
+    s->h2149 = zlvparams_int_or(s->env, 2149, -100);
+    return 0;
+  };
+  ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1);
+  for (const int h2088 : {0, 1}) {
+    SCOPED_TRACE("hidden 2088 " + std::to_string(h2088));
+    read("p0201");
+    ZLVsetintparam(handle, 2088, h2088);
+    for (const long long limit : {10LL, 20LL}) {  // the second call continues the tree
+      Seen seen{env};
+      ASSERT_EQ(ZLVsetinfocallbackfunc(handle, info, &seen), 0);
+      ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, limit);
+      ASSERT_EQ(mipopt(), 0) << errors;
+      ASSERT_EQ(ZLVsetinfocallbackfunc(handle, nullptr, nullptr), 0);
+      EXPECT_EQ(seen.preind, h2088);
+      EXPECT_EQ(seen.aggind, h2088);
+      EXPECT_EQ(seen.h2149, -1);
+      EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_PREIND, -100), 1);
+      EXPECT_EQ(zlvparams_int_or(env, ZLV_PARAM_AGGIND, -100), -1);
+      EXPECT_EQ(zlvparams_int_or(env, 2149, -100), 0);
+    }
+  }
+  ZLVsetintparam(handle, 2088, 0);
+}
+
 TEST_F(MipOptTest, IntegralRootIsOptimal) {
   assignment(4);
   ASSERT_EQ(mipopt(), 0) << errors;

@@ -167,6 +167,18 @@ void resume_root_params(ZLVENV *env, const MipSearchState *s, int32_t entry_2211
   if (I.pass_index > 0) si(1071, I.hidden1071);
 }
 
+// Problems solved inside the search (node LPs, sub-MIPs) are presolved
+// only for barrier node solves, under hidden 2088 and for cone
+// relaxations; the represolve and the run's parameter snapshot put the
+// three parameters back.
+void tree_presolve_params(ZLVENV *env, const ZLVLP *lp, const MipWorkerContext *w) {
+  const bool presolve = zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0) == 4 || (w != nullptr && w->node_alg == 4) ||
+                        zlvparams_int_or(env, 2088, 0) != 0 || ouris_is_qcp(lp);
+  zlvparams_set_int(env, ZLV_PARAM_PREIND, presolve ? 1 : 0);
+  zlvparams_set_int(env, ZLV_PARAM_AGGIND, presolve ? 1 : 0);
+  zlvparams_set_int(env, 2149, -1);
+}
+
 constexpr int kHiddenDisplay = 1043;
 constexpr int kHiddenLpCallback = 1017;
 constexpr int kHiddenSearchItLim = 2133;
@@ -1471,6 +1483,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   if (resume && !advanced) {
     MipWorkerContext *w = lp->mipdata->worker;
+    tree_presolve_params(env, lp, w);
     take_progress(state, w);
     take_work_before(state, w, 0, 0, true);
     mipopt_advance_seed(env, state, w);
@@ -1519,6 +1532,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         if (!timer_started) zeit_timer_start(env, bc_timer);
         timer_started = true;
         MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
+        tree_presolve_params(env, lp, w);
         take_progress(state, w);
         take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, false);
         mipopt_tune_worker(env, lp, state, &snap, &carry, restarts_ok);
