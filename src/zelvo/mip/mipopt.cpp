@@ -1582,6 +1582,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
                          carry.prev_iterations - call_its0, own_tree);
         mipopt_advance_seed(env, state, lp->mipdata->worker);
         mipbb_cutcounts_snapshot(state);
+        // Also for a tree that goes on after a represolve, which put the
+        // caller's presolve settings back.
+        tree_presolve_params(env, lp, lp->mipdata->worker);
         st = mipbb_run(env, user, lp, &state->root);
         carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
         if (st != 201) break;
