@@ -69,10 +69,12 @@ const std::map<std::string, std::string> &not_yet() {
   // objective's cone scaled, and the point is reported with status 6.
   static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
-      // Its rows chain 1e4 columns by second differences: a point that
-      // meets them within 2e-7 still has an objective near 25.0 (the
-      // optimum is 49.49), so only a row miss far below the tolerance
-      // gives the optimum.
+      // Its rows chain 1e4 columns by second differences, and its optimum
+      // is that sensitive to them: with every row relaxed by 2e-7 the QP
+      // barrier's optimum is 25.002 (49.49 exact), so the cone point, which
+      // misses rows by 1.5e-3, has primal and dual objectives that agree
+      // near 25.0. The cone form itself is the model's; only a row miss
+      // far below the tolerance gives the optimum.
       {"liswet10", rows + "1.5e-3, objective 25.01"},
       // The refined run stops once its gap rises above the tolerance (to
       // about 2e-7) while the row miss still halves.
@@ -82,7 +84,10 @@ const std::map<std::string, std::string> &not_yet() {
       // The iteration stalls from about iteration 25 (tau near 1e-5, the
       // primal residual of x/tau stays near 0.9) and ends with status 6 at
       // an objective near 52 (near 44 after the scaled repeat); the same
-      // with the padding bound at 1e2..1e6.
+      // with the padding bound at 1e2..1e6. Its second-difference rows
+      // make the optimum as sensitive as liswet10's: relaxed by 1e-7,
+      // 1e-6 and 9e-6 (the cone point's miss) they give QP optima of
+      // 182.9, 94.5 and 29.7 against 197.7.
       {"yao", "cone iteration stalls: status 6"},
       // The objective is near 1e11 and its epigraph column holds the
       // quadratic part. tau falls to 1e-9 in the first run, which stalls,

@@ -811,6 +811,85 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
 }
 
+// Small QPs with an inactive x0^2 <= 1e8 end at the optimum the QP barrier
+// finds without it: a dense Q (the objective's cone from the factor of Q), a
+// diagonal Q over free columns tied by second-difference rows, and a
+// diagonal Q over bounded columns; each with an objective offset. A wrong
+// half of x'Qx, a lost diagonal factor or a misplaced offset moves the cone
+// form's optimum. The whole cone form (presolve off) of the dense and the
+// chained case does not reach this accuracy yet (status 6 with a row miss
+// of 6e-6, and an objective 1.7e-7 off), so only the boxed case runs both
+// ways.
+TEST_F(SocpSolve, PaddedSmallQpsKeepTheQpOptimum) {
+  enum Shape { kDense, kChained, kBoxed };
+  for (const Shape shape : {kDense, kChained, kBoxed})
+    for (const int presolve : {1, 0}) {
+      if (presolve == 0 && shape != kBoxed) continue;
+      SCOPED_TRACE(testing::Message() << "shape " << shape << " presolve " << presolve);
+      const int n = shape == kChained ? 12 : 5, m = shape == kChained ? n - 2 : 1;
+      std::vector<double> obj(static_cast<size_t>(n)), lb(static_cast<size_t>(n), shape == kBoxed ? -1.0 : -kInf),
+          ub(size_t(n), shape == kBoxed ? 0.5 : kInf), rhs(size_t(m), shape == kChained ? 0.0 : 1.0);
+      std::vector<char> sense(size_t(m), shape == kChained ? 'G' : 'L');
+      std::vector<ZLVNNZ> beg;
+      std::vector<int> cnt, ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j) {
+        obj[size_t(j)] = -(1.0 + 0.3 * std::sin(1.7 * j) + 0.1 * j);
+        beg.push_back(ZLVNNZ(ind.size()));
+        if (shape == kChained) {
+          // Row i: x_i - 2 x_{i+1} + x_{i+2} >= 0.
+          for (int i = std::max(0, j - 2); i <= std::min(j, m - 1); ++i) {
+            ind.push_back(i);
+            val.push_back(j == i + 1 ? -2.0 : 1.0);
+          }
+        } else {
+          ind.push_back(0);
+          val.push_back(1.0);
+        }
+        cnt.push_back(int(ind.size() - size_t(beg.back())));
+      }
+      std::vector<ZLVNNZ> qbeg;
+      std::vector<int> qcnt, qind;
+      std::vector<double> qval;
+      for (int j = 0; j < n; ++j) {
+        qbeg.push_back(ZLVNNZ(qind.size()));
+        for (int i = 0; i < n; ++i)
+          if (shape == kDense || i == j) {
+            qind.push_back(i);
+            qval.push_back(i == j ? 2.0 : 0.5);
+          }
+        qcnt.push_back(int(qind.size() - size_t(qbeg.back())));
+      }
+      double z[2] = {0, 0};
+      for (const int pad : {0, 1}) {
+        int st = 0;
+        ZLVLP *p = ZLVcreateprob(env, &st, "small");
+        ASSERT_NE(p, nullptr);
+        ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
+        ASSERT_EQ(ZLVcopylp(env, p, n, m, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                            ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+                  0);
+        ASSERT_EQ(ZLVchgobjoffset(env, p, 7.5), 0);
+        ASSERT_EQ(ZLVcopyquad(env, p, qbeg.data(), qcnt.data(), qind.data(), qval.data()), 0);
+        const int q0 = 0;
+        const double one = 1.0;
+        if (pad) {
+          ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 1e8, 'L', nullptr, nullptr, &q0, &q0, &one, "pad"), 0);
+        }
+        ASSERT_EQ(ZLVbaropt(env, p), 0);
+        const int stat = ZLVgetstat(env, p);
+        EXPECT_TRUE(stat == 1 || (!pad && stat == 24)) << "pad " << pad << " status " << stat;
+        ASSERT_EQ(ZLVgetobjval(env, p, &z[pad]), 0);
+        if (pad) {
+          EXPECT_LE(row_miss(p), 1e-6);
+        }
+        ZLVfreeprob(env, &p);
+      }
+      EXPECT_NEAR(z[1], z[0], 1e-7 * std::max(1.0, std::fabs(z[0])));
+    }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+}
+
 // Shared QPs with the inactive x0^2 <= 1e8: the cone form's solution is
 // large, tau small, and the refined run's measures pass while the point the
 // caller gets falls short: x / tau misses rows (qadlittl by 4e-5; s268,
