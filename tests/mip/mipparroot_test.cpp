@@ -86,6 +86,27 @@ struct Selections {
   bool tree = false;
 };
 
+// p0201 solved quietly at one thread without presolve, the profile
+// callback counting into seen; settings applies the case's parameters and
+// stat receives the solution status.
+template <class Seen, class Settings>
+void solve_p0201(int (*count)(ZLVENV *, int, void *), Seen *seen, Settings settings, int *stat) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  settings(env);
+  ASSERT_EQ(callback_setprofcallbackfunc(api_inner_env(env), count, seen), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "p0201");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  EXPECT_EQ(ZLVmipopt(env, lp), 0);
+  *stat = ZLVgetstat(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 int count_branching(ZLVENV *, int phase, void *handle) {
   auto *s = static_cast<Selections *>(handle);
   if (phase == 12) s->tree = true;
@@ -104,23 +125,13 @@ TEST(MipRootEnd, RootBranchingUnderPseudoCostOrStrongBranching) {
   } cases[] = {{0, true}, {3, true}, {-1, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "varsel " << c.varsel);
-    int st = 0;
-    ZLVENVptr env = ZLVopenZELVO(&st);
-    ASSERT_NE(env, nullptr);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-    ZLVsetintparam(env, ZLV_PARAM_VARSEL, c.varsel);
     Selections seen;
-    ASSERT_EQ(callback_setprofcallbackfunc(api_inner_env(env), count_branching, &seen), 0);
-    ZLVLPptr lp = ZLVcreateprob(env, &st, "p0201");
-    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
-    ASSERT_EQ(ZLVmipopt(env, lp), 0);
-    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    int stat = 0;
+    solve_p0201(
+        count_branching, &seen, [&](ZLVENVptr env) { ZLVsetintparam(env, ZLV_PARAM_VARSEL, c.varsel); }, &stat);
+    EXPECT_EQ(stat, 101);
     EXPECT_TRUE(seen.tree);
     EXPECT_EQ(seen.before_tree > 0, c.selects) << seen.before_tree;
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
   }
 }
 
@@ -148,24 +159,18 @@ TEST(MipRootEnd, ScheduleBeforeTheCutRoundsUnderHidden2123) {
   } cases[] = {{1, 0.0, 1}, {1, 1.0, 1}, {0, 1.0, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "2123 " << c.h2123 << " effort " << c.effort);
-    int st = 0;
-    ZLVENVptr env = ZLVopenZELVO(&st);
-    ASSERT_NE(env, nullptr);
-    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
-    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-    ASSERT_EQ(ZLVsetintparam(env, 2123, c.h2123), 0);
-    ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_HEUREFFORT, c.effort), 0);
-    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);  // the root is enough
     Schedules seen;
-    ASSERT_EQ(callback_setprofcallbackfunc(api_inner_env(env), count_schedules, &seen), 0);
-    ZLVLPptr lp = ZLVcreateprob(env, &st, "p0201");
-    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
-    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    int stat = 0;
+    solve_p0201(
+        count_schedules, &seen,
+        [&](ZLVENVptr env) {
+          EXPECT_EQ(ZLVsetintparam(env, 2123, c.h2123), 0);
+          EXPECT_EQ(ZLVsetdblparam(env, ZLV_PARAM_HEUREFFORT, c.effort), 0);
+          EXPECT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 0), 0);  // the root is enough
+        },
+        &stat);
     EXPECT_TRUE(seen.past);
     EXPECT_EQ(seen.before_cuts, c.schedules);
-    ZLVfreeprob(env, &lp);
-    ZLVcloseZELVO(&env);
   }
 }
 

@@ -73,6 +73,25 @@ class SocpSolve : public QpEnvLpTest {
     }
     return worst;
   }
+  // The padded model solved by the cone barrier without presolve at one
+  // thread ends optimal at its known optimum, meeting its rows.
+  void expect_padded_optimum_without_presolve(const char *name) {
+    SCOPED_TRACE(name);
+    const double z = zelvo_test::known_optimum("qp", name);
+    ZLVLP *p = read_padded(name);
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    EXPECT_EQ(ZLVbaropt(env, p), 0);
+    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+    double objval = 0;
+    EXPECT_EQ(ZLVgetobjval(env, p, &objval), 0);
+    EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    EXPECT_LE(row_miss(p), 1e-6);
+    ZLVfreeprob(env, &p);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+  }
 };
 
 // Ball, ellipsoid with a dense part, second-order and rotated cones, free,
@@ -961,23 +980,7 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
 // stalls. The run goes on: primal2 converges again at its optimum, ksip
 // ends at the point of iteration 30.
 TEST_F(SocpSolve, RefinedRunGoesOnWhenItsPointStopsPassing) {
-  for (const char *name : {"primal2", "ksip"}) {
-    SCOPED_TRACE(name);
-    const double z = zelvo_test::known_optimum("qp", name);
-    ZLVLP *p = read_padded(name);
-    ASSERT_NE(p, nullptr);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
-    double objval = 0;
-    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
-    EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
-    EXPECT_LE(row_miss(p), 1e-6);
-    ZLVfreeprob(env, &p);
-  }
-  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
-  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+  for (const char *name : {"primal2", "ksip"}) expect_padded_optimum_without_presolve(name);
 }
 
 // Without presolve the refined run on padded s268 passes at iteration 16
@@ -1008,23 +1011,7 @@ TEST_F(SocpSolve, RefinedRunFallsBackOnThePointThatMissesTheRowsLess) {
 // point that misses the rows by more than the tolerance (status 6 again)
 // unless the run returns its point of least miss.
 TEST_F(SocpSolve, RefinedRunEndsAtItsLeastRowMiss) {
-  for (const char *name : {"qscfxm3", "qshare2b"}) {
-    SCOPED_TRACE(name);
-    const double z = zelvo_test::known_optimum("qp", name);
-    ZLVLP *p = read_padded(name);
-    ASSERT_NE(p, nullptr);
-    ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-    ASSERT_EQ(ZLVbaropt(env, p), 0);
-    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
-    double objval = 0;
-    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
-    EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
-    EXPECT_LE(row_miss(p), 1e-6);
-    ZLVfreeprob(env, &p);
-  }
-  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
-  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+  for (const char *name : {"qscfxm3", "qshare2b"}) expect_padded_optimum_without_presolve(name);
 }
 
 // Padded qcapri, qforplan and qgfrdxpn without presolve: near the end tau
