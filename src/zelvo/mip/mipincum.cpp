@@ -368,21 +368,6 @@ void free_entry(ZLVENV *env, MipHistoryEntry *e) {
   e->from_master = 0;
 }
 
-// free_entry through the open retire list (see RetireScope).
-void drop_entry(ZLVENV *env, MipHistoryEntry *e) {
-  MipSolution *sol = &e->sol;
-  drop_block(env, &sol->x);
-  drop_block(env, &sol->x_original);
-  drop_block(env, &sol->col_status);
-  drop_block(env, &sol->row_status);
-  drop_norms(env, &sol->warm_start);
-  sol->x_len = -1;
-  sol->x_original_len = -1;
-  sol->col_status_len = 0;
-  sol->row_status_len = 0;
-  e->from_master = 0;
-}
-
 // Copies a history entry's header and values into a preallocated entry
 // (the target keeps its buffer lengths; status and warm start dropped).
 void copy_entry_into(ZLVENV *env, MipHistoryEntry *dst, const MipHistoryEntry *src, DetClock *clock) {
@@ -438,13 +423,13 @@ int mipincum_solution_init(ZLVENV *, MipSolution *sol, int32_t, int32_t) {
   return 0;
 }
 
+// Under an installation's write lock the buffers wait on its retire list.
 void mipincum_solution_clear(ZLVENV *env, MipSolution *sol) {
-  Allocator *a = alloc_of(env);
-  zlvsys_free(a, &sol->x);
-  zlvsys_free(a, &sol->x_original);
-  zlvsys_free(a, &sol->col_status);
-  zlvsys_free(a, &sol->row_status);
-  mipnorms_free(env, &sol->warm_start);
+  drop_block(env, &sol->x);
+  drop_block(env, &sol->x_original);
+  drop_block(env, &sol->col_status);
+  drop_block(env, &sol->row_status);
+  drop_norms(env, &sol->warm_start);
   sol->x_len = -1;
   sol->x_original_len = -1;
   sol->col_status_len = 0;
@@ -1762,7 +1747,7 @@ void mipincum_history_insert(ZLVENV *env, MipIncumbentStore *s, MipSolution *can
   int32_t i = 0;
   while (i < rec->history_fill && !(rec->history[i].sol.objective > cand->objective)) ++i;
   if (i >= cap) return;
-  drop_entry(env, &rec->history[cap - 1]);
+  free_entry(env, &rec->history[cap - 1]);
   std::memmove(rec->history + i + 1, rec->history + i, size_t(cap - 1 - i) * sizeof(MipHistoryEntry));
   rec->history[i].sol = *cand;
   rec->history[i].from_master = 0;

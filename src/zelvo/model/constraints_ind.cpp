@@ -139,13 +139,16 @@ int check_values(ZLVENV *env, int32_t indicator, int32_t nnz, double rhs,
 
 int add_checked(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented, int32_t nnz,
                 char sense, double rhs, double extra, const int32_t *indices,
-                const double *values, int32_t type, const char *name, bool check_type) {
+                const double *values, int32_t type, const char *name, bool check_type,
+                bool kind_checked = false) {
   if (!ouris_is_env(env)) return 1002;
   if (!ouris_is_problem(lp)) return 1009;
   if (!ouris_is_single_problem(lp)) return 1023;
   if (nnz < 0) return 1003;
   if (nnz > 0 && (indices == nullptr || values == nullptr)) return 1004;
-  if (int s = check_defined(env, sense, type, check_type); s != 0) return s;
+  if (!kind_checked) {
+    if (int s = check_defined(env, sense, type, check_type); s != 0) return s;
+  }
   if (datacheck_on(env)) {
     int s = check_values(env, indicator, nnz, rhs, indices, values, query_numcols(env, lp));
     if (s != 0) return s;
@@ -241,7 +244,7 @@ int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const i
   if (count <= 0) return 0;
   if (nzcnt > 0 && begins == nullptr) return 1004;
   // All senses and types before the first constraint is added, so that a
-  // refusal leaves the problem as it was.
+  // refusal leaves the problem as it was; the adds below skip them.
   int s = 0;
   if (ouris_is_env(env)) {
     s = zlvcheck_senses(env, count, senses);
@@ -262,7 +265,7 @@ int constraints_addindconstraints(ZLVENV *env, ZLVLP *lp, int32_t count, const i
                     senses != nullptr ? senses[i] : 'E', rhs != nullptr ? rhs[i] : 0.0,
                     extras != nullptr ? extras[i] : 0.0, e > b ? ind + b : nullptr,
                     e > b ? val + b : nullptr, types != nullptr ? types[i] : 1,
-                    names != nullptr ? names[i] : nullptr, true);
+                    names != nullptr ? names[i] : nullptr, true, true);
   }
   return s;
 }
