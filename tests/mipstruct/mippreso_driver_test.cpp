@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bruteforce.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/api/apiframe.h"
@@ -480,6 +481,48 @@ TEST_F(MipPresoDriver, FailedAllocationsAreReportedAndFreed) {
     }
     EXPECT_GT(failed_runs, 5);
   }
+  fresh();
+}
+
+// The same with the standard library's allocations throwing in turn: the
+// presolve answers 1001 (or does without), frees its state and leaves the
+// display setting as it was. Blocks an unwound pass had taken for itself
+// are not given back (the run is out of memory): leak checking is off
+// around the call.
+TEST_F(MipPresoDriver, ThrowingLibraryAllocationsAreReportedAndFreed) {
+  const bruteforce::Mip m = chain();
+  const bruteforce::Result want = bruteforce::solve(m);
+  int32_t display = 0;
+  ASSERT_EQ(zlvparams_get_int(env, 1043, &display), 0);
+  int64_t thrown = 0;
+  for (long k = 0;; ++k) {
+    ZLVfreeprob(handle, &lp);
+    fresh();
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    int s = 0;
+    {
+      LeakCheckOff off;
+      newfault::arm(k);
+      s = mippreso_presolve(env, lp, nullptr, 0, nullptr);
+      newfault::disarm();
+    }
+    const bool fired = newfault::fired();
+    SCOPED_TRACE("library allocation " + std::to_string(k));
+    if (fired) {
+      ++thrown;
+      if (s == 0) {
+        EXPECT_NEAR(bruteforce::solve(presolved()).objective, want.objective, 1e-9);
+      } else {
+        EXPECT_EQ(s, 1001);
+        EXPECT_EQ(lp->presolve, nullptr);
+      }
+    }
+    int32_t now = -1;
+    EXPECT_EQ(zlvparams_get_int(env, 1043, &now), 0);
+    EXPECT_EQ(now, display);
+    if (!fired) break;
+  }
+  EXPECT_GT(thrown, 5);
   fresh();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -251,10 +252,16 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   const int32_t n = mip->lpdata->cols;
   // The propagation covers the linear rows only.
   if (n != nodelp->lpdata->cols || n == 0 || ouris_has_qconstraints(mip)) return 0;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(n));
+    ub.resize(size_t(n));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   ++w->heur_depth;
   const char *ctype = mip->lpdata->ctype;
   const double rho = w->int_tol;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
   HeurProp prop{};
   BoundTrail trail{};
   Dive d{env, state, mip, nodelp, mipdata, w, ctype, &prop, &trail, {}, {}, {}};
@@ -263,115 +270,121 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   // do not outlive the restore.
   const double node_obj = w->node_obj;
   int st = 0;
-  [&]() {
-    NodeLpOutcome out{0, -1};
-    int64_t its = 0, ticks = 0;
-    double z = 1e75;
-    st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
-    if (st != 0 || !lp_solved(nodelp)) return;
-    // The reference point of proof cuts: the latest solved LP point.
-    std::vector<double> xref(w->x, w->x + n);
-    int32_t fs = 0, ni = 0;
-    count_infeasible(env, mip, nodelp, w->x, rho, &fs, &ni);
-    const int32_t M = fs + ni;
-    if (node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
-      packed = true;
-    }
-    // Without the search's row-wise copy there is nothing to propagate over.
-    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
-    if (ps == 1004) return;
-    if ((st = ps) != 0) return;
-    d.score.assign(size_t(n), 0.0);
-    d.items.assign(size_t(3 * n), 0);
-    d.keys.assign(size_t(3 * n), 0.0);
-    if ((st = mipheur2_dive_init(env, nodelp, w, &prop, w->x, rho, variant)) != 0) return;
-    int32_t status = 0;
-    mipheur2_queue_all_rows(&prop);
-    trail.count = 0;
-    status = mipheur2_propagate(env, &prop, 1e75, rho, &trail, nullptr);
-    trail.count = 0;
-    // A conflict at the node's own bounds leaves nothing to dive on.
-    if (status != 0) return;
-    std::vector<int32_t> bind;
-    std::vector<char> bkind;
-    std::vector<double> bval;
-    int v = variant;
-    for (int64_t N = 0;;) {
-      int32_t L = v == 1 ? std::max(5, M / 20) : v == 3 ? std::max(10, M / 10) : kUnlimited;
-      if (N >= M || N >= kMaxSteps) {
-        L = kUnlimited;
-        v = 0;
-      }
-      const double c = mipincum_get_effective_cutoff(state->incumbent);
-      const double g = c < 1e75 ? c - z : 1e75;
-      d.fixings = 0;
-      if (ouris_has_simplex_solution(nodelp) != 0) {
-        if (ouris_has_basis(nodelp) != 0 && ouris_has_primal_solution(nodelp) != 0) {
-          if (v == 2) st = d.fractional_step(c, g, L, &status);
-          else
-            st = mipheur2_fixprop_dive(env, nodelp, mipdata, ctype, state, &prop, c, g, L, v, d.score.data(), &trail,
-                                       &d.fixings, &status);
-        } else {
-          st = d.random_step(c, L, v, &status);
-        }
-      }
-      if (st != 0) return;
-      ++N;
-      if (status != 0 || d.fixings <= 0) return;
-      // Only complete fixings go to the node LP, in one batch.
-      bind.clear();
-      bkind.clear();
-      bval.clear();
-      for (int32_t j = 0; j < n; ++j) {
-        if (ctype[j] == 'C' || lb[size_t(j)] != ub[size_t(j)]) continue;
-        double l = 0, u = 0;
-        query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
-        if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
-        bind.push_back(j);
-        bkind.push_back('B');
-        bval.push_back(lb[size_t(j)]);
-      }
-      d.work += 5 * uint64_t(n) + 3 * uint64_t(bind.size());
-      if (!bind.empty()) {
-        price_rowcopy_invalidate(env, nodelp);
-        miputil_chgbds_lp(env, nodelp, int32_t(bind.size()), bind.data(), bkind.data(), bval.data(), nullptr);
-        touched = true;
-      }
-      // Each re-solve may take at most half of the ticks left.
-      LimitFrame frame{};
-      const double budget = callback_limits_tick_budget(env);
-      const bool framed = budget < ZLV_NO_DEADLINE;
-      if (framed) {
-        const double left = budget - double(callback_limits_ticks_used(env)) / LIMITS_RAW_PER_TICK;
-        callback_limits_push(env, &frame, 1e75, std::max(0.0, left / 2));
-      }
-      its = ticks = 0;
-      out = NodeLpOutcome{0, -1};
+  // The dive's work arrays throw when memory runs out; the node LP is
+  // restored below all the same.
+  try {
+    [&]() {
+      NodeLpOutcome out{0, -1};
+      int64_t its = 0, ticks = 0;
+      double z = 1e75;
       st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
-      if (framed) callback_limits_pop(env);
-      if (st != 0) return;
-      if (!lp_solved(nodelp)) {
-        const int32_t level = state->cuts.cover_mir;
-        const int ls = nodelp->solstat;
-        if (level >= 0 && (ls == 3 || (level >= 2 && ouris_status_is_objlimit(nodelp) != 0)))
-          st = mipinf_proof_cuts(env, mip, nodelp, xref.data(), run, state, state->cutpool1);
-        return;
-      }
-      std::copy(w->x, w->x + n, xref.begin());
-      if (z >= c) return;
+      if (st != 0 || !lp_solved(nodelp)) return;
+      // The reference point of proof cuts: the latest solved LP point.
+      std::vector<double> xref(w->x, w->x + n);
+      int32_t fs = 0, ni = 0;
       count_infeasible(env, mip, nodelp, w->x, rho, &fs, &ni);
-      if (fs + ni == 0) {
-        double lpobj = z;
-        st = heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, 0, 0, &lpobj, found, nullptr, objective,
-                                     slot, 1, 16);
-        if (st != 0 || *found != 0 || !lp_solved(nodelp)) return;
-        if (z >= mipincum_get_effective_cutoff(state->incumbent)) return;
-        continue;
+      const int32_t M = fs + ni;
+      if (node != nullptr) {
+        if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
+        packed = true;
       }
-      if ((v == 2 && fs > M) || N > M || N > kMaxSteps) return;
-    }
-  }();
+      // Without the search's row-wise copy there is nothing to propagate over.
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
+      if (ps == 1004) return;
+      if ((st = ps) != 0) return;
+      d.score.assign(size_t(n), 0.0);
+      d.items.assign(size_t(3 * n), 0);
+      d.keys.assign(size_t(3 * n), 0.0);
+      if ((st = mipheur2_dive_init(env, nodelp, w, &prop, w->x, rho, variant)) != 0) return;
+      int32_t status = 0;
+      mipheur2_queue_all_rows(&prop);
+      trail.count = 0;
+      status = mipheur2_propagate(env, &prop, 1e75, rho, &trail, nullptr);
+      trail.count = 0;
+      // A conflict at the node's own bounds leaves nothing to dive on.
+      if (status != 0) return;
+      std::vector<int32_t> bind;
+      std::vector<char> bkind;
+      std::vector<double> bval;
+      int v = variant;
+      for (int64_t N = 0;;) {
+        int32_t L = v == 1 ? std::max(5, M / 20) : v == 3 ? std::max(10, M / 10) : kUnlimited;
+        if (N >= M || N >= kMaxSteps) {
+          L = kUnlimited;
+          v = 0;
+        }
+        const double c = mipincum_get_effective_cutoff(state->incumbent);
+        const double g = c < 1e75 ? c - z : 1e75;
+        d.fixings = 0;
+        if (ouris_has_simplex_solution(nodelp) != 0) {
+          if (ouris_has_basis(nodelp) != 0 && ouris_has_primal_solution(nodelp) != 0) {
+            if (v == 2) st = d.fractional_step(c, g, L, &status);
+            else
+              st = mipheur2_fixprop_dive(env, nodelp, mipdata, ctype, state, &prop, c, g, L, v, d.score.data(), &trail,
+                                         &d.fixings, &status);
+          } else {
+            st = d.random_step(c, L, v, &status);
+          }
+        }
+        if (st != 0) return;
+        ++N;
+        if (status != 0 || d.fixings <= 0) return;
+        // Only complete fixings go to the node LP, in one batch.
+        bind.clear();
+        bkind.clear();
+        bval.clear();
+        for (int32_t j = 0; j < n; ++j) {
+          if (ctype[j] == 'C' || lb[size_t(j)] != ub[size_t(j)]) continue;
+          double l = 0, u = 0;
+          query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
+          if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
+          bind.push_back(j);
+          bkind.push_back('B');
+          bval.push_back(lb[size_t(j)]);
+        }
+        d.work += 5 * uint64_t(n) + 3 * uint64_t(bind.size());
+        if (!bind.empty()) {
+          price_rowcopy_invalidate(env, nodelp);
+          miputil_chgbds_lp(env, nodelp, int32_t(bind.size()), bind.data(), bkind.data(), bval.data(), nullptr);
+          touched = true;
+        }
+        // Each re-solve may take at most half of the ticks left.
+        LimitFrame frame{};
+        const double budget = callback_limits_tick_budget(env);
+        const bool framed = budget < ZLV_NO_DEADLINE;
+        if (framed) {
+          const double left = budget - double(callback_limits_ticks_used(env)) / LIMITS_RAW_PER_TICK;
+          callback_limits_push(env, &frame, 1e75, std::max(0.0, left / 2));
+        }
+        its = ticks = 0;
+        out = NodeLpOutcome{0, -1};
+        st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+        if (framed) callback_limits_pop(env);
+        if (st != 0) return;
+        if (!lp_solved(nodelp)) {
+          const int32_t level = state->cuts.cover_mir;
+          const int ls = nodelp->solstat;
+          if (level >= 0 && (ls == 3 || (level >= 2 && ouris_status_is_objlimit(nodelp) != 0)))
+            st = mipinf_proof_cuts(env, mip, nodelp, xref.data(), run, state, state->cutpool1);
+          return;
+        }
+        std::copy(w->x, w->x + n, xref.begin());
+        if (z >= c) return;
+        count_infeasible(env, mip, nodelp, w->x, rho, &fs, &ni);
+        if (fs + ni == 0) {
+          double lpobj = z;
+          st = heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, 0, 0, &lpobj, found, nullptr, objective,
+                                       slot, 1, 16);
+          if (st != 0 || *found != 0 || !lp_solved(nodelp)) return;
+          if (z >= mipincum_get_effective_cutoff(state->incumbent)) return;
+          continue;
+        }
+        if ((v == 2 && fs > M) || N > M || N > kMaxSteps) return;
+      }
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   detmt_charge(env, d.work);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   if (packed || touched)

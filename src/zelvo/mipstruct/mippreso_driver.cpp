@@ -8,6 +8,7 @@
 // become linear, and concave columns outside every row become binaries.
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/env/callback.h"
@@ -573,14 +574,8 @@ void report_nonconvex(ZLVENV *env) {
                  "Problem can be solved to global optimality with optimality target 3\n");
 }
 
-}  // namespace
-
-int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction,
-                         int32_t display) {
-  if (env == nullptr || !ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
-  if (mode < 0 || mode > 2) return 1003;
-  int32_t saved_1043 = 1;
-  zlvparams_get_int(env, 1043, &saved_1043);
+int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction, int32_t display,
+                       int32_t saved_1043) {
   int32_t retry_budget = kUnlimited;
   TimerRecord timer{};
   callback_call_info_hook(env, 4);
@@ -720,6 +715,26 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
   callback_call_info_hook(env, 5);
   zlvparams_set_int(env, 1043, saved_1043);
   return status;
+}
+
+}  // namespace
+
+// The passes' work arrays throw when memory runs out: the presolve then ends
+// with 1001, its state freed and the display setting back, as on any other
+// failure.
+int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction,
+                         int32_t display) {
+  if (env == nullptr || !ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
+  if (mode < 0 || mode > 2) return 1003;
+  int32_t saved_1043 = 1;
+  zlvparams_get_int(env, 1043, &saved_1043);
+  try {
+    return presolve_unguarded(env, lp, aux, mode, fraction, display, saved_1043);
+  } catch (const std::bad_alloc &) {
+    preutil_free_presolve(env, lp);
+    zlvparams_set_int(env, 1043, saved_1043);
+    return 1001;
+  }
 }
 
 int mippreso_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fraction) {

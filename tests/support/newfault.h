@@ -1,0 +1,30 @@
+// Fault injection for the standard library's allocations: a test binary
+// that links newfault.inc (through one of its role's helper sources) gets a
+// global operator new that throws std::bad_alloc once, at the chosen
+// allocation after arm().
+#pragma once
+
+namespace newfault {
+
+// The allocation after `after` more successful ones throws; later ones
+// succeed again.
+void arm(long after);
+void disarm();
+// Whether the armed allocation was reached (and threw) since arm().
+bool fired();
+
+}  // namespace newfault
+
+// Leak checking of the address sanitizer off for the scope: blocks taken
+// inside it are never reported (out-of-memory paths that unwind a pass).
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+struct LeakCheckOff {
+  LeakCheckOff() { __lsan_disable(); }
+  ~LeakCheckOff() { __lsan_enable(); }
+};
+#else
+struct LeakCheckOff {
+  LeakCheckOff() {}
+};
+#endif
