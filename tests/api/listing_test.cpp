@@ -93,7 +93,7 @@ TEST_F(Listing, NonDefaultParametersCallbackLineAndHeaderExactly) {
   // escapes, and the screen output, which is never listed.
   ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_DETTILIM, 1e6), 0);
   ASSERT_EQ(ZLVsetstrparam(env, ZLV_PARAM_WORKDIR, "/tmp/a \"b\"%\xc3\xa9"), 0);
-  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, 0.1), 0);
+  ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_TILIM, 100000.1), 0);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_ITLIM, 123456), 0);
   ASSERT_EQ(ZLVsetintparam(env, 2014, 3), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
@@ -114,7 +114,7 @@ TEST_F(Listing, NonDefaultParametersCallbackLineAndHeaderExactly) {
   // parameter by its number; doubles in shortest round-trip form.
   const std::string want = kVersion + setting("ZLVPARAM_Threads", "1") + setting("2014", "3") +
                            setting("ZLVPARAM_Simplex_Limits_Iterations", "123456") +
-                           setting("ZLVPARAM_TimeLimit", "0.10000000000000001") +
+                           setting("ZLVPARAM_TimeLimit", "100000.10000000001") +
                            setting("ZLVPARAM_DetTimeLimit", "1000000") +
                            setting("ZLVPARAM_WorkDir", "\"/tmp/a %22b%22%25%c3%a9\"") +
                            setting("Legacy callback", "c") + kHeader;
