@@ -2,7 +2,11 @@
 // termination during the root, the cut families switched off for the tree,
 // user cuts, pruning and the cut-loop exit of a relaxation callback, and the
 // root a stop leaves packed.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "miptest.h"
@@ -279,6 +283,61 @@ TEST_F(RootTest, BadUserCutsAreRefused) {
   EXPECT_EQ(solve(), 0) << errors;
   EXPECT_EQ(answers, (std::vector<int>{1200, 1003, 1003, 1004, 1004}));
   EXPECT_EQ(ZLVgetstat(handle, lp), 106);
+}
+
+// max 3 x1 + 2 x2 + x3 over x1 + x2 <= 1, x2 + x3 <= 1, binaries: the root
+// LP's vertex (1, 0, 1) is integral, so the root LP itself gives the only
+// incumbent. The node log learns of it once: one incumbent file, and one
+// starred line where lines are printed.
+TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
+  const std::vector<double> obj = {3, 2, 1}, lb(3, 0.0), ub(3, 1.0), val(4, 1.0);
+  const std::vector<int> beg = {0, 1, 3}, cnt = {1, 2, 1}, ind = {0, 0, 1, 1};
+  const double rhs[2] = {1, 1};
+  const char sense[2] = {'L', 'L'};
+  char tmpl[] = "/tmp/rootincXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, prefix = dir + "/inc";
+  ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+  struct Case {
+    int display;
+    int starred;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {4, 1}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(c.display);
+    // A fresh problem each time: a solved one is not solved again.
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj.data(), rhs, sense, beg.data(), cnt.data(), ind.data(),
+                        val.data(), lb.data(), ub.data(), nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, c.display), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);  // no incumbent before the root LP
+    EXPECT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+    EXPECT_NEAR(z, 4.0, 1e-9);
+    EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
+    FILE *f = std::fopen((prefix + "-00001.sol").c_str(), "r");
+    EXPECT_NE(f, nullptr) << results;
+    if (f != nullptr) std::fclose(f);
+    EXPECT_EQ(std::fopen((prefix + "-00002.sol").c_str(), "r"), nullptr);
+    int starred = 0, written = 0;
+    for (size_t at = 0; at < results.size(); at = results.find('\n', at) + 1) {
+      starred += results[at] == '*' ? 1 : 0;
+      written += results.compare(at, 21, "New incumbent written") == 0 ? 1 : 0;
+      if (results.find('\n', at) == std::string::npos) break;
+    }
+    EXPECT_EQ(starred, c.starred) << results;
+    EXPECT_EQ(written, 1) << results;
+    EXPECT_EQ(c.display == 1, results.find("Best integer =") != std::string::npos) << results;
+    std::remove((prefix + "-00001.sol").c_str());
+  }
+  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -1224,6 +1224,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   // Root LP outcome.
   int32_t eval = -1;
+  bool lp_incumbent = false;  // the root LP's integral point was installed
   if (st == 0) {
     zlvparams_set_int(env, kHiddenLpCallback, saved_1017);
     const int s = node->solstat;
@@ -1303,6 +1304,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
           if (st == 0) {
+            lp_incumbent = true;
             state->stats.open_nodes = 0;
             if (state->tracker != nullptr) mipzbest_set_own(state->tracker, obj);
             st = 101;
@@ -1318,7 +1320,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (w != nullptr && (st == 0 || st == 101 || st == 103 || st == 118 || st == 119) && st < 1000) {
     double bound = state->info.global_lower_bound;
     if (state->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(state->tracker));
-    if (display > 1 && st != 118 && st != 119) {
+    if (lp_incumbent) {
+      // The root LP's own solution is new to the node log: its root line
+      // goes through the log, which marks it and writes the incumbent file.
+      const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, obj, bound, obj, 'N', 0, 1,
+                                        nullptr, 0, state->stats.lp_iterations, 0, 1, 0, 0);
+      if (s != 0) st = s;
+    } else if (display > 1 && st != 118 && st != 119) {
       // The root line heads the log's table: the header comes first when
       // the log has not printed it, and the log's later lines go on under it.
       const MipNodeLogData *L = state->nodelog != nullptr ? state->nodelog->log : nullptr;
