@@ -580,19 +580,25 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       }
     }
     if (aggregate && mipbb_link->mipsymm_has_generators(rec) && state->aggforest != nullptr) {
+      // One block for the row and the column array; the column array
+      // starts where the size helper ends the row array.
       Allocator *a = env->allocator;
       const int32_t m = std::max(lp->lpdata->rows, 1), n = std::max(lp->lpdata->cols, 1);
-      auto *rowwork = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(m)));
-      auto *colwork = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n)));
-      if (rowwork == nullptr || colwork == nullptr) {
+      uint64_t rowbytes = 0, bytes = 0;
+      void *work = nullptr;
+      if (zlvsys_size_sum(&rowbytes, 1, sizeof(int32_t), m) != 0 &&
+          zlvsys_size_sum(&bytes, 2, sizeof(int32_t), m, sizeof(int32_t), n) != 0)
+        work = zlvsys_malloc(a, size_t(bytes));
+      if (work == nullptr) {
         st = 1001;
       } else if ((mask3 & 128) == 0) {
+        auto *rowwork = static_cast<int32_t *>(work);
+        auto *colwork = reinterpret_cast<int32_t *>(static_cast<char *>(work) + rowbytes);
         int64_t joins = 0;
         st = mipopt_link->predbagg_symmetric_aggregate(env, lp, rec, lp->lpdata->ctype, state->glb, state->gub,
                                                        state->aggforest, rowwork, colwork, &joins);
       }
-      zlvsys_free(a, &rowwork);
-      zlvsys_free(a, &colwork);
+      zlvsys_free(a, &work);
     }
   }
   // Symmetric probing of the global bounds, repeated (orbital setting 1)
