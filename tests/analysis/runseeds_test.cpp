@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ TEST(Runseeds, PrefixPutBack) {
   char prefix[600] = {0};
   ZLVgetstrparam(e.env, ZLV_PARAM_INTSOLFILEPREFIX, prefix);
   EXPECT_STREQ(prefix, "x");
+  // Each run's integral root wrote its incumbent under its own prefix.
+  EXPECT_EQ(std::remove("x-0-00001.sol"), 0);
+  EXPECT_EQ(std::remove("x-1-00001.sol"), 0);
 }
 
 TEST(Runseeds, Refusals) {
