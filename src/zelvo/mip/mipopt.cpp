@@ -1323,7 +1323,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (lp_incumbent) {
       // The root LP's own solution is new to the node log: its root line
       // goes through the log, which marks it and writes the incumbent file.
-      const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, obj, bound, obj, 'N', 0, 1,
+      const double inc = store_has_solution(state) ? state->incumbent->record->solution.objective : obj;
+      const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, obj, bound, inc, 'N', 0, 1,
                                         nullptr, 0, state->stats.lp_iterations, 0, 1, 0, 0);
       if (s != 0) st = s;
     } else if (display > 1 && st != 118 && st != 119) {
