@@ -272,28 +272,36 @@ int find_carried(ZLVENV *env, BarrierModel *model) {
 
 }  // namespace
 
+void socpopt_row_interval(const LpData *d, int32_t i, double *lo, double *hi) {
+  const double b = d->rhs[i];
+  *lo = *hi = b;
+  if (d->sense[i] == 'L') *lo = -kInf;
+  if (d->sense[i] == 'G') *hi = kInf;
+  if (d->sense[i] == 'R') {
+    const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
+    *lo = std::min(b, b + r);
+    *hi = std::max(b, b + r);
+  }
+}
+
 // The largest violation of lp's bounds, rows and quadratic constraints at x.
-double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk) {
+double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk, double *act_out) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
-  std::vector<double> act(size_t(m > 0 ? m : 1), 0.0);
+  std::vector<double> own;
+  if (act_out == nullptr) own.assign(size_t(m > 0 ? m : 1), 0.0);
+  double *act = act_out != nullptr ? act_out : own.data();
+  std::fill(act, act + m, 0.0);
   double v = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     v = std::max({v, d->lb[j] - x[j], x[j] - d->ub[j]});
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      act[size_t(d->matind[p])] += d->matval[p] * x[j];
+      act[d->matind[p]] += d->matval[p] * x[j];
   }
   for (int32_t i = 0; i < m; ++i) {
-    const double a = act[size_t(i)], b = d->rhs[i];
-    double lo = b, hi = b;
-    if (d->sense[i] == 'L') lo = -kInf;
-    if (d->sense[i] == 'G') hi = kInf;
-    if (d->sense[i] == 'R') {
-      const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
-      lo = std::min(b, b + r);
-      hi = std::max(b, b + r);
-    }
-    v = std::max({v, lo - a, a - hi});
+    double lo = 0.0, hi = 0.0;
+    socpopt_row_interval(d, i, &lo, &hi);
+    v = std::max({v, lo - act[i], act[i] - hi});
   }
   uint64_t work = uint64_t(n) + uint64_t(m);
   const QConstrBlock *qb = lp->qcdata;

@@ -69,8 +69,12 @@ struct SocpWork {
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
 // The largest violation of lp's bounds, rows and quadratic constraints at
-// x (n entries of lp's columns).
-double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk);
+// x (n entries of lp's columns); act (m entries, may be null) gets A x.
+double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk,
+                             double *act = nullptr);
+struct LpData;
+// Row i's interval [lo, hi] in d (an absent side at -1e20 or 1e20).
+void socpopt_row_interval(const LpData *d, int32_t i, double *lo, double *hi);
 // The solution on lp measured in lp's own terms: the largest violation of
 // its bounds, rows and quadratic constraints; the largest entry of the
 // Lagrangian's gradient with every multiplier (row duals, reduced costs,

@@ -31,7 +31,8 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk) {
   if (s == nullptr || s->x == nullptr || d == nullptr) return out;
   const int32_t n = d->cols, m = d->rows;
   const double *x = s->x;
-  out.primal = socpopt_max_violation(lp, x, clk);
+  std::vector<double> act(size_t(std::max(m, 1)), 0.0);
+  out.primal = socpopt_max_violation(lp, x, clk, act.data());
   const double objsen = double(d->objsen);
   // The objective with its offset and quadratic part, and Q x.
   std::vector<double> qx(size_t(std::max(n, 1)), 0.0);
@@ -75,21 +76,10 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk) {
     if (dh > 0.0) compl_sum += dh * std::fabs(x[j] - d->lb[j]);
     if (dh < 0.0) compl_sum += -dh * std::fabs(d->ub[j] - x[j]);
   }
-  std::vector<double> act(size_t(std::max(m, 1)), 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      act[size_t(d->matind[p])] += d->matval[p] * x[j];
   std::vector<double> yh(size_t(std::max(m, 1)), 0.0);
   for (int32_t i = 0; i < m; ++i) {
-    const char sense = d->sense[i];
-    double lo = d->rhs[i], hi = d->rhs[i];
-    if (sense == 'L') lo = -kInf;
-    if (sense == 'G') hi = kInf;
-    if (sense == 'R') {
-      const double rg = d->rngval != nullptr ? d->rngval[i] : 0.0;
-      lo = std::min(d->rhs[i], d->rhs[i] + rg);
-      hi = std::max(d->rhs[i], d->rhs[i] + rg);
-    }
+    double lo = 0.0, hi = 0.0;
+    socpopt_row_interval(d, i, &lo, &hi);
     const double v = sign_correct(y[i], lo > -kInf, hi < kInf);
     yh[size_t(i)] = v;
     if (v > 0.0) compl_sum += v * std::fabs(act[size_t(i)] - lo);

@@ -231,7 +231,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // by more ends at this point instead.
   bool held = false, take_kept = false;
   double held_objective = 0.0, held_miss = 1e75;
+  // Keeps the point as the fallback while none is fixed and it misses the
+  // rows less than the one held.
   auto keep = [&](double objective_now, double miss_now) {
+    if (held || !(miss_now < held_miss)) return;
     bariter_save_iterate(model, &bw->spare, k, clk);
     held_objective = objective_now;
     held_miss = miss_now;
@@ -298,19 +301,19 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
         range_test = true;
-        if (!held && miss < held_miss) keep(P, miss);
+        keep(P, miss);
       } else if (M < tol && ((miss > eprhs && kRefinedProgress * miss_best > miss) ||
                              (gapc > tol && kRefinedProgress * gapc_best > gapc))) {
         cur = std::min(cur, M);
         range_test = true;
-        if (!held && miss < held_miss) keep(P, miss);
+        keep(P, miss);
       } else if (M >= tol && !held) {
         // The rule above would end the run as optimal at a point that no
         // longer passes the convergence test. The run goes on once more as
         // before it converged: it ends at a point that passes the test
         // again, or else at the fallback point, which becomes this one
         // when it misses the rows by less.
-        if (miss < held_miss) keep(P, miss);
+        keep(P, miss);
         held = true;
         conv = -1;
         cur = tol;
@@ -336,7 +339,7 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       else {
         conv = k;
         range_test = true;
-        if (const double miss = row_miss(model); !held && miss < held_miss) keep(P, miss);
+        keep(P, row_miss(model));
       }
     } else if (relP < tol && relD < tol && relH < tol && tk < 1e-4 * tol && kappa > tau &&
                (tau < 1e-4 * tol * kappa || relG > 0.1)) {
