@@ -533,14 +533,14 @@ TEST_F(SocpSolve, DenseColumnsCarriedBesideTheRows) {
     ASSERT_EQ(ZLVgetobjval(env, p, &obj), 0);
     if (&r == &runs[0]) first = obj;
     EXPECT_NEAR(obj, first, 1e-6 * (1 + std::fabs(first)));
-    // The free dense column becomes a cone member of the cone form and
-    // stays in the factor; the other is carried in modes 1 and 2, while the
-    // rank-one mode keeps both in the factor.
+    // Without presolve the free dense column stays a free column of the
+    // cone form: both are carried in modes 1 and 2, while the rank-one mode
+    // keeps both in the factor.
     const int rows = factor_rows(results_text);
     if (r.colnz == 1000) {
       EXPECT_EQ(rows, m);
     } else if (r.colnz == 100 && r.presolve == 0) {
-      EXPECT_EQ(rows, r.mode == 3 ? m : m + 1);
+      EXPECT_EQ(rows, r.mode == 3 ? m : m + 2);
     }
     ZLVfreeprob(env, &p);
   }
@@ -598,11 +598,11 @@ TEST_F(SocpSolve, DenseColumnsCarriedThroughTheSupernodeAssembly) {
       ASSERT_EQ(ZLVgetobjval(env, p, &obj), 0);
       if (&r == &runs[0]) first = obj;
       EXPECT_NEAR(obj, first, 1e-6 * (1 + std::fabs(first)));
-      // Dense columns found; the bounded one is carried (one factor row
-      // more), the others (cone members) stay in the factor.
+      // Dense columns found; the bounded one and the free one are carried
+      // (a factor row more each), the cone members stay in the factor.
       const size_t at = results_text.rfind("Rows in Factor");
       ASSERT_NE(at, std::string::npos);
-      EXPECT_EQ(std::atoi(results_text.c_str() + results_text.find('=', at) + 1), r.colnz == 100 ? m + 1 : m);
+      EXPECT_EQ(std::atoi(results_text.c_str() + results_text.find('=', at) + 1), r.colnz == 100 ? m + 2 : m);
       EXPECT_EQ(results_text.find("***NOTE: Found ") != std::string::npos, r.colnz == 100);
       ZLVfreeprob(env, &p);
     }
@@ -835,15 +835,16 @@ TEST_F(SocpSolve, AnInactiveLargeBallKeepsTheQpOptimum) {
 // diagonal Q over free columns tied by second-difference rows, and a
 // diagonal Q over bounded columns; each with an objective offset. A wrong
 // half of x'Qx, a lost diagonal factor or a misplaced offset moves the cone
-// form's optimum. The whole cone form (presolve off) of the dense and the
-// chained case does not reach this accuracy yet (status 6 with a row miss
-// of 6e-6, and an objective 1.7e-7 off), so only the boxed case runs both
-// ways.
+// form's optimum. Without presolve the dense and the chained case keep
+// their free columns free in the cone form: given a cone of their own with
+// an empty head (whose dual slack is then 0 at every dual-feasible point,
+// so that the dual has no interior point and the head grows without bound
+// as tau falls), they ended with status 6, rows missed by 6e-6 and the
+// objective 1.7e-7 off.
 TEST_F(SocpSolve, PaddedSmallQpsKeepTheQpOptimum) {
   enum Shape { kDense, kChained, kBoxed };
   for (const Shape shape : {kDense, kChained, kBoxed})
     for (const int presolve : {1, 0}) {
-      if (presolve == 0 && shape != kBoxed) continue;
       SCOPED_TRACE(testing::Message() << "shape " << shape << " presolve " << presolve);
       const int n = shape == kChained ? 12 : 5, m = shape == kChained ? n - 2 : 1;
       std::vector<double> obj(static_cast<size_t>(n)), lb(static_cast<size_t>(n), shape == kBoxed ? -1.0 : -kInf),
@@ -937,21 +938,19 @@ TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
-// Without presolve the cone form of padded s268 ends with its own measures
-// passed at a point whose objective is off (1.5e-4 against 5.7e-7), far
-// from the rows of the problem as given. Such a run is one that stopped
-// short (status 6) with its point kept. gouldqp3 without presolve, whose
-// refined run stopped at 2.06309 against 2.06278 while its row miss and
-// gap still fell by a quarter to a half per step, goes on to its optimum;
-// it, gouldqp3 with presolve and hs35 either way end optimal.
+// A point the cone form reports optimal is checked in the problem's own
+// terms. gouldqp3 without presolve, whose refined run stopped at 2.06309
+// against 2.06278 while its row miss and gap still fell by a quarter to a
+// half per step, goes on to its optimum. s268 without presolve reaches its
+// optimum with its free columns carried free (each in a cone of its own
+// with an empty head, the dual has no interior point and the run stops
+// short at 1.5e-4 against 5.7e-7). gouldqp3 with presolve and hs35 either
+// way end optimal.
 TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
   const struct {
     const char *name;
-    int presolve, stat;
-  } cases[] = {
-      {"gouldqp3", 0, ZLV_STAT_OPTIMAL}, {"s268", 0, ZLV_STAT_NON_OPTIMAL}, {"gouldqp3", 1, ZLV_STAT_OPTIMAL},
-      {"hs35", 0, ZLV_STAT_OPTIMAL},         {"hs35", 1, ZLV_STAT_OPTIMAL},
-  };
+    int presolve;
+  } cases[] = {{"gouldqp3", 0}, {"s268", 0}, {"gouldqp3", 1}, {"hs35", 0}, {"hs35", 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << " presolve " << c.presolve);
     const double z = zelvo_test::known_optimum("qp", c.name);
@@ -960,11 +959,10 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
     ZLVsetintparam(env, ZLV_PARAM_PREIND, c.presolve);
     ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
     ASSERT_EQ(ZLVbaropt(env, p), 0);
-    EXPECT_EQ(ZLVgetstat(env, p), c.stat);
+    EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
     double objval = 0;
     ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
-    const double near = c.stat == ZLV_STAT_OPTIMAL ? 1e-6 : 1e-2;
-    EXPECT_NEAR(objval, z, near * std::max(1.0, std::fabs(z)));
+    EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
     EXPECT_LE(row_miss(p), 1e-6);
     ZLVfreeprob(env, &p);
   }
@@ -981,27 +979,6 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
 // ends at the point of iteration 30.
 TEST_F(SocpSolve, RefinedRunGoesOnWhenItsPointStopsPassing) {
   for (const char *name : {"primal2", "ksip"}) expect_padded_optimum_without_presolve(name);
-}
-
-// Without presolve the refined run on padded s268 passes at iteration 16
-// and fails at 17 with x / tau missing the rows twice as much; the run goes
-// on, stalls, and falls back on the passing point, whose objective in the
-// problem as given is 1.5e-4. Falling back on the failing point gave 2.1e-3.
-// Either is rightly no optimum.
-TEST_F(SocpSolve, RefinedRunFallsBackOnThePointThatMissesTheRowsLess) {
-  const double z = zelvo_test::known_optimum("qp", "s268");
-  ZLVLP *p = read_padded("s268");
-  ASSERT_NE(p, nullptr);
-  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
-  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-  ASSERT_EQ(ZLVbaropt(env, p), 0);
-  EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_NON_OPTIMAL);
-  double objval = 0;
-  ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
-  EXPECT_NEAR(objval, z, 1e-3);
-  ZLVfreeprob(env, &p);
-  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
-  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
 // Without presolve the refined runs on padded qscfxm3 and qshare2b end

@@ -317,6 +317,10 @@ double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk, do
   return v;
 }
 
+bool socpopt_free_column(const BarrierProblem *bp, int32_t j) {
+  return (bp->colmap == nullptr || bp->colmap[j] >= 0) && bp->lb[j] <= -kInf;
+}
+
 int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
   Allocator *a = barinit_alloc(env);
   BarrierWork *bw = model->work;
@@ -341,7 +345,16 @@ int socpopt_work_new(ZLVENV *env, BarrierModel *model) {
   sw->cd = alloc_n<double>(a, n);
   const bool ok = sw->w && sw->lam && sw->rd && sw->wrd && sw->rc && sw->dx && sw->dz && sw->sdx &&
                   sw->sdz && sw->rp && sw->dy && sw->sdy && sw->scratch && sw->ca && sw->cb && sw->cd;
-  return ok ? 0 : 1001;
+  if (!ok) return 1001;
+  int32_t nfree = 0;
+  for (int32_t j = 0; j < n; ++j) nfree += socpopt_free_column(bp, j) ? 1 : 0;
+  if (nfree > 0) {
+    sw->isfree = static_cast<char *>(zlvsys_calloc(a, size_t(n), 1));
+    if (sw->isfree == nullptr) return 1001;
+    for (int32_t j = 0; j < n; ++j) sw->isfree[j] = socpopt_free_column(bp, j) ? 1 : 0;
+    sw->nfree = nfree;
+  }
+  return 0;
 }
 
 int32_t socpopt_carried(const BarrierModel *model) {
@@ -364,6 +377,7 @@ void socpopt_work_free(ZLVENV *env, SocpWork **slot) {
   zlvsys_free(a, &sw->rowconepos);
   zlvsys_free(a, &sw->isbig);
   zlvsys_free(a, &sw->headbig);
+  zlvsys_free(a, &sw->isfree);
   zlvsys_free(a, &sw->bigcone);
   for (double **v : {&sw->U, &sw->Z, &sw->cap, &sw->cdiag}) zlvsys_free(a, v);
   zlvsys_free(a, &sw->cappiv);
@@ -455,7 +469,11 @@ bool socpopt_in_cone_form(const ZLVLP *lp) {
     }
   for (int32_t j = 0; j < n; ++j) {
     if (d->ub[j] < kInf) return false;
-    if (role[size_t(j)] == 2 ? d->lb[j] > -kInf : d->lb[j] != 0.0) return false;
+    // Tails have no lower bound, heads 0; other columns either (free or
+    // non-negative).
+    const char r = role[size_t(j)];
+    if (r == 2 ? d->lb[j] > -kInf : r == 1 ? d->lb[j] != 0.0 : d->lb[j] != 0.0 && d->lb[j] > -kInf)
+      return false;
   }
   for (int32_t i = 0; i < d->rows; ++i)
     if (d->sense[i] != 'L' && d->sense[i] != 'G' && d->sense[i] != 'E') return false;

@@ -6,7 +6,12 @@
 // space (scaling, Jordan products, start, step length).
 //
 // Vectors of the scaled space have n + m entries: the columns, then one
-// slack per row; the slack of an equality row is held at 0.
+// slack per row; the slack of an equality row is held at 0. A column
+// outside the cones without bounds is free: it has no barrier term and its
+// dual slack stays 0; it enters the normal matrix with a weight theta set
+// from the other entries' weights each iteration (as the barrier of LP and
+// QP weighs its free columns), its scaled point is x / sqrt(theta) and its
+// step is not limited.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +30,8 @@ struct SocpWork {
   double *ca = nullptr;      // per cone
   double *cb = nullptr;      // per cone
   double *cd = nullptr;      // per column: head scalar of the cone a head leads
+  char *isfree = nullptr;    // per column, null without free columns
+  int32_t nfree = 0;
   // Cone row patterns (rows in the model's current order) and row vectors.
   int64_t *patbeg = nullptr;   // ncones+1
   int32_t *patrow = nullptr;   // ascending rows per cone
@@ -67,6 +74,14 @@ struct SocpWork {
   int64_t solvelen = 0, dirlen = 0;
 };
 
+// Whether entry k of the scaled space is a free column.
+inline bool socpopt_isfree(const SocpWork *sw, int64_t k) {
+  return sw->isfree != nullptr && k < sw->n && sw->isfree[k] != 0;
+}
+// Whether column j of bp is free in the cone iteration: outside the cones
+// and without a lower bound (the cone form gives no column an upper bound).
+bool socpopt_free_column(const BarrierProblem *bp, int32_t j);
+
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
 // The largest violation of lp's bounds, rows and quadratic constraints at
 // x (n entries of lp's columns); act (m entries, may be null) gets A x.
@@ -108,8 +123,8 @@ int socpopt_work_new(ZLVENV *env, BarrierModel *model);
 int socpopt_rescale_from_iterate(ZLVENV *env, BarrierModel *model);
 // Whether the problem is in the form the cone iteration takes: every
 // quadratic constraint sum_t x_t^2 - x_h^2 <= 0 over distinct columns, tails
-// free, heads and all other columns in [0, inf), no ranged rows and no
-// quadratic objective.
+// free, heads in [0, inf), all other columns in [0, inf) or free, no
+// ranged rows and no quadratic objective.
 bool socpopt_in_cone_form(const ZLVLP *lp);
 void socpopt_work_free(ZLVENV *env, SocpWork **slot);
 
@@ -119,8 +134,10 @@ int socpopt_centring_rhs(ZLVENV *env, BarrierModel *model, int corrector, double
 int socpopt_direction(ZLVENV *env, BarrierModel *model);
 int socpopt_normal_solve(ZLVENV *env, BarrierModel *model, double *x, double *y, const double *h,
                          const double *g);
-void socpopt_jordan_divide(const BarrierProblem *bp, const double *lam, const double *r,
-                           double *out, DetClock *clk);
+// lam^-1 o r; 0 on equality-row slacks and on the free columns (free, may
+// be null).
+void socpopt_jordan_divide(const BarrierProblem *bp, const char *free, const double *lam,
+                           const double *r, double *out, DetClock *clk);
 double socpopt_dot(int64_t len, const double *u, const double *v, DetClock *clk);
 int socpopt_solve_level(ZLVENV *env);
 

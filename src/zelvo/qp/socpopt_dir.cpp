@@ -121,13 +121,13 @@ int socpopt_solve_level(ZLVENV *env) {
   return zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 4 : 2;
 }
 
-void socpopt_jordan_divide(const BarrierProblem *bp, const double *lam, const double *r,
-                           double *out, DetClock *clk) {
+void socpopt_jordan_divide(const BarrierProblem *bp, const char *free, const double *lam,
+                           const double *r, double *out, DetClock *clk) {
   const int32_t n = bp->ncols;
   const int64_t N = int64_t(n) + bp->rows;
   for (int64_t k = 0; k < N; ++k) {
     if (k < n && bp->colmap != nullptr && bp->colmap[k] < 0) continue;
-    out[k] = eqslack(bp, k) ? 0.0 : r[k] / lam[k];
+    out[k] = eqslack(bp, k) || (free != nullptr && k < n && free[k]) ? 0.0 : r[k] / lam[k];
   }
   for (int32_t c = 0; c < bp->ncones; ++c) {
     const int64_t b = bp->conebeg[c], cnt = bp->conebeg[c + 1] - b;
@@ -198,7 +198,7 @@ int socpopt_centring_rhs(ZLVENV *env, BarrierModel *model, int corrector, double
   const double t = mu * sw->sigma;
   socpopt_jordan_product(bp, sw->lam, sw->lam, sw->rc, clk);
   for (int64_t k = 0; k < N; ++k) {
-    if (eqslack(bp, k)) sw->rc[k] = 0.0;
+    if (eqslack(bp, k) || socpopt_isfree(sw, k)) sw->rc[k] = 0.0;
     else if (tail(bp, k)) sw->rc[k] = -sw->rc[k];
     else sw->rc[k] = t - sw->rc[k];
   }
@@ -210,7 +210,7 @@ int socpopt_centring_rhs(ZLVENV *env, BarrierModel *model, int corrector, double
     if (prod == nullptr) return 1001;
     socpopt_jordan_product(bp, sw->dx, sw->dz, prod, clk);
     for (int64_t k = 0; k < N; ++k)
-      if (!eqslack(bp, k)) sw->rc[k] -= prod[k];
+      if (!eqslack(bp, k) && !socpopt_isfree(sw, k)) sw->rc[k] -= prod[k];
     sw->rtk -= sw->dtau * sw->dkappa;
     zlvsys_free(a, &prod);
   }
@@ -399,7 +399,7 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
   bool nonzero = sw3030 == 2;
   if (sw3030 == 0)
     for (int32_t j = 0; j < n && !nonzero; ++j) nonzero = bp->obj[j] != 0.0 || std::isnan(bp->obj[j]);
-  socpopt_jordan_divide(bp, sw->lam, sw->rc, v, clk);
+  socpopt_jordan_divide(bp, sw->isfree, sw->lam, sw->rc, v, clk);
   for (int64_t k = 0; k < N; ++k) h[k] = sw->wrd[k] - v[k];
   int st = socpopt_normal_solve(env, model, x1, y1, h, sw->rp);
   if (st != 0) return st;
@@ -414,7 +414,9 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
       return socpopt_dot(n, bp->obj, h, clk);
     };
     if (nonzero) {
-      for (int64_t k = 0; k < N; ++k) h[k] = -sw->wrd[k] / f - 2.0 * sw->lam[k];
+      // -(W^-1 x + W z): 2 lam, or lam for a free column (z = 0).
+      for (int64_t k = 0; k < N; ++k)
+        h[k] = -sw->wrd[k] / f - (socpopt_isfree(sw, k) ? 1.0 : 2.0) * sw->lam[k];
       for (int32_t i = 0; i < m; ++i) g[i] = -sw->rp[i] / f;
       st = socpopt_normal_solve(env, model, x2, y2, h, g);
       if (st != 0) return st;
@@ -447,8 +449,9 @@ int socpopt_direction(ZLVENV *env, BarrierModel *model) {
   if (st != 0) return st;
   if (!(norm1(sw->dx, N) <= 1e50)) return 42;
   // v was reused: form it again for dz.
-  socpopt_jordan_divide(bp, sw->lam, sw->rc, v, clk);
-  for (int64_t k = 0; k < N; ++k) sw->dz[k] = eqslack(bp, k) ? 0.0 : v[k] - sw->dx[k];
+  socpopt_jordan_divide(bp, sw->isfree, sw->lam, sw->rc, v, clk);
+  for (int64_t k = 0; k < N; ++k)
+    sw->dz[k] = eqslack(bp, k) || socpopt_isfree(sw, k) ? 0.0 : v[k] - sw->dx[k];
   for (int64_t k = n; k < N; ++k)
     if (eqslack(bp, k)) sw->dx[k] = 0.0;
   sw->dtau = dtau;

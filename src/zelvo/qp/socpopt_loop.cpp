@@ -34,12 +34,13 @@ void iterate_norms(const BarrierProblem *bp, BarrierIterate *it) {
   it->dref2 = norm1(it->z, int64_t(n) + m);
 }
 
-// mu of the scaled point: (tau kappa + sum lam^2 over columns and
-// inequality-row slacks) / nu.
+// mu of the scaled point: (tau kappa + sum lam^2 over columns that are not
+// free and inequality-row slacks) / nu.
 double scaled_mu(const BarrierProblem *bp, const BarrierIterate *it, const SocpWork *sw) {
   const int32_t n = bp->ncols;
   double s = it->tau * it->kappa;
-  for (int32_t j = 0; j < n; ++j) s += sw->lam[j] * sw->lam[j];
+  for (int32_t j = 0; j < n; ++j)
+    if (!socpopt_isfree(sw, j)) s += sw->lam[j] * sw->lam[j];
   for (int32_t i = 0; i < bp->rows; ++i)
     if (bp->sense[i] != 'E') s += sw->lam[n + i] * sw->lam[n + i];
   return s / double(sw->degree);
@@ -112,7 +113,7 @@ int correct(ZLVENV *env, BarrierModel *model, int count, double mu, double *alph
     for (int64_t k = 0; k < N; ++k) {
       xt[k] = sw->lam[k] + t * sw->dx[k];
       zt[k] = sw->lam[k] + t * sw->dz[k];
-      if (k < n || bp->sense[k - n] != 'E') mut += xt[k] * zt[k];
+      if ((k < n || bp->sense[k - n] != 'E') && !socpopt_isfree(sw, k)) mut += xt[k] * zt[k];
     }
     mut /= double(sw->degree);
     if (mut < 0.0) mut = sw->sigma * mu;
@@ -122,7 +123,7 @@ int correct(ZLVENV *env, BarrierModel *model, int count, double mu, double *alph
     int corrected = 0;
     for (int64_t k = 0; k < N; ++k) {
       if (k < n && bp->colmap != nullptr && bp->colmap[k] < 0) continue;
-      if (k >= n && bp->sense[k - n] == 'E') continue;
+      if ((k >= n && bp->sense[k - n] == 'E') || socpopt_isfree(sw, k)) continue;
       const double c = term(v[k]);
       if (c != 0.0) {
         sw->rc[k] += c;

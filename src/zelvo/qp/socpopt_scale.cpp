@@ -41,6 +41,43 @@ T *alloc_n(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_malloc(a, bytes > 0 ? size_t(bytes) : 16));
 }
 
+// The free columns' weights theta and scaled points after a step to the
+// scaled point xt (their new x is the old scaling times xt). Like the
+// barrier of LP and QP weighs its free columns, but on a smaller scale:
+// sqrt(tmax hm), tmax the largest weight of the ordinary entries and hm
+// the harmonic mean of those at least 1 (1e8 without such weights), times
+// each free column's magnitude over the largest one's (at least 1e-6 of
+// it). The LP scale, sqrt(tmax 1e6 hm), makes the free columns' weights so
+// much larger than the others that the normal matrix loses the rows'
+// accuracy near the optimum.
+void free_weights(const BarrierProblem *bp, SocpWork *sw, const double *xt, double *neww,
+                  DetClock *clk) {
+  const int32_t n = bp->ncols;
+  const int64_t N = int64_t(n) + bp->rows;
+  double tmax = 0.0, h = 0.0, xmax = 0.0;
+  int64_t c = 0;
+  for (int64_t k = 0; k < N; ++k) {
+    if (!ordinary(bp, k) || socpopt_isfree(sw, k)) continue;
+    tmax = std::max(tmax, neww[k]);
+    if (neww[k] >= 1.0) {
+      ++c;
+      h += 1.0 / neww[k];
+    }
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (sw->isfree[j]) xmax = std::max(xmax, std::fabs(std::sqrt(sw->w[j]) * xt[j]));
+  if (xmax == 0.0) xmax = 1.0;
+  const double hm = c > 0 ? double(c) / h : 1.0;
+  const double tf = c > 0 ? std::sqrt(std::min(tmax, 1e37) * hm) : 1e8;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!sw->isfree[j]) continue;
+    const double x = std::sqrt(sw->w[j]) * xt[j];
+    neww[j] = (std::max(std::fabs(x), 1e-6 * xmax) / xmax) * tf;
+    sw->lam[j] = x / std::sqrt(neww[j]);
+  }
+  detclock_charge(clk, uint64_t(N) + 3 * uint64_t(n));
+}
+
 }  // namespace
 
 void socpopt_cone_scale_product(double a, double b, const double *w, int64_t cnt,
@@ -120,6 +157,9 @@ void socpopt_rebuild_point(BarrierModel *model, DetClock *clk) {
   SocpWork *sw = model->work->socp;
   socpopt_apply_scaling(bp, sw, sw->lam, model->iterate->x, clk);
   socpopt_apply_inverse_scaling(bp, sw, sw->lam, model->iterate->z, clk);
+  if (sw->isfree != nullptr)
+    for (int32_t j = 0; j < bp->ncols; ++j)
+      if (sw->isfree[j]) model->iterate->z[j] = 0.0;
 }
 
 void socpopt_start(const BarrierProblem *bp, SocpWork *sw, BarrierIterate *it, DetClock *clk) {
@@ -130,6 +170,8 @@ void socpopt_start(const BarrierProblem *bp, SocpWork *sw, BarrierIterate *it, D
     sw->w[k] = sw->lam[k] = e ? 0.0 : 1.0;
   }
   for (int32_t j = 0; j < n; ++j) sw->cd[j] = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    if (socpopt_isfree(sw, j)) sw->lam[j] = 0.0;
   for_cones(bp, [&](int32_t c, int64_t cnt, const int32_t *mem) {
     sw->lam[mem[0]] = sw->w[mem[0]] = kSqrt2;
     sw->cd[mem[0]] = 1.0;
@@ -345,7 +387,9 @@ int socpopt_update_scaling(ZLVENV *env, BarrierModel *model, const double *xt, c
   }
   double *neww = T1;  // ordinary entries go straight into T1, cones too
   for (int64_t k = 0; k < N; ++k) {
-    if (ordinary(bp, k)) {
+    if (socpopt_isfree(sw, k)) {
+      continue;
+    } else if (ordinary(bp, k)) {
       neww[k] = sw->w[k] * xt[k] / zt[k];
       sw->lam[k] = std::sqrt(xt[k] * zt[k]);
     } else if (eqslack(bp, k)) {
@@ -407,6 +451,7 @@ int socpopt_update_scaling(ZLVENV *env, BarrierModel *model, const double *xt, c
     sw->cd[h] = dn;
     detclock_charge(clk, uint64_t(6 * cnt));
   }
+  if (st == 0 && sw->isfree != nullptr) free_weights(bp, sw, xt, neww, clk);
   if (st == 0) std::memcpy(sw->w, neww, size_t(N) * sizeof(double));
   detclock_charge(clk, uint64_t(2 * N));
   release();
@@ -419,7 +464,7 @@ void socpopt_max_step(const BarrierProblem *bp, const BarrierIterate *it, const 
   double alpha = 1.2;
   const double *lam = sw->lam;
   for (int64_t k = 0; k < N; ++k) {
-    if (!ordinary(bp, k)) continue;
+    if (!ordinary(bp, k) || socpopt_isfree(sw, k)) continue;
     for (const double *d : {sw->dx, sw->dz})
       if (lam[k] + alpha * d[k] < 0.0) alpha = -lam[k] / d[k];
   }
@@ -469,7 +514,7 @@ void socpopt_neighbourhood_search(BarrierModel *model, double *alpha_io, DetCloc
   auto target = [&](double t) {
     double s = (it->tau + t * sw->dtau) * (it->kappa + t * sw->dkappa);
     for (int64_t k = 0; k < N; ++k)
-      if (!eqslack(bp, k)) s += (lam[k] + t * dx[k]) * (lam[k] + t * dz[k]);
+      if (!eqslack(bp, k) && !socpopt_isfree(sw, k)) s += (lam[k] + t * dx[k]) * (lam[k] + t * dz[k]);
     return sw->beta / nu * s;
   };
   // Lorentz product of lam + t*d over one cone.
@@ -488,7 +533,9 @@ void socpopt_neighbourhood_search(BarrierModel *model, double *alpha_io, DetCloc
     work += uint64_t(N);
     bool ok = true;
     for (int64_t k = 0; k < N && ok; ++k)
-      if (ordinary(bp, k) && !((lam[k] + alpha * dx[k]) * (lam[k] + alpha * dz[k]) > R)) ok = false;
+      if (ordinary(bp, k) && !socpopt_isfree(sw, k) &&
+          !((lam[k] + alpha * dx[k]) * (lam[k] + alpha * dz[k]) > R))
+        ok = false;
     for (int32_t c = 0; c < bp->ncones && ok; ++c) {
       const int64_t b = bp->conebeg[c], cnt = bp->conebeg[c + 1] - b;
       if (cnt <= 0) continue;

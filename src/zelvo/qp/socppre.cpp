@@ -399,7 +399,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
         }
     }
   }
-  // Columns onto [0, inf) or into a cone of their own; columns used as they
+  // Columns onto [0, inf) or left free; columns used as they
   // are keep their values (a head from 0, a member free), their bounds
   // become rows.
   std::vector<ColMap> cmap(static_cast<size_t>(n0));
@@ -410,9 +410,8 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     if (direct[size_t(j)] != 0) {
       cm = {F.add_col(c, direct[size_t(j)] == 2 ? 0.0 : -kInf), 0.0, 1.0};
     } else if (l <= -kInf && u >= kInf) {
+      // Free: the cone iteration carries it without a barrier term.
       cm = {F.add_col(c, -kInf), 0.0, 1.0};
-      const int32_t h = F.add_col(0.0, 0.0);
-      F.cones.push_back({h, cm.col});
     } else if (l <= -kInf) {
       cm = {F.add_col(-c, 0.0), u, -1.0};
       offset += c * u;

@@ -8,7 +8,9 @@
 // semidefinite part through its factor, a lone negative square or a lone
 // negative product as the cone's head); other columns are shifted or
 // complemented onto [0, inf), finite bounds and ranged rows become rows,
-// free columns get a cone of their own. Columns that quadratic equalities
+// free columns stay free in the form of the whole problem (the cone
+// iteration carries them) and get a cone of their own in the presolved
+// form. Columns that quadratic equalities
 // define are aggregated out first. The cone solution is mapped back: x,
 // slacks, row duals, reduced costs and the dual vector of each quadratic
 // constraint (no duals after a substitution or aggregation, or when none

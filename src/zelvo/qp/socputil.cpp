@@ -181,6 +181,9 @@ int64_t socputil_degree(const BarrierProblem *bp, DetClock *clk) {
   int64_t nu = int64_t(bp->ncols) + 1;
   for (int32_t i = 0; i < bp->rows; ++i)
     if (bp->sense[i] != 'E') ++nu;
-  detclock_charge(clk, uint64_t(bp->rows));
+  // Free columns have no barrier term.
+  for (int32_t j = 0; j < bp->ncols; ++j)
+    if (socpopt_free_column(bp, j)) --nu;
+  detclock_charge(clk, uint64_t(bp->rows) + uint64_t(bp->ncols));
   return nu;
 }

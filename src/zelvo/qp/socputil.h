@@ -39,5 +39,5 @@ void socputil_colpatterns_free(ZLVENV *env, int32_t **lengths, const int32_t ***
 // inequality-row slacks.
 void socputil_complementarity(const BarrierProblem *bp, const BarrierIterate *it, DetClock *clk,
                               double *withtk, double *plain);
-// Columns plus inequality rows plus one.
+// Columns (free columns left out) plus inequality rows plus one.
 int64_t socputil_degree(const BarrierProblem *bp, DetClock *clk);
