@@ -970,13 +970,12 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
-// Without presolve the refined run on padded primal2 converges at iteration
-// 25 and, one step on, its gap rises to twice the tolerance with the
-// objective still 1.2e-6 off; on ksip its gap rises above the tolerance at
-// iteration 30 with the objective right and x / tau nearer the rows than at
-// iteration 29, which passed (objective 2e-6 off), and from there the run
-// stalls. The run goes on: primal2 converges again at its optimum, ksip
-// ends at the point of iteration 30.
+// Without presolve the refined run on padded ksip converges at iteration
+// 27 and, one step on, its gap rises above the tolerance (5.4e-7) with the
+// objective right and x / tau nearer the rows than at iteration 27 (a miss
+// of 1.1e-5 against 6.9e-5); from there the run goes on, stalls, and ends
+// at the point of iteration 28, the failing point that misses the rows
+// less. primal2 converges at iteration 23 and ends optimal at 25.
 TEST_F(SocpSolve, RefinedRunGoesOnWhenItsPointStopsPassing) {
   for (const char *name : {"primal2", "ksip"}) expect_padded_optimum_without_presolve(name);
 }
