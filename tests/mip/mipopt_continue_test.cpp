@@ -238,6 +238,42 @@ TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
   expect_optimum();
 }
 
+// A search stopped before its restart horizon goes on through the driver's
+// passes: the continued call reads the carried values back from the search
+// state, its tree asks for the restart at the horizon, and the pass after
+// it carries the nodes of both calls. Before, a continued tree was run
+// directly and never restarted.
+TEST_F(ContinueRun, ContinuedSearchRestartsAtItsHorizon) {
+  read("vpm2");
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetlongparam(env, 2116, 30);
+  ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 20);
+  ASSERT_EQ(solve(), 105);
+  MipSearchState *s = search();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->info.pass_index, 0);
+  ASSERT_EQ(s->stats.nodes, 20);
+  ASSERT_GT(s->info.node_horizon, 20);
+  std::string text;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &text, collect), 0);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  const int second = solve();
+  ZLVdelfuncdest(env, results, &text, collect);
+  ASSERT_EQ(second, 101);
+  expect_optimum();
+  EXPECT_NE(text.find("Performing restart 1"), std::string::npos) << text;
+  MipSearchState *after = search();
+  ASSERT_NE(after, nullptr);
+  EXPECT_GE(after->info.pass_index, 1);
+  // The pass after the restart counts the first call's nodes among those
+  // of its earlier passes.
+  EXPECT_GE(after->info.prev_nodes, 20);
+  EXPECT_EQ(ZLVgetnodecnt(env, lp), after->info.prev_nodes + after->stats.nodes);
+}
+
 // An advanced start (ZLV_PARAM_ADVIND 2) on a search a node limit stopped:
 // the second run presolves the problem again within the bounds the tree
 // proved before it searches on, and still ends at the optimum. With

@@ -126,9 +126,10 @@ void record_root_params(ZLVENV *env, MipSearchState *s) {
 // restart (which tuned them), only the cut levels on the first pass.
 // entry_2211 and entry_2214 are the caller's values of the two families
 // the entry may have switched off.
-void resume_root_params(ZLVENV *env, const MipSearchState *s, int32_t entry_2211, int32_t entry_2214) {
+// pass0 says that a first pass's root was processed.
+void resume_root_params(ZLVENV *env, const MipSearchState *s, bool pass0, int32_t entry_2211, int32_t entry_2214) {
   const MipPassInfo &I = s->info;
-  if (I.pass_index == 0 && s->root_ninf < 0) return;  // no root to take them from
+  if (I.pass_index == 0 && !pass0) return;  // no root to take them from
   const auto si = [env](int id, int32_t v, const int32_t *probe = nullptr) {
     zlvparams_set_int_if_default(env, id, probe, v, nullptr);
   };
@@ -165,6 +166,28 @@ void resume_root_params(ZLVENV *env, const MipSearchState *s, int32_t entry_2211
     si(id, I.cut_levels[k], id == 2211 ? &entry_2211 : id == 2214 ? &entry_2214 : nullptr);
   }
   if (I.pass_index > 0) si(1071, I.hidden1071);
+}
+
+// A resumed pass switches off the cut families the caller sets to -1
+// (all but hidden family 2081); the others keep the levels the search
+// worked with.
+void resumed_families_off(ZLVENV *env, MipSearchState *s) {
+  MipCutSettings &c = s->cuts;
+  const struct {
+    int32_t *level;
+    int id;
+  } families[] = {{&c.covers, ZLV_PARAM_COVERS},         {&c.bqp, ZLV_PARAM_BQPCUTS},
+                  {&c.rlt, ZLV_PARAM_RLTCUTS},           {&c.cliques, ZLV_PARAM_CLIQUES},
+                  {&c.flowcovers, ZLV_PARAM_FLOWCOVERS}, {&c.flowpaths, ZLV_PARAM_FLOWPATHS},
+                  {&c.implbd, ZLV_PARAM_IMPLBD},         {&c.localimplbd, ZLV_PARAM_LOCALIMPLBD},
+                  {&c.gubcovers, ZLV_PARAM_GUBCOVERS},   {&c.fraccuts, ZLV_PARAM_FRACCUTS},
+                  {&c.disjcuts, ZLV_PARAM_DISJCUTS},     {&c.mircuts, ZLV_PARAM_MIRCUTS},
+                  {&c.h2211, 2211},                      {&c.h2075, 2075},
+                  {&c.h2080, 2080},                      {&c.zerohalf, ZLV_PARAM_ZEROHALFCUTS},
+                  {&c.mcf, ZLV_PARAM_MCFCUTS},           {&c.h2214, 2214},
+                  {&c.landp, ZLV_PARAM_LANDPCUTS}};
+  for (const auto &f : families)
+    if (ip(env, f.id) == -1) *f.level = -1;
 }
 
 // Problems solved inside the search (node LPs, sub-MIPs) are presolved
@@ -924,7 +947,7 @@ int mipopt_carry_user_incumbents(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchS
 }
 
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
-                     double polish_dettime, double epint, const MipPassCarry *carry) {
+                     double polish_dettime, double epint, const MipPassCarry *carry, bool resume) {
   const int32_t saved_1017 = ip(env, kHiddenLpCallback);
   const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
   int32_t mode = 0;
@@ -951,17 +974,25 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   if (st == 0) mipopt_carry_apply(env, state, carry);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
-  // User cuts and lazy constraints become the search's cut lists.
-  if (st == 0) st = miplazy_crush_tables(env, user, lp, 1);
+  // User cuts and lazy constraints become the search's cut lists; a
+  // resumed pass keeps the lazy constraints its tree found violated.
+  if (st == 0) st = miplazy_crush_tables(env, user, lp, resume ? 0 : 1);
   // The history of good solutions the heuristics read, sized for the pass.
   if (st == 0) st = mipincum_size_root_history(env, state->incumbent);
+  // A resumed pass counts its own new incumbents against the solution
+  // limit.
+  if (st == 0 && resume && state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   if (st == 0) st = mipopt_carry_user_incumbents(env, user, lp, state);
   // The pass's log knows the incumbents carried in; a later pass continues
-  // the table under the header already printed.
-  if (st == 0) mipnodelog_begin_pass(state->nodelog, lp, 0, state->info.pass_index);
+  // the table under the header already printed, a resumed one starts its
+  // table over.
+  if (st == 0) mipnodelog_begin_pass(state->nodelog, lp, resume ? 1 : 0, state->info.pass_index);
   if (st == 0) {
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     record_root_params(env, state);
+  }
+  if (st == 0 && resume) st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
+  if (st == 0 && !resume) {
     state->root_pending = 1;
     // Implied integers before the root LP: the columns found become
     // integer columns of the working copy and the counts are redone.
@@ -985,13 +1016,38 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr};
   auto setup = [&]() -> int {
   st = 0;
-  if (st == 0) st = mipload_probtypeswitch(env, lp);
+  // A resumed tree keeps its node LP with the cut rows and the basis its
+  // nodes left; the switch would build it again from the problem's rows.
+  if (st == 0 && !(resume && lp->presolved != nullptr)) st = mipload_probtypeswitch(env, lp);
   if (st == 0) {
     node = lp->presolved;
     // Marked for the search's lifetime: a callback handed the node LP can
     // read it but not change or free it. Cleared by mipopt_optimize.
     if (node != nullptr) node->search_node = 1;
-    st = mip_newworkerctx(env, lp);
+    // A resumed tree keeps its worker context, whose node LP state, lists
+    // and counters belong to the tree; it takes this call's limits.
+    if (!resume || lp->mipdata->worker == nullptr) st = mip_newworkerctx(env, lp);
+  }
+  if (st == 0 && resume) {
+    w = lp->mipdata->worker;
+    w->node_limit = lp_(env, ZLV_PARAM_NODELIM);
+    w->solution_limit = lp_(env, ZLV_PARAM_INTSOLLIM);
+    w->backtrack = dp(env, ZLV_PARAM_BTTOL);
+    w->node_select = ip(env, ZLV_PARAM_NODESEL);
+    if (node == nullptr) return 1004;
+    w->timer = *solve_timer;
+    w->int_tol = epint;
+    // The node LP's pricing, as the pass's root chose it.
+    const LpData *d = lp->lpdata;
+    const bool wide = int64_t(d->cols) > 10 * int64_t(d->rows);
+    if (w->auto_pgradient) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, wide || w->node_alg == 1 ? 2 : 3);
+    if (w->auto_dgradient)
+      zlvparams_set_int(env, ZLV_PARAM_DPRIIND, wide || w->node_alg == 0 || w->node_alg == 2 ? 2 : 4);
+    // The node LP keeps the bounds of the node the tree left in it: the
+    // worker takes the held node up from there, as one run would.
+    if (display > 0 && state->info.pass_index == 0) print_banner(env, threads, mode);
+    const int pending = mipheur_link->beforelpheur_take_status(rec.heur);
+    return pending != 0 ? pending : st;
   }
   if (st == 0) {
     w = lp->mipdata->worker;
@@ -1214,13 +1270,27 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   rec.setup = &setup;
   if (st == 0) {
     int root_ended = 0;
-    st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, 1,
+    st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, resume ? 0 : 1,
                                           [](ZLVENV *, void *r) {
                                             auto *args = static_cast<RootSetupArgs *>(r);
                                             mipheur_link->beforelpheur_set_state(args->heur, 1);
                                             return (*static_cast<decltype(setup) *>(args->setup))();
                                           },
                                           &rec, &root_ended);
+  }
+  // A resumed pass keeps its root's outcome: the cuts of the pool's slot
+  // go into the node LP and the families the caller switched off stay off.
+  if (resume) {
+    if (st == 0) {
+      int32_t pos = 0;
+      st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
+      if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
+    }
+    if (st == 0) resumed_families_off(env, state);
+    if (st == 0) st = rebuild_pseudocosts(env, state, lp);
+    mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
+    mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
+    return st;
   }
   // Root LP outcome.
   int32_t eval = -1;
@@ -1467,75 +1537,84 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   if (state != nullptr)
     mipnodelog_begin_pass(state->nodelog, lp, state->root_ninf >= 0 ? 1 : 0, state->info.pass_index);
   const int32_t advind_entry = ip(env, ZLV_PARAM_ADVIND);
-  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-  lp->solstat = 0;
-  int st = 0;
-  const bool resume = resumable(state, lp);
-  // An advanced start on the existing tree: the continued search presolves
-  // the user problem again within the bounds its tree proved, and a new
-  // pass runs on the result (the tree goes on when presolve removes
-  // nothing).
-  const bool advanced = resume && advind_entry == 2 && state->root_ninf >= 0 && ip(env, ZLV_PARAM_PREIND) != 0 &&
-                        ip(env, ZLV_PARAM_REPEATPRESOLVE) != 0 && mipopt_represolve_allowed(env, user, lp);
-  if (resume) {
-    // A search stopped by a limit goes on with its tree under the present
-    // limits, and under the settings its root recorded.
-    if (state->info.mipsearch == 0 || state->info.mipsearch == ip(env, ZLV_PARAM_MIPSEARCH))
-      resume_root_params(env, state, h2211_entry, h2214_entry);
-    MipWorkerContext *w = lp->mipdata->worker;
-    w->node_limit = lp_(env, ZLV_PARAM_NODELIM);
-    w->solution_limit = lp_(env, ZLV_PARAM_INTSOLLIM);
-    w->backtrack = dp(env, ZLV_PARAM_BTTOL);
-    w->node_select = ip(env, ZLV_PARAM_NODESEL);
-    zeit_timer_start(env, bc_timer);
-    if (lp->presolved != nullptr) lp->presolved->search_node = 1;
-  }
-  if (resume && !advanced) {
-    MipWorkerContext *w = lp->mipdata->worker;
-    tree_presolve_params(env, lp, w);
-    take_progress(state, w);
-    take_work_before(state, w, 0, 0, true);
-    mipopt_advance_seed(env, state, w);
-    st = mipbb_run(env, user, lp, &state->root);
-    if (st == 201) {
-      // A continued tree is not restarted: it goes on to its end.
-      mipsoln_set_horizon(env, state, -1);
-      st = mipbb_run(env, user, lp, &state->root);
+  // Passes: root phase, root cuts, branch and cut. A restart asked for by
+  // the root or the tree, or a represolve after the root, presolves the
+  // working problem again within the bounds its search proved and the next
+  // pass runs on the result.
+  const bool represolve_ok = mipopt_represolve_allowed(env, user, lp);
+  int32_t mode = ip(env, ZLV_PARAM_PREIND) != 0 ? ip(env, ZLV_PARAM_REPEATPRESOLVE) : 0;
+  // A restart presolves again: with repeated presolve off there is none.
+  const bool restarts_ok = h2116_entry >= 0 && represolve_ok && mode != 0 && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, lp_(env, 2116));
+  // A search an earlier call left goes on from the values its passes
+  // carried, under the search mode it was made with. The entry makes the
+  // working problem's search state before the driver runs: one whose root
+  // was never processed on a first pass holds nothing to take up.
+  if (state != nullptr && (state->root_ninf >= 0 || state->info.pass_index > 0)) {
+    const int32_t search_mode = ip(env, ZLV_PARAM_MIPSEARCH);
+    if (state->info.mipsearch == 0) state->info.mipsearch = search_mode;
+    if (state->info.mipsearch == search_mode) {
+      mipopt_carry_read(state, &carry, lp_(env, 2116));
+      resume_root_params(env, state, state->root_ninf >= 0, h2211_entry, h2214_entry);
     }
-  } else {
-    // Passes: root phase, root cuts, branch and cut. A restart asked for
-    // by the root or the tree, or a represolve after the root, presolves
-    // the working problem again within the bounds its search proved and
-    // the next pass runs on the result.
-    const bool represolve_ok = mipopt_represolve_allowed(env, user, lp);
-    int32_t mode = ip(env, ZLV_PARAM_PREIND) != 0 ? ip(env, ZLV_PARAM_REPEATPRESOLVE) : 0;
-    // A restart presolves again: with repeated presolve off there is none.
-    const bool restarts_ok = h2116_entry >= 0 && represolve_ok && mode != 0 && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
-    MipPassCarry carry;
-    mipopt_carry_start(&carry, restarts_ok ? lp_(env, 2116) : -1);
-    // Nodes and iterations of passes before this call.
-    const int64_t call_nodes0 = carry.prev_nodes, call_its0 = carry.prev_iterations;
-    if (represolve_ok && mode == -1) {
+    state->info.mipsearch = search_mode;
+  }
+  if (!restarts_ok || carry.pass_index >= 2) carry.node_horizon = -1;
+  // Nodes and iterations of passes before this call; a continued tree
+  // counts those it holds itself from the earlier call (own_nodes,
+  // own_its) until a new working problem takes over.
+  int64_t call_nodes0 = carry.prev_nodes, call_its0 = carry.prev_iterations;
+  // A continued search takes up its tree through a resumed pass: its root
+  // was processed and its tree, node LP and worker context are kept.
+  bool resume_pass = state != nullptr && state->root_ninf >= 0 && resumable(state, lp);
+  bool own_tree = resume_pass;
+  const int64_t own_nodes = own_tree ? state->stats.nodes : 0;
+  const int64_t own_its = own_tree ? state->stats.lp_iterations : 0;
+  if (represolve_ok && mode != 0) {
+    // An advanced start on the existing tree: the continued search
+    // presolves the user problem again within the bounds its tree proved,
+    // and a new pass runs on the result (the tree goes on when presolve
+    // removes nothing).
+    if (resume_pass && advind_entry == 2) {
+      mode = 4;
+    } else if (mode == -1) {
       const int32_t emphasis = ip(env, ZLV_PARAM_MIPEMPHASIS);
       if (emphasis == 3 || emphasis == 2) mode = emphasis;
     }
-    int rdone = 0;
-    // The first pass of an advanced start goes straight to the represolve;
-    // own_tree: the tree is the one an earlier call left, whose nodes count
-    // against this call's limits.
-    bool advanced_start = advanced, own_tree = advanced;
-    bool restarted = false, resume_tree = advanced, timer_started = advanced;
+  }
+  // The represolve-done flag of a continued search is its own.
+  int rdone = state != nullptr && mode != 4 ? state->represolve_done : 0;
+  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+  lp->solstat = 0;
+  int st = 0;
+  {
+    bool restarted = false, resume_tree = false, timer_started = false;
     int32_t cols_remembered = 0;
     for (;;) {
       lp = *working;
       share_generic_callback(user, lp);
       if (!resume_tree) {
-        st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint, &carry);
+        if (resume_pass && state != nullptr && state->root != nullptr) {
+          // The held node leaves the statistics' open count while the
+          // resumed root phase runs and comes back with the pass.
+          if (auto *rs = static_cast<MipRunStats *>(state->runstats)) mipstat_node_done(env, rs, state->root, 6);
+        }
+        st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint, &carry, resume_pass);
         state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
-        if (state != nullptr) state->info.in_progress = 0;
+        if (state != nullptr) {
+                  mipsoln_set_horizon(env, state, carry.node_horizon);
+          if (resume_pass && state->root != nullptr) {
+            if (auto *rs = static_cast<MipRunStats *>(state->runstats)) mipstat_node_add(env, rs, state->root, 0);
+          }
+          state->info.in_progress = 0;
+          state->represolve_done = rdone != 0 && !restarted ? 1 : 0;
+        }
         if (st != 0) break;
+        // A resumed pass with nothing left of its tree ends the search.
+        if (resume_pass && state->root == nullptr && mipnode_storecount(state->nodestore) == 0) break;
         // Again with the objective's lattice, which the root phase knows.
-        if (rdone != 0) mipopt_carry_cutoff(env, user, lp);
+        if (rdone != 0 && !resume_pass) mipopt_carry_cutoff(env, user, lp);
         st = mipopt_carry_cliques(env, lp, state, &carry);
         if (st != 0) break;
         if (!timer_started) zeit_timer_start(env, bc_timer);
@@ -1543,7 +1622,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
         tree_presolve_params(env, lp, w);
         take_progress(state, w);
-        take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, false);
+        take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, own_tree);
         mipopt_tune_worker(env, lp, state, &snap, &carry, restarts_ok);
         // Branch and cut already ran on this search state: its root was cut
         // then, and the tree holds what the cuts gave.
@@ -1580,12 +1659,11 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         }
       }
       resume_tree = false;
+      resume_pass = false;
       const bool open = state->root != nullptr || mipnode_storecount(state->nodestore) > 0;
-      if (advanced_start) {
-        advanced_start = false;
-        mode = 3;
-      } else if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
+      if (rdone != 0 || mode <= 0 || !represolve_ok || !open) {
         rdone = 1;
+        state->represolve_done = 1;
         take_progress(state, lp->mipdata->worker);
         take_work_before(state, lp->mipdata->worker, carry.prev_nodes - call_nodes0,
                          carry.prev_iterations - call_its0, own_tree);
@@ -1605,10 +1683,30 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         if (shown != 0 && ip(env, ZLV_PARAM_MIPDISPLAY) > 0)
           message_printf(env, env_results_channel(env), "\nPerforming restart %i\n", int(carry.pass_index));
         mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+        // The carried nodes now hold those the continued tree had before
+        // this call.
+        if (own_tree) call_nodes0 += own_nodes;
+      } else if (mode == 4) {
+        // The advanced start's represolve, once: the search after it counts
+        // as a first pass.
+        mode = 3;
+        const int64_t horizon = restarts_ok ? lp_(env, 2116) : carry.node_horizon;
+        const MipPassCarry kept = carry;
+        mipopt_carry_start(&carry, horizon);
+        carry.bound_at_represolve = kept.bound_at_represolve;
+        carry.bound_at_restart = kept.bound_at_restart;
+        carry.restart_reason = kept.restart_reason;
+        carry.deferred_horizon = kept.deferred_horizon;
+        carry.nodelog_total = kept.nodelog_total;
+        carry.counter_first_restart = kept.counter_first_restart;
+        carry.max_node_seq = kept.max_node_seq;
+        call_nodes0 = call_its0 = 0;
       }
       // Represolve: the next working problem, or the same one with its tree.
       int outcome = MIPOPT_REPRESOLVE_KEPT;
+      const int64_t its_before = carry.prev_iterations;
       st = mipopt_represolve(env, user, working, &carry, &snap, shown, &outcome);
+      if (own_tree && carry.prev_iterations != its_before) call_its0 += own_its;
       rdone = 1;
       if (st != 0) break;
       if (outcome == MIPOPT_REPRESOLVE_DECIDED) {

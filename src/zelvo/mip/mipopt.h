@@ -39,9 +39,13 @@ int mipopt_check_canonical(ZLVENV *env, const ZLVLP *lp);
 
 // Root phase of a pass: 0 to continue with root processing, a MIP status
 // that ends the pass, or an error. carry (may be null) holds the values of
-// earlier passes.
+// earlier passes. With resume set the pass takes up a search whose root was
+// processed and whose tree is kept: its structures, root node and root LP
+// stay; the pass's settings, incumbents, row store, lazy tables and bounds
+// in the node LP are refreshed.
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *working, TimerRecord *solve_timer,
-                     double polish_time, double polish_dettime, double epint, const MipPassCarry *carry);
+                     double polish_time, double polish_dettime, double epint, const MipPassCarry *carry,
+                     bool resume = false);
 
 // The root phase's carry of the user problem's incumbents into the
 // working search state: 0, 113 when an offer reports an abort, or an error.
@@ -128,6 +132,10 @@ struct MipDriverSnapshot {
 
 void mipopt_driver_snapshot(ZLVENV *env, MipDriverSnapshot *snap);
 void mipopt_carry_start(MipPassCarry *carry, int64_t horizon);
+// The carry of a search an earlier call left, read back from its search
+// state for the passes that continue it. A state whose threshold was never
+// set carries horizon and the threshold 0.3.
+void mipopt_carry_read(const MipSearchState *state, MipPassCarry *carry, int64_t horizon);
 // Stores the carried values into the pass's search state.
 void mipopt_carry_apply(ZLVENV *env, MipSearchState *state, const MipPassCarry *carry);
 // Whether the driver may presolve again between passes: the working

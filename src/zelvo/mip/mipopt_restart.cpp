@@ -357,6 +357,34 @@ void mipopt_carry_start(MipPassCarry *c, int64_t horizon) {
   c->pricing_avg = c->pricing_rate = 1e75;
 }
 
+void mipopt_carry_read(const MipSearchState *s, MipPassCarry *c, int64_t horizon) {
+  mipopt_carry_start(c, horizon);
+  if (s == nullptr) return;
+  const MipPassInfo &I = s->info;
+  if (I.progress_threshold > 0) {
+    c->progress_threshold = I.progress_threshold;
+    c->node_horizon = I.node_horizon;
+  }
+  c->nodestore_memory = I.nodestore_memory;
+  c->bound_at_restart = I.bound_at_restart;
+  c->pass_index = I.pass_index;
+  c->restart_reason = I.restart_reason;
+  c->prev_iterations = I.prev_iterations;
+  c->progress_counter = I.progress_counter;
+  c->nodes_left_at_restart = I.nodes_left_at_restart;
+  c->deferred_horizon = I.deferred_horizon;
+  c->nodelog_total = I.nodelog_total;
+  c->counter_first_restart = I.counter_first_restart;
+  c->prev_nodes = I.prev_nodes;
+  c->prev_cuts = I.prev_cuts;
+  c->depth_first = I.depth_first;
+  c->max_node_seq = s->node_seq;
+  c->bc_threads = I.bc_threads;
+  c->bc_wait = I.bc_wait;
+  c->bc_sync = I.bc_sync;
+  c->bc_extra = I.bc_extra;
+}
+
 void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
   if (s == nullptr || c == nullptr) return;
   MipPassInfo &I = s->info;
