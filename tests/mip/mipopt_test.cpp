@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -235,6 +236,40 @@ TEST_F(MipOptTest, BannerRootLineAndTimes) {
   ASSERT_EQ(ZLVgetbestobjval(handle, lp, &best), 0);
   EXPECT_NEAR(best, z, 1e-6 * (1 + std::fabs(z)));
   EXPECT_GT(ZLVgetmipitcnt(handle, lp), 0);
+}
+
+// The timing summary's root part holds the whole root, its cut loop
+// included: the branch-and-cut time starts with the tree. Before, it
+// started ahead of the root cut loop, whose time the summary then counted
+// as branch and cut.
+TEST_F(MipOptTest, BranchAndCutTimeStartsWithTheTree) {
+  read("p0201");
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(mipopt(), 0);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 101);
+  double root_s = 0, root_t = 0, bc_s = 0, bc_t = 0;
+  const size_t at = results.find("\nRoot node processing (before b&c):\n");
+  ASSERT_NE(at, std::string::npos) << results;
+  ASSERT_EQ(std::sscanf(results.c_str() + at,
+                        "\nRoot node processing (before b&c):\n  Real time = %lf sec. (%lf ticks)\nSequential "
+                        "b&c:\n  Real time = %lf sec. (%lf ticks)",
+                        &root_s, &root_t, &bc_s, &bc_t),
+            4)
+      << results.substr(at);
+  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  ASSERT_NE(s, nullptr);
+  ASSERT_GT(s->stats.nodes, 0);
+  // The pass's statistics record, kept in the problem's run list.
+  const MipRunList *runs = lp->mipdata->runs;
+  ASSERT_NE(runs, nullptr);
+  ASSERT_EQ(runs->count, 1);
+  const MipRunStats *rs = runs->runs[0];
+  ASSERT_NE(rs, nullptr);
+  // Solve-timer ticks at the end of root processing, within the printed
+  // rounding.
+  ASSERT_GT(rs->root_end_ticks, 1.0);
+  EXPECT_GE(root_t + 0.01, rs->root_end_ticks) << results.substr(at);
+  EXPECT_GT(bc_t, 0.0);
 }
 
 TEST_F(MipOptTest, RootDecisions) {

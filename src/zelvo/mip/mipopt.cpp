@@ -54,6 +54,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/model/constraints_ind.h"
@@ -1550,13 +1551,20 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   // A search an earlier call left goes on from the values its passes
   // carried, under the search mode it was made with. The entry makes the
   // working problem's search state before the driver runs: one whose root
-  // was never processed on a first pass holds nothing to take up.
-  if (state != nullptr && (state->root_ninf >= 0 || state->info.pass_index > 0)) {
+  // was never processed on a first pass holds nothing to take up, unless a
+  // Benders decomposition runs it (whose master has the root).
+  const bool benders = zlvbenders_link->zlvbenders_is_active(lp) != 0;
+  if (state != nullptr && (state->root_ninf >= 0 || state->info.pass_index > 0 || benders)) {
     const int32_t search_mode = ip(env, ZLV_PARAM_MIPSEARCH);
     if (state->info.mipsearch == 0) state->info.mipsearch = search_mode;
     if (state->info.mipsearch == search_mode) {
       mipopt_carry_read(state, &carry, lp_(env, 2116));
-      resume_root_params(env, state, state->root_ninf >= 0, h2211_entry, h2214_entry);
+      // Past a restart the tree's time counts from here; the cut levels are
+      // taken back also from a first pass whose root was processed or that
+      // a Benders decomposition runs.
+      if (carry.pass_index > 0 && !zeit_timer_is_running(bc_timer)) zeit_timer_start(env, bc_timer);
+      const bool pass0 = state->root_ninf >= 0 || benders;
+      resume_root_params(env, state, pass0, h2211_entry, h2214_entry);
     }
     state->info.mipsearch = search_mode;
   }
@@ -1589,7 +1597,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   lp->solstat = 0;
   int st = 0;
   {
-    bool restarted = false, resume_tree = false, timer_started = false;
+    bool restarted = false, resume_tree = false;
     int32_t cols_remembered = 0;
     for (;;) {
       lp = *working;
@@ -1617,8 +1625,6 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         if (rdone != 0 && !resume_pass) mipopt_carry_cutoff(env, user, lp);
         st = mipopt_carry_cliques(env, lp, state, &carry);
         if (st != 0) break;
-        if (!timer_started) zeit_timer_start(env, bc_timer);
-        timer_started = true;
         MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
         tree_presolve_params(env, lp, w);
         take_progress(state, w);
@@ -1672,6 +1678,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         // Also for a tree that goes on after a represolve, which put the
         // caller's presolve settings back.
         tree_presolve_params(env, lp, lp->mipdata->worker);
+        // The branch-and-cut time starts with the first tree of the call.
+        if (!zeit_timer_is_running(bc_timer)) zeit_timer_start(env, bc_timer);
         st = mipbb_run(env, user, lp, &state->root);
         carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
         if (st != 201) break;

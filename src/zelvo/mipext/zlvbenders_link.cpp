@@ -19,6 +19,7 @@ const ZlvbendersLink kTable = {
     .zlvbenders_submit_full_solution = zlvbenders_submit_full_solution,
     .zlvbenders_node_work = zlvbenders_node_work,
     .zlvbenders_heuristic = zlvbenders_heuristic,
+    .zlvbenders_is_active = zlvbenders_is_active,
 };
 
 }  // namespace
