@@ -1282,6 +1282,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // A resumed pass keeps its root's outcome: the cuts of the pool's slot
   // go into the node LP and the families the caller switched off stay off.
   if (resume) {
+    if (node == nullptr) node = lp->presolved;
+    if (st == 0 && node == nullptr) st = 1004;
     if (st == 0) {
       int32_t pos = 0;
       st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);

@@ -59,7 +59,8 @@ struct ZlvbendersLink {
                               MipData *mipdata, MipRunContext *run, MipNode *node, int32_t eval,
                               int32_t branches, int32_t node_offset, int *found, double *objective);
   int (*zlvbenders_heuristic)(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *master, MipData *mipdata,
-                              MipWorkerContext *w, int *found, double *objective);  // Whether a Benders decomposition runs on the problem.
+                              MipWorkerContext *w, int *found, double *objective);
+  // Whether a Benders decomposition runs on the problem.
   int (*zlvbenders_is_active)(const ZLVLP *lp);
 };
 
