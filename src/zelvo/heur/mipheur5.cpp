@@ -849,12 +849,63 @@ int mipheur5_flip(LocalSearchState *s, int32_t bit, int *infeasible) {
   return 0;
 }
 
+namespace {
+
+// The scan's loads are scattered: each node, the bit's arrays and its
+// column entries lie apart. They are fetched ahead of use, the node three
+// steps ahead, the bit's arrays two and its entries one, so that they
+// arrive while earlier candidates are scored. Nothing is read that the
+// scan would not read anyway, and no result depends on it.
+inline void prefetch_bit(const LocalSearchState *s, int32_t b) {
+  if (b < s->n) {
+    __builtin_prefetch(s->cbeg + b);
+    __builtin_prefetch(s->ccnt + b);
+    __builtin_prefetch(s->obj + b);
+  } else {
+    __builtin_prefetch(s->ebeg + (b - s->n));
+    __builtin_prefetch(s->eobj + (b - s->n));
+  }
+  __builtin_prefetch(s->brow + b);
+  __builtin_prefetch(s->bval + b);
+  __builtin_prefetch(s->bits + b);
+  __builtin_prefetch(s->best + b);
+  __builtin_prefetch(s->tabu + b);
+}
+
+inline void prefetch_entries(const LocalSearchState *s, int32_t b) {
+  if (b < s->n) {
+    const int64_t k = s->cbeg[b];
+    __builtin_prefetch(s->cind + k);
+    __builtin_prefetch(s->cval + k);
+  } else {
+    const int64_t k = s->ebeg[b - s->n];
+    __builtin_prefetch(s->eind + k);
+    __builtin_prefetch(s->eval + k);
+  }
+}
+
+}  // namespace
+
 void mipheur5_pick_best(LocalSearchState *s, LocalSearchNode **head, LocalSearchPick *rec, double reference) {
   if (*head == nullptr) return;
   const int32_t limit = s->norand ? 600 : int32_t(600.0 * draw(s)) + 300;
   LocalSearchNode *first = (*head)->next, *p = first, *stop_at = nullptr;
   int32_t examined = 0;
+  {
+    // The ring is closed, so the nodes ahead always exist.
+    LocalSearchNode *n1 = p->next;
+    __builtin_prefetch(n1->next);
+    prefetch_bit(s, p->bit);
+    prefetch_bit(s, n1->bit);
+    prefetch_entries(s, p->bit);
+  }
   do {
+    {
+      LocalSearchNode *n1 = p->next, *n2 = n1->next;
+      __builtin_prefetch(n2->next);
+      prefetch_bit(s, n2->bit);
+      prefetch_entries(s, n1->bit);
+    }
     const int32_t b = p->bit;
     const double c = flip_score(s, b, nullptr);
     const double key = s->bits[b] == s->best[b] ? 1.0 : 0.0;
