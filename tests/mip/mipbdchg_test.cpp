@@ -5,6 +5,7 @@
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -51,6 +52,55 @@ TEST_F(BdChgTest, MergeRules) {
     EXPECT_EQ(entries(l), c.want);
     mipbdchg_free(env, &l);
     EXPECT_EQ(l, nullptr);
+  }
+}
+
+// A batch of sets gives the list and the ticks that one set after another
+// gives, with a long list (where the batch looks entries up) and a short one.
+TEST_F(BdChgTest, TypedBatchMatchesSingleSets) {
+  constexpr int32_t n = 20;
+  std::vector<char> ctype(n, 'B');
+  for (int32_t j = 0; j < n; j += 3) ctype[size_t(j)] = 'I';
+  struct Case {
+    const char *what;
+    int32_t prefill, batch;
+  };
+  for (const Case &c : {Case{"long list", 40, 30}, Case{"short list", 2, 3}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> idx;
+    std::vector<char> kind;
+    std::vector<double> val;
+    for (int32_t k = 0; k < c.batch; ++k) {
+      idx.push_back((7 * k + 1) % n);
+      kind.push_back(k % 2 ? 'U' : 'L');
+      val.push_back(k % 5);
+    }
+    BoundChangeList *one = mipbdchg_new(env, nullptr), *many = mipbdchg_new(env, nullptr);
+    for (BoundChangeList *l : {one, many}) {
+      // Repeated columns and kinds, a fixing and an index outside the columns.
+      for (int32_t k = 0; k < c.prefill; ++k) {
+        ASSERT_EQ(mipbdchg_set(env, l, (3 * k) % n, k % 2 ? 'U' : 'L', 'B', k), 0);
+      }
+      ASSERT_EQ(mipbdchg_set(env, l, 5, 'B', 'B', 1), 0);
+      ASSERT_EQ(mipbdchg_set(env, l, n + 4, 'L', 'B', 2), 0);
+    }
+    DetClock *clock = detmt_env_clock(env);
+    ASSERT_NE(clock, nullptr);
+    const uint64_t t0 = clock->count;
+    for (int32_t k = 0; k < c.batch; ++k) {
+      const size_t q = size_t(k);
+      if (ctype[size_t(idx[q])] == 'B') {
+        ASSERT_EQ(mipbdchg_set(env, one, idx[q], kind[q], 'I', val[q]), 0);
+      }
+    }
+    const uint64_t t1 = clock->count;
+    ASSERT_EQ(mipbdchg_set_typed(env, many, c.batch, idx.data(), kind.data(), val.data(), ctype.data(), 'B', n), 0);
+    const uint64_t t2 = clock->count;
+    EXPECT_EQ(entries(many), entries(one));
+    EXPECT_EQ(t2 - t1, t1 - t0);
+    EXPECT_GT(t1 - t0, 0u);
+    mipbdchg_free(env, &one);
+    mipbdchg_free(env, &many);
   }
 }
 

@@ -146,6 +146,52 @@ int mipbdchg_set(ZLVENV *env, BoundChangeList *l, int32_t j, char kind, char typ
   return append(env, l, j, kind, v) ? 0 : 9012;
 }
 
+int mipbdchg_set_typed(ZLVENV *env, BoundChangeList *l, int32_t cnt, const int32_t *idx, const char *kinds,
+                       const double *vals, const char *ctype, char only, int32_t n) {
+  auto wanted = [&](int32_t k) { return ctype[idx[k]] == only; };
+  // Few entries or a short list: the plain scans are cheapest.
+  const int64_t cost = int64_t(cnt) * (int64_t(l->count) + cnt);
+  int32_t *first = cnt >= 8 && n > 0 && cost > 4 * int64_t(n)
+                       ? static_cast<int32_t *>(zlvsys_malloc(env->allocator, 2 * size_t(n) * sizeof(int32_t)))
+                       : nullptr;
+  if (first == nullptr) {
+    for (int32_t k = 0; k < cnt; ++k)
+      if (wanted(k))
+        if (const int st = mipbdchg_set(env, l, idx[k], kinds[k], 'I', vals[k]); st != 0) return st;
+    return 0;
+  }
+  // The first entry of each column and kind, found once: the scans of
+  // mipbdchg_set stop there, and their lengths are what each set charges.
+  for (int64_t q = 0; q < 2 * int64_t(n); ++q) first[q] = -1;
+  auto slot = [&](int32_t j, char kind) -> int32_t * {
+    return j >= 0 && j < n && (kind == 'L' || kind == 'U') ? &first[2 * int64_t(j) + (kind == 'U')] : nullptr;
+  };
+  for (int32_t q = 0; q < l->count; ++q)
+    if (int32_t *f = slot(l->indices[q], l->kinds[q]); f != nullptr && *f < 0) *f = q;
+  int st = 0;
+  for (int32_t k = 0; k < cnt && st == 0; ++k) {
+    if (!wanted(k)) continue;
+    const int32_t j = idx[k];
+    const char kind = kinds[k];
+    int32_t *f = slot(j, kind);
+    if (f == nullptr) {
+      st = mipbdchg_set(env, l, j, kind, 'I', vals[k]);
+      continue;
+    }
+    if (*f >= 0) {
+      const int32_t q = *f;
+      if (kind == 'L' ? vals[k] > l->values[q] : vals[k] < l->values[q]) l->values[q] = vals[k];
+      detclock_charge(clock_of(env), 2 * uint64_t(q) + 2);
+      continue;
+    }
+    detclock_charge(clock_of(env), 2 * uint64_t(l->count));
+    if (!append(env, l, j, kind, vals[k])) st = 9012;
+    else *f = l->count - 1;
+  }
+  zlvsys_free(env->allocator, &first);
+  return st;
+}
+
 int mipbdchg_setfrombounds(ZLVENV *env, BoundChangeList *l, double *lb, double *ub, const char *types,
                            int32_t n) {
   for (int32_t k = 0; k < l->count; ++k) {

@@ -26,6 +26,11 @@ void mipbdchg_findlu(const BoundChangeList *l, int32_t j, int32_t *lower, int32_
                      DetClock *clock);
 // 0 or 9012 (memory; the list keeps its count).
 int mipbdchg_set(ZLVENV *env, BoundChangeList *l, int32_t j, char kind, char type, double v);
+// mipbdchg_set with type 'I' for each of the cnt entries whose column j
+// (0 <= j < n) has ctype[j] == only, in order, with the same charges; the
+// first failure ends it.
+int mipbdchg_set_typed(ZLVENV *env, BoundChangeList *l, int32_t cnt, const int32_t *idx, const char *kinds,
+                       const double *vals, const char *ctype, char only, int32_t n);
 int mipbdchg_setfrombounds(ZLVENV *env, BoundChangeList *l, double *lb, double *ub,
                            const char *types, int32_t n);
 int mipbdchg_fixzero(ZLVENV *env, BoundChangeList *l, int32_t k, const int32_t *cols);

@@ -559,8 +559,7 @@ int miprcfix_node(ZLVENV *env, ZLVLP *node, MipSearchState *state, const void *i
   if (st != 0) return st;
   // Binaries are recorded as their own entries; integer bounds merge with
   // the entries the list holds.
-  for (int32_t k = 0; k < cnt && st == 0; ++k)
-    if (ctype[idx[k]] == 'B') st = mipbdchg_set(env, &w->bc90, idx[k], kind[k], 'I', val[k]);
+  st = mipbdchg_set_typed(env, &w->bc90, cnt, idx.p, kind.p, val.p, ctype, 'B', n);
   for (int32_t k = 0; k < cnt; ++k)
     if (ctype[idx[k]] == 'B') nlb[idx[k]] = -1e20, nub[idx[k]] = 1e20;
   if (st == 0) st = mipbdchg_setfrombounds(env, &w->bc90, nlb.p, nub.p, ctype, n);
