@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "heur/heur_lpstate.h"
 #include "heur_nodelp.h"
 #include "support/failalloc.h"
+#include "support/newfault.h"
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -222,6 +224,49 @@ TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverAllocationFails) {
     }
     EXPECT_GT(calls, 0) << "the code never ran";
     EXPECT_GT(failing, 0);
+  }
+}
+
+// The same with the standard library's allocations throwing in turn: no
+// exception leaves the dispatcher, a run whose allocation threw answers
+// 1001 and the node LP is as before.
+TEST_F(HeurFailedAlloc, NodeLpRestoredWhicheverLibraryAllocationThrows) {
+  for (const RestoreCase &c : kCases) {
+    SCOPED_TRACE(c.name);
+    int64_t thrown = 0;
+    for (long k = 0;; ++k) {
+      ASSERT_NO_FATAL_FAILURE(prepare(c));
+      const LpState before = lp_state(handle, node);
+      int32_t options[2] = {c.options[0], c.options[1]};
+      int st = 0;
+      bool escaped = false;
+      newfault::arm(k);
+      try {
+        st = dispatch(c.code, env->allocator, nullptr, options);
+      } catch (const std::bad_alloc &) {
+        escaped = true;
+      }
+      newfault::disarm();
+      const bool fired = newfault::fired();
+      const std::string at = "library allocation " + std::to_string(k) + ", status " + std::to_string(st);
+      if (escaped) {
+        ADD_FAILURE() << "std::bad_alloc left the dispatcher at " << at;
+        break;
+      }
+      if (!fired) {
+        EXPECT_EQ(st, 0);
+        expect_restored(handle, node, before, "without a throw");
+        break;
+      }
+      // A stable sort takes its buffer without throwing and sorts in
+      // place without it: such a run goes on and answers 0.
+      EXPECT_TRUE(st == 1001 || st == 0) << at;
+      thrown += st == 1001;
+      expect_restored(handle, node, before, at);
+      if (HasFailure()) return;
+      ASSERT_LT(k, 20000) << "the run keeps allocating";
+    }
+    EXPECT_GT(thrown, 0);
   }
 }
 

@@ -4,6 +4,7 @@
 // randomised rule learns from the dive's successes.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -82,150 +83,156 @@ int heurmgr_rounding_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   if (st == 0) w->node_obj = z;
   int32_t m0 = 0;
   int32_t F0 = 0;
-  if (st == 0 && lp_solved(nodelp)) {
-    if (node != nullptr) {
-      st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
-      packed = st == 0;
+  // The dive's work arrays throw when memory runs out; the node LP is
+  // restored below all the same.
+  try {
+    if (st == 0 && lp_solved(nodelp)) {
+      if (node != nullptr) {
+        st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
+        packed = st == 0;
+      }
+      F0 = w->node_ninf >= 0 ? w->node_ninf : heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+      m0 = heurmgr_rand_draw(&rs) < p ? 1 : 0;
     }
-    F0 = w->node_ninf >= 0 ? w->node_ninf : heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
-    m0 = heurmgr_rand_draw(&rs) < p ? 1 : 0;
-  }
-  if (st == 0 && lp_solved(nodelp)) {
-    int32_t m = m0;
-    int32_t rounds = 0;
-    Fixings fx;
-    fx.ind.reserve(size_t(2 * n));
-    std::vector<double> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n));
-    for (;;) {
-      const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
-      fx.clear();
-      const double *x = w->x;
-      const bool have_x = ouris_has_simplex_solution(nodelp) != 0;
-      const SolutionRecord *sr = nodelp->solution;
-      const bool have_head = have_x && sr != nullptr && sr->irow != nullptr;
-      const int32_t rows = nodelp->lpdata->rows;
-      for (int32_t j = 0; j < n; ++j) node_bounds(nodelp, j, &lo[size_t(j)], &hi[size_t(j)]);
-      work += 2 * uint64_t(n);
-      auto V = [&](int32_t j) { return std::fabs(x[j] - std::floor(x[j] + tol)); };
-      auto is_free = [&](int32_t j) { return hi[size_t(j)] - lo[size_t(j)] > 1e-10; };
-      auto down = [&](int32_t j) { return std::floor(x[j] + 1e-10); };
-      auto up = [&](int32_t j) { return std::floor(x[j] + 1e-10) + 1.0; };
-      if (have_x && m == 0) {
-        double vmin = 1.0, vmax = 0.0;
-        for (int32_t j = 0; j < n; ++j) {
-          if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
-          const double v = V(j);
-          if (v <= tol) continue;
-          vmin = std::min(vmin, v);
-          vmax = std::max(vmax, v);
-        }
-        if (vmax - vmin >= tol) {
+    if (st == 0 && lp_solved(nodelp)) {
+      int32_t m = m0;
+      int32_t rounds = 0;
+      Fixings fx;
+      fx.ind.reserve(size_t(2 * n));
+      std::vector<double> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n));
+      for (;;) {
+        const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
+        fx.clear();
+        const double *x = w->x;
+        const bool have_x = ouris_has_simplex_solution(nodelp) != 0;
+        const SolutionRecord *sr = nodelp->solution;
+        const bool have_head = have_x && sr != nullptr && sr->irow != nullptr;
+        const int32_t rows = nodelp->lpdata->rows;
+        for (int32_t j = 0; j < n; ++j) node_bounds(nodelp, j, &lo[size_t(j)], &hi[size_t(j)]);
+        work += 2 * uint64_t(n);
+        auto V = [&](int32_t j) { return std::fabs(x[j] - std::floor(x[j] + tol)); };
+        auto is_free = [&](int32_t j) { return hi[size_t(j)] - lo[size_t(j)] > 1e-10; };
+        auto down = [&](int32_t j) { return std::floor(x[j] + 1e-10); };
+        auto up = [&](int32_t j) { return std::floor(x[j] + 1e-10) + 1.0; };
+        if (have_x && m == 0) {
+          double vmin = 1.0, vmax = 0.0;
           for (int32_t j = 0; j < n; ++j) {
             if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
-            const double v = V(j);
-            if (v <= tol || !(gl[j] < x[j] && x[j] < gu[j])) continue;
-            if (v <= vmin) fx.fix(j, down(j));
-            else if (v >= vmax) fx.fix(j, up(j));
-          }
-        } else if (have_head && rows > 0) {
-          // The basic fractional column of the narrowest node-LP domain,
-          // scanning the rows cyclically from the middle.
-          int32_t best = -1;
-          double width = 1e75;
-          const int32_t *head = solution_head(sr);
-          for (int32_t k = 0; k < rows; ++k) {
-            const int32_t j = head[(rows / 2 + k) % rows];
-            if (j < 0 || j >= n || !integer_type(ctype[j])) continue;
-            if (!(hi[size_t(j)] > lo[size_t(j)]) || V(j) <= tol || std::fabs(x[j]) >= kBig) continue;
-            if (!(gl[j] < x[j] && x[j] < gu[j])) continue;
-            const double wd = std::fabs(hi[size_t(j)] - lo[size_t(j)]);
-            if (wd < width) {
-              width = wd;
-              best = j;
-            }
-          }
-          work += uint64_t(rows);
-          if (best >= 0) fx.fix(best, std::ceil(x[best]));
-        } else {
-          for (int32_t j = 0; j < n; ++j) {
-            if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
-            if (V(j) <= tol || !(gl[j] < x[j] && x[j] < gu[j])) continue;
-            fx.fix(j, up(j));
-            break;
-          }
-        }
-        for (int32_t j = 0; j < n; ++j) {
-          if (!integer_type(ctype[j]) || !is_free(j)) continue;
-          const double a = std::fabs(x[j]);
-          if (V(j) < tol && tol < a && a < kBig) fx.fix(j, std::floor(x[j] + tol));
-        }
-      } else if (have_x && m == 1) {
-        std::vector<int32_t> cands;
-        if (have_head) {
-          const int32_t *head = solution_head(sr);
-          for (int32_t k = 0; k < rows; ++k)
-            if (head[k] >= 0 && head[k] < n) cands.push_back(head[k]);
-        } else {
-          for (int32_t j = 0; j < n; ++j) cands.push_back(j);
-        }
-        work += uint64_t(cands.size());
-        for (int32_t j : cands) {
-          if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
-          const double v = V(j);
-          if (v <= tol) continue;
-          const double u1 = heurmgr_rand_draw(&rs);
-          if (v > u1) {
-            fx.fix(j, up(j));
-            continue;
-          }
-          const double u2 = heurmgr_rand_draw(&rs);
-          if ((ctype[j] == 'I' && 1.0 - v > u2) || (ctype[j] != 'I' && u2 < 0.2 * (1.0 - v))) fx.fix(j, down(j));
-        }
-        if (fx.ind.empty()) {
-          for (int32_t j : cands) {
-            if (ctype[j] != 'B' || !is_free(j)) continue;
             const double v = V(j);
             if (v <= tol) continue;
-            const double u = heurmgr_rand_draw(&rs);
-            if (1.0 - v > u && std::fabs(x[j]) < kBig) {
-              fx.fix(j, down(j));
+            vmin = std::min(vmin, v);
+            vmax = std::max(vmax, v);
+          }
+          if (vmax - vmin >= tol) {
+            for (int32_t j = 0; j < n; ++j) {
+              if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
+              const double v = V(j);
+              if (v <= tol || !(gl[j] < x[j] && x[j] < gu[j])) continue;
+              if (v <= vmin) fx.fix(j, down(j));
+              else if (v >= vmax) fx.fix(j, up(j));
+            }
+          } else if (have_head && rows > 0) {
+            // The basic fractional column of the narrowest node-LP domain,
+            // scanning the rows cyclically from the middle.
+            int32_t best = -1;
+            double width = 1e75;
+            const int32_t *head = solution_head(sr);
+            for (int32_t k = 0; k < rows; ++k) {
+              const int32_t j = head[(rows / 2 + k) % rows];
+              if (j < 0 || j >= n || !integer_type(ctype[j])) continue;
+              if (!(hi[size_t(j)] > lo[size_t(j)]) || V(j) <= tol || std::fabs(x[j]) >= kBig) continue;
+              if (!(gl[j] < x[j] && x[j] < gu[j])) continue;
+              const double wd = std::fabs(hi[size_t(j)] - lo[size_t(j)]);
+              if (wd < width) {
+                width = wd;
+                best = j;
+              }
+            }
+            work += uint64_t(rows);
+            if (best >= 0) fx.fix(best, std::ceil(x[best]));
+          } else {
+            for (int32_t j = 0; j < n; ++j) {
+              if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
+              if (V(j) <= tol || !(gl[j] < x[j] && x[j] < gu[j])) continue;
+              fx.fix(j, up(j));
               break;
             }
           }
+          for (int32_t j = 0; j < n; ++j) {
+            if (!integer_type(ctype[j]) || !is_free(j)) continue;
+            const double a = std::fabs(x[j]);
+            if (V(j) < tol && tol < a && a < kBig) fx.fix(j, std::floor(x[j] + tol));
+          }
+        } else if (have_x && m == 1) {
+          std::vector<int32_t> cands;
+          if (have_head) {
+            const int32_t *head = solution_head(sr);
+            for (int32_t k = 0; k < rows; ++k)
+              if (head[k] >= 0 && head[k] < n) cands.push_back(head[k]);
+          } else {
+            for (int32_t j = 0; j < n; ++j) cands.push_back(j);
+          }
+          work += uint64_t(cands.size());
+          for (int32_t j : cands) {
+            if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
+            const double v = V(j);
+            if (v <= tol) continue;
+            const double u1 = heurmgr_rand_draw(&rs);
+            if (v > u1) {
+              fx.fix(j, up(j));
+              continue;
+            }
+            const double u2 = heurmgr_rand_draw(&rs);
+            if ((ctype[j] == 'I' && 1.0 - v > u2) || (ctype[j] != 'I' && u2 < 0.2 * (1.0 - v))) fx.fix(j, down(j));
+          }
+          if (fx.ind.empty()) {
+            for (int32_t j : cands) {
+              if (ctype[j] != 'B' || !is_free(j)) continue;
+              const double v = V(j);
+              if (v <= tol) continue;
+              const double u = heurmgr_rand_draw(&rs);
+              if (1.0 - v > u && std::fabs(x[j]) < kBig) {
+                fx.fix(j, down(j));
+                break;
+              }
+            }
+          }
+        } else if (have_x) {
+          for (int32_t j = 0; j < n; ++j) {
+            if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
+            const double v = V(j);
+            if (v > tol && v < 0.5) fx.fix(j, down(j));
+            else if (v >= 0.5) fx.fix(j, up(j));
+            else fx.fix(j, std::floor(x[j] + tol));
+          }
         }
-      } else if (have_x) {
-        for (int32_t j = 0; j < n; ++j) {
-          if (!integer_type(ctype[j]) || !is_free(j) || std::fabs(x[j]) >= kBig) continue;
-          const double v = V(j);
-          if (v > tol && v < 0.5) fx.fix(j, down(j));
-          else if (v >= 0.5) fx.fix(j, up(j));
-          else fx.fix(j, std::floor(x[j] + tol));
+        ++rounds;
+        if (fx.ind.empty()) break;
+        work += 3 * uint64_t(fx.ind.size());
+        miputil_chgbds_lp(env, nodelp, int32_t(fx.ind.size()), fx.ind.data(), fx.kind.data(), fx.val.data(), nullptr);
+        touched = true;
+        st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+        if (st != 0) break;
+        w->node_obj = z;
+        if (!lp_solved(nodelp) || z >= cutoff) break;
+        const int32_t R = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+        if (R > 0) {
+          if (R > F0) break;
+          if (rounds <= F0) continue;
+          if (m == 2) break;
+          m = 2;
+          continue;
         }
+        double lpobj = z;
+        st = heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, 0, 0, &lpobj, &got, nullptr, objective, slot,
+                                     1, 11);
+        if (st != 0 || got) break;
+        z = w->node_obj;
+        if (!lp_solved(nodelp) || z >= cutoff) break;
       }
-      ++rounds;
-      if (fx.ind.empty()) break;
-      work += 3 * uint64_t(fx.ind.size());
-      miputil_chgbds_lp(env, nodelp, int32_t(fx.ind.size()), fx.ind.data(), fx.kind.data(), fx.val.data(), nullptr);
-      touched = true;
-      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
-      if (st != 0) break;
-      w->node_obj = z;
-      if (!lp_solved(nodelp) || z >= cutoff) break;
-      const int32_t R = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
-      if (R > 0) {
-        if (R > F0) break;
-        if (rounds <= F0) continue;
-        if (m == 2) break;
-        m = 2;
-        continue;
-      }
-      double lpobj = z;
-      st = heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, 0, 0, &lpobj, &got, nullptr, objective, slot,
-                                   1, 11);
-      if (st != 0 || got) break;
-      z = w->node_obj;
-      if (!lp_solved(nodelp) || z >= cutoff) break;
     }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
   if (got && F0 > 1 && p > 1e-10) p = m0 == 1 ? 1.1 * p : 0.9 * p;
   detmt_charge(env, work);

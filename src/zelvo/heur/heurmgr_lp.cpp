@@ -3,6 +3,7 @@
 // its LP and putting the LP back as the node had it afterwards.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -166,61 +167,67 @@ int heurmgr_restorelp(ZLVENV *env, ZLVLP *mip, MipSearchState *state, ZLVLP *nod
   const uint64_t saved = callback_limits_get_ticklimit(env);
   callback_limits_set_ticklimit(env, ZLV_NO_TICK_LIMIT);
   int st = 0;
-  if (rows > 0 && node != nullptr && node->packed_rows >= 0 && node->packed_rows < nodelp->lpdata->rows &&
-      node->packed_rows <= rows - 1)
-    st = uchange_delrows(env, nodelp, node->packed_rows, std::min(rows, nodelp->lpdata->rows) - 1);
-  if (st == 0 && state->glb != nullptr && state->gub != nullptr) {
-    st = mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
-    // Without node changes the global bounds alone imply indicator bounds.
-    if (st == 0 && w->bc90.count == 0) mipbb_indicator_bounds(env, nodelp, state->glb, state->gub);
-  }
-  // The worker's list still holds the node's changes against the global
-  // bounds (packing leaves it in place); the node's local cuts were never
-  // touched. The packed record gives the basis back and is released.
-  if (st == 0 && w->bc90.count > 0) st = mipbb_changebounds(env, nodelp, &w->bc90);
-  if (st == 0 && node != nullptr && node->state == 'T') {
-    // The unpacked bound changes land in lists of the call's own, which
-    // take memory only as they grow: the basis comes back before any of
-    // it is needed.
-    BoundChangeList b1, b2;
-    mipbdchg_initempty(&b1);
-    mipbdchg_initempty(&b2);
-    MipPackLists scratch{&b1, nullptr, nullptr, &b2};
-    st = mippack_unpacknode(env, nodelp, mipdata, ctype, node, &scratch, 0);
-    if (node->data != nullptr) miplclst_free(env, &node->data->cuts);
-    mipbdchg_freearrays(env, &b1);
-    mipbdchg_freearrays(env, &b2);
-  }
-  if (st == 0) {
-    NodeLpOutcome out{0, -1};
-    int64_t its = 0, ticks = 0;
-    double obj = w->node_obj;
-    // The basis just restored is kept aside: a re-solve that fails (out of
-    // memory, say) may leave the LP without it.
-    std::vector<int32_t> cstat, rstat;
-    if (ouris_has_basis(nodelp)) {
-      cstat.resize(size_t(nodelp->lpdata->cols));
-      rstat.resize(size_t(nodelp->lpdata->rows));
-      if (query_getbase(env, nodelp, cstat.data(), rstat.data()) != 0) cstat.clear();
+  // A library allocation that throws ends the restore with 1001; the tick
+  // limit is put back all the same.
+  try {
+    if (rows > 0 && node != nullptr && node->packed_rows >= 0 && node->packed_rows < nodelp->lpdata->rows &&
+        node->packed_rows <= rows - 1)
+      st = uchange_delrows(env, nodelp, node->packed_rows, std::min(rows, nodelp->lpdata->rows) - 1);
+    if (st == 0 && state->glb != nullptr && state->gub != nullptr) {
+      st = mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
+      // Without node changes the global bounds alone imply indicator bounds.
+      if (st == 0 && w->bc90.count == 0) mipbb_indicator_bounds(env, nodelp, state->glb, state->gub);
     }
-    st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &obj, w->x);
-    if (st == 0) w->node_obj = obj;
-    if ((st != 0 || !ouris_has_basis(nodelp)) && !cstat.empty()) {
-      const int bs = oddutil_copybase(env, nodelp, cstat.data(), rstat.data());
-      if (st == 0) st = bs;
+    // The worker's list still holds the node's changes against the global
+    // bounds (packing leaves it in place); the node's local cuts were never
+    // touched. The packed record gives the basis back and is released.
+    if (st == 0 && w->bc90.count > 0) st = mipbb_changebounds(env, nodelp, &w->bc90);
+    if (st == 0 && node != nullptr && node->state == 'T') {
+      // The unpacked bound changes land in lists of the call's own, which
+      // take memory only as they grow: the basis comes back before any of
+      // it is needed.
+      BoundChangeList b1, b2;
+      mipbdchg_initempty(&b1);
+      mipbdchg_initempty(&b2);
+      MipPackLists scratch{&b1, nullptr, nullptr, &b2};
+      st = mippack_unpacknode(env, nodelp, mipdata, ctype, node, &scratch, 0);
+      if (node->data != nullptr) miplclst_free(env, &node->data->cuts);
+      mipbdchg_freearrays(env, &b1);
+      mipbdchg_freearrays(env, &b2);
     }
-  }
-  if (st == 0 && ouris_has_basis(nodelp)) mipbb_collect_intinfeas(env, nodelp, w, ctype, sos, nullptr, 0);
-  if (w->node_ninf == 0 && w->recount_infeas != 0) {
-    int32_t cnt = 0;
-    MipRunContext own;
-    const MipRunContext *rc = run;
-    if (rc == nullptr) {
-      mipbb_initrunctx(&own, nullptr, w, state, env, mip, mipdata, ctype, const_cast<SosRecord *>(sos), 0, 0);
-      rc = &own;
+    if (st == 0) {
+      NodeLpOutcome out{0, -1};
+      int64_t its = 0, ticks = 0;
+      double obj = w->node_obj;
+      // The basis just restored is kept aside: a re-solve that fails (out of
+      // memory, say) may leave the LP without it.
+      std::vector<int32_t> cstat, rstat;
+      if (ouris_has_basis(nodelp)) {
+        cstat.resize(size_t(nodelp->lpdata->cols));
+        rstat.resize(size_t(nodelp->lpdata->rows));
+        if (query_getbase(env, nodelp, cstat.data(), rstat.data()) != 0) cstat.clear();
+      }
+      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &obj, w->x);
+      if (st == 0) w->node_obj = obj;
+      if ((st != 0 || !ouris_has_basis(nodelp)) && !cstat.empty()) {
+        const int bs = oddutil_copybase(env, nodelp, cstat.data(), rstat.data());
+        if (st == 0) st = bs;
+      }
     }
-    mipbb_count_intinfeas(env, nodelp, rc, ctype, sos, nullptr, w->int_tol2, 0, &cnt);
-    if (cnt > 0) w->fractional_mark = 1.0;
+    if (st == 0 && ouris_has_basis(nodelp)) mipbb_collect_intinfeas(env, nodelp, w, ctype, sos, nullptr, 0);
+    if (w->node_ninf == 0 && w->recount_infeas != 0) {
+      int32_t cnt = 0;
+      MipRunContext own;
+      const MipRunContext *rc = run;
+      if (rc == nullptr) {
+        mipbb_initrunctx(&own, nullptr, w, state, env, mip, mipdata, ctype, const_cast<SosRecord *>(sos), 0, 0);
+        rc = &own;
+      }
+      mipbb_count_intinfeas(env, nodelp, rc, ctype, sos, nullptr, w->int_tol2, 0, &cnt);
+      if (cnt > 0) w->fractional_mark = 1.0;
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
   callback_limits_set_ticklimit(env, saved);
   return status != 0 ? status : st;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -237,45 +238,54 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
   const int32_t n = mip->lpdata->cols;
   // The propagation covers the linear rows only.
   if (n != c->nodelp->lpdata->cols || ouris_has_qconstraints(mip)) return 0;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), ref(static_cast<size_t>(n), 1.0);
   HeurProp prop{};
   BoundTrail trail{};
   int st = 0;
   ZLVENV *child = nullptr;
-  [&]() {
-    if (c->node != nullptr) {
-      if ((st = heurmgr_packnode(env, mip, c->nodelp, c->mipdata, c->node)) != 0) return;
-      *packed = true;
-    }
-    const int ps = mipheur2_prop_create_search(env, &prop, mip, c->state, lb.data(), ub.data(), &trail);
-    if (ps == 1004) return;
-    if ((st = ps) != 0) return;
-    if ((st = mipheur2_dive_init(env, c->nodelp, w, &prop, nullptr, w->int_tol, 1)) != 0) return;
-    mipheur2_queue_all_rows(&prop);
-    trail.count = 0;
-    int32_t status = mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr);
-    trail.count = 0;
-    if (status != 0) return;
-    std::vector<int32_t> items;
-    for (int32_t j : order)
-      if (j >= 0 && j < n && mip->lpdata->ctype[j] != 'C') items.push_back(j);
-    int32_t fixings = 0;
-    st = mipheur2_fix_and_propagate(env, c->mipdata, c->state, &prop, ref.data(), cutoff, int32_t(items.size()),
-                                    items.data(), 2100000000, &trail, &fixings, &status,
-                                    kFixCountFixed | kFixFlipsPerItem);
-    if (st != 0 || status != 0) return;
-    std::vector<double> out(static_cast<size_t>(n));
-    const double *pt = nullptr;
-    int infeasible = 0;
-    st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, w->submip_nodelim, out.data(), &pt,
-                               &infeasible);
-    if (st != 0 || pt == nullptr || infeasible) {
-      if (st != 0 && std::abs(st) < 1000) st = 0;
-      return;
-    }
-    std::vector<double> x(pt, pt + n);
-    st = complete(c, x.data(), found, objective, source);
-  }();
+  std::vector<double> lb, ub, ref;
+  // The dive's work arrays throw when memory runs out; its propagation
+  // and sub-MIP are freed below all the same.
+  try {
+    [&]() {
+      lb.resize(size_t(n));
+      ub.resize(size_t(n));
+      ref.assign(size_t(n), 1.0);
+      if (c->node != nullptr) {
+        if ((st = heurmgr_packnode(env, mip, c->nodelp, c->mipdata, c->node)) != 0) return;
+        *packed = true;
+      }
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, c->state, lb.data(), ub.data(), &trail);
+      if (ps == 1004) return;
+      if ((st = ps) != 0) return;
+      if ((st = mipheur2_dive_init(env, c->nodelp, w, &prop, nullptr, w->int_tol, 1)) != 0) return;
+      mipheur2_queue_all_rows(&prop);
+      trail.count = 0;
+      int32_t status = mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr);
+      trail.count = 0;
+      if (status != 0) return;
+      std::vector<int32_t> items;
+      for (int32_t j : order)
+        if (j >= 0 && j < n && mip->lpdata->ctype[j] != 'C') items.push_back(j);
+      int32_t fixings = 0;
+      st = mipheur2_fix_and_propagate(env, c->mipdata, c->state, &prop, ref.data(), cutoff, int32_t(items.size()),
+                                      items.data(), 2100000000, &trail, &fixings, &status,
+                                      kFixCountFixed | kFixFlipsPerItem);
+      if (st != 0 || status != 0) return;
+      std::vector<double> out(static_cast<size_t>(n));
+      const double *pt = nullptr;
+      int infeasible = 0;
+      st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, w->submip_nodelim, out.data(), &pt,
+                                 &infeasible);
+      if (st != 0 || pt == nullptr || infeasible) {
+        if (st != 0 && std::abs(st) < 1000) st = 0;
+        return;
+      }
+      std::vector<double> x(pt, pt + n);
+      st = complete(c, x.data(), found, objective, source);
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (child != nullptr) mip_childenv_close(env, &child);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   return st;
@@ -298,22 +308,28 @@ int mipheur2_level_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   double obj = 1e75;
   bool packed = false;
   int st = 0;
-  [&]() {
-    if (state->slots[MIPSLOT_GRAPH].data == nullptr && (st = mipsoln_buildgraph(env, mip, state)) != 0) return;
-    const auto *g = static_cast<const AdjacencyGraph *>(state->slots[MIPSLOT_GRAPH].data);
-    const auto *lev = static_cast<const MipGraphLevels *>(state->slots[MIPSLOT_GRAPH_LEVELS].data);
-    if (g == nullptr || lev == nullptr || lev->max_level < 1 || lev->starts == nullptr) return;
-    const std::vector<int32_t> order = level_order(env, mip, g, lev, w->x, variant);
-    const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
-    const HeurCall call{env, state, mip, nullptr, nodelp, mipdata, run, node, nullptr, slot, 0, 0, nullptr, 46,
-                        1e75, 0};
-    if (mode != 0) {
-      std::vector<double> point(static_cast<size_t>(mip->lpdata->cols > 0 ? mip->lpdata->cols : 1), 0.0);
-      st = greedy(&call, g, order, cutoff, point.data(), &packed, &got, &obj, source);
-    } else {
-      st = dive(&call, order, cutoff, &packed, &got, &obj, source);
-    }
-  }();
+  // The level order and the work arrays throw when memory runs out; the
+  // node LP is restored below all the same.
+  try {
+    [&]() {
+      if (state->slots[MIPSLOT_GRAPH].data == nullptr && (st = mipsoln_buildgraph(env, mip, state)) != 0) return;
+      const auto *g = static_cast<const AdjacencyGraph *>(state->slots[MIPSLOT_GRAPH].data);
+      const auto *lev = static_cast<const MipGraphLevels *>(state->slots[MIPSLOT_GRAPH_LEVELS].data);
+      if (g == nullptr || lev == nullptr || lev->max_level < 1 || lev->starts == nullptr) return;
+      const std::vector<int32_t> order = level_order(env, mip, g, lev, w->x, variant);
+      const double cutoff = mipincum_get_effective_cutoff(state->incumbent);
+      const HeurCall call{env, state, mip, nullptr, nodelp, mipdata, run, node, nullptr, slot, 0, 0, nullptr, 46,
+                          1e75, 0};
+      if (mode != 0) {
+        std::vector<double> point(static_cast<size_t>(mip->lpdata->cols > 0 ? mip->lpdata->cols : 1), 0.0);
+        st = greedy(&call, g, order, cutoff, point.data(), &packed, &got, &obj, source);
+      } else {
+        st = dive(&call, order, cutoff, &packed, &got, &obj, source);
+      }
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (packed)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, mip->lpdata->ctype, mip->lpdata->sos, nullptr, node,
                            0, st);

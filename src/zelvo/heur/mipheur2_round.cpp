@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -107,89 +108,102 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
   const int32_t n = mip->lpdata->cols;
   // The propagation covers the linear rows only.
   if (n != nodelp->lpdata->cols || n == 0 || ouris_has_qconstraints(mip)) return 0;
+  std::vector<double> lb, ub;
+  try {
+    lb.resize(size_t(n));
+    ub.resize(size_t(n));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   ++w->heur_depth;
   const char *ctype = mip->lpdata->ctype;
   const double rho = w->int_tol;
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
   HeurProp prop{};
   BoundTrail trail{};
   bool packed = false, touched = false;
   const double node_obj = w->node_obj;
   uint64_t work = 0;
   int st = 0;
-  [&]() {
-    double z = 1e75;
-    if (!solve_node_lp(c, w, ctype, &z, &st)) return;
-    // The point of the first solve: the candidate order and the reference
-    // point of proof cuts.
-    const std::vector<double> x0(w->x, w->x + n);
-    if ((st = pack_node(c, &packed)) != 0) return;
-    // Without the search's row-wise copy there is nothing to propagate over.
-    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
-    if (ps == 1004) return;
-    if ((st = ps) != 0) return;
-    if ((st = mipheur2_dive_init(env, nodelp, w, &prop, nullptr, rho, 1)) != 0) return;
-    mipheur2_queue_all_rows(&prop);
-    trail.count = 0;
-    int32_t status = mipheur2_propagate(env, &prop, 1e75, rho, &trail, nullptr);
-    trail.count = 0;
-    std::vector<double> sobj(static_cast<size_t>(n));
-    const double sense = mip->lpdata->objsen < 0 ? -1.0 : 1.0;
-    for (int32_t j = 0; j < n; ++j) sobj[size_t(j)] = sense * mip->lpdata->obj[j];
-    std::vector<int32_t> items(static_cast<size_t>(n));
-    int32_t count = 0, first = 1;
-    if (variant == 0) {
-      mipheur2_objective_order(n, ctype, x0.data(), sobj.data(), items.data(), &count);
-    } else {
-      const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
-      VarLocks *own = nullptr;
-      if (locks == nullptr || locks->ncols != n) {
-        if ((st = mipvarlocks_build(env, &own, mip)) != 0) return;
-        locks = own;
-      }
-      mipheur2_lock_order(n, ctype, sobj.data(), locks, items.data(), &count, &first);
-      mipvarlocks_free(env, &own);
-    }
-    work += 8 * uint64_t(n);
-    const int source = variant == 0 ? 61 : 62;
-    for (int32_t p = 0, pass = 0; p < count && status == 0; ++pass) {
-      const double cut = mipincum_get_effective_cutoff(state->incumbent);
-      int32_t fixed = 0;
-      if (ouris_has_simplex_solution(nodelp) != 0 && ouris_has_basis(nodelp) != 0) {
-        // One dive per candidate this pass fixes, each over the rest of the
-        // list from one position further and ending at its first fixing
-        // (candidates that propagation fixed already are passed over).
-        const int32_t want = pass == 0 ? first : 1;
-        for (int32_t k = 0; k < want && p < count && status == 0; ++k, ++p) {
-          int32_t one = 0;
-          st = mipheur2_fix_and_propagate(env, c->mipdata, state, &prop, w->x, cut, count - p, &items[size_t(p)], 1,
-                                          &trail, &one, &status, kFixCountFixed);
-          if (st != 0) return;
-          fixed += one;
+  VarLocks *own = nullptr;  // the run's own locks where the search has none
+  // The rounding's work arrays throw when memory runs out; the node LP is
+  // restored below all the same.
+  try {
+    [&]() {
+      double z = 1e75;
+      if (!solve_node_lp(c, w, ctype, &z, &st)) return;
+      // The point of the first solve: the candidate order and the reference
+      // point of proof cuts.
+      const std::vector<double> x0(w->x, w->x + n);
+      if ((st = pack_node(c, &packed)) != 0) return;
+      // Without the search's row-wise copy there is nothing to propagate over.
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
+      if (ps == 1004) return;
+      if ((st = ps) != 0) return;
+      if ((st = mipheur2_dive_init(env, nodelp, w, &prop, nullptr, rho, 1)) != 0) return;
+      mipheur2_queue_all_rows(&prop);
+      trail.count = 0;
+      int32_t status = mipheur2_propagate(env, &prop, 1e75, rho, &trail, nullptr);
+      trail.count = 0;
+      std::vector<double> sobj(static_cast<size_t>(n));
+      const double sense = mip->lpdata->objsen < 0 ? -1.0 : 1.0;
+      for (int32_t j = 0; j < n; ++j) sobj[size_t(j)] = sense * mip->lpdata->obj[j];
+      std::vector<int32_t> items(static_cast<size_t>(n));
+      int32_t count = 0, first = 1;
+      if (variant == 0) {
+        mipheur2_objective_order(n, ctype, x0.data(), sobj.data(), items.data(), &count);
+      } else {
+        const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
+        if (locks == nullptr || locks->ncols != n) {
+          if ((st = mipvarlocks_build(env, &own, mip)) != 0) return;
+          locks = own;
         }
+        mipheur2_lock_order(n, ctype, sobj.data(), locks, items.data(), &count, &first);
+        mipvarlocks_free(env, &own);
       }
-      if (status != 0 || fixed == 0) return;
-      if (install_fixings(env, nodelp, ctype, lb, ub, &work)) touched = true;
-      if ((st = solve_half_budget(env, c, w, &z)) != 0) return;
-      if (!lp_solved(nodelp)) {
-        const int32_t level = state->cuts.cover_mir;
-        const int ls = nodelp->solstat;
-        if (level >= 0 && (ls == 3 || (level >= 2 && ouris_status_is_objlimit(nodelp) != 0)))
-          st = mipinf_proof_cuts(env, mip, nodelp, x0.data(), c->run, state, state->cutpool1);
-        return;
+      work += 8 * uint64_t(n);
+      const int source = variant == 0 ? 61 : 62;
+      for (int32_t p = 0, pass = 0; p < count && status == 0; ++pass) {
+        const double cut = mipincum_get_effective_cutoff(state->incumbent);
+        int32_t fixed = 0;
+        if (ouris_has_simplex_solution(nodelp) != 0 && ouris_has_basis(nodelp) != 0) {
+          // One dive per candidate this pass fixes, each over the rest of the
+          // list from one position further and ending at its first fixing
+          // (candidates that propagation fixed already are passed over).
+          const int32_t want = pass == 0 ? first : 1;
+          for (int32_t k = 0; k < want && p < count && status == 0; ++k, ++p) {
+            int32_t one = 0;
+            st = mipheur2_fix_and_propagate(env, c->mipdata, state, &prop, w->x, cut, count - p, &items[size_t(p)], 1,
+                                            &trail, &one, &status, kFixCountFixed);
+            if (st != 0) return;
+            fixed += one;
+          }
+        }
+        if (status != 0 || fixed == 0) return;
+        if (install_fixings(env, nodelp, ctype, lb, ub, &work)) touched = true;
+        if ((st = solve_half_budget(env, c, w, &z)) != 0) return;
+        if (!lp_solved(nodelp)) {
+          const int32_t level = state->cuts.cover_mir;
+          const int ls = nodelp->solstat;
+          if (level >= 0 && (ls == 3 || (level >= 2 && ouris_status_is_objlimit(nodelp) != 0)))
+            st = mipinf_proof_cuts(env, mip, nodelp, x0.data(), c->run, state, state->cutpool1);
+          return;
+        }
+        if (z >= cut) return;
+        int32_t ni = 0;
+        if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
+          mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
+        if (heurmgr_count_infeasible(env, mip, nodelp, w->x, rho) + ni > 0) return;
+        double lpobj = z;
+        st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &lpobj, found, nullptr,
+                                     objective, c->slot, 1, source);
+        if (st != 0 || *found != 0 || !lp_solved(nodelp)) return;
+        if (z >= mipincum_get_effective_cutoff(state->incumbent)) return;
       }
-      if (z >= cut) return;
-      int32_t ni = 0;
-      if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
-        mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
-      if (heurmgr_count_infeasible(env, mip, nodelp, w->x, rho) + ni > 0) return;
-      double lpobj = z;
-      st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &lpobj, found, nullptr,
-                                   objective, c->slot, 1, source);
-      if (st != 0 || *found != 0 || !lp_solved(nodelp)) return;
-      if (z >= mipincum_get_effective_cutoff(state->incumbent)) return;
-    }
-  }();
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  mipvarlocks_free(env, &own);
   detmt_charge(env, work);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   if (packed || touched)
@@ -291,78 +305,91 @@ int contfix_run(const HeurCall *c, int *found, double *objective) {
   const char *ctype = mip->lpdata->ctype;
   const double rho = w->int_tol;
   const double cut = mipincum_get_effective_cutoff(state->incumbent);
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), x(static_cast<size_t>(n));
+  std::vector<double> lb, ub, x;
+  try {
+    lb.resize(size_t(n));
+    ub.resize(size_t(n));
+    x.resize(size_t(n));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   HeurProp prop{};
   BoundTrail trail{};
   bool packed = false;
   const double node_obj = w->node_obj;
   uint64_t work = 0;
   int st = 0;
-  [&]() {
-    double z = 1e75;
-    if (!solve_node_lp(c, w, ctype, &z, &st)) return;
-    std::copy(w->x, w->x + n, x.begin());
-    if ((st = pack_node(c, &packed)) != 0) return;
-    if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
-        (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
-      return;
-    for (int32_t j = 0; j < n; ++j) {
-      if (ctype[j] != 'C') continue;
-      lb[size_t(j)] = std::max(x[size_t(j)], lb[size_t(j)]);
-      ub[size_t(j)] = std::min(x[size_t(j)], ub[size_t(j)]);
-    }
-    // Without the search's row-wise copy there is nothing to propagate over.
-    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
-    if (ps == 1004) return;
-    if ((st = ps) != 0) return;
-    mipheur2_init_activities(env, &prop);
-    mipheur2_queue_all_rows(&prop);
-    trail.count = 0;
-    int32_t status = mipheur2_propagate(env, &prop, cut, rho, &trail, nullptr);
-    trail.count = 0;
-    if (status != 0) return;
-    std::vector<int32_t> items;
-    items.reserve(size_t(n));
-    for (int32_t j = 0; j < n; ++j) {
-      if (ctype[j] == 'C') continue;
-      if (ub[size_t(j)] - lb[size_t(j)] <= 1e-10) {
-        x[size_t(j)] = std::round(lb[size_t(j)]);
-        continue;
+  // The run's work arrays throw when memory runs out; the node LP is
+  // restored below all the same.
+  try {
+    [&]() {
+      double z = 1e75;
+      if (!solve_node_lp(c, w, ctype, &z, &st)) return;
+      std::copy(w->x, w->x + n, x.begin());
+      if ((st = pack_node(c, &packed)) != 0) return;
+      if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
+          (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
+        return;
+      for (int32_t j = 0; j < n; ++j) {
+        if (ctype[j] != 'C') continue;
+        lb[size_t(j)] = std::max(x[size_t(j)], lb[size_t(j)]);
+        ub[size_t(j)] = std::min(x[size_t(j)], ub[size_t(j)]);
       }
-      items.push_back(std::fabs(x[size_t(j)] - std::floor(x[size_t(j)])) < 0.5 ? n + j : 2 * n + j);
-    }
-    work += 6 * uint64_t(n);
-    if (!items.empty()) {
-      int32_t fixings = 0;
-      st = mipheur2_fix_and_propagate(env, c->mipdata, state, &prop, x.data(), cut, int32_t(items.size()),
-                                      items.data(), 2100000000, &trail, &fixings, &status,
-                                      kFixCountFixed | kFixFlipsPerItem);
-      if (st != 0 || status != 0) return;
-    }
-    // Every column is fixed now: the lower bounds hold the assignment.
-    for (int32_t j = 0; j < n; ++j)
-      if (!(ub[size_t(j)] - lb[size_t(j)] <= 1e-10)) return;
-    if (mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-      st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, c->mipdata, c->run, lb.data(), 1, 0, w->x, nullptr, found,
-                                    nullptr, objective, c->slot, 0, 63);
-      return;
-    }
-    int got = 0;
-    double v = 1e75;
-    st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb.data(), 63, &got, &v);
-    if (st != 0 || got == 0) return;
-    *found = 1;
-    *objective = v;
-    double better = v;
-    int improved = 0;
-    if ((st = mipimpr_improve_solution(env, state, mip, w, lb.data(), &better, &improved)) != 0) return;
-    if (improved && v > better) {
-      int got2 = 0;
-      double v2 = 1e75;
-      st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb.data(), 63, &got2, &v2);
-      if (got2) *objective = std::min(*objective, v2);
-    }
-  }();
+      // Without the search's row-wise copy there is nothing to propagate over.
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
+      if (ps == 1004) return;
+      if ((st = ps) != 0) return;
+      mipheur2_init_activities(env, &prop);
+      mipheur2_queue_all_rows(&prop);
+      trail.count = 0;
+      int32_t status = mipheur2_propagate(env, &prop, cut, rho, &trail, nullptr);
+      trail.count = 0;
+      if (status != 0) return;
+      std::vector<int32_t> items;
+      items.reserve(size_t(n));
+      for (int32_t j = 0; j < n; ++j) {
+        if (ctype[j] == 'C') continue;
+        if (ub[size_t(j)] - lb[size_t(j)] <= 1e-10) {
+          x[size_t(j)] = std::round(lb[size_t(j)]);
+          continue;
+        }
+        items.push_back(std::fabs(x[size_t(j)] - std::floor(x[size_t(j)])) < 0.5 ? n + j : 2 * n + j);
+      }
+      work += 6 * uint64_t(n);
+      if (!items.empty()) {
+        int32_t fixings = 0;
+        st = mipheur2_fix_and_propagate(env, c->mipdata, state, &prop, x.data(), cut, int32_t(items.size()),
+                                        items.data(), 2100000000, &trail, &fixings, &status,
+                                        kFixCountFixed | kFixFlipsPerItem);
+        if (st != 0 || status != 0) return;
+      }
+      // Every column is fixed now: the lower bounds hold the assignment.
+      for (int32_t j = 0; j < n; ++j)
+        if (!(ub[size_t(j)] - lb[size_t(j)] <= 1e-10)) return;
+      if (mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
+        st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, c->mipdata, c->run, lb.data(), 1, 0, w->x, nullptr, found,
+                                      nullptr, objective, c->slot, 0, 63);
+        return;
+      }
+      int got = 0;
+      double v = 1e75;
+      st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb.data(), 63, &got, &v);
+      if (st != 0 || got == 0) return;
+      *found = 1;
+      *objective = v;
+      double better = v;
+      int improved = 0;
+      if ((st = mipimpr_improve_solution(env, state, mip, w, lb.data(), &better, &improved)) != 0) return;
+      if (improved && v > better) {
+        int got2 = 0;
+        double v2 = 1e75;
+        st = heurmgr_submitsol(env, state, c->aux, mip, w, 1, 1, 0, 0, lb.data(), 63, &got2, &v2);
+        if (got2) *objective = std::min(*objective, v2);
+      }
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   detmt_charge(env, work);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   if (packed)

@@ -2,6 +2,7 @@
 #include "zelvo/heur/mipheur2_smalldom.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -44,122 +45,135 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
   const int32_t n = mip->lpdata->cols;
   // The propagation covers the linear rows only.
   if (n != nodelp->lpdata->cols || ouris_has_qconstraints(mip)) return 0;
+  std::vector<double> lb, ub, x0;
+  try {
+    lb.resize(size_t(n > 0 ? n : 1));
+    ub.resize(lb.size());
+    x0.resize(lb.size());
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   ++w->heur_depth;
   const char *ctype = mip->lpdata->ctype;
-  std::vector<double> lb(size_t(n > 0 ? n : 1)), ub(lb.size()), x0(lb.size());
   HeurProp prop{};
   BoundTrail trail{};
   bool changed = false;
   int st = 0;
-  [&]() {
-    NodeLpOutcome out{0, -1};
-    int64_t its = 0, ticks = 0;
-    double obj = 1e75;
-    st = mipslvlp_solvenodelp(env, state, nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks, &obj,
-                              w->x);
-    if (st != 0 || !lp_solved(nodelp)) return;
-    for (int32_t j = 0; j < n; ++j) x0[size_t(j)] = w->x[j];
-    if (c->node != nullptr && (st = heurmgr_packnode(env, mip, nodelp, c->mipdata, c->node)) != 0) return;
-    if (n == 0) return;
-    if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
-        (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
-      return;
-    // Without the search's row-wise copy there is nothing to propagate over.
-    const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
-    if (ps == 1004) return;
-    if ((st = ps) != 0) return;
-    mipheur2_init_activities(env, &prop);
-    std::vector<int32_t> cand;
-    for (int32_t j = 0; j < n; ++j)
-      if (ctype[j] != 'C' && std::fabs(ub[size_t(j)] - lb[size_t(j)]) > kZero) cand.push_back(j);
-    const size_t initial = cand.size();
-    size_t dropped = 0;
-    int64_t iteration = 0;
-    uint64_t work = 0;
-    while (!cand.empty()) {
-      // The candidate of smallest domain, then of smallest objective
-      // magnitude, then the first; fixed ones leave the list.
-      int32_t best = -1;
-      double bw = 0, bo = 0;
-      size_t keep = 0;
-      for (size_t k = 0; k < cand.size(); ++k) {
-        const int32_t j = cand[k];
-        const double width = ub[size_t(j)] - lb[size_t(j)];
-        if (std::fabs(width) <= kZero) {
-          ++dropped;
-          continue;
+  // The dive's work arrays throw when memory runs out; the node LP is
+  // restored below all the same.
+  try {
+    [&]() {
+      NodeLpOutcome out{0, -1};
+      int64_t its = 0, ticks = 0;
+      double obj = 1e75;
+      st = mipslvlp_solvenodelp(env, state, nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks, &obj,
+                                w->x);
+      if (st != 0 || !lp_solved(nodelp)) return;
+      for (int32_t j = 0; j < n; ++j) x0[size_t(j)] = w->x[j];
+      if (c->node != nullptr && (st = heurmgr_packnode(env, mip, nodelp, c->mipdata, c->node)) != 0) return;
+      if (n == 0) return;
+      if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
+          (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
+        return;
+      // Without the search's row-wise copy there is nothing to propagate over.
+      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
+      if (ps == 1004) return;
+      if ((st = ps) != 0) return;
+      mipheur2_init_activities(env, &prop);
+      std::vector<int32_t> cand;
+      for (int32_t j = 0; j < n; ++j)
+        if (ctype[j] != 'C' && std::fabs(ub[size_t(j)] - lb[size_t(j)]) > kZero) cand.push_back(j);
+      const size_t initial = cand.size();
+      size_t dropped = 0;
+      int64_t iteration = 0;
+      uint64_t work = 0;
+      while (!cand.empty()) {
+        // The candidate of smallest domain, then of smallest objective
+        // magnitude, then the first; fixed ones leave the list.
+        int32_t best = -1;
+        double bw = 0, bo = 0;
+        size_t keep = 0;
+        for (size_t k = 0; k < cand.size(); ++k) {
+          const int32_t j = cand[k];
+          const double width = ub[size_t(j)] - lb[size_t(j)];
+          if (std::fabs(width) <= kZero) {
+            ++dropped;
+            continue;
+          }
+          cand[keep++] = j;
+          const double o = std::fabs(mip->lpdata->obj[j]);
+          if (best < 0 || width < bw || (width == bw && o < bo)) {
+            best = j;
+            bw = width;
+            bo = o;
+          }
         }
-        cand[keep++] = j;
-        const double o = std::fabs(mip->lpdata->obj[j]);
-        if (best < 0 || width < bw || (width == bw && o < bo)) {
-          best = j;
-          bw = width;
-          bo = o;
+        work += cand.size();
+        cand.resize(keep);
+        if (best < 0 || dropped >= initial) break;
+        if (++iteration % 10 == 0) {
+          const int t = callback_check_termination(env);
+          if (t != 0) {
+            st = callback_map_lp_status_to_mip(t);
+            return;
+          }
         }
-      }
-      work += cand.size();
-      cand.resize(keep);
-      if (best < 0 || dropped >= initial) break;
-      if (++iteration % 10 == 0) {
-        const int t = callback_check_termination(env);
-        if (t != 0) {
-          st = callback_map_lp_status_to_mip(t);
-          return;
+        trail.count = 0;
+        mipheur2_set_bound(&prop, &trail, best, 'L', ub[size_t(best)]);
+        if (mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr) != kPropFeasible) {
+          mipheur2_undo_step(&prop, &trail);
+          mipheur2_set_bound(&prop, &trail, best, 'U', lb[size_t(best)]);
+          // Both directions fail: no solution from this dive.
+          if (mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr) != kPropFeasible) return;
         }
+        trail.count = 0;
       }
-      trail.count = 0;
-      mipheur2_set_bound(&prop, &trail, best, 'L', ub[size_t(best)]);
-      if (mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr) != kPropFeasible) {
-        mipheur2_undo_step(&prop, &trail);
-        mipheur2_set_bound(&prop, &trail, best, 'U', lb[size_t(best)]);
-        // Both directions fail: no solution from this dive.
-        if (mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr) != kPropFeasible) return;
+      detmt_charge(env, work);
+      // The fixings of the integer columns go into the node LP.
+      std::vector<int32_t> ind;
+      std::vector<char> kind;
+      std::vector<double> val;
+      for (int32_t j = 0; j < n; ++j) {
+        if (ctype[j] == 'C' || std::fabs(ub[size_t(j)] - lb[size_t(j)]) > kZero) continue;
+        double l = 0, u = 0;
+        query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
+        if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
+        ind.push_back(j);
+        kind.push_back('B');
+        val.push_back(lb[size_t(j)]);
       }
-      trail.count = 0;
-    }
-    detmt_charge(env, work);
-    // The fixings of the integer columns go into the node LP.
-    std::vector<int32_t> ind;
-    std::vector<char> kind;
-    std::vector<double> val;
-    for (int32_t j = 0; j < n; ++j) {
-      if (ctype[j] == 'C' || std::fabs(ub[size_t(j)] - lb[size_t(j)]) > kZero) continue;
-      double l = 0, u = 0;
-      query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
-      if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
-      ind.push_back(j);
-      kind.push_back('B');
-      val.push_back(lb[size_t(j)]);
-    }
-    if (!ind.empty()) {
-      miputil_chgbds_lp(env, nodelp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
-      changed = true;
-    }
-    its = ticks = 0;
-    out = NodeLpOutcome{0, -1};
-    st = mipslvlp_solvenodelp(env, state, nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks, &obj,
-                              w->x);
-    if (st != 0) return;
-    if (lp_solved(nodelp)) {
-      w->node_obj = obj;
-      if (obj >= mipincum_get_effective_cutoff(state->incumbent)) return;
-      int32_t nf = 0, ns = 0, ni = 0;
-      double sum = 0;
-      mipbb_fractionals(env, nodelp, ctype, 0, &nf, &sum, w->int_tol, nullptr, nullptr);
-      const SosRecord *sos = mip->lpdata->sos;
-      if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, w->x, 0, &ns, &sum, w->int_tol);
-      if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
-        mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
-      if (nf + ns + ni == 0)
-        st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &w->node_obj, found, nullptr,
-                                     objective, c->slot, 1, 17);
-      return;
-    }
-    const int32_t level = state->cuts.cover_mir;
-    const int ls = nodelp->solstat;
-    if ((level >= 0 && ls == 3) || (level >= 2 && (ls == 12 || ls == 22)))
-      st = mipinf_proof_cuts(env, mip, nodelp, x0.data(), c->run, state, state->cutpool1);
-  }();
+      if (!ind.empty()) {
+        miputil_chgbds_lp(env, nodelp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
+        changed = true;
+      }
+      its = ticks = 0;
+      out = NodeLpOutcome{0, -1};
+      st = mipslvlp_solvenodelp(env, state, nodelp, c->mipdata, c->run, ctype, w->node_alg, &out, &its, &ticks, &obj,
+                                w->x);
+      if (st != 0) return;
+      if (lp_solved(nodelp)) {
+        w->node_obj = obj;
+        if (obj >= mipincum_get_effective_cutoff(state->incumbent)) return;
+        int32_t nf = 0, ns = 0, ni = 0;
+        double sum = 0;
+        mipbb_fractionals(env, nodelp, ctype, 0, &nf, &sum, w->int_tol, nullptr, nullptr);
+        const SosRecord *sos = mip->lpdata->sos;
+        if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, w->x, 0, &ns, &sum, w->int_tol);
+        if (mip->lpdata->indset != nullptr && mip->lpdata->indset->count > 0)
+          mipivar_link->mipivar_count_violated(env, nodelp, mip->lpdata->indset, w->x, &ni);
+        if (nf + ns + ni == 0)
+          st = heurmgr_try_lp_solution(env, state, mip, nodelp, c->mipdata, c->run, 0, 0, &w->node_obj, found, nullptr,
+                                       objective, c->slot, 1, 17);
+        return;
+      }
+      const int32_t level = state->cuts.cover_mir;
+      const int ls = nodelp->solstat;
+      if ((level >= 0 && ls == 3) || (level >= 2 && (ls == 12 || ls == 22)))
+        st = mipinf_proof_cuts(env, mip, nodelp, x0.data(), c->run, state, state->cutpool1);
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   if (changed || c->node != nullptr)
     st = heurmgr_restorelp(env, mip, state, nodelp, c->mipdata, c->run, ctype, mip->lpdata->sos, nullptr, c->node, 0,

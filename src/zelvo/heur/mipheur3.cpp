@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -52,162 +53,168 @@ int mipheur3_round_with_slack(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
   uint64_t work = 0;
   int st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
   if (st == 0) w->node_obj = z;
+  // The work arrays throw when memory runs out; the node LP is restored
+  // below all the same.
   if (st == 0 && lp_solved(nodelp)) {
-    std::vector<double> x(w->x, w->x + n);
-    // Row slacks of the model rows, normalised to '<=' form.
-    std::vector<double> slack(size_t(m), 0.0), up(size_t(m), 0.0), down(size_t(m), 0.0);
-    std::vector<double> rsign(size_t(m), 1.0);
-    for (int32_t i = 0; i < m; ++i) slack[size_t(i)] = d->rhs[i];
-    std::vector<int32_t> cnt(size_t(n), 0);
-    for (int32_t j = 0; j < n; ++j) {
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        slack[size_t(d->matind[p])] -= d->matval[p] * x[size_t(j)];
-        if (d->matval[p] != 0.0) ++cnt[size_t(j)];
+    try {
+      std::vector<double> x(w->x, w->x + n);
+      // Row slacks of the model rows, normalised to '<=' form.
+      std::vector<double> slack(size_t(m), 0.0), up(size_t(m), 0.0), down(size_t(m), 0.0);
+      std::vector<double> rsign(size_t(m), 1.0);
+      for (int32_t i = 0; i < m; ++i) slack[size_t(i)] = d->rhs[i];
+      std::vector<int32_t> cnt(size_t(n), 0);
+      for (int32_t j = 0; j < n; ++j) {
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+          slack[size_t(d->matind[p])] -= d->matval[p] * x[size_t(j)];
+          if (d->matval[p] != 0.0) ++cnt[size_t(j)];
+        }
+        work += uint64_t(d->matcnt[j]);
       }
-      work += uint64_t(d->matcnt[j]);
-    }
-    auto is_eq = [&](int32_t i) { return d->sense[i] != 'L' && d->sense[i] != 'G'; };
-    for (int32_t i = 0; i < m; ++i) {
-      if (d->sense[i] == 'G') {
-        rsign[size_t(i)] = -1.0;
-        slack[size_t(i)] = -slack[size_t(i)];
-      }
-      if (is_eq(i)) {
-        slack[size_t(i)] = 0.0;
-        up[size_t(i)] = down[size_t(i)] = 0.0;
-      } else {
-        slack[size_t(i)] = std::max(0.0, slack[size_t(i)]);
-        up[size_t(i)] = slack[size_t(i)];
-        down[size_t(i)] = kNoRoom;
-      }
-    }
-    // Single-row columns per row, walked from the highest column down.
-    std::vector<int32_t> first(size_t(m), -1), next(size_t(n), -1);
-    std::vector<double> scoef(size_t(n), 0.0);
-    std::vector<int32_t> srow(size_t(n), -1);
-    for (int32_t j = 0; j < n; ++j) {
-      if (cnt[size_t(j)] != 1) continue;
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        if (d->matval[p] == 0.0) continue;
-        const int32_t i = d->matind[p];
-        const double a = rsign[size_t(i)] * d->matval[p];
-        scoef[size_t(j)] = a;
-        srow[size_t(j)] = i;
-        next[size_t(j)] = first[size_t(i)];
-        first[size_t(i)] = j;
-        const double xv = x[size_t(j)];
-        if (a > 0) {
-          up[size_t(i)] += a * (xv - L[j]);
-          if (down[size_t(i)] != kNoRoom) down[size_t(i)] += a * (U[j] - xv);
+      auto is_eq = [&](int32_t i) { return d->sense[i] != 'L' && d->sense[i] != 'G'; };
+      for (int32_t i = 0; i < m; ++i) {
+        if (d->sense[i] == 'G') {
+          rsign[size_t(i)] = -1.0;
+          slack[size_t(i)] = -slack[size_t(i)];
+        }
+        if (is_eq(i)) {
+          slack[size_t(i)] = 0.0;
+          up[size_t(i)] = down[size_t(i)] = 0.0;
         } else {
-          up[size_t(i)] += -a * (U[j] - xv);
-          if (down[size_t(i)] != kNoRoom) down[size_t(i)] += -a * (xv - L[j]);
+          slack[size_t(i)] = std::max(0.0, slack[size_t(i)]);
+          up[size_t(i)] = slack[size_t(i)];
+          down[size_t(i)] = kNoRoom;
         }
       }
-    }
-    auto fractional = [&](double v, double *f) {
-      *f = v - std::floor(v + epint);
-      return *f > epint && *f < 1.0 - epint;
-    };
-    bool failed = false;
-    // First pass: integer columns in several rows.
-    for (int32_t j = 0; j < n && !failed; ++j) {
-      double f = 0;
-      if (!integer_type(ctype[j]) || cnt[size_t(j)] <= 1 || !fractional(x[size_t(j)], &f)) continue;
-      if (x[size_t(j)] < L[j] || x[size_t(j)] > U[j]) {
-        failed = true;
-        break;
-      }
-      bool can_up = true, can_down = true;
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        const int32_t i = d->matind[p];
-        const double a = rsign[size_t(i)] * d->matval[p];
-        if (a > 0) {
-          can_up = can_up && up[size_t(i)] + eprhs >= a * (1 - f);
-          can_down = can_down && down[size_t(i)] + eprhs >= a * f;
-        } else if (a < 0) {
-          can_up = can_up && down[size_t(i)] + eprhs >= -a * (1 - f);
-          can_down = can_down && up[size_t(i)] + eprhs >= -a * f;
-        }
-      }
-      work += uint64_t(d->matcnt[j]);
-      const double c = sense * d->obj[j];
-      double move = 0;
-      if (can_up && can_down) move = c > 0 ? 1 - f : -f;
-      else if (can_up) move = 1 - f;
-      else if (can_down) move = -f;
-      else {
-        failed = true;
-        break;
-      }
-      x[size_t(j)] += move;
-      z += c * move;
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        const int32_t i = d->matind[p];
-        const double dd = rsign[size_t(i)] * d->matval[p] * move;
-        up[size_t(i)] -= dd;
-        if (down[size_t(i)] != kNoRoom) down[size_t(i)] += dd;
-        double rest = 0;
-        if (!is_eq(i)) {
-          if (slack[size_t(i)] > dd - eprhs) {
-            slack[size_t(i)] -= dd;
+      // Single-row columns per row, walked from the highest column down.
+      std::vector<int32_t> first(size_t(m), -1), next(size_t(n), -1);
+      std::vector<double> scoef(size_t(n), 0.0);
+      std::vector<int32_t> srow(size_t(n), -1);
+      for (int32_t j = 0; j < n; ++j) {
+        if (cnt[size_t(j)] != 1) continue;
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+          if (d->matval[p] == 0.0) continue;
+          const int32_t i = d->matind[p];
+          const double a = rsign[size_t(i)] * d->matval[p];
+          scoef[size_t(j)] = a;
+          srow[size_t(j)] = i;
+          next[size_t(j)] = first[size_t(i)];
+          first[size_t(i)] = j;
+          const double xv = x[size_t(j)];
+          if (a > 0) {
+            up[size_t(i)] += a * (xv - L[j]);
+            if (down[size_t(i)] != kNoRoom) down[size_t(i)] += a * (U[j] - xv);
           } else {
-            rest = dd - slack[size_t(i)];
-            slack[size_t(i)] = 0;
+            up[size_t(i)] += -a * (U[j] - xv);
+            if (down[size_t(i)] != kNoRoom) down[size_t(i)] += -a * (xv - L[j]);
           }
-        } else {
-          rest = dd;
-        }
-        for (int32_t s = first[size_t(i)]; s >= 0 && std::fabs(rest) > eprhs; s = next[size_t(s)]) {
-          const double a = scoef[size_t(s)];
-          double shift = -rest / a;
-          const double v = x[size_t(s)] + shift;
-          if (v < L[s] - eprhs) shift = L[s] - x[size_t(s)];
-          else if (v > U[s] + eprhs) shift = U[s] - x[size_t(s)];
-          if (shift != 0.0) {
-            x[size_t(s)] += shift;
-            rest += a * shift;
-            z += sense * d->obj[s] * shift;
-          }
-          ++work;
         }
       }
-    }
-    // Second pass: integer single-row columns.
-    for (int32_t j = 0; j < n && !failed; ++j) {
-      double f = 0;
-      if (!integer_type(ctype[j]) || cnt[size_t(j)] != 1 || !fractional(x[size_t(j)], &f)) continue;
-      const int32_t i = srow[size_t(j)];
-      if (x[size_t(j)] < L[j] || x[size_t(j)] > U[j] || is_eq(i)) {
-        failed = true;
-        break;
+      auto fractional = [&](double v, double *f) {
+        *f = v - std::floor(v + epint);
+        return *f > epint && *f < 1.0 - epint;
+      };
+      bool failed = false;
+      // First pass: integer columns in several rows.
+      for (int32_t j = 0; j < n && !failed; ++j) {
+        double f = 0;
+        if (!integer_type(ctype[j]) || cnt[size_t(j)] <= 1 || !fractional(x[size_t(j)], &f)) continue;
+        if (x[size_t(j)] < L[j] || x[size_t(j)] > U[j]) {
+          failed = true;
+          break;
+        }
+        bool can_up = true, can_down = true;
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+          const int32_t i = d->matind[p];
+          const double a = rsign[size_t(i)] * d->matval[p];
+          if (a > 0) {
+            can_up = can_up && up[size_t(i)] + eprhs >= a * (1 - f);
+            can_down = can_down && down[size_t(i)] + eprhs >= a * f;
+          } else if (a < 0) {
+            can_up = can_up && down[size_t(i)] + eprhs >= -a * (1 - f);
+            can_down = can_down && up[size_t(i)] + eprhs >= -a * f;
+          }
+        }
+        work += uint64_t(d->matcnt[j]);
+        const double c = sense * d->obj[j];
+        double move = 0;
+        if (can_up && can_down) move = c > 0 ? 1 - f : -f;
+        else if (can_up) move = 1 - f;
+        else if (can_down) move = -f;
+        else {
+          failed = true;
+          break;
+        }
+        x[size_t(j)] += move;
+        z += c * move;
+        for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+          const int32_t i = d->matind[p];
+          const double dd = rsign[size_t(i)] * d->matval[p] * move;
+          up[size_t(i)] -= dd;
+          if (down[size_t(i)] != kNoRoom) down[size_t(i)] += dd;
+          double rest = 0;
+          if (!is_eq(i)) {
+            if (slack[size_t(i)] > dd - eprhs) {
+              slack[size_t(i)] -= dd;
+            } else {
+              rest = dd - slack[size_t(i)];
+              slack[size_t(i)] = 0;
+            }
+          } else {
+            rest = dd;
+          }
+          for (int32_t s = first[size_t(i)]; s >= 0 && std::fabs(rest) > eprhs; s = next[size_t(s)]) {
+            const double a = scoef[size_t(s)];
+            double shift = -rest / a;
+            const double v = x[size_t(s)] + shift;
+            if (v < L[s] - eprhs) shift = L[s] - x[size_t(s)];
+            else if (v > U[s] + eprhs) shift = U[s] - x[size_t(s)];
+            if (shift != 0.0) {
+              x[size_t(s)] += shift;
+              rest += a * shift;
+              z += sense * d->obj[s] * shift;
+            }
+            ++work;
+          }
+        }
       }
-      const double a = scoef[size_t(j)];
-      const bool can_up = !(a > 0 && a * (1 - f) > slack[size_t(i)] + eprhs);
-      const bool can_down = !(a < 0 && -a * f > slack[size_t(i)] + eprhs);
-      double move = 0;
-      if (can_up) move = 1 - f;
-      else if (can_down) move = -f;
-      else {
-        failed = true;
-        break;
+      // Second pass: integer single-row columns.
+      for (int32_t j = 0; j < n && !failed; ++j) {
+        double f = 0;
+        if (!integer_type(ctype[j]) || cnt[size_t(j)] != 1 || !fractional(x[size_t(j)], &f)) continue;
+        const int32_t i = srow[size_t(j)];
+        if (x[size_t(j)] < L[j] || x[size_t(j)] > U[j] || is_eq(i)) {
+          failed = true;
+          break;
+        }
+        const double a = scoef[size_t(j)];
+        const bool can_up = !(a > 0 && a * (1 - f) > slack[size_t(i)] + eprhs);
+        const bool can_down = !(a < 0 && -a * f > slack[size_t(i)] + eprhs);
+        double move = 0;
+        if (can_up) move = 1 - f;
+        else if (can_down) move = -f;
+        else {
+          failed = true;
+          break;
+        }
+        x[size_t(j)] += move;
+        z += sense * d->obj[j] * move;
+        slack[size_t(i)] -= a * move;
       }
-      x[size_t(j)] += move;
-      z += sense * d->obj[j] * move;
-      slack[size_t(i)] -= a * move;
-    }
-    work += uint64_t(n) + uint64_t(m);
-    if (!failed && z < cutoff) {
-      double z2 = w->node_obj;
-      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z2, w->x);
-      if (st == 0) w->node_obj = z2;
-      if (st == 0 && lp_solved(nodelp)) {
-        if (node != nullptr) st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
-        packed = st == 0;
-        if (st == 0)
-          st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, x.data(), 0, 0, nullptr, nullptr, found,
-                                        nullptr, objective, slot, 1, 12);
+      work += uint64_t(n) + uint64_t(m);
+      if (!failed && z < cutoff) {
+        double z2 = w->node_obj;
+        st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z2, w->x);
+        if (st == 0) w->node_obj = z2;
+        if (st == 0 && lp_solved(nodelp)) {
+          if (node != nullptr) st = heurmgr_packnode(env, mip, nodelp, mipdata, node);
+          packed = st == 0;
+          if (st == 0)
+            st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, x.data(), 0, 0, nullptr, nullptr, found,
+                                          nullptr, objective, slot, 1, 12);
+        }
       }
+    } catch (const std::bad_alloc &) {
+      st = 1001;
     }
   }
   detmt_charge(env, work);

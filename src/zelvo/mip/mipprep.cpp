@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -516,7 +517,9 @@ int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
       level = static_cast<int32_t *>(zlvsys_malloc(A, sizeof(int32_t) * size_t(nn)));
       if (level == nullptr) st_code = 1001;
     }
-    if (st_code == 0 && arrays) {
+    // The queue throws when memory runs out: the blocks taken so far are
+    // freed below.
+    if (st_code == 0 && arrays) try {
       for (int32_t v = 0; v < nn; ++v) {
         level[v] = 0x7fffffff;
         if (g->in_head[v] < 0) {
@@ -535,6 +538,10 @@ int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
           }
         }
       }
+    } catch (const std::bad_alloc &) {
+      st_code = 1001;
+    }
+    if (st_code == 0 && arrays) {
       const int32_t top = std::max(maxl, 0);
       lev = static_cast<MipGraphLevels *>(
           zlvsys_malloc(A, sizeof(MipGraphLevels) + sizeof(int32_t) * (2 * size_t(nn) + size_t(top) + 2)));
@@ -558,14 +565,14 @@ int mipsoln_buildgraph(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
         lev->starts[top + 1] = maxl < 0 ? 0 : nn;
         (void)first;
       }
-      zlvsys_free(A, &level);
-    } else if (st_code == 0) {
+    } else if (st_code == 0 && !arrays) {
       lev = static_cast<MipGraphLevels *>(zlvsys_calloc(A, 1, sizeof(MipGraphLevels)));
       if (lev == nullptr)
         st_code = 1001;
       else
         lev->max_level = -1;
     }
+    zlvsys_free(A, &level);
     detmt_charge(env, 2 * uint64_t(nn) + uint64_t(queue.size()));
   }
   zlvsys_free(A, &buf);

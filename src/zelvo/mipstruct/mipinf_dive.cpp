@@ -1,5 +1,6 @@
 // The rounding dive that learns proof cuts from its failed fixed LPs.
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -42,78 +43,85 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
   const char *ctype = problem->lpdata->ctype;
   const SosRecord *sos = problem->lpdata->sos;
   const IndicatorSet *ind = problem->lpdata->indset;
-  std::vector<double> x(size_t(n > 0 ? n : 1)), rounded;
+  std::vector<double> x, rounded;
   std::vector<int32_t> cols;
   std::vector<char> kinds;
-  cols.reserve(size_t(n));
-  rounded.reserve(size_t(n));
-  kinds.reserve(size_t(n));
   bool packed = false;
   int st = 0;
   uint64_t work = 0;
-  for (int round = 0; round < kRounds && st == 0; ++round) {
-    ++work;
-    NodeLpOutcome out{0, -1};
-    int64_t its = 0, ticks = 0;
-    double z = 1e75;
-    st = mipslvlp_solvenodelp(env, state, lp, mipdata, run_ctx, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
-    if (st != 0 || !ouris_has_basis(lp) || !(lp->solstat == 1 || lp->solstat == 5)) break;
-    w->node_obj = z;
-    for (int32_t j = 0; j < n; ++j) x[size_t(j)] = w->x[j];
-    if (node != nullptr) {
-      st = mipheur_link->heurmgr_packnode(env, problem, lp, mipdata, node);
-      if (st != 0) break;
-    }
-    packed = true;
-    if (z < cutoff) {
-      int32_t nf = 0, ns = 0, ni = 0;
-      double sum = 0;
-      mipbb_fractionals(env, lp, ctype, 0, &nf, &sum, w->int_tol, nullptr, nullptr);
-      if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(lp, sos, w->x, 0, &ns, &sum, w->int_tol);
-      if (ind != nullptr && ind->count > 0) mipivar_link->mipivar_count_violated(env, lp, ind, w->x, &ni);
-      if (nf + ns + ni == 0) {
-        int found = 0;
-        double obj = 1e75;
-        st = mipheur_link->heurmgr_try_lp_solution(env, state, problem, lp, mipdata, run_ctx, 0, 0, &w->node_obj,
-                                                   &found, nullptr, &obj, slot, 1, kSource);
+  // The work arrays throw when memory runs out; the node LP is restored
+  // below all the same.
+  try {
+    x.resize(size_t(n > 0 ? n : 1));
+    cols.reserve(size_t(n));
+    rounded.reserve(size_t(n));
+    kinds.reserve(size_t(n));
+    for (int round = 0; round < kRounds && st == 0; ++round) {
+      ++work;
+      NodeLpOutcome out{0, -1};
+      int64_t its = 0, ticks = 0;
+      double z = 1e75;
+      st = mipslvlp_solvenodelp(env, state, lp, mipdata, run_ctx, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+      if (st != 0 || !ouris_has_basis(lp) || !(lp->solstat == 1 || lp->solstat == 5)) break;
+      w->node_obj = z;
+      for (int32_t j = 0; j < n; ++j) x[size_t(j)] = w->x[j];
+      if (node != nullptr) {
+        st = mipheur_link->heurmgr_packnode(env, problem, lp, mipdata, node);
         if (st != 0) break;
-        if (found) {
-          *found_out = 1;
-          if (obj < *objective_out) *objective_out = obj;
+      }
+      packed = true;
+      if (z < cutoff) {
+        int32_t nf = 0, ns = 0, ni = 0;
+        double sum = 0;
+        mipbb_fractionals(env, lp, ctype, 0, &nf, &sum, w->int_tol, nullptr, nullptr);
+        if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(lp, sos, w->x, 0, &ns, &sum, w->int_tol);
+        if (ind != nullptr && ind->count > 0) mipivar_link->mipivar_count_violated(env, lp, ind, w->x, &ni);
+        if (nf + ns + ni == 0) {
+          int found = 0;
+          double obj = 1e75;
+          st = mipheur_link->heurmgr_try_lp_solution(env, state, problem, lp, mipdata, run_ctx, 0, 0, &w->node_obj,
+                                                     &found, nullptr, &obj, slot, 1, kSource);
+          if (st != 0) break;
+          if (found) {
+            *found_out = 1;
+            if (obj < *objective_out) *objective_out = obj;
+          }
         }
       }
-    }
-    // Every integer column at the nearest integer of its LP value.
-    cols.clear();
-    rounded.clear();
-    kinds.clear();
-    for (int32_t j = 0; j < n; ++j) {
-      if (ctype[j] == 'C') continue;
-      cols.push_back(j);
-      rounded.push_back(std::floor(x[size_t(j)] + 0.5));
-      kinds.push_back('B');
-    }
-    work += uint64_t(n);
-    if (!cols.empty()) miputil_chgbds_lp(env, lp, int32_t(cols.size()), cols.data(), kinds.data(), rounded.data(), nullptr);
-    its = ticks = 0;
-    out = NodeLpOutcome{0, -1};
-    st = mipslvlp_solvenodelp(env, state, lp, mipdata, run_ctx, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
-    if (st != 0 || (lp->solstat != 3 && lp->solstat != 12)) break;
-    // Learn from the failure: the proof row's bounds and cuts, the cuts
-    // through the pool slot into the LP.
-    const int32_t rows = lp->lpdata->rows;
-    CutPool *pool = state->cutpool1;
-    int32_t added = 0;
-    if (!ouris_is_qp(lp) && !ouris_has_qconstraints(lp) && pool != nullptr) {
-      st = mipinf_proof_cuts_to(env, problem, lp, x.data(), w, state, mipcpool_cutlist(pool, slot), &added);
-      if (st == 0 && added > 0) {
-        st = mipcpool_mergeslot(env, pool, slot, node != nullptr && node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
-        if (st == 0) st = mipcpool_flushslot(env, lp, pool, slot);
+      // Every integer column at the nearest integer of its LP value.
+      cols.clear();
+      rounded.clear();
+      kinds.clear();
+      for (int32_t j = 0; j < n; ++j) {
+        if (ctype[j] == 'C') continue;
+        cols.push_back(j);
+        rounded.push_back(std::floor(x[size_t(j)] + 0.5));
+        kinds.push_back('B');
       }
+      work += uint64_t(n);
+      if (!cols.empty()) miputil_chgbds_lp(env, lp, int32_t(cols.size()), cols.data(), kinds.data(), rounded.data(), nullptr);
+      its = ticks = 0;
+      out = NodeLpOutcome{0, -1};
+      st = mipslvlp_solvenodelp(env, state, lp, mipdata, run_ctx, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+      if (st != 0 || (lp->solstat != 3 && lp->solstat != 12)) break;
+      // Learn from the failure: the proof row's bounds and cuts, the cuts
+      // through the pool slot into the LP.
+      const int32_t rows = lp->lpdata->rows;
+      CutPool *pool = state->cutpool1;
+      int32_t added = 0;
+      if (!ouris_is_qp(lp) && !ouris_has_qconstraints(lp) && pool != nullptr) {
+        st = mipinf_proof_cuts_to(env, problem, lp, x.data(), w, state, mipcpool_cutlist(pool, slot), &added);
+        if (st == 0 && added > 0) {
+          st = mipcpool_mergeslot(env, pool, slot, node != nullptr && node->depth != 0 ? 1 : 0, &w->cut_readpos, nullptr);
+          if (st == 0) st = mipcpool_flushslot(env, lp, pool, slot);
+        }
+      }
+      if (st != 0 || lp->lpdata->rows == rows) break;
+      // The fixings are undone; the cuts stay.
+      st = mipheur_link->heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node, 0, 0);
     }
-    if (st != 0 || lp->lpdata->rows == rows) break;
-    // The fixings are undone; the cuts stay.
-    st = mipheur_link->heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node, 0, 0);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
   detmt_charge(env, work);
   if (packed) st = mipheur_link->heurmgr_restorelp(env, problem, state, lp, mipdata, run_ctx, ctype, sos, nullptr, node,

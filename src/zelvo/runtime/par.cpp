@@ -1,6 +1,8 @@
 // Parallel runs on behalf of environments.
 #include "zelvo/runtime/par.h"
 
+#include <new>
+
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/envcore.h"
 #include "zelvo/runtime/error.h"
@@ -83,7 +85,13 @@ void par_run_thunk(MtThread *m, void *arg) {
   const uint64_t before = mt_clock_load(mt_thread_clock(m));
   const uint64_t k_count = mt_clock_load(k);
   offset_add(env, k_count);
-  d->status = d->fn(env, d->run);
+  // A library allocation that throws on a member thread would end the
+  // process: it becomes the run's out-of-memory status.
+  try {
+    d->status = d->fn(env, d->run);
+  } catch (const std::bad_alloc &) {
+    d->status = kOutOfMemory;
+  }
   const uint64_t after = mt_clock_load(mt_thread_clock(m));
   if (k != detmt_dummy_clock())
     mt_clock_store(k, saturating_add(k_count, shifted(after - before, k->shift)));
@@ -114,7 +122,14 @@ void par_task_thunk(MtThread *m, void *arg) {
   JniThreadHooks *hooks = envcore(env)->thread_hooks;
   if (other_thread && hooks != nullptr && hooks->callAttach != nullptr) hooks->callAttach(hooks);
   envcore(env)->worker_nesting += 1;
-  task->fn(env, task->data);
+  // As in a parallel run's body, a throwing library allocation must not
+  // leave the member thread; it is reported on the task's environment.
+  try {
+    task->fn(env, task->data);
+  } catch (const std::bad_alloc &) {
+    int status = kOutOfMemory;
+    error_report(env, &status);
+  }
   envcore(env)->worker_nesting -= 1;
   if (other_thread && hooks != nullptr && hooks->callDetach != nullptr) hooks->callDetach(hooks);
   int32_t aborted = 0;
@@ -279,7 +294,11 @@ int par_run_parallel(ZLVENV *env, ParallelCall *run, ParRunFn fn, int32_t n, int
       if (status == 0) {
         const uint64_t k_count = mt_clock_load(k);
         offset_add(env, k_count);
-        status = fn(env, run);
+        try {
+          status = fn(env, run);
+        } catch (const std::bad_alloc &) {
+          status = kOutOfMemory;
+        }
         if (k != detmt_dummy_clock())
           mt_clock_store(k, saturating_add(k_count, shifted(mt_clock_load(fresh), k->shift)));
         offset_sub(env, k_count);
