@@ -5,14 +5,17 @@
 // parallel driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "factor_count.h"
+#include "support/newfault.h"
 #include "support/support.h"
 
 #include "zelvo.h"
@@ -494,6 +497,62 @@ TEST(StrongEngine, MipEntries) {
   EXPECT_EQ(strong_mip_sos(m.env, m.lp, nullptr, nullptr, nullptr, sets, 1e-5, pos, 1, l, r,
                            nullptr, nullptr, 50, 0, 1),
             1004);
+}
+
+// The standard library's allocations throwing in turn: no exception
+// leaves the entry, the call answers 1001 (0 where a stable sort went on
+// without its buffer), the parameters are as before, and the next call
+// gives the estimates of the run without a throw.
+TEST(StrongEngine, ThrowingLibraryAllocationsEndTheCallWith1001) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  const std::vector<int32_t> cand = {1, 2, 12, 0};
+  const size_t n = cand.size();
+  // The estimates' vectors are sized before any allocation is made to
+  // throw.
+  auto run = [&](std::vector<double> *d, std::vector<double> *u) {
+    std::fill(d->begin(), d->end(), 0.0);
+    std::fill(u->begin(), u->end(), 0.0);
+    return strong_mip_variables(m.env, m.lp, nullptr, nullptr, nullptr, cand.data(), 1e-5, int32_t(n), d->data(),
+                                u->data(), nullptr, nullptr, nullptr, 50, 0, 0, kStrongNoLookahead, 0, 1, nullptr);
+  };
+  std::vector<double> d0(n), u0(n), d(n), u(n);
+  ASSERT_EQ(run(&d0, &u0), 0);
+  int32_t reinv = -1, dpriind = -1;
+  int64_t itlim = -1;
+  ASSERT_EQ(zlvparams_get_int(m.env, ZLV_PARAM_REINV, &reinv), 0);
+  ASSERT_EQ(zlvparams_get_int(m.env, ZLV_PARAM_DPRIIND, &dpriind), 0);
+  ASSERT_EQ(zlvparams_get_long(m.env, ZLV_PARAM_ITLIM, &itlim), 0);
+  int64_t thrown = 0;
+  for (long k = 0;; ++k) {
+    int st = 0;
+    bool escaped = false;
+    newfault::arm(k);
+    try {
+      st = run(&d, &u);
+    } catch (const std::bad_alloc &) {
+      escaped = true;
+    }
+    newfault::disarm();
+    const std::string at = "library allocation " + std::to_string(k) + ", status " + std::to_string(st);
+    ASSERT_FALSE(escaped) << at;
+    if (!newfault::fired()) break;
+    EXPECT_TRUE(st == 1001 || st == 0) << at;
+    thrown += st == 1001;
+    int32_t v = -1;
+    int64_t it = -1;
+    EXPECT_EQ(zlvparams_get_int(m.env, ZLV_PARAM_REINV, &v), 0);
+    EXPECT_EQ(v, reinv) << at;
+    EXPECT_EQ(zlvparams_get_int(m.env, ZLV_PARAM_DPRIIND, &v), 0);
+    EXPECT_EQ(v, dpriind) << at;
+    EXPECT_EQ(zlvparams_get_long(m.env, ZLV_PARAM_ITLIM, &it), 0);
+    EXPECT_EQ(it, itlim) << at;
+    ASSERT_EQ(run(&d, &u), 0) << at;
+    EXPECT_EQ(d, d0) << at;
+    EXPECT_EQ(u, u0) << at;
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_LT(k, 20000) << "the call keeps allocating";
+  }
+  EXPECT_GT(thrown, 0);
 }
 
 // Bound changes keep the simplex work's counts in step: fixing a column

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -1375,11 +1376,17 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       if (st != 0) return finish(st);
     } else if (ntot > 0 && (rule == 2 || rule == 4)) {
       if (rule == 2) {
-        flags.assign(size_t(d->cols), 0);
-        dgain.assign(size_t(d->cols), 0);
-        ugain.assign(size_t(d->cols), 0);
-        st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
-                         priority, rootflag);
+        // Its work arrays throw when memory runs out (no lock is held
+        // then): the selection ends with 1001.
+        try {
+          flags.assign(size_t(d->cols), 0);
+          dgain.assign(size_t(d->cols), 0);
+          ugain.assign(size_t(d->cols), 0);
+          st = reliability(env, lp, state, w, ctype, sos, itstamp, &hasresults, flags, dgain, ugain, &dec, decided,
+                           priority, rootflag);
+        } catch (const std::bad_alloc &) {
+          st = 1001;
+        }
         if (st != 0) return finish(st);
       } else {
         st = mipbbvar_pseudoredcost(env, lp, state, w, 1);

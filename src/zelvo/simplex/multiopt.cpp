@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/model/callback_problem.h"
@@ -296,7 +297,13 @@ int worker_run(ZLVENV *child, void *data) {
                                   : nullptr;
       if (--race->not_started <= 0) race->registered.notify_all();
     }
-    st = stubs_solve_lp(child, w->clone, w->timer);
+    // The method's work arrays throw when memory runs out: the worker ends
+    // with 1001 and its clean-up below runs.
+    try {
+      st = stubs_solve_lp(child, w->clone, w->timer);
+    } catch (const std::bad_alloc &) {
+      st = 1001;
+    }
     if (st == 0) {
       if (w->clone->simplex != nullptr && w->clone->simplex->markowitz > 0.0)
         zlvparams_set_dbl(child, ZLV_PARAM_EPMRK, w->clone->simplex->markowitz);

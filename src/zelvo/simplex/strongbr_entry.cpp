@@ -3,6 +3,7 @@
 // solve, the termination poll, frozen bias weights), and the spreading of
 // a request over child environments, each on its own copy of the problem.
 #include <cstring>
+#include <new>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -71,7 +72,14 @@ int prepared(ZLVENV *env, ZLVLP *lp, Fn work) {
   zlvparams_set_int(env, kHiddenLuPrecision, extended ? 1 : -1);
   zlvparams_get_int(env, kHiddenSimplexMode, &saved_mode);
   zlvparams_set_int(env, kHiddenSimplexMode, 0);
-  int st = stubs_run_dual(env, lp, nullptr);
+  // The solve's work arrays throw when memory runs out: the call ends with
+  // 1001 and the parameters put back.
+  int st = 0;
+  try {
+    st = stubs_run_dual(env, lp, nullptr);
+  } catch (const std::bad_alloc &) {
+    st = kOutOfMemory;
+  }
   zlvparams_set_int(env, kHiddenSimplexMode, saved_mode);
   // A limit or abort seen by the poll ends the call with its strong
   // branching code.
@@ -112,10 +120,28 @@ ZLVLP *worker_copy(ZLVENV *env, ZLVLP *lp, int *status) {
   return copy;
 }
 
+// The trials of one request. Their work arrays throw when memory runs
+// out: the trials run on a working copy, and the call's records free it
+// and put the parameters back as the throw unwinds, so the call ends with
+// 1001.
+int evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
+  try {
+    // Quadratic programs have their own strong branching.
+    return ouris_is_qp(lp) ? strongbr_link->qpstrong_branch(env, lp, req) : strong_evaluate(env, lp, req);
+  } catch (const std::bad_alloc &) {
+    return kOutOfMemory;
+  }
+}
+
 int strong_worker(ZLVENV *env, void *data) {
   auto *task = static_cast<StrongTask *>(data);
   int st = 0;
-  ZLVLP *copy = worker_copy(env, task->lp, &st);
+  ZLVLP *copy = nullptr;
+  try {
+    copy = worker_copy(env, task->lp, &st);
+  } catch (const std::bad_alloc &) {
+    st = kOutOfMemory;
+  }
   if (copy != nullptr && copy->dual != nullptr)
     bias_set_mode(&copy->dual->bias, kBiasFrozen, detmt_env_clock(env));
   const StrongRequest &all = task->req;
@@ -147,8 +173,7 @@ int strong_worker(ZLVENV *env, void *data) {
     r.lookahead = kStrongNoLookahead;
     int64_t its = 0;
     r.iteration_total = &its;
-    // Quadratic programs have their own strong branching.
-    st = ouris_is_qp(copy) ? strongbr_link->qpstrong_branch(env, copy, r) : strong_evaluate(env, copy, r);
+    st = evaluate(env, copy, r);
     task->iterations += its;
   }
   if (copy != nullptr) load_freeprob(env, &copy);
@@ -165,8 +190,7 @@ int dispatch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads, 
     // does the work alone.
     if (st != MT_NOT_ENOUGH_THREADS && st != MT_MEMBER_BUSY) return st;
   }
-  // Quadratic programs have their own strong branching.
-  auto run = [&] { return ouris_is_qp(lp) ? strongbr_link->qpstrong_branch(env, lp, req) : strong_evaluate(env, lp, req); };
+  auto run = [&] { return evaluate(env, lp, req); };
   if (!mask) return run();
   CallbacksOff off(lp);
   return run();
