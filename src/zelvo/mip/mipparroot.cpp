@@ -431,10 +431,11 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       mipparroot_set_master_interval(parroot, 0);
       if (parroot != nullptr) {
         // What the workers found joins the master's root; an error of the
-        // root processing wins.
+        // root processing wins. A worker's error (a failed callback, no
+        // memory) also wins over a root that closed.
         const int j = st == 0 || st < 1000 ? mipparroot_join_workers(env, lp, nullptr, &parroot)
                                            : mipparroot_abort_workers(env, lp, nullptr, &parroot);
-        if (st == 0) st = j;
+        if (st == 0 || (std::abs(j) >= 1000 && std::abs(st) < 1000)) st = j;
       }
       w->held_node = state->root;
       const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;
