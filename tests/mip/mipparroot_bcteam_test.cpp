@@ -111,6 +111,24 @@ TEST(ParRootBcTeam, SpareThreadsSearchOnTheTeamLevelAndRepeat) {
   }
 }
 
+// The workers go on beside the root heuristics: the master exchanges
+// after them (once after the heuristic rounds, once after the repair
+// schedule) and then at the join, not only at a join straight after the
+// cut rounds. The run ends at the optimum of one thread and repeats.
+TEST(ParRootBcTeam, MasterExchangesAfterTheRootHeuristics) {
+  const TeamRunResult ref = solve(1, {});
+  const TeamRunResult a = solve(3, {{2138, 2}});
+  const TeamRunResult b = solve(3, {{2138, 2}});
+  EXPECT_EQ(ref.counts.master_late_syncs, 0);
+  EXPECT_EQ(a.stat, 101);
+  EXPECT_NEAR(a.obj, ref.obj, 1e-9);
+  EXPECT_EQ(a.counts.workers_started, 1);
+  EXPECT_EQ(a.counts.master_late_syncs, 3);
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.ticks, b.ticks);
+  EXPECT_EQ(a.counts.master_late_syncs, b.counts.master_late_syncs);
+}
+
 // The b&c worker's threads by the problem's size, at eight threads with
 // only that worker beside the root: all seven spare threads for a small
 // problem, at most four beyond 10000 nonzeros, one beyond 100000 and one

@@ -428,15 +428,10 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       // 100000000 clock counts; afterwards at every call.
       mipparroot_set_master_interval(parroot, 100000000);
       st = mipbb_rootnode(env, user, lp, nullptr, parroot, restart_allowed, nullptr, &state->root, &restart, &symfix);
+      // The workers go on beside the root heuristics; the master exchanges
+      // after them and joins the workers before root branching or at the
+      // end.
       mipparroot_set_master_interval(parroot, 0);
-      if (parroot != nullptr) {
-        // What the workers found joins the master's root; an error of the
-        // root processing wins. A worker's error (a failed callback, no
-        // memory) also wins over a root that closed.
-        const int j = st == 0 || st < 1000 ? mipparroot_join_workers(env, lp, nullptr, &parroot)
-                                           : mipparroot_abort_workers(env, lp, nullptr, &parroot);
-        if (st == 0 || (std::abs(j) >= 1000 && std::abs(st) < 1000)) st = j;
-      }
       w->held_node = state->root;
       const double prune = state->incumbent != nullptr ? mipincum_get_prune_value(state->incumbent) : 1e75;
       if (state->root != nullptr && prune <= w->node_obj) {
@@ -526,6 +521,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   if (st == 0 && zlvparams_int_or(env, 2112, 1) != 0)
     miprtbds_tighten_by_cutoff(env, lp, state, mipbb_link->mipsymm_record_of(lp), 1,
                                mipbb_cutoff_locked(env, state));
+  if (st == 0 && parroot != nullptr) st = mipparroot_sync_master(env, lp, state, nullptr, parroot);
   if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   // The repair schedule at the end of the root processing.
   if (st == 0 && w->heur_freq != -1 && state->root != nullptr) {
@@ -547,6 +543,10 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     if (found && zlvparams_int_or(env, 2112, 1) != 0)
       miprtbds_tighten_by_cutoff(env, lp, state, mipbb_link->mipsymm_record_of(lp), 1,
                                  mipbb_cutoff_locked(env, state));
+  }
+  if (st == 0 && parroot != nullptr) {
+    st = mipparroot_sync_master(env, lp, state, nullptr, parroot);
+    if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
   // Independent components after the root heuristics, at the level hidden
   // 2092 gives (its 2 asks for the larger budgets).
@@ -640,7 +640,14 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
 end:
-  if (parroot != nullptr) (void)mipparroot_abort_workers(env, lp, nullptr, &parroot);
+  // What the workers found joins the master's root; an error of the root
+  // processing wins and stops them without an exchange. A worker's error
+  // (a failed callback, no memory) also wins over a root that closed.
+  if (parroot != nullptr) {
+    const int j = st == 0 || st < 1000 ? mipparroot_join_workers(env, lp, nullptr, &parroot)
+                                       : mipparroot_abort_workers(env, lp, nullptr, &parroot);
+    if (st == 0 || (std::abs(j) >= 1000 && std::abs(st) < 1000)) st = j;
+  }
   // With MIR cuts off and covers off or at the root only (the coupling flag
   // negative), the global cut list keeps no duplicate table for the tree.
   if (state->cutlists[0] != nullptr && state->cuts.cover_mir < 0) {

@@ -82,6 +82,7 @@ struct MipParRootCounts {
   int64_t workers_started;   // workers left running by successful starts
   int64_t start_failures;    // worker tasks the thread team did not start
   int64_t feas_relaxations;  // feasibility relaxations of the feasibility worker that found a relaxed point
+  int64_t master_late_syncs;  // master exchanges after the root's cut rounds, the join's included
 };
 void mipparroot_counts(MipParRootCounts *out);
 void mipparroot_counts_reset();

@@ -125,6 +125,7 @@ struct ParallelRootRecord {
   ZLVLP *lp;
   MipSyncExchange *exchange;
   MipSyncPlan *master;
+  int64_t master_interval;  // the master plan's interval
   DetClock *master_clock;  // the master's tick counter
   // The generic callback is called by one thread at a time while the
   // workers run, as in a team (none in opportunistic mode): the mutex the
@@ -169,6 +170,7 @@ enum CountId : int {
   kStarted,
   kStartFailures,
   kRelaxations,
+  kMasterLate,
   kCountIds
 };
 std::atomic<int64_t> g_counts[kCountIds];
@@ -852,14 +854,16 @@ int mipparroot_clone_searchstate(ZLVENV *env, ZLVLP *lp, MipSearchState *state, 
 }
 
 void mipparroot_set_master_interval(ParallelRootRecord *R, int64_t interval) {
-  if (R != nullptr && R->master != nullptr) mipopt_link->mipsync_plan_set_interval(R->master, interval);
+  if (R == nullptr || R->master == nullptr) return;
+  mipopt_link->mipsync_plan_set_interval(R->master, interval);
+  R->master_interval = interval;
 }
 
 void mipparroot_counts(MipParRootCounts *out) {
   int64_t *f[kCountIds] = {&out->bc_events,       &out->bc_syncs,          &out->bc_points,
                            &out->bc_threads,      &out->master_points,     &out->master_bounds,
                            &out->master_cut_pulls, &out->workers_started, &out->start_failures,
-                           &out->feas_relaxations};
+                           &out->feas_relaxations, &out->master_late_syncs};
   for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
 }
 
@@ -877,6 +881,7 @@ int mipparroot_sync_master(ZLVENV *env, ZLVLP *lp, MipSearchState *state, void *
   ZLVLP *node = lp->presolved;
   MipRunContext run;
   mipbbusr_fillctx(&run, env, R->user, lp, state, node, lp->mipdata, 0);
+  if (R->master_interval == 0) count(kMasterLate);
   const double z0 = incumbent_objective(state), b0 = best_bound(state);
   const int32_t cuts0 = mipcpool_pendingcount(state->cutlists[0]);
   int st = mipopt_link->mipsync_synchronize(env, R->exchange, state, lp, node != nullptr ? &run : nullptr, R->master,
