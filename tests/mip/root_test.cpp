@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "miptest.h"
+#include "support/support.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
@@ -337,6 +339,35 @@ TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
     EXPECT_EQ(c.display == 1, results.find("Best integer =") != std::string::npos) << results;
     std::remove((prefix + "-00001.sol").c_str());
   }
+  rmdir(dir.c_str());
+}
+
+// lseu repeats its presolve after the root: the incumbent files of the pass
+// after it go on from the first pass's numbers instead of writing over them.
+TEST_F(RootTest, IncumbentFilesKeepTheirNumbersAcrossARepeatedPresolve) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/lseu.mps.gz").c_str(), nullptr), 0);
+  char tmpl[] = "/tmp/repfileXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, prefix = dir + "/inc";
+  ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  double z = 0;
+  EXPECT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, zelvo_test::known_optimum("miplib3", "lseu"), 1e-6);
+  ASSERT_NE(results.find("Repeating presolve."), std::string::npos) << results;
+  std::set<std::string> names;
+  int written = 0;
+  const std::string mark = "New incumbent written to file '";
+  for (size_t at = results.find(mark); at != std::string::npos; at = results.find(mark, at + 1)) {
+    ++written;
+    const size_t b = at + mark.size();
+    names.insert(results.substr(b, results.find('\'', b) - b));
+  }
+  EXPECT_GT(written, 1);
+  EXPECT_EQ(int(names.size()), written) << results;
+  for (const std::string &n : names) EXPECT_EQ(std::remove(n.c_str()), 0) << n;
   rmdir(dir.c_str());
 }
 

@@ -578,6 +578,7 @@ int mipsoln_copystats(ZLVENV *env, MipSearchState *dst, const MipSearchState *sr
   di.nodes_left_at_restart = si.nodes_left_at_restart;
   di.counter_first_restart = si.counter_first_restart;
   di.nodelog_total = si.nodelog_total;
+  di.incfile_total = si.incfile_total;
   di.global_lower_bound = si.global_lower_bound;
   di.mipsearch = si.mipsearch;
   di.bc_threads = si.bc_threads;

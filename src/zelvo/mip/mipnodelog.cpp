@@ -333,7 +333,7 @@ int write_incumbent_file(ZLVENV *env, ZLVENV *out, MipNodeLogData *L, MipNodeLog
     if (s != 0) return s;
     if (rec->values == nullptr) return 0;
   }
-  const int64_t base = L->state != nullptr ? L->state->info.nodelog_total : 0;
+  const int64_t base = L->state != nullptr ? L->state->info.incfile_total : 0;
   const long long number = static_cast<long long>(base + L->files_written + 1);
   L->files_written += 1;
   char name[1200];

@@ -1708,6 +1708,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         carry.restart_reason = kept.restart_reason;
         carry.deferred_horizon = kept.deferred_horizon;
         carry.nodelog_total = kept.nodelog_total;
+        carry.incfile_total = kept.incfile_total;
         carry.counter_first_restart = kept.counter_first_restart;
         carry.max_node_seq = kept.max_node_seq;
         call_nodes0 = call_its0 = 0;

@@ -100,6 +100,7 @@ struct MipPassCarry {
   int64_t nodes_left_at_restart;
   int64_t deferred_horizon;
   int64_t nodelog_total;
+  int64_t incfile_total;  // incumbent files of earlier passes
   int64_t counter_first_restart;
   int64_t prev_nodes;
   int32_t prev_cuts;

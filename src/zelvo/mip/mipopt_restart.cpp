@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipsoln.h"
@@ -374,6 +375,7 @@ void mipopt_carry_read(const MipSearchState *s, MipPassCarry *c, int64_t horizon
   c->nodes_left_at_restart = I.nodes_left_at_restart;
   c->deferred_horizon = I.deferred_horizon;
   c->nodelog_total = I.nodelog_total;
+  c->incfile_total = I.incfile_total;
   c->counter_first_restart = I.counter_first_restart;
   c->prev_nodes = I.prev_nodes;
   c->prev_cuts = I.prev_cuts;
@@ -399,6 +401,7 @@ void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
   I.nodes_left_at_restart = c->nodes_left_at_restart;
   I.deferred_horizon = c->deferred_horizon;
   I.nodelog_total = c->nodelog_total;
+  I.incfile_total = c->incfile_total;
   I.counter_first_restart = c->counter_first_restart;
   I.prev_nodes = c->prev_nodes;
   I.prev_cuts = c->prev_cuts;
@@ -573,6 +576,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     ws->info.pass_index = c->pass_index;
     c->bound_at_represolve = best_bound(ws);
     c->nodelog_total += ws->stats.nodes;
+    c->incfile_total += mipnodelog_files_written(ws->nodelog);
   }
   // The pass's incumbent, postsolved, joins the user problem's store,
   // together with the solutions still waiting in the working store.

@@ -126,6 +126,7 @@ struct MipPassInfo {
   int64_t counter_first_restart;
   int64_t prev_iterations;
   int64_t nodelog_total;
+  int64_t incfile_total;  // incumbent files of earlier passes: the next file's base
   double bound_at_restart;
   double global_lower_bound;
   int32_t mipsearch;
