@@ -13,6 +13,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipinfeas.h"
@@ -330,18 +331,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
         ++N;
         if (status != 0 || d.fixings <= 0) return;
         // Only complete fixings go to the node LP, in one batch.
-        bind.clear();
-        bkind.clear();
-        bval.clear();
-        for (int32_t j = 0; j < n; ++j) {
-          if (ctype[j] == 'C' || lb[size_t(j)] != ub[size_t(j)]) continue;
-          double l = 0, u = 0;
-          query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
-          if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
-          bind.push_back(j);
-          bkind.push_back('B');
-          bval.push_back(lb[size_t(j)]);
-        }
+        mipheur2_collect_fixings(nodelp, ctype, lb.data(), ub.data(), n, 0.0, bind, bkind, bval);
         d.work += 5 * uint64_t(n) + 3 * uint64_t(bind.size());
         if (!bind.empty()) {
           price_rowcopy_invalidate(env, nodelp);

@@ -43,15 +43,7 @@ bool install_fixings(ZLVENV *env, ZLVLP *nodelp, const char *ctype, const std::v
   std::vector<int32_t> ind;
   std::vector<char> kind;
   std::vector<double> val;
-  for (int32_t j = 0; j < n; ++j) {
-    if (ctype[j] == 'C' || lb[size_t(j)] != ub[size_t(j)]) continue;
-    double l = 0, u = 0;
-    query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
-    if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
-    ind.push_back(j);
-    kind.push_back('B');
-    val.push_back(lb[size_t(j)]);
-  }
+  mipheur2_collect_fixings(nodelp, ctype, lb.data(), ub.data(), n, 0.0, ind, kind, val);
   *work += 3 * uint64_t(n) + 3 * uint64_t(ind.size());
   if (ind.empty()) return false;
   price_rowcopy_invalidate(env, nodelp);
@@ -220,6 +212,23 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
 int32_t by_objective(int32_t n, int32_t j, double s) { return s > 0 ? n + j : s < 0 ? 2 * n + j : j; }
 
 }  // namespace
+
+void mipheur2_collect_fixings(const ZLVLP *nodelp, const char *ctype, const double *lb, const double *ub,
+                              int32_t n, double tol, std::vector<int32_t> &ind, std::vector<char> &kind,
+                              std::vector<double> &val) {
+  ind.clear();
+  kind.clear();
+  val.clear();
+  for (int32_t j = 0; j < n; ++j) {
+    if (ctype[j] == 'C' || !(std::fabs(ub[j] - lb[j]) <= tol || lb[j] == ub[j])) continue;
+    double l = 0, u = 0;
+    query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
+    if (l == lb[j] && u == lb[j]) continue;
+    ind.push_back(j);
+    kind.push_back('B');
+    val.push_back(lb[j]);
+  }
+}
 
 void mipheur2_objective_order(int32_t n, const char *ctype, const double *x, const double *obj, int32_t *items,
                               int32_t *count) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zelvo.h"
 
@@ -26,6 +27,13 @@ void mipheur2_objective_order(int32_t n, const char *ctype, const double *x, con
                               int32_t *count);
 void mipheur2_lock_order(int32_t n, const char *ctype, const double *obj, const VarLocks *locks, int32_t *items,
                          int32_t *count, int32_t *first_pass);
+
+// The integer columns of the first n that lb/ub fix (ub - lb at most tol)
+// and whose node LP bounds still differ, as one batch of 'B' changes to
+// lb (the vectors are cleared first).
+void mipheur2_collect_fixings(const ZLVLP *nodelp, const char *ctype, const double *lb, const double *ub,
+                              int32_t n, double tol, std::vector<int32_t> &ind, std::vector<char> &kind,
+                              std::vector<double> &val);
 
 // Dispatcher entries of codes 44, 45 and 47.
 int mipheur2_objective_rounding(const HeurCall *c, int *found, double *objective);

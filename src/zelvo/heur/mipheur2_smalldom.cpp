@@ -9,6 +9,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipinfeas.h"
@@ -133,15 +134,7 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
       std::vector<int32_t> ind;
       std::vector<char> kind;
       std::vector<double> val;
-      for (int32_t j = 0; j < n; ++j) {
-        if (ctype[j] == 'C' || std::fabs(ub[size_t(j)] - lb[size_t(j)]) > kZero) continue;
-        double l = 0, u = 0;
-        query_unscaled_bounds(nodelp->lpdata, j, &l, &u);
-        if (l == lb[size_t(j)] && u == lb[size_t(j)]) continue;
-        ind.push_back(j);
-        kind.push_back('B');
-        val.push_back(lb[size_t(j)]);
-      }
+      mipheur2_collect_fixings(nodelp, ctype, lb.data(), ub.data(), n, kZero, ind, kind, val);
       if (!ind.empty()) {
         miputil_chgbds_lp(env, nodelp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
         changed = true;
