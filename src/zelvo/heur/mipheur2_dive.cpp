@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/heur/heur_sized.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
@@ -254,12 +255,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   // The propagation covers the linear rows only.
   if (n != nodelp->lpdata->cols || n == 0 || ouris_has_qconstraints(mip)) return 0;
   std::vector<double> lb, ub;
-  try {
-    lb.resize(size_t(n));
-    ub.resize(size_t(n));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
+  if (!heur_sized(size_t(n), lb, ub)) return 1001;
   ++w->heur_depth;
   const char *ctype = mip->lpdata->ctype;
   const double rho = w->int_tol;

@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/heur/heur_sized.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
@@ -101,12 +102,7 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
   // The propagation covers the linear rows only.
   if (n != nodelp->lpdata->cols || n == 0 || ouris_has_qconstraints(mip)) return 0;
   std::vector<double> lb, ub;
-  try {
-    lb.resize(size_t(n));
-    ub.resize(size_t(n));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
+  if (!heur_sized(size_t(n), lb, ub)) return 1001;
   ++w->heur_depth;
   const char *ctype = mip->lpdata->ctype;
   const double rho = w->int_tol;
@@ -315,13 +311,7 @@ int contfix_run(const HeurCall *c, int *found, double *objective) {
   const double rho = w->int_tol;
   const double cut = mipincum_get_effective_cutoff(state->incumbent);
   std::vector<double> lb, ub, x;
-  try {
-    lb.resize(size_t(n));
-    ub.resize(size_t(n));
-    x.resize(size_t(n));
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
+  if (!heur_sized(size_t(n), lb, ub, x)) return 1001;
   HeurProp prop{};
   BoundTrail trail{};
   bool packed = false;

@@ -9,6 +9,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heur_sized.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
@@ -74,11 +75,7 @@ int mipheur_impact_fixing(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
   }
   const char *ctype = mip->lpdata->ctype;
   std::vector<double> lb, ub, out;
-  try {
-    lb.resize(size_t(n));
-    ub.resize(size_t(n));
-    out.resize(size_t(n));
-  } catch (const std::bad_alloc &) {
+  if (!heur_sized(size_t(n), lb, ub, out)) {
     --w->heur_depth;
     return 1001;
   }
