@@ -335,17 +335,7 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
           touched = true;
         }
         // Each re-solve may take at most half of the ticks left.
-        LimitFrame frame{};
-        const double budget = callback_limits_tick_budget(env);
-        const bool framed = budget < ZLV_NO_DEADLINE;
-        if (framed) {
-          const double left = budget - double(callback_limits_ticks_used(env)) / LIMITS_RAW_PER_TICK;
-          callback_limits_push(env, &frame, 1e75, std::max(0.0, left / 2));
-        }
-        its = ticks = 0;
-        out = NodeLpOutcome{0, -1};
-        st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
-        if (framed) callback_limits_pop(env);
+        st = mipheur2_solve_half_budget(env, state, nodelp, mipdata, run, ctype, w, &z);
         if (st != 0) return;
         if (!lp_solved(nodelp)) {
           const int32_t level = state->cuts.cover_mir;

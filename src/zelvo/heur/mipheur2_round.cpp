@@ -70,23 +70,6 @@ int pack_node(const HeurCall *c, bool *packed) {
   return st;
 }
 
-// The node LP solved under half of the ticks left.
-int solve_half_budget(ZLVENV *env, const HeurCall *c, MipWorkerContext *w, double *z) {
-  LimitFrame frame{};
-  const double budget = callback_limits_tick_budget(env);
-  const bool framed = budget < ZLV_NO_DEADLINE;
-  if (framed) {
-    const double left = budget - double(callback_limits_ticks_used(env)) / LIMITS_RAW_PER_TICK;
-    callback_limits_push(env, &frame, 1e75, std::max(0.0, left / 2));
-  }
-  NodeLpOutcome out{0, -1};
-  int64_t its = 0, ticks = 0;
-  const int st = mipslvlp_solvenodelp(env, c->state, c->nodelp, c->mipdata, c->run, c->mip->lpdata->ctype,
-                                      w->node_alg, &out, &its, &ticks, z, w->x);
-  if (framed) callback_limits_pop(env);
-  return st;
-}
-
 // Codes 44 (variant 0) and 45 (variant 1).
 int rounding(const HeurCall *c, int *found, double *objective, int variant) {
   *found = 0;
@@ -168,7 +151,8 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
         }
         if (status != 0 || fixed == 0) return;
         if (install_fixings(env, nodelp, ctype, lb, ub, &work)) touched = true;
-        if ((st = solve_half_budget(env, c, w, &z)) != 0) return;
+        st = mipheur2_solve_half_budget(env, c->state, c->nodelp, c->mipdata, c->run, c->mip->lpdata->ctype, w, &z);
+        if (st != 0) return;
         if (!lp_solved(nodelp)) {
           const int32_t level = state->cuts.cover_mir;
           const int ls = nodelp->solstat;
@@ -208,6 +192,23 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
 int32_t by_objective(int32_t n, int32_t j, double s) { return s > 0 ? n + j : s < 0 ? 2 * n + j : j; }
 
 }  // namespace
+
+int mipheur2_solve_half_budget(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
+                               MipRunContext *run, const char *ctype, MipWorkerContext *w, double *z) {
+  LimitFrame frame{};
+  const double budget = callback_limits_tick_budget(env);
+  const bool framed = budget < ZLV_NO_DEADLINE;
+  if (framed) {
+    const double left = budget - double(callback_limits_ticks_used(env)) / LIMITS_RAW_PER_TICK;
+    callback_limits_push(env, &frame, 1e75, std::max(0.0, left / 2));
+  }
+  NodeLpOutcome out{0, -1};
+  int64_t its = 0, ticks = 0;
+  const int st =
+      mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, z, w->x);
+  if (framed) callback_limits_pop(env);
+  return st;
+}
 
 void mipheur2_collect_fixings(const ZLVLP *nodelp, const char *ctype, const double *lb, const double *ub,
                               int32_t n, double tol, std::vector<int32_t> &ind, std::vector<char> &kind,

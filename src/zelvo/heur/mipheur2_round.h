@@ -13,7 +13,10 @@
 #include "zelvo.h"
 
 struct HeurCall;
+struct MipData;
+struct MipRunContext;
 struct MipSearchState;
+struct MipWorkerContext;
 struct VarLocks;
 
 // The candidate items of code 44 (objective-preferred rounding) and of
@@ -34,6 +37,11 @@ void mipheur2_lock_order(int32_t n, const char *ctype, const double *obj, const 
 void mipheur2_collect_fixings(const ZLVLP *nodelp, const char *ctype, const double *lb, const double *ub,
                               int32_t n, double tol, std::vector<int32_t> &ind, std::vector<char> &kind,
                               std::vector<double> &val);
+
+// The node LP solved under half of the ticks left (the LP value into *z,
+// the point into the worker's x).
+int mipheur2_solve_half_budget(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, MipData *mipdata,
+                               MipRunContext *run, const char *ctype, MipWorkerContext *w, double *z);
 
 // Dispatcher entries of codes 44, 45 and 47.
 int mipheur2_objective_rounding(const HeurCall *c, int *found, double *objective);
