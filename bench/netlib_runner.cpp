@@ -1,16 +1,18 @@
 // Whole-process cost of reading and solving each netlib model.
 //
-// Usage: bench_netlib_runner [--method lp|primal|dual|barrier|hybp|hybd]
-//                            [--param ID=VALUE]...
-//                            [directory] [repeats]
+// Usage: bench_netlib_runner
+//            [--method lp|primal|dual|barrier|hybp|hybd|sift|netp|netd|conc]
+//            [--presolve 0|1] [--param ID=VALUE]... [directory] [repeats]
 //
 // For every *.mps* file of the directory (default: the shared netlib data)
 // the runner starts a fresh process of itself that opens an environment,
-// reads the model, runs ZLVlpopt (or ZLVprimopt, ZLVdualopt, ZLVbaropt, or
-// ZLVhybbaropt with the primal or the dual crossover, with --method) at one
-// thread (--param 1067=T for T threads) and closes the environment. Each --param sets an integer
+// reads the model, runs ZLVlpopt (or ZLVprimopt, ZLVdualopt, ZLVbaropt,
+// ZLVhybbaropt with the primal or the dual crossover, ZLVsiftopt,
+// ZLVhybnetopt finishing with the primal or the dual simplex, or ZLVlpopt
+// with the concurrent method, with --method) at one thread (--param 1067=T
+// for T threads) and closes the environment. Each --param sets an integer
 // parameter (a double one when VALUE has a '.' or an exponent) in the
-// child before the model is read.
+// child before the model is read; --presolve 0 is --param 1030=0.
 // The parent measures the wall time of the whole process (fork to exit) and
 // its peak resident memory; the child reports the solution status,
 // objective, simplex iterations, phase-1 iterations, factorisations, the
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,7 +79,14 @@ int run_child(int argc, char **argv) {
     status = ZLVbaropt(env, lp);
   else if (method == "hybp" || method == "hybd")
     status = ZLVhybbaropt(env, lp, method == "hybp" ? 'p' : 'd');
-  else
+  else if (method == "sift")
+    status = ZLVsiftopt(env, lp);
+  else if (method == "netp" || method == "netd")
+    status = ZLVhybnetopt(env, lp, method == "netp" ? 'p' : 'd');
+  else if (method == "conc") {
+    status = ZLVsetintparam(env, ZLV_PARAM_LPMETHOD, 6);
+    if (status == 0) status = ZLVlpopt(env, lp);
+  } else
     status = ZLVlpopt(env, lp);
   const double t1 = bench::now_seconds();
   ZLVgetdettime(env, &ticks1);
@@ -101,12 +111,16 @@ int main(int argc, char **argv) {
     const std::string a = argv[k];
     if (a == "--method" && k + 1 < argc) {
       method = argv[++k];
-      if (method != "lp" && method != "primal" && method != "dual" && method != "barrier" &&
-          method != "hybp" && method != "hybd") {
-        std::fprintf(stderr, "unknown method %s (lp, primal, dual, barrier, hybp or hybd)\n",
+      static const char *const known[] = {"lp",   "primal", "dual", "barrier", "hybp",
+                                          "hybd", "sift",   "netp", "netd",    "conc"};
+      if (std::none_of(std::begin(known), std::end(known), [&](const char *k) { return method == k; })) {
+        std::fprintf(stderr,
+                     "unknown method %s (lp, primal, dual, barrier, hybp, hybd, sift, netp, netd or conc)\n",
                      method.c_str());
         return 2;
       }
+    } else if (a == "--presolve" && k + 1 < argc) {
+      params.push_back(std::string("1030=") + argv[++k]);
     } else if (a == "--param" && k + 1 < argc) {
       params.push_back(argv[++k]);
     } else {

@@ -1,13 +1,14 @@
 // The QP simplex over the QP model set.
 //
-// Usage: bench_qp_runner [--method primal|dual|barp|bard] [--presolve 0|1] [--model NAME]
-//                        [repeats]
+// Usage: bench_qp_runner [--method primal|dual|barp|bard|barrier|auto|net|sift|conc]
+//                        [--presolve 0|1] [--model NAME] [repeats]
 //
 // Every model listed in the shared qp/optimal.tsv is read and solved by
 // ZLVqpopt with the primal or the dual QP simplex (default: dual, presolve
 // on), or by ZLVhybbaropt, the barrier with the primal (barp) or the dual
 // (bard) crossover, in this process; iterations are then the crossover's
-// QP simplex iterations. One line per model: status, objective, whether it
+// QP simplex iterations. barrier is ZLVbaropt (no crossover); auto, net,
+// sift and conc are ZLVqpopt with the QP method 0, 3, 5 or 6. One line per model: status, objective, whether it
 // is at the known optimum (relative 1e-6, absolute 1e-6 for the models
 // at 0), iterations and the seconds of the solve call (the fastest of the
 // repeats). The summary gives the number solved, the shifted geometric
@@ -55,10 +56,15 @@ int main(int argc, char **argv) {
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--method") == 0 && k + 1 < argc) {
       ++k;
-      method = std::strcmp(argv[k], "primal") == 0 ? 1
-               : std::strcmp(argv[k], "barp") == 0 ? 'p'
-               : std::strcmp(argv[k], "bard") == 0 ? 'd'
-                                                   : 2;
+      method = std::strcmp(argv[k], "primal") == 0    ? 1
+               : std::strcmp(argv[k], "barp") == 0    ? 'p'
+               : std::strcmp(argv[k], "bard") == 0    ? 'd'
+               : std::strcmp(argv[k], "barrier") == 0 ? 'n'
+               : std::strcmp(argv[k], "auto") == 0    ? 200
+               : std::strcmp(argv[k], "net") == 0     ? 203
+               : std::strcmp(argv[k], "sift") == 0    ? 205
+               : std::strcmp(argv[k], "conc") == 0    ? 206
+                                                      : 2;
     } else if (std::strcmp(argv[k], "--presolve") == 0 && k + 1 < argc) {
       presolve = std::atoi(argv[++k]);
     } else if (std::strcmp(argv[k], "--model") == 0 && k + 1 < argc) {
@@ -84,7 +90,9 @@ int main(int argc, char **argv) {
       int st = 0;
       ZLVENVptr env = ZLVopenZELVO(&st);
       ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
-      if (method == 1 || method == 2) ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method);
+      // The QP simplex methods and the QP method values 0, 3, 5 and 6.
+      const bool qpopt = method == 1 || method == 2 || method >= 200;
+      if (qpopt) ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method >= 200 ? method - 200 : method);
       ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);
       ZLVLPptr lp = ZLVcreateprob(env, &st, m.name.c_str());
       if (ZLVreadcopyprob(env, lp, (dir + "/" + m.name + ".qps.gz").c_str(), nullptr) != 0) {
@@ -92,8 +100,10 @@ int main(int argc, char **argv) {
         break;
       }
       const auto t0 = std::chrono::steady_clock::now();
-      if (method == 1 || method == 2)
+      if (qpopt)
         ZLVqpopt(env, lp);
+      else if (method == 'n')
+        ZLVbaropt(env, lp);
       else
         ZLVhybbaropt(env, lp, method);
       const double secs =

@@ -280,4 +280,36 @@ TEST(ConcurrentRace, BarrierWithoutBasisHandsOverToTheSimplex) {
   ZLVcloseZELVO(&handle);
 }
 
+// A QP raced by the QP simplex and the barrier: the QP simplex's result
+// counts as a basic solution and wins, so the caller's problem holds the
+// solution its status claims. On a nonconvex QP only the barrier solves
+// (without crossover, not a basic solution): no worker wins, and the
+// caller's problem is then solved by the single algorithm of a run
+// without a team instead of being left with a status and no values.
+TEST(ConcurrentRace, QpResultReachesTheCallersProblem) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 6), 0);
+  for (const char *model : {"qafiro", "hs35", "values"}) {
+    SCOPED_TRACE(model);
+    ZLVLPptr lp = ZLVcreateprob(env, nullptr, model);
+    ASSERT_NE(lp, nullptr);
+    const std::string path = zelvo_test::data_path(std::string("qp/") + model + ".qps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    EXPECT_EQ(ZLVqpopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    double z = 0;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    const double known = zelvo_test::known_optimum("qp", model);
+    EXPECT_NEAR(z, known, 1e-6 * (1 + std::fabs(known)));
+    int soltype = -1;
+    EXPECT_EQ(ZLVsolninfo(env, lp, nullptr, &soltype, nullptr, nullptr), 0);
+    EXPECT_EQ(soltype, 1);
+    ZLVfreeprob(env, &lp);
+  }
+  ZLVcloseZELVO(&env);
+}
+
 }  // namespace

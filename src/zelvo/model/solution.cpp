@@ -254,7 +254,12 @@ int solution_solninfo(ZLVENV *env, ZLVLP *lp, int *method, int *soltype, int *pf
     if (!has_duals(lp))
       t = 3;
     else
-      t = solution_colstat(sol) != nullptr && solution_head(sol) != nullptr ? 1 : 2;
+      // A QP simplex solution keeps its basis in the problem's basis
+      // record (the head belongs to its KKT problem).
+      t = (solution_colstat(sol) != nullptr && solution_head(sol) != nullptr) ||
+                  (ouris_has_qp_simplex_solution(lp) != 0 && ouris_has_basis(lp) != 0)
+              ? 1
+              : 2;
   }
   if (method != nullptr) *method = m;
   if (soltype != nullptr) *soltype = t;

@@ -432,9 +432,12 @@ int finish_on_caller(ZLVENV *env, ZLVLP *lp, ZLVLP *target, const ConcurrentRace
   return st;
 }
 
-// Runs the prepared children; 0 or the merged error status.
+// Runs the prepared children; 0 or the merged error status. *unsolved is
+// set when no worker moved a result although the status taken from the
+// workers says the problem was solved: the caller's problem then holds no
+// solution for that status.
 int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, int32_t n,
-             int32_t t) {
+             int32_t t, bool *unsolved) {
   int st = api_check_env_lp(env, lp);
   if (st != 0) return st;
   // Thread budget: every worker takes its threads, at least one.
@@ -585,6 +588,8 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
     if (poll >= 1000 || poll <= -1000) st = poll;
   }
   if (st == 0) problem->solstat = final_status;
+  if (st == 0 && !race.moved && (final_status == 1 || final_status == 5 || final_status == 24))
+    *unsolved = true;
   if (st == 0 && race.moved && target != problem)
     st = finish_on_caller(env, problem, target, race, workers[race.winner].markowitz, saved.p1137,
                           timer);
@@ -808,6 +813,7 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
     const int32_t count = n;
     // The barrier takes the threads the one-thread methods leave.
     const int32_t barrier_threads = t - (count - 1) > 1 ? t - (count - 1) : 1;
+    bool unsolved = false;
     if (env->team_context == nullptr) {
       status = run_single(racing[0]);
     } else {
@@ -822,10 +828,17 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
       if (status == 0) {
         // Derived data the workers must not copy from a half-built state.
         freezer_invalidate(env, lp, 44);
-        status = run_race(env, children, lp, run_timer, count, t);
+        status = run_race(env, children, lp, run_timer, count, t, &unsolved);
       }
       detmt_charge(env, uint64_t(count));
       close_children(env, &children, saved);
+      // No worker ended with a solution it could hand over (a nonconvex
+      // QP that only the barrier without crossover solves): the single
+      // algorithm of a run without a team solves the caller's problem.
+      if (status == 0 && unsolved) {
+        lp->solstat = 0;
+        status = run_single(racing[0]);
+      }
     }
   }
 
