@@ -12,6 +12,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/simplex/multiopt.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 
 namespace {
@@ -307,6 +308,12 @@ TEST(ConcurrentRace, QpResultReachesTheCallersProblem) {
     int soltype = -1;
     EXPECT_EQ(ZLVsolninfo(env, lp, nullptr, &soltype, nullptr, nullptr), 0);
     EXPECT_EQ(soltype, 1);
+    // A QP simplex winner brings its KKT problem's solution along.
+    if (std::string(model) != "values") {
+      ASSERT_NE(lp->qpdata, nullptr);
+      ASSERT_NE(lp->qpdata->kkt, nullptr);
+      EXPECT_NE(lp->qpdata->kkt->solution, nullptr);
+    }
     ZLVfreeprob(env, &lp);
   }
   ZLVcloseZELVO(&env);

@@ -384,6 +384,10 @@ int load_link_qc_delnames(ZLVENV *env, ZLVLP *lp) {
   const LoadQpSlot *ops = qp_ops();
   return ops != nullptr ? ops->qc_delnames(env, lp) : 0;
 }
+int load_link_kkt_build(ZLVENV *env, ZLVLP *lp) {
+  const LoadQpSlot *ops = qp_ops();
+  return ops != nullptr ? ops->kkt_build(env, lp) : 1004;
+}
 void load_link_gc_delnames(ZLVENV *env, ZLVLP *lp) {
   LOAD_LINK_STEP(mipext_ops(), gc_delnames, env, lp);
 }

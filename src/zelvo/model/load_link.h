@@ -134,6 +134,8 @@ struct LoadQpSlot {
   void (*q_add_columns)(ZLVLP *lp, int32_t total, DetClock *clock);
   // Names of the quadratic constraints go.
   int (*qc_delnames)(ZLVENV *env, ZLVLP *lp);
+  // Builds the problem's KKT problem (its QP block holds it afterwards).
+  int (*kkt_build)(ZLVENV *env, ZLVLP *lp);
 };
 // The MIP data block and the solution pool with its filter sets.
 struct LoadMipSlot {
@@ -384,6 +386,9 @@ int load_link_disable_rows_resized(ZLVENV *env, ZLVLP *lp);
 int load_link_sos_delnames(ZLVENV *env, ZLVLP *lp);
 void load_link_start_delnames(ZLVENV *env, ZLVLP *lp);
 int load_link_qc_delnames(ZLVENV *env, ZLVLP *lp);
+// Builds the KKT problem of a problem with a quadratic objective; 0 or a
+// status (1004 when no quadratic objective owner is linked).
+int load_link_kkt_build(ZLVENV *env, ZLVLP *lp);
 void load_link_gc_delnames(ZLVENV *env, ZLVLP *lp);
 void load_link_objset_free_names(ZLVENV *env, ObjectiveSet *set);
 // The priority order (returning its work, 0 without one) and the MIP

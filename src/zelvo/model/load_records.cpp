@@ -207,8 +207,19 @@ void load_copy_solution_scalars(SolutionRecord *dst, const SolutionRecord *src) 
 int load_copy_solution(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
   if (dst == nullptr || src == nullptr) return 1009;
   load_free_solution_arrays(env, dst);
-  // A quadratic objective's KKT problem would be copied first; the library
-  // has no quadratic objectives.
+  // The solution of a QP's KKT problem (the QP simplex's basis and values)
+  // goes first, into the target's own KKT problem, built when missing.
+  const QpBlock *sq = src->qpdata;
+  if (sq != nullptr && sq->kkt != nullptr && sq->kkt->solution != nullptr && dst->qpdata != nullptr) {
+    if (dst->qpdata->kkt == nullptr) {
+      const int r = load_link_kkt_build(env, dst);
+      if (r != 0) return r;
+    }
+    if (dst->qpdata->kkt != nullptr) {
+      const int r = load_copy_solution(env, dst->qpdata->kkt, sq->kkt);
+      if (r != 0) return r;
+    }
+  }
   const SolutionRecord *s = src->solution;
   if (s == nullptr) return 0;
   int r = load_set_solution(env, dst, s->irow == nullptr ? 4 : s->method);

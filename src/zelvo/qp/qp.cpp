@@ -332,6 +332,7 @@ constexpr LoadQpSlot kQpSlot = {
     socputil_delcolset,
     qp_newcols,
     qcon_delnames,
+    qppreso_kkt,
 };
 
 }  // namespace
