@@ -342,6 +342,67 @@ TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
   rmdir(dir.c_str());
 }
 
+// The same model with the start-of-solve heuristics on: the zero point (0)
+// is the incumbent before the root LP, the integral root LP (4) the next.
+// Each gets its own '*' line (or best-integer line) and file, in order:
+// -00001.sol holds the zero point, -00002.sol the root LP's point.
+TEST_F(RootTest, IncumbentFromBeforeTheRootLpGetsTheFirstFile) {
+  const std::vector<double> obj = {3, 2, 1}, lb(3, 0.0), ub(3, 1.0), val(4, 1.0);
+  const std::vector<int> beg = {0, 1, 3}, cnt = {1, 2, 1}, ind = {0, 0, 1, 1};
+  const double rhs[2] = {1, 1};
+  const char sense[2] = {'L', 'L'};
+  char tmpl[] = "/tmp/preincXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, prefix = dir + "/inc";
+  ASSERT_EQ(ZLVsetstrparam(handle, ZLV_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);  // presolve alone would solve it
+  auto read = [](const std::string &name) {
+    std::string text;
+    if (FILE *f = std::fopen(name.c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  for (const int display : {0, 1, 2}) {
+    SCOPED_TRACE(display);
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj.data(), rhs, sense, beg.data(), cnt.data(), ind.data(),
+                        val.data(), lb.data(), ub.data(), nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, display), 0);
+    EXPECT_EQ(solve(), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    const std::string first = read(prefix + "-00001.sol"), second = read(prefix + "-00002.sol");
+    EXPECT_NE(first.find("objectiveValue=\"0\""), std::string::npos) << results;
+    EXPECT_NE(second.find("objectiveValue=\"4\""), std::string::npos) << results;
+    EXPECT_EQ(std::fopen((prefix + "-00003.sol").c_str(), "r"), nullptr) << results;
+    int starred = 0, best = 0, written = 0;
+    for (size_t at = 0; at < results.size(); at = results.find('\n', at) + 1) {
+      starred += results[at] == '*' ? 1 : 0;
+      best += results.compare(at, 14, "Best integer =") == 0 ? 1 : 0;
+      written += results.compare(at, 21, "New incumbent written") == 0 ? 1 : 0;
+      if (results.find('\n', at) == std::string::npos) break;
+    }
+    EXPECT_EQ(written, 2) << results;
+    EXPECT_EQ(starred, display >= 2 ? 2 : 0) << results;
+    EXPECT_EQ(best, display == 1 ? 2 : 0) << results;
+    // The log's first line is the incumbent's, after the root LP's timing.
+    if (display == 2) {
+      EXPECT_LT(results.find("Root relaxation"), results.find("\n*     0+")) << results;
+    }
+    std::remove((prefix + "-00001.sol").c_str());
+    std::remove((prefix + "-00002.sol").c_str());
+  }
+  rmdir(dir.c_str());
+}
+
 // lseu repeats its presolve after the root: the incumbent files of the pass
 // after it go on from the first pass's numbers instead of writing over them.
 TEST_F(RootTest, IncumbentFilesKeepTheirNumbersAcrossARepeatedPresolve) {

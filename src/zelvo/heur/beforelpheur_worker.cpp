@@ -406,8 +406,11 @@ int merge_into(ZLVENV *env, BeforeLpWorkers *W) {
   mipincum_list_append(env, P->incumbent, S->incumbent);
   P->info.heur_flags |= S->info.heur_flags;
   const double after = objective_of(P);
-  if (after < before && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1 && P->nodelog != nullptr)
-    mipnodelog_found_incumbent(env, P->nodelog, &W->timer, W->lp->lpdata->objsen, after);
+  // A better incumbent from the workers is new to the search's node log,
+  // which gives it its line and its incumbent file.
+  MipWorkerContext *w = W->lp->mipdata->worker;
+  if (after < before && w != nullptr && W->lp->presolved != nullptr)
+    return mipnodelog_node(env, P->nodelog, P, w, W->lp->presolved, nullptr, after, 1, P->stats.lp_iterations, 1);
   return 0;
 }
 

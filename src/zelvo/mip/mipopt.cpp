@@ -1263,6 +1263,15 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   }
   if (st != 9034 && st != -9034 && zeit_timer_is_valid(&root_timer) && zeit_timer_is_running(&root_timer))
     zeit_print_elapsed(env, env_results_channel(env), "Root relaxation solution time = ", &root_timer, -1, nullptr);
+  // An incumbent found before the root LP (start-of-solve points, MIP
+  // starts, the before-LP stages, or carried from the problem) is new to
+  // this search's node log: the log announces it once, with its '*' line
+  // and its incumbent file, numbered from the log's own base.
+  if (st == 0 && first_pass && w != nullptr && store_has_solution(state)) {
+    const int s = mipnodelog_node(env, state->nodelog, state, w, lp, nullptr,
+                                  mipincum_get_sol_objective(state->incumbent), 1, state->stats.lp_iterations, 1);
+    if (s != 0) st = s;
+  }
   // A status the before-LP workers left for the set-up replaces its own.
   const int pending = mipheur_link->beforelpheur_take_status(rec.heur);
   if (pending != 0) st = pending;
