@@ -56,23 +56,29 @@ TEST_F(BdChgTest, MergeRules) {
 }
 
 // A batch of sets gives the list and the ticks that one set after another
-// gives, with a long list (where the batch looks entries up) and a short one.
+// gives, with a long list (where the batch looks entries up) and a short one,
+// for the entries of one type (set as 'I') and for all entries, each with its
+// column's own type (integer and continuous bounds merge, binary ones and
+// fixings are added).
 TEST_F(BdChgTest, TypedBatchMatchesSingleSets) {
   constexpr int32_t n = 20;
   std::vector<char> ctype(n, 'B');
   for (int32_t j = 0; j < n; j += 3) ctype[size_t(j)] = 'I';
+  for (int32_t j = 1; j < n; j += 6) ctype[size_t(j)] = 'C';
   struct Case {
     const char *what;
     int32_t prefill, batch;
+    char only;
   };
-  for (const Case &c : {Case{"long list", 40, 30}, Case{"short list", 2, 3}}) {
+  for (const Case &c : {Case{"long list", 40, 30, 'B'}, Case{"short list", 2, 3, 'B'},
+                        Case{"long list, own types", 40, 30, 0}, Case{"short list, own types", 2, 3, 0}}) {
     SCOPED_TRACE(c.what);
     std::vector<int32_t> idx;
     std::vector<char> kind;
     std::vector<double> val;
     for (int32_t k = 0; k < c.batch; ++k) {
       idx.push_back((7 * k + 1) % n);
-      kind.push_back(k % 2 ? 'U' : 'L');
+      kind.push_back(k % 7 == 6 ? 'B' : k % 2 ? 'U' : 'L');
       val.push_back(k % 5);
     }
     BoundChangeList *one = mipbdchg_new(env, nullptr), *many = mipbdchg_new(env, nullptr);
@@ -89,12 +95,16 @@ TEST_F(BdChgTest, TypedBatchMatchesSingleSets) {
     const uint64_t t0 = clock->count;
     for (int32_t k = 0; k < c.batch; ++k) {
       const size_t q = size_t(k);
-      if (ctype[size_t(idx[q])] == 'B') {
+      const char t = ctype[size_t(idx[q])];
+      if (c.only == 0) {
+        ASSERT_EQ(mipbdchg_set(env, one, idx[q], kind[q], t, val[q]), 0);
+      } else if (t == c.only) {
         ASSERT_EQ(mipbdchg_set(env, one, idx[q], kind[q], 'I', val[q]), 0);
       }
     }
     const uint64_t t1 = clock->count;
-    ASSERT_EQ(mipbdchg_set_typed(env, many, c.batch, idx.data(), kind.data(), val.data(), ctype.data(), 'B', n), 0);
+    ASSERT_EQ(
+        mipbdchg_set_typed(env, many, c.batch, idx.data(), kind.data(), val.data(), ctype.data(), c.only, n), 0);
     const uint64_t t2 = clock->count;
     EXPECT_EQ(entries(many), entries(one));
     EXPECT_EQ(t2 - t1, t1 - t0);

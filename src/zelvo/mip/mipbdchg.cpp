@@ -148,7 +148,9 @@ int mipbdchg_set(ZLVENV *env, BoundChangeList *l, int32_t j, char kind, char typ
 
 int mipbdchg_set_typed(ZLVENV *env, BoundChangeList *l, int32_t cnt, const int32_t *idx, const char *kinds,
                        const double *vals, const char *ctype, char only, int32_t n) {
-  auto wanted = [&](int32_t k) { return ctype[idx[k]] == only; };
+  // With only 0 every entry is set with its column's own type.
+  auto wanted = [&](int32_t k) { return only == 0 || ctype[idx[k]] == only; };
+  auto type_of = [&](int32_t k) { return only == 0 ? ctype[idx[k]] : 'I'; };
   // Few entries or a short list: the plain scans are cheapest.
   const int64_t cost = int64_t(cnt) * (int64_t(l->count) + cnt);
   int32_t *first = cnt >= 8 && n > 0 && cost > 4 * int64_t(n)
@@ -157,7 +159,7 @@ int mipbdchg_set_typed(ZLVENV *env, BoundChangeList *l, int32_t cnt, const int32
   if (first == nullptr) {
     for (int32_t k = 0; k < cnt; ++k)
       if (wanted(k))
-        if (const int st = mipbdchg_set(env, l, idx[k], kinds[k], 'I', vals[k]); st != 0) return st;
+        if (const int st = mipbdchg_set(env, l, idx[k], kinds[k], type_of(k), vals[k]); st != 0) return st;
     return 0;
   }
   // The first entry of each column and kind, found once: the scans of
@@ -173,9 +175,16 @@ int mipbdchg_set_typed(ZLVENV *env, BoundChangeList *l, int32_t cnt, const int32
     if (!wanted(k)) continue;
     const int32_t j = idx[k];
     const char kind = kinds[k];
-    int32_t *f = slot(j, kind);
+    const char type = type_of(k);
+    int32_t *f = type == 'C' || type == 'I' ? slot(j, kind) : nullptr;
     if (f == nullptr) {
-      st = mipbdchg_set(env, l, j, kind, 'I', vals[k]);
+      // Fixings and the types that never merge take the plain set; an
+      // entry it appends may be the first of its column and kind.
+      st = mipbdchg_set(env, l, j, kind, type, vals[k]);
+      int32_t *g = slot(j, kind);
+      if (st == 0 && g != nullptr && *g < 0 && l->count > 0 && l->indices[l->count - 1] == j &&
+          l->kinds[l->count - 1] == kind)
+        *g = l->count - 1;
       continue;
     }
     if (*f >= 0) {

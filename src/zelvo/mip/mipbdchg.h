@@ -28,7 +28,8 @@ void mipbdchg_findlu(const BoundChangeList *l, int32_t j, int32_t *lower, int32_
 int mipbdchg_set(ZLVENV *env, BoundChangeList *l, int32_t j, char kind, char type, double v);
 // mipbdchg_set with type 'I' for each of the cnt entries whose column j
 // (0 <= j < n) has ctype[j] == only, in order, with the same charges; the
-// first failure ends it.
+// first failure ends it. With only 0, mipbdchg_set with type ctype[j] for
+// every entry.
 int mipbdchg_set_typed(ZLVENV *env, BoundChangeList *l, int32_t cnt, const int32_t *idx, const char *kinds,
                        const double *vals, const char *ctype, char only, int32_t n);
 int mipbdchg_setfrombounds(ZLVENV *env, BoundChangeList *l, double *lb, double *ub,

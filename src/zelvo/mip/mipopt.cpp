@@ -1280,7 +1280,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   rec.setup = &setup;
   if (st == 0) {
     int root_ended = 0;
-    st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, resume ? 0 : 1,
+    // Workers beside the root set-up start on the first pass of a fresh
+    // search only, not on a resumed pass or one after a restart.
+    const int first_pass = !resume && state->info.pass_index == 0 ? 1 : 0;
+    st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, first_pass,
                                           [](ZLVENV *, void *r) {
                                             auto *args = static_cast<RootSetupArgs *>(r);
                                             mipheur_link->beforelpheur_set_state(args->heur, 1);

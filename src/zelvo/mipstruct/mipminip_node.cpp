@@ -519,8 +519,8 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutof
   mipbdchg_wrap(&moved, int32_t(idx.size()), idx.data(), kind.data(), val.data());
   moved.count = int32_t(idx.size());
   st = mipbb_changebounds(env, node_lp, &moved);
-  for (size_t k = 0; st == 0 && record != nullptr && k < idx.size(); ++k) {
-    if (mipbdchg_set(env, record, idx[k], kind[k], ctype[idx[k]], val[k]) != 0) st = 1001;
-  }
+  if (st == 0 && record != nullptr &&
+      mipbdchg_set_typed(env, record, int32_t(idx.size()), idx.data(), kind.data(), val.data(), ctype, 0, nn) != 0)
+    st = 1001;
   return st;
 }

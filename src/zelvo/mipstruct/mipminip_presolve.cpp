@@ -137,9 +137,8 @@ int hand_over(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, MipNodePresolve 
   mipbdchg_wrap(&list, k, r->chg_col, r->chg_kind, r->chg_val);
   list.count = k;
   int st = mipbb_changebounds(env, node_lp, &list);
-  for (int32_t q = 0; st == 0 && q < k; ++q)
-    if (mipbdchg_set(env, &w->bc90, r->chg_col[q], r->chg_kind[q], ctype[r->chg_col[q]], r->chg_val[q]) != 0)
-      st = 1001;
+  if (st == 0 && mipbdchg_set_typed(env, &w->bc90, k, r->chg_col, r->chg_kind, r->chg_val, ctype, 0, r->ncols) != 0)
+    st = 1001;
   return st;
 }
 
