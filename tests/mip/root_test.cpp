@@ -428,8 +428,76 @@ TEST_F(RootTest, IncumbentFilesKeepTheirNumbersAcrossARepeatedPresolve) {
   }
   EXPECT_GT(written, 1);
   EXPECT_EQ(int(names.size()), written) << results;
+  // Numbered 1, 2, ... without a gap, and no incumbent twice: the pass
+  // after the repeated presolve does not announce the one it carries.
+  std::set<std::string> values;
+  for (int k = 1; k <= written; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%05d.sol", k);
+    EXPECT_EQ(names.count(prefix + name), 1u) << name;
+    std::string text;
+    if (FILE *f = std::fopen((prefix + name).c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    const size_t at = text.find("objectiveValue=\"");
+    ASSERT_NE(at, std::string::npos) << name;
+    values.insert(text.substr(at, text.find('"', at + 16) - at));
+  }
+  EXPECT_EQ(int(values.size()), written) << results;
   for (const std::string &n : names) EXPECT_EQ(std::remove(n.c_str()), 0) << n;
   rmdir(dir.c_str());
+}
+
+// The cut rounds of the root each print their line below the root LP's,
+// with the round's cuts in the Best Bound column; lines only where the
+// display asks for them, and the search the same either way.
+TEST_F(RootTest, CutRoundsPrintTheirRootLines) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  double ticks[2] = {0, 0};
+  for (const int display : {1, 2}) {
+    SCOPED_TRACE(display);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, display), 0);
+    double t0 = 0, t1 = 0;
+    ASSERT_EQ(ZLVgetdettime(handle, &t0), 0);
+    EXPECT_EQ(solve(), 0) << errors;
+    ASSERT_EQ(ZLVgetdettime(handle, &t1), 0);
+    ticks[display - 1] = t1 - t0;
+    int lp_lines = 0, cut_lines = 0;
+    size_t first_lp = std::string::npos, first_cut = std::string::npos;
+    for (size_t at = 0; at < results.size(); at = results.find('\n', at) + 1) {
+      const size_t end = results.find('\n', at);
+      const std::string line = results.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (line.compare(0, 13, "      0     1") == 0) {
+        // Cuts show as "Cuts: n" or "<type>: n" where the bound would be.
+        if (line.find(": ") != std::string::npos) {
+          ++cut_lines;
+          if (first_cut == std::string::npos) first_cut = at;
+        } else {
+          ++lp_lines;
+          if (first_lp == std::string::npos) first_lp = at;
+        }
+      }
+      if (end == std::string::npos) break;
+    }
+    if (display == 1) {
+      EXPECT_EQ(lp_lines + cut_lines, 0) << results;
+    } else {
+      EXPECT_EQ(lp_lines, 1) << results;
+      EXPECT_GT(cut_lines, 1) << results;
+      EXPECT_LT(first_lp, first_cut) << results;
+    }
+    // A fresh problem for the next display level.
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  }
+  EXPECT_EQ(ticks[0], ticks[1]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // fixing when asked for), and probes the fractional binaries of the root
 // LP. Each cut round runs the separation round's separators and takes the
 // cuts of user callbacks.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -224,6 +225,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   double x_prev = w->node_obj;
   int32_t y_prev = state->root_ninf;
   int32_t cuts_last = 0;
+  int32_t last_counts[30] = {};  // the last round's cuts by type
   int64_t stamp_before_sep = -1;
   bool closed = false, pruned = false;
   std::vector<double> rejected_x;  // the last point a candidate callback rejected
@@ -482,6 +484,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       outcome = kEvalBranch;
       continue;
     }
+    // A round after one that found cuts has its line in the node log, the
+    // cuts by type in its Best Bound column.
+    if (cuts_last > 0 && w->display >= 2 && state->nodelog != nullptr) {
+      double bound = state->info.global_lower_bound;
+      if (state->tracker != nullptr) bound = std::fmax(bound, mipzbest_get_bound(state->tracker));
+      const double inc = mipbb_incumbent_objective(state);
+      const int32_t kind = outcome == kEvalInfeasible ? 1
+                           : outcome == kEvalCutoff   ? 2
+                           : outcome == kEvalNoSolution || outcome == 5 ? 3
+                                                                        : 0;
+      st = mipnodelog_node_ext(env, state->nodelog, state, lp, w, root, w->node_obj, bound, inc, 'N', kind,
+                               inc < 1e75 ? 1 : 0, last_counts, 1, state->stats.lp_iterations, w->node_ninf, 0, 0,
+                               0);
+      if (st != 0) break;
+    }
     if (outcome == kEvalNoSolution || outcome == 5) break;
     if (outcome == kEvalInfeasible || outcome == kEvalCutoff || (outcome == kEvalIntegral && accepted)) {
       close_root();
@@ -652,6 +669,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
 
     // Cut round.
     cuts_last = 0;
+    std::fill(last_counts, last_counts + 30, 0);
     gomory_last = 0;
     bool success = false;
     if (outcome == kEvalBranch && pool != nullptr) {
@@ -776,6 +794,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
               success = cuts_last > 0;
             }
           }
+          std::copy(counts, counts + 30, last_counts);
         }
         if (!pruned && mipcpool_cutcount(slotlist) > 0) {
           st = mipcpool_mergeslot(env, pool, 0, 0, &w->cut_readpos, nullptr);

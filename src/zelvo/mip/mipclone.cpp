@@ -579,6 +579,8 @@ int mipsoln_copystats(ZLVENV *env, MipSearchState *dst, const MipSearchState *sr
   di.counter_first_restart = si.counter_first_restart;
   di.nodelog_total = si.nodelog_total;
   di.incfile_total = si.incfile_total;
+  di.inc_shown = si.inc_shown;
+  di.inc_shown_best = si.inc_shown_best;
   di.global_lower_bound = si.global_lower_bound;
   di.mipsearch = si.mipsearch;
   di.bc_threads = si.bc_threads;

@@ -914,6 +914,10 @@ int64_t mipnodelog_files_written(const MipNodeLog *h) {
   return h != nullptr && h->log != nullptr ? h->log->files_written : 0;
 }
 
+double mipnodelog_best_integer(const MipNodeLog *h) {
+  return h != nullptr && h->log != nullptr ? h->log->best_integer : 1e75;
+}
+
 int64_t mipnodelog_get_total(const MipNodeLog *h) {
   return h != nullptr && h->log != nullptr ? h->log->nodes_logged : 0;
 }

@@ -183,6 +183,8 @@ int mipnodelog_reset(ZLVENV *env, MipNodeLog *handle);
 // worker submits.
 void mipnodelog_set_ordering_team(MipNodeLog *handle, MtTeam *team);
 int64_t mipnodelog_files_written(const MipNodeLog *handle);
+// The best incumbent value the log has shown (1e75 none).
+double mipnodelog_best_integer(const MipNodeLog *handle);
 
 // ---- The driver's names ---------------------------------------------------------
 inline int mipnodelog_new(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipNodeLog **out, MipNodeLog *model) {

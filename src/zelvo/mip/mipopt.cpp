@@ -791,47 +791,6 @@ void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save) {
   for (int k = 0; k < 5; ++k) mipslvlp_setint_raw(env, ids[k], save->values[k]);
 }
 
-void mipopt_rootline(ZLVENV *env, MipSearchState *state, ZLVLP *lp, int64_t left, double objective,
-                     int32_t iinf, double bound, int64_t iterations) {
-  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
-  const bool has = store_has_solution(state);
-  const double inc = has ? state->incumbent->record->solution.objective : 1e75;
-  char obj[64], best[32], bnd[32], its[32], gap[32];
-  if (objective >= 1e75)
-    std::snprintf(obj, sizeof obj, "%-19s", has ? "       cutoff" : "   infeasible");
-  else if (std::fabs(objective) >= 1e7)
-    std::snprintf(obj, sizeof obj, "%13.5e %5d", sense * objective, iinf);
-  else
-    std::snprintf(obj, sizeof obj, "%13.4f %5d", sense * objective, iinf);
-  if (has && inc < 1e75)
-    std::snprintf(best, sizeof best, std::fabs(inc) >= 1e7 ? "%13.5e" : "%13.4f", sense * inc);
-  else
-    best[0] = '\0';
-  if (std::fabs(bound) < 1e7)
-    std::snprintf(bnd, sizeof bnd, "%13.4f", sense * bound);
-  else if (std::fabs(bound) < 9.999999999999999e35)
-    std::snprintf(bnd, sizeof bnd, "%13.5e", sense * bound);
-  else
-    std::snprintf(bnd, sizeof bnd, " ");
-  std::snprintf(its, sizeof its, iterations >= 100000000 ? "%8.2e" : "%8.0f", double(iterations));
-  gap[0] = '\0';
-  if (has) {
-    if (bound < 9.999999999999999e35) {
-      const double g = 100 * miputil_reldiff(int(sense), sense * inc, sense * bound);
-      if (std::fabs(g) < 999.99)
-        std::snprintf(gap, sizeof gap, "%7.2f%%", g);
-      else
-        std::snprintf(gap, sizeof gap, "%8s", "--- ");
-    } else {
-      std::snprintf(gap, sizeof gap, "%7.2f%%", 0.0);
-    }
-  }
-  ZLVCHNL *ch = env_results_channel(env);
-  message_printf(env, ch, "%c%6lld%c%5lld %19s %13s %13s %8s %8s\n", ' ', 0LL, ' ', static_cast<long long>(left),
-                 obj, best, bnd, its, gap);
-  message_flush_channel(ch);
-}
-
 // ---- Root phase ----------------------------------------------------------------------
 
 // The pseudo-cost table follows the branching LP: rebuilt when the problem
@@ -1266,11 +1225,15 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // An incumbent found before the root LP (start-of-solve points, MIP
   // starts, the before-LP stages, or carried from the problem) is new to
   // this search's node log: the log announces it once, with its '*' line
-  // and its incumbent file, numbered from the log's own base.
+  // and its incumbent file, numbered from the log's own base. One that the
+  // log of an earlier pass (before a repeated presolve) showed is not new.
   if (st == 0 && first_pass && w != nullptr && store_has_solution(state)) {
-    const int s = mipnodelog_node(env, state->nodelog, state, w, lp, nullptr,
-                                  mipincum_get_sol_objective(state->incumbent), 1, state->stats.lp_iterations, 1);
-    if (s != 0) st = s;
+    const double inc = mipincum_get_sol_objective(state->incumbent);
+    const double shown = state->info.inc_shown_best;
+    if (state->info.inc_shown == 0 || inc < shown - 1e-9 * (1.0 + std::fabs(shown))) {
+      const int s = mipnodelog_node(env, state->nodelog, state, w, lp, nullptr, inc, 1, state->stats.lp_iterations, 1);
+      if (s != 0) st = s;
+    }
   }
   // A status the before-LP workers left for the set-up replaces its own.
   const int pending = mipheur_link->beforelpheur_take_status(rec.heur);
@@ -1412,14 +1375,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, obj, bound, inc, 'N', 0, 1,
                                         nullptr, 0, state->stats.lp_iterations, 0, 1, 0, 0);
       if (s != 0) st = s;
-    } else if (display > 1 && st != 118 && st != 119) {
-      // The root line heads the log's table: the header comes first when
-      // the log has not printed it, and the log's later lines go on under it.
-      const MipNodeLogData *L = state->nodelog != nullptr ? state->nodelog->log : nullptr;
-      if (L == nullptr || L->header_printed == 0 || display > 4) mipbb_nodelogheader(env);
-      mipnodelog_set_state(state->nodelog, lp, 0, 1);
-      mipopt_rootline(env, state, lp, st == 0 ? 1 : 0, st == 103 ? 1e75 : obj,
-                      st == 0 ? state->root_ninf : 0, st == 103 ? 1e75 : bound, state->stats.lp_iterations);
+    } else if (st != 118 && st != 119) {
+      // The root line goes through the node log, which prints the table's
+      // header when due and shows the bound and incumbent it tracks.
+      const bool has = store_has_solution(state);
+      const double inc = has ? state->incumbent->record->solution.objective : 1e75;
+      const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, st == 103 ? 1e75 : obj,
+                                        st == 103 ? 1e75 : bound, inc, 'N', st == 103 ? 1 : 0, has ? 1 : 0, nullptr,
+                                        st == 0 ? 1 : 0, state->stats.lp_iterations,
+                                        st == 0 ? state->root_ninf : 0, 0, 0, 0);
+      if (s != 0 && st == 0) st = s;
     }
   }
   if (st >= 1000 || st < 0 || st == 103 || st == 118 || st == 119) {
@@ -1721,6 +1686,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         carry.deferred_horizon = kept.deferred_horizon;
         carry.nodelog_total = kept.nodelog_total;
         carry.incfile_total = kept.incfile_total;
+        carry.inc_shown = kept.inc_shown;
+        carry.inc_shown_best = kept.inc_shown_best;
         carry.counter_first_restart = kept.counter_first_restart;
         carry.max_node_seq = kept.max_node_seq;
         call_nodes0 = call_its0 = 0;

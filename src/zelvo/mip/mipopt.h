@@ -71,9 +71,6 @@ struct MipQuietDisplay {
 void mipopt_quietdisplay(ZLVENV *env, MipQuietDisplay *save);
 void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save);
 
-// One node-log line of the root (node 0).
-void mipopt_rootline(ZLVENV *env, MipSearchState *state, ZLVLP *lp, int64_t left, double objective,
-                     int32_t iinf, double bound, int64_t iterations);
 
 // ---- Between passes ------------------------------------------------------------
 
@@ -101,6 +98,8 @@ struct MipPassCarry {
   int64_t deferred_horizon;
   int64_t nodelog_total;
   int64_t incfile_total;  // incumbent files of earlier passes
+  int32_t inc_shown;       // an earlier pass's log showed an incumbent,
+  double inc_shown_best;   // the best of them
   int64_t counter_first_restart;
   int64_t prev_nodes;
   int32_t prev_cuts;

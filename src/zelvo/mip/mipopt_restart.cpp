@@ -376,6 +376,8 @@ void mipopt_carry_read(const MipSearchState *s, MipPassCarry *c, int64_t horizon
   c->deferred_horizon = I.deferred_horizon;
   c->nodelog_total = I.nodelog_total;
   c->incfile_total = I.incfile_total;
+  c->inc_shown = I.inc_shown;
+  c->inc_shown_best = I.inc_shown_best;
   c->counter_first_restart = I.counter_first_restart;
   c->prev_nodes = I.prev_nodes;
   c->prev_cuts = I.prev_cuts;
@@ -402,6 +404,8 @@ void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
   I.deferred_horizon = c->deferred_horizon;
   I.nodelog_total = c->nodelog_total;
   I.incfile_total = c->incfile_total;
+  I.inc_shown = c->inc_shown;
+  I.inc_shown_best = c->inc_shown_best;
   I.counter_first_restart = c->counter_first_restart;
   I.prev_nodes = c->prev_nodes;
   I.prev_cuts = c->prev_cuts;
@@ -577,6 +581,11 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     c->bound_at_represolve = best_bound(ws);
     c->nodelog_total += ws->stats.nodes;
     c->incfile_total += mipnodelog_files_written(ws->nodelog);
+    const double shown = mipnodelog_best_integer(ws->nodelog);
+    if (shown < 1e75 && (c->inc_shown == 0 || shown < c->inc_shown_best)) {
+      c->inc_shown = 1;
+      c->inc_shown_best = shown;
+    }
   }
   // The pass's incumbent, postsolved, joins the user problem's store,
   // together with the solutions still waiting in the working store.

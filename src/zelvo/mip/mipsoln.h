@@ -127,6 +127,9 @@ struct MipPassInfo {
   int64_t prev_iterations;
   int64_t nodelog_total;
   int64_t incfile_total;  // incumbent files of earlier passes: the next file's base
+  // The best incumbent the node logs of earlier passes showed, when shown.
+  int32_t inc_shown;
+  double inc_shown_best;
   double bound_at_restart;
   double global_lower_bound;
   int32_t mipsearch;
