@@ -83,6 +83,7 @@ BENCHMARK_CAPTURE(BM_LocalSearchFlips, stein27, "stein27")->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, mod010, "mod010")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, lseu, "lseu")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LocalSearchFlips, l152lav, "l152lav")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LocalSearchFlips, nw04, "nw04")->Unit(benchmark::kMillisecond);
 
 // args: thread count, presolve (1 on, 0 off).
 void BM_ParallelRun(benchmark::State &bs, const char *name) {

@@ -4,9 +4,11 @@
 // on the model as read with the node LP put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
@@ -230,6 +232,76 @@ TEST_F(LocalSearch, FlipAgreesWithRecompute) {
     }
     mipheur5_free_state(env, &ref);
   }
+}
+
+// The rows' lists after a recompute hold, for each row, the bits of the
+// pass in their order: the first added bit is the head and the walk from it
+// meets the others from the last added back. A model with more entries than
+// one node block has its lists laid out row by row; the rings must be the
+// ones of adding during the pass, at the first start and after flips.
+TEST_F(LocalSearch, RecomputeKeepsEachListInPassOrder) {
+  uint64_t seed = 11;
+  auto next = [&](int lo, int hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((seed >> 33) % uint64_t(hi - lo + 1));
+  };
+  bruteforce::Mip m = box(700, 0, 1, 'B');
+  for (int i = 0; i < 36; ++i) {
+    bruteforce::Row r{"LGE"[i % 3], double(next(1, 6)), 0, {}, {}};
+    for (int j = 0; j < 700; ++j)
+      if (next(0, 3) == 0) {
+        r.cols.push_back(j);
+        r.vals.push_back(next(0, 1) == 0 ? -double(next(1, 3)) : double(next(1, 3)));
+      }
+    m.rows.push_back(r);
+  }
+  prepare(m);
+  ASSERT_EQ(build(options()), 0);
+  ASSERT_NE(ls, nullptr);
+  const int32_t nb = ls->n + ls->e, nr = ls->m + ls->mx;
+  int64_t entries = 0;
+  for (int32_t b = 0; b < ls->n; ++b) entries += ls->ccnt[b];
+  ASSERT_GT(entries, 4096);
+  ASSERT_EQ(ls->e, 0);
+  // Each list as the pass adds to it: bits ascending, entries in order.
+  auto expected = [&](int32_t i, bool at_most) {
+    std::vector<std::pair<int32_t, double>> v;
+    for (int32_t b = 0; b < ls->n; ++b) {
+      auto visit = [&](int32_t r, double a) {
+        if (r != i || a == 0.0) return;
+        const char sn = i < ls->m ? ls->sense[i] : 'L';
+        const double h = (2.0 * ls->bits[b] - 1.0) * a;
+        if (h > 0 ? at_most && (sn == 'L' || sn == 'E') : !at_most && (sn == 'G' || sn == 'E'))
+          v.emplace_back(b, a);
+      };
+      for (int64_t p = ls->cbeg[b]; p < ls->cbeg[b] + ls->ccnt[b]; ++p) visit(ls->cind[p], ls->cval[p]);
+      if (ls->brow[b] >= 0) visit(ls->brow[b], ls->bval[b]);
+    }
+    return v;
+  };
+  auto ring = [](LocalSearchNode *head, int32_t len) {
+    std::vector<std::pair<int32_t, double>> v;
+    if (head == nullptr) return v;
+    v.emplace_back(head->bit, head->coef);
+    for (LocalSearchNode *p = head->next; p != head && int32_t(v.size()) <= len; p = p->next)
+      v.emplace_back(p->bit, p->coef);
+    // Head first, then from the last added back to the second.
+    std::reverse(v.begin() + 1, v.end());
+    return v;
+  };
+  auto check = [&](const char *when) {
+    for (int32_t i = 0; i < nr; ++i) {
+      EXPECT_EQ(ring(ls->lhead[i], ls->llen[i]), expected(i, true)) << when << " at-most list of row " << i;
+      EXPECT_EQ(ring(ls->ghead[i], ls->glen[i]), expected(i, false)) << when << " at-least list of row " << i;
+    }
+  };
+  int inf = 0;
+  ASSERT_EQ(mipheur5_start_point(ls, 1, nullptr, &inf, 1e75), 0);
+  ASSERT_EQ(inf, 0);
+  check("first start");
+  for (int step = 0; step < 200 && inf == 0; ++step) ASSERT_EQ(mipheur5_flip(ls, next(0, nb - 1), &inf), 0);
+  ASSERT_EQ(mipheur5_recompute(ls, &inf), 0);
+  check("after flips");
 }
 
 TEST_F(LocalSearch, TabuTenureAndAspiration) {

@@ -453,6 +453,101 @@ void mipheur5_violated_compact(LocalSearchState *s, int32_t drop) {
   s->vlen = k;
 }
 
+namespace {
+
+// Chains every node of the state's blocks into the free list in address
+// order; only valid while no list holds a node.
+void restack_free_nodes(LocalSearchState *s) {
+  LocalSearchNode *head = nullptr;
+  for (auto *b = static_cast<NodeBlock *>(s->blocks); b != nullptr; b = b->next)
+    for (int32_t k = kBlockNodes - 1; k >= 0; --k) {
+      b->nodes[k].next = head;
+      head = &b->nodes[k];
+    }
+  s->freelist = head;
+}
+
+// An upper bound on the list entries one pass over the bits can add.
+size_t entry_bound(const LocalSearchState *s) {
+  size_t e = 0;
+  for (int32_t b = 0; b < s->n; ++b) e += size_t(s->ccnt[b]) + 1;
+  if (s->e > 0) e += size_t(s->ebeg[s->e] - s->ebeg[0]) + size_t(s->e);
+  return e;
+}
+
+// The list additions of one pass over the bits, kept so that they can be
+// made list by list. Without memory for them (ok false) the caller adds
+// during the pass, which gives the same rings in other nodes.
+struct PendingAdds {
+  Allocator *a;
+  size_t cap, count = 0, lists;
+  int32_t *list = nullptr, *bit = nullptr;
+  double *coef = nullptr;
+  bool ok = false;
+  PendingAdds(Allocator *al, size_t c, size_t nl) : a(al), cap(c), lists(nl) {
+    // Positions are kept in int32 arrays.
+    if (cap == 0 || cap > size_t(INT32_MAX)) return;
+    list = static_cast<int32_t *>(zlvsys_malloc(a, cap * sizeof(int32_t)));
+    bit = static_cast<int32_t *>(zlvsys_malloc(a, cap * sizeof(int32_t)));
+    coef = static_cast<double *>(zlvsys_malloc(a, cap * sizeof(double)));
+    ok = list != nullptr && bit != nullptr && coef != nullptr;
+  }
+  ~PendingAdds() {
+    release(a, list);
+    release(a, bit);
+    release(a, coef);
+  }
+  PendingAdds(const PendingAdds &) = delete;
+  PendingAdds &operator=(const PendingAdds &) = delete;
+  // Keeps an addition to list l; should the bound be short, the kept ones
+  // are made first and this one and all later ones at once, which keeps
+  // every list's order.
+  int push(LocalSearchState *s, int32_t nr, int32_t l, int32_t b, double c) {
+    if (count == cap) {
+      const int st = apply(s, nr);
+      ok = false;
+      count = 0;
+      if (st != 0) return st;
+      list[0] = l;
+      bit[0] = b;
+      coef[0] = c;
+      return add(s, nr, 0);
+    }
+    list[count] = l;
+    bit[count] = b;
+    coef[count] = c;
+    ++count;
+    return 0;
+  }
+  // Adds the kept entries, list by list in their pass order: lists 0..nr-1
+  // are the rows' at-most lists, nr..2nr-1 their at-least lists.
+  int apply(LocalSearchState *s, int32_t nr) {
+    if (count == 0) return 0;
+    int32_t *start = static_cast<int32_t *>(zlvsys_calloc(a, lists + 1, sizeof(int32_t)));
+    int32_t *order = static_cast<int32_t *>(zlvsys_malloc(a, count * sizeof(int32_t)));
+    int st = 0;
+    if (start == nullptr || order == nullptr) {
+      // Adds in pass order: the same rings, nodes interleaved.
+      for (size_t k = 0; k < count && st == 0; ++k) st = add(s, nr, k);
+    } else {
+      for (size_t k = 0; k < count; ++k) ++start[list[k] + 1];
+      for (size_t l = 0; l < lists; ++l) start[l + 1] += start[l];
+      for (size_t k = 0; k < count; ++k) order[start[list[k]]++] = int32_t(k);
+      for (size_t k = 0; k < count && st == 0; ++k) st = add(s, nr, size_t(order[k]));
+    }
+    release(a, start);
+    release(a, order);
+    return st;
+  }
+  int add(LocalSearchState *s, int32_t nr, size_t k) {
+    const int32_t l = list[k];
+    if (l < nr) return mipheur5_list_add(s, bit[k], &s->lhead[l], &s->llen[l], coef[k]);
+    return mipheur5_list_add(s, bit[k], &s->ghead[l - nr], &s->glen[l - nr], coef[k]);
+  }
+};
+
+}  // namespace
+
 int mipheur5_recompute(LocalSearchState *s, int *infeasible) {
   *infeasible = 0;
   const int32_t nb = s->n + s->e, nr = s->m + s->mx;
@@ -482,6 +577,15 @@ int mipheur5_recompute(LocalSearchState *s, int *infeasible) {
     }
   }
   int st = 0;
+  // The lists are filled row by row from a free list in address order, so
+  // that each ring lies in consecutive nodes and the walks over it read
+  // memory in sequence. Every list gets its bits in the order of the bit
+  // loop, so the rings are the ones that adding during the loop would give.
+  // Lists that fit in one node block stay in cache either way.
+  const size_t bound = entry_bound(s);
+  const bool relayout = bound > size_t(kBlockNodes);
+  if (relayout) restack_free_nodes(s);
+  PendingAdds pend(s->env->allocator, relayout ? bound : 0, 2 * size_t(nr));
   for (int32_t b = 0; b < nb && st == 0; ++b) {
     const double bv = s->bits[b];
     for_entries(s, b, [&](int32_t i, double a) {
@@ -495,15 +599,16 @@ int mipheur5_recompute(LocalSearchState *s, int *infeasible) {
         if (sn == 'L' || sn == 'E') {
           ++s->lcnt[i];
           s->lsum[i] += std::fabs(a);
-          st = mipheur5_list_add(s, b, &s->lhead[i], &s->llen[i], a);
+          st = pend.ok ? pend.push(s, nr, i, b, a) : mipheur5_list_add(s, b, &s->lhead[i], &s->llen[i], a);
         }
       } else if (sn == 'G' || sn == 'E') {
         ++s->gcnt[i];
         s->gsum[i] += std::fabs(a);
-        st = mipheur5_list_add(s, b, &s->ghead[i], &s->glen[i], a);
+        st = pend.ok ? pend.push(s, nr, nr + i, b, a) : mipheur5_list_add(s, b, &s->ghead[i], &s->glen[i], a);
       }
     });
   }
+  if (st == 0 && pend.ok) st = pend.apply(s, nr);
   if (first) {
     if (st == 0) {
       double P = 0.0;
@@ -941,19 +1046,26 @@ void mipheur5_pick_best(LocalSearchState *s, LocalSearchNode **head, LocalSearch
 namespace {
 
 // Random walk over one list: a uniform choice among its non-tabu bits,
-// counted over all lists of the selection.
+// counted over all lists of the selection. The walk is a pointer chase:
+// the node after next and the next node's tabu entry are fetched while
+// the current node is decided, so that two misses overlap instead of
+// queueing. The ring is closed, so the nodes ahead always exist.
 void walk_list(LocalSearchState *s, LocalSearchNode *head, LocalSearchPick *rec) {
   if (head == nullptr) return;
-  LocalSearchNode *p = head->next;
+  LocalSearchNode *const first = head->next;
+  LocalSearchNode *p = first;
   int32_t seen = 0;
   do {
+    LocalSearchNode *const n1 = p->next;
+    __builtin_prefetch(n1->next);
+    __builtin_prefetch(s->tabu + n1->bit);
     ++seen;
     if (!is_tabu(s, p->bit)) {
       ++rec->ties;
       if (int64_t(double(rec->ties) * draw(s)) == 0) rec->bit = p->bit;
     }
-    p = p->next;
-  } while (p != head->next);
+    p = n1;
+  } while (p != first);
   s->work += uint64_t(seen);
 }
 
