@@ -129,6 +129,28 @@ TEST(ParRootBcTeam, MasterExchangesAfterTheRootHeuristics) {
   EXPECT_EQ(a.counts.master_late_syncs, b.counts.master_late_syncs);
 }
 
+// With a thread team the root sequence runs as a task on a team of its own
+// of all the team's threads (none at one thread; the sub-solves of the
+// heuristics run theirs on their own teams). Inside it the workers
+// are sized as beside a sequence on the calling thread: the b&c worker
+// alone gets the two spare threads of three. The run ends at the optimum
+// of one thread and repeats.
+TEST(ParRootBcTeam, RootSequenceRunsAsATeamTask) {
+  const TeamRunResult ref = solve(1, {});
+  EXPECT_EQ(ref.counts.root_tasks, 0);
+  const TeamRunResult a = solve(3, {{2138, 2}});
+  const TeamRunResult b = solve(3, {{2138, 2}});
+  EXPECT_GE(a.counts.root_tasks, 1);
+  EXPECT_EQ(a.counts.root_task_threads, 3);
+  EXPECT_EQ(a.counts.workers_started, 1);
+  EXPECT_EQ(a.counts.bc_threads, 2);
+  EXPECT_EQ(a.stat, 101);
+  EXPECT_NEAR(a.obj, ref.obj, 1e-9);
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.ticks, b.ticks);
+  EXPECT_EQ(a.obj, b.obj);
+}
+
 // The b&c worker's threads by the problem's size, at eight threads with
 // only that worker beside the root: all seven spare threads for a small
 // problem, at most four beyond 10000 nonzeros, one beyond 100000 and one

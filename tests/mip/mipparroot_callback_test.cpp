@@ -10,6 +10,7 @@
 #include "mip/miplib3_check.h"
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipparroot.h"
 
 namespace {
 
@@ -73,11 +74,15 @@ TEST(ParRootCallback, WorkersAnnounceTheirThreads) {
   EXPECT_EQ(c.up.load(), c.down.load());
 
   // A worker whose thread-up fails does not run, and the failure is the
-  // solve's.
+  // solve's: it leaves the root sequence's team task for its caller.
   Counts refused;
   refused.refuse_up = 1;
+  mipparroot_counts_reset();
   const Outcome q = solve(&refused);
+  MipParRootCounts counts{};
+  mipparroot_counts(&counts);
   EXPECT_EQ(q.status, 1006);
+  EXPECT_EQ(counts.root_tasks, 1);
   EXPECT_GE(refused.up.load(), 1);
   EXPECT_EQ(refused.down.load(), 0);
 }

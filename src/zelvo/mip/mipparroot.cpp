@@ -675,12 +675,84 @@ end:
   return st;
 }
 
+namespace {
+
+// The root processing sequence as a task of the thread team: its
+// arguments, the tick counter the caller charges and its shift, and the
+// sequence's status (out of memory until the sequence returns, so that an
+// allocation failure that ends the task early reaches the caller).
+struct RootLoopTask {
+  ZLVLP *user;
+  ZLVLP *lp;
+  MipSearchState *state;
+  MipData *md;
+  void *runrec;
+  int cuts_allowed;
+  int restart_allowed;
+  int *restart_flag;
+  TimerRecord *timer;
+  DetClock *clock;
+  uint32_t shift;
+  int status;
+  int ran;
+};
+
+}  // namespace
+
+int mipparroot_rootloop_task(ZLVENV *env, void *data) {
+  auto *t = static_cast<RootLoopTask *>(data);
+  t->ran = 1;
+  mipparroot_note_root_task(int64_t(par_team_thread_count(env)));
+  // The task runs on the caller's own member, whose counter the start
+  // moved on by one and set to the team's rate. The sequence charges its
+  // work where it would run directly: on the caller's counter (another one
+  // when the caller charged its own), at the caller's rate.
+  DetState *det = detmt_env_state(env);
+  DetClock *member = det->current;
+  const uint32_t member_shift = member->shift;
+  if (t->clock != member) det->current = t->clock;
+  else member->shift = t->shift;
+  // The team of this task guards the parallel root's exchange.
+  void *lock = env->team_context != nullptr ? mt_thread_team(env->team_context) : nullptr;
+  t->status = mipparroot_rootloop(env, lock, t->user, t->lp, t->state, t->md, t->runrec, t->cuts_allowed,
+                                  t->restart_allowed, t->restart_flag, t->timer);
+  if (t->clock != member) det->current = member;
+  else member->shift = member_shift;
+  return 0;
+}
+
 int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *runrec,
                         int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer) {
-  // The sequence runs on the calling thread; as a task of the thread team it
-  // would do the same work.
-  int st = mipparroot_rootloop(env, nullptr, user, lp, state, md, runrec, cuts_allowed, restart_allowed,
-                               restart_flag, timer);
+  // With a thread team the sequence runs as one task on a team of its
+  // own, made of the calling thread and the team's spare threads: the busy
+  // count plus the team's size beside the calling thread. The caller takes
+  // part, so it waits for nothing and the task's team is the lock of the
+  // workers beside the root. Without a team, or when the team cannot start
+  // the task (too few free threads, no memory), it runs directly.
+  RootLoopTask task{user, lp, state, md, runrec, cuts_allowed, restart_allowed, restart_flag, timer,
+                    detmt_env_clock(env), 0, 1001, 0};
+  task.shift = task.clock->shift;
+  int started = 0;
+  // The counts are read under the team lock, which the start keeps: a
+  // member that finishes meanwhile is idle or busy by the lock's order, not
+  // by timing, so whether the task starts is deterministic.
+  if (env != nullptr && env->team_context != nullptr && par_team_lock(env) == 0) {
+    const int64_t n = int64_t(par_team_busy_count(env)) + int64_t(par_team_thread_count(env)) - 1;
+    MtTeam *none = nullptr;  // a participating start leaves no handle
+    started = par_start_async(env, mipparroot_rootloop_task, env, &task,
+                              uint32_t(std::clamp<int64_t>(n, 1, PAR_THREAD_LIMIT)), 0, 1, &none);
+    par_team_unlock(env);
+  }
+  int st = 0;
+  if (task.ran) {
+    // The task's status; a team aborted under it is the status of a
+    // sequence that succeeded.
+    st = task.status;
+    if (st == 0 && started != 0) st = started;
+  } else {
+    st = mipparroot_rootloop(env, nullptr, user, lp, state, md, runrec, cuts_allowed, restart_allowed,
+                             restart_flag, timer);
+  }
   if (st == 0) {
     const int term = callback_check_termination(env);
     if (term != 0) st = callback_map_lp_status_to_mip(term);

@@ -27,6 +27,9 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
 // (null when it runs directly).
 int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md,
                         void *runrec, int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer);
+// The task wrapper of the sequence on the thread team: data is the task's
+// record of arguments and status; returns 0 (the status is the record's).
+int mipparroot_rootloop_task(ZLVENV *env, void *data);
 // Default number of auxiliary root threads for algorithm alg: the
 // parameter when set, else the team's spare threads by the algorithm, never
 // more than the team has beside the calling thread.
@@ -83,9 +86,13 @@ struct MipParRootCounts {
   int64_t start_failures;    // worker tasks the thread team did not start
   int64_t feas_relaxations;  // feasibility relaxations of the feasibility worker that found a relaxed point
   int64_t master_late_syncs;  // master exchanges after the root's cut rounds, the join's included
+  int64_t root_tasks;         // root sequences run as a task of the thread team
+  int64_t root_task_threads;  // the largest thread count of such a task's team
 };
 void mipparroot_counts(MipParRootCounts *out);
 void mipparroot_counts_reset();
+// Counts a root sequence run as a team task on a team of the given threads.
+void mipparroot_note_root_task(int64_t threads);
 // For tests: threads added to the b&c worker's request, so that its task
 // asks for more than the team has free (0 restores the rule).
 void mipparroot_test_extra_bc_threads(int32_t extra);

@@ -171,6 +171,8 @@ enum CountId : int {
   kStartFailures,
   kRelaxations,
   kMasterLate,
+  kRootTasks,
+  kRootTaskThreads,
   kCountIds
 };
 std::atomic<int64_t> g_counts[kCountIds];
@@ -863,12 +865,20 @@ void mipparroot_counts(MipParRootCounts *out) {
   int64_t *f[kCountIds] = {&out->bc_events,       &out->bc_syncs,          &out->bc_points,
                            &out->bc_threads,      &out->master_points,     &out->master_bounds,
                            &out->master_cut_pulls, &out->workers_started, &out->start_failures,
-                           &out->feas_relaxations, &out->master_late_syncs};
+                           &out->feas_relaxations, &out->master_late_syncs, &out->root_tasks,
+                           &out->root_task_threads};
   for (int k = 0; k < kCountIds; ++k) *f[k] = g_counts[k].load(std::memory_order_relaxed);
 }
 
 void mipparroot_counts_reset() {
   for (auto &c : g_counts) c.store(0, std::memory_order_relaxed);
+}
+
+void mipparroot_note_root_task(int64_t threads) {
+  count(kRootTasks);
+  int64_t seen = g_counts[kRootTaskThreads].load(std::memory_order_relaxed);
+  while (threads > seen && !g_counts[kRootTaskThreads].compare_exchange_weak(seen, threads, std::memory_order_relaxed)) {
+  }
 }
 
 void mipparroot_test_extra_bc_threads(int32_t extra) { g_extra_bc_threads.store(extra, std::memory_order_relaxed); }
