@@ -735,18 +735,21 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
   int started = 0;
   // The counts are read under the team lock, which the start keeps: a
   // member that finishes meanwhile is idle or busy by the lock's order, not
-  // by timing, so whether the task starts is deterministic.
-  if (env != nullptr && env->team_context != nullptr && par_team_lock(env) == 0) {
+  // by timing, so whether the task starts is deterministic. A caller that
+  // holds the lock already keeps it.
+  MtThread *member = env != nullptr ? env->team_context : nullptr;
+  const bool held = member != nullptr && mt_thread_team(member)->owner.load(std::memory_order_relaxed) == member;
+  if (member != nullptr && (held || par_team_lock(env) == 0)) {
     const int64_t n = int64_t(par_team_busy_count(env)) + int64_t(par_team_thread_count(env)) - 1;
     MtTeam *none = nullptr;  // a participating start leaves no handle
     started = par_start_async(env, mipparroot_rootloop_task, env, &task,
                               uint32_t(std::clamp<int64_t>(n, 1, PAR_THREAD_LIMIT)), 0, 1, &none);
-    par_team_unlock(env);
+    if (!held) par_team_unlock(env);
   }
   int st = 0;
   if (task.ran) {
-    // The task's status; a team aborted under it is the status of a
-    // sequence that succeeded.
+    // The task's status; a sequence that succeeded in a team that was
+    // aborted meanwhile ends with the abort (9034).
     st = task.status;
     if (st == 0 && started != 0) st = started;
   } else {
