@@ -20,7 +20,10 @@ struct TimerRecord;
 // its cut rounds, the switch-off of cut families for the tree and the final
 // root LP. 0 when branch and cut is to follow, else a MIP status or an
 // error. lp is the working problem; runrec the driver's run record (may be
-// null); *restart_flag becomes 1 when a restart was requested.
+// null); *restart_flag becomes 1 when a restart was requested. With a
+// thread team the sequence runs as one task on a team of the calling
+// thread and the team's spare threads; otherwise, or when the team cannot
+// start that task, on the calling thread.
 int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, MipData *md, void *runrec,
                         int cuts_allowed, int restart_allowed, int *restart_flag, TimerRecord *timer);
 // The sequence itself; lock is the thread-team handle of the root task
