@@ -1,6 +1,6 @@
 // The reduced problem of a quadratically constrained problem in the shape
 // the cone barrier takes (bound rows, shifted and complemented columns,
-// head and constant columns, cones of their own for free columns), and
+// head and constant columns, free columns left free), and
 // ZLVbaropt through the presolve state against the cone form of the whole
 // problem on generated problems with known optima.
 #include <gtest/gtest.h>
@@ -93,8 +93,8 @@ TEST_F(SocpReduced, PresolveOnAndOffReachTheOptimum) {
 // column reaches the reduced problem: x^2 + y^2 <= 4 gets a head column
 // bounded by 2; a head in [3, 10] and a member in [-1, 1] get two rows each
 // and lose their bounds; a column in [2, 5] outside the cones is shifted
-// with the row x' <= 3; one in (-inf, 7] is complemented; a free one gets
-// a cone of its own with a new head.
+// with the row x' <= 3; one in (-inf, 7] is complemented; a free one stays
+// free, with no cone or head column of its own.
 TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
   // Columns x, y, h, m, z, s, c, f.
   const double obj[8] = {-1, -1, 1, 0.2, 0, 1, -1, 0};
@@ -118,14 +118,14 @@ TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
   ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
   ASSERT_NE(red, nullptr);
   EXPECT_TRUE(socpopt_in_cone_form(red));
-  // Columns: the eight, the ball's head, then f's head.
-  ASSERT_EQ(ZLVgetnumcols(env, red), 10);
-  std::vector<double> rl(10), ru(10), ro(10);
-  ASSERT_EQ(ZLVgetlb(env, red, rl.data(), 0, 9), 0);
-  ASSERT_EQ(ZLVgetub(env, red, ru.data(), 0, 9), 0);
-  ASSERT_EQ(ZLVgetobj(env, red, ro.data(), 0, 9), 0);
-  const double wantlb[10] = {-kInf, -kInf, 0, -kInf, -kInf, 0, 0, -kInf, 0, 0};
-  for (int j = 0; j < 10; ++j) {
+  // Columns: the eight, then the ball's head.
+  ASSERT_EQ(ZLVgetnumcols(env, red), 9);
+  std::vector<double> rl(9), ru(9), ro(9);
+  ASSERT_EQ(ZLVgetlb(env, red, rl.data(), 0, 8), 0);
+  ASSERT_EQ(ZLVgetub(env, red, ru.data(), 0, 8), 0);
+  ASSERT_EQ(ZLVgetobj(env, red, ro.data(), 0, 8), 0);
+  const double wantlb[9] = {-kInf, -kInf, 0, -kInf, -kInf, 0, 0, -kInf, 0};
+  for (int j = 0; j < 9; ++j) {
     EXPECT_EQ(rl[size_t(j)], wantlb[j]) << "column " << j;
     EXPECT_EQ(ru[size_t(j)], kInf) << "column " << j;
   }
@@ -154,10 +154,10 @@ TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
     EXPECT_EQ(ind[0], wc[i - 1]) << "row " << i;
     EXPECT_EQ(val[0], 1.0) << "row " << i;
   }
-  // Cones: the ball with its new head, the cone, f's own cone.
-  ASSERT_EQ(ZLVgetnumqconstrs(env, red), 3);
-  const std::vector<std::vector<int>> members = {{8, 0, 1}, {2, 3, 4}, {9, 7}};
-  for (int q = 0; q < 3; ++q) {
+  // Cones: the ball with its new head, and the cone.
+  ASSERT_EQ(ZLVgetnumqconstrs(env, red), 2);
+  const std::vector<std::vector<int>> members = {{8, 0, 1}, {2, 3, 4}};
+  for (int q = 0; q < 2; ++q) {
     int lin = 0, ls = 0, qi[4], qj[4], li[1];
     ZLVNNZ quad = 0, qs = 0;
     double qrhs = 1, qv[4], lv[1];
@@ -189,8 +189,8 @@ TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
   ZLVLPptr r = const_cast<ZLVLPptr>(red);
   ASSERT_EQ(ZLVbaropt(env, r), 0);
   ASSERT_EQ(ZLVgetstat(env, r), 1);
-  std::vector<double> rx(10), x(8);
-  ASSERT_EQ(ZLVgetx(env, r, rx.data(), 0, 9), 0);
+  std::vector<double> rx(9), x(8);
+  ASSERT_EQ(ZLVgetx(env, r, rx.data(), 0, 8), 0);
   ASSERT_EQ(ZLVuncrushx(env, lp, x.data(), rx.data()), 0);
   double zred = 0;
   for (int j = 0; j < 8; ++j) {

@@ -528,6 +528,22 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
       st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
       if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
     }
+    // A presolved run that still ends short of an optimum is solved once
+    // more through the cone form of the whole problem, with no column
+    // substituted: substituting fixed columns can move terms far larger
+    // than the optimum into the objective's offset, and the gap, judged
+    // against the objective with its offset, then sits at the rounding of
+    // those terms.
+    if (presolve && st == 0 && lp->solstat == 6 && lp->solution != nullptr) {
+      const int64_t first = lp->solution->lscalar[QUERY_CNT_BARRIER];
+      preutil_free_presolve(env, lp);
+      int32_t preind = 1;
+      zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+      st = socppre_solve(env, lp);
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
+      if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
+    }
     // An optimum of the cone form is checked once more in the caller's
     // terms, after the point is mapped back: a violated row or bound, or
     // a complementarity gap far above any right answer's, makes it a run

@@ -220,25 +220,34 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   double tol = zlvparams_dbl_or(env, ZLV_PARAM_BARQCPEPCOMP, 1e-7);
   double cur = tol;
   int64_t conv = -1;
-  // Least row miss and caller's gap of the refined run; each step it takes
-  // past the measures' own rule cuts one of them to below kRefinedProgress
-  // of its least value, which bounds the steps.
-  double miss_best = 1e75, gapc_best = 1e75;
+  // Least row miss of the refined run; each step it takes past the
+  // measures' own rule cuts it to below kRefinedProgress of its least
+  // value, which bounds the steps.
+  double miss_best = 1e75;
   constexpr double kRefinedProgress = 0.9;
+  // A run that went on past a failing point and ends short of an optimum
+  // ends at its fallback point as optimal only when that point falls short
+  // by at most this (a row miss of 100 times the feasibility tolerance, or
+  // a gap of 100 times its tolerance): one that misses the rows by more is
+  // no optimum, however its gap reads.
+  constexpr double kHeldShortfall = 100.0;
   // The point a refined run falls back on: until the run first fails the
-  // convergence test after passing it, the passing point whose x / tau
-  // misses the rows least, with that miss; then the better of it and the
-  // failing point. A run that ends as optimal at a point missing the rows
-  // by more ends at this point instead.
+  // convergence test after passing it, the passing point of least shortfall,
+  // with that shortfall; then the better of it and the failing point. The
+  // shortfall is the larger of the row miss of x / tau over the feasibility
+  // tolerance and the gap over its tolerance, so that a failing point that
+  // meets the rows a little better but whose gap is far above the tolerance
+  // does not replace a point at the optimum. A run that ends as optimal at
+  // a point of larger shortfall ends at this point instead.
   bool held = false, take_kept = false;
-  double held_objective = 0.0, held_miss = 1e75;
-  // Keeps the point as the fallback while none is fixed and it misses the
-  // rows less than the one held.
-  auto keep = [&](double objective_now, double miss_now) {
-    if (held || !(miss_now < held_miss)) return;
+  double held_objective = 0.0, held_short = 1e75;
+  // Keeps the point as the fallback while none is fixed and it falls short
+  // by less than the one held.
+  auto keep = [&](double objective_now, double short_now) {
+    if (held || !(short_now < held_short)) return;
     bariter_save_iterate(model, &bw->spare, k, clk);
     held_objective = objective_now;
-    held_miss = miss_now;
+    held_short = short_now;
   };
   int st = socpopt_residuals(env, model);
   if (st != 0) return st;
@@ -267,7 +276,15 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     const bool refined = rtol < tol;
     const double tau = it->tau, kappa = it->kappa;
     const double relP = tau * it->priminf / bw->wref1, relD = tau * it->dualinf / bw->wref2;
-    const double relG = std::fabs(it->gap) / std::max(1.0, std::fabs(it->dualobj));
+    const double P = it->primobj + bp->objoffset, D = it->dualobj + bp->objoffset;
+    // An optimum's gap is judged against the objective the caller sees,
+    // offset included: against the objective without it, a problem whose
+    // offset cancels most of its objective passes with a gap far above the
+    // tolerance in the caller's terms. A certificate of infeasibility
+    // compares the objectives without the offset, which plays no part in
+    // it (relGh).
+    const double relGh = std::fabs(it->gap) / std::max(1.0, std::fabs(it->dualobj));
+    const double relG = std::fabs(it->gap) / std::max(1.0, std::fabs(D));
     const double relC = it->compl_ / bw->wref3;
     const double relH = std::fabs(tau * it->gap + kappa) / bw->wref4;
     const double tk = tau / std::max(1.0, kappa);
@@ -276,7 +293,6 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     const double r1 = ratio(it->compl_, sw->ring[0][slot]);
     const double r2 = ratio(it->priminf + it->upperinf, sw->ring[1][slot]);
     const double r3 = ratio(it->dualinf, sw->ring[2][slot]);
-    const double P = it->primobj + bp->objoffset, D = it->dualobj + bp->objoffset;
     bool range_test = false;
     if (k - k0 >= itlim) {
       status = 10;
@@ -288,33 +304,30 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
                  : h == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
     } else if (refined && conv != -1) {
       const double M = std::max({relP, relD, relG, 0.0});
-      // The measures are relative to the starting residuals, scaled by tau
-      // and take the gap against the objective without its offset: they
-      // pass while the point the caller gets, x / tau, still misses rows,
-      // or while the gap is large against the objective the caller sees.
-      // While it misses a row by more than the feasibility tolerance the
-      // run goes on below the refined tolerance as long as the measures
-      // keep halving. With the measures within the tolerance it goes on as
-      // long as the row miss, or the gap relative to the objective with
-      // its offset, is above its tolerance and halves its least value.
+      // The infeasibilities are relative to the starting residuals and
+      // scaled by tau: they pass while the point the caller gets, x / tau,
+      // still misses rows. While it misses a row by more than the
+      // feasibility tolerance the run goes on below the refined tolerance
+      // as long as the measures keep halving. With the measures within the
+      // tolerance it goes on as long as the row miss is above its
+      // tolerance and falls below kRefinedProgress of its least value.
       const double miss = row_miss(model);
-      const double gapc = std::fabs(it->gap) / std::max(1.0, std::fabs(D));
+      const double shortfall = std::max(miss / eprhs, relG / tol);
       if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
         cur = M;
         range_test = true;
-        keep(P, miss);
-      } else if (M < tol && ((miss > eprhs && kRefinedProgress * miss_best > miss) ||
-                             (gapc > tol && kRefinedProgress * gapc_best > gapc))) {
+        keep(P, shortfall);
+      } else if (M < tol && miss > eprhs && kRefinedProgress * miss_best > miss) {
         cur = std::min(cur, M);
         range_test = true;
-        keep(P, miss);
+        keep(P, shortfall);
       } else if (M >= tol && !held) {
         // The rule above would end the run as optimal at a point that no
         // longer passes the convergence test. The run goes on once more as
         // before it converged: it ends at a point that passes the test
         // again, or else at the fallback point, which becomes this one
-        // when it misses the rows by less.
-        keep(P, miss);
+        // when it falls short by less.
+        keep(P, shortfall);
         held = true;
         conv = -1;
         cur = tol;
@@ -323,10 +336,9 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
         status = 6;  // the kept point stands in below
       } else {
         status = 1;
-        take_kept = !held && held_miss < miss;
+        take_kept = held_short < shortfall;
       }
       miss_best = std::min(miss_best, miss);
-      gapc_best = std::min(gapc_best, gapc);
     } else if (bw->flag_a && bw->flag_b && r1 > 0.9) {
       status = 6;
     } else if (k >= stallfrom && bw->flag_a && !bw->flag_b && r3 > 0.99) {
@@ -340,10 +352,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       else {
         conv = k;
         range_test = true;
-        keep(P, row_miss(model));
+        keep(P, std::max(row_miss(model) / eprhs, relG / tol));
       }
-    } else if (relP < tol && relD < tol && relH < tol && tk < 1e-4 * tol && kappa > tau &&
-               (tau < 1e-4 * tol * kappa || relG > 0.1)) {
+    } else if (relP < tol && relD < tol && relGh >= tol && relH < tol && tk < 1e-4 * tol && kappa > tau &&
+               (tau < 1e-4 * tol * kappa || relGh > 0.1)) {
       // A certificate of infeasibility has kappa dominating tau, so that
       // tau kappa's fall leaves kappa in place, or objectives far apart.
       // Where tau and kappa vanish together with the objectives of x / tau
@@ -465,15 +477,16 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     if (st != 0) return st;
   }
   bariter_check_residuals(env, model, k);
-  // A refined run that ends as optimal at a point missing the rows by more
-  // than its fallback point ends at the fallback point; one that went on
-  // past a failing point and ends short of an optimum ends there too, as
-  // optimal.
+  // A refined run that ends as optimal at a point of larger shortfall than
+  // its fallback point ends at the fallback point, also after it went on
+  // past a failing point; one that went on past a failing point and ends
+  // short of an optimum ends there too, as optimal, unless the fallback
+  // point falls short by more than kHeldShortfall.
   if (status == 1 && take_kept) {
     bariter_copy_iterate(model, &bw->spare, clk);
     *objective = held_objective;
   }
-  if (held && status != 1 && status < 1000) {
+  if (held && status != 1 && status < 1000 && held_short <= kHeldShortfall) {
     bariter_copy_iterate(model, &bw->spare, clk);
     *objective = held_objective;
     status = 1;

@@ -190,8 +190,8 @@ int socppre_compactcones(ZLVENV *env, PresolveState *ps, int32_t n);
 // shape, after socppre_compactcones: a head column for a cone without one,
 // a member column for a positive constant, bound rows for the bounds of
 // cone columns, columns outside the cones shifted or complemented onto
-// [0, inf) with a row for a finite upper bound, a cone of its own for a
-// free column. The arrays are reallocated once; *out gets one quadratic
+// [0, inf) with a row for a finite upper bound, free columns outside the
+// cones left free. The arrays are reallocated once; *out gets one quadratic
 // constraint sum members^2 - head^2 <= 0 per cone (null when there is
 // none). Shifts (kind 26) go on the stack, bound rows (28) and the cones'
 // added columns (37, 38) too when duals are kept.

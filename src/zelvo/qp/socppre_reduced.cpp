@@ -2,8 +2,10 @@
 // takes: every column a member of one cone (free), the head of one cone
 // (from 0, no upper bound) or an ordinary column on [0, inf). Bounds that
 // do not fit become rows, columns outside the cones are shifted or
-// complemented onto [0, inf), free columns outside the cones get a cone of
-// their own, a cone without a head gets a head column bounded by the root
+// complemented onto [0, inf), free columns outside the cones stay free (the
+// iteration carries them without a barrier term: a cone of their own with
+// an empty, cost-free head would leave the dual no interior point), a cone
+// without a head gets a head column bounded by the root
 // of its constant, a positive constant becomes a member column. Each cone
 // is one quadratic constraint sum members^2 - head^2 <= 0. The shifts and
 // the bound rows go on the reduction stack; a reduced solution is brought
@@ -196,9 +198,9 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       role[size_t(r)] = 2;
     }
   }
-  // New columns: the cones' heads and constant columns in cone order, then
-  // the heads of free columns in column order; new rows likewise, a
-  // column's lower-bound row before its upper-bound row.
+  // New columns: the cones' heads and constant columns in cone order; new
+  // rows in the same order, a column's lower-bound row before its
+  // upper-bound row.
   std::vector<double> newlb;
   std::vector<NewRow> rows;
   auto add_col = [&](double lb) {
@@ -230,9 +232,8 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
     }
   }
   // Column by column: bound rows of cone columns, shifts and complements
-  // of the others (their entries, costs and right-hand sides follow), a
-  // cone of its own for a free column.
-  std::vector<int32_t> ownhead(size_t(n > 0 ? n : 1), -1);
+  // of the others (their entries, costs and right-hand sides follow); a
+  // free column outside the cones stays as it is.
   std::vector<int8_t> negated(size_t(n > 0 ? n : 1), 0);
   double *rhs = R->rhs;
   std::vector<double> rhsmove(size_t(m > 0 ? m : 1), 0.0);
@@ -257,10 +258,7 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       }
       continue;
     }
-    if (l <= -kInf && u >= kInf) {
-      ownhead[size_t(r)] = -2;  // its head comes after the cones' columns
-      continue;
-    }
+    if (l <= -kInf && u >= kInf) continue;
     if (l <= -kInf) {
       // x = u - x'.
       R->offset += c * u;
@@ -298,8 +296,6 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       u = kInf;
     }
   }
-  for (int32_t r = 0; r < n && st == 0; ++r)
-    if (ownhead[size_t(r)] == -2) ownhead[size_t(r)] = add_col(0.0);
   if (st != 0) return st;
   for (int32_t i = 0; i < m; ++i) rhs[i] += rhsmove[size_t(i)];
   // The arrays, reallocated once for the new columns, rows and entries:
@@ -377,9 +373,9 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
   st = add_names(R->cnames, nc, node ? "NCV%lld" : "CV%lld");
   if (st == 0) st = add_names(R->rnames, nr, node ? "NCR%lld" : "CR%lld");
   if (st != 0) return st;
-  // One quadratic constraint per cone, in cone order, then the cones of
-  // the free columns: sum of the members' squares minus the head's <= 0.
-  if (ncones > 0 || h1087 == 0 || nc > 0) {
+  // One quadratic constraint per cone, in cone order: sum of the members'
+  // squares minus the head's <= 0.
+  if (ncones > 0 || h1087 == 0) {
     QConstrBlock *blk = qcon_newblock(env);
     if (blk == nullptr) return 1001;
     const bool names = socpqry_hasnames(lp);
@@ -406,15 +402,6 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
       st = qcon_create(env, blk, 0, 0, int64_t(idx.size()), 'L', 0.0, nullptr, nullptr, idx.data(),
                        idx.data(), val.data(), name);
       work += idx.size();
-    }
-    int64_t pos = ncones;
-    for (int32_t r = 0; r < n && st == 0; ++r) {
-      if (ownhead[size_t(r)] < 0) continue;
-      const int32_t two[2] = {ownhead[size_t(r)], r};
-      const double qv[2] = {-1.0, 1.0};
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "qc%lld", static_cast<long long>(pos++));
-      st = qcon_create(env, blk, 0, 0, 2, 'L', 0.0, nullptr, nullptr, two, two, qv, buf);
     }
     if (st != 0 || blk->count == 0) {
       qcon_freearray(env, &blk);
