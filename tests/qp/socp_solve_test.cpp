@@ -916,9 +916,13 @@ TEST_F(SocpSolve, PaddedSmallQpsKeepTheQpOptimum) {
 // whose shifted x0 puts 1.8e8 into the objective offset, by 3e-4, 5.9e-4
 // from its optimum near 0), or the gap is 1e-5 of the objective with its
 // offset (gouldqp3, offset 3e4 against 2.06, 2.8e-6 off). The run goes on
-// while the point misses a row or the gap, and the measures halve or the
-// miss or the gap falls below 0.9 of its least value, and ends optimal on
-// the rows.
+// while the point misses a row and the measures halve or the miss falls
+// below 0.9 of its least value, the gap is judged against the objective
+// with its offset, and the run ends optimal on the rows. With its free
+// columns carried free, presolved s268 ended optimal at 1.4e-4 (gap against
+// the objective without its offset) and at 1.1e-5 (on a fallback point
+// that missed the rows by 3e-3); such a point is no optimum, and the
+// whole problem's cone form solves it again.
 TEST_F(SocpSolve, RefinedRunGoesOnWhileTheCallersPointFallsShort) {
   for (const char *name : {"qadlittl", "s268", "gouldqp3"})
     for (const int threads : {1, 4}) {
@@ -964,6 +968,75 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
     ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
     EXPECT_NEAR(objval, z, 1e-6 * std::max(1.0, std::fabs(z)));
     EXPECT_LE(row_miss(p), 1e-6);
+    ZLVfreeprob(env, &p);
+  }
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
+// min 1/2 sum q_j (x_j - a_j)^2 subject to sum x_j <= sum a_j - 3, written
+// as 1/2 q x^2 - q a x with the offset 1/2 sum q a^2, plus the inactive
+// x0^2 <= 100 a0^2: the offset cancels all but 1.41 of objective terms of
+// about 1e9 (a near 1e4). Measured against the objective without its
+// offset, the gap let the run end optimal 2e-6 (bounded columns) and 2.4e-5
+// (free columns) off with presolve; the gap of an optimum is judged
+// against the objective the caller sees. Whatever the status, an optimum is
+// the known one; the cases marked solve to it.
+TEST_F(SocpSolve, AnOffsetThatCancelsTheObjectiveLeavesTheGapInTheCallersTerms) {
+  const struct {
+    double a;
+    bool free;
+    int presolve;
+    bool solves;
+  } cases[] = {{1e3, true, 1, true},   {1e3, false, 1, true},  {1e3, true, 0, true},
+               {1e3, false, 0, true},  {1e4, false, 1, true},  {1e4, true, 1, false},
+               {1e4, false, 0, false}, {1e4, true, 0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "a " << c.a << (c.free ? " free" : " bounded") << " presolve " << c.presolve);
+    constexpr int n = 6;
+    double q[n], obj[n], lb[n], ub[n], off = 0.0, rhs = -3.0, sinv = 0.0;
+    int beg[n], cnt[n], ind[n];
+    double val[n];
+    for (int j = 0; j < n; ++j) {
+      q[j] = 1.0 + 0.5 * j;
+      const double aj = c.a * (1.0 + 0.1 * j);
+      obj[j] = -q[j] * aj;
+      lb[j] = c.free ? -kInf : 0.5 * aj;
+      ub[j] = kInf;
+      off += 0.5 * q[j] * aj * aj;
+      rhs += aj;
+      sinv += 1.0 / q[j];
+      beg[j] = j;
+      cnt[j] = 1;
+      ind[j] = 0;
+      val[j] = 1.0;
+    }
+    // x_j = a_j - lambda / q_j with lambda = 3 / sum 1/q.
+    const double lambda = 3.0 / sinv, z = 0.5 * lambda * lambda * sinv;
+    const char sense = 'L';
+    int st = 0;
+    ZLVLP *p = ZLVcreateprob(env, &st, "offset");
+    ASSERT_NE(p, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, c.presolve);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ASSERT_EQ(ZLVcopylp(env, p, n, 1, 1, obj, &rhs, &sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVchgobjoffset(env, p, off), 0);
+    ASSERT_EQ(ZLVcopyquad(env, p, beg, cnt, beg, q), 0);
+    const int q0 = 0;
+    const double one = 1.0;
+    ASSERT_EQ(ZLVaddqconstr(env, p, 0, 1, 100.0 * c.a * c.a, 'L', nullptr, nullptr, &q0, &q0, &one, "pad"), 0);
+    ASSERT_EQ(ZLVbaropt(env, p), 0);
+    const int stat = ZLVgetstat(env, p);
+    double objval = 0;
+    ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+    if (c.solves) {
+      EXPECT_EQ(stat, ZLV_STAT_OPTIMAL);
+    }
+    if (stat == ZLV_STAT_OPTIMAL) {
+      EXPECT_NEAR(objval, z, 1e-5 * std::max(1.0, std::fabs(z)));
+    }
+    EXPECT_NE(stat, ZLV_STAT_UNBOUNDED);
+    EXPECT_NE(stat, ZLV_STAT_INFEASIBLE);
     ZLVfreeprob(env, &p);
   }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
