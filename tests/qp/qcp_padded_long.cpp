@@ -65,8 +65,9 @@ const std::map<std::string, std::string> &not_yet() {
   // model by the amount given. The refined run goes on while x/tau misses
   // a row and either its measures keep halving or the row miss keeps
   // falling below 0.9 of its least value; on these models both stop
-  // first, also when the run is repeated with the
-  // objective's cone scaled, and the point is reported with status 6.
+  // first, also when the run is repeated with the objective's cone scaled
+  // and through the whole problem's cone form, and the point is reported
+  // with status 6 (the figures are those of the last run).
   static const std::string rows = "cone point misses rows (small tau): status 6 at ";
   static const std::map<std::string, std::string> m = {
       // Its rows chain 1e4 columns by second differences, and its optimum
@@ -75,25 +76,25 @@ const std::map<std::string, std::string> &not_yet() {
       // misses rows by 1.5e-3, has primal and dual objectives that agree
       // near 25.0. The cone form itself is the model's; only a row miss
       // far below the tolerance gives the optimum.
-      {"liswet10", rows + "1.5e-3, objective 25.01"},
+      {"liswet10", rows + "3.3e-6, objective 25.11"},
       // The refined run stops once its gap rises above the tolerance (to
       // about 2e-7) while the row miss still halves.
-      {"stadat2", rows + "7.1e-4, objective right"},
-      {"qscagr25", rows + "2.2e-5, objective right"},
-      {"qscfxm3", rows + "3.5e-2"},
-      // The iteration stalls from about iteration 25 (tau near 1e-5, the
-      // primal residual of x/tau stays near 0.9) and ends with status 6 at
-      // an objective near 52 (near 44 after the scaled repeat); the same
-      // with the padding bound at 1e2..1e6. Its second-difference rows
+      {"stadat2", "refined run ends short: status 6, objective 6e-5 off"},
+      {"qscagr25", rows + "5.7e-6, objective right"},
+      // The presolved run stalls from about iteration 25 (tau near 1e-5,
+      // the primal residual of x/tau stays near 0.9); the whole problem's
+      // cone form ends with status 6 at 197.7039, its point missing rows by
+      // 4.9e-6. Its second-difference rows
       // make the optimum as sensitive as liswet10's: relaxed by 1e-7,
       // 1e-6 and 9e-6 (the cone point's miss) they give QP optima of
       // 182.9, 94.5 and 29.7 against 197.7.
-      {"yao", "cone iteration stalls: status 6"},
+      {"yao", rows + "4.9e-6, objective 3e-6 off"},
       // The objective is near 1e11 and its epigraph column holds the
       // quadratic part. tau falls to 1e-9 in the first run, which stalls,
       // and to 1e-6 to 1e-8 in the scaled repeats; the pivot ratio passes
       // 1e25 and the point misses a row by 1e-5 (status 6), its objective
-      // within 1e-6 of the optimum.
+      // within 1e-6 of the optimum; the whole problem's cone form ends the
+      // same (row miss 9.4e-6).
       {"qgfrdxpn", "cone iteration stalls: status 6"},
   };
   return m;

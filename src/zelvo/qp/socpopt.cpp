@@ -502,7 +502,6 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   // the whole problem (so are the nodes of a search).
   if (!socpopt_in_cone_form(lp)) {
     const bool presolve = lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
-    st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
     // The objective's cone holds h^2 - w^2 = t with h - w = 1: for a
     // quadratic part t in the millions both h and w are about t/2 and the
     // point sits on the cone's edge, where the scaling degrades. A run
@@ -510,37 +509,42 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
     // with the cone scaled by sqrt(t) at its point, which puts h near
     // sqrt(t) and w near 0; again while that scale moves by more than a
     // factor of 2. The nodes of a search are left as they end.
-    double scale = 1.0;
-    for (int retry = 0; retry < kObjectiveRetries && lp->probtype != ZLV_PROB_NODEQCP; ++retry) {
-      const SolutionRecord *s = lp->solution;
-      if (st != 0 || lp->solstat != 6 || s == nullptr || s->x == nullptr) break;
-      const double t = socppre_objective_quadratic(lp, s->x);
-      if (!std::isfinite(t) || t <= kObjectiveRetryAbove) break;
-      const double next = std::sqrt(t);
-      if (next < 2.0 * scale && next > 0.5 * scale) break;
-      scale = next;
-      const int64_t first = s->lscalar[QUERY_CNT_BARRIER];
-      if (presolve) preutil_free_presolve(env, lp);
-      struct ScaleGuard {
-        explicit ScaleGuard(double v) { socppre_set_objective_scale(v); }
-        ~ScaleGuard() { socppre_set_objective_scale(1.0); }
-      } guard(scale);
-      st = presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
-      if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
-    }
+    auto solve_with_retries = [&](bool through_presolve) {
+      int rc = through_presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
+      double scale = 1.0;
+      for (int retry = 0; retry < kObjectiveRetries && lp->probtype != ZLV_PROB_NODEQCP; ++retry) {
+        const SolutionRecord *s = lp->solution;
+        if (rc != 0 || lp->solstat != 6 || s == nullptr || s->x == nullptr) break;
+        const double t = socppre_objective_quadratic(lp, s->x);
+        if (!std::isfinite(t) || t <= kObjectiveRetryAbove) break;
+        const double next = std::sqrt(t);
+        if (next < 2.0 * scale && next > 0.5 * scale) break;
+        scale = next;
+        const int64_t first = s->lscalar[QUERY_CNT_BARRIER];
+        if (through_presolve) preutil_free_presolve(env, lp);
+        struct ScaleGuard {
+          explicit ScaleGuard(double v) { socppre_set_objective_scale(v); }
+          ~ScaleGuard() { socppre_set_objective_scale(1.0); }
+        } guard(scale);
+        rc = through_presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
+        if (rc == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
+      }
+      return rc;
+    };
+    st = solve_with_retries(presolve);
     // A presolved run that still ends short of an optimum is solved once
-    // more through the cone form of the whole problem, with no column
-    // substituted: substituting fixed columns can move terms far larger
-    // than the optimum into the objective's offset, and the gap, judged
-    // against the objective with its offset, then sits at the rounding of
-    // those terms.
+    // more through the cone form of the whole problem, retries and all,
+    // with no column substituted: substituting fixed columns can move
+    // terms far larger than the optimum into the objective's offset, and
+    // the gap, judged against the objective with its offset, then sits at
+    // the rounding of those terms.
     if (presolve && st == 0 && lp->solstat == 6 && lp->solution != nullptr) {
       const int64_t first = lp->solution->lscalar[QUERY_CNT_BARRIER];
       preutil_free_presolve(env, lp);
       int32_t preind = 1;
       zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
       zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-      st = socppre_solve(env, lp);
+      st = solve_with_retries(false);
       zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
       if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
     }
