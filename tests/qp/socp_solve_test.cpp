@@ -978,10 +978,11 @@ TEST_F(SocpSolve, AnOptimumIsCheckedInTheCallersTerms) {
 // as 1/2 q x^2 - q a x with the offset 1/2 sum q a^2, plus the inactive
 // x0^2 <= 100 a0^2: the offset cancels all but 1.41 of objective terms of
 // about 1e9 (a near 1e4). Measured against the objective without its
-// offset, the gap let the run end optimal 2e-6 (bounded columns) and 2.4e-5
-// (free columns) off with presolve; the gap of an optimum is judged
-// against the objective the caller sees. Whatever the status, an optimum is
-// the known one; the cases marked solve to it.
+// offset, the gap let the run end optimal 2.4e-5 off (free columns, with
+// presolve), and the cases with a near 1e3 did not end optimal; the gap of
+// an optimum is judged against the objective the caller sees. Whatever the
+// status, an optimum is the known one (to 1e-5: the terms it is left of are
+// 1e9 times larger); the cases marked solve to it.
 TEST_F(SocpSolve, AnOffsetThatCancelsTheObjectiveLeavesTheGapInTheCallersTerms) {
   const struct {
     double a;
