@@ -103,8 +103,9 @@ int alloc_solution_arrays(ZLVENV *env, ZLVLP *lp, SolutionRecord *s, int32_t t) 
     zlvsys_size_sum(&first, 1, sizeof(double), cap);
     s->colarr = reinterpret_cast<double *>(block);
     s->rowarr = reinterpret_cast<double *>(block + first);
-    // Barrier solutions would keep one dual slack vector per quadratic
-    // constraint; the library has no quadratic constraints.
+    // The dual slack vectors of the quadratic constraints are made by the
+    // cone solve once it has them: readers take a record without them for
+    // one without constraint duals, which empty slots made here would hide.
     return 0;
   }
   return 0;
