@@ -12,6 +12,9 @@ void arm(long after);
 void disarm();
 // Whether the armed allocation was reached (and threw) since arm().
 bool fired();
+// Allocations counted since the last arm() while armed (arm with a count
+// beyond the run's to learn how many the run takes).
+long counted();
 
 }  // namespace newfault
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/model/callback_problem.h"
@@ -184,21 +186,31 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
   ZLVLP *copy = nullptr;
   MipSearchState *priv = nullptr;
   // Set-up: a private copy of the problem and of the shared state. The
-  // clones read the shared state one worker at a time.
-  copy = load_clone_problem_for_node(env, W->lp, 1, &cs);
-  if (copy == nullptr) st = cs != 0 ? cs : 1001;
-  // The copy keeps the link to the problem the working problem was
-  // presolved from, so that its solutions are read back in the original
-  // columns as the working problem's are.
-  if (copy != nullptr && W->lp->self2 != nullptr && W->lp->self2 != W->lp) copy->self2 = W->lp->self2;
-  if (st == 0 && copy->solnpool == nullptr) st = solpool_ensure(&copy->solnpool, env, copy, 0);
-  if (st == 0) {
-    pthread_mutex_lock(&W->mutex);
-    priv = mipsoln_clonesearchstate(env, env, copy, W->shared, 0, &st);
-    pthread_mutex_unlock(&W->mutex);
-    if (priv == nullptr && st == 0) st = 1001;
+  // clones read the shared state one worker at a time. A throwing work
+  // array ends the set-up with 1001: the worker still passes the start
+  // barrier, so the launch never waits for it.
+  try {
+    copy = load_clone_problem_for_node(env, W->lp, 1, &cs);
+    if (copy == nullptr) st = cs != 0 ? cs : 1001;
+    // The copy keeps the link to the problem the working problem was
+    // presolved from, so that its solutions are read back in the original
+    // columns as the working problem's are.
+    if (copy != nullptr && W->lp->self2 != nullptr && W->lp->self2 != W->lp) copy->self2 = W->lp->self2;
+    if (st == 0 && copy->solnpool == nullptr) st = solpool_ensure(&copy->solnpool, env, copy, 0);
+    if (st == 0) {
+      pthread_mutex_lock(&W->mutex);
+      try {
+        priv = mipsoln_clonesearchstate(env, env, copy, W->shared, 0, &st);
+      } catch (const std::bad_alloc &) {
+        st = 1001;
+      }
+      pthread_mutex_unlock(&W->mutex);
+      if (priv == nullptr && st == 0) st = 1001;
+    }
+    if (st == 0 && priv->cutpool1 == nullptr) st = mipcpool_newpool(env, std::max(priv->prop_rows, 0), 1, &priv->cutpool1);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
-  if (st == 0 && priv->cutpool1 == nullptr) st = mipcpool_newpool(env, std::max(priv->prop_rows, 0), 1, &priv->cutpool1);
   reached = st == 0;
   barrier_pass(W, env, reached);
   if (st == 0) {
@@ -232,7 +244,13 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
     st = exchange(env, W, priv, G, &P, false);
     par_unlock(env, W->team);
     int flag = 0;
-    if (st == 0) st = beforelpheur_run_stage(env, W->orig, copy, priv, int32_t(K), &V, &W->timer, &flag);
+    // A stage whose work array throws ends the worker with 1001; its copy
+    // is freed below.
+    try {
+      if (st == 0) st = beforelpheur_run_stage(env, W->orig, copy, priv, int32_t(K), &V, &W->timer, &flag);
+    } catch (const std::bad_alloc &) {
+      st = 1001;
+    }
     const double T = objective_of(priv);
     bool claimed = false;
     if (st == 0 && T < G) {
@@ -296,7 +314,11 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
 
 int worker_task(ZLVENV *env, void *data) {
   auto *me = static_cast<BeforeLpWorker *>(data);
-  me->status = worker_body(env, me);
+  try {
+    me->status = worker_body(env, me);
+  } catch (const std::bad_alloc &) {
+    me->status = 1001;
+  }
   return 0;
 }
 
@@ -469,6 +491,10 @@ int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers *
         if ((f >= 1000 || f <= -1000) && f != 9034 && f != -9034) st = f;
       }
     }
+    // A worker that ran out of memory fails the call whatever else ended
+    // the launch: its stages may have stopped half-way.
+    for (int32_t k = 0; k < W->n && std::abs(st) < 1000; ++k)
+      if (W->workers[k].status == 1001 || W->workers[k].status == -1001) st = 1001;
   }
   free_workers(env, wp);
   return st;
@@ -486,7 +512,11 @@ struct RootTask {
 int root_task(ZLVENV *env, void *data) {
   auto *t = static_cast<RootTask *>(data);
   t->ran = 1;
-  t->status = t->hook(env, t->record);
+  try {
+    t->status = t->hook(env, t->record);
+  } catch (const std::bad_alloc &) {
+    t->status = 1001;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -116,7 +117,13 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
       if (fn != nullptr) {
         const HeurTestHooks *hk = heurmgr_test_hooks();
         if (hk != nullptr && hk->before_run != nullptr) hk->before_run(hk->handle, &call);
-        s = fn(&call, &got, &obj);
+        // A heuristic whose work array throws ends the dispatch with 1001;
+        // the limit frame pushed above must still be popped.
+        try {
+          s = fn(&call, &got, &obj);
+        } catch (const std::bad_alloc &) {
+          s = 1001;
+        }
         if (hk != nullptr && hk->after_run != nullptr) hk->after_run(hk->handle, &call, s);
         if (callback_is_dettime_status(s)) s = 0;
         else if (s != 0) record = 0;

@@ -204,8 +204,12 @@ int mipheur2_solve_half_budget(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp
   }
   NodeLpOutcome out{0, -1};
   int64_t its = 0, ticks = 0;
-  const int st =
-      mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, z, w->x);
+  int st = 0;
+  try {
+    st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, z, w->x);
+  } catch (const std::bad_alloc &) {
+    st = 1001;  // the frame is popped all the same
+  }
   if (framed) callback_limits_pop(env);
   return st;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -157,149 +158,167 @@ int ls_thread(ZLVENV *env, void *data) {
     st = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
     up = st == 0;
   }
-  [&]() {
-    if (!up) return;
-    if ((st = prepare_copy(env, copy, &prepared)) != 0) return;
-    ZLVLP *nodelp = copy->presolved;
-    MipRunContext run{};
-    mipbb_initrunctx(&run, nullptr, copy->mipdata->worker, copy->mipdata->search, env, copy, copy->mipdata,
-                     copy->lpdata->ctype, copy->lpdata->sos, 0, 0);
-    x.assign(size_t(std::max(copy->lpdata->cols, 1)), 0.0);
-    if (slot->barrier != nullptr && slot->barrier->active) {
-      LsBarrier *b = slot->barrier;
-      pthread_mutex_lock(&b->cm.mutex);
-      if (--b->count <= 0) pthread_cond_broadcast(&b->cm.cond);
-      while (b->count > 0 && !b->released) pthread_cond_wait(&b->cm.cond, &b->cm.mutex);
-      pthread_mutex_unlock(&b->cm.mutex);
-    }
-    int32_t set = slot->strategies;
-    const bool alternate = (set & 0x08) != 0 && (set & 0x40) != 0;
-    if (alternate) {
-      set &= ~0x40;
-      slot->strategies &= ~0x40;
-    }
-    while ((set & 0x7f) != 0) {
-      const Strategy *sg = nullptr;
-      for (const Strategy &c : kStrategies)
-        if ((set & c.bit) != 0) {
-          sg = &c;
+  // The start barrier counts every thread once, also one that ends before
+  // it: the others never wait for a thread that has stopped.
+  bool passed = false;
+  auto pass_barrier = [&](bool wait) {
+    if (passed || slot->barrier == nullptr || !slot->barrier->active) return;
+    passed = true;
+    LsBarrier *b = slot->barrier;
+    pthread_mutex_lock(&b->cm.mutex);
+    if (--b->count <= 0) pthread_cond_broadcast(&b->cm.cond);
+    while (wait && b->count > 0 && !b->released) pthread_cond_wait(&b->cm.cond, &b->cm.mutex);
+    pthread_mutex_unlock(&b->cm.mutex);
+  };
+  // A work array that throws ends the thread with 1001 and stops the
+  // others; its run context, lock and cache are given back below.
+  try {
+    [&]() {
+      if (!up) return;
+      if ((st = prepare_copy(env, copy, &prepared)) != 0) return;
+      ZLVLP *nodelp = copy->presolved;
+      MipRunContext run{};
+      mipbb_initrunctx(&run, nullptr, copy->mipdata->worker, copy->mipdata->search, env, copy, copy->mipdata,
+                       copy->lpdata->ctype, copy->lpdata->sos, 0, 0);
+      struct RunEnd {
+        ZLVENV *env;
+        MipRunContext *run;
+        ~RunEnd() { mipbb_endrunctx(env, run); }
+      } run_end{env, &run};
+      x.assign(size_t(std::max(copy->lpdata->cols, 1)), 0.0);
+      pass_barrier(true);
+      int32_t set = slot->strategies;
+      const bool alternate = (set & 0x08) != 0 && (set & 0x40) != 0;
+      if (alternate) {
+        set &= ~0x40;
+        slot->strategies &= ~0x40;
+      }
+      while ((set & 0x7f) != 0) {
+        const Strategy *sg = nullptr;
+        for (const Strategy &c : kStrategies)
+          if ((set & c.bit) != 0) {
+            sg = &c;
+            break;
+          }
+        if (sg->bit != 0x04) n = 0;
+        if (sg->bit == 0x01 || sg->bit == 0x10 || sg->bit == 0x02 || sg->bit == 0x20) {
+          set &= ~sg->bit;
+        } else if (sg->bit == 0x08 || sg->bit == 0x40) {
+          if (alternate) set = (set & ~sg->bit) | (sg->bit == 0x08 ? 0x40 : 0x08);
+          else if (rho < 1e-4) set &= ~sg->bit;
+        }
+        zlvparams_set_int(env, 2185, sg->mode);
+        LocalSearchOptions o;
+        mipheur5_default_options(env, &o);
+        o.tune1 = 20000;
+        o.tune2 = 8.0;
+        o.target = 1e75;
+        o.tune4 = 20.0;
+        o.setup = 0;
+        o.target_fraction = rho;
+        o.keep_target = 0;
+        o.start_mode = sg->mode;
+        o.start_data = nullptr;
+        int applicable = 1, found = 0;
+        double obj = 1e75;
+        int64_t moves = 0;
+        st = mipheur5_run(env, copy->mipdata->search, copy, nodelp, copy->mipdata, &run, nullptr, &o, &applicable,
+                          &found, &obj, 0, &cache, &moves);
+        slot->moves = moves;
+        if (st != 0) {
+          sh->stop = 1;
           break;
         }
-      if (sg->bit != 0x04) n = 0;
-      if (sg->bit == 0x01 || sg->bit == 0x10 || sg->bit == 0x02 || sg->bit == 0x20) {
-        set &= ~sg->bit;
-      } else if (sg->bit == 0x08 || sg->bit == 0x40) {
-        if (alternate) set = (set & ~sg->bit) | (sg->bit == 0x08 ? 0x40 : 0x08);
-        else if (rho < 1e-4) set &= ~sg->bit;
-      }
-      zlvparams_set_int(env, 2185, sg->mode);
-      LocalSearchOptions o;
-      mipheur5_default_options(env, &o);
-      o.tune1 = 20000;
-      o.tune2 = 8.0;
-      o.target = 1e75;
-      o.tune4 = 20.0;
-      o.setup = 0;
-      o.target_fraction = rho;
-      o.keep_target = 0;
-      o.start_mode = sg->mode;
-      o.start_data = nullptr;
-      int applicable = 1, found = 0;
-      double obj = 1e75;
-      int64_t moves = 0;
-      st = mipheur5_run(env, copy->mipdata->search, copy, nodelp, copy->mipdata, &run, nullptr, &o, &applicable,
-                        &found, &obj, 0, &cache, &moves);
-      slot->moves = moves;
-      if (st != 0) {
-        sh->stop = 1;
-        break;
-      }
-      if (!applicable) {
-        if (slot->log != nullptr)
-          message_printf(env, slot->log, "LS: Thread %4d: heuristic is not applicable\n", slot->thread);
-        break;
-      }
-      MipIncumbentStore *gs = given->mipdata->search->incumbent;
-      const double gsense = sense_of(given);
-      if (!found) {
-        rho /= 2;
-        if (slot->log != nullptr && sh->display > 3) {
-          if (mipincum_has_solution(gs) == 0)
-            message_printf(env, slot->log, "LS: Thread %4d %s: fail (no solution)\n", slot->thread, sg->label);
-          else
-            message_printf(env, slot->log, "LS: Thread %4d %s: fail (best %f)\n", slot->thread, sg->label,
-                           gsense * mipincum_get_objval(gs));
+        if (!applicable) {
+          if (slot->log != nullptr)
+            message_printf(env, slot->log, "LS: Thread %4d: heuristic is not applicable\n", slot->thread);
+          break;
         }
-        lock();
-      } else {
-        rho = rho < 0.05 ? 0.05 : 2 * rho;
-        lock();
-        if (sh->stop) break;
-        MipIncumbentStore *cs = copy->mipdata->search->incumbent;
-        if ((st = mipincum_read_x(env, cs, x.data())) != 0) {
-          st = 0;
+        MipIncumbentStore *gs = given->mipdata->search->incumbent;
+        const double gsense = sense_of(given);
+        if (!found) {
+          rho /= 2;
+          if (slot->log != nullptr && sh->display > 3) {
+            if (mipincum_has_solution(gs) == 0)
+              message_printf(env, slot->log, "LS: Thread %4d %s: fail (no solution)\n", slot->thread, sg->label);
+            else
+              message_printf(env, slot->log, "LS: Thread %4d %s: fail (best %f)\n", slot->thread, sg->label,
+                             gsense * mipincum_get_objval(gs));
+          }
+          lock();
         } else {
-          const double o2 = mipincum_get_objval(cs);
-          const double cutoff = mipincum_get_cutoff_locked(env, gs);
-          if (cutoff <= o2) {
-            if (slot->log != nullptr && sh->display > 2)
-              message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (best %f)\n",
-                             slot->thread, sg->label, gsense * o2, gsense * mipincum_get_objval(gs));
+          rho = rho < 0.05 ? 0.05 : 2 * rho;
+          lock();
+          if (sh->stop) break;
+          MipIncumbentStore *cs = copy->mipdata->search->incumbent;
+          if ((st = mipincum_read_x(env, cs, x.data())) != 0) {
+            st = 0;
           } else {
-            n = -1;
-            if (slot->log != nullptr && sh->display > 1) {
-              if (mipincum_has_solution(gs) == 0)
-                message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (first)\n",
-                               slot->thread, sg->label, gsense * o2);
-              else
-                message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (previous %f)\n",
+            const double o2 = mipincum_get_objval(cs);
+            const double cutoff = mipincum_get_cutoff_locked(env, gs);
+            if (cutoff <= o2) {
+              if (slot->log != nullptr && sh->display > 2)
+                message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (best %f)\n",
                                slot->thread, sg->label, gsense * o2, gsense * mipincum_get_objval(gs));
-            }
-            int accepted = 0;
-            if ((st = offer_checked(env, given, x.data(), &accepted)) != 0) {
-              sh->stop = 1;
-              break;
-            }
-            if (accepted) {
-              sh->best = std::min(sh->best, o2);
-              if (mipincum_get_update_count(gs) >= sh->intsollim) {
+            } else {
+              n = -1;
+              if (slot->log != nullptr && sh->display > 1) {
+                if (mipincum_has_solution(gs) == 0)
+                  message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (first)\n",
+                                 slot->thread, sg->label, gsense * o2);
+                else
+                  message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (previous %f)\n",
+                                 slot->thread, sg->label, gsense * o2, gsense * mipincum_get_objval(gs));
+              }
+              int accepted = 0;
+              if ((st = offer_checked(env, given, x.data(), &accepted)) != 0) {
                 sh->stop = 1;
-                st = 104;
                 break;
+              }
+              if (accepted) {
+                sh->best = std::min(sh->best, o2);
+                if (mipincum_get_update_count(gs) >= sh->intsollim) {
+                  sh->stop = 1;
+                  st = 104;
+                  break;
+                }
               }
             }
           }
         }
-      }
-      bool import = false;
-      if (sh->best < own_best) {
-        own_best = sh->best;
-        set = slot->strategies | ((slot->strategies & 0x80) != 0 ? 0x08 : 0);
-        rho = 0.05;
-        import = true;
-      }
-      if (slot->log != nullptr && sh->display > 1) {
-        const uint64_t now = detmt_env_clock(env)->count;
-        if (now > sh->last_line + 100000000ULL) {
-          sh->last_line = now;
-          const double secs = zeit_wallclock() - sh->start_time;
-          const double ticks = detmt_count_to_ticks(now - sh->start_ticks);
-          if (sh->best >= 1e75)
-            message_printf(env, slot->log, "LS: Elapsed time = %.2f sec. (%.2f ticks) infeasible\n", secs, ticks);
-          else
-            message_printf(env, slot->log, "LS: Elapsed time = %.2f sec. (%.2f ticks) %f\n", secs, ticks,
-                           gsense * sh->best);
+        bool import = false;
+        if (sh->best < own_best) {
+          own_best = sh->best;
+          set = slot->strategies | ((slot->strategies & 0x80) != 0 ? 0x08 : 0);
+          rho = 0.05;
+          import = true;
         }
+        if (slot->log != nullptr && sh->display > 1) {
+          const uint64_t now = detmt_env_clock(env)->count;
+          if (now > sh->last_line + 100000000ULL) {
+            sh->last_line = now;
+            const double secs = zeit_wallclock() - sh->start_time;
+            const double ticks = detmt_count_to_ticks(now - sh->start_ticks);
+            if (sh->best >= 1e75)
+              message_printf(env, slot->log, "LS: Elapsed time = %.2f sec. (%.2f ticks) infeasible\n", secs, ticks);
+            else
+              message_printf(env, slot->log, "LS: Elapsed time = %.2f sec. (%.2f ticks) %f\n", secs, ticks,
+                             gsense * sh->best);
+          }
+        }
+        unlock();
+        if (import && mipincum_read_x(env, gs, x.data()) == 0) {
+          int accepted = 0;
+          if ((st = offer_checked(env, copy, x.data(), &accepted)) != 0) break;
+        }
+        if (++n > 4) break;
       }
-      unlock();
-      if (import && mipincum_read_x(env, gs, x.data()) == 0) {
-        int accepted = 0;
-        if ((st = offer_checked(env, copy, x.data(), &accepted)) != 0) break;
-      }
-      if (++n > 4) break;
-    }
-    mipbb_endrunctx(env, &run);
-  }();
+    }();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+    sh->stop = 1;
+  }
+  pass_barrier(false);
   unlock();
   if (cache != nullptr) mipheur5_free_state(env, &cache);
   slot->status = callback_map_lp_status_to_mip(st);
@@ -311,7 +330,15 @@ int ls_thread(ZLVENV *env, void *data) {
 }
 
 // Thunk of a task start.
-int ls_task(ZLVENV *env, void *data) { return ls_thread(env, data); }
+int ls_task(ZLVENV *env, void *data) {
+  try {
+    return ls_thread(env, data);
+  } catch (const std::bad_alloc &) {
+    static_cast<LsThreadSlot *>(data)->status = 1001;
+    static_cast<LsThreadSlot *>(data)->shared->stop = 1;
+  }
+  return 0;
+}
 
 // MIP presolve of lp. *searched is the problem the threads search: the
 // presolved problem (*presolved set) with MIP data, a search state and the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -202,55 +203,61 @@ void mipbb_worker(ZLVENV *env, MipBcMonitor *m) {
   const bool progress = ouris_has_legacy_mip_callbacks(wenv) != 0;
   // Bounds cached under node ids of an earlier search never serve this one.
   mipbb_link->mipminip_reset_node_cache(m->worker);
-  while (st == 0) {
-    if (progress) {
-      // The legacy callbacks' progress context once per pass.
-      MipRunContext run;
-      mipbbusr_fillctx(&run, wenv, m->user, m->lp, s, m->node_lp, m->mipdata, 0);
-      if (mipbbusr_callcb(wenv, &run, m->worker, kMipCbProgress, 1, 1) != 0) {
-        st = mipbb_stop_twin(s, 114);
+  // A work array that throws in a node ends the search with 1001; the
+  // nodes still go back below, so that the search state stays whole.
+  try {
+    while (st == 0) {
+      if (progress) {
+        // The legacy callbacks' progress context once per pass.
+        MipRunContext run;
+        mipbbusr_fillctx(&run, wenv, m->user, m->lp, s, m->node_lp, m->mipdata, 0);
+        if (mipbbusr_callcb(wenv, &run, m->worker, kMipCbProgress, 1, 1) != 0) {
+          st = mipbb_stop_twin(s, 114);
+          break;
+        }
+        if (has_solution(s) && zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
+          mipbb_prune_children(wenv, &holder, s, mipbb_cutoff_locked(wenv, s));
+      }
+      const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
+      mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
+      // The generic callback's global-progress context.
+      const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
+      if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0) {
+        PostedList posted{nullptr, nullptr, 0};
+        st = callback_invoke_ctx16(wenv, m->user, s, s, g->func, g->handle, &wenv->cb_context, &posted,
+                                   ZLVCB_FLAG_MIP);
+        callback_free_ctx8_list_untimed(wenv, &posted);
+        if (st != 0) {
+          st = mipbb_stop_twin(s, st);
+          break;
+        }
+      }
+      st = mipbb_tree_stop(wenv, m->lp, s, extra);
+      if (st == -5) st = 0;
+      if (st != 0 || mipbb_stop_requested(m)) break;
+      if (holder.count == 0 && mipnode_storecount(s->nodestore) == 0) break;  // the tree is exhausted
+      // The in-tree schedule: the ticket of the last round goes back, a due
+      // check decides, and a ticket left is taken.
+      mipbb_special_release(s, &m->special_taken);
+      if (s->info.special_running == 0 && s->info.special_tickets == 0 &&
+          mipbb_schedule_decide(wenv, m->lp, s, m->worker, &holder, 1).outcome == MIPSCHED_RESTART) {
+        st = 201;  // the driver restarts
         break;
       }
-      if (has_solution(s) && zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
-        mipbb_prune_children(wenv, &holder, s, mipbb_cutoff_locked(wenv, s));
-    }
-    const double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
-    mipzbest_set_own(s->tracker, mipbb_searchbound(wenv, s, &holder));
-    // The generic callback's global-progress context.
-    const GenericCallback *g = m->user != nullptr ? m->user->active_callback : nullptr;
-    if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0) {
-      PostedList posted{nullptr, nullptr, 0};
-      st = callback_invoke_ctx16(wenv, m->user, s, s, g->func, g->handle, &wenv->cb_context, &posted,
-                                 ZLVCB_FLAG_MIP);
-      callback_free_ctx8_list_untimed(wenv, &posted);
-      if (st != 0) {
-        st = mipbb_stop_twin(s, st);
-        break;
+      const int action = mipbb_special_take(s, &m->special_taken);
+      if (action >= 2) {
+        st = mipbb_special_run(m, action);
+        continue;
       }
+      MipNodeModes modes;
+      mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
+      st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
+      mipbb_node_modes_restore(m->worker, &modes);
+      if (st == -5 || st == 202) st = 0;
+      if (*m->abort_flag != 0 && st == 0) st = 114;
     }
-    st = mipbb_tree_stop(wenv, m->lp, s, extra);
-    if (st == -5) st = 0;
-    if (st != 0 || mipbb_stop_requested(m)) break;
-    if (holder.count == 0 && mipnode_storecount(s->nodestore) == 0) break;  // the tree is exhausted
-    // The in-tree schedule: the ticket of the last round goes back, a due
-    // check decides, and a ticket left is taken.
-    mipbb_special_release(s, &m->special_taken);
-    if (s->info.special_running == 0 && s->info.special_tickets == 0 &&
-        mipbb_schedule_decide(wenv, m->lp, s, m->worker, &holder, 1).outcome == MIPSCHED_RESTART) {
-      st = 201;  // the driver restarts
-      break;
-    }
-    const int action = mipbb_special_take(s, &m->special_taken);
-    if (action >= 2) {
-      st = mipbb_special_run(m, action);
-      continue;
-    }
-    MipNodeModes modes;
-    mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
-    st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
-    mipbb_node_modes_restore(m->worker, &modes);
-    if (st == -5 || st == 202) st = 0;
-    if (*m->abort_flag != 0 && st == 0) st = 114;
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
   if (st != 0) mipbb_request_stop(m);
   mipbb_special_release(s, &m->special_taken);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -207,9 +208,15 @@ int mipbb_select_branching(ZLVENV *env, MipSearchState *s, ZLVLP *node_lp, MipWo
   const IndicatorSet *ind = node_lp->lpdata->indset;
   // Variable selection, then set branching when it did not decide, then
   // the integral-point branching.
-  st = mipbrnch_fromlp(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
-                       ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided,
-                       node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec, discard);
+  // A work array of the selection that throws ends it with 1001; the lent
+  // worker goes back all the same (the node LP's data would free it).
+  try {
+    st = mipbrnch_fromlp(env, s, node_lp, runctx, ctype, sos != nullptr && sos->count > 0 ? sos : nullptr, 1.0,
+                         ind != nullptr && ind->count > 0 ? ind : nullptr, &estimate, &priority, &score, &decided,
+                         node->depth == 0, node->depth, s->stats.lp_iterations, records, count, nrec, discard);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (lend) md->worker = nullptr;
   if (st == 0 && estimate_out != nullptr) *estimate_out = estimate;
   return st;
@@ -1174,10 +1181,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       MipData *md = node_lp->mipdata;
       const bool lend = md != nullptr && md->worker == nullptr;
       if (lend) md->worker = w;
-      st = mipbrnch_special(env, s, node_lp, m->mipdata, &run, w, ctype,
-                            sos != nullptr && sos->count > 0 ? sos : nullptr,
-                            ind != nullptr && ind->count > 0 ? ind : nullptr, &pending,
-                            paired != nullptr ? paired : node, &outcome, records, record_count, &nrec);
+      try {
+        st = mipbrnch_special(env, s, node_lp, m->mipdata, &run, w, ctype,
+                              sos != nullptr && sos->count > 0 ? sos : nullptr,
+                              ind != nullptr && ind->count > 0 ? ind : nullptr, &pending,
+                              paired != nullptr ? paired : node, &outcome, records, record_count, &nrec);
+      } catch (const std::bad_alloc &) {
+        st = 1001;  // as in the selection: the lent worker goes back
+      }
       if (lend) md->worker = nullptr;
       if (st == 108 || st == 132) st = mipbb_stop_twin(s, st);
       if (st != 0) break;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -869,23 +870,34 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
     st = callback_invoke_ctx2(wenv, g->func, g->handle, &wenv->cb_context, 0);
   const bool started = st == 0;
   // Set-ups clone the master's records one at a time.
+  // A work array that throws in the set-up ends it with 1001; the set-up
+  // lock and the start gate are passed all the same, so no other worker
+  // waits for this one.
   mip_rwlock_wrlock_timed(wenv, &sh->setup);
-  if (st == 0) st = setup_worker(env, slot);
-  if (st == 0 && i > 0 && run->resuming) st = start_from_global(wenv, m);
+  try {
+    if (st == 0) st = setup_worker(env, slot);
+    if (st == 0 && i > 0 && run->resuming) st = start_from_global(wenv, m);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   zlvlock_rw_unlock(&sh->setup);
-  if (st == 0) slot->snap = take_snapshot(wenv, m->search, &st);
-  if (st != 0) mipbb_flag_failure(m);
-  if (st == 0) mark_cut_lists(slot);
   MipChildHolder holder;
   mipbb_holder_init(&holder, nullptr);
-  // A node to resume goes to the first worker, loaded into its LP.
-  if (st == 0 && m->held != nullptr) {
-    MipNode *node = m->held;
-    m->held = nullptr;
-    int crossed = 0;
-    st = mipbb_loadnode(wenv, m->lp, m->search, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &crossed);
-    if (st == 0 && crossed) node_done(wenv, m->search, &node, 1);
-    else mipbb_holder_init(&holder, node);
+  try {
+    if (st == 0) slot->snap = take_snapshot(wenv, m->search, &st);
+    if (st != 0) mipbb_flag_failure(m);
+    if (st == 0) mark_cut_lists(slot);
+    // A node to resume goes to the first worker, loaded into its LP.
+    if (st == 0 && m->held != nullptr) {
+      MipNode *node = m->held;
+      m->held = nullptr;
+      int crossed = 0;
+      st = mipbb_loadnode(wenv, m->lp, m->search, m->node_lp, m->mipdata, m->lp->lpdata->ctype, node, &crossed);
+      if (st == 0 && crossed) node_done(wenv, m->search, &node, 1);
+      else mipbb_holder_init(&holder, node);
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
   if (st != 0) mipbb_flag_failure(m);
   start_gate_pass(run->start);
@@ -912,125 +924,131 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   int64_t dnodes = 0;
   uint64_t dticks = 0;
   bool first = true;
-  while (locked) {
-    if (dnodes > 0) {
-      sh->nodes_done += dnodes;
-      sh->ticks_done += int64_t(dticks);
-      dnodes = 0;
-      dticks = 0;
-    }
-    if (st != 0 || *m->abort_flag != 0) {
-      if (st == 0) st = mipbb_stop_twin(M, 114);
-      mipbb_request_stop(m);
-    }
-    // The cuts first, so that the worker's cut counts the merge carries
-    // over leave out rows another worker made active first.
-    st = mip_merge_status(st, merge_cuts(slot, &holder, st != 1001, false));
-    st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
-    st = mip_merge_status(st, log_new_cuts(m));
-    // The worker searches under the master's cut settings.
-    if (ws != M) ws->cuts = M->cuts;
-    sh->granted[m->thread] = 0;
-    if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
-        zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
-      mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
-    mipbb_merge_stats(m, slot->runsnap);
-    // The in-tree schedule after each merge: the ticket of the previous
-    // synchronisation goes back, a due check decides, and a ticket left is
-    // taken for the next dive (its node modes shape the batch gathered
-    // below) or names a special heuristic as the next action.
-    int special = -1;
-    if (!first) {
-      mipbb_special_release(M, &m->special_taken);
-      if (st == 0 && !mipbb_stop_requested(m) && M->info.special_running == 0 && M->info.special_tickets == 0 &&
-          mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n).outcome == MIPSCHED_RESTART) {
-        st = 201;  // the driver restarts
+  // A throw inside the loop leaves `locked` telling whether the team lock
+  // is held; the exit below hands back the nodes and releases the lock.
+  try {
+    while (locked) {
+      if (dnodes > 0) {
+        sh->nodes_done += dnodes;
+        sh->ticks_done += int64_t(dticks);
+        dnodes = 0;
+        dticks = 0;
+      }
+      if (st != 0 || *m->abort_flag != 0) {
+        if (st == 0) st = mipbb_stop_twin(M, 114);
+        mipbb_request_stop(m);
+      }
+      // The cuts first, so that the worker's cut counts the merge carries
+      // over leave out rows another worker made active first.
+      st = mip_merge_status(st, merge_cuts(slot, &holder, st != 1001, false));
+      st = mip_merge_status(st, mipbb_merge_worker(m, slot->snap, &slot->kappa_mark, &slot->cut_marks));
+      st = mip_merge_status(st, log_new_cuts(m));
+      // The worker searches under the master's cut settings.
+      if (ws != M) ws->cuts = M->cuts;
+      sh->granted[m->thread] = 0;
+      if (ws->incumbent != nullptr && mipincum_has_solution(ws->incumbent) != 0 &&
+          zlvparams_int_or(wenv, kHiddenNoChildPrune, 0) == 0)
+        mipbb_prune_children(wenv, &holder, ws, mipbb_cutoff_locked(wenv, ws));
+      mipbb_merge_stats(m, slot->runsnap);
+      // The in-tree schedule after each merge: the ticket of the previous
+      // synchronisation goes back, a due check decides, and a ticket left is
+      // taken for the next dive (its node modes shape the batch gathered
+      // below) or names a special heuristic as the next action.
+      int special = -1;
+      if (!first) {
+        mipbb_special_release(M, &m->special_taken);
+        if (st == 0 && !mipbb_stop_requested(m) && M->info.special_running == 0 && M->info.special_tickets == 0 &&
+            mipbb_schedule_decide(wenv, m->lp, M, m->worker, &holder, n).outcome == MIPSCHED_RESTART) {
+          st = 201;  // the driver restarts
+          mipbb_request_stop(m);
+          break;
+        }
+        if (st == 0 && !mipbb_stop_requested(m)) special = mipbb_special_take(M, &m->special_taken);
+      }
+      first = false;
+      if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
+        st = progress_callback(m, &holder, slot->snap, slot, &locked);
+        if (!locked) break;
+      }
+      mipbb_sync_bounds(m, &holder);
+      if (st == 0) st = global_progress(wenv, m->user, M);
+      double bytes = 0;
+      bool may_work = true;
+      if (st == 0) {
+        sh->states[m->thread] = ws;
+        may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker, m->worker, m->special_taken);
+        st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes, m->special_taken);
+        ws->stats.open_nodes = M->stats.open_nodes;
+        if (slot->snap != nullptr) slot->snap->open_nodes = M->stats.open_nodes;
+      }
+      if (M->nodestore != nullptr) bytes += mipnode_store_membytes(M->nodestore);
+      mipbb_sync_bounds(m, &holder);
+      int stop = st;
+      if (stop == 0) {
+        stop = mipbb_tree_stop(wenv, m->lp, M, bytes);
+        if (stop == -5) stop = 0;
+      }
+      if (stop != 0 || mipbb_stop_requested(m)) {
+        if (st == 0) st = stop;
         mipbb_request_stop(m);
         break;
       }
-      if (st == 0 && !mipbb_stop_requested(m)) special = mipbb_special_take(M, &m->special_taken);
+      int action = 0;
+      if (special >= 2) {
+        action = special;
+      } else if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
+        action = may_work ? 1 : 0;
+      } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0 &&
+                 others_pending(sh, m->thread) == 0) {
+        // Every other worker waits and no node is left anywhere: the tree
+        // is exhausted.
+        mipbb_request_stop(m);
+        break;
+      }
+      // Only a dive holds a share of a node limit.
+      if (action != 1) sh->granted[m->thread] = 0;
+      if (action >= 2) {
+        mipbb_count_add(sh, -contribution);
+        contribution = 0;
+        mipbb_det_barrier(m->gate, wenv);
+        par_unlock(wenv, m->team);
+        locked = false;
+        st = mipbb_special_run(m, action);
+      } else if (action == 1) {
+        mipbb_count_add(sh, -contribution);
+        contribution = 0;
+        // Children go to the store while others wait for work.
+        const bool others_idle = sh->idle > 0;
+        zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, others_idle ? 0.0 : backtrack_param);
+        m->worker->backtrack = others_idle ? 0 : backtrack;
+        // Node modes of a ticket: one node per dive.
+        MipNodeModes modes;
+        mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
+        mipbb_det_barrier(m->gate, wenv);
+        par_unlock(wenv, m->team);
+        locked = false;
+        const uint64_t t0 = clock_now(wenv);
+        const int64_t n0 = m->worker->nodes_processed;
+        st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
+        if (st == -5 || st == 202) st = 0;
+        mipbb_node_modes_restore(m->worker, &modes);
+        dnodes = m->worker->nodes_processed - n0;
+        dticks = clock_now(wenv) - t0;
+      } else {
+        mipbb_count_add(sh, 1 - contribution);
+        contribution = 1;
+        idle_wait(m, det);
+        locked = false;
+      }
+      if (team_lock(m) != 0) {
+        mipbb_request_stop(m);
+        mipbb_det_barrier(m->gate, wenv);
+        break;
+      }
+      locked = true;
     }
-    first = false;
-    if (i == 0 && st == 0 && !mipbb_stop_requested(m)) {
-      st = progress_callback(m, &holder, slot->snap, slot, &locked);
-      if (!locked) break;
-    }
-    mipbb_sync_bounds(m, &holder);
-    if (st == 0) st = global_progress(wenv, m->user, M);
-    double bytes = 0;
-    bool may_work = true;
-    if (st == 0) {
-      sh->states[m->thread] = ws;
-      may_work = size_batch(wenv, sh, &batch, ws, m->lp->mipdata->worker, m->worker, m->special_taken);
-      st = mipbb_run_batch(wenv, sh, &batch, &holder, ws, m->thread, &bytes, m->special_taken);
-      ws->stats.open_nodes = M->stats.open_nodes;
-      if (slot->snap != nullptr) slot->snap->open_nodes = M->stats.open_nodes;
-    }
-    if (M->nodestore != nullptr) bytes += mipnode_store_membytes(M->nodestore);
-    mipbb_sync_bounds(m, &holder);
-    int stop = st;
-    if (stop == 0) {
-      stop = mipbb_tree_stop(wenv, m->lp, M, bytes);
-      if (stop == -5) stop = 0;
-    }
-    if (stop != 0 || mipbb_stop_requested(m)) {
-      if (st == 0) st = stop;
-      mipbb_request_stop(m);
-      break;
-    }
-    int action = 0;
-    if (special >= 2) {
-      action = special;
-    } else if (holder.count > 0 || mipnode_storecount(ws->nodestore) > 0) {
-      action = may_work ? 1 : 0;
-    } else if (sh->idle - contribution == n - 1 && mipnode_storecount(M->nodestore) == 0 &&
-               others_pending(sh, m->thread) == 0) {
-      // Every other worker waits and no node is left anywhere: the tree
-      // is exhausted.
-      mipbb_request_stop(m);
-      break;
-    }
-    // Only a dive holds a share of a node limit.
-    if (action != 1) sh->granted[m->thread] = 0;
-    if (action >= 2) {
-      mipbb_count_add(sh, -contribution);
-      contribution = 0;
-      mipbb_det_barrier(m->gate, wenv);
-      par_unlock(wenv, m->team);
-      locked = false;
-      st = mipbb_special_run(m, action);
-    } else if (action == 1) {
-      mipbb_count_add(sh, -contribution);
-      contribution = 0;
-      // Children go to the store while others wait for work.
-      const bool others_idle = sh->idle > 0;
-      zlvparams_set_dbl(wenv, ZLV_PARAM_BTTOL, others_idle ? 0.0 : backtrack_param);
-      m->worker->backtrack = others_idle ? 0 : backtrack;
-      // Node modes of a ticket: one node per dive.
-      MipNodeModes modes;
-      mipbb_node_modes_apply(m->worker, m->special_taken, &modes);
-      mipbb_det_barrier(m->gate, wenv);
-      par_unlock(wenv, m->team);
-      locked = false;
-      const uint64_t t0 = clock_now(wenv);
-      const int64_t n0 = m->worker->nodes_processed;
-      st = mipbb_processnode(m, &batch, &holder, &records, &record_count);
-      if (st == -5 || st == 202) st = 0;
-      mipbb_node_modes_restore(m->worker, &modes);
-      dnodes = m->worker->nodes_processed - n0;
-      dticks = clock_now(wenv) - t0;
-    } else {
-      mipbb_count_add(sh, 1 - contribution);
-      contribution = 1;
-      idle_wait(m, det);
-      locked = false;
-    }
-    if (team_lock(m) != 0) {
-      mipbb_request_stop(m);
-      mipbb_det_barrier(m->gate, wenv);
-      break;
-    }
-    locked = true;
+  } catch (const std::bad_alloc &) {
+    st = 1001;
   }
   // Exit: hand back every node. The team lock is held when it could be
   // taken.
@@ -1095,7 +1113,15 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
 int team_task(ZLVENV *env, void *data) {
   auto *a = static_cast<TaskArg *>(data);
   TeamSlot *slot = &a->run->slots[a->index];
-  team_worker(slot->mon.env, a->run, a->index);
+  // The worker's own guards keep the team's locks and gates in step; what
+  // still throws ends the worker with 1001, which the starter merges.
+  try {
+    team_worker(slot->mon.env, a->run, a->index);
+  } catch (const std::bad_alloc &) {
+    slot->mon.final_status = 1001;
+    mipbb_flag_failure(&slot->mon);
+    mipbb_request_stop(&slot->mon);
+  }
   (void)env;
   return 0;
 }

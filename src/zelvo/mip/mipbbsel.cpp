@@ -1397,7 +1397,11 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
         double best = -kHuge;
         int32_t ties = 0;
         // Candidates in many recorded conflicts gain before the level-1 choice.
-        mipbbvar_conflictboost(env, state, lp, w, c->down, c->up);
+        try {
+          mipbbvar_conflictboost(env, state, lp, w, c->down, c->up);
+        } catch (const std::bad_alloc &) {
+          return finish(1001);
+        }
         int32_t k1 = filter(c, -1, &best, &ties, clock);
         if (k1 >= 0 && best > -kHuge) {
           k = k1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/env.h"
@@ -815,14 +816,24 @@ int mipclone_solve_copy(ZLVENV *env, ZLVLP *source, ZLVLP **copy) {
   int st = 0;
   ZLVLP *c = load_clone_problem_for_node(env, source, 0, &st);
   if (c == nullptr) return st != 0 ? st : 1001;
-  if (ouris_has_basis_record(source)) st = oddutil_transfer_basis(env, source, c);
-  if (st == 0) st = load_copy_solution(env, c, source);
-  if (st == 0) {
-    const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
-    const int32_t s1017 = zlvparams_int_or(env, 1017, 0);
-    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-    zlvparams_set_int(env, 1017, 0);
-    st = stubs_run_dual(env, c, nullptr);
+  // A throwing work array of the basis transfer or the re-solve ends with
+  // 1001 here, so that the copy is freed and the parameters come back.
+  const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
+  const int32_t s1017 = zlvparams_int_or(env, 1017, 0);
+  bool set = false;
+  try {
+    if (ouris_has_basis_record(source)) st = oddutil_transfer_basis(env, source, c);
+    if (st == 0) st = load_copy_solution(env, c, source);
+    if (st == 0) {
+      set = true;
+      zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+      zlvparams_set_int(env, 1017, 0);
+      st = stubs_run_dual(env, c, nullptr);
+    }
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  if (set) {
     zlvparams_set_int(env, 1017, s1017);
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, advind);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -347,6 +348,19 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   }
   NodeLpOutcome trouble{0, -1};
   ParallelRootRecord *parroot = nullptr;
+  // A work array that throws while the workers run must not leave them
+  // running on this root's records: they are stopped and freed as the
+  // throw unwinds, and the caller below answers 1001.
+  struct WorkersOnThrow {
+    ZLVENV *env;
+    ZLVLP *lp;
+    ParallelRootRecord **record;
+    int pending = std::uncaught_exceptions();
+    ~WorkersOnThrow() {
+      if (*record != nullptr && std::uncaught_exceptions() > pending)
+        (void)mipparroot_abort_workers(env, lp, nullptr, record);
+    }
+  } workers_on_throw{env, lp, &parroot};
   // The root node record of the pass.
   int st = 0;
   if (state->root == nullptr) {
@@ -714,8 +728,12 @@ int mipparroot_rootloop_task(ZLVENV *env, void *data) {
   else member->shift = t->shift;
   // The team of this task guards the parallel root's exchange.
   void *lock = env->team_context != nullptr ? mt_thread_team(env->team_context) : nullptr;
-  t->status = mipparroot_rootloop(env, lock, t->user, t->lp, t->state, t->md, t->runrec, t->cuts_allowed,
-                                  t->restart_allowed, t->restart_flag, t->timer);
+  try {
+    t->status = mipparroot_rootloop(env, lock, t->user, t->lp, t->state, t->md, t->runrec, t->cuts_allowed,
+                                    t->restart_allowed, t->restart_flag, t->timer);
+  } catch (const std::bad_alloc &) {
+    t->status = 1001;
+  }
   if (t->clock != member) det->current = member;
   else member->shift = member_shift;
   return 0;
@@ -753,8 +771,12 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
     st = task.status;
     if (st == 0 && started != 0) st = started;
   } else {
-    st = mipparroot_rootloop(env, nullptr, user, lp, state, md, runrec, cuts_allowed, restart_allowed,
-                             restart_flag, timer);
+    try {
+      st = mipparroot_rootloop(env, nullptr, user, lp, state, md, runrec, cuts_allowed, restart_allowed,
+                               restart_flag, timer);
+    } catch (const std::bad_alloc &) {
+      st = 1001;
+    }
   }
   if (st == 0) {
     const int term = callback_check_termination(env);

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "zelvo/simplex/stubs_link.h"
 #include "zelvo/env/callback.h"
@@ -521,8 +523,7 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   return st;
 }
 
-int worker_task(ZLVENV *env, void *data) {
-  auto *w = static_cast<RootWorker *>(data);
+int worker_body(ZLVENV *env, RootWorker *w) {
   const DoubledWork doubled(env, w);
   const GenericCallback *g = callback_problem_generic(w->clone);
   const bool announce = g != nullptr && g->func != nullptr;
@@ -573,6 +574,23 @@ int worker_task(ZLVENV *env, void *data) {
   if (st == 0 || mipparroot_is_abort(st, env, w->clone)) st = fin;
   else if (st != 1001 && st != -1001 && st != 9012 && st != -9012) st = 0;
   w->status = st;
+  return 0;
+}
+
+// A work array that throws ends the worker with 1001, which the join
+// passes to the master; the worker's hook goes with it.
+int worker_task(ZLVENV *env, void *data) {
+  auto *w = static_cast<RootWorker *>(data);
+  try {
+    return worker_body(env, w);
+  } catch (const std::bad_alloc &) {
+    // As at the b&c worker's end: its search may have left the clone on
+    // the node LP of one of its team's workers.
+    if (w->kind == kBc && w->clone != nullptr && w->clone->presolved != nullptr) w->node = w->clone->presolved;
+    callback_set_mip_event_hook(env, nullptr, nullptr);
+    w->in_sync = 0;
+    w->status = 1001;
+  }
   return 0;
 }
 
@@ -1129,8 +1147,9 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     par_join(env, w.task);
     w.task = nullptr;
     w.started = 0;
-    if (merge && st == 0 && w.status != 0 && (w.status >= 1000 || w.status <= -1000) && w.status != 9034 &&
-        w.status != -9034)
+    // A worker's error wins over a status of the master that is none.
+    if (merge && std::abs(st) < 1000 && w.status != 0 && (w.status >= 1000 || w.status <= -1000) &&
+        w.status != 9034 && w.status != -9034)
       st = w.status;
   }
   if (R->cb_mutex_set) {

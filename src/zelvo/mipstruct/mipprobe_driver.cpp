@@ -440,7 +440,13 @@ void worker_passes(ParallelRun *R, ProbeWorker *w) {
     ring_take(R, w);
     if (w->active != 0 && w->status == 0) {
       const uint64_t before = sv->work;
-      const int s = merge_worker(c, w, sv, &R->sl, &R->sq, F, T, S);
+      // A throw here would leave the ring unpassed and the others waiting.
+      int s = 0;
+      try {
+        s = merge_worker(c, w, sv, &R->sl, &R->sq, F, T, S);
+      } catch (const std::bad_alloc &) {
+        s = 1001;
+      }
       if (s != 0) w->status = s;
       detclock_charge(detmt_env_clock(w->env), sv->work - before);
       sv->work = 0;
@@ -475,21 +481,28 @@ int worker_task(ZLVENV *env, void *data) {
   int s = 0;
   try {
     s = setup_worker(c, w, *R->sv, true);
+    if (s == 0 && w->index == 0 && c->mode == 0)
+      s = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 0.0, 107, 1, &c->last_report, 1);
   } catch (const std::bad_alloc &) {
     s = 1001;
   }
-  if (s == 0 && w->index == 0 && c->mode == 0)
-    s = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 0.0, 107, 1, &c->last_report, 1);
   if (s != 0) {
     w->status = s;
     R->abort.store(1);
   }
   latch_release(R);
   latch_wait(R);
+  // The passes guard their own work; what still throws ends the worker
+  // with 1001, its records freed.
   if (R->abort.load() == 0) {
-    worker_passes(R, w);
-    if (w->status == 0 && w->index == 0 && c->mode == 0)
-      w->status = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 1.0, 107, 1, &c->last_report, 1);
+    try {
+      worker_passes(R, w);
+      if (w->status == 0 && w->index == 0 && c->mode == 0)
+        w->status = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 1.0, 107, 1, &c->last_report, 1);
+    } catch (const std::bad_alloc &) {
+      w->status = 1001;
+      R->abort.store(1);
+    }
   }
   free_worker(w);
   return 0;

@@ -1,6 +1,8 @@
 // Optimiser entry bodies and runners.
 #include "zelvo/simplex/stubs.h"
 
+#include <new>
+
 #include "zelvo/env/callback.h"
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
@@ -104,13 +106,20 @@ bool callback_registered(ZLVLP *lp) {
   return g != nullptr && g->mask != 0;
 }
 
-// Runs fn under a limit frame from the time and tick limits.
+// Runs fn under a limit frame from the time and tick limits. A work
+// array that throws inside ends the run with 1001; the frame is popped
+// all the same, so that a later run does not inherit its limits.
 template <class Fn>
 int under_limits(ZLVENV *env, Fn fn) {
   LimitFrame frame{};
   callback_limits_push(env, &frame, simparam::dbl_or<ZLV_PARAM_TILIM>(env, 1e75),
                        simparam::dbl_or<ZLV_PARAM_DETTILIM>(env, 1e75));
-  const int status = fn();
+  int status = 0;
+  try {
+    status = fn();
+  } catch (const std::bad_alloc &) {
+    status = 1001;
+  }
   callback_limits_pop(env);
   return status;
 }
