@@ -845,3 +845,46 @@ TEST(StrongEngine, LimitedTrialsBoundTheChildren) {
     EXPECT_GT(limited, 0);
   }
 }
+
+namespace {
+
+// The parallel driver on a team of three threads with each library
+// allocation throwing in turn: a throw in any worker's trials ends the
+// request with 1001 (or, caught inside, with the estimates of a run
+// without a throw), never out of the team's thread.
+TEST(StrongEngine, ThrowingAllocationsOfATeamEndWith1001) {
+  Model m(zelvo_test::data_path("netlib/afiro.mps.gz"));
+  const std::vector<int32_t> cand = {1, 2, 12, 0, 5, 7};
+  std::vector<double> d0, u0, d, u;
+  struct Par {
+    ZLVLP *lp;
+    StrongRequest req;
+  } par{m.lp, {}};
+  ParallelCall run{nullptr, 0, &par};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *c) -> int {
+    auto *p = static_cast<Par *>(c->args);
+    return strong_run_parallel(env, p->lp, p->req, 3);
+  };
+  par.req = request(cand, &d0, &u0, 50, nullptr);
+  ASSERT_EQ(par_run_parallel(m.env, &run, fn, 3, 1), 0);
+  int64_t thrown = 0;
+  for (long k = 0;; ++k) {
+    par.req = request(cand, &d, &u, 50, nullptr);
+    newfault::arm(k);
+    const int st = par_run_parallel(m.env, &run, fn, 3, 1);
+    newfault::disarm();
+    if (!newfault::fired()) break;
+    const std::string at = "library allocation " + std::to_string(k) + ", status " + std::to_string(st);
+    EXPECT_TRUE(st == 1001 || st == 0) << at;
+    if (st == 0) {
+      EXPECT_EQ(d, d0) << at;
+      EXPECT_EQ(u, u0) << at;
+    }
+    thrown += st == 1001;
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_LT(k, 20000) << "the call keeps allocating";
+  }
+  EXPECT_GT(thrown, 0);
+}
+
+}  // namespace

@@ -869,10 +869,9 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   if (announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0)
     st = callback_invoke_ctx2(wenv, g->func, g->handle, &wenv->cb_context, 0);
   const bool started = st == 0;
-  // Set-ups clone the master's records one at a time.
-  // A work array that throws in the set-up ends it with 1001; the set-up
-  // lock and the start gate are passed all the same, so no other worker
-  // waits for this one.
+  // Set-ups clone the master's records one at a time. A work array that
+  // throws in the set-up ends it with 1001; the set-up lock and the start
+  // gate are passed all the same, so no other worker waits for this one.
   mip_rwlock_wrlock_timed(wenv, &sh->setup);
   try {
     if (st == 0) st = setup_worker(env, slot);
