@@ -1372,8 +1372,17 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     int32_t nk = 0;
     int32_t cnt = nrec;
     s->stats.children += nrec;
-    st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
-                               node->bound, *records, &cnt, node, kids, &nk, eval, 0);
+    try {
+      st = mipbrnch_makechildren(env, node_lp, m->mipdata, s, ctype, nullptr, mipbb_cutoff_locked(env, s),
+                                 node->bound, *records, &cnt, node, kids, &nk, eval, 0);
+    } catch (const std::bad_alloc &) {
+      // The children made before the throw go (the first is the node
+      // itself, freed below); the search ends with 1001.
+      for (MipNode *&kid : kids)
+        if (kid != nullptr && kid != node) mipnode_free(env, &kid);
+      nk = 0;
+      st = 1001;
+    }
     if (st != 0) {
       if (nk > 0) mipbb_holder_setcurrent(h, kids[0]);
       else mipnode_free(env, &node);

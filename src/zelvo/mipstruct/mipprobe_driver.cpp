@@ -783,15 +783,21 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
       ProbeWorker &w = ws[0];
       w.env = env;
       w.ctx = &c;
-      status = setup_worker(&c, &w, sv, false);
-      if (status == 0) {
-        if (mode == 0) {
-          status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 1, &c.last_report, 1);
+      // A throwing work array ends the run with 1001; the worker's lists
+      // and queues are freed below all the same.
+      try {
+        status = setup_worker(&c, &w, sv, false);
+        if (status == 0) {
+          if (mode == 0) {
+            status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 1, &c.last_report, 1);
+          }
+          if (status == 0) status = loop(&c, &w, 1);
+          if (status == 0 && mode == 0)
+            status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 1, &c.last_report, 1);
+          detclock_charge(detmt_env_clock(env), w.view.work);
         }
-        if (status == 0) status = loop(&c, &w, 1);
-        if (status == 0 && mode == 0)
-          status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 1, &c.last_report, 1);
-        detclock_charge(detmt_env_clock(env), w.view.work);
+      } catch (const std::bad_alloc &) {
+        status = 1001;
       }
       c.probes = w.probes;
       c.F = w.F;
