@@ -111,7 +111,9 @@ inline void sweep(const Case &c, double known) {
   ASSERT_EQ(clean.rc, 0);
   ASSERT_TRUE(clean.stat == 101 || clean.stat == 102) << clean.stat;
   const double tol = 1e-6 * std::max(1.0, std::fabs(clean.obj));
-  if (!std::isnan(known)) ASSERT_NEAR(clean.obj, known, tol);
+  if (!std::isnan(known)) {
+    ASSERT_NEAR(clean.obj, known, tol);
+  }
   std::vector<long> ks;
   for (long k = 0; k < 16; ++k) ks.push_back(k);
   for (long i = 0; i < 100; ++i) ks.push_back(16 + i * std::max(1L, (total - 16) / 100));
