@@ -4,8 +4,10 @@
 // root a stop leaves packed.
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -498,6 +500,71 @@ TEST_F(RootTest, CutRoundsPrintTheirRootLines) {
     ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
   }
   EXPECT_EQ(ticks[0], ticks[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a log that are node-log lines: a node number (after an
+// optional '*') in the first columns.
+std::vector<std::string> node_lines(const std::string &text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.size() > 13) {
+      const size_t d = line.find_first_not_of(" *");
+      if (d != std::string::npos && d < 7 && std::isdigit(static_cast<unsigned char>(line[d]))) out.push_back(line);
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+// Solutions the root's heuristics find get lines with a node-left count of
+// the held root, never a negative one.
+TEST_F(RootTest, RootHeuristicLinesCountTheOpenRoot) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+  for (const char *name : {"egout", "dcmulti"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz").c_str(),
+                              nullptr),
+              0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    EXPECT_EQ(solve(), 0) << errors;
+    int root_stars = 0;
+    for (const std::string &line : node_lines(results)) {
+      if (line[0] != '*' || line.compare(0, 7, "*     0") != 0) continue;
+      ++root_stars;
+      EXPECT_GE(std::atoll(line.substr(8, 5).c_str()), 0) << line;
+    }
+    EXPECT_GT(root_stars, 1) << results;
+  }
+}
+
+// l152lav restarts from its tree: the pass after the restart prints no
+// second line for its open root, whose own node line follows at once.
+TEST_F(RootTest, PassAfterARestartPrintsNoRootLpLine) {
+  ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/l152lav.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);  // the restart repeats the presolve
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 480), 0);
+  EXPECT_EQ(solve(), 0) << errors;
+  const size_t restart = results.find("Performing restart 1");
+  ASSERT_NE(restart, std::string::npos) << results;
+  // The first pass prints its root LP's line.
+  EXPECT_NE(results.rfind("\n      0     1 ", restart), std::string::npos) << results;
+  const std::vector<std::string> after = node_lines(results.substr(restart));
+  ASSERT_FALSE(after.empty()) << results;
+  for (size_t k = 1; k < after.size(); ++k)
+    EXPECT_NE(after[k - 1].substr(7), after[k].substr(7)) << after[k - 1] << "\n" << after[k];
 }
 
 }  // namespace

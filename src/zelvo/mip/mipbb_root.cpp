@@ -52,6 +52,10 @@ namespace {
 
 constexpr int64_t kUnlimited = 9223372036800000000LL;
 constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
+// Open-node addend of the node-log lines of solutions the root's
+// heuristics find: the root, held outside the node store while it is
+// processed, is the open node the log's count leaves out.
+constexpr int32_t kRootOpenAddend = 1;
 
 bool has_solution(const MipSearchState *s) {
   return s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0;
@@ -542,13 +546,14 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       int found = 0;
       double hobj = 1e75;
       heur_ran = true;
-      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0, 0, 0);
+      st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, root, &found, &hobj, 1, 0, 1, 0,
+                                                kRootOpenAddend, 0);
       // Without an incumbent the first round of the first pass also tries
       // the LP-integrality fixing sub-MIP.
       if (st == 0 && !found && r == 0 && pass == 0 && env->submip_depth == 0 && !ouris_is_qcp(lp) &&
           zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && !mipincum_has_solution(state->incumbent))
         st = mipheur_link->heurmgr_dispatch(env, state->heur, 37, state, lp, nullptr, node, md, &run, root, nullptr, 0,
-                                            0, 0, &found, &hobj, nullptr);
+                                            kRootOpenAddend, 0, &found, &hobj, nullptr);
       // A closed gap closes the root through its re-evaluation below.
       if (found && (st == 101 || st == 102)) st = 0;
       if (st == 0 && found)
@@ -567,7 +572,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     if (outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1 && r >= repair_round + 3 &&
         state->stats.lp_ticks - repair_ticks >= 100000000 &&
         mipbb_incumbent_objective(state) < 0.999 * repair_obj) {
-      const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, root, 0, 0, 0};
+      const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, root, 0, kRootOpenAddend, 0};
       int found = 0;
       double hobj = 1e75;
       heur_ran = true;

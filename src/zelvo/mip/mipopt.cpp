@@ -1364,8 +1364,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // Multi-commodity networks, with the root LP's duals; an empty list
   // switches their cuts off for this search.
   if (st == 0) st = mipsep_link->mipcsmcf_root_detect(env, lp, node, state);
-  // Root node line: for the first pass, a solved root or a closed one.
-  if (w != nullptr && (st == 0 || st == 101 || st == 103 || st == 118 || st == 119) && st < 1000) {
+  // Root node line: for the first pass, a solved root or a closed one. A
+  // pass after a restart leaves its open root to the node log's own lines.
+  const bool root_line = state != nullptr && (state->info.pass_index == 0 || st == 101 || st == 103);
+  if (w != nullptr && root_line && (st == 0 || st == 101 || st == 103 || st == 118 || st == 119) && st < 1000) {
     double bound = state->info.global_lower_bound;
     if (state->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(state->tracker));
     if (lp_incumbent) {
@@ -1396,7 +1398,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0 && state->delayed_count > 0 && state->delayed_starts != nullptr) {
     MipRunContext run;
     mipbbusr_fillctx(&run, env, user, lp, state, node, lp->mipdata, 0);
-    const HeurScheduleArgs sa{env, state, lp, nullptr, node, lp->mipdata, &run, state->root, 0, 0, 0};
+    const HeurScheduleArgs sa{env, state, lp, nullptr, node, lp->mipdata, &run, state->root, 0, 1, 0};
     int found = 0;
     double hobj = 1e75;
     st = mipheur_link->mipheur6_repair(&sa, &found, &hobj);

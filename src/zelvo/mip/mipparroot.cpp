@@ -514,10 +514,10 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
         const int dive_ok =
             !((zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 1 && w->heur_freq == 0) || restart);
         st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1,
-                                                  cuts_active ? 2100000000 : 0, dive_ok, 0, 0, 0);
+                                                  cuts_active ? 2100000000 : 0, dive_ok, 0, 1, 0);
       } else if (state->incumbent != nullptr && (mipincum_get_sol_valid(state->incumbent) != 0 ||
                                                  (lp->solnpool != nullptr && solpool_store_count(lp->solnpool) > 0))) {
-        const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 0, 0};
+        const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 1, 0};
         st = mipheur_link->mipheur6_polish_schedule(&sa, 1, &found, &obj);
       }
       if (st == 101 || st == 102) st = 0;
@@ -541,7 +541,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   if (st == 0 && w->heur_freq != -1 && state->root != nullptr) {
     MipRunContext run;
     mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
-    const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 0, 0};
+    const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 1, 0};
     int found = 0;
     double obj = 1e75;
     st = mipheur_link->mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
