@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,35 @@ class RootTest : public MipTest {
   int solve() {
     results.clear();
     return ZLVmipopt(handle, lp);
+  }
+  // A fresh problem: max 3 x1 + 2 x2 + x3 over x1 + x2 <= 1, x2 + x3 <= 1,
+  // binaries; the root LP's vertex (1, 0, 1) is integral (4).
+  void fresh_three_binaries() {
+    const std::vector<double> obj = {3, 2, 1}, lb(3, 0.0), ub(3, 1.0), val(4, 1.0);
+    const std::vector<int> beg = {0, 1, 3}, cnt = {1, 2, 1}, ind = {0, 0, 1, 1};
+    const double rhs[2] = {1, 1};
+    const char sense[2] = {'L', 'L'};
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj.data(), rhs, sense, beg.data(), cnt.data(), ind.data(),
+                        val.data(), lb.data(), ub.data(), nullptr),
+              0)
+        << errors;
+    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0) << errors;
+  }
+  // Lines of the results channel that start with text.
+  int lines_starting(const char *text) const {
+    const size_t n = std::strlen(text);
+    int count = 0;
+    for (size_t at = 0; at < results.size();) {
+      count += results.compare(at, n, text) == 0 ? 1 : 0;
+      const size_t end = results.find('\n', at);
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return count;
   }
   MipSearchState *search() { return lp->mipdata != nullptr ? lp->mipdata->search : nullptr; }
 };
@@ -289,15 +319,11 @@ TEST_F(RootTest, BadUserCutsAreRefused) {
   EXPECT_EQ(ZLVgetstat(handle, lp), 106);
 }
 
-// max 3 x1 + 2 x2 + x3 over x1 + x2 <= 1, x2 + x3 <= 1, binaries: the root
+// The three binaries of fresh_three_binaries: the root
 // LP's vertex (1, 0, 1) is integral, so the root LP itself gives the only
 // incumbent. The node log learns of it once: one incumbent file, and one
 // starred line where lines are printed.
 TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
-  const std::vector<double> obj = {3, 2, 1}, lb(3, 0.0), ub(3, 1.0), val(4, 1.0);
-  const std::vector<int> beg = {0, 1, 3}, cnt = {1, 2, 1}, ind = {0, 0, 1, 1};
-  const double rhs[2] = {1, 1};
-  const char sense[2] = {'L', 'L'};
   char tmpl[] = "/tmp/rootincXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, prefix = dir + "/inc";
@@ -309,15 +335,7 @@ TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
   for (const Case c : cases) {
     SCOPED_TRACE(c.display);
     // A fresh problem each time: a solved one is not solved again.
-    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
-    int status = 0;
-    lp = ZLVcreateprob(handle, &status, "mip");
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj.data(), rhs, sense, beg.data(), cnt.data(), ind.data(),
-                        val.data(), lb.data(), ub.data(), nullptr),
-              0)
-        << errors;
-    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0) << errors;
+    fresh_three_binaries();
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, c.display), 0);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);  // no incumbent before the root LP
     EXPECT_EQ(solve(), 0) << errors;
@@ -330,14 +348,8 @@ TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
     EXPECT_NE(f, nullptr) << results;
     if (f != nullptr) std::fclose(f);
     EXPECT_EQ(std::fopen((prefix + "-00002.sol").c_str(), "r"), nullptr);
-    int starred = 0, written = 0;
-    for (size_t at = 0; at < results.size(); at = results.find('\n', at) + 1) {
-      starred += results[at] == '*' ? 1 : 0;
-      written += results.compare(at, 21, "New incumbent written") == 0 ? 1 : 0;
-      if (results.find('\n', at) == std::string::npos) break;
-    }
-    EXPECT_EQ(starred, c.starred) << results;
-    EXPECT_EQ(written, 1) << results;
+    EXPECT_EQ(lines_starting("*"), c.starred) << results;
+    EXPECT_EQ(lines_starting("New incumbent written"), 1) << results;
     EXPECT_EQ(c.display == 1, results.find("Best integer =") != std::string::npos) << results;
     std::remove((prefix + "-00001.sol").c_str());
   }
@@ -349,10 +361,6 @@ TEST_F(RootTest, IntegralRootLpWritesOneIncumbentFile) {
 // Each gets its own '*' line (or best-integer line) and file, in order:
 // -00001.sol holds the zero point, -00002.sol the root LP's point.
 TEST_F(RootTest, IncumbentFromBeforeTheRootLpGetsTheFirstFile) {
-  const std::vector<double> obj = {3, 2, 1}, lb(3, 0.0), ub(3, 1.0), val(4, 1.0);
-  const std::vector<int> beg = {0, 1, 3}, cnt = {1, 2, 1}, ind = {0, 0, 1, 1};
-  const double rhs[2] = {1, 1};
-  const char sense[2] = {'L', 'L'};
   char tmpl[] = "/tmp/preincXXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl, prefix = dir + "/inc";
@@ -369,15 +377,7 @@ TEST_F(RootTest, IncumbentFromBeforeTheRootLpGetsTheFirstFile) {
   };
   for (const int display : {0, 1, 2}) {
     SCOPED_TRACE(display);
-    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
-    int status = 0;
-    lp = ZLVcreateprob(handle, &status, "mip");
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj.data(), rhs, sense, beg.data(), cnt.data(), ind.data(),
-                        val.data(), lb.data(), ub.data(), nullptr),
-              0)
-        << errors;
-    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBB"), 0) << errors;
+    fresh_three_binaries();
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, display), 0);
     EXPECT_EQ(solve(), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 101);
@@ -385,16 +385,9 @@ TEST_F(RootTest, IncumbentFromBeforeTheRootLpGetsTheFirstFile) {
     EXPECT_NE(first.find("objectiveValue=\"0\""), std::string::npos) << results;
     EXPECT_NE(second.find("objectiveValue=\"4\""), std::string::npos) << results;
     EXPECT_EQ(std::fopen((prefix + "-00003.sol").c_str(), "r"), nullptr) << results;
-    int starred = 0, best = 0, written = 0;
-    for (size_t at = 0; at < results.size(); at = results.find('\n', at) + 1) {
-      starred += results[at] == '*' ? 1 : 0;
-      best += results.compare(at, 14, "Best integer =") == 0 ? 1 : 0;
-      written += results.compare(at, 21, "New incumbent written") == 0 ? 1 : 0;
-      if (results.find('\n', at) == std::string::npos) break;
-    }
-    EXPECT_EQ(written, 2) << results;
-    EXPECT_EQ(starred, display >= 2 ? 2 : 0) << results;
-    EXPECT_EQ(best, display == 1 ? 2 : 0) << results;
+    EXPECT_EQ(lines_starting("New incumbent written"), 2) << results;
+    EXPECT_EQ(lines_starting("*"), display >= 2 ? 2 : 0) << results;
+    EXPECT_EQ(lines_starting("Best integer ="), display == 1 ? 2 : 0) << results;
     // The log's first line is the incumbent's, after the root LP's timing.
     if (display == 2) {
       EXPECT_LT(results.find("Root relaxation"), results.find("\n*     0+")) << results;
