@@ -9,7 +9,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,96 @@
 #include "zelvo.h"
 
 namespace team_oom {
+
+// The environment's allocator for the sweep: every block carries a header
+// that links it into a list, so that the blocks the throw paths lose (held
+// in plain pointers by passes the throw unwinds, in any thread) are freed
+// after the environment closes. It takes nothing from operator new, whose
+// allocations the sweep counts.
+class TrackingAllocator {
+ public:
+  TrackingAllocator() {
+    rec_.owner = this;
+    ZLVALLOCATOR &r = rec_.base;
+    r.self = &r;
+    r.malloc = [](ZLVALLOCATOR *a, size_t n) { return of(a)->take(n); };
+    r.calloc = nullptr;
+    r.memalign = nullptr;
+    r.realloc = [](ZLVALLOCATOR *a, void *p, size_t n) { return of(a)->resize(p, n); };
+    r.free = [](ZLVALLOCATOR *a, void *p) { of(a)->give(p); };
+  }
+  TrackingAllocator(const TrackingAllocator &) = delete;
+  TrackingAllocator &operator=(const TrackingAllocator &) = delete;
+  ~TrackingAllocator() { release_all(); }
+  ZLVALLOCATOR *record() { return &rec_.base; }
+  // Frees every block still held; returns their count.
+  long release_all() {
+    std::lock_guard<std::mutex> g(mu_);
+    long n = 0;
+    for (Header *h = head_.next; h != &head_;) {
+      Header *next = h->next;
+      std::free(h);
+      h = next;
+      ++n;
+    }
+    head_.next = head_.prev = &head_;
+    return n;
+  }
+
+ private:
+  struct alignas(16) Header {
+    Header *prev, *next;
+  };
+  // The library calls through the record's first member.
+  struct Record {
+    ZLVALLOCATOR base;
+    TrackingAllocator *owner;
+  };
+  static TrackingAllocator *of(ZLVALLOCATOR *a) { return reinterpret_cast<Record *>(a)->owner; }
+  void link(Header *h) {
+    h->next = head_.next;
+    h->prev = &head_;
+    head_.next->prev = h;
+    head_.next = h;
+  }
+  static void unlink(Header *h) {
+    h->prev->next = h->next;
+    h->next->prev = h->prev;
+  }
+  void *take(size_t n) {
+    auto *h = static_cast<Header *>(std::malloc(sizeof(Header) + n));
+    if (h == nullptr) return nullptr;
+    std::lock_guard<std::mutex> g(mu_);
+    link(h);
+    return h + 1;
+  }
+  void give(void *p) {
+    if (p == nullptr) return;
+    Header *h = static_cast<Header *>(p) - 1;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      unlink(h);
+    }
+    std::free(h);
+  }
+  void *resize(void *p, size_t n) {
+    if (p == nullptr) return take(n);
+    Header *h = static_cast<Header *>(p) - 1;
+    std::lock_guard<std::mutex> g(mu_);
+    unlink(h);
+    auto *m = static_cast<Header *>(std::realloc(h, sizeof(Header) + n));
+    if (m == nullptr) {
+      link(h);
+      return nullptr;
+    }
+    link(m);
+    return m + 1;
+  }
+
+  Record rec_{};
+  std::mutex mu_;
+  Header head_{&head_, &head_};
+};
 
 struct Outcome {
   int rc = 0, stat = 0;
@@ -100,7 +192,8 @@ struct Case {
 inline void sweep(const Case &c, double known) {
   SCOPED_TRACE(c.what);
   int st = 0;
-  ZLVENVptr env = ZLVopenZELVO(&st);
+  TrackingAllocator blocks;
+  ZLVENVptr env = ZLVEopenZELVOallocator(blocks.record(), &st);
   ASSERT_NE(env, nullptr);
   ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
@@ -137,6 +230,8 @@ inline void sweep(const Case &c, double known) {
   EXPECT_TRUE(again.stat == 101 || again.stat == 102) << again.stat;
   EXPECT_NEAR(again.obj, clean.obj, tol);
   ZLVcloseZELVO(&env);
+  // What the throw paths lost of the environment's blocks goes here.
+  blocks.release_all();
 }
 
 }  // namespace team_oom
