@@ -119,7 +119,7 @@ TEST_F(Partial, Kinds) {
     for (const Entry &e : c.entries) post(e);
     int found = -1;
     double obj = 0;
-    const int st = heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj);
+    const int st = heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0);
     EXPECT_EQ(st, 0) << c.what;
     EXPECT_EQ(found, c.found) << c.what;
     EXPECT_EQ(obj, 1e75) << c.what;
@@ -149,7 +149,7 @@ TEST_F(Partial, BendersProblemTakesPostedPointsThroughTheDecomposition) {
     post(c.entry);
     int found = -1;
     double obj = 0;
-    EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj), 0) << c.what;
+    EXPECT_EQ(heurmgr_complete_partial(env, lp->mipdata->search, lp, nullptr, nullptr, &found, &obj, 0, 0), 0) << c.what;
     EXPECT_EQ(found, c.found) << c.what;
     EXPECT_EQ(incumbent(), c.incumbent) << c.what;
     EXPECT_NE(mipincum_list_is_empty(store()), 0) << c.what;
@@ -212,7 +212,7 @@ TEST_F(Partial, CandidateCallbackSeesThePointOfTheSearchProblem) {
   ASSERT_EQ(mipincum_list_push(env, st, reinterpret_cast<MipPendingSolution *>(p), 1), 0);
   int found = -1;
   double obj = 0;
-  EXPECT_EQ(heurmgr_complete_partial(env, r->mipdata->search, r, nullptr, nullptr, &found, &obj), 0);
+  EXPECT_EQ(heurmgr_complete_partial(env, r->mipdata->search, r, nullptr, nullptr, &found, &obj, 0, 0), 0);
   ASSERT_EQ(seen.calls, 1);
   EXPECT_EQ(seen.status, 0);
   std::vector<double> crushed(static_cast<size_t>(n));

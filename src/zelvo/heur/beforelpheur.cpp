@@ -317,7 +317,7 @@ int beforelpheur_callback_start(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer
   int found = 0;
   if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0)
     st = heurmgr_complete_partial(env, state, lp, lp->mipdata != nullptr ? lp->mipdata->worker : nullptr, nullptr,
-                                  &found, nullptr);
+                                  &found, nullptr, 0, 0);
   // A posted solution that became the incumbent is announced like the
   // other start-of-solve points.
   if (st == 0 && found && timer != nullptr && zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1 &&

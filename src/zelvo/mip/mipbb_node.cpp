@@ -1023,7 +1023,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st == 0) {
         const bool better = mipbb_incumbent_objective(s) < before;
         mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
-        st = better ? mipnodelog_node(env, s->nodelog, s, w, lp, node, obj, h->count, s->stats.lp_iterations, 0)
+        // The node has left the holder: the addend's one stands for it, so
+        // that the '*' line counts the open nodes as its plain line would.
+        st = better ? mipnodelog_node(env, s->nodelog, s, w, lp, node, obj, h->count + 1, s->stats.lp_iterations, 0)
                     : log_node(env, s, lp, w, h, node, obj, 0, 0);
       }
       if (st == 0 && user_kids > 0) {
@@ -1264,7 +1266,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     // incumbent may cut the node off.
     if (eval == kEvalBranch && s->incumbent != nullptr && mipincum_list_is_empty(s->incumbent) == 0) {
       int found = 0;
-      st = heurmgr_complete_partial(env, s, lp, w, node, &found, nullptr);
+      st = heurmgr_complete_partial(env, s, lp, w, node, &found, nullptr, int32_t(h->count), 0);
       // A closed gap is left to the search's own stop test.
       if (st == 101 || st == 102) st = 0;
       if (st > 0 && st < 1000) st = mipbb_stop_twin(s, st);

@@ -187,7 +187,7 @@ bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<d
 }  // namespace
 
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
-                             int *found, double *objective) {
+                             int *found, double *objective, int32_t node_offset, int64_t iteration_offset) {
   if (found != nullptr) *found = 0;
   if (objective != nullptr) *objective = 1e75;
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
@@ -209,7 +209,8 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
     int r = 0;
     if (acc) {
       if (w != nullptr && state->nodelog != nullptr)
-        r = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, 0, state->stats.lp_iterations, 1);
+        r = mipnodelog_node(env, state->nodelog, state, w, lp, node, 1e75, node_offset,
+                            state->stats.lp_iterations + iteration_offset, 1);
       if (r == 0) r = mipheur_link->heurmgr_check_stop(env, lp, state, limit);
     } else if (zlvparams_int_or(env, 2115, 0) != 0) {
       r = mipheur_link->heurmgr_check_stop(env, lp, state, limit);

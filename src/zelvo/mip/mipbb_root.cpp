@@ -529,7 +529,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
       int found = 0;
-      st = heurmgr_complete_partial(env, state, lp, w, root, &found, nullptr);
+      st = heurmgr_complete_partial(env, state, lp, w, root, &found, nullptr, kRootOpenAddend, 0);
       // A closed gap is left to the search's own stop test.
       if (st == 101 || st == 102) st = 0;
       if (st > 0 && st < 1000) st = mipbb_stop_twin(state, st);

@@ -109,9 +109,10 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
 // (dropped when it cannot be), goes to the candidate callback, then to the
 // store (origin 9); after an accepted one the stop test runs and its
 // status ends the call. *found: whether the last one offered was
-// accepted; *objective: 1e75.
+// accepted; *objective: 1e75. node_offset and iteration_offset are added
+// to the open-node and iteration counts of an accepted one's node-log line.
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
-                             int *found, double *objective);
+                             int *found, double *objective, int32_t node_offset, int64_t iteration_offset);
 
 // ---- Separation round, cut filter and relaxation-callback cuts ------------------------
 struct PostedNode;
