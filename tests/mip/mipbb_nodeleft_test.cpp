@@ -96,17 +96,9 @@ TEST_F(NodeLeftTest, SolutionPostedAtTheRootNeverShowsNegativeLeft) {
       p.n = 30;
       p.x.assign(30, 0.0);
     } else {
-      // max 10 x1 + 13 x2 + 7 x3 + 8 x4 over 4 x1 + 6 x2 + 3 x3 + 5 x4 <= 10,
-      // binaries, without cuts: one root round; x1 = x3 = 1 is posted.
-      const std::vector<double> obj = {10, 13, 7, 8}, lb(4, 0.0), ub(4, 1.0);
-      const std::vector<int> beg = {0, 1, 2, 3}, cnt = {1, 1, 1, 1}, ind = {0, 0, 0, 0};
-      const std::vector<double> val = {4, 6, 3, 5};
-      double rhs = 10;
-      char sense = 'L';
-      ASSERT_EQ(ZLVcopylp(handle, lp, 4, 1, -1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
-                          val.data(), lb.data(), ub.data(), nullptr),
-                0);
-      ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0);
+      // The four-binary knapsack without cuts: one root round; x1 = x3 = 1
+      // is posted.
+      four_binary_knapsack(handle, lp);
       p.n = 4;
       p.x = {1, 0, 1, 0};
       p.objective = 17;

@@ -23,6 +23,19 @@ inline ZLVLP *searched_problem(ZLVLP *lp) {
   return lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
 }
 
+// max 10 x1 + 13 x2 + 7 x3 + 8 x4 over 4 x1 + 6 x2 + 3 x3 + 5 x4 <= 10,
+// binaries: the root LP takes half of x2 (23.5); the optimum is 23.
+inline void four_binary_knapsack(ZLVENVptr env, ZLVLPptr lp) {
+  const std::vector<double> obj = {10, 13, 7, 8}, lb(4, 0.0), ub(4, 1.0), val = {4, 6, 3, 5};
+  const std::vector<int> beg = {0, 1, 2, 3}, cnt = {1, 1, 1, 1}, ind = {0, 0, 0, 0};
+  double rhs = 10;
+  char sense = 'L';
+  ASSERT_EQ(ZLVcopylp(env, lp, 4, 1, -1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(),
+                      lb.data(), ub.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "BBBB"), 0);
+}
+
 class MipTest : public ::testing::Test {
  protected:
   void SetUp() override {

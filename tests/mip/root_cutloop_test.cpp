@@ -60,14 +60,7 @@ class CutLoopTest : public MipTest {
   // has x2 = 0.5.
   void SetUp() override {
     MipTest::SetUp();
-    const std::vector<double> obj = {10, 13, 7, 8}, lb(4, 0.0), ub(4, 1.0), val = {4, 6, 3, 5};
-    const std::vector<int> beg = {0, 1, 2, 3}, cnt = {1, 1, 1, 1}, ind = {0, 0, 0, 0};
-    double rhs = 10;
-    char sense = 'L';
-    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 1, -1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
-                        val.data(), lb.data(), ub.data(), nullptr),
-              0);
-    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0);
+    four_binary_knapsack(handle, lp);
     ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
     // Gomory and rounding cuts would close this root; the tests need it open.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);

@@ -29,19 +29,10 @@ constexpr ZLVLONG kRelaxation = 0x40;  // relaxation context
 class RootTest : public MipTest {
  protected:
   RootTest() { search_on_problem = true; }
-  // max 10 x1 + 13 x2 + 7 x3 + 8 x4 over 4 x1 + 6 x2 + 3 x3 + 5 x4 <= 10,
-  // binaries: the root LP takes half of x2 (23.5); the optimum is 23.
+  // The four-binary knapsack (root LP 23.5, optimum 23) with its root kept
+  // open.
   void knapsack() {
-    const std::vector<double> obj = {10, 13, 7, 8}, lb(4, 0.0), ub(4, 1.0);
-    const std::vector<int> beg = {0, 1, 2, 3}, cnt = {1, 1, 1, 1}, ind = {0, 0, 0, 0};
-    const std::vector<double> val = {4, 6, 3, 5};
-    double rhs = 10;
-    char sense = 'L';
-    ASSERT_EQ(ZLVcopylp(handle, lp, 4, 1, -1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(),
-                        val.data(), lb.data(), ub.data(), nullptr),
-              0)
-        << errors;
-    ASSERT_EQ(ZLVcopyctype(handle, lp, "BBBB"), 0) << errors;
+    four_binary_knapsack(handle, lp);
     // Gomory and rounding cuts close this root; the tests need the root LP above.
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LANDPCUTS, -1), 0);
