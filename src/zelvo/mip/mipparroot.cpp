@@ -711,6 +711,17 @@ struct RootLoopTask {
   int ran;
 };
 
+// Runs the sequence of the record with the given lock object; a work
+// array that throws ends it with 1001.
+int run_rootloop(ZLVENV *env, void *lock, const RootLoopTask &t) {
+  try {
+    return mipparroot_rootloop(env, lock, t.user, t.lp, t.state, t.md, t.runrec, t.cuts_allowed, t.restart_allowed,
+                               t.restart_flag, t.timer);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
 }  // namespace
 
 int mipparroot_rootloop_task(ZLVENV *env, void *data) {
@@ -728,12 +739,7 @@ int mipparroot_rootloop_task(ZLVENV *env, void *data) {
   else member->shift = t->shift;
   // The team of this task guards the parallel root's exchange.
   void *lock = env->team_context != nullptr ? mt_thread_team(env->team_context) : nullptr;
-  try {
-    t->status = mipparroot_rootloop(env, lock, t->user, t->lp, t->state, t->md, t->runrec, t->cuts_allowed,
-                                    t->restart_allowed, t->restart_flag, t->timer);
-  } catch (const std::bad_alloc &) {
-    t->status = 1001;
-  }
+  t->status = run_rootloop(env, lock, *t);
   if (t->clock != member) det->current = member;
   else member->shift = member_shift;
   return 0;
@@ -771,12 +777,7 @@ int mipparroot_rootcuts(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *sta
     st = task.status;
     if (st == 0 && started != 0) st = started;
   } else {
-    try {
-      st = mipparroot_rootloop(env, nullptr, user, lp, state, md, runrec, cuts_allowed, restart_allowed,
-                               restart_flag, timer);
-    } catch (const std::bad_alloc &) {
-      st = 1001;
-    }
+    st = run_rootloop(env, nullptr, task);
   }
   if (st == 0) {
     const int term = callback_check_termination(env);
