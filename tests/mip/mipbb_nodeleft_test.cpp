@@ -1,5 +1,6 @@
-// The node-left column of the '*' lines the search prints: integral nodes
-// with an empty store, and solutions a callback posts at the root.
+// The '*' lines the search prints: the node-left column of integral nodes
+// with an empty store and of solutions a callback posts at the root, and
+// the best-integer column of a posted solution.
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -116,6 +117,50 @@ TEST_F(NodeLeftTest, SolutionPostedAtTheRootNeverShowsNegativeLeft) {
       if (n.star && n.text.compare(0, 7, "*     0") == 0) ++root_stars;
     }
     EXPECT_GT(root_stars, 0) << results;
+  }
+}
+
+// A posted solution's '*' line shows the solution as the best integer
+// (its objective column is blank: the completion has no node objective),
+// for either objective sense; never the 1e75 that stands for none.
+TEST_F(NodeLeftTest, PostedSolutionLineShowsItsValueAsBestInteger) {
+  for (const int sense : {-1, 1}) {
+    SCOPED_TRACE(sense < 0 ? "maximisation" : "minimisation");
+    ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "mip");
+    ASSERT_EQ(status, 0);
+    four_binary_knapsack(handle, lp);
+    if (sense > 0) {
+      // The same knapsack as a minimisation of the negated profits.
+      const std::vector<int> ind = {0, 1, 2, 3};
+      const std::vector<double> neg = {-10, -13, -7, -8};
+      ASSERT_EQ(ZLVchgobj(handle, lp, 4, ind.data(), neg.data()), 0);
+      ASSERT_EQ(ZLVchgobjsen(handle, lp, 1), 0);
+    }
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+    for (int cuts : {ZLV_PARAM_FRACCUTS, ZLV_PARAM_LANDPCUTS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_FLOWCOVERS,
+                     ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_COVERS})
+      ASSERT_EQ(ZLVsetintparam(handle, cuts, -1), 0);
+    Poster p;
+    p.n = 4;
+    p.x = {1, 0, 1, 0};
+    p.objective = -17.0 * sense;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 64, post_at_root, &p), 0);
+    results.clear();
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(p.status, 0);
+    EXPECT_EQ(results.find("e+75"), std::string::npos) << results;
+    int posted = 0;
+    for (const NodeLine &n : node_lines(results)) {
+      // Mark, node, '+' mark, left, the blank objective column, then the
+      // best integer in 13 characters.
+      if (!n.star || n.text.size() < 47 || n.text[7] != '+' || n.text.find("integral") != std::string::npos) continue;
+      if (n.text.substr(34, 13) == (sense < 0 ? "      17.0000" : "     -17.0000")) ++posted;
+    }
+    EXPECT_EQ(posted, 1) << results;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/pheap64.h"
@@ -152,6 +153,34 @@ TEST_F(NodeLogTest, DisplayLevels) {
   for (int k = 1; k <= 3; ++k) ASSERT_EQ(write(node(uint64_t(k))), 0);
   EXPECT_EQ(count(results, "   Node  Left     Objective  IInf"), 3);
   EXPECT_EQ(printed_nodes(), (std::vector<int>{1, 2, 3}));
+}
+
+// Level 1 with the search state's bound: a finite bound in the problem's
+// sense; an infinite one as "-inf" or "+inf" by the sign it has in that
+// sense, except that a maximisation with no bound reads "-inf".
+TEST_F(NodeLogTest, DisplayOneBoundText) {
+  ASSERT_EQ(intparam(ZLV_PARAM_MIPDISPLAY, 1), 0);
+  const struct {
+    int sense;
+    double bound;  // internal, minimisation sense
+    const char *tail;
+  } cases[] = {
+      {1, -1e75, "-inf"}, {-1, -1e75, "-inf"}, {1, 1e75, "+inf"},
+      {-1, 1e75, "-inf"}, {1, 3.0, "  3.000000e+00"}, {-1, 3.0, " -3.000000e+00"},
+  };
+  for (const auto &c : cases) {
+    // A change of the problem ends its search state: a fresh one per case.
+    ASSERT_EQ(ZLVchgobjsen(handle, lp, c.sense), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    mipzbest_set_own(st->tracker, c.bound);
+    results.clear();
+    MipNodeLogRecord r = incumbent(2, 9.0);
+    ASSERT_EQ(mipnodelog_write(env, st->nodelog->log, &r, lp, nullptr), 0);
+    EXPECT_NE(results.find(std::string("Best node = ") + c.tail + "\n"), std::string::npos)
+        << "sense " << c.sense << " bound " << c.bound << ": " << results;
+  }
 }
 
 TEST_F(NodeLogTest, MarksAndFirstIncumbent) {

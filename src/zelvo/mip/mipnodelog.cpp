@@ -687,10 +687,13 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
     L->header_printed = 1;
     char tail[40];
     const double b = S != nullptr && S->tracker != nullptr ? mipzbest_get_bound(S->tracker) : -1e75;
-    if (b < 1e74 && b > -1e74)
-      std::snprintf(tail, sizeof tail, "%14.6e", sense * b);
+    // An infinite bound takes its sign from the printed value, except that
+    // a maximisation with no bound (printed +1e75) reads "-inf".
+    const double shown = sense * b;
+    if (shown < 1e74 && shown > -1e74)
+      std::snprintf(tail, sizeof tail, "%14.6e", shown);
     else
-      std::snprintf(tail, sizeof tail, "%s", sense < 0 ? "-inf" : "+inf");
+      std::snprintf(tail, sizeof tail, "%s", shown < 0 || sense < 0 ? "-inf" : "+inf");
     message_printf(out, res, "Best integer = %14.6e  Node = %7lld  Best node = %s\n", sense * L->best_integer,
                    static_cast<long long>(N), tail);
   }
@@ -928,6 +931,17 @@ int mipnodelog_flush(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCon
 
 int mipnodelog_node(ZLVENV *env, MipNodeLog *h, MipSearchState *S, MipWorkerContext *w, ZLVLP *lp, const MipNode *,
                     double objective, int64_t extra_open, int64_t iterations, int32_t heuristic) {
+  // A caller without the solution's objective (1e75) logs the incumbent
+  // the store now holds, the solution it just installed; with no
+  // incumbent there is nothing to show.
+  if (objective >= 1e75) {
+    MipIncumbentStore *store = S != nullptr ? S->incumbent : nullptr;
+    if (store == nullptr || store->record == nullptr) return 0;
+    mip_rwlock_rdlock_timed(env, store->lock);
+    objective = mipincum_has_solution(store) ? mipincum_get_sol_objective(store) : 1e75;
+    zlvlock_rw_unlock(store->lock);
+    if (objective >= 1e75) return 0;
+  }
   return mipnodelog_incumbent(env, h, S, w, lp, objective, extra_open, iterations, heuristic);
 }
 
