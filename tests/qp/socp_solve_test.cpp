@@ -1064,6 +1064,31 @@ TEST_F(SocpSolve, RefinedRunEndsAtItsLeastRowMiss) {
   for (const char *name : {"qscfxm3", "qshare2b"}) expect_padded_optimum_without_presolve(name);
 }
 
+// Padded stadat2 with presolve: the presolved refined run passes its
+// convergence test at iteration 20 at a point 7e-5 off the optimum whose
+// x / tau misses the rows by 5e-4, fails the test at 21, goes on, and at
+// iteration 30 passes again at a point that misses the rows by 1.3e-6 with
+// its gap at 4e-8. From there tau falls from 0.27 to 3e-4 in nine steps
+// and the miss grows to 6.5e-3. With the fallback fixed from the first
+// failure on, the later point was never kept: the run ended at its last
+// point, which mapped back missed the rows, and the run through the whole
+// problem's cone form ended with status 6 at -32.62457 (6e-5 off).
+TEST_F(SocpSolve, RefinedRunFallsBackOnALaterPassingPoint) {
+  const double z = zelvo_test::known_optimum("qp", "stadat2");
+  ZLVLP *p = read_padded("stadat2");
+  ASSERT_NE(p, nullptr);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ASSERT_EQ(ZLVbaropt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), ZLV_STAT_OPTIMAL);
+  double objval = 0;
+  ASSERT_EQ(ZLVgetobjval(env, p, &objval), 0);
+  EXPECT_NEAR(objval, z, 1e-6 * std::fabs(z));
+  EXPECT_LE(row_miss(p), 1e-6);
+  ZLVfreeprob(env, &p);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+}
+
 // Padded qcapri, qforplan and qgfrdxpn without presolve: near the end tau
 // and kappa fall together (on qcapri kappa about 30 tau, both below 1e-9)
 // while the objectives of x / tau and y / tau agree to 1e-6. That is no

@@ -231,20 +231,23 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // a gap of 100 times its tolerance): one that misses the rows by more is
   // no optimum, however its gap reads.
   constexpr double kHeldShortfall = 100.0;
-  // The point a refined run falls back on: until the run first fails the
-  // convergence test after passing it, the passing point of least shortfall,
-  // with that shortfall; then the better of it and the failing point. The
-  // shortfall is the larger of the row miss of x / tau over the feasibility
-  // tolerance and the gap over its tolerance, so that a failing point that
-  // meets the rows a little better but whose gap is far above the tolerance
-  // does not replace a point at the optimum. A run that ends as optimal at
-  // a point of larger shortfall ends at this point instead.
+  // The point a refined run falls back on: the passing point of least
+  // shortfall, with that shortfall, or the first failing point when it
+  // falls short by less. Passing points after the first failure, once the
+  // run went on, still replace it when they fall short by less: a fixed
+  // fallback would leave the run at an early point of a large gap while a
+  // later passing point is at the optimum. The shortfall is the larger of
+  // the row miss of x / tau over the feasibility tolerance and the gap over
+  // its tolerance, so that a point that meets the rows a little better but
+  // whose gap is far above the tolerance does not replace a point at the
+  // optimum. A run that ends as optimal at a point of larger shortfall ends
+  // at this point instead.
   bool held = false, take_kept = false;
   double held_objective = 0.0, held_short = 1e75;
-  // Keeps the point as the fallback while none is fixed and it falls short
-  // by less than the one held.
+  // Keeps the point as the fallback when it falls short by less than the
+  // one held.
   auto keep = [&](double objective_now, double short_now) {
-    if (held || !(short_now < held_short)) return;
+    if (!(short_now < held_short)) return;
     bariter_save_iterate(model, &bw->spare, k, clk);
     held_objective = objective_now;
     held_short = short_now;
