@@ -77,7 +77,6 @@ const std::map<std::string, std::string> &not_yet() {
       // near 25.0. The cone form itself is the model's; only a row miss
       // far below the tolerance gives the optimum.
       {"liswet10", rows + "3.3e-6, objective 25.11"},
-      {"qscagr25", rows + "5.7e-6, objective right"},
       // The presolved run stalls from about iteration 25 (tau near 1e-5,
       // the primal residual of x/tau stays near 0.9); the whole problem's
       // cone form ends with status 6 at 197.7039, its point missing rows by

@@ -1089,6 +1089,14 @@ TEST_F(SocpSolve, RefinedRunFallsBackOnALaterPassingPoint) {
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
 }
 
+// Padded qcapri without presolve: the refined run converges with tau near
+// 4e-6 while x / tau still misses the rows, and kappa falls far below tau.
+// The homogeneous direction then scaled the whole point towards 0, tau
+// falling by a third to two thirds a step, so that the row miss of x / tau
+// stayed above the tolerance (status 6, 7.7e-6). With tau and kappa held
+// from there, the miss falls with the residuals and the run ends optimal.
+TEST_F(SocpSolve, RefinedRunHoldsTauOnceKappaIsFarBelowIt) { expect_padded_optimum_without_presolve("qcapri"); }
+
 // Padded qcapri, qforplan and qgfrdxpn without presolve: near the end tau
 // and kappa fall together (on qcapri kappa about 30 tau, both below 1e-9)
 // while the objectives of x / tau and y / tau agree to 1e-6. That is no

@@ -172,6 +172,22 @@ int correct(ZLVENV *env, BarrierModel *model, int count, double mu, double *alph
   return 0;
 }
 
+// Holds tau and kappa for the steps of one iteration (the direction of a
+// run without the homogeneous flag) and puts the flag back afterwards.
+class HoldTau {
+ public:
+  HoldTau(SocpWork *sw, bool on) : sw_(sw), was_(sw->homogeneous) {
+    if (on) sw_->homogeneous = 0;
+  }
+  ~HoldTau() { sw_->homogeneous = was_; }
+  HoldTau(const HoldTau &) = delete;
+  HoldTau &operator=(const HoldTau &) = delete;
+
+ private:
+  SocpWork *sw_;
+  int32_t was_;
+};
+
 }  // namespace
 
 void socpopt_measures(ZLVENV *env, BarrierModel *model, int64_t k) {
@@ -231,6 +247,9 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   // a gap of 100 times its tolerance): one that misses the rows by more is
   // no optimum, however its gap reads.
   constexpr double kHeldShortfall = 100.0;
+  // kappa below this share of tau, in a refined run that has converged,
+  // holds tau and kappa for the steps (below).
+  constexpr double kHoldTauKappa = 0.1;
   // The point a refined run falls back on: the passing point of least
   // shortfall, with that shortfall, or the first failing point when it
   // falls short by less. Passing points after the first failure, once the
@@ -412,6 +431,16 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     sw->ring[0][slot] = bw->flag_a && bw->flag_b ? it->compl_ : 1e75;
     ++k;
     *itcnt += 1;
+    // A refined run that has converged, with kappa far below tau, is near
+    // an optimum of the problem scaled by tau: the homogeneous direction
+    // then mostly scales the whole point towards 0, tau falling by a third
+    // to two thirds a step, and the row miss of x / tau grows by as much
+    // while the residuals sit at the accuracy of the solve. While x / tau
+    // still misses a row by more than the feasibility tolerance, the steps
+    // hold tau and kappa, so that the residuals and the complementarity
+    // fall as in a run of the problem scaled by tau. A point that meets the
+    // rows goes on with the homogeneous direction.
+    HoldTau hold(sw, conv != -1 && kappa < kHoldTauKappa * tau && row_miss(model) > eprhs);
     if (bp->ncones > 0) socpopt_cone_vectors(env, model);
     st = barengin_factor(env, model);
     if (st == 0) st = socpopt_big_cones_setup(env, model);
