@@ -19,6 +19,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
+#include "zelvo/lu/intscan.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
@@ -461,14 +462,13 @@ template <class Real, class Index>
 void col_remove_row(KernelA<Real, Index> &K, int32_t p, int32_t i) {
   int32_t *c = K.cf + K.cbeg[p];
   const int32_t n = K.ccnt[p];
-  for (int32_t t = 0; t < n; ++t) {
-    if (c[t] == i) {
-      c[t] = c[n - 1];
-      c[n - 1] = -1;
-      K.ccnt[p] = n - 1;
-      K.work += uint64_t(t) + 1;
-      return;
-    }
+  const int32_t t = intscan_find(c, n, i);
+  if (t < n) {
+    c[t] = c[n - 1];
+    c[n - 1] = -1;
+    K.ccnt[p] = n - 1;
+    K.work += uint64_t(t) + 1;
+    return;
   }
   K.work += uint64_t(n);
 }
@@ -536,11 +536,10 @@ template <class Real, class Index>
 int64_t row_find(KernelA<Real, Index> &K, int32_t i, int32_t p) {
   const int32_t *r = K.P() + K.rbeg[i];
   const int32_t n = K.rcnt[i];
-  for (int32_t t = 0; t < n; ++t) {
-    if (r[t] == p) {
-      K.work += uint64_t(t);
-      return K.rbeg[i] + t;
-    }
+  const int32_t t = intscan_find(r, n, p);
+  if (t < n) {
+    K.work += uint64_t(t);
+    return K.rbeg[i] + t;
   }
   K.work += uint64_t(n);
   return -1;
@@ -591,6 +590,11 @@ void row_remove_slot(KernelA<Real, Index> &K, int32_t i, int64_t at) {
 // compression and growth), the fill-in is appended in U-row order and the
 // row gets its largest magnitude first again, from the running maximum
 // where that is enough. 0, 9009, 1001 or 9023.
+// Row updates of at most kShortURow U-row positions in rows of at least
+// kLongRow entries search the positions instead of scanning the row.
+constexpr int32_t kShortURow = 4;
+constexpr int32_t kLongRow = 256;
+
 template <class Real, class Index>
 int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, double growth_limit,
                        int64_t step_lstart) {
@@ -618,8 +622,7 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
     Real *val = K.V();
     int64_t rb = K.rbeg[r];
     int32_t n = K.rcnt[r];
-    int32_t bt = 0;
-    while (bt < n && pos[rb + bt] != c) ++bt;
+    const int32_t bt = intscan_find(pos + rb, n, c);
     K.work += uint64_t(bt) + 1;
     if (bt == n) continue;  // not reached: the pattern names the rows holding c
     const Real b = val[rb + bt];
@@ -639,12 +642,9 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
     --n;
     // Update the entries of the U row's positions, in row order.
     int32_t matched = 0, dropped = 0, t = 0;
-    while (t < n && matched < ul) {
-      const int32_t p = pos[rb + t];
-      if (marker[p] != 1) {
-        ++t;
-        continue;
-      }
+    // The marked entry at offset t: updated (t moves on) or dropped (the
+    // rest of the row moves up over it).
+    auto update_at = [&](int32_t p) __attribute__((always_inline)) {
       marker[p] = 0;
       ++matched;
       const Real v = val[rb + t] + l * wval[p];
@@ -665,6 +665,35 @@ int factor_a_eliminate(KernelA<Real, Index> &K, int32_t i, int32_t c, Real rec, 
       } else {
         val[rb + t] = v;
         ++t;
+      }
+    };
+    if (ul <= kShortURow && n >= kLongRow) {
+      // Short U row, long row: the U row's positions are searched in the
+      // row and met in row order, as the scan below meets them.
+      int32_t off[kShortURow];
+      int32_t nfound = 0;
+      const int32_t *urow = pos + K.rbeg[i];
+      for (int32_t q = 0; q < ul; ++q) {
+        if (marker[urow[q]] != 1) continue;
+        const int32_t o = intscan_find(pos + rb, n, urow[q]);
+        if (o == n) continue;
+        int32_t h2 = nfound++;
+        for (; h2 > 0 && off[h2 - 1] > o; --h2) off[h2] = off[h2 - 1];
+        off[h2] = o;
+      }
+      for (int32_t q = 0; q < nfound; ++q) {
+        t = off[q] - dropped;
+        update_at(pos[rb + t]);
+      }
+      if (matched < ul) t = n;
+    } else {
+      while (t < n && matched < ul) {
+        const int32_t p = pos[rb + t];
+        if (marker[p] != 1) {
+          ++t;
+          continue;
+        }
+        update_at(p);
       }
     }
     K.work += uint64_t(t) + 1;

@@ -33,9 +33,21 @@ double plain_key(const ZLVLP *lp, int32_t i, int32_t phase) {
   return row_violation(solution_basicval(s)[i], basic_lower(s)[i], basic_upper(s)[i], phase);
 }
 
-double squared_key(const ZLVLP *lp, int32_t i, int32_t phase) {
-  const double v = plain_key(lp, i, phase);
-  return std::fabs(v) < 1e75 ? v * std::fabs(v) : v;
+double squared_of(double v) { return std::fabs(v) < 1e75 ? v * std::fabs(v) : v; }
+
+double squared_key(const ZLVLP *lp, int32_t i, int32_t phase) { return squared_of(plain_key(lp, i, phase)); }
+
+// Every key of the m positions, plain or squared.
+void all_keys(const ZLVLP *lp, double *key, int32_t m, int32_t phase, bool squared) {
+  const SolutionRecord *s = lp->solution;
+  const double *x = solution_basicval(s);
+  const double *lo = basic_lower(s);
+  const double *up = basic_upper(s);
+  if (squared) {
+    for (int32_t i = 0; i < m; ++i) key[i] = squared_of(row_violation(x[i], lo[i], up[i], phase));
+  } else {
+    for (int32_t i = 0; i < m; ++i) key[i] = row_violation(x[i], lo[i], up[i], phase);
+  }
 }
 
 bool rejected(const int32_t *marks, int32_t i) { return marks != nullptr && marks[i] != 0; }
@@ -212,7 +224,7 @@ void dfprice_select_row(ZLVENV *env, DualStandardPricing *rec, ZLVLP *lp, const 
                         int32_t *row, int32_t *col, double t) {
   const int32_t phase = phase_of(lp);
   if (rec->stale) {
-    for (int32_t i = 0; i < rec->m; ++i) rec->value[i] = plain_key(lp, i, phase);
+    all_keys(lp, rec->value, rec->m, phase, false);
     dheap_invalidate(&rec->heap);
     rec->stale = 0;
     charge(clock_of(env), 2 * int64_t(rec->m));
@@ -238,7 +250,7 @@ void dsprice_select_row(ZLVENV *env, DualWeightedPricing *rec, ZLVLP *lp, const 
                         int32_t *row, int32_t *col, double t) {
   const int32_t phase = phase_of(lp);
   if (rec->stale) {
-    for (int32_t i = 0; i < rec->m; ++i) rec->value[i] = squared_key(lp, i, phase);
+    all_keys(lp, rec->value, rec->m, phase, true);
     dheap_invalidate(&rec->heap);
     rec->stale = 0;
     charge(clock_of(env), 3 * int64_t(rec->m));

@@ -52,17 +52,6 @@ double *basic_lower(const SolutionRecord *s) { return s->drow[3]; }
 
 double *basic_upper(const SolutionRecord *s) { return s->drow[4]; }
 
-double row_violation(double x, double l, double u, int32_t phase) {
-  if (phase == 1) {
-    if (u < 1e20 && x > 0.0) return -x;
-    if (l > -1e20) return x;
-    return 0.0;
-  }
-  if (u < 1e20 && x > u) return u - x;
-  if (l > -1e20) return x - l;
-  return 0.0;
-}
-
 }  // namespace pricecore
 
 using namespace pricecore;

@@ -34,6 +34,15 @@ double *basic_lower(const SolutionRecord *s);
 double *basic_upper(const SolutionRecord *s);
 // Signed infeasibility of a basic value x with bounds l, u (negative when
 // violated) for dual phase 1 or 2.
-double row_violation(double x, double l, double u, int32_t phase);
+inline double row_violation(double x, double l, double u, int32_t phase) {
+  if (phase == 1) {
+    if (u < 1e20 && x > 0.0) return -x;
+    if (l > -1e20) return x;
+    return 0.0;
+  }
+  if (u < 1e20 && x > u) return u - x;
+  if (l > -1e20) return x - l;
+  return 0.0;
+}
 
 }  // namespace pricecore
