@@ -69,6 +69,22 @@ DenseMatrix structured(const char *kind, int32_t m) {
       b.at(m - 1, m - 1) = double(m) * 4.0;
     } else if (k == "dense") {
       for (int32_t i = 0; i < m; ++i) b.at(i, j) = (i == j ? double(m) : 0.0) + std::sin(1.0 + i * 3 + j);
+    } else if (k == "kkt") {
+      // Two long constraint rows 0 and 1 over m - 2 stationarity rows:
+      // column j + 2 (j < m - 2) holds q_j in row j + 2 and the row
+      // coefficients 1 and (-1)^j; columns 0 and 1 hold the transposed
+      // rows. The elimination updates the long rows by the short U rows
+      // of the two transposed columns, and the alternating signs cancel
+      // the fill-in of row 0 in column 1 exactly at every other step.
+      if (j >= 2) {
+        const int32_t r = j;
+        const double a2 = ((j - 2) % 2) ? -1.0 : 1.0;
+        b.at(r, j) = 1.0 + 0.5 * ((j - 2) % 3);
+        b.at(0, j) = 1.0;
+        b.at(1, j) = a2;
+        b.at(r, 0) = 1.0;
+        b.at(r, 1) = a2;
+      }
     } else if (k == "tiny_diag") {
       // Small diagonal, large off-diagonal: threshold pivoting must avoid
       // the diagonal.
@@ -86,7 +102,7 @@ TYPED_TEST(KernelA, StructuredBasesFactorExactly) {
     const char *kind;
     int32_t m;
   } cases[] = {{"unit", 9}, {"upper", 12}, {"lower", 12}, {"arrow", 40},
-               {"dense", 30}, {"tiny_diag", 15}, {"unit", 0}};
+               {"dense", 30}, {"tiny_diag", 15}, {"unit", 0}, {"kkt", 302}};
   for (const Case &c : cases) {
     DenseMatrix b = structured(c.kind, c.m);
     LuFactorT<R, I> *f = nullptr;
@@ -101,6 +117,12 @@ TYPED_TEST(KernelA, StructuredBasesFactorExactly) {
     }
     if (std::string(c.kind) == "tiny_diag") {
       for (int32_t s = 0; s < c.m; ++s) EXPECT_GT(std::fabs(double(1 / f->pivot_scale[s])), 0.5);
+    }
+    if (std::string(c.kind) == "kkt") {
+      std::vector<double> rhs(size_t(c.m));
+      for (int32_t i = 0; i < c.m; ++i) rhs[size_t(i)] = double(i % 5) - 2.0;
+      EXPECT_LT(max_abs_diff(ref_ftran(f, rhs), dense_solve(b, rhs, false)), 1e-8);
+      EXPECT_LT(max_abs_diff(ref_btran(f, rhs), dense_solve(b, rhs, true)), 1e-8);
     }
     // The U row file and the U column file hold the same entries.
     int64_t rows = 0;
