@@ -310,6 +310,8 @@ void baseupd_basic_values(ZLVENV *env, ZLVLP *lp, const DenseIndexedVec *alpha_q
   if (r >= 0) xb[r] = x_q;
   DualSimplexWork *w = lp->dual;
   int32_t flip_rows = 0;
+  // Rows the flip solve changed, listed for the pricing update.
+  int32_t *rows = w != nullptr ? w->work_m.indices : nullptr;
   if (flips != nullptr && flips->count > 0 && w != nullptr && lp->factor != nullptr) {
     // Combined column of the flips times their distances, solved once.
     double *acc = lp->simplex != nullptr ? lp->simplex->drow : nullptr;
@@ -325,15 +327,24 @@ void baseupd_basic_values(ZLVENV *env, ZLVLP *lp, const DenseIndexedVec *alpha_q
       for (int32_t i = 0; i < m; ++i)
         if (acc[i] != 0.0) {
           xb[i] -= acc[i];
+          if (rows != nullptr) rows[flip_rows] = i;
           ++flip_rows;
         }
       touched += m;
     }
   }
   if (dual_method(lp)) {
-    const int32_t changed = (alpha_q != nullptr ? alpha_q->nnz : 0) + flip_rows;
+    const int32_t na = alpha_q != nullptr ? alpha_q->nnz : 0;
+    const int32_t changed = na + flip_rows;
     if (3 * int64_t(changed) < m && flip_rows == 0 && alpha_q != nullptr) {
-      dprice_update_rows(env, w, lp, alpha_q->nnz, alpha_q->indices);
+      dprice_update_rows(env, w, lp, na, alpha_q->indices);
+    } else if (3 * int64_t(changed) < m && rows != nullptr) {
+      // The column's rows, then the flip solve's (a row in both is
+      // listed twice; its key is recomputed to the same value).
+      std::memmove(rows + na, rows, sizeof(int32_t) * size_t(flip_rows));
+      if (na > 0) std::memcpy(rows, alpha_q->indices, sizeof(int32_t) * size_t(na));
+      charge(clock, changed);
+      dprice_update_rows(env, w, lp, changed, rows);
     } else {
       dprice_invalidate(w);
     }
