@@ -178,6 +178,12 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   uint64_t work = 0;
   int st = 0;
   VarLocks *own = nullptr;
+  // Locks built here go also when a work array below throws.
+  struct OwnLocks {
+    ZLVENV *env;
+    VarLocks **locks;
+    ~OwnLocks() { mipvarlocks_free(env, locks); }
+  } own_locks{env, &own};
   const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
   [&]() {
     if (locks == nullptr) {

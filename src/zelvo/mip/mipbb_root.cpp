@@ -166,6 +166,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   LandpState *landp = nullptr;
   st = mipsep_link->mipcslandp_state_new(env, &landp, landp_passes);
   if (st != 0) return st;
+  // The record goes also when a pass below throws.
+  struct LandpOwner {
+    ZLVENV *env;
+    LandpState **landp;
+    ~LandpOwner() { mipsep_link->mipcslandp_state_free(env, landp); }
+  } landp_owner{env, &landp};
   MipNode *root = *rootslot;
   *rootslot = nullptr;
   state->stats.open_nodes = (state->nodestore != nullptr ? mipnode_storecount(state->nodestore) : 0) + 1;

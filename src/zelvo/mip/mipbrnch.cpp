@@ -132,6 +132,15 @@ double mipbrnch_branchbound(char direction, char type, char *kind, double x) {
 
 namespace {
 
+// Runs its clean-up when the scope ends, also when a work array throws.
+template <class F>
+struct AtScopeEnd {
+  F free;
+  ~AtScopeEnd() { free(); }
+};
+template <class F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
+
 struct PcostObs {
   int32_t column;
   double gain;
@@ -285,6 +294,9 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   int32_t made = 0;
   int32_t *which = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * 4));
   if (which == nullptr) return 1001;
+  // The caller frees the children a throw leaves in `children`; the
+  // function's own blocks go here.
+  AtScopeEnd free_which{[&] { zlvsys_free(env->allocator, &which); }};
   for (int32_t k = 0; k < n; ++k) {
     BranchRecord &r = records[k];
     const double b = std::fmax(std::fmax(nodebound - 1e-6, parent->lpobj), r.child_bound);
@@ -350,6 +362,12 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   // a position from 0 would queue the whole active list at every branching.
   CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
   CutIndexList **positions = nullptr;
+  auto free_positions = [&]() {
+    if (positions == nullptr) return;
+    for (int32_t c = 0; c < made; ++c) mipcpool_indexlist_free(env, &positions[c]);
+    zlvsys_free(env->allocator, &positions);
+  };
+  AtScopeEnd free_lists{free_positions};
   if (any_cuts) {
     if (pool == nullptr) return fail(1004);  // cuts of a branch need the search's cut pool
     positions = static_cast<CutIndexList **>(zlvsys_calloc(env->allocator, size_t(made), sizeof(CutIndexList *)));
@@ -363,11 +381,6 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
       if (st == 0) st = mipcpool_mergeslot(env, pool, thread, 0, nullptr, positions[c]);
     }
   }
-  auto free_positions = [&]() {
-    if (positions == nullptr) return;
-    for (int32_t c = 0; c < made; ++c) mipcpool_indexlist_free(env, &positions[c]);
-    zlvsys_free(env->allocator, &positions);
-  };
   if (st != 0) {
     free_positions();
     return fail(st);

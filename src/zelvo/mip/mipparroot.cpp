@@ -337,6 +337,22 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   int restart = 0, symfix = 0;
   const int32_t saved_display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1);
   const int32_t saved_wdisplay = w->display;
+  // A throw through the cut rounds skips the restore at the end: the
+  // display setting goes back as it unwinds.
+  struct DisplayOnThrow {
+    ZLVENV *env;
+    MipWorkerContext *w;
+    int32_t display, wdisplay;
+    int pending = std::uncaught_exceptions();
+    ~DisplayOnThrow() {
+      if (std::uncaught_exceptions() <= pending) return;
+      w->display = wdisplay;
+      try {
+        mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
+      } catch (...) {
+      }
+    }
+  } display_on_throw{env, w, saved_display, saved_wdisplay};
   if (state->info.pass_index > 0 && w->threads >= 2 && saved_display > 3) {
     // The lowered display is set with the thread's tick counter suspended;
     // it continues from the count it had.

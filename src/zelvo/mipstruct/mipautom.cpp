@@ -75,6 +75,7 @@ int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const ch
   if (log10order != nullptr) *log10order = 0;
   SymmetrySearch *s = mipautom_search_new(env, g, nrows, types, mode);
   if (s == nullptr) return 1001;
+  SymmScopeFree free_search{[&] { mipautom_search_free(env, &s); }};
   s->level_param = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
   s->verbose = verbose;
   int st = 0;
@@ -101,6 +102,10 @@ int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose,
   SymmGraphInput g_in = *in;
   g_in.types = types;
   SymmetryGraph *g = nullptr;
+  SymmScopeFree free_graph{[&] {
+    mipautom_graph_free(env, &g);
+    zlvsys_free(env->allocator, &types);
+  }};
   st = mipautom_build_graph(env, &g_in, 1.0, &g);
   if (st == -1) st = 0;
   if (st == 0 && g != nullptr) {
@@ -157,6 +162,7 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   int st = 0;
   GeneratorList *list = mipautom_new_generator_list(env, &st);
   if (list == nullptr) return 1001;
+  SymmScopeFree free_list{[&] { mipautom_free_symmetry(env, &list); }};
   st = mipautom_detect_data(env, &in, verbose, list, nullptr);
   if (st == 0) st = mipautom_store_generators(env, list, lp);
   mipautom_free_symmetry(env, &list);
@@ -422,8 +428,13 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
   SymmGraphInput g_in = *in;
   g_in.types = types;
   SymmetryGraph *g = nullptr;
-  st = mipautom_build_graph(env, &g_in, 1.0, &g);
   SymmetrySearch *s = nullptr;
+  SymmScopeFree free_search{[&] {
+    mipautom_search_free(env, &s);
+    mipautom_graph_free(env, &g);
+    zlvsys_free(env->allocator, &types);
+  }};
+  st = mipautom_build_graph(env, &g_in, 1.0, &g);
   if (st == 0 && g != nullptr) {
     s = mipautom_search_new(env, g, m, types, 3);
     if (s == nullptr) st = 1001;
@@ -506,10 +517,15 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   RowCopy rc;
   attach_row_copy(env, &g_in, &rc);
   SymmetryGraph *g = nullptr;
+  SymmetrySearch *s = nullptr;
+  SymmScopeFree free_search{[&] {
+    mipautom_search_free(env, &s);
+    mipautom_graph_free(env, &g);
+  }};
   int st = mipautom_build_graph(env, &g_in, f, &g);
   if (st == -1) st = 0;
   if (st != 0 || g == nullptr) return st;
-  SymmetrySearch *s = mipautom_search_new(env, g, in->nrows, nullptr, 0);
+  s = mipautom_search_new(env, g, in->nrows, nullptr, 0);
   if (s == nullptr) {
     mipautom_graph_free(env, &g);
     return 1001;

@@ -504,10 +504,10 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   g->nrowvert = r + s + k_ind;
   g->colour = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n) * sizeof(int64_t)));
   g->adjstart = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n + 1 + 2 * g->nedges) * sizeof(int64_t)));
-  if (g->colour == nullptr || g->adjstart == nullptr) {
-    mipautom_graph_free(env, &g);
-    return 1001;
-  }
+  // The graph is the caller's once it is handed out; a work array that
+  // throws before that frees it here.
+  SymmScopeFree free_graph{[&] { mipautom_graph_free(env, &g); }};
+  if (g->colour == nullptr || g->adjstart == nullptr) return 1001;
   g->adj = g->adjstart + n + 1;
   int64_t *col = g->colour;
   for (int32_t j = 0; j < c; ++j) col[j] = colour[size_t(j)];
@@ -609,5 +609,6 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   work += uint64_t(n) * 3 + edges.size() * 4;
   detclock_charge(clock, work);
   *out = g;
+  g = nullptr;
   return 0;
 }

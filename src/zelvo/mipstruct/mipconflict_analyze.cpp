@@ -597,6 +597,12 @@ int mipconflict_pool_crush(ZLVENV *env, ZLVLP *unpresolved, ZLVLP *presolved, Co
       presolved->lpdata == nullptr)
     return 1004;
   mipconflict_pool_rdlock(env, pool);
+  // The search set-up below may throw: the read lock goes with the scope,
+  // or a later add to this pool waits for ever.
+  struct ReadLock {
+    ConflictPool *pool;
+    ~ReadLock() { mipconflict_pool_rdunlock(pool); }
+  } read_lock{pool};
   int st = 0;
   if (pool->count > 0) {
     // The presolved model's search state, set up from the unpresolved
@@ -620,6 +626,5 @@ int mipconflict_pool_crush(ZLVENV *env, ZLVLP *unpresolved, ZLVLP *presolved, Co
                                      ps->glb, ps->gub);
     zlvsys_free(env->allocator, &map);
   }
-  mipconflict_pool_rdunlock(pool);
   return st;
 }

@@ -879,6 +879,12 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
                                  nz_added, landp, handover, handover_count);
   }
   LandpState *own = nullptr;
+  // A record made for this call goes also when the separation throws.
+  struct OwnState {
+    ZLVENV *env;
+    LandpState **state;
+    ~OwnState() { mipcslandp_state_free(env, state); }
+  } own_state{env, &own};
   if (landp == nullptr) {
     const int st = mipcslandp_state_new(env, &own, 1);
     if (st != 0) return st;

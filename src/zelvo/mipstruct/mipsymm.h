@@ -12,6 +12,17 @@
 struct DetClock;
 struct MipData;
 
+// Runs its clean-up when the scope ends, also when a work array throws:
+// the owner of blocks a symmetry pass holds in plain pointers. The frees it
+// runs clear their pointers, so blocks freed on the way are not freed twice.
+template <class F>
+struct SymmScopeFree {
+  F free;
+  ~SymmScopeFree() { free(); }
+};
+template <class F>
+SymmScopeFree(F) -> SymmScopeFree<F>;
+
 // One chain handed to the record builder: L blocks of m columns, block
 // after block; items with a nonzero skip flag are ignored.
 struct SymmChainItem {

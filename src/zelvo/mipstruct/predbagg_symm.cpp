@@ -130,6 +130,13 @@ int32_t predbagg_count_symmetric_aggregations(ZLVENV *env, ZLVLP *lp, const Symm
   auto *lb = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
   auto *ub = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
   AggForest *forest = nullptr;
+  SymmScopeFree free_blocks{[&] {
+    mipdbagg_free(env, &forest);
+    zlvsys_free(a, &marks);
+    zlvsys_free(a, &rings);
+    zlvsys_free(a, &lb);
+    zlvsys_free(a, &ub);
+  }};
   int64_t links = 0;
   if (marks && rings && lb && ub && mipdbagg_create(env, &forest, m, n, n) == 0) {
     for (int32_t j = 0; j < n; ++j) {
@@ -157,6 +164,10 @@ int predbagg_symmetric_components(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int
   Allocator *a = env->allocator;
   auto *marks = static_cast<int32_t *>(zlvsys_calloc(a, size_t(size > 0 ? size : 1), sizeof(int32_t)));
   auto *rings = static_cast<int32_t *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(int32_t)));
+  SymmScopeFree free_blocks{[&] {
+    zlvsys_free(a, &marks);
+    zlvsys_free(a, &rings);
+  }};
   int st = marks && rings ? 0 : 1001;
   if (st == 0 && (ps->mask3 & 0x80) == 0)
     predbagg_aggregate_symmetric_components(env, lp, rec, ps->col_count0, ps->col_lock, ps->ctype, ps->lb, ps->ub,
@@ -244,12 +255,18 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
   const int32_t m = ps->nrows, n = ps->ncols;
   free_orbit_arrays(env, ps);
   auto *rowrep = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
+  OrbitClassRecord *orbits = nullptr;
+  int32_t *pairs = nullptr;
+  // The pass's own blocks go also when a work array throws; the orbit
+  // arrays are the state's, which the presolve frees on that path.
+  SymmScopeFree free_blocks{[&] {
+    zlvsys_free(a, &pairs);
+    zlvsys_free(a, &orbits);
+    zlvsys_free(a, &rowrep);
+  }};
   ps->row_orbit = static_cast<int32_t *>(zlvsys_malloc(a, size_t(m > 0 ? m : 1) * sizeof(int32_t)));
   ps->col_orbit = static_cast<int32_t *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(int32_t)));
-  if (rowrep == nullptr || ps->row_orbit == nullptr || ps->col_orbit == nullptr) {
-    if (rowrep) zlvsys_free(a, &rowrep);
-    return 1001;
-  }
+  if (rowrep == nullptr || ps->row_orbit == nullptr || ps->col_orbit == nullptr) return 1001;
   double ticks = timer != nullptr ? zeit_ticks_elapsed(env, timer) : 0.0;
   if (level == 3 || level == 4) ticks /= double(level);
   int64_t budget = 0;
@@ -258,9 +275,7 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
     budget = c > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(c);
   }
   int st = 0;
-  OrbitClassRecord *orbits = nullptr;
   int32_t npairs = 0;
-  int32_t *pairs = nullptr;
   ps->symmetry_rec = mipautom_new_generator_list(env, &st);
   if (st == 0) st = preutil_compact_rows(env, ps);
   if (st == 0) orbits = mipsymm_orbits_new(env, n, &st);

@@ -284,6 +284,11 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
     zlvsys_free(a, &store.values);
     zlvsys_free(a, &store.copied);
   };
+  // The store goes also when a work array below throws.
+  struct ReleaseAtEnd {
+    decltype(release) &run;
+    ~ReleaseAtEnd() { run(); }
+  } release_at_end{release};
   double budget;
   int32_t per_column;
   presub_work_limits(env, ps, &budget, &per_column);
