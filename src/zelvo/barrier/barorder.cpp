@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barorder_link.h"
@@ -386,11 +387,17 @@ void barorder_worker(MtThread *member, void *arg) {
     const uint64_t seed = w->seedbase + uint64_t(b) * uint64_t(T) + uint64_t(w->index) + (T < 3 ? 1 : 0);
     OrderGraph copy{};
     int rc = 0;
-    if (w->master != nullptr && barorder_copy_graph(env, &copy, w->master) != 0) rc = 1001;
-    if (rc == 0)
-      rc = barorder_run(env, w->parent, w->args, method, w->kind, 0, seed, w->timer, w->perm, nullptr,
-                        w->bestops, w->bestseed, w->bestmethod, w->master != nullptr ? &copy : nullptr,
-                        &w->lock->mutex);
+    // A retry that runs out of memory stops the retries as any failed one
+    // does; the batch barriers are still passed.
+    try {
+      if (w->master != nullptr && barorder_copy_graph(env, &copy, w->master) != 0) rc = 1001;
+      if (rc == 0)
+        rc = barorder_run(env, w->parent, w->args, method, w->kind, 0, seed, w->timer, w->perm, nullptr,
+                          w->bestops, w->bestseed, w->bestmethod, w->master != nullptr ? &copy : nullptr,
+                          &w->lock->mutex);
+    } catch (const std::bad_alloc &) {
+      rc = 1001;
+    }
     batch_barrier(w, T * (2 * b + 1), clk, false);
     pthread_mutex_lock(&w->lock->mutex);
     const bool fail = 0.9 * double(w->batchbest) < double(*w->bestops);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include <sched.h>
 
@@ -130,7 +131,11 @@ void gang_lead(MtThread *, void *arg) {
   auto *g = static_cast<GangSection *>(arg);
   DetClock *clk = detmt_env_clock(g->env);
   const uint64_t start = clk->count;
-  g->st = serial_step(g->env, g->sp, g->j, g->work, g->scratch, &g->gang);
+  try {
+    g->st = serial_step(g->env, g->sp, g->j, g->work, g->scratch, &g->gang);
+  } catch (const std::bad_alloc &) {
+    g->st = 1001;
+  }
   g->charged = clk->count - start;
   indefgang_close(&g->gang);
 }
@@ -417,10 +422,9 @@ int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
         if (task_done[i]) detclock_charge(caller, task_work[i] / uint64_t(T));
       for (int32_t k = 0; k < T; ++k) {
         const IndefFactorTask *task = &sp->threads[k];
-        if (task->status != 0) {
-          st = task->status;
-          break;
-        }
+        // A task out of memory wins over another task's failure.
+        if (task->status != 0 && (st == 0 || task->status == 1001)) st = task->status;
+        if (st != 0) continue;
         sp->nidle_updates += task->nidle;
         sp->ndeferred += task->ndeferred;
         sp->nperturbed += task->nperturbed;
@@ -945,41 +949,49 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
     for (int32_t s = sp->task_first[i]; s < sp->task_last[i]; ++s) {
       IndefSupernode *t = sp->sn[s];
       bool failed = task->status != 0;
-      if (!failed) {
-        int st = callback_check_termination(env);
-        if (st == 0) st = indefspmat_assemble_front(env, sp, s, sp->perm, colmap, task->thread);
-        if (st != 0) {
-          task->status = st;
-          failed = true;
-        }
-      }
-      if (!failed && t->waits != nullptr && t->waits->count > 0) {
-        if (t->npiv > 0) {
-          const int st = update_target(env, sp, t, task->work, &task->nidle, true, &scratch);
-          if (st < 0) {
-            failed = true;
-          } else if (st > 0) {
+      // A throw fails the supernode like any other error: it is still
+      // marked done, so that no task waits for it, and the task ends with
+      // 1001.
+      try {
+        if (!failed) {
+          int st = callback_check_termination(env);
+          if (st == 0) st = indefspmat_assemble_front(env, sp, s, sp->perm, colmap, task->thread);
+          if (st != 0) {
             task->status = st;
             failed = true;
           }
         }
-        if (!failed && (t->npiv == 0 || t->updaters->count < t->waits->count)) {
-          for (int32_t k = 0; k < t->waits->count && !failed; ++k) {
-            uint8_t d;
-            uint32_t spins = 0;
-            while ((d = load_done(&sp->sn_done[t->waits->data[k]])) == 0) wait_step(spins);
-            if (d == 2) failed = true;
+        if (!failed && t->waits != nullptr && t->waits->count > 0) {
+          if (t->npiv > 0) {
+            const int st = update_target(env, sp, t, task->work, &task->nidle, true, &scratch);
+            if (st < 0) {
+              failed = true;
+            } else if (st > 0) {
+              task->status = st;
+              failed = true;
+            }
+          }
+          if (!failed && (t->npiv == 0 || t->updaters->count < t->waits->count)) {
+            for (int32_t k = 0; k < t->waits->count && !failed; ++k) {
+              uint8_t d;
+              uint32_t spins = 0;
+              while ((d = load_done(&sp->sn_done[t->waits->data[k]])) == 0) wait_step(spins);
+              if (d == 2) failed = true;
+            }
+          }
+          book += uint64_t(t->waits->count);
+        }
+        if (!failed) {
+          const int st = indefsnode_factor(env, t, s, sp, task->thread, &task->ndeferred,
+                                           sp->pivot_tol, &task->nperturbed);
+          if (st != 0) {
+            task->status = st;
+            failed = true;
           }
         }
-        book += uint64_t(t->waits->count);
-      }
-      if (!failed) {
-        const int st = indefsnode_factor(env, t, s, sp, task->thread, &task->ndeferred,
-                                         sp->pivot_tol, &task->nperturbed);
-        if (st != 0) {
-          task->status = st;
-          failed = true;
-        }
+      } catch (const std::bad_alloc &) {
+        task->status = 1001;
+        failed = true;
       }
       store_done(&sp->sn_done[s], failed ? 2 : 1);
       book += 1;

@@ -308,9 +308,10 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
     else
       std::strcpy(encoding, kDefaultApiEncoding);
     UConverter *conv = nullptr;
-    if (zlvicu_open(encoding, &conv) != 0 || conv == nullptr) {
+    const int opened = zlvicu_open(encoding, &conv);
+    if (opened != 0 || conv == nullptr) {
       zlvicu_close(conv);
-      rc = 1235;
+      rc = opened == 1001 ? 1001 : 1235;
       break;
     }
     env->api_converter = conv;

@@ -260,6 +260,17 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
   }
   double *x = miptmp_borrow_dbl(env, w, n);
   double *lb = miptmp_borrow_dbl_b(env, w, n);
+  // The borrowed arrays go back to the worker also when a work array
+  // throws.
+  struct GiveBack {
+    MipWorkerContext *w;
+    double **x, **lb;
+    int32_t n;
+    ~GiveBack() {
+      if (*x != nullptr) miptmp_return_dbl(w, x, n);
+      if (*lb != nullptr) miptmp_return_dbl_b(w, lb, n);
+    }
+  } give_back{w, &x, &lb, n};
   std::vector<double> ubv(size_t(n > 0 ? n : 1));
   double *ub = ubv.data();
   std::vector<char> senses;

@@ -727,7 +727,14 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     ++m->worker->dives;
     dived_in = false;
     int cross = 0;
-    const int r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
+    int r = 0;
+    try {
+      r = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, node, &cross);
+    } catch (const std::bad_alloc &) {
+      // The node is in neither the store nor the holder: it goes here.
+      node_done(env, s, &node, 6);
+      return 1001;
+    }
     *crossed = r == 0 && cross != 0;
     if (*crossed) node_done(env, s, &node, 1);
     else mipbb_holder_setcurrent(h, node);

@@ -9,6 +9,7 @@
 // cuts of user callbacks.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -238,6 +239,20 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   int32_t last_counts[30] = {};  // the last round's cuts by type
   int64_t stamp_before_sep = -1;
   bool closed = false, pruned = false;
+  // A throw through the rounds puts the root back where the caller keeps
+  // it, as the end below does, so that it goes with the search.
+  struct RootBack {
+    MipNode **slot;
+    MipNode *&root;
+    const bool &closed;
+    MipWorkerContext *w;
+    int pending = std::uncaught_exceptions();
+    ~RootBack() {
+      if (std::uncaught_exceptions() <= pending) return;
+      w->held_node = nullptr;
+      if (!closed && *slot == nullptr) *slot = root;
+    }
+  } root_back{rootslot, root, closed, w};
   std::vector<double> rejected_x;  // the last point a candidate callback rejected
   // The last run of the repair schedule: its round, LP ticks and incumbent.
   int64_t repair_round = -3, repair_ticks = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -426,8 +427,9 @@ int32_t mippack_marklocal(const LocalCutList *c, const LocalImplicationList *l, 
   return gained;
 }
 
-int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out) {
-  mipnode_rowids_release(env, out);
+namespace {
+
+int rowids_unguarded(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out) {
   MipSearchState *s = mip != nullptr ? mip->search : nullptr;
   CutPool *pool = s != nullptr ? s->cutpool1 : nullptr;
   const MipWorkerContext *w = mip != nullptr ? mip->worker : nullptr;
@@ -488,6 +490,21 @@ int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lis
   p->last_rowids = mipnode_rowids_share(r);
   *out = r;
   return 0;
+}
+
+}  // namespace
+
+// The row lists' work arrays throw when memory runs out: the node then
+// keeps no row ids and the packing ends with 1001, so that the node stays
+// its caller's to keep or free (it is in no store yet).
+int mippack_rowids(ZLVENV *env, ZLVLP *lp, MipData *mip, const MipPackLists *lists, MipRowIds **out) {
+  mipnode_rowids_release(env, out);
+  try {
+    return rowids_unguarded(env, lp, mip, lists, out);
+  } catch (const std::bad_alloc &) {
+    mipnode_rowids_release(env, out);
+    return 1001;
+  }
 }
 
 int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, MipNode *node,

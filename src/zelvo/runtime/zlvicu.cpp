@@ -107,6 +107,7 @@ int zlvicu_open(const char *name, UConverter **out) {
     c = nullptr;
   }
   *out = c;
+  if (e == U_MEMORY_ALLOCATION_ERROR) return 1001;
   return U_FAILURE(e) || c == nullptr ? 1 : 0;
 }
 

@@ -25,7 +25,8 @@ struct ZlvicuArray {
 
 // Opens a converter by name; a null or empty name, or one starting with '*',
 // opens the platform default (ISO-8859-1 in place of US-ASCII). The
-// converter, possibly null, is stored either way; nonzero when ICU failed.
+// converter, possibly null, is stored either way; nonzero when ICU failed
+// (1001 when it ran out of memory).
 int zlvicu_open(const char *name, UConverter **out);
 // As zlvicu_open, but the converter stops at the first character it cannot
 // encode instead of substituting it. 0 with the converter, 1 with null.

@@ -10,6 +10,10 @@
 #endif
 
 #include <pthread.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <unicode/uclean.h>
 #include <unicode/uvernum.h>
@@ -35,8 +39,24 @@ struct IcuTable {
 };
 
 IcuTable g_icu{};
-bool g_bound = false;
-pthread_once_t g_once = PTHREAD_ONCE_INIT;
+std::atomic<bool> g_bound{false};
+// Binding is tried once, and again after a try that failed for want of
+// address space (a later call may find it).
+pthread_mutex_t g_bind_mutex = PTHREAD_MUTEX_INITIALIZER;
+bool g_tried = false;
+std::atomic<bool> g_no_memory{false};
+
+#ifndef ZELVO_BIND_DIRECT
+// Whether the address space is too short to map the library: a reservation
+// of its data's size fails.
+bool address_space_short() {
+  constexpr size_t kProbe = size_t(32) << 20;
+  void *p = mmap(nullptr, kProbe, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return errno == ENOMEM;
+  munmap(p, kProbe);
+  return false;
+}
+#endif
 
 #ifdef ZELVO_BIND_DIRECT
 // The archive's copy: a static program links the library itself, and a
@@ -55,7 +75,10 @@ void bind_icu() {
 // none is used.
 void bind_icu() {
   void *h = zlvlib_open_first({ZELVO_ICU_LIBRARY, "libicuuc.so." U_ICU_VERSION_SHORT});
-  if (h == nullptr) return;
+  if (h == nullptr) {
+    g_no_memory = address_space_short();
+    return;
+  }
   IcuTable t{};
   bool all = true;
 #define ZLVICU_BIND(f) all = all && zlvlib_bind(h, ZLVICU_NAME(f), &t.f##_);
@@ -71,12 +94,21 @@ void bind_icu() {
 #endif
 
 bool bound() {
-  pthread_once(&g_once, bind_icu);
+  if (g_bound) return true;
+  pthread_mutex_lock(&g_bind_mutex);
+  if (!g_bound && (!g_tried || g_no_memory)) {
+    g_tried = true;
+    g_no_memory = false;
+    bind_icu();
+  }
+  pthread_mutex_unlock(&g_bind_mutex);
   return g_bound;
 }
 
+// Without the library: a memory error when it could not be mapped for want
+// of address space, a missing resource otherwise.
 bool failed(UErrorCode *err) {
-  if (err != nullptr && U_SUCCESS(*err)) *err = U_MISSING_RESOURCE_ERROR;
+  if (err != nullptr && U_SUCCESS(*err)) *err = g_no_memory ? U_MEMORY_ALLOCATION_ERROR : U_MISSING_RESOURCE_ERROR;
   return true;
 }
 
