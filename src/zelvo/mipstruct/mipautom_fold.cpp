@@ -34,6 +34,12 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
     return 1001;
   void *block = zlvsys_malloc(a, bytes);
   if (block == nullptr) return 1001;
+  void *rblock = nullptr;
+  // The copies go also when the detection's work arrays throw.
+  SymmScopeFree free_copies{[&] {
+    zlvsys_free(a, &rblock);
+    zlvsys_free(a, &block);
+  }};
   int64_t *beg = static_cast<int64_t *>(block), *end = beg + n + 1;
   int32_t *ind = reinterpret_cast<int32_t *>(end + n + 1);
   int32_t *cnt = ind + nz, *colmap = cnt + n, *rowmap = colmap + n, *live_col = rowmap + m, *row_of = live_col + n,
@@ -80,7 +86,6 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
   // here from the column copy just made, under the conditions the graph
   // entry applies (it copies the rows itself when none is given); entries
   // of a row in column order.
-  void *rblock = nullptr;
   int64_t *rbeg = nullptr, *rend = nullptr;
   int32_t *rind = nullptr, *rcnt = nullptr;
   double *rval = nullptr;
