@@ -72,11 +72,11 @@ int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt) {
              : 0;
 }
 
-void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt) {
-  if (!ouris_has_qp_basis(kkt) || kkt->lpdata == nullptr) return;
+double qpsutil_basic_violation(ZLVENV *env, const ZLVLP *kkt) {
+  if (kkt == nullptr || kkt->lpdata == nullptr) return 0.0;
   const KktLayout *lay = qppreso_layout(kkt);
   const SolutionRecord *sol = kkt->solution;
-  if (lay == nullptr || solution_head(sol) == nullptr || solution_basicval(sol) == nullptr) return;
+  if (lay == nullptr || solution_head(sol) == nullptr || solution_basicval(sol) == nullptr) return 0.0;
   const LpData *d = kkt->lpdata;
   const int32_t P = lay->primal, K = lay->rcbase, W = d->wcols;
   const int32_t *head = solution_head(sol);
@@ -103,6 +103,11 @@ void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt) {
     }
   }
   detclock_charge(detmt_env_clock(env), uint64_t(d->rows));
+  return std::max({pmax, dmax, upmax, udmax});
+}
+
+void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt) {
+  if (!ouris_has_qp_basis(kkt)) return;
   const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
-  if (kkt->solstat == 1 && std::max({pmax, dmax, upmax, udmax}) > eprhs) kkt->solstat = 5;
+  if (kkt->solstat == 1 && qpsutil_basic_violation(env, kkt) > eprhs) kkt->solstat = 5;
 }

@@ -517,6 +517,17 @@ int settle(QpsEngine &e) {
   return stop_code(st) ? 0 : st;
 }
 
+// The residual rule loosens the working feasibility tolerance again after
+// each tightening, so an optimum reached under a loosened tolerance may
+// still violate the default one. Beyond the first two tightenings such an
+// optimum is tightened again, at most this many times in all.
+constexpr int32_t kMaxTightenings = 10;
+
+// True when the final check would turn the optimal status into 5.
+bool fails_final_check(ZLVENV *env, const ZLVLP *kkt, double eprhs) {
+  return qpsutil_basic_violation(env, kkt) > eprhs;
+}
+
 int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
   ZLVENV *env = e.env;
   ZLVLP *kkt = e.kkt;
@@ -644,7 +655,8 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
       sol->pfeas = sol->dfeas = 1;
     }
     const int32_t ks = kkt->solstat;
-    if ((ks == 1 || ks == 2 || ks == 3) && tightenings < 2 && s->feas_tol > eprhs) {
+    if ((ks == 1 || ks == 2 || ks == 3) && s->feas_tol > eprhs &&
+        (tightenings < 2 || (ks == 1 && tightenings < kMaxTightenings && fails_final_check(env, kkt, eprhs)))) {
       s->feas_tol = eprhs;
       s->step_tol_ref = std::min(s->step_tol_ref, eprhs);
       s->step_tol = std::min(s->step_tol, eprhs);

@@ -124,6 +124,8 @@ int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt);
 // Turns an optimal status (1) into 5 when a basic value violates its
 // bound or sign by more than EPRHS, scaled or unscaled.
 void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
+// The largest of those violations (0 without a basic solution).
+double qpsutil_basic_violation(ZLVENV *env, const ZLVLP *kkt);
 
 // The iteration log of the KKT problem's run on the results channel: the
 // summary line (iteration count and objective of the solution record,
