@@ -1,0 +1,31 @@
+// libFuzzer target of the basis file reader: every input is read as a basis
+// of the fixed problem; a basis that reads is written back out and read again
+// into a fresh copy. Built only with -DZELVO_FUZZ=ON and clang; run for
+// example as
+//   build-fuzz/bench/fuzz/fuzz_basread -max_total_time=300 corpus/
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_problem.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  ZLVENVptr env = fuzz::environment();
+  if (env == nullptr) return 0;
+  ZLVLPptr lp = fuzz::fixed_problem(env, false);
+  if (lp == nullptr) return 0;
+  static const uint8_t none = 0;
+  if (ZLVEreadcopybase(env, lp, "fuzz.bas", reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
+                       static_cast<ZLVLONG>(size)) == 0) {
+    const std::string path = fuzz::scratch(".bas");
+    if (ZLVmbasewrite(env, lp, path.c_str()) == 0) {
+      ZLVLPptr again = fuzz::fixed_problem(env, false);
+      if (again != nullptr) {
+        fuzz::expect_reread(ZLVreadcopybase(env, again, path.c_str()), "basis");
+        ZLVfreeprob(env, &again);
+      }
+    }
+    std::remove(path.c_str());
+  }
+  ZLVfreeprob(env, &lp);
+  return 0;
+}

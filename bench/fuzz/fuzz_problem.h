@@ -1,0 +1,66 @@
+// The small fixed problem the side-file targets read into, and a scratch
+// file for their write-and-read-again step. Three named rows and four named
+// columns, so that the names and indices a file gives can match; with mip
+// set x3 is general integer and x4 binary, otherwise all are continuous.
+#ifndef ZELVO_BENCH_FUZZ_FUZZ_PROBLEM_H
+#define ZELVO_BENCH_FUZZ_FUZZ_PROBLEM_H
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "zelvo.h"
+
+namespace fuzz {
+
+// One environment for the whole run, opened on first use.
+inline ZLVENVptr environment() {
+  static ZLVENVptr env = [] {
+    int status = 0;
+    return ZLVopenZELVO(&status);
+  }();
+  return env;
+}
+
+// A new copy of the fixed problem, or null.
+inline ZLVLPptr fixed_problem(ZLVENVptr env, bool mip) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "fuzz");
+  if (lp == nullptr) return nullptr;
+  static const double obj[4] = {1, 2, -1, 3}, lb[4] = {0, -1, 0, 0}, ub[4] = {4, 5, 10, 1};
+  static const char ctype[5] = "CCIB";
+  static const char *cname[4] = {"x1", "x2", "x3", "x4"};
+  static const char *rname[3] = {"r1", "r2", "r3"};
+  static const double rhs[3] = {4, 1, 2}, val[6] = {1, 1, 1, -1, 2, 1};
+  static const char sense[4] = "LGE";
+  static const ZLVNNZ beg[3] = {0, 2, 4};
+  static const int ind[6] = {0, 1, 1, 2, 2, 3};
+  if (ZLVnewcols(env, lp, 4, obj, lb, ub, mip ? ctype : nullptr, const_cast<char **>(cname)) != 0 ||
+      ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, beg, ind, val, nullptr,
+                 const_cast<char **>(rname)) != 0) {
+    ZLVfreeprob(env, &lp);
+    return nullptr;
+  }
+  return lp;
+}
+
+// A per-process scratch path with the given extension.
+inline std::string scratch(const char *ext) {
+  const char *dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/zelvo_fuzz_" +
+         std::to_string(static_cast<long>(getpid())) + ext;
+}
+
+// A file the library wrote that its own reader refuses is a finding.
+inline void expect_reread(int status, const char *what) {
+  if (status != 0) {
+    std::fprintf(stderr, "%s: the written file reads back with status %d\n", what, status);
+    std::abort();
+  }
+}
+
+}  // namespace fuzz
+
+#endif

@@ -1,0 +1,5 @@
+NAME
+ XU x1 x2
+ XL r1 r1
+ BS x3
+ENDATA

@@ -1,0 +1,38 @@
+// libFuzzer target of the XML solution and MIP start readers. The first
+// byte chooses the reader: odd reads the rest as MIP starts into the mixed
+// integer form of the fixed problem, even as a solution into its continuous
+// form. MIP starts that read are written back out and read again into a
+// fresh copy. Built only with -DZELVO_FUZZ=ON and clang; run for example as
+//   build-fuzz/bench/fuzz/fuzz_solread -max_total_time=300 corpus/
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_problem.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  ZLVENVptr env = fuzz::environment();
+  if (env == nullptr || size == 0) return 0;
+  const bool mip = (data[0] & 1) != 0;
+  ZLVLPptr lp = fuzz::fixed_problem(env, mip);
+  if (lp == nullptr) return 0;
+  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(data + 1);
+  const auto length = static_cast<ZLVLONG>(size - 1);
+  if (!mip) {
+    ZLVEreadcopysol(env, lp, "fuzz.sol", bytes, length);
+  } else if (ZLVEreadcopymipstarts(env, lp, "fuzz.mst", bytes, length) == 0) {
+    const int starts = ZLVgetnummipstarts(env, lp);
+    if (starts > 0) {
+      const std::string path = fuzz::scratch(".mst");
+      if (ZLVwritemipstarts(env, lp, path.c_str(), 0, starts - 1) == 0) {
+        ZLVLPptr again = fuzz::fixed_problem(env, true);
+        if (again != nullptr) {
+          fuzz::expect_reread(ZLVreadcopymipstarts(env, again, path.c_str()), "mipstarts");
+          ZLVfreeprob(env, &again);
+        }
+      }
+      std::remove(path.c_str());
+    }
+  }
+  ZLVfreeprob(env, &lp);
+  return 0;
+}
