@@ -386,17 +386,18 @@ bool grow_to(Allocator *a, T **p, int64_t n) {
   return true;
 }
 
-// A limit field: "-INF" / "+INF" / "INF" (any case) or a number; false
-// for an empty field.
-int read_limit(ZLVENV *env, const char *field, const unsigned char *table, int64_t lineno, bool lower,
-               double *v) {
+// A limit field: "-INF" (-1e20), "+INF" or "INF" (1e20), any case, or a
+// number. Either word is taken in either field: the writer writes "-inf" and
+// "inf" for any limit at or beyond 1e20, a lower limit of 1e20 or an upper of
+// -1e20 included, and what it writes must read back.
+int read_limit(ZLVENV *env, const char *field, const unsigned char *table, int64_t lineno, double *v) {
   char u[8] = {};
   for (int i = 0; i < 6 && field[i] != 0; ++i) u[i] = upper(field[i]);
-  if (lower && std::strcmp(u, "-INF") == 0) {
+  if (std::strcmp(u, "-INF") == 0) {
     *v = -1e20;
     return 0;
   }
-  if (!lower && (std::strcmp(u, "+INF") == 0 || std::strcmp(u, "INF") == 0)) {
+  if (std::strcmp(u, "+INF") == 0 || std::strcmp(u, "INF") == 0) {
     *v = 1e20;
     return 0;
   }
@@ -454,11 +455,11 @@ int parse_filters(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const char *const
       number[0] = 0;
       rest = mpsutil_read_short_field(env, rest, number, table, lineno, &truncations);
       if (number[0] == 0) return print_error(env, 1553, static_cast<long long>(lineno));
-      if ((st = read_limit(env, number, table, lineno, true, &f.lower)) != 0) return st;
+      if ((st = read_limit(env, number, table, lineno, &f.lower)) != 0) return st;
       number[0] = 0;
       rest = mpsutil_read_short_field(env, rest, number, table, lineno, &truncations);
       if (number[0] == 0) return print_error(env, 1553, static_cast<long long>(lineno));
-      if ((st = read_limit(env, number, table, lineno, false, &f.upper)) != 0) return st;
+      if ((st = read_limit(env, number, table, lineno, &f.upper)) != 0) return st;
       ++b.nfilters;
       continue;
     }

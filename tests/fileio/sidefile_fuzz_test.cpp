@@ -1,0 +1,101 @@
+// The side-file readers (filters, orders, bases, starts, annotations,
+// parameters) on the smallest inputs their fuzz targets found faults with,
+// and the write-and-read-again step those targets check.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fileiofixture.h"
+
+namespace {
+
+class SideFileTest : public FileTest {
+ protected:
+  // Three rows and four named columns, x3 general integer and x4 binary.
+  void SetUp() override {
+    FileTest::SetUp();
+    if (HasFatalFailure()) return;
+    ZLVfreeprob(handle, &lp);
+    lp = make();
+    ASSERT_NE(lp, nullptr);
+  }
+  ZLVLPptr make() {
+    int status = 0;
+    ZLVLPptr p = ZLVcreateprob(handle, &status, "side");
+    if (p == nullptr) return nullptr;
+    const double obj[4] = {1, 2, -1, 3}, lb[4] = {0, -1, 0, 0}, ub[4] = {4, 5, 10, 1};
+    const char *cname[4] = {"x1", "x2", "x3", "x4"};
+    const char *rname[3] = {"r1", "r2", "r3"};
+    const double rhs[3] = {4, 1, 2}, val[6] = {1, 1, 1, -1, 2, 1};
+    const ZLVNNZ beg[3] = {0, 2, 4};
+    const int ind[6] = {0, 1, 1, 2, 2, 3};
+    EXPECT_EQ(ZLVnewcols(handle, p, 4, obj, lb, ub, "CCIB", const_cast<char **>(cname)), 0);
+    EXPECT_EQ(ZLVaddrows(handle, p, 0, 3, 6, rhs, "LGE", beg, ind, val, nullptr,
+                         const_cast<char **>(rname)),
+              0);
+    return p;
+  }
+  std::string scratch(const char *ext) {
+    return ::testing::TempDir() + "sidefile_" + std::to_string(long(getpid())) + ext;
+  }
+  int read_filters(ZLVLPptr p, const std::string &text) {
+    return ZLVEreadcopysolnpoolfilters(handle, p, "t.flt",
+                                       reinterpret_cast<const ZLVBYTE *>(text.data()),
+                                       ZLVLONG(text.size()));
+  }
+  void range_limits(ZLVLPptr p, int which, double *lower, double *upper) {
+    int nz = 0, surplus = 0, ind[4];
+    double v[4];
+    ASSERT_EQ(ZLVgetsolnpoolrngfilter(handle, p, lower, upper, &nz, ind, v, 4, &surplus, which), 0);
+  }
+};
+
+// A limit at or beyond 1e20 is written "inf" or "-inf" whichever field it
+// is in; both words read in both fields, so the written file reads back.
+TEST_F(SideFileTest, FilterInfiniteLimitsReadInEitherField) {
+  struct Case {
+    const char *text;
+    double lower, upper;
+  } cases[] = {
+      {"NAME\nRNGFILTER  f  inf  inf\n x3 1\nENDATA\n", 1e20, 1e20},
+      {"NAME\nRNGFILTER  f  -inf  -INF\n x3 1\nENDATA\n", -1e20, -1e20},
+      {"NAME\nRNGFILTER  f  +Inf  -inf\n x3 1\nENDATA\n", 1e20, -1e20},
+      {"NAME\nRNGFILTER  f  -inf  2\n x3 1\nENDATA\n", -1e20, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ZLVLPptr p = make();
+    ASSERT_EQ(read_filters(p, c.text), 0) << errors;
+    double lower = 0, upper = 0;
+    range_limits(p, 0, &lower, &upper);
+    EXPECT_EQ(lower, c.lower);
+    EXPECT_EQ(upper, c.upper);
+    ZLVfreeprob(handle, &p);
+  }
+  EXPECT_EQ(read_filters(lp, "NAME\nRNGFILTER  f  in  2\n x3 1\nENDATA\n"), 1434);
+}
+
+TEST_F(SideFileTest, FilterWithLimitsBeyondInfinityReadsBack) {
+  // The fuzz target's input: a lower limit of 2.1e24, past 1e20.
+  ASSERT_EQ(read_filters(lp, "NAME\nDIVFILTER d 2111111111111111111111111 1e24\n x4 1 1\nENDATA\n"),
+            0);
+  const int ind[1] = {2};
+  const double v[1] = {1};
+  ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, 3, -1e25, 1, ind, v, "r"), 0);
+  const std::string path = scratch(".flt");
+  ASSERT_EQ(ZLVfltwrite(handle, lp, path.c_str()), 0);
+  ZLVLPptr again = make();
+  EXPECT_EQ(ZLVreadcopysolnpoolfilters(handle, again, path.c_str()), 0) << errors;
+  ASSERT_EQ(ZLVgetsolnpoolnumfilters(handle, again), 2);
+  double lower = 0, upper = 0;
+  range_limits(again, 1, &lower, &upper);
+  EXPECT_EQ(lower, 3);
+  EXPECT_EQ(upper, -1e20);
+  ZLVfreeprob(handle, &again);
+  std::remove(path.c_str());
+}
+
+}  // namespace
