@@ -1,7 +1,8 @@
 // libFuzzer target of the annotation file reader: every input is read as
 // annotations of the mixed integer fixed problem; annotations that read are
-// written back out and read again into a fresh copy. Built only with
-// -DZELVO_FUZZ=ON and clang; run for example as
+// written back out, read again into a fresh copy and written again, which must
+// give the same file. Built only with -DZELVO_FUZZ=ON and clang; run for
+// example as
 //   build-fuzz/bench/fuzz/fuzz_annread -max_total_time=300 corpus/
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       ZLVLPptr again = fuzz::fixed_problem(env, true);
       if (again != nullptr) {
         fuzz::expect_reread(ZLVreadcopyannotations(env, again, path.c_str()), "annotations");
+        const std::string second = fuzz::scratch(".ann", "b");
+        if (ZLVwriteannotations(env, again, second.c_str()) == 0)
+          fuzz::expect_same_file(path, second, "annotations");
+        std::remove(second.c_str());
         ZLVfreeprob(env, &again);
       }
     }

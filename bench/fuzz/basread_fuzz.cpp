@@ -1,7 +1,7 @@
-// libFuzzer target of the basis file reader: every input is read as a basis
-// of the fixed problem; a basis that reads is written back out and read again
-// into a fresh copy. Built only with -DZELVO_FUZZ=ON and clang; run for
-// example as
+// libFuzzer target of the basis file reader: every input is read as a basis of
+// the fixed problem; a basis that reads is written back out, read again into a
+// fresh copy and written again, which must give the same file. Built only with
+// -DZELVO_FUZZ=ON and clang; run for example as
 //   build-fuzz/bench/fuzz/fuzz_basread -max_total_time=300 corpus/
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ZLVLPptr lp = fuzz::fixed_problem(env, false);
   if (lp == nullptr) return 0;
   static const uint8_t none = 0;
-  if (ZLVEreadcopybase(env, lp, "fuzz.bas", reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
-                       static_cast<ZLVLONG>(size)) == 0) {
+  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none);
+  if (ZLVEreadcopybase(env, lp, "fuzz.bas", bytes, static_cast<ZLVLONG>(size)) == 0) {
     const std::string path = fuzz::scratch(".bas");
     if (ZLVmbasewrite(env, lp, path.c_str()) == 0) {
       ZLVLPptr again = fuzz::fixed_problem(env, false);
       if (again != nullptr) {
         fuzz::expect_reread(ZLVreadcopybase(env, again, path.c_str()), "basis");
+        const std::string second = fuzz::scratch(".bas", "b");
+        if (ZLVmbasewrite(env, again, second.c_str()) == 0)
+          fuzz::expect_same_file(path, second, "basis");
+        std::remove(second.c_str());
         ZLVfreeprob(env, &again);
       }
     }

@@ -1,7 +1,7 @@
-// libFuzzer target of the solution pool filter file reader: every input is
-// read as filters of the mixed integer fixed problem; filters that read are
-// written back out and read again into a fresh copy. Built only with
-// -DZELVO_FUZZ=ON and clang; run for example as
+// libFuzzer target of the solution pool filter file reader: every input is read
+// as filters of the mixed integer fixed problem; filters that read are written
+// back out, read again into a fresh copy and written again, which must give the
+// same file. Built only with -DZELVO_FUZZ=ON and clang; run for example as
 //   build-fuzz/bench/fuzz/fuzz_fltread -max_total_time=300 corpus/
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       ZLVLPptr again = fuzz::fixed_problem(env, true);
       if (again != nullptr) {
         fuzz::expect_reread(ZLVreadcopysolnpoolfilters(env, again, path.c_str()), "filters");
+        const std::string second = fuzz::scratch(".flt", "b");
+        if (ZLVfltwrite(env, again, second.c_str()) == 0)
+          fuzz::expect_same_file(path, second, "filters");
+        std::remove(second.c_str());
         ZLVfreeprob(env, &again);
       }
     }

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "zelvo.h"
@@ -47,16 +49,31 @@ inline ZLVLPptr fixed_problem(ZLVENVptr env, bool mip) {
 }
 
 // A per-process scratch path with the given extension.
-inline std::string scratch(const char *ext) {
+inline std::string scratch(const char *ext, const char *tag = "") {
   const char *dir = std::getenv("TMPDIR");
   return std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/zelvo_fuzz_" +
-         std::to_string(static_cast<long>(getpid())) + ext;
+         std::to_string(static_cast<long>(getpid())) + tag + ext;
 }
 
 // A file the library wrote that its own reader refuses is a finding.
 inline void expect_reread(int status, const char *what) {
   if (status != 0) {
     std::fprintf(stderr, "%s: the written file reads back with status %d\n", what, status);
+    std::abort();
+  }
+}
+
+// What a file the library wrote reads back as must write out as the same
+// bytes; a difference is a finding.
+inline void expect_same_file(const std::string &first, const std::string &second,
+                             const char *what) {
+  auto bytes = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  if (bytes(first) != bytes(second)) {
+    std::fprintf(stderr, "%s: the file read back writes out differently (%s, %s)\n", what,
+                 first.c_str(), second.c_str());
     std::abort();
   }
 }

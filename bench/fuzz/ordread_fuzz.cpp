@@ -1,7 +1,7 @@
-// libFuzzer target of the priority order file reader: every input is read as
-// an order of the mixed integer fixed problem; an order that reads is written
-// back out and read again into a fresh copy. Built only with -DZELVO_FUZZ=ON
-// and clang; run for example as
+// libFuzzer target of the priority order file reader: every input is read as an
+// order of the mixed integer fixed problem; an order that reads is written back
+// out, read again into a fresh copy and written again, which must give the same
+// file. Built only with -DZELVO_FUZZ=ON and clang; run for example as
 //   build-fuzz/bench/fuzz/fuzz_ordread -max_total_time=300 corpus/
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ZLVLPptr lp = fuzz::fixed_problem(env, true);
   if (lp == nullptr) return 0;
   static const uint8_t none = 0;
-  if (ZLVEreadcopyorder(env, lp, "fuzz.ord", reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
-                        static_cast<ZLVLONG>(size)) == 0) {
+  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none);
+  if (ZLVEreadcopyorder(env, lp, "fuzz.ord", bytes, static_cast<ZLVLONG>(size)) == 0) {
     int cnt = 0, surplus = 0;
     ZLVgetorder(env, lp, &cnt, nullptr, nullptr, nullptr, 0, &surplus);
     if (surplus < 0) {
@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ZLVLPptr again = fuzz::fixed_problem(env, true);
         if (again != nullptr) {
           fuzz::expect_reread(ZLVreadcopyorder(env, again, path.c_str()), "order");
+          const std::string second = fuzz::scratch(".ord", "b");
+          if (ZLVordwrite(env, again, second.c_str()) == 0)
+            fuzz::expect_same_file(path, second, "order");
+          std::remove(second.c_str());
           ZLVfreeprob(env, &again);
         }
       }

@@ -1,8 +1,9 @@
-// libFuzzer target of the XML solution and MIP start readers. The first
-// byte chooses the reader: odd reads the rest as MIP starts into the mixed
-// integer form of the fixed problem, even as a solution into its continuous
-// form. MIP starts that read are written back out and read again into a
-// fresh copy. Built only with -DZELVO_FUZZ=ON and clang; run for example as
+// libFuzzer target of the XML solution and MIP start readers. The first byte
+// chooses the reader: odd reads the rest as MIP starts into the mixed integer
+// form of the fixed problem, even as a solution into its continuous form. MIP
+// starts that read are written back out, read again into a fresh copy and
+// written again, which must give the same file. Built only with -DZELVO_FUZZ=ON
+// and clang; run for example as
 //   build-fuzz/bench/fuzz/fuzz_solread -max_total_time=300 corpus/
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ZLVLPptr again = fuzz::fixed_problem(env, true);
         if (again != nullptr) {
           fuzz::expect_reread(ZLVreadcopymipstarts(env, again, path.c_str()), "mipstarts");
+          const std::string second = fuzz::scratch(".mst", "b");
+          if (ZLVwritemipstarts(env, again, second.c_str(), 0, starts - 1) == 0)
+            fuzz::expect_same_file(path, second, "mipstarts");
+          std::remove(second.c_str());
           ZLVfreeprob(env, &again);
         }
       }
