@@ -98,4 +98,45 @@ TEST_F(SideFileTest, FilterWithLimitsBeyondInfinityReadsBack) {
   std::remove(path.c_str());
 }
 
+// A diversity entry's second value past 1e20 is written, not left out to
+// read back as 0.
+TEST_F(SideFileTest, DivFilterLargeSecondValueReadsBack) {
+  const int ind[1] = {3};
+  const double weight[1] = {2}, refval[1] = {1e25};
+  ASSERT_EQ(ZLVaddsolnpooldivfilter(handle, lp, 0, 2, 1, ind, weight, refval, "d"), 0);
+  const std::string path = scratch(".flt");
+  ASSERT_EQ(ZLVfltwrite(handle, lp, path.c_str()), 0);
+  ZLVLPptr again = make();
+  ASSERT_EQ(ZLVreadcopysolnpoolfilters(handle, again, path.c_str()), 0) << errors;
+  double lower = 0, upper = 0, w[4] = {}, r[4] = {};
+  int nz = 0, got[4] = {}, surplus = 0;
+  ASSERT_EQ(ZLVgetsolnpooldivfilter(handle, again, &lower, &upper, &nz, got, w, r, 4, &surplus, 0),
+            0);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(got[0], 3);
+  EXPECT_EQ(w[0], 2);
+  EXPECT_EQ(r[0], 1e25);
+  ZLVfreeprob(handle, &again);
+  std::remove(path.c_str());
+}
+
+// A parameter number at the ends of the int range is an unknown parameter
+// (1013), found without overflow, and leaves the settings as they were.
+TEST_F(SideFileTest, ParameterNumbersAtIntLimits) {
+  const std::string header = "ZELVO Parameter File Version 22.1.0.0\n";
+  const std::string cases[] = {
+      std::string("-2147482649\x92"),  // the fuzz target's input
+      header + "-2147483648 1\n",
+      header + "2147483647 1\n",
+      header + "ZLVPARAM_Threads 3\n-2147483648 1\n",
+  };
+  for (const std::string &text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ZLVEreadcopyparam(handle, "t.prm", text.data(), int(text.size())), 1013);
+    int threads = -1;
+    ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_THREADS, &threads), 0);
+    EXPECT_EQ(threads, 0);
+  }
+}
+
 }  // namespace

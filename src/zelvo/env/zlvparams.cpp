@@ -386,9 +386,11 @@ const uint16_t *zlvparams_name_index(int hier, int *count) {
   return hier ? zlvparams_hier_name_index.data() : zlvparams_old_name_index.data();
 }
 
+// Compared, not subtracted: a parameter file may name any int as an id.
 int zlvparams_compare_id(const void *key, const void *record) {
-  return static_cast<const ParamDescriptor *>(key)->id -
-         static_cast<const ParamDescriptor *>(record)->id;
+  const int a = static_cast<const ParamDescriptor *>(key)->id;
+  const int b = static_cast<const ParamDescriptor *>(record)->id;
+  return (a > b) - (a < b);
 }
 
 const ParamDescriptor *zlvparams_find(int id) {

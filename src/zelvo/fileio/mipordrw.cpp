@@ -639,7 +639,9 @@ int write_filters(ZLVENV *env, ZLVLP *lp, const char *filename, ZLVIODEV *device
         const char *cn = nameset_name_or_default(d->colnames, 'x', ind[e], cbuf);
         auto r = std::to_chars(x1, x1 + 31, v1[e]);
         *r.ptr = 0;
-        if (type == 1 && v2[e] < 1e20) {
+        // A diversity entry's second value is written whatever its size:
+        // left out, it would read back as 0.
+        if (type == 1) {
           r = std::to_chars(x2, x2 + 31, v2[e]);
           *r.ptr = 0;
           s = zlvio_printf(a, out, " %.*s %s  %s\n", name_length(cn), cn, x1, x2);
