@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fileiofixture.h"
@@ -118,6 +120,41 @@ TEST_F(SideFileTest, DivFilterLargeSecondValueReadsBack) {
   EXPECT_EQ(r[0], 1e25);
   ZLVfreeprob(handle, &again);
   std::remove(path.c_str());
+}
+
+// A superbasic 'G' row's value reads and writes with the same sign, and
+// so does a dollar sign in an annotation's name.
+TEST_F(SideFileTest, BasisRowValueAndAnnotationNameWriteAsRead) {
+  auto slurp = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // r2 is a 'G' row; r1 an 'L' row.
+  const std::string basis = "NAME\n XL x1 r1 2\n XU x2 r2 0\n XL x4 r3 0\n SR r2 -4\n SR r1 1.5\nENDATA\n";
+  ASSERT_EQ(ZLVEreadcopybase(handle, lp, "t.bas", reinterpret_cast<const ZLVBYTE *>(basis.data()),
+                             ZLVLONG(basis.size())),
+            0)
+      << errors;
+  const std::string path = scratch(".bas");
+  ASSERT_EQ(ZLVmbasewrite(handle, lp, path.c_str()), 0);
+  const std::string text = slurp(path);
+  EXPECT_NE(text.find(" SR r2                   -4.000000000000000e+00\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" SR r1                    1.500000000000000e+00\n"), std::string::npos)
+      << text;
+  std::remove(path.c_str());
+
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "a$$b$(HOME)c", 0), 0);
+  const std::string ann = scratch(".ann");
+  ASSERT_EQ(ZLVwriteannotations(handle, lp, ann.c_str()), 0);
+  ZLVLPptr again = make();
+  ASSERT_EQ(ZLVreadcopyannotations(handle, again, ann.c_str()), 0) << errors;
+  char name[64] = {};
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(ZLVgetlongannotationname(handle, again, 0, name, sizeof name, &surplus), 0);
+  EXPECT_STREQ(name, "a$$b$(HOME)c");
+  ZLVfreeprob(handle, &again);
+  std::remove(ann.c_str());
 }
 
 // A parameter number at the ends of the int range is an unknown parameter

@@ -55,6 +55,10 @@ const char *escape_of(unsigned char c) {
       return "&lt;";
     case '>':
       return "&gt;";
+    case '$':
+      // The reader expands "$$" and "$(NAME)"; doubled, a dollar sign
+      // reads back as itself.
+      return "$$";
     default:
       return nullptr;
   }

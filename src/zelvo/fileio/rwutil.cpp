@@ -630,6 +630,11 @@ int read_basis_stream(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
     if (s != 0) s = -s;
   }
   if (s == 0) s = settle_read_statuses(env, lp, cstat, rstat, &x, &r);
+  // The reader gives a 'G' row's value with its sign turned, as the start
+  // holds it; the start is installed from slacks, which turn it once more.
+  if (s == 0 && r != nullptr)
+    for (int32_t i = 0; i < m; ++i)
+      if (d->sense[i] == 'G') r[i] = -r[i];
   if (s == 0) s = oddutil_copystart(env, lp, cstat, rstat, x, r, nullptr, nullptr);
   zlvsys_free(a, &names);
   zlvsys_free(a, &cstat);
