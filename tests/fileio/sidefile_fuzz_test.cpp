@@ -1,5 +1,5 @@
-// The side-file readers (filters, orders, bases, starts, annotations,
-// parameters) on the smallest inputs their fuzz targets found faults with,
+// The file readers and writers on the smallest inputs their fuzz targets
+// found faults with (filters, bases, annotations, parameters, MPS names),
 // and the write-and-read-again step those targets check.
 #include <gtest/gtest.h>
 
@@ -155,6 +155,32 @@ TEST_F(SideFileTest, BasisRowValueAndAnnotationNameWriteAsRead) {
   EXPECT_STREQ(name, "a$$b$(HOME)c");
   ZLVfreeprob(handle, &again);
   std::remove(ann.c_str());
+}
+
+// Row and objective names that begin with 'MARKER' are written changed, not
+// as text the MPS reader takes for marker lines (which dropped the columns).
+TEST_F(SideFileTest, MpsRowNamesLikeMarkersReadBack) {
+  const std::string text =
+      "Minimize\n 'MARKER'obj: x + y\nSubject To\n 'MARKER'c: x + y >= 1\n c2: x - y <= 3\nEnd\n";
+  ZLVLPptr p = nullptr;
+  int status = 0;
+  p = ZLVcreateprob(handle, &status, "m");
+  ASSERT_EQ(ZLVEreadcopyprob(handle, p, "t.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             ZLVLONG(text.size()), "LP"),
+            0)
+      << errors;
+  const std::string path = scratch(".mps");
+  ASSERT_EQ(ZLVwriteprob(handle, p, path.c_str(), "MPS"), 0);
+  EXPECT_NE(warnings.find("Output names have been modified"), std::string::npos);
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "b");
+  ASSERT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), "MPS"), 0) << errors;
+  EXPECT_EQ(ZLVgetnumrows(handle, back), 2);
+  EXPECT_EQ(ZLVgetnumcols(handle, back), 2);
+  EXPECT_EQ(ZLVgetnumnz(handle, back), 4);
+  EXPECT_EQ(warnings.find("MARKER found"), std::string::npos) << warnings;
+  ZLVfreeprob(handle, &back);
+  ZLVfreeprob(handle, &p);
+  std::remove(path.c_str());
 }
 
 // A parameter number at the ends of the int range is an unknown parameter
