@@ -157,11 +157,13 @@ TEST_F(SideFileTest, BasisRowValueAndAnnotationNameWriteAsRead) {
   std::remove(ann.c_str());
 }
 
-// Row and objective names that begin with 'MARKER' are written changed, not
-// as text the MPS reader takes for marker lines (which dropped the columns).
+// Row and objective names that begin with 'MARKER', and row and column names
+// that begin with '$', are written changed, not as text the MPS reader takes
+// for marker lines or comments (which dropped entries).
 TEST_F(SideFileTest, MpsRowNamesLikeMarkersReadBack) {
   const std::string text =
-      "Minimize\n 'MARKER'obj: x + y\nSubject To\n 'MARKER'c: x + y >= 1\n c2: x - y <= 3\nEnd\n";
+      "Minimize\n 'MARKER'obj: x + $y\nSubject To\n 'MARKER'c: x + $y >= 1\n $c2: x - $y <= 3\n"
+      "End\n";
   ZLVLPptr p = nullptr;
   int status = 0;
   p = ZLVcreateprob(handle, &status, "m");

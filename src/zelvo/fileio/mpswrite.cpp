@@ -54,9 +54,12 @@ struct NameList {
 // field or a record at them.
 bool unwritable_byte(unsigned char c) { return c < 32 || c == 127; }
 
-// A row name the reader would take for a marker: in a COLUMNS line a row
-// field beginning with 'MARKER' makes the line a marker line.
-bool marker_like(const char *name) { return std::strncmp(name, "'MARKER'", 8) == 0; }
+// A name the reader would not take for a name: a field beginning with '$'
+// starts a comment, and a row field beginning with 'MARKER' in a COLUMNS
+// line makes the line a marker line.
+bool misread_name(const char *name, bool row) {
+  return name[0] == '$' || (row && std::strncmp(name, "'MARKER'", 8) == 0);
+}
 
 // The indicator constraints to write: their names and their linear parts
 // turned column-wise (row index = constraint index).
@@ -222,18 +225,20 @@ int make_names(Prep &w, const NameSet *set, int32_t count, char letter, const ch
     at += n + 14;
   }
   bool dups = false, invalid = false;
-  const bool rows = letter == 'c' || letter == 'u' || letter == 'l';  // rows of COLUMNS lines
+  // Rows and columns are the names of COLUMNS lines (set names keep '$').
+  const bool rows = letter == 'c' || letter == 'u' || letter == 'l';
+  const bool checked = rows || letter == 'x';
   for (int32_t i = 0; own && i < count && !invalid; ++i) {
-    invalid = rows && marker_like(list->names[i]);
+    invalid = checked && misread_name(list->names[i], rows);
     for (const char *c = list->names[i]; *c != 0 && !invalid; ++c)
       invalid = unwritable_byte(static_cast<unsigned char>(*c));
   }
   if (invalid) {
-    // Such bytes become '_', and so does the leading quote of a row name
-    // that reads as a marker; the position suffix below keeps the names
+    // Such bytes become '_', and so does the first byte of a name the
+    // reader would misread; the position suffix below keeps the names
     // distinct.
     for (int32_t i = 0; i < count; ++i) {
-      if (rows && marker_like(list->names[i])) list->names[i][0] = '_';
+      if (checked && misread_name(list->names[i], rows)) list->names[i][0] = '_';
       for (char *c = list->names[i]; *c != 0; ++c)
         if (unwritable_byte(static_cast<unsigned char>(*c))) *c = '_';
     }
@@ -990,7 +995,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
     }
     for (char &c : nm)
       if (unwritable_byte(static_cast<unsigned char>(c))) c = '_', w.invalid = true;
-    if (marker_like(nm.c_str())) nm[0] = '_', w.invalid = true;
+    if (misread_name(nm.c_str(), true)) nm[0] = '_', w.invalid = true;
     if (nm.find(' ') != std::string::npos) w.classic = true;
     if (int(nm.size()) > w.width) w.width = int(nm.size());
     objnames[static_cast<size_t>(k)] = nm;
