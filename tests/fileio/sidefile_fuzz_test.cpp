@@ -185,6 +185,27 @@ TEST_F(SideFileTest, MpsRowNamesLikeMarkersReadBack) {
   std::remove(path.c_str());
 }
 
+// An objective named like a row is written under another name, so that the
+// file does not name two rows alike (1445 on reading it back).
+TEST_F(SideFileTest, MpsObjectiveNamedLikeRowReadsBack) {
+  const std::string text = "Minimize\n obj: x + y\nSubject To\n obj: x + y >= 1\nEnd\n";
+  int status = 0;
+  ZLVLPptr p = ZLVcreateprob(handle, &status, "m");
+  ASSERT_EQ(ZLVEreadcopyprob(handle, p, "t.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             ZLVLONG(text.size()), "LP"),
+            0)
+      << errors;
+  const std::string path = scratch(".mps");
+  ASSERT_EQ(ZLVwriteprob(handle, p, path.c_str(), "MPS"), 0);
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "b");
+  EXPECT_EQ(ZLVreadcopyprob(handle, back, path.c_str(), "MPS"), 0) << errors;
+  EXPECT_EQ(ZLVgetnumrows(handle, back), ZLVgetnumrows(handle, p));
+  EXPECT_EQ(ZLVgetnumnz(handle, back), ZLVgetnumnz(handle, p));
+  ZLVfreeprob(handle, &back);
+  ZLVfreeprob(handle, &p);
+  std::remove(path.c_str());
+}
+
 // A parameter number at the ends of the int range is an unknown parameter
 // (1013), found without overflow, and leaves the settings as they were.
 TEST_F(SideFileTest, ParameterNumbersAtIntLimits) {

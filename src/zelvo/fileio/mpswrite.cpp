@@ -975,23 +975,21 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       xrhs[i] = v.rhs;
     }
   }
-  // Objective names: their own, or obj1, obj2, ... not clashing with a row
-  // name (the file would otherwise name two rows alike).
+  // Objective names: their own, or obj1, obj2, ... either not clashing with
+  // a row name (the file would otherwise name two rows alike, which does
+  // not read back).
   std::vector<std::string> objnames(static_cast<size_t>(nobj));
   for (int32_t k = 0; s == 0 && k < nobj; ++k) {
     const char *own = generic != 0 ? nullptr : rwutil_link->zlvmultiobj_name(d->objset, k);
-    std::string nm;
-    if (own != nullptr && own[0] != 0) {
-      nm = own;
-    } else {
-      nm = "obj" + std::to_string(k + 1);
-      const std::string base = nm;
-      for (int t = 1;; ++t) {
-        bool clash = false;
-        for (int32_t i = 0; i < d->rows && !clash; ++i) clash = rows.names[i] == nm;
-        if (!clash) break;
-        nm = base + "_" + std::to_string(t);
-      }
+    const bool has_own = own != nullptr && own[0] != 0;
+    std::string nm = has_own ? std::string(own) : "obj" + std::to_string(k + 1);
+    const std::string base = nm;
+    for (int t = 1;; ++t) {
+      bool clash = false;
+      for (int32_t i = 0; i < d->rows && !clash; ++i) clash = rows.names[i] == nm;
+      if (!clash) break;
+      nm = base + "_" + std::to_string(t);
+      if (has_own) repaired = true;
     }
     for (char &c : nm)
       if (unwritable_byte(static_cast<unsigned char>(c))) c = '_', w.invalid = true;
