@@ -19,19 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                               reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
                               static_cast<ZLVLONG>(size)) == 0 &&
       ZLVgetnumlongannotations(env, lp) + ZLVgetnumdblannotations(env, lp) > 0) {
-    const std::string path = fuzz::scratch(".ann");
-    if (ZLVwriteannotations(env, lp, path.c_str()) == 0) {
-      ZLVLPptr again = fuzz::fixed_problem(env, true);
-      if (again != nullptr) {
-        fuzz::expect_reread(ZLVreadcopyannotations(env, again, path.c_str()), "annotations");
-        const std::string second = fuzz::scratch(".ann", "b");
-        if (ZLVwriteannotations(env, again, second.c_str()) == 0)
-          fuzz::expect_same_file(path, second, "annotations");
-        std::remove(second.c_str());
-        ZLVfreeprob(env, &again);
-      }
-    }
-    std::remove(path.c_str());
+    fuzz::round_trip(
+        env, lp, true, ".ann", "annotations",
+        [&](ZLVLPptr p, const char *f) { return ZLVwriteannotations(env, p, f); },
+        [&](ZLVLPptr p, const char *f) { return ZLVreadcopyannotations(env, p, f); });
   }
   ZLVfreeprob(env, &lp);
   return 0;

@@ -16,19 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const uint8_t none = 0;
   const auto *bytes = reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none);
   if (ZLVEreadcopybase(env, lp, "fuzz.bas", bytes, static_cast<ZLVLONG>(size)) == 0) {
-    const std::string path = fuzz::scratch(".bas");
-    if (ZLVmbasewrite(env, lp, path.c_str()) == 0) {
-      ZLVLPptr again = fuzz::fixed_problem(env, false);
-      if (again != nullptr) {
-        fuzz::expect_reread(ZLVreadcopybase(env, again, path.c_str()), "basis");
-        const std::string second = fuzz::scratch(".bas", "b");
-        if (ZLVmbasewrite(env, again, second.c_str()) == 0)
-          fuzz::expect_same_file(path, second, "basis");
-        std::remove(second.c_str());
-        ZLVfreeprob(env, &again);
-      }
-    }
-    std::remove(path.c_str());
+    fuzz::round_trip(
+        env, lp, false, ".bas", "basis",
+        [&](ZLVLPptr p, const char *f) { return ZLVmbasewrite(env, p, f); },
+        [&](ZLVLPptr p, const char *f) { return ZLVreadcopybase(env, p, f); });
   }
   ZLVfreeprob(env, &lp);
   return 0;

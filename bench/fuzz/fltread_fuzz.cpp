@@ -18,19 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                   reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
                                   static_cast<ZLVLONG>(size)) == 0 &&
       ZLVgetsolnpoolnumfilters(env, lp) > 0) {
-    const std::string path = fuzz::scratch(".flt");
-    if (ZLVfltwrite(env, lp, path.c_str()) == 0) {
-      ZLVLPptr again = fuzz::fixed_problem(env, true);
-      if (again != nullptr) {
-        fuzz::expect_reread(ZLVreadcopysolnpoolfilters(env, again, path.c_str()), "filters");
-        const std::string second = fuzz::scratch(".flt", "b");
-        if (ZLVfltwrite(env, again, second.c_str()) == 0)
-          fuzz::expect_same_file(path, second, "filters");
-        std::remove(second.c_str());
-        ZLVfreeprob(env, &again);
-      }
-    }
-    std::remove(path.c_str());
+    fuzz::round_trip(
+        env, lp, true, ".flt", "filters",
+        [&](ZLVLPptr p, const char *f) { return ZLVfltwrite(env, p, f); },
+        [&](ZLVLPptr p, const char *f) { return ZLVreadcopysolnpoolfilters(env, p, f); });
   }
   ZLVfreeprob(env, &lp);
   return 0;

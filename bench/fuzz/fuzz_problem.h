@@ -93,6 +93,27 @@ inline void expect_same_file(const std::string &first, const std::string &second
   }
 }
 
+// The round trip of a file that read into lp: lp is written with write,
+// the file read into a fresh copy of the fixed problem with read, and the
+// copy written again; the written file must read back and write out the
+// same. write and read take the problem and the path and return a status.
+template <class Write, class Read>
+void round_trip(ZLVENVptr env, ZLVLPptr lp, bool mip, const char *ext, const char *what, Write write,
+                Read read) {
+  const std::string path = scratch(ext);
+  if (write(lp, path.c_str()) == 0) {
+    ZLVLPptr again = fixed_problem(env, mip);
+    if (again != nullptr) {
+      expect_reread(read(again, path.c_str()), what);
+      const std::string second = scratch(ext, "b");
+      if (write(again, second.c_str()) == 0) expect_same_file(path, second, what);
+      std::remove(second.c_str());
+      ZLVfreeprob(env, &again);
+    }
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace fuzz
 
 #endif

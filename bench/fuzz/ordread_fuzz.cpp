@@ -19,19 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int cnt = 0, surplus = 0;
     ZLVgetorder(env, lp, &cnt, nullptr, nullptr, nullptr, 0, &surplus);
     if (surplus < 0) {
-      const std::string path = fuzz::scratch(".ord");
-      if (ZLVordwrite(env, lp, path.c_str()) == 0) {
-        ZLVLPptr again = fuzz::fixed_problem(env, true);
-        if (again != nullptr) {
-          fuzz::expect_reread(ZLVreadcopyorder(env, again, path.c_str()), "order");
-          const std::string second = fuzz::scratch(".ord", "b");
-          if (ZLVordwrite(env, again, second.c_str()) == 0)
-            fuzz::expect_same_file(path, second, "order");
-          std::remove(second.c_str());
-          ZLVfreeprob(env, &again);
-        }
-      }
-      std::remove(path.c_str());
+      fuzz::round_trip(
+          env, lp, true, ".ord", "order",
+          [&](ZLVLPptr p, const char *f) { return ZLVordwrite(env, p, f); },
+          [&](ZLVLPptr p, const char *f) { return ZLVreadcopyorder(env, p, f); });
     }
   }
   ZLVfreeprob(env, &lp);

@@ -23,19 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else if (ZLVEreadcopymipstarts(env, lp, "fuzz.mst", bytes, length) == 0) {
     const int starts = ZLVgetnummipstarts(env, lp);
     if (starts > 0) {
-      const std::string path = fuzz::scratch(".mst");
-      if (ZLVwritemipstarts(env, lp, path.c_str(), 0, starts - 1) == 0) {
-        ZLVLPptr again = fuzz::fixed_problem(env, true);
-        if (again != nullptr) {
-          fuzz::expect_reread(ZLVreadcopymipstarts(env, again, path.c_str()), "mipstarts");
-          const std::string second = fuzz::scratch(".mst", "b");
-          if (ZLVwritemipstarts(env, again, second.c_str(), 0, starts - 1) == 0)
-            fuzz::expect_same_file(path, second, "mipstarts");
-          std::remove(second.c_str());
-          ZLVfreeprob(env, &again);
-        }
-      }
-      std::remove(path.c_str());
+      fuzz::round_trip(
+          env, lp, true, ".mst", "mipstarts",
+          [&](ZLVLPptr p, const char *f) { return ZLVwritemipstarts(env, p, f, 0, starts - 1); },
+          [&](ZLVLPptr p, const char *f) { return ZLVreadcopymipstarts(env, p, f); });
     }
   }
   ZLVfreeprob(env, &lp);
