@@ -26,6 +26,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/zlvsys.h"
 
 void mipbrnch_initbranch(BranchRecord *r) {
@@ -131,15 +132,6 @@ double mipbrnch_branchbound(char direction, char type, char *kind, double x) {
 }
 
 namespace {
-
-// Runs its clean-up when the scope ends, also when a work array throws.
-template <class F>
-struct AtScopeEnd {
-  F free;
-  ~AtScopeEnd() { free(); }
-};
-template <class F>
-AtScopeEnd(F) -> AtScopeEnd<F>;
 
 struct PcostObs {
   int32_t column;

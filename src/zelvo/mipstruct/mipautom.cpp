@@ -75,7 +75,7 @@ int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const ch
   if (log10order != nullptr) *log10order = 0;
   SymmetrySearch *s = mipautom_search_new(env, g, nrows, types, mode);
   if (s == nullptr) return 1001;
-  SymmScopeFree free_search{[&] { mipautom_search_free(env, &s); }};
+  AtScopeEnd free_search{[&] { mipautom_search_free(env, &s); }};
   s->level_param = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
   s->verbose = verbose;
   int st = 0;
@@ -102,7 +102,7 @@ int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose,
   SymmGraphInput g_in = *in;
   g_in.types = types;
   SymmetryGraph *g = nullptr;
-  SymmScopeFree free_graph{[&] {
+  AtScopeEnd free_graph{[&] {
     mipautom_graph_free(env, &g);
     zlvsys_free(env->allocator, &types);
   }};
@@ -162,7 +162,7 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   int st = 0;
   GeneratorList *list = mipautom_new_generator_list(env, &st);
   if (list == nullptr) return 1001;
-  SymmScopeFree free_list{[&] { mipautom_free_symmetry(env, &list); }};
+  AtScopeEnd free_list{[&] { mipautom_free_symmetry(env, &list); }};
   st = mipautom_detect_data(env, &in, verbose, list, nullptr);
   if (st == 0) st = mipautom_store_generators(env, list, lp);
   mipautom_free_symmetry(env, &list);
@@ -429,7 +429,7 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
   g_in.types = types;
   SymmetryGraph *g = nullptr;
   SymmetrySearch *s = nullptr;
-  SymmScopeFree free_search{[&] {
+  AtScopeEnd free_search{[&] {
     mipautom_search_free(env, &s);
     mipautom_graph_free(env, &g);
     zlvsys_free(env->allocator, &types);
@@ -518,7 +518,7 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   attach_row_copy(env, &g_in, &rc);
   SymmetryGraph *g = nullptr;
   SymmetrySearch *s = nullptr;
-  SymmScopeFree free_search{[&] {
+  AtScopeEnd free_search{[&] {
     mipautom_search_free(env, &s);
     mipautom_graph_free(env, &g);
   }};

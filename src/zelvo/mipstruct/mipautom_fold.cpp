@@ -36,7 +36,7 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
   if (block == nullptr) return 1001;
   void *rblock = nullptr;
   // The copies go also when the detection's work arrays throw.
-  SymmScopeFree free_copies{[&] {
+  AtScopeEnd free_copies{[&] {
     zlvsys_free(a, &rblock);
     zlvsys_free(a, &block);
   }};

@@ -506,7 +506,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   g->adjstart = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n + 1 + 2 * g->nedges) * sizeof(int64_t)));
   // The graph is the caller's once it is handed out; a work array that
   // throws before that frees it here.
-  SymmScopeFree free_graph{[&] { mipautom_graph_free(env, &g); }};
+  AtScopeEnd free_graph{[&] { mipautom_graph_free(env, &g); }};
   if (g->colour == nullptr || g->adjstart == nullptr) return 1001;
   g->adj = g->adjstart + n + 1;
   int64_t *col = g->colour;

@@ -8,20 +8,13 @@
 #include "zelvo.h"
 #include "zelvo/mip/mipsymm.h"
 #include "zelvo/presolve/preutil.h"  // GeneratorList
+// AtScopeEnd owns the blocks a symmetry pass holds in plain pointers; the
+// frees it runs clear their pointers, so none is freed twice.
+#include "zelvo/runtime/scopeend.h"
 
 struct DetClock;
 struct MipData;
 
-// Runs its clean-up when the scope ends, also when a work array throws:
-// the owner of blocks a symmetry pass holds in plain pointers. The frees it
-// runs clear their pointers, so blocks freed on the way are not freed twice.
-template <class F>
-struct SymmScopeFree {
-  F free;
-  ~SymmScopeFree() { free(); }
-};
-template <class F>
-SymmScopeFree(F) -> SymmScopeFree<F>;
 
 // One chain handed to the record builder: L blocks of m columns, block
 // after block; items with a nonzero skip flag are ignored.

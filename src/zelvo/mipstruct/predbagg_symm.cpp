@@ -130,7 +130,7 @@ int32_t predbagg_count_symmetric_aggregations(ZLVENV *env, ZLVLP *lp, const Symm
   auto *lb = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
   auto *ub = static_cast<double *>(zlvsys_malloc(a, size_t(n > 0 ? n : 1) * sizeof(double)));
   AggForest *forest = nullptr;
-  SymmScopeFree free_blocks{[&] {
+  AtScopeEnd free_blocks{[&] {
     mipdbagg_free(env, &forest);
     zlvsys_free(a, &marks);
     zlvsys_free(a, &rings);
@@ -164,7 +164,7 @@ int predbagg_symmetric_components(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int
   Allocator *a = env->allocator;
   auto *marks = static_cast<int32_t *>(zlvsys_calloc(a, size_t(size > 0 ? size : 1), sizeof(int32_t)));
   auto *rings = static_cast<int32_t *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(int32_t)));
-  SymmScopeFree free_blocks{[&] {
+  AtScopeEnd free_blocks{[&] {
     zlvsys_free(a, &marks);
     zlvsys_free(a, &rings);
   }};
@@ -259,7 +259,7 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
   int32_t *pairs = nullptr;
   // The pass's own blocks go also when a work array throws; the orbit
   // arrays are the state's, which the presolve frees on that path.
-  SymmScopeFree free_blocks{[&] {
+  AtScopeEnd free_blocks{[&] {
     zlvsys_free(a, &pairs);
     zlvsys_free(a, &orbits);
     zlvsys_free(a, &rowrep);
