@@ -27,14 +27,7 @@ Outcome barrier_run(ZLVENVptr env, const std::string &model, long arm_at) {
   EXPECT_NE(lp, nullptr);
   if (lp == nullptr) return r;
   EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/" + model + ".mps.gz").c_str(), nullptr), 0);
-  {
-    // Passes the throw unwinds may keep blocks; the leak check is off for
-    // the armed call only.
-    LeakCheckOff off;
-    newfault::arm(arm_at);
-    r.rc = ZLVbaropt(env, lp);
-    newfault::disarm();
-  }
+  r.rc = newfault::armed_call(arm_at, [&] { return ZLVbaropt(env, lp); });
   r.stat = ZLVgetstat(env, lp);
   r.has_obj = ZLVgetobjval(env, lp, &r.obj) == 0;
   ZLVfreeprob(env, &lp);

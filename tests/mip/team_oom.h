@@ -23,9 +23,9 @@
 namespace team_oom {
 
 // The environment's allocator for the sweep: every block carries a header
-// that links it into a list, so that the blocks the throw paths lose (held
-// in plain pointers by passes the throw unwinds, in any thread) are freed
-// after the environment closes. It takes nothing from operator new, whose
+// that links it into a list, so that a block a throw path would still lose
+// (on paths the sweeps have not shown free, in any thread) is freed after
+// the environment closes. It takes nothing from operator new, whose
 // allocations the sweep counts.
 class TrackingAllocator {
  public:
@@ -164,15 +164,7 @@ inline Outcome solve(ZLVENVptr env, const Loader &load, long arm_at) {
   EXPECT_NE(lp, nullptr);
   if (lp == nullptr) return r;
   load(env, lp);
-  {
-    // Passes the throw unwinds that hold blocks in plain pointers (the
-    // symmetry detection and the presolve's symmetry pass among them) do
-    // not give them back; the leak check is off for the armed solve only.
-    LeakCheckOff off;
-    newfault::arm(arm_at);
-    r.rc = ZLVmipopt(env, lp);
-    newfault::disarm();
-  }
+  r.rc = newfault::armed_call(arm_at, [&] { return ZLVmipopt(env, lp); });
   r.stat = ZLVgetstat(env, lp);
   r.has_obj = ZLVgetobjval(env, lp, &r.obj) == 0;
   ZLVfreeprob(env, &lp);

@@ -31,3 +31,19 @@ struct LeakCheckOff {
   LeakCheckOff() {}
 };
 #endif
+
+namespace newfault {
+
+// call() with the allocation after `after` armed, and the leak check off
+// for it: the unwinding of a pass may keep blocks on paths no sweep has
+// shown free.
+template <class F>
+int armed_call(long after, F call) {
+  LeakCheckOff off;
+  arm(after);
+  const int rc = call();
+  disarm();
+  return rc;
+}
+
+}  // namespace newfault
