@@ -21,6 +21,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
 
 namespace {
 
@@ -179,11 +180,7 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   int st = 0;
   VarLocks *own = nullptr;
   // Locks built here go also when a work array below throws.
-  struct OwnLocks {
-    ZLVENV *env;
-    VarLocks **locks;
-    ~OwnLocks() { mipvarlocks_free(env, locks); }
-  } own_locks{env, &own};
+  AtScopeEnd free_locks{[&] { mipvarlocks_free(env, &own); }};
   const auto *locks = static_cast<const VarLocks *>(state->slots[MIPSLOT_VARLOCKS].data);
   [&]() {
     if (locks == nullptr) {
@@ -323,7 +320,6 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     }
     if (V == 0 && (!completed || moved_last)) st = complete();
   }();
-  if (own != nullptr) mipvarlocks_free(env, &own);
   detmt_charge(env, work);
   --w->heur_depth;
   if (*found == 0) *objective = kNone;

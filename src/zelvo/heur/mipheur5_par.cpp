@@ -46,6 +46,7 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/scopeend.h"
 
 namespace {
 
@@ -180,11 +181,7 @@ int ls_thread(ZLVENV *env, void *data) {
       MipRunContext run{};
       mipbb_initrunctx(&run, nullptr, copy->mipdata->worker, copy->mipdata->search, env, copy, copy->mipdata,
                        copy->lpdata->ctype, copy->lpdata->sos, 0, 0);
-      struct RunEnd {
-        ZLVENV *env;
-        MipRunContext *run;
-        ~RunEnd() { mipbb_endrunctx(env, run); }
-      } run_end{env, &run};
+      AtScopeEnd run_end{[&] { mipbb_endrunctx(env, &run); }};
       x.assign(size_t(std::max(copy->lpdata->cols, 1)), 0.0);
       pass_barrier(true);
       int32_t set = slot->strategies;

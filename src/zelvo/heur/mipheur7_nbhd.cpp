@@ -27,6 +27,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
 
 namespace {
 
@@ -262,15 +263,11 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
   double *lb = miptmp_borrow_dbl_b(env, w, n);
   // The borrowed arrays go back to the worker also when a work array
   // throws.
-  struct GiveBack {
-    MipWorkerContext *w;
-    double **x, **lb;
-    int32_t n;
-    ~GiveBack() {
-      if (*x != nullptr) miptmp_return_dbl(w, x, n);
-      if (*lb != nullptr) miptmp_return_dbl_b(w, lb, n);
-    }
-  } give_back{w, &x, &lb, n};
+  auto give_back = [&] {
+    if (x != nullptr) miptmp_return_dbl(w, &x, n);
+    if (lb != nullptr) miptmp_return_dbl_b(w, &lb, n);
+  };
+  AtScopeEnd give_back_at_end{give_back};
   std::vector<double> ubv(size_t(n > 0 ? n : 1));
   double *ub = ubv.data();
   std::vector<char> senses;
@@ -330,8 +327,7 @@ int mipheur7_neighbourhood(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
       }
     }
   }();
-  if (x != nullptr) miptmp_return_dbl(w, &x, n);
-  if (lb != nullptr) miptmp_return_dbl_b(w, &lb, n);
+  give_back();
   if (touched)
     st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, 0, st);
   if (got) {

@@ -45,6 +45,11 @@ struct HeurScheduleArgs {
   int64_t iter_offset;
 };
 
+// Open-node addend of the node-log lines of solutions the root's
+// heuristics find: the root, held outside the node store while it is
+// processed, is the open node the log's count leaves out.
+constexpr int32_t kRootOpenAddend = 1;
+
 // Settings of the parallel local search.
 struct LocalSearchOptions {
   int64_t tune1;

@@ -9,7 +9,6 @@
 // cuts of user callbacks.
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -46,6 +45,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/advance.h"
 
@@ -53,10 +53,6 @@ namespace {
 
 constexpr int64_t kUnlimited = 9223372036800000000LL;
 constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
-// Open-node addend of the node-log lines of solutions the root's
-// heuristics find: the root, held outside the node store while it is
-// processed, is the open node the log's count leaves out.
-constexpr int32_t kRootOpenAddend = 1;
 
 bool has_solution(const MipSearchState *s) {
   return s->incumbent != nullptr && mipincum_has_solution(s->incumbent) != 0;
@@ -168,11 +164,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   st = mipsep_link->mipcslandp_state_new(env, &landp, landp_passes);
   if (st != 0) return st;
   // The record goes also when a pass below throws.
-  struct LandpOwner {
-    ZLVENV *env;
-    LandpState **landp;
-    ~LandpOwner() { mipsep_link->mipcslandp_state_free(env, landp); }
-  } landp_owner{env, &landp};
+  AtScopeEnd free_landp{[&] { mipsep_link->mipcslandp_state_free(env, &landp); }};
   MipNode *root = *rootslot;
   *rootslot = nullptr;
   state->stats.open_nodes = (state->nodestore != nullptr ? mipnode_storecount(state->nodestore) : 0) + 1;
@@ -241,18 +233,11 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   bool closed = false, pruned = false;
   // A throw through the rounds puts the root back where the caller keeps
   // it, as the end below does, so that it goes with the search.
-  struct RootBack {
-    MipNode **slot;
-    MipNode *&root;
-    const bool &closed;
-    MipWorkerContext *w;
-    int pending = std::uncaught_exceptions();
-    ~RootBack() {
-      if (std::uncaught_exceptions() <= pending) return;
-      w->held_node = nullptr;
-      if (!closed && *slot == nullptr) *slot = root;
-    }
-  } root_back{rootslot, root, closed, w};
+  auto put_back = [&] {
+    w->held_node = nullptr;
+    if (!closed && *rootslot == nullptr) *rootslot = root;
+  };
+  AtScopeUnwind root_back{put_back};
   std::vector<double> rejected_x;  // the last point a candidate callback rejected
   // The last run of the repair schedule: its round, LP ticks and incumbent.
   int64_t repair_round = -3, repair_ticks = 0;
@@ -922,10 +907,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     zlvparams_set_long(env, ZLV_PARAM_POLISHAFTERNODE, 0);
     if (st == 0 && has_solution(state)) st = 105;
   }
-  w->held_node = nullptr;
-  if (!closed && *rootslot == nullptr) *rootslot = root;
+  put_back();
   callback_call_info_hook(env, 15);
-  mipsep_link->mipcslandp_state_free(env, &landp);
   CutList *common = mipcpool_commonlist(pool);
   state->root_pending_cuts = mipcpool_liverows(common);
   state->root_active_cuts = mipcpool_activelen(mipcpool_activelist(pool));

@@ -39,6 +39,7 @@
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/price.h"
@@ -528,28 +529,23 @@ void mipbbvar_conflictboost(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWo
   mipbb_link->mipconflict_pool_rdlock(env, pool);
   // The score arrays are made under the read lock: a throw must not
   // leave it held (a writer would wait for ever); the caller answers 1001.
-  try {
-    if (top >= 1e-4 && mipbb_link->mipconflict_pool_count(pool) > 0) {
-      // Candidates in many recorded conflicts gain in proportion to the
-      // largest score: s1 (fixings up) raises the down score, s0 the up score.
-      std::vector<double> s0(size_t(total), 0.0), s1(size_t(total), 0.0);
-      double g = 0;
-      for (int32_t k = 0; k < total; ++k) {
-        mipbb_link->mipconflict_pool_weights(pool, entry_column(lp, c, k), &s0[size_t(k)], &s1[size_t(k)]);
-        g = std::max({g, s0[size_t(k)], s1[size_t(k)]});
-      }
-      const double weight = (top + 1) * 0.1 / (1 + std::floor(g));
-      for (int32_t k = 0; k < total; ++k) {
-        if (down[k] < 1e-4 || up[k] < 1e-4) continue;
-        down[k] += s1[size_t(k)] * weight;
-        up[k] += s0[size_t(k)] * weight;
-      }
+  AtScopeEnd read_unlock{[&] { mipbb_link->mipconflict_pool_rdunlock(pool); }};
+  if (top >= 1e-4 && mipbb_link->mipconflict_pool_count(pool) > 0) {
+    // Candidates in many recorded conflicts gain in proportion to the
+    // largest score: s1 (fixings up) raises the down score, s0 the up score.
+    std::vector<double> s0(size_t(total), 0.0), s1(size_t(total), 0.0);
+    double g = 0;
+    for (int32_t k = 0; k < total; ++k) {
+      mipbb_link->mipconflict_pool_weights(pool, entry_column(lp, c, k), &s0[size_t(k)], &s1[size_t(k)]);
+      g = std::max({g, s0[size_t(k)], s1[size_t(k)]});
     }
-  } catch (const std::bad_alloc &) {
-    mipbb_link->mipconflict_pool_rdunlock(pool);
-    throw;
+    const double weight = (top + 1) * 0.1 / (1 + std::floor(g));
+    for (int32_t k = 0; k < total; ++k) {
+      if (down[k] < 1e-4 || up[k] < 1e-4) continue;
+      down[k] += s1[size_t(k)] * weight;
+      up[k] += s0[size_t(k)] * weight;
+    }
   }
-  mipbb_link->mipconflict_pool_rdunlock(pool);
 }
 
 int mipbbvar_rowviolation(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w) {

@@ -1398,7 +1398,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   if (st == 0 && state->delayed_count > 0 && state->delayed_starts != nullptr) {
     MipRunContext run;
     mipbbusr_fillctx(&run, env, user, lp, state, node, lp->mipdata, 0);
-    const HeurScheduleArgs sa{env, state, lp, nullptr, node, lp->mipdata, &run, state->root, 0, 1, 0};
+    const HeurScheduleArgs sa{env, state, lp, nullptr, node, lp->mipdata, &run, state->root, 0, kRootOpenAddend, 0};
     int found = 0;
     double hobj = 1e75;
     st = mipheur_link->mipheur6_repair(&sa, &found, &hobj);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <new>
 #include <cmath>
-#include <exception>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -47,6 +46,7 @@
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/multiopt.h"
 
@@ -339,20 +339,13 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   const int32_t saved_wdisplay = w->display;
   // A throw through the cut rounds skips the restore at the end: the
   // display setting goes back as it unwinds.
-  struct DisplayOnThrow {
-    ZLVENV *env;
-    MipWorkerContext *w;
-    int32_t display, wdisplay;
-    int pending = std::uncaught_exceptions();
-    ~DisplayOnThrow() {
-      if (std::uncaught_exceptions() <= pending) return;
-      w->display = wdisplay;
-      try {
-        mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
-      } catch (...) {
-      }
+  AtScopeUnwind display_on_throw{[&] {
+    w->display = saved_wdisplay;
+    try {
+      mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, saved_display);
+    } catch (...) {
     }
-  } display_on_throw{env, w, saved_display, saved_wdisplay};
+  }};
   if (state->info.pass_index > 0 && w->threads >= 2 && saved_display > 3) {
     // The lowered display is set with the thread's tick counter suspended;
     // it continues from the count it had.
@@ -367,16 +360,9 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   // A work array that throws while the workers run must not leave them
   // running on this root's records: they are stopped and freed as the
   // throw unwinds, and the caller below answers 1001.
-  struct WorkersOnThrow {
-    ZLVENV *env;
-    ZLVLP *lp;
-    ParallelRootRecord **record;
-    int pending = std::uncaught_exceptions();
-    ~WorkersOnThrow() {
-      if (*record != nullptr && std::uncaught_exceptions() > pending)
-        (void)mipparroot_abort_workers(env, lp, nullptr, record);
-    }
-  } workers_on_throw{env, lp, &parroot};
+  AtScopeUnwind workers_on_throw{[&] {
+    if (parroot != nullptr) (void)mipparroot_abort_workers(env, lp, nullptr, &parroot);
+  }};
   // The root node record of the pass.
   int st = 0;
   if (state->root == nullptr) {
@@ -530,10 +516,10 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
         const int dive_ok =
             !((zlvparams_int_or(env, ZLV_PARAM_MIPEMPHASIS, 0) == 1 && w->heur_freq == 0) || restart);
         st = mipheur_link->mipheur2_node_schedule(env, state, lp, node, md, &run, state->root, &found, &obj, 1,
-                                                  cuts_active ? 2100000000 : 0, dive_ok, 0, 1, 0);
+                                                  cuts_active ? 2100000000 : 0, dive_ok, 0, kRootOpenAddend, 0);
       } else if (state->incumbent != nullptr && (mipincum_get_sol_valid(state->incumbent) != 0 ||
                                                  (lp->solnpool != nullptr && solpool_store_count(lp->solnpool) > 0))) {
-        const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 1, 0};
+        const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, kRootOpenAddend, 0};
         st = mipheur_link->mipheur6_polish_schedule(&sa, 1, &found, &obj);
       }
       if (st == 101 || st == 102) st = 0;
@@ -557,7 +543,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   if (st == 0 && w->heur_freq != -1 && state->root != nullptr) {
     MipRunContext run;
     mipbbusr_fillctx(&run, env, user, lp, state, node, md, 0);
-    const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, 1, 0};
+    const HeurScheduleArgs sa{env, state, lp, nullptr, node, md, &run, state->root, 0, kRootOpenAddend, 0};
     int found = 0;
     double obj = 1e75;
     st = mipheur_link->mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);

@@ -492,7 +492,7 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   if (st == 0 && cw->heur_freq != -1 && state->root != nullptr && ouris_has_basis(w->node)) {
     MipRunContext run;
     mipbbusr_fillctx(&run, env, w->clone, w->clone, state, w->node, md, 0);
-    const HeurScheduleArgs sa{env, state, w->clone, nullptr, w->node, md, &run, state->root, 0, 1, 0};
+    const HeurScheduleArgs sa{env, state, w->clone, nullptr, w->node, md, &run, state->root, 0, kRootOpenAddend, 0};
     double obj = 1e75;
     st = mipheur_link->mipheur6_repair_schedule(&sa, 1, 1, &found, &obj);
     mipbb_endrunctx(env, &run);

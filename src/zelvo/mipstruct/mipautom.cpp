@@ -89,7 +89,6 @@ int mipautom_search_graph(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const ch
   }
   if (st == 0) st = mipautom_report(env, s, g->colour, budget);
   if (log10order != nullptr && st == 0) *log10order = mipautom_group_log10(s);
-  mipautom_search_free(env, &s);
   return st;
 }
 
@@ -112,8 +111,6 @@ int mipautom_detect_data(ZLVENV *env, const SymmGraphInput *in, int32_t verbose,
     if (verbose) message_printf(env, env_results_channel(env), "Detecting symmetries...\n");
     st = mipautom_search_graph(env, g, in->nrows, types, 1, verbose, list, nullptr, 0, log10order);
   }
-  mipautom_graph_free(env, &g);
-  zlvsys_free(env->allocator, &types);
   return st;
 }
 
@@ -165,7 +162,6 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   AtScopeEnd free_list{[&] { mipautom_free_symmetry(env, &list); }};
   st = mipautom_detect_data(env, &in, verbose, list, nullptr);
   if (st == 0) st = mipautom_store_generators(env, list, lp);
-  mipautom_free_symmetry(env, &list);
   if (st == -1) st = 0;
   return callback_map_lp_status_to_mip(st);
 }
@@ -483,9 +479,6 @@ int mipautom_detect_presolve(ZLVENV *env, const SymmGraphInput *in, MipSearchSta
     for (int32_t j = 0; j < n; ++j)
       if (colroot != nullptr) colroot[j] = int32_t(mipautom_orbit_find(s, j, clock));
   }
-  mipautom_search_free(env, &s);
-  mipautom_graph_free(env, &g);
-  zlvsys_free(env->allocator, &types);
   if (st == 11) return 1123;
   if (st == 25) return 1124;
   if (st == -1) return 0;
@@ -526,10 +519,7 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
   if (st == -1) st = 0;
   if (st != 0 || g == nullptr) return st;
   s = mipautom_search_new(env, g, in->nrows, nullptr, 0);
-  if (s == nullptr) {
-    mipautom_graph_free(env, &g);
-    return 1001;
-  }
+  if (s == nullptr) return 1001;
   const int64_t limit = int64_t(f * double(g->nvert));
   st = mipautom_initial_partition(s, g->colour, limit, detmt_env_clock(env));
   if (st == 0) {
@@ -549,8 +539,6 @@ int mipautom_detect_lp(ZLVENV *env, const SymmGraphInput *in, int32_t algorithm,
     *done = 1;
   }
   if (st == -1) st = 0;
-  mipautom_search_free(env, &s);
-  mipautom_graph_free(env, &g);
   return st;
 }
 

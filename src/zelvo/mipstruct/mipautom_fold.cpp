@@ -159,7 +159,5 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
       *folded = 1;
     }
   }
-  zlvsys_free(a, &rblock);
-  zlvsys_free(a, &block);
   return st;
 }

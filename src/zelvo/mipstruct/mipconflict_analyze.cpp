@@ -26,6 +26,7 @@
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/simplex/advance.h"
 
 namespace {
@@ -599,10 +600,7 @@ int mipconflict_pool_crush(ZLVENV *env, ZLVLP *unpresolved, ZLVLP *presolved, Co
   mipconflict_pool_rdlock(env, pool);
   // The search set-up below may throw: the read lock goes with the scope,
   // or a later add to this pool waits for ever.
-  struct ReadLock {
-    ConflictPool *pool;
-    ~ReadLock() { mipconflict_pool_rdunlock(pool); }
-  } read_lock{pool};
+  AtScopeEnd read_unlock{[&] { mipconflict_pool_rdunlock(pool); }};
   int st = 0;
   if (pool->count > 0) {
     // The presolved model's search state, set up from the unpresolved

@@ -29,6 +29,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/scopeend.h"
 #include "zelvo/simplex/binvert.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -880,11 +881,7 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
   }
   LandpState *own = nullptr;
   // A record made for this call goes also when the separation throws.
-  struct OwnState {
-    ZLVENV *env;
-    LandpState **state;
-    ~OwnState() { mipcslandp_state_free(env, state); }
-  } own_state{env, &own};
+  AtScopeEnd free_own{[&] { mipcslandp_state_free(env, &own); }};
   if (landp == nullptr) {
     const int st = mipcslandp_state_new(env, &own, 1);
     if (st != 0) return st;
@@ -892,7 +889,6 @@ int mipcslandp_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchState 
   }
   const int st = mipcslandp_separate_lp(env, mip, node_lp, state, worker, ctx, cut_limit, nz_budget, target, root,
                                         cuts_added, nz_added, landp, handover, handover_count);
-  mipcslandp_state_free(env, &own);
   return st;
 }
 

@@ -146,11 +146,6 @@ int32_t predbagg_count_symmetric_aggregations(ZLVENV *env, ZLVLP *lp, const Symm
     predbagg_aggregate_symmetric_components(env, lp, rec, nullptr, nullptr, lp->lpdata->ctype, lb, ub, forest,
                                             marks, rings, &links);
   }
-  mipdbagg_free(env, &forest);
-  if (marks) zlvsys_free(a, &marks);
-  if (rings) zlvsys_free(a, &rings);
-  if (lb) zlvsys_free(a, &lb);
-  if (ub) zlvsys_free(a, &ub);
   return int32_t(links);
 }
 
@@ -172,8 +167,6 @@ int predbagg_symmetric_components(ZLVENV *env, ZLVLP *lp, PresolveState *ps, int
   if (st == 0 && (ps->mask3 & 0x80) == 0)
     predbagg_aggregate_symmetric_components(env, lp, rec, ps->col_count0, ps->col_lock, ps->ctype, ps->lb, ps->ub,
                                             ps->agg_forest, marks, rings, nlinks);
-  if (marks) zlvsys_free(a, &marks);
-  if (rings) zlvsys_free(a, &rings);
   return st;
 }
 
@@ -361,8 +354,5 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
       }
     }
   }
-  if (pairs) zlvsys_free(a, &pairs);
-  if (orbits) zlvsys_free(a, &orbits);
-  zlvsys_free(a, &rowrep);
   return st;
 }

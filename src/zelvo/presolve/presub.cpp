@@ -17,6 +17,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/scopeend.h"
 
 namespace {
 constexpr double kInf = 1e20;
@@ -280,15 +281,11 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
     }
     sp = &store;
   }
-  auto release = [&]() {
+  // The store goes at the end, also when a work array below throws.
+  AtScopeEnd release_store{[&] {
     zlvsys_free(a, &store.values);
     zlvsys_free(a, &store.copied);
-  };
-  // The store goes also when a work array below throws.
-  struct ReleaseAtEnd {
-    decltype(release) &run;
-    ~ReleaseAtEnd() { run(); }
-  } release_at_end{release};
+  }};
   double budget;
   int32_t per_column;
   presub_work_limits(env, ps, &budget, &per_column);
@@ -407,7 +404,6 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
     if (pass == 0) deferred.swap(later);
   }
   detclock_charge(clock, uint64_t(W));
-  release();
   if (status == 0 && effort != nullptr) *effort += std::min(1.0, W / budget);
   return status;
 }
