@@ -10,20 +10,13 @@
 #include "fuzz_problem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  ZLVENVptr env = fuzz::environment();
-  if (env == nullptr) return 0;
-  ZLVLPptr lp = fuzz::fixed_problem(env, true);
-  if (lp == nullptr) return 0;
-  static const uint8_t none = 0;
-  if (ZLVEreadcopyannotations(env, lp, "fuzz.ann",
-                              reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
-                              static_cast<ZLVLONG>(size)) == 0 &&
-      ZLVgetnumlongannotations(env, lp) + ZLVgetnumdblannotations(env, lp) > 0) {
+  return fuzz::on_fixed_problem(true, [&](ZLVENVptr env, ZLVLPptr lp) {
+    if (ZLVEreadcopyannotations(env, lp, "fuzz.ann", fuzz::bytes_of(data, size), static_cast<ZLVLONG>(size)) != 0 ||
+        ZLVgetnumlongannotations(env, lp) + ZLVgetnumdblannotations(env, lp) == 0)
+      return;
     fuzz::round_trip(
         env, lp, true, ".ann", "annotations",
         [&](ZLVLPptr p, const char *f) { return ZLVwriteannotations(env, p, f); },
         [&](ZLVLPptr p, const char *f) { return ZLVreadcopyannotations(env, p, f); });
-  }
-  ZLVfreeprob(env, &lp);
-  return 0;
+  });
 }

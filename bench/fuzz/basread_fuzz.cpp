@@ -9,18 +9,11 @@
 #include "fuzz_problem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  ZLVENVptr env = fuzz::environment();
-  if (env == nullptr) return 0;
-  ZLVLPptr lp = fuzz::fixed_problem(env, false);
-  if (lp == nullptr) return 0;
-  static const uint8_t none = 0;
-  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none);
-  if (ZLVEreadcopybase(env, lp, "fuzz.bas", bytes, static_cast<ZLVLONG>(size)) == 0) {
+  return fuzz::on_fixed_problem(false, [&](ZLVENVptr env, ZLVLPptr lp) {
+    if (ZLVEreadcopybase(env, lp, "fuzz.bas", fuzz::bytes_of(data, size), static_cast<ZLVLONG>(size)) != 0) return;
     fuzz::round_trip(
         env, lp, false, ".bas", "basis",
         [&](ZLVLPptr p, const char *f) { return ZLVmbasewrite(env, p, f); },
         [&](ZLVLPptr p, const char *f) { return ZLVreadcopybase(env, p, f); });
-  }
-  ZLVfreeprob(env, &lp);
-  return 0;
+  });
 }

@@ -9,20 +9,14 @@
 #include "fuzz_problem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  ZLVENVptr env = fuzz::environment();
-  if (env == nullptr) return 0;
-  ZLVLPptr lp = fuzz::fixed_problem(env, true);
-  if (lp == nullptr) return 0;
-  static const uint8_t none = 0;
-  if (ZLVEreadcopysolnpoolfilters(env, lp, "fuzz.flt",
-                                  reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none),
-                                  static_cast<ZLVLONG>(size)) == 0 &&
-      ZLVgetsolnpoolnumfilters(env, lp) > 0) {
+  return fuzz::on_fixed_problem(true, [&](ZLVENVptr env, ZLVLPptr lp) {
+    const auto length = static_cast<ZLVLONG>(size);
+    if (ZLVEreadcopysolnpoolfilters(env, lp, "fuzz.flt", fuzz::bytes_of(data, size), length) != 0 ||
+        ZLVgetsolnpoolnumfilters(env, lp) == 0)
+      return;
     fuzz::round_trip(
         env, lp, true, ".flt", "filters",
         [&](ZLVLPptr p, const char *f) { return ZLVfltwrite(env, p, f); },
         [&](ZLVLPptr p, const char *f) { return ZLVreadcopysolnpoolfilters(env, p, f); });
-  }
-  ZLVfreeprob(env, &lp);
-  return 0;
+  });
 }

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +48,26 @@ inline ZLVLPptr fixed_problem(ZLVENVptr env, bool mip) {
     return nullptr;
   }
   return lp;
+}
+
+// The input as the memory readers take it: never a null pointer, also for
+// an empty input.
+inline const ZLVBYTE *bytes_of(const uint8_t *data, size_t size) {
+  static const uint8_t none = 0;
+  return reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none);
+}
+
+// Runs body(env, lp) on a fresh copy of the fixed problem, which goes
+// afterwards; the targets' entry returns what this returns.
+template <class Body>
+int on_fixed_problem(bool mip, Body body) {
+  ZLVENVptr env = environment();
+  if (env == nullptr) return 0;
+  ZLVLPptr lp = fixed_problem(env, mip);
+  if (lp == nullptr) return 0;
+  body(env, lp);
+  ZLVfreeprob(env, &lp);
+  return 0;
 }
 
 // A per-process scratch path with the given extension.

@@ -9,22 +9,14 @@
 #include "fuzz_problem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  ZLVENVptr env = fuzz::environment();
-  if (env == nullptr) return 0;
-  ZLVLPptr lp = fuzz::fixed_problem(env, true);
-  if (lp == nullptr) return 0;
-  static const uint8_t none = 0;
-  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(size > 0 ? data : &none);
-  if (ZLVEreadcopyorder(env, lp, "fuzz.ord", bytes, static_cast<ZLVLONG>(size)) == 0) {
+  return fuzz::on_fixed_problem(true, [&](ZLVENVptr env, ZLVLPptr lp) {
+    if (ZLVEreadcopyorder(env, lp, "fuzz.ord", fuzz::bytes_of(data, size), static_cast<ZLVLONG>(size)) != 0) return;
     int cnt = 0, surplus = 0;
     ZLVgetorder(env, lp, &cnt, nullptr, nullptr, nullptr, 0, &surplus);
-    if (surplus < 0) {
-      fuzz::round_trip(
-          env, lp, true, ".ord", "order",
-          [&](ZLVLPptr p, const char *f) { return ZLVordwrite(env, p, f); },
-          [&](ZLVLPptr p, const char *f) { return ZLVreadcopyorder(env, p, f); });
-    }
-  }
-  ZLVfreeprob(env, &lp);
-  return 0;
+    if (surplus >= 0) return;  // no entries
+    fuzz::round_trip(
+        env, lp, true, ".ord", "order",
+        [&](ZLVLPptr p, const char *f) { return ZLVordwrite(env, p, f); },
+        [&](ZLVLPptr p, const char *f) { return ZLVreadcopyorder(env, p, f); });
+  });
 }

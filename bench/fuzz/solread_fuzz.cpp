@@ -11,24 +11,21 @@
 #include "fuzz_problem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  ZLVENVptr env = fuzz::environment();
-  if (env == nullptr || size == 0) return 0;
+  if (size == 0) return 0;
   const bool mip = (data[0] & 1) != 0;
-  ZLVLPptr lp = fuzz::fixed_problem(env, mip);
-  if (lp == nullptr) return 0;
-  const auto *bytes = reinterpret_cast<const ZLVBYTE *>(data + 1);
-  const auto length = static_cast<ZLVLONG>(size - 1);
-  if (!mip) {
-    ZLVEreadcopysol(env, lp, "fuzz.sol", bytes, length);
-  } else if (ZLVEreadcopymipstarts(env, lp, "fuzz.mst", bytes, length) == 0) {
-    const int starts = ZLVgetnummipstarts(env, lp);
-    if (starts > 0) {
-      fuzz::round_trip(
-          env, lp, true, ".mst", "mipstarts",
-          [&](ZLVLPptr p, const char *f) { return ZLVwritemipstarts(env, p, f, 0, starts - 1); },
-          [&](ZLVLPptr p, const char *f) { return ZLVreadcopymipstarts(env, p, f); });
+  return fuzz::on_fixed_problem(mip, [&](ZLVENVptr env, ZLVLPptr lp) {
+    const auto *bytes = reinterpret_cast<const ZLVBYTE *>(data + 1);
+    const auto length = static_cast<ZLVLONG>(size - 1);
+    if (!mip) {
+      ZLVEreadcopysol(env, lp, "fuzz.sol", bytes, length);
+      return;
     }
-  }
-  ZLVfreeprob(env, &lp);
-  return 0;
+    if (ZLVEreadcopymipstarts(env, lp, "fuzz.mst", bytes, length) != 0) return;
+    const int starts = ZLVgetnummipstarts(env, lp);
+    if (starts <= 0) return;
+    fuzz::round_trip(
+        env, lp, true, ".mst", "mipstarts",
+        [&](ZLVLPptr p, const char *f) { return ZLVwritemipstarts(env, p, f, 0, starts - 1); },
+        [&](ZLVLPptr p, const char *f) { return ZLVreadcopymipstarts(env, p, f); });
+  });
 }
