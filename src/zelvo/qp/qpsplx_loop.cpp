@@ -523,11 +523,6 @@ int settle(QpsEngine &e) {
 // optimum is tightened again, at most this many times in all.
 constexpr int32_t kMaxTightenings = 10;
 
-// True when the final check would turn the optimal status into 5.
-bool fails_final_check(ZLVENV *env, const ZLVLP *kkt, double eprhs) {
-  return qpsutil_basic_violation(env, kkt) > eprhs;
-}
-
 int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
   ZLVENV *env = e.env;
   ZLVLP *kkt = e.kkt;
@@ -656,7 +651,9 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
     }
     const int32_t ks = kkt->solstat;
     if ((ks == 1 || ks == 2 || ks == 3) && s->feas_tol > eprhs &&
-        (tightenings < 2 || (ks == 1 && tightenings < kMaxTightenings && fails_final_check(env, kkt, eprhs)))) {
+        (tightenings < 2 ||
+         // the final check would turn this optimum into status 5
+         (ks == 1 && tightenings < kMaxTightenings && qpsutil_basic_violation(env, kkt) > eprhs))) {
       s->feas_tol = eprhs;
       s->step_tol_ref = std::min(s->step_tol_ref, eprhs);
       s->step_tol = std::min(s->step_tol, eprhs);
