@@ -1,6 +1,7 @@
 // Conflicts of every netlib model cut off by a bound on the objective, and
 // of the smaller MIPLIB 3 models in the automatic mode; one case per model.
 #include "analysis/conflict_netlib.h"
+#include "support/support.h"
 
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ TEST_P(ConflictNetlibLong, CutOffConflict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, ConflictNetlibLong, ::testing::ValuesIn(netlib_names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 class ConflictMiplibLong : public ::testing::TestWithParam<const char *> {};
 
@@ -43,6 +44,6 @@ INSTANTIATE_TEST_SUITE_P(SmallModels, ConflictMiplibLong,
                          ::testing::Values("p0033", "flugpl", "lseu", "p0201", "p0282", "mod008",
                                            "stein27", "vpm1", "vpm2", "egout", "bell5", "bell3a",
                                            "enigma", "p0548"),
-                         [](const auto &info) { return std::string(info.param); });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "barfix.h"
+#include "support/support.h"
 #include "zelvo.h"
 
 namespace {
@@ -36,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Small, BarFeasible,
                          ::testing::Combine(::testing::Values("afiro", "sc50a", "israel", "grow7", "share2b"),
                                             ::testing::Values(1, 0)),
                          [](const auto &info) {
-                           return std::string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) != 0 ? "" : "_unpresolved");
+                           return zelvo_test::test_name(std::string(std::get<0>(info.param)) +
+                                                      (std::get<1>(info.param) != 0 ? "" : "_unpresolved"));
                          });
 
 // scagr7 with its columns of ten or more entries taken as dense, under the

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
                          ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3),
                                             ::testing::Values(1, 0)),
                          [](const auto &info) {
-                           return std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
-                                  (std::get<2>(info.param) != 0 ? "" : "_unpresolved");
+                           return zelvo_test::test_name(std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
+                                  (std::get<2>(info.param) != 0 ? "" : "_unpresolved"));
                          });
 
 // Every model with dense columns forced (columns of ten or more entries) in
@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlibForcedDense,
                          ::testing::Combine(::testing::ValuesIn(names()), ::testing::Values(1, 2, 3),
                                             ::testing::Values(1, 2, 3)),
                          [](const auto &info) {
-                           return std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
-                                  "_mode" + std::to_string(std::get<2>(info.param));
+                           return zelvo_test::test_name(std::get<0>(info.param) + "_alg" + std::to_string(std::get<1>(info.param)) +
+                                  "_mode" + std::to_string(std::get<2>(info.param)));
                          });
 
 }  // namespace

@@ -43,6 +43,6 @@ TEST(NbdQpLdlForm, ValuesUnderTheFirstOrderTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, NbdQpAll, ::testing::ValuesIn(names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

@@ -356,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Delicate, QpDefaultBarrier,
                          ::testing::Combine(::testing::Values("huestis", "gouldqp3", "s268", "qscorpio", "qforplan"),
                                             ::testing::Values(1, 0), ::testing::Bool()),
                          [](const auto &info) {
-                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "" : "_unpresolved") +
-                                  (std::get<2>(info.param) ? "_qpopt" : "");
+                           return zelvo_test::test_name(std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "" : "_unpresolved") +
+                                                      (std::get<2>(info.param) ? "_qpopt" : ""));
                          });
 
 // ---- Non-convex QPs ------------------------------------------------------------------

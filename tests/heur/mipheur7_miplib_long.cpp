@@ -206,7 +206,7 @@ const char *const kModels[] = {"bell3a", "bell5",   "blend2",  "dcmulti", "egout
                                "rgn",    "stein27", "vpm1",    "vpm2"};
 
 INSTANTIATE_TEST_SUITE_P(Models, SubmipMiplib, ::testing::ValuesIn(kModels),
-                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+                         [](const ::testing::TestParamInfo<const char *> &i) { return zelvo_test::test_name(i.param); });
 
 // With the codes forced at the root, deterministic runs at 1, 2 and 4
 // threads repeat nodes, ticks and objective.
@@ -233,6 +233,6 @@ TEST_P(SubmipDeterminism, Repeats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SubmipDeterminism, ::testing::Values("p0201", "misc03", "khb05250", "mod008"),
-                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+                         [](const ::testing::TestParamInfo<const char *> &i) { return zelvo_test::test_name(i.param); });
 
 }  // namespace

@@ -87,7 +87,7 @@ inline std::string case_name(const ::testing::TestParamInfo<Solve> &info) {
   std::string n = std::string(info.param.model) + "_t" + std::to_string(info.param.threads);
   if (info.param.gap >= 0) n += "_gap" + std::to_string(int(info.param.gap * 100));
   if (info.param.polish_gap > 0) n += "_polish" + std::to_string(int(info.param.polish_gap * 100));
-  return n;
+  return zelvo_test::test_name(n);
 }
 
 }  // namespace gap_status

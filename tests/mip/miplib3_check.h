@@ -248,6 +248,6 @@ struct Case {
 
 inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name << " at " << c.dettilim << " ticks"; }
 
-inline std::string case_name(const ::testing::TestParamInfo<Case> &info) { return info.param.name; }
+inline std::string case_name(const ::testing::TestParamInfo<Case> &info) { return zelvo_test::test_name(info.param.name); }
 
 }  // namespace miplib3

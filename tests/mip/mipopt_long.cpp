@@ -122,6 +122,6 @@ TEST_P(MiplibRoot, BannerAndRootLp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MiplibRoot, ::testing::ValuesIn(zelvo_test::known_optima("miplib3")),
-                         [](const auto &info) { return info.param.first; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param.first); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that the search restarts: none wrong, incumbents feasible on the model as
 // read.
 #include "mip/miprestart.h"
+#include "support/support.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ TEST_P(MipRestartModels, NoneWrong) {
 INSTANTIATE_TEST_SUITE_P(Models, MipRestartModels,
                          ::testing::Combine(::testing::ValuesIn(kModels), ::testing::Values(0LL, 30LL)),
                          [](const ::testing::TestParamInfo<std::tuple<const char *, long long>> &info) {
-                           return std::string(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) == 0 ? "_default" : "_horizon30");
+                           return zelvo_test::test_name(std::string(std::get<0>(info.param)) +
+                                                      (std::get<1>(info.param) == 0 ? "_default" : "_horizon30"));
                          });
 
 }  // namespace

@@ -94,7 +94,7 @@ const CutCase kCases[] = {
 
 std::string cut_case_name(const ::testing::TestParamInfo<CutCase> &info) {
   const CutCase &c = info.param;
-  return std::string(c.name) + "_t" + std::to_string(c.threads) + (c.fraccuts == 2 ? "_gomory2" : "");
+  return zelvo_test::test_name(std::string(c.name) + "_t" + std::to_string(c.threads) + (c.fraccuts == 2 ? "_gomory2" : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Miplib3, NodeCutDeterminism, ::testing::ValuesIn(kCases), cut_case_name);

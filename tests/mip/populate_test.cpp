@@ -322,7 +322,7 @@ TEST_P(PopulateKeepsPhaseOneTest, LimitCountsPhaseOneSolutions) {
 INSTANTIATE_TEST_SUITE_P(Models, PopulateKeepsPhaseOneTest,
                          ::testing::Values(FullCase{"p0201", 7615}, FullCase{"lseu", 1120},
                                            FullCase{"p0548", 8691}),
-                         [](const auto &i) { return std::string(i.param.model); });
+                         [](const auto &i) { return zelvo_test::test_name(i.param.model); });
 
 // A second call without model changes resumes in phase II; a filter
 // deletion sends the next call back to phase I.

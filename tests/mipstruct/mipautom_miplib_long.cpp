@@ -37,8 +37,8 @@ TEST_P(SymmetryMiplib, OptimumOrValidBound) {
 
 INSTANTIATE_TEST_SUITE_P(Models, SymmetryMiplib, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<SymCase> &info) {
-                           return std::string(info.param.model.name) + "_symmetry" +
-                                  std::to_string(info.param.symmetry);
+                           return zelvo_test::test_name(std::string(info.param.model.name) + "_symmetry" +
+                                                      std::to_string(info.param.symmetry));
                          });
 
 }  // namespace

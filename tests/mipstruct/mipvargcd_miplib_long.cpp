@@ -104,6 +104,6 @@ std::vector<std::string> models() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LatticeMiplib, ::testing::ValuesIn(models()),
-                         [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
+                         [](const ::testing::TestParamInfo<std::string> &i) { return zelvo_test::test_name(i.param); });
 
 }  // namespace

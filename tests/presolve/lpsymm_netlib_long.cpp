@@ -60,11 +60,6 @@ TEST_P(FoldNetlibLong, OptimisersReachTheOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, FoldNetlibLong, ::testing::ValuesIn(names()),
-                         [](const ::testing::TestParamInfo<std::string> &i) {
-                           std::string s = i.param;
-                           for (char &c : s)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return s;
-                         });
+                         [](const ::testing::TestParamInfo<std::string> &i) { return zelvo_test::test_name(i.param); });
 
 }  // namespace

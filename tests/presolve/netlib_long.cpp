@@ -134,7 +134,7 @@ TEST_P(PresolveNetlibLong, CreationAndFreeingLeaveNoBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PresolveNetlibLong, ::testing::ValuesIn(names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace
 
@@ -151,6 +151,6 @@ TEST_P(AggregatorNetlibLong, InequalityRowsKeepTheCopiesInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AggregatorNetlibLong, ::testing::ValuesIn(names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

@@ -266,6 +266,6 @@ TEST_P(PostsolveNetlibLong, BarrierWithoutCrossoverIsPostsolved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, PostsolveNetlibLong, ::testing::ValuesIn(names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/presolve/preadv.h"
@@ -128,6 +129,6 @@ std::vector<std::string> params() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SymmStepRepeat, ::testing::ValuesIn(params()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

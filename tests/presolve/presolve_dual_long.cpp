@@ -106,6 +106,6 @@ TEST_P(PresolveDualLong, PostsolvedSolutionMatchesThePrimalForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, PresolveDualLong, ::testing::ValuesIn(names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

@@ -186,6 +186,6 @@ TEST_P(PresolveLpLong, StrengthenedBoundsKeepTheOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, PresolveLpLong, ::testing::ValuesIn(names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

@@ -139,6 +139,6 @@ TEST_P(QcpPaddedLong, ConeBarrierReachesTheQpOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QpSet, QcpPaddedLong, ::testing::ValuesIn(models()),
-                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return zelvo_test::test_name(info.param); });
 
 }  // namespace

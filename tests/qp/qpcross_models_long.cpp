@@ -83,9 +83,9 @@ std::vector<Param> all_cases() {
 
 INSTANTIATE_TEST_SUITE_P(QpSet, QpCrossModelsLong, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<Param> &info) {
-                           return std::get<0>(info.param) +
-                                  (std::get<1>(info.param) == 1 ? "_hybbaropt_primal" : "_qpopt_dual") +
-                                  (std::get<2>(info.param) == 1 ? "" : "_unpresolved");
+                           return zelvo_test::test_name(std::get<0>(info.param) +
+                                                      (std::get<1>(info.param) == 1 ? "_hybbaropt_primal" : "_qpopt_dual") +
+                                                      (std::get<2>(info.param) == 1 ? "" : "_unpresolved"));
                          });
 
 }  // namespace

@@ -78,8 +78,8 @@ std::vector<Param> all_cases() {
 
 INSTANTIATE_TEST_SUITE_P(QpSet, QpSetLong, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<Param> &info) {
-                           return std::get<0>(info.param) + (std::get<1>(info.param) == 1 ? "_primal" : "_dual") +
-                                  (std::get<2>(info.param) ? "_pre" : "_nopre");
+                           return zelvo_test::test_name(std::get<0>(info.param) + (std::get<1>(info.param) == 1 ? "_primal" : "_dual") +
+                                                      (std::get<2>(info.param) ? "_pre" : "_nopre"));
                          });
 
 }  // namespace

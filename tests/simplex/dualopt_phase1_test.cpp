@@ -161,6 +161,6 @@ INSTANTIATE_TEST_SUITE_P(Netlib, DualPhase1Models,
                                            ModelCase{"bandm", 0, 100}, ModelCase{"etamacro", 0, 100},
                                            ModelCase{"scagr7", 0, 20}, ModelCase{"stair", 0, 40},
                                            ModelCase{"perold", 0, 60}, ModelCase{"pilot4", 0, 50}, ModelCase{"pilot", 0, 300}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) { return zelvo_test::test_name(info.param.name); });
 
 }  // namespace

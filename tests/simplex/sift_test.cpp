@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Widest, SiftNetlib,
                                            WideCase{"czprob", 1}, WideCase{"czprob", 2},
                                            WideCase{"ship04s", 1}, WideCase{"ship04s", 2}),
                          [](const auto &info) {
-                           return std::string(info.param.model) + "_alg" + std::to_string(info.param.alg);
+                           return zelvo_test::test_name(std::string(info.param.model) + "_alg" + std::to_string(info.param.alg));
                          });
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace zelvo_test {
@@ -27,6 +30,24 @@ double known_optimum(const std::string &folder, const std::string &model) {
   for (const auto &m : known_optima(folder))
     if (m.first == model) return m.second;
   return NAN;
+}
+
+std::string test_name(const std::string &name) {
+  static std::mutex lock;
+  static std::map<std::string, std::string> given;  // input -> name
+  static std::set<std::string> taken;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (auto it = given.find(name); it != given.end()) return it->second;
+  std::string base = name.empty() ? std::string("_") : name;
+  for (char &c : base) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) c = '_';
+  }
+  std::string out = base;
+  for (int k = 2; taken.count(out) != 0; ++k) out = base + "_" + std::to_string(k);
+  taken.insert(out);
+  given.emplace(name, out);
+  return out;
 }
 
 bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::string *detail) {

@@ -32,6 +32,13 @@ double known_optimum(const std::string &folder, const std::string &model);
 // detail, when given, says what failed.
 bool at_known_optimum(ZLVENVptr env, ZLVLPptr lp, double obj, double z, std::string *detail = nullptr);
 
+// A valid GoogleTest name for a parameterized case named after name (a
+// model file's name, say): every character other than an ASCII letter or
+// digit becomes '_', an empty name becomes "_", and a name another input
+// already maps to gets "_2", "_3", ... so that distinct inputs never share
+// a name. The same input always gets the same name within one program.
+std::string test_name(const std::string &name);
+
 // Copies the dense matrix Q (Q[i][j] the entry of row i, column j; only
 // its nonzeros stored) as lp's objective Q; ZLVcopyquad's status.
 int copy_dense_q(ZLVENVptr env, ZLVLPptr lp, const std::vector<std::vector<double>> &Q);
