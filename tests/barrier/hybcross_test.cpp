@@ -1,6 +1,6 @@
 // Barrier then crossover on afiro: the primal and the dual crossover end
 // with an optimal simplex basis, barrier and crossover counters answer, and
-// the time lines close the log.
+// the time lines close the log; a non-convex QP's refusal is reported once.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -95,5 +95,37 @@ TEST(HybridCrossover, PushCountersMatchTheSummaryLines) {
     EXPECT_EQ(ZLVgetcrosspexchcnt(r.env, r.lp), want[1]) << text.s;
     EXPECT_EQ(ZLVgetcrossdpushcnt(r.env, r.lp), want[2]) << text.s;
     EXPECT_EQ(ZLVgetcrossdexchcnt(r.env, r.lp), want[3]) << text.s;
+  }
+}
+
+// A non-convex objective at the default target is refused with 5002, its
+// error line printed once with the name filled in: the barrier's report
+// is not repeated as a raw template by the routine's frame.
+TEST(HybridCrossover, NonconvexRefusalIsReportedOnce) {
+  for (const bool hybrid : {false, true}) {
+    SCOPED_TRACE(hybrid ? "ZLVhybbaropt" : "ZLVbaropt");
+    BarRun r;
+    int st = 0;
+    r.lp = ZLVcreateprob(r.env, &st, "nonconvex");
+    ASSERT_NE(r.lp, nullptr);
+    const double obj[2] = {1, 0}, rhs[1] = {1.5}, lb[2] = {0, 0}, ub[2] = {1, 1}, val[2] = {1, 1};
+    const char sense[1] = {'L'};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    ASSERT_EQ(ZLVcopylp(r.env, r.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[2] = {0, 2};
+    const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+    const double q[4] = {-2, 0.5, 0.5, -2};
+    ASSERT_EQ(ZLVcopyquad(r.env, r.lp, qbeg, qcnt, qind, q), 0);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
+    Text text;
+    ASSERT_EQ(ZLVaddfuncdest(r.env, error, &text, Text::collect), 0);
+    EXPECT_EQ(hybrid ? ZLVhybbaropt(r.env, r.lp, 'p') : ZLVbaropt(r.env, r.lp), 5002);
+    ZLVdelfuncdest(r.env, error, &text, Text::collect);
+    const std::string line = "ZELVO Error  5002: objective is not convex.\n";
+    const size_t at = text.s.find(line);
+    EXPECT_NE(at, std::string::npos) << text.s;
+    EXPECT_EQ(text.s.find("ZELVO Error  5002", at + 1), std::string::npos) << text.s;
+    EXPECT_EQ(text.s.find("%s"), std::string::npos) << text.s;
   }
 }

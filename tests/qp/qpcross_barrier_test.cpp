@@ -3,11 +3,15 @@
 // optimality check made here from the model, and the QP simplex restarted
 // from that basis is done at once; the starting statuses from a barrier
 // point; a singular crossover start is replaced by the logical basis; the
-// crossover counters answer the crossover's own counts.
+// crossover counters answer the crossover's own counts; a stop in the
+// crossover keeps the barrier point with the stop's status; a crossover
+// that builds no basis leaves the QP simplex its ordinary start; a
+// non-convex QP keeps the barrier's verdict.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -219,4 +223,157 @@ TEST(QpCrossBarrier, CountersAnswerTheCrossoverCounts) {
     }
   ZLVdelfuncdest(e.env, results, &text, Text::collect);
   ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, 0);
+}
+
+namespace {
+
+// The ticks a line "<label>... sec. (<ticks> ticks)" of the log gives, or -1.
+double ticks_after(const std::string &log, const std::string &label) {
+  const size_t at = log.find(label);
+  if (at == std::string::npos) return -1.0;
+  const size_t open = log.find('(', at);
+  return open == std::string::npos ? -1.0 : std::atof(log.c_str() + open + 1);
+}
+
+int stop_in_crossover(ZLVCENVptr, void *, int wherefrom, void *) { return wherefrom == 4 ? 1 : 0; }
+
+}  // namespace
+
+// A stop that falls in the crossover of a QP, by the deterministic time
+// limit or by the callback, ends with that stop's status (never the abort
+// status for a limit), and the barrier point, on the rows and near the
+// optimum, stays the solution.
+TEST(QpCrossBarrier, StopInTheCrossoverKeepsTheBarrierPoint) {
+  Env e;
+  const std::string path = zelvo_test::data_path("qp/aug3dqp.qps.gz");
+  const double z = zelvo_test::known_optimum("qp", "aug3dqp");
+  // Where the crossover lies on the tick line of an unlimited run.
+  double from = 0.0, span = 0.0;
+  {
+    ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+    Text text;
+    ASSERT_EQ(ZLVaddfuncdest(e.env, results, &text, Text::collect), 0);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "aug3dqp");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
+    ZLVdelfuncdest(e.env, results, &text, Text::collect);
+    ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+    ASSERT_EQ(ZLVgetstat(e.env, lp), 1);
+    span = ticks_after(text.s, "Total crossover time = ");
+    from = ticks_after(text.s, "Total time on ") - span;
+    ZLVfreeprob(e.env, &lp);
+    ASSERT_GT(span, 10.0) << text.s;
+    ASSERT_GT(from, 0.0) << text.s;
+  }
+  struct Stop {
+    const char *what;
+    bool callback;
+    int status;
+  };
+  for (const Stop &s : {Stop{"deterministic time limit", false, 25}, Stop{"callback", true, 13}}) {
+    SCOPED_TRACE(s.what);
+    if (s.callback)
+      ASSERT_EQ(ZLVsetlpcallbackfunc(e.env, stop_in_crossover, nullptr), 0);
+    else
+      ASSERT_EQ(ZLVsetdblparam(e.env, ZLVPARAM_DetTimeLimit, from + 0.3 * span), 0);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "aug3dqp");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, path.c_str(), nullptr), 0);
+    const zelvo_test::KktModel md = zelvo_test::kkt_model(e.env, lp);
+    ASSERT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
+    ZLVsetlpcallbackfunc(e.env, nullptr, nullptr);
+    ZLVsetdblparam(e.env, ZLVPARAM_DetTimeLimit, 1e75);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), s.status);
+    EXPECT_GT(ZLVgetbaritcnt(e.env, lp), 0);
+    double obj = 0.0;
+    ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj), 0);
+    EXPECT_TRUE(near_optimum(obj, z)) << obj << " vs " << z;
+    std::vector<double> x(size_t(md.n));
+    ASSERT_EQ(ZLVgetx(e.env, lp, x.data(), 0, md.n - 1), 0);
+    const zelvo_test::PointViolation v = zelvo_test::point_violation(md, x);
+    EXPECT_LE(v.row, 1e-6) << "row " << v.row_at;
+    EXPECT_LE(v.bound, 1e-6) << "column " << v.col_at;
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
+// A crossover that builds no acceptable basis from the barrier point
+// (qpilotno: the chosen basis is too ill-conditioned and the logical one
+// leaves the point infeasible) warns and leaves the QP simplex its
+// ordinary start; no internal code reaches the caller.
+TEST(QpCrossBarrier, NoCrossoverBasisLeavesTheOrdinaryStart) {
+  Env e;
+  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+  ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+  Text warned;
+  ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &warned, Text::collect), 0);
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qpilotno");
+  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qpilotno.qps.gz").c_str(), nullptr), 0);
+  EXPECT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
+  ZLVdelfuncdest(e.env, warning, &warned, Text::collect);
+  EXPECT_NE(warned.s.find("Warning: failed to build an initial basis for crossover...\n"), std::string::npos)
+      << warned.s;
+  EXPECT_NE(ZLVgetstat(e.env, lp), 0);
+  EXPECT_GT(ZLVgetitcnt(e.env, lp), 0);
+  ZLVfreeprob(e.env, &lp);
+}
+
+namespace {
+
+// min x0 - x0^2 - x1^2 + x0 x1 / 2 over x0 + x1 <= 1.5 and the box [0, 1]^2:
+// an indefinite objective with every column bounded.
+void small_nonconvex_box(ZLVENV *env, ZLVLP *lp) {
+  const double obj[2] = {1, 0}, rhs[1] = {1.5}, lb[2] = {0, 0}, ub[2] = {1, 1}, val[2] = {1, 1};
+  const char sense[1] = {'L'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qbeg[2] = {0, 2};
+  const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  const double q[4] = {-2, 0.5, 0.5, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, q), 0);
+}
+
+}  // namespace
+
+// The QP simplex after a crossover presumes a convex objective: on a
+// non-convex QP whose barrier run ends at a first-order point (values at
+// the default target, where only the barrier's own test lets it through;
+// a small boxed model under the first-order target) ZLVhybbaropt reports
+// the barrier's verdict and point, never an optimum or an unbounded ray.
+TEST(QpCrossBarrier, NonconvexObjectiveKeepsTheBarrierVerdict) {
+  Env e;
+  for (const bool from_file : {true, false})
+    for (int kind : {int('p'), int('d')})
+      for (int preind : {1, 0}) {
+        SCOPED_TRACE(std::string(from_file ? "values" : "small box") + " " + char(kind) + " preind " +
+                     std::to_string(preind));
+        ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+        ZLVsetintparam(e.env, ZLVPARAM_OptimalityTarget, from_file ? 0 : 2);
+        double obj[2] = {0, 0};
+        int stat[2] = {0, 0};
+        for (int road = 0; road < 2; ++road) {
+          int st = 0;
+          ZLVLP *lp = ZLVcreateprob(e.env, &st, "nonconvex");
+          if (from_file)
+            ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/values.qps.gz").c_str(), nullptr), 0);
+          else
+            small_nonconvex_box(e.env, lp);
+          ASSERT_EQ(road == 0 ? ZLVbaropt(e.env, lp) : ZLVhybbaropt(e.env, lp, kind), 0);
+          stat[road] = ZLVgetstat(e.env, lp);
+          ASSERT_EQ(ZLVgetobjval(e.env, lp, &obj[road]), 0);
+          if (road == 1) {
+            EXPECT_EQ(ZLVgetmethod(e.env, lp), 4);
+          }
+          ZLVfreeprob(e.env, &lp);
+        }
+        EXPECT_EQ(stat[0], 24);
+        EXPECT_EQ(stat[1], stat[0]);
+        EXPECT_EQ(obj[1], obj[0]);
+      }
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(e.env, ZLVPARAM_OptimalityTarget, 0);
 }

@@ -100,8 +100,11 @@ int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, 
 // qpbuild_basis and qpcross_run on the KKT problem, then the QP simplex
 // (method 1 primal, 2 dual) continues from the crossover basis; when no
 // crossover basis comes of it the QP simplex starts from its ordinary
-// starting basis. The crossover's push and exchange counters end in the
-// solution records of the QP and of its KKT problem. 0 (the problem's
-// status tells the outcome), 1217 without a solution, 1292 for another
-// method, or an error of the run.
+// starting basis. A QP whose objective fails the strict convexity test
+// keeps the barrier's result; a limit or termination request that stops
+// the crossover, or the QP simplex before its first iteration, leaves its
+// status with the barrier point as the solution. The crossover's push and
+// exchange counters end in the solution records of the QP and of its KKT
+// problem. 0 (the problem's status tells the outcome), 1217 without a
+// solution, 1292 for another method, or an error of the run.
 int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method);

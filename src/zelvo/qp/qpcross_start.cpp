@@ -11,6 +11,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qpcross.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
 #include "zelvo/runtime/detmt.h"
@@ -90,9 +91,30 @@ int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, 
   return 0;
 }
 
+namespace {
+
+// The status of a stopped crossover: its limit code, or 13 for a stop
+// without one.
+int32_t stop_status(int32_t code) { return code == 11 || code == 25 || code == 13 ? code : 13; }
+
+}  // namespace
+
 int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   if (!ouris_is_problem(qp) || qp->lpdata == nullptr || qp->qpdata == nullptr) return 1009;
   if (method != 1 && method != 2) return 1292;
+  // The QP simplex that finishes the crossover presumes a convex
+  // objective: on a non-convex one (a first-order point of the barrier)
+  // the barrier's result stands; a limit that stops the test is the
+  // status, with the barrier point.
+  int convex = 1;
+  int st = qpfactor_strict_convex(env, qp, &convex);
+  if (st == 11 || st == 13 || st == 25) {
+    qp->solstat = st;
+    if (qp->solution != nullptr) qp->solution->pfeas = qp->solution->dfeas = 0;
+    return 0;
+  }
+  if (st != 0) return st;
+  if (!convex) return 0;
   const int32_t n = qp->lpdata->cols, m = qp->lpdata->rows;
   Allocator *a = env->allocator;
   double *x = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double)));
@@ -110,7 +132,7 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
     return 1001;
   }
   // The barrier point in the user's scaling.
-  int st = solution_compute(env, qp, nullptr, nullptr, x, pi, nullptr, dj, 0, m - 1, 0, n - 1);
+  st = solution_compute(env, qp, nullptr, nullptr, x, pi, nullptr, dj, 0, m - 1, 0, n - 1);
   ZLVLP *kkt = qp->qpdata->kkt;
   if (st == 0) {
     if (kkt == nullptr || qppreso_layout(kkt) == nullptr) {
@@ -135,20 +157,47 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   int cst = qpbuild_basis(env, kkt, x, pi, dj, quiet);
   QpCrossCounts counts{};
   if (cst == 0) cst = qpcross_run(env, kkt, &aborted, &counts);
+  const int64_t moved[4] = {counts.primal_push, counts.primal_exchange, counts.dual_push, counts.dual_exchange};
+  auto put_counts = [&]() {
+    for (ZLVLP *p : {qp, kkt})
+      if (p->solution != nullptr)
+        for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
+  };
+  if (cst == 0 && aborted != 0) {
+    // A limit or termination request stopped the crossover: its code is
+    // the status, the barrier point stays the solution, and the KKT
+    // problem keeps no half-crossed basis for a later start.
+    release();
+    qp->solstat = stop_status(kkt->solstat);
+    if (qp->solution != nullptr) qp->solution->pfeas = qp->solution->dfeas = 0;
+    load_free_basis(env, kkt);
+    load_free_solution_arrays(env, kkt);
+    kkt->solstat = 0;
+    put_counts();
+    return 0;
+  }
   const bool crossed = cst == 0 && kkt->solution != nullptr && kkt->solution->icol != nullptr;
   if (crossed)
     for (int32_t v = 0; v < n + m; ++v) start[v] = kkt->solution->icol[v];
-  if (cst >= 1000 && cst != 1256 && cst != 1262) {
+  // Errors end the run; a crossover that found no basis (singular, none
+  // exists, or one that reproduces the barrier point poorly, an internal
+  // verdict) leaves the ordinary start.
+  if (cst >= 1000 && cst < 9000 && cst != 1256 && cst != 1262) {
     release();
     return cst;
   }
   // The barrier's statuses are not a basis of the QP: the crossover basis
-  // alone decides, or the ordinary start when there is none.
+  // alone decides, or the ordinary start when there is none. The barrier
+  // point is held aside meanwhile: it stays the solution when the QP
+  // simplex stops before its first iteration (its values are then no more
+  // than those of a basis whose factorisation the stop cut short).
   load_free_basis(env, qp);
   load_free_basis(env, kkt);
   load_free_solution_arrays(env, kkt);
   kkt->solstat = 0;
-  st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, aborted, method, 0, 0, crossed ? start : nullptr);
+  SolutionRecord *barrier_point = qp->solution;
+  qp->solution = nullptr;
+  st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, crossed ? start : nullptr);
   release();
   if (st == 1256 && crossed) {
     // A singular crossover basis: the QP simplex goes on from its
@@ -162,10 +211,16 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
     st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, nullptr);
   }
   if (st == 0) qp->solstat = kkt->solstat;
+  const SolutionRecord *ks = kkt->solution;
+  const bool stopped_at_start = st == 0 && (qp->solstat == 11 || qp->solstat == 13 || qp->solstat == 25) &&
+                                (ks == nullptr || ks->lscalar[QUERY_CNT_SIMPLEX] == 0);
+  // The record not kept is freed through the problem's own release.
+  SolutionRecord *kept = stopped_at_start ? barrier_point : qp->solution;
+  qp->solution = stopped_at_start ? qp->solution : barrier_point;
+  load_free_solution_arrays(env, qp);
+  qp->solution = kept;
+  if (stopped_at_start && qp->solution != nullptr) qp->solution->pfeas = qp->solution->dfeas = 0;
   // The QP simplex runs clear the counters; the crossover's go back in.
-  const int64_t moved[4] = {counts.primal_push, counts.primal_exchange, counts.dual_push, counts.dual_exchange};
-  for (ZLVLP *p : {qp, kkt})
-    if (p->solution != nullptr)
-      for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
+  put_counts();
   return st;
 }

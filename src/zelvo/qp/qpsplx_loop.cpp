@@ -818,7 +818,9 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
         std::memcpy(cross_start, kkt->solution->icol, sizeof(int32_t) * size_t(P));
         crossed = true;
         start = cross_start;
-      } else if (cst >= 1000 && cst != 1256 && cst != 1262) {
+      } else if (cst >= 1000 && cst < 9000 && cst != 1256 && cst != 1262) {
+        // Errors end the run; no crossover basis (an internal verdict
+        // among them) leaves the ordinary start.
         put_back();
         return cst;
       } else {
