@@ -303,23 +303,32 @@ TEST(QpCrossBarrier, StopInTheCrossoverKeepsTheBarrierPoint) {
 // A crossover that builds no acceptable basis from the barrier point
 // (qpilotno: the chosen basis is too ill-conditioned and the logical one
 // leaves the point infeasible) warns and leaves the QP simplex its
-// ordinary start; no internal code reaches the caller.
+// ordinary start; no internal code reaches the caller. Both roads that
+// cross a QP's barrier point over: ZLVhybbaropt, and the QP simplex run
+// on a problem that holds a barrier point.
 TEST(QpCrossBarrier, NoCrossoverBasisLeavesTheOrdinaryStart) {
-  Env e;
-  ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
-  ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
-  Text warned;
-  ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &warned, Text::collect), 0);
-  int st = 0;
-  ZLVLP *lp = ZLVcreateprob(e.env, &st, "qpilotno");
-  ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qpilotno.qps.gz").c_str(), nullptr), 0);
-  EXPECT_EQ(ZLVhybbaropt(e.env, lp, 'p'), 0);
-  ZLVdelfuncdest(e.env, warning, &warned, Text::collect);
-  EXPECT_NE(warned.s.find("Warning: failed to build an initial basis for crossover...\n"), std::string::npos)
-      << warned.s;
-  EXPECT_NE(ZLVgetstat(e.env, lp), 0);
-  EXPECT_GT(ZLVgetitcnt(e.env, lp), 0);
-  ZLVfreeprob(e.env, &lp);
+  for (const bool hybrid : {true, false}) {
+    SCOPED_TRACE(hybrid ? "ZLVhybbaropt" : "ZLVbaropt, then ZLVprimopt");
+    Env e;
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "qpilotno");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qpilotno.qps.gz").c_str(), nullptr), 0);
+    if (!hybrid) {
+      ASSERT_EQ(ZLVbaropt(e.env, lp), 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    }
+    Text warned;
+    ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &warned, Text::collect), 0);
+    EXPECT_EQ(hybrid ? ZLVhybbaropt(e.env, lp, 'p') : ZLVprimopt(e.env, lp), 0);
+    ZLVdelfuncdest(e.env, warning, &warned, Text::collect);
+    EXPECT_NE(warned.s.find("Warning: failed to build an initial basis for crossover...\n"), std::string::npos)
+        << warned.s;
+    EXPECT_NE(ZLVgetstat(e.env, lp), 0);
+    EXPECT_GT(ZLVgetitcnt(e.env, lp), 0);
+    ZLVfreeprob(e.env, &lp);
+  }
 }
 
 namespace {
