@@ -286,7 +286,9 @@ TEST(ConcurrentRace, BarrierWithoutBasisHandsOverToTheSimplex) {
 // solution its status claims. On a nonconvex QP only the barrier solves
 // (without crossover, not a basic solution): no worker wins, and the
 // caller's problem is then solved by the single algorithm of a run
-// without a team instead of being left with a status and no values.
+// without a team instead of being left with a status and no values; that
+// run keeps the barrier's first-order point (status 24), since the QP
+// simplex a crossover would hand it to presumes a convex objective.
 TEST(ConcurrentRace, QpResultReachesTheCallersProblem) {
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
@@ -299,17 +301,18 @@ TEST(ConcurrentRace, QpResultReachesTheCallersProblem) {
     ASSERT_NE(lp, nullptr);
     const std::string path = zelvo_test::data_path(std::string("qp/") + model + ".qps.gz");
     ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    const bool nonconvex = std::string(model) == "values";
     EXPECT_EQ(ZLVqpopt(env, lp), 0);
-    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    EXPECT_EQ(ZLVgetstat(env, lp), nonconvex ? 24 : 1);
     double z = 0;
     EXPECT_EQ(ZLVgetobjval(env, lp, &z), 0);
     const double known = zelvo_test::known_optimum("qp", model);
     EXPECT_NEAR(z, known, 1e-6 * (1 + std::fabs(known)));
     int soltype = -1;
     EXPECT_EQ(ZLVsolninfo(env, lp, nullptr, &soltype, nullptr, nullptr), 0);
-    EXPECT_EQ(soltype, 1);
+    EXPECT_EQ(soltype, nonconvex ? 2 : 1);
     // A QP simplex winner brings its KKT problem's solution along.
-    if (std::string(model) != "values") {
+    if (!nonconvex) {
       ASSERT_NE(lp->qpdata, nullptr);
       ASSERT_NE(lp->qpdata->kkt, nullptr);
       EXPECT_NE(lp->qpdata->kkt->solution, nullptr);
