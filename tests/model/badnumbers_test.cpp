@@ -1,5 +1,5 @@
-// NaN and infinity in quadratic, quadratic-constraint and multi-objective
-// data: refused where the linear data are (at the change under the data
+// NaN and infinity in quadratic, quadratic-constraint, multi-objective and
+// indicator data, the objective offset and feasopt preferences: refused where the linear data are (at the change under the data
 // check, at the start of a solve otherwise), a refused change leaving the
 // problem as it was, and infinite right-hand sides read as those of rows.
 #include <gtest/gtest.h>
@@ -229,6 +229,90 @@ TEST_F(BadNumbers, MultiObjectiveNumbersAreRefused) {
       ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
       EXPECT_NEAR(x[0] + x[1], 1, 1e-9);
     }
+  }
+}
+
+// min -x0 - x1, x0 + x1 <= 1.5, x0 - x1 >= -1, 0 <= x <= 1 (x integer for
+// the MIP); optimum -1.5 (-1 for the MIP). Indicator coefficients, the
+// objective offset and feasopt preferences: a bad number is refused at the
+// call under the data check, at the solve otherwise, and a refused solve
+// claims no status.
+TEST_F(BadNumbers, IndicatorOffsetAndPreferenceNumbersAreRefused) {
+  auto base = [](BadNumbers &t, bool mip) {
+    ZLVfreeprob(t.env, &t.lp);
+    int st = 0;
+    t.lp = ZLVcreateprob(t.env, &st, "b");
+    const double obj[] = {-1, -1}, lb[] = {0, 0}, ub[] = {1, 1}, rhs[] = {1.5, -1};
+    const ZLVNNZ beg[] = {0, 2};
+    const int ind[] = {0, 1, 0, 1};
+    const double val[] = {1, 1, 1, -1};
+    ZLVnewcols(t.env, t.lp, 2, obj, lb, ub, mip ? "II" : nullptr, nullptr);
+    return ZLVaddrows(t.env, t.lp, 0, 2, 4, rhs, "LG", beg, ind, val, nullptr, nullptr);
+  };
+  auto indicator = [](BadNumbers &t, double coef, double rhs) {
+    const int j = 1;
+    return ZLVaddindconstr(t.env, t.lp, 0, 0, 1, rhs, 'L', &j, &coef, "ic");
+  };
+  // x0 + x1 >= 5 makes the model infeasible; with every preference 1 the
+  // cheapest relaxation costs 3.5.
+  auto feasopt = [](BadNumbers &t, int k, double p) {
+    const double r = 5, vv[] = {1, 1};
+    const int ii[] = {0, 1};
+    const ZLVNNZ b0 = 0;
+    ZLVaddrows(t.env, t.lp, 0, 1, 2, &r, "G", &b0, ii, vv, nullptr, nullptr);
+    double rhs[] = {1, 1, 1}, rng[] = {1, 1, 1}, lb[] = {1, 1}, ub[] = {1, 1};
+    double *target[] = {rhs + 2, rng, lb, ub + 1};
+    *target[k] = p;
+    return ZLVfeasopt(t.env, t.lp, rhs, rng, lb, ub);
+  };
+  using Fn = std::function<int(BadNumbers &)>;
+  auto mipopt = [](BadNumbers &t) { return ZLVmipopt(t.env, t.lp); };
+  auto lpopt = [](BadNumbers &t) { return ZLVlpopt(t.env, t.lp); };
+  auto none = [](BadNumbers &) { return 0; };
+  const struct {
+    const char *what;
+    bool mip;
+    Fn change, solve;
+    int datacheck, change_rc, solve_rc, stat;
+    double obj;
+  } cases[] = {
+      {"indicator NaN coefficient", true, [&](BadNumbers &t) { return indicator(t, kNaN, 0.5); }, mipopt, 0, 0, 1225},
+      {"indicator infinite coefficient", true, [&](BadNumbers &t) { return indicator(t, -kInf, 0.5); }, mipopt, 0, 0, 1233},
+      {"indicator NaN rhs", true, [&](BadNumbers &t) { return indicator(t, 1, kNaN); }, mipopt, 0, 0, 1225},
+      {"indicator sound", true, [&](BadNumbers &t) { return indicator(t, 1, 0.5); }, mipopt, 0, 0, 0, 101, -1},
+      {"indicator NaN checked", true, [&](BadNumbers &t) { return indicator(t, kNaN, 0.5); }, mipopt, 1, 1225, 0, 101, -1},
+      {"offset -inf", false, [](BadNumbers &t) { return ZLVchgobjoffset(t.env, t.lp, -kInf); }, lpopt, 0, 0, 1233},
+      {"offset +inf", false, [](BadNumbers &t) { return ZLVchgobjoffset(t.env, t.lp, kInf); }, lpopt, 0, 0, 1233},
+      {"offset +inf mip", true, [](BadNumbers &t) { return ZLVchgobjoffset(t.env, t.lp, kInf); }, mipopt, 0, 0, 1233},
+      {"offset -inf checked", false, [](BadNumbers &t) { return ZLVchgobjoffset(t.env, t.lp, -kInf); }, lpopt, 1, 1233, 0, 1, -1.5},
+      {"objective 0 offset inf", false,
+       [](BadNumbers &t) {
+         const int j[] = {0, 1};
+         const double c[] = {-1, -1};
+         return ZLVmultiobjsetobj(t.env, t.lp, 0, 2, j, c, kInf, kNaN, -1, kNaN, kNaN, nullptr);
+       },
+       lpopt, 0, 0, 1233},
+      {"feasopt sound", false, none, [&](BadNumbers &t) { return feasopt(t, 0, 1); }, 0, 0, 0, 14, 3.5},
+      {"feasopt NaN rhs preference", false, none, [&](BadNumbers &t) { return feasopt(t, 0, kNaN); }, 0, 0, 1225},
+      {"feasopt NaN lower-bound preference", false, none, [&](BadNumbers &t) { return feasopt(t, 2, kNaN); }, 0, 0, 1225},
+      {"feasopt NaN upper-bound preference", false, none, [&](BadNumbers &t) { return feasopt(t, 3, kNaN); }, 0, 0, 1225},
+      {"feasopt NaN range of a row not ranged", false, none, [&](BadNumbers &t) { return feasopt(t, 1, kNaN); }, 0, 0, 0, 14, 3.5},
+      {"feasopt NaN rhs preference checked", false, none, [&](BadNumbers &t) { return feasopt(t, 0, kNaN); }, 1, 0, 1225},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(base(*this, c.mip), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, c.datacheck), 0);
+    EXPECT_EQ(c.change(*this), c.change_rc);
+    EXPECT_EQ(c.solve(*this), c.solve_rc);
+    double obj = kNaN;
+    if (c.solve_rc != 0) {
+      EXPECT_EQ(ZLVgetstat(env, lp), 0);
+      EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 1217);
+      continue;
+    }
+    EXPECT_EQ(ZLVgetstat(env, lp), c.stat);
+    EXPECT_NEAR(objective(), c.obj, 1e-6);
   }
 }
 

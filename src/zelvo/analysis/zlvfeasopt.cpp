@@ -479,16 +479,25 @@ int preference_entry(ZLVENV *env, ZLVLP *lp, const double *rhspref, const double
   if (s != 0) return s;
   const int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
   const int32_t nq = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, 4);
+  std::vector<char> sense(static_cast<size_t>(m));
+  if (m > 0 && rngpref != nullptr) query_getsense(env, lp, sense.data(), 0, m - 1);
   if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0) {
-    std::vector<char> sense(static_cast<size_t>(m));
-    if (m > 0) query_getsense(env, lp, sense.data(), 0, m - 1);
     s = zlvcheck_finite(env, m, rhspref);
     if (s == 0) s = zlvcheck_range_values(env, m, sense.data(), rngpref);
     if (s == 0) s = zlvcheck_no_nan(env, n, lbpref);
     if (s == 0) s = zlvcheck_no_nan(env, n, ubpref);
     if (s == 0) s = zlvcheck_finite(env, nq, qpref);
-    if (s != 0) return s;
+  } else {
+    // A NaN preference is neither positive (relaxable) nor at most 0 (hard):
+    // refused whatever the data check, in the same order.
+    s = zlvcheck_no_nan(env, m, rhspref);
+    for (int32_t i = 0; s == 0 && rngpref != nullptr && i < m; ++i)
+      if (sense[size_t(i)] == 'R') s = zlvcheck_no_nan(env, 1, rngpref + i);
+    if (s == 0) s = zlvcheck_no_nan(env, n, lbpref);
+    if (s == 0) s = zlvcheck_no_nan(env, n, ubpref);
+    if (s == 0) s = zlvcheck_no_nan(env, nq, qpref);
   }
+  if (s != 0) return s;
   warn_freed(env, f, period);
   return zlvfeasopt_solve_relaxation(env, lp, m, rhspref, rngpref, n, lbpref, ubpref, nq, qpref, mode);
 }

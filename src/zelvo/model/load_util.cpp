@@ -185,7 +185,8 @@ int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if ((s = zlvcheck_finite(env, n, d->obj))) return s;
-  if ((s = zlvcheck_no_nan(env, 1, &d->objoffset))) return s;
+  // An infinite offset would make every objective value infinite.
+  if ((s = zlvcheck_finite(env, 1, &d->objoffset))) return s;
   if ((s = zlvcheck_no_nan(env, n, d->lb))) return s;
   if ((s = zlvcheck_no_nan(env, n, d->ub))) return s;
   if ((s = zlvcheck_no_nan(env, m, d->rhs))) return s;
@@ -207,6 +208,15 @@ int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
       s = zlvcheck_finite(env, q->cnt[j], q->val + q->beg[j]);
       work += uint64_t(q->cnt[j]) + 1;
     }
+  }
+  // Indicator constraints: terms as the matrix, right-hand sides as those of rows.
+  const int32_t nind = constraints_ind_count(lp);
+  for (int32_t i = 0; s == 0 && i < nind; ++i) {
+    IndConstrView v{};
+    if (constraints_ind_view(lp, i, &v) == 0) continue;
+    if ((s = zlvcheck_finite(env, v.nz, v.val))) break;
+    s = zlvcheck_no_nan(env, 1, &v.rhs);
+    work += uint64_t(v.nz) + 1;
   }
   // Quadratic constraints: terms as the matrix, right-hand sides as those of rows.
   const QConstrBlock *b = lp->qcdata;
