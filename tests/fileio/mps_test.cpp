@@ -1057,6 +1057,47 @@ TEST_F(MpsWriteTest, ARowGivenTwiceInAColumnIsWrittenOnceWithItsSum) {
   EXPECT_EQ(before_obj, -2.5);
 }
 
+// The reader takes a marker line named like the column just read for an
+// entry of that column: a marker number that would repeat the name of the
+// column before it is passed over.
+TEST_F(MpsWriteTest, ColumnsNamedLikeIntegerMarkersReadBack) {
+  const struct {
+    const char *what;
+    const char *names[3];
+    const char *types;
+  } cases[] = {
+      {"opening marker after the column", {"x", "MARK0002", "y"}, "ICI"},
+      {"closing marker after the column", {"MARK0001", "c", "d"}, "ICI"},
+      {"last closing marker", {"x", "y", "MARK0003"}, "ICI"},
+      {"two markers passed over", {"MARK0001", "MARK0003", "z"}, "ICI"},
+      {"passed-over number is the next column", {"MARK0001", "MARK0002", "z"}, "ICC"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "marks");
+    ASSERT_NE(lp, nullptr);
+    const double rhs = 1, obj[3] = {1, 2, 3}, ub[3] = {5, 5, 5};
+    ASSERT_EQ(ZLVnewrows(handle, lp, 1, &rhs, "G", nullptr, nullptr), 0);
+    char *names[3];
+    for (int j = 0; j < 3; ++j) names[j] = const_cast<char *>(c.names[j]);
+    ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, nullptr, ub, c.types, names), 0);
+    const int r[3] = {0, 0, 0}, j[3] = {0, 1, 2};
+    const double v[3] = {1, 1, 1};
+    ASSERT_EQ(ZLVchgcoeflist(handle, lp, 3, r, j, v), 0);
+    const Model before = snapshot();
+    std::string text;
+    const Model after = round_trip("marks.mps", &text);
+    EXPECT_EQ(after.col_names, before.col_names) << text;
+    EXPECT_EQ(after.ctype, before.ctype) << text;
+    EXPECT_EQ(after.obj, before.obj) << text;
+    EXPECT_EQ(after.ub, before.ub) << text;
+    EXPECT_EQ(after.val, before.val) << text;
+    EXPECT_EQ(after.ind, before.ind) << text;
+  }
+}
+
 // Names the API refuses (control characters) reach a problem from a SAV
 // file; names with blanks are taken by the API. The written file reads
 // back, with the names of such a list repaired and a warning printed.

@@ -488,17 +488,25 @@ void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
     if (c.count > most) most = c.count;
   std::vector<int64_t> first(static_cast<size_t>(most), -1);
   std::vector<double> sum(static_cast<size_t>(most), 0.0);
-  auto mark = [&](const char *kind) {
-    if (marker >= 9999) marker = 0;
-    put(env, out, status, "    MARK%04d  'MARKER'                 '%s'\n", marker, kind);
+  // The reader takes a marker line named like the column before it for an
+  // entry of that column, so such a number is passed over.
+  auto mark = [&](const char *kind, int32_t prev) {
+    char name[16];
+    for (int pass = 0; pass < 2; ++pass) {
+      if (marker >= 9999) marker = 0;
+      std::snprintf(name, sizeof name, "MARK%04d", marker);
+      if (prev < 0 || m->colnames[prev] == nullptr || std::strcmp(name, m->colnames[prev]) != 0) break;
+      ++marker;
+    }
+    put(env, out, status, "    %s  'MARKER'                 '%s'\n", name, kind);
     ++marker;
   };
   for (int32_t j = 0; j < m->cols && *status == 0; ++j) {
     const char *col = m->colnames[j];
     if (m->ctype != nullptr) {
       const bool integral = m->ctype[j] != 'C' && m->ctype[j] != 'S';
-      if (integral && !block) mpswrite_end_entries(env, out, status, &pairing), mark("INTORG"), block = true;
-      if (!integral && block) mpswrite_end_entries(env, out, status, &pairing), mark("INTEND"), block = false;
+      if (integral && !block) mpswrite_end_entries(env, out, status, &pairing), mark("INTORG", j - 1), block = true;
+      if (!integral && block) mpswrite_end_entries(env, out, status, &pairing), mark("INTEND", j - 1), block = false;
     }
     const double cf = factor(m->colscale, j);
     const double c = m->obj[j] * m->objsen * cf;
@@ -540,7 +548,7 @@ void mpswrite_columns(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, in
         mpswrite_end_entries(env, out, status, &pairing);
       }
   }
-  if (block) mark("INTEND");
+  if (block) mark("INTEND", m->cols - 1);
 }
 
 void mpswrite_rhs(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, int *status,
