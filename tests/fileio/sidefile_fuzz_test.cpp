@@ -157,6 +157,49 @@ TEST_F(SideFileTest, BasisRowValueAndAnnotationNameWriteAsRead) {
   std::remove(ann.c_str());
 }
 
+// A basis written, read into a fresh problem and written again gives the
+// same file. With values, every nonbasic row also gets an SR record, which
+// decides its status on reading, so a row of sense 'L' or 'E' once at its
+// upper bound must not be paired as XU there.
+TEST_F(SideFileTest, BasisWrittenReadAndWrittenAgainIsTheSame) {
+  auto slurp = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // r1 'L', r2 'G', r3 'E'.
+  const struct {
+    const char *what, *records;
+    int r1, r3;  // row statuses of the first read
+  } cases[] = {
+      {"'L' row at upper, with values", " XU x1 r1 2\n XU x2 r2 0\n BR r3 0\n SR r2 -4\n", 2, 1},
+      {"'E' row at upper, with values", " XU x1 r3 2\n XU x2 r2 0\n BR r1 0\n SR r2 -4\n", 1, 2},
+      {"'L' and 'E' rows at upper, no values", " XU x1 r1\n XU x2 r3\n", 2, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVLPptr first = make();
+    const std::string basis = std::string("NAME\n") + c.records + "ENDATA\n";
+    ASSERT_EQ(ZLVEreadcopybase(handle, first, "t.bas", reinterpret_cast<const ZLVBYTE *>(basis.data()),
+                               ZLVLONG(basis.size())),
+              0)
+        << errors;
+    int cstat[4], rstat[3];
+    ASSERT_EQ(ZLVgetbase(handle, first, cstat, rstat), 0);
+    EXPECT_EQ(rstat[0], c.r1);
+    EXPECT_EQ(rstat[2], c.r3);
+    const std::string a = scratch("a.bas"), b = scratch("b.bas");
+    ASSERT_EQ(ZLVmbasewrite(handle, first, a.c_str()), 0) << errors;
+    ZLVLPptr again = make();
+    ASSERT_EQ(ZLVreadcopybase(handle, again, a.c_str()), 0) << errors;
+    ASSERT_EQ(ZLVmbasewrite(handle, again, b.c_str()), 0) << errors;
+    EXPECT_EQ(slurp(b), slurp(a));
+    ZLVfreeprob(handle, &first);
+    ZLVfreeprob(handle, &again);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+  }
+}
+
 // Row and objective names that begin with 'MARKER', and row and column names
 // that begin with '$', are written changed, not as text the MPS reader takes
 // for marker lines or comments (which dropped entries).

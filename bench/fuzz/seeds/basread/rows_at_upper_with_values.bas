@@ -1,0 +1,6 @@
+NAME
+ XU x1 r1 2
+ XU x2 r3 0
+ BR r2 0
+ SR r1 0
+ENDATA
