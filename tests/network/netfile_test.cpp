@@ -143,6 +143,17 @@ TEST_F(NetTest, FailedReadsKeepTheNetwork) {
       {"p min 2 1\n\na 1 2 0 1 1\n", 1537, "Illegal character"},
       {"p min 2 2\na 1 2 0 1 1\n", 1538, "Unexpected end of network file"},
       {"p min 2 1\na 1 3 0 1 1\n", 1530, "Inconsistent network file"},
+      // Values no network holds: a cost or supply that is not finite, a NaN
+      // bound, an infinite lower bound above.
+      {"p min 2 1\na 1 2 0 5 inf\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\na 1 2 0 5 1e400\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\na 1 2 0 5 -inf\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\na 1 2 0 5 nan\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\na 1 2 nan 5 1\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\na 1 2 inf 5 1\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\na 1 2 0 nan 1\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\nn 1 1e400\na 1 2 0 5 1\n", 1530, "Inconsistent network file"},
+      {"p min 2 1\nn 1 nan\na 1 2 0 5 1\n", 1530, "Inconsistent network file"},
       {"p foo 2 1\n", 1531, "Not a min-cost flow problem"},
       {"x", 1563, "File 'bad.txt' has an incompatible format. Try setting reverse flag"},
       {"   \n", 1538, "Unexpected end of network file"},
@@ -171,6 +182,29 @@ TEST_F(NetTest, DimacsSenseBoundsAndEmptyArcList) {
   ASSERT_EQ(read_text(env, net, "p min 3 0\nn 1 2\nn 3 -2\n", "d.min"), 0);
   EXPECT_EQ(ZLVNETgetnumnodes(env, net), 3);
   EXPECT_EQ(ZLVNETgetnumarcs(env, net), 0);
+}
+
+// Infinite bounds on their own side are no bounds: a DIMACS file with them
+// writes a NET file that reads back and writes out the same.
+TEST_F(NetTest, DimacsInfiniteBoundsWriteNetThatReadsBack) {
+  for (const char *arc : {"a 1 2 -inf inf 3\n", "a 1 2 -1e400 1e400 3\n", "a 1 2 0 -inf 3\n"}) {
+    SCOPED_TRACE(arc);
+    ASSERT_EQ(read_text(env, net, std::string("p min 2 1\n") + arc, "d.min"), 0);
+    const std::string a = temp("inf_a.net"), b = temp("inf_b.net");
+    ASSERT_EQ(ZLVNETwriteprob(env, net, a.c_str(), nullptr), 0);
+    int status = 0;
+    ZLVNETptr back = ZLVNETcreateprob(env, &status, nullptr);
+    ASSERT_EQ(ZLVNETreadcopyprob(env, back, a.c_str()), 0) << slurp(a);
+    ASSERT_EQ(ZLVNETwriteprob(env, back, b.c_str(), nullptr), 0);
+    EXPECT_EQ(slurp(b), slurp(a));
+    const Content c = content(env, back);
+    EXPECT_EQ(c.obj[0], 3);
+    EXPECT_LE(c.lb[0], std::strstr(arc, " 0 ") != nullptr ? 0 : -ZLV_INFBOUND);
+    EXPECT_GE(c.ub[0], ZLV_INFBOUND);
+    ZLVNETfreeprob(env, &back);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+  }
 }
 
 TEST_F(NetTest, RoundTripsDimacsExactlyAndNetToTheDigit) {

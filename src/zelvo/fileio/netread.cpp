@@ -109,6 +109,13 @@ int scan_sense(const char *&p, int *sense) {
   return 0;
 }
 
+// Values a network can hold: a finite cost, no NaN, and an infinite bound
+// only on its own side (a lower bound of -inf, an upper bound of +inf; a
+// negative capacity is none). The scanner takes "inf", "nan" and overflows.
+bool arc_values_valid(double lower, double upper, double cost) {
+  return std::isfinite(cost) && !std::isnan(lower) && !std::isnan(upper) && lower < HUGE_VAL;
+}
+
 int dimacs_finish(ZLVENV *env, int64_t n, int64_t m) {
   message_printf(env, env_results_channel(env), "Nodes %lld  Arcs %lld\n",
                  static_cast<long long>(n), static_cast<long long>(m));
@@ -209,7 +216,7 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
     if (c == 'n') {
       int64_t i = 0;
       double v = 0;
-      if (!scan_int(p, &i) || !scan_double(p, &v) || i < 1 || i > n) return 1530;
+      if (!scan_int(p, &i) || !scan_double(p, &v) || i < 1 || i > n || !std::isfinite(v)) return 1530;
       if ((s = supplies.push({int32_t(i - 1), v})) != 0) return s;
     } else if (c == 's') {
       if (sense_seen)
@@ -231,7 +238,7 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
     int64_t t = 0, h = 0;
     double l = 0, u = 0, c = 0;
     if (!scan_int(p, &t) || !scan_int(p, &h) || !scan_double(p, &l) || !scan_double(p, &u) ||
-        !scan_double(p, &c) || t < 1 || t > n || h < 1 || h > n)
+        !scan_double(p, &c) || t < 1 || t > n || h < 1 || h > n || !arc_values_valid(l, u, c))
       return 1530;
     const DimacsArc arc{int32_t(t - 1), int32_t(h - 1), l, u < 0 ? kInf : u, c * sense};
     if ((s = arcs.push(arc)) != 0) return s;
