@@ -1,6 +1,5 @@
 // Every netlib model of the shared data through the LP, dual and primal
-// optimisers at one thread: optimal at the known objective (relative 1e-6;
-// for the primal on pilot, off only by what the tolerances allow).
+// optimisers at one thread: optimal at the known objective (relative 1e-6).
 // Then random bound, cost and right-hand-side changes on a few models,
 // each re-solved warm by the dual optimiser and compared with a cold solve
 // of the same changed model.
@@ -48,16 +47,7 @@ TEST_P(OptimisersNetlibLong, EveryModelReachesTheKnownOptimum) {
     EXPECT_EQ(ZLVgetstat(env, lp), 1) << model;
     double obj = 0;
     EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0) << model;
-    // The known objective within 1e-6 relative. The primal stops on pilot at
-    // a basis whose reduced costs are within the optimality tolerance but
-    // whose objective is 2.6e-6 off; there the gap must be the one those
-    // tolerances explain.
-    if (method == "primal" && model == "pilot") {
-      std::string why;
-      EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, obj, z, &why)) << model << " " << obj << ": " << why;
-    } else {
-      EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " " << method;
-    }
+    EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " " << method;
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }

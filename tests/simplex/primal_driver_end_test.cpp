@@ -1,7 +1,8 @@
 // The end of a primal run and its clean-ups: the objective limit kept for
 // the call under perturbation, the factor kept at a limit under hidden
 // parameter 1017, the log lines and basis interval file of the superbasic
-// clean-ups, and the phase-1 costs kept per pivot.
+// clean-ups, the phase-1 costs kept per pivot, and the optimum of a
+// basis whose last attractive column lies just inside the tolerance.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -306,5 +307,43 @@ TEST(PrimalDriverEnd, PhaseOneCostsFollowEachPivot) {
       ZLVfreeprob(env, &lp);
       ZLVcloseZELVO(&env);
     }
+  }
+}
+
+// min -y - (1 + 5e-7) z + x: y + z <= 1e4, x - y - z >= -1, all >= 0
+// (maximised with the costs negated). From the basis of y and x the
+// reduced cost of z is -5e-7, inside the optimality tolerance, yet z can
+// move to 1e4: stopping there reports -1 against the optimum -1.005. The
+// run must go on to the optimum (in one pivot), also when it maximises.
+TEST(PrimalDriverEnd, ReducedCostJustInsideTheToleranceStillPivots) {
+  for (const int sense : {1, -1}) {
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_Threads, 1), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, 1), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "inside");
+    ASSERT_NE(lp, nullptr);
+    // Columns y, z, x.
+    const double obj[] = {-1.0 * sense, -(1.0 + 5e-7) * sense, 1.0 * sense};
+    const double rhs[] = {1e4, -1.0};
+    const char rowsense[] = {'L', 'G'};
+    const ZLVNNZ beg[] = {0, 2, 4};
+    const int cnt[] = {2, 2, 1};
+    const int ind[] = {0, 1, 0, 1, 1};
+    const double val[] = {1.0, -1.0, 1.0, -1.0, 1.0};
+    const double lb[] = {0, 0, 0}, ub[] = {1e20, 1e20, 1e20};
+    ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, sense, obj, rhs, rowsense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int cstat[] = {1, 0, 1}, rstat[] = {0, 0};
+    ASSERT_EQ(ZLVcopybase(env, lp, cstat, rstat), 0);
+    ASSERT_EQ(ZLVprimopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1) << sense;
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, -1.005 * sense, 1e-9) << sense;
+    EXPECT_LE(ZLVgetitcnt(env, lp), 2) << sense;
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
   }
 }

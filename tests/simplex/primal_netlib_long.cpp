@@ -62,24 +62,18 @@ TEST_P(PrimalNetlibAll, KnownOptimum) {
   const double opt = known.at(name);
   const long long iterations = (long long)lp->solution->lscalar[0];
   const double objective = lp->solution->dscalar[0];
-  // The primal stops on pilot at a basis whose reduced costs are all
-  // within the optimality tolerance, yet one column at 0 with a reduced
-  // cost of about -5e-7 is about 1900 at the optimum: the objective is
-  // about 1e-3 (2e-6 relative) off. There the gap must be the one the
-  // tolerances explain, and a tighter tolerance from that basis must reach
-  // the optimum in a few pivots (no shift, perturbation or stale reduced
-  // cost is left behind).
+  // Within 1e-6 also on pilot, where the last basis of the tolerance leaves
+  // a column whose reduced cost is just inside it but that can move far.
+  EXPECT_NEAR(objective, opt, 1e-6 * (1.0 + std::fabs(opt))) << name;
+  // A tighter tolerance from that basis keeps the optimum in a few pivots
+  // (no shift, perturbation or stale reduced cost is left behind).
   if (name == "pilot") {
-    std::string why;
-    EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, objective, opt, &why)) << objective << ": " << why;
     ASSERT_EQ(ZLVsetdblparam(env, ZLV_PARAM_EPOPT, 1e-9), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ADVIND, 1), 0);
     ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0);
     EXPECT_EQ(lp->solstat, 1);
     EXPECT_NEAR(lp->solution->dscalar[0], opt, 1e-6 * (1.0 + std::fabs(opt)));
     EXPECT_LE(lp->solution->lscalar[0], 20);
-  } else {
-    EXPECT_NEAR(objective, opt, 1e-6 * (1.0 + std::fabs(opt))) << name;
   }
   std::printf("%-10s iterations %8lld  %8.3f s  objective %.10g\n", name.c_str(), iterations, secs, objective);
   poptutil_free_work(env, lp);

@@ -547,6 +547,64 @@ int32_t primopt_reset_tolerances(ZLVENV *env, ZLVLP *lp, int32_t *retries, int c
 
 namespace {
 
+// An optimum reached at the parameter's optimality tolerance may still
+// leave a nonbasic column whose reduced cost is just inside it; when the
+// column can move far (large values, free or long ranges) the objective
+// is then off by far more than the tolerance suggests. Once per pass the
+// iterations go on with the tolerance tightened one step; true when they
+// are to go on. Not under hidden parameter 1017, whose callers keep the
+// factor and tolerances of the run.
+bool tight_resumption(ZLVENV *env, ZLVLP *lp, bool *done) {
+  PrimalSimplexWork *w = lp->primal;
+  SolutionRecord *s = lp->solution;
+  if (*done || w == nullptr || s == nullptr || lp->simplex == nullptr || lp->factor == nullptr ||
+      lp->solstat != 1 || w->phase != 2 || perturbed(lp) || primopt_int_param(env, 1017, 0) != 0 ||
+      w->opt_tol > primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6))
+    return false;
+  double tight = w->opt_tol;
+  simputil_tighten_tol2(&tight);
+  if (!(tight < w->opt_tol)) return false;
+  *done = true;
+  // Fresh duals; the reduced costs of the nonbasic columns from them (the
+  // pricing records need not hold them all).
+  primopt_refresh_reduced_costs(env, lp);
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  const int32_t *stat = solution_colstat(s);
+  const int32_t *marks = lp->simplex->icol;
+  const double *y = solution_duals(s);
+  const double sense = double(d->objsen);
+  bool attractive = false;
+  uint64_t work = 0;
+  for (int32_t j = 0; j < d->icols && !attractive; ++j) {
+    if (stat[j] == 1 || (j < d->wcols && marks[j] == 2)) continue;
+    double v = 0.0;
+    if (j < d->wcols) {
+      v = j < d->cols ? sense * d->obj[j] : 0.0;
+      for (int64_t k = d->matbeg[j]; k < d->matend[j]; ++k) {
+        const int32_t i = d->matind[k];
+        if (i >= 0 && i < m) v -= y[i] * d->matval[k];
+      }
+      work += 2 * uint64_t(d->matend[j] - d->matbeg[j]) + 2;
+    } else {
+      const int32_t i = d->slack_rows[j - d->wcols];
+      if (i >= 0 && i < m) v = -y[i] * d->slack_coef[j - d->wcols];
+      work += 2;
+    }
+    if (stat[j] == 2) v = -v;
+    if (stat[j] == 3) v = -std::fabs(v);
+    attractive = v < -tight;
+  }
+  detclock_charge(clock_of(env), work);
+  if (!attractive) return false;
+  w->opt_tol = tight;
+  lp->solstat = 0;
+  s->pfeas = s->dfeas = 0;
+  w->recompute_request = kPrimalNotSet;
+  w->recompute_hold = 0;
+  return true;
+}
+
 // The iterations of a pass with their status handling: superbasic
 // clean-ups, removal of the perturbation (with the dual iterations), the
 // tolerance resumption and the dropped columns, each of which may send the
@@ -556,6 +614,7 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
   const int64_t iters = pass.counters[0];
   int32_t &retries = pass.retries, &reincluded = pass.reincluded;
   int32_t dual_counter = 0;
+  bool tightened = false;
   progress_sync_caps(&pass.first_finish, env, lp);
   const double eprhs = primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
   // The call's objective limit; each loop entry after the first works
@@ -600,6 +659,7 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
     if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted, crossover) == 1) continue;
     if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
+    if (tight_resumption(env, lp, &tightened)) continue;
     if (primopt_check_dropped(env, lp, &reincluded) == 1) continue;
     break;
   }
