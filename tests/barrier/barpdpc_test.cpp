@@ -1,9 +1,14 @@
 // Damped step lengths of the barrier iteration: a step that lets the primal
 // infeasibility grow past its bound is cut on the primal side; with a
 // quadratic objective the dual side is cut with it, since the dual residual
-// moves by the step difference times Q dx.
+// moves by the step difference times Q dx. A step that broke down into
+// NaN or infinite measures ends the iterations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "zelvo.h"
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/barrier/barpdpc.h"
 
@@ -40,6 +45,49 @@ TEST(BarDampedSteps, QuadraticObjectiveKeepsBothSidesEqual) {
       EXPECT_EQ(fp, fd);
     }
   }
+}
+
+// The termination test on an iterate whose measures are NaN or infinite
+// (a failed solve) answers 42, as for values out of range; before, no
+// comparison with a NaN held and the run iterated on to its time limit.
+TEST(BarTerminate, BrokenMeasuresEndTheRun) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    int field;  // -1 none, else which measure is broken
+    double value;
+    int status;
+  };
+  const Case cases[] = {{-1, 0.0, 0}, {0, nan, 42}, {1, nan, 42}, {2, nan, 42}, {3, nan, 42},
+                        {4, nan, 42}, {5, nan, 42}, {6, inf, 42}, {3, inf, 42}};
+  for (const Case &c : cases) {
+    BarrierProblem bp;
+    bp.rows = 1;
+    bp.ncols = 1;
+    bp.objsense = 1;
+    BarrierIterate it{};
+    BarrierWork w{};
+    it.primobj = 2.0;
+    it.dualobj = 1.0;
+    it.gap = 1.0;
+    it.compl_ = 1.0;
+    it.priminf = 1e-3;
+    it.upperinf = 0.0;
+    it.dualinf = 1e-3;
+    double *fields[] = {&it.primobj, &it.dualobj, &it.gap, &it.compl_, &it.priminf, &it.dualinf, &it.upperinf};
+    if (c.field >= 0) *fields[c.field] = c.value;
+    BarrierModel model;
+    model.problem = &bp;
+    model.iterate = &it;
+    model.work = &w;
+    double compl_out = 0, pinf = 0, obj = 0, best = 1e75;
+    int64_t first = -1;
+    EXPECT_EQ(barpdpc_terminate(env, &model, &compl_out, 1, 5, &pinf, &obj, 0, &first, &best, 100), c.status)
+        << c.field << " " << c.value;
+  }
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

@@ -1175,6 +1175,12 @@ int barpdpc_terminate(ZLVENV *env, BarrierModel *model, double *out_compl, int64
       status = 42;
     if (homog && w->tau_trouble != 0.0) status = 42;
   }
+  // A step that broke down (a failed solve gives NaN) leaves no measure to
+  // test; the run ends as for values out of range instead of iterating on.
+  if (!std::isfinite(it->primobj) || !std::isfinite(it->dualobj) || !std::isfinite(it->compl_) ||
+      !std::isfinite(it->priminf) || !std::isfinite(it->upperinf) || !std::isfinite(it->dualinf) ||
+      !std::isfinite(it->gap))
+    status = 42;
   LegacyCallbackFunc fn = nullptr;
   void *handle = nullptr;
   callback_getlpcallbackfunc(env, &fn, &handle);
