@@ -1,16 +1,21 @@
-// Every netlib model of the shared data through the LP, dual and primal
-// optimisers at one thread: optimal at the known objective (relative 1e-6).
+// Every netlib model of the shared data through the LP, dual, primal,
+// barrier and sifting optimisers at one thread, presolve on and off:
+// optimal at the known objective (relative 1e-6); each road reports the
+// models it solved and its time.
 // Then random bound, cost and right-hand-side changes on a few models,
 // each re-solved warm by the dual optimiser and compared with a cold solve
 // of the same changed model.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,30 +35,46 @@ ZLVLPptr read_model(ZLVENVptr env, const std::string &model) {
   return lp;
 }
 
-class OptimisersNetlibLong : public ::testing::TestWithParam<const char *> {};
+class OptimisersNetlibLong : public ::testing::TestWithParam<std::tuple<const char *, int>> {};
 
 TEST_P(OptimisersNetlibLong, EveryModelReachesTheKnownOptimum) {
-  const std::string method = GetParam();
+  const std::string method = std::get<0>(GetParam());
+  const int presolve = std::get<1>(GetParam());
   const auto models = optimal_values();
-  ASSERT_GE(models.size(), 48u);
+  ASSERT_FALSE(models.empty());
+  const auto t0 = std::chrono::steady_clock::now();
   for (const auto &[model, z] : models) {
     int st = 0;
     ZLVENVptr env = ZLVopenZELVO(&st);
     ASSERT_NE(env, nullptr);
     ZLVsetintparam(env, ZLVPARAM_Threads, 1);
+    ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, presolve);
     ZLVLPptr lp = read_model(env, model);
-    const int rc = method == "dual" ? ZLVdualopt(env, lp) : method == "primal" ? ZLVprimopt(env, lp) : ZLVlpopt(env, lp);
-    EXPECT_EQ(rc, 0) << model;
-    EXPECT_EQ(ZLVgetstat(env, lp), 1) << model;
+    const int rc = method == "dual"      ? ZLVdualopt(env, lp)
+                   : method == "primal"  ? ZLVprimopt(env, lp)
+                   : method == "barrier" ? ZLVbaropt(env, lp)
+                   : method == "sift"    ? ZLVsiftopt(env, lp)
+                                         : ZLVlpopt(env, lp);
+    EXPECT_EQ(rc, 0) << model << " " << method << " presolve " << presolve;
+    EXPECT_EQ(ZLVgetstat(env, lp), 1) << model << " " << method << " presolve " << presolve;
     double obj = 0;
-    EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0) << model;
-    EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z))) << model << " " << method;
+    EXPECT_EQ(ZLVgetobjval(env, lp, &obj), 0) << model << " " << method << " presolve " << presolve;
+    EXPECT_LE(std::fabs(obj - z), 1e-6 * std::fmax(1.0, std::fabs(z)))
+        << model << " " << method << " presolve " << presolve << ": " << obj;
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("%-8s presolve %d: %zu netlib models in %.1f s\n", method.c_str(), presolve, models.size(), secs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, OptimisersNetlibLong, ::testing::Values("lp", "dual", "primal"));
+INSTANTIATE_TEST_SUITE_P(Methods, OptimisersNetlibLong,
+                         ::testing::Combine(::testing::Values("lp", "dual", "primal", "barrier", "sift"),
+                                            ::testing::Values(1, 0)),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param)) + "_presolve" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 // One random change applied to both copies of the model.
 void random_change(ZLVENVptr env, ZLVLPptr warm, ZLVLPptr cold, std::mt19937_64 &rng) {

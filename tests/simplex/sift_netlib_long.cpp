@@ -51,15 +51,7 @@ TEST(SiftNetlibAll, EveryModelBothWorkMethods) {
       EXPECT_EQ(ZLVgetstat(env, lp), 1) << m.name << " alg " << alg;
       double z = 0;
       ZLVgetobjval(env, lp, &z);
-      // Within 1e-6 relative; the primal work method on pilot stops within
-      // the optimality tolerance 2e-6 off, a gap those tolerances must explain.
-      if (alg == 1 && m.name == "pilot") {
-        std::string why;
-        EXPECT_TRUE(zelvo_test::at_known_optimum(env, lp, z, m.optimum, &why))
-            << m.name << " alg " << alg << ": " << z << " vs " << m.optimum << ": " << why;
-      } else {
-        EXPECT_LE(std::fabs(z - m.optimum), 1e-6 * std::fmax(1.0, std::fabs(m.optimum))) << m.name << " alg " << alg;
-      }
+      EXPECT_LE(std::fabs(z - m.optimum), 1e-6 * std::fmax(1.0, std::fabs(m.optimum))) << m.name << " alg " << alg;
       ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
       EXPECT_EQ(ZLVdualopt(env, lp), 0);
       EXPECT_EQ(ZLVgetitcnt(env, lp), 0) << m.name << " alg " << alg;
