@@ -331,8 +331,8 @@ int correction_schedule(ZLVENV *env, BarrierModel *model, int64_t maxcorr, doubl
   return 0;
 }
 
-// Refinement of both blocks of the direction's equations, for a linear
-// problem with dense columns; same outcome codes as the row-block form.
+// Refinement of both blocks of the direction's equations, for a problem
+// with dense columns; same outcome codes as the row-block form.
 int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *code,
                       int64_t *passes) {
   const BarrierProblem *bp = model->problem;
@@ -351,7 +351,11 @@ int refine_two_blocks(ZLVENV *env, BarrierModel *model, double target, int32_t *
   double *dx = V(w, kVecDx), *dy = barwork_dy(w), *cdx = V(w, kVecCandDx), *cdy = V(w, kVecCandDy);
   double *ry = V(w, kVecRhsY), *tmp = V(w, kVecResidY), *rx = V(w, kVecTauRhsX);
   const double *th = V(w, kVecTheta), *rhs_x = V(w, kVecRhsX), *rp = barwork_rp(w);
-  const double t1 = std::max((it->pref + 1.0) * 1e-8 / 10.0, it->priminf / 5.0);
+  // With a quadratic objective the row target is absolute: relative to the
+  // iterate's norm it lets a step leave the rows further off than an
+  // optimum may in the problem's units, and the run then never ends optimal.
+  const double t1 = bp->qobj != nullptr ? std::max(1e-8, it->priminf / 5.0)
+                                        : std::max((it->pref + 1.0) * 1e-8 / 10.0, it->priminf / 5.0);
   const double t2 = std::max((it->dref1 + 1.0) * 1e-8 / 10.0, it->dualinf / 5.0);
   double orig = 0.0, best = 1e75;
   bool accepted = false;
@@ -418,8 +422,9 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
   const int32_t m = bp->rows, N = bp->ncols + bp->rows;
   *code = 0;
   *passes = 0;
-  if (bp->qobj == nullptr && model->dense != nullptr)
-    return refine_two_blocks(env, model, target, code, passes);
+  // Dense columns kept out of the normal matrix lose accuracy in the row
+  // block alone, with a quadratic objective as without one.
+  if (model->dense != nullptr) return refine_two_blocks(env, model, target, code, passes);
   const bool run = (model->factor->pivratio > 1e10 && model->factor->pivratio > pinf_now * 1e16 / 5) ||
                    zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ||
                    model->dense != nullptr || bp->nfree > 0;
