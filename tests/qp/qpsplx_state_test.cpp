@@ -287,6 +287,9 @@ TEST_F(QpsState, OptimalBecomesFiveOnlyForRealViolations) {
       {"feasible", 5, 0.5, 0, 1},
       {"x0 above its bound", 10 + 2e-6, 0.5, 0, 5},
       {"dual sign violated", 5, -2e-6, 0, 5},
+      // Far beyond the tolerance the point is no optimum: non-optimal.
+      {"x0 far above its bound", 10 + 38, 0.5, 0, 6},
+      {"dual sign far off", 5, -0.5, 0, 6},
       {"fixed column's reduced cost not counted", 5, -1.0, 1, 1},
   };
   for (const Case &c : cases) {
@@ -299,8 +302,9 @@ TEST_F(QpsState, OptimalBecomesFiveOnlyForRealViolations) {
     kkt->solution->drow[1][1] = c.rc_x1;
     kkt->solution->drow[1][2] = 0.0;
     kkt->solution->drow[1][3] = 0.0;
-    qpsutil_check_unscaled_infeas(env, kkt);
+    EXPECT_EQ(qpsutil_check_unscaled_infeas(env, kkt), c.want != 1 ? 1 : 0);
     EXPECT_EQ(kkt->solstat, c.want);
+    if (c.want == 6) EXPECT_EQ(kkt->solution->pfeas + kkt->solution->dfeas, 0);
   }
 }
 

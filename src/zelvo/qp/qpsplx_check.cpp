@@ -13,6 +13,10 @@
 
 namespace {
 
+// A violation beyond this many times EPRHS makes the final check's verdict
+// "non-optimal" instead of "optimal with unscaled infeasibilities".
+constexpr double kFarOff = 1e3;
+
 double dbl_param(ZLVENV *env, int id, double fallback) {
   double v = fallback;
   if (env == nullptr || zlvparams_get_dbl(env, id, &v) != 0) return fallback;
@@ -106,8 +110,15 @@ double qpsutil_basic_violation(ZLVENV *env, const ZLVLP *kkt) {
   return std::max({pmax, dmax, upmax, udmax});
 }
 
-void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt) {
-  if (!ouris_has_qp_basis(kkt)) return;
+int qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt) {
+  if (!ouris_has_qp_basis(kkt) || kkt->solstat != 1) return 0;
   const double eprhs = dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
-  if (kkt->solstat == 1 && qpsutil_basic_violation(env, kkt) > eprhs) kkt->solstat = 5;
+  const double viol = qpsutil_basic_violation(env, kkt);
+  if (!(viol > eprhs)) return 0;
+  // Status 5 claims an optimum held up to small excesses over the
+  // tolerance; a basic value far outside its bound or sign (a drifted or
+  // inaccurate basic solution) is no optimum at all.
+  kkt->solstat = viol > kFarOff * eprhs ? 6 : 5;
+  if (kkt->solstat == 6 && kkt->solution != nullptr) kkt->solution->pfeas = kkt->solution->dfeas = 0;
+  return 1;
 }

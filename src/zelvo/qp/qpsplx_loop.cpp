@@ -995,15 +995,16 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     if (result == 0 && kkt->solstat != 13) e.sol->dscalar[0] = qpsplx_objective(kkt, e.clock);
     if (markowitz != nullptr) *markowitz = e.st->markowitz;
+    bool checked_off = false;
     if (result == 0) {
       load_mark_solution_valid(kkt);
-      qpsutil_check_unscaled_infeas(env, kkt);
+      checked_off = qpsutil_check_unscaled_infeas(env, kkt) != 0;
     }
     eliminate_undo(e);
     w->obj_offset = e.kd->objoffset;
-    // Restarts: once without scaling for an optimum that is not optimal
-    // unscaled, and back to the scaling after a singular unscaled basis.
-    if (result == 0 && kkt->solstat == 5 && !unscaled_tried && zlvparams_int_or(env, 1017, 0) == 0 &&
+    // Restarts: once without scaling for an optimum the final check
+    // refused, and back to the scaling after a singular unscaled basis.
+    if (result == 0 && checked_off && !unscaled_tried && zlvparams_int_or(env, 1017, 0) == 0 &&
         ouris_is_scaled(kkt) && e.st->open_pair < 0 && qpsplx_copy_basis_only(env, qp) == 0) {
       unscaled_tried = in_unscaled = true;
       saved_markowitz = e.st->markowitz;

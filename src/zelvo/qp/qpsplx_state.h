@@ -122,8 +122,10 @@ double qp_xqx(const ZLVLP *lp, const double *x, DetClock *clock);
 int qpsutil_is_primal_pass(const ZLVLP *kkt);
 int qpsutil_tolerances_at_default(ZLVENV *env, const ZLVLP *kkt);
 // Turns an optimal status (1) into 5 when a basic value violates its
-// bound or sign by more than EPRHS, scaled or unscaled.
-void qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
+// bound or sign by more than EPRHS, scaled or unscaled, and into 6 (with
+// both feasibility flags cleared) when by more than 1000 times EPRHS.
+// 1 when it changed the status, else 0.
+int qpsutil_check_unscaled_infeas(ZLVENV *env, ZLVLP *kkt);
 // The largest of those violations (0 without a basic solution).
 double qpsutil_basic_violation(ZLVENV *env, const ZLVLP *kkt);
 
