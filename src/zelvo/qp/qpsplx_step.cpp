@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
@@ -24,10 +25,38 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
 constexpr int32_t kRefused = 33;
+
+// The largest residual of the basic solution in the rows of the working
+// data: the right-hand sides and bounds that shifts and perturbations
+// move. Measured on the KKT problem's own data the residual would hold
+// every shift and read as a numerical error. -1 without memory.
+double working_residual(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
+  const int32_t rows = kkt->lpdata->rows;
+  const int32_t *head = solution_head(kkt->solution);
+  const double *xb = solution_basicval(kkt->solution);
+  if (head == nullptr || xb == nullptr) return 0.0;
+  double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
+  if (r == nullptr) return -1.0;
+  qpsplx_basic_rhs(kkt, r, clock);
+  uint64_t work = 2 * uint64_t(rows);
+  for (int32_t p = 0; p < rows; ++p) {
+    if (head[p] < 0 || xb[p] == 0.0) continue;
+    SparseVec a;
+    sparse_get_column(kkt, head[p], &a);
+    for (int32_t k = 0; k < a.count; ++k) r[a.indices[k]] -= a.values[k] * xb[p];
+    work += uint64_t(a.count);
+  }
+  double g = 0.0;
+  for (int32_t i = 0; i < rows; ++i) g = std::max(g, std::fabs(r[i]));
+  zlvsys_free(env->allocator, &r);
+  detclock_charge(clock, work);
+  return g;
+}
 
 // The working feasibility tolerance from the residual of the current
 // point; after two updates a value that does not rise is loosened
@@ -37,7 +66,13 @@ void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   const double t0 = s->feas_tol;
   const int32_t count = ++s->residual_updates;
   double t = t0;
-  simputil_residual_tol(env, kkt, &t, detmt_env_clock(env));
+  DetClock *clock = detmt_env_clock(env);
+  if (const double g = working_residual(env, kkt, clock); g >= 0.0) {
+    // As the simplex engines' residual tolerance: set outright once under
+    // standard dual pricing, otherwise only raised.
+    int32_t *once = kkt->dual != nullptr ? factor_simplex_ops()->residual_tol_flag(kkt, 1) : nullptr;
+    t = simputil_residual_step(t0, 2 * g, once != nullptr, once, 1);
+  }
   if (count > 2 && t <= t0 + 1e-10) {
     t = t0;
     simputil_loosen_tol(&t);
