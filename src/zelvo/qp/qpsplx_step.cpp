@@ -31,6 +31,10 @@ namespace {
 
 constexpr int32_t kRefused = 33;
 
+// Where the loosening's doubling stops; the residual rule loosens no
+// further.
+constexpr double kLoosenCeiling = 1e-4;
+
 // The largest residual of the basic solution in the rows of the working
 // data: the right-hand sides and bounds that shifts and perturbations
 // move. Measured on the KKT problem's own data the residual would hold
@@ -60,7 +64,12 @@ double working_residual(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
 
 // The working feasibility tolerance from the residual of the current
 // point; after two updates a value that does not rise is loosened
-// instead. The step tolerance follows a rise.
+// instead, up to kLoosenCeiling: the pivot loop applies the rule after
+// every round of refused candidates, and loosened by a tenth each time the
+// tolerance passed 1 on hard models, where the ratio test, whose
+// negligible-pivot thresholds scale with it, takes real pivots for noise.
+// A residual above the ceiling still raises it. The step tolerance
+// follows a rise.
 void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   QpSimplexState *s = kkt->qpsimplex;
   const double t0 = s->feas_tol;
@@ -76,6 +85,7 @@ void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   if (count > 2 && t <= t0 + 1e-10) {
     t = t0;
     simputil_loosen_tol(&t);
+    if (t > kLoosenCeiling) t = std::max(t0, kLoosenCeiling);
   }
   s->feas_tol = t;
   if (t > t0 && t0 > 0.0) s->step_tol *= t / t0;
@@ -418,13 +428,27 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
     }
   }
   s->perturb.shift_limit = saved_limit;
-  // An unbounded verdict under updates is checked on a fresh factor.
-  if (result == 0 && kkt->solstat == 2 && kkt->factor != nullptr && kkt->factor->updates > 0) {
+  // An unbounded verdict under updates is checked on a fresh factor; one
+  // under a working feasibility tolerance that the residual rule has
+  // loosened, at the default tolerance as well. The ratio test scales its
+  // negligible-pivot thresholds by that tolerance, which the rule raises by
+  // a tenth at every call past 1e-4 (up to its ceiling) or a residual
+  // raises, so that real pivots come to look negligible and a bounded
+  // direction unbounded.
+  double eprhs = 1e-6;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  const bool loosened = s->feas_tol > eprhs;
+  if (result == 0 && kkt->solstat == 2 && kkt->factor != nullptr && (kkt->factor->updates > 0 || loosened)) {
     const int32_t e = w->last_enter;
     const bool trusted = s->phase == 2 && s->chosen_pos >= 0 && zlvparams_int_or(env, 1017, 0) != 0 &&
                          qpsutil_tolerances_at_default(env, kkt) != 0 &&
                          qpsutil_infeasibility(kkt, e, s->chosen_pos, nullptr) >= 0.0005;
     if (!trusted) {
+      if (loosened) {
+        s->feas_tol = eprhs;
+        s->step_tol_ref = std::min(s->step_tol_ref, eprhs);
+        s->step_tol = std::min(s->step_tol, eprhs);
+      }
       int32_t next = -1;
       if (s->chosen_pos < 0 && qpsutil_choose_entering(env, s, kkt, &next) == 0) {
         detclock_charge(clock, 6 * uint64_t(tried));
