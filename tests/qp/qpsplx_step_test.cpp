@@ -8,8 +8,10 @@
 // tenfold at each call, to 10^2 and beyond. The ratio test scales its
 // negligible-pivot thresholds by that tolerance, so genuine pivots of 1e-6
 // were taken for an empty column and the run ended "unbounded" or
-// "infeasible" far off the optimum: status 2 for the first two cases here,
-// 3 for the third.
+// "infeasible" far off the optimum (status 2 or 3 for every case here but
+// the fourth). Measured on the working data, the tolerance still grew by a
+// tenth after every round of refused candidates and the fourth case ended
+// "unbounded" (status 2) on the same grounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,7 +112,8 @@ std::string grid_name(const ::testing::TestParamInfo<Grid> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DualQpGrid,
-                         ::testing::Values(Grid{20, 1e-5, 0.9}, Grid{32, 1e-3, 0.9}, Grid{36, 1e-4, 0.9}),
+                         ::testing::Values(Grid{20, 1e-5, 0.9}, Grid{32, 1e-3, 0.9}, Grid{36, 1e-4, 0.9},
+                                           Grid{28, 1e-5, 0.99}, Grid{40, 1e-3, 0.9}),
                          grid_name);
 
 }  // namespace
