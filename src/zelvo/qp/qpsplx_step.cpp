@@ -64,12 +64,12 @@ double working_residual(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
 
 // The working feasibility tolerance from the residual of the current
 // point; after two updates a value that does not rise is loosened
-// instead, up to kLoosenCeiling: the pivot loop applies the rule after
-// every round of refused candidates, and loosened by a tenth each time the
-// tolerance passed 1 on hard models, where the ratio test, whose
-// negligible-pivot thresholds scale with it, takes real pivots for noise.
-// A residual above the ceiling still raises it. The step tolerance
-// follows a rise.
+// instead, but no further than kLoosenCeiling: the pivot applies the rule
+// after every round of refused candidates, and without a ceiling the
+// loosening took the tolerance past 1 on hard models, where the ratio
+// test, whose negligible-pivot thresholds scale with it, took real pivots
+// for noise. A residual above the ceiling still raises it. The step
+// tolerance follows a rise.
 void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   QpSimplexState *s = kkt->qpsimplex;
   const double t0 = s->feas_tol;
@@ -428,13 +428,11 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
     }
   }
   s->perturb.shift_limit = saved_limit;
-  // An unbounded verdict under updates is checked on a fresh factor; one
-  // under a working feasibility tolerance that the residual rule has
-  // loosened, at the default tolerance as well. The ratio test scales its
-  // negligible-pivot thresholds by that tolerance, which the rule raises by
-  // a tenth at every call past 1e-4 (up to its ceiling) or a residual
-  // raises, so that real pivots come to look negligible and a bounded
-  // direction unbounded.
+  // An unbounded verdict under updates is checked on a fresh factor, and
+  // one reached under a loosened working feasibility tolerance also at the
+  // default tolerance: the ratio test scales its negligible-pivot
+  // thresholds by that tolerance, so that under a loose one real pivots
+  // look negligible and a bounded direction unbounded.
   double eprhs = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
   const bool loosened = s->feas_tol > eprhs;
