@@ -3,7 +3,9 @@
 # examples/solvefile.c outside the tree with pkg-config and with a CMake
 # project using find_package(zelvo), each against the shared library and
 # statically (`pkg-config --static` with -static, the target
-# zelvo::zelvo_static), and runs them on examples/tiny.lp; builds and runs
+# zelvo::zelvo_static), and with a plain archive line of the kind a user
+# writes by hand (the archive and its dependencies, nothing else), and
+# runs them on examples/tiny.lp; builds and runs
 # the installed example lpmip.c with pkg-config. Also checks the
 # installed library's SONAME, that the installed header compiles alone as
 # C and as C++, and, with a Java compiler given, compiles the installed Java
@@ -79,6 +81,17 @@ cc -static -o "$work/pc/solvefile-static" "$source/examples/solvefile.c" \
 dynamic=$(objdump -p "$work/pc/solvefile-static")
 if grep -q 'NEEDED' <<<"$dynamic"; then fail "not static: $(grep NEEDED <<<"$dynamic")"; fi
 check_run "$work/pc/solvefile-static"
+
+# A plain archive line: the installed archive and the libraries it needs,
+# without pkg-config, the CMake package or any linker option; the archive
+# itself pulls in what the library needs at start-up.
+mkdir "$work/plain"
+cc -std=c11 -o "$work/plain/solvefile" "$source/examples/solvefile.c" -I"$prefix/include" "$libdir/libzelvo2210.a" \
+  -lbz2 -licui18n -licuuc -licudata -lexpat -lsqlite3 -lz -lstdc++ -pthread -ldl -lm 2>"$work/plain/link.log" \
+  || { cat "$work/plain/link.log"; fail "plain archive link"; }
+needed=$(objdump -p "$work/plain/solvefile")
+if grep -q 'NEEDED.*libzelvo2210' <<<"$needed"; then fail "the plain archive line links the shared library"; fi
+check_run "$work/plain/solvefile"
 
 # find_package.
 mkdir "$work/cm" "$work/cm/build"

@@ -11,6 +11,14 @@
 #include "zelvo/runtime/zlvtext.h"
 #include "zelvo/runtime/zlvutility.h"
 
+// The start-up object of the record layer fills the tables every layer
+// below it calls through. Every export of this layer runs on the frame or
+// shares its object with frame users, so this reference pulls the start-up
+// object into any program that links the static archive, with or without
+// naming its anchor on the link line.
+extern "C" void zlvrecord_start_anchor(void);
+[[gnu::used]] static void (*const api_start_anchor)(void) = zlvrecord_start_anchor;
+
 ZLVENV *api_inner_env(const void *handle) {
   return env_inner(static_cast<ZLVENV *>(const_cast<void *>(handle)));
 }

@@ -1,5 +1,6 @@
 // Default bodies of the environment, channel and message operations, and
-// the exports of this family that do not dispatch.
+// the exports of this family that do not dispatch, among them every export
+// that opens a top-level environment.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,7 @@
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/serializer.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -220,6 +222,13 @@ ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, get_uint8);
 ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, get_double_array);
 ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, buffer);
 ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, length);
+// The public allocator record is the head of Allocator.
+ZLV_SAME_FIELD(ZLVALLOCATOR, Allocator, self);
+ZLV_SAME_FIELD(ZLVALLOCATOR, Allocator, malloc);
+ZLV_SAME_FIELD(ZLVALLOCATOR, Allocator, calloc);
+ZLV_SAME_FIELD(ZLVALLOCATOR, Allocator, memalign);
+ZLV_SAME_FIELD(ZLVALLOCATOR, Allocator, realloc);
+ZLV_SAME_FIELD(ZLVALLOCATOR, Allocator, free);
 #undef ZLV_SAME_FIELD
 
 #define ZLV_ENV_EXPORTS(P)                                                               \
@@ -256,5 +265,18 @@ ZLV_SAME_FIELD(ZLVDESERIALIZER, Deserializer, length);
 ZLV_ENV_EXPORTS(ZLV)
 ZLV_ENV_EXPORTS(ZLVS)
 ZLV_ENV_EXPORTS(ZLVL)
+
+ZLVLIBAPI ZLVENVptr ZLVEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p) {
+  if (status_p == nullptr) return nullptr;
+  if (allocator == nullptr) {
+    *status_p = 1004;
+    return nullptr;
+  }
+  int rc = 0;
+  ZLVENV *env = env_construct(&rc, 1, 1, nullptr, reinterpret_cast<Allocator *>(allocator));
+  if (env != nullptr && rc != 0) env_destroy(&env);
+  *status_p = rc < 0 ? -rc : rc;
+  return env;
+}
 
 }  // extern "C"

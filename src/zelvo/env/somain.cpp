@@ -1,6 +1,7 @@
 // Library start-up and shutdown: the one-time initialisation, the
 // finalisation, the load and unload hooks of the shared object, and the
-// entry points that open top-level environments.
+// construction of top-level environments (the exports that open them are
+// in the api layer).
 #include "zelvo/env/somain.h"
 
 #include <cstddef>
@@ -10,7 +11,6 @@
 
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/mklservice.h"
-#include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvicubind.h"
 #include "zelvo/runtime/zlvtlsallocator.h"
 
@@ -105,28 +105,7 @@ ZLVLIBAPI void ZLVPinitsolib(void) { env_mark_shared_object(); }
 
 ZLVLIBAPI void ZLVPfinitsolib(void) { env_library_fini(); }
 
-ZLVLIBAPI ZLVENVptr ZLVEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p) {
-  if (status_p == nullptr) return nullptr;
-  if (allocator == nullptr) {
-    *status_p = 1004;
-    return nullptr;
-  }
-  int rc = 0;
-  ZLVENV *env = env_construct(&rc, 1, 1, nullptr, reinterpret_cast<Allocator *>(allocator));
-  if (env != nullptr && rc != 0) env_destroy(&env);
-  *status_p = rc < 0 ? -rc : rc;
-  return env;
-}
-
 }  // extern "C"
-
-// The public allocator record must match the head of Allocator.
-static_assert(offsetof(ZLVALLOCATOR, self) == offsetof(Allocator, self));
-static_assert(offsetof(ZLVALLOCATOR, malloc) == offsetof(Allocator, malloc));
-static_assert(offsetof(ZLVALLOCATOR, calloc) == offsetof(Allocator, calloc));
-static_assert(offsetof(ZLVALLOCATOR, memalign) == offsetof(Allocator, memalign));
-static_assert(offsetof(ZLVALLOCATOR, realloc) == offsetof(Allocator, realloc));
-static_assert(offsetof(ZLVALLOCATOR, free) == offsetof(Allocator, free));
 
 namespace {
 const ApiTableSet *normal_tables = nullptr;
