@@ -75,6 +75,8 @@ class MakeBranchTest : public MipTest {
   void *array = nullptr;
   int32_t capacity = 0, count = 0;
   CallbackContext ctx{};
+  // The fixture's tests act as the user's function inside the call.
+  CallbackCallScope in_call{&ctx};
 };
 
 TEST_F(MakeBranchTest, BoundChangesByColumnType) {
@@ -333,6 +335,7 @@ TEST(MakeBranchReduced, ChangesOnRemovedColumnsBecomeRows) {
   ctx.problem = user;
   ctx.search_problem = search;
   ctx.node_lp = search;
+  const CallbackCallScope in_call(&ctx);
   const int ind[2] = {kept, removed};
   const char lu[2] = {'U', 'U'};
   const double bd[2] = {5.0, offset - 1.0};

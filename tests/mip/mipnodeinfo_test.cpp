@@ -34,19 +34,23 @@ TEST_F(NodeInfoTest, NodeIdAndDepthFromTheContextNode) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);
+    // The getters answer inside the call, as the user's function asks them.
     CallbackContext ctx{};
-    ctx.env = env;
-    ctx.context_id = c.id;
-    ctx.record = c.record;
-    auto *h = reinterpret_cast<ZLVCALLBACKCONTEXTptr>(&ctx);
-    ZLVLONG id = -1;
-    int depth = -1;
-    EXPECT_EQ(ZLVcallbackgetinfolong(h, 9, &id), c.status);
-    EXPECT_EQ(ZLVcallbackgetinfoint(h, 10, &depth), c.status);
-    if (c.status == 0) {
-      EXPECT_EQ(id, 41);
-      EXPECT_EQ(depth, 7);
-    }
+    auto query = [](ZLVCALLBACKCONTEXTptr h, ZLVLONG, void *p) -> int {
+      const Case &c = *static_cast<const Case *>(p);
+      ZLVLONG id = -1;
+      int depth = -1;
+      EXPECT_EQ(ZLVcallbackgetinfolong(h, 9, &id), c.status);
+      EXPECT_EQ(ZLVcallbackgetinfoint(h, 10, &depth), c.status);
+      if (c.status == 0) {
+        EXPECT_EQ(id, 41);
+        EXPECT_EQ(depth, 7);
+      }
+      return 0;
+    };
+    EXPECT_EQ(callback_invoke_context(env, &ctx, c.id, query, const_cast<Case *>(&c), 0, nullptr, nullptr,
+                                      nullptr, c.record, nullptr),
+              0);
   }
   mipnode_free(env, &node);
 }

@@ -110,6 +110,15 @@ ZLVENV *ctx_handle(const CallbackContext *c) { return c != nullptr ? c->env : nu
 
 int ctx_check(ApiFrame &f) { return f.enter(); }
 
+// 1811 for a context that is not in a call under way on this thread (one
+// kept past its call, whose worker environment may be freed, or one never
+// handed out), before anything reads it; 0 otherwise, a null context
+// included, which each export answers itself.
+int ctx_stale(ZLVCALLBACKCONTEXTptr context) {
+  const CallbackContext *c = ctx_of(context);
+  return c != nullptr && !callback_context_in_call(c) ? kUnsupported : 0;
+}
+
 // Row begins of the caller's width as 64-bit begins for the bodies; the
 // temporary (when one is made) is freed by the holder.
 template <class NNZ>
@@ -138,6 +147,7 @@ struct WideBegins {
 template <class NNZ>
 int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
            const NNZ *beg, const int *ind, const double *val, bool local) {
+  if (int st = ctx_stale(context)) return st;
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), local ? "ZLVcallbackrejectcandidatelocal"
                                   : "ZLVcallbackrejectcandidate");
@@ -200,6 +210,7 @@ int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, co
 template <class NNZ>
 int addusercuts(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
                 const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
+  if (int st = ctx_stale(context)) return st;
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), "ZLVcallbackaddusercuts");
   int s = ctx_check(f);
@@ -216,9 +227,10 @@ template <class NNZ, class CNT>
 int makebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *varind, const char *varlu,
                const double *varbd, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
                const NNZ *beg, const int *ind, const double *val, double estimate, CNT *nodeid) {
+  if (nodeid != nullptr) *nodeid = CNT(-1);
+  if (int st = ctx_stale(context)) return st;
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), "ZLVcallbackmakebranch", API_SILENT);
-  if (nodeid != nullptr) *nodeid = CNT(-1);
   int s = ctx_check(f);
   if (s == 0 && c == nullptr) s = 1004;
   if (s == 0 && (varcnt < 0 || rcnt < 0 || nzcnt < 0)) s = 1003;
@@ -254,6 +266,7 @@ int makebranch(ZLVCALLBACKCONTEXTptr context, int varcnt, const int *varind, con
 // given, then the body, silently.
 template <class Body>
 int ctx_body(ZLVCALLBACKCONTEXTptr context, const char *routine, Body body) {
+  if (int st = ctx_stale(context)) return st;
   CallbackContext *c = ctx_of(context);
   ApiFrame f(ctx_handle(c), routine, API_SILENT);
   int s = ctx_check(f);
@@ -270,6 +283,7 @@ extern "C" {
   int P##callbackgetinfoint(ZLVCALLBACKCONTEXTptr context, int what, ZLVINT *data) {           \
     CallbackContext *c = ctx_of(context);                                                    \
     if (c == nullptr || data == nullptr) return 1004;                                        \
+    if (int st = ctx_stale(context)) return st;                                              \
     int32_t v = 0;                                                                           \
     int s = callback_getinfoint(c, what, &v);                                                \
     if (s == 0) *data = static_cast<ZLVINT>(v);                                              \
@@ -278,6 +292,7 @@ extern "C" {
   int P##callbackgetinfolong(ZLVCALLBACKCONTEXTptr context, int what, ZLVLONG *data) {         \
     CallbackContext *c = ctx_of(context);                                                    \
     if (c == nullptr || data == nullptr) return 1004;                                        \
+    if (int st = ctx_stale(context)) return st;                                              \
     int64_t v = 0;                                                                           \
     int s = callback_getinfolong(c, what, &v);                                               \
     if (s == 0) *data = static_cast<ZLVLONG>(v);                                             \
@@ -286,6 +301,7 @@ extern "C" {
   int P##callbackgetinfodbl(ZLVCALLBACKCONTEXTptr context, int what, double *data) {           \
     CallbackContext *c = ctx_of(context);                                                    \
     if (c == nullptr || data == nullptr) return 1004;                                        \
+    if (int st = ctx_stale(context)) return st;                                              \
     return callback_getinfodbl(c, what, data);                                               \
   }                                                                                          \
   int P##callbackcandidateispoint(ZLVCALLBACKCONTEXTptr context, int *ispoint) {               \
@@ -379,6 +395,7 @@ extern "C" {
                                 sense, beg, ind, val, estimate, id);                         \
   }                                                                                          \
   int P##callbackprunenode(ZLVCALLBACKCONTEXTptr context) {                                  \
+    if (int st = ctx_stale(context)) return st;                                              \
     CallbackContext *c = ctx_of(context);                                                    \
     ApiFrame f(ctx_handle(c), #P "callbackprunenode");                                       \
     int s = ctx_check(f);                                                                    \
@@ -388,6 +405,7 @@ extern "C" {
   }                                                                                          \
   int P##callbackpostheursoln(ZLVCALLBACKCONTEXTptr context, int cnt, const int *ind,       \
                               const double *val, double obj, int strategy) {                 \
+    if (int st = ctx_stale(context)) return st;                                              \
     CallbackContext *c = ctx_of(context);                                                    \
     ApiFrame f(ctx_handle(c), #P "callbackpostheursoln");                                    \
     int s = ctx_check(f);                                                                    \
@@ -397,6 +415,7 @@ extern "C" {
     return f.finish(s);                                                                      \
   }                                                                                          \
   int P##callbackexitcutloop(ZLVCALLBACKCONTEXTptr context) {                                \
+    if (int st = ctx_stale(context)) return st;                                              \
     CallbackContext *c = ctx_of(context);                                                    \
     ApiFrame f(ctx_handle(c), #P "callbackexitcutloop", API_SILENT);                         \
     int s = ctx_check(f);                                                                    \
@@ -405,6 +424,7 @@ extern "C" {
     return f.finish(s);                                                                      \
   }                                                                                          \
   int P##callbackabort(ZLVCALLBACKCONTEXTptr context) {                                      \
+    if (int st = ctx_stale(context)) return st;                                              \
     CallbackContext *c = ctx_of(context);                                                    \
     int s = api_check_env_lp(api_inner_env(ctx_handle(c)), nullptr);                         \
     if (s == 0 && c != nullptr) c->abort = 1;                                                          \

@@ -61,6 +61,10 @@ namespace {
 // library again (a solve inside it calling the information hook) runs on
 // under the mutex it already holds instead of waiting for itself.
 thread_local pthread_mutex_t *held_callback_mutex = nullptr;
+
+// The generic-callback calls under way on this thread, innermost first;
+// each scope lives on its invoker's stack for the time of its call.
+thread_local const CallbackCallScope *active_calls = nullptr;
 }  // namespace
 
 // Every invocation: fill the context, call the user
@@ -95,7 +99,10 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
       pthread_mutex_lock(mutex);
       held_callback_mutex = mutex;
     }
-    r = func(q, id, handle);
+    {
+      const CallbackCallScope call(q);
+      r = func(q, id, handle);
+    }
     if (mutex != nullptr) {
       held_callback_mutex = nullptr;
       pthread_mutex_unlock(mutex);
@@ -345,6 +352,18 @@ int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbac
 
 ZLVENV *callback_context_env(CallbackContext *context) {
   return context != nullptr ? context->env : nullptr;
+}
+
+CallbackCallScope::CallbackCallScope(const CallbackContext *context) : context_(context), outer_(active_calls) {
+  active_calls = this;
+}
+
+CallbackCallScope::~CallbackCallScope() { active_calls = outer_; }
+
+bool callback_context_in_call(const CallbackContext *context) {
+  for (const CallbackCallScope *c = active_calls; c != nullptr; c = c->outer_)
+    if (c->context_ == context) return true;
+  return false;
 }
 
 int callback_invoke_ctx2(ZLVENV *env, GenericCallbackFunc func, void *handle,

@@ -165,6 +165,27 @@ int callback_generic_set(GenericCallback *generic, uint64_t mask, GenericCallbac
                          void *handle);
 
 ZLVENV *callback_context_env(CallbackContext *context);
+// Whether context is that of a generic-callback call under way on the
+// calling thread (the function runs on the thread that invokes it). It
+// reads only the thread's own list of calls, never the context, so a
+// context kept past its call, whose worker environment may be gone, is
+// told apart safely: the context exports answer 1811 for it.
+bool callback_context_in_call(const CallbackContext *context);
+// Holds context as a call under way on this thread for its lifetime: the
+// invocation's own frame around the user's function (and a test's that
+// fills a context by hand). Scopes nest on a thread and end in reverse.
+class CallbackCallScope {
+ public:
+  explicit CallbackCallScope(const CallbackContext *context);
+  ~CallbackCallScope();
+  CallbackCallScope(const CallbackCallScope &) = delete;
+  CallbackCallScope &operator=(const CallbackCallScope &) = delete;
+
+ private:
+  friend bool callback_context_in_call(const CallbackContext *context);
+  const CallbackContext *context_;
+  const CallbackCallScope *outer_;
+};
 
 int callback_invoke_ctx2(ZLVENV *env, GenericCallbackFunc func, void *handle,
                          CallbackContext *context, int32_t flags);
