@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
+#include "support/support.h"
 
 namespace {
 
@@ -314,6 +319,91 @@ TEST_F(ParTest, TeamFailureIsReportedAndReturnedNegated) {
   EXPECT_EQ(par_run_parallel(env_, nullptr, fn, 2, 1), -3700);
   EXPECT_EQ(par_run_parallel(env_, nullptr, fn, 1, 1), 3700);  // single thread: not reported
   EXPECT_EQ(env_->worker_nesting, 0);
+}
+
+// Restricts the calling thread to its first n allowed processors for the
+// scope and restores its affinity after; ok is false when the thread may
+// not run on more than n processors to begin with.
+struct AffinityScope {
+  cpu_set_t saved;
+  bool ok = false;
+  explicit AffinityScope(int n) {
+    CPU_ZERO(&saved);
+    if (sched_getaffinity(0, sizeof saved, &saved) != 0 || CPU_COUNT(&saved) <= n) return;
+    cpu_set_t few;
+    CPU_ZERO(&few);
+    for (int cpu = 0, k = 0; cpu < CPU_SETSIZE && k < n; ++cpu)
+      if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &few), ++k;
+    ok = sched_setaffinity(0, sizeof few, &few) == 0;
+  }
+  ~AffinityScope() {
+    if (ok) sched_setaffinity(0, sizeof saved, &saved);
+  }
+};
+
+// The automatic thread counts follow the processors the thread may use,
+// not those online; a thread the library binds to one processor keeps the
+// count it had before, and gets it back with its affinity.
+TEST_F(ParTest, AutomaticThreadCountsFollowTheAffinity) {
+  const int32_t all = par_core_count(env_);
+  AffinityScope two(2);
+  if (!two.ok) GTEST_SKIP() << "needs more than two usable processors";
+  EXPECT_EQ(mt_usable_processors(), 2);
+  EXPECT_EQ(par_core_count(env_), 2);
+  EXPECT_EQ(par_threads_for(env_, 1, nullptr), 2);
+  EXPECT_EQ(par_threads_wanted(env_), 2);
+  ASSERT_EQ(zlvparams_set_int(env_, 1067, 6), 0);  // an explicit count stands
+  EXPECT_EQ(par_threads_for(env_, 1, nullptr), 6);
+  ASSERT_EQ(zlvparams_set_int(env_, 1067, 0), 0);
+
+  MtSavedAffinity saved{};
+  ASSERT_EQ(mt_affinity_save(&saved), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &two.saved)) ++cpu;
+  ASSERT_EQ(mt_bind_to_core(cpu), 0);
+  EXPECT_EQ(mt_usable_processors(), 2);
+  EXPECT_EQ(par_core_count(env_), 2);
+  ASSERT_EQ(mt_affinity_restore(&saved), 0);
+  EXPECT_EQ(mt_usable_processors(), 2);
+  {
+    AffinityScope one(1);
+    ASSERT_TRUE(one.ok);
+    EXPECT_EQ(par_core_count(env_), 1);  // no record left by the binding
+  }
+  EXPECT_GT(all, 2);
+}
+
+// A MIP at the automatic thread count runs as many threads as the
+// processors it may use (taskset -c 0-3 once gave every processor online).
+TEST(AffinityMip, RunsAsManyThreadsAsItMayUse) {
+  AffinityScope three(3);
+  if (!three.ok) GTEST_SKIP() << "needs more than three usable processors";
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0), 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "affinity");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/stein27.mps.gz").c_str(), nullptr), 0);
+  struct Seen {
+    std::mutex lock;
+    int threads = 0, index = -1;
+  } seen;
+  auto cb = [](ZLVCALLBACKCONTEXTptr c, ZLVLONG, void *h) -> int {
+    auto *k = static_cast<Seen *>(h);
+    ZLVINT threads = 0, index = 0;
+    if (ZLVcallbackgetinfoint(c, 5, &threads) != 0 || ZLVcallbackgetinfoint(c, 0, &index) != 0) return 1;
+    const std::lock_guard<std::mutex> hold(k->lock);
+    k->threads = std::max(k->threads, int(threads));
+    k->index = std::max(k->index, int(index));
+    return 0;
+  };
+  ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 2 | 8, cb, &seen), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), ZLV_STAT_MIP_OPTIMAL);
+  EXPECT_EQ(seen.threads, 3);
+  EXPECT_LE(seen.index, 2);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

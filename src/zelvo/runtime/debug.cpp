@@ -24,6 +24,18 @@ constexpr int kBindFailed = 3700;
 
 CpuConfig cpuconfig = {1, -1, 0};
 
+// The processors the thread could use before the library bound it to one;
+// 0 while it runs unbound by the library.
+thread_local int32_t usable_before_binding = 0;
+
+int32_t affinity_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0) return cpuconfig.processors;
+  const int c = CPU_COUNT(&set);
+  return c > 0 ? c : 1;
+}
+
 static_assert(sizeof(cpu_set_t) == sizeof(MtSavedAffinity::mask),
               "affinity masks are 1024 bits");
 
@@ -123,6 +135,8 @@ int mt_detect_cpu_config() {
 
 const CpuConfig *mt_get_cpu_config() { return &cpuconfig; }
 
+int32_t mt_usable_processors() { return usable_before_binding > 0 ? usable_before_binding : affinity_count(); }
+
 int mt_check_binding(const char *text) {
   if (text == nullptr) return kBadArgument;
   if (std::strcmp(text, "off") == 0 || std::strcmp(text, "auto") == 0) return 0;
@@ -163,6 +177,7 @@ int mt_parse_binding(Allocator *alloc, const CpuConfig *config, const char *text
 }
 
 int mt_affinity_save(MtSavedAffinity *saved) {
+  saved->usable_before = usable_before_binding;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0) {
@@ -175,7 +190,9 @@ int mt_affinity_save(MtSavedAffinity *saved) {
 }
 
 int mt_affinity_restore(const MtSavedAffinity *saved) {
-  if (saved == nullptr || !saved->valid) return 0;
+  if (saved == nullptr) return 0;
+  usable_before_binding = saved->usable_before;
+  if (!saved->valid) return 0;
   cpu_set_t set;
   std::memcpy(&set, saved->mask, sizeof set);
   return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0 ? 0 : kBindFailed;
@@ -183,6 +200,7 @@ int mt_affinity_restore(const MtSavedAffinity *saved) {
 
 int mt_bind_to_core(int32_t core) {
   if (core < 0 || core >= MT_CPU_BITS) return 0;
+  if (usable_before_binding == 0) usable_before_binding = affinity_count();
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(core, &set);

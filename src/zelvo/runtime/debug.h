@@ -22,6 +22,7 @@ inline constexpr int MT_CPU_BITS = 1024;
 struct MtSavedAffinity {
   int32_t valid;              // 1 when `mask` was read successfully
   uint64_t mask[MT_CPU_BITS / 64];
+  int32_t usable_before;      // the thread's count of mt_usable_processors' record
 };
 
 // Bit set of the vector instruction sets available (processor and OS):
@@ -49,6 +50,12 @@ int mt_unbind_calling_thread(Allocator *alloc, MtSavedAffinity **saved);
 int mt_affinity_save(MtSavedAffinity *saved);
 int mt_affinity_restore(const MtSavedAffinity *saved);
 int mt_bind_to_core(int32_t core);
+
+// The number of processors the calling thread may run on (at least 1), by
+// its affinity; a thread the library bound to one processor counts the
+// processors it could use before (the record goes back with the affinity
+// on a restore). When the affinity cannot be read, the processors online.
+int32_t mt_usable_processors();
 
 // Lock-wait seconds of an environment.
 double debug_lock_wait_seconds(ZLVENV *env);

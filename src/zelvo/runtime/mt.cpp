@@ -61,13 +61,7 @@ void wait_handover(const MtPool *pool) {
 }
 
 // The number of processors the process may run on (at least 1).
-uint32_t usable_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  const int c = CPU_COUNT(&set);
-  return c > 0 ? static_cast<uint32_t>(c) : 1;
-}
+uint32_t usable_cpus() { return static_cast<uint32_t>(mt_usable_processors()); }
 
 // ---- counters ---------------------------------------------------------------
 

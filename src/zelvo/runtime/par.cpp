@@ -178,8 +178,14 @@ int par_getnumcores(ZLVENV *env, int32_t *out) {
   return 0;
 }
 
+// The configuration's processors. The process's own configuration counts
+// no more than the calling thread may run on when its affinity leaves out
+// some of the processors online (taskset, a container's CPU set); a
+// configuration given to the environment in its place stands as it is.
 int32_t par_core_count(ZLVENV *env) {
-  const int32_t p = cpu_config(env)->processors;
+  const CpuConfig *config = cpu_config(env);
+  int32_t p = config->processors;
+  if (config == mt_get_cpu_config()) p = min32(p, mt_usable_processors());
   return p < 1 ? 1 : min32(p, PAR_THREAD_LIMIT);
 }
 
