@@ -178,7 +178,7 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
     double refine = 0.0;
     zlvparams_get_dbl(env, 3032, &refine);
     if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
-    st = socpopt_opt(env, red);
+    st = socpopt_opt_cone_form(env, red);
     if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
     if (st != 0) return st;
     if (red->solution != nullptr) itcnt = red->solution->lscalar[QUERY_CNT_BARRIER];
@@ -490,7 +490,29 @@ constexpr int kObjectiveRetries = 3;
 // far weaker than any right answer on our QP set gives (at most 4e-4).
 constexpr double kCallerGapTolerance = 1e-3;
 
-int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
+namespace {
+
+// Whether the solution on lp fails the check in the caller's terms: a
+// violated row, bound or quadratic constraint (infeasible set), or a
+// complementarity gap far above any right answer's.
+bool short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool *infeasible) {
+  const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env));
+  *infeasible = chk.primal > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  return *infeasible || (chk.has_duals && chk.gap > kCallerGapTolerance);
+}
+
+// An optimum that fails the check in the caller's terms is a run that
+// stopped short: status 6, the point kept.
+void demote_if_short(ZLVENV *env, ZLVLP *lp) {
+  bool infeasible = false;
+  if (lp->solstat != 1 || !short_in_caller_terms(env, lp, &infeasible)) return;
+  lp->solstat = 6;
+  if (infeasible && lp->solution != nullptr) lp->solution->pfeas = 0;
+}
+
+int cone_solve(ZLVENV *env, ZLVLP *lp);
+
+int solve(ZLVENV *env, ZLVLP *lp, bool own_terms) {
   if (!ouris_is_env(env)) return 1002;
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) return 1009;
@@ -552,16 +574,28 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
     // terms, after the point is mapped back: a violated row or bound, or
     // a complementarity gap far above any right answer's, makes it a run
     // that stopped short (status 6); the point is kept.
-    if (st == 0 && lp->solstat == 1) {
-      const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env));
-      const bool infeasible = chk.primal > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-      if (infeasible || (chk.has_duals && chk.gap > kCallerGapTolerance)) {
-        lp->solstat = 6;
-        if (infeasible && lp->solution != nullptr) lp->solution->pfeas = 0;
-      }
-    }
+    if (st == 0) demote_if_short(env, lp);
     return st;
   }
+  // A problem given in cone form is its own cone form: the iteration's
+  // measures, relative to the starting residuals and scaled by tau, pass
+  // while x / tau can still miss the rows, so it runs in the refined mode,
+  // which goes on while x / tau misses a row, as the cone forms built here
+  // do; its optimum is checked in the problem's terms. The nodes of a
+  // search are left as the iteration ends them.
+  if (!own_terms || lp->probtype == ZLV_PROB_NODEQCP) return cone_solve(env, lp);
+  double refine = 0.0;
+  zlvparams_get_dbl(env, 3032, &refine);
+  if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
+  st = cone_solve(env, lp);
+  if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
+  if (st == 0) demote_if_short(env, lp);
+  return st;
+}
+
+// The cone barrier on a problem in cone form.
+int cone_solve(ZLVENV *env, ZLVLP *lp) {
+  int st = 0;
   LpData *d = lp->lpdata;
   if (d->matend == nullptr && (st = load_build_column_ends(env, lp)) != 0) return st;
   load_prepare_for_change(env, lp);
@@ -695,3 +729,9 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp) {
   load_free_solution_arrays(env, lp);
   return st;
 }
+
+}  // namespace
+
+int socpopt_opt(ZLVENV *env, ZLVLP *lp) { return solve(env, lp, true); }
+
+int socpopt_opt_cone_form(ZLVENV *env, ZLVLP *lp) { return solve(env, lp, false); }

@@ -83,6 +83,10 @@ inline bool socpopt_isfree(const SocpWork *sw, int64_t k) {
 bool socpopt_free_column(const BarrierProblem *bp, int32_t j);
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
+// socpopt_opt for a cone form built from the caller's problem, whose point
+// the builder maps back and checks in the caller's terms itself: an
+// optimum of the cone form stands as the iteration ends it.
+int socpopt_opt_cone_form(ZLVENV *env, ZLVLP *lp);
 // The largest violation of lp's bounds, rows and quadratic constraints at
 // x (n entries of lp's columns); act (m entries, may be null) gets A x.
 double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk,

@@ -787,7 +787,7 @@ int solve_form(ZLVENV *env, ZLVLP *lp) {
     double refine = 0.0;
     zlvparams_get_dbl(env, 3032, &refine);
     if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
-    st = socpopt_opt(env, R);
+    st = socpopt_opt_cone_form(env, R);
     if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
   }
   // The solution of the problem from the cone form's.
