@@ -233,16 +233,18 @@ int cone_model_of(ZLVENV *env, ZLVLP *lp, const std::string &path) {
 }
 
 // Cone models whose run ends short with status 6, with the cause found:
-// qpcstair misses a row by 1.02e-6 (objective 6e6), liswet10 meets the rows
-// within 1e-7 at an objective of 25.0 (its sensitivity, above).
-bool cone_may_end_short(const std::string &name) { return name == "qpcstair" || name == "liswet10"; }
+// liswet10 meets the rows within 1e-7 at an objective of 25.0, its
+// complementarity gap 3e-3 of it (its sensitivity, above).
+bool cone_may_end_short(const std::string &name) { return name == "liswet10"; }
 
 class QcpConeModelLong : public ::testing::TestWithParam<std::string> {};
 
 // The model as read is the cone model: its own rows and its cone are what
 // an optimum must meet. Before the refined run and the check in the
 // model's terms, qpcstair ended optimal missing a row by 6e-5, yao optimal
-// 4e-5 off its optimum and liswet10 optimal at 25.0.
+// 4e-5 off its optimum, cont-101 7e-6 off and liswet10 optimal at 25.0.
+// qpcstair's head is 3e6: on the cone, its function sits at the rounding
+// of terms near 1e13, which the check measures in the units of x.
 TEST_P(QcpConeModelLong, OptimumMeetsTheModelAsGiven) {
   const std::string &name = GetParam();
   const double z = zelvo_test::known_optimum("qp", name);

@@ -304,14 +304,49 @@ double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk, do
     v = std::max({v, lo - act[i], act[i] - hi});
   }
   uint64_t work = uint64_t(n) + uint64_t(m);
+  // A quadratic constraint's violation is measured as the distance of x
+  // from its surface to first order: the function's excess over the
+  // gradient's norm (when above 1). Unscaled, the excess of a cone whose
+  // head is 3e6 is the rounding of terms near 1e13, some 1e-3, at a point
+  // on the cone.
   const QConstrBlock *qb = lp->qcdata;
+  std::vector<double> grad;
+  std::vector<char> mark;
+  std::vector<int32_t> touched;
+  if (qb != nullptr && qb->count > 0) {
+    grad.assign(size_t(n > 0 ? n : 1), 0.0);
+    mark.assign(grad.size(), 0);
+  }
   for (int32_t k = 0; qb != nullptr && k < qb->count; ++k) {
     const QConstr *q = qb->records[k];
     double a = 0.0;
-    for (int32_t t = 0; t < q->lincnt; ++t) a += q->linval[t] * x[q->linind[t]];
-    for (int64_t t = 0; t < q->quadcnt; ++t) a += q->quadval[t] * x[q->quadrow[t]] * x[q->quadcol[t]];
-    v = std::max(v, q->sense == 'G' ? q->rhs - a : q->sense == 'E' ? std::fabs(a - q->rhs) : a - q->rhs);
-    work += uint64_t(q->lincnt) + uint64_t(q->quadcnt);
+    touched.clear();
+    auto add = [&](int32_t j, double g) {
+      if (mark[size_t(j)] == 0) {
+        mark[size_t(j)] = 1;
+        touched.push_back(j);
+      }
+      grad[size_t(j)] += g;
+    };
+    for (int32_t t = 0; t < q->lincnt; ++t) {
+      a += q->linval[t] * x[q->linind[t]];
+      add(q->linind[t], q->linval[t]);
+    }
+    for (int64_t t = 0; t < q->quadcnt; ++t) {
+      const int32_t r = q->quadrow[t], c = q->quadcol[t];
+      a += q->quadval[t] * x[r] * x[c];
+      add(r, q->quadval[t] * x[c]);
+      add(c, q->quadval[t] * x[r]);
+    }
+    double gg = 0.0;
+    for (const int32_t j : touched) {
+      gg += grad[size_t(j)] * grad[size_t(j)];
+      grad[size_t(j)] = 0.0;
+      mark[size_t(j)] = 0;
+    }
+    const double excess = q->sense == 'G' ? q->rhs - a : q->sense == 'E' ? std::fabs(a - q->rhs) : a - q->rhs;
+    v = std::max(v, excess / std::max(1.0, std::sqrt(gg)));
+    work += 3 * (uint64_t(q->lincnt) + uint64_t(q->quadcnt));
   }
   detclock_charge(clk, work);
   return v;

@@ -88,7 +88,9 @@ int socpopt_opt(ZLVENV *env, ZLVLP *lp);
 // optimum of the cone form stands as the iteration ends it.
 int socpopt_opt_cone_form(ZLVENV *env, ZLVLP *lp);
 // The largest violation of lp's bounds, rows and quadratic constraints at
-// x (n entries of lp's columns); act (m entries, may be null) gets A x.
+// x (n entries of lp's columns), a quadratic constraint's excess over its
+// gradient's norm when that is above 1; act (m entries, may be null) gets
+// A x.
 double socpopt_max_violation(const ZLVLP *lp, const double *x, DetClock *clk,
                              double *act = nullptr);
 struct LpData;

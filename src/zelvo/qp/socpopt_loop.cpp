@@ -288,6 +288,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
   const int ncorr = corrections(env, model);
   const int level = socpopt_solve_level(env);
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  // The row miss a refined run aims at: below the feasibility tolerance,
+  // as the point is measured again, in the caller's terms, once it is
+  // mapped back.
+  const double aim = 0.1 * eprhs;
   int status = 0;
   for (;;) {
     socpopt_measures(env, model, k);
@@ -328,18 +332,18 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       const double M = std::max({relP, relD, relG, 0.0});
       // The infeasibilities are relative to the starting residuals and
       // scaled by tau: they pass while the point the caller gets, x / tau,
-      // still misses rows. While it misses a row by more than the
-      // feasibility tolerance the run goes on below the refined tolerance
-      // as long as the measures keep halving. With the measures within the
-      // tolerance it goes on as long as the row miss is above its
-      // tolerance and falls below kRefinedProgress of its least value.
+      // still misses rows. While it misses a row by more than the aim
+      // the run goes on below the refined tolerance as long as the
+      // measures keep halving. With the measures within the tolerance it
+      // goes on as long as the row miss is above the aim and falls below
+      // kRefinedProgress of its least value.
       const double miss = row_miss(model);
       const double shortfall = std::max(miss / eprhs, relG / tol);
-      if (0.5 * cur > M && (M > rtol || miss > eprhs)) {
+      if (0.5 * cur > M && (M > rtol || miss > aim)) {
         cur = M;
         range_test = true;
         keep(P, shortfall);
-      } else if (M < tol && miss > eprhs && kRefinedProgress * miss_best > miss) {
+      } else if (M < tol && miss > aim && kRefinedProgress * miss_best > miss) {
         cur = std::min(cur, M);
         range_test = true;
         keep(P, shortfall);
@@ -436,11 +440,11 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
     // then mostly scales the whole point towards 0, tau falling by a third
     // to two thirds a step, and the row miss of x / tau grows by as much
     // while the residuals sit at the accuracy of the solve. While x / tau
-    // still misses a row by more than the feasibility tolerance, the steps
+    // still misses a row by more than the aim, the steps
     // hold tau and kappa, so that the residuals and the complementarity
     // fall as in a run of the problem scaled by tau. A point that meets the
     // rows goes on with the homogeneous direction.
-    HoldTau hold(sw, conv != -1 && kappa < kHoldTauKappa * tau && row_miss(model) > eprhs);
+    HoldTau hold(sw, conv != -1 && kappa < kHoldTauKappa * tau && row_miss(model) > aim);
     if (bp->ncones > 0) socpopt_cone_vectors(env, model);
     st = barengin_factor(env, model);
     if (st == 0) st = socpopt_big_cones_setup(env, model);
