@@ -559,6 +559,44 @@ TEST(MtAbort, WaitersInParentLockGetAborted) {
   }
 }
 
+// A member clears its own entry of the abort list once it sees the abort,
+// as the heuristic workers do when they end: the abort still waits for the
+// team it marked and finishes it, so that the join returns.
+TEST(MtAbort, EntryClearedAfterTheMarkIsStillWaitedFor) {
+  EXPECT_EQ(run(2, true, [&](MtThread *m) {
+              MtTeam *list[2] = {nullptr, nullptr};
+              std::atomic<bool> ended{false};
+              FnTask f{[&](MtThread *x) {
+                while (!mt_thread_in_aborted_team(x)) sleep_us(100);
+                __atomic_store_n(&list[1], static_cast<MtTeam *>(nullptr), __ATOMIC_RELEASE);
+                sleep_us(20000);
+                ended = true;
+              }};
+              MtTask task = f.task();
+              MtTeam *nested = nullptr;
+              ASSERT_EQ(mt_team_run_nested(plain(), m, &task, 1, 1, 0, nullptr, 0, &nested), 0);
+              list[1] = nested;
+              // The hook runs between the mark and the wait: it lets the
+              // member clear its entry first.
+              mt_abort_teams(
+                  m, list, 2,
+                  [](int, void *data, DetClock *) {
+                    auto *entry = static_cast<MtTeam **>(data);
+                    for (int i = 0; i < 100000 && __atomic_load_n(entry, __ATOMIC_ACQUIRE) != nullptr; ++i)
+                      sleep_us(100);
+                  },
+                  &list[1]);
+              EXPECT_TRUE(ended.load()) << "the abort returned before the team it marked had ended";
+              if (!ended.load()) {
+                // Finish what the abort left undone, so that the join returns.
+                mt_event_wait(&nested->done_event);
+                mt_event_signal(&nested->finished_event);
+              }
+              EXPECT_EQ(mt_team_join(plain(), m, nested), 0);
+            }),
+            0);
+}
+
 TEST(MtAbort, OrderedAbortNeedsAParentTeam) {
   EXPECT_EQ(run(2, false, [&](MtThread *m) {
               MtTeam *none = nullptr;

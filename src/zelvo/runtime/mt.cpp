@@ -1000,7 +1000,12 @@ int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) 
 
 // ---- aborts -------------------------------------------------------------------
 
-static void mark_aborted(MtThread *m, MtTeam *const *teams, int count) {
+// Marks the non-null teams of the list aborted and copies them to marked;
+// the count copied. The caller's list may change once the lock is given
+// back (a member clears its own entry when it ends), so the wait goes over
+// the copy: every team marked here finishes only through its aborter.
+static int mark_aborted(MtThread *m, MtTeam *const *teams, int count, MtTeam **marked) {
+  int k = 0;
   for (int i = 0; i < count; ++i) {
     MtTeam *x = teams[i];
     if (x == nullptr) continue;
@@ -1010,29 +1015,39 @@ static void mark_aborted(MtThread *m, MtTeam *const *teams, int count) {
     for (uint32_t j = 0; j < x->n; ++j)
       if (x->members[j] != nullptr) mt_event_signal(&x->members[j]->wake_event);
     pthread_mutex_unlock(&x->queue_mutex);
+    marked[k++] = x;
+  }
+  return k;
+}
+
+static void wait_aborted(MtTeam *const *marked, int count) {
+  for (int i = 0; i < count; ++i) {
+    mt_event_wait(&marked[i]->done_event);
+    mt_event_signal(&marked[i]->finished_event);
   }
 }
 
-static void wait_aborted(MtThread *m, MtTeam *const *teams, int count) {
-  for (int i = 0; i < count; ++i) {
-    MtTeam *x = teams[i];
-    if (x == nullptr) continue;
-    mt_event_wait(&x->done_event);
-    mt_event_signal(&x->finished_event);
-  }
+static void end_abort(MtThread *m) {
   m->abort_tick.store(0, std::memory_order_relaxed);
   m->aborting = 0;
 }
+
+// Lists longer than this are aborted in runs of this many teams.
+constexpr int kAbortRun = 64;
 
 void mt_abort_teams(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyFn notify,
                     void *notify_data) {
   if (count <= 0 || m == nullptr || teams == nullptr) return;
   m->aborting = 1;
-  mt_lock_object(m, m->team);
-  mark_aborted(m, teams, count);
-  mt_unlock(m, m->team);
-  if (notify != nullptr) notify(0, notify_data, nullptr);
-  wait_aborted(m, teams, count);
+  MtTeam *marked[kAbortRun];
+  for (int at = 0; at < count; at += kAbortRun) {
+    mt_lock_object(m, m->team);
+    const int k = mark_aborted(m, teams + at, count - at < kAbortRun ? count - at : kAbortRun, marked);
+    mt_unlock(m, m->team);
+    if (at == 0 && notify != nullptr) notify(0, notify_data, nullptr);
+    wait_aborted(marked, k);
+  }
+  end_abort(m);
 }
 
 int mt_abort_teams_locked(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyFn notify,
@@ -1042,15 +1057,19 @@ int mt_abort_teams_locked(MtThread *m, MtTeam *const *teams, int count, MtAbortN
   if (parent == nullptr) return MT_NO_PARENT_TEAM;
   if (count <= 0 || teams == nullptr) return 0;
   m->aborting = 1;
-  const int r = mt_lock_object(m, parent);
-  if (r != 0) {
-    m->aborting = 0;
-    return r;
+  MtTeam *marked[kAbortRun];
+  for (int at = 0; at < count; at += kAbortRun) {
+    const int r = mt_lock_object(m, parent);
+    if (r != 0) {
+      end_abort(m);
+      return r;
+    }
+    const int k = mark_aborted(m, teams + at, count - at < kAbortRun ? count - at : kAbortRun, marked);
+    mt_unlock(m, parent);
+    if (at == 0 && notify != nullptr) notify(0, notify_data, m->current);
+    wait_aborted(marked, k);
   }
-  mark_aborted(m, teams, count);
-  mt_unlock(m, parent);
-  if (notify != nullptr) notify(0, notify_data, m->current);
-  wait_aborted(m, teams, count);
+  end_abort(m);
   return 0;
 }
 
