@@ -1171,6 +1171,11 @@ ZLVLIBAPI void ZLVserializerdestroy(ZLVSERIALIZERptr s);
 ZLVLIBAPI ZLVLONG ZLVserializerlength(ZLVCSERIALIZERptr s);
 ZLVLIBAPI const void *ZLVserializerpayload(ZLVCSERIALIZERptr s);
 ZLVLIBAPI int ZLVsetlogfilename(ZLVCENVptr env, const char *name, const char *mode);
+/* The optimisers poll *flag (a relaxed atomic load) and stop as aborted
+ * by the user while it is nonzero; it stays in force for later solves
+ * until it is cleared or NULL is set. Another thread raises it with an
+ * atomic store, e.g. __atomic_store_n(flag, 1, __ATOMIC_RELAXED) with GCC
+ * or Clang: a plain assignment races with the poll. */
 ZLVLIBAPI int ZLVsetterminate(ZLVENVptr env, volatile int *flag);
 ZLVLIBAPI const char *ZLVversion(ZLVCENVptr env);
 ZLVLIBAPI int ZLVversionnumber(ZLVCENVptr env, int *version_p);

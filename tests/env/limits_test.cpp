@@ -184,7 +184,8 @@ TEST_F(Limits, TerminateFlagFromAnotherThread) {
   std::thread setter([&] {
     started = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    flag = 1;
+    // Set as a caller sets it from another thread: an atomic store.
+    __atomic_store_n(&flag, 1, __ATOMIC_RELAXED);
   });
   while (!started) std::this_thread::yield();
   int r = 0;

@@ -71,6 +71,16 @@ FAMILIES = [
     ('java', 'Support of the Java bridge'),
 ]
 FAMILY_KEYS = [k for k, _ in FAMILIES]
+# Comments the header gives above an operation's first-width prototype.
+HEADER_NOTES = {
+    'setterminate': [
+        'The optimisers poll *flag (a relaxed atomic load) and stop as aborted',
+        'by the user while it is nonzero; it stays in force for later solves',
+        'until it is cleared or NULL is set. Another thread raises it with an',
+        'atomic store, e.g. __atomic_store_n(flag, 1, __ATOMIC_RELAXED) with GCC',
+        'or Clang: a plain assignment races with the poll.',
+    ],
+}
 
 BEGIN = '/* --- begin section: operations (api owner; generated from the operation list) --- */'
 END = '/* --- end section: operations --- */'
@@ -314,6 +324,9 @@ typedef int (*ZLVnodecallbackfunction)(ZLVCENVptr env, void *cbdata,
                 continue
             out.append('/* %s. */' % title)
             for o in sorted(wops, key=lambda o: o.stem.lower()):
+                note = HEADER_NOTES.get(o.stem) if w == 0 else None
+                if note:
+                    out.append('/* ' + '\n * '.join(note) + ' */')
                 out.append('ZLVLIBAPI %s;' % proto(result_type(o, w),
                                                    export_name(o, w),
                                                    export_params(o, w),
