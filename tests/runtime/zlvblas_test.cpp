@@ -110,6 +110,10 @@ int64_t thread_count() {
 // products as one thread alone, and keeps no pool of helper threads of its
 // own (the callers are the threads).
 TEST(ZlvBlas, CallsAtOnceMatchOneThreadAndLeaveNoPool) {
+  // A thread started and joined before the count: a sanitizer's runtime
+  // starts a helper thread of its own with the process's first thread
+  // (here the BLAS library's pool), which is not the library's.
+  std::thread([] {}).join();
   const int64_t before = thread_count();
   const bool concurrent = zlvblas_concurrent_calls();
   EXPECT_EQ(thread_count(), before);
