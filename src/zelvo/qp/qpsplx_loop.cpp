@@ -654,9 +654,13 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
         (tightenings < 2 ||
          // the final check would turn this optimum into status 5
          (ks == 1 && tightenings < kMaxTightenings && qpsutil_basic_violation(env, kkt) > eprhs))) {
-      s->feas_tol = eprhs;
+      // The residual rule scaled the working step tolerance up with each
+      // loosening; it comes down in the same proportion, or the next
+      // loosening scales it past its earlier value and the ratio test
+      // accepts ever less stable pivots.
       s->step_tol_ref = std::min(s->step_tol_ref, eprhs);
-      s->step_tol = std::min(s->step_tol, eprhs);
+      s->step_tol = std::min(s->step_tol * (eprhs / s->feas_tol), eprhs);
+      s->feas_tol = eprhs;
       kkt->solstat = 0;
       sol->pfeas = sol->dfeas = 0;
       ++tightenings;
