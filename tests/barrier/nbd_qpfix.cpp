@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "support/qp_budget.h"
 #include "support/support.h"
 
 namespace zelvo_test {
@@ -40,6 +41,8 @@ void expect_qp_model_by_barrier(const std::string &name, bool qpopt, bool presol
   NbdRun r(builtin);
   ASSERT_EQ(ZLVsetintparam(r.env, 1126, q_form), 0);
   ASSERT_NE(r.lp, nullptr);
+  // A barrier that stalls fails in bounded time.
+  ASSERT_EQ(ZLVsetdblparam(r.env, ZLVPARAM_TimeLimit, kQpSolveLimit), 0);
   const std::string file = data_path("qp/" + name + ".qps.gz");
   ASSERT_EQ(ZLVreadcopyprob(r.env, r.lp, file.c_str(), nullptr), 0) << name;
   const KktModel model = kkt_model(r.env, r.lp);

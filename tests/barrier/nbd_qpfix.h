@@ -25,7 +25,8 @@ KktResult solution_kkt(ZLVENV *env, ZLVLP *lp, const KktModel &model);
 // Reads qp/<name>, solves it by ZLVbaropt (or ZLVqpopt with QP method 4),
 // presolved or not, with the built-in factorisation or at default settings
 // (the indefinite solver), and expects the known optimum and the KKT
-// conditions at 1e-6, at the default convergence tolerance. q_form:
+// conditions at 1e-6, at the default convergence tolerance, within the
+// time limit of the QP-set tests (support/qp_budget.h). q_form:
 // hidden parameter 1126 for presolve's form
 // of Q (0 keeps a copy, 1 the factor form of a convex Q, 2 also the LDL'
 // form of a non-convex one).

@@ -5,7 +5,8 @@
 // checked here from the model's own data). One case per road and presolve
 // setting; each prints its count of models right and its ten slowest.
 // Every solve has a time limit, so that a road that stalls fails in bounded
-// time; the largest models skip the roads that cannot finish them in it.
+// time; the largest models skip the roads that cannot finish them in it
+// (support/qp_budget.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "kkt_check.h"
+#include "support/qp_budget.h"
 #include "support/support.h"
 
 namespace {
@@ -30,40 +32,14 @@ const std::set<std::string> kNonConvex = {"values"};
 
 bool simplex_road(const std::string &road) { return road == "primopt" || road == "dualopt"; }
 
-// Seconds a solve may take: over twice the longest that finishes (cont-101
-// by the primal QP simplex, about 50 at one thread).
-constexpr double kTimeLimit = 120.0;
-
-// Roads a model is not given, with the reason; presolve -1 means both
-// settings. Times at one thread.
-struct Skip {
-  const char *model, *road;
-  int presolve;
-};
-const Skip kSkips[] = {
-    // The dual QP simplex stops at the limit on both (cont-101 reaches a
-    // verdict only after about 180 s).
-    {"cont-101", "dualopt", -1},
-    {"cvxqp1_l", "dualopt", -1},
-    // The QP crossover after the barrier takes about 75 s on cont-101
-    // presolved (too near the limit with other tests running) and 270 s
-    // unpresolved; on cvxqp1_l it does not end within the limit.
-    {"cont-101", "hybbaropt", -1},
-    {"cvxqp1_l", "hybbaropt", 1},
-    // Unpresolved, the augmented-system barrier runs past the limit
-    // (qpilotno ends at about 170 s), and the crossover road with it.
-    {"cvxqp1_l", "baropt", 0},
-    {"cvxqp1_l", "qpopt", 0},
-    {"cvxqp1_l", "hybbaropt", 0},
-    {"qpilotno", "baropt", 0},
-    {"qpilotno", "qpopt", 0},
-    {"qpilotno", "hybbaropt", 0},
-};
-
-bool skipped(const std::string &model, const std::string &road, bool presolve) {
-  for (const Skip &k : kSkips)
-    if (model == k.model && road == k.road && (k.presolve < 0 || k.presolve == (presolve ? 1 : 0))) return true;
-  return false;
+// The road of each name, for the shared skip table.
+zelvo_test::QpRoad road_of(const std::string &road) {
+  using zelvo_test::QpRoad;
+  if (road == "primopt") return QpRoad::PrimalSimplex;
+  if (road == "dualopt") return QpRoad::DualSimplex;
+  if (road == "qpopt") return QpRoad::QpoptDefault;
+  if (road == "baropt") return QpRoad::Barrier;
+  return QpRoad::HybridPrimalCross;
 }
 
 int solve(ZLVENV *env, ZLVLP *lp, const std::string &road) {
@@ -93,7 +69,7 @@ Outcome run_model(const std::string &road, bool presolve, const std::string &mod
   ZLVsetintparam(env, ZLVPARAM_Threads, 1);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
-  ZLVsetdblparam(env, ZLVPARAM_TimeLimit, kTimeLimit);
+  ZLVsetdblparam(env, ZLVPARAM_TimeLimit, zelvo_test::kQpSolveLimit);
   if (!presolve) ZLVsetintparam(env, ZLVPARAM_Preprocessing_Presolve, 0);
   ZLVLP *lp = ZLVcreateprob(env, &st, model.c_str());
   char text[256];
@@ -131,7 +107,7 @@ TEST_P(QpRoads, EveryModelOptimalAndFeasible) {
   std::vector<Outcome> all;
   int right = 0;
   for (const auto &[model, z] : zelvo_test::known_optima("qp")) {
-    if (skipped(model, road, presolve != 0)) {
+    if (zelvo_test::qp_road_skipped(model, road_of(road), presolve != 0)) {
       std::printf("%-9s %-10s skipped\n", road.c_str(), model.c_str());
       continue;
     }

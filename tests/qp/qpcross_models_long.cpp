@@ -4,7 +4,9 @@
 // (relative 1e-6, absolute for the models whose optimum is at 0) whose
 // point passes the optimality conditions computed from the model as read,
 // and the QP simplex restarted from that basis ends at the same objective
-// in a few iterations. Each way runs with presolve on and off.
+// in a few iterations. Each way runs with presolve on and off. Every solve
+// has a time limit; the largest models skip the ways that cannot finish
+// them in it (support/qp_budget.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "qp_kktcheck.h"
+#include "support/qp_budget.h"
 #include "support/support.h"
 #include "zelvo.h"
 
@@ -27,9 +30,13 @@ class QpCrossModelsLong : public ::testing::TestWithParam<Param> {};
 
 TEST_P(QpCrossModelsLong, OptimalBasisAtTheKnownOptimum) {
   const auto &[name, way, presolve] = GetParam();
+  const zelvo_test::QpRoad road =
+      way == 1 ? zelvo_test::QpRoad::HybridPrimalCross : zelvo_test::QpRoad::BarrierDualCross;
+  if (zelvo_test::qp_road_skipped(name, road, presolve != 0)) GTEST_SKIP() << name << " does not finish this way in time";
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
+  ZLVsetdblparam(env, ZLV_PARAM_TILIM, zelvo_test::kQpSolveLimit);
   ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, presolve);

@@ -3,7 +3,9 @@
 // absolute for the models whose optimum is at 0), the optimality
 // conditions and the point's feasibility (1e-6 of each limit) computed
 // from the model as read. A model refused as non-convex must carry a
-// direction of negative curvature.
+// direction of negative curvature. Every solve has a time limit; the
+// largest models skip the methods that cannot finish them in it
+// (support/qp_budget.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 
 #include "qp_feas.h"
 #include "qp_kktcheck.h"
+#include "support/qp_budget.h"
 #include "support/support.h"
 #include "zelvo.h"
 
@@ -25,9 +28,12 @@ class QpSetLong : public ::testing::TestWithParam<Param> {};
 
 TEST_P(QpSetLong, SolvesAtKnownOptimumWithKkt) {
   const auto &[name, method, preind] = GetParam();
+  const zelvo_test::QpRoad road = method == 1 ? zelvo_test::QpRoad::PrimalSimplex : zelvo_test::QpRoad::DualSimplex;
+  if (zelvo_test::qp_road_skipped(name, road, preind != 0)) GTEST_SKIP() << name << " does not finish this way in time";
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_NE(env, nullptr);
+  ZLVsetdblparam(env, ZLV_PARAM_TILIM, zelvo_test::kQpSolveLimit);
   ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0);
   ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, method);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);

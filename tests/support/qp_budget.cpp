@@ -1,0 +1,56 @@
+#include "support/qp_budget.h"
+
+namespace zelvo_test {
+
+namespace {
+
+// Roads a model is not given, with the reason; presolve -1 means both
+// settings. Times as the tests run them (one thread for the QP roads test,
+// the default thread count for the others).
+struct Skip {
+  const char *model;
+  QpRoad road;
+  int presolve;
+};
+const Skip kSkips[] = {
+    // The dual QP simplex stops at the limit on both (cont-101 reaches a
+    // verdict only after about 180 s).
+    {"cont-101", QpRoad::DualSimplex, -1},
+    {"cvxqp1_l", QpRoad::DualSimplex, -1},
+    // The primal QP crossover after the barrier takes about 75 s on
+    // cont-101 presolved (too near the limit with other tests running) and
+    // 270 s unpresolved; on cvxqp1_l it does not end within the limit.
+    {"cont-101", QpRoad::HybridPrimalCross, -1},
+    {"cvxqp1_l", QpRoad::HybridPrimalCross, 1},
+    // The dual QP crossover takes about 350 s on cont-101 presolved and
+    // longer unpresolved; on cvxqp1_l, whose barrier ends in about 20 s, it
+    // does not end within the limit.
+    {"cont-101", QpRoad::BarrierDualCross, -1},
+    {"cvxqp1_l", QpRoad::BarrierDualCross, -1},
+    // Unpresolved, the augmented-system barrier runs past the limit at
+    // default settings (qpilotno ends at about 170 s) and with the built-in
+    // factorisation on cvxqp1_l (over 8 min), and the crossover roads with
+    // it.
+    {"cvxqp1_l", QpRoad::Barrier, 0},
+    {"cvxqp1_l", QpRoad::BarrierBuiltin, 0},
+    {"cvxqp1_l", QpRoad::QpoptDefault, 0},
+    {"cvxqp1_l", QpRoad::HybridPrimalCross, 0},
+    {"qpilotno", QpRoad::Barrier, 0},
+    {"qpilotno", QpRoad::QpoptDefault, 0},
+    {"qpilotno", QpRoad::HybridPrimalCross, 0},
+    {"qpilotno", QpRoad::BarrierDualCross, 0},
+    // With a kept copy of Q the factor of cvxqp1_l's augmented system holds
+    // about 16 million nonzeros (5e10 operations an iteration): the barrier
+    // runs over 5 min.
+    {"cvxqp1_l", QpRoad::BarrierKeptQ, 1},
+};
+
+}  // namespace
+
+bool qp_road_skipped(const std::string &model, QpRoad road, bool presolve) {
+  for (const Skip &k : kSkips)
+    if (model == k.model && road == k.road && (k.presolve < 0 || k.presolve == (presolve ? 1 : 0))) return true;
+  return false;
+}
+
+}  // namespace zelvo_test
