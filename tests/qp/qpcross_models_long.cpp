@@ -4,7 +4,10 @@
 // (relative 1e-6, absolute for the models whose optimum is at 0) whose
 // point passes the optimality conditions computed from the model as read,
 // and the QP simplex restarted from that basis ends at the same objective
-// in a few iterations. Each way runs with presolve on and off. Every solve
+// in a few iterations. On the set's non-convex model both ways keep the
+// barrier's first-order point instead (status 24, not a basic solution):
+// the QP simplex a crossover hands its basis to presumes a convex
+// objective. Each way runs with presolve on and off. Every solve
 // has a time limit; the largest models skip the ways that cannot finish
 // them in it (support/qp_budget.h).
 #include <gtest/gtest.h>
@@ -21,6 +24,10 @@
 #include "zelvo.h"
 
 namespace {
+
+// The model of the set whose Q is not positive semidefinite (smallest
+// eigenvalue about -1.3e-5 against a largest of 10.8).
+const std::set<std::string> kNonConvex = {"values"};
 
 // (model, way, presolve): way 1 ZLVhybbaropt with the primal crossover, 2
 // ZLVqpopt by QP method 4 with the dual crossover.
@@ -49,9 +56,10 @@ TEST_P(QpCrossModelsLong, OptimalBasisAtTheKnownOptimum) {
     ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 4);
     EXPECT_EQ(ZLVqpopt(env, lp), 0);
   }
-  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  const bool nonconvex = kNonConvex.count(name) != 0;
+  ASSERT_EQ(ZLVgetstat(env, lp), nonconvex ? 24 : 1);
   EXPECT_GT(ZLVgetbaritcnt(env, lp), 0);
-  EXPECT_EQ(ZLVgetmethod(env, lp), way);
+  if (!nonconvex) EXPECT_EQ(ZLVgetmethod(env, lp), way);
   const zelvo_test::KktModel md = zelvo_test::kkt_model(env, lp);
   std::vector<double> x(size_t(md.n) + 1), pi(size_t(md.m) + 1), d(size_t(md.n) + 1);
   double obj = 0.0;
@@ -61,6 +69,14 @@ TEST_P(QpCrossModelsLong, OptimalBasisAtTheKnownOptimum) {
   const double tol = absolute.count(name) ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z));
   EXPECT_NEAR(obj, z, tol);
   EXPECT_EQ(qpcheck::check(md, x, pi, d), "");
+  if (nonconvex) {
+    int soltype = -1;
+    EXPECT_EQ(ZLVsolninfo(env, lp, nullptr, &soltype, nullptr, nullptr), 0);
+    EXPECT_EQ(soltype, 2);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    return;
+  }
   std::vector<int> cstat(size_t(md.n) + 1), rstat(size_t(md.m) + 1);
   ASSERT_EQ(ZLVgetbase(env, lp, cstat.data(), rstat.data()), 0);
   // The QP simplex of the same kind from that basis, presolve off so that
