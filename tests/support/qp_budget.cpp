@@ -13,19 +13,16 @@ struct Skip {
   int presolve;
 };
 const Skip kSkips[] = {
-    // The dual QP simplex stops at the limit on both (cont-101 reaches a
-    // verdict only after about 180 s).
+    // The dual QP simplex stops at the limit (cvxqp1_l ends in about 50 s).
     {"cont-101", QpRoad::DualSimplex, -1},
-    {"cvxqp1_l", QpRoad::DualSimplex, -1},
     // The primal QP crossover after the barrier takes about 75 s on
     // cont-101 presolved (too near the limit with other tests running) and
     // 270 s unpresolved; on cvxqp1_l it does not end within the limit.
     {"cont-101", QpRoad::HybridPrimalCross, -1},
     {"cvxqp1_l", QpRoad::HybridPrimalCross, 1},
-    // The dual QP crossover takes about 350 s on cont-101 presolved and
-    // longer unpresolved; on cvxqp1_l, whose barrier ends in about 20 s, it
-    // does not end within the limit.
-    {"cont-101", QpRoad::BarrierDualCross, -1},
+    // The dual QP crossover does not end within the limit on cont-101
+    // unpresolved, nor on cvxqp1_l, whose barrier ends in about 20 s.
+    {"cont-101", QpRoad::BarrierDualCross, 0},
     {"cvxqp1_l", QpRoad::BarrierDualCross, -1},
     // Unpresolved, the augmented-system barrier runs past the limit at
     // default settings (qpilotno ends at about 170 s) and with the built-in

@@ -8,7 +8,8 @@
 namespace zelvo_test {
 
 // Seconds a solve may take: over twice the longest that finishes (cont-101
-// by the primal QP simplex, about 50 at one thread).
+// by the primal QP simplex and cvxqp1_l by the dual, about 50 each at one
+// thread).
 constexpr double kQpSolveLimit = 120.0;
 
 // The ways the long tests solve a QP.
