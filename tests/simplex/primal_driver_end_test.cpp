@@ -311,10 +311,12 @@ TEST(PrimalDriverEnd, PhaseOneCostsFollowEachPivot) {
 }
 
 // min -y - (1 + 5e-7) z + x: y + z <= 1e4, x - y - z >= -1, all >= 0
-// (maximised with the costs negated). From the basis of y and x the
-// reduced cost of z is -5e-7, inside the optimality tolerance, yet z can
-// move to 1e4: stopping there reports -1 against the optimum -1.005. The
-// run must go on to the optimum (in one pivot), also when it maximises.
+// (maximised with the costs negated). Started from y and the second
+// row's slack (infeasible: x must enter), the run reaches the basis of y
+// and x, where the reduced cost of z is -5e-7, inside the optimality
+// tolerance, yet z can move to 1e4: stopping there reports -1 against the
+// optimum -1.005. The run must go on to the optimum, also when it
+// maximises.
 TEST(PrimalDriverEnd, ReducedCostJustInsideTheToleranceStillPivots) {
   for (const int sense : {1, -1}) {
     int st = 0;
@@ -335,14 +337,14 @@ TEST(PrimalDriverEnd, ReducedCostJustInsideTheToleranceStillPivots) {
     const double val[] = {1.0, -1.0, 1.0, -1.0, 1.0};
     const double lb[] = {0, 0, 0}, ub[] = {1e20, 1e20, 1e20};
     ASSERT_EQ(ZLVcopylp(env, lp, 3, 2, sense, obj, rhs, rowsense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-    const int cstat[] = {1, 0, 1}, rstat[] = {0, 0};
+    const int cstat[] = {1, 0, 0}, rstat[] = {0, 1};
     ASSERT_EQ(ZLVcopybase(env, lp, cstat, rstat), 0);
     ASSERT_EQ(ZLVprimopt(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), 1) << sense;
     double z = 0;
     ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, -1.005 * sense, 1e-9) << sense;
-    EXPECT_LE(ZLVgetitcnt(env, lp), 2) << sense;
+    EXPECT_LE(ZLVgetitcnt(env, lp), 4) << sense;
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }

@@ -553,13 +553,14 @@ namespace {
 // is then off by far more than the tolerance suggests. Once per pass the
 // iterations go on with the tolerance tightened one step; true when they
 // are to go on. Not under hidden parameter 1017, whose callers keep the
-// factor and tolerances of the run.
-bool tight_resumption(ZLVENV *env, ZLVLP *lp, bool *done) {
+// factor and tolerances of the run, nor when the pass made no iteration: a
+// start at an optimal basis stays where it is.
+bool tight_resumption(ZLVENV *env, ZLVLP *lp, int64_t pass_start, bool *done) {
   PrimalSimplexWork *w = lp->primal;
   SolutionRecord *s = lp->solution;
   if (*done || w == nullptr || s == nullptr || lp->simplex == nullptr || lp->factor == nullptr ||
-      lp->solstat != 1 || w->phase != 2 || perturbed(lp) || primopt_int_param(env, 1017, 0) != 0 ||
-      w->opt_tol > primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6))
+      lp->solstat != 1 || w->phase != 2 || iterations(lp) <= pass_start || perturbed(lp) ||
+      primopt_int_param(env, 1017, 0) != 0 || w->opt_tol > primopt_dbl_param(env, ZLV_PARAM_EPOPT, 1e-6))
     return false;
   double tight = w->opt_tol;
   simputil_tighten_tol2(&tight);
@@ -659,7 +660,7 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
     if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted, crossover) == 1) continue;
     if (st != 0) break;
     if (primopt_reset_tolerances(env, lp, &retries, st) == 1) continue;
-    if (tight_resumption(env, lp, &tightened)) continue;
+    if (tight_resumption(env, lp, iters, &tightened)) continue;
     if (primopt_check_dropped(env, lp, &reincluded) == 1) continue;
     break;
   }
