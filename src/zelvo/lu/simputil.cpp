@@ -488,13 +488,16 @@ int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) 
     g = primal_residual<double>(lp, w, &work);
     zlvsys_free(su_alloc(env), &w);
   }
+  simputil_residual_apply(lp, tol, g);
+  detclock_charge(su_clock(env, clock), work);
+  return 0;
+}
+
+void simputil_residual_apply(ZLVLP *lp, double *tol, double g) {
   // Under standard dual pricing the residual sets the tolerance outright
   // the first time in a run; later calls only raise it.
   int32_t *once = lp->dual != nullptr ? factor_simplex_ops()->residual_tol_flag(lp, 1) : nullptr;
-  const int mode1 = once != nullptr;
-  *tol = simputil_residual_step(*tol, 2 * g, mode1, once, 1);
-  detclock_charge(su_clock(env, clock), work);
-  return 0;
+  *tol = simputil_residual_step(*tol, 2 * g, once != nullptr, once, 1);
 }
 
 int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock) {

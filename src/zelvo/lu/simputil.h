@@ -48,6 +48,10 @@ void simputil_set_basic_costs(ZLVLP *lp, const double *lo, const double *up, con
 // record's devex pricing (mode 1) and its set-once flag. 0, 1009 without
 // LP data, 1217 without a basis and basic values, 1001.
 int simputil_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
+// The residual rule's step from a measured residual g: under standard dual
+// pricing it sets *tol outright the first time in a run, later only raises
+// it.
+void simputil_residual_apply(ZLVLP *lp, double *tol, double g);
 int simputil_dual_residual_tol(ZLVENV *env, ZLVLP *lp, double *tol, DetClock *clock);
 // Fraction of the m basic variables within EPRHS of a bound, and fraction
 // of the working columns whose reduced cost is below EPOPT in magnitude;

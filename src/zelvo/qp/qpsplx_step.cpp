@@ -8,7 +8,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/ftsolve.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
@@ -76,12 +75,7 @@ void residual_rule(ZLVENV *env, ZLVLP *kkt) {
   const int32_t count = ++s->residual_updates;
   double t = t0;
   DetClock *clock = detmt_env_clock(env);
-  if (const double g = working_residual(env, kkt, clock); g >= 0.0) {
-    // As the simplex engines' residual tolerance: set outright once under
-    // standard dual pricing, otherwise only raised.
-    int32_t *once = kkt->dual != nullptr ? factor_simplex_ops()->residual_tol_flag(kkt, 1) : nullptr;
-    t = simputil_residual_step(t0, 2 * g, once != nullptr, once, 1);
-  }
+  if (const double g = working_residual(env, kkt, clock); g >= 0.0) simputil_residual_apply(kkt, &t, g);
   if (count > 2 && t <= t0 + 1e-10) {
     t = t0;
     simputil_loosen_tol(&t);
