@@ -597,6 +597,36 @@ TEST(MtAbort, EntryClearedAfterTheMarkIsStillWaitedFor) {
             0);
 }
 
+// However long the list, every team in it is marked before the hook runs
+// and the wait begins.
+TEST(MtAbort, LongListIsMarkedWholeBeforeTheWait) {
+  EXPECT_EQ(run(2, true, [&](MtThread *m) {
+              std::vector<MtTeam *> list(70, nullptr);
+              FnTask f{[&](MtThread *x) {
+                while (!mt_thread_in_aborted_team(x)) sleep_us(100);
+              }};
+              MtTask task = f.task();
+              MtTeam *nested = nullptr;
+              ASSERT_EQ(mt_team_run_nested(plain(), m, &task, 1, 1, 0, nullptr, 0, &nested), 0);
+              list.back() = nested;
+              std::atomic<int> marked_at_hook{-1};
+              struct Hook {
+                MtTeam *team;
+                std::atomic<int> *seen;
+              } hook{nested, &marked_at_hook};
+              mt_abort_teams(
+                  m, list.data(), static_cast<int>(list.size()),
+                  [](int, void *data, DetClock *) {
+                    auto *h = static_cast<Hook *>(data);
+                    h->seen->store(h->team->aborted.load(std::memory_order_acquire));
+                  },
+                  &hook);
+              EXPECT_EQ(marked_at_hook.load(), 1);
+              EXPECT_EQ(mt_team_join(plain(), m, nested), 0);
+            }),
+            0);
+}
+
 TEST(MtAbort, OrderedAbortNeedsAParentTeam) {
   EXPECT_EQ(run(2, false, [&](MtThread *m) {
               MtTeam *none = nullptr;

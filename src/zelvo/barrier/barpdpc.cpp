@@ -426,8 +426,7 @@ int refine_direction(ZLVENV *env, BarrierModel *model, double target, double pin
   // block alone, with a quadratic objective as without one.
   if (model->dense != nullptr) return refine_two_blocks(env, model, target, code, passes);
   const bool run = (model->factor->pivratio > 1e10 && model->factor->pivratio > pinf_now * 1e16 / 5) ||
-                   zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ||
-                   model->dense != nullptr || bp->nfree > 0;
+                   zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 || bp->nfree > 0;
   if (!run) return 0;
   const bool homog = w->algorithm != 0;
   if (homog) barpdpc_tau_update(model, clk, -w->dtau);

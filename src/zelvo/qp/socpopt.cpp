@@ -146,6 +146,17 @@ int cone_duals(ZLVENV *env, ZLVLP *lp) {
 // verdict and a limit reached in presolve go to the cone form of
 // the whole problem, where the barrier tells infeasibility itself and stops
 // at the limit with a point.
+// Runs solve_fn in the refined mode: internal 3032 is 0.01 for the run when
+// it is 0, then 0 again.
+int refined_run(ZLVENV *env, ZLVLP *lp, int (*solve_fn)(ZLVENV *, ZLVLP *)) {
+  double refine = 0.0;
+  zlvparams_get_dbl(env, 3032, &refine);
+  if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
+  const int st = solve_fn(env, lp);
+  if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
+  return st;
+}
+
 int presolved_solve(ZLVENV *env, ZLVLP *lp) {
   PresolveState *ps = lp->presolve;
   // The solution the stopped run left on the problem does not count.
@@ -175,11 +186,7 @@ int presolved_solve(ZLVENV *env, ZLVLP *lp) {
     // The link rows of the cone form pass their residuals on to the
     // problem's constraints (squared): the run goes on past the tolerance
     // while it keeps halving its residuals (the refined mode).
-    double refine = 0.0;
-    zlvparams_get_dbl(env, 3032, &refine);
-    if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
-    st = socpopt_opt_cone_form(env, red);
-    if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
+    st = refined_run(env, red, socpopt_opt_cone_form);
     if (st != 0) return st;
     if (red->solution != nullptr) itcnt = red->solution->lscalar[QUERY_CNT_BARRIER];
   }
@@ -619,11 +626,7 @@ int solve(ZLVENV *env, ZLVLP *lp, bool own_terms) {
   // do; its optimum is checked in the problem's terms. The nodes of a
   // search are left as the iteration ends them.
   if (!own_terms || lp->probtype == ZLV_PROB_NODEQCP) return cone_solve(env, lp);
-  double refine = 0.0;
-  zlvparams_get_dbl(env, 3032, &refine);
-  if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.01);
-  st = cone_solve(env, lp);
-  if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
+  st = refined_run(env, lp, cone_solve);
   if (st == 0) demote_if_short(env, lp);
   return st;
 }

@@ -1032,20 +1032,41 @@ static void end_abort(MtThread *m) {
   m->aborting = 0;
 }
 
-// Lists longer than this are aborted in runs of this many teams.
-constexpr int kAbortRun = 64;
+// The copy of the marked teams: on the stack for short lists, else a block of
+// the process allocator. Without the block, the list is aborted in runs of
+// the stack's size (mark a run, wait for it, go on).
+constexpr int kAbortOnStack = 64;
+
+struct AbortList {
+  MtTeam *stack[kAbortOnStack];
+  MtTeam **marked = stack;
+  void *block = nullptr;
+  int run = kAbortOnStack;
+  explicit AbortList(int count) {
+    if (count <= kAbortOnStack) return;
+    block = zlvsys_malloc(zlvallocator_default, sizeof(MtTeam *) * static_cast<size_t>(count));
+    if (block == nullptr) return;
+    marked = static_cast<MtTeam **>(block);
+    run = count;
+  }
+  ~AbortList() {
+    if (block != nullptr) zlvsys_free(zlvallocator_default, &block);
+  }
+  AbortList(const AbortList &) = delete;
+  AbortList &operator=(const AbortList &) = delete;
+};
 
 void mt_abort_teams(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyFn notify,
                     void *notify_data) {
   if (count <= 0 || m == nullptr || teams == nullptr) return;
   m->aborting = 1;
-  MtTeam *marked[kAbortRun];
-  for (int at = 0; at < count; at += kAbortRun) {
+  AbortList list(count);
+  for (int at = 0; at < count; at += list.run) {
     mt_lock_object(m, m->team);
-    const int k = mark_aborted(m, teams + at, count - at < kAbortRun ? count - at : kAbortRun, marked);
+    const int k = mark_aborted(m, teams + at, count - at < list.run ? count - at : list.run, list.marked);
     mt_unlock(m, m->team);
     if (at == 0 && notify != nullptr) notify(0, notify_data, nullptr);
-    wait_aborted(marked, k);
+    wait_aborted(list.marked, k);
   }
   end_abort(m);
 }
@@ -1057,17 +1078,17 @@ int mt_abort_teams_locked(MtThread *m, MtTeam *const *teams, int count, MtAbortN
   if (parent == nullptr) return MT_NO_PARENT_TEAM;
   if (count <= 0 || teams == nullptr) return 0;
   m->aborting = 1;
-  MtTeam *marked[kAbortRun];
-  for (int at = 0; at < count; at += kAbortRun) {
+  AbortList list(count);
+  for (int at = 0; at < count; at += list.run) {
     const int r = mt_lock_object(m, parent);
     if (r != 0) {
       end_abort(m);
       return r;
     }
-    const int k = mark_aborted(m, teams + at, count - at < kAbortRun ? count - at : kAbortRun, marked);
+    const int k = mark_aborted(m, teams + at, count - at < list.run ? count - at : list.run, list.marked);
     mt_unlock(m, parent);
     if (at == 0 && notify != nullptr) notify(0, notify_data, m->current);
-    wait_aborted(marked, k);
+    wait_aborted(list.marked, k);
   }
   end_abort(m);
   return 0;
