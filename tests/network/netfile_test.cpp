@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netfixture.h"
+#include "zelvo/network/network.h"
 #include "zelvo/runtime/zlvallocator.h"
 
 using nettest::Net;
@@ -427,4 +428,32 @@ TEST_F(NetTest, ConvertedLongLinesReadWhole) {
   EXPECT_EQ(ZLVNETgetnumarcs(env, net), 1);
   ASSERT_EQ(read_text(env, net, "MINIMIZE NETWORK cafe" + accents + "\nARCS a1 : x -> y\nENDNETWORK\n"), 0);
   EXPECT_EQ(ZLVNETgetnumnodes(env, net), 2);
+}
+
+// Names are whole however long (two arcs that differ only past the 600th
+// byte stay two arcs), numbers above 1e20 keep their value, and after the
+// read the arrays have room for the growth the settings give.
+TEST_F(NetTest, NetLongNamesLargeNumbersAndGrowthAfterTheRead) {
+  const std::string stem(600, 'q');
+  const std::string text = "min network ARCS " + stem + "1 : u -> v " + stem + "2 : v -> u\nOBJECTIVE " +
+                           stem + "2 : 1e25\nSUPPLY u : 3e21 ENDNETWORK";
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_ROWREADLIM, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_COLREADLIM, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1046, 500), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1047, 300), 0);
+  ASSERT_EQ(read_text(env, net, text), 0);
+  ASSERT_EQ(ZLVNETgetnumarcs(env, net), 2);
+  int idx = -1;
+  ASSERT_EQ(ZLVNETgetarcindex(env, net, (stem + "2").c_str(), &idx), 0);
+  EXPECT_EQ(idx, 1);
+  const Content c = content(env, net);
+  EXPECT_EQ(c.obj[0], 0);
+  EXPECT_EQ(c.obj[1], 1e25);
+  EXPECT_EQ(c.supply[0], 3e21);
+  EXPECT_GE(net_nodecapacity(net), ZLVNETgetnumnodes(env, net) + 500);
+  EXPECT_GE(net_arccapacity(net), 2 + 300);
+  // The settings are the caller's again.
+  int g = 0;
+  ASSERT_EQ(ZLVgetintparam(env, 1046, &g), 0);
+  EXPECT_EQ(g, 500);
 }

@@ -292,14 +292,39 @@ bool name_end(unsigned char c) {
 }
 
 struct Tokenizer {
-  Tokenizer(ZLVENV *e, ZLVFILE *stream) : env(e), in{e, stream} { text[0] = 0; }
+  Tokenizer(ZLVENV *e, ZLVFILE *stream) : env(e), in{e, stream} {}
+  ~Tokenizer() { zlvsys_free(env->allocator, &text); }
+  Tokenizer(const Tokenizer &) = delete;
+  Tokenizer &operator=(const Tokenizer &) = delete;
   ZLVENV *env;
   LineReader in;
   int64_t pos = 0;
   bool started = false;
-  char text[512];
+  char *text = nullptr;  // the last name, whole, however long
+  int64_t text_cap = 0;
   double number = 0;
   int error = 0;
+
+  // The starting name buffer; 1001 when it cannot be allocated.
+  int start() {
+    text = static_cast<char *>(zlvsys_malloc(env->allocator, 16));
+    if (text == nullptr) return 1001;
+    text_cap = 16;
+    text[0] = 0;
+    return 0;
+  }
+
+  // Room for a name of n bytes and its end.
+  bool text_room(int64_t n) {
+    if (n < text_cap) return true;
+    int64_t cap = text_cap > 0 ? text_cap : 16;
+    while (cap <= n) cap *= 2;
+    char *grown = static_cast<char *>(zlvsys_realloc(env->allocator, text, size_t(cap)));
+    if (grown == nullptr) return false;
+    text = grown;
+    text_cap = cap;
+    return true;
+  }
 
   // Next significant character position, reading lines as needed; false
   // at the end of the input.
@@ -370,7 +395,9 @@ struct Tokenizer {
     }
     pos += p - b;
     number = static_cast<double>(v);
-    if (number >= kInf) number = kInf;
+    // A value beyond the doubles is infinity, as INF is; nothing a network
+    // holds can be an infinite double.
+    if (!std::isfinite(number)) number = kInf;
     return T_NUM;
   }
 
@@ -406,7 +433,11 @@ struct Tokenizer {
     }
     int64_t e = pos;
     while (!name_end(static_cast<unsigned char>(in.buf[e]))) ++e;
-    const int64_t n = e - pos < int64_t(sizeof text) - 1 ? e - pos : int64_t(sizeof text) - 1;
+    const int64_t n = e - pos;
+    if (!text_room(n)) {
+      error = 1001;
+      return T_OTHER;
+    }
     std::memcpy(text, in.buf + pos, size_t(n));
     text[n] = 0;
     pos = e;
@@ -543,10 +574,8 @@ int netread_net_body(ZLVENV *env, ZLVNET *net, Tokenizer &tk) {
             break;
           }
           const int32_t a = find_arc(net, tk.text);
-          char name[512];
-          std::memcpy(name, tk.text, sizeof name);
           if (a < 0)
-            warn(env, "Ignoring bounds for unknown arc %.255s near line %lld.\n", name, tk.in.line);
+            warn(env, "Ignoring bounds for unknown arc %.255s near line %lld.\n", tk.text, tk.in.line);
           double lo = l, up = kInf;
           bool end_section = false;
           t = tk.next();
@@ -604,7 +633,16 @@ int netread_net(ZLVENV *env, ZLVNET *net, ZLVFILE *stream) {
   if (s == 0) s = nameset_reserve(env->allocator, net->arc_names, cols, 8LL * cols);
   nameset_setgrowmode(net->node_names, 0);
   nameset_setgrowmode(net->arc_names, 0);
+  if (s == 0) s = tk.start();
   if (s == 0) s = netread_net_body(env, net, tk);
+  // Room for what was read plus the growth the settings give (a growth of
+  // 0 for this reservation, so that it is exactly that).
+  if (s == 0 && (g_nodes >= 0 || g_arcs >= 0)) {
+    zlvparams_set_int(env, 1046, 0);
+    zlvparams_set_int(env, 1047, 0);
+    s = net_reserve(env, net, g_nodes >= 0 ? int64_t(net->num_nodes) + g_nodes : 0,
+                    g_arcs >= 0 ? int64_t(net->num_arcs) + g_arcs : 0);
+  }
   zlvparams_set_int(env, 1046, g_nodes);
   zlvparams_set_int(env, 1047, g_arcs);
   if (s == 1537) s = error_print(env, 1537);
