@@ -457,3 +457,22 @@ TEST_F(NetTest, NetLongNamesLargeNumbersAndGrowthAfterTheRead) {
   ASSERT_EQ(ZLVgetintparam(env, 1046, &g), 0);
   EXPECT_EQ(g, 500);
 }
+
+// Another file type goes through a problem copied from the network: an
+// unnamed network gives an unnamed problem, which the problem writer names
+// by its own defaults; the network stays without names.
+TEST_F(NetTest, OtherFileTypesCarryTheProblemWritersDefaultNames) {
+  const double supply[3] = {2, 0, -2};
+  const int tail[2] = {0, 1}, head[2] = {1, 2};
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 3, supply, nullptr, 2, tail, head, nullptr, nullptr, nullptr, nullptr), 0);
+  const std::string path = temp("unnamed.mps");
+  ASSERT_EQ(ZLVNETwriteprob(env, net, path.c_str(), nullptr), 0);
+  const std::string text = slurp(path);
+  EXPECT_NE(text.find(" E  c1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("a1"), std::string::npos) << text;
+  char buf[8];
+  char *names[1];
+  ZLVSIZE surplus = 0;
+  EXPECT_EQ(ZLVNETgetnodename(env, net, names, buf, sizeof buf, &surplus, 0, 0), 1219);
+  std::remove(path.c_str());
+}

@@ -260,19 +260,10 @@ int write_prob(ZLVENV *env, ZLVNET *net, const char *filename, const char *type,
     ZLVLP *lp = load_createprob(env, &s, net->name != nullptr ? net->name : name);
     zlvsys_free(env->allocator, &name);
     if (lp == nullptr) return s;
-    // The problem gets the network's names (defaults for an unnamed
-    // network, removed again afterwards): the MPS writer's own default
-    // names overrun their buffer.
-    const bool had_names = net_hasnames(net) != 0;
-    if (!had_names) {
-      s = nameset_add(env->allocator, net->arc_names, net->num_arcs, nullptr);
-      if (s == 0) s = nameset_add(env->allocator, net->node_names, net->num_nodes, nullptr);
-    }
-    if (s == 0) s = netfind_nettolp(env, net, lp);
+    s = netfind_nettolp(env, net, lp);
     if (s == 0)
       s = device != nullptr ? netwrite_link->rwutil_writeprobdev(env, lp, filename, device, ftype)
                             : netwrite_link->rwutil_writeprob(env, lp, filename, ftype);
-    if (!had_names) net_clearnames(net);
     load_freeprob(env, &lp);
     return s;
   }
