@@ -275,3 +275,36 @@ TEST_F(NetTest, StartingTreeOutOfBoundsIsRepairedByPhaseOne) {
     }
   }
 }
+
+namespace {
+// Lets the run go on at the first call (the start), asks it to stop at
+// the second.
+int stop_at_second(ZLVCENVptr, void *, int, void *handle) { return ++*static_cast<int *>(handle) >= 2 ? 1 : 0; }
+}  // namespace
+
+// A stop asked for in the iteration that ends phase one is taken when the
+// flag is next tested: the network has become feasible, so the run ends
+// in phase two (stopped, primal feasible), not back in phase one.
+TEST_F(NetTest, StopAskedAtTheEndOfPhaseOneIsTakenInPhaseTwo) {
+  // Ten demands served from node 0 by ten arcs: phase one ends at its
+  // tenth iteration, where the log step (every 10 iterations) calls back.
+  std::vector<double> supply(11, -1.0);
+  supply[0] = 10;
+  std::vector<int> tail(10, 0), head(10);
+  std::vector<double> cost(10, 1.0);
+  for (int i = 0; i < 10; ++i) head[i] = i + 1;
+  ASSERT_EQ(ZLVNETcopynet(env, net, 1, 11, supply.data(), nullptr, 10, tail.data(), head.data(), nullptr,
+                          nullptr, cost.data(), nullptr),
+            0);
+  int calls = 0;
+  ASSERT_EQ(ZLVsetnetcallbackfunc(env, stop_at_second, &calls), 0);
+  ASSERT_EQ(ZLVNETprimopt(env, net), 0);
+  ASSERT_EQ(ZLVsetnetcallbackfunc(env, nullptr, nullptr), 0);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ZLVNETgetstat(env, net), 13);
+  EXPECT_EQ(ZLVNETgetitcnt(env, net), 10);
+  EXPECT_EQ(ZLVNETgetphase1cnt(env, net), 10);
+  int pfeas = -1, dfeas = -1;
+  ASSERT_EQ(ZLVNETsolninfo(env, net, &pfeas, &dfeas), 0);
+  EXPECT_EQ(pfeas, 1);
+}

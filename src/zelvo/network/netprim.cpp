@@ -765,11 +765,13 @@ void log_step(Run &r, bool phase2) {
 }
 
 // The stop tests at the start of a pass or after an iteration: true when
-// the run stops (state set, or r.error set).
-bool stopped(Run &r, bool phase2) {
+// the run stops (state set, or r.error set). After a phase-one pass only
+// the limits are tested (with_flag false): a stop the callback asked for
+// in the pass's last iteration is taken at the next test of the flag.
+bool stopped(Run &r, bool phase2, bool with_flag = true) {
   ZLVNET *net = r.net;
   const int32_t base = phase2 ? 4 : 0;
-  if (net->stop_flag) {
+  if (with_flag && net->stop_flag) {
     net->state = 5 + base;
     return true;
   }
@@ -831,7 +833,7 @@ void phase_one(Run &r) {
       e = r.pricer->select(r.pricer, net, &v, r.clock);
     }
     if (stop || r.error) break;
-    if (stopped(r, false)) break;
+    if (stopped(r, false, false)) break;
     if (unbounded && net->phase_weight != 1.0 && net->infeasible_marks != 0) break;
     feasibility_check(r);
     if (net->state == NET_STATE_PHASE2) {
