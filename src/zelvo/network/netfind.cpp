@@ -186,7 +186,14 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   int32_t *cfirst = alloc_n<int32_t>(al, n);
   double *cinv = alloc_n<double>(al, n);
   int32_t *cnet = alloc_n<int32_t>(al, n, true);
+  // The components a candidate row meets, with the factor it needs for
+  // each: seen_row[R] is 1 + the candidate's position when root R was met
+  // in that row, seen_f[R] the factor.
+  int32_t *seen_row = alloc_n<int32_t>(al, m, true);
+  double *seen_f = alloc_n<double>(al, m);
   auto release = [&]() {
+    zlvsys_free(al, &seen_row);
+    zlvsys_free(al, &seen_f);
     zlvsys_free(al, &rbeg);
     zlvsys_free(al, &rfill);
     zlvsys_free(al, &rcol);
@@ -204,7 +211,7 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   if (rbeg == nullptr || rfill == nullptr || rcol == nullptr || rval == nullptr ||
       order == nullptr || flag == nullptr || fo.parent == nullptr || fo.count == nullptr ||
       fo.factor == nullptr || cstate == nullptr || cfirst == nullptr || cinv == nullptr ||
-      cnet == nullptr) {
+      cnet == nullptr || seen_row == nullptr || seen_f == nullptr) {
     release();
     return 1001;
   }
@@ -243,15 +250,9 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
   }
   int32_t scaling = rec->scaling;
   int32_t netrows = 0;
-  struct Seen {
-    int32_t root;
-    double f;
-  };
-  std::vector<Seen> seen;
   for (int32_t c = 0; c < cands; ++c) {
     const int32_t r = order[c];
     bool ok = true;
-    seen.clear();
     for (int64_t k = rbeg[r]; ok && k < rbeg[r + 1]; ++k) {
       const int32_t j = rcol[k];
       const double a = rval[k];
@@ -263,14 +264,11 @@ int netfind_extract(ZLVENV *env, ExtractRec *rec, ZLVLP *lp, ZLVNET *net, int na
         const double F = a * (cinv[j] / P);
         if (scaling == 0 && std::fabs(F + 1) > 1e-8) {
           ok = false;
+        } else if (seen_row[R] == c + 1) {
+          if (!same(F, seen_f[R])) ok = false;
         } else {
-          bool found = false;
-          for (const Seen &s : seen) {
-            if (s.root != R) continue;
-            found = true;
-            if (!same(F, s.f)) ok = false;
-          }
-          if (!found) seen.push_back({R, F});
+          seen_row[R] = c + 1;
+          seen_f[R] = F;
         }
       }
     }
