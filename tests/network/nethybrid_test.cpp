@@ -8,6 +8,9 @@
 
 #include "netfixture.h"
 #include "support/support.h"
+#include "zelvo/api/apiframe.h"
+#include "zelvo/model/cache.h"
+#include "zelvo/simplex/disable.h"
 
 using nettest::Net;
 using nettest::NetTest;
@@ -272,4 +275,33 @@ TEST_F(NetTest, SmallNetlibModelsNetworkFirst) {
       ZLVfreeprob(env, &lp);
     }
   }
+}
+
+// Rows of an active disable list stay out of the network phase as they
+// stay out of the simplex: a disabled side row with two entries (which
+// the extraction, by row length, would take first) leaves the network of
+// the transportation rows whole.
+TEST_F(NetTest, DisabledRowsStayOutOfTheNetwork) {
+  const Net n = nettest::transportation(5, 8, 3);
+  ASSERT_EQ(nettest::load(env, net, n), 0);
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "disabled");
+  ASSERT_EQ(ZLVcopynettolp(env, lp, net), 0);
+  const int side = ZLVgetnumrows(env, lp);
+  const double rhs = 1;
+  const char sense = 'L';
+  const ZLVNNZ beg = 0;
+  const int ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(api_inner_env(env), lp), 0);
+  ASSERT_EQ(disable_add_rows(api_inner_env(env), lp, 1, &side), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+  output.lines.clear();
+  ASSERT_EQ(ZLVhybnetopt(env, lp, 'd'), 0);
+  EXPECT_NE(output.all().find("Extracted network with 13 nodes and 40 arcs.\n"), std::string::npos)
+      << output.all();
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  ZLVfreeprob(env, &lp);
 }

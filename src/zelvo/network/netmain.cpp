@@ -20,6 +20,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/lpsolve.h"
 
 namespace {
@@ -61,6 +62,7 @@ int netmain_report(ZLVENV *env, ZLVLP *lp, int *netstat) {
   TimerRecord timer;
   zeit_timer_zero(&timer);
   if (display) zeit_timer_start(env, &timer);
+  freezer_invalidate(env, lp, 42);
   load_prepare_for_change(env, lp);
   int s = 0;
   ExtractRec *rec = netfind_new(env, &s);
@@ -214,6 +216,13 @@ int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
   int s = ouris_lp_of(lp, &p) ? 0 : 1009;
   if (s == 0) s = cache_sync_lp(env, p);
   if (s == 0) s = refuse_kind(p);
+  // Rows of an active disable list stay out of the network and of every
+  // simplex run; the record is released on every way out.
+  bool disabled = false;
+  if (s == 0 && disable_is_active(p) != 0) {
+    s = disable_build(env, p);
+    disabled = s == 0;
+  }
   bool dual = false;
   if (s == 0) {
     switch (method) {
@@ -236,6 +245,7 @@ int netmain_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *caller, int method) {
   zlvparams_set_int(env, 1043, h1043);
   zlvparams_set_int(env, 1137, h1137);
   if (s != 0 && p != nullptr && ouris_is_problem(p)) s = preutil_presolve_outcome(env, p, s);
+  if (disabled) disable_release(env, p);
   callback_call_info_hook(env, 3);
   return s;
 }
