@@ -98,12 +98,14 @@ TEST(Runseeds, Refusals) {
     EXPECT_EQ(ZLVErunseeds(e.env, e.lp, 3), 1811);
     EXPECT_EQ(e.err.text, "The RUNSEEDS command is available only for MILP, MIQP, and MIQCP instances.\n");
     EXPECT_EQ(e.out.text.find("variability"), std::string::npos);
+    EXPECT_EQ(e.out.text, "\nAborting runseeds due to error condition.\n");
   }
   {
     Env e;
     load_milp(e);
     EXPECT_EQ(ZLVErunseeds(e.env, e.lp, 0), 1003);
     EXPECT_EQ(e.err.text, "runseeds count is not positive.\n");
+    EXPECT_NE(e.out.text.find("\nAborting runseeds due to error condition.\n"), std::string::npos) << e.out.text;
   }
 }
 

@@ -304,20 +304,25 @@ int zlvrunseeds_run(ZLVENV *env, ZLVLP *lp, int32_t count) {
 namespace {
 
 int run_seeds(ZLVENV *env, ZLVLP *lp, int32_t count) {
+  ZLVCHNL *out = env->chnl_results;
+  // The refusals' messages are the reports of their codes; like every
+  // error before the runs they end with the abort line.
+  int refused = 0;
   if (!ouris_is_problem(lp)) {
     report(env, 1009);
-    return 1009;
-  }
-  if (!is_mip_type(lp->probtype)) {
+    refused = 1009;
+  } else if (!is_mip_type(lp->probtype)) {
     message_printf(env, env->chnl_error,
                    "The RUNSEEDS command is available only for MILP, MIQP, and MIQCP instances.\n");
-    return 1811;
-  }
-  if (count <= 0) {
+    refused = 1811;
+  } else if (count <= 0) {
     message_printf(env, env->chnl_error, "runseeds count is not positive.\n");
-    return 1003;
+    refused = 1003;
   }
-  ZLVCHNL *out = env->chnl_results;
+  if (refused != 0) {
+    message_printf(env, out, "\nAborting runseeds due to error condition.\n");
+    return refused;
+  }
   int result = cache_sync_lp(env, lp);
   std::vector<RunRecord> rec;
   std::vector<double> work;
