@@ -187,3 +187,37 @@ TEST(MultiObjSolve, ParameterSetsPerLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The LP levels keep their run's counters, and the problem ends with the
+// last level's basis; a basis of the problem starts the levels.
+TEST(MultiObjSolve, LpLevelsKeepTheirCountersAndBasis) {
+  Env e;
+  load(e, false, 2, 1, 0, 0);
+  ASSERT_EQ(ZLVmultiobjopt(e.env, e.lp, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 301);
+  for (int code : {4, 5, 6, 7, 9, 10, 11, 12, 13}) {
+    ZLVLONG v = -1;
+    EXPECT_EQ(ZLVmultiobjgetlonginfo(e.env, e.lp, 0, &v, code), 0) << code;
+    EXPECT_GE(v, 0) << code;
+  }
+  int cstat[2] = {-1, -1}, rstat[1] = {-1};
+  ASSERT_EQ(ZLVgetbase(e.env, e.lp, cstat, rstat), 0);
+  // x = 10 basic or at its bound, y = 0 at its lower bound: one basic.
+  EXPECT_EQ((cstat[0] == 1) + (cstat[1] == 1) + (rstat[0] == 1), 1);
+  EXPECT_NE(cstat[1], 1);
+  // A basis of the problem that is optimal for the first level starts it:
+  // that level takes no iteration.
+  Env f;
+  load(f, false, 2, 1, 0, 0);
+  const int bc[2] = {1, 0}, br[1] = {0};
+  ASSERT_EQ(ZLVcopybase(f.env, f.lp, bc, br), 0);
+  ASSERT_EQ(ZLVmultiobjopt(f.env, f.lp, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 301);
+  ZLVLONG its = -1;
+  ASSERT_EQ(ZLVmultiobjgetlonginfo(f.env, f.lp, 0, &its, 8), 0);
+  EXPECT_EQ(its, 0);
+}
+
+}  // namespace

@@ -40,6 +40,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -192,6 +193,17 @@ int copy_lp_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *copy) {
   sol->dscalar[0] = own_objective(env, lp, sol->x);
   sol->available = 1;
   return 0;
+}
+
+// Installs from's basis on to (same rows and columns) when from has one;
+// mode as oddutil_install_start takes it.
+int carry_basis(ZLVENV *env, ZLVLP *from, ZLVLP *to, int32_t mode) {
+  if (!ouris_has_basis(from)) return 0;
+  const int32_t n = from->lpdata->cols, m = from->lpdata->rows;
+  std::vector<int32_t> cstat(static_cast<size_t>(n > 0 ? n : 1)), rstat(static_cast<size_t>(m > 0 ? m : 1));
+  int s = query_getbase(env, from, cstat.data(), rstat.data());
+  if (s == 0) s = oddutil_install_start(env, to, cstat.data(), rstat.data(), nullptr, nullptr, nullptr, nullptr, mode);
+  return s;
 }
 
 // Offers the working copy's incumbent to the problem's incumbent store; the
@@ -486,8 +498,10 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
     }
   }
   if (!done_before && !mip && s == 0) {
+    // The problem's basis starts the working copy.
+    s = carry_basis(env, lp, copy, 0);
     lp->solstat = st->saved_status;
-    s = load_set_solution(env, lp, 14);
+    if (s == 0) s = load_set_solution(env, lp, 14);
   }
   bool complete = done_before;
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MULTIOBJDISPLAY, 1);
@@ -648,15 +662,24 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         }
         go_on = error == 0 && (lp->solstat == 301 || lp->solstat == 305);
       } else {
-        int qs = 0;
-        level_it = query_getitcnt(env, copy, &qs);
+        const SolutionRecord *sr = copy->solution;
+        level_it = sr != nullptr ? sr->lscalar[QUERY_CNT_SIMPLEX] : 0;
         put_int(in, rec, 8, level_it);
-        double v = 0.0;
-        if (solution_getobjval(env, copy, &v) == 0) put_dbl(in, rec, 14, v);
-        int method = 0;
-        if (solution_solninfo(env, copy, &method, nullptr, nullptr, nullptr) == 0) put_int(in, rec, 18, method);
+        if (sr != nullptr) {
+          // The counters of the level's run, as its solution record holds them.
+          const struct {
+            int code, counter;
+          } counts[] = {{4, QUERY_CNT_BARRIER},     {5, QUERY_CNT_SIFT},        {6, QUERY_CNT_SIFT_PHASE1},
+                        {7, 3},                     {9, QUERY_CNT_PHASE1},      {10, QUERY_CNT_CROSS_PPUSH},
+                        {11, QUERY_CNT_CROSS_PEXCH}, {12, QUERY_CNT_CROSS_DPUSH}, {13, QUERY_CNT_CROSS_DEXCH}};
+          for (const auto &c : counts) put_int(in, rec, c.code, sr->lscalar[c.counter]);
+          double v = 0.0;
+          if (solution_getobjval(env, copy, &v) == 0) put_dbl(in, rec, 14, v);
+          int method = 0;
+          if (solution_solninfo(env, copy, &method, nullptr, nullptr, nullptr) == 0) put_int(in, rec, 18, method);
+        }
+        // The optimiser's own code is item 0; the outcome follows the status.
         lp->solstat = lp_outcome(cs, first, lp->solstat, &go_on, &error);
-        if (rc != 0 && error == 0) error = 0;  // the optimiser's code is item 0
         if (error != 0) go_on = false;
       }
       if (display > 0) {
@@ -701,6 +724,11 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
     } else if (s == 0) {
       s = r;
     }
+  }
+  if (!mip && !done_before) {
+    // The last level's basis is the problem's; its solution stays.
+    const int r = carry_basis(env, copy, lp, 2);
+    if (s == 0) s = r;
   }
   env_restore_params(env, saved);
   env_free_param_snapshot(env, &saved);
