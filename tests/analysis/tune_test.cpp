@@ -340,11 +340,12 @@ TEST(Tune, Refusals) {
   ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 2), 0);
   EXPECT_EQ(tune_files(e, {path("netlib/afiro.mps.gz"), path("miplib3/p0033.mps.gz")}, &tunestat), 1730);
   EXPECT_EQ(e.ip(ZLV_PARAM_SIMDISPLAY), 2);
-  // A goal other than time for an LP: one message and 1003.
+  // A goal other than time for an LP: the one message, which is the
+  // report, and 1.
   e.err.text.clear();
   ASSERT_EQ(ZLVsetintparam(e.env, 1119, 2), 0);
-  EXPECT_EQ(tune(e, &tunestat), 1003);
-  EXPECT_EQ(count_of(e.err.text, "Illegal tuning goal"), 1) << e.err.text;
+  EXPECT_EQ(tune(e, &tunestat), 1);
+  EXPECT_EQ(e.err.text, "Illegal tuning goal") << e.err.text;
 }
 
 // ---- The comparison over hand-made tables --------------------------------------

@@ -209,7 +209,8 @@ int tune_driver(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed,
     } else if (!list->any_non_lp) {
       if (!goal_ok) {
         message_printf(env, env->chnl_error, "Illegal tuning goal");
-        s = 1003;
+        message_flush_channel(env->chnl_error);
+        s = -1;  // reported
       } else {
         s = tune_lp_tests(env, list, base, fixed, &run, result, tunestat);
       }
@@ -218,7 +219,8 @@ int tune_driver(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed,
     } else if (!list->all_qcp) {
       if (!goal_ok) {
         message_printf(env, env->chnl_error, "Illegal tuning goal");
-        s = 1003;
+        message_flush_channel(env->chnl_error);
+        s = -1;  // reported
       } else {
         TuneTestList tests;
         int32_t method = -1;
