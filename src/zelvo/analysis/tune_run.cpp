@@ -29,6 +29,7 @@
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/message.h"
@@ -233,6 +234,7 @@ void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, d
     else message_printf(env, out, "  No integer solution.  Best bound = %g \n", rawbound);
   } else if (!pf && (r->status == 3 || r->status == 4)) {
     if (e.has_qp) message_printf(env, out, "  Phase I obj = %g\n", raw);
+    else if (ouris_is_scaled(lp)) message_printf(env, out, "  Scaled infeas = %g\n", raw);
     else message_printf(env, out, "  Infeasibility = %g\n", raw);
   } else {
     message_printf(env, out, "  Objective = %g\n", raw);
