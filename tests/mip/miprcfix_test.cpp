@@ -15,6 +15,7 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -100,6 +101,46 @@ TEST_F(MipRcFixTest, CutoffFixesGlobalBounds) {
   EXPECT_NE(c->rcfix, s);
   EXPECT_EQ(c->rcfix->threshold[1], 20);
   mipsoln_freesearchstate(env, &c);
+}
+
+// Once a tightening in the tree leaves more than nine columns in ten
+// fixed, the run record keeps the processed-node count as its node mark
+// (once); without the record flag, at the root or at nine in ten, nothing.
+TEST_F(MipRcFixTest, MostlyFixedSetsTheNodeMark) {
+  load(10, "BBBBBBBBBB", std::vector<double>(10, 0), std::vector<double>(10, 1));
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ASSERT_EQ(mipruns_add(env, lp, st, 10, 1), 0);
+  auto *rs = static_cast<MipRunStats *>(st->runstats);
+  MipRootBoundStore *s = st->rcfix;
+  for (int j = 0; j < 10; ++j) {
+    s->value[j] = 0;
+    s->threshold[j] = j < 9 ? 10 : -1e75;
+  }
+  struct Case {
+    int flag;
+    int64_t nodes;
+    int fixable;  // columns the cutoff fixes
+    int64_t mark;
+  } cases[] = {{0, 7, 10, 0}, {1, 0, 10, 0}, {1, 7, 9, 0}, {1, 7, 10, 7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flag << " " << c.nodes << " " << c.fixable);
+    for (int j = 0; j < 10; ++j) {
+      st->glb[j] = 0;
+      st->gub[j] = 1;
+    }
+    s->threshold[9] = c.fixable == 10 ? 10 : -1e75;
+    st->stats.nodes = c.nodes;
+    mipstat_set_mark(env, rs, 0);
+    miprtbds_tighten_by_cutoff(env, lp, st, nullptr, c.flag, 5);
+    EXPECT_EQ(mipstat_read_count(env, rs), c.mark);
+  }
+  // A mark once set stays.
+  st->stats.nodes = 20;
+  miprtbds_tighten_by_cutoff(env, lp, st, nullptr, 1, 5);
+  EXPECT_EQ(mipstat_read_count(env, rs), 7);
 }
 
 // min 6 y + x + 3 z with y + x + z >= 0.5, y binary, x and z integer in

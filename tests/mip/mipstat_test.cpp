@@ -113,6 +113,88 @@ TEST_F(MipStatTest, StallTest) {
   EXPECT_EQ(rec->stall_flag, 0);
 }
 
+// The node mark, the checked count and the tree readings: neutral values
+// without a record or before a node was recorded.
+TEST_F(MipStatTest, MarkCheckedAndProgress) {
+  EXPECT_EQ(mipstat_read_count(env, nullptr), 0);
+  EXPECT_EQ(mipstat_checked_count(env, nullptr), -1);
+  mipstat_set_mark(env, nullptr, 5);
+  mipstat_set_mark(env, rec, 42);
+  EXPECT_EQ(mipstat_read_count(env, rec), 42);
+  mipstat_solution_checked(env, rec, 3, 17.5);
+  EXPECT_EQ(mipstat_checked_count(env, rec), 1);
+  int64_t it = -1, node = -1, open = -1, most = -1;
+  int32_t checked = -1;
+  double v = -1, best = -1;
+  ASSERT_EQ(mipstat_get_progress(env, rec, &it, &node, &open, &most, &checked, &v, &best), 0);
+  EXPECT_EQ(it, 0);
+  EXPECT_EQ(node, 0);
+  EXPECT_EQ(checked, 0);
+  EXPECT_EQ(best, 0);
+  mipstat_node_solved(env, rec, 11, 6, 3, 0, 2.5);
+  mipstat_node_solved(env, rec, 12, 7, 2, 0, 2.75);
+  ASSERT_EQ(mipstat_get_progress(env, rec, &it, &node, &open, &most, &checked, &v, &best), 0);
+  EXPECT_EQ(it, 12);
+  EXPECT_EQ(node, 7);
+  EXPECT_EQ(open, 2);
+  EXPECT_EQ(most, 3);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(v, 2.75);
+  EXPECT_EQ(best, 17.5);
+  ASSERT_EQ(mipstat_get_progress(env, nullptr, &it, nullptr, nullptr, nullptr, nullptr, nullptr, &best), 0);
+  EXPECT_EQ(it, 0);
+  EXPECT_EQ(best, 0);
+  MipRunStatsSnapshot *snap = nullptr;
+  ASSERT_EQ(mipstat_snapshot_new(env, rec, &snap), 0);
+  EXPECT_EQ(mipstat_snapshot_checked(snap), 1);
+  mipstat_snapshot_free(env, &snap);
+}
+
+// The summary skips records without a first value, sums the root solves
+// and root-end times, takes the latest root value of the last record whose
+// tree opened and the first record's first value, root LP times and sizes.
+TEST_F(MipStatTest, RunSummary) {
+  MipRunStats *a = list->runs[0], *b = list->runs[3], *c = list->runs[5];
+  mipstat_root_solve(env, a, 10, 1, 1.0);
+  mipstat_root_solve(env, a, 20, 1, 1.5);
+  mipstat_set_root_time(a, 0, 0.5, 50);
+  mipstat_set_root_time(a, 1, 1.0, 100);
+  a->tree_opened = 1;
+  mipstat_root_solve(env, b, 30, 1, 2.0);
+  mipstat_set_root_time(b, 1, 2.0, 200);
+  b->tree_opened = 1;
+  mipstat_root_solve(env, c, 40, 1, 3.0);  // its tree never opened
+  mipstat_set_root_time(c, 1, 4.0, 400);
+  double zl = 0, z0 = 0, es = 0, ls = 0, et = 0, lt = 0;
+  int64_t il = 0, i0 = 0, n = 0;
+  int32_t last = 0, cols = 0, rows = 0;
+  const double value = mipruns_summary(list, &zl, &z0, &es, &ls, &et, &lt, &il, &i0, &last, &n, &cols, &rows);
+  EXPECT_EQ(value, 1e75);  // the last record has none
+  EXPECT_EQ(zl, 2.0);
+  EXPECT_EQ(il, 30);
+  EXPECT_EQ(z0, 1.0);
+  EXPECT_EQ(i0, 10);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(es, 7.0);
+  EXPECT_EQ(et, 700);
+  EXPECT_EQ(ls, 0.5);
+  EXPECT_EQ(lt, 50);
+  EXPECT_EQ(last, 8);
+  EXPECT_EQ(cols, 10);
+  EXPECT_EQ(rows, 5);
+  // A first record without a first value gives zeros for its fields.
+  a->first_value = 1e75;
+  mipruns_summary(list, nullptr, &z0, nullptr, &ls, nullptr, nullptr, nullptr, nullptr, nullptr, &n, &cols, nullptr);
+  EXPECT_EQ(z0, 0);
+  EXPECT_EQ(ls, 0);
+  EXPECT_EQ(cols, 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(mipruns_summary(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &last,
+                            nullptr, nullptr, nullptr),
+            0);
+  EXPECT_EQ(last, 0);
+}
+
 TEST_F(MipStatTest, WorkerMerge) {
   rec->root_solves = 3;
   MipRunStats *w = nullptr;
@@ -183,6 +265,8 @@ TEST_F(MipRunsSolve, SolveFillsThePassRecord) {
     EXPECT_EQ(rec->tree_opened, 1);
     EXPECT_NE(mipstat_growth(env, rec), 1e75);
     EXPECT_GE(int64_t(ZLVgetnodecnt(handle, lp)), rec->last_node);
+    // Every solution the node acceptance installs is counted as checked.
+    EXPECT_GE(mipstat_checked_count(env, rec), 1);
     // A changed problem drops its search and the run list with it.
     double c = 1000;
     int j = 0;

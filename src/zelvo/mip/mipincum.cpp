@@ -28,6 +28,7 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/miputil.h"
@@ -2624,6 +2625,8 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
                                           st, L);
       if (status != 0) return;
     }
+    if (st != nullptr && st->runstats != nullptr)
+      mipstat_solution_checked(env, static_cast<MipRunStats *>(st->runstats), st->stats.lp_iterations, W);
     RetireScope retired(env);
     wrlock(env, s);
     // Improvement is decided again under the write lock: another thread

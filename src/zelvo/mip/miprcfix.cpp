@@ -19,6 +19,7 @@
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipstat.h"
 #include "zelvo/mip/miptmp.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
@@ -170,7 +171,7 @@ void miprcfix_store_sync(ZLVENV *env, MipRootBoundStore *m, MipRootBoundStore *w
   w->stamp = m->updates;
 }
 
-void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, const void *symmetry, int,
+void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, const void *symmetry, int record_flag,
                                 double cutoff) {
   MipRootBoundStore *s = st != nullptr ? st->rcfix : nullptr;
   if (s == nullptr || st->glb == nullptr || cutoff >= 1e74) return;
@@ -224,8 +225,16 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
       double &u = st->gub[int64_t(st->slack_offset) + i];
       u = std::fmin(0.0, u);
     }
-  // The mostly-fixed counter lives in run-statistics records the root
-  // phase keeps; without a record there is nothing to count.
+  // Once nine columns in ten are fixed during the tree, the run record
+  // keeps the processed-node count; the in-tree schedule restarts 50 nodes
+  // later.
+  auto *rs = static_cast<MipRunStats *>(st->runstats);
+  if (record_flag != 0 && st->stats.nodes > 0 && rs != nullptr && n > 0 && mipstat_read_count(env, rs) == 0) {
+    int32_t fixed_cols = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (st->gub[j] - st->glb[j] < 1e-10) ++fixed_cols;
+    if (double(fixed_cols) > 0.9 * double(n)) mipstat_set_mark(env, rs, st->stats.nodes);
+  }
   detmt_charge(env, uint64_t(n) + uint64_t(s->rows));
 }
 

@@ -99,6 +99,51 @@ void mipruns_free(ZLVENV *env, ZLVLP *lp) {
 
 int32_t mipruns_count(const MipRunList *l) { return l != nullptr ? l->count : -1; }
 
+double mipruns_summary(const MipRunList *l, double *latest_root, double *first, double *end_s, double *lp_s,
+                       double *end_t, double *lp_t, int64_t *latest_it, int64_t *first_it, int32_t *last_index,
+                       int64_t *solves, int32_t *columns, int32_t *rows) {
+  double zl = 0, z0 = 0, es = 0, ls = 0, et = 0, lt = 0, value = 0;
+  int64_t il = 0, i0 = 0, n = 0;
+  int32_t c = 0, r = 0, last = 0;
+  if (l != nullptr) {
+    last = l->count - 1;
+    for (int32_t k = 0; k < l->count; ++k) {
+      const MipRunStats *s = l->runs[k];
+      if (s == nullptr) continue;
+      value = s->first_value;
+      if (s->first_value == 1e75) continue;
+      n += s->root_solves;
+      es += s->root_end_seconds;
+      et += s->root_end_ticks;
+      if (s->tree_opened) {
+        zl = s->latest_root_value;
+        il = s->latest_root_iterations;
+      }
+      if (k == 0) {
+        z0 = s->first_value;
+        i0 = s->first_iterations;
+        ls = s->root_lp_seconds;
+        lt = s->root_lp_ticks;
+        c = s->columns;
+        r = s->rows;
+      }
+    }
+  }
+  if (latest_root != nullptr) *latest_root = zl;
+  if (first != nullptr) *first = z0;
+  if (end_s != nullptr) *end_s = es;
+  if (lp_s != nullptr) *lp_s = ls;
+  if (end_t != nullptr) *end_t = et;
+  if (lp_t != nullptr) *lp_t = lt;
+  if (latest_it != nullptr) *latest_it = il;
+  if (first_it != nullptr) *first_it = i0;
+  if (last_index != nullptr) *last_index = last;
+  if (solves != nullptr) *solves = n;
+  if (columns != nullptr) *columns = c;
+  if (rows != nullptr) *rows = r;
+  return value;
+}
+
 int mipstat_copy(ZLVENV *env, const MipRunStats *rec, MipRunStats **out) {
   *out = nullptr;
   if (rec == nullptr) return 0;
@@ -132,6 +177,8 @@ int mipstat_snapshot_new(ZLVENV *env, const MipRunStats *rec, MipRunStatsSnapsho
 void mipstat_snapshot_free(ZLVENV *env, MipRunStatsSnapshot **snap) {
   if (snap != nullptr) zlvsys_free(env->allocator, snap);
 }
+
+int32_t mipstat_snapshot_checked(const MipRunStatsSnapshot *snap) { return snap != nullptr ? snap->checked2 : 0; }
 
 int mipstat_root_solve(ZLVENV *env, MipRunStats *r, int64_t it, int32_t passes, double value) {
   if (r == nullptr) return 0;
@@ -234,6 +281,51 @@ int64_t mipstat_open_nodes(ZLVENV *env, MipRunStats *r) {
   if (r == nullptr) return 0;
   Read g(env, r);
   return r->open_nodes;
+}
+
+int64_t mipstat_read_count(ZLVENV *env, MipRunStats *r) {
+  if (r == nullptr) return 0;
+  Read g(env, r);
+  return r->node_mark;
+}
+
+void mipstat_set_mark(ZLVENV *env, MipRunStats *r, int64_t n) {
+  if (r == nullptr) return;
+  Write w(env, r);
+  r->node_mark = n;
+}
+
+int32_t mipstat_checked_count(ZLVENV *env, MipRunStats *r) {
+  if (r == nullptr) return -1;
+  Read g(env, r);
+  return r->checked2;
+}
+
+int mipstat_get_progress(ZLVENV *env, MipRunStats *r, int64_t *latest_it, int64_t *last_node, int64_t *open_latest,
+                         int64_t *most_open, int32_t *checked, double *latest_value, double *best_checked) {
+  int64_t it = 0, node = 0, open = 0, most = 0;
+  int32_t n = 0;
+  double v = 0, b = 0;
+  if (r != nullptr) {
+    Read g(env, r);
+    if (r->last_node > 0) {
+      it = r->latest_iterations;
+      node = r->last_node;
+      open = r->open_at_latest_node;
+      most = r->most_open_nodes;
+      n = r->checked;
+      v = r->latest_node_value;
+      b = r->best_checked_value;
+    }
+  }
+  if (latest_it != nullptr) *latest_it = it;
+  if (last_node != nullptr) *last_node = node;
+  if (open_latest != nullptr) *open_latest = open;
+  if (most_open != nullptr) *most_open = most;
+  if (checked != nullptr) *checked = n;
+  if (latest_value != nullptr) *latest_value = v;
+  if (best_checked != nullptr) *best_checked = b;
+  return 0;
 }
 
 double mipstat_growth(ZLVENV *env, MipRunStats *r) {

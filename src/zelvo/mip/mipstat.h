@@ -81,11 +81,21 @@ int mipruns_add(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t columns, 
 // and the list.
 void mipruns_free(ZLVENV *env, ZLVLP *lp);
 int32_t mipruns_count(const MipRunList *list);
+// Summary over the records of a list that have a first value: root solves
+// and the root-end times summed, the latest root value and iterations of
+// the last such record whose tree opened, the first value, iterations,
+// root LP times and sizes of the first record. Each out may be null; the
+// result is the first value of the last record examined.
+double mipruns_summary(const MipRunList *list, double *latest_root, double *first, double *root_end_seconds,
+                       double *root_lp_seconds, double *root_end_ticks, double *root_lp_ticks,
+                       int64_t *latest_root_iterations, int64_t *first_iterations, int32_t *last_index,
+                       int64_t *root_solves, int32_t *columns, int32_t *rows);
 
 int mipstat_copy(ZLVENV *env, const MipRunStats *rec, MipRunStats **out);
 void mipstat_free(ZLVENV *env, MipRunStats **rec);
 int mipstat_snapshot_new(ZLVENV *env, const MipRunStats *rec, MipRunStatsSnapshot **out);
 void mipstat_snapshot_free(ZLVENV *env, MipRunStatsSnapshot **snap);
+int32_t mipstat_snapshot_checked(const MipRunStatsSnapshot *snap);
 int mipstat_root_solve(ZLVENV *env, MipRunStats *rec, int64_t iterations, int32_t passes, double value);
 int mipstat_node_solved(ZLVENV *env, MipRunStats *rec, int64_t iterations, int64_t node, int64_t open,
                         double sample, double value);
@@ -101,6 +111,17 @@ void mipstat_node_add(ZLVENV *env, MipRunStats *rec, const void *node, int kind)
 void mipstat_node_done(ZLVENV *env, MipRunStats *rec, const void *node, int kind);
 void mipstat_nodes_removed(ZLVENV *env, MipRunStats *rec, int64_t n);
 int64_t mipstat_open_nodes(ZLVENV *env, MipRunStats *rec);
+// The node mark: a processed-node count stored when the search became
+// mostly fixed; 0 while unset or without a record.
+int64_t mipstat_read_count(ZLVENV *env, MipRunStats *rec);
+void mipstat_set_mark(ZLVENV *env, MipRunStats *rec, int64_t n);
+// Solutions checked against the original model (-1 without a record).
+int32_t mipstat_checked_count(ZLVENV *env, MipRunStats *rec);
+// The tree readings while a node was recorded, zeros before. Each out may
+// be null.
+int mipstat_get_progress(ZLVENV *env, MipRunStats *rec, int64_t *latest_iterations, int64_t *last_node,
+                         int64_t *open_at_latest, int64_t *most_open, int32_t *checked, double *latest_node_value,
+                         double *best_checked_value);
 double mipstat_growth(ZLVENV *env, MipRunStats *rec);
 double mipstat_sample_average(ZLVENV *env, MipRunStats *rec);
 void mipstat_set_window(ZLVENV *env, MipRunStats *rec, int64_t n);
