@@ -1,7 +1,10 @@
 // The MIP data block of a problem: reset, release with kept parts, and the
 // reference count of a borrowed shared slot.
 #include "mip/miptest.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 
 namespace {
@@ -47,6 +50,54 @@ TEST_F(MipDataTest, BorrowedSlotReleasesItsReference) {
   load_freeprob(env, &clone);
   EXPECT_EQ(parent->symmetry.refcount, 0);
   EXPECT_EQ(lp->mipdata, parent);
+}
+
+// The heuristics' row store: 1004 without a block, made with 12 rows and
+// one entry per column, freed with the block; a worker clone gets its own
+// copy with a fresh list; a solve leaves none behind.
+TEST_F(MipDataTest, RowStoreLifeCycle) {
+  load(3, "IBC");
+  EXPECT_EQ(mip_newrowstore(env, lp), 1004);
+  EXPECT_EQ(mip_newrowstore(env, nullptr), 1004);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newrowstore(env, lp), 0);
+  MipRowStore *r = lp->mipdata->rowstore;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->capacity, 12);
+  EXPECT_EQ(r->cols, 3);
+  ASSERT_NE(r->rowbeg, nullptr);
+  ASSERT_NE(r->changes, nullptr);
+  EXPECT_EQ(mipbdchg_count(r->changes), 0);
+  r->col_a[2] = 7;
+  r->rowbeg[12] = 5;
+  r->used = 4;
+  r->counters[5] = 9;
+  ASSERT_EQ(mipbdchg_set(env, r->changes, 1, 'U', 'B', 0), 0);
+  MipData *d = nullptr;
+  ASSERT_EQ(mip_newmipdata(env, &d, 1), 0);
+  ASSERT_EQ(mipclone_copyrowstore(env, d, r), 0);
+  ASSERT_NE(d->rowstore, nullptr);
+  EXPECT_NE(d->rowstore->col_a, r->col_a);
+  EXPECT_EQ(d->rowstore->col_a[2], 7);
+  EXPECT_EQ(d->rowstore->rowbeg[12], 5);
+  EXPECT_EQ(d->rowstore->counters[5], 9);
+  EXPECT_EQ(d->rowstore->used, 0);
+  EXPECT_EQ(mipbdchg_count(d->rowstore->changes), 0);
+  mipclone_freeworker(env, &d, 3);
+  EXPECT_EQ(d, nullptr);
+  ASSERT_EQ(mip_newrowstore(env, lp), 0);  // replaces the store
+  mip_freemipdata_keep(env, lp, 3);
+  EXPECT_EQ(lp->mipdata->rowstore, nullptr);
+  // A solve makes one for its pass and frees it when the search ends.
+  const int ind[] = {0, 1, 2};
+  const double val[] = {1, 1, 1}, rhs = 1.5;
+  const int beg = 0;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  EXPECT_EQ(lp->mipdata->rowstore, nullptr);
 }
 
 }  // namespace

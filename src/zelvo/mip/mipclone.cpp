@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbvar.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipdom.h"
@@ -693,6 +694,42 @@ int mipclone_copyworkerctx(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *src, 
   return 0;
 }
 
+int mipclone_copyrowstore(ZLVENV *env, MipData *d, const MipRowStore *src) {
+  if (d == nullptr) return 0;
+  mip_freerowstore(env, &d->rowstore);
+  if (src == nullptr) return 0;
+  Allocator *a = env->allocator;
+  auto *r = static_cast<MipRowStore *>(zlvsys_calloc(a, 1, sizeof(MipRowStore)));
+  if (r == nullptr) return 1001;
+  r->capacity = src->capacity;
+  r->nonzeros = src->nonzeros;
+  std::memcpy(r->counters, src->counters, sizeof r->counters);
+  r->cols = src->cols;
+  auto dup = [&](const int32_t *p, int64_t n) -> int32_t * {
+    if (p == nullptr) return nullptr;
+    auto *q = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n > 0 ? n : 1)));
+    if (q != nullptr && n > 0) std::memcpy(q, p, sizeof(int32_t) * size_t(n));
+    return q;
+  };
+  const int64_t cap = src->capacity, cols = src->cols;
+  r->rowbeg = dup(src->rowbeg, cap + 1);
+  r->row_a = dup(src->row_a, cap);
+  r->row_b = dup(src->row_b, cap);
+  r->col_a = dup(src->col_a, cols);
+  r->col_b = dup(src->col_b, cols);
+  int s = 0;
+  const bool copied = (src->rowbeg == nullptr || r->rowbeg != nullptr) && (src->row_a == nullptr || r->row_a != nullptr) &&
+                      (src->row_b == nullptr || r->row_b != nullptr) && (src->col_a == nullptr || r->col_a != nullptr) &&
+                      (src->col_b == nullptr || r->col_b != nullptr);
+  if (copied) r->changes = mipbdchg_new(env, &s);
+  if (r->changes == nullptr) {
+    mip_freerowstore(env, &r);
+    return 1001;
+  }
+  d->rowstore = r;
+  return 0;
+}
+
 int mipclone_createworker_from(ZLVENV *menv, ZLVLP *master, const MipWorkerContext *mctx, ZLVENV *wenv,
                                ZLVLP **clone, MipData **md) {
   *md = nullptr;
@@ -715,6 +752,7 @@ int mipclone_createworker_from(ZLVENV *menv, ZLVLP *master, const MipWorkerConte
     st = mipclone_copyworkerctx(wenv, c, mctx, &d->worker);
   else
     st = mip_buildworkerctx(wenv, c, &d->worker);
+  if (st == 0 && master->mipdata != nullptr) st = mipclone_copyrowstore(wenv, d, master->mipdata->rowstore);
   (void)menv;
   if (st != 0) {
     MipData *held = c->mipdata;
@@ -738,7 +776,7 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
   if (md == nullptr || *md == nullptr) return;
   MipData *d = *md;
   mip_freeworkerctx(env, &d->worker, count);
-  // Nothing makes a row store: the field is null.
+  mip_freerowstore(env, &d->rowstore);
   if (d->symmetry.mutex_in_use == &d->symmetry.mutex) {
     pthread_mutex_destroy(&d->symmetry.mutex);
     d->symmetry.mutex_in_use = nullptr;

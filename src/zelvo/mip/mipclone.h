@@ -77,6 +77,7 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
 
 // ---- Worker and solution clones ------------------------------------------------
 struct MipData;
+struct MipRowStore;
 struct MipWorkerContext;
 struct SosRecord;
 
@@ -95,6 +96,11 @@ int mipclone_createworker_from(ZLVENV *master_env, ZLVLP *master, const MipWorke
 // and local bound-change lists, with counters and scratch of its own. 0,
 // 1004 (no source) or 1001; *out null on error, nothing left allocated.
 int mipclone_copyworkerctx(ZLVENV *env, ZLVLP *lp, const MipWorkerContext *src, MipWorkerContext **out);
+// A copy of a row store into the target block (its own store freed
+// first): header, counters but the used count, and arrays with the
+// source's sizes, with a new empty bound-change list; nothing for a null
+// source. 0 or 1001 (the target is then left without a store).
+int mipclone_copyrowstore(ZLVENV *env, MipData *target, const MipRowStore *src);
 // The simplex solution of source (when it holds one) copied onto target.
 int mipclone_copysolution(ZLVENV *env, ZLVLP *source, ZLVLP *target);
 // The LP state of a master node LP that a worker's clone made by

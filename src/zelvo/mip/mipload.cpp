@@ -16,6 +16,7 @@
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_sep_link.h"
+#include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipquery.h"
@@ -240,7 +241,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   mipsoln_freesearchstate(env, &b->search);
   mip_freeworkerctx(env, &b->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
   mip_freepackinfo(env, lp);
-  // Nothing makes a row store: that field is always null.
+  mip_freerowstore(env, &b->rowstore);
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
   mipopt_link->mipsymm_install(env, b, nullptr);
@@ -255,6 +256,46 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
 }
 
 void mip_freemipdata(ZLVENV *env, ZLVLP *lp) { mip_freemipdata_keep(env, lp, 0); }
+
+void mip_freerowstore(ZLVENV *env, MipRowStore **slot) {
+  if (slot == nullptr || *slot == nullptr) return;
+  MipRowStore *r = *slot;
+  Allocator *a = alloc_of(env);
+  zlvsys_free(a, &r->col_b);
+  zlvsys_free(a, &r->col_a);
+  zlvsys_free(a, &r->row_b);
+  zlvsys_free(a, &r->row_a);
+  zlvsys_free(a, &r->rowbeg);
+  mipbdchg_free(env, &r->changes);
+  zlvsys_free(a, slot);
+}
+
+int mip_newrowstore(ZLVENV *env, ZLVLP *lp) {
+  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return 1004;
+  MipData *b = lp->mipdata;
+  mip_freerowstore(env, &b->rowstore);
+  Allocator *a = alloc_of(env);
+  auto *r = static_cast<MipRowStore *>(zlvsys_calloc(a, 1, sizeof(MipRowStore)));
+  if (r == nullptr) return 1001;
+  r->capacity = 12;
+  r->cols = lp->lpdata != nullptr ? lp->lpdata->cols : 0;
+  const size_t ncol = size_t(r->cols > 0 ? r->cols : 1);
+  r->rowbeg = static_cast<int32_t *>(zlvsys_calloc(a, size_t(r->capacity) + 1, sizeof(int32_t)));
+  r->row_a = static_cast<int32_t *>(zlvsys_calloc(a, size_t(r->capacity), sizeof(int32_t)));
+  r->row_b = static_cast<int32_t *>(zlvsys_calloc(a, size_t(r->capacity), sizeof(int32_t)));
+  r->col_a = static_cast<int32_t *>(zlvsys_calloc(a, ncol, sizeof(int32_t)));
+  r->col_b = static_cast<int32_t *>(zlvsys_calloc(a, ncol, sizeof(int32_t)));
+  int s = 0;
+  if (r->rowbeg != nullptr && r->row_a != nullptr && r->row_b != nullptr && r->col_a != nullptr &&
+      r->col_b != nullptr)
+    r->changes = mipbdchg_new(env, &s);
+  if (r->changes == nullptr) {
+    mip_freerowstore(env, &r);
+    return 1001;
+  }
+  b->rowstore = r;
+  return 0;
+}
 
 void mip_freenodelplink(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;

@@ -49,6 +49,26 @@ struct NodeLpLink {
   const char *ctype;
 };
 
+struct BoundChangeList;
+
+// Row store of a problem's MIP data, kept for the heuristics: a row
+// capacity of 12 at creation, counters, row begins (capacity + 1), two
+// per-row and two per-column arrays (cols entries each) and a bound-change
+// list. Made by the root set-up of a pass, copied for worker clones.
+struct MipRowStore {
+  int32_t capacity;
+  int32_t used;
+  int64_t nonzeros;
+  int32_t counters[6];
+  int32_t cols;
+  int32_t *rowbeg;
+  int32_t *row_a;
+  int32_t *row_b;
+  int32_t *col_a;
+  int32_t *col_b;
+  BoundChangeList *changes;
+};
+
 // The MIP data block of a problem (ZLVLP::mipdata). The search state comes
 // first: the problem code reads that word to see whether a search is held.
 struct MipData {
@@ -85,6 +105,12 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);
 void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp);
 // Frees the node link of a node problem, when it has one.
 void mip_freenodelplink(ZLVENV *env, ZLVLP *lp);
+// A fresh row store for the problem's block (an existing one is freed
+// first): 0, 1004 (not a problem or no block) or 1001 (the block is left
+// without a store).
+int mip_newrowstore(ZLVENV *env, ZLVLP *lp);
+// Frees the row store held in *slot with its arrays and list.
+void mip_freerowstore(ZLVENV *env, MipRowStore **slot);
 // An empty priority order (count 0, null arrays) in *out; 0 or 1001.
 int mip_neworder(ZLVENV *env, PriorityOrder **out);
 // Frees the priority order held in *slot with its arrays.

@@ -987,6 +987,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // A resumed tree keeps its worker context, whose node LP state, lists
     // and counters belong to the tree; it takes this call's limits.
     if (!resume || lp->mipdata->worker == nullptr) st = mip_newworkerctx(env, lp);
+    // The heuristics' row store is made anew for every pass.
+    if (st == 0) st = mip_newrowstore(env, lp);
   }
   if (st == 0 && resume) {
     w = lp->mipdata->worker;
@@ -1246,6 +1248,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Workers beside the root set-up start on the first pass of a fresh
     // search only, not on a resumed pass or one after a restart.
     const int first_pass = !resume && state->info.pass_index == 0 ? 1 : 0;
+    if (lp->mipdata != nullptr) mip_freerowstore(env, &lp->mipdata->rowstore);
     st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, first_pass,
                                           [](ZLVENV *, void *r) {
                                             auto *args = static_cast<RootSetupArgs *>(r);
@@ -1785,6 +1788,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     if (state->incumbent != nullptr) mipincum_reset_update_count(state->incumbent);
   }
   if (lp->presolved != nullptr) lp->presolved->search_node = 0;
+  if (lp->mipdata != nullptr) mip_freerowstore(env, &lp->mipdata->rowstore);
   // The presolved problem takes back its own registration: one set on it
   // later must not change the user's.
   if (lp != user && lp->active_callback != &lp->own_callback && lp->active_callback == callback_problem_generic(user))
