@@ -44,6 +44,29 @@ TEST_F(NodeBoundTest, InstallReportsTighteningAndEqualities) {
   }
 }
 
+// A change of bounds clears the solution's valid mark unless valid simplex
+// working data without free columns exists.
+TEST_F(NodeBoundTest, InstallKeepsTheSolutionWithoutFreeColumns) {
+  struct Case {
+    const char *what;
+    double lb2, ub2;  // bounds of the third column, whose cost is 0
+    int available;
+  } cases[] = {{"no free column", 0, 10, 1}, {"a free column", -1e20, 1e20, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    load(3, "", {0, 0, c.lb2}, {10, 10, c.ub2}, {-1, -1, 0});
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    ASSERT_TRUE(ouris_has_simplex_work(lp));
+    ASSERT_EQ(lp->solution->available, 1);
+    const std::vector<double> lb = {0, 0, c.lb2}, ub = {5, 10, c.ub2, 1};
+    ASSERT_EQ(mipbb_installbounds(env, lp, 1, lb.data(), ub.data(), nullptr), 0);
+    EXPECT_EQ(lp->solution->available, c.available);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0) << errors;
+    EXPECT_EQ(lp->lpdata->ub[0], 5);
+  }
+}
+
 TEST_F(NodeBoundTest, LoadKeepsNonbasicStatusesConsistent) {
   load(4, "CCCC", {0, 0, 0, -1e20}, {10, 10, 10, 1e20});
   ASSERT_EQ(load_alloc_basis(env, lp), 0);
@@ -63,7 +86,8 @@ TEST_F(NodeBoundTest, LoadKeepsNonbasicStatusesConsistent) {
 
 // New node bounds keep the optimal basis and its factor: the next solve
 // starts from them and takes fewer factorisations than after installing
-// the same bounds the general way, and still ends at the new optimum.
+// the same bounds the general way (no more when many columns are fixed),
+// and still ends at the new optimum.
 TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
   const int n = 20;
   load(n, "", {}, {}, std::vector<double>(size_t(n), -1.0));  // min -sum x, sum x <= 100, x in [0, 10]
@@ -105,7 +129,12 @@ TEST_F(NodeBoundTest, LoadKeepsTheFactorForTheWarmStart) {
       ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
       EXPECT_NEAR(z, c.obj, 1e-9);
     }
-    EXPECT_LT(used[0], used[1]);
+    // Past a tenth of the columns fixed the load rebuilds the working data
+    // too, and the general way keeps the solution: no fewer factorisations.
+    if (c.fixed <= 1)
+      EXPECT_LT(used[0], used[1]);
+    else
+      EXPECT_LE(used[0], used[1]);
   }
 }
 

@@ -82,7 +82,10 @@ int mipbb_installbounds(ZLVENV *env, ZLVLP *lp, int32_t nrows, const double *lb,
   const int st = equalities(env, lp, nrows, ub, false, &rows);
   if (rows) changed = tight = true;
   if (changed) {
-    if (lp->solution != nullptr) load_clear_solution_valid(lp);
+    // The solution stays marked valid while valid simplex working data
+    // without free columns exists.
+    const bool keep = ouris_has_simplex_work(lp) && lp->simplex->counter[kWorkFreeCols] == 0;
+    if (lp->solution != nullptr && !keep) load_clear_solution_valid(lp);
     freezer_invalidate(env, lp, 6);
   }
   if (tightened != nullptr) *tightened = tight ? 1 : 0;
