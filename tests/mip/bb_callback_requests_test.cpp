@@ -280,6 +280,41 @@ TEST_F(CbRequestTest, PostedSolutionBecomesTheIncumbent) {
   }
 }
 
+// A post into the presolved search of a problem with a quadratic row is
+// carried into the search's columns (the row presolved as a cone) and
+// becomes the incumbent.
+TEST_F(CbRequestTest, PostedSolutionReachesAPresolvedQuadraticSearch) {
+  const int n = 16;
+  auto build = [&] {
+    knapsack(n);
+    // Two continuous columns on the unit disc, each worth 1 in the
+    // objective: both at 1/sqrt(2) at the optimum.
+    const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 1};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "CC", nullptr), 0) << errors;
+    const int q[2] = {n, n + 1};
+    const double qv[2] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 1.0, 'L', nullptr, nullptr, q, q, qv, nullptr), 0) << errors;
+  };
+  build();
+  ASSERT_EQ(solve(), 101) << errors;
+  const double zopt = objval();
+  const std::vector<double> opt = x();
+  fresh();
+  build();
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 1), 0);
+  Poster p;
+  p.n = n + 2;
+  p.point = opt;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 64, post_cb, &p), 0);
+  ASSERT_GT(solve(), 0) << errors;
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.posts, 1);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, zopt, 1e-6 * std::fabs(zopt));
+}
+
 // On deterministic teams the callback's rows (a constraint it enforces by
 // rejection) and its posts give the same run twice and the optimum of the
 // problem with that constraint.

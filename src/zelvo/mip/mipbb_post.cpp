@@ -176,7 +176,7 @@ bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<d
     if (cur->presolve == nullptr || cur->presolve->presolved == nullptr) return false;
     ZLVLP *next = cur->presolve->presolved;
     std::vector<double> z(static_cast<size_t>(std::max(next->lpdata->cols, 1)), 0.0);
-    if (preadv_crushx(env, cur, y->data(), z.data()) != 0) return false;
+    if (preadv_crushx_search(env, cur, y->data(), z.data()) != 0) return false;
     z.resize(static_cast<size_t>(next->lpdata->cols));
     *y = std::move(z);
     cur = next;
