@@ -27,6 +27,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/stubs.h"
 #include "../support/failalloc.h"
 
 namespace {
@@ -1462,6 +1463,33 @@ TEST_F(BendersTest, MasterSearchInstallsCompletedCandidates) {
     EXPECT_GT(lp->benders->master->completed_incumbents, 0);
   }
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A problem that keeps the partition of an earlier decomposition, run by
+// the MIP optimiser itself with the decomposition switched off, is
+// presolved and searched as a plain MIP: the driver drops the partition and
+// the search reaches the plain optimum.
+TEST_F(BendersTest, PlainSearchAfterADecompositionIsPresolved) {
+  const Facility m = make_facility(5, 8, 3, true, false);
+  const double expected = plain_optimum(m, true);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 2);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  ASSERT_NE(lp->benders, nullptr);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  results.clear();
+  ASSERT_EQ(stubs_run_mipopt(env, lp, nullptr), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  expect_solution(lp, m, expected, true);
+  EXPECT_NE(results.find("Presolve time"), std::string::npos) << results;
+  EXPECT_EQ(lp->benders, nullptr);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

@@ -1507,6 +1507,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   if (ip(env, ZLV_PARAM_MIRCUTS) == -1) zlvparams_set_int(env, 2211, -1);
   if (const int32_t covers = ip(env, ZLV_PARAM_COVERS); covers == -1 || (covers == 1 && ip(env, 2214) == 0))
     zlvparams_set_int(env, 2214, -1);
+  // Under strategy -1 the working problem carries no Benders partition.
+  // Other strategies leave it as it is: the decomposition's entry builds
+  // partitions and searches their masters outside this driver.
+  if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == -1) load_link_benders_free(env, lp);
   // Model assistance judges the run by the condition of every node basis.
   if (zlvmodelasst_is_active(env)) zlvparams_set_int(env, ZLV_PARAM_MIPKAPPASTATS, 2);
   if (lp_(env, 2116) == 0) {
@@ -1805,7 +1809,6 @@ namespace {
 // presolved with the problem.
 bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
   if (ip(env, ZLV_PARAM_PREIND) == 0 || lp->presolve != nullptr) return false;
-  if (lp->benders != nullptr) return false;
   // Callbacks do not keep presolve off: the lazy-constraint restriction
   // has lowered the reductions that could cut off their rows, and their
   // points, bounds and rows go through the presolve state's crush and
@@ -1823,7 +1826,7 @@ bool presolve_wanted(ZLVENV *env, ZLVLP *lp) {
 // such presolve runs: a continuous problem with a quadratic objective and
 // no quadratic rows is searched as it is.
 int32_t presolve_off_mode(ZLVENV *env, ZLVLP *lp) {
-  if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr || lp->benders != nullptr) return -1;
+  if (ip(env, ZLV_PARAM_PREIND) != 0 || lp->presolve != nullptr) return -1;
   const LpData *d = lp->lpdata;
   bool integers = false;
   for (int32_t j = 0; d->ctype != nullptr && j < d->cols && !integers; ++j) integers = d->ctype[j] != 'C';
