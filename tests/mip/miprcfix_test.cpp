@@ -8,6 +8,7 @@
 
 #include "mip/miptest.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipprep.h"
@@ -141,6 +142,30 @@ TEST_F(MipRcFixTest, MostlyFixedSetsTheNodeMark) {
   st->stats.nodes = 20;
   miprtbds_tighten_by_cutoff(env, lp, st, nullptr, 1, 5);
   EXPECT_EQ(mipstat_read_count(env, rs), 7);
+}
+
+// A clone's incumbent store tightens the clone's root bounds: a better
+// objective offered to a worker clone (mask 48) or a copying clone (mask
+// 33) fixes the column whose threshold it reaches in that clone only.
+TEST_F(MipRcFixTest, CloneIncumbentTightensTheCloneBounds) {
+  load(3, "BIC", {0, 0, 0}, {1, 10, 10});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  st->rcfix->value[1] = 4;
+  st->rcfix->threshold[1] = 20;
+  for (int mask : {48, 33}) {
+    SCOPED_TRACE(mask);
+    int status = 0;
+    MipSearchState *c = mipsoln_clonesearchstate(env, env, lp, st, mask, &status);
+    ASSERT_NE(c, nullptr);
+    mipincum_offer_objective(env, lp, c, 15);
+    EXPECT_EQ(c->glb[1], 4);
+    EXPECT_EQ(c->gub[1], 4);
+    EXPECT_EQ(st->gub[1], 10);
+    mipsoln_freesearchstate(env, &c);
+  }
 }
 
 // min 6 y + x + 3 z with y + x + z >= 0.5, y binary, x and z integer in

@@ -167,6 +167,9 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (m->incumbent != nullptr) {
     if ((s = mipincum_store_new(env, &c->incumbent, m->incumbent)) != 0) return s;
     mipincum_set_searchstate(c->incumbent, c);
+    // A better incumbent of the clone tightens the clone's root bounds on
+    // its problem (with the problem's symmetry unless the clone copies).
+    mipincum_set_owner(c->incumbent, lp, copy ? 1 : 0);
   }
   if (m->pool != nullptr) {
     SolutionPool *wp = nullptr;

@@ -357,11 +357,12 @@ void notify_search(MipIncumbentStore *s, double objective) {
 }
 
 // Root-bound tightening after an installation, outside the store's lock,
-// with the owner's symmetry record.
+// with the owner's symmetry record unless the owner flag is set.
 void tighten_owner(ZLVENV *env, MipIncumbentStore *s) {
   if (s->owner == nullptr || s->search == nullptr) return;
   const double c = s->incumbent_prunes == 1 ? s->record->cutoff : s->record->initial_cutoff;
-  miprtbds_tighten_by_cutoff(env, s->owner, s->search, mipbb_link->mipsymm_record_of(s->owner), 1, c);
+  const void *symmetry = s->owner_flag != 0 ? nullptr : mipbb_link->mipsymm_record_of(s->owner);
+  miprtbds_tighten_by_cutoff(env, s->owner, s->search, symmetry, 1, c);
 }
 
 void free_entry(ZLVENV *env, MipHistoryEntry *e) {
