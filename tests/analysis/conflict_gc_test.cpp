@@ -62,6 +62,26 @@ void load_indicator(Env &e) {
   ASSERT_EQ(ZLVaddindconstr(e.env, e.lp, 1, 0, 1, 2.0, 'L', li, lv, "ind0"), 0);
 }
 
+// w binary, z in [0, 10]; r0: w >= 1, r1: z >= 3; w = 1 -> z <= 2. The
+// indicator is only active once r0 has fixed w.
+void load_indicator_rows(Env &e) {
+  const double obj[] = {0, 1};
+  const double rhs[] = {1, 3};
+  const char sense[] = {'G', 'G'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1};
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1};
+  const double lb[] = {0, 0}, ub[] = {1, 10};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr),
+            0);
+  const char ctype[] = {'B', 'C'};
+  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, ctype), 0);
+  const int li[] = {1};
+  const double lv[] = {1};
+  ASSERT_EQ(ZLVaddindconstr(e.env, e.lp, 0, 0, 1, 2.0, 'L', li, lv, "ind0"), 0);
+}
+
 // y = f(x), f the identity on [0, 10] and flat beyond; x, y free;
 // r0: y >= 20; r1: x <= 50 is not needed.
 void load_pwl(Env &e) {
@@ -109,6 +129,7 @@ TEST(ConflictConstraints, DefaultGroupsFindTheConstraintsNeeded) {
   } cases[] = {
       {"sos", load_sos, {{3, 0}, {5, 0}, {2, 0}, {2, 1}}},
       {"indicator", load_indicator, {{3, 0}, {6, 0}, {1, 1}}},
+      {"indicator on rows", load_indicator_rows, {{3, 0}, {3, 1}, {6, 0}}},
       {"pwl", load_pwl, {{3, 0}, {7, 0}}},
   };
   for (const Case &k : cases) {
@@ -138,7 +159,7 @@ TEST(ConflictConstraints, DefaultGroupsFindTheConstraintsNeeded) {
       EXPECT_EQ(ZLVgetnumrows(e.env, e.lp), 2);
       EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
       EXPECT_EQ(ZLVgetnumsos(e.env, e.lp), k.load == load_sos ? 1 : 0);
-      EXPECT_EQ(ZLVgetnumindconstrs(e.env, e.lp), k.load == load_indicator ? 1 : 0);
+      EXPECT_EQ(ZLVgetnumindconstrs(e.env, e.lp), k.load == load_indicator || k.load == load_indicator_rows ? 1 : 0);
       // The written conflict keeps the constraints it needs.
       const std::string file = std::string("conflict_gc_") + k.name + ".lp";
       ASSERT_EQ(ZLVclpwrite(e.env, e.lp, file.c_str()), 0);
@@ -146,7 +167,7 @@ TEST(ConflictConstraints, DefaultGroupsFindTheConstraintsNeeded) {
       ZLVLPptr q = ZLVcreateprob(e.env, &st, "back");
       ASSERT_EQ(ZLVreadcopyprob(e.env, q, file.c_str(), nullptr), 0);
       EXPECT_EQ(ZLVgetnumsos(e.env, q), k.load == load_sos ? 1 : 0);
-      EXPECT_EQ(ZLVgetnumindconstrs(e.env, q), k.load == load_indicator ? 1 : 0);
+      EXPECT_EQ(ZLVgetnumindconstrs(e.env, q), k.load == load_indicator || k.load == load_indicator_rows ? 1 : 0);
       EXPECT_EQ(ZLVmipopt(e.env, q), 0);
       EXPECT_EQ(ZLVgetstat(e.env, q), 103);
       ZLVfreeprob(e.env, &q);

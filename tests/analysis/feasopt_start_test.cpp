@@ -202,4 +202,31 @@ TEST(FeasoptStart, DenseStartValuesOfAddedColumns) {
   for (int j = 0; j < 11; ++j) EXPECT_NEAR(lp->basis->x[j], want[j], 1e-9) << "column " << j;
 }
 
+// A sparse start handed to a mixed-integer relaxed problem: only the
+// continuous columns lose their entries; integer, semi-continuous and
+// semi-integer values are rounded, and the start replaces every MIP start
+// the problem held.
+TEST(FeasoptStart, SparseStartKeepsEveryNonContinuousColumn) {
+  Env e;
+  const double obj[4] = {1, 1, 1, 1}, lb[4] = {0, 1, 0, 2}, ub[4] = {10, 8, 10, 9};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 4, obj, lb, ub, "ISCN", nullptr), 0);
+  const int sbeg[2] = {0, 1}, sind[2] = {0, 1}, effort[2] = {1, 1};
+  const double sval[2] = {1, 2};
+  ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 2, 2, sbeg, sind, sval, effort, nullptr), 0);
+  FeasoptStart start;
+  start.ind = {0, 1, 2, 3};
+  start.val = {2.4, 3.6, 0.7, 4.5};
+  start.count = 4;
+  ASSERT_EQ(feasopt::pass_start(e.env, e.lp, &start), 0);
+  ASSERT_EQ(ZLVgetnummipstarts(e.env, e.lp), 1);
+  int nz = 0, beg = 0, surplus = 0, eff = 0;
+  std::vector<int> ind(8);
+  std::vector<double> val(8);
+  ASSERT_EQ(ZLVgetmipstarts(e.env, e.lp, &nz, &beg, ind.data(), val.data(), &eff, 8, &surplus, 0, 0), 0);
+  ind.resize(size_t(nz));
+  val.resize(size_t(nz));
+  EXPECT_EQ(ind, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(val, (std::vector<double>{2, 4, 5}));
+}
+
 }  // namespace

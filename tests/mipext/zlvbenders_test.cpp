@@ -1493,4 +1493,28 @@ TEST_F(BendersTest, PlainSearchAfterADecompositionIsPresolved) {
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// With the other node heuristics off the master's search has no incumbent
+// that carries a completion's value when the root loop's best completed
+// solution is posted: the Benders heuristic's submissions (source 60) are
+// accepted, and the search still ends at the plain optimum.
+TEST_F(BendersTest, HeuristicSubmissionsAreAccepted) {
+  const Facility m = make_facility(10, 20, 11, true, true);
+  const double expected = plain_optimum(m, true);
+  HeurProbe probe;
+  HeurTestHooks hooks{&probe, probe_accepted, nullptr, nullptr};
+  heurmgr_set_test_hooks(&hooks);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  const int status = ZLVbendersopt(handle, lp);
+  heurmgr_set_test_hooks(nullptr);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_HEURFREQ, 0), 0);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+  ASSERT_EQ(status, 0) << errors << warnings;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  EXPECT_GT(probe.source60, 0);
+  expect_solution(lp, m, expected, true);
+}
+
 }  // namespace

@@ -197,6 +197,11 @@ void filter_one_by_one(RefinerState *st) {
 }
 
 void verify(RefinerState *st, int64_t f) {
+  // Every position off, whatever the active count says: after the search
+  // has moved groups out of the candidate list the excluded groups no
+  // longer sit at the end of the order array, and a subproblem rebuilt
+  // for the verification may still have some of them on.
+  st->active = st->ngroups;
   explain_deactivate(st, 0, st->ngroups - 1, detmt_env_clock(st->env));
   st->active = 0;
   // Fixed groups and found members on, in group order; found members are

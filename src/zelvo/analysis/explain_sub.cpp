@@ -524,9 +524,12 @@ void explain_activate(RefinerState *st, int64_t a, int64_t b, DetClock *clock) {
 }
 
 void explain_deactivate(RefinerState *st, int64_t a, int64_t b, DetClock *clock) {
-  if (b < a || st->pending != 0) return;
+  if (st->pending != 0) return;
+  // Only positions below the active count are on.
+  b = std::min(b, st->active - 1);
+  if (b < a) return;
   switch_range(st, a, b, false, clock);
-  st->active = std::max<int64_t>(st->found, st->active - (b - a + 1));
+  st->active -= b - a + 1;
 }
 
 // ---- One test ---------------------------------------------------------------------------

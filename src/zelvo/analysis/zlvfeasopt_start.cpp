@@ -163,7 +163,9 @@ int pass_start(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start) {
     x.resize(static_cast<size_t>(n), 0.0);
     return oddutil_copystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr);
   }
-  // Only integer columns' values reach the MIP optimiser.
+  // Continuous columns' values do not reach the MIP optimiser; every
+  // other column (integer, binary, semi-continuous, semi-integer) keeps
+  // its value, rounded.
   const char *ctype = lp->lpdata->ctype;
   std::vector<int32_t> ind;
   std::vector<double> val;
@@ -171,7 +173,7 @@ int pass_start(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start) {
     const int32_t j = start->ind[k];
     if (j < 0 || j >= n) continue;
     const char t = ctype != nullptr ? ctype[j] : 'C';
-    if (t != 'B' && t != 'I' && t != 'N') continue;
+    if (t == 'C') continue;
     ind.push_back(j);
     val.push_back(std::floor(start->val[k] + 0.5));
   }

@@ -38,12 +38,9 @@ void watch_all(PropagationContext *ctx, Propagator *p) {
   for (int32_t k = 0; k < g->nwatch; ++k) propagate_watch(ctx, &g->entries[k]);
 }
 
-// Initial entries queue their propagator: a bound changed by an initial
-// entry would otherwise keep the state from queueing every propagator.
-int pwl_init(Propagator *p, PropagationContext *ctx, DetClock *) {
-  propagate_queue(ctx, of(p)->registered);
-  return 0;
-}
+// The initial entries queue nothing: a run that starts with an empty
+// queue queues every propagator, rows included.
+int pwl_init(Propagator *, PropagationContext *, DetClock *) { return 0; }
 int nothing_changed(Propagator *, PropagationContext *, WatchEntry *, int32_t, double, double) {
   return 0;
 }
@@ -137,11 +134,17 @@ int pwl_propagate(Propagator *p, PropagationContext *ctx, int64_t, DetClock *clo
 
 int ind_init(Propagator *p, PropagationContext *ctx, DetClock *) {
   const auto *r = static_cast<const GcIndicatorRecord *>(of(p)->record);
-  propagate_queue(ctx, of(p)->registered);
   if (r->indicator.count == 0) return 0;
   const int32_t z = r->indicator.indices[0];
+  const double l0 = ctx->lb[z], u0 = ctx->ub[z];
   if (ctx->lb[z] < 0) propagate_round_lower(ctx, z, 0.0);
   if (ctx->ub[z] > 1) propagate_round_upper(ctx, z, 1.0);
+  // A clamp records a changed column, and a run that starts with one
+  // queues none of the propagators itself: queue them all here, rows
+  // included. Without a clamp nothing is queued, so the run queues them.
+  if (ctx->lb[z] != l0 || ctx->ub[z] != u0)
+    for (int64_t k = 0; k < ctx->nprops; ++k)
+      if (ctx->props[k]->disabled == 0) propagate_queue(ctx, k);
   return 0;
 }
 
