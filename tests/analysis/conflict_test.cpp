@@ -491,6 +491,24 @@ TEST(Conflict, FullSolveOutcomes) {
 
 namespace {
 
+// A limit that stops a full-solve test is a stop of the refinement, read
+// from that test: an infeasible model whose tests cannot finish is not
+// reported "conflict feasible" (30) but as stopped at the limit.
+TEST(Conflict, LimitOfATestSolveStopsTheRefinement) {
+  Env e;
+  load_small_lp(e);
+  ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 6);
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_ITLIM, 0), 0);
+  const int s = ZLVrefineconflict(e.env, e.lp, nullptr, nullptr);
+  EXPECT_TRUE(s == 0 || s == 1720) << s;
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 34);
+}
+
+}  // namespace
+
+namespace {
+
 // A lazy-constraint callback that cuts off every point satisfying all three
 // rows of the model (x0 + x1 + x2 <= 0 against x0 + x1 >= 1) until it first
 // meets a point that violates a row (a test with rows switched off): the
