@@ -209,17 +209,12 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
     int code;
     int32_t options;
     Model (*make)(uint64_t);
-    // Impact fixing fixes every binary of the packing models, and the
-    // offer of an LP point whose fixed binaries are basic ends without a
-    // candidate today (the re-solve after pivoting them out stops
-    // non-optimal), so only its restore and feasibility are required.
-    bool must_offer = true;
   } cases[] = {{"row slack rounding", heurmgr_code_fn(2), 2, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"row slack rounding, packing", heurmgr_code_fn(2), 2, 0, [](uint64_t s) { return packing(s, 20, 40); }},
                {"smallest domain", mipheur2_smallest_domain_dive, 33, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"proof dive", run_proof_dive, 9, 0, [](uint64_t s) { return covering(s, 12, 10); }},
-               {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }, false},
-               {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }, false},
+               {"impact fixing", mipheur_impact_code43, 43, 15, [](uint64_t s) { return packing(s, 20, 40); }},
+               {"impact, late completion", mipheur_impact_code43, 43, 0, [](uint64_t s) { return packing(s, 20, 40); }},
                {"objective rounding", mipheur2_objective_rounding, 44, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"lock rounding", mipheur2_lock_rounding, 45, 0, [](uint64_t s) { return covering(s, 12, 10); }},
                {"lock rounding, packing", mipheur2_lock_rounding, 45, 0, [](uint64_t s) { return packing(s, 20, 40); }},
@@ -260,9 +255,7 @@ TEST_F(HeurDive, OffersHoldAndTheNodeLpIsRestored) {
         EXPECT_EQ(obj, 1e75);
       }
     }
-    if (c.must_offer) {
-      EXPECT_GT(offered, 0) << c.name;
-    }
+    EXPECT_GT(offered, 0) << c.name;
   }
 }
 
