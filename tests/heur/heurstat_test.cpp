@@ -67,7 +67,8 @@ TEST_F(HeurStatTest, AccumulateClearsTheSourceOnlyOnce) {
   EXPECT_EQ(s->heur2, nullptr);
   s->heur->entry[7] = HeurStatEntry{2, 3, 400, 300};
   s->heur->entry[0] = HeurStatEntry{2, 3, 400, 300};
-  // The accumulated block cannot be made: the run's counters stay.
+  // The accumulated block cannot be made: the run's counters are cleared
+  // all the same, so the next run starts from zero.
   {
     zelvo_test::FailAllocator fa(1, true);
     Allocator *saved = env->allocator;
@@ -77,8 +78,10 @@ TEST_F(HeurStatTest, AccumulateClearsTheSourceOnlyOnce) {
     EXPECT_GT(fa.failures(), 0);
   }
   EXPECT_EQ(s->heur2, nullptr);
-  EXPECT_EQ(s->heur->entry[7].found, 2);
-  EXPECT_EQ(s->heur->entry[0].ticks, 400);
+  EXPECT_EQ(s->heur->entry[7].found, 0);
+  EXPECT_EQ(s->heur->entry[0].ticks, 0);
+  s->heur->entry[7] = HeurStatEntry{2, 3, 400, 300};
+  s->heur->entry[0] = HeurStatEntry{2, 3, 400, 300};
   // Source and destination are the same problem: the run's block goes into
   // the accumulated one made for it.
   heurstat_accumulate(env, lp, lp);

@@ -73,11 +73,11 @@ void heurstat_accumulate(ZLVENV *env, ZLVLP *dst, ZLVLP *src) {
     if (heurstat_new(env, &made) == 0) d->heur2 = made;
   }
   if (s == nullptr || s->heur == nullptr) return;
-  // The source counters are cleared only once they were added somewhere,
-  // so a failed allocation of the accumulated block loses nothing.
-  if (d == nullptr || d->heur2 == nullptr || d->heur2 == s->heur) return;
-  heurstat_add(d->heur2, s->heur);
-  std::memset(s->heur->entry, 0, sizeof s->heur->entry);
+  const bool same = d != nullptr && d->heur2 == s->heur;
+  if (d != nullptr && d->heur2 != nullptr && !same) heurstat_add(d->heur2, s->heur);
+  // The run's counters start again from zero, also when there was nowhere
+  // to add them; a block that is both (never made so) is not wiped.
+  if (!same) std::memset(s->heur->entry, 0, sizeof s->heur->entry);
 }
 
 void heurmgr_randstate_init(ZLVENV *env, HeurRandomState *r) {
