@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipsocp.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/cache.h"
@@ -210,6 +211,58 @@ TEST_F(PropEngine, SosWindowOfTypeTwo) {
   EXPECT_EQ(prop.queue.count, 1);
   EXPECT_EQ(mipheur2_propagate(env, &prop, 1e75, 1e-5, &trail, nullptr), kPropFeasible);
   EXPECT_EQ(ub, (std::vector<double>{0, 1, 0}));
+}
+
+// One cone x0^2 + x1^2 <= x2^2 (head x2) swept when the queue runs empty:
+// the members' smallest squares push the head away from zero, the head's
+// largest square bounds the members, and too large members are infeasible.
+// Undoing the step puts every bound back.
+TEST_F(PropEngine, ConeBoundsHeadAndMembers) {
+  struct Case {
+    const char *name;
+    std::vector<double> lb, ub;  // before
+    int status;
+    std::vector<double> lb_after, ub_after;
+  } cases[] = {
+      // T = 25: the head is at least 5; each member at most sqrt(its
+      // square + 100 - 25).
+      {"members push the head up", {3, 4, 0}, {10, 10, 10}, kPropFeasible, {3, 4, 5},
+       {std::sqrt(84.0), std::sqrt(91.0), 10}},
+      // |head| <= 5 and x0 >= 3: x0 at most 5, x1 within [-4, 4].
+      {"head bounds the members", {3, -10, -5}, {10, 10, 5}, kPropFeasible, {3, -4, -5}, {5, 4, 5}},
+      {"members too large", {6, 0, 0}, {10, 10, 5}, kPropInfeasible, {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bruteforce::Mip mip = ints(3, 10, "CCC");
+    mip.lb.assign(3, -10);
+    build(mip);
+    std::vector<int64_t> beg{0, 3};
+    std::vector<int32_t> cols{0, 1, 2};
+    std::vector<double> vals{1, 1, -1};
+    MipConeRecord cone{};
+    cone.ncones = 1;
+    cone.ncols = 3;
+    cone.quadbeg = beg.data();
+    cone.quadcols = cols.data();
+    cone.quadvals = vals.data();
+    prop.cones = &cone;
+    for (int j = 0; j < 3; ++j) {
+      if (c.lb[size_t(j)] != lb[size_t(j)]) mipheur2_set_bound(&prop, &trail, j, 'L', c.lb[size_t(j)]);
+      if (c.ub[size_t(j)] != ub[size_t(j)]) mipheur2_set_bound(&prop, &trail, j, 'U', c.ub[size_t(j)]);
+    }
+    EXPECT_EQ(mipheur2_propagate(env, &prop, 1e75, 1e-5, &trail, nullptr), c.status);
+    if (c.status == kPropFeasible) {
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(lb[size_t(j)], c.lb_after[size_t(j)], 1e-9) << j;
+        EXPECT_NEAR(ub[size_t(j)], c.ub_after[size_t(j)], 1e-9) << j;
+      }
+    }
+    mipheur2_undo_step(&prop, &trail);
+    EXPECT_EQ(lb, mip.lb);
+    EXPECT_EQ(ub, mip.ub);
+    prop.cones = nullptr;
+  }
 }
 
 TEST_F(PropEngine, IndicatorItemsFollowTheirColumn) {

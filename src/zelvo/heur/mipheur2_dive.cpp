@@ -252,8 +252,8 @@ int mipheur2_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       state->incumbent == nullptr || found == nullptr || objective == nullptr || variant < 0 || variant > 3)
     return 1004;
   const int32_t n = mip->lpdata->cols;
-  // The propagation covers the linear rows only.
-  if (n != nodelp->lpdata->cols || n == 0 || ouris_has_qconstraints(mip)) return 0;
+  // The propagation covers the linear rows and the cones only.
+  if (n != nodelp->lpdata->cols || n == 0 || !mipheur2_prop_covers(mip, state)) return 0;
   std::vector<double> lb, ub;
   if (!heur_sized(size_t(n), lb, ub)) return 1001;
   ++w->heur_depth;

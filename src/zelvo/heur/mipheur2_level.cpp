@@ -236,8 +236,8 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
   ZLVLP *mip = c->mip;
   MipWorkerContext *w = c->mipdata->worker;
   const int32_t n = mip->lpdata->cols;
-  // The propagation covers the linear rows only.
-  if (n != c->nodelp->lpdata->cols || ouris_has_qconstraints(mip)) return 0;
+  // The propagation covers the linear rows and the cones only.
+  if (n != c->nodelp->lpdata->cols || !mipheur2_prop_covers(mip, c->state)) return 0;
   HeurProp prop{};
   BoundTrail trail{};
   int st = 0;

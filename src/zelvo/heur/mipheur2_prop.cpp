@@ -8,8 +8,11 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipsocp.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -118,6 +121,9 @@ int mipheur2_prop_create(ZLVENV *env, HeurProp *p, const MipProblemView *view, c
     p->ind = view->indicators;
     p->nind = view->ind_count;
   }
+  if (const auto *cones = static_cast<const MipConeRecord *>(view->cones);
+      cones != nullptr && cones->ncones > 0 && cones->ncols == n)
+    p->cones = cones;
   p->lb = lb;
   p->ub = ub;
   p->clock = detmt_env_clock(env);
@@ -177,6 +183,14 @@ int mipheur2_prop_create_search(ZLVENV *env, HeurProp *prop, ZLVLP *mip, MipSear
   MipProblemView view;
   mipsoln_problemview(&view, mip, state, nullptr, nullptr, nullptr, nullptr, nullptr);
   return mipheur2_prop_create(env, prop, &view, mip->lpdata->sense, state, lb, ub, trail);
+}
+
+bool mipheur2_prop_covers(const ZLVLP *mip, const MipSearchState *state) {
+  if (mip == nullptr || mip->lpdata == nullptr) return false;
+  if (!ouris_has_qconstraints(mip)) return true;
+  const auto *cones = state != nullptr ? static_cast<const MipConeRecord *>(state->slots[MIPSLOT_CONES].data) : nullptr;
+  return cones != nullptr && cones->ncols == mip->lpdata->cols && cones->ncones > 0 &&
+         int64_t(cones->ncones) >= int64_t(load_link_qc_count(mip));
 }
 
 void mipheur2_prop_free(ZLVENV *env, HeurProp *p, BoundTrail *trail) {
@@ -353,12 +367,69 @@ int propagate_sos(HeurProp *p, int32_t s, double tol, BoundTrail *t) {
   return 0;
 }
 
+// Cone c (sum of the members' squares at most the head's square): the
+// members' smallest squares bound the head away from zero, and the head's
+// largest square bounds every member. A cone with a linear or shared part
+// is not of that form and is passed over.
+int sweep_cone(HeurProp *p, int32_t c, BoundTrail *t) {
+  const MipConeRecord *r = p->cones;
+  const int64_t b = r->quadbeg[c], e = r->quadbeg[c + 1];
+  if ((r->linbeg != nullptr && r->linbeg[c + 1] > r->linbeg[c]) ||
+      (r->sharedbeg != nullptr && r->sharedbeg[c + 1] > r->sharedbeg[c]))
+    return kPropFeasible;
+  int32_t h = -1;
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t j = r->quadcols[k];
+    if (j < 0 || j >= p->n) return kPropFeasible;
+    if (r->quadvals[k] == -1.0) h = j;
+  }
+  if (h < 0) return kPropFeasible;
+  detclock_charge(p->clock, 2 * uint64_t(e - b) + 1);
+  auto least_square = [&](int32_t j) {
+    if (p->lb[j] > kZero) return p->lb[j] * p->lb[j];
+    if (p->ub[j] < -kZero) return p->ub[j] * p->ub[j];
+    return 0.0;
+  };
+  auto integral = [&](int32_t j) { return p->ctype != nullptr && p->ctype[j] != 'C'; };
+  const double H = std::min(kInf, std::max(p->lb[h] * p->lb[h], p->ub[h] * p->ub[h]));
+  double T = 0.0;
+  for (int64_t k = b; k < e; ++k)
+    if (r->quadcols[k] != h) T += least_square(r->quadcols[k]);
+  if (T > H + p->feastol) return kPropInfeasible;
+  const double P = std::sqrt(T);
+  // A head that cannot be negative is at least P; one that cannot be
+  // positive is at most -P.
+  if (-P - kZero < p->lb[h] && p->lb[h] < P - kZero) {
+    const double v = integral(h) ? std::ceil(P - 1e-5) : P;
+    if (v > p->lb[h] + 1e-5) mipheur2_set_bound(p, t, h, 'L', v);
+  }
+  if (-(P - kZero) < p->ub[h] && p->ub[h] < P + kZero) {
+    const double v = integral(h) ? std::floor(1e-5 - P) : -P;
+    if (v < p->ub[h] - 1e-5) mipheur2_set_bound(p, t, h, 'U', v);
+  }
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t j = r->quadcols[k];
+    if (j == h) continue;
+    const double V = std::sqrt(std::max(0.0, least_square(j) + H - T));
+    if (p->ub[j] - kZero > V) {
+      const double v = integral(j) ? std::floor(V + 1e-5) : V;
+      if (v < p->ub[j] - 1e-5) mipheur2_set_bound(p, t, j, 'U', v);
+    }
+    if (-V > p->lb[j] + kZero) {
+      const double v = integral(j) ? std::ceil(-V - 1e-5) : -V;
+      if (v > p->lb[j] + 1e-5) mipheur2_set_bound(p, t, j, 'L', v);
+    }
+  }
+  return kPropFeasible;
+}
+
 }  // namespace
 
 int mipheur2_propagate(ZLVENV *, HeurProp *p, double c, double sostol, BoundTrail *t, double *objmin) {
   const double eps = p->feastol;
   const int32_t m = p->m;
   int e = kPropFeasible;
+  for (;;) {
   while (p->queue.count > 0 && e == kPropFeasible) {
     const int32_t item = mipqueue_pop(&p->queue);
     if (item < 2 * m) {
@@ -395,6 +466,12 @@ int mipheur2_propagate(ZLVENV *, HeurProp *p, double c, double sostol, BoundTrai
         mipheur2_set_bound(p, t, j, 'L', bval);
       }
     }
+  }
+  // The cones once the queue has run empty; what they change queues
+  // further items.
+  if (e != kPropFeasible || p->cones == nullptr) break;
+  for (int32_t k = 0; k < p->cones->ncones && e == kPropFeasible; ++k) e = sweep_cone(p, k, t);
+  if (p->queue.count == 0) break;
   }
   mipqueue_clear(&p->queue, p->clock);
   mipheur2_reset_marks(p, t);

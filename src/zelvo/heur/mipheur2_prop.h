@@ -1,8 +1,8 @@
 // Bound propagation of the fixing heuristics: a queue-driven propagation
 // over the model rows (row-wise copy of the search state, binary entries
 // first, then general-integer ones, each group by decreasing magnitude),
-// the objective as a cutoff row, special ordered sets and indicator bound
-// items, on bound arrays the caller owns, with a trail that takes back a
+// the objective as a cutoff row, special ordered sets, indicator bound
+// items and second-order cones, on bound arrays the caller owns, with a trail that takes back a
 // whole step. It keeps its own activities and never touches the search
 // state's bounds.
 //
@@ -24,6 +24,7 @@
 
 struct DetClock;
 struct IndicatorSet;
+struct MipConeRecord;
 struct MipProblemView;
 struct MipSearchState;
 
@@ -76,6 +77,9 @@ struct HeurProp {
   // Indicator bound items (null when the problem has none).
   const IndicatorSet *ind;
   int32_t nind;
+  // The search's cones over the same columns (null when none): swept
+  // whenever the queue runs empty.
+  const MipConeRecord *cones;
   // Current bounds.
   double *lb;
   double *ub;
@@ -104,6 +108,10 @@ int mipheur2_prop_create(ZLVENV *env, HeurProp *prop, const MipProblemView *view
 int mipheur2_prop_create_search(ZLVENV *env, HeurProp *prop, ZLVLP *mip, MipSearchState *state, double *lb,
                                 double *ub, BoundTrail *trail);
 void mipheur2_prop_free(ZLVENV *env, HeurProp *prop, BoundTrail *trail);
+// Whether the engine sees every constraint of mip: it has no quadratic
+// constraints, or the search state holds at least as many cones over
+// mip's columns (the cone form of its quadratic constraints).
+bool mipheur2_prop_covers(const ZLVLP *mip, const MipSearchState *state);
 
 // Activities of every row and of the objective from scratch; cursors to
 // recompute, range caches unset.

@@ -82,8 +82,8 @@ int rounding(const HeurCall *c, int *found, double *objective, int variant) {
       state->incumbent == nullptr)
     return 1004;
   const int32_t n = mip->lpdata->cols;
-  // The propagation covers the linear rows only.
-  if (n != nodelp->lpdata->cols || n == 0 || ouris_has_qconstraints(mip)) return 0;
+  // The propagation covers the linear rows and the cones only.
+  if (n != nodelp->lpdata->cols || n == 0 || !mipheur2_prop_covers(mip, state)) return 0;
   std::vector<double> lb, ub;
   if (!heur_sized(size_t(n), lb, ub)) return 1001;
   ++w->heur_depth;
@@ -428,8 +428,8 @@ int mipheur2_continuous_fix_dive_unmarked(const HeurCall *c, int *found, double 
       c->state->incumbent == nullptr)
     return 1004;
   const int32_t n = c->mip->lpdata->cols;
-  // The propagation covers the linear rows only.
-  if (n <= 0 || n != c->nodelp->lpdata->cols || ouris_has_qconstraints(c->mip)) return 0;
+  // The propagation covers the linear rows and the cones only.
+  if (n <= 0 || n != c->nodelp->lpdata->cols || !mipheur2_prop_covers(c->mip, c->state)) return 0;
   ++w->heur_depth;
   const int st = contfix_run(c, found, objective);
   if (*found == 0) *objective = 1e75;

@@ -44,8 +44,8 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
       state->incumbent == nullptr)
     return 1004;
   const int32_t n = mip->lpdata->cols;
-  // The propagation covers the linear rows only.
-  if (n != nodelp->lpdata->cols || ouris_has_qconstraints(mip)) return 0;
+  // The propagation covers the linear rows and the cones only.
+  if (n != nodelp->lpdata->cols || !mipheur2_prop_covers(mip, state)) return 0;
   std::vector<double> lb, ub, x0;
   try {
     lb.resize(size_t(n > 0 ? n : 1));
