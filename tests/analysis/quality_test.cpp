@@ -484,6 +484,41 @@ TEST_F(Quality, BarrierMeasuresOnAfiro) {
   EXPECT_EQ(out.lines[15].substr(0, 40), "Dual normalized error (A'pi+rc=c) (Max) ");
 }
 
+// The dual measures of a quadratic program's interior-point solution take
+// the quadratic objective into account: min x0^2 + x1^2 over x0 + x1 >= 2
+// has x = (1, 1), pi = 2 and zero reduced costs, a dual residual
+// c - d - A'pi + Qx = 0, a dual normalised error of 0, and primal and
+// dual objectives 2 (the dual value 2 * 2 less half of x'Qx = 4).
+TEST_F(Quality, DualMeasuresOfAQuadraticBarrierSolution) {
+  TinyLp s;
+  s.obj = {0, 0};
+  s.lb = {0, 0};
+  s.ub = {10, 10};
+  s.sense = "G";
+  s.rhs = {2};
+  s.a = {{1, 1}};
+  load(s);
+  const double q[2] = {2, 2};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, q), 0);
+  ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 4);
+  ZLVsetintparam(env, ZLV_PARAM_BARCROSSALG, -1);
+  ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  QualityStat res{}, scaled{};
+  ASSERT_EQ(quality_dual_residual(env, lp, &res, &scaled), 0);
+  EXPECT_LT(res.max, 1e-6);
+  EXPECT_LT(scaled.max, 1e-6);
+  double perr = -1, derr = -1, gap = -1, p = 0, d = 0;
+  ASSERT_EQ(quality_normalized_errors(env, lp, &perr, &derr), 0);
+  EXPECT_LT(perr, 1e-6);
+  EXPECT_LT(derr, 1e-6);
+  ASSERT_EQ(quality_objective_gap(env, lp, &gap, &p, &d), 0);
+  EXPECT_NEAR(p, 2, 1e-6);
+  EXPECT_NEAR(d, 2, 1e-6);
+  EXPECT_NEAR(gap, 0, 1e-6);
+}
+
 // The report of a basic afiro solution, line by line: no infeasibilities,
 // then the residuals, the largest values and the condition number; the
 // listings stay silent.

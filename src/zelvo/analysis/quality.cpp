@@ -196,6 +196,39 @@ double user_obj(const LpData *d, bool scaled, int32_t j) {
   return scaled ? d->obj[j] * d->act_colscale[j] : d->obj[j];
 }
 
+// The quadratic objective's part of column j in the caller's units: (Qx)_j
+// and, over the column's entries q_jk, the sums of |q_jk x_k|, |q_jk| and
+// |x_k|. The stored entries are held in the problem's scaling
+// (Q(j,k) / (c_j c_k)). Nothing without a quadratic objective.
+struct QColumn {
+  long double qx = 0;
+  double absqx = 0, absq = 0, absx = 0;
+};
+QColumn q_column(const ZLVLP *lp, bool scaled, int32_t j, const double *x, uint64_t *work) {
+  QColumn r;
+  const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  if (q == nullptr || j >= q->colcap) return r;
+  const LpData *d = lp->lpdata;
+  auto add = [&](int32_t k, double stored) {
+    if (stored == 0.0 || k < 0 || k >= d->cols) return;
+    const double v = scaled ? stored * d->act_colscale[j] * d->act_colscale[k] : stored;
+    r.qx += (long double)v * x[k];
+    r.absqx += std::fabs(v * x[k]);
+    r.absq += std::fabs(v);
+    r.absx += std::fabs(x[k]);
+  };
+  if (q->diagonal) {
+    if (q->diag != nullptr) add(j, q->diag[j]);
+    ++*work;
+    return r;
+  }
+  if (q->beg == nullptr || q->cnt == nullptr) return r;
+  const int64_t b = q->beg[j], e = b + q->cnt[j];
+  for (int64_t t = b; t < e; ++t) add(q->rowind[t], q->val[t]);
+  *work += uint64_t(e - b);
+  return r;
+}
+
 }  // namespace
 
 // Basis status of the range variable of each ranged row (-1 for other
@@ -689,6 +722,9 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
         R -= (long double)user_coef(d, scaled, i, j, d->matval[t]) * f.pi[i];
       }
       work += uint64_t(e - b);
+      // The reduced cost of a quadratic program holds the objective's
+      // gradient c + Qx.
+      R += q_column(lp, scaled, j, f.x, &work).qx;
       const double r = std::fabs(double(sg * R));
       us.add(r, j);
     }
@@ -734,6 +770,14 @@ int quality_objective_gap(ZLVENV *env, ZLVLP *lp, double *gap, double *primal, d
   const double sg = double(d->objsen);
   long double P = sg * d->objoffset, D = sg * d->objoffset;
   for (int32_t j = 0; j < d->cols; ++j) P += (long double)sg * user_obj(d, scaled, j) * f.x[j];
+  // A quadratic objective x'Qx = q adds half of it to the primal value and
+  // takes half of it from the dual one.
+  uint64_t qwork = 0;
+  long double xqx = 0;
+  if (lp->qpdata != nullptr && lp->qpdata->q != nullptr)
+    for (int32_t j = 0; j < d->cols; ++j) xqx += (long double)f.x[j] * q_column(lp, scaled, j, f.x, &qwork).qx;
+  P += 0.5L * sg * xqx;
+  if (want_dual) D -= 0.5L * sg * xqx;
   if (want_dual) {
     for (int32_t j = 0; j < d->cols; ++j) {
       double lo, up;
@@ -752,7 +796,7 @@ int quality_objective_gap(ZLVENV *env, ZLVLP *lp, double *gap, double *primal, d
       }
     }
   }
-  charge(env, 3 * uint64_t(d->cols) + 2 * uint64_t(d->rows));
+  charge(env, 3 * uint64_t(d->cols) + 2 * uint64_t(d->rows) + qwork);
   if (primal != nullptr) *primal = double(sg * P);
   if (dual != nullptr) *dual = double(sg * D);
   if (gap != nullptr) *gap = double(sg * (P - D));
@@ -876,6 +920,11 @@ int quality_normalized_errors(ZLVENV *env, ZLVLP *lp, double *primal, double *du
         s3 += std::fabs(f.pi[i]);
       }
       work += uint64_t(en - b);
+      const QColumn qc = q_column(lp, scaled, j, f.x, &work);
+      e += (long double)sg * qc.qx;
+      s1 += qc.absqx;
+      s2 += qc.absq;
+      s3 += qc.absx;
       double den = std::fmax(s1, std::fmax(s2, s3));
       if (den == 0.0) den = 1.0;
       worst = std::fmax(worst, std::fabs(double(e)) / den);
