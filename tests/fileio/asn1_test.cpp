@@ -151,6 +151,33 @@ TEST_F(RecordLayer, ExpectLeaveAndWidths) {
   EXPECT_EQ(asn1_read_int(&r, &small), 1561);
 }
 
+// Entering takes no limit: the header after the parent's end is still
+// entered, and reads inside it stay within its own end.
+TEST_F(RecordLayer, EnterTakesNoLimit) {
+  SavWriter w{};
+  w.ber = ber_writer_open(&buf, put, flush);
+  ASSERT_EQ(asn1_begin_element(&w, 1), 0);
+  ASSERT_EQ(asn1_write_int(&w, 7), 0);
+  ASSERT_EQ(asn1_end_element(&w, 1), 0);
+  ASSERT_EQ(asn1_begin_element(&w, 3), 0);
+  ASSERT_EQ(asn1_write_int(&w, 8), 0);
+  ASSERT_EQ(asn1_end_element(&w, 3), 0);
+  ASSERT_EQ(w.depth, 0);
+  ASSERT_EQ(ber_writer_close(w.ber), BER_OK);
+  r.ber = ber_reader_open(&buf, get);
+  r.env = env;
+  ASSERT_EQ(asn1_enter_section(&r, 1), 0);
+  int32_t v = 0;
+  ASSERT_EQ(asn1_read_int(&r, &v), 0);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(asn1_read_int(&r, &v), 1561);  // at the element's end
+  ASSERT_EQ(asn1_enter_section(&r, 3), 0);
+  EXPECT_EQ(r.depth, 2);
+  ASSERT_EQ(asn1_read_int(&r, &v), 0);
+  EXPECT_EQ(v, 8);
+  EXPECT_EQ(asn1_read_int(&r, &v), 1561);
+}
+
 }  // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zelvo/fileio/ber.h"
@@ -378,37 +379,88 @@ TEST(BerRead, RealsOfOtherEncoders) {
   EXPECT_EQ(ber_read_null(rd.r, -1), BER_OK);
 }
 
-TEST(BerRead, IntegersThatDoNotFitOverflow) {
+// Leading octets beyond the target's width are accepted only when they are
+// 0x00; the value is always the last W octets over a sign-extended (signed)
+// or zero (unsigned) prefill, stored also on overflow.
+template <typename T>
+int read_as(int (*f)(BerReader *, int64_t, T *), BerReader *r, int64_t *v) {
+  T x{};
+  const int s = f(r, -1, &x);
+  if constexpr (std::is_signed_v<T>) *v = x;
+  else *v = static_cast<int64_t>(static_cast<uint64_t>(x));
+  return s;
+}
+
+TEST(BerRead, IntegerContentsByTheTargetWidth) {
+  using Rd = int (*)(BerReader *, int64_t *);
+  const Rd i32 = [](BerReader *r, int64_t *v) { return read_as<int32_t>(ber_read_int, r, v); };
+  const Rd u32 = [](BerReader *r, int64_t *v) { return read_as<uint32_t>(ber_read_uint, r, v); };
+  const Rd i16 = [](BerReader *r, int64_t *v) { return read_as<int16_t>(ber_read_short, r, v); };
+  const Rd u16 = [](BerReader *r, int64_t *v) { return read_as<uint16_t>(ber_read_ushort, r, v); };
+  const Rd u8 = [](BerReader *r, int64_t *v) { return read_as<uint8_t>(ber_read_uchar, r, v); };
+  const Rd i8 = [](BerReader *r, int64_t *v) { return read_as<int8_t>(ber_read_char, r, v); };
+  const Rd i64 = [](BerReader *r, int64_t *v) { return read_as<int64_t>(ber_read_long, r, v); };
+  const Rd u64 = [](BerReader *r, int64_t *v) { return read_as<uint64_t>(ber_read_ulong, r, v); };
   const struct {
     const char *octets;
-    int (*read)(BerReader *, int64_t, int64_t *);
+    Rd read;
     int status;
     int64_t value;
   } cases[] = {
-      {"02 05 00 00 00 00 01", [](BerReader *r, int64_t l, int64_t *v) { int32_t x = 0; int s = ber_read_int(r, l, &x); *v = x; return s; }, BER_OK, 1},
-      {"02 05 01 00 00 00 00", [](BerReader *r, int64_t l, int64_t *v) { int32_t x = 0; int s = ber_read_int(r, l, &x); *v = x; return s; }, BER_OVERFLOW, 0},
-      {"02 05 00 80 00 00 00", [](BerReader *r, int64_t l, int64_t *v) { int32_t x = 0; int s = ber_read_int(r, l, &x); *v = x; return s; }, BER_OVERFLOW, 0},
-      {"02 05 FF FF FF FF FF", [](BerReader *r, int64_t l, int64_t *v) { int32_t x = 0; int s = ber_read_int(r, l, &x); *v = x; return s; }, BER_OK, -1},
-      {"02 05 00 FF FF FF FF", [](BerReader *r, int64_t l, int64_t *v) { uint32_t x = 0; int s = ber_read_uint(r, l, &x); *v = x; return s; }, BER_OK, 4294967295},
-      {"02 01 FF", [](BerReader *r, int64_t l, int64_t *v) { uint8_t x = 0; int s = ber_read_uchar(r, l, &x); *v = x; return s; }, BER_OVERFLOW, 0},
-      {"02 01 80", [](BerReader *r, int64_t l, int64_t *v) { int16_t x = 0; int s = ber_read_short(r, l, &x); *v = x; return s; }, BER_OK, -128},
-      {"02 06 01 00 00 00 00 00", [](BerReader *r, int64_t l, int64_t *v) { return ber_read_long(r, l, v); }, BER_OK, int64_t{1} << 40},
-      {"02 09 00 FF FF FF FF FF FF FF FF", [](BerReader *r, int64_t l, int64_t *v) { return ber_read_long(r, l, v); }, BER_OVERFLOW, 0},
-      {"0A 01 01", [](BerReader *r, int64_t l, int64_t *v) { return ber_read_long(r, l, v); }, BER_MISMATCH, 0},
-      {"22 01 01", [](BerReader *r, int64_t l, int64_t *v) { return ber_read_long(r, l, v); }, BER_MISMATCH, 0},
+      {"02 05 00 00 00 00 01", i32, BER_OK, 1},
+      {"02 05 01 00 00 00 00", i32, BER_OVERFLOW, 0},
+      {"02 05 FF FF FF FF FF", i32, BER_OVERFLOW, -1},
+      {"02 05 00 80 00 00 00", i32, BER_OK, std::numeric_limits<int32_t>::min()},
+      {"02 05 00 FF FF FF FF", i32, BER_OK, -1},
+      {"02 05 00 FF FF FF FF", u32, BER_OK, 4294967295},
+      {"02 01 80", i32, BER_OK, -128},
+      {"02 01 80", u32, BER_OK, 128},
+      {"02 01 80", i16, BER_OK, -128},
+      {"02 01 80", u16, BER_OK, 128},
+      {"02 01 FF", u8, BER_OK, 255},
+      {"02 01 FF", i8, BER_OK, -1},
+      {"02 02 FF 7F", u16, BER_OK, 0xFF7F},
+      {"02 03 01 00 00", i8, BER_OVERFLOW, 0},
+      {"02 06 01 00 00 00 00 00", i64, BER_OK, int64_t{1} << 40},
+      {"02 09 00 FF FF FF FF FF FF FF FF", i64, BER_OK, -1},
+      {"02 09 00 FF FF FF FF FF FF FF FF", u64, BER_OK, -1},
+      {"02 09 01 00 00 00 00 00 00 00 00", u64, BER_OVERFLOW, 0},
   };
   for (const auto &c : cases) {
-    Reader rd(hex(c.octets));
-    int64_t v = 0;
-    EXPECT_EQ(c.read(rd.r, -1, &v), c.status) << c.octets;
-    if (c.status == BER_OK) {
-      EXPECT_EQ(v, c.value) << c.octets;
-    }
+    const Bytes in = hex(c.octets);
+    Reader rd(in);
+    int64_t v = 12345;
+    EXPECT_EQ(c.read(rd.r, &v), c.status) << c.octets;
+    EXPECT_EQ(v, c.value) << c.octets;
+    EXPECT_EQ(rd.pos(), static_cast<int64_t>(in.size())) << c.octets;
   }
-  // Overflowing items make the array read fail.
-  Reader ra(hex("30 06 02 01 01 02 01 FF"));
-  uint32_t u[2] = {};
-  EXPECT_EQ(ber_read_uint_array(ra.r, -1, 2, u), BER_OVERFLOW);
+  // A wrong universal tag or the constructed form: mismatch, value untouched,
+  // position behind the length octets.
+  for (const char *o : {"0A 01 01", "22 01 01"}) {
+    Reader rd(hex(o));
+    int64_t v = 7;
+    EXPECT_EQ(ber_read_long(rd.r, -1, &v), BER_MISMATCH) << o;
+    EXPECT_EQ(v, 7) << o;
+    EXPECT_EQ(rd.pos(), 2) << o;
+  }
+  // Array items follow the same value rule; an item that does not fit is
+  // stored from its low octets, the rest of the array is read and the
+  // array reports the overflow.
+  {
+    Reader ra(hex("30 06 02 01 01 02 01 FF"));
+    uint32_t u[2] = {};
+    EXPECT_EQ(ber_read_uint_array(ra.r, -1, 2, u), BER_OK);
+    EXPECT_EQ(u[0], 1u);
+    EXPECT_EQ(u[1], 255u);
+  }
+  {
+    Reader ra(hex("30 0A 02 03 01 00 00 02 01 05 05 00"));
+    int8_t c[2] = {9, 9};
+    EXPECT_EQ(ber_read_char_array(ra.r, -1, 2, c), BER_OVERFLOW);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[1], 5);
+    EXPECT_EQ(ra.pos(), 12);
+  }
 }
 
 TEST(BerRead, ArraysWithinTheirElement) {

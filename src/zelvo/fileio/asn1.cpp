@@ -127,7 +127,9 @@ int64_t asn1_limit(const SavReader *r) {
 int asn1_begin_element(SavWriter *w, int tag) {
   if (w->depth >= ASN1_MAX_DEPTH) return 1561;
   int64_t start = 0;
-  ber_begin_constructed(w->ber, BER_CLASS_APPLICATION, static_cast<uint32_t>(tag), &start);
+  const int s =
+      ber_begin_constructed(w->ber, BER_CLASS_APPLICATION, static_cast<uint32_t>(tag), &start);
+  if (s != BER_OK) return write_status(s);
   w->elements[w->depth].offset = start;
   w->elements[w->depth].limit = -1;
   w->elements[w->depth].tag = tag;
@@ -143,9 +145,11 @@ int asn1_end_element(SavWriter *w, int) {
 
 int asn1_enter_section(SavReader *r, int tag) {
   if (r->depth >= ASN1_MAX_DEPTH) return 1561;
+  // The element is entered without a limit; what is read inside it stays
+  // within its own end, or within the parent's when it has none.
   const int64_t limit = asn1_limit(r);
   int64_t end = 0;
-  const int s = ber_enter_constructed(r->ber, limit, BER_CLASS_APPLICATION,
+  const int s = ber_enter_constructed(r->ber, -1, BER_CLASS_APPLICATION,
                                       static_cast<uint32_t>(tag), &end);
   if (s != BER_OK) return asn1_status(s);
   r->elements[r->depth].offset = end;

@@ -237,8 +237,10 @@ int encode_int(unsigned char *out, T v) {
   return n - s;
 }
 
-// The value of L two's-complement contents octets in T. BER_OVERFLOW when
-// the number does not fit T; the low octets are stored all the same.
+// The value of L two's-complement contents octets in T: the last W octets
+// right-aligned over a sign-extended (signed T) or zero (unsigned T)
+// prefill. BER_OVERFLOW when an octet before the last W is not 0x00; the
+// value is stored all the same.
 template <typename T>
 int decode_int(const unsigned char *c, int64_t L, T *out) {
   constexpr int W = sizeof(T);
@@ -246,21 +248,12 @@ int decode_int(const unsigned char *c, int64_t L, T *out) {
     *out = 0;
     return BER_OK;
   }
-  const bool neg = (c[0] & 0x80) != 0;
   int st = BER_OK;
-  if (!std::is_signed_v<T> && neg) st = BER_OVERFLOW;
-  const unsigned char fill = neg ? 0xFF : 0x00;
   for (int64_t k = 0; k + W < L; ++k)
-    if (c[k] != fill) st = BER_OVERFLOW;
-  uint64_t v = (std::is_signed_v<T> && neg) ? ~uint64_t{0} : 0;
+    if (c[k] != 0x00) st = BER_OVERFLOW;
+  uint64_t v = (std::is_signed_v<T> && (c[0] & 0x80) != 0) ? ~uint64_t{0} : 0;
   const int64_t first = L > W ? L - W : 0;
   for (int64_t k = first; k < L; ++k) v = (v << 8) | c[k];
-  if constexpr (std::is_signed_v<T>) {
-    if (L >= W) {
-      const bool top = (c[L - W] & 0x80) != 0;
-      if (top != neg) st = BER_OVERFLOW;
-    }
-  }
   *out = static_cast<T>(v);
   return st;
 }
@@ -306,12 +299,19 @@ int write_int_array(BerWriter *w, int cls, uint32_t tag, unsigned char item_tag,
 template <typename T>
 int read_int_array(BerReader *r, int64_t limit, int cls, uint32_t tag, unsigned char item_tag,
                    uint64_t count, T *values) {
-  return read_array(r, limit, cls, tag, count, [&](uint64_t i, int64_t lim) -> int {
+  // An item that does not fit is stored from its low octets and the read
+  // goes on; the array then reports BER_OVERFLOW once it is passed over,
+  // so a damaged value never reads as a good one.
+  bool overflow = false;
+  const int s = read_array(r, limit, cls, tag, count, [&](uint64_t i, int64_t lim) -> int {
     T v{};
-    const int s = read_int(r, lim, BER_CLASS_UNIVERSAL, item_tag, &v);
-    if (s == BER_OK) values[i] = v;
-    return s;
+    const int k = read_int(r, lim, BER_CLASS_UNIVERSAL, item_tag, &v);
+    if (k != BER_OK && k != BER_OVERFLOW) return k;
+    if (k == BER_OVERFLOW) overflow = true;
+    values[i] = v;
+    return BER_OK;
   });
+  return s == BER_OK && overflow ? BER_OVERFLOW : s;
 }
 
 // ---------------------------------------------------------------------------
