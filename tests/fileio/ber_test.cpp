@@ -649,10 +649,15 @@ TEST(BerRead, BooleansAndRealArrays) {
     EXPECT_EQ(ber_read_long_bool(rd.r, -1, &v), BER_MISMATCH);
   }
   {
-    // A refused REAL in an array is an overflow, never an unset slot.
-    Reader rd(hex("30 08 09 03 80 00 01 09 01 44"));
-    double d[2];
-    EXPECT_EQ(ber_read_double_array(rd.r, -1, 2, d), BER_OVERFLOW);
+    // A refused REAL in an array leaves its slot, the later items are read,
+    // and the array reports the overflow from behind its end.
+    Reader rd(hex("30 0D 09 03 80 00 01 09 01 44 09 03 80 00 03"));
+    double d[3] = {0, 7, 0};
+    EXPECT_EQ(ber_read_double_array(rd.r, -1, 3, d), BER_OVERFLOW);
+    EXPECT_EQ(d[0], 1.0);
+    EXPECT_EQ(d[1], 7.0);
+    EXPECT_EQ(d[2], 3.0);
+    EXPECT_EQ(rd.pos(), 15);
   }
 }
 

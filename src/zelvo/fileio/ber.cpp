@@ -551,12 +551,20 @@ int write_real_array(BerWriter *w, int cls, uint32_t tag, uint64_t count, const 
 template <typename T>
 int read_real_array(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t count,
                     T *values) {
-  return read_array(r, limit, cls, tag, count, [&](uint64_t i, int64_t lim) -> int {
+  // A refused item leaves its slot as it was and the read goes on; the
+  // array then reports BER_OVERFLOW, so the slot is never taken for a value.
+  bool overflow = false;
+  const int s = read_array(r, limit, cls, tag, count, [&](uint64_t i, int64_t lim) -> int {
     T v{};
-    const int s = read_real(r, lim, BER_CLASS_UNIVERSAL, kTagReal, &v);
-    if (s == BER_OK) values[i] = v;
-    return s;
+    const int k = read_real(r, lim, BER_CLASS_UNIVERSAL, kTagReal, &v);
+    if (k == BER_OVERFLOW) {
+      overflow = true;
+      return BER_OK;
+    }
+    if (k == BER_OK) values[i] = v;
+    return k;
   });
+  return s == BER_OK && overflow ? BER_OVERFLOW : s;
 }
 
 // ---------------------------------------------------------------------------
