@@ -306,6 +306,7 @@ struct Tiny {
   int64_t e = 2, beg1 = 1;
   char sense = 'L';
   bool extra_lp = false, extra_top = false, mip_section = false, short_objective = false;
+  bool extra_gc = false;  // an empty general-constraint section with a value left over
   int32_t basis_cols = 0;  // nonzero: a basis with that many column statuses
   size_t cut = 0;          // octets dropped from the end
 };
@@ -362,6 +363,12 @@ Bytes tiny_sav(const Tiny &t) {
     asn1_write_basis(&w, t.basis_cols, cs, 1, rs);
   }
   asn1_end_element(&w, 25);
+  if (t.extra_gc) {
+    asn1_begin_element(&w, 30);
+    asn1_write_int(&w, 0);
+    asn1_write_int(&w, 99);
+    asn1_end_element(&w, 30);
+  }
   if (t.extra_top) {
     asn1_begin_element(&w, 40);
     asn1_write_int(&w, 1);
@@ -433,6 +440,8 @@ TEST_F(SavTest, ExtraDataIsSkippedWithWarnings) {
       {[](Tiny &t) { t.extra_top = true; }, "Warning: Additional data in SAV file ignored.\n"},
       {[](Tiny &t) { t.extra_lp = true; },
        "Warning: Additional data in SAV file ignored.\nWarning: - additional LP data ignored.\n"},
+      // Data left in the general-constraint section: the general line only.
+      {[](Tiny &t) { t.extra_gc = true; }, "Warning: Additional data in SAV file ignored.\n"},
   };
   for (const auto &c : cases) {
     Tiny t;

@@ -791,9 +791,17 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
     s = savwrite_read_start(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x40;
   }
-  if (s == 0) s = constraints_pwl_read_section(r, r->env, lp);
+  if (s == 0) {
+    r->extra_data = 0;
+    s = constraints_pwl_read_section(r, r->env, lp);
+    if (s == 0 && r->extra_data) *flags |= 0x80;
+  }
   // The objective set names objective 0 by the objective name section.
-  if (s == 0) s = rwutil_link->zlvmultiobj_read_sav(r, lp, objname);
+  if (s == 0) {
+    r->extra_data = 0;
+    s = rwutil_link->zlvmultiobj_read_sav(r, lp, objname);
+    if (s == 0 && r->extra_data) *flags |= 0x100;
+  }
   zlvsys_free(alloc(r), &objname);
   return s;
 }
