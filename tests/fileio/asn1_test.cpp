@@ -151,6 +151,22 @@ TEST_F(RecordLayer, ExpectLeaveAndWidths) {
   EXPECT_EQ(asn1_read_int(&r, &small), 1561);
 }
 
+// A text list read with a smaller count passes the rest over.
+TEST_F(RecordLayer, TextListItemsBeyondTheCountArePassedOver) {
+  write([](SavWriter *w) {
+    const char *t[] = {"ab", "c"};
+    asn1_write_string_array(w, 2, t);
+    asn1_write_int(w, 5);
+  });
+  char pool[8];
+  char *texts[1] = {nullptr};
+  ASSERT_EQ(asn1_read_string_array(&r, 1, texts, 8, pool), 0);
+  EXPECT_STREQ(texts[0], "ab");
+  int32_t v = 0;
+  ASSERT_EQ(asn1_read_int(&r, &v), 0);
+  EXPECT_EQ(v, 5);
+}
+
 // Entering takes no limit: the header after the parent's end is still
 // entered, and reads inside it stay within its own end.
 TEST_F(RecordLayer, EnterTakesNoLimit) {

@@ -312,12 +312,7 @@ int asn1_read_string_array(SavReader *r, int64_t n, char **texts, int64_t size, 
     texts[i] = pool + used;
     used += std::strlen(pool + used) + 1;
   }
-  // Names beyond the count are data that does not belong to the list.
-  int cls = 0;
-  uint32_t tag = 0;
-  s = ber_peek_tag(b, lim, &cls, &tag);
-  if (s != BER_OK) return asn1_status(s);
-  if (cls != 0 || tag != 0) return 1564;
+  // Names beyond the count are passed over.
   return asn1_status(ber_leave_constructed(b, end));
 }
 
