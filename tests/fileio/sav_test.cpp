@@ -517,13 +517,14 @@ struct LegacyOpts {
   const int32_t *cstat = nullptr;  // with rstat: a basis after the names
   const int32_t *rstat = nullptr;
   bool sections = false;  // empty MIP, quadratic, cut, quadratic-constraint and extension sections
+  const char *objname = nullptr;
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
   Legacy f{big, {}};
   f.str(o.old_sos ? "ZELVOMIP 2.0" : o.header);
   f.str("prob");
-  f.str(nullptr);  // no objective name
+  f.str(o.objname);
   f.str("rhs");
   f.str(nullptr);
   f.str("bnd");
@@ -587,6 +588,18 @@ TEST_F(SavTest, LegacyFilesInBothByteOrders) {
     }
   }
   ASSERT_EQ(zlvparams_set_int(env, 1032, 0), 0);
+}
+
+// The objective name record names the problem's objective.
+TEST_F(SavTest, LegacyObjectiveNameNamesTheObjective) {
+  LegacyOpts o;
+  o.objname = "cost";
+  ASSERT_EQ(read_bytes(legacy_file(true, o)), 0) << errors;
+  char buf[32] = {};
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(ZLVgetobjname(handle, lp, buf, sizeof buf, &surplus), 0);
+  EXPECT_STREQ(buf, "cost");
+  EXPECT_TRUE(warnings.empty()) << warnings;
 }
 
 // A format version of 920 or more marks the model with the extension flag;

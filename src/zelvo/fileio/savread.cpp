@@ -12,6 +12,7 @@
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -872,12 +873,13 @@ int savread_read_legacy(ZLVENV *env, const char *file_name, ZLVFILE *stream, Rea
     if (s != 0) break;
   }
   if (s == 0) s = read_rest(g);
-  if (s == 0 && g.strings[1] != nullptr && g.strings[1][0] != 0) {
-    // Objective names belong to the multi-objective module, which this
-    // build does not have.
-    message_printf(env, env_warning_channel(env),
-                   "Warning: objective name '%s' of file '%s' not kept.\n", g.strings[1],
-                   file_name);
+  if (s == 0) {
+    // One objective, named by the file's objective name when it has one.
+    const char *names[1] = {g.strings[1]};
+    const bool named = g.strings[1] != nullptr && g.strings[1][0] != 0;
+    s = rwutil_link->zlvmultiobj_build(env, &out->objectives, 1, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       named ? names : nullptr);
   }
   if (s == 0) hand_over(g, out);
   g.release_all();
