@@ -172,6 +172,12 @@ TEST_F(BasisFileTest, ReaderRecordsAndWarnings) {
   EXPECT_NE(warnings.find("'nope19' is not a variable"), std::string::npos);
   EXPECT_EQ(warnings.find("'nope20' is not a variable"), std::string::npos);
   EXPECT_NE(warnings.find("5 warnings not printed.\n"), std::string::npos) << warnings;
+  // A read that fails after the records prints no count of the others.
+  many.insert(many.size() - 7, " SC x1 1\n");
+  warnings.clear();
+  EXPECT_EQ(read_text(many), 1550);
+  EXPECT_NE(warnings.find("'nope19' is not a variable"), std::string::npos);
+  EXPECT_EQ(warnings.find("warnings not printed"), std::string::npos) << warnings;
 }
 
 TEST_F(BasisFileTest, ReaderErrors) {

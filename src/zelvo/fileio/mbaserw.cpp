@@ -337,9 +337,6 @@ int mbaserw_read(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nrows,
   }
   detclock_charge(clock, static_cast<uint64_t>(line_no) + static_cast<uint64_t>(ncols) +
                              static_cast<uint64_t>(nrows));
-  if (warnings > kWarnLimit)
-    message_printf(env, env_warning_channel(env), "%lld warnings not printed.\n",
-                   static_cast<long long>(warnings - kWarnLimit));
   if (status != 0) return finish(status);
   if (superbasics > 0 && basic_values < nrows) return finish(1550);
   if (restart) {
@@ -348,6 +345,10 @@ int mbaserw_read(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nrows,
     for (int32_t i = 0; i < nrows; ++i) basic += rstat[i] == 1;
     if (basic < nrows) return finish(1550);
   }
+  // The count of warnings not printed follows a read that got this far.
+  if (warnings > kWarnLimit)
+    message_printf(env, env_warning_channel(env), "%lld warnings not printed.\n",
+                   static_cast<long long>(warnings - kWarnLimit));
   if (!have_end_line || !has_prefix(b.line, "ENDATA")) {
     if (restart) return finish(1552);
     message_printf(env, env_warning_channel(env), "Warning: 'ENDATA' missing.\n");
