@@ -147,6 +147,15 @@ TEST_F(BasisFileTest, StoredBasisCountCheckAndLayout) {
             " XL x2        c3      \n"
             " UL x3      \n"
             "ENDATA\n");
+  // With values too, a row at its upper bound pairs as XU.
+  const int rs4[] = {1, 0, 2};
+  const double x[] = {1, 2, 10}, r[] = {0, 0, 0};
+  ASSERT_EQ(ZLVcopystart(handle, lp, cs3, rs4, x, r, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVmbasewrite(handle, lp, f.c_str()), 0) << errors;
+  const std::string text = slurp(f);
+  EXPECT_NE(text.find(" XU x1        c2        "), std::string::npos) << text;
+  EXPECT_NE(text.find(" XU x2        c3        "), std::string::npos) << text;
+  EXPECT_NE(text.find(" SR c3"), std::string::npos) << text;
 }
 
 TEST_F(BasisFileTest, ReaderRecordsAndWarnings) {

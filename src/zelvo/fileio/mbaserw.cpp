@@ -601,10 +601,7 @@ int write_basis_body(BasisWriter &w) {
     if (b->rstat[i] == 1) continue;
     while (j < n && b->cstat[j] != 1) ++j;
     if (j >= n) break;
-    // With values every nonbasic row also gets an SR record below, which
-    // sets its status on reading; the pair then follows the sense alone, as
-    // the row reads back, so that the file writes out again the same.
-    const bool upper = d->sense[i] == 'G' || (!values && b->rstat[i] == 2);
+    const bool upper = d->sense[i] == 'G' || b->rstat[i] == 2;
     w.pair(j, i, upper, values ? &b->x[j] : nullptr);
     ++j;
   }
