@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fileiofixture.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/util.h"
 
 namespace {
@@ -82,6 +83,59 @@ TEST_F(PerturbWriteTest, ProblemAndRandomNumbersUnchanged) {
     else
       EXPECT_EQ(s1, 1811);
   }
+}
+
+// The dual perturbation draws, in this order: two per structural column
+// from its finite bounds, two per range column from its own bounds, one per
+// column of the internal lists; the costs move by the column draws and by
+// the row shifts those give.
+TEST_F(PerturbWriteTest, DualDrawsCoverRangeColumns) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SCAIND, -1), 0);
+  int st = 0;
+  ZLVLPptr p = ZLVcreateprob(handle, &st, "ranged");
+  ASSERT_EQ(st, 0);
+  const double obj[] = {1, 2}, lb[] = {0, 0}, ub[] = {10, 10};
+  ASSERT_EQ(ZLVnewcols(handle, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const double rhs[] = {1, 2};
+  const char sense[] = {'R', 'L'};
+  const int beg[] = {0, 2}, ind[] = {0, 1, 0, 1};
+  const double val[] = {1, 1, 1, -1}, rng[] = {3};
+  const int r0[] = {0};
+  ASSERT_EQ(ZLVaddrows(handle, p, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgrngval(handle, p, 1, r0, rng), 0);
+  ASSERT_EQ(ZLVlpopt(handle, p), 0);
+  const LpData *d = p->lpdata;
+  ASSERT_EQ(d->wcols, 3);  // the range column of row 0
+  const std::string f = file(3);
+  const double eps = 0.5;
+  ASSERT_EQ(ZLVdperwrite(handle, p, f.c_str(), eps), 0) << errors;
+  // The same draws, by the rule.
+  util_rand_reset(env);
+  std::vector<double> c(obj, obj + 2), y(2, 0.0);
+  for (int j = 0; j < 2; ++j) {
+    const double a = util_rand_uniform(env) * eps, b = util_rand_uniform(env) * eps;
+    c[size_t(j)] += a - b;
+  }
+  {
+    const int64_t k = d->matbeg[2];
+    const double a = d->lb[2] > -1e20 ? util_rand_uniform(env) * eps : 0.0;
+    const double b = d->ub[2] < 1e20 ? util_rand_uniform(env) * eps : 0.0;
+    y[size_t(d->matind[k])] = d->matval[k] * (a - b);
+  }
+  for (int32_t k = d->wcols; k < d->icols_art; ++k) {
+    const int32_t t = k - d->wcols;
+    y[size_t(d->slack_rows[t])] = util_rand_uniform(env) * eps * d->slack_coef[t];
+  }
+  c[0] -= y[0] + y[1];
+  c[1] -= y[0] - y[1];
+  ZLVLPptr q = ZLVcreateprob(handle, &st, "back");
+  ASSERT_EQ(ZLVreadcopyprob(handle, q, f.c_str(), nullptr), 0) << errors;
+  double got[2] = {};
+  ASSERT_EQ(ZLVgetobj(handle, q, got, 0, 1), 0);
+  EXPECT_NEAR(got[0], c[0], 1e-12);
+  EXPECT_NEAR(got[1], c[1], 1e-12);
+  ZLVfreeprob(handle, &q);
+  ZLVfreeprob(handle, &p);
 }
 
 }  // namespace

@@ -59,19 +59,25 @@ void perturb_dual(ZLVENV *env, LpData *d, double eps, double *y) {
     d->obj[j] += (r1 - r2) * s;
   }
   for (int32_t i = 0; i < d->rows; ++i) y[i] = 0.0;
+  // Range columns (one nonzero each, bounds after the structural ones):
+  // two draws from their own bounds.
+  for (int32_t k = d->cols; k < d->wcols; ++k) {
+    const double r1 = d->lb[k] > -kInf ? util_rand_uniform(env) * eps : 0.0;
+    const double r2 = d->ub[k] < kInf ? util_rand_uniform(env) * eps : 0.0;
+    int64_t b = 0, e = 0;
+    col_range(d, k, &b, &e);
+    if (e <= b) continue;
+    const int32_t i = d->matind[b];
+    if (i >= 0 && i < d->rows) y[i] = d->matval[b] * s * (r1 - r2);
+  }
+  // Columns of the internal lists: one draw each.
   for (int32_t k = d->wcols; k < d->icols_art && d->slack_rows != nullptr; ++k) {
     const int32_t t = k - d->wcols;
     if (t >= d->rowcap) break;
     const int32_t i = d->slack_rows[t];
     const double a = d->slack_coef != nullptr ? d->slack_coef[t] : 1.0;
     if (i < 0 || i >= d->rows) continue;
-    if (k < d->icols) {
-      // Slack columns lie between 0 and infinity.
-      const double r1 = util_rand_uniform(env) * eps;
-      y[i] = a * s * r1;
-    } else {
-      y[i] = util_rand_uniform(env) * (eps * s) * a;
-    }
+    y[i] = util_rand_uniform(env) * (eps * s) * a;
   }
   for (int32_t j = 0; j < d->cols; ++j) {
     int64_t b = 0, e = 0;
