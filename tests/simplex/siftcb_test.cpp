@@ -232,6 +232,49 @@ TEST(SiftExports, CallbackStopIsReportedAsAnAbort) {
   zlvsift_free_state(f.env, &s);
 }
 
+// An unbounded LP sifted with the primal simplex names the column of its
+// ray in the full problem's indices, as the primal simplex alone does.
+TEST(SiftInstall, UnboundedRunNamesTheRayInTheFullProblem) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "ray");
+  const int m = 5, n = 400;
+  std::vector<double> rhs(m, 1.0);
+  std::vector<char> sense(m, 'G');
+  ASSERT_EQ(ZLVnewrows(env, lp, m, rhs.data(), sense.data(), nullptr, nullptr), 0);
+  std::vector<int> beg, ind;
+  std::vector<double> val, obj, lb(n, 0.0), ub(n, 10.0);
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    ind.insert(ind.end(), {j % m, (j + 1) % m});
+    val.insert(val.end(), {1.0, 2.0});
+    obj.push_back(1.0 + (j % 7));
+  }
+  obj[300] = -1.0;
+  ub[300] = ZLV_INFBOUND;
+  ASSERT_EQ(ZLVaddcols(env, lp, n, int(ind.size()), obj.data(), beg.data(), ind.data(), val.data(),
+                       lb.data(), ub.data(), nullptr),
+            0);
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_SIFTALG, 1);
+  ZLVLP *plain = ZLVcloneprob(env, lp, &st);
+  ASSERT_EQ(ZLVsiftopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 2);
+  int i = -5, j = -5;
+  EXPECT_EQ(ZLVgetijdiv(env, lp, &i, &j), 0);
+  ZLVsetintparam(env, ZLV_PARAM_SIFTSIM, 0);
+  ASSERT_EQ(ZLVprimopt(env, plain), 0);
+  ASSERT_EQ(ZLVgetstat(env, plain), 2);
+  int pi = -5, pj = -5;
+  ASSERT_EQ(ZLVgetijdiv(env, plain, &pi, &pj), 0);
+  EXPECT_EQ(i, pi);
+  EXPECT_EQ(j, pj);
+  ZLVfreeprob(env, &plain);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 // A callback that keeps the barrier as work method: the pricer's columns,
 // and method 4 for every work-LP solve.
 int barrier_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {

@@ -1107,6 +1107,28 @@ int zlvsift_install_solution(ZLVENV *env, SiftState *s) {
       full->solution->dfeas = df;
     }
   }
+  // The column that shows the outcome (an unbounded ray, an infeasible
+  // row's leaving column), in the full problem's indices when the full
+  // problem's own solve named none.
+  const SolutionRecord *wsol = s->work_lp->solution;
+  if (full->solution != nullptr && wsol != nullptr && wsol->minus_one >= 0 &&
+      full->solution->minus_one < 0) {
+    const LpData *wd = s->work_lp->lpdata;
+    const int32_t k = wsol->minus_one;
+    int32_t v = -1, row = -1;
+    if (k < wd->cols) {
+      const int32_t j = k < s->work_cols ? s->full_index[size_t(k)] : -1;
+      if (j >= 0) v = j;
+      else if (k < s->work_cols) row = -j - 1;
+    } else if (k < wd->wcols) {
+      row = wd->matcnt[k] > 0 ? wd->matind[wd->matbeg[k]] : -1;
+    } else if (wd->slack_rows != nullptr && k < wd->icols_art && k - wd->wcols < wd->rowcap) {
+      row = wd->slack_rows[k - wd->wcols];
+    }
+    if (row >= 0 && row < s->m)
+      v = simputil_find_or_add_artificial(env, full, row, detmt_state_clock(env->det));
+    if (v >= 0) full->solution->minus_one = v;
+  }
   if (full->solution != nullptr) {
     full->solution->lscalar[3] = s->iterations;
     full->solution->lscalar[4] = s->phase1_iterations;
