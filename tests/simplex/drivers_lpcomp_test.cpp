@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/support.h"
@@ -80,6 +81,47 @@ TEST(DriversLpComp, RoundTripRestoresEveryArray) {
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);
   }
+}
+
+// A column stored behind the others (as after it outgrew its place) keeps
+// the entries of the columns stored before it: only positions no column
+// uses are zeroed.
+TEST(DriversLpComp, ColumnsStoredOutOfOrderKeepTheirEntries) {
+  int st = -1;
+  ZLVENV *env = env_openzelvo(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+  const std::string path = zelvo_test::data_path("netlib/afiro.mps.gz");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(load_build_column_ends(env, lp), 0);
+  LpData *d = lp->lpdata;
+  const int32_t n = d->wcols;
+  int64_t E = 0;
+  for (int32_t j = 0; j < n; ++j) E = std::max(E, d->matbeg[j] + d->matcnt[j]);
+  ASSERT_GT(d->matcnt[0], 0);
+  ASSERT_LE(E + d->matcnt[0], d->nzcap);
+  // Column 0 moves to the end of the storage; its old place is a gap.
+  for (int32_t k = 0; k < d->matcnt[0]; ++k) {
+    d->matind[E + k] = d->matind[d->matbeg[0] + k];
+    d->matval[E + k] = d->matval[d->matbeg[0] + k];
+  }
+  d->matbeg[0] = E;
+  d->matend[0] = E + d->matcnt[0];
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      cols[size_t(j)].emplace_back(d->matind[k], d->matval[k]);
+  LpCompression rec;
+  lpcomp_init(&rec);
+  lpcomp_compress(env, lp, &rec);
+  ASSERT_EQ(lpcomp_decompress(env, lp, &rec), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    std::vector<std::pair<int32_t, double>> got;
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      got.emplace_back(d->matind[k], d->matval[k]);
+    EXPECT_EQ(got, cols[size_t(j)]) << "column " << j;
+  }
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

@@ -63,19 +63,31 @@ void lpcomp_compress(ZLVENV *env, ZLVLP *lp, LpCompression *rec) {
   for (int32_t j = 0; j < W; ++j) E = std::max(E, d->matbeg[j] + d->matcnt[j]);
   uint64_t work = 3 * uint64_t(std::max(W, 0));
   if (d->matbeg != nullptr && d->matend != nullptr) {
-    // Zeroed gaps compress to almost nothing.
-    int64_t prev = 0;
+    // Zeroed gaps compress to almost nothing. The gaps are found in storage
+    // order (a column may lie behind the ones after it), so that no entry
+    // of another column is zeroed.
     auto zero = [&](int64_t from, int64_t to) {
       if (to <= from) return;
       std::memset(d->matind + from, 0, sizeof(int32_t) * size_t(to - from));
       std::memset(d->matval + from, 0, sizeof(double) * size_t(to - from));
       work += uint64_t(to - from) + uint64_t(to - from) / 2;
     };
-    for (int32_t j = 0; j < W; ++j) {
-      zero(prev, d->matbeg[j]);
-      prev = d->matend[j];
+    // Without room for the order nothing is zeroed (the gaps then only
+    // compress less well).
+    int32_t *order = static_cast<int32_t *>(
+        zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(std::max(W, 1))));
+    if (order != nullptr) {
+      for (int32_t j = 0; j < W; ++j) order[j] = j;
+      std::sort(order, order + std::max(W, 0),
+                [d](int32_t a, int32_t b) { return d->matbeg[a] < d->matbeg[b]; });
+      int64_t reach = 0;
+      for (int32_t k = 0; k < W; ++k) {
+        zero(reach, d->matbeg[order[k]]);
+        reach = std::max(reach, d->matend[order[k]]);
+      }
+      zero(reach, d->nzcap);
+      zlvsys_free(env->allocator, &order);
     }
-    zero(prev, d->nzcap);
   }
   rec->names_packed[0] = nameset_pack(env, d->colnames, rec) == 0 && d->colnames != nullptr;
   rec->names_packed[1] = nameset_pack(env, d->rownames, rec) == 0 && d->rownames != nullptr;
