@@ -58,10 +58,34 @@ void DeleteGlobalRef(JNIEnv *je, jobject ref) {
   if (ref != nullptr) je->DeleteGlobalRef(ref);
 }
 
+void Frame::refuse(int code, const char *reason) {
+  if (err != 0) return;
+  err = code;
+  refused_at = at;
+  std::snprintf(why, sizeof why, "%s", reason);
+}
+
+void report_refusal(const Frame &fr, const char *name) {
+  if (fr.err == 0 || fr.why[0] == '\0' || !is_live_env(fr.env)) return;
+  ZLVENVptr env = reinterpret_cast<ZLVENVptr>(static_cast<intptr_t>(fr.env));
+  ZLVCHANNELptr error = nullptr;
+  if (ZLVgetchannels(env, nullptr, nullptr, &error, nullptr) != 0 || error == nullptr) return;
+  char line[1024];
+  if (ZLVgeterrorstring(env, fr.err, line) != nullptr) ZLVmsgstr(error, line);
+  if (fr.refused_at > 0)
+    std::snprintf(line, sizeof line, "%s: argument %d: %s.\n", name, fr.refused_at, fr.why);
+  else
+    std::snprintf(line, sizeof line, "%s: %s.\n", name, fr.why);
+  ZLVmsgstr(error, line);
+}
+
 bool length_ok(Frame &fr, jarray a, int64_t need, jsize *len) {
   *len = fr.je->GetArrayLength(a);
   if (need > 0 && int64_t(*len) < need) {
-    fr.raise(kShortArray);
+    char reason[128];
+    std::snprintf(reason, sizeof reason, "array of length %d, the call needs %lld", int(*len),
+                  static_cast<long long>(need));
+    fr.refuse(kShortArray, reason);
     return false;
   }
   return true;
@@ -147,7 +171,7 @@ ByteElems::ByteElems(Frame &fr, jbyteArray a, int64_t need) : env_(fr.je), array
   if (need == kTextNeed && std::memchr(elements_, 0, size_t(n)) == nullptr) {
     env_->ReleaseByteArrayElements(a, elements_, JNI_ABORT);
     elements_ = nullptr;
-    fr.raise(kShortArray);
+    fr.refuse(kShortArray, "text without its terminating 0 byte in the byte[]");
     return;
   }
   n_ = n;

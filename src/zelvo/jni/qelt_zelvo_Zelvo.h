@@ -28,11 +28,23 @@ struct Frame {
   jintArray status_array = nullptr;  // element 0 receives a raised code
   bool called = false;               // the export ran and returned result
   int64_t result = 0;
+  jlong env = 0;                     // the environment argument, when one is live
+  int at = 0;                        // 1-based Java argument being taken (0: unknown)
+  int refused_at = 0;                // the argument a refusal named
+  char why[128] = {};                // what was wrong with it, for the error channel
   void raise(int code) {
     if (err == 0) err = code;
   }
+  // A refusal of the argument being taken: the code, and the reason that
+  // report_refusal prints.
+  void refuse(int code, const char *reason);
   bool ok() const { return err == 0; }
 };
+
+// Prints a refusal of the bridge on the environment's error channel: the
+// code's error line, then "<export>: argument k: <reason>." Nothing for a
+// code the export gave, or without an environment opened through the bridge.
+void report_refusal(const Frame &fr, const char *name);
 
 // Plain allocation of the bridge; honours the failure countdown that the
 // tests set through the native testAllocFailure.
@@ -50,6 +62,8 @@ void note_freed(jlong addr);
 void note_env_closed(jlong env);
 void note_seen(jlong addr);
 bool is_freed(jlong addr);
+// An environment opened through the bridge and not closed since.
+bool is_live_env(jlong addr);
 int stale_code(jlong env, jlong lp);
 
 // Raises qelt/vorlan/QelException with "exception for ZELVO error code %d".
@@ -112,6 +126,7 @@ struct HandleVal {
   HandleVal(Frame &fr, jlong x) : v(x) {
     if constexpr (std::is_same_v<Obj, ZLVENV>) {
       if (is_freed(x)) fr.raise(kNoEnvironment);
+      else if (fr.env == 0) fr.env = x;
     } else if constexpr (std::is_same_v<Obj, ZLVLP> || std::is_same_v<Obj, ZLVNET>) {
       if (is_freed(x)) fr.raise(kNoProblem);
     }
@@ -336,7 +351,7 @@ class RequiredIntArray : public JIntArray {
  public:
   RequiredIntArray(Frame &fr, jintArray a, int64_t need) : JIntArray(require(fr, a), a, need) {}
   static Frame &require(Frame &fr, jarray a) {
-    if (a == nullptr) fr.raise(kNullPointer);
+    if (a == nullptr) fr.refuse(kNullPointer, "a null array where the call writes its results");
     return fr;
   }
 };

@@ -120,6 +120,15 @@ bool is_freed(jlong addr) {
   return freed;
 }
 
+bool is_live_env(jlong addr) {
+  if (addr == 0) return false;
+  pthread_rwlock_rdlock(&g_lock);
+  const Entry *e = find_locked(addr);
+  const bool live = e != nullptr && !e->freed && e->owner == 0;
+  pthread_rwlock_unlock(&g_lock);
+  return live;
+}
+
 int stale_code(jlong env, jlong lp) {
   if (is_freed(env)) return kNoEnvironment;
   if (is_freed(lp)) return kNoProblem;

@@ -15,6 +15,7 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <type_traits>
 
 #include "zelvo.h"
@@ -91,8 +92,12 @@ class TextOut {
     size_t n = 0;
     while (n + 1 < PARAM_STR_SIZE && buf_[n] != '\0') ++n;
     buf_[n] = '\0';
-    if (int64_t(n) + 1 > int64_t(fr_->je->GetArrayLength(array_))) {
-      fr_->raise(kShortArray);
+    const jsize len = fr_->je->GetArrayLength(array_);
+    if (int64_t(n) + 1 > int64_t(len)) {
+      char reason[128];
+      std::snprintf(reason, sizeof reason, "byte[] of length %d, the text needs %lld bytes with its 0 byte",
+                    int(len), static_cast<long long>(n) + 1);
+      fr_->refuse(kShortArray, reason);
       return;
     }
     fr_->je->SetByteArrayRegion(array_, 0, jsize(n + 1), reinterpret_cast<const jbyte *>(buf_));
@@ -223,7 +228,9 @@ class TextOut {
 #define ZJ_NEED_BYTESS(n) , int64_t(n)
 
 #define ZJ_PARAM(i, w) , ZJ_JT_##w a##i
-#define ZJ_TAKE(i, w) ZJ_HOLDER_##w h##i(fr, a##i ZJ_NEED_##w);
+#define ZJ_TAKE(i, w)  \
+  fr.at = i + 1;       \
+  ZJ_HOLDER_##w h##i(fr, a##i ZJ_NEED_##w);
 #define ZJ_ARG(i, w) h##i.get()
 #define ZJ_MARK(i, w) h##i.mark();
 
@@ -263,6 +270,7 @@ class TextOut {
         ZJ_EACHS(ZJ_MARK, __VA_ARGS__)                                                           \
       }                                                                                          \
     }                                                                                            \
+    zjni::report_refusal(fr, #name);                                                             \
     zjni::throw_deferred(je, jlong(a0));                                                         \
     return ZJ_FINISH_##R(fr, rv);                                                                \
   }

@@ -167,8 +167,46 @@ public class BadInputGroup {
     }
     Check.free(env, lp);
     Check.close(env);
+    refusalsOnTheErrorChannel();
     staleHandles();
     System.exit(Check.finish("BadInputGroup"));
+  }
+
+  // A refusal of the bridge says on the error channel which argument of
+  // which export was refused and why, after the code's error line.
+  static void refusalsOnTheErrorChannel() {
+    long env = Check.open();
+    long lp = LpGroup.build(env, LpGroup.COLS, LpGroup.ROWS);
+    long[] res = {0}, warn = {0}, err = {0}, log = {0};
+    Check.eq("getchannels", 0, Zelvo.ZLVgetchannels(env, res, warn, err, log));
+    StringBuilder said = new StringBuilder();
+    Check.eq("addfuncdest", 0, Zelvo.ZLVaddfuncdest(env, err[0], null, new Object() {
+      @SuppressWarnings("unused")
+      public void callIt(Object handle, byte[] bytes) {
+        said.append(new String(bytes, java.nio.charset.StandardCharsets.UTF_8));
+      }
+    }));
+    Object[][] cases = {
+      {1003, (java.util.function.IntSupplier) () -> Zelvo.ZLVwriteprob(env, lp, "x.lp".getBytes(), null),
+       "ZLVwriteprob: argument 3: text without its terminating 0 byte"},
+      {1003, (java.util.function.IntSupplier) () -> Zelvo.ZLVgetx(env, lp, new double[2], 0, 2),
+       "ZLVgetx: argument 3: array of length 2, the call needs 3"},
+      {1003, (java.util.function.IntSupplier) () -> Zelvo.ZLVgetparamname(env, 1067, new byte[2]),
+       "ZLVgetparamname: argument 3: byte[] of length 2, the text needs"},
+    };
+    for (Object[] c : cases) {
+      said.setLength(0);
+      Check.eq((String) c[2], (Integer) c[0], ((java.util.function.IntSupplier) c[1]).getAsInt());
+      String text = said.toString();
+      Check.yes("error line in: " + text, text.contains("1003"));
+      Check.yes("refused argument in: " + text, text.contains((String) c[2]));
+    }
+    // A code the export gives itself is printed by the library alone.
+    said.setLength(0);
+    Check.yes("getx out of range refused", Zelvo.ZLVgetx(env, lp, new double[9], 0, 8) != 0);
+    Check.yes("no bridge line: " + said, !said.toString().contains("argument"));
+    Check.free(env, lp);
+    Check.close(env);
   }
 
   // Handles kept after freeprob or closeZELVO are refused before the
