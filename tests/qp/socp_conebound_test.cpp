@@ -199,6 +199,38 @@ TEST_F(SocpConeBound, RowlessReducedProblemKeepsItsSolution) {
   }
 }
 
+// Once the cone bounds ran, a head with lower bound 0 is protected only
+// against falling: min x + y - z over x^2 + y^2 <= z^2, x + y >= 2,
+// x + y - z <= 5, z in [0, 10], where nothing keeps z from rising: its
+// cost fixes it at 10 and removes it, and the optimum -8 at (1, 1, 10)
+// stays.
+TEST_F(SocpConeBound, HeadMayRiseToItsUpperBound) {
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, nullptr, "head");
+  const double obj[3] = {1, 1, -1}, lb[3] = {1, 1, 0}, ub[3] = {5, 5, 10};
+  ASSERT_EQ(ZLVnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  const int q[3] = {0, 1, 2};
+  const double v[3] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
+  const double rhs[2] = {2, 5};
+  const char sense[2] = {'G', 'L'};
+  const ZLVNNZ beg[2] = {0, 2};
+  const int ind[5] = {0, 1, 0, 1, 2};
+  const double val[5] = {1, 1, 1, 1, -1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 2, 5, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_LT(lp->presolve->col_code[2], 0);
+  double z = 0, x[3] = {0, 0, 0};
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -8.0, 1e-6);
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 2), 0);
+  EXPECT_NEAR(x[0], 1.0, 1e-6);
+  EXPECT_NEAR(x[1], 1.0, 1e-6);
+  EXPECT_NEAR(x[2], 10.0, 1e-6);
+}
+
 // A cone without slack fixes its columns at a corner, where the cone's
 // multiplier is not determined by the reduced solution: the optimum stays
 // and the solution reports no duals rather than wrong ones.

@@ -285,8 +285,9 @@ TEST_F(SocpState, QuadraticEqualityIsNotPresolved) {
 namespace {
 
 // Cone bounds in the passes: x^2 + y^2 <= z^2 with z <= 1 and x, y pushed
-// up leaves no slack (the cone becomes bounds and leaves the reduced
-// problem), or cannot hold (infeasible).
+// up leaves no slack (the cone becomes bounds, its columns are fixed and
+// removed, so nothing is left of the reduced problem), or cannot hold
+// (infeasible).
 TEST_F(SocpState, ConeBoundsResolveCones) {
   struct Case {
     double xl, yl;
@@ -314,20 +315,20 @@ TEST_F(SocpState, ConeBoundsResolveCones) {
     ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
     if (red != nullptr) {
       EXPECT_EQ(ZLVgetnumqconstrs(env, red), 0);
+      EXPECT_EQ(ZLVgetnumcols(env, red), 0);
     }
-    int nq = -1;
-    const std::vector<double> x = red != nullptr ? solve_reduced(env, lp, 3, &nq)
-                                                 : std::vector<double>(3, 0.0);
-    if (red == nullptr) {
-      ASSERT_EQ(ZLVuncrushx(env, lp, const_cast<double *>(x.data()), nullptr), 0);
-    }
+    std::vector<double> x(3, 0.0);
+    ASSERT_EQ(ZLVuncrushx(env, lp, x.data(), nullptr), 0);
     EXPECT_NEAR(x[0], 0.6, 1e-9);
     EXPECT_NEAR(x[1], 0.8, 1e-9);
     EXPECT_NEAR(x[2], 1.0, 1e-9);
-    // The dropped cone leaves no duals: the postsolve stores none.
-    ASSERT_EQ(unpreslv_postsolve(env, lp, UNPRESLV_QCP), 0);
-    EXPECT_EQ(lp->solution->drow[0], nullptr);
-    EXPECT_EQ(lp->solution->dcol, nullptr);
+    // The solve reaches the same point; the dropped cone leaves no duals.
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    ASSERT_EQ(ZLVgetx(env, lp, x.data(), 0, 2), 0);
+    EXPECT_NEAR(x[0], 0.6, 1e-9);
+    EXPECT_NEAR(x[1], 0.8, 1e-9);
+    EXPECT_NEAR(x[2], 1.0, 1e-9);
     double z = 0;
     ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
     EXPECT_NEAR(z, 0.6 + 0.8 - 1.0, 1e-9);

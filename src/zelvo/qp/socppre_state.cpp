@@ -20,6 +20,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/presolve.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
@@ -190,7 +191,6 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
                                     resolved.data());
   DetClock *clock = detmt_env_clock(env);
   for (int32_t j = 0; j < n; ++j) {
-    if (pc->colcnt[j] == 0 && ps->col_lock != nullptr) ps->col_lock[j] &= ~PRESOLVE_LOCK_QCONSTR;
     if (ps->col_count0[j] < 0) continue;
     // The row activities follow each bound that moved (the column's rows
     // are queued as changed with it).
@@ -245,6 +245,38 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
       if (s == 0 && up) s = push(env, ps, 33, j, u0[size_t(j)], 0, none_i, none_v);
     }
     if (s != 0) return s;
+  }
+  // A column whose bounds met leaves the problem as fixed; a live cone it
+  // still belongs to takes its square into the constant.
+  for (int32_t j = 0; j < n && st == 0; ++j) {
+    if (ps->col_count0[j] < 0 || !(ps->ub[j] - ps->lb[j] < 1e-10)) continue;
+    if (ps->lb[j] == l0[size_t(j)] && ps->ub[j] == u0[size_t(j)]) continue;
+    const double v = ps->lb[j];
+    int s = 0;
+    if (ps->is_mip) {
+      s = preutil_fix_column(env, ps, j, v);
+    } else {
+      s = preutil_eliminate_column(env, ps, j, 3, ps->col_count0[j], ps->row_count, ps->obj[j], v, v, ps->col_start,
+                                   ps->col_end, ps->col_rowidx, ps->col_value, 0);
+    }
+    if (s == 0) s = presolve_fix_column_at_bound(env, ps, j, 0);
+    if (s != 0) return s;
+  }
+  // Protection of the cone columns from the other reductions: 0x40 for any
+  // cone column, with 0x100 for a head (it may rise, not fall) and 0x80 for
+  // a member (it may move towards 0, not away) at a lower bound of at least
+  // 0; both with a negative lower bound; none once no live cone holds it.
+  if (ps->col_lock != nullptr && st == 0) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (ps->col_count0[j] < 0) continue;
+      int32_t flags = 0;
+      for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + std::max(pc->colcnt[j], 0); ++p) {
+        const int32_t m = pc->conelist[p], k = m < 0 ? -m - 1 : m;
+        if (k < 0 || k >= pc->nentries || pc->entrymap[k] < 0) continue;
+        flags |= ps->lb[j] < 0.0 ? PRESOLVE_LOCK_QCONSTR : m < 0 ? 0x140 : 0xc0;
+      }
+      ps->col_lock[j] = (ps->col_lock[j] & ~PRESOLVE_LOCK_QCONSTR) | flags;
+    }
   }
   ps->qconstr_reductions += pc->dropped - dropped0;
   detclock_charge(clock, 3 * uint64_t(n));
