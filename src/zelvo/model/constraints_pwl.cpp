@@ -278,8 +278,9 @@ int constraints_pwl_add_general(ZLVENV *env, ZLVLP *lp, int32_t y, int32_t n, co
   if (n < 0 || v < 0) return 1003;
   if ((n > 0 && xs == nullptr) || (v > 0 && values == nullptr)) return 1004;
   if (v != n && v != n + 1) return 1003;
-  // Every slope is checked like the end slopes: an infinite slope would
-  // drop a point and leave a function the file reader refuses.
+  // Every slope is checked like the end slopes: an infinite or NaN inner
+  // slope gives infinite or NaN ordinates (two opposite infinite slopes
+  // give inf - inf), which no finite point satisfies and no row can hold.
   if (v != n)
     for (int32_t k = 0; k < v; ++k)
       if (!finite_slope(values[k])) return 1650;
