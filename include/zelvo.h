@@ -508,585 +508,890 @@ typedef const ZLVPARAMSET *ZLVCPARAMSETptr;
 #define ZLV_CALLBACK_MIP_INCUMBENT_HEUR              117
 #define ZLV_CALLBACK_MIP_INCUMBENT_USER              118
 #define ZLV_CALLBACK_MIP_INCUMBENT_START             119
+
+/* Objective sense (ZLVchgobjsen, ZLVgetobjsen). */
+#define ZLV_OBJSEN_MIN                               1     /* minimise */
+#define ZLV_OBJSEN_MAX                               -1    /* maximise */
+
+/* Basis statuses of columns and rows (ZLVgetbase, ZLVcopybase). */
+#define ZLV_BASIS_AT_LOWER                           0     /* nonbasic at the lower bound */
+#define ZLV_BASIS_BASIC                              1     /* basic */
+#define ZLV_BASIS_AT_UPPER                           2     /* nonbasic at the upper bound */
+#define ZLV_BASIS_FREE_SUPER                         3     /* nonbasic free or superbasic */
+
+/* Information codes of ZLVgetcallbackinfo (1 to 29: LP-side origins,
+ * 101 and up: MIP origins), with the type of the result. */
+#define ZLV_CBINFO_PRIMAL_OBJ                        1     /* double, primal objective */
+#define ZLV_CBINFO_DUAL_OBJ                          2     /* double, dual objective */
+#define ZLV_CBINFO_PRIMAL_INFMEAS                    3     /* double, primal infeasibility */
+#define ZLV_CBINFO_DUAL_INFMEAS                      4     /* double, dual infeasibility */
+#define ZLV_CBINFO_PRIMAL_FEAS                       5     /* int, 1 when primal feasible */
+#define ZLV_CBINFO_DUAL_FEAS                         6     /* int, 1 when dual feasible */
+#define ZLV_CBINFO_ITCOUNT                           7     /* int, iterations */
+#define ZLV_CBINFO_CROSSOVER_PPUSH                   8     /* int, crossover primal pushes */
+#define ZLV_CBINFO_CROSSOVER_PEXCH                   9     /* int, crossover primal exchanges */
+#define ZLV_CBINFO_CROSSOVER_DPUSH                   10    /* int, crossover dual pushes */
+#define ZLV_CBINFO_CROSSOVER_DEXCH                   11    /* int, crossover dual exchanges */
+#define ZLV_CBINFO_CROSSOVER_SBCNT                   12    /* int, superbasic variables left */
+#define ZLV_CBINFO_PRESOLVE_ROWSGONE                 13    /* int, rows removed by presolve */
+#define ZLV_CBINFO_PRESOLVE_COLSGONE                 14    /* int, columns removed by presolve */
+#define ZLV_CBINFO_PRESOLVE_AGGSUBST                 15    /* int, aggregator substitutions */
+#define ZLV_CBINFO_PRESOLVE_COEFFS                   16    /* int, coefficients modified */
+#define ZLV_CBINFO_USER_PROBLEM                      17    /* pointer, the user's problem under solution */
+#define ZLV_CBINFO_TUNING_PROGRESS                   18    /* double, tuning progress */
+#define ZLV_CBINFO_ENDTIME                           19    /* double, time at which the time limit ends the run */
+#define ZLV_CBINFO_ITCOUNT_LONG                      20    /* long, iterations */
+#define ZLV_CBINFO_CROSSOVER_PPUSH_LONG              21    /* long */
+#define ZLV_CBINFO_CROSSOVER_PEXCH_LONG              22    /* long */
+#define ZLV_CBINFO_CROSSOVER_DPUSH_LONG              23    /* long */
+#define ZLV_CBINFO_CROSSOVER_DEXCH_LONG              24    /* long */
+#define ZLV_CBINFO_PRESOLVE_AGGSUBST_LONG            25    /* long */
+#define ZLV_CBINFO_PRESOLVE_COEFFS_LONG              26    /* long */
+#define ZLV_CBINFO_ENDDETTIME                        27    /* double, tick at which the tick limit ends the run */
+#define ZLV_CBINFO_STARTTIME                         28    /* double, start time of the run */
+#define ZLV_CBINFO_STARTDETTIME                      29    /* double, start tick of the run */
+#define ZLV_CBINFO_BEST_INTEGER                      101   /* double, incumbent objective */
+#define ZLV_CBINFO_BEST_REMAINING                    102   /* double, best bound of the open nodes */
+#define ZLV_CBINFO_NODE_COUNT                        103   /* int, nodes processed */
+#define ZLV_CBINFO_NODES_LEFT                        104   /* int, open nodes */
+#define ZLV_CBINFO_MIP_ITERATIONS                    105   /* int, simplex iterations of the search */
+#define ZLV_CBINFO_CUTOFF                            106   /* double, cutoff */
+#define ZLV_CBINFO_CLIQUE_COUNT                      107   /* int, clique cuts */
+#define ZLV_CBINFO_COVER_COUNT                       108   /* int, cover cuts */
+#define ZLV_CBINFO_MIP_FEAS                          109   /* int, 1 when an incumbent exists */
+#define ZLV_CBINFO_FLOWCOVER_COUNT                   110   /* int, flow cover cuts */
+#define ZLV_CBINFO_GUBCOVER_COUNT                    111   /* int, GUB cover cuts */
+#define ZLV_CBINFO_IMPLBD_COUNT                      112   /* int, implied-bound cuts */
+#define ZLV_CBINFO_PROBE_PHASE                       113   /* int, progress of origin ZLV_CALLBACK_MIP_PROBE */
+#define ZLV_CBINFO_PROBE_PROGRESS                    114   /* double, progress of origin ZLV_CALLBACK_MIP_PROBE */
+#define ZLV_CBINFO_FRACCUT_COUNT                     115   /* int, Gomory fractional cuts */
+#define ZLV_CBINFO_FRACCUT_PROGRESS                  116   /* double, progress of origin ZLV_CALLBACK_MIP_FRAC_CUT */
+#define ZLV_CBINFO_DISJCUT_COUNT                     117   /* int, disjunctive cuts */
+#define ZLV_CBINFO_DISJCUT_PROGRESS                  118   /* double, progress of origin ZLV_CALLBACK_MIP_DISJ_CUT */
+#define ZLV_CBINFO_FLOWPATH_COUNT                    119   /* int, flow path cuts */
+#define ZLV_CBINFO_MIRCUT_COUNT                      120   /* int, MIR cuts */
+#define ZLV_CBINFO_FLOWMIR_PROGRESS                  121   /* double, progress of origin ZLV_CALLBACK_MIP_FLOW_MIR */
+#define ZLV_CBINFO_ZEROHALFCUT_COUNT                 122   /* int, zero-half cuts */
+#define ZLV_CBINFO_MIP_CONTEXT_INT                   123   /* int, the search context's second int */
+#define ZLV_CBINFO_MIP_CONTEXT_RECORD_INT            124   /* int, the first int of the context's attached record */
+#define ZLV_CBINFO_MIP_REL_GAP                       125   /* double, relative gap of incumbent and best bound */
+#define ZLV_CBINFO_MCFCUT_COUNT                      126   /* int, multi-commodity flow cuts */
+#define ZLV_CBINFO_KAPPA_STABLE                      127   /* double, fraction of stable bases */
+#define ZLV_CBINFO_KAPPA_SUSPICIOUS                  128   /* double, fraction of suspicious bases */
+#define ZLV_CBINFO_KAPPA_UNSTABLE                    129   /* double, fraction of unstable bases */
+#define ZLV_CBINFO_KAPPA_ILLPOSED                    130   /* double, fraction of ill-posed bases */
+#define ZLV_CBINFO_KAPPA_MAX                         131   /* double, largest condition number */
+#define ZLV_CBINFO_KAPPA_ATTENTION                   132   /* double, attention level */
+#define ZLV_CBINFO_LANDPCUT_COUNT                    133   /* int, lift-and-project cuts */
+#define ZLV_CBINFO_USERCUT_COUNT                     134   /* int, user cuts */
+#define ZLV_CBINFO_TABLECUT_COUNT                    135   /* int, table cuts */
+#define ZLV_CBINFO_SOLNPOOLCUT_COUNT                 136   /* int, pool cuts */
+#define ZLV_CBINFO_BENDERSCUT_COUNT                  137   /* int, Benders cuts */
+#define ZLV_CBINFO_NODE_COUNT_LONG                   140   /* long */
+#define ZLV_CBINFO_NODES_LEFT_LONG                   141   /* long */
+#define ZLV_CBINFO_MIP_ITERATIONS_LONG               142   /* long */
+
+/* Information codes of a generic callback context
+ * (ZLVcallbackgetinfoint, ZLVcallbackgetinfolong, ZLVcallbackgetinfodbl). */
+#define ZLV_CALLBACKINFO_THREAD_ID                   0     /* int/long, index of the calling thread */
+#define ZLV_CALLBACKINFO_NODE_COUNT                  1     /* int/long, nodes processed */
+#define ZLV_CALLBACKINFO_ITCOUNT                     2     /* int/long, simplex iterations */
+#define ZLV_CALLBACKINFO_BEST_SOL                    3     /* double, incumbent objective */
+#define ZLV_CALLBACKINFO_BEST_BND                    4     /* double, best bound */
+#define ZLV_CALLBACKINFO_THREADS                     5     /* int/long, threads of the run */
+#define ZLV_CALLBACKINFO_FEASIBLE                    6     /* int/long, 1 when an incumbent exists */
+#define ZLV_CALLBACKINFO_TIME                        7     /* double, current time */
+#define ZLV_CALLBACKINFO_DETTIME                     8     /* double, current tick */
+#define ZLV_CALLBACKINFO_NODE_UID                    9     /* int/long, id of the node */
+#define ZLV_CALLBACKINFO_NODE_DEPTH                  10    /* int/long, depth of the node */
+#define ZLV_CALLBACKINFO_CANDIDATE_SOURCE            11    /* int, kind of candidate */
+#define ZLV_CALLBACKINFO_RESTARTS                    12    /* int, restarts so far */
+#define ZLV_CALLBACKINFO_RELAXATION_FLAG             13    /* int, the relaxation context's flag */
+#define ZLV_CALLBACKINFO_NODES_LEFT                  14    /* int/long, open nodes */
 /* --- end section: constants --- */
 
 /* ---- Parameters ------------------------------------------------------- */
 /* --- begin section: parameters (parameter owner; generated from the catalogue) --- */
 /* Parameter numbers under both public names: ZLV_PARAM_... (old-style)
- * and ZLVPARAM_... (hierarchical), each pair after its type, default and
- * range. Written by src/zelvo/env/paramtable_macros.py from the
- * catalogue; do not edit. */
-/* int, default 1, range 0 to 2 */
+ * and ZLVPARAM_... (hierarchical), each pair after what it governs and
+ * its type, default and range. Algorithm codes: 0 automatic, 1 primal
+ * simplex, 2 dual simplex, 3 network simplex, 4 barrier, 5 sifting,
+ * 6 concurrent. Cut levels: -1 off, 0 automatic, higher values separate
+ * more. Written by src/zelvo/env/paramtable_macros.py from the catalogue
+ * and src/zelvo/env/paramdoc.txt; do not edit. */
+/* Advanced start: 0 ignores a basis, start or factor from an earlier run, 1
+ * and 2 use it (int, default 1, range 0 to 2). */
 #define ZLV_PARAM_ADVIND                             1001
 #define ZLVPARAM_Advance                             1001
-/* long, default 10, range 0 to 9223372036800000000 */
+/* Presolve aggregator: fill allowed when a column is substituted out (long,
+ * default 10, range 0 to 9223372036800000000). */
 #define ZLV_PARAM_AGGFILL                            1002
 #define ZLVPARAM_Preprocessing_Fill                  1002
-/* int, default -1, range -1 to 2100000000 */
+/* Presolve aggregator: -1 automatic, 0 off, n at most n aggregation passes
+ * (int, default -1, range -1 to 2100000000). */
 #define ZLV_PARAM_AGGIND                             1003
 #define ZLVPARAM_Preprocessing_Aggregator            1003
-/* double, default 3, range 1.1 to 1e+75 */
+/* Basis factor: working space of the column file, as a multiple of the
+ * entries (double, default 3, range 1.1 to 1e+75). */
 #define ZLV_PARAM_CFILEMUL                           1005
 #define ZLVPARAM_Internal_cfilemul                   1005
-/* int, default 2, range 0 to 2 */
+/* Clock of the time limits and logs: 0 automatic, 1 process CPU time, 2 wall
+ * clock (int, default 2, range 0 to 2). */
 #define ZLV_PARAM_CLOCKTYPE                          1006
 #define ZLVPARAM_ClockType                           1006
-/* int, default 1, range -1 to 1 */
+/* Simplex crash start: 0 off, 1 and -1 prefer cheap or expensive columns
+ * (int, default 1, range -1 to 1). */
 #define ZLV_PARAM_CRAIND                             1007
 #define ZLVPARAM_Simplex_Crash                       1007
-/* int, default -1, range -1 to 3 */
+/* Presolve check for linearly dependent rows: -1 automatic, 0 off, 1 at the
+ * start, 2 at the end, 3 both (int, default -1, range -1 to 3). */
 #define ZLV_PARAM_DEPIND                             1008
 #define ZLVPARAM_Preprocessing_Dependency            1008
-/* int, default 0, range 0 to 5 */
+/* Dual simplex pricing: 0 automatic, 1 standard, 2 and 4 steepest edge, 3
+ * steepest edge over the full row, 5 devex (int, default 0, range 0 to 5). */
 #define ZLV_PARAM_DPRIIND                            1009
 #define ZLVPARAM_Simplex_DGradient                   1009
-/* int, default 0, range 0 to 2100000000 */
+/* Simplex partial pricing: candidate list size, 0 automatic (int, default 0,
+ * range 0 to 2100000000). */
 #define ZLV_PARAM_PRICELIM                           1010
 #define ZLVPARAM_Simplex_Pricing                     1010
-/* double, default 0.01, range 0.0001 to 0.99999 */
+/* Basis factor: Markowitz threshold of the pivot choice (double, default
+ * 0.01, range 0.0001 to 0.99999). */
 #define ZLV_PARAM_EPMRK                              1013
 #define ZLVPARAM_Simplex_Tolerances_Markowitz        1013
-/* double, default 1e-06, range 1e-09 to 0.1 */
+/* Simplex optimality tolerance: largest reduced-cost violation accepted as
+ * optimal (double, default 1e-06, range 1e-09 to 0.1). */
 #define ZLV_PARAM_EPOPT                              1014
 #define ZLVPARAM_Simplex_Tolerances_Optimality       1014
-/* double, default 1e-06, range 1e-08 to 1e+75 */
+/* Simplex perturbation: size of the bound and cost perturbations (double,
+ * default 1e-06, range 1e-08 to 1e+75). */
 #define ZLV_PARAM_EPPER                              1015
 #define ZLVPARAM_Simplex_Perturbation_Constant       1015
-/* double, default 1e-06, range 1e-09 to 0.1 */
+/* Feasibility tolerance: largest bound or row violation accepted as feasible
+ * (double, default 1e-06, range 1e-09 to 0.1). */
 #define ZLV_PARAM_EPRHS                              1016
 #define ZLVPARAM_Simplex_Tolerances_Feasibility      1016
-/* int, default 1, range 0 to 2 */
+/* Simplex log: 0 none, 1 at refactorisations, 2 every iteration (int,
+ * default 1, range 0 to 2). */
 #define ZLV_PARAM_SIMDISPLAY                         1019
 #define ZLVPARAM_Simplex_Display                     1019
-/* long, default 9223372036800000000, range 0 to 9223372036800000000 */
+/* Simplex iteration limit (long, default 9223372036800000000, range 0 to
+ * 9223372036800000000). */
 #define ZLV_PARAM_ITLIM                              1020
 #define ZLVPARAM_Simplex_Limits_Iterations           1020
-/* int, default 30000, range 0 to 2100000000 */
+/* Model reading: rows to make room for at first (the space grows as needed)
+ * (int, default 30000, range 0 to 2100000000). */
 #define ZLV_PARAM_ROWREADLIM                         1021
 #define ZLVPARAM_Read_Constraints                    1021
-/* int, default 2, range 1 to 3 */
+/* Network extraction from an LP: which rows may join the network, 1 as they
+ * are, 2 also reflected (default), 3 also scaled (int, default 2, range 1 to
+ * 3). */
 #define ZLV_PARAM_NETFIND                            1022
 #define ZLVPARAM_Network_NetFind                     1022
-/* int, default 60000, range 0 to 2100000000 */
+/* Model reading: columns to make room for at first (the space grows as
+ * needed) (int, default 60000, range 0 to 2100000000). */
 #define ZLV_PARAM_COLREADLIM                         1023
 #define ZLVPARAM_Read_Variables                      1023
-/* long, default 250000, range 0 to 9223372036800000000 */
+/* Model reading: nonzeros to make room for at first (the space grows as
+ * needed) (long, default 250000, range 0 to 9223372036800000000). */
 #define ZLV_PARAM_NZREADLIM                          1024
 #define ZLVPARAM_Read_Nonzeros                       1024
-/* double, default -1e+75, any value */
+/* Simplex lower objective limit: a maximisation stops when its objective
+ * passes it (double, default -1e+75, any value). */
 #define ZLV_PARAM_OBJLLIM                            1025
 #define ZLVPARAM_Simplex_Limits_LowerObj             1025
-/* double, default 1e+75, any value */
+/* Simplex upper objective limit: a minimisation stops when its objective
+ * passes it (double, default 1e+75, any value). */
 #define ZLV_PARAM_OBJULIM                            1026
 #define ZLVPARAM_Simplex_Limits_UpperObj             1026
-/* int, default 0, range 0 to 1 */
+/* Simplex perturbation: 0 automatic, 1 perturb from the start (int, default
+ * 0, range 0 to 1). */
 #define ZLV_PARAM_PERIND                             1027
 #define ZLVPARAM_Simplex_Perturbation_Indicator      1027
-/* int, default 0, range 0 to 2100000000 */
+/* Simplex perturbation: iterations without progress before perturbing, 0
+ * automatic (int, default 0, range 0 to 2100000000). */
 #define ZLV_PARAM_PERLIM                             1028
 #define ZLVPARAM_Simplex_Limits_Perturbation         1028
-/* int, default 0, range -1 to 4 */
+/* Primal simplex pricing: 0 automatic (partial, then devex or steepest edge
+ * by measured cost), -1 to 4 one fixed rule (int, default 0, range -1 to 4). */
 #define ZLV_PARAM_PPRIIND                            1029
 #define ZLVPARAM_Simplex_PGradient                   1029
-/* int, default 1, range 0 to 1 */
+/* Presolve: 0 off, 1 on (int, default 1, range 0 to 1). */
 #define ZLV_PARAM_PREIND                             1030
 #define ZLVPARAM_Preprocessing_Presolve              1030
-/* int, default 0, range 0 to 10000 */
+/* Simplex refactorisation interval in updates, 0 automatic (int, default 0,
+ * range 0 to 10000). */
 #define ZLV_PARAM_REINV                              1031
 #define ZLVPARAM_Simplex_Refactor                    1031
-/* double, default 3, range 1.1 to 1e+75 */
+/* Basis factor: working space of the row file, as a multiple of the entries
+ * (double, default 3, range 1.1 to 1e+75). */
 #define ZLV_PARAM_RFILEMUL                           1033
 #define ZLVPARAM_Internal_rfilemul                   1033
-/* int, default 0, range -1 to 1 */
+/* Scaling of the model: -1 none, 0 (default) and 1 scaling of growing effort
+ * (int, default 0, range -1 to 1). */
 #define ZLV_PARAM_SCAIND                             1034
 #define ZLVPARAM_Read_Scale                          1034
-/* int, default 0, range 0 to 1 */
+/* Log messages also on the screen: 0 off, 1 on (int, default 0, range 0 to
+ * 1). */
 #define ZLV_PARAM_SCRIND                             1035
 #define ZLVPARAM_ScreenOutput                        1035
-/* int, default 10, range 0 to 2100000000 */
+/* Simplex: singular bases repaired before the run gives up (int, default 10,
+ * range 0 to 2100000000). */
 #define ZLV_PARAM_SINGLIM                            1037
 #define ZLVPARAM_Simplex_Limits_Singularity          1037
-/* double, default 1e-13, range 1e-16 to 0.9 */
+/* Basis factor: pivots below this magnitude count as singular (double,
+ * default 1e-13, range 1e-16 to 0.9). */
 #define ZLV_PARAM_SINGTOL                            1038
 #define ZLVPARAM_Internal_singtol                    1038
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Time limit in seconds, by the clock of ZLV_PARAM_CLOCKTYPE (double,
+ * default 1e+75, range 0 to 1e+75). */
 #define ZLV_PARAM_TILIM                              1039
 #define ZLVPARAM_TimeLimit                           1039
-/* int, default 0, range -1 to 1 */
+/* Presolve on the dual problem: 0 automatic, 1 force it, -1 forbid it (int,
+ * default 0, range -1 to 1). */
 #define ZLV_PARAM_PREDUAL                            1044
 #define ZLVPARAM_Preprocessing_Dual                  1044
-/* int, default -1, range -1 to 2100000000 */
+/* Presolve pass limit: -1 automatic, n at most n passes (int, default -1,
+ * range -1 to 2100000000). */
 #define ZLV_PARAM_PREPASS                            1052
 #define ZLVPARAM_Preprocessing_NumPass               1052
-/* int, default 0, range 0 to 2 */
+/* Data check: 0 off, 1 changes and files refuse bad indices, values and
+ * characters, 2 also warns of numerical trouble before solves (int, default
+ * 0, range 0 to 2). */
 #define ZLV_PARAM_DATACHECK                          1056
 #define ZLVPARAM_Read_DataCheck                      1056
-/* int, default 3, range 0 to 3 */
+/* Presolve reductions: 0 none, 1 primal only, 2 dual only, 3 both (int,
+ * default 3, range 0 to 3). */
 #define ZLV_PARAM_REDUCE                             1057
 #define ZLVPARAM_Preprocessing_Reduce                1057
-/* int, default 1, range 0 to 1 */
+/* Presolve: 0 restricts the reductions to those that keep the model's rows
+ * for callbacks, 1 allows all linear reductions (int, default 1, range 0 to
+ * 1). */
 #define ZLV_PARAM_PRELINEAR                          1058
 #define ZLVPARAM_Preprocessing_Linear                1058
-/* int, default 0, range 0 to 6 */
+/* LP algorithm, an algorithm code (int, default 0, range 0 to 6). */
 #define ZLV_PARAM_LPMETHOD                           1062
 #define ZLVPARAM_LPMethod                            1062
-/* int, default 0, range 0 to 6 */
+/* QP algorithm, an algorithm code (int, default 0, range 0 to 6). */
 #define ZLV_PARAM_QPMETHOD                           1063
 #define ZLVPARAM_QPMethod                            1063
-/* string, default "." */
+/* Directory of node files and other working files (string, default "."). */
 #define ZLV_PARAM_WORKDIR                            1064
 #define ZLVPARAM_WorkDir                             1064
-/* double, default 2048, range 0 to 1e+75 */
+/* Working memory in megabytes before files are used (double, default 2048,
+ * range 0 to 1e+75). */
 #define ZLV_PARAM_WORKMEM                            1065
 #define ZLVPARAM_WorkMem                             1065
-/* int, default 0, range 0 to 2100000000 */
+/* Threads: 0 automatic, n at most n (int, default 0, range 0 to 2100000000). */
 #define ZLV_PARAM_THREADS                            1067
 #define ZLVPARAM_Threads                             1067
-/* int, default 0, range 0 to 6 */
+/* Conflict refiner test: 0 automatic, 1 to 6 one way of testing a selection
+ * for infeasibility (int, default 0, range 0 to 6). */
 #define ZLV_PARAM_CONFLICTALG                        1073
 #define ZLVPARAM_Conflict_Algorithm                  1073
-/* int, default 1, range 0 to 2 */
+/* Conflict refiner log: 0 none, 1 summary, 2 also the subproblem solves
+ * (int, default 1, range 0 to 2). */
 #define ZLV_PARAM_CONFLICTDISPLAY                    1074
 #define ZLVPARAM_Conflict_Display                    1074
-/* int, default 1, range 0 to 2 */
+/* Sifting log: 0 none, 1 summary, 2 every iteration (int, default 1, range 0
+ * to 2). */
 #define ZLV_PARAM_SIFTDISPLAY                        1076
 #define ZLVPARAM_Sifting_Display                     1076
-/* int, default 0, range 0 to 4 */
+/* Sifting subproblem algorithm: 0 automatic, 1 primal, 2 dual, 3 network, 4
+ * barrier (int, default 0, range 0 to 4). */
 #define ZLV_PARAM_SIFTALG                            1077
 #define ZLVPARAM_Sifting_Algorithm                   1077
-/* long, default 9223372036800000000, range 0 to 9223372036800000000 */
+/* Sifting iteration limit (long, default 9223372036800000000, range 0 to
+ * 9223372036800000000). */
 #define ZLV_PARAM_SIFTITLIM                          1078
 #define ZLVPARAM_Sifting_Iterations                  1078
-/* int, default 1, range 0 to 1 */
+/* MPS writer: 0 short numbers in fixed fields, 1 full precision (int,
+ * default 1, range 0 to 1). */
 #define ZLV_PARAM_MPSLONGNUM                         1081
 #define ZLVPARAM_Output_MPSLong                      1081
-/* int, default 0, range 0 to 1 */
+/* Memory emphasis: 0 off, 1 compresses large arrays and keeps a large
+ * barrier factor out of core (int, default 0, range 0 to 1). */
 #define ZLV_PARAM_MEMORYEMPHASIS                     1082
 #define ZLVPARAM_Emphasis_Memory                     1082
-/* int, default 0, range 0 to 1 */
+/* Numerical emphasis: 0 off, 1 trades speed for care (higher pivot
+ * threshold, smaller slope ratios) (int, default 0, range 0 to 1). */
 #define ZLV_PARAM_NUMERICALEMPHASIS                  1083
 #define ZLVPARAM_Emphasis_Numerical                  1083
-/* int, default 0, range 0 to 5 */
+/* Feasibility relaxation: what is minimised (0 to 5), the sum, the count or
+ * the squares of the relaxations, alone or followed by the objective (int,
+ * default 0, range 0 to 5). */
 #define ZLV_PARAM_FEASOPTMODE                        1084
 #define ZLVPARAM_Feasopt_Mode                        1084
-/* int, default 0, range -1 to 1 */
+/* Parallel mode: -1 opportunistic, 0 automatic, 1 deterministic (int,
+ * default 0, range -1 to 1). */
 #define ZLV_PARAM_PARALLELMODE                       1109
 #define ZLVPARAM_Parallel                            1109
-/* int, default 1, range 1 to 2 */
+/* Tuning: how the runs of several models and seeds are combined into one
+ * measure (1 or 2) (int, default 1, range 1 to 2). */
 #define ZLV_PARAM_TUNINGMEASURE                      1110
 #define ZLVPARAM_Tune_Measure                        1110
-/* int, default 1, range 1 to 2100000000 */
+/* Tuning: runs of each model with other random seeds (int, default 1, range
+ * 1 to 2100000000). */
 #define ZLV_PARAM_TUNINGREPEAT                       1111
 #define ZLVPARAM_Tune_Repeat                         1111
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Tuning time limit in seconds (double, default 1e+75, range 0 to 1e+75). */
 #define ZLV_PARAM_TUNINGTILIM                        1112
 #define ZLVPARAM_Tune_TimeLimit                      1112
-/* int, default 1, range 0 to 3 */
+/* Tuning log: 0 none to 3 most detail (int, default 1, range 0 to 3). */
 #define ZLV_PARAM_TUNINGDISPLAY                      1113
 #define ZLVPARAM_Tune_Display                        1113
-/* int, default 0, range 0 to 4 */
+/* Solution and MIP start files: how many values are written, 0 automatic, 1
+ * to 4 (1 all) (int, default 0, range 0 to 4). */
 #define ZLV_PARAM_WRITELEVEL                         1114
 #define ZLVPARAM_Output_WriteLevel                   1114
-/* int, default 202009243, range 0 to 2100000000 */
+/* Seed of the random numbers (int, default 202009243, range 0 to
+ * 2100000000). */
 #define ZLV_PARAM_RANDOMSEED                         1124
 #define ZLVPARAM_RandomSeed                          1124
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Time limit in deterministic ticks (double, default 1e+75, range 0 to
+ * 1e+75). */
 #define ZLV_PARAM_DETTILIM                           1127
 #define ZLVPARAM_DetTimeLimit                        1127
-/* string, default "ISO-8859-1" */
+/* Encoding of the text files read and written (string, default
+ * "ISO-8859-1"). */
 #define ZLV_PARAM_FILEENCODING                       1129
 #define ZLVPARAM_Read_FileEncoding                   1129
-/* string, default "ISO-8859-1" */
+/* Encoding of the strings passed through the interface (string, default
+ * "ISO-8859-1"). */
 #define ZLV_PARAM_APIENCODING                        1130
 #define ZLVPARAM_Read_APIEncoding                    1130
-/* int, default 0, range 0 to 3 */
+/* Optimality target of nonconvex quadratic models: 0 automatic, 1 convex
+ * only, 2 first-order point, 3 global optimum (int, default 0, range 0 to
+ * 3). */
 #define ZLV_PARAM_OPTIMALITYTARGET                   1131
 #define ZLVPARAM_OptimalityTarget                    1131
-/* int, default 0, range -1 to 1 */
+/* Log files of worker threads: -1 never, 0 when the environment writes a log
+ * file, 1 always (int, default 0, range -1 to 1). */
 #define ZLV_PARAM_CLONELOG                           1132
 #define ZLVPARAM_Output_CloneLog                     1132
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Tuning time limit in deterministic ticks (double, default 1e+75, range 0
+ * to 1e+75). */
 #define ZLV_PARAM_TUNINGDETTILIM                     1139
 #define ZLVPARAM_Tune_DetTimeLimit                   1139
-/* string, default "auto" */
+/* Threads bound to cores: "auto", "off" or a hexadecimal mask of cores
+ * (string, default "auto"). */
 #define ZLV_PARAM_CPUMASK                            1144
 #define ZLVPARAM_CPUmask                             1144
-/* int, default 0, range 0 to 2 */
+/* Solution type: 0 automatic, 1 basic solution, 2 barrier without crossover
+ * (int, default 0, range 0 to 2). */
 #define ZLV_PARAM_SOLUTIONTYPE                       1147
 #define ZLVPARAM_SolutionType                        1147
-/* long, default 10, range 0 to 9223372036800000000 */
+/* Warnings printed per kind of finding before they are summarised (long,
+ * default 10, range 0 to 9223372036800000000). */
 #define ZLV_PARAM_WARNLIM                            1157
 #define ZLVPARAM_Read_WarningLimit                   1157
-/* int, default 1, range 0 to 1 */
+/* Sifting may be chosen by the automatic LP algorithm: 0 no, 1 yes (int,
+ * default 1, range 0 to 1). */
 #define ZLV_PARAM_SIFTSIM                            1158
 #define ZLVPARAM_Sifting_Simplex                     1158
-/* int, default -1, range -1 to 1 */
+/* Dual simplex on a subset of the rows: -1 automatic, 0 off, 1 on (int,
+ * default -1, range -1 to 1). */
 #define ZLV_PARAM_DYNAMICROWS                        1161
 #define ZLVPARAM_Simplex_DynamicRows                 1161
-/* int, default 0, range 0 to 1 */
+/* Record every call of the interface in a database: 0 off, 1 on (int,
+ * default 0, range 0 to 1). */
 #define ZLV_PARAM_RECORD                             1162
 #define ZLVPARAM_Record                              1162
-/* int, default 1, range 0 to 1 */
+/* Print the parameters that differ from their defaults before a solve: 0 no,
+ * 1 yes (int, default 1, range 0 to 1). */
 #define ZLV_PARAM_PARAMDISPLAY                       1163
 #define ZLVPARAM_ParamDisplay                        1163
-/* int, default -1, range -1 to 5 */
+/* LP folding by symmetry: -1 automatic, 0 off, 1 to 5 growing effort (int,
+ * default -1, range -1 to 5). */
 #define ZLV_PARAM_FOLDING                            1164
 #define ZLVPARAM_Preprocessing_Folding               1164
-/* int, default 3, range 0 to 3 */
+/* Presolve reformulations, bit mask of two kinds: 0 none, 3 all (int,
+ * default 3, range 0 to 3). */
 #define ZLV_PARAM_PREREFORM                          1167
 #define ZLVPARAM_Preprocessing_Reformulations        1167
-/* int, default 0, range 0 to 5 */
+/* Benders subproblem algorithm, an algorithm code (int, default 0, range 0
+ * to 5). */
 #define ZLV_PARAM_WORKERALG                          1500
 #define ZLVPARAM_Benders_WorkerAlgorithm             1500
-/* int, default 0, range -1 to 3 */
+/* Benders decomposition: -1 off, 0 by the model's annotation, 1 to 3 how the
+ * partition is made (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_BENDERSSTRATEGY                    1501
 #define ZLVPARAM_Benders_Strategy                    1501
-/* double, default 1e-06, range 1e-09 to 0.1 */
+/* Benders feasibility cut tolerance (double, default 1e-06, range 1e-09 to
+ * 0.1). */
 #define ZLV_PARAM_BENDERSFEASCUTTOL                  1509
 #define ZLVPARAM_Benders_Tolerances_FeasibilityCut   1509
-/* double, default 1e-06, range 1e-09 to 0.1 */
+/* Benders optimality cut tolerance (double, default 1e-06, range 1e-09 to
+ * 0.1). */
 #define ZLV_PARAM_BENDERSOPTCUTTOL                   1510
 #define ZLVPARAM_Benders_Tolerances_OptimalityCut    1510
-/* int, default 1, range 0 to 2 */
+/* Multi-objective log: 0 none, 1 summary, 2 also the solves (int, default 1,
+ * range 0 to 2). */
 #define ZLV_PARAM_MULTIOBJDISPLAY                    1600
 #define ZLVPARAM_MultiObjective_Display              1600
-/* int, default 0, range -1 to 1 */
+/* Branching direction: -1 down, 0 automatic, 1 up (int, default 0, range -1
+ * to 1). */
 #define ZLV_PARAM_BRDIR                              2001
 #define ZLVPARAM_MIP_Strategy_Branch                 2001
-/* double, default 0.9999, range 0 to 1 */
+/* Backtracking tolerance of the node selection (0 to 1) (double, default
+ * 0.9999, range 0 to 1). */
 #define ZLV_PARAM_BTTOL                              2002
 #define ZLVPARAM_MIP_Strategy_Backtrack              2002
-/* int, default 0, range -1 to 3 */
+/* Clique cuts, a cut level (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_CLIQUES                            2003
 #define ZLVPARAM_MIP_Cuts_Cliques                    2003
-/* int, default -1, range -1 to 3 */
+/* Coefficient reduction in presolve: -1 automatic, 0 off, 1 to 3 more (int,
+ * default -1, range -1 to 3). */
 #define ZLV_PARAM_COEREDIND                          2004
 #define ZLVPARAM_Preprocessing_CoeffReduce           2004
-/* int, default 0, range -1 to 3 */
+/* Cover cuts, a cut level (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_COVERS                             2005
 #define ZLVPARAM_MIP_Cuts_Covers                     2005
-/* double, default -1e+75, any value */
+/* Lower cutoff: a maximisation discards nodes whose bound is below it
+ * (double, default -1e+75, any value). */
 #define ZLV_PARAM_CUTLO                              2006
 #define ZLVPARAM_MIP_Tolerances_LowerCutoff          2006
-/* double, default 1e+75, any value */
+/* Upper cutoff: a minimisation discards nodes whose bound is above it
+ * (double, default 1e+75, any value). */
 #define ZLV_PARAM_CUTUP                              2007
 #define ZLVPARAM_MIP_Tolerances_UpperCutoff          2007
-/* double, default 1e-06, range 0 to 1e+20 */
+/* Absolute MIP gap: the search stops when incumbent and best bound are this
+ * close (double, default 1e-06, range 0 to 1e+20). */
 #define ZLV_PARAM_EPAGAP                             2008
 #define ZLVPARAM_MIP_Tolerances_AbsMIPGap            2008
-/* double, default 0.0001, range 0 to 1 */
+/* Relative MIP gap: the search stops when incumbent and best bound are this
+ * close relative to the incumbent (double, default 0.0001, range 0 to 1). */
 #define ZLV_PARAM_EPGAP                              2009
 #define ZLVPARAM_MIP_Tolerances_MIPGap               2009
-/* double, default 1e-05, range 0 to 0.5 */
+/* Integrality tolerance: largest distance from an integer accepted as
+ * integral (double, default 1e-05, range 0 to 0.5). */
 #define ZLV_PARAM_EPINT                              2010
 #define ZLVPARAM_MIP_Tolerances_Integrality          2010
-/* int, default 2, range 0 to 5 */
+/* MIP log: 0 none, 1 incumbents only, 2 node lines (default), 3 to 5 more
+ * detail (int, default 2, range 0 to 5). */
 #define ZLV_PARAM_MIPDISPLAY                         2012
 #define ZLVPARAM_MIP_Display                         2012
-/* long, default 0, range -LBIG to 9223372036800000000 */
+/* MIP log interval: 0 automatic (by elapsed ticks), n a node line every n
+ * nodes (long, default 0, range -LBIG to 9223372036800000000). */
 #define ZLV_PARAM_MIPINTERVAL                        2013
 #define ZLVPARAM_MIP_Interval                        2013
-/* long, default 9223372036800000000, range 1 to 9223372036800000000 */
+/* MIP solution limit: the search stops after this many incumbents (long,
+ * default 9223372036800000000, range 1 to 9223372036800000000). */
 #define ZLV_PARAM_INTSOLLIM                          2015
 #define ZLVPARAM_MIP_Limits_Solutions                2015
-/* int, default 1, range 0 to 3 */
+/* Node files: 0 none, 1 compressed in memory, 2 files, 3 compressed files
+ * (int, default 1, range 0 to 3). */
 #define ZLV_PARAM_NODEFILEIND                        2016
 #define ZLVPARAM_MIP_Strategy_File                   2016
-/* long, default 9223372036800000000, range 0 to 9223372036800000000 */
+/* MIP node limit (long, default 9223372036800000000, range 0 to
+ * 9223372036800000000). */
 #define ZLV_PARAM_NODELIM                            2017
 #define ZLVPARAM_MIP_Limits_Nodes                    2017
-/* int, default 1, range 0 to 3 */
+/* Node selection: 0 depth first, 1 best bound, 2 best estimate, 3
+ * alternative best estimate (int, default 1, range 0 to 3). */
 #define ZLV_PARAM_NODESEL                            2018
 #define ZLVPARAM_MIP_Strategy_NodeSelect             2018
-/* double, default 0, any value */
+/* Absolute amount by which a new incumbent must improve (double, default 0,
+ * any value). */
 #define ZLV_PARAM_OBJDIF                             2019
 #define ZLVPARAM_MIP_Tolerances_ObjDifference        2019
-/* int, default 1, range 0 to 1 */
+/* Use a branching priority order when one is given: 0 no, 1 yes (int,
+ * default 1, range 0 to 1). */
 #define ZLV_PARAM_MIPORDIND                          2020
 #define ZLVPARAM_MIP_Strategy_Order                  2020
-/* double, default 0, range 0 to 1 */
+/* Relative amount by which a new incumbent must improve (double, default 0,
+ * range 0 to 1). */
 #define ZLV_PARAM_RELOBJDIF                          2022
 #define ZLVPARAM_MIP_Tolerances_RelObjDifference     2022
-/* int, default 0, range 0 to 6 */
+/* Algorithm of the root relaxation, an algorithm code (int, default 0, range
+ * 0 to 6). */
 #define ZLV_PARAM_STARTALG                           2025
 #define ZLVPARAM_MIP_Strategy_StartAlgorithm         2025
-/* int, default 0, range 0 to 5 */
+/* Algorithm of the node relaxations, an algorithm code (no concurrent) (int,
+ * default 0, range 0 to 5). */
 #define ZLV_PARAM_SUBALG                             2026
 #define ZLVPARAM_MIP_Strategy_SubAlgorithm           2026
-/* double, default 1e+75, range 0 to 1e+75 */
+/* MIP tree memory limit in megabytes (double, default 1e+75, range 0 to
+ * 1e+75). */
 #define ZLV_PARAM_TRELIM                             2027
 #define ZLVPARAM_MIP_Limits_TreeMemory               2027
-/* int, default 0, range -1 to 4 */
+/* Variable selection: 0 automatic, -1 to 4 one fixed rule (by infeasibility,
+ * pseudo costs, strong branching) (int, default 0, range -1 to 4). */
 #define ZLV_PARAM_VARSEL                             2028
 #define ZLVPARAM_MIP_Strategy_VariableSelect         2028
-/* int, default -1, range -1 to 1 */
+/* Bound strengthening in presolve: -1 automatic, 0 off, 1 on (int, default
+ * -1, range -1 to 1). */
 #define ZLV_PARAM_BNDSTRENIND                        2029
 #define ZLVPARAM_Preprocessing_BoundStrength         2029
-/* long, default 0, range -1 to 9223372036800000000 */
+/* Node heuristic frequency: -1 off, 0 automatic, n every n nodes (long,
+ * default 0, range -1 to 9223372036800000000). */
 #define ZLV_PARAM_HEURFREQ                           2031
 #define ZLVPARAM_MIP_Strategy_HeuristicFreq          2031
-/* int, default 0, range 0 to 3 */
+/* Branching priority order generated when none is given: 0 none, 1 by cost,
+ * 2 by bound range, 3 by cost per nonzero (int, default 0, range 0 to 3). */
 #define ZLV_PARAM_MIPORDTYPE                         2032
 #define ZLVPARAM_MIP_OrderType                       2032
-/* double, default -1, range -1 to 1e+75 */
+/* Cut rows allowed, as a multiple of the rows: -1 automatic (double, default
+ * -1, range -1 to 1e+75). */
 #define ZLV_PARAM_CUTSFACTOR                         2033
 #define ZLVPARAM_MIP_Limits_CutsFactor               2033
-/* int, default -1, range -1 to 1 */
+/* Presolve of the root relaxation: -1 automatic, 0 off, 1 on (int, default
+ * -1, range -1 to 1). */
 #define ZLV_PARAM_RELAXPREIND                        2034
 #define ZLVPARAM_Preprocessing_Relax                 2034
-/* int, default 0, range -1 to 3 */
+/* Node presolve: -1 and 1 bounds only, 0 automatic, 2 and 3 also probing at
+ * nodes (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_PRESLVND                           2037
 #define ZLVPARAM_MIP_Strategy_PresolveNode           2037
-/* long, default 7, range 0 to 9223372036800000000 */
+/* Best-bound interval: under best estimate every n-th pick is best bound
+ * (long, default 7, range 0 to 9223372036800000000). */
 #define ZLV_PARAM_BBINTERVAL                         2039
 #define ZLVPARAM_MIP_Strategy_BBInterval             2039
-/* int, default 0, range -1 to 2 */
+/* Flow cover cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_FLOWCOVERS                         2040
 #define ZLVPARAM_MIP_Cuts_FlowCovers                 2040
-/* int, default 0, range -1 to 2 */
+/* Implied-bound cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_IMPLBD                             2041
 #define ZLVPARAM_MIP_Cuts_Implied                    2041
-/* int, default 0, range -1 to 3 */
+/* Probing: -1 off, 0 automatic, 1 to 3 growing effort (int, default 0, range
+ * -1 to 3). */
 #define ZLV_PARAM_PROBE                              2042
 #define ZLVPARAM_MIP_Strategy_Probe                  2042
-/* int, default 0, range -1 to 2 */
+/* GUB cover cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_GUBCOVERS                          2044
 #define ZLVPARAM_MIP_Cuts_GUBCovers                  2044
-/* int, default 10, range 1 to 2100000000 */
+/* Strong branching: candidates evaluated (int, default 10, range 1 to
+ * 2100000000). */
 #define ZLV_PARAM_STRONGCANDLIM                      2045
 #define ZLVPARAM_MIP_Limits_StrongCand               2045
-/* long, default 0, range 0 to 9223372036800000000 */
+/* Strong branching: iterations per candidate, 0 automatic (long, default 0,
+ * range 0 to 9223372036800000000). */
 #define ZLV_PARAM_STRONGITLIM                        2046
 #define ZLVPARAM_MIP_Limits_StrongIt                 2046
-/* int, default 200, range 1 to 2100000000 */
+/* Gomory cuts: candidate columns per pass (int, default 200, range 1 to
+ * 2100000000). */
 #define ZLV_PARAM_FRACCAND                           2048
 #define ZLVPARAM_MIP_Limits_GomoryCand               2048
-/* int, default 0, range -1 to 2 */
+/* Gomory fractional cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_FRACCUTS                           2049
 #define ZLVPARAM_MIP_Cuts_Gomory                     2049
-/* long, default 0, range 0 to 9223372036800000000 */
+/* Gomory cuts: passes, 0 automatic (long, default 0, range 0 to
+ * 9223372036800000000). */
 #define ZLV_PARAM_FRACPASS                           2050
 #define ZLVPARAM_MIP_Limits_GomoryPass               2050
-/* int, default 0, range -1 to 2 */
+/* Flow path cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_FLOWPATHS                          2051
 #define ZLVPARAM_MIP_Cuts_PathCut                    2051
-/* int, default 0, range -1 to 2 */
+/* Mixed-integer rounding cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_MIRCUTS                            2052
 #define ZLVPARAM_MIP_Cuts_MIRCut                     2052
-/* int, default 0, range -1 to 3 */
+/* Disjunctive cuts, a cut level (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_DISJCUTS                           2053
 #define ZLVPARAM_MIP_Cuts_Disjunctive                2053
-/* int, default 3, range 0 to 2100000000 */
+/* Rows aggregated to make a flow or rounding cut (int, default 3, range 0 to
+ * 2100000000). */
 #define ZLV_PARAM_AGGCUTLIM                          2054
 #define ZLVPARAM_MIP_Limits_AggForCut                2054
-/* int, default 1, range 0 to 1 */
+/* Callbacks of the MIP see: 0 the model as given, 1 the presolved model
+ * (int, default 1, range 0 to 1). */
 #define ZLV_PARAM_MIPCBREDLP                         2055
 #define ZLVPARAM_MIP_Strategy_CallbackReducedLP      2055
-/* long, default 0, range -1 to 9223372036800000000 */
+/* Cut passes at the root: -1 none, 0 automatic, n at most n (long, default
+ * 0, range -1 to 9223372036800000000). */
 #define ZLV_PARAM_CUTPASS                            2056
 #define ZLVPARAM_MIP_Limits_CutPasses                2056
-/* int, default 0, range 0 to 5 */
+/* MIP emphasis: 0 balanced, 1 to 5 favour feasibility, optimality, the best
+ * bound or heuristics (int, default 0, range 0 to 5). */
 #define ZLV_PARAM_MIPEMPHASIS                        2058
 #define ZLVPARAM_Emphasis_MIP                        2058
-/* int, default -1, range -1 to 5 */
+/* Symmetry: -1 automatic, 0 off, 1 to 5 growing effort (5 also orbital
+ * fixing at nodes) (int, default -1, range -1 to 5). */
 #define ZLV_PARAM_SYMMETRY                           2059
 #define ZLVPARAM_Preprocessing_Symmetry              2059
-/* int, default 0, range 0 to 3 */
+/* Dives: 0 automatic, 1 to 3 fixed dive kinds (3 guided) (int, default 0,
+ * range 0 to 3). */
 #define ZLV_PARAM_DIVETYPE                           2060
 #define ZLVPARAM_MIP_Strategy_Dive                   2060
-/* long, default 0, range -1 to 9223372036800000000 */
+/* Neighbourhood search heuristic frequency: -1 off, 0 automatic, n every n
+ * nodes (long, default 0, range -1 to 9223372036800000000). */
 #define ZLV_PARAM_RINSHEUR                           2061
 #define ZLVPARAM_MIP_Strategy_RINSHeur               2061
-/* int, default 0, range 0 to 1 */
+/* Local branching heuristic: 0 off, 1 on (int, default 0, range 0 to 1). */
 #define ZLV_PARAM_LBHEUR                             2063
 #define ZLVPARAM_MIP_Strategy_LBHeur                 2063
-/* int, default -1, range -1 to 3 */
+/* Presolve repeated after the root: -1 automatic, 0 off, 1 to 3 with growing
+ * effort (int, default -1, range -1 to 3). */
 #define ZLV_PARAM_REPEATPRESOLVE                     2064
 #define ZLVPARAM_Preprocessing_RepeatPresolve        2064
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Probing time limit in seconds (double, default 1e+75, range 0 to 1e+75). */
 #define ZLV_PARAM_PROBETIME                          2065
 #define ZLVPARAM_MIP_Limits_ProbeTime                2065
-/* long, default 0, range -1 to 9223372036800000000 */
+/* Repair of infeasible MIP starts: -1 off, 0 automatic, n attempts (long,
+ * default 0, range -1 to 9223372036800000000). */
 #define ZLV_PARAM_REPAIRTRIES                        2067
 #define ZLVPARAM_MIP_Limits_RepairTries              2067
-/* double, default 0.001, range 0 to 1e+75 */
+/* Tolerance of the linearised constraints (0: the constraint's own) (double,
+ * default 0.001, range 0 to 1e+75). */
 #define ZLV_PARAM_EPLIN                              2068
 #define ZLVPARAM_MIP_Tolerances_Linearization        2068
-/* double, default 1e-06, range 0 to 1e+20 */
+/* Feasibility relaxation tolerance (double, default 1e-06, range 0 to
+ * 1e+20). */
 #define ZLV_PARAM_EPRELAX                            2073
 #define ZLVPARAM_Feasopt_Tolerance                   2073
-/* int, default 0, range -1 to 2 */
+/* Feasibility pump: -1 off, 0 automatic, 1 feasibility only, 2 with the
+ * objective (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_FPHEUR                             2098
 #define ZLVPARAM_MIP_Strategy_FPHeur                 2098
-/* int, default 2100000000, range 0 to 2100000000 */
+/* Cuts of one kind allowed (int, default 2100000000, range 0 to 2100000000). */
 #define ZLV_PARAM_EACHCUTLIM                         2102
 #define ZLVPARAM_MIP_Limits_EachCutLimit             2102
-/* int, default 2100000000, range 0 to 2100000000 */
+/* Solution pool capacity (int, default 2100000000, range 0 to 2100000000). */
 #define ZLV_PARAM_SOLNPOOLCAPACITY                   2103
 #define ZLVPARAM_MIP_Pool_Capacity                   2103
-/* int, default 0, range 0 to 2 */
+/* Solution pool replacement when full: 0 first position, 1 worst objective,
+ * 2 least diverse (int, default 0, range 0 to 2). */
 #define ZLV_PARAM_SOLNPOOLREPLACE                    2104
 #define ZLVPARAM_MIP_Pool_Replace                    2104
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Solution pool relative gap: solutions kept within it of the incumbent
+ * (double, default 1e+75, range 0 to 1e+75). */
 #define ZLV_PARAM_SOLNPOOLGAP                        2105
 #define ZLVPARAM_MIP_Pool_RelGap                     2105
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Solution pool absolute gap: solutions kept within it of the incumbent
+ * (double, default 1e+75, range 0 to 1e+75). */
 #define ZLV_PARAM_SOLNPOOLAGAP                       2106
 #define ZLVPARAM_MIP_Pool_AbsGap                     2106
-/* int, default 0, range 0 to 4 */
+/* Solution pool intensity: 0 automatic, 1 to 4 more solutions sought (int,
+ * default 0, range 0 to 4). */
 #define ZLV_PARAM_SOLNPOOLINTENSITY                  2107
 #define ZLVPARAM_MIP_Pool_Intensity                  2107
-/* int, default 20, range 1 to 2100000000 */
+/* Populate: solutions sought (int, default 20, range 1 to 2100000000). */
 #define ZLV_PARAM_POPULATELIM                        2108
 #define ZLVPARAM_MIP_Limits_Populate                 2108
-/* int, default 0, range 0 to 2 */
+/* MIP search: 0 automatic, 1 traditional branch and cut, 2 dynamic search
+ * (int, default 0, range 0 to 2). */
 #define ZLV_PARAM_MIPSEARCH                          2109
 #define ZLVPARAM_MIP_Strategy_Search                 2109
-/* int, default 0, range 0 to 2 */
+/* Relaxations of MIQCP nodes: 0 automatic, 1 quadratic, 2 linear outer
+ * approximation (int, default 0, range 0 to 2). */
 #define ZLV_PARAM_MIQCPSTRAT                         2110
 #define ZLVPARAM_MIP_Strategy_MIQCPStrat             2110
-/* int, default 0, range -1 to 2 */
+/* Zero-half cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_ZEROHALFCUTS                       2111
 #define ZLVPARAM_MIP_Cuts_ZeroHalfCut                2111
-/* double, default 1, range 0 to 1e+75 */
+/* Effort spent in heuristics, as a multiple of the default (double, default
+ * 1, range 0 to 1e+75). */
 #define ZLV_PARAM_HEUREFFORT                         2120
 #define ZLVPARAM_MIP_Strategy_HeuristicEffort        2120
-/* double, default 0, range 0 to 1e+20 */
+/* Polishing starts at this absolute MIP gap (double, default 0, range 0 to
+ * 1e+20). */
 #define ZLV_PARAM_POLISHAFTEREPAGAP                  2126
 #define ZLVPARAM_MIP_PolishAfter_AbsMIPGap           2126
-/* double, default 0, range 0 to 1 */
+/* Polishing starts at this relative MIP gap (double, default 0, range 0 to
+ * 1). */
 #define ZLV_PARAM_POLISHAFTEREPGAP                   2127
 #define ZLVPARAM_MIP_PolishAfter_MIPGap              2127
-/* long, default 9223372036800000000, range 0 to 9223372036800000000 */
+/* Polishing starts after this many nodes (long, default 9223372036800000000,
+ * range 0 to 9223372036800000000). */
 #define ZLV_PARAM_POLISHAFTERNODE                    2128
 #define ZLVPARAM_MIP_PolishAfter_Nodes               2128
-/* long, default 9223372036800000000, range 1 to 9223372036800000000 */
+/* Polishing starts after this many incumbents (long, default
+ * 9223372036800000000, range 1 to 9223372036800000000). */
 #define ZLV_PARAM_POLISHAFTERINTSOL                  2129
 #define ZLVPARAM_MIP_PolishAfter_Solutions           2129
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Polishing starts after this many seconds (double, default 1e+75, range 0
+ * to 1e+75). */
 #define ZLV_PARAM_POLISHAFTERTIME                    2130
 #define ZLVPARAM_MIP_PolishAfter_Time                2130
-/* int, default 0, range -1 to 2 */
+/* Multi-commodity flow cuts, a cut level (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_MCFCUTS                            2134
 #define ZLVPARAM_MIP_Cuts_MCFCut                     2134
-/* int, default 0, range -1 to 2 */
+/* Condition-number statistics of the node bases: -1 off, 0 automatic, 1 and
+ * 2 gathered more often (int, default 0, range -1 to 2). */
 #define ZLV_PARAM_MIPKAPPASTATS                      2137
 #define ZLVPARAM_MIP_Strategy_KappaStats             2137
-/* int, default 0, range -1 to 2100000000 */
+/* Threads of the auxiliary root tasks: -1 off, 0 automatic, n at most n
+ * (int, default 0, range -1 to 2100000000). */
 #define ZLV_PARAM_AUXROOTTHREADS                     2139
 #define ZLVPARAM_MIP_Limits_AuxRootThreads           2139
-/* string, default "" */
+/* Prefix of the files each incumbent is written to; empty writes none
+ * (string, default ""). */
 #define ZLV_PARAM_INTSOLFILEPREFIX                   2143
 #define ZLVPARAM_Output_IntSolFilePrefix             2143
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Probing time limit in deterministic ticks (double, default 1e+75, range 0
+ * to 1e+75). */
 #define ZLV_PARAM_PROBEDETTIME                       2150
 #define ZLVPARAM_MIP_Limits_ProbeDetTime             2150
-/* double, default 1e+75, range 0 to 1e+75 */
+/* Polishing starts after this many deterministic ticks (double, default
+ * 1e+75, range 0 to 1e+75). */
 #define ZLV_PARAM_POLISHAFTERDETTIME                 2151
 #define ZLVPARAM_MIP_PolishAfter_DetTime             2151
-/* int, default 0, range -1 to 3 */
+/* Lift-and-project cuts, a cut level (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_LANDPCUTS                          2152
 #define ZLVPARAM_MIP_Cuts_LiftProj                   2152
-/* int, default 0, range -1 to 3 */
+/* Cuts at tree nodes, a cut level (int, default 0, range -1 to 3). */
 #define ZLV_PARAM_NODECUTS                           2157
 #define ZLVPARAM_MIP_Cuts_Nodecuts                   2157
-/* int, default 0, range -1 to 3 */
+/* Locally valid implied-bound cuts, a cut level (int, default 0, range -1 to
+ * 3). */
 #define ZLV_PARAM_LOCALIMPLBD                        2181
 #define ZLVPARAM_MIP_Cuts_LocalImplied               2181
-/* int, default 0, range -1 to 3 */
+/* Boolean quadric polytope cuts, a cut level (int, default 0, range -1 to
+ * 3). */
 #define ZLV_PARAM_BQPCUTS                            2195
 #define ZLVPARAM_MIP_Cuts_BQP                        2195
-/* int, default 0, range -1 to 3 */
+/* Reformulation-linearisation cuts, a cut level (int, default 0, range -1 to
+ * 3). */
 #define ZLV_PARAM_RLTCUTS                            2196
 #define ZLVPARAM_MIP_Cuts_RLT                        2196
-/* int, default 0, range 0 to 5 */
+/* Sub-MIP root algorithm, an algorithm code (0 as the MIP's) (int, default
+ * 0, range 0 to 5). */
 #define ZLV_PARAM_SUBMIPSTARTALG                     2205
 #define ZLVPARAM_MIP_SubMIP_StartAlg                 2205
-/* int, default 0, range 0 to 5 */
+/* Sub-MIP node algorithm, an algorithm code (0 as the MIP's) (int, default
+ * 0, range 0 to 5). */
 #define ZLV_PARAM_SUBMIPSUBALG                       2206
 #define ZLVPARAM_MIP_SubMIP_SubAlg                   2206
-/* int, default 0, range -1 to 1 */
+/* Sub-MIP scaling, as ZLV_PARAM_SCAIND (int, default 0, range -1 to 1). */
 #define ZLV_PARAM_SUBMIPSCAIND                       2207
 #define ZLVPARAM_MIP_SubMIP_Scale                    2207
-/* long, default 500, range 1 to 9223372036800000000 */
+/* Sub-MIP node limit (long, default 500, range 1 to 9223372036800000000). */
 #define ZLV_PARAM_SUBMIPNODELIMIT                    2212
 #define ZLVPARAM_MIP_SubMIP_NodeLimit                2212
-/* int, default 0, range -1 to 1 */
+/* Type-1 special ordered sets reformulated: -1 never, 0 automatic, 1 always
+ * (int, default 0, range -1 to 1). */
 #define ZLV_PARAM_SOS1REFORM                         2230
 #define ZLVPARAM_Preprocessing_SOS1Reform            2230
-/* int, default 0, range -1 to 1 */
+/* Type-2 special ordered sets reformulated: -1 never, 0 automatic, 1 always
+ * (int, default 0, range -1 to 1). */
 #define ZLV_PARAM_SOS2REFORM                         2231
 #define ZLVPARAM_Preprocessing_SOS2Reform            2231
-/* double, default -1e+75, range -1e+75 to 1e+75 */
+/* The search stops once a minimisation's best bound reaches this objective
+ * (double, default -1e+75, range -1e+75 to 1e+75). */
 #define ZLV_PARAM_LOWEROBJSTOP                       2233
 #define ZLVPARAM_MIP_Limits_LowerObjStop             2233
-/* double, default 1e+75, range -1e+75 to 1e+75 */
+/* The search stops once a maximisation's best bound reaches this objective
+ * (double, default 1e+75, range -1e+75 to 1e+75). */
 #define ZLV_PARAM_UPPEROBJSTOP                       2234
 #define ZLVPARAM_MIP_Limits_UpperObjStop             2234
-/* double, default 1e-08, range 1e-12 to 1e+75 */
+/* Barrier convergence tolerance of the complementarity (double, default
+ * 1e-08, range 1e-12 to 1e+75). */
 #define ZLV_PARAM_BAREPCOMP                          3002
 #define ZLVPARAM_Barrier_ConvergeTol                 3002
-/* double, default 1000000000000, range 1 to 1e+75 */
+/* Barrier: growth of the iterates beyond which the problem counts as
+ * unbounded (double, default 1000000000000, range 1 to 1e+75). */
 #define ZLV_PARAM_BARGROWTH                          3003
 #define ZLVPARAM_Barrier_Limits_Growth               3003
-/* double, default 1e+20, range 0 to 1e+75 */
+/* Barrier: objective range beyond which the problem counts as unbounded
+ * (double, default 1e+20, range 0 to 1e+75). */
 #define ZLV_PARAM_BAROBJRNG                          3004
 #define ZLVPARAM_Barrier_Limits_ObjRange             3004
-/* int, default 0, range 0 to 3 */
+/* Barrier algorithm variant: 0 automatic, 1 to 3 one fixed variant (int,
+ * default 0, range 0 to 3). */
 #define ZLV_PARAM_BARALG                             3007
 #define ZLVPARAM_Barrier_Algorithm                   3007
-/* int, default 0, range 0 to 2100000000 */
+/* Barrier: columns with more entries count as dense, 0 automatic (int,
+ * default 0, range 0 to 2100000000). */
 #define ZLV_PARAM_BARCOLNZ                           3009
 #define ZLVPARAM_Barrier_ColNonzeros                 3009
-/* int, default 1, range 0 to 2 */
+/* Barrier log: 0 none, 1 per iteration, 2 more detail (int, default 1, range
+ * 0 to 2). */
 #define ZLV_PARAM_BARDISPLAY                         3010
 #define ZLVPARAM_Barrier_Display                     3010
-/* long, default 9223372036800000000, range 0 to 9223372036800000000 */
+/* Barrier iteration limit (long, default 9223372036800000000, range 0 to
+ * 9223372036800000000). */
 #define ZLV_PARAM_BARITLIM                           3012
 #define ZLVPARAM_Barrier_Limits_Iteration            3012
-/* long, default -1, range -1 to 9223372036800000000 */
+/* Barrier corrections per iteration: -1 automatic (long, default -1, range
+ * -1 to 9223372036800000000). */
 #define ZLV_PARAM_BARMAXCOR                          3013
 #define ZLVPARAM_Barrier_Limits_Corrections          3013
-/* int, default 0, range 0 to 3 */
+/* Barrier ordering: 0 automatic, 1 approximate minimum degree, 2 approximate
+ * minimum fill, 3 nested dissection (int, default 0, range 0 to 3). */
 #define ZLV_PARAM_BARORDER                           3014
 #define ZLVPARAM_Barrier_Ordering                    3014
-/* int, default 1, range 1 to 4 */
+/* Barrier starting point, 1 to 4 (int, default 1, range 1 to 4). */
 #define ZLV_PARAM_BARSTARTALG                        3017
 #define ZLVPARAM_Barrier_StartAlg                    3017
-/* int, default 0, range 0 to 2 */
+/* Barrier crossover: 0 automatic, 1 primal, 2 dual, other values none (int,
+ * default 0, range 0 to 2). */
 #define ZLV_PARAM_BARCROSSALG                        3018
 #define ZLVPARAM_Barrier_Crossover                   3018
-/* double, default 1e-07, range 1e-12 to 1e+75 */
+/* Barrier convergence tolerance of quadratically constrained models (double,
+ * default 1e-07, range 1e-12 to 1e+75). */
 #define ZLV_PARAM_BARQCPEPCOMP                       3020
 #define ZLVPARAM_Barrier_QCPConvergeTol              3020
-/* long, default 5000, range 0 to 9223372036800000000 */
+/* Model reading: quadratic nonzeros to make room for at first (long, default
+ * 5000, range 0 to 9223372036800000000). */
 #define ZLV_PARAM_QPNZREADLIM                        4001
 #define ZLVPARAM_Read_QPNonzeros                     4001
-/* int, default 1, range 0 to 2 */
+/* Duals of quadratic constraints: 0 none, 1 when possible, 2 forced (int,
+ * default 1, range 0 to 2). */
 #define ZLV_PARAM_CALCQCPDUALS                       4003
 #define ZLVPARAM_Preprocessing_QCPDuals              4003
-/* int, default 1, range 0 to 1 */
+/* Indefinite quadratic objectives repaired to positive semidefinite when
+ * possible: 0 no, 1 yes (int, default 1, range 0 to 1). */
 #define ZLV_PARAM_QPMAKEPSDIND                       4010
 #define ZLVPARAM_Preprocessing_QPMakePSD             4010
-/* int, default -1, range -1 to 1 */
+/* Linearisation of products in quadratic terms: -1 automatic, 0 off, 1 on
+ * (int, default -1, range -1 to 1). */
 #define ZLV_PARAM_QTOLININD                          4012
 #define ZLVPARAM_Preprocessing_QToLin                4012
-/* long, default 9223372036800000000, range 0 to 9223372036800000000 */
+/* Network simplex iteration limit (long, default 9223372036800000000, range
+ * 0 to 9223372036800000000). */
 #define ZLV_PARAM_NETITLIM                           5001
 #define ZLVPARAM_Network_Iterations                  5001
-/* double, default 1e-06, range 1e-11 to 0.1 */
+/* Network simplex optimality tolerance (double, default 1e-06, range 1e-11
+ * to 0.1). */
 #define ZLV_PARAM_NETEPOPT                           5002
 #define ZLVPARAM_Network_Tolerances_Optimality       5002
-/* double, default 1e-06, range 1e-11 to 0.1 */
+/* Network simplex feasibility tolerance (double, default 1e-06, range 1e-11
+ * to 0.1). */
 #define ZLV_PARAM_NETEPRHS                           5003
 #define ZLVPARAM_Network_Tolerances_Feasibility      5003
-/* int, default 0, range 0 to 3 */
+/* Network simplex pricing: 0 automatic, 1 partial, 2 multiple partial, 3
+ * candidate list (int, default 0, range 0 to 3). */
 #define ZLV_PARAM_NETPPRIIND                         5004
 #define ZLVPARAM_Network_Pricing                     5004
-/* int, default 2, range 0 to 2 */
+/* Network simplex log: 0 none, 1 summary, 2 every iteration (int, default 2,
+ * range 0 to 2). */
 #define ZLV_PARAM_NETDISPLAY                         5005
 #define ZLVPARAM_Network_Display                     5005
 /* --- end section: parameters --- */
+
+/* Internal parameters have no names and are set by number (ZLVsetintparam,
+ * ZLVsetdblparam, parameter files); the changed-parameter query does not list
+ * them. Those a user may want:
+ *   2092  MIP: independent components of the model solved apart, -1 off,
+ *         0 automatic, 1 to 3 more (int, default 0, range -1 to 3).
+ *   2096  MIP presolve: a binary's coefficient above this value (and above
+ *         the row's excess) is a big-M term whose row becomes an indicator
+ *         constraint; values above 5e74 leave the rows alone (double,
+ *         default 1e+75, range 0.001 to 1e+75).
+ *   2140  MIP: conflict analysis of infeasible and cut-off node LPs, -1 off,
+ *         0 automatic, 1 and 2 more (int, default 0, range -1 to 2).
+ *   2149  MIP: heuristics before the root LP, -1 none, 0 automatic (3),
+ *         1 no sequential stage, 2 the first stage, 3 and 4 all stages (int,
+ *         default 0, range -1 to 4).
+ *   2204  MIP: all-different sums found at the root, 0 off, 1 on (int,
+ *         default 1, range 0 to 1).
+ *   2214  MIP: projected aggregation cover cuts, a cut level (int, default 0,
+ *         range -1 to 3). */
+
+/* Environment variables the library reads:
+ *   QELT_ZELVO_PARAMETER_FILE    path of a parameter file read when a
+ *       top-level environment is opened; a line on standard error says
+ *       whether reading it succeeded.
+ *   QELT_ZELVO_PARAMETER_STRING  parameter file lines, separated by ';',
+ *       applied after that file, all or nothing, when a top-level
+ *       environment is opened; a line on standard error gives the result.
+ *   ZELVO_SAVFILE_VERSION  format of binary problem files: a decimal value
+ *       below 1 reads every one with the legacy reader; unset or any other
+ *       text means 1 (files of the current SAV format are recognised).
+ *   ZELVO_OLDSTYLE_UNCRUSH  "yes" maps LP solutions back from the presolved
+ *       problem through the column map only (no duals); read at every
+ *       mapping.
+ * Attribute values of XML files read by the library expand $(NAME) to the
+ * value of the environment variable NAME ($$ gives one $). */
 
 /* ---- Operations ------------------------------------------------------- */
 /* --- begin section: operations (api owner; generated from the operation list) --- */

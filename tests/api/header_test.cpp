@@ -1,11 +1,13 @@
 // The public header as a user reads it: a named constant for every code of
-// the library's status table, with its text, and a name for every parameter
-// of every prototype.
+// the library's status table, with its text, the sense, basis and callback
+// information constants answering as the library does, a line on what every
+// parameter governs, and a name for every parameter of every prototype.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,75 @@ TEST(Header, ProblemTypesAndContextsAreTheLibrarys) {
   EXPECT_EQ(ZLVgetprobtype(env, lp), ZLV_PROBTYPE_LP);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+}
+
+// max x + 2y, x + y <= 1.5, 0 <= x, y <= 1: y at its upper bound, x basic,
+// the row's slack at its bound; the primal simplex reports its iterations
+// under both information codes.
+struct LpInfo {
+  int calls = 0, itcount = -1;
+  long long itlong = -1;
+};
+int lp_callback(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *info = static_cast<LpInfo *>(handle);
+  ++info->calls;
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, ZLV_CBINFO_ITCOUNT, &info->itcount);
+  ZLVgetcallbackinfo(env, cbdata, wherefrom, ZLV_CBINFO_ITCOUNT_LONG, &info->itlong);
+  return 0;
+}
+
+TEST(Header, SenseBasisAndCallbackConstantsAnswerAsTheLibrary) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "p");
+  const double obj[] = {1, 2}, lb[] = {0, 0}, ub[] = {1, 1}, rhs[] = {1.5}, val[] = {1, 1};
+  const int ind[] = {0, 1};
+  const char sense[] = {'L'};
+  const ZLVNNZ beg[] = {0};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, ZLV_OBJSEN_MAX), 0);
+  EXPECT_EQ(ZLVgetobjsen(env, lp), ZLV_OBJSEN_MAX);
+  LpInfo info;
+  ASSERT_EQ(ZLVsetlpcallbackfunc(env, lp_callback, &info), 0);
+  ASSERT_EQ(ZLVprimopt(env, lp), 0);
+  int cstat[2] = {-1, -1}, rstat[1] = {-1};
+  ASSERT_EQ(ZLVgetbase(env, lp, cstat, rstat), 0);
+  EXPECT_EQ(cstat[0], ZLV_BASIS_BASIC);
+  EXPECT_EQ(cstat[1], ZLV_BASIS_AT_UPPER);
+  EXPECT_EQ(rstat[0], ZLV_BASIS_AT_LOWER);
+  ASSERT_GT(info.calls, 0);
+  EXPECT_GE(info.itcount, 0);
+  EXPECT_EQ(info.itlong, info.itcount);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+// Every parameter macro follows a comment that says what it governs, before
+// its type, default and range.
+TEST(Header, EveryParameterSaysWhatItGoverns) {
+  std::istringstream in(header_text());
+  std::string line, comment;
+  const std::regex doc(R"(\S.* \((int|long|double|string), default .*\)\.)");
+  int all = 0, documented = 0;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("/* ", 0) == 0) comment.clear(), inside = true;
+    if (inside) {
+      std::string part = line.substr(line.rfind(" * ", 0) == 0 || line.rfind("/* ", 0) == 0 ? 3 : 0);
+      const size_t close = part.find("*/");
+      if (close != std::string::npos) part = part.substr(0, close), inside = false;
+      while (!part.empty() && part.back() == ' ') part.pop_back();
+      comment += (comment.empty() ? "" : " ") + part;
+      continue;
+    }
+    if (line.rfind("#define ZLV_PARAM_", 0) != 0) continue;
+    ++all;
+    if (std::regex_match(comment, doc)) ++documented;
+    else ADD_FAILURE() << line << ": " << comment;
+  }
+  EXPECT_EQ(documented, all);
+  EXPECT_EQ(all, 190);
 }
 
 // Every prototype names each of its parameters.

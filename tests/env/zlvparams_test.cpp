@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -190,6 +192,14 @@ TEST(ParamCatalogue, PublicHeaderMacrosMatchTable) {
   EXPECT_EQ(macros.size(), expected);
   EXPECT_EQ(ZLV_PARAM_THREADS, 1067);
   EXPECT_EQ(ZLVPARAM_Simplex_Tolerances_Optimality, 1014);
+}
+
+// The header's parameter section is what the generator makes of the
+// catalogue and the line on each parameter.
+TEST(ParamCatalogue, HeaderSectionIsGenerated) {
+  const std::string cmd = "python3 " + std::string(ZELVO_TEST_SOURCE_DIR) +
+                          "/../src/zelvo/env/paramtable_macros.py --check";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 // Every parameter: the fresh value is the default; info gives the

@@ -597,6 +597,89 @@ STATUS_NAMES = {
 }
 
 
+# Codes the Parts fix without a table of the library's own: the objective
+# sense, the basis statuses and the information codes of the callbacks
+# (ZLVgetcallbackinfo, ZLVcallbackgetinfoint/long/dbl); (name, code, what).
+OBJSENSE = [('MIN', 1, 'minimise'), ('MAX', -1, 'maximise')]
+BASIS_STATUS = [('AT_LOWER', 0, 'nonbasic at the lower bound'), ('BASIC', 1, 'basic'),
+                ('AT_UPPER', 2, 'nonbasic at the upper bound'),
+                ('FREE_SUPER', 3, 'nonbasic free or superbasic')]
+CBINFO = [
+    ('PRIMAL_OBJ', 1, 'double, primal objective'), ('DUAL_OBJ', 2, 'double, dual objective'),
+    ('PRIMAL_INFMEAS', 3, 'double, primal infeasibility'),
+    ('DUAL_INFMEAS', 4, 'double, dual infeasibility'),
+    ('PRIMAL_FEAS', 5, 'int, 1 when primal feasible'), ('DUAL_FEAS', 6, 'int, 1 when dual feasible'),
+    ('ITCOUNT', 7, 'int, iterations'),
+    ('CROSSOVER_PPUSH', 8, 'int, crossover primal pushes'),
+    ('CROSSOVER_PEXCH', 9, 'int, crossover primal exchanges'),
+    ('CROSSOVER_DPUSH', 10, 'int, crossover dual pushes'),
+    ('CROSSOVER_DEXCH', 11, 'int, crossover dual exchanges'),
+    ('CROSSOVER_SBCNT', 12, 'int, superbasic variables left'),
+    ('PRESOLVE_ROWSGONE', 13, 'int, rows removed by presolve'),
+    ('PRESOLVE_COLSGONE', 14, 'int, columns removed by presolve'),
+    ('PRESOLVE_AGGSUBST', 15, 'int, aggregator substitutions'),
+    ('PRESOLVE_COEFFS', 16, 'int, coefficients modified'),
+    ('USER_PROBLEM', 17, 'pointer, the user\'s problem under solution'),
+    ('TUNING_PROGRESS', 18, 'double, tuning progress'),
+    ('ENDTIME', 19, 'double, time at which the time limit ends the run'),
+    ('ITCOUNT_LONG', 20, 'long, iterations'),
+    ('CROSSOVER_PPUSH_LONG', 21, 'long'), ('CROSSOVER_PEXCH_LONG', 22, 'long'),
+    ('CROSSOVER_DPUSH_LONG', 23, 'long'), ('CROSSOVER_DEXCH_LONG', 24, 'long'),
+    ('PRESOLVE_AGGSUBST_LONG', 25, 'long'), ('PRESOLVE_COEFFS_LONG', 26, 'long'),
+    ('ENDDETTIME', 27, 'double, tick at which the tick limit ends the run'),
+    ('STARTTIME', 28, 'double, start time of the run'),
+    ('STARTDETTIME', 29, 'double, start tick of the run'),
+    ('BEST_INTEGER', 101, 'double, incumbent objective'),
+    ('BEST_REMAINING', 102, 'double, best bound of the open nodes'),
+    ('NODE_COUNT', 103, 'int, nodes processed'), ('NODES_LEFT', 104, 'int, open nodes'),
+    ('MIP_ITERATIONS', 105, 'int, simplex iterations of the search'),
+    ('CUTOFF', 106, 'double, cutoff'), ('CLIQUE_COUNT', 107, 'int, clique cuts'),
+    ('COVER_COUNT', 108, 'int, cover cuts'), ('MIP_FEAS', 109, 'int, 1 when an incumbent exists'),
+    ('FLOWCOVER_COUNT', 110, 'int, flow cover cuts'), ('GUBCOVER_COUNT', 111, 'int, GUB cover cuts'),
+    ('IMPLBD_COUNT', 112, 'int, implied-bound cuts'),
+    ('PROBE_PHASE', 113, 'int, progress of origin ZLV_CALLBACK_MIP_PROBE'),
+    ('PROBE_PROGRESS', 114, 'double, progress of origin ZLV_CALLBACK_MIP_PROBE'),
+    ('FRACCUT_COUNT', 115, 'int, Gomory fractional cuts'),
+    ('FRACCUT_PROGRESS', 116, 'double, progress of origin ZLV_CALLBACK_MIP_FRAC_CUT'),
+    ('DISJCUT_COUNT', 117, 'int, disjunctive cuts'),
+    ('DISJCUT_PROGRESS', 118, 'double, progress of origin ZLV_CALLBACK_MIP_DISJ_CUT'),
+    ('FLOWPATH_COUNT', 119, 'int, flow path cuts'), ('MIRCUT_COUNT', 120, 'int, MIR cuts'),
+    ('FLOWMIR_PROGRESS', 121, 'double, progress of origin ZLV_CALLBACK_MIP_FLOW_MIR'),
+    ('ZEROHALFCUT_COUNT', 122, 'int, zero-half cuts'),
+    ('MIP_CONTEXT_INT', 123, 'int, the search context\'s second int'),
+    ('MIP_CONTEXT_RECORD_INT', 124, 'int, the first int of the context\'s attached record'),
+    ('MIP_REL_GAP', 125, 'double, relative gap of incumbent and best bound'),
+    ('MCFCUT_COUNT', 126, 'int, multi-commodity flow cuts'),
+    ('KAPPA_STABLE', 127, 'double, fraction of stable bases'),
+    ('KAPPA_SUSPICIOUS', 128, 'double, fraction of suspicious bases'),
+    ('KAPPA_UNSTABLE', 129, 'double, fraction of unstable bases'),
+    ('KAPPA_ILLPOSED', 130, 'double, fraction of ill-posed bases'),
+    ('KAPPA_MAX', 131, 'double, largest condition number'),
+    ('KAPPA_ATTENTION', 132, 'double, attention level'),
+    ('LANDPCUT_COUNT', 133, 'int, lift-and-project cuts'), ('USERCUT_COUNT', 134, 'int, user cuts'),
+    ('TABLECUT_COUNT', 135, 'int, table cuts'), ('SOLNPOOLCUT_COUNT', 136, 'int, pool cuts'),
+    ('BENDERSCUT_COUNT', 137, 'int, Benders cuts'), ('NODE_COUNT_LONG', 140, 'long'),
+    ('NODES_LEFT_LONG', 141, 'long'), ('MIP_ITERATIONS_LONG', 142, 'long'),
+]
+CTXINFO = [
+    ('THREAD_ID', 0, 'int/long, index of the calling thread'),
+    ('NODE_COUNT', 1, 'int/long, nodes processed'), ('ITCOUNT', 2, 'int/long, simplex iterations'),
+    ('BEST_SOL', 3, 'double, incumbent objective'), ('BEST_BND', 4, 'double, best bound'),
+    ('THREADS', 5, 'int/long, threads of the run'),
+    ('FEASIBLE', 6, 'int/long, 1 when an incumbent exists'),
+    ('TIME', 7, 'double, current time'), ('DETTIME', 8, 'double, current tick'),
+    ('NODE_UID', 9, 'int/long, id of the node'), ('NODE_DEPTH', 10, 'int/long, depth of the node'),
+    ('CANDIDATE_SOURCE', 11, 'int, kind of candidate'), ('RESTARTS', 12, 'int, restarts so far'),
+    ('RELAXATION_FLAG', 13, 'int, the relaxation context\'s flag'),
+    ('NODES_LEFT', 14, 'int/long, open nodes'),
+]
+
+
+def const_rows(out, prefix, rows):
+    for name, code, what in rows:
+        out.append('#define %-44s %-5d /* %s */' % (prefix + name, code, what))
+
+
 def snake(camel):
     return re.sub(r'(?<=[a-z])(?=[A-Z])', '_', camel).upper()
 
@@ -626,6 +709,20 @@ def gen_constants():
     out.append('/* Origins of a legacy MIP callback (its wherefrom argument). */')
     for name, v in re.findall(r'constexpr int kMipCb(\w+) = (\d+);', open(LEGACY_CONTEXTS).read()):
         out.append('#define %-44s %s' % ('ZLV_CALLBACK_MIP_' + snake(name), v))
+    out.append('')
+    out.append('/* Objective sense (ZLVchgobjsen, ZLVgetobjsen). */')
+    const_rows(out, 'ZLV_OBJSEN_', OBJSENSE)
+    out.append('')
+    out.append('/* Basis statuses of columns and rows (ZLVgetbase, ZLVcopybase). */')
+    const_rows(out, 'ZLV_BASIS_', BASIS_STATUS)
+    out.append('')
+    out.append('/* Information codes of ZLVgetcallbackinfo (1 to 29: LP-side origins,')
+    out.append(' * 101 and up: MIP origins), with the type of the result. */')
+    const_rows(out, 'ZLV_CBINFO_', CBINFO)
+    out.append('')
+    out.append('/* Information codes of a generic callback context')
+    out.append(' * (ZLVcallbackgetinfoint, ZLVcallbackgetinfolong, ZLVcallbackgetinfodbl). */')
+    const_rows(out, 'ZLV_CALLBACKINFO_', CTXINFO)
     out.append(CONST_END)
     return '\n'.join(out)
 

@@ -4,14 +4,19 @@
 The rows between "// BEGIN CATALOGUE" and "// END CATALOGUE" of
 src/zelvo/env/paramtable.cpp are the only source of parameter numbers and
 names; this script copies the public ones into the header section
-"parameters". With --check it only compares and exits 1 on a difference.
+"parameters", each after the line of src/zelvo/env/paramdoc.txt that says
+what it governs. A public parameter without a line, or a line for a number
+that is no public parameter, stops the script. With --check it only
+compares and exits 1 on a difference.
 """
+import textwrap
 import os
 import re
 import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 TABLE = os.path.join(ROOT, "src", "zelvo", "env", "paramtable.cpp")
+DOCS = os.path.join(ROOT, "src", "zelvo", "env", "paramdoc.txt")
 HEADER = os.path.join(ROOT, "include", "zelvo.h")
 BEGIN = "/* --- begin section: parameters (parameter owner; generated from the catalogue) --- */"
 END = "/* --- end section: parameters --- */"
@@ -49,14 +54,46 @@ def rows():
     return out
 
 
+def docs():
+    """Number -> line of the documentation file; '#' lines are comments."""
+    out = {}
+    for line in open(DOCS, encoding="utf-8"):
+        line = line.rstrip("\n")
+        if not line.strip() or line.startswith("#"):
+            continue
+        num, _, text = line.partition(" ")
+        if not num.isdigit() or not text.strip() or int(num) in out:
+            sys.exit("paramdoc.txt: bad or repeated line: %s" % line)
+        out[int(num)] = text.strip()
+    return out
+
+
+def comment(text):
+    """A C comment of lines of at most 80 columns."""
+    body = textwrap.wrap(text, 74)
+    if len(body) == 1 and len(body[0]) <= 74:
+        return ["/* %s */" % body[0]]
+    return ["/* " + body[0]] + [" * " + b for b in body[1:-1]] + [" * %s */" % body[-1]]
+
+
 def section():
     lines = [BEGIN,
              "/* Parameter numbers under both public names: ZLV_PARAM_... (old-style)",
-             " * and ZLVPARAM_... (hierarchical), each pair after its type, default and",
-             " * range. Written by src/zelvo/env/paramtable_macros.py from the",
-             " * catalogue; do not edit. */"]
-    for num, old, hier, what in rows():
-        lines.append("/* %s */" % what)
+             " * and ZLVPARAM_... (hierarchical), each pair after what it governs and",
+             " * its type, default and range. Algorithm codes: 0 automatic, 1 primal",
+             " * simplex, 2 dual simplex, 3 network simplex, 4 barrier, 5 sifting,",
+             " * 6 concurrent. Cut levels: -1 off, 0 automatic, higher values separate",
+             " * more. Written by src/zelvo/env/paramtable_macros.py from the catalogue",
+             " * and src/zelvo/env/paramdoc.txt; do not edit. */"]
+    doc = docs()
+    table = rows()
+    extra = sorted(set(doc) - set(r[0] for r in table))
+    if extra:
+        sys.exit("paramdoc.txt: no public parameter %s" % ", ".join(map(str, extra)))
+    for num, old, hier, what in table:
+        if num not in doc:
+            sys.exit("paramdoc.txt: no line for parameter %d (%s)" % (num, old))
+        lines.extend(comment("%s (%s)." % (doc[num], what)))
         lines.append("#define %-44s %d" % (old, num))
         lines.append("#define %-44s %d" % (hier, num))
     lines.append(END)
