@@ -284,6 +284,32 @@ TEST_F(StreamTest, SuffixAndDefaultExtensionRetry) {
   EXPECT_EQ(status, 1422);
 }
 
+// A gzip or bzip2 file whose data does not decode is refused, also under
+// detection, instead of being read as plain text.
+TEST_F(StreamTest, DamagedCompressedFileIsNotReadAsPlainText) {
+  const std::string text = std::string(2000, 'a') + "\n";
+  std::string gz = deflate_bytes(text, 31), bz = bzip2_bytes(text);
+  ASSERT_GT(gz.size(), 20u);
+  ASSERT_GT(bz.size(), 20u);
+  for (size_t k = 10; k < gz.size() - 8; ++k) gz[k] = static_cast<char>(0xFF);
+  for (size_t k = 10; k < bz.size(); ++k) bz[k] = static_cast<char>(0xFF);
+  write_file(path("bad.lp.gz"), gz);
+  write_file(path("bad.lp.bz2"), bz);
+  const struct {
+    const char *name;
+    int compression;
+  } cases[] = {{"bad.lp.gz", ZLVIO_COMPRESS_GZIP},
+               {"bad.lp.gz", ZLVIO_COMPRESS_DETECT},
+               {"bad.lp.bz2", ZLVIO_COMPRESS_BZIP2},
+               {"bad.lp.bz2", ZLVIO_COMPRESS_DETECT}};
+  for (const auto &c : cases) {
+    int status = 0;
+    EXPECT_EQ(open_path(path(c.name), "r", c.compression, "no_encoding", &status), nullptr)
+        << c.name << " " << c.compression;
+    EXPECT_EQ(status, 1426) << c.name << " " << c.compression;
+  }
+}
+
 // A missing file with an environment is reported on the error channel, once
 // per name tried, and the status comes back negated.
 TEST_F(StreamTest, UnreadableFileReportedOncePerNameTried) {
