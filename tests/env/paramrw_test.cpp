@@ -323,6 +323,18 @@ TEST_F(ParamFile, BadFilesChangeNothing) {
   EXPECT_EQ(all_values(env), before);
 }
 
+// A file is read on top of the defaults: its values are validated against
+// them, not against the settings it replaces.
+TEST_F(ParamFile, ValuesAreValidatedAgainstTheDefaults) {
+  ASSERT_EQ(zlvparams_set_dbl(env, 1139, 50), 0);  // a finite tuning tick limit
+  ASSERT_EQ(read_text("ZLVPARAM_Tune_TimeLimit 100\n"), 0);
+  double seconds = 0, ticks = 0;
+  zlvparams_get_dbl(env, 1112, &seconds);
+  zlvparams_get_dbl(env, 1139, &ticks);
+  EXPECT_EQ(seconds, 100);
+  EXPECT_EQ(ticks, 1e75);
+}
+
 // Reading into a set validates without touching the environment.
 TEST_F(ParamFile, ReadingIntoASetHasNoSideEffects) {
   std::string f = path("set.prm");

@@ -241,23 +241,22 @@ int open_for_reading(ZLVENV *env, const char *path, ZLVFILE **stream) {
 // (with the screen output kept); any failure leaves the parameters as they
 // were. The stream is closed.
 int readcopy_stream(ZLVENV *env, const char *name, ZLVFILE *stream) {
-  int rc = 0;
+  // The defaults are in place before the file is read, so that its values
+  // are validated against them (the tuning-limit rule reads the other
+  // limit), as they will be applied.
+  EnvParamSnapshot *snap = nullptr;
+  int rc = env_save_params(env, &snap);
+  if (rc != 0) return zlvio_close_stream(env->allocator, rc, &stream);
+  int32_t screen = 0;
+  zlvparams_get_int(env, ID_SCRIND, &screen);
+  zlvparams_reset_all(env, 1);
+  zlvparams_set_int(env, ID_SCRIND, screen);
   ZLVPARAMSET *set = paramset_create(env, &rc);
   if (rc == 0) rc = paramrw_read_prm(env, name, stream, set);
   rc = zlvio_close_stream(env->allocator, rc, &stream);
-  if (rc == 0) {
-    EnvParamSnapshot *snap = nullptr;
-    rc = env_save_params(env, &snap);
-    if (rc == 0) {
-      int32_t screen = 0;
-      zlvparams_get_int(env, ID_SCRIND, &screen);
-      zlvparams_reset_all(env, 1);
-      zlvparams_set_int(env, ID_SCRIND, screen);
-      rc = paramset_apply(env, set);
-      if (rc != 0) env_restore_params(env, snap);
-      env_free_param_snapshot(env, &snap);
-    }
-  }
+  if (rc == 0) rc = paramset_apply(env, set);
+  if (rc != 0) env_restore_params(env, snap);
+  env_free_param_snapshot(env, &snap);
   if (set) paramset_free(env, &set);
   return rc;
 }
