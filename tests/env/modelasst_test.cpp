@@ -188,6 +188,23 @@ TEST_F(ModelAssist, IndicatorAndPiecewiseLinearValues) {
   EXPECT_EQ(r.codes(), want);
 }
 
+// Many piecewise-linear constraints: each gets its warning and the check
+// does not run out of work space.
+TEST_F(ModelAssist, EveryPiecewiseLinearConstraintIsExamined) {
+  lp = build(row_model({1.0, 1.0, 1.0}));
+  ASSERT_NE(lp, nullptr);
+  const double x[2] = {0, 1}, y[2] = {0, 1};
+  constexpr int kCount = 40;
+  for (int p = 0; p < kCount; ++p)
+    ASSERT_EQ(ZLVaddpwl(handle, lp, 2, 1, 2e6, 0.0, 2, x, y, nullptr), 0);
+  const std::vector<Finding> f = hook();
+  ASSERT_EQ(f.size(), size_t{kCount});
+  for (int p = 0; p < kCount; ++p) {
+    EXPECT_EQ(f[p].code, 1064);
+    EXPECT_EQ(f[p].data[1], double(p));
+  }
+}
+
 TEST_F(ModelAssist, QuadraticObjectiveValues) {
   ModelSpec s = row_model({1.0, 1.0, 1.0});
   lp = build(s);

@@ -180,7 +180,11 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
         if ((s = classify(-1, r, ind[k], nz_large, nz_small, val[k], 0.0, -1)) != 0) return s;
   }
   // Piecewise-linear constraints: the first slope that crosses a threshold.
+  // The breakpoint buffers are shared by all constraints and grow to the
+  // largest one: the frame holds a bounded number of blocks.
   const int32_t npwl = constraints_numpwl(env, lp);
+  double *bx = nullptr, *by = nullptr;
+  int32_t room = 0;
   for (int32_t p = 0; p < npwl; ++p) {
     int32_t y = 0, xc = 0, count = 0, surplus = 0;
     double pre = 0.0, post = 0.0;
@@ -188,9 +192,11 @@ int zlvcheck_large_small_numbers(ZLVENV *env, ZLVLP *lp) {
                            &surplus);
     if (s != 0 && s != 1207) return s;
     const int32_t points = s == 1207 ? -surplus : count;
-    double *bx = frame.alloc<double>(std::max(points, int32_t(1)));
-    double *by = frame.alloc<double>(std::max(points, int32_t(1)));
-    if (bx == nullptr || by == nullptr) return 1001;
+    if (bx == nullptr || points > room) {
+      room = std::max(points, int32_t(1));
+      if ((bx = frame.grow(bx, room)) == nullptr || (by = frame.grow(by, room)) == nullptr)
+        return 1001;
+    }
     if ((s = constraints_getpwl(env, lp, p, &y, &xc, &pre, &post, &count, bx, by, points,
                                 &surplus)) != 0)
       return s;
