@@ -269,6 +269,24 @@ TEST_F(ModelAssist, QuadraticConstraintValues) {
   EXPECT_EQ(single[0].data, (std::vector<double>{1, 7, 0, 0, 8}));
 }
 
+// Quadratic constraints are named by their own names in printed warnings.
+TEST_F(ModelAssist, QuadraticConstraintsAreNamed) {
+  ModelSpec s = row_model({1.0, 1.0});
+  s.colnames = {"x", "y"};
+  s.rownames = {"r"};
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  const int qr[1] = {0}, qc[1] = {1};
+  const double qv[1] = {1.0};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 1e21, 'L', nullptr, nullptr, qr, qc, qv, "cap"), 0);
+  warnings.lines.clear();
+  ASSERT_EQ(zlvmodelasst_before_optimize(env, lp), 0);
+  const std::vector<std::string> want = {
+      "ZELVO Warning  1013: Detected righthand side >= ZLV_INFBOUND at quadratic constraint "
+      "'cap'.\n"};
+  EXPECT_EQ(warnings.lines, want);
+}
+
 TEST_F(ModelAssist, ValueClassification) {
   // Bounds: exactly +-1e20 on the infinite side are silent, on the other
   // side large.

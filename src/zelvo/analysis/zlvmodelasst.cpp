@@ -28,6 +28,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -270,8 +271,6 @@ const char *zlvmodelasst_object_name(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *
   if (lp != nullptr && lp->lpdata != nullptr && index >= 0 && index <= INT32_MAX) {
     const LpData *d = lp->lpdata;
     const auto i = static_cast<int32_t>(index);
-    // The library stores no quadratic constraints: those objects have no
-    // names.
     const RowTable *rt = kind == MODEL_OBJ_LAZY ? d->lazycons : kind == MODEL_OBJ_USERCUT ? d->usercuts : nullptr;
     if (rt != nullptr && rt->names != nullptr && i < rt->count)
       name = nameset_getname(rt->names, i);
@@ -279,6 +278,9 @@ const char *zlvmodelasst_object_name(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *
       name = nameset_getname(d->colnames, i);
     else if (kind == MODEL_OBJ_CONSTRAINT && ouris_has_rownames(lp) && i < d->rows)
       name = nameset_getname(d->rownames, i);
+    else if (kind == MODEL_OBJ_QCONSTRAINT && socpqry_hasnames(lp) &&
+             i < socpqry_numqconstrs(env, lp))
+      name = socpqry_qconstrname(lp, i, nullptr);
     else if (kind == MODEL_OBJ_INDICATOR && i < constraints_ind_count(lp))
       name = nameset_getname(constraints_ind_names(lp), i);
     else if (kind == MODEL_OBJ_OBJECTIVE)
