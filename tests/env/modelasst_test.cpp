@@ -88,6 +88,9 @@ struct Recorder {
     } else if (c == 1039) {
       const auto *d = static_cast<const ModelIssueChain *>(issue->data);
       f.data = {double(d->length), double(d->first), double(d->second), double(d->last)};
+    } else if (c == 1053) {
+      const auto *d = static_cast<const ModelIssueQuadPair *>(issue->data);
+      f.data = {double(d->q), double(d->a), double(d->b), double(d->c), double(d->d)};
     } else if (c >= 1049 && c <= 1061) {
       const auto *d = static_cast<const ModelIssuePair *>(issue->data);
       f.data = {double(d->owner), double(d->first), double(d->second)};
@@ -547,6 +550,26 @@ TEST_F(ModelAssist, AlmostEqualCoefficients) {
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(f[0].code, 1056);
   EXPECT_EQ(f[0].data, (std::vector<double>{-1, 0, 1}));
+}
+
+// Quadratic constraints: almost-equal linear terms, then quadratic terms
+// that share a row variable and terms that share a column variable.
+TEST_F(ModelAssist, AlmostEqualCoefficientsOfQuadraticConstraints) {
+  lp = build(row_model({1.0, 1.0, 1.0}));
+  ASSERT_NE(lp, nullptr);
+  const int li[2] = {0, 1}, qr[3] = {1, 1, 2}, qc[3] = {0, 1, 0};
+  const double lv[2] = {2.0, 2.0 + 5e-11}, qv[3] = {3.0, 3.0 + 5e-11, 3.0 + 2e-11};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 2, 3, 10.0, 'L', li, lv, qr, qc, qv, nullptr), 0);
+  std::vector<Finding> f;
+  for (const Finding &x : hook())
+    if (x.code == 1052 || x.code == 1053) f.push_back(x);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].code, 1052);
+  EXPECT_EQ(f[0].data, (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(f[1].code, 1053);
+  EXPECT_EQ(f[1].data, (std::vector<double>{0, 1, 1, 0, 1}));  // (1, 0) and (1, 1)
+  EXPECT_EQ(f[2].code, 1053);
+  EXPECT_EQ(f[2].data, (std::vector<double>{0, 1, 2, 0, 0}));  // (1, 0) and (2, 0)
 }
 
 // Lazy constraints and user cuts: right-hand sides, then terms, in the

@@ -8,6 +8,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
 
@@ -71,17 +72,73 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
       if ((s = zlvcheck_same_coefficients_vector(env, k, n, ids, c, wi, wv, 1061)) != 0) return s;
     }
   }
-  // No problem holds quadratic constraints; indicator constraints follow
-  // with their linear parts, then lazy constraints and user cuts.
+  // Work arrays for vectors longer than the shared ones; they grow to the
+  // longest vector met, so the frame's blocks are taken once.
+  int32_t *li = nullptr;
+  double *lv = nullptr;
+  int64_t lroom = 0;
+  auto work = [&](int64_t len, int32_t **ti, double **tv) {
+    *ti = wi;
+    *tv = wv;
+    if (len <= w) return true;
+    if (len > lroom) {
+      if ((li = frame.grow(li, len)) == nullptr || (lv = frame.grow(lv, len)) == nullptr)
+        return false;
+      lroom = len;
+    }
+    *ti = li;
+    *tv = lv;
+    return true;
+  };
+  // Quadratic constraints: the linear part, then the quadratic terms.
+  const QConstrBlock *qcb = lp->qcdata;
+  int32_t *qr = nullptr, *qc = nullptr;
+  double *qv = nullptr;
+  int64_t qroom = 0;
+  for (int32_t q = 0; qcb != nullptr && q < qcb->count; ++q) {
+    const QConstr *c = qcb->records[q];
+    int32_t *ti = nullptr;
+    double *tv = nullptr;
+    if (!work(c->lincnt, &ti, &tv)) return 1001;
+    if ((s = zlvcheck_same_coefficients_vector(env, q, c->lincnt, c->linind, c->linval, ti, tv,
+                                               1052)) != 0)
+      return s;
+    const int64_t len = c->quadcnt;
+    if (len < 2) continue;
+    if (len > qroom) {
+      if ((qr = frame.grow(qr, len)) == nullptr || (qc = frame.grow(qc, len)) == nullptr ||
+          (qv = frame.grow(qv, len)) == nullptr)
+        return 1001;
+      qroom = len;
+    }
+    // Terms sharing a row variable, then terms sharing a column variable.
+    for (int pass = 0; pass < 2; ++pass) {
+      const int32_t *key = pass == 0 ? c->quadrow : c->quadcol;
+      const int32_t *other = pass == 0 ? c->quadcol : c->quadrow;
+      for (int64_t k = 0; k < len; ++k) {
+        qr[k] = key[k];
+        qc[k] = other[k];
+        qv[k] = std::fabs(c->quadval[k]);
+      }
+      sort_intdbl_int_asc(len, qr, qv, qc, detmt_env_clock(env));
+      for (int64_t k = 1; k < len; ++k) {
+        if (qr[k] != qr[k - 1] || qv[k] == qv[k - 1] || !(qv[k] - qv[k - 1] < 1e-10)) continue;
+        const int32_t lo = std::min(qc[k - 1], qc[k]), hi = std::max(qc[k - 1], qc[k]);
+        const ModelIssueQuadPair data = pass == 0 ? ModelIssueQuadPair{q, qr[k], qr[k], lo, hi}
+                                                  : ModelIssueQuadPair{q, lo, hi, qr[k], qr[k]};
+        if ((s = zlvmodelasst_report(env, 1053, &data)) != 0) return s;
+      }
+    }
+  }
+  // Indicator constraints with their linear parts, then lazy constraints
+  // and user cuts.
   const int32_t nind = constraints_ind_count(lp);
   for (int32_t t = 0; t < nind; ++t) {
     IndConstrView v{};
     if (constraints_ind_view(lp, t, &v) == 0) continue;
-    int32_t *ti = wi;
-    double *tv = wv;
-    if (v.nz > w && ((ti = frame.alloc<int32_t>(v.nz)) == nullptr ||
-                     (tv = frame.alloc<double>(v.nz)) == nullptr))
-      return 1001;
+    int32_t *ti = nullptr;
+    double *tv = nullptr;
+    if (!work(v.nz, &ti, &tv)) return 1001;
     if ((s = zlvcheck_same_coefficients_vector(env, t, v.nz, v.ind, v.val, ti, tv, 1051)) != 0)
       return s;
   }
@@ -90,10 +147,9 @@ int zlvcheck_same_coefficients(ZLVENV *env, ZLVLP *lp) {
     for (int32_t r = 0; t != nullptr && r < t->count; ++r) {
       const int64_t b = t->begin[r];
       const int32_t len = static_cast<int32_t>(t->begin[r + 1] - b);
-      int32_t *ti = wi;
-      double *tv = wv;
-      if (len > w && ((ti = frame.alloc<int32_t>(len)) == nullptr || (tv = frame.alloc<double>(len)) == nullptr))
-        return 1001;
+      int32_t *ti = nullptr;
+      double *tv = nullptr;
+      if (!work(len, &ti, &tv)) return 1001;
       if ((s = zlvcheck_same_coefficients_vector(env, r, len, t->index + b, t->value + b, ti, tv, code)) != 0)
         return s;
     }
