@@ -5,9 +5,10 @@
 // test must accept their semidefinite Q (at n = 10000 its factor leaves a
 // pivot near -1.9e-7 from cancellation); and by the primal QP simplex,
 // whose run at n = 10000 meets singular bases and must check the variables
-// they dropped before it reports the optimum. Their factor of Q fills
-// in and makes a few dozen columns dense, kept as extra rows of the
-// normal-equations factor.
+// they dropped before it reports the optimum, and loses feasibility under
+// a loosened tolerance (its step tolerance must keep its ratio to it).
+// Their factor of Q fills in and makes a few dozen columns dense, kept as
+// extra rows of the normal-equations factor.
 // The barrier also at several threads: at n = 4000 six equality rows are
 // covered by too few short columns, and with the extra rows of the dense
 // columns last their pivots were rounding noise that decided, by the
@@ -28,10 +29,6 @@
 namespace {
 
 void expect_optimal_at_reference(int n, const std::string &road, int threads) {
-  // An open slowdown: since the mend of the working tolerance's residual
-  // rule the primal QP simplex runs over 13 minutes at n = 10000 (about
-  // 110 s before); the case waits for its mend.
-  if (n == 10000 && road == "primopt") GTEST_SKIP() << "primal QP simplex at n = 10000: open slowdown";
   const double ref = n == 4000 ? 2.0411298e7 : 1.1571110e8;
   int st = 0;
   ZLVENVptr env = ZLVopenZELVO(&st);
@@ -39,6 +36,11 @@ void expect_optimal_at_reference(int n, const std::string &road, int threads) {
   ZLVsetintparam(env, ZLVPARAM_Threads, threads);
   ZLVsetintparam(env, ZLVPARAM_Barrier_Display, 0);
   ZLVsetintparam(env, ZLVPARAM_Simplex_Display, 0);
+  // A bound on the solve, so that a stall ends as status 11 instead of
+  // holding the run (the primal QP simplex at n = 10000 ran over 13 minutes
+  // when the phase test dropped its step tolerance below a loosened
+  // feasibility tolerance; about 40 s otherwise).
+  ZLVsetdblparam(env, ZLV_PARAM_TILIM, 600.0);
   const cvxqp::Model md = cvxqp::build(n);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "cvxqp3");
   ASSERT_NE(lp, nullptr);

@@ -9,6 +9,7 @@
 #include "zelvo.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/simplex/simtol.h"
@@ -108,6 +109,39 @@ TEST_F(QpsTol, LongRunLowersThePrimalWorkingValue) {
     // The QP simplex keeps the primal side's value even by the dual method.
     EXPECT_DOUBLE_EQ(d->tol[0], c.after) << c.mark << " " << c.iterations;
     EXPECT_EQ(d->tol[1], 1e-6);
+  }
+}
+
+// A loss of feasibility in the second phase tightens the reference step
+// tolerance; under a feasibility tolerance the residual rule loosened, the
+// working step tolerance keeps the ratio the loosening gave it instead of
+// falling to the reference (there it ended some hundred times below the
+// feasibility tolerance and the ratio test took ever smaller pivots).
+TEST_F(QpsTol, PhaseTestKeepsTheStepToleranceInProportion) {
+  for (const double feas : {1e-4, 1e-6}) {
+    SCOPED_TRACE(feas);
+    solve(1);
+    ZLVLP *kkt = lp->qpdata->kkt;
+    QpSimplexState *s = kkt->qpsimplex;
+    const KktLayout *lay = qppreso_layout(kkt);
+    ASSERT_NE(lay, nullptr);
+    ASSERT_EQ(qpsplx_recompute(env, kkt), 0);
+    ASSERT_EQ(s->phase, 2);
+    // A basic primal column of the optimum put below its working bound.
+    const int32_t *head = solution_head(kkt->solution);
+    double *xb = solution_basicval(kkt->solution);
+    int32_t pos = -1;
+    for (int32_t p = 0; p < kkt->lpdata->rows && pos < 0; ++p)
+      if (head[p] >= 0 && head[p] < lay->primal && s->wlb[head[p]] > -kInf) pos = p;
+    ASSERT_GE(pos, 0);
+    xb[pos] = s->wlb[head[pos]] - 1.0;
+    s->feas_tol = feas;
+    s->step_tol_ref = 1e-6;
+    s->step_tol = feas;
+    qpsplx_phase_test(env, kkt, feas);
+    EXPECT_EQ(s->phase, 1);
+    EXPECT_LT(s->step_tol_ref, 1e-6);
+    EXPECT_DOUBLE_EQ(s->step_tol, s->step_tol_ref * feas / 1e-6);
   }
 }
 

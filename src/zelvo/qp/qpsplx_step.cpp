@@ -5,6 +5,7 @@
 // flags by method).
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -37,13 +38,24 @@ constexpr double kLoosenCeiling = 1e-4;
 // The largest residual of the basic solution in the rows of the working
 // data: the right-hand sides and bounds that shifts and perturbations
 // move. Measured on the KKT problem's own data the residual would hold
-// every shift and read as a numerical error. -1 without memory.
+// every shift and read as a numerical error. The row array is the factor's
+// dense work array (scratch between solves) when the factor works in
+// double; -1 without memory.
 double working_residual(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
   const int32_t rows = kkt->lpdata->rows;
   const int32_t *head = solution_head(kkt->solution);
   const double *xb = solution_basicval(kkt->solution);
   if (head == nullptr || xb == nullptr) return 0.0;
-  double *r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
+  double *r = nullptr;
+  if (LuFactor *f = kkt->factor; f != nullptr && f->m == rows && rows > 0)
+    r = lu_visit(f, [&]<class R, class I>() -> double * {
+      if constexpr (std::is_same_v<R, double>)
+        return lu_as<R, I>(f)->dense_work;
+      else
+        return nullptr;
+    });
+  const bool owned = r == nullptr;
+  if (owned) r = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(rows, 1))));
   if (r == nullptr) return -1.0;
   qpsplx_basic_rhs(kkt, r, clock);
   uint64_t work = 2 * uint64_t(rows);
@@ -56,7 +68,7 @@ double working_residual(ZLVENV *env, ZLVLP *kkt, DetClock *clock) {
   }
   double g = 0.0;
   for (int32_t i = 0; i < rows; ++i) g = std::max(g, std::fabs(r[i]));
-  zlvsys_free(env->allocator, &r);
+  if (owned) zlvsys_free(env->allocator, &r);
   detclock_charge(clock, work);
   return g;
 }

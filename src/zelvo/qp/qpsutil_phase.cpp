@@ -43,7 +43,14 @@ int32_t kind_of(const ZLVLP *kkt, int32_t v) {
 }
 
 // The phase decision; tighten says whether a loss of feasibility in phase
-// 2 tightens the step tolerances.
+// 2 tightens the step tolerances. The working step tolerance keeps the
+// ratio to the reference that the residual rule's loosening of the
+// feasibility tolerance gave it: set back to the tightened reference under
+// a loosened feasibility tolerance it fell some hundred times below the
+// level at which the point is tested, the ratio test took ever smaller
+// pivots and the run reached a false unbounded direction whose recovery
+// refactorised at nearly every iteration (a generated cvxqp3 at n = 10000
+// by the primal QP simplex: over 13 minutes instead of about 40 s).
 void decide_phase(ZLVENV *env, ZLVLP *kkt, double tol, bool tighten) {
   QpSimplexState *s = kkt->qpsimplex;
   const int32_t rows = kkt->lpdata->rows;
@@ -63,7 +70,9 @@ void decide_phase(ZLVENV *env, ZLVLP *kkt, double tol, bool tighten) {
   }
   if (s->phase == 2 && tighten) {
     simputil_tighten_tol(&s->step_tol_ref);
-    s->step_tol = s->step_tol_ref;
+    double eprhs = 1e-6;
+    zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+    s->step_tol = s->step_tol_ref * (s->feas_tol > eprhs ? s->feas_tol / eprhs : 1.0);
   }
   if (dual_method) {
     qpsplx_primal_limits(kkt, 0, rows - 1, clock);
