@@ -517,12 +517,6 @@ int settle(QpsEngine &e) {
   return stop_code(st) ? 0 : st;
 }
 
-// The residual rule loosens the working feasibility tolerance again after
-// each tightening, so an optimum reached under a loosened tolerance may
-// still violate the default one. Beyond the first two tightenings such an
-// optimum is tightened again, at most this many times in all.
-constexpr int32_t kMaxTightenings = 10;
-
 int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
   ZLVENV *env = e.env;
   ZLVLP *kkt = e.kkt;
@@ -650,10 +644,7 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
       sol->pfeas = sol->dfeas = 1;
     }
     const int32_t ks = kkt->solstat;
-    if ((ks == 1 || ks == 2 || ks == 3) && s->feas_tol > eprhs &&
-        (tightenings < 2 ||
-         // the final check would turn this optimum into status 5
-         (ks == 1 && tightenings < kMaxTightenings && qpsutil_basic_violation(env, kkt) > eprhs))) {
+    if ((ks == 1 || ks == 2 || ks == 3) && s->feas_tol > eprhs && tightenings < 2) {
       // The residual rule scaled the working step tolerance up with each
       // loosening; it comes down in the same proportion, or the next
       // loosening scales it past its earlier value and the ratio test
