@@ -449,9 +449,11 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
                          qpsutil_infeasibility(kkt, e, s->chosen_pos, nullptr) >= 0.0005;
     if (!trusted) {
       if (loosened) {
-        s->feas_tol = eprhs;
+        // The step tolerance comes down in proportion, as at the main
+        // loop's tightening.
         s->step_tol_ref = std::min(s->step_tol_ref, eprhs);
-        s->step_tol = std::min(s->step_tol, eprhs);
+        s->step_tol = std::min(s->step_tol * (eprhs / s->feas_tol), eprhs);
+        s->feas_tol = eprhs;
       }
       int32_t next = -1;
       if (s->chosen_pos < 0 && qpsutil_choose_entering(env, s, kkt, &next) == 0) {
