@@ -18,6 +18,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
@@ -234,6 +235,24 @@ int mipivar_presolve_prepare(ZLVENV *env, PresolveState *ps, const IndicatorSet 
   if (s == 0) s = ensure_locks(env, ps);
   if (s == 0) mipivar_mark_locks(copy, ps->col_lock);
   return s;
+}
+
+void mipivar_check_start(ZLVENV *env, const IndicatorSet *set, const double *x, int32_t n,
+                         int *reject, double tol) {
+  *reject = 0;
+  if (set == nullptr) return;
+  for (int32_t i = 0; i < set->count && *reject == 0; ++i) {
+    const int32_t st = set->state[i], z = set->indcol[i], s = set->lincol[i];
+    if (st == MIPIVAR_REMOVED || s < 0 || s >= n) continue;
+    bool active = st == MIPIVAR_FORCED;
+    if (!active && z >= 0 && z < n)
+      active = st == MIPIVAR_ACTIVE1 ? x[z] > 0.5 : st == MIPIVAR_ACTIVE0 && x[z] < 0.5;
+    if (!active) continue;
+    const char c = set->sense[i];
+    const double v = x[s] - set->rhs[i];
+    if (((c == 'L' || c == 'E') && v > tol) || ((c == 'G' || c == 'E') && -v > tol)) *reject = 1;
+  }
+  detclock_charge(prework::clock_of(env), 4 * uint64_t(set->count));
 }
 
 int mipivar_presolve_fixings(ZLVENV *env, PresolveState *ps) {

@@ -27,6 +27,11 @@ int mipivar_presolve(ZLVENV *env, ZLVLP *lp);
 int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
 // The settling passes alone, repeated until one fixes no column.
 int mipivar_presolve_fixings(ZLVENV *env, PresolveState *ps);
+// Checks a start x (one value per column of the set's problem) against the
+// indicator constraints of set: *reject is 1 when a constraint whose
+// indicator x makes active has its condition violated by more than tol.
+void mipivar_check_start(ZLVENV *env, const IndicatorSet *set, const double *x, int32_t n,
+                         int *reject, double tol);
 // Writes the state's remaining constraints into the reduced problem q as
 // rows (pairs, forced constraints, small big-M distances) and as q's set
 // with both indexes, settled flags and violation scales. colmap/rowmap

@@ -29,6 +29,7 @@ const PreindLink kPreindLink = {
     mipivar_presolve_fixings,
     mipivar_transfer,
     mipivar_propagate_arrays,
+    mipivar_check_start,
     mipqload_has_data,
     mipsocpdisagg_presolve,
     zlvbenders_partition_assignment,

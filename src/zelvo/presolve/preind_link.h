@@ -46,6 +46,8 @@ struct PreindLink {
   int (*mipivar_transfer)(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap,
                           const int32_t *rowmap);
   int (*mipivar_propagate_arrays)(ZLVENV *env, IndicatorSet *set, double *lb, double *ub);
+  void (*mipivar_check_start)(ZLVENV *env, const IndicatorSet *set, const double *x, int32_t n,
+                              int *reject, double tol);
   // The linearisation record of a quadratic objective holds data.
   bool (*mipqload_has_data)(const ZLVLP *lp);
   int (*mipsocpdisagg_presolve)(ZLVENV *env, PresolveState *ps, ZLVLP *p, const int32_t *col_keep,

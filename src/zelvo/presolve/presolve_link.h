@@ -1,6 +1,6 @@
 // Presolve's calls into the simplex role: the multi-objective test and the
 // busy count of an optimising call, the thread-level MIP solve of a
-// subproblem, and the installation of a start from postsolved values. The
+// subproblem and the LP optimizer, and the installation of a start from postsolved values. The
 // simplex role fills the table at library start-up
 // (presolve_register_links).
 #pragma once
@@ -14,6 +14,7 @@ struct PresolveLink {
   int (*stubs_is_multiobj)(const ZLVLP *lp);
   int32_t (*stubs_busy_count)(const ZLVLP *lp);
   int (*stubs_run_mipopt)(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+  int (*stubs_lpopt)(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
   int (*oddutil_install_start)(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const int32_t *rstat,
                                const double *x, const double *slack, const double *dj,
                                const double *pi, int32_t mode);

@@ -40,7 +40,8 @@ int presolve_check_column(ZLVENV *env, PresolveState *ps, int32_t n, int32_t j, 
                           double u, double c);
 // Removes empty rows and rows with an infinite right-hand side.
 int presolve_empty_rows(ZLVENV *env, PresolveState *ps);
-// Column check over every live column.
+// Column check over the columns of the current change list, or over every
+// live column when tracking is off or every column is listed.
 int presolve_empty_columns(ZLVENV *env, PresolveState *ps);
 // Rows with one live entry become bounds of its column.
 int presolve_singleton_rows(ZLVENV *env, PresolveState *ps);
@@ -83,7 +84,9 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps);
 int presolve_dual_bounds(ZLVENV *env, PresolveState *ps);
 // Change tracking: started with every line listed (0 or 1001), stopped
 // (lists freed), and rolled between passes; the rolling steps count one
-// step each and give -1 when the step limit is reached.
+// step each and give -1 when the step limit is reached. With a start
+// solution in the state the inner and outer rolls first check it against
+// the lines changed since the last roll: 1117 when a reduction cut it off.
 int presolve_start_tracking(ZLVENV *env, PresolveState *ps);
 void presolve_stop_tracking(ZLVENV *env, PresolveState *ps);
 int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps);

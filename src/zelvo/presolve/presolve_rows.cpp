@@ -364,13 +364,22 @@ int presolve_empty_rows(ZLVENV *env, PresolveState *ps) {
 }
 
 int presolve_empty_columns(ZLVENV *env, PresolveState *ps) {
-  for (int32_t j = 0; j < ps->ncols; ++j) {
+  const PresolveChangeLists &c = ps->changes;
+  const int32_t *list = nullptr;
+  int32_t total = ps->ncols;
+  if (c.track_mode != 0 && c.cols1_list != nullptr && c.cols1_pass_len != ps->ncols) {
+    const bool one = c.track_mode == 1;
+    list = one ? c.cols1_list : c.cols2_list;
+    total = one ? c.cols1_pass_len : c.cols2_pass_len;
+  }
+  for (int32_t q = 0; q < total; ++q) {
+    const int32_t j = list != nullptr ? list[q] : q;
     if (ps->col_count0[j] < 0) continue;
     const int s = presolve_check_column(env, ps, ps->col_count0[j], j, ps->lb[j], ps->ub[j],
                                         ps->obj[j]);
     if (s != 0) return s;
   }
-  detclock_charge(clock_of(env), 2 * uint64_t(ps->ncols));
+  detclock_charge(clock_of(env), 2 * uint64_t(total));
   return 0;
 }
 

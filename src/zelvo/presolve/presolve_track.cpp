@@ -1,6 +1,7 @@
 // Change tracking of the LP presolve passes: the lists of rows and columns
 // touched since a pass last looked, started with everything listed and
 // rolled from pass to pass.
+#include <algorithm>
 #include <cstring>
 
 #include "zelvo/env/env.h"
@@ -25,6 +26,35 @@ bool count_step(ZLVENV *env, PresolveState *ps) {
   if (ps->step_count < ps->step_limit) return false;
   presolve_stop_tracking(env, ps);
   return true;
+}
+
+// Largest violation of the start by the changed lines of one list (flag
+// value `changed`): bounds of its columns, rows over their live columns.
+double start_violation(const PresolveState *ps, const int32_t *cols, const int8_t *cflag,
+                       int32_t ncols, const int32_t *rows, const int8_t *rflag, int32_t nrows,
+                       int8_t changed, uint64_t *work) {
+  const double *x = ps->start_x;
+  double worst = 0.0;
+  for (int32_t t = 0; t < ncols; ++t) {
+    const int32_t j = cols[t];
+    if (cflag[j] != changed || ps->col_count0[j] < 0) continue;
+    worst = std::max(worst, std::max(ps->lb[j] - x[j], x[j] - ps->ub[j]));
+  }
+  *work += 3 * uint64_t(ncols);
+  for (int32_t t = 0; t < nrows; ++t) {
+    const int32_t i = rows[t];
+    if (rflag[i] != changed || ps->row_count[i] < 0) continue;
+    double v = -ps->rhs[i];
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] > 0) v += ps->row_value[k] * x[j];
+    }
+    *work += 4 * uint64_t(ps->row_end[i] - ps->row_start[i]) + 5;
+    const char c = ps->sense[i];
+    if (c == 'L' || c == 'E') worst = std::max(worst, v);
+    if (c == 'E' || c == 'G') worst = std::max(worst, -v);
+  }
+  return worst;
 }
 
 // Inner roll of one kind of line: the changed lines of the mode-1 list
@@ -146,6 +176,13 @@ void presolve_stop_tracking(ZLVENV *env, PresolveState *ps) {
 int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps) {
   PresolveChangeLists &c = ps->changes;
   if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
+  if (ps->start_x != nullptr) {
+    uint64_t work = 0;
+    const double v = start_violation(ps, c.cols1_list, c.cols1_flag, c.cols1_count, c.rows1_list,
+                                     c.rows1_flag, c.rows1_count, 2, &work);
+    detclock_charge(clock_of(env), work);
+    if (v > ps->feas_tol) return 1117;
+  }
   if (count_step(env, ps)) return -1;
   roll_inner(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
              c.cols2_flag, &c.cols2_pass_len, &c.cols2_count, ps->col_count0, ps->ncols);
@@ -158,6 +195,13 @@ int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps) {
 int presolve_roll_outer_lists(ZLVENV *env, PresolveState *ps) {
   PresolveChangeLists &c = ps->changes;
   if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
+  if (ps->start_x != nullptr) {
+    uint64_t work = 0;
+    const double v = start_violation(ps, c.cols2_list, c.cols2_flag, c.cols2_count, c.rows2_list,
+                                     c.rows2_flag, c.rows2_count, 3, &work);
+    detclock_charge(clock_of(env), work);
+    if (v > ps->feas_tol) return 1117;
+  }
   if (count_step(env, ps)) return -1;
   const uint64_t before = uint64_t(c.cols2_count) + uint64_t(c.rows2_count);
   roll_outer(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
@@ -171,6 +215,16 @@ int presolve_roll_outer_lists(ZLVENV *env, PresolveState *ps) {
 int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps) {
   PresolveChangeLists &c = ps->changes;
   if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
+  if (ps->start_x != nullptr) {
+    // The rebuild rejects no start; it is charged what a check over every
+    // live line would cost.
+    uint64_t work = 0;
+    for (int32_t j = 0; j < ps->ncols; ++j)
+      if (ps->col_count0[j] >= 0) work += 3;
+    for (int32_t i = 0; i < ps->nrows; ++i)
+      if (ps->row_count[i] >= 0) work += 4 * uint64_t(ps->row_end[i] - ps->row_start[i]) + 5;
+    detclock_charge(clock_of(env), work);
+  }
   if (count_step(env, ps)) return -1;
   rebuild(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
           c.cols2_flag, &c.cols2_pass_len, &c.cols2_count, ps->col_count0, ps->ncols);

@@ -16,8 +16,10 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/presolve/predbagg.h"
 #include "zelvo/presolve/preind_link.h"
+#include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/preutil_link.h"
 #include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/presolve/prework.h"
@@ -653,6 +655,116 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
 // A node problem of the search: its indicator set serves the search's
 // bound propagation alone, its relaxation (linear, quadratic or with
 // quadratic rows) is the rows.
+// x of the own columns of a solved (or stored) solution of lp, and each
+// range column the activity minus the right-hand side of its ranged row
+// (the row's slack). False when lp has no such solution.
+bool read_start(ZLVENV *env, ZLVLP *lp, const CopyShape &sh, double *x, DetClock *clock) {
+  if (sh.n_own > 0 && solution_getx(env, lp, x, 0, sh.n_own - 1) != 0) return false;
+  if (sh.ranged == 0) return true;
+  const LpData *d = lp->lpdata;
+  Allocator *a = env->allocator;
+  double *ax = alloc_n<double>(a, sh.m, true);
+  if (ax == nullptr) return false;
+  for (int32_t j = 0; j < sh.n_own; ++j)
+    for (int64_t t = d->matbeg[j], e = t + d->matcnt[j]; t < e; ++t)
+      ax[d->matind[t]] += d->matval[t] * x[j];
+  int32_t k = sh.n_own;
+  for (int32_t i = 0; i < sh.m && k < sh.n; ++i)
+    if (d->sense[i] == 'R') x[k++] = ax[i] - d->rhs[i];
+  detclock_charge(clock, uint64_t(sh.entries) + uint64_t(sh.m));
+  release(a, &ax);
+  return true;
+}
+
+// Solves a clone of lp in a child environment without presolve and
+// without a solution pool and reads its solution: a mixed-integer problem
+// must end optimal or optimal within the gap, a continuous one with a
+// basis. A failing solve gives no start and is not an error.
+bool solve_for_start(ZLVENV *env, ZLVLP *lp, const CopyShape &sh, bool mip, double *x,
+                     DetClock *clock) {
+  int st = 0;
+  ZLVENV *child = env_clone(env, 0, 0, 0, &st);
+  if (child == nullptr) return false;
+  bool ok = zlvparams_set_int(child, ZLV_PARAM_PREIND, 0) == 0 &&
+            zlvparams_set_int(child, ZLV_PARAM_REPEATPRESOLVE, 0) == 0 &&
+            zlvparams_set_int(child, 1085, 0) == 0;
+  // The pool's capacity is set below its range: the clone keeps no pool.
+  if (auto *cap = static_cast<int32_t *>(zlvparams_value_ptr(child, ZLV_PARAM_SOLNPOOLCAPACITY)))
+    *cap = -1;
+  ZLVLP *clone = ok ? load_cloneprob(child, lp, &st) : nullptr;
+  if (clone != nullptr) {
+    if (mip) {
+      ok = presolve_link->stubs_run_mipopt(child, clone, nullptr) == 0 &&
+           (clone->solstat == 101 || clone->solstat == 102);
+    } else {
+      ok = presolve_link->stubs_lpopt(child, clone, nullptr) == 0 && ouris_has_basis(clone) != 0;
+    }
+    ok = ok && read_start(child, clone, sh, x, clock);
+    load_freeprob(child, &clone);
+  } else {
+    ok = false;
+  }
+  env_unlink_child(env, &child);
+  return ok;
+}
+
+// Whether x is a solution of the state's copy: integral on the integer
+// columns, within the bounds, and within the rows over their live columns.
+bool start_holds(const PresolveState *ps, const double *x, DetClock *clock) {
+  const int32_t n = ps->ncols, m = ps->nrows;
+  double worst = 0.0;
+  if (ps->is_mip && ps->ctype != nullptr) {
+    for (int32_t j = 0; j < n; ++j)
+      if (ps->ctype[j] != 'C') worst = std::max(worst, std::fabs(x[j] - std::round(x[j])));
+    if (worst > ps->int_tol) return false;
+  }
+  worst = 0.0;
+  for (int32_t j = 0; j < n; ++j)
+    worst = std::max(worst, std::max(ps->lb[j] - x[j], x[j] - ps->ub[j]));
+  if (worst > ps->feas_tol) return false;
+  uint64_t work = 3 * uint64_t(n);
+  for (int32_t i = 0; i < m; ++i) {
+    // A row the basic presolve found redundant holds no entries.
+    if (ps->row_count[i] < 0) continue;
+    double v = -ps->rhs[i];
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] >= 1) v += ps->row_value[k] * x[j];
+    }
+    work += 4 * uint64_t(ps->row_end[i] - ps->row_start[i]) + 5;
+    const char c = ps->sense[i];
+    if ((c == 'L' || c == 'E') && v > worst) worst = v;
+    if ((c == 'E' || c == 'G') && -v > worst) worst = -v;
+  }
+  detclock_charge(clock, work);
+  return worst <= ps->feas_tol;
+}
+
+// The start the reductions are checked against, under hidden parameter
+// 1085: 3 solves the working problem, 2 takes its stored solution when it
+// holds a basis. Only a failed allocation of the start is an error.
+int take_start(ZLVENV *env, ZLVLP *working, PresolveState *ps, const CopyShape &sh, bool mip) {
+  const int32_t how = iparam(env, 1085);
+  if (how != 3 && !(how == 2 && ouris_has_basis(working) != 0)) return 0;
+  if (ps->num_qconstrs > 0 || ps->hidden_1079 != 0 || dparam(env, 2096) < 1e20) return 0;
+  if (working->qpdata != nullptr && ps->mode == 4) return 0;
+  Allocator *a = env->allocator;
+  DetClock *clock = clock_of(env);
+  ps->start_x = alloc_n<double>(a, ps->col_capacity, true);
+  if (ps->start_x == nullptr) return 1001;
+  bool ok = how == 3 ? solve_for_start(env, working, sh, mip, ps->start_x, clock)
+                     : read_start(env, working, sh, ps->start_x, clock);
+  ok = ok && start_holds(ps, ps->start_x, clock);
+  const IndicatorSet *ind = working->lpdata->indset;
+  if (ok && ind != nullptr && ind->count > 0) {
+    int reject = 0;
+    preind_link->mipivar_check_start(env, ind, ps->start_x, sh.n, &reject, ps->feas_tol);
+    ok = reject == 0;
+  }
+  if (!ok) release(a, &ps->start_x);
+  return 0;
+}
+
 bool is_node_problem(const ZLVLP *lp) {
   return lp->probtype == ZLV_PROB_NODELP || lp->probtype == ZLV_PROB_NODEQP || lp->probtype == ZLV_PROB_NODEQCP;
 }
@@ -1058,9 +1170,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   // problem's set serves the search's bound propagation alone.
   if (status == 0 && d->indset != nullptr && !is_node_problem(working))
     status = preind_link->mipivar_presolve_prepare(env, ps, d->indset);
-  // The starting solution hidden parameter 1085 asks for (a solve in a
-  // child environment, or the stored solution) is not taken: no reduction
-  // checks a start against what it removes yet, so start_x stays null.
+  if (status == 0) status = take_start(env, working, ps, sh, mip);
   detclock_charge(clock, uint64_t(sh.m) + uint64_t(sh.n));
   return status;
 }

@@ -10,6 +10,7 @@ const PresolveLink kPresolveLink = {
     stubs_is_multiobj,
     stubs_busy_count,
     stubs_run_mipopt,
+    stubs_lpopt,
     oddutil_install_start,
 };
 

@@ -1,0 +1,165 @@
+// Change tracking of the presolve passes: the start solution taken at
+// creation, its check when the lists roll, and the column sweep over the
+// current list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "presolve_fixture.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/zlvsys.h"
+
+using namespace presolve_test;
+
+namespace {
+
+// max 2 x0 + x1: 1 <= x0 + x1 <= 4 (ranged), x0 - x1 <= 1, 0 <= x <= 3.
+// LP optimum (2.5, 1.5), integer optimum (2, 2); the range column holds
+// the activity minus the right-hand side, 3 in both.
+Model ranged() {
+  return {{0, 0}, {3, 3}, {-2, -1}, {{1, 1}, {1, -1}}, "RL", {1, 1}, {3, 0}, ""};
+}
+
+class Start : public EnvFixture {
+ protected:
+  PresolveState *create() {
+    EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    return lp->presolve;
+  }
+};
+
+TEST_F(Start, TakenAsHiddenParameter1085Asks) {
+  struct Case {
+    const char *what;
+    int how;
+    bool solve_first;
+    bool mip;
+    double h2096;
+    std::vector<double> x;  // empty: no start
+  } cases[] = {
+      {"off", 0, true, false, 1e75, {}},
+      {"stored, no solution", 2, false, false, 1e75, {}},
+      {"stored solution", 2, true, false, 1e75, {2.5, 1.5, 3}},
+      {"solved LP", 3, false, false, 1e75, {2.5, 1.5, 3}},
+      {"solved MIP", 3, false, true, 1e75, {2, 2, 3}},
+      {"hidden 2096 below 1e20", 3, false, false, 1e10, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m = ranged();
+    if (c.mip) m.ctype = "II";
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(ZLVsetintparam(env, 1085, 0), 0);
+    if (c.solve_first) ASSERT_EQ(ZLVlpopt(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, 1085, c.how), 0);
+    ASSERT_EQ(ZLVsetdblparam(env, 2096, c.h2096), 0);
+    PresolveState *ps = create();
+    ASSERT_NE(ps, nullptr);
+    if (c.x.empty()) {
+      EXPECT_EQ(ps->start_x, nullptr);
+    } else {
+      ASSERT_NE(ps->start_x, nullptr);
+      ASSERT_EQ(ps->ncols, 3);
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(ps->start_x[j], c.x[j], 1e-7) << j;
+    }
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
+// A state of a 3 x 3 problem with every line tracked and the start
+// (1, 1, 1), which holds.
+class Rolls : public EnvFixture {
+ protected:
+  void SetUp() override {
+    EnvFixture::SetUp();
+    build();
+  }
+  void build() {
+    preutil_free_presolve(inner(), lp);
+    Model m{{0, 0, 0}, {2, 2, 2}, {1, 1, 1}, {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}}, "LGE", {2, 2, 2}, {}, ""};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    ps->start_x = static_cast<double *>(zlvsys_calloc(inner()->allocator, 3, sizeof(double)));
+    for (int j = 0; j < 3; ++j) ps->start_x[j] = 1.0;
+  }
+  PresolveState *ps = nullptr;
+};
+
+TEST_F(Rolls, StartIsCheckedOverTheChangedLinesBeforeTheStepCount) {
+  enum Roll { kInner, kOuter, kRebuild };
+  struct Case {
+    const char *what;
+    Roll roll;
+    bool column;     // a column's bound, else a row's right-hand side, moves
+    int8_t flag;     // the line's flag in the list being rolled
+    bool removed;    // the line's count is negative
+    int expect;
+  } cases[] = {
+      {"changed column, inner", kInner, true, 2, false, 1117},
+      {"listed column, inner", kInner, true, 1, false, 0},
+      {"removed column, inner", kInner, true, 2, true, 0},
+      {"changed row, inner", kInner, false, 2, false, 1117},
+      {"changed column, outer", kOuter, true, 3, false, 1117},
+      {"listed column, outer", kOuter, true, 2, false, 0},
+      {"changed row, outer", kOuter, false, 3, false, 1117},
+      {"changed column, rebuild", kRebuild, true, 2, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    build();
+    PresolveChangeLists &L = ps->changes;
+    if (c.column) {
+      ps->ub[1] = 0.5;  // x1 = 1 is cut off
+      int8_t *flag = c.roll == kInner ? L.cols1_flag : L.cols2_flag;
+      flag[1] = c.roll == kRebuild ? 2 : c.flag;
+      if (c.roll == kRebuild) L.cols1_flag[1] = c.flag;
+      if (c.removed) ps->col_count0[1] = -1;
+    } else {
+      ps->rhs[0] = 1.5;  // row 0, 'L', has activity 2
+      int8_t *flag = c.roll == kInner ? L.rows1_flag : L.rows2_flag;
+      flag[0] = c.flag;
+    }
+    const int32_t steps = ps->step_count;
+    const int s = c.roll == kInner   ? presolve_roll_inner_lists(inner(), ps)
+                  : c.roll == kOuter ? presolve_roll_outer_lists(inner(), ps)
+                                     : presolve_rebuild_lists(inner(), ps);
+    EXPECT_EQ(s, c.expect);
+    EXPECT_EQ(ps->step_count, steps + (c.expect == 0 ? 1 : 0));
+  }
+}
+
+TEST_F(Rolls, ColumnSweepVisitsTheCurrentList) {
+  // Column 2's bounds cross: the column check finds it infeasible.
+  ps->lb[2] = 2.0;
+  ps->ub[2] = 1.0;
+  PresolveChangeLists &L = ps->changes;
+  struct Case {
+    const char *what;
+    int32_t mode;
+    int32_t listed;  // the one column of the current pass
+    int expect;
+  } cases[] = {
+      {"mode 1, other column", 1, 0, 0},
+      {"mode 1, the column", 1, 2, 1117},
+      {"mode 2, other column", 2, 1, 0},
+      {"mode 2, the column", 2, 2, 1117},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    L.track_mode = c.mode;
+    int32_t *list = c.mode == 1 ? L.cols1_list : L.cols2_list;
+    list[0] = c.listed;
+    L.cols1_pass_len = 1;
+    if (c.mode == 2) L.cols2_pass_len = 1;
+    EXPECT_EQ(presolve_empty_columns(inner(), ps), c.expect);
+  }
+  // Tracking off: every column.
+  presolve_stop_tracking(inner(), ps);
+  EXPECT_EQ(presolve_empty_columns(inner(), ps), 1117);
+}
+
+}  // namespace
