@@ -298,6 +298,59 @@ TEST_F(KernelCtx, ColumnChangeFoldsIntoTheActivity) {
   propagate_free(inner(), &ctx);
 }
 
+// A column in one row tightened on both sides against its bounds when
+// propagation started, one side at a time, sets the row aside; a column
+// whose other side still sits at its starting bound does not.
+TEST_F(KernelCtx, ImpliedFreeSingletonAgainstTheStartingBounds) {
+  for (const bool directed : {true, false}) {
+    SCOPED_TRACE(directed ? "directed" : "factor");
+    PropagationContext *ctx = make(2, {0, 0}, {10, 10}, directed);
+    ctx->fixed_marking = 1;
+    std::vector<WatchEntry> e = {{nullptr, 0, 1, 0}, {nullptr, 0, 1, 1}};
+    LinearRowRecord r = row(e, -INF, 12);
+    ctx->props[0] = &r.head;
+    ctx->nprops = 1;
+    r.head.ops->attach(ctx, &r.head);
+    ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
+    ctx->lb[0] = 2;
+    ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+    EXPECT_EQ(r.head.marked, 0);
+    ctx->ub[0] = 8;
+    ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+    EXPECT_NE(r.head.marked, 0);
+    ctx->props[0] = nullptr;
+    ctx->nprops = 0;
+    propagate_free(inner(), &ctx);
+  }
+}
+
+// Factor mode counts a bound within the outward factor of 1e20 as
+// infinite; the scans of one infinite contribution and the folding of a
+// change treat it the same way.
+TEST_F(KernelCtx, FactorModeInfinityNearTheLimit) {
+  const double near = -9.999999999999999e19;  // near * (1 + 3e-14) <= -1e20
+  PropagationContext *ctx = make(2, {near, 0}, {10, 10}, false);
+  std::vector<WatchEntry> e = {{nullptr, 0, 1, 0}, {nullptr, 0, 1, 1}};
+  LinearRowRecord r = row(e, -INF, 4);
+  ctx->props[0] = &r.head;
+  ctx->nprops = 1;
+  r.head.ops->attach(ctx, &r.head);
+  ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
+  ASSERT_EQ(r.min_inf, 1);
+  proprnd_row_propagate(&r.head, ctx, 0, detmt_dummy_clock());
+  EXPECT_NEAR(ctx->ub[0], 4, 1e-9);
+  EXPECT_EQ(ctx->ub[1], 10);
+  // Raising that bound to a finite value drops the count and adds the
+  // new contribution alone.
+  ctx->lb[0] = -5;
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  EXPECT_EQ(r.min_inf, 0);
+  EXPECT_NEAR(r.min_act, -5, 1e-9);
+  ctx->props[0] = nullptr;
+  ctx->nprops = 0;
+  propagate_free(inner(), &ctx);
+}
+
 struct QCase {
   const char *what;
   char sense;

@@ -142,7 +142,7 @@ int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) 
     const bool lower = side == 0;
     const double nv = lower ? nl : nu, ov = lower ? ol : ou;
     if (nv == ov) continue;
-    const bool old_inf = lower ? ov <= -kInf : ov >= kInf;
+    const bool old_inf = lower ? is_neg_inf(ctx, ov) : is_pos_inf(ctx, ov);
     int side_touched = 0;
     for (WatchEntry *e = ctx->watch[j]; e != nullptr; e = e->link) {
       ++work;
@@ -190,8 +190,9 @@ int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) 
     touched += side_touched;
   }
   // Implied-free singleton: a column in one unmarked row whose bounds have
-  // become tighter than the folded ones on both sides.
-  if (touched == 1 && ctx->fixed_marking && (ol <= -kInf || ol < nl) && (ou >= kInf || ou > nu)) {
+  // become tighter on both sides than they were when propagation started.
+  const double il = ctx->init_lb[j], iu = ctx->init_ub[j];
+  if (touched == 1 && ctx->fixed_marking && (il <= -kInf || il < nl) && (iu >= kInf || iu > nu)) {
     for (WatchEntry *e = ctx->watch[j]; e != nullptr; e = e->link) {
       Propagator *p = ctx->props[e->prop];
       if (p->kind == PROP_KIND_ROW && !p->marked && !p->disabled) {
@@ -284,7 +285,7 @@ int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
         const double a = r->entries[k].coef;
         const int32_t j = r->entries[k].col;
         ++work;
-        if (a > 1e-10 && lb[j] <= -kInf) {
+        if (a > 1e-10 && is_neg_inf(ctx, lb[j])) {
           double ubar;
           if (dir) {
             rs.up();
@@ -296,7 +297,7 @@ int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
           if (ubar < ub[j]) propagate_round_upper(ctx, j, ubar);
           break;
         }
-        if (a < -1e-10 && ub[j] >= kInf) {
+        if (a < -1e-10 && is_pos_inf(ctx, ub[j])) {
           double lbar;
           if (dir) {
             rs.up();
@@ -363,7 +364,7 @@ int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
         const double a = r->entries[k].coef;
         const int32_t j = r->entries[k].col;
         ++work;
-        if (a > 1e-10 && ub[j] >= kInf) {
+        if (a > 1e-10 && is_pos_inf(ctx, ub[j])) {
           double lbar;
           if (dir) {
             rs.down();
@@ -375,7 +376,7 @@ int proprnd_row_propagate(Propagator *p, PropagationContext *ctx, int64_t index,
           if (lbar > lb[j]) propagate_round_lower(ctx, j, lbar);
           break;
         }
-        if (a < -1e-10 && lb[j] <= -kInf) {
+        if (a < -1e-10 && is_neg_inf(ctx, lb[j])) {
           double ubar;
           if (dir) {
             rs.down();
