@@ -13,6 +13,7 @@
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/zlvsys.h"
 
 using namespace presolve_test;
 
@@ -214,6 +215,36 @@ TEST_F(Aggregator, TrackedRunVisitsMarkedLinesOnly) {
     EXPECT_GE(c.rows2_flag[2], 2) << all;
     aggcheck::expect_consistent(ps);
     presolve_stop_tracking(inner(), ps);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
+// With column block ids only a row whose columns share one block is solved
+// for a column: x0 + x1 = 4 is substituted when both lie in block 1, not
+// when they lie in blocks 0 and 1.
+TEST_F(Aggregator, RowsMixingBlocksAreNotSolved) {
+  struct Case {
+    const char *what;
+    std::vector<int32_t> blocks;
+    bool substituted;
+  } cases[] = {
+      {"one block", {1, 1, 1}, true},
+      {"two blocks", {0, 1, 0}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Model m{{0, 0, 0}, {10, 10, 10}, {1, 2, 3}, {{1, 1, 0}, {1, -1, 1}, {1, 0, 1}}, "ELG",
+            {4, 6, 1}, {}, ""};
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ps->benders_part = static_cast<int32_t *>(zlvsys_malloc(inner()->allocator, 3 * sizeof(int32_t)));
+    for (int j = 0; j < 3; ++j) ps->benders_part[j] = c.blocks[j];
+    ps->benders_part_len = 3;
+    ASSERT_EQ(aggregat_aggregate(inner(), lp, nullptr, 1), 0);
+    EXPECT_EQ(ps->row_count[0] == -1, c.substituted);
+    EXPECT_EQ(ps->agg_substitutions > 0, c.substituted);
+    aggcheck::expect_consistent(ps);
     preutil_free_presolve(inner(), lp);
   }
 }

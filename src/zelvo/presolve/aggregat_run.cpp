@@ -43,6 +43,10 @@ struct AggWork {
   PresolveState *ps;
   DetClock *clock;
   std::vector<int32_t> pos, neg, fre, dirty, updates;
+  // With column block ids: the common block of each row's columns, -1
+  // before any column is seen, -2 for a row that mixes blocks (empty
+  // without block ids). Only rows of one block are solved for a column.
+  std::vector<int32_t> row_block;
   // Per copy: the slots each line owns and its neighbours in storage
   // order (-1 at either end); the last line's room reaches the capacity.
   std::vector<int64_t> row_room, col_room;
@@ -627,6 +631,7 @@ void queue_row_columns(AggWork &w, int32_t i) {
 int try_row(AggWork &w, const Settings &st, int32_t r) {
   PresolveState *ps = w.ps;
   if (ps->sense[r] != 'E' || ps->row_count[r] < 2) return 0;
+  if (!w.row_block.empty() && w.row_block[r] < 0) return 0;
   if (w.dirty[r]) row_refresh(w, r);
   const int32_t P = w.pos[r], N = w.neg[r], cnt = ps->row_count[r];
   const RowActivity &act = ps->activity[r];
@@ -850,6 +855,7 @@ int try_column(AggWork &w, const Settings &st, int32_t j, int ineq_ok) {
   for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
     const int32_t i = ps->col_rowidx[t];
     if (i < 0 || ps->row_count[i] < 1) continue;
+    if (!w.row_block.empty() && w.row_block[i] < 0) continue;
     ++c;
     const double a = ps->col_value[t];
     if (!(std::fabs(a) > h)) continue;
@@ -1156,6 +1162,19 @@ int aggregate_run(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int ineq_ok) {
   }
   link_lines(w, true, m, ps->row_count);
   link_lines(w, false, n, ps->col_count0);
+  if (ps->benders_part != nullptr) {
+    w.row_block.assign(size_t(m), -1);
+    for (int32_t j = 0; j < n; ++j) {
+      if (ps->col_count0[j] <= 0) continue;
+      const int32_t blk = j < ps->benders_part_len ? ps->benders_part[j] : -1;
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+        int32_t &rb = w.row_block[size_t(ps->col_rowidx[k])];
+        if (rb == -1) rb = blk;
+        else if (rb != blk) rb = -2;
+      }
+    }
+    w.work += uint64_t(n);
+  }
   for (int32_t i = 0; i < m; ++i)
     if (ps->row_count[i] >= 0) row_refresh(w, i);
   int s = run_phases(w, ineq_ok);
