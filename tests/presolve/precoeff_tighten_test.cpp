@@ -102,6 +102,8 @@ TEST_F(PrecoeffTighten, ExampleRows) {
     ASSERT_NE(ps, nullptr);
     precoeff_tighten(ps, clock());
     expect_row(ps, 0, c.row0, c.rhs0);
+    // The point comparison walks integer points only.
+    if (c.mip.ctype.find('S') != std::string::npos) continue;
     const Comparison cmp = compare(c.mip, ps);
     EXPECT_EQ(cmp.points_lost + cmp.points_gained, 0);
   }
@@ -129,6 +131,11 @@ TEST_F(PrecoeffTighten, RoundingRewritesOnlyWhenValidAndStronger) {
       // The same fraction on a general integer stops the rewrite.
       {"general integer", {1, {0, 0}, {0, 0}, {1, 3}, "BI", {{'L', 2.5, {0, 1}, {1, 1.5}}}}, 1,
        0, {{0, 1}, {1, 1.5}}, 2.5},
+      // A semi-continuous column takes fractional values above its
+      // threshold: x + 0.5 s <= 1.2 holds at s = 2.4, which the rounded
+      // x + s <= 1 would cut off, so the row stays.
+      {"semi-continuous", {1, {0, 0}, {0, 0}, {1, 10}, "BS", {{'L', 1.2, {0, 1}, {1, 0.5}}}}, 1,
+       0, {{0, 1}, {1, 0.5}}, 1.2},
       // A scaled integral row gains nothing from rounding and stays.
       {"no gain", {1, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, "BBB",
                    {{'G', 0.6, {0, 1, 2}, {0.6, 0.6, 0.6}}}}, 1 / 0.6, 0,
@@ -145,6 +152,8 @@ TEST_F(PrecoeffTighten, RoundingRewritesOnlyWhenValidAndStronger) {
     precoeff_round_row(ps, 0, &changed, clock(), c.multiplier);
     EXPECT_EQ(changed, c.changed);
     expect_row(ps, 0, c.row0, c.rhs0);
+    // The point comparison walks integer points only.
+    if (c.mip.ctype.find('S') != std::string::npos) continue;
     const Comparison cmp = compare(c.mip, ps);
     EXPECT_EQ(cmp.points_lost + cmp.points_gained, 0);
   }

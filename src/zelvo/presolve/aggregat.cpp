@@ -111,8 +111,9 @@ int aggregat_record_bound_transfer(ZLVENV *env, PresolveState *ps, int32_t r, do
   const int s = preutil_new_reduction(env, ps, 3, &rec, kind, r, b, lo, hi, 3);
   if (s != 0) return s;
   // The bound code tells postsolve which of j's bounds were significant;
-  // it differs from -1 only with quadratic-constraint duals, and the
-  // library has no quadratic constraints.
+  // it differs from -1 only with per-column quadratic-constraint
+  // memberships in the state, which it never holds: quadratic constraints
+  // are presolved in their cone form.
   const int32_t code = -1;
   rec->indices[0] = k;
   rec->values[0] = ak;
