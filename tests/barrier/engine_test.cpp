@@ -75,12 +75,11 @@ TEST(Engine, DenseColumnAsExtraRow) {
 }
 
 // Two nearly parallel sparse columns leave the second row a pivot of about
-// 5e-15 against its diagonal of 2: above the vanished-pivot test but no
-// more than rounding noise. Coupled to the extra row of a dense column it
-// gets the small regular pivot in a linear problem; the first row keeps its
-// pivot 2. A quadratic problem refines only the row block of a direction,
-// which cannot make up for a changed pivot, and keeps the computed one.
-TEST(Engine, NoisyPivotNextToAnExtraRowIsRegular) {
+// 5e-15 against its diagonal of 2: above the vanished-pivot test, so it is
+// kept as computed even beside the extra row of a dense column, in a linear
+// and in a quadratic problem alike; only a vanished pivot gets the small
+// regular one there. The first row keeps its pivot 2.
+TEST(Engine, NoisyPivotNextToAnExtraRowIsKept) {
   for (const bool quadratic : {false, true}) {
     SCOPED_TRACE(quadratic ? "quadratic" : "linear");
     CholSystem s;
@@ -105,12 +104,8 @@ TEST(Engine, NoisyPivotNextToAnExtraRowIsRegular) {
     bp->qobj = nullptr;
     const double a = 1.0 + (1.0 + d) * (1.0 + d);
     EXPECT_EQ(s.f()->pivots[0], 2.0);
-    if (quadratic) {
-      EXPECT_NE(s.f()->pivots[1], 0.0);
-      EXPECT_LT(std::fabs(s.f()->pivots[1]), 1e-12 * a);
-    } else {
-      EXPECT_NEAR(s.f()->pivots[1], 1e-10 * a + 1e-10, 1e-24);
-    }
+    EXPECT_NE(s.f()->pivots[1], 0.0);
+    EXPECT_LT(std::fabs(s.f()->pivots[1]), 1e-12 * a);
     EXPECT_LT(s.f()->pivots[2], 0.0);
   }
 }

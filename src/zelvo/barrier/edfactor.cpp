@@ -268,16 +268,6 @@ double edfactor_pivot_rule(CholeskyEngine *e, int32_t j, int32_t f, double t) {
       ++e->nzero;
       t = 0.0;
     }
-  } else if (std::fabs(t) < 1e-12 * ref && touches_extra_rows(e, f) && e->problem->qobj == nullptr) {
-    // A pivot that kept fewer than about four digits of its diagonal is
-    // rounding noise; divided into the extra rows of the dense columns it
-    // spoils their Schur complement, so a linear problem gives it the same
-    // small regular pivot as a vanished one and its refinement of both
-    // blocks of the direction settles the rest. A quadratic problem refines
-    // the row block only, which cannot undo the changed pivot: the primal
-    // residual then stays at the size of that change and the run stalls,
-    // so there the computed pivot is kept.
-    t = 1e-10 * a + 1e-10;
   }
   return t;
 }
