@@ -74,6 +74,11 @@ TEST_F(Hydraulic, MessageOnlyAfterAChange) {
   ps = build(row_mip("BB", 'L', {1, 1}, 1));
   ASSERT_EQ(precoeff_hydraulic_lifting(env, ps), 0);
   EXPECT_EQ(collected.find("Hydraulic lifting"), std::string::npos) << collected;
+  // The count is reported whatever the presolve message switch says.
+  ASSERT_EQ(ZLVsetintparam(env, 1043, 0), 0);
+  ps = build(row_mip("BB", 'L', {3, 3}, 4));
+  ASSERT_EQ(precoeff_hydraulic_lifting(env, ps), 0);
+  EXPECT_EQ(collected, "Hydraulic lifting modified 1 coefficients\n");
 }
 
 // Random problems of binaries and small integers: the optimum is kept and

@@ -205,7 +205,7 @@ int precoeff_hydraulic_lifting_counted(ZLVENV *env, PresolveState *ps, Hydraulic
     st = lift_row(L, i);
   }
   if (stats != nullptr) stats->coefficients = L.changes;
-  if (L.changes > 0 && zlvparams_int_or(env, 1043, 1) != 0)
+  if (L.changes > 0)
     message_printf(env, env_results_channel(env), "Hydraulic lifting modified %lld coefficients\n",
                    static_cast<long long>(L.changes));
   if (L.child != nullptr) precoeff_mip_link->mip_childenv_close(env, &L.child);
