@@ -91,6 +91,7 @@ TEST_F(SubsetRows, PairRules) {
     SCOPED_TRACE(c.name);
     PresolveState *ps = state(c.m);
     ASSERT_NE(ps, nullptr);
+    const int64_t modified = ps->coefs_modified;
     const int status = run(ps);
     if (c.out == Infeasible) {
       EXPECT_EQ(status, 1117);
@@ -111,6 +112,8 @@ TEST_F(SubsetRows, PairRules) {
         EXPECT_NEAR(got[k].second, c.entries[k].second, 1e-12);
       }
       EXPECT_NEAR(ps->rhs[1], c.rhs, 1e-12);
+      // One coefficient changed, counted once.
+      EXPECT_EQ(ps->coefs_modified - modified, 1);
       // The column-wise entry follows.
       for (int64_t k = ps->col_start[2]; k < ps->col_end[2]; ++k)
         if (ps->col_rowidx[k] == 1) {

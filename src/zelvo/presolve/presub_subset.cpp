@@ -58,17 +58,15 @@ int drop_row(SubsetWork &w, int32_t i) {
 }
 
 // Writes coefficient value of column j in row i into both copies; a zero
-// takes the entry out of the row and its column's count.
+// takes the entry out of the row. The coefficient change counts the
+// modification and, for a zero, already takes the entry out of the
+// column and its count.
 void set_coefficient(SubsetWork &w, int32_t i, int64_t at, double value) {
   PresolveState *ps = w.ps;
   const int32_t j = ps->row_colidx[at];
   precoeff_change_coef(ps, i, j, w.clock, ps->row_value[at], value);
   ps->row_value[at] = value;
-  ++ps->coefs_modified;
-  if (value == 0.0) {
-    if (ps->col_count0[j] > 0) --ps->col_count0[j];
-    precoeff_compact_row(ps, i, w.clock);
-  }
+  if (value == 0.0) precoeff_compact_row(ps, i, w.clock);
 }
 
 // The rules for pivot p (count L) and candidate c with ratio lambda.
