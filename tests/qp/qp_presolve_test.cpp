@@ -648,6 +648,28 @@ TEST_F(QpPresolve, SeparableColumnsFixedAtTheirMinimiser) {
   }
 }
 
+// A column that the passes leave empty (its only row, a singleton row, goes)
+// is still fixed at the minimiser of its Q term by the reduction that runs
+// after the passes, on the simplex road too.
+TEST_F(QpPresolve, ColumnEmptiedByThePassesFixedAtItsMinimiser) {
+  const double obj[2] = {1, -4}, lb[2] = {0, 0}, ub[2] = {5, 10}, rhs[2] = {1, -5};
+  const char sense[2] = {'G', 'G'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double diag[2] = {0, 2};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, diag), 0);
+  ASSERT_EQ(presolve_qp_entry(env, lp, 1), 0);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  EXPECT_LT(ps->col_code[1], 0);
+  bool record = false;
+  for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev)
+    if (r->index == 1 && r->kind == 23) record = r->val1 == 2.0;
+  EXPECT_TRUE(record);
+  preutil_free_presolve(env, lp);
+}
+
 // The schedule's log: with presolve off one pass and no aggregator run.
 TEST_F(QpPresolve, PresolveOffTriesNoAggregator) {
   ASSERT_NO_FATAL_FAILURE(collect_results());

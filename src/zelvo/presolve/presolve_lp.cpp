@@ -336,6 +336,10 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
           }
           if (status == 0 && primal && reached && !bit(ps, 0x8))
             status = presolve_empty_rows(env, ps);
+          // Columns of a QP that the passes left empty get their Q terms'
+          // reductions too.
+          if (status == 0 && qp && ps->is_mip == 0 && !bit(ps, 0x2))
+            status = preutil_link->qppreso_reduce(env, lp, ps);
           break;
         }
       }
