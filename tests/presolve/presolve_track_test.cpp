@@ -132,6 +132,24 @@ TEST_F(Rolls, StartIsCheckedOverTheChangedLinesBeforeTheStepCount) {
   }
 }
 
+// A column the reductions added has no start value: neither its bounds nor
+// a row holding it can show the start cut off.
+TEST_F(Rolls, AddedColumnsAreNotCheckedAgainstTheStart) {
+  ps->ncols_at_start = 2;  // column 2 taken as added during presolve
+  ps->start_x[2] = 5.0;    // beyond its bound and off its rows
+  PresolveChangeLists &L = ps->changes;
+  L.cols1_flag[2] = 2;
+  L.rows1_flag[1] = 2;  // x1 + x2 >= 2
+  L.rows1_flag[2] = 2;  // x0 + x2 = 2
+  EXPECT_EQ(presolve_roll_inner_lists(inner(), ps), 0);
+  // A known column stays checked.
+  build();
+  ps->ncols_at_start = 2;
+  ps->ub[0] = 0.5;
+  ps->changes.cols1_flag[0] = 2;
+  EXPECT_EQ(presolve_roll_inner_lists(inner(), ps), 1117);
+}
+
 TEST_F(Rolls, ColumnSweepVisitsTheCurrentList) {
   // Column 2's bounds cross: the column check finds it infeasible.
   ps->lb[2] = 2.0;

@@ -30,14 +30,18 @@ bool count_step(ZLVENV *env, PresolveState *ps) {
 
 // Largest violation of the start by the changed lines of one list (flag
 // value `changed`): bounds of its columns, rows over their live columns.
+// Columns the reductions added (a range column of merged rows, a column
+// standing for a common sum) have no start value: they and the rows that
+// hold them are left out rather than reported as cut off.
 double start_violation(const PresolveState *ps, const int32_t *cols, const int8_t *cflag,
                        int32_t ncols, const int32_t *rows, const int8_t *rflag, int32_t nrows,
                        int8_t changed, uint64_t *work) {
   const double *x = ps->start_x;
+  const int32_t known = ps->ncols_at_start;
   double worst = 0.0;
   for (int32_t t = 0; t < ncols; ++t) {
     const int32_t j = cols[t];
-    if (cflag[j] != changed || ps->col_count0[j] < 0) continue;
+    if (j >= known || cflag[j] != changed || ps->col_count0[j] < 0) continue;
     worst = std::max(worst, std::max(ps->lb[j] - x[j], x[j] - ps->ub[j]));
   }
   *work += 3 * uint64_t(ncols);
@@ -45,11 +49,15 @@ double start_violation(const PresolveState *ps, const int32_t *cols, const int8_
     const int32_t i = rows[t];
     if (rflag[i] != changed || ps->row_count[i] < 0) continue;
     double v = -ps->rhs[i];
-    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+    bool valued = true;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && valued; ++k) {
       const int32_t j = ps->row_colidx[k];
-      if (ps->col_count0[j] > 0) v += ps->row_value[k] * x[j];
+      if (ps->col_count0[j] <= 0) continue;
+      if (j >= known) valued = false;
+      else v += ps->row_value[k] * x[j];
     }
     *work += 4 * uint64_t(ps->row_end[i] - ps->row_start[i]) + 5;
+    if (!valued) continue;
     const char c = ps->sense[i];
     if (c == 'L' || c == 'E') worst = std::max(worst, v);
     if (c == 'E' || c == 'G') worst = std::max(worst, -v);
