@@ -526,6 +526,24 @@ TEST_F(PresolveLp, FixingAtABound) {
   preutil_free_presolve(e, lp);
 }
 
+// Dual fixing of a column with a bound of 1e15 takes its contribution out
+// of the row activities by subtraction, which leaves only rounding noise of
+// the small terms: the activities are recomputed, so the row's maximum is
+// the fixed column's 0.1 again.
+TEST_F(PresolveLp, DualFixingOfAHugeBoundRecomputesActivities) {
+  const Model m{{0, 0.1}, {1e15, 0.1}, {1, 0}, {{1, 1}}, "L", {5}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  ASSERT_EQ(ps->col_count0[0], -1);
+  EXPECT_EQ(ps->activity[0].max_inf, 0);
+  EXPECT_NEAR(ps->activity[0].max, 0.1, 1e-9);
+  preutil_free_presolve(e, lp);
+}
+
 struct Progress {
   int calls = 0, origin = 0, rows = -1, cols = -1, subs = -1, bad = 0, abort_at = 0;
   long long subs64 = -1;

@@ -483,6 +483,13 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
+  // Largest finite bound a fixing or a dropped bound took out of the row
+  // activities: beyond 1e10 the subtractions lose the small terms, and the
+  // activities are recomputed at the end.
+  double largest = 0.0;
+  auto seen = [&](double b) {
+    if (std::fabs(b) < kInf) largest = std::fmax(largest, std::fabs(b));
+  };
   for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
     const double l = ps->lb[j], u = ps->ub[j];
     if (u - l < 1e-10 || ps->col_count0[j] < 1) continue;
@@ -574,12 +581,17 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
       }
       ps->sense[row] = 'E';
       ++ps->bounds_tightened;
-      if (!ps->is_mip) presolve_relax_column_bound(ps, j, side == 1, clock);
+      if (!ps->is_mip) {
+        seen(side == 1 ? u : l);
+        presolve_relax_column_bound(ps, j, side == 1, clock);
+      }
       presolve_mark_changed(ps, row, 0, 0, clock);
       continue;
     }
     if (which < 0) continue;
     if ((which == 0 && down_bit) || (which == 1 && up_bit)) continue;
+    seen(l);
+    seen(u);
     if (ps->is_mip)
       status = preutil_fix_column(env, ps, j, which == 1 ? u : l);
     else
@@ -589,6 +601,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     if (status == 0) status = presolve_fix_column_at_bound(env, ps, j, which);
   }
   detclock_charge(clock, work);
+  if (largest > 1e10) preutil_row_activities(ps, clock);
   return status;
 }
 
