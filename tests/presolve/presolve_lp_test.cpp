@@ -544,6 +544,25 @@ TEST_F(PresolveLp, DualFixingOfAHugeBoundRecomputesActivities) {
   preutil_free_presolve(e, lp);
 }
 
+// A row whose dual interval comes to exclude zero becomes an equality and,
+// under change tracking, is queued for the next pass. Row 0 (s + o >= 1)
+// gets [0, 3] from its singleton s of cost 3; the free-below column o of
+// cost 2 has reduced costs in [-2, 2], which raises the row's lower dual
+// bound to 1.
+TEST_F(PresolveLp, DualBoundEqualityIsQueuedForTheNextPass) {
+  const Model m{{0, 0, -INF}, {INF, INF, 10}, {3, 1, 2}, {{1, 0, 1}, {0, 1, 1}}, "GG", {1, 1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_EQ(presolve_start_tracking(e, ps), 0);
+  ps->changes.track_mode = 2;
+  ASSERT_EQ(presolve_dual_bounds(e, ps), 0);
+  EXPECT_EQ(ps->sense[0], 'E');
+  EXPECT_EQ(ps->changes.rows2_flag[0], 3);
+  preutil_free_presolve(e, lp);
+}
+
 struct Progress {
   int calls = 0, origin = 0, rows = -1, cols = -1, subs = -1, bad = 0, abort_at = 0;
   long long subs64 = -1;

@@ -809,6 +809,12 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
         if (ps->sense[r] != 'E' && (ylo[r] > tol || yhi[r] < -tol)) {
           ps->sense[r] = 'E';
           ++fixes;
+          // The next pass looks at the row again.
+          PresolveChangeLists &ch = ps->changes;
+          if (ch.track_mode != 0 && ch.rows2_flag != nullptr) {
+            if (ch.rows2_flag[r] < 2) ch.rows2_list[ch.rows2_count++] = r;
+            ch.rows2_flag[r] = 3;
+          }
         }
         for (int64_t q = ps->row_start[r]; q < ps->row_end[r]; ++q) {
           const int32_t c = ps->row_colidx[q];
