@@ -153,6 +153,22 @@ TEST_F(SocpInput, EntriesThatAreNotConvexAreRefusedByName) {
   EXPECT_NE(errors.find("'q2' is not convex"), std::string::npos) << errors;
 }
 
+// y^2 <= 2 a b is a cone only with both a and b at lower bounds >= 0: a
+// free partner is refused whichever column of the pair the factor puts first.
+TEST_F(SocpInput, RotatedConeNeedsBothPartnersNonnegative) {
+  struct Case {
+    double la, lb;
+    int status;
+  } cases[] = {{0, 0, 0}, {-kInf, 0, -5002}, {0, -kInf, -5002}, {-1, 0, -5002}, {0, -1, -5002}};
+  for (const Case &c : cases) {
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "rot");
+    cols({-kInf, c.la, c.lb}, {kInf, kInf, kInf});
+    add({{}, {}, {0, 2}, {0, 1}, {1, -2}, 'L', 0}, "rot");
+    EXPECT_EQ(run(), c.status) << c.la << " " << c.lb;
+  }
+}
+
 // An equality is classified like any entry: one that keeps quadratic terms
 // is refused by name as not convex, one whose quadratic terms a fixed
 // column turns linear stays an equality (its row is 'E'), and 0 = b holds

@@ -512,10 +512,10 @@ int socppre_classify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
           if (cnt > 0 && vals[0] < -1e-10) rejected = k;
         } else {
           if (isobj || q->rhs > 0.0 || lin) rejected = k;
-          if (p >= i) {
-            ++heads;
-            if (L[q->factorcols[p]] < -1e-10) ++heads;
-          }
+          // Each column of a pair checks its partner's lower bound, so that
+          // both columns of a rotated cone must be nonnegative.
+          if (p >= i) ++heads;
+          if (L[q->factorcols[p]] < -1e-10) ++heads;
           if (heads > 1) rejected = k;
         }
         if (rejected >= 0) break;
