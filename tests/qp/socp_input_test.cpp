@@ -310,6 +310,38 @@ TEST_F(SocpInput, BinaryEntriesAreMadeConvex) {
   EXPECT_EQ(run(1, 0), -5002);
 }
 
+// A mixed-integer problem whose quadratic part over binaries is not convex
+// (and is not linearised) is made convex when its presolve state is made,
+// with the parameter and primal reductions on, and solved.
+TEST_F(SocpInput, PresolveMakesBinaryEntriesConvex) {
+  int qtolin = 0;
+  ASSERT_EQ(ZLVgetintparam(env, ZLV_PARAM_QTOLININD, &qtolin), 0);
+  struct Case {
+    int makepsd, status;
+    double obj;
+  } cases[] = {{1, 0, 1.0}, {0, 5002, 0.0}};
+  for (const Case &c : cases) {
+    ZLVfreeprob(env, &lp);
+    lp = ZLVcreateprob(env, nullptr, "bin");
+    cols({0, 0}, {1, 1}, "BB");
+    const int ind[2] = {0, 1};
+    const double one[2] = {1, 1};
+    ASSERT_EQ(ZLVchgobj(env, lp, 2, ind, one), 0);
+    ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+    add({{}, {}, {1}, {0}, {1}, 'L', 0.5});  // x y <= 0.5
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMAKEPSDIND, c.makepsd), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QTOLININD, 0), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), c.status) << c.makepsd;
+    if (c.status == 0) {
+      double v = 0;
+      ASSERT_EQ(ZLVgetobjval(env, lp, &v), 0);
+      EXPECT_NEAR(v, c.obj, 1e-6);
+    }
+  }
+  ZLVsetintparam(env, ZLV_PARAM_QPMAKEPSDIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_QTOLININD, qtolin);
+}
+
 TEST_F(SocpInput, BinaryObjectiveSquaresBecomeLinear) {
   cols({0}, {1}, "B");
   copy_dense_q({{4}});
