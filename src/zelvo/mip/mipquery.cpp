@@ -17,6 +17,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/model/zlvutility.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -529,39 +531,73 @@ int mipquery_getrootticks(ZLVENV *, ZLVLP *lp, double *ticks, double *second) {
 int mipquery_grabactivecuts(ZLVENV *env, ZLVLP *lp, int32_t *rows, int64_t *nnz, int64_t *begins, int32_t *ind,
                             double *val, char *senses, double *rhs, int32_t row_space, int64_t nz_space,
                             int32_t *row_surplus, int64_t *nz_surplus) {
-  const MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  // A presolved problem's search keeps its cuts over the presolved columns:
+  // they are mapped back to the problem's own columns. Otherwise the cuts
+  // of the problem's own search are read as they are.
+  ZLVLP *solved = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  const bool mapped = solved != nullptr;
+  const ZLVLP *owner = mapped ? solved : lp;
+  const MipSearchState *s = owner->mipdata != nullptr ? owner->mipdata->search : nullptr;
   int32_t stored = 0;
   int64_t nz = 0;
   int32_t rspace = row_space;
   int64_t zspace = nz_space;
-  // The cuts of the problem's own search are in its column space; a search
-  // on the presolved problem keeps its cuts there, and the problem's own
-  // search then holds none.
+  int status = 0;
   const CutPool *pool = s != nullptr ? s->cutpool1 : nullptr;
   const CutIndexList *active = mipcpool_activelist(pool);
+  const int32_t count = mipcpool_activelen(active);
+  int32_t *map_ind = nullptr;
+  double *map_val = nullptr;
+  if (mapped && count > 0) {
+    const int64_t n = int64_t(std::max(lp->lpdata->wcols, lp->lpdata->cols)) + 1;
+    map_ind = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(n)));
+    map_val = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(n)));
+    if (map_ind == nullptr || map_val == nullptr) status = 1001;
+  }
   CutList *common = mipcpool_commonlist(pool);
-  if (common != nullptr) mipcpool_rdlock(env, common);
-  for (int32_t i = 0; i < mipcpool_activelen(active); ++i) {
+  const bool locked = common != nullptr && status == 0;
+  if (locked) mipcpool_rdlock(env, common);
+  int32_t row = 0;
+  for (int32_t i = 0; status == 0 && i < count; ++i) {
     CutRecord *r = nullptr;
     if (mipcpool_activegetcut(active, i, &r) != 0 || r == nullptr) continue;
+    int32_t len = r->nnz;
+    const int32_t *ri = r->indices;
+    const double *rv = r->values;
+    double b = r->rhs;
+    if (mapped) {
+      // The mapped form is offset + sum pval x: the constant moves to the
+      // right-hand side with its sign turned.
+      double offset = 0.0;
+      status = preadv_uncrushform(env, lp, r->nnz, r->indices, r->values, &len, &offset, map_ind, map_val);
+      if (status < 0) status = -status;
+      if (status != 0) break;
+      ri = map_ind;
+      rv = map_val;
+      b -= offset;
+    }
     const bool row_room = rspace > 0;
     if (row_room) {
-      if (senses != nullptr) senses[stored] = r->sense;
-      if (rhs != nullptr) rhs[stored] = r->rhs;
+      if (senses != nullptr) senses[row] = r->sense;
+      if (rhs != nullptr) rhs[row] = b;
     }
     --rspace;
-    if (row_room && zspace >= r->nnz) {
-      if (begins != nullptr) begins[stored] = nz;
-      for (int32_t k = 0; k < r->nnz; ++k) {
-        if (ind != nullptr) ind[nz + k] = r->indices[k];
-        if (val != nullptr) val[nz + k] = r->values[k];
+    if (row_room && zspace >= len) {
+      if (begins != nullptr) begins[row] = nz;
+      for (int32_t k = 0; k < len; ++k) {
+        if (ind != nullptr) ind[nz + k] = ri[k];
+        if (val != nullptr) val[nz + k] = rv[k];
       }
-      nz += r->nnz;
+      nz += len;
       ++stored;
     }
-    zspace -= r->nnz;
+    zspace -= len;
+    ++row;
   }
-  if (common != nullptr) mipcpool_unlock(common);
+  if (locked) mipcpool_unlock(common);
+  zlvsys_free(env->allocator, &map_ind);
+  zlvsys_free(env->allocator, &map_val);
+  if (status != 0) return status;
   if (rows != nullptr) *rows = stored;
   if (nnz != nullptr) *nnz = nz;
   if (row_surplus != nullptr) *row_surplus = rspace;
