@@ -460,12 +460,13 @@ TEST_P(CallbackSearch, P0033ReachesItsOptimum) {
   // spare threads may close p0033 before the master branches.
   ZLVsetintparam(e, 2138, -1);
   // Under pseudo-cost branching the root's branching selection closes
-  // p0033 before the tree; this rule keeps one.
+  // p0033 before the tree; this rule keeps one. So do root cuts that the
+  // incumbent guides: the tree starts from the root LP.
   ZLVsetintparam(e, ZLV_PARAM_VARSEL, 4);
+  ZLVsetintparam(e, ZLV_PARAM_CUTPASS, -1);
   if (GetParam() == Children::BoundsWithCuts) {
     // A tree of some size (over a thousand branchings), every branching
     // carrying cuts, on one thread.
-    ZLVsetintparam(e, ZLV_PARAM_CUTPASS, -1);
     ZLVsetintparam(e, ZLV_PARAM_HEURFREQ, -1);
     ZLVsetintparam(e, ZLV_PARAM_THREADS, 1);
   }

@@ -167,6 +167,14 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
                             MipSearchState *state, MipWorkerContext *worker);
 int mipcck_build_rows(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp, MipSearchState *state,
                       MipWorkerContext *worker);
+// Levels of the rows first .. nrows-1 of a node LP whose first rows are
+// the model rows, into level[0 .. nrows-first-1]: a row of the worker's
+// local cut or implication lists 2100000000; the k-th other row is entry k
+// of the first cut pool's active list and takes its stored level (0 when
+// the pool does not know it). known and range (may be null) take 1 for a
+// row the pool knows and its stored coefficient range. Returns 0.
+int mipcck_cut_levels(ZLVENV *env, MipSearchState *state, MipWorkerContext *worker, int32_t first,
+                      int32_t nrows, int32_t *level, uint8_t *known, double *range);
 // Rows of lp with the given column types (null: all continuous) for a
 // context built without a search state; nothing when rows are loaded.
 int mipcck_load_types(ZLVENV *env, SeparationContext *ctx, ZLVLP *lp, const char *coltypes);

@@ -1,13 +1,18 @@
 // Loading a separation context for the node LP: rows in equality form with
-// their slack entries, global bounds of columns and slacks (merged with
-// the search state's slack bounds under its write lock), the point with
-// its slack values, the reduced costs and the basis statuses.
+// their slack entries and levels, global bounds of columns and slacks
+// (merged with the search state's slack bounds under its write lock), the
+// column-wise copy, the point and the incumbent with their slack values,
+// the reduced costs and the basis statuses.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
@@ -134,14 +139,52 @@ const char *search_types(MipSearchState *state, ZLVLP *lp) {
 
 }  // namespace
 
+int mipcck_cut_levels(ZLVENV *env, MipSearchState *state, MipWorkerContext *worker, int32_t first,
+                      int32_t nrows, int32_t *level, uint8_t *known, double *range) {
+  if (level == nullptr || first < 0 || nrows <= first) return 0;
+  const int32_t m = nrows - first;
+  // Rows the worker keeps for this node alone: its local cuts and its
+  // local implication rows (node LP row numbers).
+  std::vector<uint8_t> local(size_t(m), 0);
+  const auto *cuts = worker != nullptr ? static_cast<const LocalCutList *>(worker->localcuts91) : nullptr;
+  const auto *impl = worker != nullptr ? static_cast<const LocalImplicationList *>(worker->localimpl92) : nullptr;
+  const int32_t ncuts = cuts != nullptr && cuts->rows != nullptr ? cuts->cuts.count : 0;
+  const int32_t nimpl = impl != nullptr && impl->rows != nullptr ? impl->count : 0;
+  for (int32_t k = 0; k < ncuts; ++k)
+    if (cuts->rows[k] >= first && cuts->rows[k] < nrows) local[size_t(cuts->rows[k] - first)] = 1;
+  for (int32_t k = 0; k < nimpl; ++k)
+    if (impl->rows[k] >= first && impl->rows[k] < nrows) local[size_t(impl->rows[k] - first)] = 1;
+  CutPool *pool = state != nullptr ? state->cutpool1 : nullptr;
+  // The pool numbers the node LP's cut rows without the local ones.
+  int32_t entry = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (known != nullptr) known[i] = 0;
+    if (range != nullptr) range[i] = 0.0;
+    if (local[size_t(i)]) {
+      level[i] = kCckLocalLevel;
+      continue;
+    }
+    int32_t l = -1;
+    double dyn = -1.0;
+    const bool live = pool != nullptr && mipcpool_activecutinfo(env, pool, entry, nullptr, nullptr, &l, &dyn);
+    ++entry;
+    level[i] = live ? l : 0;
+    if (known != nullptr) known[i] = live ? 1 : 0;
+    if (range != nullptr) range[i] = live ? dyn : 0.0;
+  }
+  detmt_charge(env, uint64_t(m) + uint64_t(ncuts) + uint64_t(nimpl));
+  return 0;
+}
+
 int mipcck_build_rows(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp, MipSearchState *state,
-                      MipWorkerContext *) {
+                      MipWorkerContext *worker) {
   if (ctx == nullptr || node_lp == nullptr) return 1004;
   int st = build_from(env, ctx, node_lp, search_types(state, node_lp));
-  // The cut list's stored levels of the node LP's cut rows are not looked
-  // up: every cut row counts as level 1, the least a cut can have.
-  if (st == 0)
-    for (int32_t r = ctx->model_rows; r < ctx->nrows; ++r) ctx->row_level[r] = 1;
+  // Model rows keep level 0; the cut rows take the levels the cut pool
+  // stores for them, rows local to the node 2100000000.
+  if (st == 0 && ctx->nrows > ctx->model_rows)
+    st = mipcck_cut_levels(env, state, worker, ctx->model_rows, ctx->nrows, ctx->row_level + ctx->model_rows,
+                           nullptr, nullptr);
   return st;
 }
 
@@ -284,23 +327,53 @@ int mipcck_load_columns(ZLVENV *env, SeparationContext *ctx, MipSearchState *sta
   return mipcck_load_vub_partners(env, ctx, state);
 }
 
-int mipcck_load_points(ZLVENV *env, SeparationContext *ctx, MipSearchState *, const double *point) {
-  if (ctx == nullptr || point == nullptr) return 1004;
-  if (ctx->x != nullptr) return 0;
-  if (!alloc_array(env, &ctx->x, int64_t(ctx->ncols) + ctx->row_capacity)) return 1001;
-  std::memcpy(ctx->x, point, size_t(ctx->ncols) * sizeof(double));
-  // The context keeps no copy of the incumbent: x_incumbent stays null.
+namespace {
+
+// Slack values of every row at v (columns filled): 0 for "E", else
+// (rhs - structural activity) times the slack coefficient.
+void fill_slacks(SeparationContext *ctx, double *v) {
   for (int32_t r = 0; r < ctx->nrows; ++r) {
     const int32_t p = ctx->ncols + r;
     if (ctx->row_sense[r] == 'E') {
-      ctx->x[p] = 0.0;
+      v[p] = 0.0;
       continue;
     }
     const int64_t e = ctx->row_end[r];
     double act = 0.0;
-    for (int64_t k = ctx->row_begin[r]; k < e - 1; ++k) act += ctx->row_val[k] * point[ctx->row_col[k]];
-    ctx->x[p] = (ctx->row_rhs[r] - act) * ctx->row_val[e - 1];
+    for (int64_t k = ctx->row_begin[r]; k < e - 1; ++k) act += ctx->row_val[k] * v[ctx->row_col[k]];
+    v[p] = (ctx->row_rhs[r] - act) * ctx->row_val[e - 1];
   }
+}
+
+}  // namespace
+
+int mipcck_load_points(ZLVENV *env, SeparationContext *ctx, MipSearchState *state, const double *point) {
+  if (ctx == nullptr || point == nullptr) return 1004;
+  if (ctx->x != nullptr) return 0;
+  // The incumbent, when the store holds a checked solution vector in the
+  // context's columns.
+  MipIncumbentStore *inc = state != nullptr ? state->incumbent : nullptr;
+  const bool take = inc != nullptr && inc->record != nullptr && mipincum_get_sol_valid(inc) != 0 &&
+                    mipincum_get_sol_unchecked(inc) == 0 && inc->ncols == ctx->ncols &&
+                    inc->record->solution.x_len >= ctx->ncols;
+  const int64_t len = int64_t(ctx->ncols) + ctx->row_capacity;
+  if (!take) {
+    free_array(env, &ctx->x_incumbent);
+  } else {
+    if (!alloc_array(env, &ctx->x_incumbent, len)) return 1001;
+    const int st = mipincum_read_x(env, inc, ctx->x_incumbent);
+    if (st != 0) {
+      free_array(env, &ctx->x_incumbent);
+      return st;
+    }
+  }
+  if (!alloc_array(env, &ctx->x, len)) return 1001;
+  std::memcpy(ctx->x, point, size_t(ctx->ncols) * sizeof(double));
+  if (ctx->row_begin != nullptr) {
+    fill_slacks(ctx, ctx->x);
+    if (ctx->x_incumbent != nullptr) fill_slacks(ctx, ctx->x_incumbent);
+  }
+  detmt_charge(env, uint64_t(ctx->entries) * (ctx->x_incumbent != nullptr ? 2 : 1) + uint64_t(ctx->ncols));
   return 0;
 }
 
@@ -348,11 +421,62 @@ int mipcck_load_basis(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
   return 0;
 }
 
+namespace {
+
+// Column-wise copy of the context's rows. Cut rows of an own-rows context
+// are left out when local, unknown to the cut pool, of a stored level above
+// 2 or of a stored coefficient range above 10000; model rows always stay.
+// The copy is built from the context rows (unscaled) and owned.
+int load_column_copy(ZLVENV *env, SeparationContext *ctx, MipSearchState *state, MipWorkerContext *worker) {
+  const int32_t m = ctx->nrows_created, nc = ctx->ncols;
+  std::vector<uint8_t> keep(size_t(m), 1);
+  if (ctx->own_rows && m > ctx->model_rows) {
+    const int32_t k = m - ctx->model_rows;
+    std::vector<int32_t> level(static_cast<size_t>(k));
+    std::vector<uint8_t> known(static_cast<size_t>(k));
+    std::vector<double> range(static_cast<size_t>(k));
+    int st = mipcck_cut_levels(env, state, worker, ctx->model_rows, m, level.data(), known.data(), range.data());
+    if (st != 0) return st;
+    for (int32_t i = 0; i < k; ++i)
+      if (level[size_t(i)] >= kCckLocalLevel || !known[size_t(i)] || level[size_t(i)] > 2 || range[size_t(i)] > 10000.0)
+        keep[size_t(ctx->model_rows + i)] = 0;
+  }
+  if (!alloc_array(env, &ctx->col_begin, nc) || !alloc_array(env, &ctx->col_end, nc)) return 1001;
+  ctx->col_owned = 1;
+  std::vector<int64_t> count(size_t(nc) + 1, 0);
+  uint64_t work = 0;
+  for (int32_t r = 0; r < m; ++r) {
+    if (!keep[size_t(r)]) continue;
+    for (int64_t q = ctx->row_begin[r]; q < ctx->row_end[r]; ++q)
+      if (ctx->row_col[q] < nc) ++count[size_t(ctx->row_col[q]) + 1];
+    work += uint64_t(ctx->row_end[r] - ctx->row_begin[r]);
+  }
+  for (int32_t j = 0; j < nc; ++j) count[size_t(j) + 1] += count[size_t(j)];
+  const int64_t total = count[size_t(nc)];
+  if (!alloc_array(env, &ctx->col_row, total) || !alloc_array(env, &ctx->col_val, total)) return 1001;
+  for (int32_t j = 0; j < nc; ++j) ctx->col_begin[j] = ctx->col_end[j] = count[size_t(j)];
+  for (int32_t r = 0; r < m; ++r) {
+    if (!keep[size_t(r)]) continue;
+    for (int64_t q = ctx->row_begin[r]; q < ctx->row_end[r]; ++q) {
+      const int32_t j = ctx->row_col[q];
+      if (j >= nc) continue;
+      ctx->col_row[ctx->col_end[j]] = r;
+      ctx->col_val[ctx->col_end[j]++] = ctx->row_val[q];
+    }
+  }
+  ctx->col_entries = total;
+  detmt_charge(env, 2 * work + uint64_t(nc));
+  return 0;
+}
+
+}  // namespace
+
 int mipcck_load_context(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, ZLVLP *node_lp,
-                        MipSearchState *state, MipWorkerContext *worker, int) {
+                        MipSearchState *state, MipWorkerContext *worker, int column_copy) {
   if (ctx == nullptr) return 1004;
   int st = mipcck_load_rows_bounds(env, ctx, model, node_lp, state, worker);
-  // The context keeps no column-wise copy; its users walk the rows.
+  if (st == 0 && column_copy && ctx->col_begin == nullptr && ctx->row_begin != nullptr)
+    st = load_column_copy(env, ctx, state, worker);
   if (st == 0) st = mipcck_load_vub_partners(env, ctx, state);
   if (st == 0 && ctx->x == nullptr) {
     if (worker == nullptr || worker->x == nullptr) return 1004;

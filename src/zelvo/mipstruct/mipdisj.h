@@ -100,6 +100,11 @@ struct DisjCall {
 };
 int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *nz);
 
+// Level of a disjunctive cut on a node LP of rows rows whose first
+// model_rows are the model rows: one more than the highest level the cut
+// pool stores for its cut rows (rows local to the node have none); 1
+// without cut rows.
+int32_t mipdisj_cut_level(ZLVENV *env, MipSearchState *state, MipData *pair, int32_t model_rows, int32_t rows);
 // The separator of the search: at the root (at_root 1) the tightened
 // bounds go into the search state's global bounds, at other nodes the
 // branch LPs run over the global bounds and no bound is written.

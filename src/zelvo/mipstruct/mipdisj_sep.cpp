@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcck.h"
@@ -444,7 +445,19 @@ int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *
   return mipcck_stop_status(call->state, st);
 }
 
-int mipdisj_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipData *, MipSearchState *state, int32_t cut_limit,
+int32_t mipdisj_cut_level(ZLVENV *env, MipSearchState *state, MipData *pair, int32_t model_rows, int32_t rows) {
+  int32_t top = 0;
+  if (model_rows >= 0 && rows > model_rows) {
+    std::vector<int32_t> levels(static_cast<size_t>(rows - model_rows));
+    mipcck_cut_levels(env, state, pair != nullptr ? pair->worker : nullptr, model_rows, rows, levels.data(), nullptr,
+                      nullptr);
+    for (const int32_t l : levels)
+      if (l < kCckLocalLevel) top = std::max(top, l);
+  }
+  return top + 1;
+}
+
+int mipdisj_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipData *md, MipSearchState *state, int32_t cut_limit,
                      int64_t nz_budget, CutPool *pool, int32_t slot, int32_t cbvalue, int at_root, int32_t *count,
                      int64_t *nz) {
   if (count != nullptr) *count = 0;
@@ -479,7 +492,7 @@ int mipdisj_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipData *, MipSear
   call.nz_budget = nz_budget;
   call.sink.pool = pool;
   call.sink.slot = slot;
-  call.sink.level = node_lp->lpdata->rows > call.model_rows ? 2 : 1;
+  call.sink.level = mipdisj_cut_level(env, state, md, call.model_rows, node_lp->lpdata->rows);
   call.cbvalue = cbvalue;
   return mipdisj_separate_call(env, &call, count, nz);
 }

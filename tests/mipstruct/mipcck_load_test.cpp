@@ -1,0 +1,193 @@
+// Loading a separation context as the search does: the levels of the node
+// LP's cut rows from the cut pool and the worker's local rows, the
+// column-wise copy without the rows it must leave out, the incumbent with
+// its slack values, and the Gomory rank limit on levels loaded that way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "sepfamily_fixture.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplclst.h"
+#include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipcsfrac.h"
+#include "zelvo/mipstruct/mipdisj.h"
+#include "zelvo/runtime/zlvsys.h"
+
+namespace {
+
+struct Row {
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  double rhs;
+};
+
+class CckLoad : public SepFamilyTest {
+ protected:
+  void TearDown() override {
+    mipcck_context_free(env, &ctx);
+    if (list != nullptr) mipcpool_freecutlist(env, &list);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    SepFamilyTest::TearDown();
+  }
+  // max x0 + x1 over the model row 2 x0 + x1 <= 7.5, integers in [0, 10].
+  // The node LP is the model with the local rows (registered in the
+  // worker's local cut list) and then the pool cuts of the given levels;
+  // its relaxation is solved and the point handed to the worker.
+  void build(const std::vector<Row> &local, const std::vector<Row> &cuts, const std::vector<int32_t> &levels) {
+    bruteforce::Mip m;
+    m.objsen = -1;
+    m.obj = {1, 1};
+    m.lb = {0, 0};
+    m.ub = {10, 10};
+    m.ctype = "II";
+    m.rows.push_back({'L', 7.5, 0, {0, 1}, {2, 1}});
+    make(m);
+    ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+    worker = lp->mipdata->worker;
+    int st = 0;
+    node = ZLVcloneprob(handle, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, node, 0), 0);
+    auto *lcl = static_cast<LocalCutList *>(worker->localcuts91);
+    if (lcl == nullptr && !local.empty()) {
+      ASSERT_EQ(miplclst_new(env, 4, s->cutpool1, &lcl), 0);
+      worker->localcuts91 = lcl;
+    }
+    for (const Row &r : local) {
+      const int beg = 0;
+      const char sense = 'L';
+      ASSERT_EQ(ZLVaddrows(handle, node, 0, 1, int(r.ind.size()), &r.rhs, &sense, &beg, r.ind.data(), r.val.data(),
+                           nullptr, nullptr),
+                0);
+      ASSERT_EQ(miplclst_add(env, lcl, -1, ZLVgetnumrows(handle, node) - 1), 0);
+    }
+    for (size_t k = 0; k < cuts.size(); ++k) {
+      std::vector<int32_t> ind = cuts[k].ind;
+      std::vector<double> val = cuts[k].val;
+      int dup = 0, rej = 0;
+      ASSERT_EQ(mipcpool_addpoolcut(env, s->cutpool1, 0, 4, levels[k], int32_t(ind.size()), 'L', cuts[k].rhs, 1e75,
+                                    ind.data(), val.data(), &dup, nullptr, &rej),
+                0);
+      ASSERT_FALSE(dup || rej);
+    }
+    int32_t pos = 0;
+    ASSERT_EQ(mipcpool_mergeslot(env, s->cutpool1, 0, 0, &pos, nullptr), 0);
+    ASSERT_EQ(mipcpool_flushslot(env, node, s->cutpool1, 0), 0);
+    ASSERT_EQ(ZLVgetnumrows(handle, node), int(1 + local.size() + cuts.size()));
+    ASSERT_EQ(ZLVlpopt(handle, node), 0);
+    ASSERT_EQ(ZLVgetstat(handle, node), 1);
+    ASSERT_EQ(ZLVgetx(handle, node, worker->x, 0, 1), 0);
+    ASSERT_EQ(mipcck_context_new(env, &ctx, lp, node, s, 1, 1, 1), 0);
+  }
+  MipWorkerContext *worker = nullptr;
+  ZLVLP *node = nullptr;
+  SeparationContext *ctx = nullptr;
+  CutList *list = nullptr;
+};
+
+TEST_F(CckLoad, CutRowLevelsAndColumnCopyFollowThePool) {
+  // Row 1 local; rows 2..4 pool cuts of level 3, 1 and 1, the last with a
+  // coefficient range of 10001.
+  build({{{0}, {1}, 9}}, {{{0, 1}, {1, 2}, 7.5}, {{0, 1}, {1, 1}, 9}, {{0, 1}, {1, 10001}, 1e5}}, {3, 1, 1});
+  ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 1), 0);
+  ASSERT_EQ(ctx->nrows, 5);
+  const std::vector<int32_t> want = {0, kCckLocalLevel, 3, 1, 1};
+  for (int32_t r = 0; r < 5; ++r) EXPECT_EQ(ctx->row_level[r], want[size_t(r)]) << r;
+  // The column-wise copy holds the model row and the level-1 cut of small
+  // range only.
+  ASSERT_NE(ctx->col_begin, nullptr);
+  std::set<int32_t> rows;
+  for (int32_t j = 0; j < ctx->ncols; ++j)
+    for (int64_t q = ctx->col_begin[j]; q < ctx->col_end[j]; ++q) rows.insert(ctx->col_row[q]);
+  EXPECT_EQ(rows, (std::set<int32_t>{0, 3}));
+  EXPECT_EQ(ctx->col_entries, 4);
+}
+
+TEST_F(CckLoad, DisjunctiveCutLevelIsOneAboveTheHighestPoolLevel) {
+  struct Case {
+    int local;
+    std::vector<int32_t> levels;
+    int32_t want;
+  } cases[] = {{0, {}, 1}, {1, {}, 1}, {1, {3, 1}, 4}, {0, {0}, 1}, {0, {1, 2}, 3}};
+  const std::vector<Row> pool = {{{0, 1}, {1, 2}, 7.5}, {{0, 1}, {1, 1}, 9}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.want);
+    mipcck_context_free(env, &ctx);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    std::vector<Row> local, cuts;
+    if (c.local) local.push_back({{0}, {1}, 9});
+    cuts.assign(pool.begin(), pool.begin() + long(c.levels.size()));
+    build(local, cuts, c.levels);
+    EXPECT_EQ(mipdisj_cut_level(env, s, lp->mipdata, 1, ZLVgetnumrows(handle, node)), c.want);
+  }
+}
+
+TEST_F(CckLoad, IncumbentIsCopiedWithItsSlackValues) {
+  build({}, {}, {});
+  {
+    ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+    EXPECT_EQ(ctx->x_incumbent, nullptr);
+    mipcck_context_free(env, &ctx);
+    ASSERT_EQ(mipcck_context_new(env, &ctx, lp, node, s, 1, 1, 1), 0);
+  }
+  if (s->incumbent == nullptr) {
+    ASSERT_EQ(mipincum_store_setup(&s->incumbent, env, lp), 0);
+  }
+  MipSolution cand;
+  ASSERT_EQ(mipincum_solution_init(env, &cand, 2, 2), 0);
+  cand.x = static_cast<double *>(zlvsys_calloc(env->allocator, 2, sizeof(double)));
+  ASSERT_NE(cand.x, nullptr);
+  cand.x[0] = 2;
+  cand.x[1] = 3;
+  cand.x_len = 2;
+  cand.filled = 1;
+  cand.objective = -5;
+  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, 0);
+  int accepted = 0;
+  ASSERT_EQ(mipincum_offer_solution(s->incumbent, env, nullptr, nullptr, &cand, 0, 0, &accepted), 0);
+  mipincum_solution_clear(env, &cand);
+  ASSERT_EQ(accepted, 1);
+  ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+  ASSERT_NE(ctx->x_incumbent, nullptr);
+  EXPECT_EQ(ctx->x_incumbent[0], 2.0);
+  EXPECT_EQ(ctx->x_incumbent[1], 3.0);
+  EXPECT_DOUBLE_EQ(ctx->x_incumbent[2], 0.5);  // 7.5 - (4 + 3)
+}
+
+TEST_F(CckLoad, GomoryRankLimitOnLoadedLevels) {
+  // The second row x0 + 2 x1 <= 7.5 is a pool cut of the given level or a
+  // row local to the node; the LP optimum (2.5, 2.5) has both rows tight,
+  // so every tableau row uses it.
+  struct Case {
+    int setting;
+    int32_t level;  // kCckLocalLevel: a local row
+    bool cuts;
+  } cases[] = {{1, 2, false}, {2, 2, true}, {1, 0, true}, {2, kCckLocalLevel, false}};
+  const Row second{{0, 1}, {1, 2}, 7.5};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(c.level);
+    mipcck_context_free(env, &ctx);
+    if (list != nullptr) mipcpool_freecutlist(env, &list);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (c.level == kCckLocalLevel)
+      build({second}, {}, {});
+    else
+      build({}, {second}, {c.level});
+    ASSERT_EQ(mipcpool_newcutlist(env, 16, 256, kCutDupNone, 0, nullptr, &list), 0);
+    s->cuts.fraccuts = c.setting;
+    ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+    std::vector<int32_t> handed(2, -1);
+    int32_t cuts = -1, count = 0;
+    int64_t nz = 0;
+    ASSERT_EQ(mipcsfrac_separate(env, lp, node, nullptr, s, ctx, 50, 100000, nullptr, 0, list, 1, &cuts, &nz,
+                                 handed.data(), &count),
+              0);
+    EXPECT_EQ(cuts > 0, c.cuts);
+  }
+}
+
+}  // namespace
