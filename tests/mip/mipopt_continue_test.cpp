@@ -218,7 +218,7 @@ TEST_F(ContinueRun, PresolvedSearchGoesOnInTheNextCall) {
 TEST_F(ContinueRun, NodeLimitCountsAcrossARestart) {
   read("vpm2");
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-  ZLVsetlongparam(env, 2116, 30);
+  ZLVsetlongparam(env, 2116, 10);
   ZLVsetintparam(env, 2138, -1);  // no b&c worker beside the root
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 130);
   const int first = solve();
@@ -347,7 +347,7 @@ TEST_F(ContinueRun, SearchPastARestartTakesBackItsRootSettings) {
     SCOPED_TRACE(user_probe ? "probing set by the caller" : "defaults");
     read("vpm2");
     ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
-    ZLVsetlongparam(env, 2116, 30);
+    ZLVsetlongparam(env, 2116, 10);
     ZLVsetintparam(env, 2138, -1);
     ZLVsetintparam(env, ZLV_PARAM_PROBE, 0);
     ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 130);

@@ -225,22 +225,24 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // the pool up to the limit. The runs search the presolved problem, with
 // presolve off one presolved without reductions: its search stops at the
 // limit (p0548 ran on for many minutes when it read neither the populate
-// phase nor the limit), and lseu at intensity 4, whose presolve keeps to
+// phase nor the limit; its whole tree now holds fewer than 10 solutions,
+// so a limit of 5 stops phase I), and lseu at intensity 4, whose presolve keeps to
 // primal reductions, fills the pool from the presolved search as well.
-// p0282 fills the pool in phase II with its presolve's dual reductions as
-// well, at intensity 0 and at intensity 3.
+// Below intensity 3 the dual reductions of p0282's presolve leave a tree
+// that phase II explores to its end below the limit (129); intensity 3
+// fills it.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
                                            LimitCase{"p0282", false, 100, -1, 128, 100, true},
-                                           LimitCase{"p0282", true, 100, -1, 128, 100, true},
+                                           LimitCase{"p0282", true, 100, -1, 129, -1, true},
                                            LimitCase{"p0282", true, 100, -1, 128, 100, true, 3},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
                                            LimitCase{"stein27", true, 60, -1, 128, -1, true, 4},
-                                           LimitCase{"p0548", false, 100, -1, 128, 100, true},
+                                           LimitCase{"p0548", false, 5, -1, 128, 5, false},
                                            LimitCase{"lseu", true, 100, -1, 128, 100, true, 4}));
 
 // The filters are written over the model's columns; the solutions of the

@@ -319,4 +319,43 @@ TEST_F(CutRows, NodeLpReducedCostsAndSlackDuals) {
   mipcck_context_free(in(), &rc);
 }
 
+TEST_F(CutRows, RowScoreOfTheDispatcher) {
+  // x = (1, 1.5, 2) in the boxes [0, 1], [0, 4], [0, 10].
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 4, 10};
+  const double q0[3] = {0, 0, 0}, free_rc[3] = {0, 0, 0};
+  struct Case {
+    int32_t a, b;  // columns
+    double va, vb, rhs;
+    bool bounds;
+    const double *q;
+    const double *r;
+    double score;
+  } cases[] = {
+      // x1 + x2 <= 3: violation 0.5 over the Euclidean norm.
+      {1, 2, 1, 1, 3, false, nullptr, nullptr, 0.5 / std::sqrt(2.0)},
+      // The incumbent q = 0 meets it with slack 3: a tenth.
+      {1, 2, 1, 1, 3, false, q0, nullptr, 0.05 / std::sqrt(2.0)},
+      // -x0 + x1 <= 0: x0 sits at the bound that minimises -x0, so only x1
+      // counts in the norm.
+      {0, 1, -1, 1, 0, true, nullptr, nullptr, 0.5},
+      // With zero reduced costs x1 may fall by 0.1 (x0 cannot rise): the
+      // 0.4 left over sqrt(2) raises the score.
+      {0, 1, -1, 1, 0, true, nullptr, free_rc, 0.5 * (1 + 0.4 / std::sqrt(2.0))},
+      // A point q on the row leaves the score alone.
+      {0, 1, -1, 1, 0, true, q0, nullptr, 0.5},
+  };
+  for (const Case &c : cases) {
+    mipcck_cutrow_clear(row);
+    mipcck_cutrow_add_coef(row, c.a, c.va);
+    mipcck_cutrow_add_coef(row, c.b, c.vb);
+    mipcck_cutrow_set_rhs(row, c.rhs);
+    double viol = 0, big = 0, nrm = 0;
+    const double s = mipcck_cutrow_violation(row, ctx->x, c.q, c.bounds ? lo : nullptr, c.bounds ? hi : nullptr, c.r,
+                                             0.001, &viol, &big, &nrm);
+    EXPECT_NEAR(s, c.score, 1e-12) << c.a << " " << c.b << " " << (c.q != nullptr) << (c.r != nullptr);
+    EXPECT_DOUBLE_EQ(viol, 0.5);
+    EXPECT_DOUBLE_EQ(nrm, std::sqrt(2.0));
+  }
+}
+
 }  // namespace

@@ -255,9 +255,12 @@ int mipcck_add_to_cutlist(ZLVENV *env, CutRow *row, CutList *list, int cut_type,
                           int32_t *position);
 int mipcck_add_to_poolslot(ZLVENV *env, CutRow *row, CutPool *pool, int32_t slot, int cut_type,
                            int *duplicate, double range_limit, int32_t *position, int *rejected);
-// Efficacy of the row as "L" at x: violation over max(0.1, Euclidean norm);
-// the optional outputs take the raw violation, the largest coefficient and
-// that norm.
+// Score of the row as "L" at x: violation over max(0.1, the norm of the
+// entries not at the bound that minimises their term); times 0.1 when the
+// second point q meets the row with slack; with reduced costs r, raised by
+// what survives moving the free columns (|r| <= 1e-6) by up to 0.1. Bounds
+// and q and r may be null. The optional outputs take the raw violation,
+// the largest coefficient and max(0.1, Euclidean norm).
 double mipcck_cutrow_violation(const CutRow *row, const double *x, const double *q, const double *lower,
                                const double *upper, const double *r, double parameter, double *violation,
                                double *largest, double *norm);

@@ -65,21 +65,43 @@ int mipcck_run_generator(ZLVENV *env, MipSearchState *state, SeparationContext *
   }
 }
 
-double mipcck_cutrow_violation(const CutRow *row, const double *x, const double *, const double *, const double *,
-                               const double *, double, double *violation, double *largest, double *norm) {
-  double act = 0.0, sq = 0.0, big = 0.0;
+double mipcck_cutrow_violation(const CutRow *row, const double *x, const double *q, const double *lower,
+                               const double *upper, const double *r, double parameter, double *violation,
+                               double *largest, double *norm) {
+  double act = 0.0, act_q = 0.0, sq = 0.0, sq_free = 0.0, big = 0.0;
+  double shift = 0.0, sq_move = 0.0;
   for (int32_t k = 0; k < row->len; ++k) {
-    const double v = row->val[k];
-    act += v * x[row->idx[k]];
-    sq += v * v;
-    big = std::fmax(big, std::fabs(v));
+    const int32_t j = row->idx[k];
+    const double a = row->val[k];
+    act += a * x[j];
+    if (q != nullptr) act_q += a * q[j];
+    sq += a * a;
+    big = std::fmax(big, std::fabs(a));
+    // An entry at the bound that minimises its term leaves the norm.
+    const bool at_bound = lower != nullptr && upper != nullptr &&
+                          ((a > 0 && x[j] - lower[j] <= 1e-10) || (a < 0 && upper[j] - x[j] <= 1e-10));
+    if (!at_bound) sq_free += a * a;
+    // Columns of zero reduced cost may move by up to 0.1 within their
+    // bounds to lower the activity at no cost in the objective.
+    if (r != nullptr && lower != nullptr && upper != nullptr && upper[j] - lower[j] > 1e-10 &&
+        std::fabs(r[j]) <= 1e-6) {
+      const double room = a > 0 ? x[j] - lower[j] : upper[j] - x[j];
+      shift += std::fabs(a) * std::fmax(0.0, std::fmin(0.1, room));
+      sq_move += a * a;
+    }
   }
   const double viol = act - row->rhs;
-  const double nrm = std::fmax(0.1, std::sqrt(sq));
+  double score = viol / std::fmax(0.1, std::sqrt(sq_free));
+  // A cut the incumbent meets with slack is worth less.
+  if (q != nullptr && act_q - row->rhs < -1e-6 && score > 0) score *= 0.1;
+  if (r != nullptr && lower != nullptr && upper != nullptr && score >= 10 * parameter) {
+    const double t = (viol - shift) / std::fmax(0.1, std::sqrt(sq_move));
+    if (t > 0) score *= 1 + t;
+  }
   if (violation != nullptr) *violation = viol;
   if (largest != nullptr) *largest = big;
-  if (norm != nullptr) *norm = nrm;
-  return viol / nrm;
+  if (norm != nullptr) *norm = std::fmax(0.1, std::sqrt(sq));
+  return score;
 }
 
 int mipcck_try_generators(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutRow *base, int passes,
