@@ -2,6 +2,7 @@
 // restore.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bruteforce.h"
@@ -99,6 +100,28 @@ TEST_F(MipPresoLazy, BranchingContextOnlyClearsTheCrushingBit) {
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0x20, generic_cb, nullptr), 0);
   EXPECT_EQ(restrict(3, 1, &save), std::make_pair(1, 0));
   EXPECT_EQ(log, std::string(kPresent) + kDual + kReform);
+}
+
+TEST_F(MipPresoLazy, ReducedProblemWrittenWithLazyConstraintsKeepsDualReductionsOff) {
+  // min x over a binary with the lazy row x >= 1: a dual reduction would
+  // fix x at 0, which the lazy row forbids.
+  const double rhs = 1;
+  const char sense = 'G';
+  const ZLVNNZ beg = 0;
+  const int ind = 0;
+  const double val = 1;
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_REDUCE, 3), 0);
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PREREFORM, 3), 0);
+  log.clear();
+  const std::string file = ::testing::TempDir() + "lazy_reduced.lp";
+  double off = 0;
+  const int st = ZLVpreslvwrite(handle, lp, file.c_str(), &off);
+  std::remove(file.c_str());
+  EXPECT_NE(log.find(std::string(kPresent) + kDual + kReform), std::string::npos) << st << log;
+  // The caller's settings come back.
+  EXPECT_EQ(get(ZLV_PARAM_REDUCE), 3);
+  EXPECT_EQ(get(ZLV_PARAM_PREREFORM), 3);
 }
 
 }  // namespace

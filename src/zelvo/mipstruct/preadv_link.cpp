@@ -54,6 +54,7 @@ const PreadvLink kLink = {
     mipvargcd_ensure,
     mipvargcd_to_presolve,
     mipautom_free_symmetry,
+    mippreso_lazyrestrict,
 };
 
 }  // namespace

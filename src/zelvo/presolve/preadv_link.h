@@ -49,6 +49,10 @@ struct PreadvLink {
   int (*mipvargcd_ensure)(ZLVENV *env, VarLattice *table, int32_t n);
   int (*mipvargcd_to_presolve)(ZLVENV *env, ZLVLP *lp, const VarLattice *src);
   void (*mipautom_free_symmetry)(ZLVENV *env, GeneratorList **list);
+
+  // Switches off the presolve reductions that lazy constraints and
+  // callbacks forbid (the caller restores both parameters).
+  void (*mippreso_lazyrestrict)(ZLVENV *env, ZLVLP *lp, int reduce, int prereform);
 };
 
 // Set by preadv_register_links; null until then.

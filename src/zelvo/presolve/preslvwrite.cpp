@@ -8,6 +8,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preadv_link.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -67,12 +68,16 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
       s = load_unscale(env, lp);
       if (s == 0) {
         if (ouris_is_mip(lp)) {
+          // Reductions that could cut off solutions of lazy constraints or
+          // of callbacks stay off for the reduced problem.
+          preadv_link->mippreso_lazyrestrict(env, lp, reduce, reform);
           s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
         } else if (ouris_is_qp(lp)) {
           if (int_param(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) {
             message_printf(env, env_warning_channel(env),
                            "Warning: global optimality target changes problem type to MIQP\n");
             s = uchange_link->mipuchg_chgprobtype(env, lp, 7, nullptr);
+            if (s == 0) preadv_link->mippreso_lazyrestrict(env, lp, reduce, reform);
             if (s == 0) s = preadv_mip_presolve(env, lp, nullptr, 0, nullptr, -1);
           } else {
             s = presolve_qp_entry(env, lp, int_param(env, ZLV_PARAM_QPMETHOD, 0));
