@@ -358,4 +358,23 @@ TEST_F(CutRows, RowScoreOfTheDispatcher) {
   }
 }
 
+TEST_F(CutRows, NodeBoundsOfColumnsAndSlacks) {
+  // At the node x1 lies in [1, 3.5]: the integer column gets [1, 3] and the
+  // slack of x0 + 2 x1 <= 5 the upper bound 5 - 2 = 3 (globally 5); the "G"
+  // row's slack x1 + x2 - 1 <= 3 + 10 - 1 = 12 (globally 13).
+  const int idx[2] = {1, 1};
+  const char lu[2] = {'L', 'U'};
+  const double bd[2] = {1, 3.5};
+  ASSERT_EQ(ZLVchgbds(env, lp, 2, idx, lu, bd), 0);
+  ASSERT_EQ(mipcck_load_node_bounds(in(), ctx, nullptr, lp, nullptr), 0);
+  EXPECT_EQ(ctx->local_lb[1], 1.0);
+  EXPECT_EQ(ctx->local_ub[1], 3.0);
+  EXPECT_EQ(ctx->local_ub[3], 3.0);
+  EXPECT_EQ(ctx->local_ub[4], 12.0);
+  EXPECT_EQ(ctx->local_ub[5], 0.0);
+  // The global bounds stay.
+  EXPECT_EQ(ctx->ub[3], 5.0);
+  EXPECT_EQ(ctx->ub[1], 4.0);
+}
+
 }  // namespace

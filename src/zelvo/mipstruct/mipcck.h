@@ -179,6 +179,13 @@ int mipcck_cut_levels(ZLVENV *env, MipSearchState *state, MipWorkerContext *work
 // context built without a search state; nothing when rows are loaded.
 int mipcck_load_types(ZLVENV *env, SeparationContext *ctx, ZLVLP *lp, const char *coltypes);
 void mipcck_slack_bounds(SeparationContext *ctx, double *lower, double *upper);
+// Node bounds of columns and slacks into local_lb/local_ub: the node LP's
+// column bounds (integers rounded inward, binaries within [0, 1], within
+// the global bounds), then the slack bounds by the rows over them, within
+// the global slack bounds. The rows and global bounds must be loaded. 0,
+// 1001, 1004 or the bound query's status (the arrays are then freed).
+int mipcck_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState *state, ZLVLP *node_lp,
+                            MipWorkerContext *worker);
 int mipcck_load_vub_partners(ZLVENV *env, SeparationContext *ctx, MipSearchState *state);
 int mipcck_load_columns(ZLVENV *env, SeparationContext *ctx, MipSearchState *state);
 // Global column bounds (ncols each) copied in and the slack bounds derived;

@@ -17,6 +17,8 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -284,6 +286,45 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
     }
   }
   if (locked) zlvlock_rw_unlock(&state->access);
+  return 0;
+}
+
+int mipcck_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState *, ZLVLP *node_lp,
+                            MipWorkerContext *) {
+  if (ctx == nullptr || node_lp == nullptr || ctx->lb == nullptr || ctx->ub == nullptr) return 1004;
+  const int64_t n = int64_t(ctx->ncols) + ctx->row_capacity;
+  if (!alloc_array(env, &ctx->local_lb, n) || !alloc_array(env, &ctx->local_ub, n)) return 1001;
+  // The node's column bounds are the node LP's: integer columns rounded
+  // inward with the integrality tolerance, binaries within [0, 1], never
+  // outside the global bounds.
+  int st = 0;
+  if (ctx->ncols > 0) {
+    st = query_getlb(env, node_lp, ctx->local_lb, 0, ctx->ncols - 1);
+    if (st == 0) st = query_getub(env, node_lp, ctx->local_ub, 0, ctx->ncols - 1);
+  }
+  if (st != 0) {
+    free_array(env, &ctx->local_lb);
+    free_array(env, &ctx->local_ub);
+    return st;
+  }
+  uint64_t ticks = 0;
+  if (ctx->ctype != nullptr)
+    mipminip_round_int_bounds(ctx->ncols, ctx->ctype, ctx->local_lb, ctx->local_ub, &ticks,
+                              zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5));
+  for (int32_t j = 0; j < ctx->ncols; ++j) {
+    ctx->local_lb[j] = std::max(ctx->local_lb[j], ctx->lb[j]);
+    ctx->local_ub[j] = std::min(ctx->local_ub[j], ctx->ub[j]);
+  }
+  // Slack bounds by the rows over the node bounds, within the global ones.
+  if (ctx->row_begin != nullptr) {
+    mipcck_slack_bounds(ctx, ctx->local_lb, ctx->local_ub);
+    for (int32_t r = 0; r < ctx->nrows; ++r) {
+      const int32_t p = ctx->ncols + r;
+      ctx->local_lb[p] = std::max(ctx->local_lb[p], ctx->lb[p]);
+      ctx->local_ub[p] = std::min(ctx->local_ub[p], ctx->ub[p]);
+    }
+  }
+  detmt_charge(env, ticks + uint64_t(ctx->entries) + 2 * uint64_t(ctx->ncols + ctx->nrows));
   return 0;
 }
 

@@ -40,26 +40,7 @@ int32_t clique_count(const MipSearchState *state) {
 }  // namespace
 
 int mipcscov_load_node_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
-  if (ctx == nullptr || node_lp == nullptr || ctx->lb == nullptr || ctx->ub == nullptr) return 1004;
-  const int64_t n = int64_t(ctx->ncols) + ctx->row_capacity;
-  uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 1, sizeof(double), n)) return 1001;
-  for (double **p : {&ctx->local_lb, &ctx->local_ub}) {
-    if (*p == nullptr) *p = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(bytes == 0 ? 1 : bytes)));
-    if (*p == nullptr) return 1001;
-  }
-  std::memcpy(ctx->local_lb + ctx->ncols, ctx->lb + ctx->ncols, size_t(ctx->nrows) * sizeof(double));
-  std::memcpy(ctx->local_ub + ctx->ncols, ctx->ub + ctx->ncols, size_t(ctx->nrows) * sizeof(double));
-  if (ctx->ncols == 0) return 0;
-  int st = query_getlb(env, node_lp, ctx->local_lb, 0, ctx->ncols - 1);
-  if (st == 0) st = query_getub(env, node_lp, ctx->local_ub, 0, ctx->ncols - 1);
-  if (st != 0) return st;
-  // The node bounds never leave the global ones.
-  for (int32_t j = 0; j < ctx->ncols; ++j) {
-    ctx->local_lb[j] = std::max(ctx->local_lb[j], ctx->lb[j]);
-    ctx->local_ub[j] = std::min(ctx->local_ub[j], ctx->ub[j]);
-  }
-  return 0;
+  return mipcck_load_node_bounds(env, ctx, nullptr, node_lp, nullptr);
 }
 
 int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorkerContext *worker,

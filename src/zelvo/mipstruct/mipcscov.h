@@ -31,6 +31,5 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
 // switched off when no row is marked). 0 or an error status.
 int mipcscov_prepare_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 
-// The node bounds of the context from the node LP's column bounds (slack
-// positions keep their global bounds). 0, 1001 or 1004.
+// The node bounds of the context (mipcck_load_node_bounds).
 int mipcscov_load_node_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp);
