@@ -539,6 +539,7 @@ TEST_F(RootTest, PassAfterARestartPrintsNoRootLpLine) {
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/l152lav.mps.gz").c_str(), nullptr), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);  // the restart repeats the presolve
+  ASSERT_EQ(ZLVsetlongparam(handle, 2116, 30), 0);            // a low horizon makes it restart
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 480), 0);
   EXPECT_EQ(solve(), 0) << errors;
   const size_t restart = results.find("Performing restart 1");

@@ -125,6 +125,33 @@ TEST_F(CckLoad, DisjunctiveCutLevelIsOneAboveTheHighestPoolLevel) {
   }
 }
 
+TEST_F(CckLoad, NodeContextBorrowsTheSearchStateRowsAndGrowsACopy) {
+  build({}, {{{0, 1}, {1, 2}, 7.5}}, {1});
+  mipcck_context_free(env, &ctx);
+  ASSERT_EQ(mipcck_context_new(env, &ctx, lp, node, s, 0, 0, 1), 0);
+  ASSERT_EQ(mipcck_load_context(env, ctx, lp, node, s, worker, 0), 0);
+  // The model row only, in equality form: 2 x0 + x1 + s = 7.5.
+  ASSERT_EQ(ctx->nrows, 1);
+  const auto *rows = static_cast<const int32_t *>(s->slots[MIPSLOT_PROP_ROWIND].data);
+  EXPECT_EQ(ctx->row_col, rows);
+  ASSERT_EQ(ctx->row_end[0] - ctx->row_begin[0], 3);
+  EXPECT_EQ(ctx->row_col[ctx->row_end[0] - 1], 2);
+  EXPECT_EQ(ctx->row_val[ctx->row_end[0] - 1], 1.0);
+  EXPECT_EQ(ctx->row_level[0], 0);
+  EXPECT_DOUBLE_EQ(ctx->x[2], 0.0);  // the LP point (2.5, 2.5) makes the row tight
+  // Growing the rows takes a copy; the search state's arrays stay as they
+  // were when the context is freed.
+  const int32_t ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(mipcck_reserve_rows(env, ctx, 1, 3), 0);
+  EXPECT_NE(ctx->row_col, rows);
+  mipcck_append_row(ctx, 2, ind, val, 'L', 0, 9);
+  EXPECT_EQ(ctx->nrows, 2);
+  mipcck_context_free(env, &ctx);
+  EXPECT_EQ(s->slots[MIPSLOT_PROP_ROWIND].data, rows);
+  EXPECT_EQ(rows[2], 2);
+}
+
 TEST_F(CckLoad, IncumbentIsCopiedWithItsSlackValues) {
   build({}, {}, {});
   {

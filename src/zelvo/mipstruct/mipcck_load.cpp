@@ -241,6 +241,75 @@ int mipcck_load_bounds(ZLVENV *env, SeparationContext *ctx, const double *lb, co
   return 0;
 }
 
+namespace {
+
+// Borrows the search state's row-wise model copy (equality form, binary
+// entries first, slack entry last); the
+// right-hand sides and senses are copied from lp, a ranged row read as its
+// "G" side as the copy's slack coefficient has it. 9000 when the state
+// holds no copy of the context's rows and columns.
+int borrow_model_rows(ZLVENV *env, SeparationContext *ctx, ZLVLP *lp, MipSearchState *state) {
+  const int32_t m = ctx->nrows, nc = ctx->ncols;
+  auto *rb = static_cast<int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data);
+  auto *re = static_cast<int64_t *>(state->slots[MIPSLOT_PROP_ROWSTORED].data);
+  auto *ri = static_cast<int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data);
+  auto *rv = static_cast<double *>(state->slots[MIPSLOT_PROP_ROWVAL].data);
+  const char *types = search_types(state, lp);
+  if (rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr || types == nullptr || lp == nullptr ||
+      state->prop_rows != m || state->prop_cols != nc || m != ctx->model_rows || m != ctx->row_capacity ||
+      query_numrows(env, lp) < m || query_numcols(env, lp) != nc || state->prop_stored < 0)
+    return 9000;
+  if (!alloc_array(env, &ctx->row_rhs, m) || !alloc_array(env, &ctx->row_sense, m) ||
+      !alloc_array(env, &ctx->row_level, m)) {
+    free_array(env, &ctx->row_rhs);
+    free_array(env, &ctx->row_sense);
+    free_array(env, &ctx->row_level);
+    return 1001;
+  }
+  int st = m > 0 ? query_getrhs(env, lp, ctx->row_rhs, 0, m - 1) : 0;
+  if (st == 0 && m > 0) st = query_getsense(env, lp, ctx->row_sense, 0, m - 1);
+  if (st != 0) {
+    free_array(env, &ctx->row_rhs);
+    free_array(env, &ctx->row_sense);
+    free_array(env, &ctx->row_level);
+    return st;
+  }
+  for (int32_t r = 0; r < m; ++r) {
+    if (ctx->row_sense[r] == 'R') ctx->row_sense[r] = 'G';
+    ctx->row_level[r] = 0;
+  }
+  ctx->row_begin = rb;
+  ctx->row_end = re;
+  ctx->row_col = ri;
+  ctx->row_val = rv;
+  // Types: the search state's column types, then each slack's by the rows
+  // (the state's own slack types are not relied on): "I" for a row that is
+  // not "E" with an integral rhs and integral coefficients on integer
+  // columns only, else "C". They are the context's own.
+  if (!alloc_array(env, &ctx->ctype, int64_t(nc) + m)) {
+    free_array(env, &ctx->row_rhs);
+    free_array(env, &ctx->row_sense);
+    free_array(env, &ctx->row_level);
+    return 1001;
+  }
+  ctx->ctype_owned = 1;
+  std::memcpy(ctx->ctype, types, size_t(nc));
+  for (int32_t r = 0; r < m; ++r) {
+    bool integral = ctx->row_sense[r] != 'E' && near_int(ctx->row_rhs[r]);
+    for (int64_t k = rb[r]; integral && k < re[r]; ++k) {
+      const int32_t j = ri[k];
+      if (j < nc && (types[j] == 'C' || !near_int(rv[k]))) integral = false;
+    }
+    ctx->ctype[nc + r] = integral ? 'I' : 'C';
+  }
+  ctx->entries_structural = state->prop_nz;
+  ctx->model_row_entries = ctx->entries_created = ctx->entries = ctx->entry_capacity = state->prop_stored;
+  detmt_charge(env, 2 * uint64_t(m) + uint64_t(state->prop_stored));
+  return 0;
+}
+
+}  // namespace
+
 int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, ZLVLP *node_lp,
                             MipSearchState *state, MipWorkerContext *worker) {
   if (ctx == nullptr || state == nullptr) return 1004;
@@ -249,11 +318,15 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
     if (ctx->own_rows) {
       st = mipcck_build_rows(env, ctx, node_lp, state, worker);
     } else {
-      // The model rows, read into arrays of the context's own (the search
-      // state keeps no row copy in equality form to borrow).
+      // The model rows: the search state's row-wise copy is borrowed when
+      // it describes them; otherwise they are read into arrays of the
+      // context's own.
       ZLVLP *from = model != nullptr ? model : node_lp;
-      st = build_from(env, ctx, from, search_types(state, from));
-      if (st == 0) ctx->private_rows = 1;
+      st = borrow_model_rows(env, ctx, from, state);
+      if (st == 9000) {
+        st = build_from(env, ctx, from, search_types(state, from));
+        if (st == 0) ctx->private_rows = 1;
+      }
     }
     if (st != 0) return st;
   }
