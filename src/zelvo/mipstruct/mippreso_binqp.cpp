@@ -114,7 +114,13 @@ int mippreso_linearize_binary_products(ZLVENV *env, ZLVLP *lp, PresolveState *ps
     }
   }
   int status = 0;
-  if (6 * products > 2147483647LL) products = 0;
+  // Too many products for the matrix counts: nothing is linearised (the
+  // compaction below would otherwise make columns that were never added).
+  if (6 * products > 2147483647LL) {
+    zlvsys_free(env->allocator, &marks);
+    detclock_charge(clock, work);
+    return 0;
+  }
   int64_t free_at = 0, base = 0;
   for (int32_t i = 0; i < m0; ++i) free_at = free_at > ps->row_end[i] ? free_at : ps->row_end[i];
   if (n0 > 0) base = ps->col_end[n0 - 1];
