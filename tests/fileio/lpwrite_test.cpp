@@ -194,6 +194,81 @@ TEST_F(LpWriteTest, UnusedColumnsInTheObjective) {
   ZLVfreeprob(handle, &one);
 }
 
+TEST_F(LpWriteTest, QuadraticObjectiveText) {
+  // The bracket opens in the first quadratic term; inside it the signs and
+  // coefficients follow the linear term rules, squares read "^2".
+  struct Case {
+    const char *what;
+    std::vector<double> obj;
+    double offset;
+    bool separable;
+    std::vector<double> q;  // column-wise, both triangles (or the diagonal)
+    const char *line;
+  } cases[] = {
+      {"symmetric", {0, 0}, 0, false, {1, 0.5, 0.5, 1}, "\n obj1: [ x ^2 + x * y + y ^2 ] / 2\n"},
+      {"linear, constant", {1, -2}, 4, false, {3, 1, 1, -1},
+       "\n obj1: x - 2 y + [ 3 x ^2 + 2 x * y - y ^2 ] / 2 + 4\n"},
+      {"negative first", {0, 0}, -1, false, {-1, 0, 0, 2}, "\n obj1: [ - x ^2 + 2 y ^2 ] / 2 - 1\n"},
+      {"diagonal", {0, 1}, 0, true, {2, 1}, "\n obj1: y + [ 2 x ^2 + y ^2 ] / 2\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = 0;
+    ZLVLPptr qp = ZLVcreateprob(handle, &status, "qp");
+    std::swap(lp, qp);
+    add_cols({"x", "y"}, {-10, -10}, {10, 10});
+    const int ind[] = {0, 1};
+    ASSERT_EQ(ZLVchgobj(handle, lp, 2, ind, c.obj.data()), 0);
+    ASSERT_EQ(ZLVchgobjoffset(handle, lp, c.offset), 0);
+    const ZLVNNZ rbeg = 0;
+    const double one[] = {1, 1}, rhs = -100;
+    const char sense = 'G';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &rbeg, ind, one, nullptr, nullptr), 0);
+    if (c.separable) {
+      ASSERT_EQ(ZLVcopyqpsep(handle, lp, c.q.data()), 0) << errors;
+    } else {
+      const ZLVNNZ beg[] = {0, 2};
+      const int cnt[] = {2, 2}, qi[] = {0, 1, 0, 1};
+      ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, qi, c.q.data()), 0) << errors;
+    }
+    const std::string text = write();
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    std::swap(lp, qp);
+    ZLVfreeprob(handle, &qp);
+  }
+}
+
+TEST_F(LpWriteTest, ObjectiveAttributesStayOnTheLabelLine) {
+  // The attributes stay on the label's line, the only place the readers
+  // take them, even when the line grows past 79 characters.
+  add_cols({"x"}, {0}, {1});
+  const std::string name(48, 'o');
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 2), 0) << errors;
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 0, 0, 1, 2, 0, 0.01, name.c_str()), 0) << errors;
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 1, 0, 1, 1, 0, 0, "p"), 0) << errors;
+  const std::string text = write();
+  const std::vector<std::string> got = lines(text);
+  const std::string label = " " + name + ":";
+  size_t k = 0;
+  while (k < got.size() && got[k].rfind(label, 0) != 0) ++k;
+  ASSERT_LT(k + 1, got.size()) << text;
+  EXPECT_EQ(got[k], label + " Priority=2 Weight=1 AbsTol=0 RelTol=0.01") << text;
+  EXPECT_EQ(got[k + 1], std::string(32, ' ') + " x") << text;
+  // The file reads back with the attributes.
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "back.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors;
+  double coef = 0, offset = 0, weight = 0, abstol = -1, reltol = 0;
+  int priority = 0;
+  ASSERT_EQ(ZLVmultiobjgetobj(handle, lp, 0, &coef, 0, 0, &offset, &weight, &priority, &abstol, &reltol),
+            0)
+      << errors;
+  EXPECT_EQ(priority, 2);
+  EXPECT_EQ(reltol, 0.01);
+  EXPECT_EQ(coef, 1.0);
+}
+
 TEST_F(LpWriteTest, BoundLineForms) {
   add_cols({"cont", "i0", "free", "lo", "mi", "fx", "fx0", "binf", "b01", "neg", "negup", "nan"},
            {0, 0, -1e20, -5, -1e20, 2.5, 0, 0, 0, -3, 0, 0},

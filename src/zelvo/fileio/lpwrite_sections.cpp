@@ -79,22 +79,15 @@ int64_t label_width(int64_t longest) {
   return w < kMaxLabelWidth ? w : kMaxLabelWidth;
 }
 
-// Writes one objective: label, terms of the unused-aware objective vector
-// and the constant.
-// Appends text + number as one piece; 0 or the number format's status.
-int attribute_piece(ZLVENV *env, LpLineBuffer *b, int32_t check, const char *text, double v) {
-  char *p = b->line + b->fill;
-  int64_t t = int64_t(std::strlen(text));
-  std::memcpy(p, text, size_t(t));
-  if (v < 0) p[t++] = '-';
+// Appends text + number at p + *n; 0 or the number format's status.
+int attribute_text(ZLVENV *env, char *p, int64_t *n, int32_t check, const char *text, double v) {
+  const int64_t t = int64_t(std::strlen(text));
+  std::memcpy(p + *n, text, size_t(t));
+  *n += t;
+  if (v < 0) p[(*n)++] = '-';
   int status = 0;
-  const int64_t n = lpwrite_format_number(env->allocator, p + t, check, &status, v);
-  if (status != 0) {
-    b->line[b->fill] = 0;
-    return status;
-  }
-  lpwrite_linebuf_commit(env, b, t + n);
-  return 0;
+  *n += lpwrite_format_number(env->allocator, p + *n, check, &status, v);
+  return status;
 }
 
 // An objective without a name is labelled obj1, whatever its position.
@@ -102,50 +95,54 @@ const char *objective_label(const char *name) {
   return name != nullptr && name[0] != 0 ? name : "obj1";
 }
 
-// The quadratic objective ½ x'Qx as " + [ q x ^ 2 + 2q x * y ... ] / 2": each
+// The quadratic objective ½ x'Qx as " + [ x ^2 + 2 x * y ... ] / 2": each
 // diagonal entry and each pair of the lower triangle once, in the user's
-// scaling, one piece per term so that lines break between terms.
+// scaling, one piece per term (the bracket opens in the first) so that
+// lines break between terms. Signs and coefficients follow the linear
+// term rules, starting afresh inside the bracket.
 int quadratic_terms(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const char *const *names,
                     int32_t check, int32_t *started) {
   if (lp->qpdata == nullptr || lp->qpdata->q == nullptr) return 0;
   const QMatrix *q = lp->qpdata->q;
   const LpData *d = lp->lpdata;
   if (q->nquad == 0) return 0;
-  char def1[32], def2[32];
-  bool first = true;
+  char def1[32], second[LPTEXT_NAME_MAX + 1];
   auto name = [&](int32_t j, char *def) {
     const char *nm = names != nullptr ? names[j] : nullptr;
     if (nm != nullptr) return nm;
     std::snprintf(def, 32, "x%lld", static_cast<long long>(j) + 1);
     return static_cast<const char *>(def);
   };
+  const char *opening = *started ? " + [" : " [";
+  int32_t inner = 0;  // a term has been written inside the bracket
   auto piece = [&](double v, int32_t i, int32_t j) {
     char *p = b->line + b->fill;
     int64_t n = 0;
-    if (v < 0 || !first) {
-      p[n++] = v < 0 ? '-' : '+';
-      p[n++] = ' ';
+    if (opening != nullptr) {
+      n = static_cast<int64_t>(std::strlen(opening));
+      std::memcpy(p, opening, static_cast<size_t>(n));
+      opening = nullptr;
     }
-    first = false;
     int status = 0;
-    n += lpwrite_format_number(env->allocator, p + n, check, &status, std::fabs(v));
+    n += lpwrite_format_term(env->allocator, p + n, check, name(i, def1), &inner, &status, v);
     if (status != 0) {
       b->line[b->fill] = 0;
       return status;
     }
-    const char *ni = name(i, def1);
     if (i == j) {
-      n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), " %.255s ^ 2 ", ni);
+      std::memcpy(p + n, " ^2", 3);
+      n += 3;
     } else {
-      const char *nj = name(j, def2);
-      n += std::snprintf(p + n, size_t(LPTEXT_LINE_BYTES - b->fill - n), " %.255s * %.255s ", ni, nj);
+      char def2[32];
+      const int64_t len = lpwrite_copy_name(second, name(j, def2));
+      std::memcpy(p + n, " * ", 3);
+      std::memcpy(p + n + 3, second, static_cast<size_t>(len));
+      n += 3 + len;
     }
+    p[n] = 0;
     lpwrite_linebuf_commit(env, b, n);
     return 0;
   };
-  char *p = b->line + b->fill;
-  int64_t n = std::snprintf(p, 8, *started ? " + [ " : " [ ");
-  lpwrite_linebuf_commit(env, b, n);
   for (int32_t k = 0; k < q->nquad; ++k) {
     const int32_t j = q->qlist[k];
     if (q->diagonal) {
@@ -159,8 +156,10 @@ int quadratic_terms(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const char *const *
       if (int s = piece(i == j ? v : 2 * v, j, i)) return s;
     }
   }
-  p = b->line + b->fill;
-  n = std::snprintf(p, 8, "] / 2");
+  char *p = b->line + b->fill;
+  int64_t n = 0;
+  if (opening != nullptr) n = std::snprintf(p, 8, "%s", opening);  // no term was listed
+  n += std::snprintf(p + n, 8, " ] / 2");
   lpwrite_linebuf_commit(env, b, n);
   *started = 1;
   return 0;
@@ -176,18 +175,22 @@ int lpwrite_objective(ZLVENV *env, ZLVLP *lp, LpLineBuffer *b, const unsigned ch
   const char *objname = objective_label(rwutil_link->zlvmultiobj_name(set, k));
   char *p = b->line + b->fill;
   int64_t n = lpwrite_label(p, 0, objname);
-  lpwrite_linebuf_commit(env, b, n);
+  if (!multi) lpwrite_linebuf_commit(env, b, n);
   if (multi) {
     double offset = 0, weight = 1, abstol = 0, reltol = 0;
     int32_t priority = 0;
     rwutil_link->zlvmultiobj_get_fields(set, k, &offset, &weight, &priority, &abstol, &reltol);
-    p = b->line + b->fill;
-    n = std::snprintf(p, 32, " Priority=%d", priority);
+    // The attributes and the label are one piece: the readers take the
+    // attributes only on the label's line, so no break may fall before them.
+    n += std::snprintf(p + n, 32, " Priority=%d", priority);
+    int s = attribute_text(env, p, &n, check, " Weight=", weight);
+    if (s == 0) s = attribute_text(env, p, &n, check, " AbsTol=", abstol);
+    if (s == 0) s = attribute_text(env, p, &n, check, " RelTol=", reltol);
+    if (s != 0) {
+      b->line[b->fill] = 0;
+      return s;
+    }
     lpwrite_linebuf_commit(env, b, n);
-    int s = attribute_piece(env, b, check, " Weight=", weight);
-    if (s == 0) s = attribute_piece(env, b, check, " AbsTol=", abstol);
-    if (s == 0) s = attribute_piece(env, b, check, " RelTol=", reltol);
-    if (s != 0) return s;
     lpwrite_linebuf_flush(env, b);
     // The terms start on the next line, indented by the label width.
     std::memset(b->line, ' ', size_t(b->indent));
