@@ -421,6 +421,48 @@ TEST_F(LpWriteTest, SpecialOrderedSets) {
   EXPECT_STREQ(nameset_getname(lp->lpdata->sos->names, 2), "my set");
 }
 
+TEST_F(LpWriteTest, QuadraticConstraintAndCutNamesByMode) {
+  // Quadratic-constraint names are repaired with the others (own names) and
+  // give way to q1, q2 ... (generic names); cut lists without names get
+  // their notices.
+  add_cols({"x", "y"}, {0, 0}, {10, 10});
+  const int qi[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 4, 'L', nullptr, nullptr, qi, qi, qv, "my disc"), 0) << errors;
+  const ZLVNNZ beg = 0;
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1}, rhs = 1;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddusercuts(handle, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0)
+      << errors;
+  std::string text = write();
+  EXPECT_NE(text.find("\n my_disc#0: [ x ^2 + y ^2 ] <= 4\n"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("Output names have been modified"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("Default user cut names u1, u2 ... being created.\n"), std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("Default lazy constraint names l1, l2 ... being created.\n"),
+            std::string::npos)
+      << warnings;
+  warnings.clear();
+  text = write("RLP");
+  EXPECT_NE(text.find("\n q1: [ x1 ^2 + x2 ^2 ] <= 4\n"), std::string::npos) << text;
+  EXPECT_NE(warnings.find("Default quadratic constraint names q1, q2 ... being created.\n"),
+            std::string::npos)
+      << warnings;
+  // The problem keeps its own name.
+  char name[16] = {};
+  ZLVSIZE surplus = 0;
+  ASSERT_EQ(ZLVgetqconstrname(handle, lp, name, sizeof name, &surplus, 0), 0) << errors;
+  EXPECT_STREQ(name, "my disc");
+  // The file reads back.
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "back.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors << text;
+  EXPECT_EQ(ZLVgetnumqconstrs(handle, lp), 1);
+}
+
 TEST_F(LpWriteTest, SectionsThatAreLeftOut) {
   // No rows: no constraint heading; default bounds: no bounds section.
   add_cols({"a", "b"}, {0, 0}, {1e20, 1e20});

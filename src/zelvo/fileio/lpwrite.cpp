@@ -68,10 +68,9 @@ int open_output(ZLVENV *env, const char *name, ZLVIODEV *device, ZLVFILE **out) 
 }
 
 // The name sets a write may replace or detach, in their repair order:
-// columns, rows, objectives, special ordered sets, indicator and
-// piecewise-linear constraints, user cuts and lazy constraints (quadratic
-// constraints are refused before names are prepared).
-enum NameKind { kColumns, kRows, kSos, kIndicators, kPwl, kUserCuts, kLazy, kNameKinds };
+// columns, rows, objectives, special ordered sets, quadratic, indicator and
+// piecewise-linear constraints, user cuts and lazy constraints.
+enum NameKind { kColumns, kRows, kSos, kQconstrs, kIndicators, kPwl, kUserCuts, kLazy, kNameKinds };
 struct NameSlots {
   NameSet *saved[kNameKinds] = {};
   NameSet **slot[kNameKinds] = {};
@@ -182,6 +181,7 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
   ns->slot[kColumns] = &d->colnames;
   ns->slot[kRows] = &d->rownames;
   if (d->sos != nullptr) ns->slot[kSos] = &d->sos->names;
+  if (lp->qcdata != nullptr) ns->slot[kQconstrs] = &lp->qcdata->names;
   if (block_indicators(d))
     ns->slot[kIndicators] = &d->gconstr->kinds[GC_KIND_INDICATOR].names;
   else if (d->indset != nullptr)
@@ -283,6 +283,10 @@ void default_name_notices(ZLVENV *env, const ZLVLP *lp) {
   }
   if (pwl_count(d) > 0 && nameset_count(d->gconstr->kinds[GC_KIND_PWL].names) <= 0)
     message_printf(env, w, "Default piecewise linear names p1, p2 ... being created.\n");
+  if (d->usercuts != nullptr && d->usercuts->count > 0 && nameset_count(d->usercuts->names) <= 0)
+    message_printf(env, w, "Default user cut names u1, u2 ... being created.\n");
+  if (d->lazycons != nullptr && d->lazycons->count > 0 && nameset_count(d->lazycons->names) <= 0)
+    message_printf(env, w, "Default lazy constraint names l1, l2 ... being created.\n");
 }
 
 // Whether the file needs a bounds section.
