@@ -489,6 +489,11 @@ TEST_F(LpReadTest, SpecialOrderedSets) {
   EXPECT_STRNE(nameset_getname(out.sos_names, 1), "s3");
   EXPECT_STREQ(nameset_getname(out.sos_names, 2), "s3");
   EXPECT_NE(warnings.find("Name 'nope' does not exist"), std::string::npos);
+  // A colon that ends the line leaves the weight 0.
+  ASSERT_EQ(read("min\n x + y\nsos\n S1:: x:2 y:\nend\n"), 0) << errors;
+  ASSERT_EQ(out.sos_nz, 2);
+  EXPECT_EQ(out.sos_weights[0], 2.0);
+  EXPECT_EQ(out.sos_weights[1], 0.0);
 }
 
 TEST_F(LpReadTest, PiecewiseLinearConstraints) {

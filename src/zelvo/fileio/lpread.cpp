@@ -1554,8 +1554,9 @@ int sos_line(Reader &r, bool *open) {
       char *wt = nullptr;
       int64_t wn = 0;
       lpread_sos_token(r, p, &wt, &wn);
+      // A weight missing at the end of the line converts as empty text: 0.
       const bool lone = wn == 1 && (r.c(wt) & (LPCLASS_SIGN | LPCLASS_RELATION)) != 0;
-      if (wn == 0 || lone) {
+      if (lone) {
         const char saved = wt[wn];
         wt[wn] = 0;
         const int e = err_s(r, 1434, wt);
