@@ -479,6 +479,37 @@ TEST_F(XmlSolutionTest, GivenVectorOfAContinuousProblem) {
   EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+TEST_F(XmlSolutionTest, QuadraticConstraintSlacks) {
+  // max x + y, x - y >= -1, x^2 + y^2 <= 4: the disc's slack follows the
+  // linear rows (level 1); at level 3 after a barrier solve (type 2) every
+  // quadratic constraint is listed as well.
+  const double obj[2] = {1, 1}, lb[2] = {-5, -5}, ub[2] = {5, 5};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  const ZLVNNZ beg = 0;
+  const int ind[2] = {0, 1};
+  const double val[2] = {1, -1}, rhs = -1;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  const double qv[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 2, 4, 'L', nullptr, nullptr, ind, ind, qv, "disc"), 0)
+      << errors;
+  ASSERT_EQ(ZLVbaropt(handle, lp), 0) << errors;
+  const std::string f = file("qc.sol");
+  for (int level : {1, 3}) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_WRITELEVEL, level), 0);
+    ASSERT_EQ(ZLVsolwrite(handle, lp, f.c_str()), 0) << errors;
+    const std::string text = slurp(f);
+    const size_t at = text.find(" </linearConstraints>\n <quadraticConstraints>\n"
+                                "  <constraint name=\"disc\" index=\"0\" slack=\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("/>\n </quadraticConstraints>\n <variables>\n", at), std::string::npos) << text;
+  }
+  // The file reads back as a start: the section is passed over.
+  EXPECT_EQ(ZLVreadcopystartinfo(handle, lp, f.c_str()), 0) << errors;
+}
+
 TEST(XmlEscape, EntitiesCutsAndBytesXmlCannotCarry) {
   char out[1024];
   struct Case {

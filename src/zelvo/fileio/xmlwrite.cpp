@@ -25,6 +25,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
@@ -504,6 +505,38 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
     --w->depth;
     indent(w);
     put(w, "</linearConstraints>\n");
+  }
+  // Quadratic constraints: their slacks at the written values, under the
+  // level rule of the linear constraints (all of them at level 3).
+  const int32_t nqc = socpqry_numqconstrs(env, lp);
+  if (nqc > 0 && (level == 1 || (level == 3 && (type == 1 || type == 2)))) {
+    double *qslack = arr.get<double>(nqc);
+    if (qslack == nullptr) return 1001;
+    s = x != nullptr ? socpqry_qconstrslackfromx(env, lp, x, qslack)
+                     : socpqry_getqconstrslack(env, lp, qslack, 0, nqc - 1);
+    if (s == 0) {
+      const bool named = socpqry_hasnames(lp);
+      char buffer[32];
+      indent(w);
+      put(w, "<quadraticConstraints>\n");
+      ++w->depth;
+      for (int32_t i = 0; i < nqc && w->status == 0; ++i) {
+        indent(w);
+        put(w, "<constraint");
+        if (named) {
+          const char *nm = socpqry_qconstrname(lp, i, buffer);
+          attr_str(w, "name", nm != nullptr ? nm : "");
+        }
+        attr_int(w, "index", i);
+        attr_real(w, "slack", qslack[i]);
+        put(w, "/>\n");
+      }
+      --w->depth;
+      indent(w);
+      put(w, "</quadraticConstraints>\n");
+    }
+    zlvsys_free(w->a, &qslack);
+    if (s != 0) return s;
   }
   // Indicator constraints: their slacks at the written values.
   const int32_t nind = constraints_ind_count(lp);
