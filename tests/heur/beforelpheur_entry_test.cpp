@@ -17,6 +17,7 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mipstruct/mipcliq.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -217,6 +218,44 @@ TEST_F(BeforeLp, EmptyAndGatedStages) {
   double v = -3.0;
   EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 10, &v, nullptr, nullptr), 0);
   EXPECT_EQ(v, 0.0);
+}
+
+// x0 = 1 implies x2 <= 1, with x0 fixed at one in the state: the linked LP
+// a stage makes gets the implied bound and a big-M row, and the bound
+// restore after a heuristic keeps the implied bound.
+TEST(BeforeLpStage, LinkedLpOfAStageCarriesTheIndicators) {
+  for (int code : {15, 22}) {
+    int s = 0;
+    ZLVENVptr handle = ZLVopenZELVO(&s);
+    ZLVENV *env = api_inner_env(handle);
+    ZLVLP *lp = ZLVcreateprob(handle, &s, "stage");
+    bruteforce::Mip m;
+    m.obj = {1, 2, 3};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 1, 4};
+    m.ctype = "BBI";
+    m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1, 2}, {1, 1, 1}});
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(env, 4, &set), 0);
+    ASSERT_EQ(mipivar_add(env, set, 0, 2, 0, 'L', 1.0, -1, nullptr), 0);
+    lp->lpdata->indset = set;
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *state = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, state), 0);
+    ASSERT_EQ(lp->presolved, nullptr);
+    state->glb[0] = 1.0;
+    ASSERT_EQ(beforelpheur_run_stage(env, lp, lp, state, code, nullptr, nullptr, nullptr), 0) << code;
+    ASSERT_NE(lp->presolved, nullptr) << code;
+    double ub = 0;
+    ASSERT_EQ(ZLVgetub(handle, lp->presolved, &ub, 2, 2), 0);
+    EXPECT_EQ(state->gub[2], 1.0) << code;
+    EXPECT_EQ(ub, 1.0) << code;
+    EXPECT_GT(ZLVgetnumrows(handle, lp->presolved), 1) << code;
+    ZLVfreeprob(handle, &lp);
+    ZLVcloseZELVO(&handle);
+  }
 }
 
 // Exactly-one rows over binaries, each a clique of kind 1 in the state's

@@ -26,13 +26,20 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
+
+const IndicatorSet *indicators_of(const ZLVLP *lp) {
+  const IndicatorSet *s = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  return s != nullptr && s->count > 0 ? s : nullptr;
+}
 
 bool has_solution(const MipSearchState *s) { return s->incumbent != nullptr && mipincum_has_solution(s->incumbent); }
 
@@ -48,9 +55,11 @@ int prepare(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     if ((st = mip_resetmipdata(env, lp)) != 0) return st;
     lp->mipdata->search = state;
   }
+  bool made_link = false;
   if (lp->presolved == nullptr) {
     if ((st = mipload_probtypeswitch(env, lp)) != 0) return st;
     if (lp->presolved == nullptr) return 1001;
+    made_link = true;
     if ((st = beforelpheur_install_bounds(env, lp, lp->presolved, state)) != 0) return st;
   }
   if (lp->mipdata->worker == nullptr && (st = mip_newworkerctx(env, lp)) != 0) return st;
@@ -58,6 +67,9 @@ int prepare(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     if ((st = mip_newpackinfo(env, lp)) != 0) return st;
     if (lp->mipdata->packinfo != nullptr) st = mippack_bucket_columns(env, lp, lp->mipdata->packinfo);
   }
+  // A linked LP made here carries the indicator constraints as big-M rows.
+  const IndicatorSet *ind = indicators_of(lp);
+  if (st == 0 && made_link && ind != nullptr) st = mipivar_link->mipivar_add_bigm_rows(env, ind, lp->presolved, 10000.0);
   return st;
 }
 
@@ -206,10 +218,18 @@ int stage_levelfix(StageFrame &f, int variant) {
 }  // namespace
 
 int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearchState *state) {
-  (void)lp;
   if (nodelp == nullptr || state == nullptr || state->glb == nullptr || state->gub == nullptr) return 0;
   const int32_t n = nodelp->lpdata->cols;
   if (n <= 0) return 0;
+  // Indicator constraints whose indicator the state fixes at its active
+  // value tighten the state's bounds of their columns first.
+  if (const IndicatorSet *ind = indicators_of(lp); ind != nullptr && lp->lpdata->cols == n) {
+    auto *work = static_cast<int32_t *>(zlvsys_malloc(env->allocator, size_t(n) * 4));
+    if (work == nullptr) return 1001;
+    mipivar_link->mipivar_propagate_bounds(env, nullptr, const_cast<IndicatorSet *>(ind), state->glb, state->gub, work,
+                                           n, 1);
+    zlvsys_free(env->allocator, &work);
+  }
   std::vector<int32_t> ind(size_t(2 * n));
   std::vector<char> lu(size_t(2 * n));
   std::vector<double> bd(size_t(2 * n));
