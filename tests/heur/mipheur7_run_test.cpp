@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -200,6 +201,39 @@ TEST_F(RunTest, ScaledNodeLpKeepsItsScaling) {
     EXPECT_TRUE(StoredLp(node) == before);
     TearDown();
     SetUp();
+  }
+}
+
+// Random fixing (mode 1) without an incumbent fixes around the newest
+// solution stored with the original problem; with none stored it fixes
+// nothing.
+TEST_F(RunTest, RandomFixingWithoutIncumbentUsesTheStoredSolution) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  for (bool stored : {false, true}) {
+    if (stored) {
+      SolutionPool *p = nullptr;
+      ASSERT_EQ(solpool_ensure(&p, env, lp, 1), 0);
+      ASSERT_EQ(p, lp->solnpool);
+      const std::vector<double> x = {1, 1, 1, 0.5};
+      int out = 0;
+      ASSERT_EQ(solpool_offer(env, lp, p, x.data(), 0, 0, 6.5, &out), 0);
+      ASSERT_EQ(solpool_store_count(p), 1);
+    }
+    w->fixrate[23] = 0.99;
+    std::vector<double> lb(4), ub(4);
+    int32_t nfree = -1;
+    int infeas = -1, adaptive = -1;
+    ASSERT_EQ(mipheur7_fixings(env, state, lp, lp, node, md, w->x, 1, 23, lb.data(), ub.data(), nullptr, &nfree,
+                               &infeas, -1, &adaptive),
+              0);
+    int fixed = 0;
+    for (int j = 0; j < 3; ++j)
+      if (lb[size_t(j)] == ub[size_t(j)]) {
+        ++fixed;
+        EXPECT_EQ(lb[size_t(j)], 1.0) << j;
+      }
+    EXPECT_EQ(fixed, stored ? 2 : 0) << "floor(3 * 0.99) of the integer columns";
+    EXPECT_EQ(infeas, 0);
   }
 }
 

@@ -20,12 +20,15 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/scopeend.h"
 
@@ -46,6 +49,26 @@ bool history_x(ZLVENV *env, MipIncumbentStore *s, int32_t k, int32_t n, double *
   if (ok) std::copy(x, x + n, out);
   mipincum_solution_free(env, &sol);
   return ok;
+}
+
+// The newest solution of the original problem's solution store in the
+// columns of mip (crushed when mip is its presolved problem); false when
+// there is none to use.
+bool newest_stored(ZLVENV *env, ZLVLP *orig, ZLVLP *mip, double *ref) {
+  if (orig == nullptr) orig = mipincum_root_original(mip);
+  if (orig == nullptr || orig->lpdata == nullptr || ouris_has_qconstraints(orig) != 0) return false;
+  SolutionPool *pool = orig->solnpool;
+  const int32_t count = solpool_store_count(pool);
+  const int32_t n = orig->lpdata->cols;
+  if (count <= 0 || pool->ncols != n) return false;
+  if (orig != mip && (orig->presolve == nullptr || orig->presolve->presolved != mip)) return false;
+  std::vector<double> x(size_t(n > 0 ? n : 1));
+  if (solpool_get_solution(env, pool, count - 1, x.data(), nullptr) != 0) return false;
+  if (orig == mip) {
+    std::copy(x.begin(), x.begin() + n, ref);
+    return true;
+  }
+  return preadv_crushx(env, orig, x.data(), ref) == 0;
 }
 
 }  // namespace
@@ -71,7 +94,6 @@ double mipheur7_adapt_rate(ZLVENV *env, MipWorkerContext *w, int code, int state
 int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig, ZLVLP *nodelp, MipData *mipdata,
                      const double *x, int mode, int code, double *lb, double *ub, char *senses, int32_t *nfree,
                      int *infeasible, int32_t start, int *adaptive) {
-  (void)orig;
   *nfree = 0;
   *infeasible = 0;
   *adaptive = 0;
@@ -158,11 +180,15 @@ int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig
       lb[j] = ub[j] = v;
     }
   } else if (mode == 1) {
-    // Random fixing at the incumbent; without one nothing is fixed and the
-    // sub-MIP covers the node.
+    // Random fixing at the incumbent, or without one at the newest solution
+    // stored with the original problem; with neither nothing is fixed and
+    // the sub-MIP covers the node.
     ref.assign(size_t(n > 0 ? n : 1), 0.0);
-    if (store == nullptr || !mipincum_has_solution(store) ||
-        mipincum_read_x_or_history(env, store, ref.data()) != 0) {
+    const bool incumbent = store != nullptr && mipincum_has_solution(store) != 0 &&
+                           mipincum_has_solution_or_status(store) != 0;
+    const bool have_ref = incumbent ? mipincum_read_x_or_history(env, store, ref.data()) == 0
+                                    : newest_stored(env, orig, mip, ref.data());
+    if (!have_ref) {
       *nfree = 0;
       return 0;
     }
