@@ -204,6 +204,26 @@ TEST_F(RunTest, ScaledNodeLpKeepsItsScaling) {
   }
 }
 
+// Without an incumbent the crossover seeds its population with the
+// solutions stored with the original problem; with none it does nothing.
+TEST_F(RunTest, CrossoverWithoutIncumbentSeedsFromTheStore) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  for (bool stored : {false, true}) {
+    if (stored) {
+      SolutionPool *p = nullptr;
+      ASSERT_EQ(solpool_ensure(&p, env, lp, 1), 0);
+      const std::vector<double> x = {1, 1, 1, 0.5};
+      int out = 0;
+      ASSERT_EQ(solpool_offer(env, lp, p, x.data(), 0, 0, 6.5, &out), 0);
+    }
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheur7_crossover(env, state, lp, lp, node, md, nullptr, nullptr, &found, &obj, 0, -1, 0), 0) << errors;
+    EXPECT_EQ(found, stored ? 1 : 0);
+    EXPECT_EQ(mipincum_has_solution(state->incumbent) != 0, stored);
+  }
+}
+
 // Random fixing (mode 1) without an incumbent fixes around the newest
 // solution stored with the original problem; with none stored it fixes
 // nothing.

@@ -104,6 +104,14 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
 // within [0.05, 0.99]; the step then shrinks by 0.75 (at least 0.01).
 // Returns the new step; other states change nothing.
 double mipheur7_adapt_rate(ZLVENV *env, MipWorkerContext *w, int code, int state);
+// The newest solutions (at most max, newest first) of the solution store of
+// the original problem orig (null: the search's root original) in the
+// columns of mip, crushed when mip is orig's presolved problem, with their
+// objectives times the objective sense; the count filled. None when orig
+// has quadratic constraints or its store is empty or of another width;
+// the count stops at the first solution that cannot be read or crushed.
+int32_t mipheur7_stored_solutions(ZLVENV *env, ZLVLP *orig, ZLVLP *mip, int32_t max, double **values,
+                                  double *objectives);
 // The fixings of a neighbourhood mode (0 agreement with the incumbent, 1
 // random fixing at the incumbent, 2 integral LP values, 4 agreement with
 // stored MIP start `start`, 5 what the node LP fixed, 8 dual-based, 9-11

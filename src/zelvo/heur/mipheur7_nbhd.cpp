@@ -51,27 +51,30 @@ bool history_x(ZLVENV *env, MipIncumbentStore *s, int32_t k, int32_t n, double *
   return ok;
 }
 
-// The newest solution of the original problem's solution store in the
-// columns of mip (crushed when mip is its presolved problem); false when
-// there is none to use.
-bool newest_stored(ZLVENV *env, ZLVLP *orig, ZLVLP *mip, double *ref) {
+}  // namespace
+
+int32_t mipheur7_stored_solutions(ZLVENV *env, ZLVLP *orig, ZLVLP *mip, int32_t max, double **values,
+                                  double *objectives) {
+  if (env == nullptr || mip == nullptr || mip->lpdata == nullptr || max <= 0) return 0;
   if (orig == nullptr) orig = mipincum_root_original(mip);
-  if (orig == nullptr || orig->lpdata == nullptr || ouris_has_qconstraints(orig) != 0) return false;
+  if (orig == nullptr || orig->lpdata == nullptr || ouris_has_qconstraints(orig) != 0) return 0;
   SolutionPool *pool = orig->solnpool;
   const int32_t count = solpool_store_count(pool);
   const int32_t n = orig->lpdata->cols;
-  if (count <= 0 || pool->ncols != n) return false;
-  if (orig != mip && (orig->presolve == nullptr || orig->presolve->presolved != mip)) return false;
+  if (count <= 0 || pool->ncols != n) return 0;
+  if (orig != mip && (orig->presolve == nullptr || orig->presolve->presolved != mip)) return 0;
+  const double sense = orig->lpdata->objsen < 0 ? -1.0 : 1.0;
   std::vector<double> x(size_t(n > 0 ? n : 1));
-  if (solpool_get_solution(env, pool, count - 1, x.data(), nullptr) != 0) return false;
-  if (orig == mip) {
-    std::copy(x.begin(), x.begin() + n, ref);
-    return true;
+  int32_t k = 0;
+  for (; k < max && k < count; ++k) {
+    double z = 0;
+    if (solpool_get_solution(env, pool, count - 1 - k, x.data(), &z) != 0) break;
+    if (orig == mip) std::copy(x.begin(), x.begin() + n, values[k]);
+    else if (preadv_crushx(env, orig, x.data(), values[k]) != 0) break;
+    if (objectives != nullptr) objectives[k] = sense * z;
   }
-  return preadv_crushx(env, orig, x.data(), ref) == 0;
+  return k;
 }
-
-}  // namespace
 
 double mipheur7_adapt_rate(ZLVENV *env, MipWorkerContext *w, int code, int state) {
   (void)env;
@@ -187,7 +190,10 @@ int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig
     const bool incumbent = store != nullptr && mipincum_has_solution(store) != 0 &&
                            mipincum_has_solution_or_status(store) != 0;
     const bool have_ref = incumbent ? mipincum_read_x_or_history(env, store, ref.data()) == 0
-                                    : newest_stored(env, orig, mip, ref.data());
+                                    : [&] {
+                                        double *one = ref.data();
+                                        return mipheur7_stored_solutions(env, orig, mip, 1, &one, nullptr) == 1;
+                                      }();
     if (!have_ref) {
       *nfree = 0;
       return 0;

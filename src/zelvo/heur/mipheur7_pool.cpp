@@ -162,7 +162,6 @@ void mipheur7_pop_insert(ZLVLP *mip, double **values, double *objs, int32_t *P, 
 int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig, ZLVLP *nodelp,
                        MipData *mipdata, MipRunContext *run, MipNode *node, int *found, double *objective,
                        int32_t slot, int32_t logarg, int64_t nodeadd) {
-  (void)orig;
   if (found != nullptr) *found = 0;
   if (objective != nullptr) *objective = 1e75;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
@@ -224,17 +223,21 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
     return false;
   };
   [&]() {
-    // Seeding from the incumbent and its history.
-    if (!mipincum_has_solution(store)) return;
-    int32_t s = 0;
-    if (mipincum_get_sol_valid(store)) {
-      int32_t cnt = n;
-      if (mipincum_read_solution(env, store, &objs[0], vals[0], &cnt, nullptr, nullptr, nullptr) == 0) s = 1;
-      else objs[0] = 1e75;
+    // Seeding from the incumbent and its history, or without an incumbent
+    // from the newest solutions stored with the original problem.
+    if (mipincum_has_solution(store) && mipincum_has_solution_or_status(store)) {
+      int32_t s = 0;
+      if (mipincum_get_sol_valid(store)) {
+        int32_t cnt = n;
+        if (mipincum_read_solution(env, store, &objs[0], vals[0], &cnt, nullptr, nullptr, nullptr) == 0) s = 1;
+        else objs[0] = 1e75;
+      }
+      P = std::min(s + mipincum_get_history_fill(store), 10);
+      for (int32_t k = s; k < P; ++k)
+        if ((st = history_entry(env, store, k - s, n, vals[k], &objs[k])) != 0) return;
+    } else {
+      P = mipheur7_stored_solutions(env, orig, mip, 10, vals, objs);
     }
-    P = std::min(s + mipincum_get_history_fill(store), 10);
-    for (int32_t k = s; k < P; ++k)
-      if ((st = history_entry(env, store, k - s, n, vals[k], &objs[k])) != 0) return;
     if (P == 0) return;
     // Phase 1: random fixing around member 0.
     for (int r = 0; r < 10; ++r) {
