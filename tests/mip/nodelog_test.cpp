@@ -155,9 +155,9 @@ TEST_F(NodeLogTest, DisplayLevels) {
   EXPECT_EQ(printed_nodes(), (std::vector<int>{1, 2, 3}));
 }
 
-// Level 1 with the search state's bound: a finite bound in the problem's
-// sense; an infinite one as "-inf" or "+inf" by the sign it has in that
-// sense, except that a maximisation with no bound reads "-inf".
+// Level 1 with the search state's bound: below 1e74 in the problem's sense
+// it is printed as a number (the -1e75 of no bound too); above, "-inf" for
+// a maximisation and "+inf" for a minimisation.
 TEST_F(NodeLogTest, DisplayOneBoundText) {
   ASSERT_EQ(intparam(ZLV_PARAM_MIPDISPLAY, 1), 0);
   const struct {
@@ -165,8 +165,8 @@ TEST_F(NodeLogTest, DisplayOneBoundText) {
     double bound;  // internal, minimisation sense
     const char *tail;
   } cases[] = {
-      {1, -1e75, "-inf"}, {-1, -1e75, "-inf"}, {1, 1e75, "+inf"},
-      {-1, 1e75, "-inf"}, {1, 3.0, "  3.000000e+00"}, {-1, 3.0, " -3.000000e+00"},
+      {1, -1e75, " -1.000000e+75"}, {-1, -1e75, "-inf"}, {1, 1e75, "+inf"},
+      {-1, 1e75, " -1.000000e+75"}, {1, 3.0, "  3.000000e+00"}, {-1, 3.0, " -3.000000e+00"},
   };
   for (const auto &c : cases) {
     // A change of the problem ends its search state: a fresh one per case.

@@ -687,13 +687,13 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
     L->header_printed = 1;
     char tail[40];
     const double b = S != nullptr && S->tracker != nullptr ? mipzbest_get_bound(S->tracker) : -1e75;
-    // An infinite bound takes its sign from the printed value, except that
-    // a maximisation with no bound (printed +1e75) reads "-inf".
+    // A bound below 1e74 in the problem's sense is printed as a number; a
+    // larger one reads "-inf" for a maximisation and "+inf" otherwise.
     const double shown = sense * b;
-    if (shown < 1e74 && shown > -1e74)
+    if (shown < 1e74)
       std::snprintf(tail, sizeof tail, "%14.6e", shown);
     else
-      std::snprintf(tail, sizeof tail, "%s", shown < 0 || sense < 0 ? "-inf" : "+inf");
+      std::snprintf(tail, sizeof tail, "%s", sense < 0 ? "-inf" : "+inf");
     message_printf(out, res, "Best integer = %14.6e  Node = %7lld  Best node = %s\n", sense * L->best_integer,
                    static_cast<long long>(N), tail);
   }
