@@ -65,11 +65,12 @@ Results run(bool record, Handles *h) {
   ZLVENVptr env = ZLVopenZELVO(&st);
   h->env = env;
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
-  // Without presolve, and without the root's branching selection of
+  // Without presolve, root cuts and the root's branching selection of
   // pseudo-cost branching, p0033 needs a node beyond the root, where the
   // global-progress callback is called (otherwise the root solves it).
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_VARSEL, 4), 0);
+  EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_CUTPASS, -1), 0);
   if (record) {
     EXPECT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
   }
@@ -274,10 +275,11 @@ TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
   ZLVENVptr env = ZLVopenZELVO(&st);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RECORD, 1), 0);
-  // The callback needs a tree: presolved, or under pseudo-cost branching,
-  // p0033 is closed at the root.
+  // The callback needs a tree: presolved, with root cuts or under
+  // pseudo-cost branching, p0033 is closed at the root.
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_VARSEL, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CUTPASS, -1), 0);
   ZLVLPptr lp = ZLVcreateprob(env, &st, "p0033");
   ASSERT_EQ(ZLVreadcopyprob(env, lp, kModel.c_str(), nullptr), 0);
   Branching b;
@@ -319,7 +321,8 @@ TEST(RecordGroupMip, CallsFromACallbackOfAnUnrecordedSearchAreRecorded) {
     const std::string head = "p0 ZLVENV_CONST_PTR in INT ENV\np1 VOID_PTR in INT CBDATA\np2 INT in INT " +
                              std::to_string(b.where) + "\n";
     std::string xs;
-    for (double v : b.x) xs += (xs.empty() ? "" : ",") + dbl(v);
+    // A zero is stored without its sign.
+    for (double v : b.x) xs += (xs.empty() ? "" : ",") + dbl(v == 0.0 ? 0.0 : v);
     // A range of 3 to 7: five rows numbered from 0.
     EXPECT_EQ(call_of("ZLVgetcallbacknodex"),
               "ZLVgetcallbacknodex\n" + head + "p4 INT in INT 3\np5 INT in INT 7\nret INT 0\np3 DBL_PTR out DBL [" + xs +

@@ -310,6 +310,17 @@ TEST_F(StreamTest, DamagedCompressedFileIsNotReadAsPlainText) {
   }
 }
 
+// An empty file is no damaged compressed file: detection opens it as
+// plain text, with nothing to read.
+TEST_F(StreamTest, EmptyFileOpensAsPlainText) {
+  write_file(path("empty.lp"), "");
+  int status = -1;
+  ZLVFILE *f = open_path(path("empty.lp"), "r", ZLVIO_COMPRESS_DETECT, "no_encoding", &status);
+  ASSERT_NE(f, nullptr) << status;
+  EXPECT_EQ(status, 0);
+  close_ok(&f);
+}
+
 // A missing file with an environment is reported on the error channel, once
 // per name tried, and the status comes back negated.
 TEST_F(StreamTest, UnreadableFileReportedOncePerNameTried) {

@@ -408,10 +408,10 @@ int zlviobz_open_file(Allocator *a, const char *path, const char *mode, uint64_t
       int got = cap > 0 ? zlvbz_Read(&err, p->bz, s->data, cap) : 0;
       p->last = err;
       if (err < 0) {
-        // Data that is not bzip2 fails on the magic number and may be read
-        // by another kind; bzip2 data that does not decode is a damaged
-        // file, refused here rather than read as plain text.
-        unreadable = err != BZ_DATA_ERROR_MAGIC;
+        // Data that is not bzip2 (an empty file too) may be read by
+        // another kind; bzip2 data that does not decode is a damaged file,
+        // refused here rather than read as plain text.
+        unreadable = err != BZ_DATA_ERROR_MAGIC && file_has_bzip2_magic(p->name);
         bz_close(p);
         break;
       }
