@@ -9,6 +9,7 @@
 
 #include "presolve_fixture.h"
 #include "zelvo.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
@@ -271,6 +272,35 @@ TEST_F(Parallel, OppositePairsThroughTheirRowMerge) {
   if (lp->presolve != nullptr) {
     EXPECT_NE(lp->presolve->row_code[0], -2);
   }
+}
+
+// Integer split pairs: the kept column of each merge drops its own lattice
+// before it takes the merged-away column's upper bound (x3 <= 3 on a column
+// that was known to be even stays 3, not 2).
+TEST_F(Parallel, IntegerOppositePairsResetTheKeptLattice) {
+  Model m{{0, 0, 0, 0}, {10, 10, 10, 3}, {1, 1, 1, 1}, {{1, 1, -1, -1}}, "E", {0}, {}, "IIII"};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 0, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  ASSERT_TRUE(ps->is_mip);
+  preutil_row_activities(ps, detmt_dummy_clock());
+  VarLattice *t = nullptr;
+  ASSERT_EQ(mipvargcd_table_new(e, ps->ncols, ps->ctype, &t), 0);
+  mipvargcd_get_entries(t)[0] = 2.0;  // column 0 on the even numbers
+  mipvargcd_free(e, &ps->var_lattice);
+  ps->var_lattice = t;
+  const int32_t pairs[4] = {0, 2, 1, 3};  // (x0, x2) and (x1, x3) split pairs
+  std::vector<int32_t> touched(4, 0);
+  ASSERT_EQ(presolve_opposite_pair_rows(e, ps, 2, 16, pairs, touched.data()), 0);
+  EXPECT_EQ(ps->row_code[0], -2);
+  // x3 merges into x0 and x1 into x2.
+  EXPECT_LT(ps->col_count0[3], 0);
+  EXPECT_LT(ps->col_count0[1], 0);
+  EXPECT_EQ(ps->ub[0], 3.0);
+  EXPECT_EQ(mipvargcd_get_scale(ps->var_lattice, 0), 1.0);
+  EXPECT_EQ(mipvargcd_get_offset(ps->var_lattice, 0), 0.0);
 }
 
 // The scan on a larger matrix: identical lines among many distinct ones are

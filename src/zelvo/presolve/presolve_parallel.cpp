@@ -1817,9 +1817,14 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
         else if (ps->ub[k] < kInf && ps->ub[k] < ps->ub[w] - ps->feas_tol)
           status = presolve_tighten_column_bounds(env, ps, w, -1, 0, &ps->bounds_tightened,
                                                   ps->lb[w], ps->ub[k]);
-      } else if (ps->ub[w] < ps->ub[k]) {
-        status = presolve_tighten_column_bounds(env, ps, k, -1, 0, &ps->bounds_tightened,
-                                                ps->lb[k], ps->ub[w]);
+      } else {
+        // k now stands for w as well: its own lattice no longer holds, and
+        // rounding w's bound onto it would cut off w's values.
+        preutil_mip_link->mipvargcd_set_default(ps->var_lattice, k,
+                                               ps->ctype != nullptr ? ps->ctype[k] : 'C');
+        if (ps->ub[w] < ps->ub[k])
+          status = presolve_tighten_column_bounds(env, ps, k, -1, 0, &ps->bounds_tightened,
+                                                  ps->lb[k], ps->ub[w]);
       }
     }
     for (int h = 0; h < 2 && status == 0; ++h) {
