@@ -12,6 +12,10 @@
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/mipstruct/mippreso_pass.h"
+#include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -141,6 +145,33 @@ TEST_F(SosRows, BinaryTypeOneSetsBecomeRowsAndTheMapFollows) {
 // The optimiser searches the presolved problem with the rows in place of
 // the binary sets: same optimum as the enumeration, with and without
 // presolve.
+// A removed member of a surviving set enters the presolved problem fixed,
+// so the summary does not count it as eliminated.
+TEST_F(SosRows, RemovedSetMembersAreNotCountedAsEliminated) {
+  // c0 + c1 + b <= 4 over c0, c1 in [0, 5] and a binary b; set {c0, c1}.
+  const double obj[3] = {1, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 1}, rhs[1] = {4};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, -1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "CCB"), 0);
+  const ZLVNNZ sbeg[1] = {0};
+  const int sind[2] = {0, 1};
+  const double swt[2] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", sbeg, sind, swt, nullptr), 0);
+  ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 0, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(mippreso_copy_sos(env, ps, lp->lpdata->sos), 0);
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_fix_column_at_bound(env, ps, 1, 0), 0);
+  ASSERT_EQ(ps->cols_removed, 1);
+  ASSERT_EQ(preutil_summary(env, lp, ps), 0);
+  ASSERT_EQ(lp->presolve, ps);
+  ASSERT_NE(ps->presolved, nullptr);
+  EXPECT_EQ(ps->presolved->lpdata->cols, 3);
+  EXPECT_EQ(ps->cols_removed, 0);
+}
+
 TEST_F(SosRows, OptimumOfTheSetModel) {
   const double expected = enumerated();
   for (int preind : {0, 1}) {

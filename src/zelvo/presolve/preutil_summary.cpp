@@ -487,9 +487,14 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
         message_printf(env, ch, "Aggregator did %lld substitutions.\n",
                        (long long)ps->agg_substitutions);
     }
+    // Removed members of surviving sets stay in the presolved problem
+    // (fixed), so they do not count as eliminated.
+    const SosRecord *sos = mip ? static_cast<const SosRecord *>(ps->sos_copy) : nullptr;
+    const int sos_kept = sos != nullptr && sos->count > 0 ? 1 : 0;
     int32_t rr = 0, cr = 0;
     for (int32_t i = 0; i < ps->nrows; ++i) rr += ps->row_count[i] < 0;
-    for (int32_t j = 0; j < ps->ncols; ++j) cr += ps->col_count0[j] < 0;
+    for (int32_t j = 0; j < ps->ncols; ++j)
+      cr += !preutil_column_kept(ps->col_count0, ps->col_lock, sos_kept, j);
     detclock_charge(clock_of(env), uint64_t(ps->nrows) + uint64_t(ps->ncols));
     ps->rows_removed = rr;
     ps->cols_removed = cr;
