@@ -141,6 +141,26 @@ TEST_F(LoadTest, WellScaledModelIsLeftAlone) {
   load_freeprob(env, &lp);
 }
 
+// A first column whose only entries are tiny non-zeros seeds the smallest
+// magnitude with the last of them, so the model is scaled.
+TEST_F(LoadTest, TinyFirstColumnSeedsTheScalingTest) {
+  ModelSpec s = two_by_two();
+  s.val = {1e-14, 5e-14, 5, 0.9};
+  ZLVLP *lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  load_scale(env, lp, 0);
+  EXPECT_EQ(lp->lpdata->scale_mode, 0);
+  EXPECT_TRUE(ouris_is_scaled(lp));
+  load_freeprob(env, &lp);
+  // All-zero entries seed nothing: the next column decides.
+  s.val = {0, 0, 5, 0.9};
+  lp = build(s);
+  ASSERT_NE(lp, nullptr);
+  load_scale(env, lp, 0);
+  EXPECT_EQ(lp->lpdata->scale_mode, -2);
+  load_freeprob(env, &lp);
+}
+
 TEST_F(LoadTest, ScalingKeepsBasisValuesInStep) {
   ZLVLP *lp = build(two_by_two());
   ASSERT_EQ(load_alloc_basis(env, lp), 0);

@@ -41,7 +41,9 @@ int alloc_factors(ZLVENV *env, LpData *d) {
 }
 
 // Scaling is needed unless every magnitude lies in [0.1, 10] and the
-// largest is at most ten times the smallest.
+// largest is at most ten times the smallest. The seed is the magnitude where
+// the first column's reading stopped: its first entry above 1e-13, or its
+// last entry when it has none above (a tiny non-zero there still seeds).
 bool needs_scaling(const LpData *d) {
   double big = 0, small = 0;
   bool seeded = false;
@@ -53,7 +55,7 @@ bool needs_scaling(const LpData *d) {
       v = std::fabs(d->matval[k]);
       if (v > 1e-13) break;
     }
-    if (k < d->matend[j] && v != 0.0) {
+    if (v != 0.0) {
       big = small = v;
       seeded = true;
       for (++k; k < d->matend[j]; ++k) {
