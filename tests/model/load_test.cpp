@@ -607,6 +607,49 @@ TEST_F(LoadTest, CleanupReachesSecondaryObjectives) {
   load_freeprob(env, &lp);
 }
 
+TEST_F(LoadTest, CleanupReachesTheQuadraticParts) {
+  ZLVLP *lp = build(small_model());
+  ASSERT_NE(lp, nullptr);
+  // Q = [2 5e-10; 5e-10 1e-12] over x0, x1: only the 2 stays.
+  const ZLVNNZ qbeg[] = {0, 2, 4};
+  const int qcnt[] = {2, 2, 0};
+  const int qind[] = {0, 1, 0, 1};
+  const double qval[] = {2, 5e-10, 5e-10, 1e-12};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, qval), 0);
+  // x0 + 5e-10 x1 + x0^2 + 1e-12 x1^2 <= 4: one linear and one quadratic term stay.
+  const int li[] = {0, 1};
+  const double lv[] = {1, 5e-10};
+  const int qr[] = {0, 1}, qc[] = {0, 1};
+  const double qv[] = {1, 1e-12};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 2, 2, 4.0, 'L', li, lv, qr, qc, qv, "q"), 0);
+  ASSERT_EQ(ZLVcleanup(handle, lp, 0.0), 0);
+  EXPECT_EQ(ZLVgetnumqpnz(handle, lp), 4);
+  ASSERT_EQ(ZLVcleanup(handle, lp, 1e-9), 0);
+  EXPECT_EQ(ZLVgetnumqpnz(handle, lp), 1);
+  EXPECT_EQ(ZLVgetnumquad(handle, lp), 1);
+  ZLVNNZ nz = 0, beg[2] = {-1, -1}, surplus = -1;
+  int ind[4] = {-1, -1, -1, -1};
+  double val[4] = {0, 0, 0, 0};
+  ASSERT_EQ(ZLVgetquad(handle, lp, &nz, beg, ind, val, 4, &surplus, 0, 1), 0);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(ind[0], 0);
+  EXPECT_EQ(val[0], 2.0);
+  int lincnt = -1, linsurplus = -1;
+  ZLVNNZ quadcnt = -1, quadsurplus = -1;
+  double rhs = 0;
+  char sense = 0;
+  int gli[2], gqr[2], gqc[2];
+  double glv[2], gqv[2];
+  ASSERT_EQ(ZLVgetqconstr(handle, lp, &lincnt, &quadcnt, &rhs, &sense, gli, glv, 2, &linsurplus,
+                          gqr, gqc, gqv, 2, &quadsurplus, 0),
+            0);
+  EXPECT_EQ(lincnt, 1);
+  EXPECT_EQ(quadcnt, 1);
+  EXPECT_EQ(gli[0], 0);
+  EXPECT_EQ(gqv[0], 1.0);
+  load_freeprob(env, &lp);
+}
+
 TEST_F(LoadTest, CleanupMeasuresTheModelAsGivenWhileScaled) {
   // Scaling divides the 2e-9 entry by the large factors of its row and
   // column, which would take it below the tolerance.

@@ -10,6 +10,8 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netfind.h"
+#include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
 
 int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *net) {
@@ -51,8 +53,14 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     if (std::fabs(d->rhs[i]) < x) d->rhs[i] = 0.0;
     if (d->rngval != nullptr && std::fabs(d->rngval[i]) < x) d->rngval[i] = 0.0;
   }
+  // The quadratic objective and the quadratic constraints drop their small
+  // entries; a changed Q also drops its factor.
+  const int qs = qpqrychg_drop_small(env, lp, x, detmt_env_clock(env));
+  if (qs < 0) return -qs;
+  if (qs > 0) freezer_invalidate(env, lp, 28);
+  socputil_drop_small(env, lp, x);
   // General constraints, user cuts and lazy constraints drop their small
-  // coefficients too. Quadratic data has no store in the library.
+  // coefficients too.
   mipbblin_gc_drop_small(d->gconstr, detmt_env_clock(env), x);
   rowtable_cleanup(d->usercuts, x);
   rowtable_cleanup(d->lazycons, x);

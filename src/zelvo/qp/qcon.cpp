@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "zelvo/barrier/barinit.h"
@@ -548,4 +549,34 @@ void socputil_delcolset(ZLVENV *env, ZLVLP *lp, const int32_t *flags, const int3
   if (b == nullptr) return;
   for (int32_t i = 0; i < b->count; ++i)
     filter_record(env, b->records[i], [=](int32_t j) { return flags[j] == -1 ? -1 : map[j]; });
+}
+
+bool socputil_drop_small(ZLVENV *env, ZLVLP *lp, double x) {
+  QConstrBlock *b = lp != nullptr ? lp->qcdata : nullptr;
+  if (b == nullptr || !(x > 0)) return false;
+  bool any = false;
+  for (int32_t i = 0; i < b->count; ++i) {
+    QConstr *q = b->records[i];
+    int32_t kl = 0;
+    for (int32_t k = 0; k < q->lincnt; ++k)
+      if (!(std::fabs(q->linval[k]) < x)) {
+        q->linind[kl] = q->linind[k];
+        q->linval[kl++] = q->linval[k];
+      }
+    int64_t kq = 0;
+    for (int64_t k = 0; k < q->quadcnt; ++k)
+      if (!(std::fabs(q->quadval[k]) < x)) {
+        q->quadrow[kq] = q->quadrow[k];
+        q->quadcol[kq] = q->quadcol[k];
+        q->quadval[kq++] = q->quadval[k];
+      }
+    detmt_charge(env, uint64_t(q->lincnt) * 2 + uint64_t(q->quadcnt) * 3 + 4);
+    if (kl == q->lincnt && kq == q->quadcnt) continue;
+    // The factor of the quadratic part no longer matches it.
+    free_factor_data(env, q);
+    q->lincnt = kl;
+    q->quadcnt = kq;
+    any = true;
+  }
+  return any;
 }

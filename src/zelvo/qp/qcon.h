@@ -76,6 +76,9 @@ void socpload_installqconstrs(ZLVENV *env, ZLVLP *lp, QConstrBlock **block);
 // ---- column hooks ----
 void socputil_delcolrange(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last);
 // flags[j] -1: column j is deleted; otherwise it becomes map[j].
+// Removes the linear and quadratic terms with magnitude below x from every
+// quadratic constraint; returns whether any term went.
+bool socputil_drop_small(ZLVENV *env, ZLVLP *lp, double x);
 void socputil_delcolset(ZLVENV *env, ZLVLP *lp, const int32_t *flags, const int32_t *map);
 
 // ---- queries ----

@@ -447,6 +447,43 @@ void qpqrychg_delset(ZLVLP *lp, const int32_t *marks, const int32_t *newindex, D
   delete_columns(lp, [&](int32_t j) { return marks[j] == -1 ? -1 : newindex[j]; }, clock);
 }
 
+int qpqrychg_drop_small(ZLVENV *env, ZLVLP *lp, double x, DetClock *clock) {
+  QMatrix *q = qmat(lp);
+  if (q == nullptr || !(x > 0)) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = std::min(d->cols, q->colcap);
+  uint64_t work = uint64_t(n) + 1;
+  bool dropped = false;
+  if (!q->diagonal) {
+    for (int32_t j = 0; j < n; ++j) {
+      const int64_t b = q->beg[j];
+      int32_t out = 0;
+      for (int32_t k = 0; k < q->cnt[j]; ++k) {
+        if (std::fabs(q->val[b + k]) < x) {
+          dropped = true;
+          continue;
+        }
+        q->rowind[b + out] = q->rowind[b + k];
+        q->val[b + out++] = q->val[b + k];
+      }
+      work += uint64_t(q->cnt[j]);
+      q->cnt[j] = out;
+    }
+  }
+  // The diagonal array follows: a small diagonal value is a removed entry.
+  for (int32_t j = 0; j < n; ++j)
+    if (q->diag[j] != 0.0 && std::fabs(q->diag[j]) < x) {
+      q->diag[j] = 0.0;
+      dropped = true;
+    }
+  charge(clock, work);
+  if (!dropped) return 0;
+  // Counts, list, map and the diagonal flag are recomputed whenever an entry
+  // went: an off-diagonal entry changes the counts without emptying a column.
+  const int s = qpfactor_recount(env, q, n, std::max(d->wcols, n), q->colcap);
+  return s != 0 ? -s : 1;
+}
+
 // ---- Pending entries -------------------------------------------------------------------
 
 int qpqrychg_addnz(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *I, const int32_t *J,

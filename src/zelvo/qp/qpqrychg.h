@@ -32,6 +32,10 @@ void qpqrychg_delset(ZLVLP *lp, const int32_t *marks, const int32_t *newindex, D
 // Applies pending entries (row = i, column = j, user scaling); 0 or 1001.
 int qpqrychg_addnz(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *i, const int32_t *j,
                    const double *val);
+// Removes the entries of Q with magnitude below x (the model as given) and
+// recounts the quadratic columns; returns whether any entry went, or -1001
+// when the recount cannot allocate.
+int qpqrychg_drop_small(ZLVENV *env, ZLVLP *lp, double x, DetClock *clock);
 void qpqrychg_compact(int64_t *beg, int32_t *cnt, int32_t *ind, double *val, int32_t n,
                       DetClock *clock);
 int64_t qpqrychg_growcap(int64_t size);
