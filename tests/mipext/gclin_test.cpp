@@ -433,6 +433,51 @@ TEST_F(GcLin, MinEdgeCases) {
   }
 }
 
+// The one-sided form looks at the quadratic parts term by term: only a
+// quadratic term of y, an entry of y in Q, or a linear coefficient that
+// pushes y the wrong way keeps the selectors of a min.
+TEST_F(GcLin, OneSidedTestReadsTheQuadraticParts) {
+  struct Case {
+    const char *what;
+    int qrow, qcol;     // quadratic term of the constraint
+    double ycoef;       // linear coefficient of y (0: none)
+    char sense;
+    bool yin_q;         // y has an entry in the quadratic objective
+    int lin_flag;
+  };
+  const Case cases[] = {
+      {"y elsewhere", 2, 2, 0.0, 'L', false, 0},
+      {"y linear, easier when larger", 2, 2, -1.0, 'L', false, 0},
+      {"y linear, harder when larger", 2, 2, 1.0, 'L', false, 1},
+      {"y in a quadratic term", 1, 1, 0.0, 'L', false, 1},
+      {"y in the objective's Q", 2, 2, 0.0, 'L', true, 1},
+  };
+  for (const Case &c : cases) {
+    TearDown();
+    SetUp();
+    set_int(ZLV_PARAM_PREIND, 0);
+    const int li[] = {1};
+    const double lv[] = {c.ycoef};
+    const int qr[] = {c.qrow}, qc[] = {c.qcol};
+    const double qv[] = {1.0};
+    ASSERT_EQ(ZLVaddqconstr(handle, lp, c.ycoef != 0.0 ? 1 : 0, 1, 4.0, c.sense, li, lv, qr, qc,
+                            qv, nullptr),
+              0)
+        << c.what;
+    if (c.yin_q) ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 2.0), 0) << c.what;
+    const int64_t beg[] = {0};
+    const int32_t ind[] = {2};
+    const double v[] = {1};
+    ASSERT_EQ(constraints_minexpr_add(env, lp, 1, 1, 1, beg, 5.0, ind, v, nullptr), 0) << c.what;
+    ASSERT_EQ(linearise_all(), 0) << c.what;
+    ASSERT_NE(lp->attach_head, nullptr) << c.what;
+    const auto *rec = static_cast<const GcMinMaxRecord *>(lp->attach_head->data);
+    EXPECT_EQ(rec->lin_flag, c.lin_flag) << c.what;
+    EXPECT_EQ(ncols(), c.lin_flag == 0 ? 10 : 12) << c.what;
+    preutil_free_attachments(env, lp);
+  }
+}
+
 TEST_F(GcLin, SatisfactionTolerances) {
   const int64_t beg[] = {0};
   const int32_t ind[] = {2};

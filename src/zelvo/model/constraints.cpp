@@ -403,13 +403,34 @@ int constraints_onesided_test(ZLVENV *env, ZLVLP *lp, int32_t y) {
   if (enabled == 0 || y < 0 || y >= d->cols) return 0;
   if (constraints_link->mipbblin_col_refcount(env, lp, y) > 1) return 0;
   if (d->obj[y] != 0.0) return 0;
-  // Quadratic data is not examined term by term: its presence answers 0.
-  if (lp->qpdata != nullptr || lp->qcdata != nullptr) return 0;
+  // An entry of y in the quadratic objective (its column holds every
+  // entry that involves y).
+  if (const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+      q != nullptr && y < q->colcap) {
+    if (q->diagonal ? q->diag != nullptr && q->diag[y] != 0.0 : q->cnt != nullptr && q->cnt[y] > 0)
+      return 0;
+  }
   if (const SosRecord *sos = d->sos) {
     for (int64_t t = 0; t < sos->begins[sos->count]; ++t)
       if (sos->members[t] == y) return 0;
   }
   int32_t down = 0, up = 0;
+  uint64_t work = 0;
+  // Quadratic constraints: y in a quadratic term answers 0; a linear
+  // coefficient counts by the direction it pushes y.
+  if (const QConstrBlock *b = lp->qcdata) {
+    for (int32_t i = 0; i < b->count; ++i) {
+      const QConstr *c = b->records[i];
+      for (int64_t t = 0; t < c->quadcnt; ++t)
+        if (c->quadrow[t] == y || c->quadcol[t] == y) return 0;
+      const double sgn = c->sense == 'G' ? 1.0 : -1.0;
+      for (int32_t t = 0; t < c->lincnt; ++t) {
+        if (c->linind[t] != y) continue;
+        if (c->linval[t] * sgn > 0) ++up; else ++down;
+      }
+      work += uint64_t(c->quadcnt) + uint64_t(c->lincnt);
+    }
+  }
   const int64_t beg = d->matbeg[y];
   for (int64_t t = beg; t < beg + d->matcnt[y]; ++t) {
     const double a = d->matval[t];
@@ -422,7 +443,7 @@ int constraints_onesided_test(ZLVENV *env, ZLVLP *lp, int32_t y) {
       return 0;
     }
   }
-  detclock_charge(detmt_env_clock(env), uint64_t(d->matcnt[y]));
+  detclock_charge(detmt_env_clock(env), work + uint64_t(d->matcnt[y]));
   if (down == 0) return 1;
   if (up == 0) return -1;
   return 0;
