@@ -314,6 +314,13 @@ TEST_P(NbdQpModels, DefaultSolverReachesKnownOptimum) {
 INSTANTIATE_TEST_SUITE_P(Small, NbdQpModels,
                          ::testing::Values("hs35", "hs51", "hs52", "zecevic2", "genhs28", "tame", "qafiro",
                                            "dualc5"));
+// With presolve keeping a copy of Q, qpilotno's equality rows stayed 4.6e-6
+// off while every step was full: the directions solved the regularised
+// matrix of the factor, not the augmented system.
+TEST(NbdQpKeptQ, QpilotnoMeetsItsRows) {
+  zelvo_test::expect_qp_model_by_barrier("qpilotno", false, true, false, 0);
+}
+
 // Models that once ended short of their optimum at default settings:
 // huestis (diagonal Q, rows near 1e-4 against right-hand sides near 1e3) was
 // called infeasible from a start far off its rows; gouldqp3 and s268, whose

@@ -40,12 +40,10 @@ const Skip kSkips[] = {
     // about 16 million nonzeros (5e10 operations an iteration): the barrier
     // runs over 5 min.
     {"cvxqp1_l", QpRoad::BarrierKeptQ, 1},
-    // Open faults, each ending within the limit with a wrong outcome: the
-    // QP simplex after the dual crossover calls cont-101 presolved
-    // unbounded (status 2, about 27 s); the barrier with a kept copy of Q
-    // stalls on qpilotno with the rows about 4.6e-6 off until the limit.
+    // Open fault, ending within the limit with a wrong outcome: the QP
+    // simplex after the dual crossover calls cont-101 presolved unbounded
+    // (status 2, about 27 s).
     {"cont-101", QpRoad::BarrierDualCross, 1},
-    {"qpilotno", QpRoad::BarrierKeptQ, -1},
 };
 
 }  // namespace

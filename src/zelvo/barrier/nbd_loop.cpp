@@ -356,13 +356,19 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     // built-in factor drops such pivots, the indefinite solver would take
     // them at roundoff size and return directions that wreck the dual
     // point near the optimum. A small regularisation of the equality rows
-    // keeps the matrix quasi-definite; the residuals stay exact, so the
-    // iteration converges as before.
-    if (status == 0 && f->mode == 1)
+    // keeps the matrix quasi-definite. Only the factor holds it: the
+    // refinement of each direction multiplies by the matrix itself, so the
+    // direction meets the rows exactly (else every full step leaves the
+    // rows off by 1e-10 times the dual step, which need not shrink).
+    const bool equality_reg = f->mode == 1;
+    if (status == 0 && equality_reg)
       for (int32_t i = 0; i < m; ++i)
         if (d->sense[i] == 'E') w.diag[n + i] += kEqualityReg;
     if (status == 0) status = nbd_factor(env, lp, &w, f, 1, 'b');
     if (status != 0) break;
+    if (equality_reg)
+      for (int32_t i = 0; i < m; ++i)
+        if (d->sense[i] == 'E') w.diag[n + i] -= kEqualityReg;
     w.reg_p = w.reg_e = 0.0;
     if (nonconvex) {
       int32_t ip, in, iz;
