@@ -24,18 +24,16 @@ const Skip kSkips[] = {
     // unpresolved, nor on cvxqp1_l, whose barrier ends in about 20 s.
     {"cont-101", QpRoad::BarrierDualCross, 0},
     {"cvxqp1_l", QpRoad::BarrierDualCross, -1},
-    // Unpresolved, the augmented-system barrier runs past the limit at
-    // default settings (qpilotno ends at about 170 s) and with the built-in
-    // factorisation on cvxqp1_l (over 8 min), and the crossover roads with
-    // it.
+    // Unpresolved, the augmented-system barrier runs past the limit on
+    // cvxqp1_l at default settings and with the built-in factorisation
+    // (over 8 min), and the crossover roads with it.
     {"cvxqp1_l", QpRoad::Barrier, 0},
     {"cvxqp1_l", QpRoad::BarrierBuiltin, 0},
     {"cvxqp1_l", QpRoad::QpoptDefault, 0},
     {"cvxqp1_l", QpRoad::HybridPrimalCross, 0},
-    {"qpilotno", QpRoad::Barrier, 0},
-    {"qpilotno", QpRoad::QpoptDefault, 0},
+    // Open fault: unpresolved, the primal QP crossover from the barrier's
+    // optimum of qpilotno ends status 3 (infeasible) in about 26 s.
     {"qpilotno", QpRoad::HybridPrimalCross, 0},
-    {"qpilotno", QpRoad::BarrierDualCross, 0},
     // With a kept copy of Q the factor of cvxqp1_l's augmented system holds
     // about 16 million nonzeros (5e10 operations an iteration): the barrier
     // runs over 5 min.
