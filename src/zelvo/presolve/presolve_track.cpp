@@ -181,16 +181,28 @@ void presolve_stop_tracking(ZLVENV *env, PresolveState *ps) {
   preutil_release_work(env, ps);
 }
 
+namespace {
+
+// Whether a reduction cut the start off over the inner (first) or the
+// outer (second) change lists; the check's work is charged.
+bool start_cut_off(ZLVENV *env, PresolveState *ps, bool outer) {
+  if (ps->start_x == nullptr) return false;
+  PresolveChangeLists &c = ps->changes;
+  uint64_t work = 0;
+  const double v = outer ? start_violation(ps, c.cols2_list, c.cols2_flag, c.cols2_count, c.rows2_list,
+                                           c.rows2_flag, c.rows2_count, 3, &work)
+                         : start_violation(ps, c.cols1_list, c.cols1_flag, c.cols1_count, c.rows1_list,
+                                           c.rows1_flag, c.rows1_count, 2, &work);
+  detclock_charge(clock_of(env), work);
+  return v > ps->feas_tol;
+}
+
+}  // namespace
+
 int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps) {
   PresolveChangeLists &c = ps->changes;
   if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
-  if (ps->start_x != nullptr) {
-    uint64_t work = 0;
-    const double v = start_violation(ps, c.cols1_list, c.cols1_flag, c.cols1_count, c.rows1_list,
-                                     c.rows1_flag, c.rows1_count, 2, &work);
-    detclock_charge(clock_of(env), work);
-    if (v > ps->feas_tol) return 1117;
-  }
+  if (start_cut_off(env, ps, false)) return 1117;
   if (count_step(env, ps)) return -1;
   roll_inner(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
              c.cols2_flag, &c.cols2_pass_len, &c.cols2_count, ps->col_count0, ps->ncols);
@@ -203,13 +215,7 @@ int presolve_roll_inner_lists(ZLVENV *env, PresolveState *ps) {
 int presolve_roll_outer_lists(ZLVENV *env, PresolveState *ps) {
   PresolveChangeLists &c = ps->changes;
   if (c.track_mode == 0 || c.cols1_list == nullptr) return 0;
-  if (ps->start_x != nullptr) {
-    uint64_t work = 0;
-    const double v = start_violation(ps, c.cols2_list, c.cols2_flag, c.cols2_count, c.rows2_list,
-                                     c.rows2_flag, c.rows2_count, 3, &work);
-    detclock_charge(clock_of(env), work);
-    if (v > ps->feas_tol) return 1117;
-  }
+  if (start_cut_off(env, ps, true)) return 1117;
   if (count_step(env, ps)) return -1;
   const uint64_t before = uint64_t(c.cols2_count) + uint64_t(c.rows2_count);
   roll_outer(c.cols1_list, c.cols1_flag, &c.cols1_pass_len, &c.cols1_count, c.cols2_list,
