@@ -14,6 +14,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -301,6 +302,54 @@ TEST_F(Parallel, IntegerOppositePairsResetTheKeptLattice) {
   EXPECT_EQ(ps->ub[0], 3.0);
   EXPECT_EQ(mipvargcd_get_scale(ps->var_lattice, 0), 1.0);
   EXPECT_EQ(mipvargcd_get_offset(ps->var_lattice, 0), 0.0);
+}
+
+// Two columns with x0's coefficients twice x1's and costs in the same ratio
+// merge into x0 (now carrying x0 + x1/2); a start given to presolve moves
+// with the merge and still meets the rows: finite bounds merge with both
+// bounds summed, a half-bounded pair with opposed bounds into a free column
+// shifted by the two finite bounds.
+TEST_F(Parallel, MergedColumnsCarryTheStart) {
+  struct Case {
+    const char *what;
+    double lb0, ub0, lb1, ub1;
+    double start0;  // x0's start after the merge
+  };
+  const Case cases[] = {
+      {"finite bounds", 0, 10, 0, 10, 1 + 3 / 2.0},
+      {"opposed half bounds", -INF, 4, 1, INF, (1 - 4) + (3 - 1) / 2.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Model m{{c.lb0, c.lb1, 0}, {c.ub0, c.ub1, 1}, {2, 1, 1},
+                  {{2, 1, 1}, {4, 2, -1}}, "EE", {5.5, 9.5}};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 0, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    preutil_row_activities(ps, detmt_dummy_clock());
+    const double x[3] = {1, 3, 0.5};
+    ps->start_x = static_cast<double *>(zlvsys_calloc(e->allocator, 3, sizeof(double)));
+    ASSERT_NE(ps->start_x, nullptr);
+    for (int j = 0; j < 3; ++j) ps->start_x[j] = x[j];
+    ASSERT_EQ(presolve_duplicate_columns(e, lp), 0);
+    ASSERT_LT(ps->col_count0[1], 0);
+    EXPECT_EQ(ps->col_code[0], -5);
+    EXPECT_NEAR(ps->start_x[0], c.start0, 1e-12);
+    // The rows over the live columns hold the start as they did before.
+    for (int32_t i = 0; i < 2; ++i) {
+      double a = 0.0;
+      for (int64_t t = ps->row_start[i]; t < ps->row_end[i]; ++t) {
+        const int32_t j = ps->row_colidx[t];
+        if (ps->col_count0[j] > 0) a += ps->row_value[t] * ps->start_x[j];
+      }
+      EXPECT_NEAR(a, ps->rhs[i], 1e-12) << i;
+    }
+    EXPECT_GE(ps->start_x[0], ps->lb[0]);
+    EXPECT_LE(ps->start_x[0], ps->ub[0]);
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  }
 }
 
 // The scan on a larger matrix: identical lines among many distinct ones are
