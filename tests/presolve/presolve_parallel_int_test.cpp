@@ -178,6 +178,40 @@ TEST_F(ParallelInt, IdenticalIntegerColumns) {
   }
 }
 
+// Continuous duplicate columns of a mixed-integer state with different
+// costs (x0 costlier): the cheaper column is fixed at its upper bound when
+// the rows imply the costlier one's lower bound; the costlier one goes to
+// its lower bound when the cheaper one's upper bound is implied by the rows
+// or, in mixed-integer presolve, lies beyond the value (8) at which x1
+// alone meets every row that wants it larger.
+TEST_F(ParallelInt, ContinuousDuplicatesOfUnequalCost) {
+  struct Case {
+    const char *what;
+    double ub0, ub1;
+    int32_t fixed;  // the column taken out
+    double want;
+  };
+  const Case cases[] = {
+      {"rows imply x0 >= 3", 5, 5, 1, 8},
+      {"x1's upper bound beyond its dominated limit", 5, 10, 0, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Model m{{0, 0, 0}, {c.ub0, c.ub1, 3}, {2, 1, -1}, {{1, 1, 0}, {1, 1, 1}}, "GL",
+                  {8, 20}, {}, "CCI"};
+    const double want = optimum(m);
+    ASSERT_NEAR(want, c.want, 1e-9);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_TRUE(ps->is_mip);
+    ASSERT_EQ(scan_columns(ps), 0);
+    EXPECT_LT(ps->col_count0[c.fixed], 0);
+    EXPECT_GT(ps->col_count0[1 - c.fixed], 0);
+    EXPECT_NEAR(reduced_optimum(ps), want, 1e-9);
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  }
+}
+
 // Integer columns whose columns are multiples of one another are
 // aggregated: a new integer column z, bounded by the members' range, with
 // the linking row sum m_i x_i - z = 0 at the end.

@@ -179,8 +179,10 @@ int implied_free_domination(ColPair &P, double V0, double V1, int nf, bool *acte
   const double r = P.r;
   DetClock *clock = clock_of(P.env);
   double loj, hij, lok, hik;
-  presolve_implied_column_bounds(ps, j, 'C', 0, ps->lb, ps->ub, &loj, &hij, 0, clock);
-  presolve_implied_column_bounds(ps, k, 'C', 0, ps->lb, ps->ub, &lok, &hik, 0, clock);
+  // Mixed-integer presolve also takes the dominated-bound limits.
+  const int dual = ps->is_mip ? 1 : 0;
+  presolve_implied_column_bounds(ps, j, 'C', 0, ps->lb, ps->ub, &loj, &hij, dual, clock);
+  presolve_implied_column_bounds(ps, k, 'C', 0, ps->lb, ps->ub, &lok, &hik, dual, clock);
   const bool LBFj = ps->lb[j] > -kInf, UBFj = ps->ub[j] < kInf;
   const bool LBFk = ps->lb[k] > -kInf, UBFk = ps->ub[k] < kInf;
   auto relax = [&](int32_t t, bool upper) {
