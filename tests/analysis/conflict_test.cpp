@@ -186,6 +186,25 @@ TEST(Conflict, MultiMemberGroupsAndTheGroupQuery) {
   written_conflict_is_infeasible(e, "conflict_groups.lp");
 }
 
+// An empty group range with room given reads no members in either width
+// (the 32-bit width once refused it for want of a begin array).
+TEST(Conflict, EmptyGroupRangeReadsNothingInEveryWidth) {
+  Env e;
+  load_small_lp(e);
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, nullptr, nullptr), 0);
+  ZLVNNZ count = -1, surplus = 0, b[1] = {7};
+  double p[1] = {0};
+  int mi[4] = {};
+  char mt[4] = {};
+  EXPECT_EQ(ZLVgetconflictgroups(e.env, e.lp, &count, p, b, mi, mt, 4, &surplus, 1, 0), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(surplus, 4);
+  ZLVLNNZ lcount = -1, lsurplus = 0, lb[1] = {7};
+  EXPECT_EQ(ZLVLgetconflictgroups(e.env, e.lp, &lcount, p, lb, mi, mt, 4, &lsurplus, 1, 0), 0);
+  EXPECT_EQ(lcount, 0);
+  EXPECT_EQ(lsurplus, 4);
+}
+
 TEST(Conflict, BadRequests) {
   Env e;
   load_small_lp(e);

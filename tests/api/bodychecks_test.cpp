@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apitest.h"
+#include "zelvo/env/env.h"
 
 namespace {
 
@@ -50,6 +51,32 @@ TEST_F(BodyChecks, UncrushFormCountAndPointersFirst) {
                              c.null_at[5] ? nullptr : pval),
               c.want);
   }
+}
+
+// Inside an informational callback the conflict readers refuse the call
+// (1804) before they look for a problem; the pool quality readers look for
+// the problem first (1009).
+TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInConflictReads) {
+  const EnvInfoMark saved = env_mark_info_callback(env->inner);
+  int cstat = 0, n = 0;
+  ZLVNNZ sur = 0;
+  double v = 0;
+  const int got[] = {
+      ZLVgetconflict(env, nullptr, &cstat, nullptr, nullptr, &n, nullptr, nullptr, &n),
+      ZLVgetconflictext(env, nullptr, &cstat, 0, 0),
+      ZLVgetconflictgroups(env, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0,
+                           0),
+      ZLVgetsolnpooldblquality(env, nullptr, 0, &v, 1),
+  };
+  errors.lines.clear();
+  EXPECT_EQ(ZLVgetconflictnumpasses(env, nullptr), 0);
+  const std::string passes = errors.all();
+  env_unmark_info_callback(env->inner, saved);
+  EXPECT_EQ(got[0], 1804);
+  EXPECT_EQ(got[1], 1804);
+  EXPECT_EQ(got[2], 1804);
+  EXPECT_EQ(got[3], 1009);
+  EXPECT_NE(passes.find("1804"), std::string::npos) << passes;
 }
 
 // Counts of data no problem of this library holds answer 0: silently on a

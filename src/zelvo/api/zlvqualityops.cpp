@@ -22,7 +22,8 @@
 
 namespace {
 
-// Entry check with the problem, then the problem that holds the data
+// Entry check with the problem (1804 inside an informational callback comes
+// before the problem's own check), then the problem that holds the data
 // (1009 when there is none).
 int enter_read(ApiFrame &f, const void *handle, ZLVLP **lp) {
   *lp = nullptr;
@@ -144,7 +145,7 @@ int64_t conflict_groups(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
 int64_t conflict_passes(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_read(f, lp, &p);
   int64_t n = 0;
   if (s == 0) n = explain_getconflictnumpasses(f.env(), p, &s);
   f.finish(s);
@@ -155,7 +156,7 @@ template <class Long>
 int conflict_ext(ZLVCENVptr env, ZLVCLPptr lp, int *grpstat, Long begin, Long end) {
   ApiFrame f(env, "ZLVgetconflictext");
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_read(f, lp, &p);
   if (s == 0) s = explain_getconflictext(f.env(), p, grpstat, begin, end);
   return f.finish(s);
 }
@@ -201,7 +202,7 @@ int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *confstat, int *rowind, in
                     int *confnumrows, int *colind, int *colstat, int *confnumcols) {
   ApiFrame f(env, "ZLVgetconflict");
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_read(f, lp, &p);
   if (s != 0) return f.finish(s);
   explain_getconflict(f.env(), p, &s);
   if (s == 0) explain_getconflict2(f.env(), p, &s);
@@ -228,7 +229,7 @@ int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *count, double *p
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetconflictgroups");
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_read(f, lp, &p);
   if (s != 0) return f.finish(s);
   int64_t *wide = nullptr;
   const int64_t nb = int64_t(end) - int64_t(begin) + 1;
@@ -236,9 +237,13 @@ int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *count, double *p
     wide = static_cast<int64_t *>(zlvsys_calloc(f.env()->allocator, size_t(nb), sizeof(int64_t)));
     if (wide == nullptr) return f.finish(1001);
   }
+  // An empty range still gets a place for the begins the caller wants, so
+  // this width answers as the 64-bit one does.
+  int64_t no_begins = 0;
+  int64_t *begs = beg == nullptr ? nullptr : wide != nullptr ? wide : &no_begins;
   int64_t cnt = 0, sur = 0;
-  s = explain_getconflictgroups(f.env(), p, count != nullptr ? &cnt : nullptr, pref,
-                                beg != nullptr ? wide : nullptr, ind, type, space,
+  s = explain_getconflictgroups(f.env(), p, count != nullptr ? &cnt : nullptr, pref, begs, ind,
+                                type, space,
                                 surplus != nullptr ? &sur : nullptr, begin, end);
   if (s == 0 || s == 1207) {
     int32_t v = 0;
@@ -262,7 +267,7 @@ int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *count, double 
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetconflictgroups");
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_read(f, lp, &p);
   if (s == 0)
     s = explain_getconflictgroups(f.env(), p, count, pref, beg, ind, type, space, surplus, begin,
                                   end);
