@@ -79,6 +79,34 @@ TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInConflictReads) {
   EXPECT_NE(passes.find("1804"), std::string::npos) << passes;
 }
 
+// The MIP-data and indicator readers likewise refuse a call from an
+// informational callback before they look for a problem.
+TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInMipDataReads) {
+  const EnvInfoMark saved = env_mark_info_callback(env->inner);
+  char ct[1];
+  int n = 0, k = 0, ind[1];
+  ZLVNNZ nz = 0, sur = 0, beg[1];
+  ZLVSIZE nsur = 0;
+  double v[1];
+  char buf[8], *names[1];
+  const int got[] = {
+      ZLVgetctype(env, nullptr, ct, 0, 0),
+      ZLVgetsos(env, nullptr, &nz, ct, beg, ind, v, 0, &sur, 0, 0),
+      ZLVLgetsos(env, nullptr, nullptr, ct, nullptr, ind, v, 0, nullptr, 0, 0),
+      ZLVgetsosname(env, nullptr, names, buf, 0, &nsur, 0, 0),
+      ZLVgetsosinfeas(env, nullptr, nullptr, v, 0, 0),
+      ZLVgetorder(env, nullptr, &n, ind, nullptr, nullptr, 0, &k),
+      ZLVgetindconstr(env, nullptr, &n, &k, &n, v, ct, ind, v, 0, &k, 0),
+      ZLVgetindconstraints(env, nullptr, nullptr, nullptr, nullptr, &nz, v, ct, beg, ind, v, 0,
+                           &sur, 0, 0),
+      ZLVgetindconstrname(env, nullptr, buf, 0, &nsur, 0),
+      ZLVgetindconstrinfeas(env, nullptr, nullptr, v, 0, 0),
+      ZLVgetindconstrslack(env, nullptr, v, 0, 0),
+  };
+  env_unmark_info_callback(env->inner, saved);
+  for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], 1804) << i;
+}
+
 // Counts of data no problem of this library holds answer 0: silently on a
 // valid problem, after reporting 1009 on a missing one.
 TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {
