@@ -79,7 +79,7 @@ TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInConflictReads) {
   EXPECT_NE(passes.find("1804"), std::string::npos) << passes;
 }
 
-// The MIP-data and indicator readers likewise refuse a call from an
+// The MIP-data, MIP-start and indicator readers likewise refuse a call from an
 // informational callback before they look for a problem.
 TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInMipDataReads) {
   const EnvInfoMark saved = env_mark_info_callback(env->inner);
@@ -102,6 +102,10 @@ TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInMipDataReads) {
       ZLVgetindconstrname(env, nullptr, buf, 0, &nsur, 0),
       ZLVgetindconstrinfeas(env, nullptr, nullptr, v, 0, 0),
       ZLVgetindconstrslack(env, nullptr, v, 0, 0),
+      ZLVgetmipstarts(env, nullptr, &nz, beg, ind, v, &k, 0, &sur, 0, 0),
+      ZLVgetmipstartname(env, nullptr, names, buf, 0, &nsur, 0, 0),
+      ZLVgetmipstartindex(env, nullptr, "s", &k),
+      ZLVwritemipstarts(env, nullptr, "starts.mst", 0, 0),
   };
   env_unmark_info_callback(env->inner, saved);
   for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], 1804) << i;

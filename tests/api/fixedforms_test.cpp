@@ -53,6 +53,14 @@ class FixedForms : public ApiTest {
   std::string tmp;
 };
 
+// A start file is read only into a problem that is itself mixed-integer:
+// the fixed type and an invalid handle both answer 3003.
+TEST_F(FixedForms, StartFileReadNeedsAMixedIntegerHandle) {
+  make_fixed();
+  EXPECT_EQ(ZLVreadcopymipstarts(env, lp, "absent.mst"), 3003);
+  EXPECT_EQ(ZLVreadcopymipstarts(env, nullptr, "absent.mst"), 3003);
+}
+
 TEST_F(FixedForms, BasisAndSolutionReadIntoTheFixedForm) {
   make_fixed();
   const std::string bas = tmp + "/b.bas", sol = tmp + "/s.sol";

@@ -94,8 +94,10 @@ int api_solwritesolnpoolall(ZLVCENVptr env, ZLVCLPptr lp, const char *filename) 
 
 int api_writemipstarts(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, int begin, int end) {
   ApiFrame f(env, "ZLVwritemipstarts");
-  ZLVLP *p = nullptr;
-  if (f.enter_data(lp, &p)) return f.finish(f.status());
+  if (f.enter(lp)) return f.finish(f.status());
+  // The callback check above comes before the problem's own check.
+  ZLVLP *p = const_cast<ZLVLP *>(lp);
+  if (!ouris_lp_of(p, &p)) return f.finish(1009);
   // Starts belong to mixed-integer problems.
   const int s = ouris_require_mip(p);
   if (s != 0) return f.finish(s);

@@ -31,11 +31,17 @@ int enter_change(ApiFrame &f, ZLVLPptr lp) {
   return s;
 }
 
-// A reading body: the problem that holds the data must be a MIP.
+// A reading body: the entry check (1804 inside an informational callback
+// comes before the problem's own check), then the problem that holds the
+// data, which must be a MIP.
 int enter_read(ApiFrame &f, ZLVCLPptr lp, ZLVLP **p) {
-  int s = f.enter_data(lp, p);
-  if (s == 0) s = ouris_require_mip(*p);
-  return s;
+  *p = nullptr;
+  int s = f.enter(lp);
+  if (s != 0) return s;
+  ZLVLP *q = const_cast<ZLVLP *>(lp);
+  if (!ouris_lp_of(q, &q)) return 1009;
+  *p = q;
+  return ouris_require_mip(q);
 }
 
 template <class Nnz, class Names>
@@ -210,7 +216,10 @@ int apiS_getmipstartname(ZLVCENVptr env, ZLVCLPptr lp, char **names, char *store
 
 int api_readcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVreadcopymipstarts", API_CHANGES);
-  if (int s = enter_change(f, lp)) return f.finish(s);
+  if (int s = f.enter(lp)) return f.finish(s);
+  // The handle itself must be a MIP (3003 also for an invalid handle or a
+  // problem of a fixed type).
+  if (!ouris_is_problem(lp) || !ouris_is_mip(lp)) return f.finish(3003);
   if (filename == nullptr) return f.finish(1004);
   return f.finish(mstread_readcopymipstarts(f.env(), lp, filename));
 }
