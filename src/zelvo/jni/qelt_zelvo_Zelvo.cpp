@@ -400,6 +400,14 @@ int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n) {
   return span;
 }
 
+int64_t begin_span(const JIntArray &beg, int n) {
+  if (beg.get() == nullptr || n < 0 || n >= beg.length()) return 0;
+  int64_t span = 0;
+  for (int i = 0; i <= n; ++i)
+    if (beg.get()[i] > span) span = beg.get()[i];
+  return span;
+}
+
 }  // namespace zjni
 
 // ---- natives of their own shape --------------------------------------------------

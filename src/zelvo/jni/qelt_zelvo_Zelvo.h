@@ -343,6 +343,10 @@ int64_t problem_pwls(jlong env, jlong lp);
 // Entries of a column-wise matrix given by begins and counts: the largest
 // begin + count over the first n columns.
 int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n);
+// Entries of a row-wise matrix given by n + 1 begins: the largest of
+// beg[0..n] (0 when beg holds fewer than n + 1 elements, which its own
+// need refuses).
+int64_t begin_span(const JIntArray &beg, int n);
 
 // Required arrays: exports that write their results without testing the
 // pointer get no null (1004) and no short array (1003).

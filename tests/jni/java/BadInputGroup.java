@@ -132,6 +132,20 @@ public class BadInputGroup {
               null), Zelvo.ZLVtuneparam(e, p, 0, new int[0], new int[0], 0, new int[0], new double[0],
               0, new int[0], new byte[0][], null));
         }},
+      {"norms and sparse rows beyond their arrays", (Case) (e, p) -> {
+          // Two rows and three columns: the row norms need 2 values, the
+          // column norms the count given, the row entries up to the last begin.
+          Check.eq("short row norms", 1003,
+              Zelvo.ZLVcopypnorms(e, p, new double[] {1, 1, 1}, new double[] {1}, 3));
+          Check.eq("short column norms", 1003,
+              Zelvo.ZLVcopypnorms(e, p, new double[] {1}, new double[] {1, 1}, 3));
+          Check.eq("short row entries", 1003, Zelvo.ZLVgetweight(e, p, 1, new int[] {0, 2},
+              new int[] {0}, new double[] {1, 1}, new double[1], 0));
+          Check.eq("short row values", 1003, Zelvo.ZLVSgetweight(e, p, 1, new int[] {0, 2},
+              new int[] {0, 1}, new double[] {1}, new double[1], 0));
+          Check.yes("with room", Zelvo.ZLVgetweight(e, p, 1, new int[] {0, 2}, new int[] {0, 1},
+              new double[] {1, 1}, new double[1], 0) != 1003);
+        }},
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {
