@@ -12,6 +12,7 @@
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/presolve/preadv.h"
 
 namespace zjni {
 
@@ -367,6 +368,28 @@ int64_t problem_pwls(jlong env, jlong lp) {
   ZLVENV *e;
   ZLVLP *p;
   return problem_of(env, lp, &e, &p) ? constraints_numpwl(e, p) : 0;
+}
+
+namespace {
+ZLVLP *presolved_of(jlong env, jlong lp, ZLVENV **e) {
+  ZLVLP *p;
+  if (!problem_of(env, lp, e, &p)) return nullptr;
+  ZLVLP *red = nullptr;
+  preadv_getredlp(*e, reinterpret_cast<ZLVLP *>(static_cast<intptr_t>(lp)), &red);
+  return ouris_is_problem(red) ? red : nullptr;
+}
+}  // namespace
+
+int64_t reduced_cols(jlong env, jlong lp) {
+  ZLVENV *e;
+  ZLVLP *red = presolved_of(env, lp, &e);
+  return red != nullptr ? query_numcols(e, red) : 0;
+}
+
+int64_t reduced_rows(jlong env, jlong lp) {
+  ZLVENV *e;
+  ZLVLP *red = presolved_of(env, lp, &e);
+  return red != nullptr ? query_numrows(e, red) : 0;
 }
 
 int64_t problem_count(jlong env, jlong lp, int (*count)(ZLVCENVptr, ZLVCLPptr)) {

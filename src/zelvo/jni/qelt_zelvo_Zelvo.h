@@ -340,6 +340,10 @@ void store_status(JNIEnv *je, jintArray a, int code);
 int64_t problem_cols(jlong env, jlong lp);
 int64_t problem_rows(jlong env, jlong lp);
 int64_t problem_pwls(jlong env, jlong lp);
+// Sizes of the problem's presolved problem; 0 without one (the export then
+// rejects the call itself).
+int64_t reduced_cols(jlong env, jlong lp);
+int64_t reduced_rows(jlong env, jlong lp);
 // Entries of a column-wise matrix given by begins and counts: the largest
 // begin + count over the first n columns.
 int64_t matrix_span(const JIntArray &beg, const JIntArray &cnt, int n);

@@ -146,6 +146,28 @@ public class BadInputGroup {
           Check.yes("with room", Zelvo.ZLVgetweight(e, p, 1, new int[] {0, 2}, new int[] {0, 1},
               new double[] {1, 1}, new double[1], 0) != 1003);
         }},
+      {"crushed vectors sized by the presolved problem", (Case) (e, p) -> {
+          // min x0 + x1 + x2  s.t.  x0 + 2 x1 + 3 x2 >= 6,  3 x0 + 2 x1 + x2 >= 6,
+          // 0 <= x <= 10: nothing for presolve to remove.
+          long q = Check.problem(e, "dense");
+          Check.eq("copylp", 0, Zelvo.ZLVcopylp(e, q, 3, 2, 1, new double[] {1, 1, 1},
+              new double[] {6, 6}, new byte[] {'G', 'G'}, new int[] {0, 2, 4}, new int[] {2, 2, 2},
+              new int[] {0, 1, 0, 1, 0, 1}, new double[] {1, 3, 2, 2, 3, 1}, LpGroup.LB,
+              LpGroup.UB, null));
+          Check.eq("presolve", 0, Zelvo.ZLVpresolve(e, q, 2));
+          long[] red = {0};
+          Check.eq("getredlp", 0, Zelvo.ZLVgetredlp(e, q, red));
+          int n = Zelvo.ZLVgetnumcols(e, red[0]), m = Zelvo.ZLVgetnumrows(e, red[0]);
+          Check.yes("reduced sizes " + n + " x " + m, n > 0 && m > 0);
+          double[] x = {1.5, 0.5, 0};
+          Check.eq("short crushed x", 1003, Zelvo.ZLVcrushx(e, q, x, new double[n - 1]));
+          Check.eq("crushed x with room", 0, Zelvo.ZLVcrushx(e, q, x, new double[n]));
+          Check.eq("short x to uncrush", 1003, Zelvo.ZLVuncrushx(e, q, new double[3], new double[n - 1]));
+          Check.eq("short crushed pi", 1003, Zelvo.ZLVcrushpi(e, q, new double[2], new double[m - 1]));
+          Check.eq("short pi to uncrush", 1003,
+              Zelvo.ZLVSuncrushpi(e, q, new double[2], new double[m - 1]));
+          Check.free(e, q);
+        }},
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {
