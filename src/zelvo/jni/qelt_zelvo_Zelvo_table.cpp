@@ -515,7 +515,7 @@ ZPS(objsa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
 ZPS(refineconflict, ST, ENV, LP, INTS(1), INTS(1))
 ZPS(refineconflictext, ST, ENV, LP, INT, INT, DBLS(a2), INTS(a2), INTS(a3), BYTES(a3))
 ZPS(rhssa, ST, ENV, LP, INT, INT, DBLS(RANGE(a2, a3)), DBLS(RANGE(a2, a3)))
-ZPS(robustopt, ST, ENV, LP, LP, LP, DBL, DBLS(0))
+ZPS(robustopt, ST, ENV, LP, LP, LP, DBL, DBLS(NROWS))
 
 // ---- files ----
 ZPS(clpwrite, ST, ENV, LP, TEXTIN)

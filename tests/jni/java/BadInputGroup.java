@@ -168,6 +168,15 @@ public class BadInputGroup {
               Zelvo.ZLVSuncrushpi(e, q, new double[2], new double[m - 1]));
           Check.free(e, q);
         }},
+      {"robust row budgets, one per row", (Case) (e, p) -> {
+          long q = LpGroup.build(e, LpGroup.COLS, LpGroup.ROWS);
+          long lo = Check.problem(e, "lower"), up = Check.problem(e, "upper");
+          Check.eq("short budgets", 1003, Zelvo.ZLVrobustopt(e, q, lo, up, 0, new double[1]));
+          Check.yes("with room", Zelvo.ZLVrobustopt(e, q, lo, up, 0, new double[2]) != 1003);
+          Check.free(e, q);
+          Check.free(e, lo);
+          Check.free(e, up);
+        }},
       {"the exception of the bridge", (Case) (e, p) -> {
           for (int code : new int[] {1001, 1009}) {
             try {
