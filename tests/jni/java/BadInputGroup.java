@@ -166,6 +166,14 @@ public class BadInputGroup {
           Check.eq("short crushed pi", 1003, Zelvo.ZLVcrushpi(e, q, new double[2], new double[m - 1]));
           Check.eq("short pi to uncrush", 1003,
               Zelvo.ZLVSuncrushpi(e, q, new double[2], new double[m - 1]));
+          int[] pre = {-1};
+          Check.eq("short presolved column map", 1003,
+              Zelvo.ZLVgetprestat(e, q, pre, new int[3], new int[2], new int[n - 1], new int[m]));
+          Check.eq("short presolved row map", 1003,
+              Zelvo.ZLVgetprestat(e, q, pre, new int[3], new int[2], new int[n], new int[m - 1]));
+          Check.eq("maps with room", 0,
+              Zelvo.ZLVgetprestat(e, q, pre, new int[3], new int[2], new int[n], new int[m]));
+          Check.eq("presolved", 1, pre[0]);
           Check.free(e, q);
         }},
       {"robust row budgets, one per row", (Case) (e, p) -> {
