@@ -167,6 +167,9 @@ TEST_F(LpReadTest, ScannerRecognisesKeywordsBySection) {
       {"end", 16, 1, LPTOK_END, ""},
       {"   \\ comment only\n  x + y", 32, 0, LPTOK_LINE, "x+y"},
       {"a \x01" "b", 32, 0, LPTOK_LINE, "ab"},
+      {"a\x01" "b c", 65, 1, LPTOK_LINE, "ab c"},  // a control byte inside the first word
+      {"m\x01" "in x", 0, 0, LPTOK_MIN, "x"},
+      {"subject t\x02" "o c: x", 32, 0, LPTOK_ST, "c:x"},
       {"x  y\tz", 65, 1, LPTOK_LINE, "x  y z"},
       {"x\ry", 32, 0, LPTOK_LINE, "x"},
       {"x\fy", 32, 0, LPTOK_LINE, "x"},
@@ -762,6 +765,33 @@ TEST_F(LpReadTest, BracketsMakeQuadraticConstraints) {
               0);
     EXPECT_EQ(qv[0], c.value0);
   }
+}
+
+// Unnamed quadratic constraints get default names that do not clash with the
+// names the file gives; a name given twice is kept and reported.
+TEST_F(LpReadTest, QuadraticConstraintNames) {
+  const std::string text =
+      "min\n x + y\nst\n [ x ^ 2 ] <= 1\n q1: [ y ^ 2 ] <= 1\n q1: [ x * y ] <= 2\n"
+      " [ y ^ 2 ] <= 3\nend\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "q.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors;
+  ASSERT_EQ(ZLVgetnumqconstrs(handle, lp), 4);
+  std::vector<std::string> names;
+  for (int i = 0; i < 4; ++i) {
+    char buf[32] = {0};
+    ZLVSIZE surplus = 0;
+    ASSERT_EQ(ZLVgetqconstrname(handle, lp, buf, sizeof buf, &surplus, i), 0);
+    names.emplace_back(buf);
+  }
+  EXPECT_EQ(names[1], "q1");
+  EXPECT_EQ(names[2], "q1");
+  EXPECT_EQ(names[0][0], 'q');
+  EXPECT_NE(names[0], "q1");
+  EXPECT_NE(names[3], "q1");
+  EXPECT_NE(names[0], names[3]);
+  EXPECT_NE(warnings.find("Quadratic constraint 'q1' repeats."), std::string::npos) << warnings;
 }
 
 }  // namespace

@@ -249,9 +249,19 @@ int lpread_tokenize(ZLVENV *env, int state, ZLVFILE *stream, LpReadLine *b, int6
       ++p;
     }
     if ((cls(p) & LPCLASS_END) != 0) continue;  // blank or comment line
-    // The first word moves to the start of the buffer.
+    // The first word moves to the start of the buffer; it ends at white
+    // space or the end of the line, and illegal bytes inside it are dropped.
     int64_t w = 0;
-    while ((cls(p) & (LPCLASS_SPACE | LPCLASS_END)) == 0) buf[w++] = buf[p++];
+    for (;;) {
+      const uint32_t c = cls(p);
+      if ((c & LPCLASS_END) != 0 || (c & (LPCLASS_SPACE | LPCLASS_LEGAL)) == (LPCLASS_SPACE | LPCLASS_LEGAL))
+        break;
+      if ((c & LPCLASS_LEGAL) == 0)
+        warn_illegal(env, ln, static_cast<uchar>(buf[p]));
+      else
+        buf[w++] = buf[p];
+      ++p;
+    }
     const int64_t word_len = w;
     bool join = false;
     int token = classify(buf, static_cast<size_t>(word_len), state, &join);
@@ -264,7 +274,14 @@ int lpread_tokenize(ZLVENV *env, int state, ZLVFILE *stream, LpReadLine *b, int6
           if ((cls(q) & LPCLASS_LEGAL) == 0) warn_illegal(env, ln, static_cast<uchar>(buf[q]));
           ++q;
         }
-        while ((cls(q) & (LPCLASS_SPACE | LPCLASS_END)) == 0 && buf[q] != ':') buf[w++] = buf[q++];
+        for (; (cls(q) & LPCLASS_END) == 0 && buf[q] != ':'; ++q) {
+          if ((cls(q) & LPCLASS_LEGAL) == 0)
+            warn_illegal(env, ln, static_cast<uchar>(buf[q]));
+          else if ((cls(q) & LPCLASS_SPACE) != 0)
+            break;
+          else
+            buf[w++] = buf[q];
+        }
         p = q;
       }
       const size_t n = static_cast<size_t>(w);
@@ -1181,14 +1198,15 @@ ReaderRowSet *section_rows(Reader &r, int tok) {
 }
 
 // The row just completed with bracket terms leaves its accumulator as a
-// quadratic constraint: its entries, sense, right-hand side and label (none
-// for the placeholder), the terms as written.
+// quadratic constraint: its entries, sense, right-hand side and label, the
+// terms as written. An unlabelled one keeps the placeholder, so that its
+// default name, made once the file is read, does not clash with a name the
+// file gives another quadratic constraint.
 int take_qconstr(Reader &r, ReaderRowSet *rows) {
   if (r.qcons == nullptr && (r.qcons = qcon_newblock(r.env)) == nullptr) return 1001;
   const int32_t i = rows->row_count - 1;
   const int64_t b = rows->row_starts[i], e = rows->row_starts[i + 1];
   const char *label = nameset_getname(rows->names, i);
-  if (label != nullptr && std::strcmp(label, kPlaceholder) == 0) label = nullptr;
   const LpQuadInfo *q = r.qrow;
   int s = qcon_create(r.env, r.qcons, 0, int32_t(e - b), q->count, rows->senses[i], rows->rhs[i],
                       rows->col_indices + b, rows->values + b, q->first, q->second, q->values,
@@ -2026,6 +2044,10 @@ int assemble(Reader &r, ReaderOutput *out, const Incoming &in) {
   if (s == 0) s = hand_over_rowset(r, &r.lazy, &out->lazy_constraints, "Lazy Constraint", ncols);
   if (s == 0) s = hand_over_rowset(r, &r.inds, &out->indicators, "Indicator", ncols);
   if (s != 0) return s;
+  if (r.qcons != nullptr && r.qcons->count > 0) {
+    s = lpread_finish_names(r.env, r.qcons->names, "Quadratic constraint");
+    if (s != 0) return s;
+  }
   out->quad_constraints = r.qcons;
   r.qcons = nullptr;
   // Bounds and types.
