@@ -287,6 +287,9 @@ int ZLVPLPparse(LpScanner *scanner, LpParseState *st) {
       }
       const int act = kLpGramAction[state][token];
       if (act > 0) {
+        // The stack stops growing only when memory runs out (every list is
+        // left-recursive): the caller reports 1001, and no syntax-error
+        // message is printed that would name a line for a memory failure.
         if (!room(a, &k)) {
           result = 2;
           break;
