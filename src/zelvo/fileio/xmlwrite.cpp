@@ -352,6 +352,11 @@ const char *name_of(const NameSet *set, int32_t i) {
 
 }  // namespace
 
+// Besides the five entities, tab, line feed and carriage return become
+// character references (an XML reader turns them into blanks otherwise), and
+// other control bytes and bytes that are no UTF-8 become '?': copied as they
+// are they would make the document ill-formed, and no reader, ours
+// included, could read the file back.
 void xmlwrite_escape(const char *name, char *dest, int cut) {
   const auto *p = reinterpret_cast<const unsigned char *>(name);
   int n = 0;
