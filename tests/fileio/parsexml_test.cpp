@@ -75,6 +75,8 @@ TEST_F(ParseXmlTest, EncodingsAndPrefix) {
       // UTF-16: every character re-encoded, a non-ASCII one included.
       {"\xFF\xFE" + utf16le(decl16 + "<b n=\"\xE9t\xE9\"/>"), {"<b n=\xC3\xA9t\xC3\xA9", "/b"}},
       {utf16le("<?xml version=\"1.0\"?><c/>"), {"<c", "/c"}},
+      // A non-ASCII character read before the encoding is settled.
+      {"\xFF\xFE" + utf16le("<!--\xE9--><d/>"), {"<d", "/d"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 12));

@@ -454,7 +454,10 @@ int parsexml_parse(Allocator *a, ZLVENV *env, ZLVFILE *stream, XmlHandlerSet *h)
     }
     bool done = false;
     // Character phase: one character at a time, re-encoded as UTF-8, until
-    // a handler settles the encoding.
+    // a handler settles the encoding. The whole character goes to the
+    // parser, which reads UTF-8: its low eight bits alone would make a
+    // non-ASCII character (in a comment before the first element, say) a
+    // parse error or a different character.
     while (status == 0 && !done && !parse_error) {
       const int32_t c = decode(dec, &src);
       if (c < 0) {
