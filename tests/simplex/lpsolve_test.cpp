@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "sxfixture.h"
+#include <string>
+
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/lpsolve.h"
 
 using namespace sxtest;
@@ -49,4 +53,25 @@ TEST(LpSolve, InfeasibleAndUnboundedFixtures) {
   zlvparams_set_int(unb.env, ZLV_PARAM_PREIND, 0);
   EXPECT_EQ(lpsolve_dual(unb.env, unb.lp, nullptr), 0);
   EXPECT_EQ(unb.lp->solstat, 2);
+}
+
+// The engines count time from the caller's timer: a caller that has
+// already run past the report interval makes the loop report at once.
+TEST(LpSolve, EnginesTimeFromTheCallersStart) {
+  auto collect = [](void *h, const char *text) { *static_cast<std::string *>(h) += text; };
+  for (const bool given : {false, true}) {
+    // min -x0 - 2 x1 with x0 + x1 <= 1: one iteration or more.
+    Lp t(1, 2, {1, 1}, "L", {1}, {-1, -2}, {0, 0}, {1e20, 1e20});
+    zlvparams_set_int(t.env, ZLV_PARAM_PREIND, 0);
+    std::string log;
+    ASSERT_EQ(message_addfuncdest(t.env, env_results_channel(t.env), &log, collect), 0);
+    TimerRecord caller;
+    zeit_timer_zero(&caller);
+    caller.ticks = 20000.0;
+    caller.magic = ZEIT_TIMER_MAGIC;
+    EXPECT_EQ(lpsolve_primal(t.env, t.lp, given ? &caller : nullptr), 0);
+    EXPECT_EQ(t.lp->solstat, 1);
+    EXPECT_EQ(log.find("Elapsed time = ") != std::string::npos, given) << log;
+    message_delfuncdest(t.env, env_results_channel(t.env), &log, collect);
+  }
 }

@@ -21,6 +21,7 @@
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/lpcomp.h"
 #include "zelvo/lu/simputil.h"
@@ -79,13 +80,13 @@ int type_status(int32_t t) {
   return 0;
 }
 
-int solve(ZLVENV *env, ZLVLP *lp, int32_t method);
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller);
 
 void free_presolve_unless_kept(ZLVENV *env, ZLVLP *lp) {
   if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
 }
 
-int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
+int run(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller) {
   if (lp->probtype == ZLV_PROB_FIXEDMILP || lp->probtype == ZLV_PROB_FIXEDMIQP ||
       lp->probtype == ZLV_PROB_FIXEDMIQCP) {
     lp = lp->fixed_form;
@@ -102,7 +103,7 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t method) {
     st = disable_build(env, lp);
     if (st != 0) return st;
   }
-  st = solve(env, lp, method);
+  st = solve(env, lp, method, caller);
   free_presolve_unless_kept(env, lp);
   if (st != 0) st = preutil_presolve_outcome(env, lp, st);
   if (disabled) disable_release(env, lp);
@@ -122,17 +123,17 @@ bool has_start(const ZLVLP *lp, int32_t method) {
 // One engine run: iteration counters to start from, the aborted and
 // extended-precision flags.
 int engine(ZLVENV *env, ZLVLP *lp, int32_t method, const int64_t *counters, int32_t aborted,
-           int32_t extended, int32_t primal_pricing, double *markowitz) {
+           int32_t extended, int32_t primal_pricing, double *markowitz, TimerRecord *timer) {
   int32_t unscaled_ok = 1;
   if (method == kLpsolveDual)
-    return dualopt_run(env, lp, counters[0], counters[1], counters[2], nullptr,
+    return dualopt_run(env, lp, counters[0], counters[1], counters[2], timer,
                        simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0), markowitz, aborted,
                        &unscaled_ok, extended);
   if (method == kLpsolvePrimal)
-    return primopt_run(env, lp, counters[0], counters[1], counters[2], nullptr, primal_pricing,
+    return primopt_run(env, lp, counters[0], counters[1], counters[2], timer, primal_pricing,
                        markowitz, aborted, &unscaled_ok, extended);
   // The Benders LP road works on the full problem.
-  if (method == kLpsolveBenders) return lpsolve_link->zlvbenders_lpopt(env, lp, nullptr);
+  if (method == kLpsolveBenders) return lpsolve_link->zlvbenders_lpopt(env, lp, timer);
   return 0;
 }
 
@@ -141,7 +142,7 @@ void add_further_counters(const ZLVLP *lp, int64_t *sums) {
   for (int k = 0; k < 4; ++k) sums[k] += lp->solution->lscalar[3 + k];
 }
 
-int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
+int solve(ZLVENV *env, ZLVLP *lp, int32_t method, const TimerRecord *caller) {
   const int32_t advind = simparam::int_or<ZLV_PARAM_ADVIND>(env, 0);
   const int32_t predual = simparam::int_or<ZLV_PARAM_PREDUAL>(env, 0);
   // Markowitz threshold: EPMRK, 0.9 under numerical emphasis while EPMRK
@@ -174,6 +175,10 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
   }
   if (simparam::int_or<ZLV_PARAM_PREIND>(env, 1) == 0) presolve = false;
   if (simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 0) == 0) zlvparams_set_int(env, 1043, 0);
+  // The engines' timer counts from the caller's start when there is one.
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
   int64_t counters[3] = {0, 0, 0};
   int64_t further[4] = {0, 0, 0, 0};
   int32_t aborted = 0, extended = 0;
@@ -225,7 +230,7 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         lpcomp_init(&comp);
         if (compress) lpcomp_compress(env, lp, &comp);
         st = engine(env, red, m2, zero, 0, 0, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0),
-                    &markowitz);
+                    &markowitz, &timer);
         if (st == 0) refresh_reduced_duals(env, red);
         // The clean-up solve factors in the precision the reduced one ended in.
         if (red->factor != nullptr) extended = red->factor->extended;
@@ -282,12 +287,12 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
         (ouris_has_basis(lp) || ouris_has_basis_arrays(lp))) &&
       lpsolve_link->mbaserw_load_restart(env, lp, 1) == 0)
     zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-  st = engine(env, lp, method, counters, aborted, extended, primal_pricing, &markowitz);
+  st = engine(env, lp, method, counters, aborted, extended, primal_pricing, &markowitz, &timer);
   add_further_counters(lp, further);
   if (st == 1001 && postsolved && method == kLpsolvePrimal && primal_pricing == 1) {
     if (lp->solution != nullptr)
       for (int k = 0; k < 3; ++k) counters[k] = lp->solution->lscalar[k];
-    st = engine(env, lp, method, counters, aborted, extended, -1, &markowitz);
+    st = engine(env, lp, method, counters, aborted, extended, -1, &markowitz, &timer);
     add_further_counters(lp, further);
   }
   if (lp->solution != nullptr)
@@ -297,14 +302,14 @@ int solve(ZLVENV *env, ZLVLP *lp, int32_t method) {
 
 }  // namespace
 
-int lpsolve_simplex(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *) {
+int lpsolve_simplex(ZLVENV *env, ZLVLP *lp, int32_t method, TimerRecord *caller) {
   if (!ouris_is_env(env)) return 1002;
   callback_call_info_hook(env, 2);
   int st;
   {
     SavedParams saved(env);
     if (saved.preind == 0 && saved.folding != 100) zlvparams_set_int(env, ZLV_PARAM_FOLDING, 0);
-    st = ouris_is_problem(lp) ? run(env, lp, method) : 1009;
+    st = ouris_is_problem(lp) ? run(env, lp, method, caller) : 1009;
   }
   callback_call_info_hook(env, 3);
   return st;
