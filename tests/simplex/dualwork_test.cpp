@@ -169,6 +169,27 @@ TEST(DualWork, LimitsAndTolerances) {
   EXPECT_EQ(dualopt_setup_cleanup(t.env, t.lp, 7), 1257);
 }
 
+// The advanced-start flag: a basis record of any kind with ADVIND on.
+TEST(DualWork, AdvancedStartFlag) {
+  enum Start { kNone, kBasis, kValues };
+  const struct {
+    Start start;
+    int advind, flag;
+  } cases[] = {{kNone, 1, 0}, {kBasis, 1, 1}, {kValues, 1, 1}, {kBasis, 0, 0}};
+  for (const auto &c : cases) {
+    DualLp t = boxed_lp(1.0);
+    ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_ADVIND, c.advind), 0);
+    const int cstat[3] = {0, 0, 0}, rstat[2] = {1, 1};
+    const double x[3] = {0, 0, 0};
+    if (c.start == kBasis) ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+    if (c.start == kValues)
+      ASSERT_EQ(ZLVcopystart(t.env, t.lp, nullptr, nullptr, x, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 2);
+    EXPECT_EQ(t.lp->dual->advanced, c.flag) << int(c.start) << " " << c.advind;
+  }
+}
+
 TEST(DualPricing, SetUpBindsOneRecordAtATime) {
   DualLp t = boxed_lp(1.0);
   ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);

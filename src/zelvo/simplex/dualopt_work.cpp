@@ -270,10 +270,8 @@ void dualopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   const double t = (cap > 0.0 && cap < w->tol_dual) ? cap : w->tol_dual;
   w->tol_ratio_bound = t;
   w->tol_ratio = t;
-  w->advanced = (lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr &&
-                 simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0)
-                    ? 1
-                    : 0;
+  // Any basis record counts, one of start values alone included.
+  w->advanced = ouris_has_basis_record(lp) && simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 ? 1 : 0;
   w->pricing = mode;
 }
 
