@@ -101,6 +101,7 @@ struct Run {
   // Iteration and phase-1 counts of a sifting run the driver handed to.
   int64_t sift_counters[2] = {0, 0};
   int32_t pricing = 0;
+  int32_t given_pricing = 0;  // the mode the caller passed
   double *markowitz = nullptr;
   int32_t aborted = 0;
   int32_t *unscaled_ok = nullptr;
@@ -790,7 +791,11 @@ int unscaled_resolve(Run &r) {
     return 0;
   double kappa = 1e75;
   if (quality_get_kappa(env, lp, &kappa) != 0) return 0;
-  if (simputil_store_basis(env, lp, exact_norms(lp)) != 0) return 0;
+  // No norms go with the basis when DPRIIND asks for a steepest-edge mode
+  // other than the one the driver was given.
+  const int32_t dpriind = simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0);
+  const bool other_mode = (dpriind == 2 || dpriind == 3) && dpriind != r.given_pricing;
+  if (simputil_store_basis(env, lp, other_mode ? nullptr : exact_norms(lp)) != 0) return 0;
   r.saved_markowitz = lp->simplex->markowitz;
   r.saved_tol[0] = w->tol_primal;
   r.saved_tol[1] = w->tol_dual;
@@ -884,6 +889,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.counters[1] = phase1_iters;
   r.counters[2] = third;
   r.pricing = pricing;
+  r.given_pricing = pricing;
   r.markowitz = markowitz;
   r.aborted = aborted;
   r.unscaled_ok = unscaled_ok;
@@ -899,7 +905,9 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.saved_1137 = simparam::int_or<1137>(env, 0);
   r.display = simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 1);
   // A problem carrying orbit maps is solved folded first; the dual solve
-  // goes on from the unfolded values as its advanced start.
+  // goes on from the unfolded values as its advanced start. ADVIND is
+  // turned on only when the aggregation left such values: turned on in
+  // every case it would make a cold start (ADVIND 0) take a stored basis.
   if (env != nullptr && lp->solstat < 1 && (lp->basis == nullptr || r.saved_advind == 0)) {
     const int fs = lpsymm_fold_and_solve(env, lp, 2, timer);
     if (fs != 0) return fs;
