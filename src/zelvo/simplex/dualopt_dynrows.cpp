@@ -417,6 +417,9 @@ int siftprice_check(ZLVENV *env, ZLVLP *lp) {
   detclock_charge(clock_of(env), 2 * uint64_t(r->m));
   const int64_t it = iterations(lp);
   const int64_t d = it - r->last_check;
+  // A check that does not act keeps the iteration of the last acting one:
+  // recorded on every basis update, d would never reach 10 and no check
+  // would act again.
   if (d < 10 || (n >= r->threshold && int64_t(r->last_violated) - d / 16 >= n)) {
     r->last_violated = n;
     return 0;
