@@ -873,7 +873,10 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   pass.counters[1] = phase1_iters;
   pass.counters[2] = third;
   // A problem carrying orbit maps is solved folded first; the primal solve
-  // goes on from the unfolded values as its advanced start.
+  // goes on from the unfolded values as its advanced start. ADVIND and the
+  // start-basis switch change only when the aggregation left such values:
+  // changed in every case, ADVIND 0 would take a stored basis and no cold
+  // start would ever try the start-basis construction.
   bool folded_start = false;
   if (env != nullptr && lp->solstat < 1 && (lp->basis == nullptr || saved_advind == 0)) {
     const int fs = lpsymm_fold_and_solve(env, lp, 1, timer);
