@@ -87,7 +87,8 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
   // rejections are cleared once per basis, so that a basis whose every
   // candidate is refused ends here.
   bool refactored = false, cleared = false;
-  if (!(primopt_int_param(env, 1017, 0) != 0 && w->rejected_count == 0 && w->phase == 2)) {
+  if (!(primopt_int_param(env, 1017, 0) != 0 && primopt_tolerances_unchanged(env, w) && w->rejected_count == 0 &&
+        w->phase == 2)) {
     if (has_updates(lp)) {
       const int st = refactor_and_refresh(env, lp);
       if (st != 0) return st;
@@ -101,7 +102,8 @@ int primopt_price_column(ZLVENV *env, ZLVLP *lp, int32_t *col) {
   // Feasibility lost: the tolerances follow the residuals of the
   // basis, the phase is decided again and the columns priced.
   const bool feasible = poptutil_is_primal_feasible(w->phase_tol, lp, clock) != 0;
-  if (w->phase == 2 && !feasible && w->repaired == 0) {
+  const bool cut_lists = lp->lpdata->usercuts != nullptr || lp->lpdata->lazycons != nullptr;
+  if (w->phase == 2 && !feasible && w->repaired == 0 && !cut_lists) {
     const double old = w->phase_tol;
     if (!refactored) {
       const int st = poptutil_refresh_basis(env, lp);
