@@ -190,6 +190,26 @@ TEST(DualWork, AdvancedStartFlag) {
   }
 }
 
+// The devex flag at set-up: mode 5 sets it, modes 2 to 4 clear it, mode 0
+// sets it for structure classes 2 and 6 and otherwise keeps what the
+// reused record holds.
+TEST(DualPricing, DevexFlagAtSetUp) {
+  const struct {
+    int32_t mode, structure, before, after;
+  } cases[] = {{5, 0, 0, 1}, {2, 0, 1, 0}, {0, 2, 0, 1}, {0, 6, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}};
+  for (const auto &c : cases) {
+    DualLp t = boxed_lp(1.0);
+    ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+    dualopt_setup_limits(t.env, t.lp, 2);
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    t.lp->dual->weighted->devex = c.before;
+    t.lp->lpdata->structure_class = c.structure;
+    dualopt_setup_limits(t.env, t.lp, c.mode);
+    ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
+    EXPECT_EQ(t.lp->dual->weighted->devex, c.after) << c.mode << " " << c.structure << " " << c.before;
+  }
+}
+
 TEST(DualPricing, SetUpBindsOneRecordAtATime) {
   DualLp t = boxed_lp(1.0);
   ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);

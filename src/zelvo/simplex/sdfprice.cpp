@@ -93,7 +93,9 @@ int weighted_setup(ZLVENV *env, ZLVLP *lp, bool free_copy_on_failure) {
   } else if (w->pricing == 0) {
     if (lp->lpdata->structure_class < 0) load_structure_class(lp);
     const int32_t c = lp->lpdata->structure_class;
-    r->devex = (c == 2 || c == 6) ? 1 : 0;
+    // Other classes keep the flag: on a reused record, the automatic
+    // choice's.
+    if (c == 2 || c == 6) r->devex = 1;
   }
   return 0;
 }
