@@ -153,6 +153,9 @@ int oddutil_install_start(ZLVENV *env, ZLVLP *lp, const int32_t *cstat, const in
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows, n = d->cols;
   const bool check = oddutil_data_check_on(env);
+  // Entries are checked, and the new record filled, before it replaces the
+  // installed one: a refused start (bad entry, no memory) leaves the
+  // caller's earlier start in place instead of an empty record.
   if (statuses && check) {
     int s = zlvcheck_basis_status(env, m, rstat);
     if (s == 0) s = zlvcheck_basis_status(env, n, cstat);
