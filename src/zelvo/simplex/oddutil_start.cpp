@@ -357,6 +357,9 @@ int oddutil_transfer_basis(ZLVENV *env, ZLVLP *src, ZLVLP *dst) {
     for (int32_t i = 0; s == 0 && i < m; ++i) b->pi[i] = sb->pi[i] * f(r2, i) / f(r, i);
     for (int32_t j = 0; s == 0 && j < n; ++j) b->dj[j] = sb->dj[j] * f(c, j) / f(c2, j);
   }
+  // Out of memory the destination keeps its own start: a partial new
+  // record without the invalidation would sit beside the factor and
+  // solution derived from the old one.
   if (s != 0) {
     discard_record(env, dst, &b);
     return s;
