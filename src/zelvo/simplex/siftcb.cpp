@@ -59,6 +59,9 @@ int entry(const void *handle, void *sift, ZLVENV **inner) {
   if (*inner == nullptr) return 1002;
   const SiftState *s = static_cast<const SiftState *>(sift);
   int st = api_check_env_lp(*inner, s != nullptr ? s->full_lp : nullptr);
+  // The sifting loop runs on the optimiser's child environment, which the
+  // check reads as a callback context; the callback is the caller these
+  // functions exist for, so that answer does not refuse them.
   if (st == 1804) st = 0;
   return st;
 }
@@ -94,11 +97,17 @@ int siftcb_getdj(ZLVENV *env, SiftState *s, double *dj, int begin, int end) {
   if (st != 0 || begin > end) return st;
   if (s->work_lp == nullptr) return 1217;
   const int32_t mw = s->m, nw = s->work_cols;
-  std::vector<double> buf(static_cast<size_t>(mw) + size_t(nw));
+  std::vector<double> buf;
+  try {
+    buf.resize(static_cast<size_t>(mw) + size_t(nw));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   if (mw > 0) st = ZLVgetpi(env, s->work_lp, buf.data(), 0, mw - 1);
   if (st == 0 && nw > 0) st = ZLVgetdj(env, s->work_lp, buf.data() + mw, 0, nw - 1);
   if (st != 0) return st;
   const double f = s->phase == 1 ? 0.0 : 1.0;
+  uint64_t work = 0;
   for (int j = begin; j <= end; ++j) {
     const int32_t k = s->work_index[size_t(j)];
     double d;
@@ -108,9 +117,11 @@ int siftcb_getdj(ZLVENV *env, SiftState *s, double *dj, int begin, int end) {
       d = f * s->obj[size_t(j)];
       for (int32_t q = s->cbeg[size_t(j)]; q < s->cbeg[size_t(j) + 1]; ++q)
         d -= buf[size_t(s->cind[size_t(q)])] * s->cval[size_t(q)];
+      work += 3 * uint64_t(s->cbeg[size_t(j) + 1] - s->cbeg[size_t(j)]);
     }
     dj[j - begin] = d;
   }
+  if (DetClock *clock = detmt_env_clock(env)) detclock_charge(clock, work);
   return 0;
 }
 
@@ -118,7 +129,12 @@ int siftcb_getx(ZLVENV *env, SiftState *s, double *x, int begin, int end) {
   int st = range_check(env, "ZLVsiftgetx", x, begin, end, s->n);
   if (st != 0 || begin > end) return st;
   if (s->work_lp == nullptr) return 1217;
-  std::vector<double> w(static_cast<size_t>(s->work_cols));
+  std::vector<double> w;
+  try {
+    w.resize(static_cast<size_t>(s->work_cols));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
   if (s->work_cols > 0) st = ZLVgetx(env, s->work_lp, w.data(), 0, s->work_cols - 1);
   if (st != 0) return st;
   for (int j = begin; j <= end; ++j) {
