@@ -121,7 +121,7 @@ int siftcb_getdj(ZLVENV *env, SiftState *s, double *dj, int begin, int end) {
     }
     dj[j - begin] = d;
   }
-  if (DetClock *clock = detmt_env_clock(env)) detclock_charge(clock, work);
+  detmt_charge(env, work);
   return 0;
 }
 

@@ -307,12 +307,12 @@ int zlvsift_rebuild_rhs(ZLVENV *env, SiftState *s) {
   double offset = s->full_offset;
   s->rhs_drift = -1;
   double drift = 0;
-  bool any = false;
+  uint64_t work = 0;
   for (int32_t j = 0; j < s->n; ++j) {
     if (s->work_index[size_t(j)] >= 0) continue;
     const double v = bound_value(s, j);
     if (v == 0.0) continue;
-    any = true;
+    work += uint64_t(s->cbeg[size_t(j) + 1] - s->cbeg[size_t(j)]);
     double big = 0;
     for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) {
       const double a = s->cval[size_t(k)] * v;
@@ -323,10 +323,10 @@ int zlvsift_rebuild_rhs(ZLVENV *env, SiftState *s) {
     drift += big;
   }
   s->rhs_drift = drift - 1;
+  detmt_charge(env, work + uint64_t(s->n));
   int st = write_rhs(env, s, b);
   if (st == 0) s->obj_offset = offset;
   if (st == 0) s->rhs_drift += 1;
-  (void)any;
   return st;
 }
 
@@ -337,12 +337,14 @@ int zlvsift_shift_rhs(ZLVENV *env, SiftState *s, int32_t count, const int32_t *l
   if (s->rhs_drift >= 0 && s->rhs_drift > 1e6) return zlvsift_rebuild_rhs(env, s);
   double drift = s->rhs_drift, offset = s->obj_offset;
   bool any = false;
+  uint64_t work = 0;
   for (int32_t t = 0; t < count; ++t) {
     const int32_t j = list[t];
     if (j < 0) continue;
     const double v = bound_value(s, j);
     if (v == 0.0) continue;
     any = true;
+    work += uint64_t(s->cbeg[size_t(j) + 1] - s->cbeg[size_t(j)]);
     const double kv = v * direction;
     double big = 0;
     for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) {
@@ -353,6 +355,7 @@ int zlvsift_shift_rhs(ZLVENV *env, SiftState *s, int32_t count, const int32_t *l
     offset -= s->obj[size_t(j)] * kv;
     drift += big;
   }
+  detmt_charge(env, work + uint64_t(count));
   if (s->rhs_drift >= 0 && drift > 1e6) return zlvsift_rebuild_rhs(env, s);
   s->rhs_drift = drift;
   if (any) {
