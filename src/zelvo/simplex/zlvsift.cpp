@@ -399,6 +399,7 @@ int zlvsift_add_columns(ZLVENV *env, SiftState *s, const int32_t *list, int32_t 
     }
   }
   beg[size_t(count)] = int(ind.size());
+  detmt_charge(env, uint64_t(ind.size()) + uint64_t(count));
   if (ind.empty()) {
     ind.push_back(0);
     val.push_back(0);
