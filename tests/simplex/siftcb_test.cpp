@@ -232,6 +232,37 @@ TEST(SiftExports, CallbackStopIsReportedAsAnAbort) {
   zlvsift_free_state(f.env, &s);
 }
 
+// A callback error in phase 2 ends the run with that status and leaves the
+// full problem without the solution it held before.
+int failing_pricer(ZLVENV *env, SiftState *sift, int, void *handle) {
+  auto *u = static_cast<UserPricer *>(handle);
+  if (ZLVsiftgetphase(env, sift) == 2) return 1234;
+  const int st = price_columns(env, sift, u);
+  return st != 0 ? st : ZLVsiftsetmethod(env, sift, 2);
+}
+
+TEST(SiftExports, CallbackErrorLeavesNoStaleSolution) {
+  Fixture f(30, 1500);
+  ASSERT_EQ(ZLVprimopt(f.env, f.lp), 0);
+  double x0 = 0;
+  ASSERT_EQ(ZLVgetx(f.env, f.lp, &x0, 0, 0), 0);
+  int st = 0;
+  SiftState *s = zlvsift_new_state(f.env, f.lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  UserPricer u;
+  u.checked = true;
+  ASSERT_EQ(siftcb_set_callback(f.env, s, failing_pricer, &u), 0);
+  ZLVsetintparam(f.env, ZLV_PARAM_SIFTALG, 2);
+  s->method = 2;
+  EXPECT_EQ(zlvsift_run(f.env, s), 1234);
+  EXPECT_EQ(ZLVgetstat(f.env, f.lp), 0);
+  int method = 0, type = -1, pfeas = 0, dfeas = 0;
+  ASSERT_EQ(ZLVsolninfo(f.env, f.lp, &method, &type, &pfeas, &dfeas), 0);
+  EXPECT_EQ(type, 0);
+  EXPECT_NE(ZLVgetx(f.env, f.lp, &x0, 0, 0), 0);
+  zlvsift_free_state(f.env, &s);
+}
+
 // An unbounded LP sifted with the primal simplex names the column of its
 // ray in the full problem's indices, as the primal simplex alone does.
 TEST(SiftInstall, UnboundedRunNamesTheRayInTheFullProblem) {

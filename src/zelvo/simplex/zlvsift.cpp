@@ -15,6 +15,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/ouris.h"
 #include "zelvo/model/query.h"
@@ -1255,7 +1256,12 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
       char name[256] = "sift";
       ZLVgetprobname(env, s->full_lp, name, sizeof name, nullptr);
       s->work_lp = ZLVcreateprob(env, &st, name);
-      if (s->work_lp != nullptr) s->work_lp->flip_added_columns = 1;
+      if (s->work_lp != nullptr) {
+        s->work_lp->flip_added_columns = 1;
+        // A node LP's work LP is a node LP too (the only other type the
+        // driver hands the loop is the plain LP the new problem already is).
+        if (s->full_lp->probtype == 4) s->work_lp->probtype = 4;
+      }
       s->work_cols = 0;
       s->full_index.clear();
       if (st == 0 && s->m > 0)
@@ -1358,6 +1364,8 @@ int zlvsift_run(ZLVENV *env, SiftState *s) {
     if (st == 0) {
       st = zlvsift_install_solution(env, s);
     } else {
+      load_free_solution_arrays(env, s->full_lp);
+      load_link_factor_free(env, s->full_lp);
       if (s->work_lp != nullptr) ZLVfreeprob(env, &s->work_lp);
       s->work_cols = 0;
       s->map_capacity = 0;
