@@ -224,9 +224,15 @@ int classify(ZLVENV *env, SiftState *s, int wstat) {
   }
 }
 
+// The callback runs under the callback lock, with the tick counter
+// suspended for the call.
 int call_callback(ZLVENV *env, SiftState *s) {
   if (s->callback == nullptr) return 0;
-  return s->callback(env, s, 0, s->callback_handle);
+  CallbackLock lock;
+  callback_lock(&lock, env);
+  const int st = s->callback(env, s, 0, s->callback_handle);
+  callback_unlock(&lock);
+  return st;
 }
 
 }  // namespace
@@ -513,6 +519,7 @@ int zlvsift_solve_work_lp(ZLVENV *env, SiftState *s) {
   if (st == 0) {
     const int t = callback_check_termination(env);
     if (t >= 1000) st = t;
+    else if (t != 0) s->work_lp->solstat = t;
   }
   int wstat = st == 0 ? ZLVgetstat(env, s->work_lp) : 0;
   if (st == 0 && s->method == 4 && wstat != 1 && wstat != 10 && wstat != 11 && wstat != 12 &&
@@ -593,6 +600,7 @@ int zlvsift_iterate(ZLVENV *env, SiftState *s) {
       ++s->iterations;
       if (s->method != 4) {
         s->work_itcnt += ZLVgetitcnt(env, s->work_lp);
+        if (s->work_lp->solution != nullptr) s->work_itcnt_other += s->work_lp->solution->lscalar[2];
         s->work_phase1cnt += ZLVgetphase1cnt(env, s->work_lp);
       }
       iteration_line(env, s, objective);
