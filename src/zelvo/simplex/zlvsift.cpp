@@ -743,7 +743,11 @@ double reference_value(double l, double u) {
 }
 
 // Whether the reference point of the bounds satisfies every row within
-// tol; a ranged row or a row of another sense fails it.
+// tol; a ranged row or a row of another sense fails it. Each row is tested
+// in its own sense against its right-hand side: an equality by the
+// distance |a - b|, a greater-or-equal row by a > b - tol (comparing the
+// negated activity, or the activity's magnitude, would pass violated rows
+// and fail satisfied ones).
 bool reference_point_passes(const SiftState *s, const std::vector<double> &lb,
                             const std::vector<double> &ub, double tol, double *ref_t, int32_t t,
                             ZLVENV *env) {
