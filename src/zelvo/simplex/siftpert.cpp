@@ -4,6 +4,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/simplex/zlvsift.h"
@@ -67,6 +68,7 @@ int siftpert_start(ZLVENV *env, SiftPerturbation *p) {
     s->pert_lb[c] = (in && l > -1e20) ? l - util_rand_uniform(env) * mag : l;
     s->pert_ub[c] = (in && u < 1e20) ? u + util_rand_uniform(env) * mag : u;
   }
+  detmt_charge(env, 2 * uint64_t(n) + uint64_t(s->work_cols));
   if (s->work_lp != nullptr) {
     std::vector<int> idx;
     std::vector<double> lo, up;
@@ -137,4 +139,5 @@ void siftpert_entry_bounds(ZLVENV *env, SiftPerturbation *p, int32_t count, cons
     if (pu == s->ub[size_t(j)] && pu < 1e20) pu += util_rand_uniform(env) * p->magnitude;
     upper[t] = pu;
   }
+  detmt_charge(env, 2 * uint64_t(count > 0 ? count : 0));
 }
