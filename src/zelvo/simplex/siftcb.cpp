@@ -285,6 +285,7 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
       }
     }
   }
+  detmt_charge(env, 2 * uint64_t(n));
   int32_t b = s->method;
   if (b == 0 || b == 4 || b == 5) {
     b = 4;
@@ -313,6 +314,7 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
                              : siftcb_getslack(env, s, buf.data(), 0, m - 1);
       if (status != 0) return status;
     }
+    uint64_t scanned = 0;
     for (int32_t i = 0; i < m; ++i) {
       bool part;
       if (s->phase == 2) {
@@ -341,7 +343,9 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
         }
       }
       if (!abandoned && best >= 0) keys[best] += D;
+      scanned += uint64_t(s->row_begin[size_t(i) + 1] - s->row_begin[size_t(i)]);
     }
+    detmt_charge(env, scanned + uint64_t(m) + uint64_t(A) + uint64_t(n));
     siftcb_select_smallest(list, keys, A, K, detmt_env_clock(env));
     A = K;
   }
@@ -380,6 +384,7 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
     }
     wm[j] = std::max(v, 1e-10);
   }
+  detmt_charge(env, 2 * uint64_t(n) + uint64_t(A) + uint64_t(L));
   if (L > 0) {
     std::vector<int32_t> drop(list + (cap - L), list + cap);
     status = siftcb_drop_list(env, s, drop.data(), L);
