@@ -1715,13 +1715,18 @@ int settle_error(ZLVENV *env, ZLVLP *lp, int st) {
 int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   const SavedParam siftsim = save_int(env, ZLV_PARAM_SIFTSIM);
   zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, 0);
+  LimitFrame frame{};
+  callback_limits_push(env, &frame, simparam::dbl_or<ZLV_PARAM_TILIM>(env, 1e75),
+                       simparam::dbl_or<ZLV_PARAM_DETTILIM>(env, 1e75));
   int st = api_check_env_single_lp(env, lp);
   if (st == 1804) st = 0;
-  // Every refusal comes before the problem is touched.
+  // Every refusal comes before the problem is touched, so that a refused
+  // call leaves the problem's solution as it was.
   if (st == 0) st = cache_sync_lp(env, lp);
   if (st == 0 && ouris_is_mip(lp)) st = 1017;
   if (st == 0 && ouris_is_qcp(lp)) st = 1031;
   if (st != 0) {
+    callback_limits_pop(env);
     if (siftsim.valid) zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, int32_t(siftsim.i));
     return st;
   }
@@ -1745,6 +1750,7 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   }
   restore(env, disp);
   util_rand_set_seed(env, rng);
+  callback_limits_pop(env);
   if (siftsim.valid) zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, int32_t(siftsim.i));
   return st;
 }
