@@ -111,6 +111,94 @@ TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInMipDataReads) {
   for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], 1804) << i;
 }
 
+// Every other reader of the problem that holds the data refuses a call from
+// an informational callback (1804) before it looks for the problem; only the
+// pool quality readers look for the problem first (1009).
+TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInEveryDataReader) {
+  const EnvInfoMark saved = env_mark_info_callback(env->inner);
+  int n = 0, k = 0, ind[1] = {0}, stat[1] = {0};
+  ZLVNNZ nz = 0, sur = 0, beg[1];
+  ZLVSIZE nsur = 0;
+  ZLVLONG mask = 0, rows = 0, nnz = 0;
+  double v[1] = {0}, w[1] = {0};
+  char ch[1], buf[8];
+  const double *rhs = nullptr;
+  const char *sense = nullptr;
+  const ZLVLONG *begs = nullptr;
+  const int *idx = nullptr;
+  const double *val = nullptr;
+  ZLVcallbackfunction cb = nullptr;
+  ZLVmodelasstfunction ma = nullptr;
+  void *h = nullptr;
+  const ZLVBYTE block[1] = {0};
+  const int got[] = {
+      ZLVwriteprob(env, nullptr, "p.lp", nullptr),
+      ZLVreadcopybase(env, nullptr, "p.bas"),
+      ZLVmbasewrite(env, nullptr, "p.bas"),
+      ZLVreadcopysol(env, nullptr, "p.sol"),
+      ZLVreadcopystartinfo(env, nullptr, "p.sol"),
+      ZLVsolwrite(env, nullptr, "p.sol"),
+      ZLVsolwritesolnpool(env, nullptr, 0, "p.sol"),
+      ZLVsolwritesolnpoolall(env, nullptr, "p.sol"),
+      ZLVdualwrite(env, nullptr, "p.mps", v),
+      ZLVpperwrite(env, nullptr, "p.mps", 1e-6),
+      ZLVdperwrite(env, nullptr, "p.mps", 1e-6),
+      ZLVEreadcopybase(env, nullptr, "b", block, 1),
+      ZLVEreadcopystartinfo(env, nullptr, "s", block, 1),
+      ZLVclpwrite(env, nullptr, "c.lp"),
+      ZLVboundsa(env, nullptr, 0, 0, v, v, v, v),
+      ZLVobjsa(env, nullptr, 0, 0, v, w),
+      ZLVrhssa(env, nullptr, 0, 0, v, w),
+      ZLVErangesa(env, nullptr, 0, 0, v, v, v, v),
+      ZLVbasicpresolve(env, nullptr, v, w, stat),
+      ZLVtuneparam(env, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                   &k),
+      ZLVgetquad(env, nullptr, &nz, beg, ind, v, 0, &sur, 0, 0),
+      ZLVqpindefcertificate(env, nullptr, v),
+      ZLVgetqconstrdslack(env, nullptr, 0, &n, ind, v, 0, &k),
+      ZLVgetqconstr(env, nullptr, &n, &nz, v, ch, ind, v, 0, &k, ind, ind, v, 0, &sur, 0),
+      ZLVgetqconstrslack(env, nullptr, v, 0, 0),
+      ZLVgetqconstrinfeas(env, nullptr, nullptr, v, 0, 0),
+      ZLVgetxqxax(env, nullptr, v, 0, 0),
+      ZLVgetqconstrname(env, nullptr, buf, 0, &nsur, 0),
+      ZLVcopybase(env, nullptr, stat, stat),
+      ZLVcopystart(env, nullptr, stat, stat, nullptr, nullptr, nullptr, nullptr),
+      ZLVcopybasednorms(env, nullptr, stat, stat, v),
+      ZLVcopydnorms(env, nullptr, v, ind, 1),
+      ZLVcopypnorms(env, nullptr, v, w, 1),
+      ZLVbinvcol(env, nullptr, 0, v),
+      ZLVbinvrow(env, nullptr, 0, v),
+      ZLVbinvarow(env, nullptr, 0, v),
+      ZLVbinvacol(env, nullptr, 0, v),
+      ZLVftran(env, nullptr, v),
+      ZLVbtran(env, nullptr, v),
+      ZLVgetijrow(env, nullptr, 0, -1, &k),
+      ZLVgetgrad(env, nullptr, 0, ind, v),
+      ZLVmdleave(env, nullptr, ind, 1, v, w),
+      ZLVdratio(env, nullptr, ind, 1, v, w, ind, ind, stat, stat),
+      ZLVpratio(env, nullptr, ind, 1, v, w, ind, ind, stat, stat, stat, stat),
+      ZLVpivot(env, nullptr, 0, 0, 0),
+      ZLVsetphase2(env, nullptr),
+      ZLVpivotin(env, nullptr, ind, 1),
+      ZLVpivotout(env, nullptr, ind, 1),
+      ZLVstrongbranch(env, nullptr, ind, 1, v, w, 10),
+      ZLVcallbacksetfunc(env, nullptr, 0, nullptr, nullptr),
+      ZLVcallbackgetfunc(env, nullptr, &mask, &cb, &h),
+      ZLVmodelasstcallbacksetfunc(env, nullptr, nullptr, nullptr),
+      ZLVmodelasstcallbackgetfunc(env, nullptr, &ma, &h),
+      ZLVEgrabglobalinfo(env, nullptr, &n, ind, v, ch, 0, &k, &n, v, ch, 0, &k, &nz, beg, ind, v,
+                         0, &sur),
+      ZLVEgrabactivecuts(env, nullptr, &n, &nz, beg, ind, v, ch, v, 0, 0, &k, &sur),
+      ZLVEgetlazyconstraints(env, nullptr, &k, &rows, &nnz, &rhs, &sense, &begs, &idx, &val),
+      ZLVEgetusercuts(env, nullptr, &k, &rows, &nnz, &rhs, &sense, &begs, &idx, &val),
+      ZLVgetbestobjval(env, nullptr, v),
+  };
+  const int pool = ZLVgetsolnpoolintquality(env, nullptr, 0, &k, 1);
+  env_unmark_info_callback(env->inner, saved);
+  for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], 1804) << i;
+  EXPECT_EQ(pool, 1009);
+}
+
 // Counts of data no problem of this library holds answer 0: silently on a
 // valid problem, after reporting 1009 on a missing one.
 TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {

@@ -69,9 +69,19 @@ int ApiFrame::enter_single(const void *problem) {
   return r;
 }
 
+// The environment check comes first, a call from an informational callback
+// included; only then is the handle mapped to the problem holding the data.
 int ApiFrame::enter_data(const void *problem, ZLVLP **lp) {
-  int r = api_check_env_lp_exists(env_, problem, lp);
+  *lp = nullptr;
+  int r = api_check_env_lp(env_, problem);
   if (r == 1804 && (flags_ & API_ACCEPT_1804)) r = 0;
+  if (r == 0) {
+    ZLVLP *held = static_cast<ZLVLP *>(const_cast<void *>(problem));
+    if (ouris_lp_of(held, &held))
+      *lp = held;
+    else
+      r = 1009;
+  }
   r = refuse_running(r, problem);
   status_ = r;
   return r;

@@ -16,6 +16,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/model/zlvutility.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/pivot.h"
@@ -33,6 +34,14 @@ int enter_read(ApiFrame &f, const void *handle, ZLVLP **lp) {
   if (!ouris_lp_of(q, &q)) return 1009;
   *lp = q;
   return 0;
+}
+
+// Entry check of the pool quality readers: a missing problem (1009) comes
+// before a pending 1804.
+int enter_pool_read(ApiFrame &f, const void *handle, ZLVLP **lp) {
+  const int s = api_check_env_lp_exists(f.env(), handle, lp);
+  if (s != 0) *lp = nullptr;
+  return s;
 }
 
 using CheckEngine = int (*)(ZLVENV *, ZLVLP *, int32_t *);
@@ -113,7 +122,7 @@ int api_getintquality(ZLVCENVptr env, ZLVCLPptr lp, int *value, int id) {
 int api_getsolnpooldblquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *value, int id) {
   ApiFrame f(env, "ZLVgetsolnpooldblquality");
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_pool_read(f, lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = quality_getsolnpooldblquality(f.env(), p, soln, value, id);
   return f.finish(s);
@@ -122,7 +131,7 @@ int api_getsolnpooldblquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *va
 int api_getsolnpoolintquality(ZLVCENVptr env, ZLVCLPptr lp, int soln, int *value, int id) {
   ApiFrame f(env, "ZLVgetsolnpoolintquality");
   ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = enter_pool_read(f, lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = quality_getsolnpoolintquality(f.env(), p, soln, value, id);
   return f.finish(s);
