@@ -199,6 +199,31 @@ TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInEveryDataReader) {
   EXPECT_EQ(pool, 1009);
 }
 
+// Filter bodies: a range filter needs both arrays even without entries,
+// and the filter name and index queries need a filter (1219), also once
+// the last filter is deleted.
+TEST_F(BodyChecks, PoolFilterBodiesNeedArraysAndFilters) {
+  const int cols[] = {0, 1};
+  const char types[] = "II";
+  ASSERT_EQ(ZLVchgctype(env, lp, 2, cols, types), 0);
+  char buf[16];
+  ZLVSIZE sur = 0;
+  int which = -1;
+  EXPECT_EQ(ZLVgetsolnpoolfiltername(env, lp, buf, sizeof buf, &sur, 0), 1219);
+  EXPECT_EQ(ZLVgetsolnpoolfilterindex(env, lp, "cap", &which), 1219);
+  const double coef[] = {1, 1};
+  EXPECT_EQ(ZLVaddsolnpoolrngfilter(env, lp, 0, 5, 0, nullptr, nullptr, "cap"), 1004);
+  EXPECT_EQ(ZLVaddsolnpoolrngfilter(env, lp, 0, 5, 0, cols, nullptr, "cap"), 1004);
+  EXPECT_EQ(ZLVgetsolnpoolnumfilters(env, lp), 0);
+  ASSERT_EQ(ZLVaddsolnpoolrngfilter(env, lp, 0, 5, 2, cols, coef, "cap"), 0);
+  ASSERT_EQ(ZLVgetsolnpoolfilterindex(env, lp, "cap", &which), 0);
+  EXPECT_EQ(which, 0);
+  ASSERT_EQ(ZLVdelsolnpoolfilters(env, lp, 0, 0), 0);
+  errors.lines.clear();
+  EXPECT_EQ(ZLVgetsolnpoolfilterindex(env, lp, "cap", &which), 1219);
+  EXPECT_NE(errors.all().find("1219"), std::string::npos) << errors.all();
+}
+
 // Counts of data no problem of this library holds answer 0: silently on a
 // valid problem, after reporting 1009 on a missing one.
 TEST_F(BodyChecks, CountsOfAbsentDataAreZero) {

@@ -268,7 +268,10 @@ TEST_F(PopulateTest, FiltersHoldForSolutionsOfThePresolvedSearch) {
       read(c.model);
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_POPULATELIM, 20), 0);
-      ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, -1e20, c.top, 0, nullptr, nullptr, nullptr), 0);
+      // No coefficients: the filter bounds the objective value.
+      const int none_ind[1] = {0};
+      const double none_val[1] = {0};
+      ASSERT_EQ(ZLVaddsolnpoolrngfilter(handle, lp, -1e20, c.top, 0, none_ind, none_val, nullptr), 0);
       ASSERT_EQ(populate(), 0) << errors;
       ASSERT_NE(lp->presolve, nullptr);
       const std::vector<double> v = objectives();

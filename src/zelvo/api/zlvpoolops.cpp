@@ -79,14 +79,16 @@ int soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int64_t space, int64_t *surplus
   return s;
 }
 
-// The single name getters: *Read* (and *MIP* for filters), then the shared
-// single-name conversion into the caller's encoding; *wide receives the
-// surplus counted in the caller's encoding.
+// The single name getters: *Read* (for filters also *MIP* and at least one
+// filter), then the shared single-name conversion into the caller's
+// encoding; *wide receives the surplus counted in the caller's encoding.
 int name_getter(ApiFrame &f, ZLVCLPptr lp, bool mip, ApiNameEngine engine, char *buf, int64_t space,
                 int64_t *wide, int which) {
   ZLVLP *p = nullptr;
   int s = mip ? enter_read_mip(f, lp, &p) : enter_read(f, lp, &p);
   if (s != 0) return s;
+  // A filter name needs a filter.
+  if (mip && !solpool_has_filters(p)) return 1219;
   return api_name_to_caller(f, p, engine, buf, space, wide, which);
 }
 
@@ -147,7 +149,7 @@ int api_addsolnpoolrngfilter(ZLVCENVptr env, ZLVLPptr lp, double lower, double u
   ApiFrame f(env, "ZLVaddsolnpoolrngfilter", API_CHANGES);
   int s = enter_modify_mip(f, lp);
   if (s == 0 && nzcnt < 0) s = 1003;
-  if (s == 0 && nzcnt > 0 && (ind == nullptr || val == nullptr)) s = 1004;
+  if (s == 0 && (ind == nullptr || val == nullptr)) s = 1004;
   const char *use = f.in_string(name, &s);
   if (s == 0) s = solpool_add_rng_filter(f.env(), lp, lower, upper, nzcnt, ind, val, use);
   return f.finish(s);
@@ -205,7 +207,7 @@ int api_getsolnpoolfilterindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, i
   ZLVLP *p = nullptr;
   int s = enter_read_mip(f, lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
-  if (s == 0 && !solpool_has_filter_names(p)) s = 1219;
+  if (s == 0 && !solpool_has_filters(p)) s = 1219;
   if (s == 0 && (name == nullptr || which == nullptr)) s = 1004;
   const char *use = f.in_string(name, &s);
   if (s == 0) s = solpool_get_filter_index(f.env(), p, use, which);

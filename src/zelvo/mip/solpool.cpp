@@ -1193,6 +1193,12 @@ int solpool_has_filter_names(ZLVLP *lp) {
   return F != nullptr && F->names != nullptr ? 1 : 0;
 }
 
+bool solpool_has_filters(ZLVLP *lp) {
+  if (!ouris_is_problem(lp)) return false;
+  const PoolFilterSet *F = solpool_get_filters(lp, nullptr);
+  return F != nullptr && F->count > 0;
+}
+
 const char *solpool_filter_name_or_default(ZLVLP *lp, int32_t i, char *buffer) {
   PoolFilterSet *F = solpool_get_filters(lp, nullptr);
   if (F != nullptr && F->names != nullptr && i >= 0 && i < nameset_count(F->names)) {

@@ -177,6 +177,8 @@ void solpool_filters_drop_ctypes(ZLVENV *env, PoolFilterSet *set);
 void solpool_filters_drop(ZLVENV *env, ZLVLP *lp);
 int32_t solpool_filters_count(const PoolFilterSet *set);
 int solpool_has_filter_names(ZLVLP *lp);
+// Whether the problem's pool has filters.
+bool solpool_has_filters(ZLVLP *lp);
 // buffer holds at least 14 bytes.
 const char *solpool_filter_name_or_default(ZLVLP *lp, int32_t i, char *buffer);
 int32_t solpool_populate_phase(ZLVLP *lp);
