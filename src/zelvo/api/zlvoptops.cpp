@@ -262,7 +262,11 @@ int refine_start_ext(ZLVENV *env, ZLVLP *lp, void *args) {
 }  // namespace
 
 // The MIP-start refiners may run from inside an informational callback
-// (1804 accepted); a problem of another environment is refused (1806).
+// (1804 accepted). A problem of another environment is refused (1806): the
+// refiner would hang data made with this environment's allocator on a
+// problem another environment owns. They work on the problem that holds the
+// data, so a fixed-type handle is refused as not mixed-integer (3003); the
+// refiner has no conflict to give on the fixed problem.
 int api_refinemipstartconflict(ZLVCENVptr env, ZLVLPptr lp, int mipstartindex, int *confnumrows,
                                int *confnumcols) {
   StartRefineArgs a{mipstartindex, {confnumrows, confnumcols, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr}};
