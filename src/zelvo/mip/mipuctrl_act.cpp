@@ -263,7 +263,9 @@ int mipuctrl_branch(ZLVENV *env, void *cbdata, int context, int32_t bdcnt, const
                     const int64_t *beg, const int32_t *ind, const double *val, double estimate, void *handle,
                     int64_t *seq) {
   if (seq != nullptr) *seq = -1;
-  // Children are made only for the node being branched.
+  // Children are made only for the node being branched: the next branch
+  // callback starts its own children, so a child asked for elsewhere would
+  // be dropped unmade while the call answered success with its number.
   if (context != kMipCbBranch && context != kMipCbBranchNoSoln) return 1003;
   UctrlCall c;
   int st = mipuctrl_records(env, cbdata, &c, true);
