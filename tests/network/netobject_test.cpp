@@ -262,6 +262,13 @@ TEST_F(NetTest, ArgumentErrors) {
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 1), 0);
   const int two[2] = {0, 1}, same[2] = {0, 0};
   EXPECT_EQ(ZLVNETchgarcnodes(env, net, 2, two, same, nullptr), 1222);
+  // A name change takes an index twice (the later name stays) and still
+  // refuses one outside the network.
+  char a0[] = "first", a1[] = "second";
+  char *twice[2] = {a0, a1};
+  EXPECT_EQ(ZLVNETchgarcname(env, net, 2, same, twice), 0);
+  const int out[1] = {99};
+  EXPECT_EQ(ZLVNETchgarcname(env, net, 1, out, twice), 1231);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_DATACHECK, 0), 0);
   EXPECT_EQ(ZLVNETchgarcnodes(env, net, 2, two, same, nullptr), 0);
 

@@ -108,6 +108,7 @@ int names_shape(ApiFrame &f, ZLVCNETptr net, bool arcs, char **names, char *stor
   if (s != 0) return s;
   if (!net_hasnames(net)) return 1219;
   if (store == nullptr && space != 0) return 1004;
+  // A negative space is refused: the internal store is sized from it.
   if (space < 0) return 1003;
   const int64_t n = int64_t(end) - begin + 1;
   char **inames = nullptr;
@@ -169,6 +170,7 @@ int probname(const char *routine, ZLVCENVptr env, ZLVCNETptr net, char *buf, Siz
   ApiFrame f(env, routine);
   int s = enter_net(f, net);
   if (s != 0) return f.finish(s);
+  // A negative space is refused: the internal buffer is sized from it.
   if (space < 0) return f.finish(1003);
   int64_t isize = space != 0 ? int64_t(space) * 4 + 40 : 0;
   char *ibuf = nullptr;
@@ -242,11 +244,7 @@ int chgnames(const char *routine, ZLVCENVptr env, ZLVNETptr net, int cnt, const 
   if (cnt < 0) return f.finish(1003);
   const char *const *nn = names_in(f, names, cnt);
   if (f.status() != 0) return f.finish(f.status());
-  if (cnt > 0 && datacheck(f.env())) {
-    s = zlvcheck_index_list(f.env(), arcs ? 'a' : 'n', arcs ? net->num_arcs : net->num_nodes,
-                            cnt, ind);
-    if (s != 0) return f.finish(s);
-  }
+  // The engine range-checks the indices.
   return f.finish(arcs ? net_chgarcname(f.env(), net, cnt, ind, nn)
                        : net_chgnodename(f.env(), net, cnt, ind, nn));
 }
