@@ -57,6 +57,7 @@ int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   s = asn1_enter_section(r, ASN1_TAG_GENCONSTRS);
   int32_t n = 0;
   if (s == 0) s = asn1_read_int(r, &n);
+  // A negative count is damaged data (1564), not a failed allocation.
   if (s == 0 && n < 0) s = 1564;
   NameSet *names = nullptr;
   if (s == 0) s = asn1_expect_int(r, ASN1_TAG_NAMESET, &present);
