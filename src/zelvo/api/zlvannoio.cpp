@@ -508,7 +508,8 @@ int parse_stream(ReadState *st, ZLVFILE *stream) {
 }
 
 // Reads into fresh sets; the problem's own sets come back when the read
-// fails and are freed when it succeeds.
+// fails and are freed when it succeeds, so a damaged or missing file (or
+// an empty path) does not cost the caller the annotations already set.
 int read_into(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   AnnotationSet *old_d = lp->dannot, *old_l = lp->lannot;
   lp->dannot = nullptr;
