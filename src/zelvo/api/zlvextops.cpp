@@ -255,17 +255,14 @@ int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int cnt) {
 }
 
 // Aggregation of the columns that quadratic equalities define; no dispatch
-// slot. A run that aggregates nothing returns 1 unreported.
+// slot. A substitution that would raise a degree above two (-1) returns 1
+// unreported, as a printed -5002 returns 5002.
 extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
                                            const char *rowflags) {
   ApiFrame f(env, "ZLVEaggregatevars", API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0) s = gcagg_aggregatevars(f.env(), lp, begin, end, rowflags);
-  if (s == 1) {
-    f.finish(0);
-    return 1;
-  }
   return f.finish(s);
 }
 

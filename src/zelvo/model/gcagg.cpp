@@ -588,8 +588,8 @@ int objective_out_of_qconstr(Model &m) {
 // Builds the model, runs the objective step when asked and the selection,
 // and rebuilds the problem from the model into a copy that takes its place
 // on success. The problem's reformulation records stay with it.
-int run(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
-        int objective_mode, std::vector<GcAggDefinition> *defs) {
+int run_model(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
+              int objective_mode, std::vector<GcAggDefinition> *defs) {
   // Pending changes first: the model is read from the problem's own data.
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
@@ -620,6 +620,17 @@ int run(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags
   load_freeprob(env, &copy);
   if (s == 0 && defs != nullptr) *defs = std::move(m.defs);
   return s;
+}
+
+// The model's containers take their memory from the heap: running out of
+// it is 1001, with the problem as it was (the rewrite goes into a copy).
+int run(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
+        int objective_mode, std::vector<GcAggDefinition> *defs) {
+  try {
+    return run_model(env, lp, begin, end, rowflags, objective_mode, defs);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
 
 int def_extend(ZLVENV *, void *, double *, int32_t *) { return 0; }

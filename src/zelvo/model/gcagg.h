@@ -49,5 +49,6 @@ bool gcagg_applies(const ZLVLP *lp);
 int gcagg_presolve(ZLVENV *env, ZLVLP *lp, int objective_mode);
 
 // The body of ZLVEaggregatevars on a checked problem: the status unreported
-// (1 for nothing aggregated, negative when already printed).
+// (-1 when a substitution would raise a degree above two, -5002 already
+// printed).
 int gcagg_aggregatevars(ZLVENV *env, ZLVLP *lp, int begin, int end, const char *rowflags);
