@@ -587,7 +587,8 @@ int objective_out_of_qconstr(Model &m) {
 
 // Builds the model, runs the objective step when asked and the selection,
 // and rebuilds the problem from the model into a copy that takes its place
-// on success. The problem's reformulation records stay with it.
+// on success, so a rewrite that fails half-way leaves the problem as it
+// was. The problem's reformulation records stay with it.
 int run_model(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end, const char *rowflags,
               int objective_mode, std::vector<GcAggDefinition> *defs) {
   // Pending changes first: the model is read from the problem's own data.
