@@ -14,7 +14,9 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/faclink_pricing.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/primopt.h"
@@ -488,6 +490,47 @@ TEST(CostVector, PrimalVectorAndReleasedRejections) {
   EXPECT_EQ(pc[2], -3.0);
   t.lp->dual = nullptr;
   t.lp->primal = nullptr;
+}
+
+// Weight of the pricing in the factor update's cost rule, by the pricing
+// records the simplex work holds.
+TEST(CostVector, UpdateCostWeightByPricing) {
+  Lp t(2, 3, {1, 2, 0, 1, 0, 3}, "LL", {1, 1}, {1, 2, 3}, {}, {}, -1);
+  PrimalEdgePricing edge{};
+  PrimalDevexPricing devex{};
+  DualWeightedPricing norms{}, dvx{};
+  dvx.devex = 1;
+  DualStandardPricing standard{};
+  struct Case {
+    const char *what;
+    PrimalEdgePricing *pedge;
+    PrimalDevexPricing *pdevex;
+    bool primal;
+    DualWeightedPricing *weighted;
+    DualStandardPricing *dstandard;
+    double want;
+  } cases[] = {
+      {"primal steepest edge alone", &edge, nullptr, true, nullptr, nullptr, 10},
+      {"primal steepest edge beside devex", &edge, &devex, true, nullptr, nullptr, 20},
+      {"primal devex", nullptr, &devex, true, nullptr, nullptr, 20},
+      {"dual steepest edge", nullptr, nullptr, false, &norms, nullptr, 12},
+      {"dual devex", nullptr, nullptr, false, &dvx, nullptr, 20},
+      {"dual standard", nullptr, nullptr, false, &norms, &standard, 20},
+      {"no simplex work", nullptr, nullptr, false, nullptr, nullptr, 20},
+  };
+  for (const Case &c : cases) {
+    PrimalSimplexWork pw{};
+    pw.steepest_pricing = c.pedge;
+    pw.devex_pricing = c.pdevex;
+    DualSimplexWork dw{};
+    dw.weighted = c.weighted;
+    dw.standard = c.dstandard;
+    t.lp->primal = c.primal ? &pw : nullptr;
+    t.lp->dual = c.weighted != nullptr ? &dw : nullptr;
+    EXPECT_EQ(faclink_update_cost_weight(t.lp), c.want) << c.what;
+  }
+  t.lp->primal = nullptr;
+  t.lp->dual = nullptr;
 }
 
 // The sign-adjusted primal vector: one case per column kind, in both phases.

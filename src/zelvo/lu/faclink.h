@@ -69,8 +69,9 @@ struct FactorSimplexOps {
   void (*drop_rejected)(ZLVLP *lp, int32_t n);
   // The primal devex weights start again.
   void (*reset_devex_weights)(ZLVLP *lp, DetClock *clock);
-  // Dual steepest-edge pricing in use (weighs the update cost rule).
-  bool (*dual_steepest_edge)(const ZLVLP *lp);
+  // Weight of the pricing in use in the update cost rule (10 primal
+  // steepest edge alone, 12 dual steepest edge, else 20).
+  double (*update_cost_weight)(const ZLVLP *lp);
   // The flag that sets a residual tolerance once per run when the pricing
   // in use asks for it (dual side: standard dual pricing; primal side:
   // primal devex pricing), else null.

@@ -446,11 +446,10 @@ int ftsolve_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leaving, const Spa
   // Cost rule of an automatic refactorisation interval: refactorise once
   // the average cost per update would rise (after 60 updates).
   if (f->eta != nullptr && f->eta->automatic) {
-    // Weight of the pricing: 12 for dual steepest edge (a weighted dual
-    // record without devex and no standard one), else 20.
-    double w = 20.0;
-    if (lp->primal == nullptr && lp->dual != nullptr && factor_simplex_ops()->dual_steepest_edge(lp))
-      w = 12.0;
+    // Weight of the pricing: 10 for primal steepest edge alone, 12 for
+    // dual steepest edge, else 20.
+    const FactorSimplexOps *ops = factor_simplex_ops();
+    const double w = ops != nullptr ? ops->update_cost_weight(lp) : 20.0;
     const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
     const double ratio = f->basis_nnz_at_refactor > 0
                              ? double(f->factor_nnz_at_refactor) / double(f->basis_nnz_at_refactor)
@@ -667,9 +666,8 @@ void ftsolve_extend_for_rows(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *r
     f->basis_nnz_at_refactor = static_cast<Index>(int64_t(f->basis_nnz_at_refactor) + T);
     f->factor_nnz_at_refactor = static_cast<Index>(int64_t(f->factor_nnz_at_refactor) + T);
     f->solve_cost_sum += double(T) * double(f->updates);
-    double w = 20.0;
-    if (lp->primal == nullptr && lp->dual != nullptr && factor_simplex_ops()->dual_steepest_edge(lp))
-      w = 12.0;
+    const FactorSimplexOps *ops = factor_simplex_ops();
+    const double w = ops != nullptr ? ops->update_cost_weight(lp) : 20.0;
     const double entries = lp->simplex != nullptr ? double(lp->simplex->counter[2]) : 0.0;
     const double ratio = f->basis_nnz_at_refactor > 0
                              ? double(f->factor_nnz_at_refactor) / double(f->basis_nnz_at_refactor)

@@ -126,10 +126,6 @@ void drop_rejected(ZLVLP *lp, int32_t n) {
   pw->rejected_count = pw->rejected_count > n ? pw->rejected_count - n : 0;
 }
 
-bool dual_steepest_edge(const ZLVLP *lp) {
-  return lp->dual->standard == nullptr && lp->dual->weighted != nullptr &&
-         !lp->dual->weighted->devex;
-}
 
 int32_t *residual_tol_flag(ZLVLP *lp, int dual_side) {
   if (dual_side) {
@@ -166,11 +162,23 @@ constexpr FactorSimplexOps kOps = {
     rejected_count,
     drop_rejected,
     spdprice_reset_weights,
-    dual_steepest_edge,
+    faclink_update_cost_weight,
     residual_tol_flag,
 };
 
 }  // namespace
+
+double faclink_update_cost_weight(const ZLVLP *lp) {
+  if (const PrimalSimplexWork *pw = lp->primal; pw != nullptr)
+    return pw->steepest_pricing != nullptr && pw->partial_pricing == nullptr &&
+                   pw->full_pricing == nullptr && pw->devex_pricing == nullptr
+               ? 10.0
+               : 20.0;
+  if (const DualSimplexWork *dw = lp->dual; dw != nullptr)
+    return dw->standard == nullptr && dw->weighted != nullptr && !dw->weighted->devex ? 12.0
+                                                                                      : 20.0;
+  return 20.0;
+}
 
 void faclink_pricing_register() {
   if (factor_simplex_ops() != &kOps) factor_set_simplex_ops(&kOps);

@@ -4,6 +4,13 @@
 // position map in step with the basis header.
 #pragma once
 
+#include "zelvo.h"
+
 // Registers the table with the factor (idempotent). Called wherever the
 // simplex creates one of those records.
 void faclink_pricing_register();
+
+// Weight of the pricing in the update cost rule of the factor: 10 for
+// primal steepest edge as the primal work's only pricing record, 12 for
+// dual steepest edge (no primal work), else 20.
+double faclink_update_cost_weight(const ZLVLP *lp);
