@@ -126,6 +126,9 @@ int simputil_basis_file_name(char *dest, size_t cap, const char *name) {
       break;
     }
   }
+  // The problem's name comes from the caller or a model file: a directory
+  // part that climbs with ".." is not followed, the file goes beside the
+  // program instead.
   size_t from = has_parent_component(name, dir) ? dir : 0;
   // A last component ".." itself names no file of its own.
   if (n - dir == 2 && name[dir] == '.' && name[dir + 1] == '.') {
@@ -168,6 +171,8 @@ int simputil_write_basis_file(ZLVENV *env, ZLVLP *lp, int kind) {
     }
   }
   zlvsys_free(a, &file);
+  // A basis file the caller asked for and did not get is reported, not
+  // passed over in silence.
   error_report(env, &st);
   return st;
 }
