@@ -293,6 +293,22 @@ TEST_F(MipState, PostsolveWithoutPresolvedProblem) {
 // A presolved problem linked to the problem it came from: points of the
 // search map back through the presolve, and records move between the two
 // spaces in both directions.
+// An integer column whose presolved bounds are exactly 0 and 1 is binary
+// in the presolved problem; one with other bounds stays integer.
+TEST_F(MipState, IntegerColumnsOnZeroOneBecomeBinary) {
+  ps->ub[0] = 1;     // x0 in [0, 1]
+  ps->ub[4] = 1;     // x4 in [0.5, 1]
+  ps->lb[4] = 0.5;
+  build();
+  std::vector<char> t(size_t(pcols()), '?');
+  ASSERT_EQ(ZLVgetctype(env, ps->presolved, t.data(), 0, pcols() - 1), 0);
+  EXPECT_EQ(t[size_t(ps->col_code[0])], 'B');
+  EXPECT_EQ(t[size_t(ps->col_code[1])], 'I');
+  EXPECT_EQ(t[size_t(ps->col_code[2])], 'C');
+  EXPECT_EQ(t[size_t(ps->col_code[3])], 'B');
+  EXPECT_EQ(t[size_t(ps->col_code[4])], 'I');
+}
+
 TEST_F(MipState, LinkedPresolvedProblemMapsItsPoints) {
   substitute_x2();
   stack_fix(3, 1.0);

@@ -329,13 +329,20 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
   const int32_t pn = shaped ? shape.n : n, pm = shaped ? shape.m : m;
   const int64_t pnz = shaped ? shape.nnz : nnz;
   if (status == 0) {
-    // A mixed-integer state hands its column types to the presolved problem.
+    // A mixed-integer state hands its column types to the presolved problem;
+    // an own integer column whose presolved bounds are exactly 0 and 1 is
+    // binary there.
     char *ctype = nullptr;
     if (ps->is_mip != 0 && ps->ctype != nullptr) {
       ctype = alloc_n<char>(a, n);
       if (ctype == nullptr) status = 1001;
       else
-        for (int32_t c = 0; c < n; ++c) ctype[c] = ps->ctype[col_keep[c]];
+        for (int32_t c = 0; c < n; ++c) {
+          const int32_t j = col_keep[c];
+          ctype[c] = ps->ctype[j];
+          if (j < ps->orig_ncols_full && ctype[c] == 'I' && lb[c] == 0.0 && ub[c] == 1.0)
+            ctype[c] = 'B';
+        }
     }
     ZLVLP *p = status != 0 ? nullptr : load_problem_from_arrays(env, &status, &name, pn, pm, objsen,
                                         &obj, &rhs, &sense, &beg, &cnt, &ind, &val, &lb, &ub,
