@@ -155,6 +155,46 @@ TEST_F(State, SettingsOfTheDualAndTheKeepFlag) {
   EXPECT_FALSE(ouris_presolve_matches_params(inner(), lp, 2100000000));
   zlvparams_set_int(inner(), ZLV_PARAM_REDUCE, 3);
   EXPECT_EQ(create(2)->updatable, 0);
+  // A quadratic objective keeps the state from being updated.
+  zlvparams_set_int(inner(), ZLV_PARAM_REDUCE, 1);
+  zlvparams_set_int(inner(), ZLV_PARAM_PREPASS, -1);
+  ASSERT_EQ(create(2)->updatable, 1);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 0);
+  PresolveState *ps = create(2);
+  EXPECT_EQ(ps->has_q, 1);
+  EXPECT_EQ(ps->updatable, 0);
+}
+
+// The basic presolve of creation (hidden parameter 1060) drops a redundant row of an LP; a problem
+// with a quadratic objective is copied whole.
+TEST_F(State, BasicPresolveOfCreationLeavesQuadraticProblemsAlone) {
+  const Model m{{0, 0}, {1, 1}, {-1, -1}, {{1, 1}, {1, -1}}, "LE", {100, 0}, {}, ""};
+  zlvparams_set_int(inner(), 1060, 1);
+  for (const bool quadratic : {false, true}) {
+    ASSERT_EQ(load(env, lp, m), 0);
+    if (quadratic) ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 1.0), 0);
+    PresolveState *ps = create(2);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->row_count[0] < 0, !quadratic) << quadratic;
+    EXPECT_EQ(ps->rows_removed, quadratic ? 0 : 1) << quadratic;
+  }
+}
+
+// x + y <= 4 with x in [0, 10], y in [3, 10]: the basic presolve bounds x by
+// 1 and y by 4. A mixed-integer copy keeps those bounds and counts them; an
+// LP's copy has the problem's bounds.
+TEST_F(State, BoundsOfTheBasicPresolveAreKeptForMixedIntegerCopiesOnly) {
+  zlvparams_set_int(inner(), 1060, 1);
+  for (const std::string types : {"", "CI"}) {
+    const Model m{{0, 3}, {10, 10}, {-1, -2}, {{1, 1}}, "L", {4}, {}, types};
+    ASSERT_EQ(load(env, lp, m), 0);
+    PresolveState *ps = create(2);
+    ASSERT_NE(ps, nullptr);
+    const bool mip = !types.empty();
+    EXPECT_EQ(ps->ub[0], mip ? 1 : 10) << types;
+    EXPECT_EQ(ps->ub[1], mip ? 4 : 10) << types;
+    EXPECT_EQ(ps->bounds_tightened, mip ? 2 : 0) << types;
+  }
 }
 
 TEST_F(State, EmptyProblemGetsCapacitiesOfOne) {

@@ -444,13 +444,15 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
     else if (c == 'R') ++ps->num_ranged_rows;
     if (!basic_ran) ps->row_code[i] = 0;
   }
-  // Bounds: the basic presolve already wrote the own columns' bounds.
+  // Bounds: a mixed-integer copy keeps the own columns' bounds the basic
+  // presolve tightened; a continuous one takes the problem's (the basic
+  // presolve only removes its redundant rows).
   int32_t k = n0;
   for (int32_t j = 0; j < n0; ++j) {
     if (basic_ran && ps->is_mip) {
       if (ps->lb[j] > d->lb[j] + 1e-10) ++ps->bounds_tightened;
       if (ps->ub[j] < d->ub[j] - 1e-10) ++ps->bounds_tightened;
-    } else if (!basic_ran) {
+    } else {
       ps->lb[j] = d->lb[j];
       ps->ub[j] = d->ub[j];
     }
@@ -1011,8 +1013,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->hidden_1125 = iparam(env, 1125);
   ps->sol_pfeas = lp->solution != nullptr ? lp->solution->pfeas : 0;
   ps->sol_method = lp->solution != nullptr ? lp->solution->method : 0;
-  ps->updatable = ps->hidden_1079 == 0 && ps->presolve_on != 0 && !mip && sh.ranged == 0 &&
-                          lp->probtype != ZLV_PROB_NODELP && (ps->reduce == 1 || ps->reduce == 2)
+  ps->has_q = working->qpdata != nullptr ? 1 : 0;
+  // Changes are carried into a presolved LP only: a quadratic objective
+  // (or quadratic rows, below) keeps the state from being updated.
+  ps->updatable = ps->hidden_1079 == 0 && ps->presolve_on != 0 && !mip && ps->has_q == 0 &&
+                          sh.ranged == 0 && lp->probtype != ZLV_PROB_NODELP &&
+                          (ps->reduce == 1 || ps->reduce == 2)
                       ? 1
                       : 0;
   if (!mip && ps->predual == 1) ps->updatable = 0;
@@ -1120,9 +1126,10 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   }
   int status = ok ? 0 : 1001;
 
-  // Basic presolve of the copy: bounds tightened and redundant rows dropped.
+  // Basic presolve of the copy: bounds tightened and redundant rows
+  // dropped, for a problem without quadratic objective or rows.
   bool basic_ran = false;
-  if (status == 0 && ps->hidden_1060 != 0 && (ps->reduce & 1) != 0) {
+  if (status == 0 && ps->hidden_1060 != 0 && (ps->reduce & 1) != 0 && ps->has_q == 0 && !qcp) {
     status = cache_sync_lp(env, working);
     if (status == 0 && (ps->mask2 & (uint64_t(1) << 54)) == 0) {
       status = presolve_basicpresolve(env, working, nullptr, nullptr, ps->lb, ps->ub, ps->row_code);
