@@ -9,6 +9,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preadv_link.h"
+#include "zelvo/presolve/ouris.h"
 #include "zelvo/presolve/preslvwrite_link.h"
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -58,9 +59,12 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
   if (s == 0) s = cache_sync_lp(env, lp);
   if (s == 0) {
     if (objoff != nullptr) *objoff = 0.0;
-    if (lp->presolve != nullptr && lp->presolve->presolved != nullptr) {
-      // A presolved problem that is still current is written as it is and
-      // kept.
+    // The presolve mode of the write: the Benders form for a problem with
+    // a partition.
+    const int32_t mode = lp->benders != nullptr ? 13 : -1;
+    if (ouris_presolve_matches_params(env, lp, mode)) {
+      // A presolved problem that is still current for the present settings
+      // is written as it is and kept.
       s = write_presolved(env, lp, file, device, objoff);
     } else {
       release_state(env, lp);

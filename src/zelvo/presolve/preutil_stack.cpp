@@ -232,6 +232,10 @@ int preutil_eliminate_column(ZLVENV *env, PresolveState *ps, int32_t j, int32_t 
   }
   if (kind >= 3 && kind <= 5) {
     if (ps->q_diag != nullptr && ps->q_diag[j] != 0.0) r->val0 += ps->q_diag[j] * h;
+    // The replay of the column's record adds val0 to its reduced cost and
+    // the kind-24 companion only the off-diagonal part of Qx: the diagonal
+    // term of a Q copy goes into val0 as for a diagonal Q, else the
+    // reduced cost would lack Q_jj h.
     if (ps->q_start != nullptr) r->val0 += preutil_link->qppreso_state_diag(ps, j) * h;
     if (ps->q_start != nullptr && ps->q_count[j] > 1) {
       const int64_t b = ps->q_start[j], cnt = ps->q_count[j];
