@@ -11,6 +11,9 @@
 #include "zelvo.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
+#include "zelvo/model/ouris.h"
+#include "presolve_fixture.h"
 
 namespace {
 
@@ -189,3 +192,27 @@ TEST(Crush, DualOfASingletonRowWithNegativeCoefficient) {
 }
 
 }  // namespace
+
+// A range column is crushed to its row's activity less the right-hand side,
+// also while the problem's data is held scaled: 1000 x0 + 4000 x1 ranged
+// from 2000 at x = (1, 1) gives 3000.
+using ScaledCrush = presolve_test::EnvFixture;
+TEST_F(ScaledCrush, RangeColumnOfAScaledProblem) {
+  const presolve_test::Model m{{0, 0}, {10, 10}, {1, 1}, {{1000, 4000}, {1, 3}},
+                               "RL",   {2000, 8}, {3000, 0}, ""};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+  ASSERT_EQ(preutil_build_presolved(inner(), lp), 0);
+  const PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps->presolved, nullptr);
+  ASSERT_GE(ps->col_code[2], 0);
+  const std::vector<double> x{1, 1};
+  for (const bool scaled : {false, true}) {
+    if (scaled) load_scale(inner(), lp, 0);
+    ASSERT_EQ(ouris_is_scaled(lp) != 0, scaled);
+    std::vector<double> prex(3, -1);
+    ASSERT_EQ(ZLVcrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(prex[size_t(ps->col_code[2])], 3000) << scaled;
+    EXPECT_DOUBLE_EQ(prex[size_t(ps->col_code[0])], 1) << scaled;
+  }
+}

@@ -364,25 +364,28 @@ int crushx_body(ZLVENV *env, ZLVLP *lp, const double *x, double *prex, bool take
   double *w = load_alloc<double>(a, n > 0 ? n : 1, true);
   if (w == nullptr) return 1001;
   for (int32_t j = 0; j < d->cols && j < n; ++j) w[j] = x[j];
-  // A range column holds its row's activity less the right-hand side; the
-  // activities are computed only when the problem has range columns.
+  // A range column holds its row's slack, the activity less the
+  // right-hand side (the slack evaluator reads data held scaled in the
+  // problem's own units); the slacks are computed only when the problem
+  // has range columns.
   uint64_t work = uint64_t(n);
   const int32_t first_range = first_range_column(lp);
   if (ps->orig_ncols_full > first_range) {
-    double *act = load_alloc<double>(a, d->rows > 0 ? d->rows : 1, true);
-    if (act == nullptr) {
+    double *slack = load_alloc<double>(a, d->rows > 0 ? d->rows : 1, true);
+    if (slack == nullptr) {
       zlvsys_free(a, &w);
       return 1001;
     }
-    for (int32_t j = 0; j < d->cols; ++j) {
-      const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
-      for (int64_t t = b; t < e; ++t) act[d->matind[t]] += d->matval[t] * x[j];
-      work += uint64_t(e - b);
+    const int s = preutil_slackfromx(env, lp, x, slack, 0);
+    if (s != 0) {
+      zlvsys_free(a, &slack);
+      zlvsys_free(a, &w);
+      return s;
     }
     int32_t k = first_range;
     for (int32_t i = 0; i < d->rows && k < ps->orig_ncols_full && k < n; ++i)
-      if (d->sense[i] == 'R') w[k++] = act[i] - d->rhs[i];
-    zlvsys_free(a, &act);
+      if (d->sense[i] == 'R') w[k++] = slack[i];
+    zlvsys_free(a, &slack);
   }
   auto at = [&](int32_t j) -> double { return j >= 0 && j < n ? w[j] : 0.0; };
   if (mip) {
