@@ -155,4 +155,65 @@ TEST_F(Presolve, UnneededDirectionIsRemovedAndRecorded) {
   EXPECT_EQ(d2[0], 1);
 }
 
+// z of z -> x <= 2 that the quadratic objective, a quadratic constraint or
+// a lazy constraint locks keeps the direction: each of them may make z = 1
+// worth having. Columns x in [0, 10], y fixed at 1, z binary.
+TEST_F(Presolve, QuadraticAndLazyLocksKeepTheDirection) {
+  enum Lock { kNone, kObjective, kQconstr, kLazy };
+  for (const Lock lock : {kNone, kObjective, kQconstr, kLazy}) {
+    TearDown();
+    SetUp();
+    cols("CCB", {0, 1, 0}, {10, 1, 1});
+    const int j = 0;
+    const double minus_one = -1;
+    ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &minus_one), 0);
+    ind(2, 0, {0}, {1}, 'L', 2, 1);
+    // (y - z)^2 in the objective (as 1/2 x'Qx) or as a row <= 0.
+    const int qr[3] = {1, 2, 2}, qc[3] = {1, 1, 2};
+    const double qv[3] = {1, -2, 1};
+    if (lock == kObjective) {
+      const ZLVNNZ beg[3] = {0, 0, 2};
+      const int cnt[3] = {0, 2, 2}, qi[4] = {1, 2, 1, 2};
+      const double v[4] = {2, -2, -2, 2};
+      ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, qi, v), 0) << errors;
+    } else if (lock == kQconstr) {
+      ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qr, qc, qv, nullptr), 0)
+          << errors;
+    } else if (lock == kLazy) {
+      const ZLVNNZ beg = 0;
+      const int li = 2;
+      const double lv = 1, rhs = 1;
+      ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 1, &rhs, "G", &beg, &li, &lv, nullptr), 0);
+    }
+    std::vector<int32_t> dirs;
+    ASSERT_EQ(run(dirs), 0) << errors;
+    EXPECT_EQ(dirs[0], lock == kNone ? 0 : 1) << lock;
+  }
+}
+
+// The quadratic objective 20 (y - z)^2 - x with z -> x <= 2 and y = 1 has
+// its optimum -2 at z = 1, x = 2.
+TEST_F(Presolve, MixedIntegerQpKeepsTheIndicatorItsObjectiveNeeds) {
+  cols("CCB", {0, 1, 0}, {10, 1, 1});
+  row({0, 1}, {1, 1}, 'L', 100);
+  const int j = 0;
+  const double minus_one = -1;
+  ASSERT_EQ(ZLVchgobj(handle, lp, 1, &j, &minus_one), 0);
+  const ZLVNNZ beg[3] = {0, 0, 2};
+  const int cnt[3] = {0, 2, 2}, qi[4] = {1, 2, 1, 2};
+  const double v[4] = {40, -40, -40, 40};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, qi, v), 0) << errors;
+  const int li = 0;
+  const double lv = 1;
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 2.0, 'L', &li, &lv, "ind"), 0) << errors;
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  double obj = 0, x[3] = {};
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 2), 0);
+  EXPECT_NEAR(obj, -2, 1e-6);
+  EXPECT_NEAR(x[0], 2, 1e-6);
+  EXPECT_NEAR(x[2], 1, 1e-6);
+}
+
 }  // namespace

@@ -286,6 +286,98 @@ int stage3(ZLVENV *env, ZLVLP *lp, int32_t n) {
   return st;
 }
 
+// Locks of a quadratic term q (already times the sense of its objective or
+// row) on column i, paired with column j: a diagonal term locks like a
+// linear coefficient; an off-diagonal one by the side of 0 on which j may
+// lie, both ways when j's bounds hold 0 strictly inside.
+void quadratic_term_locks(const LpData *d, int32_t i, int32_t j, double q, std::vector<int64_t> &up,
+                          std::vector<int64_t> &down) {
+  if (i < 0 || j < 0 || i >= d->cols || j >= d->cols) return;
+  const size_t c = size_t(i);
+  if (i == j) {
+    if (q > 1e-10) ++up[c];
+    if (q < -1e-10) ++down[c];
+    return;
+  }
+  const double l = d->lb[j], u = d->ub[j];
+  if (l < 0 && u > 0) {
+    ++up[c];
+    ++down[c];
+    return;
+  }
+  const bool nonneg = l >= 0;
+  if ((q > 1e-10 && nonneg) || (q < -1e-10 && !nonneg)) ++up[c];
+  if ((q < -1e-10 && nonneg) || (q > 1e-10 && !nonneg)) ++down[c];
+}
+
+// The quadratic objective's locks (Q held by columns, both triangles, or as
+// its diagonal), counted like the linear objective's.
+void quadratic_objective_locks(const LpData *d, const QpBlock *qp, std::vector<int64_t> &up,
+                               std::vector<int64_t> &down) {
+  const QMatrix *Q = qp != nullptr ? qp->q : nullptr;
+  if (Q == nullptr) return;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  const int32_t n = d->cols < Q->colcap ? d->cols : Q->colcap;
+  if (Q->diagonal != 0 || Q->beg == nullptr) {
+    for (int32_t j = 0; Q->diag != nullptr && j < n; ++j)
+      quadratic_term_locks(d, j, j, Q->diag[j] * sense, up, down);
+    return;
+  }
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t t = Q->beg[j], e = t + Q->cnt[j]; t < e; ++t)
+      quadratic_term_locks(d, j, Q->rowind[t], Q->val[t] * sense, up, down);
+}
+
+// Quadratic constraints lock their linear coefficients by the row's sense
+// ('L' up on a positive coefficient, any other sense the other way round)
+// and their quadratic terms as the objective's, the row's sense in place of
+// the objective's.
+void quadratic_constraint_locks(const LpData *d, const QConstrBlock *qc, std::vector<int64_t> &up,
+                                std::vector<int64_t> &down) {
+  if (qc == nullptr) return;
+  for (int32_t k = 0; k < qc->count; ++k) {
+    const QConstr *r = qc->records[k];
+    if (r == nullptr) continue;
+    const double s = r->sense == 'L' ? 1.0 : -1.0;
+    for (int32_t t = 0; t < r->lincnt; ++t) {
+      const int32_t j = r->linind[t];
+      if (j < 0 || j >= d->cols) continue;
+      const double a = r->linval[t] * s;
+      if (a > 1e-10) ++up[size_t(j)];
+      if (a < -1e-10) ++down[size_t(j)];
+    }
+    for (int64_t t = 0; t < r->quadcnt; ++t) {
+      const int32_t i = r->quadrow[t], j = r->quadcol[t];
+      const double q = r->quadval[t] * s;
+      quadratic_term_locks(d, i, j, q, up, down);
+      if (i != j) quadratic_term_locks(d, j, i, q, up, down);
+    }
+  }
+}
+
+// Lazy constraints lock as rows: 'L' up on a positive coefficient and down
+// on a negative one, 'G' the other way round, 'E' both ways.
+void lazy_constraint_locks(const LpData *d, std::vector<int64_t> &up, std::vector<int64_t> &down) {
+  const RowTable *rows = d->lazycons;
+  if (rows == nullptr) return;
+  for (int32_t i = 0; i < rows->count; ++i) {
+    const char s = rows->sense[i];
+    for (int64_t t = rows->begin[i]; t < rows->begin[i + 1]; ++t) {
+      const int32_t j = rows->index[t];
+      if (j < 0 || j >= d->cols) continue;
+      const double a = rows->value[t];
+      if (s == 'L' || s == 'E') {
+        if (a > 1e-10) ++up[size_t(j)];
+        if (a < -1e-10) ++down[size_t(j)];
+      }
+      if (s == 'G' || s == 'E') {
+        if (a < -1e-10) ++up[size_t(j)];
+        if (a > 1e-10) ++down[size_t(j)];
+      }
+    }
+  }
+}
+
 int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_flags,
            int32_t rows0) {
   LpData *d = lp->lpdata;
@@ -297,8 +389,7 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
     if (c > 1e-10) ++up[size_t(j)];
     if (c < -1e-10) ++down[size_t(j)];
   }
-  // The quadratic objective, quadratic constraints and lazy constraints
-  // would lock here too; the library stores none of them.
+  quadratic_objective_locks(d, lp->qpdata, up, down);
   for (int32_t j = 0; j < ncols; ++j) up[size_t(j)] = down[size_t(j)] = up[size_t(j)] + down[size_t(j)];
   for (int32_t k = 0; k < n; ++k) {
     const GcIndicatorRecord *r = record(lp, k);
@@ -316,6 +407,8 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
   }
   if (d->sos != nullptr)
     for (int64_t k = 0; k < d->sos->begins[d->sos->count]; ++k) ++up[size_t(d->sos->members[k])];
+  quadratic_constraint_locks(d, lp->qcdata, up, down);
+  lazy_constraint_locks(d, up, down);
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   d = lp->lpdata;
