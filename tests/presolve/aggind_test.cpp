@@ -37,18 +37,20 @@ TEST_F(Agg, EqualBinariesShareOneColumn) {
 
 TEST_F(Agg, InequalityPinsAnEntryTriggeredByOne) {
   // z + y >= 1, z in no other row or entry: z becomes one minus y; with
-  // z + y <= 1 nothing happens.
+  // z + y <= 1 nothing happens, nor when z has a quadratic objective term.
   const struct {
     char sense;
+    bool quadratic;
     std::vector<int> zs;
     int rows;
-  } cases[] = {{'G', {-2}, 2}, {'L', {1}, 1}};
+  } cases[] = {{'G', false, {-2}, 2}, {'L', false, {1}, 1}, {'G', true, {1}, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sense);
     TearDown();
     SetUp();
     cols("CBB", {0, 0, 0}, {10, 1, 1});
     row({1, 2}, {1, 1}, c.sense, 1);
+    if (c.quadratic) ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 2.0), 0) << errors;
     entries_in({{1, 0, 1, 'L', 3, -1, ""}});
     aggind_aggregate(env, lp);
     EXPECT_EQ(zs(), c.zs);

@@ -212,8 +212,15 @@ void aggind_aggregate(ZLVENV *env, ZLVLP *lp) {
     if (set->indcol[i] >= 0 && set->indcol[i] < n) ++g.count[size_t(set->indcol[i])];
     if (set->lincol[i] >= 0 && set->lincol[i] < n) ++g.count[size_t(set->lincol[i])];
   }
-  // The quadratic objective would add its entries' columns; the library has
-  // no quadratic objectives.
+  // Each column adds its stored entries of the quadratic objective.
+  const QMatrix *Q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
+  if (Q != nullptr) {
+    const int32_t qn = n < Q->colcap ? n : Q->colcap;
+    for (int32_t j = 0; j < qn; ++j) {
+      if (Q->diagonal != 0 || Q->beg == nullptr) g.count[size_t(j)] += Q->diag != nullptr && Q->diag[j] != 0.0;
+      else g.count[size_t(j)] += Q->cnt[j];
+    }
+  }
   if (d->sos != nullptr)
     for (int64_t k = 0; k < d->sos->begins[d->sos->count]; ++k) {
       const int32_t j = d->sos->members[k];
