@@ -253,10 +253,9 @@ TEST_F(SavTest, PresolvedProblemWrittenAndSolvedToTheSameOptimum) {
   ZLVfreeprob(handle, &back);
   std::remove(path.c_str());
 
-  // After ZLVpresolve for no particular method the current presolved
-  // problem is written and kept.
+  // After ZLVpresolve the current presolved problem is written and kept.
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
-  ASSERT_EQ(ZLVpresolve(handle, lp, -1), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0);
   ASSERT_EQ(ZLVgetredlp(handle, lp, &red), 0);
   ASSERT_NE(red, nullptr);
   for (int k = 0; k < 2; ++k) {
@@ -265,20 +264,15 @@ TEST_F(SavTest, PresolvedProblemWrittenAndSolvedToTheSameOptimum) {
     ASSERT_EQ(ZLVgetredlp(handle, lp, &again), 0);
     EXPECT_EQ(again, red);
   }
-  // A presolved problem made under other settings, or for the dual
-  // simplex, is not current: the write presolves afresh and drops the state.
-  struct Case {
-    int reduce_at_presolve, method;
-  };
-  for (const Case c : {Case{3, -1}, Case{1, 2}}) {
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, c.reduce_at_presolve), 0);
-    ASSERT_EQ(ZLVpresolve(handle, lp, c.method), 0);
-    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
-    ASSERT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), &objoff), 0) << errors;
-    ZLVCLPptr stale = nullptr;
-    ASSERT_EQ(ZLVgetredlp(handle, lp, &stale), 0);
-    EXPECT_EQ(stale, nullptr) << c.method;
-  }
+  // A presolved problem made under other settings is not current: the
+  // write presolves afresh and drops the state again.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 3), 0);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), &objoff), 0) << errors;
+  ZLVCLPptr stale = nullptr;
+  ASSERT_EQ(ZLVgetredlp(handle, lp, &stale), 0);
+  EXPECT_EQ(stale, nullptr);
   std::remove(path.c_str());
   EXPECT_EQ(ZLVpreslvwrite(handle, lp, path.c_str(), nullptr), 1004);
 }

@@ -60,8 +60,9 @@ int preutil_preslvwrite(ZLVENV *env, ZLVLP *lp, const char *file, ZLVIODEV *devi
   if (s == 0) {
     if (objoff != nullptr) *objoff = 0.0;
     // The presolve mode of the write: the Benders form for a problem with
-    // a partition.
-    const int32_t mode = lp->benders != nullptr ? 13 : -1;
+    // a partition, else none in particular (a presolved problem made for
+    // any method is current).
+    const int32_t mode = lp->benders != nullptr ? 13 : 2100000000;
     if (ouris_presolve_matches_params(env, lp, mode)) {
       // A presolved problem that is still current for the present settings
       // is written as it is and kept.
