@@ -14,6 +14,7 @@
 #include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/barrier/barpdpc.h"
+#include "zelvo/barrier/hybopt.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -455,6 +456,14 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   int before = -5;
   ASSERT_EQ(ZLVgetintparam(r.env, ZLVPARAM_SolutionType, &before), 0);
   EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'x'), 1292);
+  // Under the non-basic solution type the driver asks for no crossover
+  // before it checks the choice.
+  ZLVENV *inner = r.env->inner != nullptr ? r.env->inner : r.env;
+  EXPECT_EQ(hybopt_baropt(inner, r.lp, nullptr, 'x'), 1292);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_SolutionType, 2), 0);
+  EXPECT_EQ(hybopt_baropt(inner, r.lp, nullptr, 'x'), 0);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_SolutionType, before), 0);
   // No crossover: the barrier solution, parameters as they were.
   EXPECT_EQ(ZLVhybbaropt(r.env, r.lp, 'n'), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);

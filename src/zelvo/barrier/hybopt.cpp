@@ -117,15 +117,18 @@ int32_t hybopt_crossover_kind(ZLVENV *env, ZLVLP *lp, int32_t method) {
     const int32_t p = zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0);
     if (p == 0) kind = ouris_is_qp(lp) ? -1 : 1;
     else kind = p == 1 ? 1 : p == 2 ? 2 : -1;
-  } else {
-    switch (method) {
-      case 1: case 'O': case 'P': case 'o': case 'p': kind = 1; break;
-      case 2: case 'D': case 'T': case 'd': case 't': kind = 2; break;
-      case 'n': kind = -1; break;
-      default: return 0;
-    }
+    if (zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2) kind = -1;
+    return kind;
   }
-  if (zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2) kind = -1;
+  // A non-basic solution type asks for no crossover whatever the choice,
+  // before the choice is checked.
+  if (zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2) return -1;
+  switch (method) {
+    case 1: case 'O': case 'P': case 'o': case 'p': kind = 1; break;
+    case 2: case 'D': case 'T': case 'd': case 't': kind = 2; break;
+    case 'n': kind = -1; break;
+    default: return 0;
+  }
   return kind;
 }
 
