@@ -144,7 +144,12 @@ int step(ZLVENV *env, ZLVLP *kkt, double *estimate, bool forced) {
   const double *xb = solution_basicval(sol);
   int32_t dir = 0;
   const double amount = qpsutil_infeasibility(kkt, q, s->chosen_pos, &dir);
-  if (s->open_pair < 0 && !restoring && (amount < s->feas_tol || amount < w->primal_error)) return 9003;
+  if (s->open_pair < 0 && !restoring && (amount < s->feas_tol || amount < w->primal_error)) {
+    // No ratio test ran: the pivot must not read an earlier step's leaving
+    // position and spike as this candidate's.
+    w->last_leave_row = -1;
+    return 9003;
+  }
   // The pivot column, keeping the spike for the update.
   DenseIndexedVec *col = &s->spike;
   sparse_dvec_clear(col, clock);
@@ -319,7 +324,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
   int32_t remembered = -1, remembered_pos = -1;
   double best = -1.0;
   bool usable_seen = false;
-  int32_t listed = 0, tried = 0;
+  int32_t listed = 0, tried = 0, resets = 0;
   int result = 0;
   bool done = false;
   auto set_kind = [&](int32_t v, int32_t k) {
@@ -373,6 +378,7 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
         s->perturb.shifts >= s->perturb.shift_limit && listed > 0) {
       const int32_t count = listed;
       s->refused -= count;
+      resets += count;
       for (int32_t t = 0; t < count; ++t) {
         set_kind(s->cand_refused[t], 0);
         if (s->density < 1.0) qpsutil_keys_by_variable(env, kkt, 1, &s->cand_refused[t]);
@@ -474,6 +480,6 @@ int qpsplx_pivot(ZLVENV *env, ZLVLP *kkt, int32_t entering) {
       }
     }
   }
-  detclock_charge(clock, 6 * uint64_t(tried) + 2 * uint64_t(listed));
+  detclock_charge(clock, 6 * uint64_t(tried) + 2 * uint64_t(resets));
   return result;
 }
