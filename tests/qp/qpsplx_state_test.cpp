@@ -604,6 +604,32 @@ TEST_F(QpsRatio, OpenPairWithoutDirectionEndsAtOnce) {
   EXPECT_EQ(rt()->step, 1e75);
 }
 
+// In the other pass an open pair gives the step its direction: up when the
+// open column's entry points at a finite limit of its position, else down,
+// also when the open column is not basic.
+TEST_F(QpsRatio, OpenPairDirectionInTheOtherPass) {
+  struct Case {
+    std::vector<int32_t> head;
+    double alpha_x0;  // entry at x0's position (position 1), 0 when x0 is nonbasic
+    double step;
+  };
+  // x1 at position 0 with value 3 in [0, 5] and entry 1: up gives 3, down 2.
+  const Case cases[] = {{{1, 0, 3, 6}, 1.0, 3.0}, {{1, 2, 3, 6}, 0.0, 2.0}};
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.alpha_x0);
+    primal_pass(t.head);
+    kkt->solution->method = 2;
+    ASSERT_EQ(qpsutil_is_primal_pass(kkt), 0);
+    kkt->qpsimplex->open_pair = 0;
+    x()[0] = 3, lo()[0] = 0, up()[0] = 5;
+    x()[1] = 10, lo()[1] = 0;  // x0 (or the slack) far from blocking
+    Column c = t.alpha_x0 != 0.0 ? Column{{0, 1.0}, {1, t.alpha_x0}} : Column{{0, 1.0}};
+    ASSERT_EQ(qpsutil_ratiotest(env, rt(), kkt, 0, &c.vec, 4, 0.0, 1e75), 0);
+    EXPECT_EQ(rt()->block_pos, 0);
+    EXPECT_NEAR(rt()->step, t.step, 1e-8);
+  }
+}
+
 TEST_F(QpsRatio, CostShiftMovesTheStationarityRow) {
   primal_pass({4, 1, 3, 6});
   QpSimplexState *s = kkt->qpsimplex;

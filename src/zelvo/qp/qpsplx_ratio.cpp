@@ -266,8 +266,9 @@ int qpsutil_ratiotest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir,
       pref = pk >= 0 && g2 != 0.0 ? pk : pj;
     else
       pref = pj;
-    if (!pp && dir == 0 && pj >= 0)
-      dir = (g1 > 0 && bounded(lo[pj])) || (g1 < 0 && bounded(up[pj])) ? 1 : -1;
+    // A nonbasic j has no entry in the column: the step goes down.
+    if (!pp && dir == 0)
+      dir = pj >= 0 && ((g1 > 0 && bounded(lo[pj])) || (g1 < 0 && bounded(up[pj]))) ? 1 : -1;
   }
   auto restore_limit = [&]() {
     if (saved_pos >= 0) (saved_side < 0 ? lo[saved_pos] : up[saved_pos]) = saved_limit;
