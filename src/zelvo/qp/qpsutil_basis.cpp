@@ -233,13 +233,19 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
       c.sol->dscalar[0] = qpsplx_objective(kkt, c.clock);
   };
   if (pos < 0) {
-    // A bound flip: no factor update.
+    // A bound flip: no factor update; the spike of its column is not kept.
     c.stat[entering] = newstatus;
     s->last_leave = entering;
     if (restoring) put_back_restored();
     if (!restoring) entering_marks(nullptr);
     move_values();
     objective();
+    LuFactor *f = kkt->factor;
+    lu_visit(f, [&]<class R, class I>() {
+      lu_as<R, I>(f)->spike.count = 0;
+      lu_as<R, I>(f)->u_inverse_row.count = 0;
+      lu_as<R, I>(f)->u_inverse_row_position = -1;
+    });
     return 0;
   }
   // The pivot.
@@ -314,10 +320,16 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   SparseVec a;
   sparse_get_column(kkt, entering, &a);
   LuFactor *f = kkt->factor;
+  const int64_t singular = s->singular_count;
   const int st = lu_visit(f, [&]<class R, class I>() {
     return ftsolve_update<R, I>(env, kkt, pos, leaving, &a, alpha, update_refactor, nullptr);
   });
   if (st != 0) return st;
+  // A singular refactorisation inside the update sent the basis back to
+  // the checkpoint and recomputed its values, limits, phase and objective;
+  // position pos may hold another variable now, so nothing of this pivot
+  // is finished on it.
+  if (s->singular_count != singular) return 0;
   // 13 and 14, unless the update refactorised and recomputed the values.
   if (kkt->factor->updates > 0) {
     if (!restoring) entering_marks(&value);
