@@ -227,7 +227,7 @@ TEST_F(QpCrossSmall, NonbasicValuesOutsideTheirBounds) {
 
 // d0 of the basis comes out at -0.25 against x0 at its lower bound: the
 // starting basis absorbs it by shifting the stationarity right-hand side
-// of x0. The crossover puts back every working bound and right-hand side,
+// of x0, counted as a shift. The crossover puts back every working bound and right-hand side,
 // those of the logical and of the reduced costs included.
 TEST_F(QpCrossSmall, ShiftsAreUndoneForEveryVariable) {
   const double x[2] = {0.0, -1.25}, pi[1] = {0.0}, dj[2] = {-0.25, -4.0};
@@ -237,6 +237,7 @@ TEST_F(QpCrossSmall, ShiftsAreUndoneForEveryVariable) {
   const int32_t m = 1;
   EXPECT_NEAR(st->wrhs[m + 0] - d->rhs[m + 0], 0.25, 1e-12);
   EXPECT_NEAR(basic(4), 0.0, 1e-9);
+  EXPECT_GT(st->perturb.shifts, 0);  // the visited reduced costs count as shifts
   // Shifts of the kinds a crossover step may make on the other variables.
   st->wlb[2] -= 0.5;
   st->wub[6] += 0.5;

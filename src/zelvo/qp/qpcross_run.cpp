@@ -1296,15 +1296,22 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
   zlvparams_get_dbl(env, ZLV_PARAM_EPOPT, &epopt);
   mqputil_max_infeas(env, kkt, &pinf, &dinf, 1e-10);
   double *lo = c.sol->drow[3], *up = c.sol->drow[4];
+  // Every visited variable counts as a shift; a shifted bound is no longer
+  // fixed, and a shifted cost is compensated in the objective correction.
+  int64_t &shifts = c.st->perturb.shifts;
+  SimplexWork *w = kkt->simplex;
   if (pinf > eprhs)
     for (int32_t p = 0; p < c.R; ++p) {
       const int32_t v = c.head[p];
-      if (v >= c.K) continue;
+      if (v < 0 || v >= c.K) continue;
       if (is_finite(lo[p]) && c.xb[p] < lo[p] - 1e-10) {
         lo[p] = c.st->wlb[v] = c.xb[p];
+        set_kind(c, v, 0);
       } else if (is_finite(up[p]) && c.xb[p] > up[p] + 1e-10) {
         up[p] = c.st->wub[v] = c.xb[p];
+        set_kind(c, v, 0);
       }
+      ++shifts;
     }
   if (dinf > epopt) {
     const double stol = c.st->step_tol;
@@ -1313,13 +1320,16 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
       if (!c.redcost(v)) continue;
       const int32_t k = v - c.K;
       const double dk = c.xb[p], shift = std::max(10 * stol, std::fabs(dk));
+      ++shifts;
       // The reduced cost enters its stationarity row with coefficient 1.
       if (c.stat[k] == 0 && dk < -stol) {
         c.st->wrhs[c.m + k] += shift;
         c.xb[p] += shift;
+        if (w != nullptr) w->obj_offset -= c.st->wlb[k] * 0.5 * shift;
       } else if (c.stat[k] == 2 && dk > stol) {
         c.st->wrhs[c.m + k] -= shift;
         c.xb[p] -= shift;
+        if (w != nullptr) w->obj_offset += c.st->wub[k] * 0.5 * shift;
       } else if (c.stat[k] == 3 && std::fabs(dk) > stol) {
         c.st->wrhs[c.m + k] -= dk;
         c.xb[p] = 0.0;
