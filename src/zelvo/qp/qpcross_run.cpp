@@ -87,6 +87,11 @@ struct Cx {
   TimerRecord *timer = nullptr;
   int32_t display = 0;
   int64_t left = 0;
+  // The legacy LP callback, called after every restoring iteration of an
+  // entry whose turn came at a multiple of 100.
+  LegacyCallbackFunc callback = nullptr;
+  void *callback_handle = nullptr;
+  bool callback_each = false;
 
   bool primal(int32_t v) const { return v >= 0 && v < P; }
   bool redcost(int32_t v) const { return v >= K && v < K + P; }
@@ -414,6 +419,7 @@ int restoring_refactor(Cx &c) {
   QpSimplexState *s = c.st;
   const double its = double(std::max<int64_t>(c.sol->lscalar[QUERY_CNT_SIMPLEX], 0));
   if (s->density < 1.0 && double(s->spike_nnz) > 0.15 * its * double(c.R)) s->density = 1.0;
+  if (s->density < 1.0) qpsplx_refresh_keys(c.kkt, c.clock);
   return 0;
 }
 
@@ -492,6 +498,7 @@ int restoring_scan(Cx &c, int32_t e) {
   }
   if (best < 0) {
     c.kkt->solstat = 2;
+    qpsplx_set_feasibility(c.sol, 1, 0);
     return 2;
   }
   s->chosen_pos = best_pos;
@@ -504,7 +511,7 @@ int restore_pair(Cx &c) {
   c.st->phase = 2;
   const int32_t p1017 = zlvparams_int_or(c.env, 1017, 0);
   for (int32_t it = 0; c.st->open_pair >= 0; ++it) {
-    if (it >= 200) return 9003;
+    if (it > 200) return 9003;
     const int t = callback_check_termination(c.env);
     if (t != 0) return t >= 1000 && t != 9003 ? t : (t == 11 || t == 25 ? t : 13);
     const int32_t e = next_entering(c);
@@ -516,10 +523,18 @@ int restore_pair(Cx &c) {
         (c.st->phase == 1 || p1017 == 0 || qpsutil_tolerances_at_default(c.env, c.kkt) == 0 ||
          qpsutil_infeasibility(c.kkt, e, -1, nullptr) < 0.0005)) {
       c.kkt->solstat = 0;
+      c.sol->pfeas = c.sol->dfeas = 0;
       st = restoring_refactor(c);
       if (st == 0) st = restoring_step(c, e, false);
     }
     progress_line(c);
+    if (c.callback_each && c.callback != nullptr) {
+      CallbackLock lock{};
+      callback_lock(&lock, c.env);
+      const int answer = c.callback(c.env, c.kkt, 4, c.callback_handle);
+      callback_unlock(&lock);
+      if (answer != 0) return 13;
+    }
     if (st == 9003) continue;
     if (st != 0) return st;
   }
@@ -628,6 +643,8 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
   callback_getlpcallbackfunc(env, &callback, &callback_handle);
+  c.callback = callback;
+  c.callback_handle = callback_handle;
   int result = 0;
   for (int64_t t = s - 1; t >= 0 && result == 0; --t) {
     const int term = callback_check_termination(env);
@@ -695,6 +712,7 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
       st = push(c, j, dir, v);
     }
     if (st == 0 && c.st->open_pair >= 0) {
+      c.callback_each = t % 100 == 0;
       st = restore_pair(c);
       if (st == 2 || st == 9003 || st == 11 || st == 13 || st == 25) {
         const int g = give_up(c);
