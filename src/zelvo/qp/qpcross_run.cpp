@@ -174,15 +174,48 @@ void partner_limits(Cx &c, int32_t pos, int32_t dir) {
 
 }  // namespace
 
+namespace {
+int restoring_refactor(Cx &c);
+}  // namespace
+
 // Push (leaving_position < 0) or exchange of the entering variable; value
 // is its current value when superbasic, dir the direction it moves in.
 static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32_t e, double max_step,
                            double value, int32_t dir) {
   QpRatioTest *rt = c.st->rt;
+  QpSimplexState *s = c.st;
   const bool push = leave_pos < 0;
   int64_t *ctr = push ? (c.primal(e) ? &c.counts.primal_push : &c.counts.dual_push)
                       : (c.primal(e) ? &c.counts.primal_exchange : &c.counts.dual_exchange);
   *ctr += 1;
+  const int64_t its = c.sol->lscalar[QUERY_CNT_SIMPLEX];
+  // Checkpoint before an exchange that opens a pair, when one is due: the
+  // sign of the partner's infeasibility must survive a refactorisation.
+  if (!push && s->open_pair < 0 && c.head[leave_pos] != c.partner(e) && its > s->last_drop_iter + s->test_period) {
+    auto sign = [&]() -> int32_t {
+      const int32_t q = s->chosen_pos;
+      if (s->restoring != 0 || q < 0 || q >= c.R) return 0;
+      if (c.primal(e)) return c.xb[q] < 0.0 ? 1 : -1;
+      return c.xb[q] < s->wlb[e - c.K] ? 1 : -1;
+    };
+    const int32_t before = sign();
+    const int st = restoring_refactor(c);
+    if (st != 0) return st;
+    if (sign() != before) return 9003;
+    // The update needs the spike of the fresh factor.
+    ftran_column(c, e);
+    if (std::fabs(c.spike.values[leave_pos]) <= 1e-13) return 9003;
+    for (int32_t j = 0; j < c.P; ++j) s->checkpoint[j] = c.stat[j];
+    s->last_drop_iter = its;
+    s->drop_var = e;
+    s->singular_count = 0;
+  }
+  if (its <= s->last_drop_iter + 1 && s->drop_var < 0 && s->open_pair < 0) s->drop_var = e;
+  if (SimplexWork *w = c.kkt->simplex; w != nullptr) {
+    w->last_enter = e;
+    w->last_leave_col = push ? -1 : c.head[leave_pos];
+    w->last_leave_row = leave_pos;
+  }
   double cur = 0.0;
   if (c.stat[e] == 0 || c.stat[e] == 2)
     cur = nonbasic_value(c, e);
@@ -275,9 +308,22 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
   SparseVec a;
   sparse_get_column(c.kkt, e, &a);
   LuFactor *f = c.kkt->factor;
-  return lu_visit(f, [&]<class Rl, class I>() {
+  const int st = lu_visit(f, [&]<class Rl, class I>() {
     return ftsolve_update<Rl, I>(c.env, c.kkt, leave_pos, M, &a, pivot, update_refactor, &c);
   });
+  if (st != 0) return st;
+  // A reduced cost entering at or beyond a limit of its position by the
+  // optimality tolerance has no sign to keep there.
+  if (c.redcost(e) && c.pos[e] == leave_pos) {
+    double epopt = 1e-6;
+    zlvparams_get_dbl(c.env, ZLV_PARAM_EPOPT, &epopt);
+    double &lo = c.sol->drow[3][leave_pos], &up = c.sol->drow[4][leave_pos];
+    if (c.xb[leave_pos] <= lo - epopt || c.xb[leave_pos] >= up + epopt) {
+      lo = -kInf;
+      up = kInf;
+    }
+  }
+  return 0;
 }
 
 namespace {
