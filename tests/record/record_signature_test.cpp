@@ -115,6 +115,17 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
        "p3 ZLVLONG in INT 1\np4 DBL_CONST_PTR in DBL [0]\np5 ZLVLONG_CONST_PTR in INT [0]\n"
        "p6 ZLVINT_CONST_PTR in INT [1]\np7 DBL_CONST_PTR in DBL [3]\np8 DBL_CONST_PTR in DBL [0]\n"
        "p9 DBL_CONST_PTR in DBL [1]\np10 CHR_CONST_PTR_CONST_PTR in TXT [\"c\"]\nret INT 0\n"},
+      {"the L width's 64-bit constraint count of a relaxation by groups",
+       [](Signatures *t) {
+         const double pref[1] = {1};
+         const ZLVLNNZ beg[1] = {0};
+         const int ind[1] = {0};
+         const char type[1] = {'x'};  // refused: only the rows matter
+         EXPECT_EQ(ZLVLfeasoptext(t->env, t->lp, 1, 1, pref, beg, ind, type), 1212);
+       },
+       "ZLVLfeasoptext\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\np2 ZLVINT in INT 1\n"
+       "p3 ZLVLONG in INT 1\np4 DBL_CONST_PTR in DBL [1]\np5 ZLVLONG_CONST_PTR in INT [0]\n"
+       "p6 ZLVINT_CONST_PTR in INT [0]\np7 CHR_CONST_PTR in CHR [120]\nret INT 1212\n"},
       {"a value operation of the L width",
        [](Signatures *t) { EXPECT_EQ(ZLVLgetnumnz(t->env, t->lp), 6); },
        "ZLVLgetnumnz\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\nret ZLVLONG 6\n"},

@@ -2482,7 +2482,7 @@ int rw2_feasoptext(ZLVCENVptr p0, ZLVLPptr p1, int p2, ZLVLNNZ p3, const double 
     f.val(0, DT_ZLVENV_CONST_PTR, REC_IN, p0);
     f.val(1, DT_ZLVLP_PTR, REC_IN, p1);
     f.val(2, DT_ZLVINT, REC_IN, p2);
-    f.val(3, DT_ZLVINT, REC_IN, p3);
+    f.val(3, DT_ZLVLONG, REC_IN, p3);
     f.arr(4, DT_DBL_CONST_PTR, REC_IN, p4, int64_t(p2));
     f.arr(5, DT_ZLVLONG_CONST_PTR, REC_IN, p5, int64_t(p2));
     f.arr(6, DT_ZLVINT_CONST_PTR, REC_IN, p6, int64_t(p3));
