@@ -672,7 +672,10 @@ ZPS(NETcreateprob, HST, ENV, STATUS, STR)
 ZPS(NETdelarcs, ST, ENV, NET, INT, INT)
 ZPS(NETdelnodes, ST, ENV, NET, INT, INT)
 ZPS(NETdelset, ST, ENV, NET, INTS(NNODES), INTS(NARCS))
-ZPS(NETextract, ST, ENV, NET, LP, INTS(zjni::problem_cols(a0, a2)), INTS(zjni::problem_rows(a0, a2) + 1))
+// One arc per column and at most one slack arc per row; one node per row and
+// the root.
+ZPS(NETextract, ST, ENV, NET, LP, INTS(zjni::problem_cols(a0, a2) + zjni::problem_rows(a0, a2)),
+    INTS(zjni::problem_rows(a0, a2) + 1))
 ZPS(NETfreeprob, ST, ENV, FREED(1))
 ZPS(NETgetarcindex, ST, ENV, NET, STR, INTS(1))
 ZPS(NETgetarcnodes, ST, ENV, NET, INTS(RANGE(a4, a5)), INTS(RANGE(a4, a5)), INT, INT)

@@ -176,6 +176,25 @@ public class BadInputGroup {
           Check.eq("presolved", 1, pre[0]);
           Check.free(e, q);
         }},
+      {"network maps: one arc per column and per slack, one node per row and the root", (Case) (e, p) -> {
+          // x0 from node 0 to node 1, x1 from node 1 to node 0; both rows are
+          // inequalities, so the network has a slack arc for each: 4 arcs.
+          long q = Check.problem(e, "flow");
+          Check.eq("copylp", 0, Zelvo.ZLVcopylp(e, q, 2, 2, 1, new double[] {1, 1},
+              new double[] {4, -1}, new byte[] {'L', 'G'}, new int[] {0, 2}, new int[] {2, 2},
+              new int[] {0, 1, 0, 1}, new double[] {1, -1, -1, 1}, new double[] {0, 0},
+              new double[] {10, 10}, null));
+          int[] st = {-1};
+          long net = Zelvo.ZLVNETcreateprob(e, st, null);
+          Check.eq("createprob", 0, st[0]);
+          Check.eq("arc map of one entry per column", 1003,
+              Zelvo.ZLVNETextract(e, net, q, new int[2], new int[3]));
+          Check.eq("short node map", 1003, Zelvo.ZLVNETextract(e, net, q, new int[4], new int[2]));
+          Check.eq("maps with room", 0, Zelvo.ZLVNETextract(e, net, q, new int[4], new int[3]));
+          Check.yes("arcs " + Zelvo.ZLVNETgetnumarcs(e, net), Zelvo.ZLVNETgetnumarcs(e, net) <= 4);
+          Check.eq("freeprob", 0, Zelvo.ZLVNETfreeprob(e, new long[] {net}));
+          Check.free(e, q);
+        }},
       {"robust row budgets, one per row", (Case) (e, p) -> {
           long q = LpGroup.build(e, LpGroup.COLS, LpGroup.ROWS);
           long lo = Check.problem(e, "lower"), up = Check.problem(e, "upper");
