@@ -726,7 +726,12 @@ jint indexed_name_into(JNIEnv *je, jlong env, jlong lp, jint index, jobjectArray
   int err = zjni::stale_code(env, lp);
   jstring name = err != 0 ? nullptr : one_name(je, &err, [&](char *buf, ZLVSIZE size, ZLVSIZE *surplus) {
     int s = get(as_env(env), as_lp(lp), index, buf, size, surplus);
-    if (only_sizing_errors && buf == nullptr && s == 1207 && *surplus >= 0) s = 0;
+    if (only_sizing_errors && buf == nullptr) {
+      // Only a sizing answer goes on to the second call; any other status
+      // of the first call ends the native with it.
+      if (s != 0 && s != 1207) *surplus = 0;
+      if (s == 1207 && *surplus >= 0) s = 0;
+    }
     return s;
   });
   if (out != nullptr && je->GetArrayLength(out) > 0) je->SetObjectArrayElement(out, 0, name);
