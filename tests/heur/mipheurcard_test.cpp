@@ -271,6 +271,46 @@ TEST_F(Cardinality, SearchOffersAPointThatHoldsOnTheModel) {
   EXPECT_EQ(mipheurcard_evaluations(), second);
 }
 
+// The ordered-set form lets an indicator binary sit in other rows too;
+// the reduced problem leaves those rows out, so its best point can break
+// them. Here x1 - 5 z1 <= 0 is dropped: support {x1} gives x1 = 10
+// (value 20), which the model rejects. The point is checked before it is
+// offered and the feasible incumbent stays.
+TEST_F(Cardinality, SearchOffersNoPointThatBreaksARowItLeftOut) {
+  ASSERT_EQ(zlvparams_set_int(env, 2235, 2), 0);
+  // Columns z0 z1 w0 w1 x0 x1.
+  bruteforce::Mip m;
+  m.objsen = -1;
+  m.obj = {0, 0, 0, 0, 1, 2};
+  m.lb.assign(6, 0);
+  m.ub = {1, 1, 1, 1, 10, 10};
+  m.ctype = "BBBBCC";
+  m.rows.push_back({'L', 1, 0, {0, 1}, {1, 1}});
+  m.rows.push_back({'E', 2, 0, {0, 2}, {2, 2}});
+  m.rows.push_back({'E', 2, 0, {1, 3}, {2, 2}});
+  m.rows.push_back({'L', 0, 0, {5, 1}, {1, -5}});
+  load(m);
+  const int beg[] = {0, 2};
+  const int ind[] = {2, 4, 3, 5};
+  const double wt[] = {1, 2, 1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 2, 4, "11", beg, ind, wt, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  ASSERT_EQ(ZLVPfindcardconstraints(env, lp, lp->lpdata->sos), 0);
+  ASSERT_EQ(lp->cardset->count, 1);
+  prepare();
+  incumbent({1, 0, 0, 1, 10, 0});
+  const int64_t before = mipheurcard_evaluations();
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(search(&found, &obj), 0);
+  EXPECT_GT(mipheurcard_evaluations(), before + 1);
+  EXPECT_EQ(found, 0);
+  EXPECT_NEAR(mipincum_get_objval(lp->mipdata->search->incumbent), -10, 1e-9);
+  const double *x = mipincum_solution_get_x(&lp->mipdata->search->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(holds(x));
+}
+
 // The same model with the concave (maximised) objective w x - 0.01 x^2
 // per value column and an integer column of its own, a MIQP: the reduced
 // problems carry their columns' Q, the best support {x1, x3} gives

@@ -794,6 +794,12 @@ int ZLVPcardlocalsearch(ZLVENV *env, ZLVLP *original, ZLVLP *lp, ZLVLP *nodelp, 
           bestx[size_t(cc->wcols.data[i])] = in ? 0.0 : 1.0;
       }
     }
+    // The point is checked on the model before it is offered: the reduced
+    // problem left out every row with a binary or complement (in the
+    // ordered-set form a binary may sit in other rows too) and the
+    // quadratic constraints over them, so an unchecked offer could put an
+    // infeasible point into the incumbent. Found reports only a point the
+    // store took.
     int accepted = 0;
     double obj = 1e75;
     const int s2 = heurmgr_submitsol(env, state, nullptr, lp, md->worker, 1, 1, 0, 1, bestx.data(), kSource,
