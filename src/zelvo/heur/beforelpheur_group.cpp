@@ -196,12 +196,9 @@ int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
         if (5 * subnz > nnz) return;
         zlvparams_set_long(child, ZLV_PARAM_NODELIM, 0);
         mipheur7_subparams(child);
-        const int r = stubs_run_mipopt(child, sub, nullptr);
-        if (r == 1001 || r == -1001) {
-          st = 1001;
-          return;
-        }
-        if (r != 0 || mip_hasincumbent(sub) == 0) return;
+        // An error of the sub-MIP solve ends the run with its status.
+        if ((st = stubs_run_mipopt(child, sub, nullptr)) != 0) return;
+        if (mip_hasincumbent(sub) == 0) return;
         const int32_t ns = sub->lpdata->cols;
         xs = static_cast<double *>(zlvsys_malloc(A, size_t(std::max(ns, 1)) * sizeof(double)));
         if (xs == nullptr) {
