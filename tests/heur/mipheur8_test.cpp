@@ -284,6 +284,22 @@ TEST_F(FixPropEngine, CutoffResult) {
   EXPECT_EQ(pass.minact[pass.m], 10.0);
   EXPECT_EQ(mipheur8_propagate(env, &pass, 10, 1e-5), kFpCutoff);
   EXPECT_EQ(ub[3], 1.0);  // the row side was not propagated
+  // The same when the popped side's activity is unbounded (x2 - x4 <= 5
+  // with x4 free): the side proves nothing, the cutoff still holds.
+  bruteforce::Mip u = box(5, 1);
+  u.obj = {5, 5, 0, 0, 0};
+  u.lb[4] = -1e20;
+  u.ub[4] = 1e20;
+  u.ctype[4] = 'C';
+  u.rows.push_back({'G', 1, 0, {0, 1}, {1, 1}});
+  u.rows.push_back({'L', 5, 0, {2, 4}, {1, -1}});
+  build(u);
+  EXPECT_EQ(fix(0, 1, 10), kFpFeasible);
+  mipprobe_set_clear(&pass.lo);
+  mipheur8_set_bound(&pass, 1, 'L', 1.0);
+  mipheur8_set_bound(&pass, 2, 'L', 1.0);
+  ASSERT_EQ(pass.queue.count, 1);
+  EXPECT_EQ(mipheur8_propagate(env, &pass, 10, 1e-5), kFpCutoff);
 }
 
 TEST_F(FixPropEngine, DeductionsHoldAtEveryFeasiblePointAndUndoIsExact) {

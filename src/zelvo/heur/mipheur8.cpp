@@ -482,12 +482,14 @@ int mipheur8_propagate(ZLVENV *, FixPropPass *p, double cutoff, double epint) {
       if (item < 2 * m) {
         const int32_t i = item < m ? item : item - m;
         const int side = item < m ? 0 : 1;
+        // A side with an unbounded activity has no finite slack: it is
+        // not propagated (its tail would take bounds from a slack of 1e20)
+        // but the cutoff is tested all the same.
         const bool unbounded = side == 0 ? !(p->minact[i] > -kInf) : !(p->maxact[i] < kInf);
-        if (unbounded) continue;  // an unbounded activity proves nothing
         const double slack = side == 0 ? p->rhs[i] - p->minact[i] : p->maxact[i] - p->rhs[i];
-        if (slack + eps < 0) result = kFpInfeasible;
+        if (!unbounded && slack + eps < 0) result = kFpInfeasible;
         else if (cutoff <= p->minact[m]) result = kFpCutoff;
-        else mipheur8_propagate_row(p, i, side, slack + eps);
+        else if (!unbounded) mipheur8_propagate_row(p, i, side, slack + eps);
       } else if (item < 2 * m + p->nsos) {
         result = propagate_sos(p, item - 2 * m, epint);
       } else {
