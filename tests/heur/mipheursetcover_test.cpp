@@ -73,29 +73,32 @@ class SetCover : public heurfix::NodeLpTest {
 
 // Which rows make a cover model and with which demand.
 TEST_F(SetCover, RowsAndDemands) {
+  constexpr int kNoModel = -1000;
   const struct {
     const char *what;
     bruteforce::Row row;
-    int b;  // -1: no cover model
+    int b;  // kNoModel: no cover model
   } table[] = {
       {"cover row (class 0)", {'G', 1, 0, {0, 1, 2}, {1, 1, 1}}, 1},
       {"multi-cover row (class 9, 'G')", {'G', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, 2},
-      {"class 9 as 'L'", {'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, -1},
-      {"class 9 with a negative entry", {'G', 2, 0, {0, 1, 2, 3}, {1, 1, 1, -1}}, -1},
-      {"class 8: all but one", {'G', 2, 0, {0, 1, 2}, {1, 1, 1}}, -1},
+      {"class 9 as 'L'", {'L', 2, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, kNoModel},
+      {"class 9 with a negative entry", {'G', 2, 0, {0, 1, 2, 3}, {1, 1, 1, -1}}, kNoModel},
+      {"class 8: all but one", {'G', 2, 0, {0, 1, 2}, {1, 1, 1}}, kNoModel},
       {"negated cover (class 6)", {'L', -1, 0, {0, 1, 2}, {-1, -1, -1}}, 1},
       {"negated multi-cover (class 5)", {'L', -2, 0, {0, 1, 2}, {-1, -1, -1}}, 2},
-      {"class 5 with a positive entry", {'L', 0, 0, {0, 1}, {1, -1}}, -1},
-      {"equality row", {'E', 1, 0, {0, 1, 2}, {1, 1, 1}}, -1},
-      {"packing row", {'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, -1},
-      {"general coefficients", {'G', 2, 0, {0, 1, 2}, {2, 1, 1}}, -1},
+      {"class 5 with a positive entry", {'L', 0, 0, {0, 1}, {1, -1}}, kNoModel},
+      {"equality row", {'E', 1, 0, {0, 1, 2}, {1, 1, 1}}, kNoModel},
+      {"packing row", {'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, kNoModel},
+      {"general coefficients", {'G', 2, 0, {0, 1, 2}, {2, 1, 1}}, kNoModel},
+      {"class 9 'G' met by any point", {'G', -1, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, -1},
+      {"class 9 'G' with demand 0", {'G', 0.3, 0, {0, 1, 2, 3}, {1, 1, 1, 1}}, kNoModel},
   };
   for (const auto &t : table) {
     bruteforce::Mip mip = binaries({1, 1, 1, 1});
     mip.rows.push_back({'G', 1, 0, {3}, {1}});
     mip.rows.push_back(t.row);
     SetCoverData *d = extract(mip);
-    if (t.b < 0) {
+    if (t.b == kNoModel) {
       EXPECT_EQ(d, nullptr) << t.what;
       continue;
     }

@@ -133,11 +133,11 @@ int mipheursetcover_extract(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int 
     } else if (c == 9) {
       if (s != 'G' || neg[i] > 0) ok = false;
       else bb[i] = int32_t(std::floor(d->rhs[i] + 0.5));
-      if (ok && bb[i] <= 0) ok = false;
+      if (ok && bb[i] == 0) ok = false;
     } else if (c == 5 || c == 6) {
       if (pos[i] > 0 || s != 'L') ok = false;
       else bb[i] = int32_t(std::floor(0.5 - d->rhs[i]));
-      if (ok && bb[i] <= 0) ok = false;
+      if (ok && bb[i] == 0) ok = false;
     } else if (pos[i] + neg[i] == 0) {
       bb[i] = 0;
     } else {
@@ -171,6 +171,8 @@ int mipheursetcover_extract(ZLVENV *env, ZLVLP *mip, MipSearchState *state, int 
   r->m = m;
   r->n = n;
   r->sense = 1;
+  // Costs in the minimising form of the search, in which the cutoff and
+  // the incumbent value are held.
   const double sg = d->objsen < 0 ? -1.0 : 1.0;
   r->objconst = sg * d->objoffset;
   double *cost = cv.take<double>(nn);
@@ -233,7 +235,7 @@ void mipheursetcover_initial_multipliers(ZLVENV *env, const SetCoverData *d, dou
   for (int32_t j = 0; j < d->n; ++j) {
     double dj = 0.0;
     for (int64_t p = d->colbeg[j]; p < d->colbeg[j + 1]; ++p)
-      if (d->b[d->colind[p]] > 0) dj += 1.0 / double(d->b[d->colind[p]]);
+      if (d->b[d->colind[p]] != 0) dj += 1.0 / double(d->b[d->colind[p]]);
     ratio[j] = dj > 0.0 ? d->cost[j] / dj : 1e75;
   }
   for (int32_t i = 0; i < d->m; ++i) {
