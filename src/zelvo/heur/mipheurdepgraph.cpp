@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/linkedset.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -17,60 +18,6 @@
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
-
-// Columns by bucket, each bucket a doubly linked list in insertion order.
-struct Buckets {
-  int32_t n = 0, nb = 0;
-  int32_t *head = nullptr, *tail = nullptr, *next = nullptr, *prev = nullptr, *where = nullptr;
-
-  int make(Allocator *a, int32_t elems, int32_t buckets) {
-    n = elems;
-    nb = buckets;
-    const size_t e = size_t(elems > 0 ? elems : 1), b = size_t(buckets > 0 ? buckets : 1);
-    head = static_cast<int32_t *>(zlvsys_malloc(a, b * 4));
-    tail = static_cast<int32_t *>(zlvsys_malloc(a, b * 4));
-    next = static_cast<int32_t *>(zlvsys_malloc(a, e * 4));
-    prev = static_cast<int32_t *>(zlvsys_malloc(a, e * 4));
-    where = static_cast<int32_t *>(zlvsys_malloc(a, e * 4));
-    if (head == nullptr || tail == nullptr || next == nullptr || prev == nullptr || where == nullptr) return 1001;
-    clear();
-    return 0;
-  }
-  void release(Allocator *a) {
-    zlvsys_free(a, &head);
-    zlvsys_free(a, &tail);
-    zlvsys_free(a, &next);
-    zlvsys_free(a, &prev);
-    zlvsys_free(a, &where);
-  }
-  void clear() {
-    for (int32_t k = 0; k < nb; ++k) head[k] = tail[k] = -1;
-    for (int32_t i = 0; i < n; ++i) where[i] = -1;
-  }
-  void push_back(int32_t i, int32_t k) {
-    where[i] = k;
-    next[i] = -1;
-    prev[i] = tail[k];
-    if (tail[k] >= 0)
-      next[tail[k]] = i;
-    else
-      head[k] = i;
-    tail[k] = i;
-  }
-  void remove(int32_t i) {
-    const int32_t k = where[i];
-    if (k < 0) return;
-    if (prev[i] >= 0)
-      next[prev[i]] = next[i];
-    else
-      head[k] = next[i];
-    if (next[i] >= 0)
-      prev[next[i]] = prev[i];
-    else
-      tail[k] = prev[i];
-    where[i] = -1;
-  }
-};
 
 bool is_free(const double *lo, const double *up, int32_t j) { return std::fabs(up[j] - lo[j]) > 1e-10; }
 
@@ -196,7 +143,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   }
   Allocator *a = env->allocator;
   DepGraph *g = nullptr;
-  Buckets B;
+  LinkedBucketSet *B = nullptr;
   double *x = nullptr, *lo = nullptr, *up = nullptr, *plo = nullptr, *pup = nullptr;
   int32_t *count = nullptr, *scount = nullptr, *changed = nullptr;
   [&]() {
@@ -218,7 +165,8 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     detmt_charge(env, wk);
     mipheurdepgraph_to_csr(env, g);
     const size_t nn = size_t(n);
-    if ((st = B.make(a, n, n + 1)) != 0) return;
+    // Every column sits in the bucket of its count (n + 1 buckets).
+    if ((st = linkedset_buckets_create(env, &B, n, n + 1)) != 0) return;
     x = static_cast<double *>(zlvsys_malloc(a, nn * 8));
     lo = static_cast<double *>(zlvsys_malloc(a, nn * 8));
     up = static_cast<double *>(zlvsys_malloc(a, nn * 8));
@@ -262,8 +210,8 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
           if (!is_free(lo, up, w)) continue;
           --count[w];
           if (move) {
-            B.remove(w);
-            B.push_back(w, clamp_bucket(count[w], B.nb));
+            linkedset_buckets_remove(B, w);
+            linkedset_buckets_push_back(B, w, clamp_bucket(count[w], B->k));
           }
         }
         w2 += uint64_t(g->degree[c]);
@@ -278,8 +226,8 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
     const char dir_up = 'U';
     bool success = false;
     for (int attempt = 0; attempt < 5 && !success; ++attempt) {
-      B.clear();
-      for (int32_t i = 0; i < n; ++i) B.push_back(i, clamp_bucket(scount[i], B.nb));
+      linkedset_buckets_clear(env, B);
+      for (int32_t i = 0; i < n; ++i) linkedset_buckets_push_back(B, i, clamp_bucket(scount[i], B->k));
       std::memcpy(count, g->degree, nn * 4);
       std::memcpy(lo, plo, nn * 8);
       std::memcpy(up, pup, nn * 8);
@@ -288,10 +236,11 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
       for (;;) {
         int32_t choice = -1;
         uint64_t w3 = 0;
-        for (int32_t k = 0; k < B.nb && choice < 0; ++k) {
+        for (int32_t k = 0; k < B->k && choice < 0; ++k) {
           int32_t c = 0;
-          for (int32_t i = B.head[k]; i >= 0;) {
-            const int32_t nx = B.next[i];
+          const int32_t h = n + k;
+          for (int32_t i = B->next[h]; i != h;) {
+            const int32_t nx = B->next[i];
             ++w3;
             if (is_free(lo, up, i)) {
               ++c;
@@ -300,7 +249,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
               if (double(r) / 2147483648.0 < 1.0 / double(c)) choice = i;
             } else {
               // A fixed column never becomes free again within the attempt.
-              B.remove(i);
+              linkedset_buckets_remove(B, i);
             }
             i = nx;
           }
@@ -352,7 +301,7 @@ int mipheurdepgraph_run(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *no
   }();
   mipminip_free_node_data(env, &holder);
   mipheurdepgraph_free(env, &g);
-  B.release(a);
+  linkedset_buckets_free(env, &B);
   for (double **p : {&x, &lo, &up, &plo, &pup}) zlvsys_free(a, p);
   for (int32_t **p : {&count, &scount, &changed}) zlvsys_free(a, p);
   return st;
