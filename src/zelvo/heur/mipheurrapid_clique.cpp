@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/linkedset.h"
 #include "zelvo/heur/mipheurrapid.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
@@ -36,11 +37,8 @@ struct RapidCliqueCtx {
   // Cliques holding each literal code, in slot order.
   int64_t *occbeg = nullptr;  // 2n + 1
   int32_t *occ = nullptr;
-  // Candidates of the probing: a doubly linked list over the columns.
-  int32_t *cnext = nullptr;
-  int32_t *cprev = nullptr;
-  char *cin = nullptr;
-  int32_t chead = -1;
+  // Candidates of the probing.
+  LinkedSet *cand = nullptr;
   IndexQueue lits{};
   IndexQueue cliques{};
   int32_t *lring = nullptr, *lmarks = nullptr, *cring = nullptr, *cmarks = nullptr;
@@ -179,24 +177,6 @@ void propagate_cb(void *user, RapidEngine *, int32_t, int *conflict, DetClock *c
   *conflict = propagate_queues(static_cast<RapidCliqueCtx *>(user), clock);
 }
 
-void candidates_clear(RapidCliqueCtx *x) {
-  for (int32_t j = x->chead; j >= 0;) {
-    const int32_t nx = x->cnext[j];
-    x->cin[j] = 0;
-    j = nx;
-  }
-  x->chead = -1;
-}
-
-void candidates_push_front(RapidCliqueCtx *x, int32_t j) {
-  if (x->cin[j]) return;
-  x->cin[j] = 1;
-  x->cprev[j] = -1;
-  x->cnext[j] = x->chead;
-  if (x->chead >= 0) x->cprev[x->chead] = j;
-  x->chead = j;
-}
-
 // Failed-literal probing on the columns of nearly decided cliques, deep in
 // the tree only.
 void lookahead_cb(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *clock) {
@@ -212,13 +192,14 @@ void lookahead_cb(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *
     work += uint64_t(len);
     for (int32_t i = 0; i < len; ++i) {
       const int32_t w = mipcliq_literal_column(lit[i]);
-      if (w >= 0 && w < n && e->upper[w] - e->lower[w] >= 0.5) candidates_push_front(x, w);
+      if (w >= 0 && w < n && e->upper[w] - e->lower[w] >= 0.5) linkedset_push_front(x->cand, w);
     }
   }
   detclock_charge(clock, work);
+  if (x->cand->count == 0) return;
   int32_t mark = e->trail_len;
   int probes = 0;
-  for (int32_t j = x->chead; j >= 0; j = x->cnext[j]) {
+  for (int32_t j = x->cand->next[n]; j != n; j = x->cand->next[j]) {
     if (e->upper[j] - e->lower[j] < 0.5) continue;
     if (++probes > 100) break;
     mipheurrapid_engine_fix(e, j, 1, clock);
@@ -236,7 +217,7 @@ void lookahead_cb(void *user, RapidEngine *e, int32_t, int *conflict, DetClock *
     }
     mark = e->trail_len;
   }
-  candidates_clear(x);
+  linkedset_clear(x->cand, clock);
 }
 
 int32_t select_cb(void *user, int32_t, const double *lower, const double *upper, DetClock *clock) {
@@ -284,9 +265,7 @@ void free_ctx(ZLVENV *env, RapidCliqueCtx *x) {
   zlvsys_free(a, &x->noclique);
   zlvsys_free(a, &x->occbeg);
   zlvsys_free(a, &x->occ);
-  zlvsys_free(a, &x->cnext);
-  zlvsys_free(a, &x->cprev);
-  zlvsys_free(a, &x->cin);
+  linkedset_free(env, &x->cand);
   zlvsys_free(a, &x->lring);
   zlvsys_free(a, &x->lmarks);
   zlvsys_free(a, &x->cring);
@@ -305,16 +284,13 @@ int build_ctx(ZLVENV *env, RapidCliqueCtx *x, const CliqueTable *t, const double
   x->equality = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
   x->noclique = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
   x->occbeg = static_cast<int64_t *>(zlvsys_calloc(a, 2 * nn + 1, 8));
-  x->cnext = static_cast<int32_t *>(zlvsys_calloc(a, nn, 4));
-  x->cprev = static_cast<int32_t *>(zlvsys_calloc(a, nn, 4));
-  x->cin = static_cast<char *>(zlvsys_calloc(a, nn, 1));
   x->lring = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
   x->lmarks = static_cast<int32_t *>(zlvsys_calloc(a, 2 * nn, 4));
   x->cring = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
   x->cmarks = static_cast<int32_t *>(zlvsys_calloc(a, kk, 4));
   if (x->free_count == nullptr || x->equality == nullptr || x->noclique == nullptr || x->occbeg == nullptr ||
-      x->cnext == nullptr || x->cprev == nullptr || x->cin == nullptr || x->lring == nullptr ||
-      x->lmarks == nullptr || x->cring == nullptr || x->cmarks == nullptr)
+      x->lring == nullptr || x->lmarks == nullptr || x->cring == nullptr || x->cmarks == nullptr ||
+      linkedset_create(env, &x->cand, n) != 0)
     return 1001;
   int64_t total = 0;
   for (int32_t q = 0; q < k; ++q) {
