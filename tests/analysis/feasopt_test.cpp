@@ -156,6 +156,34 @@ TEST(Feasopt, MipResultIsTheOnlyMipStart) {
   EXPECT_EQ(ZLVgetmipstartname(e.env, e.lp, &name, store, 16, &ssur, 0, 0), 1219);
 }
 
+// A relaxation that ends without a relaxed solution (nothing relaxable
+// on an infeasible MILP) installs nothing: the caller's MIP starts stay as
+// given, not replaced by the rounded start that phase I ran from.
+TEST(Feasopt, FailedRelaxationKeepsTheMipStarts) {
+  Env e;
+  load_conflict(e, true);
+  const int sbeg[2] = {0, 2}, sind[3] = {0, 1, 0}, effort[2] = {1, 3};
+  const double sval[3] = {0.4, 1.6, 7};
+  char a[] = "first", b[] = "second";
+  char *names[2] = {a, b};
+  ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 2, 3, sbeg, sind, sval, effort, names), 0);
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 103);
+  ASSERT_EQ(ZLVgetnummipstarts(e.env, e.lp), 2);
+  int nz = 0, beg[2] = {}, ind[3] = {}, eff[2] = {}, surplus = 0;
+  double val[3] = {};
+  ASSERT_EQ(ZLVgetmipstarts(e.env, e.lp, &nz, beg, ind, val, eff, 3, &surplus, 0, 1), 0);
+  ASSERT_EQ(nz, 3);
+  EXPECT_EQ(std::vector<double>(val, val + 3), (std::vector<double>{0.4, 1.6, 7}));
+  EXPECT_EQ(eff[0], 1);
+  EXPECT_EQ(eff[1], 3);
+  char *name = nullptr;
+  char store[16];
+  int ssur = 0;
+  ASSERT_EQ(ZLVgetmipstartname(e.env, e.lp, &name, store, 16, &ssur, 1, 1), 0);
+  EXPECT_STREQ(name, "second");
+}
+
 TEST(Feasopt, BoundPreferencesAndParametersPutBack) {
   Env e;
   load_conflict(e, false);
@@ -296,9 +324,14 @@ struct Collected {
   static void add(void *h, const char *t) { static_cast<Collected *>(h)->text += t; }
 };
 
+// The lazy constraints are set aside with a warning (ending in a period
+// in the group form) and come back. The group form without groups runs the
+// preference form inside its own frame: the constraints are already off
+// the problem there, so no warning about them follows.
 TEST(Feasopt, LazyConstraintsSetAsideWithWarning) {
-  for (bool ext : {false, true}) {
-    SCOPED_TRACE(ext ? "group form" : "preference form");
+  enum Form { kPreference, kGroup, kNoGroups };
+  for (Form form : {kPreference, kGroup, kNoGroups}) {
+    SCOPED_TRACE(form == kPreference ? "preference form" : form == kGroup ? "group form" : "no groups");
     Env e;
     load_conflict(e, true);
     const double rhs = 5;
@@ -312,13 +345,18 @@ TEST(Feasopt, LazyConstraintsSetAsideWithWarning) {
     const double rhspref[3] = {1, 1, 0};
     const double gpref[2] = {1, 1};
     const int gbeg[2] = {0, 1}, gind[2] = {0, 1};
-    if (ext) ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, 2, 2, gpref, gbeg, gind, nullptr), 0);
-    else ASSERT_EQ(ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr), 0);
+    const int st = form == kGroup     ? ZLVfeasoptext(e.env, e.lp, 2, 2, gpref, gbeg, gind, nullptr)
+                   : form == kNoGroups ? ZLVfeasoptext(e.env, e.lp, 2, 2, nullptr, gbeg, gind, nullptr)
+                                       : ZLVfeasopt(e.env, e.lp, rhspref, nullptr, nullptr, nullptr);
+    ASSERT_EQ(st, 0);
     ZLVdelfuncdest(e.env, warning, &w, Collected::add);
-    EXPECT_EQ(w.text, ext ? "Warning:  Lazy constraints freed during feasopt.\n"
-                          : "Warning:  Lazy constraints freed during feasopt\n");
+    EXPECT_EQ(w.text, form == kGroup        ? "Warning:  Lazy constraints freed during feasopt.\n"
+                      : form == kPreference ? "Warning:  Lazy constraints freed during feasopt\n"
+                                            : "");
     EXPECT_EQ(ZLVgetnumlazyconstraints(e.env, e.lp), 1);
-    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
+    if (form != kNoGroups) {
+      EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
+    }
   }
 }
 

@@ -263,13 +263,20 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   };
   if (in.grppref == nullptr) {
     take(in.rhspref, m);
-    take(in.rngpref, m);
+    // Range preferences count only on ranged rows, the only ones they relax.
+    if (in.rngpref != nullptr && m > 0) {
+      std::vector<char> sense(static_cast<size_t>(m), 'L');
+      if (query_getsense(env, lp, sense.data(), 0, m - 1) == 0)
+        for (int32_t i = 0; i < m; ++i)
+          if (sense[size_t(i)] == 'R') take(in.rngpref + i, 1);
+    }
     take(in.lbpref, n);
     take(in.ubpref, n);
   } else {
+    // Every group counts, relaxable or not; preference 0 makes W infinite.
     for (int32_t g = 0; g < in.grpcnt; ++g) {
       const double p = in.grppref[g];
-      const double w = p == 0.0 ? HUGE_VAL : std::fabs(1.0 / p);
+      const double w = p == 0.0 ? HUGE_VAL : 1.0 / p;
       if (w > W) W = w;
     }
   }
@@ -278,6 +285,12 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   FeasoptStart *start = nullptr;
   FeasoptSaved *saved = nullptr;
   FeasoptResult *res = nullptr;
+  // The caller's MIP starts, set aside while phase I runs from the
+  // relaxation's own start. They come back unless a relaxed solution is
+  // installed (which replaces them by design): a relaxation that ends
+  // without one would otherwise leave only the rounded start behind.
+  MipStartSet *kept_starts = nullptr;
+  bool installed = false;
   int result = 0;
   bool phase1_unproven = false, phase2_done = false, relaxed = false;
   try {
@@ -325,6 +338,10 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
           zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, 0.0);
           for (int k = 2; k < 6; ++k) zlvparams_set_max(env, polish[k].id);
         }
+        if (start != nullptr && !start->dense && lp->mipdata != nullptr) {
+          kept_starts = lp->mipdata->starts;
+          lp->mipdata->starts = nullptr;
+        }
         p1 = phase1_solve(env, lp, start, &timer, table);
         for (const SavedParam &p : polish) restore(env, p);
       }
@@ -352,6 +369,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
             result = restore_problem(env, lp, saved);
             relaxed = false;
             if (result == 0) result = install_result(env, lp, false, res, true);
+            installed = result == 0;
           } else if (result == 0) {
             result = fix_phase1(env, lp, mode, *saved);
           }
@@ -385,6 +403,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
         if (s == 0) s = restore_problem(env, lp, saved);
         relaxed = false;
         if (s == 0) s = install_result(env, lp, phase2_done, res, P && !phase1_unproven);
+        installed = installed || s == 0;
         if (s != 0 && (result == 0 || result == 3019)) result = s;
       }
     }
@@ -403,6 +422,12 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
     const int s = restore_problem(env, lp, saved);
     if (s == 1001 || (s != 0 && result == 0)) result = s;
   }
+  if (kept_starts != nullptr && !installed && lp->mipdata != nullptr) {
+    mipstart_freeset(env, &lp->mipdata->starts);
+    lp->mipdata->starts = kept_starts;
+    kept_starts = nullptr;
+  }
+  mipstart_freeset(env, &kept_starts);
   result_free(res);
   delete start;
   return result;
@@ -550,15 +575,21 @@ int zlvfeasopt_feasoptext(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt
 namespace {
 int group_entry(ZLVENV *env, ZLVLP *lp, int32_t grpcnt, int64_t concnt, const double *grppref,
                 const int64_t *grpbeg, const int32_t *grpind, const char *grptype) {
+  EntryFrame f(env, lp);
+  // Without groups the whole preference entry runs with nothing relaxable,
+  // inside this entry's frame: the lazy constraints and user cuts are
+  // already off the problem, so only the cut-callback warning can follow.
   if (grppref == nullptr || grpbeg == nullptr || grpind == nullptr)
     return preference_entry(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, false);
-  EntryFrame f(env, lp);
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
   int s = check_problem(env, lp);
   if (s != 0) return s;
   if (grpcnt < 0 || concnt < 0) return 1003;
   // The group arrays are always checked: their indices address the model.
-  s = zlvcheck_finite(env, grpcnt, grppref);
+  // A NaN preference is neither relaxable nor hard and is refused whatever
+  // the data check; infinite ones only with it.
+  s = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0 ? zlvcheck_finite(env, grpcnt, grppref)
+                                                           : zlvcheck_no_nan(env, grpcnt, grppref);
   if (s == 0) {
     int64_t elements[10] = {};
     for (int k = 1; k <= 9; ++k) elements[k] = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, k);
