@@ -89,7 +89,8 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   char type = 'C';
   const LpData *d = lp->lpdata;
   if (d->ctype != nullptr && ouris_is_mip(lp)) type = d->ctype[col];
-  const bool semi = lower && bd > 0.0 && (type == 'S' || type == 'N');
+  const bool semi_type = lower && (type == 'S' || type == 'N');
+  const bool semi = semi_type && bd > 0.0;
   // x_j + v >= L, or x_j - v <= U; v is the new column of the row.
   const int32_t v = query_numcols(env, lp);
   const int32_t ind[2] = {col, v};
@@ -106,9 +107,13 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   }
   if (!semi) {
     note_col(map, kind, src);
-    const char lu = lower ? 'L' : 'U';
-    const double free_bd = lower ? -kInf : kInf;
-    s = uchange_chgbds(env, lp, 1, &col, &lu, &free_bd);
+    // A semi-continuous or semi-integer lower bound that is not positive
+    // keeps its bound.
+    if (!semi_type) {
+      const char lu = lower ? 'L' : 'U';
+      const double free_bd = lower ? -kInf : kInf;
+      s = uchange_chgbds(env, lp, 1, &col, &lu, &free_bd);
+    }
     if (s == 0) *outcol = v;
     return s;
   }
@@ -244,6 +249,9 @@ int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &ma
   if (map.grppref != nullptr) {
     for (int32_t g = 0; g < map.grpcnt; ++g)
       if (map.grppref[g] > 0.0 && map.groupcol[size_t(g)] >= 0) switched.push_back(g);
+    // In column order: the groups were relaxed from the last to the first.
+    std::sort(switched.begin(), switched.end(),
+              [&](int32_t a, int32_t b) { return map.groupcol[size_t(a)] < map.groupcol[size_t(b)]; });
   } else {
     for (int32_t j = given_cols; j < ncols; ++j) switched.push_back(j);
   }
