@@ -79,6 +79,18 @@ void expect_same(const Shape &a, const Shape &b) {
   EXPECT_EQ(a.sense, b.sense);
 }
 
+// A basis that the installed solution reports is one of the given
+// problem: as many basic statuses as rows.
+void expect_no_false_basis(Env &e) {
+  const int n = ZLVgetnumcols(e.env, e.lp), m = ZLVgetnumrows(e.env, e.lp);
+  std::vector<int> cs(static_cast<size_t>(n)), rs(static_cast<size_t>(m));
+  if (ZLVgetbase(e.env, e.lp, cs.data(), rs.data()) != 0) return;
+  int basic = 0;
+  for (int v : cs) basic += v == 1;
+  for (int v : rs) basic += v == 1;
+  EXPECT_EQ(basic, m);
+}
+
 struct ModeCase {
   int mode;
   bool integer;
@@ -120,6 +132,7 @@ TEST(Feasopt, ModesOnRowPreferences) {
     // only r1 relaxed at x = y = 0.
     EXPECT_NEAR(z, c.objective, 1e-6);
     expect_same(before, shape(e));
+    if (!c.integer) expect_no_false_basis(e);
   }
 }
 
@@ -225,6 +238,7 @@ TEST(Feasopt, LowerBoundRelaxedAgainstHardRow) {
   EXPECT_NEAR(z, 4.0, 1e-6);
   EXPECT_NEAR(x, -2.0, 1e-6);
   EXPECT_EQ(l, 0.0);
+  expect_no_false_basis(e);
 }
 
 TEST(Feasopt, SemiContinuousLowerBoundFreeAtZero) {
@@ -267,6 +281,14 @@ TEST(Feasopt, GroupForm) {
   ZLVgetobjval(e.env, e.lp, &z);
   EXPECT_NEAR(z, 4.0, 1e-6);
   expect_same(before, shape(e));
+  // The relaxed basis comes back as one of the given problem: a basic
+  // group column makes a member basic, so that three of the five are.
+  int cstat[2] = {-1, -1}, rstat[3] = {-1, -1, -1};
+  ASSERT_EQ(ZLVgetbase(e.env, e.lp, cstat, rstat), 0);
+  int basic = 0;
+  for (int v : cstat) basic += v == 1;
+  for (int v : rstat) basic += v == 1;
+  EXPECT_EQ(basic, 3) << cstat[0] << cstat[1] << " " << rstat[0] << rstat[1] << rstat[2];
   // Refusals before anything is relaxed: a special ordered set member.
   const int sbeg = 0, sind[2] = {0, 1};
   const double swt[2] = {1, 2};

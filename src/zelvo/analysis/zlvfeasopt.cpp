@@ -308,6 +308,8 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
     map.groupcol.assign(static_cast<size_t>(map.grpcnt), -1);
     map.colkind.assign(static_cast<size_t>(n), 'O');
     map.rowkind.assign(static_cast<size_t>(m), 'O');
+    map.colaux.assign(static_cast<size_t>(n), 0);
+    map.rowaux.assign(static_cast<size_t>(m), 0);
     map.colsrc.resize(static_cast<size_t>(n));
     map.rowsrc.resize(static_cast<size_t>(m));
     for (int32_t j = 0; j < n; ++j) map.colsrc[size_t(j)] = j;

@@ -25,13 +25,15 @@ namespace feasopt {
 
 namespace {
 
-void note_col(FeasoptMap &map, char kind, int32_t src) {
+void note_col(FeasoptMap &map, char kind, int32_t src, bool aux = false) {
   map.colkind.push_back(kind);
   map.colsrc.push_back(src);
+  map.colaux.push_back(aux ? 1 : 0);
 }
-void note_row(FeasoptMap &map, char kind, int32_t src) {
+void note_row(FeasoptMap &map, char kind, int32_t src, bool aux = false) {
   map.rowkind.push_back(kind);
   map.rowsrc.push_back(src);
+  map.rowaux.push_back(aux ? 1 : 0);
 }
 
 // One new column with the given bounds, type and single matrix entry
@@ -119,11 +121,11 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   }
   // A semi-continuous lower bound L stays free of cost at x_j = 0: with a
   // 0-1 column z that forces x_j to 0, v = L z + w and only w is priced.
-  note_col(map, 'G', col);
+  note_col(map, 'G', col, true);
   int32_t z = -1, w = -1;
   s = add_column(env, lp, -1, 0.0, 0.0, 1.0, 'B', &z);
   if (s != 0) return s;
-  note_col(map, 'G', col);
+  note_col(map, 'G', col, true);
   if (start != nullptr) start->put(z, 0.0);
   s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', &w);
   if (s != 0) return s;
@@ -133,7 +135,7 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   const double rval[3] = {1.0, -bd, -1.0};
   s = add_row(env, lp, 3, rind, rval, 'E', 0.0);
   if (s != 0) return s;
-  note_row(map, 'G', col);
+  note_row(map, 'G', col, true);
   const double one = 1.0;
   s = constraints_add_indicator(env, lp, z, 0, 1, 'E', 0.0, 0.0, &col, &one, 1, nullptr);
   if (s != 0) return s;

@@ -37,6 +37,10 @@ struct FeasoptMap {
   std::vector<char> colkind;
   std::vector<int32_t> rowsrc;
   std::vector<char> rowkind;
+  // 1 for the auxiliary columns and row of a semi-continuous lower bound,
+  // whose kind 'G' has a column, not a group, as source.
+  std::vector<uint8_t> colaux;
+  std::vector<uint8_t> rowaux;
 };
 
 // The starting point carried into the relaxed problem: sparse (entries

@@ -324,12 +324,42 @@ int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &sav
     const int32_t rn = query_numcols(env, lp), rm = query_numrows(env, lp);
     std::vector<int32_t> cs(static_cast<size_t>(rn)), rs(static_cast<size_t>(rm));
     if (query_getbase(env, lp, cs.data(), rs.data()) == 0) {
+      // A group's members in member order: a bound member stands for its
+      // column, a row member for its row; quadratic and indicator members
+      // have no status in the given problem.
+      auto status_of_member = [&](int64_t p) -> int32_t * {
+        const int kind = map.grptype != nullptr ? map.grptype[p] : 3;
+        const int32_t k = map.grpind[p];
+        if ((kind == 1 || kind == 2) && k >= 0 && k < n) return &cs[size_t(k)];
+        if (kind == 3 && k >= 0 && k < saved.rows) return &rs[size_t(k)];
+        return nullptr;
+      };
+      // The first member of group g whose status satisfies want, or null.
+      auto first_member = [&](int32_t g, bool basic) -> int32_t * {
+        if (map.grppref == nullptr || g < 0 || g >= map.grpcnt) return nullptr;
+        const int64_t b = map.grpbeg[g], e = g + 1 < map.grpcnt ? map.grpbeg[g + 1] : map.concnt;
+        for (int64_t p = b; p < e; ++p) {
+          int32_t *st = status_of_member(p);
+          if (st != nullptr && (*st == 1) == basic) return st;
+        }
+        return nullptr;
+      };
       for (int32_t j = rn - 1; j >= n; --j) {
         if (cs[size_t(j)] != 1) continue;
         const char k = map.colkind[size_t(j)];
         const int32_t src = map.colsrc[size_t(j)];
-        if ((k == 'L' || k == 'R' || k == 'r') && src < saved.rows) rs[size_t(src)] = 1;
-        else if ((k == 'l' || k == 'u') && src < n) cs[size_t(src)] = 1;
+        if ((k == 'L' || k == 'R' || k == 'r') && src < saved.rows) {
+          rs[size_t(src)] = 1;
+        } else if ((k == 'l' || k == 'u') && src < n) {
+          cs[size_t(src)] = 1;
+        } else if (k == 'G' && map.colaux[size_t(j)] == 0) {
+          if (int32_t *st = first_member(src, false)) *st = 1;
+        }
+      }
+      // A group row whose slack is not basic takes one basic member out.
+      for (int32_t i = saved.rows; i < rm; ++i) {
+        if (rs[size_t(i)] == 1 || map.rowkind[size_t(i)] != 'G' || map.rowaux[size_t(i)] != 0) continue;
+        if (int32_t *st = first_member(map.rowsrc[size_t(i)], true)) *st = 0;
       }
       int64_t basic = 0;
       for (int32_t j = 0; j < n; ++j) basic += cs[size_t(j)] == 1;
