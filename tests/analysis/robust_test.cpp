@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/mip/mipstart.h"
 
 namespace {
 
@@ -101,6 +102,34 @@ TEST(Robust, ProtectedOptimumUnderRowBudget) {
     ZLVgetcoef(e.env, e.up, 0, 0, &u);
     EXPECT_EQ(u, 1.0);
   }
+}
+
+// A mixed-integer counterpart: the solution of the problem's own columns
+// becomes its incumbent and its only MIP start, a start with the default
+// effort (not one marked as made from a solution, which a solve that
+// continues the search would skip).
+TEST(Robust, MipSolutionIsTheOnlyMipStart) {
+  Env e;
+  nominal(e.env, e.lp);
+  ASSERT_EQ(ZLVchgctype(e.env, e.lp, 2, std::vector<int>{0, 1}.data(), "II"), 0);
+  const int sbeg[2] = {0, 1}, sind[2] = {0, 1}, effort[2] = {1, 3};
+  const double sval[2] = {1, 2};
+  ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 2, 2, sbeg, sind, sval, effort, nullptr), 0);
+  deviation(e.env, e.lo, 0, 0, 0.0);
+  deviation(e.env, e.up, 0, 0, 1.0);
+  const double budgets[2] = {0.5, 0};
+  int st = 0;
+  // 1.5x + y <= 10, x <= 8 over integers: x = 6, y = 1.
+  EXPECT_NEAR(solve(e, 0, budgets, &st), 13.0, 1e-6);
+  EXPECT_EQ(st, 101);
+  ASSERT_EQ(ZLVgetnummipstarts(e.env, e.lp), 1);
+  int nz = 0, beg = -1, ind[2] = {}, eff = -7, surplus = 0;
+  double val[2] = {};
+  ASSERT_EQ(ZLVgetmipstarts(e.env, e.lp, &nz, &beg, ind, val, &eff, 2, &surplus, 0, 0), 0);
+  ASSERT_EQ(nz, 2);
+  EXPECT_NEAR(val[0], 6.0, 1e-6);
+  EXPECT_NEAR(val[1], 1.0, 1e-6);
+  EXPECT_NE(mipstart_get_effort(mipstart_of(e.lp), 0), -1);
 }
 
 TEST(Robust, MixedSignsAndClashes) {

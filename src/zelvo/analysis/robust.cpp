@@ -320,7 +320,7 @@ int install(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
   if (s != 0) return s;
   if (r != 0) return r;
   load_prepare_for_change(env, lp);
-  if (mip) return zlvfeasopt_install_mippoint(env, lp, n, obj, x.data());
+  if (mip) return zlvfeasopt_install_mippoint(env, lp, n, obj, x.data(), 0, false);
   const int32_t m = lp->lpdata->rows;
   std::vector<double> slack(static_cast<size_t>(m > 0 ? m : 1));
   if ((s = load_set_solution(env, lp, 15)) != 0) return s;

@@ -53,6 +53,7 @@ void zlvfeasopt_phase_file(const char *value, int phase, char *out, size_t size)
 
 // Installs a point of a MIP's own n columns (objective obj, in the
 // problem's sense) as its incumbent, stamped with the sequence word seq,
-// and as its only MIP start.
+// and as its only MIP start: with solution_start as a start made from a
+// solution (effort -1), else with the default effort.
 int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x,
-                                int64_t seq = 0);
+                                int64_t seq = 0, bool solution_start = true);

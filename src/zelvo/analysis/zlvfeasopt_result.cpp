@@ -42,7 +42,7 @@
 // cutoff follow; the values then replace the problem's MIP starts as its
 // only start.
 int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, const double *x,
-                                int64_t seq) {
+                                int64_t seq, bool solution_start) {
   int s = 0;
   if (lp->mipdata == nullptr) s = mip_resetmipdata(env, lp);
   if (s == 0) s = mipsoln_setupsearch(env, lp, 0, 1, nullptr);
@@ -65,11 +65,11 @@ int zlvfeasopt_install_mippoint(ZLVENV *env, ZLVLP *lp, int32_t n, double obj, c
   }
   // The start is one made from a solution: it reads as effort 0 and a
   // solve that continues from this search state skips it.
-  if (s == 0) {
+  if (s == 0 && solution_start) {
     const int32_t first = 0, effort = -1;
     s = mipstart_chgmipstarts(env, lp, 1, &first, 0, nullptr, nullptr, nullptr, &effort);
   }
-  if (s == 0) mipstart_set_effort(mipstart_of(lp), 0, -1);
+  if (s == 0 && solution_start) mipstart_set_effort(mipstart_of(lp), 0, -1);
   return s;
 }
 
