@@ -91,6 +91,26 @@ TEST_F(SubmipRowTest, RowsOverTheirSideRows) {
   }
 }
 
+// A semi-continuous column takes continuous values: its integer
+// coefficient does not make the maximum integral. Row x <= 10 over the side
+// row x + y <= 3.5 (x semi-continuous in {0} u [1, 10], y binary): the
+// maximum is 3.5, not rounded down to 3 (which would cut off x = 3.5);
+// with y at one it is 2.5, so y joins with coefficient 1.
+TEST_F(SubmipRowTest, SemiContinuousMaximumIsNotRounded) {
+  const double lb[2] = {1, 0}, ub[2] = {10, 1};
+  int32_t ind[3] = {0}, n = 1, changes = 0;
+  double val[3] = {1}, rhs = 10;
+  const int32_t sind[2] = {0, 1};
+  const double sval[2] = {1, 1};
+  ASSERT_EQ(mipivar_strengthen_by_submip(env, "SB", lb, ub, &n, &rhs, 3.5, ind, val, 2, sind, sval, &changes), 0);
+  EXPECT_GT(changes, 0);
+  EXPECT_NEAR(rhs, 3.5, 1e-9);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(ind[1], 1);
+  EXPECT_NEAR(val[0], 1.0, 1e-9);
+  EXPECT_NEAR(val[1], 1.0, 1e-9);
+}
+
 // Every box point: does the row hold?
 bool holds(const std::vector<int32_t> &ind, const std::vector<double> &val, int32_t n, double rhs,
            const std::vector<double> &x) {

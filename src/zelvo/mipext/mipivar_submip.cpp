@@ -117,9 +117,7 @@ int mipivar_strengthen_by_submip(ZLVENV *env, const char *ctype, const double *l
       const char t = ctype[j];
       lo[p] = lb[j];
       hi[p] = ub[j];
-      // Semi-continuous and semi-integer columns enter relaxed to [min(0, l), u].
-      if (t == 'S' || t == 'N') lo[p] = std::min(0.0, lb[j]);
-      types[p] = t == 'B' ? 'B' : (t == 'C' || t == 'S') ? 'C' : 'I';
+      types[p] = t;
     }
     // The side row as the one constraint (its entries by column).
     std::vector<double> dense(q, 0.0);
@@ -145,8 +143,10 @@ int mipivar_strengthen_by_submip(ZLVENV *env, const char *ctype, const double *l
 
   Sub S;
   S.integral = true;
+  // A semi-continuous column takes continuous values like a continuous
+  // one: rounding the bound down would cut off points of the row.
   for (int32_t p = 0; p < *n && S.integral; ++p)
-    S.integral = ctype[cols[p]] != 'C' && std::fabs(coef[p] - std::round(coef[p])) <= 1e-10;
+    S.integral = ctype[cols[p]] != 'C' && ctype[cols[p]] != 'S' && std::fabs(coef[p] - std::round(coef[p])) <= 1e-10;
   int st = open_child(env, &S.child);
   if (st == 0) {
     S.lp = load_createprob(S.child, &st, "");
