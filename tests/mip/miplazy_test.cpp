@@ -272,6 +272,41 @@ TEST_F(LazyTest, SolvesEnforceLazyRowsAndCopiesCarryThem) {
   ZLVfreeprob(env, &copy);
 }
 
+// General constraints move the search onto a working copy that keeps the
+// model's columns first: the lazy rows and user cuts go to its search as
+// they are, or through the copy's presolve, with presolve off and on.
+TEST(LazyModels, IndicatorModelTakesItsLazyRowsAndUserCuts) {
+  for (int preind : {0, 1}) {
+    int st = 0;
+    ZLVENV *env = ZLVopenZELVO(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "li");
+    ZLVsetintparam(env, ZLV_PARAM_PREIND, preind);
+    // min -x, 0 <= x <= 10, z binary; z = 1 -> x <= 2; lazy x + z <= 5;
+    // user cut x <= 10.
+    const double obj[2] = {-1.0, 0.0}, lb[2] = {0, 0}, ub[2] = {10, 1};
+    const char ct[2] = {'C', 'B'};
+    ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, ct, nullptr), 0);
+    const int ind[1] = {0};
+    const double val[1] = {1.0};
+    ASSERT_EQ(ZLVaddindconstr(env, lp, 1, 0, 1, 2.0, 'L', ind, val, "ic"), 0);
+    const ZLVNNZ beg[1] = {0};
+    const int lind[2] = {0, 1};
+    const double lval[2] = {1.0, 1.0}, rhs[1] = {5.0}, crhs[1] = {10.0};
+    const char sense[1] = {'L'};
+    ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 2, rhs, sense, beg, lind, lval, nullptr), 0);
+    ASSERT_EQ(ZLVaddusercuts(env, lp, 1, 1, crhs, sense, beg, ind, val, nullptr), 0);
+    ASSERT_EQ(ZLVmipopt(env, lp), 0) << "presolve " << preind;
+    EXPECT_EQ(ZLVgetstat(env, lp), 101);
+    double z = 0, x[2] = {0, 0};
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, -5.0, 1e-9);
+    ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+    EXPECT_LE(x[0] + x[1], 5.0 + 1e-9);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
 // A root LP unbounded without the lazy row that bounds it.
 TEST(LazyModels, LazyRowBoundsAnUnboundedRoot) {
   int status = 0;

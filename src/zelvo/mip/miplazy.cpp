@@ -16,6 +16,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
@@ -503,13 +504,23 @@ int miplazy_crush_tables(ZLVENV *env, ZLVLP *original, ZLVLP *presolved, int wit
   if (st == 0 && with_lazy) st = fresh_list(env, &state->cutlists[2]);
   if (st != 0) return st;
   // The columns go through the original's presolve state when the search
-  // works on its presolved problem; a problem presolved some other way
-  // (through a working copy) cannot map them.
+  // works on its presolved problem. A search on the working copy that
+  // general constraints or product linearisation make (it keeps the
+  // original's columns first) takes them as they are, or through the
+  // copy's presolve state when the copy was presolved. Any other problem
+  // cannot map them.
   ZLVLP *through = nullptr;
   bool mappable = true;
   if (presolved != original) {
+    ZLVLP *root = mipincum_root_original(presolved);
+    const bool copy = root != nullptr && root != original && (root->mode_word & MIPBBLIN_MARK_WORKING) != 0 &&
+                      root->lpdata != nullptr && root->lpdata->cols >= original->lpdata->cols;
     if (original->presolve != nullptr && original->presolve->presolved == presolved)
       through = original;
+    else if (copy && root == presolved)
+      through = nullptr;
+    else if (copy && root->presolve != nullptr && root->presolve->presolved == presolved)
+      through = root;
     else
       mappable = false;
   }
