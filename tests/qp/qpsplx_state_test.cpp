@@ -555,6 +555,25 @@ TEST_F(QpsRatio, NegligibleColumn) {
   EXPECT_DOUBLE_EQ(rt()->step, 3.0);
 }
 
+// A huge entry at a position without limits (an ill-conditioned basis)
+// dwarfs the blocking pivot: a pivot at the pivot tolerance or above is
+// refused as unstable, only one below it makes the direction unbounded.
+TEST_F(QpsRatio, DwarfedPivotRefusedUnlessNegligibleItself) {
+  struct Case {
+    double pivot;
+    int status;
+  };
+  for (const Case k : {Case{1e-4, 9003}, Case{0.05, 9003}, Case{5e-9, 2}}) {
+    SCOPED_TRACE(k.pivot);
+    primal_pass({0, 1, 3, 6});
+    rt()->pivot_tol = 1e-8;
+    x()[0] = 3, lo()[0] = 0;
+    Column c{{0, k.pivot}, {2, 1e13}};  // the row dual has no limits
+    EXPECT_EQ(qpsutil_ratiotest(env, rt(), kkt, 1, &c.vec, 2, 0.0, 1e75), k.status);
+    EXPECT_EQ(rt()->block_pos, 0);
+  }
+}
+
 TEST_F(QpsRatio, PreferredPositionClosesThePair) {
   // x0 enters; its reduced cost at position 0 is the partner pricing chose.
   primal_pass({4, 1, 3, 6});

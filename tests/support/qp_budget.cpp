@@ -31,16 +31,14 @@ const Skip kSkips[] = {
     {"cvxqp1_l", QpRoad::BarrierBuiltin, 0},
     {"cvxqp1_l", QpRoad::QpoptDefault, 0},
     {"cvxqp1_l", QpRoad::HybridPrimalCross, 0},
-    // Open fault: unpresolved, the primal QP crossover from the barrier's
-    // optimum of qpilotno ends status 3 (infeasible) in about 26 s.
-    {"qpilotno", QpRoad::HybridPrimalCross, 0},
     // With a kept copy of Q the factor of cvxqp1_l's augmented system holds
     // about 16 million nonzeros (5e10 operations an iteration): the barrier
     // runs over 5 min.
     {"cvxqp1_l", QpRoad::BarrierKeptQ, 1},
-    // Open fault, ending within the limit with a wrong outcome: the QP
-    // simplex after the dual crossover calls cont-101 presolved unbounded
-    // (status 2, about 27 s).
+    // Open fault: the dual crossover on cont-101 presolved ends with a
+    // singular basis (forced pivots of 1e-10 while restoring
+    // complementarity ruin its conditioning); the dual QP simplex from the
+    // ordinary start then stops at the limit.
     {"cont-101", QpRoad::BarrierDualCross, 1},
 };
 

@@ -199,10 +199,14 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   qp->solution = nullptr;
   st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, crossed ? start : nullptr);
   release();
-  if (st == 1256 && crossed) {
-    // A singular crossover basis: the QP simplex goes on from its
-    // ordinary starting basis.
-    if (ZLVCHNL *ch = env_warning_channel(env); ch != nullptr)
+  // A singular crossover basis, or one from which the QP simplex ends with
+  // a verdict the barrier's point refutes: the QP called infeasible or
+  // unbounded (a phase-one verdict reached on an ill-conditioned basis) or
+  // left non-optimal, where the ordinary start solves it. The QP simplex
+  // goes on from its ordinary starting basis.
+  const bool refuted = st == 0 && crossed && (kkt->solstat == 2 || kkt->solstat == 3 || kkt->solstat == 6);
+  if ((st == 1256 || refuted) && crossed) {
+    if (ZLVCHNL *ch = env_warning_channel(env); st == 1256 && ch != nullptr)
       message_printf(env, ch, "Warning: Crossover terminates with a singular basis.\n");
     load_free_basis(env, qp);
     load_free_basis(env, kkt);

@@ -361,7 +361,14 @@ int qpsutil_ratiotest(ZLVENV *env, QpRatioTest *rt, ZLVLP *kkt, int32_t dir,
     bool tiny = false;
     if (G > 100.0 || u < 0.1 || M < 0.1) {
       const double whole = sparse_dvec_maxabs(column, clock);
-      if (whole > 0.0 && M / whole < th13) tiny = true;
+      // The verdict "no usable pivot" needs the chosen pivot to be below
+      // the pivot tolerance itself: on an ill-conditioned basis one huge
+      // entry of the column (a free basic variable's) made every real
+      // pivot look negligible beside it, and QPs with a finite optimum
+      // were called unbounded or infeasible. Such a pivot is refused as
+      // unstable instead (refactorisation, other candidates, a forced
+      // step).
+      if (whole > 0.0 && M / whole < th13 && u < rt->pivot_tol) tiny = true;
       M = whole;
     }
     if (tiny)
