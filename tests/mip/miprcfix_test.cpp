@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -102,6 +103,34 @@ TEST_F(MipRcFixTest, CutoffFixesGlobalBounds) {
   EXPECT_NE(c->rcfix, s);
   EXPECT_EQ(c->rcfix->threshold[1], 20);
   mipsoln_freesearchstate(env, &c);
+}
+
+// With the symmetry of blocks {x0, x1} and {x2, x3}, the cutoff fixing x0
+// at 0 lowers the upper bound of its image x2 too; x2, fixed at 1 by its
+// own second threshold in the same call, keeps lower bound 1, so the
+// crossed bounds show that no better solution exists.
+TEST_F(MipRcFixTest, CutoffFixingsReachTheImagesUpperBoundsOnly) {
+  load(4, "BBBB", {0, 0, 0, 0}, {1, 1, 1, 1});
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  std::vector<int32_t> cols{0, 1, 2, 3};
+  SymmChainItem blocks{0, 2, 2, cols.data(), nullptr};
+  ASSERT_EQ(mipsymm_build_record(env, lp, &blocks, 1, 4), 0);
+  const SymmetryRecord *rec = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(rec));
+  MipRootBoundStore *s = st->rcfix;
+  s->value[0] = 0;
+  s->threshold[0] = 10;
+  s->value[2] = 0;
+  s->second[2] = 10;
+  miprtbds_tighten_by_cutoff(env, lp, st, rec, 0, 5);
+  EXPECT_EQ(st->gub[0], 0);
+  EXPECT_EQ(st->glb[2], 1);
+  EXPECT_EQ(st->gub[2], 0);
+  EXPECT_EQ(st->glb[1], 0);
+  EXPECT_EQ(st->gub[1], 1);
 }
 
 // Once a tightening in the tree leaves more than nine columns in ten
@@ -479,22 +508,26 @@ TEST_F(ImplFixTest, ObjectivePassFixesOrRecordsThresholds) {
     int32_t threshold_col;  // -1 none
     double threshold;
     bool second;
+    std::vector<std::pair<int32_t, int32_t>> at1;  // x_from = 1 forces x_to = 1
   };
   // Nonnegative costs 2, 3, 4 with x0 -> x1 -> x2 at 1: x0 = 1 costs 9 > 8,
   // x1 = 1 costs 7 (a threshold for fixing it at 0), x2 = 1 costs 4.
   // Costs -5, 2, -1 with x0 -> x1 at 1: the bound is -4; below the cutoff
   // -3.5 x0 and x2 must be 1, and x1 = 0 is impossible from cutoff -4.
+  // Costs -5, 6, 1 with x0 forcing x1 and x2 at 1: x0's potential takes
+  // the forced costs largest first while the total stays negative, so the
+  // cost 6 ends the list and the potential is -5 (not -5 + 1); x1 and x2
+  // are then not fixed below the cutoff -4.5 (their bound -5 lies below
+  // the search's bound -5 scaled, so they get no threshold either).
   const Case cases[] = {
-      {{2, 3, 4}, 8, {0, 0, 0}, {0, 1, 1}, 1, 7 * 0.9999999999999, false},
-      {{-5, 2, -1}, -3.5, {1, 0, 1}, {1, 1, 1}, 1, -4 * 1.0000000000001, true},
+      {{2, 3, 4}, 8, {0, 0, 0}, {0, 1, 1}, 1, 7 * 0.9999999999999, false, {{0, 1}, {1, 2}}},
+      {{-5, 2, -1}, -3.5, {1, 0, 1}, {1, 1, 1}, 1, -4 * 1.0000000000001, true, {{0, 1}}},
+      {{-5, 6, 1}, -4.5, {1, 0, 0}, {1, 1, 1}, 2, -1e75, true, {{0, 1}, {0, 2}}},
   };
   for (const Case &c : cases) {
     prepare(c.obj);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_REDUCE, 2), 0);
-    ASSERT_EQ(miprtbds_graph_add(g, 0, 1, 1, 1), 0);
-    if (c.obj[0] > 0) {
-      ASSERT_EQ(miprtbds_graph_add(g, 1, 1, 2, 1), 0);
-    }
+    for (const auto &e : c.at1) ASSERT_EQ(miprtbds_graph_add(g, e.first, 1, e.second, 1), 0);
     ASSERT_EQ(miprtbds_implfix(env, lp, nullptr, st, 0, c.cutoff), 0);
     for (int j = 0; j < 3; ++j) {
       EXPECT_EQ(st->glb[j], c.lb[size_t(j)]) << c.cutoff << " " << j;

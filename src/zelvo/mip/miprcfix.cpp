@@ -201,7 +201,7 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
       v = 1 - s->value[j];
     else
       continue;
-    if (collect && v < u) {
+    if (collect && u - v > 1e-10) {
       fixed.push_back(j);
       val.push_back(v);
     }
@@ -216,7 +216,10 @@ void miprtbds_tighten_by_cutoff(ZLVENV *env, ZLVLP *lp, MipSearchState *st, cons
       for (size_t i = 0; i < fixed.size(); ++i)
         for (; k < ends[i]; ++k) {
           const int32_t y = members[size_t(k)];
-          st->gub[y] = std::fmax(st->glb[y], std::fmin(st->gub[y], val[i]));
+          // Only the upper bound moves: an image already fixed above the
+          // value is left with crossed bounds, an infeasibility for the
+          // propagation to find.
+          st->gub[y] = std::fmin(st->gub[y], val[i]);
         }
     }
   }

@@ -302,8 +302,11 @@ void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, 
       }
     }
     std::sort(queued.begin(), queued.end(), [&](int32_t x, int32_t y) { return c[x] > c[y]; });
+    // Added largest first while the total stays negative; the first
+    // cost that would not keep it so ends the list.
     for (int32_t t : queued) {
-      if (wk.seen(t) || !(F + c[t] < -1e-10)) continue;
+      if (wk.seen(t)) continue;
+      if (!(F + c[t] < -1e-10)) break;
       F += c[t];
       wk.see(t);
     }
