@@ -284,6 +284,9 @@ void objective_pass(MipSearchState *st, Walker &wk, const MipObjPropOrder *ord, 
   std::vector<double> pot(size_t(later > 0 ? later : 0), 0.0);
   std::vector<int32_t> queued;
   wk.next();
+  // The bulk columns count as visited: their costs are already in v at a
+  // bound, and crediting one again when forced would overstate the bound
+  // and fix columns wrongly.
   for (int32_t q = 0; q < m; ++q) wk.see(ord->columns[q]);
   for (int32_t q = m; q < ord->length; ++q) {
     const int32_t k = ord->columns[q];
