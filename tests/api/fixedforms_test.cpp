@@ -142,6 +142,52 @@ TEST_F(FixedForms, PresolvedWriteTestsItsOffsetFirst) {
   ZLVdelfuncdest(env, results, &out, Lines::collect);
 }
 
+// The fixed form of an MIQP keeps the quadratic objective: the problem
+// reports type 8, its companion is a QP with the integer column fixed, and
+// solving it gives the MIQP's objective. A quadratic constraint makes the
+// fixed form a QCP and the type 13.
+TEST_F(FixedForms, QuadraticPartsGoIntoTheFixedForm) {
+  // min x0^2 - 3 x0 + x1 subject to x0 + x1 >= 2.5: x0 = 2, x1 = 0.5, -1.5.
+  ZLVchgobjsen(env, lp, 1);
+  const int cols[] = {0, 1};
+  const double obj[] = {-3, 1};
+  ASSERT_EQ(ZLVchgobj(env, lp, 2, cols, obj), 0);
+  const int row = 0;
+  const char sense = 'G';
+  const double rhs = 2.5;
+  ASSERT_EQ(ZLVchgsense(env, lp, 1, &row, &sense), 0);
+  ASSERT_EQ(ZLVchgrhs(env, lp, 1, &row, &rhs), 0);
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 0);
+  ASSERT_EQ(ZLVgetprobtype(env, lp), 7);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0) << errors.all();
+  double mip = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &mip), 0);
+  EXPECT_NEAR(mip, -1.5, 1e-6);
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 8), 0) << errors.all();
+  EXPECT_EQ(ZLVgetprobtype(env, lp), 8);
+  ASSERT_NE(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->fixed_form->probtype, 5);
+  EXPECT_NE(lp->fixed_form->qpdata, nullptr);
+  EXPECT_EQ(lp->fixed_form->lpdata->lb[0], lp->fixed_form->lpdata->ub[0]);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0) << errors.all();
+  double fixed = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &fixed), 0);
+  EXPECT_NEAR(fixed, -1.5, 1e-6);
+  // Back to the MIQP, then a quadratic constraint x1^2 <= 4.
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 7), 0) << errors.all();
+  EXPECT_EQ(lp->fixed_form, nullptr);
+  const int q = 1;
+  const double qv = 1;
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q, &q, &qv, "q"), 0);
+  ASSERT_EQ(ZLVgetprobtype(env, lp), 11);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0) << errors.all();
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 13), 0) << errors.all();
+  EXPECT_EQ(ZLVgetprobtype(env, lp), 13);
+  ASSERT_NE(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->fixed_form->probtype, 10);
+  EXPECT_NE(lp->fixed_form->qcdata, nullptr);
+}
+
 TEST_F(FixedForms, DevicesOfTheWiderWidths) {
   ZLVIODEVptr dev = nullptr;
   EXPECT_EQ(ZLVSEiodeviceOpenFile("/nonexistent/x", 3, &dev), 1003);

@@ -31,6 +31,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qp.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
@@ -302,6 +303,11 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
     if (s == 0) s = uchange_copyobjname(env, fixed, name);
     zlvsys_free(env->allocator, &name);
   }
+  // The quadratic objective and the quadratic constraints go with the LP
+  // data: the fixed form of an MIQP is a QP, of an MIQCP a QCP.
+  const bool quadratic = lp->qpdata != nullptr, qconstrained = lp->qcdata != nullptr;
+  if (s == 0 && quadratic) s = qpload_cloneq(env, fixed, lp);
+  if (s == 0 && qconstrained) s = socpload_cloneqconstrs(env, fixed, lp, 0);
   LpData *fd = fixed->lpdata;
   char *types = nullptr;
   if (s == 0 && d->nonc_count > 0 && d->ctype != nullptr) {
@@ -372,8 +378,8 @@ int makefixed_at(ZLVENV *env, ZLVLP *lp, const double *x, double tolerance, MipI
       mip_freemipdata(env, fixed);
       mipload_freesos(env, fixed);
     }
-    fixed->probtype = ZLV_PROB_LP;
-    lp->probtype = ZLV_PROB_FIXEDMILP;
+    fixed->probtype = qconstrained ? ZLV_PROB_QCP : quadratic ? ZLV_PROB_QP : ZLV_PROB_LP;
+    lp->probtype = qconstrained ? ZLV_PROB_FIXEDMIQCP : quadratic ? ZLV_PROB_FIXEDMIQP : ZLV_PROB_FIXEDMILP;
     return 0;
   }
   load_free_fixed_form(env, lp);
@@ -461,8 +467,11 @@ int mipuchg_chgprobtype(ZLVENV *env, ZLVLP *lp, int32_t type, const double *x) {
   }
   load_update_probtype(lp);
   // A problem with its fixed form reports the fixed type.
-  if (lp->fixed_form != nullptr && lp->probtype == ZLV_PROB_MILP)
-    lp->probtype = ZLV_PROB_FIXEDMILP;
+  if (lp->fixed_form != nullptr) {
+    if (lp->probtype == ZLV_PROB_MILP) lp->probtype = ZLV_PROB_FIXEDMILP;
+    else if (lp->probtype == ZLV_PROB_MIQP) lp->probtype = ZLV_PROB_FIXEDMIQP;
+    else if (lp->probtype == ZLV_PROB_MIQCP) lp->probtype = ZLV_PROB_FIXEDMIQCP;
+  }
   return s;
 }
 
