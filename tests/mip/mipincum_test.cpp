@@ -24,6 +24,8 @@
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
+#include "zelvo/mip/mipnorms.h"
 #include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -697,6 +699,37 @@ TEST_F(MipIncumTest, AcceptanceReasons) {
   a = run(2.5, 0);
   EXPECT_EQ(a.reason, 5);
   EXPECT_TRUE(results.empty());  // no message without an original model
+}
+
+// An accepted candidate takes O's basis statuses and its pricing norms as
+// the incumbent's warm start.
+TEST_F(MipIncumTest, AcceptedCandidateKeepsTheWarmStartOfO) {
+  make_store();
+  int status = 0;
+  ZLVLPptr o = ZLVcreateprob(handle, &status, "o");
+  ASSERT_EQ(status, 0);
+  // min x0 + x1 subject to x0 + 2 x1 >= 2, 3 x0 + x1 >= 3.
+  const double obj[] = {1, 1}, rhs[] = {2, 3}, val[] = {1, 3, 2, 1}, lb[] = {0, 0}, ub[] = {10, 10};
+  const char sense[] = "GG";
+  const int beg[] = {0, 2}, cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+  ASSERT_EQ(ZLVcopylp(handle, o, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DPRIIND, 2), 0);
+  ASSERT_EQ(ZLVdualopt(handle, o), 0);
+  ASSERT_TRUE(ouris_has_dnorms(o));
+  double vals[3] = {1, 1, 1};
+  MipAcceptLp L{vals, 0, nullptr};
+  double got = 0;
+  int32_t accepted = 0, pool = 0, reason = 0;
+  ASSERT_EQ(mipincum_check_original(nullptr, store, lp, &L, nullptr, 1, 3, 1, 2, 3, nullptr, 0, &got, nullptr, 0, 0,
+                                    env, o, nullptr, 6, 0, &accepted, &pool, &reason),
+            0);
+  ASSERT_EQ(accepted, 1);
+  const MipSolution &inc = store->record->solution;
+  EXPECT_EQ(inc.col_status_len, 2);
+  EXPECT_EQ(inc.row_status_len, 2);
+  ASSERT_NE(inc.warm_start, nullptr);
+  EXPECT_EQ(inc.warm_start->ndual, 2);
+  ZLVfreeprob(handle, &o);
 }
 
 // A problem with a usable Benders partition: the master's values are

@@ -2449,6 +2449,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
         status = miplazy_original_feasible(env, P, O, values, n, &lazy_ok);
         if (status != 0) return;
         if (!lazy_ok) {
+          pstat = -10;
           why = 5;
           return;
         }
@@ -2651,9 +2652,15 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     cand.node_found = node_found;
     cand.aux_count = aux_count;
     cand.tick_stamp = clock_of(env)->count;
-    // Warm-start records are built from a node LP's pricing data by the
-    // node-LP code; a problem here carries none, so the candidate has none.
-    status = mipincum_solution_set_basis(env, &cand, nc, cs, nr, rs, nullptr);
+    // O's pricing norms, both kinds, go with the statuses as the
+    // incumbent's warm start.
+    MipNormsRecord *warm = nullptr;
+    if (O != nullptr) status = mipnorms_save(env, O, 1, &warm);
+    if (status != 0) {
+      unlock(s);
+      return;
+    }
+    status = mipincum_solution_set_basis(env, &cand, nc, cs, nr, rs, warm);
     if (status != 0) {
       unlock(s);
       return;
