@@ -302,6 +302,23 @@ TEST_F(SolPoolTest, FiltersAddReadNameDelete) {
   EXPECT_EQ(wv[0], 3);
 }
 
+// Pool slacks are the row-activity routine's: a ranged row gives its
+// activity less the right-hand side, the other rows the right-hand side
+// less the activity.
+TEST_F(SolPoolTest, SlacksOfRangedRowsFollowTheRowActivityRule) {
+  load(2, "II");
+  const int row = 0;
+  const char ranged = 'R';
+  const double range = 20;
+  ASSERT_EQ(ZLVchgsense(handle, lp, 1, &row, &ranged), 0);
+  ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &row, &range), 0);
+  SolutionPool *M = main_pool();
+  offer(M, {3, 4}, 7);
+  double slack[1] = {};
+  ASSERT_EQ(solpool_get_slack(env, lp, 0, slack, 0, 0), 0);
+  EXPECT_EQ(slack[0], 7 - 100);
+}
+
 TEST_F(SolPoolTest, QueriesNamesAndDeletion) {
   load(2, "II");
   EXPECT_EQ(solpool_num_solutions(env, lp), 0);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -1681,17 +1683,17 @@ int solpool_get_slack(ZLVENV *env, ZLVLP *lp, int32_t soln, double *slack, int32
   SolutionPool *M = nullptr;
   if ((st = read_begin(env, p, soln, &M, "ZLVgetsolnpoolslack", begin, end, m)) != 0) return st;
   if (slack != nullptr && end >= begin) {
-    double *act = static_cast<double *>(zlvsys_calloc(alloc_of(env), size_t(std::max(m, 1)), sizeof(double)));
-    if (act == nullptr) {
+    // The row-activity routine's slacks: ranged rows by their range
+    // column's sense, and in user units when the problem is held scaled.
+    const int32_t n = p->lpdata->cols;
+    std::vector<double> y(size_t(std::max(n, 1)), 0.0);
+    std::memcpy(y.data(), M->solutions[soln], size_t(std::max(0, std::min(n, M->ncols))) * sizeof(double));
+    double *act = nullptr;
+    if (mip_rowactivity(env, p, y.data(), &act) != 0) {
       unlock(M->lock);
       return 1001;
     }
-    const LpData *d = p->lpdata;
-    const double *y = M->solutions[soln];
-    const int32_t n = std::min(d->cols, M->ncols);
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) act[d->matind[k]] += d->matval[k] * y[j];
-    for (int32_t i = begin; i <= end; ++i) slack[i - begin] = d->rhs[i] - act[i];
+    for (int32_t i = begin; i <= end; ++i) slack[i - begin] = act[i];
     zlvsys_free(alloc_of(env), &act);
   }
   unlock(M->lock);
