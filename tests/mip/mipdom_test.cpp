@@ -127,6 +127,33 @@ TEST_F(MipDomTest, SlackTypes) {
 
 namespace {
 
+// The root set-up gives every inequality row's slack its type: the
+// knapsack row's slack is integral ('I', up to 10), the packing row's
+// binary, and the sense change reads them.
+TEST_F(MipDomTest, RootSetUpTypesTheSlacks) {
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  four_binary_knapsack(handle, lp);
+  const double rhs = 1;
+  const char sense = 'L';
+  const int beg = 0, ind[] = {0, 1};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  ZLVLP *searched = searched_problem(lp);
+  ASSERT_NE(searched->mipdata, nullptr);
+  const MipSearchState *st = searched->mipdata->search;
+  ASSERT_NE(st, nullptr);
+  const auto *ext = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
+  ASSERT_NE(ext, nullptr);
+  const int32_t n = searched->lpdata->cols;
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(ext[n + 0], 'I');
+  EXPECT_EQ(ext[n + 1], 'B');
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+  EXPECT_NEAR(obj, 20, 1e-9);  // x2 and x3
+}
+
 TEST_F(MipDomTest, DominanceOfCheaperTwins) {
   struct Case {
     int n;

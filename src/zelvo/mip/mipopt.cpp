@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -1035,6 +1036,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     st = screen_sos(env, lp, state);
     // Indicator conditions on integer columns rounded, their global bounds.
     if (st == 0) st = mipivar_link->mipivar_search_setup(env, lp, state);
+    // The slack of every inequality row gets its type and upper bound
+    // over the global column bounds: probing, cover probing, the sense
+    // change and reduced-cost fixing read which slacks are integral.
+    if (st == 0) mipdom_slack_types(lp, state, detmt_env_clock(env));
     // Implication and clique tables, GUB links, probing and cover probing,
     // knapsack rows.
     if (st == 0) st = mipopt_link->mipcliq_root_setup(env, lp, state);
