@@ -571,7 +571,7 @@ TEST_F(SolPoolTest, SearchSetUpAndClonesGetStoresAndPools) {
 TEST_F(SolPoolTest, PresolvedSearchKeepsItsPoolAcrossALimit) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
-  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 30), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 10), 0);
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
   ASSERT_EQ(ZLVgetstat(handle, lp), 105);
   ASSERT_NE(lp->presolve, nullptr);
