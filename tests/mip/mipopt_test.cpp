@@ -340,6 +340,57 @@ TEST_F(MipOptTest, RefusedSettingsAndLimits) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_OPTIMALITYTARGET, 0), 0);
 }
 
+// Quadratic rows: the root and node algorithms stay automatic and there
+// is no crossover; the feasibility pump is left out with a warning.
+TEST_F(MipOptTest, QuadraticRowsRefuseAlgorithmSettings) {
+  load(2, "IC");
+  const int q = 1;
+  const double qv = 1;
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q, &q, &qv, "q"), 0);
+  struct Case {
+    int start, sub, cross, fp;
+    int status;
+    const char *text;
+  } cases[] = {
+      {1, 2, 0, 0, 1031, "MIQCP root and subproblem settings must be automatic."},
+      {0, 0, 1, 0, 1031, "Crossover not available for QCP solvers."},
+      {4, 0, 0, 0, 1031, "MIQCP root and subproblem settings must be automatic."},
+      {0, 0, 0, 1, 0, "Warning: Feasibility pump heuristic not available for MIQCP. Proceeding without."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    errors.clear();
+    warnings.clear();
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_STARTALG, c.start), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SUBALG, c.sub), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BARCROSSALG, c.cross), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FPHEUR, c.fp), 0);
+    EXPECT_EQ(mipopt(), c.status);
+    EXPECT_NE((c.status != 0 ? errors : warnings).find(c.text), std::string::npos) << errors << warnings;
+  }
+}
+
+// An incumbent whose integer column lies off an integer by more than the
+// caller's tolerance makes an optimal status "optimal with unscaled
+// infeasibilities": here a start taken without checks, x0 = 3 + 5e-4 under
+// x0 + x1 <= 3 + 1e-3 (its objective beats every point of the search).
+TEST_F(MipOptTest, UnscaledIntegralityViolationMarksTheOptimum) {
+  load(2, "IC", {0, 0}, {10, 0}, {1, 0});
+  ZLVchgobjsen(handle, lp, -1);
+  const int row = 0;
+  const double rhs = 3 + 1e-3;
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &rhs), 0);
+  const double v[] = {3 + 5e-4, 0};
+  const int ind[] = {0, 1}, effort = 5;
+  const ZLVNNZ beg = 0;
+  ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, 2, &beg, ind, v, &effort, nullptr), 0);
+  EXPECT_EQ(mipopt(), 0);
+  double x[2] = {};
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 1), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 115);
+  EXPECT_NE(warnings.find("Warning: integer solution contains unscaled infeasibilities."), std::string::npos);
+}
+
 TEST_F(MipOptTest, QueryErrors) {
   // An LP: 3003. A MIP not optimised: 1217 (node int -1), best bound -1e75.
   load(2);

@@ -2338,6 +2338,27 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = 1018;
       goto done;
     }
+    if (ouris_is_qcp(lp)) {
+      // Quadratic rows are solved by the barrier: the root and node
+      // algorithms stay automatic, without crossover.
+      const int32_t start = ip(env, ZLV_PARAM_STARTALG), sub = ip(env, ZLV_PARAM_SUBALG);
+      const char *refused = nullptr;
+      if (start != 0 && sub != 0 && start != 4 && sub != 4)
+        refused = "MIQCP root and subproblem settings must be automatic.\n";
+      else if (ip(env, ZLV_PARAM_BARCROSSALG) != 0 && ip(env, ZLV_PARAM_SOLUTIONTYPE) != 2)
+        refused = "Crossover not available for QCP solvers.\n";
+      else if (start != 0 || sub != 0)
+        refused = "MIQCP root and subproblem settings must be automatic.\n";
+      if (refused != nullptr) {
+        message_printf(env, ech, "%s", refused);
+        st = 1031;
+        goto done;
+      }
+      if (ip(env, ZLV_PARAM_FPHEUR) >= 1) {
+        message_printf(env, env_warning_channel(env), "Warning: Feasibility pump heuristic not available for ");
+        message_printf(env, env_warning_channel(env), "MIQCP. Proceeding without.\n");
+      }
+    }
   }
   {
     // The start-of-solve heuristics come first. With presolve on, the
@@ -2558,6 +2579,19 @@ done:
       lp->solstat = store_has_solution(s) ? 109 : 110;
     }
     MipSearchState *s = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+    // The incumbent's integrality in the problem's own columns, against the
+    // tolerance the caller set: a larger violation is recorded and turns an
+    // optimal status into optimal with unscaled infeasibilities; with an
+    // incumbent the problem is not infeasible.
+    if (s != nullptr && store_has_solution(s) && lp->lpdata->ctype != nullptr) {
+      const double t = std::max(epint_entry, 1e-10);
+      const double v = mipincum_max_int_violation(env, s->incumbent, lp->lpdata->ctype, t);
+      s->max_intviol = v > t ? v : 0.0;
+      if (v > t)
+        message_printf(env, env_warning_channel(env), "Warning: integer solution contains unscaled infeasibilities.\n");
+      if (lp->solstat == 101 && s->max_intviol > t) lp->solstat = 115;
+      if (lp->solstat == 119) lp->solstat = 118;
+    }
     if (s != nullptr && mipopt_status_is_final(lp->solstat)) s->final_status = lp->solstat;
     if (saved_lb != nullptr) {
       lp->lpdata->lb = saved_lb;
@@ -2571,6 +2605,12 @@ done:
       mipopt_printtimes(env, lp, &summary, &bc);
     }
   }
+  if ((st == 1001 || st == -1001) && ouris_is_problem(lp) && lp->mipdata != nullptr &&
+      mipsoln_nodecount(lp->mipdata->search) > 0)
+    message_printf(env, env_error_channel(env),
+                   ip(env, ZLV_PARAM_NODEFILEIND) >= 2
+                       ? "\nConsider decreasing WorkMem parameter value to reduce memory usage.\n"
+                       : "\nConsider using ZELVO node files to reduce memory usage.\n");
   if (ouris_is_problem(lp) && main_pool != nullptr && lp->solnpool == main_pool) {
     // The pool remembers this run and is open to model changes again.
     PoolFilterSet *filters = solpool_get_filters(lp, nullptr);
