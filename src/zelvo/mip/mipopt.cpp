@@ -1785,6 +1785,31 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     if (ps == 0 && !presolved_user) ps = solpool_reset(env, lp, 0);
     if (ps != 0 && (st == 0 || (st >= 101 && st < 1000))) st = ps;
   }
+  // Quadratic rows: a tree bound above the incumbent objective means the
+  // relaxations were not solved accurately enough, and an optimal status
+  // would not hold; the incumbent is only tested with looser tolerances.
+  if (state != nullptr && (st == 101 || st == 102) && ouris_is_miqcp(lp) && state->tracker != nullptr) {
+    const double b = mipzbest_get_bound(state->tracker);
+    if (b < 1e75 && mipbb_incumbent_objective(state) - b + 1e-6 < -1e-10) {
+      const MipSearchState *us = user->mipdata != nullptr ? user->mipdata->search : nullptr;
+      const bool any = store_has_solution(state) || store_has_solution(us);
+      st = any ? 109 : 110;
+      if (store_has_solution(state) && ip(env, 2087) == 0 && ip(env, ZLV_PARAM_NUMERICALEMPHASIS) == 0) {
+        std::vector<double> x(size_t(std::max(lp->lpdata->cols, 1)), 0.0);
+        int feasible = 0;
+        int cs = mipincum_read_x(env, state->incumbent, x.data());
+        const double eprhs = dp(env, ZLV_PARAM_EPRHS), epint = dp(env, ZLV_PARAM_EPINT);
+        zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, eprhs * 10);
+        zlvparams_set_dbl(env, ZLV_PARAM_EPINT, epint * 10 + 1e-10);
+        if (cs == 0) cs = mip_checkfeasibility(env, lp, 7, lp->lpdata->ctype, 0.0, x.data(), &feasible);
+        zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, eprhs);
+        zlvparams_set_dbl(env, ZLV_PARAM_EPINT, epint);
+        if (cs == 0 && feasible)
+          message_printf(env, env_warning_channel(env), "Warning: Solution could be affected by numerical instability.\n");
+        if (cs == 1001) st = 1001;
+      }
+    }
+  }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
     if (st > 0 && st < 1000) {
@@ -2606,7 +2631,7 @@ done:
     }
   }
   if ((st == 1001 || st == -1001) && ouris_is_problem(lp) && lp->mipdata != nullptr &&
-      mipsoln_nodecount(lp->mipdata->search) > 0)
+      lp->mipdata->search != nullptr && mipsoln_nodecount(lp->mipdata->search) > 0)
     message_printf(env, env_error_channel(env),
                    ip(env, ZLV_PARAM_NODEFILEIND) >= 2
                        ? "\nConsider decreasing WorkMem parameter value to reduce memory usage.\n"
