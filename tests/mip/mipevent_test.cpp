@@ -15,8 +15,14 @@
 
 namespace {
 
+struct Announced {
+  const void *store;
+  double value;
+  int64_t installs;  // the store's update count at the announcement
+};
+
 struct Events {
-  std::vector<std::pair<const void *, double>> incumbents;  // store and its value at each 101
+  std::vector<Announced> incumbents;  // at each 101
   int rounds = 0;
   int without_incumbent = 0;  // 101 from no store, or one holding no solution
 };
@@ -28,7 +34,7 @@ int record(ZLVENV *, MipSearchState *, const void *store, int32_t code, void *ha
     if (s == nullptr || mipincum_has_solution(s) == 0)
       ++e->without_incumbent;
     else
-      e->incumbents.emplace_back(store, mipincum_get_sol_objective(s));
+      e->incumbents.push_back({store, mipincum_get_sol_objective(s), mipincum_get_update_count(s)});
   } else if (code == 102) {
     ++e->rounds;
   }
@@ -53,13 +59,15 @@ TEST(MipEventHook, AnnouncesIncumbentsAndRootRoundsUntilRemoved) {
   EXPECT_EQ(e.without_incumbent, 0);
   ASSERT_FALSE(e.incumbents.empty());
   // Every store announces strictly better incumbents; the last announced
-  // is the optimum.
+  // is the optimum. A store freed during the solve may leave its address
+  // to a later one, whose count of installations starts again: only
+  // announcements of one store with a growing count are compared.
   for (size_t k = 0; k < e.incumbents.size(); ++k)
     for (size_t i = 0; i < k; ++i)
-      if (e.incumbents[i].first == e.incumbents[k].first) {
-        EXPECT_LT(e.incumbents[k].second, e.incumbents[i].second);
+      if (e.incumbents[i].store == e.incumbents[k].store && e.incumbents[i].installs < e.incumbents[k].installs) {
+        EXPECT_LT(e.incumbents[k].value, e.incumbents[i].value);
       }
-  EXPECT_NEAR(e.incumbents.back().second, 3089, 1e-6);
+  EXPECT_NEAR(e.incumbents.back().value, 3089, 1e-6);
   EXPECT_GE(e.rounds, 1);
 
   const Events first = e;
