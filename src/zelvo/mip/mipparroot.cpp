@@ -2,6 +2,8 @@
 #include "zelvo/mip/mipopt_link.h"
 #include "zelvo/mip/mipparroot.h"
 
+#include "zelvo/mip/mipivar_link.h"
+
 #include <algorithm>
 #include <new>
 #include <cmath>
@@ -279,6 +281,10 @@ int mipparroot_propagate_root_body(ZLVENV *env, ZLVLP *lp, MipSearchState *state
     if (!empty && moved > 0) {
       std::copy(lb.begin(), lb.end(), state->glb);
       std::copy(ub.begin(), ub.end(), state->gub);
+      // Indicators the propagation fixed impose their constraints' bounds.
+      IndicatorSet *ind = lp->lpdata->indset;
+      if (ind != nullptr && ind->count > 0)
+        mipivar_link->mipivar_propagate_bounds(env, nullptr, ind, state->glb, state->gub, nullptr, 0, 1);
     }
   }
   // The global bounds, tightened by propagation and reduced-cost fixing,
