@@ -33,6 +33,8 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_mip_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
@@ -404,9 +406,16 @@ int mipbb_run(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   const int32_t sel0 = w->node_select;
   s->timing.root_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_ticks, 0))));
   s->timing.root_lp_ticks = int64_t(detmt_round_up_nice5(uint64_t(std::max<int64_t>(s->timing.root_lp_ticks, 0))));
+  callback_call_info_hook(env, 12);
+  // The coefficient-reduction cache of presolve is not needed in the tree
+  // (a later presolve builds it again).
+  if (user != nullptr && user->presolve != nullptr && user->presolve->coef_reduce_work != nullptr) {
+    auto *cache = static_cast<CoefReductionCache *>(user->presolve->coef_reduce_work);
+    preutil_mip_link->mippreredcoef_free(env, &cache);
+    user->presolve->coef_reduce_work = nullptr;
+  }
   s->trouble.code = 0;
   s->trouble.detail = -1;
-  callback_call_info_hook(env, 12);
   const bool apply_soft = hard > soft && sel0 != 0;
   int st = configure_store(env, s, sel0, apply_soft ? soft : hard);
   if (st == 0) st = mipbb_branchandcut(env, user, lp, resume);
