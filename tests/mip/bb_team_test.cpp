@@ -252,6 +252,12 @@ TEST_F(TeamSyncTest, TreeBoundTakesStoreAndHolder) {
   EXPECT_EQ(mipbb_searchbound(env, master, &h), 3);
   mipnode_free(env, &a);
   mipnode_free(env, &b);
+  // An incumbent lowers it while it prunes; with hidden 2112 off (the
+  // pool keeps nodes above it) it does not.
+  mipincum_offer_objective(env, nullptr, master, 4);
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 4);
+  mipincum_set_incumbent_prunes(master->incumbent, 0);
+  EXPECT_EQ(mipbb_tree_bound(master, nullptr), 5);
 }
 
 }  // namespace
