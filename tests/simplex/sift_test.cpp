@@ -1,7 +1,8 @@
 // The sifting optimiser: the widest netlib models solved to their known
 // optimum with a basis the dual simplex accepts as it is, parameters left
 // as they were, the full problem scaled in place for the run, the kept
-// state and its work LP rebuilt under other factors.
+// state and its work LP rebuilt under other factors, start values carried
+// into the work LP in the terms the run holds the problem in.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -289,6 +290,67 @@ TEST(SiftScaling, KeptWorkLpUnderOtherFactorsIsRebuilt) {
     ASSERT_NE(s->work_lp, nullptr);
     EXPECT_EQ(ouris_is_scaled(e.lp) != 0, scaind != -1);
     expect_work_matches_held(e.env, s);
+  }
+}
+
+// Start values on a kept state: the work LP starts from the full problem's
+// values as the run holds them (scaled), its artificial columns at 0, for a
+// minimisation and a maximisation; the next call reaches the same optimum.
+TEST(SiftScaling, StartValuesReachTheWorkLpInTheRunsTerms) {
+  for (int objsen : {1, -1}) {
+    SCOPED_TRACE(objsen);
+    Env e;
+    int st = 0;
+    e.lp = ZLVcreateprob(e.env, &st, "start");
+    copy_badly_scaled(e.env, e.lp);
+    ASSERT_EQ(ZLVchgobjsen(e.env, e.lp, objsen), 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_SIFTALG, 2);
+    ZLVsetintparam(e.env, ZLV_PARAM_SIFTDISPLAY, 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
+    ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    double want = 0;
+    ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &want), 0);
+    SiftState *s = e.lp->sifting;
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->work_lp, nullptr);
+    // Every column in the work LP: the set-up adds none and goes on to the
+    // warm start.
+    std::vector<int32_t> out;
+    for (int32_t j = 0; j < s->n; ++j)
+      if (s->work_index[size_t(j)] < 0) out.push_back(j);
+    if (!out.empty()) ASSERT_EQ(zlvsift_add_columns(e.env, s, out.data(), int32_t(out.size())), 0);
+    ASSERT_GE(s->work_cols, 2 * s->m);
+    ASSERT_TRUE(ouris_is_scaled(e.lp));
+    const double x[] = {1, 2, 3, 4, 5, 6}, pi[] = {0.5, -0.25, 2};
+    // Held aside while the start is copied (a change discards a kept state).
+    e.lp->sifting = nullptr;
+    ASSERT_EQ(ZLVcopystart(e.env, e.lp, nullptr, nullptr, x, nullptr, nullptr, pi), 0);
+    s->start_kind = 1;
+    s->phase = 0;  // as at the top of a pass
+    ASSERT_EQ(zlvsift_init_work_lp(e.env, s), 0);
+    const BasisRecord *fb = e.lp->basis, *wb = s->work_lp->basis;
+    ASSERT_NE(fb, nullptr);
+    ASSERT_NE(wb, nullptr);
+    ASSERT_TRUE(wb->x != nullptr && wb->rowval != nullptr && wb->dj != nullptr && wb->pi != nullptr);
+    bool scaled_values = false;
+    for (int32_t k = 0; k < s->work_cols; ++k) {
+      const int32_t j = s->full_index[size_t(k)];
+      EXPECT_EQ(wb->x[k], j >= 0 ? fb->x[j] : 0.0) << "column " << k;
+      EXPECT_EQ(wb->dj[k], j >= 0 ? fb->dj[j] : 0.0) << "column " << k;
+      if (j >= 0 && fb->x[j] != x[j]) scaled_values = true;
+    }
+    EXPECT_TRUE(scaled_values);
+    for (int32_t i = 0; i < s->m; ++i) {
+      EXPECT_EQ(wb->rowval[i], fb->rowval[i]) << "row " << i;
+      EXPECT_EQ(wb->pi[i], fb->pi[i]) << "row " << i;
+    }
+    zlvsift_free_state(e.env, &s);
+    ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+    EXPECT_NEAR(z, want, 1e-9 * (1 + std::fabs(want)));
   }
 }
 

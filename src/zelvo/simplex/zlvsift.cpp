@@ -958,6 +958,40 @@ int zlvsift_init_work_lp(ZLVENV *env, SiftState *s) {
     if (st == 0) st = zlvsift_rebuild_rhs(env, s);
   }
   if (st == 0) s->protected_cols = s->work_cols;
+  if (st == 0 && s->start_kind == 1 && s->full_lp->basis != nullptr) {
+    // Start values. The full problem's record holds them as the problem is
+    // held (scaled for the run), which are the work LP's own terms; only its
+    // sign conventions ('G' row slacks, duals of a maximisation) are undone
+    // here, since the copy applies the work LP's again.
+    const BasisRecord *b = s->full_lp->basis;
+    const LpData *fd = s->full_lp->lpdata;
+    const bool primal = b->x != nullptr && b->rowval != nullptr;
+    const bool dual = b->dj != nullptr && b->pi != nullptr;
+    if (primal || dual) {
+      const size_t w = size_t(s->work_cols), m = size_t(fd->rows);
+      const double sg = fd->objsen < 0 ? -1.0 : 1.0;
+      std::vector<double> wx, wslack, wdj, wpi;
+      if (primal) {
+        wx.assign(w, 0.0);
+        wslack.assign(m, 0.0);
+        for (size_t i = 0; i < m; ++i) wslack[i] = fd->sense[i] == 'G' ? -b->rowval[i] : b->rowval[i];
+      }
+      if (dual) {
+        wdj.assign(w, 0.0);
+        wpi.assign(m, 0.0);
+        for (size_t i = 0; i < m; ++i) wpi[i] = sg * b->pi[i];
+      }
+      for (size_t k = 0; k < w; ++k) {
+        const int32_t j = s->full_index[k];
+        if (j < 0 || j >= fd->cols) continue;  // artificial columns start at 0
+        if (primal) wx[k] = b->x[j];
+        if (dual) wdj[k] = sg * b->dj[j];
+      }
+      st = ZLVcopystart(env, s->work_lp, nullptr, nullptr, primal ? wx.data() : nullptr,
+                        primal ? wslack.data() : nullptr, dual ? wdj.data() : nullptr,
+                        dual ? wpi.data() : nullptr);
+    }
+  }
   if (st == 0 && s->start_kind == 2 && s->n > 0) {
     std::vector<int> fc(static_cast<size_t>(s->n)), fr(static_cast<size_t>(s->m));
     int t = ZLVgetbase(env, s->full_lp, fc.data(), fr.data());
