@@ -192,14 +192,10 @@ int32_t simplex_threads(ZLVENV *env, ZLVLP *lp) {
   return quad_type(lp) ? par_getmaxthreads(env) : 1;
 }
 
-// Inside a worker sifting and the concurrent optimiser run without a frame
-// of their own (they push their own).
-int sift_inline(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
-  return engine_sifting(env, lp, timer);
-}
-
+// Sifting and the concurrent optimiser run without a limit frame of the
+// caller's: each engine pushes its own.
 int run_sift(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
-  return under_limits(env, [&] { return engine_sifting(env, lp, timer); });
+  return engine_sifting(env, lp, timer);
 }
 
 int run_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier) {
@@ -414,9 +410,7 @@ int stubs_hybnetopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) 
 }
 
 int stubs_siftopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
-  if (is_root(env))
-    return simplex_frame(env, lp, timer, par_getmaxthreads(env), run_sift, nullptr, 0, false);
-  return simplex_frame(env, lp, timer, 1, sift_inline, nullptr, 0, false);
+  return simplex_frame(env, lp, timer, par_getmaxthreads(env), run_sift, nullptr, 0, false);
 }
 
 int stubs_concurrentopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barrier) {
