@@ -41,8 +41,12 @@ int stubs_par_strongbranch(ZLVENV *env, ParallelCall *call) {
 int stubs_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32_t count,
                        double *down, double *up, int64_t iteration_limit) {
   stubs_discard_advanced_start(env, lp);
-  if (env->worker_nesting != 0)
-    return strong_strongbranch(env, lp, candidates, count, down, up, iteration_limit);
+  if (env->worker_nesting != 0) {
+    if (lp != nullptr) ++lp->busy_count;
+    const int st = strong_strongbranch(env, lp, candidates, count, down, up, iteration_limit);
+    if (lp != nullptr) --lp->busy_count;
+    return st;
+  }
   // A generic callback registered on the problem is refused at the top level.
   const GenericCallback *g = lp != nullptr ? callback_problem_generic(lp) : nullptr;
   if (g != nullptr && g->mask != 0) return kUnsupported;
@@ -51,5 +55,8 @@ int stubs_strongbranch(ZLVENV *env, ZLVLP *lp, const int32_t *candidates, int32_
   if (n < 1) n = 1;
   StrongArgs args{candidates, count, down, up, iteration_limit};
   ParallelCall call{lp, 1, &args};
-  return par_run_parallel(env, &call, stubs_par_strongbranch, n, par_is_deterministic(env));
+  if (lp != nullptr) ++lp->busy_count;
+  const int st = par_run_parallel(env, &call, stubs_par_strongbranch, n, par_is_deterministic(env));
+  if (lp != nullptr) --lp->busy_count;
+  return st;
 }
