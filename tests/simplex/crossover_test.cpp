@@ -503,6 +503,45 @@ TEST(CrossoverUtil, DualListSortPutsHeavyRowsFirstFromOneHundredRows) {
   }
 }
 
+TEST(CrossoverUtil, DualPricingWeightsResetThenInitialisedAndCapped) {
+  // 100 rows; basic: column 0 (0.1 in row 0), column 1 (2 in row 1),
+  // column 2 (0.5 in rows 2 and 3) and the slacks of rows 3 to 99. Row
+  // norms: 100 capped at 20, 0.25, 4 by the singleton shortcut; the slack
+  // of row 3 shares its row with column 2 and gets 2 by a BTRAN; the other
+  // slacks 1.
+  const int rows = 100;
+  std::vector<double> dense(size_t(rows) * 3, 0.0);
+  dense[0 * 3 + 0] = 0.1;
+  dense[1 * 3 + 1] = 2.0;
+  dense[2 * 3 + 2] = 0.5;
+  dense[3 * 3 + 2] = 0.5;
+  sxtest::Lp t(rows, 3, dense, std::string(size_t(rows), 'L').c_str(), std::vector<double>(size_t(rows), 1.0));
+  int32_t *head = solution_head(t.lp->solution);
+  int32_t *stat = t.stat();
+  for (int i = 0; i < rows; ++i) head[i] = t.S() + i;
+  for (int j = 0; j < 3; ++j) {
+    stat[t.S() + j] = 0;
+    stat[j] = 1;
+    head[j] = j;
+  }
+  double u = 0.01;
+  ASSERT_EQ(factor_factorize(t.env, t.lp, &u, 1, nullptr, 1e-11), 0);
+  ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+  ASSERT_EQ(sdsprice_setup_for_switch(t.env, t.lp), 0);
+  DualWeightedPricing *rec = t.lp->dual->weighted;
+  ASSERT_NE(rec, nullptr);
+  DetClock *clock = detmt_dummy_clock();
+  for (int i = 0; i < rows; ++i) rec->norm[i] = 7.0;
+  dualprice_reset_weights(rec, 0, clock);
+  for (int i = 0; i < rows; ++i) ASSERT_EQ(rec->norm[i], 1.0) << i;
+  dualprice_init_weights(t.env, rec, t.lp, clock);
+  EXPECT_DOUBLE_EQ(rec->norm[0], 20.0);
+  EXPECT_DOUBLE_EQ(rec->norm[1], 0.25);
+  EXPECT_DOUBLE_EQ(rec->norm[2], 4.0);
+  EXPECT_NEAR(rec->norm[3], 2.0, 1e-12);
+  for (int i = 4; i < rows; ++i) EXPECT_DOUBLE_EQ(rec->norm[i], 1.0) << i;
+}
+
 namespace {
 
 // 300 independent blocks of 5 equality rows and 20 columns in [0, 1]; the

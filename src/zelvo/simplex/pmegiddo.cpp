@@ -33,6 +33,7 @@
 #include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/ratio_primal.h"
+#include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/superbas.h"
 
 using namespace pricecore;
@@ -1463,6 +1464,7 @@ void set_targets(ZLVENV *env, ZLVLP *lp, const double *red, int32_t *target) {
     const double dk = k < d->icols_art ? red[k] : 0.0;
     if (k < E) {
       const double l = lo[k], u = up[k];
+      put(k, v);
       if (l > -kInf && v < l - 1e-10) {
         v = std::max(v, -1e17);
         xb[p] = v;
@@ -1488,7 +1490,6 @@ void set_targets(ZLVENV *env, ZLVLP *lp, const double *red, int32_t *target) {
         else if (dir == 'U' && bb < delta) target[k] = 2;
         else target[k] = 3;
       }
-      put(k, v);
     } else if (k < A) {
       double a = 0.0;
       const int32_t r = megutil_unit_row(lp, k, &a);
@@ -1777,14 +1778,11 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
 
 // Stages 2 and 3 of the primal crossover: targets and shifts, the dual
 // records, the dual superbasic choice and the dual push.
-int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
+int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *target, int32_t *interrupted) {
   const LpData *d = lp->lpdata;
   SolutionRecord *s = lp->solution;
   DetClock *clock = clock_of(env);
   PrimalSimplexWork *pw = lp->primal;
-  Allocator *a = alloc_of(env);
-  int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, d->icols_art));
-  if (target == nullptr) return 1001;
   for (int32_t j = 0; j < d->icols_art; ++j) target[j] = 0;
   set_targets(env, lp, red, target);
   superbas_list_scatter_split(&s->plist, lp, lp->basis->x, lp->basis->rowval, clock);
@@ -1815,6 +1813,13 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
       for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
       w->phase = 1;
       dualopt_recompute_basic(lp, clock);
+      // The dual pricing weights: every row at 1, then initialised for the
+      // basis (the dual list is sorted by them). Without memory for their
+      // record the sort sees weight 1 throughout.
+      if (sdsprice_setup_for_switch(env, lp) == 0) {
+        dualprice_reset_weights(w->weighted, 0, clock);
+        dualprice_init_weights(env, w->weighted, lp, clock);
+      }
       st = pmegiddo_dual_push(env, lp, pw->lower, pw->upper, pw->rhs, target, interrupted);
       if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
         st = dualopt_refactor(env, lp);
@@ -1824,7 +1829,6 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *interrupted) {
   dualopt_free_work(env, lp);
   lp->dual = earlier;
   lp->primal = pw;
-  zlvsys_free(a, &target);
   return st;
 }
 
@@ -1843,6 +1847,7 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   PrimalSimplexWork *w = lp->primal;
   ZLVCHNL *out = env_results_channel(env);
   const int32_t method = s->method;
+  const int32_t repairs = sw->repair_count;
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   if (display) message_printf(env, out, "\nPrimal crossover.\n");
   const double floor = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 0.9 : 0.1;
@@ -1851,9 +1856,10 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   const int32_t m = d->rows, N = d->icols_art;
   double *red = load_alloc<double>(a, std::max<int32_t>(1, N));
   double *bcost = load_alloc<double>(a, std::max<int32_t>(1, m));
+  int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, N));
   MegScratch sc;
   int st = 0;
-  if (red == nullptr || bcost == nullptr || megscratch_alloc(env, &sc, m) != 0) {
+  if (red == nullptr || bcost == nullptr || target == nullptr || megscratch_alloc(env, &sc, m) != 0) {
     message_printf(env, env_warning_channel(env), "Not enough memory for standard crossover.\n");
   } else {
     megutil_reduced_costs(lp, red, clock);
@@ -1863,13 +1869,19 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
       st = pmegiddo_primal_push(env, lp, bcost, w->lower, w->upper, red, interrupted, &sc);
     if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
       st = primopt_refactor(env, lp);
+    // Repairs since the start changed the basis: its values again.
+    if (st == 0 && lp->solstat == 0 && sw->repair_count != repairs) {
+      st = pmegiddo_basic_values(env, lp, bcost, w->lower, w->upper, w->rhs, 1, sc.ind);
+      if (st == 9002) st = 0;
+    }
     if (st == 0 && lp->solstat == 0) {
       megutil_reduced_costs(lp, red, clock);
-      st = dual_stage(env, lp, red, interrupted);
+      st = dual_stage(env, lp, red, target, interrupted);
     }
   }
   zlvsys_free(a, &red);
   zlvsys_free(a, &bcost);
+  zlvsys_free(a, &target);
   megscratch_free(env, &sc);
   superbas_list_clear(&s->dlist, clock);
   s->dlist.removals = 0;

@@ -225,6 +225,26 @@ void sdsprice_refresh_norms(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t
     if (rec->norm[i] < 1e-10) rec->norm[i] = position_norm(lp, i, mode == 3, clock);
 }
 
+void dualprice_reset_weights(DualWeightedPricing *rec, int32_t mode, DetClock *clock) {
+  if (rec == nullptr || mode != 0) return;
+  for (int32_t i = 0; i < rec->m; ++i) rec->norm[i] = 1.0;
+  detclock_charge(clock, uint64_t(rec->m > 0 ? rec->m : 0));
+}
+
+void dualprice_init_weights(ZLVENV *env, DualWeightedPricing *rec, ZLVLP *lp, DetClock *clock) {
+  DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
+  if (rec == nullptr || w == nullptr || w->weighted != rec || lp->factor == nullptr || !lp->factor->valid)
+    return;
+  compute_norms(env, lp, false, clock);
+  const double cap = 0.2 * double(rec->m);
+  for (int32_t i = 0; i < rec->m; ++i) {
+    if (rec->norm[i] < 0.0) rec->norm[i] = 1.0;
+    if (rec->norm[i] > cap) rec->norm[i] = cap;
+  }
+  rec->norms_valid = 0;
+  detclock_charge(clock, uint64_t(rec->m > 0 ? rec->m : 0));
+}
+
 int price_killdnorms(ZLVENV *env, ZLVLP *lp) {
   if (lp->probtype == 3 || lp->probtype == 8 || lp->probtype == 13) return 1023;
   sdprice_invalidate_norms(lp);
