@@ -375,14 +375,15 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   DualSimplexWork *w = lp->dual;
   ZLVCHNL *out = env_results_channel(env);
   const int32_t method = s->method;
+  const int32_t repairs = sw->repair_count;
   const bool display = zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0;
   if (display) message_printf(env, out, "\nDual crossover.\n");
   simputil_tighten_tol2(&w->tol_dual);
-  w->tol_ratio = std::min(w->tol_ratio, w->tol_dual);
+  w->tol_ratio = w->tol_dual;
   const double floor = zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 ? 0.9 : 0.1;
   if (sw->markowitz < floor) sw->markowitz = floor;
   Allocator *a = alloc_of(env);
-  const int32_t N = d->icols_art, A = d->icols;
+  const int32_t N = d->icols_art;
   double *red = load_alloc<double>(a, std::max<int32_t>(1, N));
   int32_t *target = load_alloc<int32_t>(a, std::max<int32_t>(1, N));
   double *qvec = load_alloc<double>(a, std::max<int32_t>(1, d->rows));
@@ -448,17 +449,13 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     detached = true;
     superbas_list_clear(&s->dlist, clock);
     s->dlist.removals = 0;
-    megutil_reduced_costs(lp, red, clock);
-    for (int32_t j = 0; j < A; ++j) {
-      // Columns whose reduced cost has the wrong sign for their bound take
-      // no objective rate.
-      const int32_t t = target[j];
-      const double v = red[j];
-      if (mark(lp, j) == 2 || (t == 0 && v < -1e-10) || (t == 2 && v > 1e-10) || (t == 3 && std::fabs(v) > 1e-10))
-        red[j] = 0.0;
-    }
-    st = dmegiddo_primal_push(env, lp, d->lb, d->ub, red, nullptr, target, interrupted, &sc);
+    st = dmegiddo_primal_push(env, lp, d->lb, d->ub, red, w->cost, target, interrupted, &sc);
     if (st != 0 || lp->solstat != 0) goto done;
+    if (lp->factor != nullptr && lp->factor->updates > 0) {
+      st = primopt_refactor(env, lp);
+      if (st != 0) goto done;
+    }
+    if (sw->repair_count != repairs) megutil_reduced_costs(lp, red, clock);
   }
   // The basic variables whose reduced cost is not zero go to the dual
   // simplex as its dual superbasic list.
