@@ -586,9 +586,11 @@ int pmegiddo_batch_push(ZLVENV *env, ZLVLP *lp, double *bcost, const double *low
   st = build_basis_position_map(env, lp);
   if (st != 0) return st;
   if (lp->rowwise != nullptr) price_rowcopy_invalidate(env, lp);
-  st = refresh_factor(env, lp, 1);
+  st = lp->primal != nullptr ? primopt_refactor(env, lp) : refresh_factor(env, lp, 1);
   if (st == 9002) st = 0;
   if (st != 0) return st;
+  // The bounds, indicators and costs of every position for the one-by-one
+  // visit (the pushes moved basic values the pass did not re-bound).
   const double *rhs = lp->primal != nullptr ? lp->primal->rhs : d->rhs;
   st = pmegiddo_basic_values(env, lp, bcost, lower, upper, rhs, 0, sc->ind);
   return st == 9002 ? 0 : st;
