@@ -1333,9 +1333,9 @@ int dual_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower, 
       superbas_list_swap(dl, last, front);
       front += 1;
     }
-    if (sw->refactor_count != refactors_entry) {
-      // A rebuilt factor recomputed the reduced costs: every phase-1 box
-      // and the phase-1 right-hand side again, and the row vector q.
+    if (family == 2 && sw->refactor_count != refactors_entry) {
+      // The dual crossover's member: after a rebuilt factor every phase-1
+      // box and the phase-1 right-hand side again, and the row vector q.
       for (int32_t j = 0; j < NA; ++j) doptutil_remark_column(lp, j, mark_tol);
       doptutil_nonbasic_rhs(lp, sw->drow, clock);
       if (q != nullptr) poptutil_nonbasic_rhs(lp, q, clock);
