@@ -799,15 +799,6 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
       algos[2] = MULTIOPT_PRIMAL;
       algos[3] = MULTIOPT_SIFTING;
     }
-    ZLVCHNL *out = env_results_channel(env);
-    if (display)
-      message_printf(env, out,
-                     par_team_is_deterministic(env)
-                         ? "Parallel mode: deterministic, using up to %d threads for concurrent "
-                           "optimization:\n"
-                         : "Parallel mode: opportunistic, using up to %d threads for concurrent "
-                           "optimization:\n",
-                     t);
     // Every assigned algorithm races.
     const int32_t *racing = algos;
     const int32_t count = n;
@@ -826,6 +817,14 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
           status = zlvparams_set_int(children->child[k], kHiddenBarrierThreads, barrier_threads);
       }
       if (status == 0) {
+        if (display)
+          message_printf(env, env_results_channel(env),
+                         par_team_is_deterministic(env)
+                             ? "Parallel mode: deterministic, using up to %d threads for concurrent "
+                               "optimization:\n"
+                             : "Parallel mode: opportunistic, using up to %d threads for concurrent "
+                               "optimization:\n",
+                         t);
         // Derived data the workers must not copy from a half-built state.
         freezer_invalidate(env, lp, 44);
         status = run_race(env, children, lp, run_timer, count, t, &unsolved);
