@@ -9,6 +9,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 
@@ -59,6 +60,22 @@ TEST(DriversNames, CounterFromExistingDefaultNames) {
   int32_t counter = -1;
   int64_t length = 0;
   EXPECT_EQ(oddutil_name_counter32(1, 2, 'x', huge, &counter, &length), 1209);
+  // Names after the existing default ones; the store size may be left out.
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  Allocator *a = env->allocator;
+  char **names = nullptr;
+  char *store = nullptr;
+  int64_t next = -1;
+  const char *existing[] = {"r3", "r10"};
+  ASSERT_EQ(oddutil_default_names(a, 2, 4, &names, 2, &store, nullptr, 'r', existing, &next), 0);
+  EXPECT_STREQ(names[0], "r11");
+  EXPECT_STREQ(names[1], "r12");
+  EXPECT_EQ(next, 12);
+  zlvsys_free(a, &names);
+  zlvsys_free(a, &store);
+  ZLVcloseZELVO(&env);
 }
 
 TEST(DriversNames, WriterNamesAndLogHeader) {

@@ -266,7 +266,7 @@ T *alloc_n(Allocator *a, int64_t n) {
 // ---------------------------------------------------------------------------
 // Default names and the name sort
 
-int oddutil_make_names(int64_t first, int64_t end, int32_t prefix, const char *const *existing,
+int oddutil_name_counter(int64_t first, int64_t end, int32_t prefix, const char *const *existing,
                        int64_t *counter, int64_t *length) {
   int64_t n = end - first;
   if (n < 0) n = 0;
@@ -288,7 +288,7 @@ int oddutil_default_names(Allocator *a, int64_t first, int64_t end, char ***name
   int64_t n = end - first;
   if (n < 0) n = 0;
   int64_t base = *counter, slot = 0;
-  int st = oddutil_make_names(first, end, prefix, existing, &base, &slot);
+  int st = oddutil_name_counter(first, end, prefix, existing, &base, &slot);
   if (st != 0) return st;
   int64_t entries = n > min_entries ? n : min_entries;
   uint64_t pb = 0, sb = 0;
@@ -308,7 +308,7 @@ int oddutil_default_names(Allocator *a, int64_t first, int64_t end, char ***name
     (*names)[k] = *store + off;
     off += write_default(*store + off, prefix, base + 1 + k) + 1;
   }
-  *store_size = bytes;
+  if (store_size != nullptr) *store_size = bytes;
   *counter = base + n;
   return 0;
 }

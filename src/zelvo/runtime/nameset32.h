@@ -110,11 +110,12 @@ int nameset_export(Allocator *a, NameSet **set, char ***names, char **store, int
 // Numbering step: the base goes to *counter (the largest default-form
 // number among existing[0 .. first-1] when the counter is not usable) and
 // the longest name size (prefix and NUL included) to *length. 0 or 1209.
-int oddutil_make_names(int64_t first, int64_t end, int32_t prefix,
-                       const char *const *existing, int64_t *counter, int64_t *length);
+int oddutil_name_counter(int64_t first, int64_t end, int32_t prefix,
+                         const char *const *existing, int64_t *counter, int64_t *length);
 // Default names for indices first .. end-1 into a new pointer array of
 // max(min_entries, end - first) entries and a new store (whatever *names
-// and *store held is freed first). 0, 1209 or 1001.
+// and *store held is freed first); *store_size (store_size may be null)
+// receives the store's size. 0, 1209 or 1001.
 int oddutil_default_names(Allocator *a, int64_t first, int64_t end, char ***names,
                           int64_t min_entries, char **store, int64_t *store_size,
                           int32_t prefix, const char *const *existing, int64_t *counter);

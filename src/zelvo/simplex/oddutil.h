@@ -76,7 +76,7 @@ int oddutil_transfer_basis(ZLVENV *env, ZLVLP *src, ZLVLP *dst);
 
 // ---- Default names and the iteration-log header --------------------------------
 // The counter and maximum name length of default names for indices first ..
-// end-1 with a 32-bit counter (the 64-bit form is oddutil_make_names of the
+// end-1 with a 32-bit counter (the 64-bit form is oddutil_name_counter of the
 // name-set module): the counter is derived afresh from existing[0 ..
 // first-1] when it is negative, above 999999999 or would pass 2099999999.
 // 0 or 1209.

@@ -10,7 +10,7 @@
 int oddutil_name_counter32(int64_t first, int64_t end, int32_t prefix,
                            const char *const *existing, int32_t *counter, int64_t *length) {
   int64_t c = *counter;
-  int st = oddutil_make_names(first, end, prefix, existing, &c, length);
+  int st = oddutil_name_counter(first, end, prefix, existing, &c, length);
   if (st == 0) *counter = static_cast<int32_t>(c);
   return st;
 }
