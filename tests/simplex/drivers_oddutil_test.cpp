@@ -122,7 +122,7 @@ TEST(DriversNames, WriterNamesAndLogHeader) {
 TEST(DriversCapacity, GrowthRules) {
   {
     Env e;
-    ASSERT_EQ(oddutil_ensure_room(e.env, e.lp, 1000, 0, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(oddutil_reserve_for_add(e.env, e.lp, 1000, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(e.lp->lpdata->colcap, 1300);
   }
   {
@@ -152,7 +152,7 @@ TEST(DriversSparse, CompactFindTransposeMerge) {
   d.matcnt = cnt.data();
   d.matind = ind.data();
   d.matval = val.data();
-  oddutil_compact_matrix(&d, nullptr);
+  oddutil_compact_columns(&d, nullptr);
   EXPECT_EQ(beg, (std::vector<int64_t>{0, 2, 4}));
   EXPECT_EQ(end, (std::vector<int64_t>{2, 4, 6}));
   EXPECT_EQ(std::vector<int32_t>(ind.begin(), ind.begin() + 6),

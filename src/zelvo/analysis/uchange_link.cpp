@@ -11,8 +11,8 @@
 namespace {
 
 constexpr UchangeLink kUchangeLink = {
-    oddutil_any_nonzero,      oddutil_ensure_room,     oddutil_reserve,
-    oddutil_compact_matrix,   superbas_list_find,      superbas_list_remove_at,
+    oddutil_any_nonzero,      oddutil_reserve_for_add, oddutil_reserve,
+    oddutil_compact_columns,  superbas_list_find,      superbas_list_remove_at,
     superbas_list_place,      mipuchg_chgprobtype,     qpload_copyquad,
     zlvmultiobj_ensure,       zlvmultiobj_set_names,   mipivar_bucketindex2,
     mipivar_bucketindex,      mipivar_delrows,         mipivar_maprows,

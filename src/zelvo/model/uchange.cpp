@@ -310,7 +310,7 @@ int uchange_appendrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, const double *rhs,
     if (!had_rng) zlvsys_free(alloc_of(env), &d->rngval);
     return status;
   };
-  int s = uchange_link->oddutil_ensure_room(env, lp, 0, rcnt, ranged, 0, 0, names, 0);
+  int s = uchange_link->oddutil_reserve_for_add(env, lp, 0, rcnt, ranged, 0, 0, names, 0);
   if (s) return undo(s);
   if (names) {
     if (!d->rownames && (s = load_rownames_set(env, lp))) return undo(s);
@@ -387,13 +387,13 @@ int uchange_insert_rowvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t rcn
     int64_t nz = nzcnt - from;
     int s = 0;
     if (d->nzcap - (nz + d->reserve_cols) < last_end(d))
-      s = uchange_link->oddutil_ensure_room(env, lp, 0, 0, 0, nz, 0, 0, 0);
+      s = uchange_link->oddutil_reserve_for_add(env, lp, 0, 0, 0, nz, 0, 0, 0);
     if (s) {
       zlvsys_free(a, &add);
       zlvsys_free(a, &nbeg);
       return s;
     }
-    uchange_link->oddutil_compact_matrix(d, nullptr);
+    uchange_link->oddutil_compact_columns(d, nullptr);
     int64_t free_slots = d->nzcap - last_end(d) - (nz + d->reserve_cols);
     int64_t gap = d->cols > 0 ? std::max<int64_t>(0, (free_slots - 1) / d->cols) : 0;
     int64_t pos = 0;
@@ -593,7 +593,7 @@ int uchange_appendcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, const double *obj,
     if (!had_types) zlvsys_free(alloc_of(env), &d->ctype);
     return status;
   };
-  int s = uchange_link->oddutil_ensure_room(env, lp, ccnt, 0, 0, 0, names, 0, xctype != nullptr);
+  int s = uchange_link->oddutil_reserve_for_add(env, lp, ccnt, 0, 0, 0, names, 0, xctype != nullptr);
   if (s) return undo(s);
   if (names) {
     if (!d->colnames && (s = load_colnames_set(env, lp))) return undo(s);
@@ -657,7 +657,7 @@ int uchange_insert_colvectors(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t ccn
   int64_t from = cmatbeg[0];
   int64_t nz = nzcnt - from;
   if (nz <= 0) return 0;
-  int s = uchange_link->oddutil_ensure_room(env, lp, 0, 0, 0, nz, 0, 0, 0);
+  int s = uchange_link->oddutil_reserve_for_add(env, lp, 0, 0, 0, nz, 0, 0, 0);
   if (s) return s;
   // Working columns behind the structural ones move out of the way.
   for (int32_t j = d->wcols - 1; j >= d->cols; --j) {
@@ -933,12 +933,12 @@ int uchange_merge_entries(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *
     int64_t u = total + d->reserve_cols;
     int s = 0;
     if (d->nzcap - u < last_end(d))
-      s = uchange_link->oddutil_ensure_room(env, lp, 0, 0, 0, total, 0, 0, 0);
+      s = uchange_link->oddutil_reserve_for_add(env, lp, 0, 0, 0, total, 0, 0, 0);
     if (s) {
       free_all();
       return s;
     }
-    uchange_link->oddutil_compact_matrix(d, nullptr);
+    uchange_link->oddutil_compact_columns(d, nullptr);
     // Lay the columns out again, each with room for its new entries,
     // moving from the last to the first so nothing is overwritten.
     int64_t need = 0;

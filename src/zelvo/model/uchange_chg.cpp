@@ -586,7 +586,7 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
     freezer_invalidate(env, lp, 35);
     int32_t need = becoming - stopping;
     if (need > 0) {
-      s = uchange_link->oddutil_ensure_room(env, lp, need, 0, 0, need, 0, 0, 0);
+      s = uchange_link->oddutil_reserve_for_add(env, lp, need, 0, 0, need, 0, 0, 0);
       if (s != 0) return s;
     }
   }
@@ -640,7 +640,7 @@ int uchange_chgrngval(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
     for (int32_t i = 0; i < d->rows; ++i) ranged += d->sense[i] == 'R' ? 1 : 0;
     if (ranged > 0) {
       freezer_invalidate(env, lp, 35);
-      s = uchange_link->oddutil_ensure_room(env, lp, ranged, 0, 0, ranged, 0, 0, 0);
+      s = uchange_link->oddutil_reserve_for_add(env, lp, ranged, 0, 0, ranged, 0, 0, 0);
       if (s != 0) return s;
       load_drop_internal_columns(lp, ranged);
       load_invalidate_slack_list(lp);

@@ -18,12 +18,12 @@ struct ObjectiveSet;
 
 struct UchangeLink {
   bool (*oddutil_any_nonzero)(const void *const *array, int64_t count);
-  int (*oddutil_ensure_room)(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t newrows,
-                             int32_t newrange, int64_t newnz, int colnames, int rownames,
-                             int types);
+  int (*oddutil_reserve_for_add)(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t newrows,
+                                 int32_t newrange, int64_t newnz, int colnames, int rownames,
+                                 int types);
   int (*oddutil_reserve)(ZLVENV *env, ZLVLP *lp, int32_t cols, int32_t rows, int64_t nzs,
                          int growth);
-  void (*oddutil_compact_matrix)(LpData *lpd, DetClock *clock);
+  void (*oddutil_compact_columns)(LpData *lpd, DetClock *clock);
   int32_t (*superbas_list_find)(const IndexValueList *l, int32_t index);
   void (*superbas_list_remove_at)(IndexValueList *l, int32_t pos);
   void (*superbas_list_place)(IndexValueList *l, int32_t pos, int32_t index);

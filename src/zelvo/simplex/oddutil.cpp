@@ -60,7 +60,7 @@ bool oddutil_any_nonzero(const void *const *array, int64_t count) {
   return false;
 }
 
-void oddutil_compact_matrix(LpData *d, DetClock *clock) {
+void oddutil_compact_columns(LpData *d, DetClock *clock) {
   int64_t pos = 0;
   for (int32_t j = 0; j < d->wcols; ++j) {
     int64_t b = d->matbeg[j];
@@ -76,9 +76,9 @@ void oddutil_compact_matrix(LpData *d, DetClock *clock) {
   if (clock) detclock_charge(clock, static_cast<uint64_t>(pos) * 3 + d->wcols);
 }
 
-int oddutil_ensure_room(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t newrows,
-                        int32_t newrange, int64_t newnz, int colnames, int rownames,
-                        int types) {
+int oddutil_reserve_for_add(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t newrows,
+                            int32_t newrange, int64_t newnz, int colnames, int rownames,
+                            int types) {
   if (!lp || !lp->lpdata) return 1009;
   LpData *d = lp->lpdata;
   Allocator *a = env->allocator;
@@ -86,8 +86,8 @@ int oddutil_ensure_room(ZLVENV *env, ZLVLP *lp, int32_t newcols, int32_t newrows
   int64_t end = matrix_end(d);
   int64_t extra_nz = newnz + newrange + d->reserve_cols;
   if (end > INT64_MAX - extra_nz) return 1810;
-  if (d->nzcap < end + newnz) {
-    oddutil_compact_matrix(d, nullptr);
+  if (d->nzcap < end + newnz + newrange) {
+    oddutil_compact_columns(d, nullptr);
     end = matrix_end(d);
   }
   int s = 0;
