@@ -12,6 +12,7 @@
 #include "api/apitest.h"
 #include "zelvo.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 
 namespace {
 
@@ -483,6 +484,45 @@ TEST_F(PivotOps, FixedBasicColumnIsPivotedOut) {
   EXPECT_EQ(method, 9);
   EXPECT_EQ(ZLVgetstat(env, lp), 6);
   ZLVdelfuncdest(env, results, &res, Lines::collect);
+}
+
+TEST_F(PivotOps, PivotInAndOutWorkOnTheProblemScaledAsAsked) {
+  // Row 1 times 1000: the matrix needs scaling. Solved unscaled, the
+  // problem is held scaled once a pivot operation runs under scaling 0.
+  for (int j = 0; j < N; ++j)
+    if (A[1][j] != 0.0) ASSERT_EQ(ZLVchgcoef(env, lp, 1, j, 1000.0 * A[1][j]), 0);
+  const int one_row = 1;
+  const double rhs1 = 1000.0 * B[1];
+  ASSERT_EQ(ZLVchgrhs(env, lp, 1, &one_row, &rhs1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, -1), 0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  ASSERT_FALSE(ouris_is_scaled(lp));
+  int cstat[N], rstat[M];
+  base(cstat, rstat);
+  int tight = -1;
+  for (int i = 0; i < M; ++i)
+    if (rstat[i] != kBasic) tight = i;
+  ASSERT_GE(tight, 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, 0), 0);
+  ASSERT_EQ(ZLVpivotin(env, lp, &tight, 1), 0);
+  EXPECT_TRUE(ouris_is_scaled(lp));
+
+  // x0 fixed at 1 and basic, the problem held unscaled again: pivoted out
+  // on the scaled problem.
+  const int idx = 0;
+  const char both = 'B';
+  const double one = 1.0;
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &idx, &both, &one), 0);
+  const int cs[N] = {kBasic, kAtLower, kAtLower, kFree};
+  const int rs[M] = {kBasic, kAtLower, kBasic};
+  ASSERT_EQ(ZLVcopybase(env, lp, cs, rs), 0);
+  ASSERT_EQ(load_unscale(env, lp), 0);
+  ASSERT_FALSE(ouris_is_scaled(lp));
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SCAIND, 0), 0);
+  ASSERT_EQ(ZLVpivotout(env, lp, &idx, 1), 0);
+  EXPECT_TRUE(ouris_is_scaled(lp));
+  base(cstat, rstat);
+  EXPECT_NE(cstat[0], kBasic);
 }
 
 TEST_F(PivotOps, ThreeFixedColumnsArePivotedOut) {

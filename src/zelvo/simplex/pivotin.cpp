@@ -169,7 +169,9 @@ int pivotin_rows_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *rows, int32_t co
   const double saved_markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
   if (saved_markowitz < 0.1) zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, 0.1);
   lp->solstat = 0;
-  int st = superbas_setup_simplex(env, lp, 1, 0);
+  // The scaling parameter applied, then the primal records rebuilt from
+  // the stored basis.
+  int st = pivot_setup_scaled(env, lp, 1, 0);
   SavedRatio saved;
   int32_t *marks = nullptr;
   int64_t pivoted = 0;

@@ -68,6 +68,7 @@ int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv) {
   freezer_invalidate(env, lp, kPivotOutChange);
   int st = 0;
   if (d->matend == nullptr) st = load_build_column_ends(env, lp);
+  if (st == 0) load_scale(env, lp, stubs_int_param(env, ZLV_PARAM_SCAIND, 0));
   if (st == 0 && !d->slacks_built) st = load_build_slack_list(env, lp);
   if (st == 0) st = load_set_simplex_data(env, lp, d->icols, 0.0);
   if (st != 0) return st;
