@@ -18,10 +18,12 @@
 // A name cvxqp3:N stands for the generated member of the cvxqp3 family
 // with N columns (cvxqp_gen.h).
 //
-// Two forms of the threaded run per model: "task", one supernode per task
-// on the team whatever the size; "plan", the task plan with its choice
-// between the team and the serial run (the library's form). --plan-only
-// leaves out the first.
+// Three forms of the threaded run per model: "task", one supernode per
+// task on the team whatever the size (the library's form); "plan", the
+// task plan with its choice between the team and the serial run; "serial",
+// the record of several threads factored serially on the calling thread,
+// as when the team has no idle threads (its times at several threads are
+// to be no worse than at one). --plan-only shows the second alone.
 //
 // --profile shows, for one thread, where one factorisation spends its
 // time: the serial run is replayed supernode by supernode with a clock
@@ -293,12 +295,13 @@ int main(int argc, char **argv) {
     }
     const int r = reps > 0 ? reps : std::clamp(int(0.3 / std::max(probe.seconds, 1e-6)), 2, 100);
     // form "task": one supernode per task, always on the team; "plan": the
-    // task plan and its choice between the team and the serial run.
-    for (int mode : {2, 0}) {
-      if (mode == 2 && !plain) continue;
+    // task plan and its choice between the team and the serial run;
+    // "serial": the serial run alone.
+    for (int mode : {0, 2, 3}) {
+      if (mode != 2 && !plain) continue;
       std::vector<Figures> figs;
       for (int t : threads) figs.push_back(factor_model(path, t, r, mode));
-      std::printf("%-10s %-6s %7d %7d %6d %11.4g %11.4g", name.c_str(), mode == 2 ? "task" : "plan",
+      std::printf("%-10s %-6s %7d %7d %6d %11.4g %11.4g", name.c_str(), mode == 0 ? "task" : mode == 2 ? "plan" : "serial",
                   probe.dim, probe.nsuper, figs.back().ntasks, probe.nnz, probe.flops);
       double best = 1e300;
       for (const Figures &g : figs) {

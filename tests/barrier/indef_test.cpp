@@ -32,8 +32,9 @@ struct Solved {
   int32_t team_used = -1;
 };
 
-// team_mode: the solver's choice of the threaded run (0 automatic, 1 the
-// task plan on the team, 2 one supernode per task on the team).
+// team_mode: the form of the threaded run (0 one supernode per task on the
+// team, the record's own; 1 the task plan on the team; 2 the task plan with
+// its choice between the team and the serial run; 3 the serial run).
 Solved solve(const LowerMatrix &m, int32_t threads, int ordering = 0, uint32_t seed = 7,
              int32_t team_mode = 0) {
   Solved out;
@@ -112,9 +113,10 @@ TEST(IndefSolve, LargerMatricesSolveToBackwardError) {
   }
 }
 
-// Every form of the threaded run gives the serial factor: the task plan on
-// the team, one supernode per task, and the automatic choice (which keeps
-// these small matrices serial).
+// Every form of the threaded run gives the serial factor: one supernode per
+// task (the record's own form, on the team even for these small matrices),
+// the task plan on the team, and the plan's choice (which keeps them
+// serial).
 TEST(IndefThreads, SameFactorAndSolutionAtOneAndFourThreads) {
   const LowerMatrix ms[] = {kkt(1500, 800, 1.5, 4, 21), random_sym(1200, 4.0, 0.4, 22)};
   for (const LowerMatrix &m : ms) {
@@ -125,7 +127,7 @@ TEST(IndefThreads, SameFactorAndSolutionAtOneAndFourThreads) {
       SCOPED_TRACE(mode);
       const Solved four = solve(m, 4, 0, 7, mode);
       ASSERT_EQ(four.status, 0);
-      EXPECT_EQ(four.team_used, mode == 0 ? 0 : 1);
+      EXPECT_EQ(four.team_used, mode == 2 ? 0 : 1);
       EXPECT_TRUE(one.snap == four.snap);
       EXPECT_EQ(one.x, four.x);
       EXPECT_EQ(one.pos, four.pos);
@@ -177,7 +179,7 @@ TEST(IndefThreads, KeptTaskPlanFollowsTheFormOfTheRun) {
   struct Step {
     int32_t mode, team_used, plan_state;
   };
-  const Step steps[] = {{1, 1, 2}, {1, 1, 2}, {1, 1, 2}, {2, 1, 2}, {0, 0, 1}, {0, 0, 1}, {1, 1, 2}};
+  const Step steps[] = {{1, 1, 2}, {1, 1, 2}, {1, 1, 2}, {0, 1, 2}, {2, 0, 1}, {2, 0, 1}, {1, 1, 2}};
   for (const Step &st : steps) {
     SCOPED_TRACE(st.mode);
     sp->team_mode = st.mode;
@@ -191,7 +193,7 @@ TEST(IndefThreads, KeptTaskPlanFollowsTheFormOfTheRun) {
     if (!changed) {
       EXPECT_EQ(sp->plan_mode, st.mode);
     }
-    if (st.mode == 2) {
+    if (st.mode == 0) {
       EXPECT_EQ(sp->ntasks, sp->nsuper);
     }
     EXPECT_TRUE(snapshot(sp) == snapshot(one.h->solver));
@@ -209,7 +211,6 @@ TEST(IndefThreads, WithoutTeamThreadsTheFactorIsBuiltSerially) {
   ASSERT_EQ(h.status, 0);
   IndefSpMat *sp = h.h->solver;
   ASSERT_EQ(sp->nthreads, 4);
-  sp->team_mode = 1;  // ask for the team even for this small matrix
   std::vector<MtTask> probe(4, MtTask{nullptr, nullptr});
   ASSERT_EQ(par_take_idle_threads(h.h->env, 4, probe.data()), 9031);
   int st = 0;
@@ -697,7 +698,7 @@ TEST(IndefThreads, GangSplitKeepsTheFactorAndTheTicks) {
     EXPECT_GT(std::count(one.snap.kinds.begin(), one.snap.kinds.end(), PIVKIND_2X2_FIRST), 0);
     for (int32_t threads : {2, 4}) {
       SCOPED_TRACE(threads);
-      const Solved s = solve(c.m, threads, c.ordering);
+      const Solved s = solve(c.m, threads, c.ordering, 7, 2);
       ASSERT_EQ(s.status, 0);
       EXPECT_TRUE(s.snap == one.snap);
       EXPECT_EQ(s.x, one.x);
@@ -711,7 +712,7 @@ TEST(IndefThreads, GangSplitKeepsTheFactorAndTheTicks) {
       for (int32_t k : {0, 1}) {
         Handle h(c.m, threads, c.ordering);
         ASSERT_EQ(h.status, 0);
-        h.h->solver->team_mode = k == 0 ? 0 : 3;
+        h.h->solver->team_mode = k == 0 ? 2 : 3;
         ASSERT_EQ(quarn_factorize(h.h, 0, 0, 0), 0);
         EXPECT_EQ(h.h->solver->team_used, 0);
         sections[k] = h.h->solver->gang_sections;

@@ -113,10 +113,11 @@ struct IndefSpMat {
   // gives supernode s a gang of helpers for its dense kernels.
   uint8_t *sn_gang;
   int32_t team_used;  // 1 when the last factorisation ran on the thread team
-  // Choice of the threaded run (tests and benchmarks set it): 0 the task
-  // plan with the choice between the team and the serial run; 1 the task
-  // plan on the team whenever it has two tasks or more; 2 the team with one
-  // supernode per task; 3 the serial run on the calling thread alone.
+  // Form of the threaded run: 0 (the record's own) the team with one
+  // supernode per task; tests and benchmarks may set 1 the task plan on the
+  // team whenever it has two tasks or more, 2 the task plan with the choice
+  // between the team and the serial run, 3 the serial run on the calling
+  // thread alone.
   int32_t team_mode;
   // Pivots of a square front whose trailing updates are delayed and applied
   // together (tests and benchmarks set it): 0 the default width, 1 every

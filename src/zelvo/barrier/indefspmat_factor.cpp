@@ -195,24 +195,27 @@ int factor_serial(ZLVENV *env, IndefSpMat *sp) {
   return st;
 }
 
-// Task plan of the threaded run. A task is a range of consecutive
-// supernodes that one thread runs in index order; any such ranges give the
-// same factor (every supernode waits for its descendants). The cost of a
-// supernode, in estimated nanoseconds, is what its thread does for it (the
-// factorisation is left-looking): a charge for its assembly and
-// bookkeeping, its front's size, the update by every descendant on its list
-// (a charge per visit plus pivots x rows x columns of the block that hits
-// it) and its own elimination.
+// Task plan of the threaded run. By default (team_mode 0) every supernode
+// is one task and a record of several threads always runs on the team; the
+// other forms are kept for the tests and benchmarks that compare against
+// it. A task is a range of consecutive supernodes that one thread runs in
+// index order; any such ranges give the same factor (every supernode waits
+// for its descendants). The cost of a supernode, in estimated nanoseconds,
+// is what its thread does for it (the factorisation is left-looking): a
+// charge for its assembly and bookkeeping, its front's size, the update by
+// every descendant on its list (a charge per visit plus pivots x rows x
+// columns of the block that hits it) and its own elimination.
 //
-// A supernode joins the task being formed when the task stays within the
-// cost limit and it cannot wait there: it has no children, or all of them
-// are in that task. Otherwise it starts a new task. Only the first
-// supernode of a task can wait, cheap subtrees numbered together and chains
-// of the tree go whole to one task, and the team's mutex and hand-off are
-// paid once per task. The run stays serial when the whole factor is cheap,
-// or when a list schedule of the plan on the team (tasks taken in order by
-// the thread that is free first, a supernode starting when its children
-// are done, a charge per task for its hand-off, the work weighted for the
+// In the planned forms a supernode joins the task being formed when the
+// task stays within the cost limit and it cannot wait there: it has no
+// children, or all of them are in that task. Otherwise it starts a new
+// task. Only the first supernode of a task can wait, cheap subtrees
+// numbered together and chains of the tree go whole to one task, and the
+// team's mutex and hand-off are paid once per task. With the choice
+// (team_mode 2) the run stays serial when the whole factor is cheap, or
+// when a list schedule of the plan on the team (tasks taken in order by the
+// thread that is free first, a supernode starting when its children are
+// done, a charge per task for its hand-off, the work weighted for the
 // slower memory of a threaded run) does not beat the serial cost by
 // kMinSpeedup.
 constexpr double kNodeCharge = 300.0;      // assembly and bookkeeping of a supernode
@@ -273,9 +276,10 @@ double supernode_cost(const IndefSpMat *sp, int32_t s, bool bound, double *split
 
 // Fills task_first/task_last/ntasks and the gang marks of the serial run;
 // returns false when the run should stay serial. scratch holds 2 x nsuper
-// doubles and nsuper int32.
+// doubles and nsuper int32 (not read in the form of one supernode per
+// task).
 //
-// In the serial run on a record of several threads, a supernode whose
+// In the serial run that the plan with the choice gives, a supernode whose
 // dense kernels large enough to split cost kGangCost or more is factored
 // with the team's idle threads as helpers of those kernels; the serial
 // run's estimate counts that part as shared by the threads (weighted as the
@@ -286,7 +290,7 @@ constexpr double kGangCharge = 3.0e4;   // borrowing the helpers and handing the
 bool plan_tasks(IndefSpMat *sp, double *scratch) {
   const int32_t ns = sp->nsuper, T = sp->nthreads;
   std::memset(sp->sn_gang, 0, size_t(ns));
-  if (sp->team_mode == 2) {
+  if (sp->team_mode == 0) {
     for (int32_t s = 0; s < ns; ++s) {
       sp->task_first[s] = s;
       sp->task_last[s] = s + 1;
@@ -298,7 +302,7 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
   double *w = scratch, *ready = scratch + ns;
   int32_t *minchild = reinterpret_cast<int32_t *>(scratch + 2 * int64_t(ns));
   double total = 0.0;
-  if (sp->team_mode == 0) {
+  if (sp->team_mode == 2) {
     // A factor whose cost bound is below the serial limit stays serial
     // without the searches of the exact estimate; its gang marks come from
     // the bound.
@@ -326,7 +330,7 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
     const int32_t par = sp->sn[s]->parent;
     if (par > s && par < ns && minchild[par] < 0) minchild[par] = s;
   }
-  if (T < 2 || (sp->team_mode == 0 && total < kSerialCost)) return false;
+  if (T < 2 || (sp->team_mode == 2 && total < kSerialCost)) return false;
   const double limit = std::max(kMinTaskCost, total / (kTasksPerThread * T));
   double freeat[kMaxModelled] = {0.0};
   const int32_t tm = std::min(T, kMaxModelled);
@@ -377,7 +381,12 @@ int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
                         int64_t(sp->nsuper)) == 0)
       return 1001;
     bool team = sp->plan_state == 2;
-    if (sp->plan_state == 0 || sp->plan_mode != sp->team_mode) {
+    if (sp->team_mode == 0) {
+      // One supernode per task, as the record was made: nothing to plan.
+      if (sp->plan_state == 0 || sp->plan_mode != 0) team = plan_tasks(sp, nullptr);
+      sp->plan_state = 2;
+      sp->plan_mode = 0;
+    } else if (sp->plan_state == 0 || sp->plan_mode != sp->team_mode) {
       double *scratch = static_cast<double *>(zlvsys_malloc(a, size_t(bytes) + 16));
       if (scratch == nullptr) return 1001;
       team = plan_tasks(sp, scratch);
