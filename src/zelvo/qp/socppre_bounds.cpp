@@ -140,13 +140,19 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const 
   return status;
 }
 
+namespace {
+// A column fixed at v leaves its square in its cone's constant: added for a
+// member, subtracted for the head.
+double folded_square(bool head, double v) { return head ? -v * v : v * v; }
+}  // namespace
+
 void socppre_fold_removed_column(PresolveState *ps, int32_t j, double v) {
   auto *pc = static_cast<PresolveCones *>(ps->cone_layer);
   if (pc == nullptr || j < 0 || j >= pc->ncols || pc->colcnt[j] <= 0) return;
   for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + pc->colcnt[j]; ++p) {
     const int32_t m = pc->conelist[p];
     const int32_t k = m < 0 ? -m - 1 : m;
-    if (k >= 0 && k < pc->nentries) pc->constant[k] += m < 0 ? -v * v : v * v;
+    if (k >= 0 && k < pc->nentries) pc->constant[k] += folded_square(m < 0, v);
   }
   // Negated, the count keeps the references while marking them folded.
   pc->colcnt[j] = -pc->colcnt[j];
@@ -178,8 +184,7 @@ int socppre_reduced_cone(const PresolveState *ps, const PresolveCones *pc, int32
     // other removal leaves cone columns alone (they are locked).
     if (j < pc->ncols && pc->colcnt[j] < 0) continue;
     if (!(ps->ub[j] - ps->lb[j] <= 1e-10)) return 1200;
-    const double v = ps->lb[j];
-    c += hd ? -v * v : v * v;
+    c += folded_square(hd, ps->lb[j]);
   }
   out->constant = c;
   return 0;

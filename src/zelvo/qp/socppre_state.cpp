@@ -591,6 +591,16 @@ int socppre_reformulate_body(ZLVENV *env, PresolveState *ps, ConeInput *ci, doub
 
 
 namespace {
+// The mixed-integer counterpart of socppre_compactcones and
+// socppre_buildreduced, run on the made problem through the change
+// operations so that the added head and constant columns are columns of
+// the state as well (the crush of a start and the disaggregation that
+// follows map them). The cones are walked, dropped and judged by the same
+// socppre_reduced_cone and socppre_cone_cols, the bounds stay on the
+// columns, and the entry map ends as each cone's position. As in the
+// continuous shape, a free column outside the cones gets no cone of its
+// own: its empty, cost-free head would leave a relaxation's dual without
+// an interior point.
 int socppre_reduced_qconstrs_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, ZLVLP *p,
                              const int32_t *col_keep, int32_t n) {
   (void)col_keep;
