@@ -133,13 +133,42 @@ TEST_F(QpsStart, AdvancedStartKeepsAComplementaryBasisOnly) {
   ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 1, 0), 0);
   EXPECT_EQ(statuses(), kept);
   expect_complementary(env, kkt);
-  // An open pair (x4 and its reduced cost both nonbasic) is not kept.
+  // A basis short of a basic member (x4 and its reduced cost both
+  // nonbasic) is not kept.
   s[4] = 0;
   load_mark_solution_valid(kkt);
   ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 1, 0), 0);
   expect_complementary(env, kkt);
   EXPECT_EQ(kkt->solution->icol[4], 0);
   EXPECT_EQ(kkt->solution->icol[14], 1);
+}
+
+// A kept basis that a run left with an open pair (a primal basic with its
+// reduced cost, another pair with neither) keeps its statuses but for the
+// pair, which is closed: the open pair's reduced cost leaves for that of
+// the pair with neither member basic.
+TEST_F(QpsStart, AdvancedStartClosesTheOpenPairOfAKeptBasis) {
+  ZLVsetintparam(env, ZLV_PARAM_CRAIND, -1);
+  make(1, 2);
+  ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 0, 0), 0);
+  int32_t *s = kkt->solution->icol;
+  int32_t p = -1, k = -1;
+  for (int32_t j = 0; j < 8; ++j) {
+    if (s[j] != 1 && p < 0) p = j;
+    if (s[j] == 1 && k < 0) k = j;
+  }
+  ASSERT_GE(p, 0);
+  ASSERT_GE(k, 0);
+  s[p] = 1;
+  s[k] = 0;
+  std::vector<int32_t> want = statuses();
+  want[size_t(10 + p)] = 3;
+  want[size_t(10 + k)] = 1;
+  load_mark_solution_valid(kkt);
+  ASSERT_EQ(qpsplx_start_basis(env, lp, kkt, 1, 0), 0);
+  EXPECT_EQ(statuses(), want);
+  expect_complementary(env, kkt);
+  EXPECT_NE(kkt->factor, nullptr);
 }
 
 TEST_F(QpsStart, QstartLpBasisBecomesTheQpsBasis) {

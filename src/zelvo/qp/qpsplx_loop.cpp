@@ -116,6 +116,8 @@ void engine_free(QpsEngine &e) { zlvsys_free(alloc_of(e), &e.full); }
 // A recorded elimination is taken again only while it lists exactly the
 // primal columns flagged fixed now, with their current bounds: bounds
 // changed since (a branching bound, another scaling) give a new list.
+// Taking the old list whatever the bounds would fix a column at a value it
+// no longer has and put the stale bounds back onto the problem.
 bool list_matches(const SimplexFixedElim &x, const int32_t *mark, const LpData *d, int32_t P) {
   int32_t k = 0;
   for (int32_t j = 0; j < P; ++j) {
@@ -517,7 +519,14 @@ int settle(QpsEngine &e) {
   return stop_code(st) ? 0 : st;
 }
 
-int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
+// Tolerance tightenings and re-inclusion attempts of the run: they carry
+// over from pass to pass, but for the unscaled re-solve, which counts from
+// 0 and hands the scaled counts back when it returns to the scaling.
+struct LoopCounts {
+  int32_t tightenings = 0, attempts = 0;
+};
+
+int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
   ZLVENV *env = e.env;
   ZLVLP *kkt = e.kkt;
   QpSimplexState *s = e.st;
@@ -526,7 +535,8 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
   const double sense = double(e.kd->objsen);
   double eprhs = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
-  int32_t resumptions = 0, tightenings = 0, attempts = 0, confirmations = 0;
+  int32_t resumptions = 0, confirmations = 0;
+  int32_t &tightenings = counts.tightenings, &attempts = counts.attempts;
   for (;;) {
     int st = qpsplx_recompute(env, kkt);
     int result = 0;
@@ -626,7 +636,9 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137) {
       continue;
     }
     // An optimum is confirmed on the true data and fresh values: a shift
-    // left over, or values drifted by the updates, resume the iterations.
+    // left over, or a candidate that the pricing's keys missed, resume the
+    // iterations (at most three times). Without it a run resumed from the
+    // basis of a stopped one can end optimal short of the optimum.
     if (kkt->solstat == 1 && confirmations < 3) {
       const bool moved = working_moved(e);
       st = settle(e);
@@ -775,6 +787,11 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   bool unscaled_tried = false, in_unscaled = false;
   double saved_markowitz = 0.0;
   int64_t counters[3] = {iterations, phase_one, third};
+  LoopCounts run_counts, saved_counts;
+  const int32_t p1017 = zlvparams_int_or(env, 1017, 0);
+  double eprhs = 1e-6, epmrk = 0.01;
+  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
+  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &epmrk);
   int result = 0;
   // A barrier point held with a QP that has no basis is crossed over to a
   // complementary basis first, on the unscaled KKT problem with its own
@@ -978,7 +995,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
             qpsplx_perturb_bounds(&e.st->perturb, env, kkt, 2);
         }
       }
-      if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137);
+      if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137, run_counts);
       result = st;
     }
     // A basis short of the second phase, or with moved bounds still on the
@@ -988,13 +1005,21 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       kkt->solstat = 3;
       e.sol->pfeas = e.sol->dfeas = 0;
     }
-    if (result == 0 && kkt->solstat != 13) e.sol->dscalar[0] = qpsplx_objective(kkt, e.clock);
+    // The objective of the final basis, unless hidden parameter 1017 at 2
+    // or more keeps the iterations' own at default thresholds.
+    const bool keep_objective = p1017 >= 2 && e.st->markowitz <= epmrk + 1e-10 && e.st->feas_tol <= eprhs;
+    if (result == 0 && kkt->solstat != 13 && !keep_objective)
+      e.sol->dscalar[0] = qpsplx_objective(kkt, e.clock);
     if (markowitz != nullptr) *markowitz = e.st->markowitz;
     bool checked_off = false;
     if (result == 0) {
       load_mark_solution_valid(kkt);
       checked_off = qpsutil_check_unscaled_infeas(env, kkt) != 0;
     }
+    // The fixed columns' bounds go back onto their basic values whatever
+    // the status: a stopped or infeasible run keeps the point it reached,
+    // and without its bound a basic fixed column would be reported off its
+    // fixed value (and the objective computed from the point with it).
     eliminate_undo(e);
     w->obj_offset = e.kd->objoffset;
     // Restarts: once without scaling for an optimum the final check
@@ -1003,6 +1028,8 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
         ouris_is_scaled(kkt) && e.st->open_pair < 0 && qpsplx_copy_basis_only(env, qp) == 0) {
       unscaled_tried = in_unscaled = true;
       saved_markowitz = e.st->markowitz;
+      saved_counts = run_counts;
+      run_counts = LoopCounts{};
       scaind = -1;
       keep_basis = 1;
       for (int k = 0; k < 3; ++k) counters[k] = e.sol->lscalar[k];
@@ -1011,6 +1038,8 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     if (result == 1256 && in_unscaled) {
       in_unscaled = false;
       scaind = scaind0;
+      run_counts = saved_counts;
+      // The state's tolerances are those of its reset at the pass's start.
       if (markowitz != nullptr) *markowitz = saved_markowitz;
       for (int k = 0; k < 3; ++k) counters[k] = e.sol->lscalar[k];
       continue;

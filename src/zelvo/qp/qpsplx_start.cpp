@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -49,6 +50,25 @@ bool complementary(const Start &c) {
   for (int32_t v = c.P; v < c.K; ++v)
     if (c.stat[v] != 1) return false;
   return true;
+}
+
+// The open pair of a kept basis: the one primal variable that is basic
+// together with its reduced cost while some other pair has neither member
+// basic, all row duals basic; -1 when the basis has no such form.
+int32_t open_pair_of(const Start &c) {
+  int32_t both = -1, nboth = 0, nneither = 0;
+  for (int32_t v = 0; v < c.P; ++v) {
+    const bool x = c.stat[v] == 1, d = c.stat[c.K + v] == 1;
+    if (x && d) {
+      both = v;
+      ++nboth;
+    } else if (!x && !d) {
+      ++nneither;
+    }
+  }
+  for (int32_t v = c.P; v < c.K; ++v)
+    if (c.stat[v] != 1) return -1;
+  return nboth == 1 && nneither == 1 ? both : -1;
 }
 
 // The crash: logicals, row duals and the structural reduced costs basic,
@@ -213,9 +233,22 @@ int qpsplx_start_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int32_t advanced, int
   bool have = false;
   if (ouris_has_qp_simplex_solution(kkt) && sol->irow != nullptr) {
     load_clear_solution_valid(kkt);
-    // A kept basis must still be complementary (a run stopped with an
-    // open pair is not): otherwise a basis is made as without one.
+    // A kept basis must be complementary. One that a run left with an open
+    // pair has the pair closed (the state's reset lost it, and iterations
+    // on it would take the basis as complementary); any other is replaced
+    // by a basis made as without one.
     have = advanced != 0 && complementary(c);
+    if (advanced != 0 && !have && qp->qpdata != nullptr && qp->qpdata->kkt == kkt) {
+      const int32_t p = open_pair_of(c);
+      if (p >= 0) {
+        state->open_pair = p;
+        // The closing discards the factor; the pass factors the new basis.
+        int st = qpsplx_close_pair(env, qp);
+        if (st == 0 && kkt->factor == nullptr) st = lu_ensure_factor(env, kkt);
+        if (st != 0) return st;
+        have = complementary(c);
+      }
+    }
   }
   if (!have) freezer_invalidate(env, kkt, 55);
   if (!have && advanced == 0) {
