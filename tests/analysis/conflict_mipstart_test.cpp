@@ -105,6 +105,36 @@ TEST(MipStartConflict, FeasibleStartAndGroups) {
   EXPECT_EQ(ZLVgetnummipstarts(e.env, e.lp), 3);
 }
 
+// After the problem has been optimised (status optimal) the start is still
+// what is tested: a start that cannot be completed has its conflict, a start
+// that completes has none; a result for one start is no answer for another.
+TEST(MipStartConflict, OptimisedProblemTestsTheStart) {
+  Env e;
+  ASSERT_NO_FATAL_FAILURE(load(e));
+  ASSERT_EQ(ZLVmipopt(e.env, e.lp), 0);
+  // The solve left its solutions as starts: the test starts replace them.
+  ASSERT_EQ(ZLVdelmipstarts(e.env, e.lp, 0, ZLVgetnummipstarts(e.env, e.lp) - 1), 0);
+  ASSERT_NO_FATAL_FAILURE(add_starts(e));
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), ZLV_STAT_MIP_OPTIMAL);
+  for (int start : {0, 1}) {
+    int rows = -1, cols = -1;
+    ASSERT_EQ(ZLVrefinemipstartconflict(e.env, e.lp, start, &rows, &cols), 0) << start;
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), kMinimal) << start;
+    EXPECT_EQ(rows, 1) << start;
+    EXPECT_EQ(cols, 0) << start;
+  }
+  const double pref[] = {1, 1};
+  const ZLVNNZ gbeg[] = {0, 1};
+  const int gind[] = {0, 3};
+  const char gtype[] = {kRow, kRow};
+  ASSERT_EQ(ZLVrefinemipstartconflictext(e.env, e.lp, 1, 2, 2, pref, gbeg, gind, gtype), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), kMinimal);
+  // The same groups for the start that completes: no conflict.
+  ASSERT_EQ(ZLVrefinemipstartconflictext(e.env, e.lp, 2, 2, 2, pref, gbeg, gind, gtype), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), kFeasible);
+  EXPECT_EQ(ZLVgetnummipstarts(e.env, e.lp), 3);
+}
+
 // Argument errors: an index outside the starts (also on a problem without
 // any), a problem that is not a MIP, a problem of another environment.
 TEST(MipStartConflict, Errors) {

@@ -226,7 +226,10 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
     set_aside(env, lp, &a);
     const int32_t alg = zlvparams_int_or(env, ZLV_PARAM_CONFLICTALG, 0);
     const bool adv = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0;
-    if (adv && feasible_status(lp->solstat) && !(lp->solstat == 30 && alg == 7)) {
+    // The feasible-status shortcut is for the problem itself: in the MIP-start
+    // mode the problem's status (say optimal) says nothing about whether the
+    // start can be completed, so the start is always tested.
+    if (adv && alg != 7 && feasible_status(lp->solstat)) {
       lp->solstat = 30;
     } else {
       warn_and_pool(env, &a);
@@ -351,7 +354,13 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
     }
     std::vector<int32_t> stat(static_cast<size_t>(ngroups > 0 ? ngroups : 1));
     bool done = false;
-    if (s == 0 && explain_result(lp) != nullptr && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+    const int32_t alg = zlvparams_int_or(env, ZLV_PARAM_CONFLICTALG, 0);
+    // As in the plain refinement, a result is reused only outside the
+    // MIP-start mode: a result of another start (or of the problem itself)
+    // is no answer for this start.
+    const ConflictResult *prev = explain_result(lp);
+    if (s == 0 && prev != nullptr && alg != 7 && prev->mode != 7 &&
+        zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
         explain_same_request(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype)) {
       done = true;
       if (explain_result(lp)->status == 31) lp->solstat = 31;
@@ -359,9 +368,8 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
         s = explain_refine_again(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
                                  stat.data());
     }
-    const int32_t alg = zlvparams_int_or(env, ZLV_PARAM_CONFLICTALG, 0);
-    if (s == 0 && !done && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
-        feasible_status(lp->solstat) && !(lp->solstat == 30 && alg == 7)) {
+    if (s == 0 && !done && alg != 7 && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
+        feasible_status(lp->solstat)) {
       lp->solstat = 30;
       done = true;
     }
