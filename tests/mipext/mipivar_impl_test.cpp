@@ -81,6 +81,47 @@ TEST_F(IndImpl, DirectAndDerivedImplications) {
   EXPECT_TRUE(has(e, "0=1 -> 2 U 6.000000")) << ::testing::PrintToString(e);
 }
 
+TEST_F(IndImpl, EveryConditionFeedsDerivedImplications) {
+  // z = x0; x1..xK continuous in [0, 10] in the long row sum x <= 10.5,
+  // each with the condition (z = 1) xk >= 4; then y, w in [0, 10] with
+  // y + w <= 10 and the last condition (z = 1) y >= 3, which derives w <= 7
+  // however much the long row cost before it.
+  constexpr int K = 1500;
+  const int y = K + 1, w = K + 2, n = K + 3;
+  std::vector<double> obj(n, 0.0), lb(n, 0.0), ub(n, 10.0);
+  std::string ct(size_t(n), 'C');
+  ub[0] = 1;
+  ct[0] = 'B';
+  ASSERT_EQ(ZLVnewcols(handle, lp, n, obj.data(), lb.data(), ub.data(), ct.c_str(), nullptr), 0);
+  std::vector<int> ind;
+  for (int k = 1; k <= K; ++k) ind.push_back(k);
+  ind.push_back(y);
+  ind.push_back(w);
+  const std::vector<double> val(ind.size(), 1.0);
+  const double rhs[2] = {10.5, 10};
+  const char sense[2] = {'L', 'L'};
+  const ZLVNNZ beg[2] = {0, K};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, int(ind.size()), rhs, sense, beg, ind.data(), val.data(), nullptr,
+                       nullptr),
+            0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  IndicatorSet *set = nullptr;
+  ASSERT_EQ(mipivar_create(env, K + 1, &set), 0);
+  for (int k = 1; k <= K; ++k) ASSERT_EQ(mipivar_add(env, set, 0, k, 0, 'G', 4.0, -1, nullptr), 0);
+  ASSERT_EQ(mipivar_add(env, set, 0, y, 0, 'G', 3.0, -1, nullptr), 0);
+  lp->lpdata->indset = set;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, 1, n), 0);
+  mipsoln_replace_impltable(env, st, t);
+  table = t;
+  ASSERT_EQ(mipivar_implications(env, lp, st, set), 0);
+  EXPECT_TRUE(has(entries(), "0=1 -> " + std::to_string(w) + " U 7.000000"));
+}
+
 TEST_F(IndImpl, ConditionsOnIntegerColumnsRoundAtTheRoot) {
   // On the integer y: (z = 1) y <= 2.5 becomes y <= 2; (z = 1) y = 1.5 can
   // never hold, so z is fixed at 0 globally.

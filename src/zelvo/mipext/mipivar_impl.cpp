@@ -144,11 +144,7 @@ static int mipivar_implications_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState
     best_u[size_t(j)] = ub[j];
     best_l[size_t(j)] = lb[j];
   }
-  // Rows shared by many linear columns would make this quadratic: the
-  // derivation stops at a work budget of its own (fewer implications, all
-  // of them valid).
-  const uint64_t budget = work + 100 * (uint64_t(rbeg[size_t(m)]) + uint64_t(set->count)) + 1000000;
-  for (int32_t i = 0; i < set->count && work < budget; ++i) {
+  for (int32_t i = 0; i < set->count; ++i) {
     const int32_t z = set->indcol[i], s = set->lincol[i];
     if (skipped(set, i) || z < 0 || z >= n || s < 0 || s >= n || ub[z] - lb[z] < kTiny) continue;
     const int32_t literal = 2 * z + active_value(set, i);
