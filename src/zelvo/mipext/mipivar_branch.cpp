@@ -251,7 +251,7 @@ void mipivar_branch_penalties(ZLVENV *env, ZLVLP *lp, const IndicatorSet *set, i
         if (v == 0) return;
         double cost;
         if (marks[s] == 0) {
-          cost = v * std::fabs(reduced_cost(s));
+          cost = v * reduced_cost(s);
         } else {
           double rd = 0, ru = 0;
           ratio(s, &rd, &ru);
