@@ -183,6 +183,22 @@ TEST_F(GcTest, DeleteByFlagsAndRange) {
   for (int k = 6; k <= 9; ++k) EXPECT_EQ(mipbblin_gc_count(env, lp, k), 0);
 }
 
+// The element of (kind, index) and the records of an empty range: the
+// element reached by index is the one added; any index outside the kind
+// answers 1200, and an empty range of the column kinds copies nothing.
+TEST_F(GcTest, ElementByIndexAndEmptyRanges) {
+  ASSERT_EQ(add_ind(2, 3, "first"), 0);
+  ASSERT_EQ(add_ind(4, 5), 0);
+  GcElement *e = nullptr;
+  ASSERT_EQ(mipbblin_gc_getlingc(env, lp, GC_KIND_INDICATOR, 1, &e), 0);
+  EXPECT_EQ(e, block()->kinds[GC_KIND_INDICATOR].elements[1]);
+  for (const auto &[kind, index] : {std::pair{GC_KIND_INDICATOR, 2}, std::pair{GC_KIND_INDICATOR, -1},
+                                    std::pair{GC_KIND_PWL, 0}, std::pair{3, 0}})
+    EXPECT_EQ(mipbblin_gc_getlingc(env, lp, kind, index, &e), 1200) << kind << " " << index;
+  void *out[1] = {};
+  for (int kind : {1, 2}) EXPECT_EQ(mipbblin_getgconstrs(env, lp, kind, 1, 0, out), 0) << kind;
+}
+
 TEST_F(GcTest, CopyRenumbersAndKeepsNames) {
   ASSERT_EQ(add_ind(2, 3, "first"), 0);
   ASSERT_EQ(add_ind(4, 5), 0);

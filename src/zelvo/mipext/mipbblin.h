@@ -113,6 +113,8 @@ int32_t mipbblin_gc_count_block(ZLVENV *env, const ZLVLP *lp, const GconstrBlock
 NameSet *mipbblin_gc_get(const GconstrBlock *block, int32_t kind);
 GcElement *mipbblin_gc_element(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index);
 int mipbblin_gc_getdata(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, void **result);
+// Stores the element of (kind, index); 1200 on a failed range check.
+int mipbblin_gc_getlingc(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, GcElement **result);
 const char *mipbblin_gc_getname(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index);
 int mipbblin_gc_setname(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, const char *name);
 int mipbblin_gc_index_by_name(ZLVENV *env, ZLVLP *lp, int32_t kind, const char *name,

@@ -93,6 +93,16 @@ int mipbblin_gc_getdata(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, voi
   return 0;
 }
 
+int mipbblin_gc_getlingc(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index, GcElement **result) {
+  GconstrBlock *b = block_of(lp);
+  const int32_t n = b != nullptr && kind >= GC_KIND_INDICATOR && kind < b->nkinds ? b->kinds[kind].count : 0;
+  if (!api_check_range(env, "ZLVPgcGetLinGC", index, index, 0, n)) return 1200;
+  if (result == nullptr) return 1004;
+  mipbblin_apply_colmap(b, detmt_env_clock(env));
+  *result = b->kinds[kind].elements[index];
+  return 0;
+}
+
 const char *mipbblin_gc_getname(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t index) {
   if (kind == GC_KIND_SOS) {
     const SosRecord *sos = lp->lpdata->sos;
@@ -192,6 +202,7 @@ int mipbblin_getgconstrs(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t begin, in
   GconstrBlock *b = block_of(lp);
   if (b == nullptr || kind >= b->nkinds) return 1200;
   if (!api_check_range(env, "ZLVgetgconstrs", begin, end, 0, b->kinds[kind].count)) return 1200;
+  if (end < begin) return 0;
   const GcKindOps *ops = ops_of(kind);
   if (ops == nullptr || ops->copy == nullptr) return 1003;
   mipbblin_apply_colmap(b, detmt_env_clock(env));
@@ -271,6 +282,8 @@ int mipbblin_gc_delset(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t *flags) {
   } else if (kind == GC_KIND_SOS) {
     s = mipload_delsetsos(env, lp, flags);
   } else if (kind == GC_KIND_QCONSTRS) {
+    // Deleting nothing and answering 0 would report a failure as success:
+    // the flagged constraints are deleted, as the range deletion does.
     // Runs of flagged constraints go from the last one down, so that the
     // earlier indices stay valid; the flags become the new indices.
     const int32_t n = load_link_qc_count(lp);
