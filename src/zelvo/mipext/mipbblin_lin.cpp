@@ -17,6 +17,7 @@
 #include "zelvo/presolve/preind.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -42,7 +43,7 @@ void roll_back(ZLVENV *env, ZLVLP *lp) {
   if (b == nullptr || b->snap_cols < 0) return;
   if (cache_sync_lp(env, lp) != 0 && lp->lpdata->cache != nullptr)
     cache_clear(env, lp->lpdata->cache);
-  const int32_t cols = b->snap_cols, rows = b->snap_rows, nsos = b->snap_sos;
+  const int32_t cols = b->snap_cols, rows = b->snap_rows, nsos = b->snap_sos, nqc = b->snap_qcons;
   int32_t snaps[GC_NKINDS];
   for (int32_t k = 0; k < GC_NKINDS; ++k) snaps[k] = k < b->nkinds ? b->kinds[k].snap_count : 0;
   for (int32_t k = GC_KIND_INDICATOR; k < GC_NKINDS && lp->lpdata->gconstr != nullptr; ++k) {
@@ -51,6 +52,8 @@ void roll_back(ZLVENV *env, ZLVLP *lp) {
   }
   if (sos_count(lp) > nsos) mipload_delsos(env, lp, nsos, sos_count(lp) - 1);
   if (lp->lpdata->rows > rows) uchange_delrows_core(env, lp, rows, lp->lpdata->rows - 1);
+  const int32_t qc = load_link_qc_count(lp);
+  if (qc > nqc) socpload_delqconstrs(env, lp, nqc, qc - 1);
   if (lp->lpdata->cols > cols) uchange_delcols_core(env, lp, cols, lp->lpdata->cols - 1);
 }
 
@@ -156,6 +159,10 @@ int mipbblin_linearize(ZLVENV *env, ZLVLP *lp, double **point, int32_t mode,
     preind = 0;
   } else {
     int s = full_prepare(env, lp, preind, options, &row_flags, &flag_rows);
+    // A failure here comes before this call's snapshot: the block's counts
+    // are from an earlier call (or 0 at creation), and rolling back to them
+    // would delete the model's own columns and rows, so nothing is rolled
+    // back.
     if (s != 0) {
       zlvsys_free(env->allocator, &row_flags);
       return s;
@@ -278,7 +285,9 @@ int mipbblin_linearized_copy(ZLVENV *env, ZLVLP *lp, ZLVLP **result) {
   if (s != 0) return s;
   // Keeping indicator and piecewise-linear constraints, the linearisation
   // changes only min and max constraints: without them the copy would
-  // equal the problem, so none is made.
+  // equal the problem, so none is made. With them a copy is made also for
+  // a problem without integer columns, whose min and max constraints the
+  // file formats could not hold.
   const bool needed = has_kind(lp, GC_KIND_MIN) || has_kind(lp, GC_KIND_MAX);
   if (!needed) {
     *result = lp;
