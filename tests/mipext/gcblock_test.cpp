@@ -35,6 +35,31 @@ TEST(GcNode, ActivityRoundsOutward) {
   EXPECT_EQ(lo, -1e20);
 }
 
+TEST_F(GcTest, IntegralFormAndItsGcd) {
+  // 4 x + 6 y: gcd 2 over integer columns; not integral with y continuous,
+  // nor without column types; a form of negligible coefficients has gcd 0.
+  GcLinExpr f{};
+  const int32_t ind[] = {0, 1};
+  const double val[] = {4, 6};
+  ASSERT_EQ(mipbblin_vec_set(env, &f, nullptr, 2, ind, val), 0);
+  struct Case {
+    const char *types;
+    int answer;
+    double gcd;
+  };
+  for (const Case c : {Case{"II", 1, 2}, Case{"BN", 1, 2}, Case{"IC", 0, 0}, Case{nullptr, 0, 0}}) {
+    double g = -1;
+    EXPECT_EQ(mipbblin_linexpr_gcd(env, &f, c.types, &g), c.answer) << (c.types ? c.types : "none");
+    EXPECT_EQ(g, c.gcd) << (c.types ? c.types : "none");
+  }
+  const double tiny[] = {1e-12, -1e-11};
+  ASSERT_EQ(mipbblin_vec_set(env, &f, nullptr, 2, ind, tiny), 0);
+  double g = -1;
+  EXPECT_EQ(mipbblin_linexpr_gcd(env, &f, "CC", &g), 1);
+  EXPECT_EQ(g, 0.0);
+  mipbblin_vec_free(env, &f);
+}
+
 TEST_F(GcTest, NodeFillAndAppend) {
   GcIndexList list;
   ASSERT_EQ(mipbblin_ivec_init(env, &list, 4), 0);

@@ -50,6 +50,10 @@ double mipbblin_linexpr_dot_known(const GcLinExpr *form, const double *x, const 
                                   int *all_known, DetClock *clock);
 void mipbblin_linexpr_mark(const GcLinExpr *form, int32_t *flags, DetClock *clock);
 double mipbblin_linexpr_meanabs(const GcLinExpr *form, DetClock *clock);
+// 1 with the gcd of the significant coefficients when they all lie on
+// integer columns and their gcd is integral (gcd 0 when none is
+// significant); otherwise, and without column types, 0 with gcd 0.
+int mipbblin_linexpr_gcd(ZLVENV *env, const GcLinExpr *form, const char *ctype, double *gcd);
 // Activity bounds over [lb, ub] with each contribution rounded outward;
 // infinite contributions give -1e20 / 1e20. Returns the maximum.
 double mipbblin_linexpr_activity(int32_t count, const int32_t *indices, const double *values,

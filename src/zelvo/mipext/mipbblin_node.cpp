@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -246,6 +247,21 @@ double mipbblin_linexpr_meanabs(const GcLinExpr *form, DetClock *clock) {
   for (int32_t i = 0; i < form->count; ++i) sum += std::abs(form->values[i]);
   detclock_charge(clock, uint64_t(form->count));
   return sum / form->count;
+}
+
+int mipbblin_linexpr_gcd(ZLVENV *env, const GcLinExpr *form, const char *ctype, double *gcd) {
+  *gcd = 0.0;
+  if (ctype == nullptr) return 0;
+  int integral = 0;
+  double g = 0.0;
+  // Indices are columns of the problem (negative ones are not integer
+  // columns, so they make the form non-integral).
+  if (miputil_rowgcd(env, form->count, form->indices, form->values, 0, nullptr, nullptr, nullptr, ctype,
+                     INT32_MAX, &integral, &g) != 0 ||
+      integral == 0)
+    return 0;
+  *gcd = g;
+  return 1;
 }
 
 double mipbblin_linexpr_activity(int32_t count, const int32_t *indices, const double *values,
