@@ -210,7 +210,9 @@ int mipsocp_build_record(ZLVENV *env, ZLVLP *lp, MipConeRecord **out) {
   std::vector<int32_t> pos(size_t(n), -1);
   // Substitution: a member defined by a two-entry equality row with zero
   // right-hand side (its only entry) stands for a multiple of the row's
-  // other column.
+  // other column. The row must be an equality: an inequality bounds the
+  // member on one side only, and the substituted cone (with its cuts)
+  // would cut off feasible points.
   for (int32_t k = 0; k < ncones; ++k) {
     const int64_t b0 = r->conebeg[k], e0 = r->conebeg[k + 1];
     bool stopped = false;
