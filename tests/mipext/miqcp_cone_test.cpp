@@ -220,6 +220,12 @@ TEST_F(MiqcpCone, TangentCutsByMode) {
   ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, skew, 1e3, 1, &viol, &ncuts, nullptr, &nviol), 0);
   EXPECT_EQ(ncuts, 0);
   EXPECT_EQ(nviol, 1);
+  // Violated by 5e-4 at a norm of 1000: too little relative to the norm
+  // for a mode-1 cut, but a violated cone all the same.
+  const double far[3] = {600, 800, 1000 - 5e-4};
+  ASSERT_EQ(mipsocpoa_separate_cones(env, rec, list, far, 1e10, 1, &viol, &ncuts, nullptr, &nviol), 0);
+  EXPECT_EQ(ncuts, 0);
+  EXPECT_EQ(nviol, 1);
 }
 
 // The search's cone cuts come from the state's cone record when it holds

@@ -503,7 +503,7 @@ int mipsocpoa_separate_cones(ZLVENV *env, const MipConeRecord *rec, CutList *lis
     if (mode >= 3) cut = true;
     else if (mode == 2) cut = v > -1e8 || v / M > t;
     else cut = v / M > t && (mode >= 1 || prev == 1e75 || v > 10000 || v < 0.5 * prev);
-    const bool violated = v / M > t;
+    const bool violated = v > rec->tolerance;
     bool taken = false;
     if (cut) {
       ind.clear();
