@@ -54,9 +54,7 @@ namespace {
 constexpr int kConeCut = 28;
 constexpr double kRatio = 1e10;
 constexpr int32_t kPointRounds = 20;
-// Hidden barrier settings of quadratically constrained solves: the
-// refinement tolerance, and the two switches the node QCP solves set.
-constexpr int kHiddenQcpTol = 3032;
+// Hidden barrier switches the continuous-copy solves set.
 constexpr int kHiddenQcp3030 = 3030;
 constexpr int kHiddenQcp3015 = 3015;
 
@@ -755,14 +753,13 @@ int mipsocpoa_barrier_solve(ZLVENV *env, ZLVLP *copy, int32_t *resolved, double 
   if (resolved != nullptr) *resolved = 0;
   if (env == nullptr || copy == nullptr || copy->lpdata == nullptr) return 1004;
   ScopedParams saved(env, {ZLV_PARAM_ADVIND, ZLV_PARAM_PREIND, ZLV_PARAM_REDUCE, ZLV_PARAM_AGGIND, kHiddenQcp3030,
-                           kHiddenQcp3015, kHiddenQcpTol, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
+                           kHiddenQcp3015, ZLV_PARAM_BARQCPEPCOMP, ZLV_PARAM_DETTILIM});
   if (tick_limit > 0 && tick_limit < saved.saved_dbl(ZLV_PARAM_DETTILIM, 1e75))
     zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, tick_limit);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
   zlvparams_set_int(env, ZLV_PARAM_PREIND, 1);
   zlvparams_set_int(env, ZLV_PARAM_REDUCE, int32_t(saved.saved_int(ZLV_PARAM_REDUCE, 3)) | 1);
   zlvparams_set_int(env, ZLV_PARAM_AGGIND, 1);
-  if (saved.saved_dbl(kHiddenQcpTol, 0.0) == 0.0) zlvparams_set_dbl(env, kHiddenQcpTol, 0.01);
   zlvparams_set_int(env, kHiddenQcp3030, 1);
   zlvparams_set_int(env, kHiddenQcp3015, 3);
   const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
