@@ -24,6 +24,7 @@
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -705,8 +706,13 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
       const ZLVLONG label = 1;
       ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 1, &col, &label), 0);
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+      // The bound rows of the columns' own bounds: presolve off, so the
+      // blocks do not receive propagated bounds.
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
       results.clear();
-      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      const int run = ZLVbendersopt(handle, lp);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+      ASSERT_EQ(run, 0) << errors;
       EXPECT_EQ(ZLVgetstat(handle, lp), expected_status) << results;
       const BendersSubproblemList *list = lp->benders->subproblems;
       ASSERT_NE(list, nullptr);
@@ -1497,6 +1503,45 @@ TEST_F(BendersTest, PlainSearchAfterADecompositionIsPresolved) {
 // that carries a completion's value when the root loop's best completed
 // solution is posted: the Benders heuristic's submissions (source 60) are
 // accepted, and the search still ends at the plain optimum.
+// With presolve on, the blocks take the propagated bounds: min x + y with
+// x binary (master), y free (subproblem) and y + x >= 2 gives y >= 1, so
+// the subproblem's objective has the lower bound 1; without presolve y
+// keeps its infinite bound and the subproblem has none.
+TEST_F(BendersTest, BlocksTakeThePresolvedBounds) {
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    int status = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &status, "bounds");
+    ASSERT_EQ(status, 0);
+    probs.push_back(lp);
+    const double obj[2] = {1, 1}, lb[2] = {0, -ZLV_INFBOUND}, ub[2] = {1, ZLV_INFBOUND};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "BC", nullptr), 0);
+    const double rhs = 2, val[2] = {1, 1};
+    const int ind[2] = {0, 1};
+    const ZLVNNZ beg = 0;
+    const char sense = 'G';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, preind), 0);
+    ZLVLP *p = lp;
+    ASSERT_EQ(cache_sync_lp(env, p), 0);
+    ASSERT_EQ(zlvbenders_partition(env, p, 0, 0), 0);
+    BendersPartition *part = p->benders;
+    BendersSubproblemList *list = nullptr;
+    BendersMaster *master = nullptr;
+    ASSERT_EQ(zlvbenders_build_decomposition(env, p, &part->num_subproblems, part->assignment, &list, 1e75,
+                                             &master),
+              0)
+        << errors;
+    ASSERT_NE(list, nullptr);
+    const BendersSubproblem *sp = list->items[0];
+    EXPECT_EQ(sp->bound_valid, preind);
+    if (preind) EXPECT_NEAR(sp->obj_lower_bound, 1.0, 1e-9);
+    zlvbenders_free_master(env, &master);
+    zlvbenders_free_subproblems(env, &list);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+}
+
 TEST_F(BendersTest, HeuristicSubmissionsAreAccepted) {
   const Facility m = make_facility(10, 20, 11, true, true);
   const double expected = plain_optimum(m, true);

@@ -21,6 +21,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -494,7 +495,8 @@ void free_rows(ZLVENV *env, RowBuffer *r) {
 
 }  // namespace
 
-// The cutoff is not used: the blocks receive the problem's own bounds.
+// The cutoff is not used: its callers have none to give (they pass 1e75,
+// with which the objective tightening does nothing).
 int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment,
                                    BendersSubproblemList **list_out, double,
                                    BendersMaster **master_out) {
@@ -513,6 +515,24 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
   const int32_t T = zlvparams_int_or(env, 1516, 0);
   [&] {
     if ((s = read_source(env, lp, &d)) != 0) return;
+    // With presolve on, the blocks receive the bounds the basic presolve
+    // derives. A propagation that proves the problem infeasible leaves the
+    // problem's own bounds, with which the solve finds that itself.
+    if (d.n > 0 && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0) {
+      double *plb = alloc_array<double>(env, d.n, false), *pub = alloc_array<double>(env, d.n, false);
+      int t = plb == nullptr || pub == nullptr ? kOutOfMemory
+                                               : presolve_basicpresolve(env, lp, nullptr, nullptr, plb, pub, nullptr);
+      if (t == 0) {
+        std::memcpy(d.lb, plb, sizeof(double) * size_t(d.n));
+        std::memcpy(d.ub, pub, sizeof(double) * size_t(d.n));
+      }
+      zlvsys_free(alloc(env), &plb);
+      zlvsys_free(alloc(env), &pub);
+      if (t == kOutOfMemory) {
+        s = t;
+        return;
+      }
+    }
     if ((s = compact_labels(env, d.n, assignment, &k)) != 0) return;
     rowblock = alloc_array<int32_t>(env, d.m);
     within = alloc_array<int32_t>(env, d.n);
