@@ -170,13 +170,8 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
     // Cone models: the whole panel at once, through the factor's plan.
     double *piv = e->pivots + j;
     edfactor_link->socpadat_cones(e, j, c, w, R, e->posmap, nullptr, piv, B, clk);
-    for (int32_t i = 0; i < w; ++i) {
-      if (piv[i] == 0.0 && dc != nullptr && dc->kind == 1) {
-        piv[i] = 1e-8;
-        B[int64_t(i) * (i + 1) / 2 + i] += 1e-8;
-      }
-      if (e->diag != nullptr) e->diag[j + i] = piv[i];
-    }
+    if (e->diag != nullptr)
+      for (int32_t i = 0; i < w; ++i) e->diag[j + i] = piv[i];
     return;
   }
   for (int32_t i = 0; i < w; ++i) {
@@ -190,7 +185,8 @@ void edfactor_assemble(CholeskyEngine *e, int32_t j, int32_t c, int32_t w, const
     else
       baradat_column(req, j + i, work, clk);
     double x = work[j + i];
-    if (x == 0.0 && dc != nullptr && dc->kind == 1) x = work[j + i] = 1e-8;
+    const bool normal = req->qdata == nullptr && req->qcdata == nullptr && req->conedata == nullptr;
+    if (normal && x == 0.0 && dc != nullptr && dc->kind == 1) x = work[j + i] = 1e-8;
     e->pivots[j + i] = x;
     if (e->diag != nullptr) e->diag[j + i] = x;
     for (int32_t p = i; p < w; ++p) B[int64_t(p) * (p + 1) / 2 + i] += work[R[p]];
