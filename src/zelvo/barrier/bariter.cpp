@@ -106,6 +106,8 @@ void bariter_log(ZLVENV *env, BarrierModel *model, int64_t iter) {
   const BarrierIterate *it = model->iterate;
   const BarrierWork *w = model->work;
   const double off = model->problem->objoffset;
+  // Printing costs no ticks: the log must not move the tick count.
+  DetUncostedScope uncosted(env);
   ZLVCHNL *ch = env_results_channel(env);
   if (iter == 0)
     message_printf(env, ch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj",
@@ -266,6 +268,9 @@ void bariter_snap_to_bounds(ZLVENV *env, BarrierModel *model) {
     }
     it->x[j] = target;
   };
+  // Only finite bounds are tried: a move to an infinite bound passes the
+  // cost test whenever the cost has the right sign, and a column without
+  // entries would then be set to -1e20 or 1e20.
   for (int32_t j = 0; j < n; ++j) {
     if (bp->lb[j] > -kInf) try_move(j, bp->lb[j]);
     if (bp->ub[j] < kInf) try_move(j, bp->ub[j]);
