@@ -15,7 +15,7 @@ using namespace zelvo_test;
 namespace {
 
 struct Products {
-  std::vector<double> ax, axdir, aty, dax, daty;
+  std::vector<double> ax, axdir, aty, atyskip, dax, daty;
 };
 
 double slack(char s) { return s == 'L' ? 1.0 : s == 'G' ? -1.0 : 0.0; }
@@ -24,11 +24,13 @@ Products run(CholSystem &s, const std::vector<double> &x, const std::vector<doub
              const std::vector<int32_t> &marks) {
   BarrierProblem *p = s.bp();
   const size_t n = size_t(p->ncols), m = size_t(p->rows);
+  // The skipping product leaves the entries of marked columns as they were.
   Products r{std::vector<double>(m), std::vector<double>(m), std::vector<double>(n + m),
-             std::vector<double>(m), std::vector<double>(n + m)};
+             std::vector<double>(n + m, -7.5), std::vector<double>(m), std::vector<double>(n + m)};
   barmatve_ax(s.env, s.model, r.ax.data(), x.data());
   barmatve_ax_dir(s.env, s.model, r.axdir.data(), x.data(), marks.data());
   barmatve_aty(s.env, s.model, r.aty.data(), y.data());
+  barmatve_aty_skip(s.env, s.model, r.atyskip.data(), y.data(), marks.data());
   barmatve_dense_update(s.env, s.model, r.dax.data(), r.daty.data(), x.data(), y.data());
   return r;
 }
@@ -76,6 +78,10 @@ TEST(BarMatve, SerialAndSplitProductsMatchTheColumns) {
     expect_near_all(r.ax, ax, "ax");
     expect_near_all(r.axdir, axdir, "ax over unmarked columns");
     expect_near_all(r.aty, aty, "aty");
+    std::vector<double> atyskip = aty;
+    for (int32_t j = 0; j < n; ++j)
+      if (marks[size_t(j)] == 1) atyskip[size_t(j)] = -7.5;
+    expect_near_all(r.atyskip, atyskip, "aty over unmarked columns");
     expect_near_all(r.dax, ax, "one-sweep ax");
     expect_near_all(r.daty, aty, "one-sweep aty");
     // The split forms add their partial sums in worker order: a second run
@@ -86,7 +92,11 @@ TEST(BarMatve, SerialAndSplitProductsMatchTheColumns) {
     EXPECT_EQ(again.dax, r.dax);
     EXPECT_EQ(again.daty, r.daty);
     if (workers == 1) first = r;
-    else EXPECT_EQ(r.aty, first.aty);  // every entry written by one worker
+    else {
+      // every entry written by one worker
+      EXPECT_EQ(r.aty, first.aty);
+      EXPECT_EQ(r.atyskip, first.atyskip);
+    }
   }
 }
 

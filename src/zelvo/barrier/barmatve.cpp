@@ -216,16 +216,22 @@ void barmatve_ax(ZLVENV *env, BarrierModel *model, double *out, const double *v)
   detclock_charge(barinit_clock(env), uint64_t(ax_rows(bp, 0, bp->rows, out, v)));
 }
 
-int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0,
-                           int32_t r1, double *out, const double *in) {
+namespace {
+
+// A'in over columns [c0, c1), skipping marked columns, and the slack
+// entries of rows [r0, r1). The contiguous-column case only in the plain
+// product.
+int64_t aty_columns(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+                    double *out, const double *in, const int32_t *marks, bool contiguous) {
   const int32_t n = bp->ncols;
   int64_t work = 0;
   for (int32_t j = c0; j < c1; ++j) {
+    if (marks != nullptr && marks[j] == 1) continue;
     double t = 0.0;
     const int64_t b = bp->colbeg[j], e = bp->colend[j];
     if (bp->unitcol[j]) {
       for (int64_t q = b; q < e; ++q) t += in[bp->rowind[q]];
-    } else if (is_contiguous(bp, j)) {
+    } else if (contiguous && is_contiguous(bp, j)) {
       const double *seg = in + bp->rowind[b];
       for (int64_t q = b; q < e; ++q) t += bp->colval[q] * seg[q - b];
     } else {
@@ -236,6 +242,33 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
   }
   for (int32_t i = r0; i < r1; ++i) out[n + i] = slack_coef(bp->sense[i]) * in[i];
   return work + (r1 > r0 ? r1 - r0 : 0);
+}
+
+void aty_skip_task(BarTask *t) {
+  const auto *a = static_cast<const ProdArgs *>(t->ctx);
+  t->work = aty_columns(a->model->problem, t->c0, t->c1, t->r0, t->r1, a->out, a->y, a->marks, false);
+}
+
+}  // namespace
+
+int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0,
+                           int32_t r1, double *out, const double *in) {
+  return aty_columns(bp, c0, c1, r0, r1, out, in, nullptr, true);
+}
+
+void barmatve_aty_skip(ZLVENV *env, BarrierModel *model, double *out, const double *y,
+                       const int32_t *marks) {
+  const BarrierProblem *bp = model->problem;
+  const int32_t d = barmatve_workers(model);
+  if (d > 1) {
+    ProdArgs args{model, out, nullptr, nullptr, y, marks, false};
+    BarTask tasks[kBarMaxTasks];
+    barmatve_engine_tasks(tasks, model, d, aty_skip_task, &args);
+    barstart_run_tasks(env, tasks, d);
+    return;
+  }
+  const int64_t w = aty_columns(bp, 0, bp->ncols, 0, bp->rows, out, y, marks, false);
+  detclock_charge(barinit_clock(env), uint64_t(w));
 }
 
 void barmatve_aty(ZLVENV *env, BarrierModel *model, double *out, const double *y) {

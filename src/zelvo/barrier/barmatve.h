@@ -19,6 +19,10 @@ void barmatve_ax_dir(ZLVENV *env, BarrierModel *model, double *out, const double
                      const int32_t *marks);
 // out (n+m) = A'y, slack entries +-y_i or 0.
 void barmatve_aty(ZLVENV *env, BarrierModel *model, double *out, const double *y);
+// The same over the columns whose mark is not 1; the entries of marked
+// columns keep their values.
+void barmatve_aty_skip(ZLVENV *env, BarrierModel *model, double *out, const double *y,
+                       const int32_t *marks);
 // A'in over columns [c0, c1) and slack rows [r0, r1); returns the work done.
 int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0,
                            int32_t r1, double *out, const double *in);
