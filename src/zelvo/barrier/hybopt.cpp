@@ -325,9 +325,15 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   bool postsolve = false, reduced_run = false;
   if (st == 0) {
     PresolveState *ps = handles ? lp->presolve : nullptr;
-    if (ouris_is_qp(lp) || full_presolve_settings(env)) {
+    const bool qp = ouris_is_qp(lp) != 0;
+    // The barrier directly: a QP this run presolved, or an LP or a QP with
+    // diagonal Q under the full presolve settings.
+    if ((qp && handles) || ((!qp || ouris_qp_is_diagonal(lp)) && full_presolve_settings(env))) {
       if (ps == nullptr) {
-        st = dispatch(env, lp, nearfeasible);
+        // The problem itself, folded first when it carries orbit maps.
+        int f = 0;
+        const bool settled = lp->solstat <= 0 && solved_folded(env, lp, timer, &f);
+        st = settled ? f : dispatch(env, lp, nearfeasible);
       } else if (ZLVLP *red = ps->presolved; red != nullptr) {
         freezer_invalidate(env, red, 0x29);
         load_prepare_for_change(env, red);
@@ -722,9 +728,12 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   }
   st = simplex(lp, counters.itn);
   add_push_counts(lp, &counters);
-  if (st == 1001 && kind == 1 && ppricing == 1 && cleanup) {
+  // Out of memory after a cleanup: once more by the primal simplex with
+  // the lighter pricing, whichever method ran first.
+  if (st == 1001 && ppricing == 1 && cleanup) {
     if (lp->solution != nullptr)
       for (int k = 0; k < 3; ++k) counters.itn[k] = lp->solution->lscalar[k];
+    kind = 1;
     ppricing = -1;
     st = simplex(lp, counters.itn);
     add_push_counts(lp, &counters);
