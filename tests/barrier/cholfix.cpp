@@ -12,6 +12,7 @@
 #include "zelvo/barrier/edbsolve.h"
 #include "zelvo/barrier/edfsolve.h"
 #include "zelvo/barrier/edinit.h"
+#include "zelvo/barrier/barmatve.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -19,26 +20,7 @@
 
 namespace zelvo_test {
 
-void chol_fill_rowcopy(BarrierModel *model) {
-  BarrierProblem *bp = model->problem;
-  BarrierRowCopy *rc = bp->rowcopy;
-  const int32_t m = bp->rows;
-  for (int32_t i = 0; i <= m; ++i) rc->rowbeg[i] = 0;
-  for (int32_t j = 0; j < bp->ncols; ++j)
-    for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) ++rc->rowbeg[bp->rowind[p] + 1];
-  for (int32_t i = 0; i < m; ++i) rc->rowbeg[i + 1] += rc->rowbeg[i];
-  std::vector<int64_t> next(rc->rowbeg, rc->rowbeg + m);
-  for (int32_t i = 0; i < m; ++i) rc->rowunit[i] = 1;
-  for (int32_t j = 0; j < bp->ncols; ++j)
-    for (int64_t p = bp->colbeg[j]; p < bp->colend[j]; ++p) {
-      const int32_t r = bp->rowind[p];
-      const int64_t at = next[size_t(r)]++;
-      rc->rowcol[at] = j;
-      rc->rowpos[at] = p;
-      rc->rowval[at] = bp->colval[p];
-      if (bp->colval[p] != 1.0) rc->rowunit[r] = 0;
-    }
-}
+void chol_fill_rowcopy(BarrierModel *model) { barmatve_rowcopy(model->problem, detmt_dummy_clock()); }
 
 CholSystem::~CholSystem() {
   if (env != nullptr) {

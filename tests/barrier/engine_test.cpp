@@ -16,6 +16,7 @@
 
 #include "cholfix.h"
 #include "zelvo/barrier/barengin.h"
+#include "zelvo/barrier/barmatve.h"
 #include "zelvo/barrier/barooc.h"
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
@@ -322,6 +323,23 @@ TEST(Engine, FactorOnDiskMatchesInCore) {
     ASSERT_EQ(analyse_on_disk(s, dir, chunk), 0);
     ASSERT_EQ(s.f()->ooc, 1);
     ASSERT_EQ(s.f()->lval, nullptr);
+    // Out of core the row copy keeps only its pattern; the products then
+    // go by columns and still give A x.
+    {
+      BarrierProblem *p = s.bp();
+      EXPECT_EQ(p->rowcopy->rowval, nullptr);
+      EXPECT_EQ(p->rowcopy->rowunit, nullptr);
+      const int32_t n = p->ncols, m = p->rows;
+      std::vector<double> x(static_cast<size_t>(n + m)), ax(static_cast<size_t>(m)), want(static_cast<size_t>(m), 0.0);
+      for (int32_t k = 0; k < n + m; ++k) x[size_t(k)] = std::cos(0.3 * k);
+      for (int32_t i = 0; i < m; ++i)
+        want[size_t(i)] = (p->sense[i] == 'L' ? 1.0 : p->sense[i] == 'G' ? -1.0 : 0.0) * x[size_t(n + i)];
+      for (int32_t j = 0; j < n; ++j)
+        for (int64_t q = p->colbeg[j]; q < p->colend[j]; ++q)
+          want[size_t(p->rowind[q])] += p->colval[q] * x[size_t(j)];
+      barmatve_ax(s.env, s.model, ax.data(), x.data());
+      for (int32_t i = 0; i < m; ++i) EXPECT_NEAR(ax[size_t(i)], want[size_t(i)], 1e-12 * (1 + std::fabs(want[size_t(i)])));
+    }
     const OocStore &st = s.f()->oocstore;
     if (chunk == 7) {
       EXPECT_GT(st.nfactorfiles, 1);  // blocks run across file boundaries

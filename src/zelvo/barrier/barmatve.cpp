@@ -176,7 +176,9 @@ void barmatve_rowcopy(BarrierProblem *bp, DetClock *clk) {
   for (int32_t j = 0; j < bp->ncols; ++j)
     for (int64_t q = bp->colbeg[j]; q < bp->colend[j]; ++q) ++rc->rowbeg[bp->rowind[q] + 1];
   for (int32_t i = 0; i < m; ++i) rc->rowbeg[i + 1] += rc->rowbeg[i];
-  for (int32_t i = 0; i < m; ++i) rc->rowunit[i] = 1;
+  // Out of core the copy keeps only its pattern (no values, no unit rows).
+  if (rc->rowunit != nullptr)
+    for (int32_t i = 0; i < m; ++i) rc->rowunit[i] = 1;
   // Fill from the back so each row's start stays in rowbeg.
   for (int32_t j = bp->ncols - 1; j >= 0; --j)
     for (int64_t q = bp->colend[j] - 1; q >= bp->colbeg[j]; --q) {
@@ -184,8 +186,8 @@ void barmatve_rowcopy(BarrierProblem *bp, DetClock *clk) {
       const int64_t at = --rc->rowbeg[row + 1];
       rc->rowcol[at] = j;
       rc->rowpos[at] = q;
-      rc->rowval[at] = bp->colval[q];
-      if (bp->colval[q] != 1.0) rc->rowunit[row] = 0;
+      if (rc->rowval != nullptr) rc->rowval[at] = bp->colval[q];
+      if (rc->rowunit != nullptr && bp->colval[q] != 1.0) rc->rowunit[row] = 0;
     }
   // rowbeg[i+1] now holds the start of row i; shift back.
   for (int32_t i = 0; i < m; ++i) rc->rowbeg[i] = rc->rowbeg[i + 1];

@@ -70,7 +70,12 @@ int replicate(ZLVENV *env, CholeskyEngine *rec, SparseFactor *f, BarrierProblem 
   }
   rec[0].prodwork = prod;
   if (bp != nullptr) {
-    // Columns by nonzeros, rows evenly.
+    // Columns by nonzeros; rows by the row copy's lengths while it holds
+    // its values (row-wise products), else evenly.
+    const BarrierRowCopy *rc = bp->rowcopy;
+    const bool byrows = rc != nullptr && rc->rowval != nullptr;
+    int64_t rgiven = 0;
+    int32_t i = 0;
     int64_t given = 0;
     int32_t j = 0;
     for (int32_t k = 0; k < W; ++k) {
@@ -86,9 +91,23 @@ int replicate(ZLVENV *env, CholeskyEngine *rec, SparseFactor *f, BarrierProblem 
       if (k == W - 1) j = bp->ncols;
       rec[k].colend = j;
       given = run;
-      const int32_t q = bp->rows / W;
-      rec[k].rowfirst = std::min(k * (q + 1), bp->rows);
-      rec[k].rowend = std::min((k + 1) * (q + 1), bp->rows);
+      if (byrows) {
+        const int64_t rshare = (rc->rowbeg[bp->rows] - rgiven) / (W - k);
+        rec[k].rowfirst = i;
+        int64_t rrun = rgiven;
+        while (i < bp->rows) {
+          rrun += rc->rowbeg[i + 1] - rc->rowbeg[i];
+          ++i;
+          if (rrun > rgiven + rshare) break;
+        }
+        if (k == W - 1) i = bp->rows;
+        rec[k].rowend = i;
+        rgiven = rrun;
+      } else {
+        const int32_t q = bp->rows / W;
+        rec[k].rowfirst = std::min(k * (q + 1), bp->rows);
+        rec[k].rowend = std::min((k + 1) * (q + 1), bp->rows);
+      }
     }
   }
   for (int32_t k = 0; k < W; ++k) {
@@ -295,6 +314,12 @@ int first_setup(ZLVENV *env, BarrierProblem *bp, SparseFactor *f, DenseColumns *
     e.store = &f->oocstore;  // set first, so a failed open is cleaned up
     st = barooc_open(env, &e, &f->oocstore);
     if (st != 0) return st;
+    // Out of core the products go by columns: the row copy keeps only
+    // its pattern.
+    if (bp != nullptr && bp->rowcopy != nullptr) {
+      zlvsys_free(a, &bp->rowcopy->rowval);
+      zlvsys_free(a, &bp->rowcopy->rowunit);
+    }
   }
   return replicate(env, rec, f, bp);
 }
