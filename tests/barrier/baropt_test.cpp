@@ -479,6 +479,23 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   EXPECT_NEAR(obj, -464.75314286, 1e-4);
 }
 
+// The barrier run refuses the fixed form of a mixed-integer problem (1023)
+// and leaves its solution as it was.
+TEST(Baropt, RunRefusesAFixedForm) {
+  BarRun r;
+  ASSERT_EQ(r.read("afiro"), 0);
+  const char b = 'I';
+  const int col = 0;
+  ASSERT_EQ(ZLVchgctype(r.env, r.lp, 1, &col, &b), 0);
+  ASSERT_EQ(ZLVmipopt(r.env, r.lp), 0);
+  ASSERT_EQ(ZLVchgprobtype(r.env, r.lp, ZLV_PROBTYPE_FIXEDMILP), 0);
+  const bool had = r.lp->solution != nullptr;
+  ZLVENV *inner = r.env->inner != nullptr ? r.env->inner : r.env;
+  int32_t nearfeasible = 0;
+  EXPECT_EQ(hybopt_barrier_run(inner, r.lp, 0, &nearfeasible, nullptr), 1023);
+  EXPECT_EQ(r.lp->solution != nullptr, had);
+}
+
 // Barrier with presolve, then the crossover: on the presolved problem and
 // after postsolve on the problem, both kinds, presolved and not; the basis
 // answers and the barrier count survives the crossover.

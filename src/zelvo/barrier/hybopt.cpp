@@ -289,6 +289,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   int st = 0;
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) st = 1009;
+  if (st == 0 && base != nullptr) st = 1023;  // a fixed form of another problem
   if (st == 0) st = cache_sync_lp(env, lp);
   if (st == 0 && ouris_is_mip(lp)) st = 1017;
   if (st == 0) st = load_check_solve_data(env, lp);
@@ -299,7 +300,7 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
       zeit_print_elapsed(env, env_results_channel(env), "Barrier time = ", &bartimer, -1, nullptr);
   };
   if (st != 0) {
-    if (st != 1009 && lp->solution != nullptr) load_free_solution_arrays(env, lp);
+    if (st != 1009 && st != 1023 && lp->solution != nullptr) load_free_solution_arrays(env, lp);
     time_line();
     return st;
   }
@@ -367,9 +368,16 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
           zlvparams_set_int(env, keys[k], full[k]);
         }
         int r = 0;
-        if (work->solstat <= 0) r = hybopt_baropt(env, work, timer, -1);
+        if (work->solstat <= 0) {
+          // Folded first when the work problem carries orbit maps; a status
+          // the folded solve leaves spares the driver.
+          int f = 0;
+          r = solved_folded(env, work, timer, &f) ? f : hybopt_baropt(env, work, timer, -1);
+        }
         if (r >= 1000 || r <= -1000 || r == 42 || r == -42) {
-          st = r < 0 ? -r : r;
+          // The driver's result keeps its sign: negative when it has been
+          // reported, positive when not, so that it is reported once.
+          st = r;
         } else if (work != lp) {
           if (work->solution != nullptr && work->solution->available != 0) postsolve = true;
           else load_free_solution_arrays(env, lp);
