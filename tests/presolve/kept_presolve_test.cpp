@@ -244,6 +244,32 @@ TEST(KeptPresolve, AddedRowsReachThePresolvedProblem) {
   ZLVfreeprob(s.env, &plain);
 }
 
+// ZLVpreaddrows adds its rows one at a time: a bad second row (a column
+// outside the problem, a begin beyond the entries) is refused before the
+// first one is added.
+TEST(KeptPresolve, PreaddrowsRefusesABadRowBeforeAddingAny) {
+  Session s("sc50a", 1);
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  ASSERT_NE(s.lp->presolve, nullptr);
+  const int rows = ZLVgetnumrows(s.env, s.lp), n = ZLVgetnumcols(s.env, s.lp);
+  const int j = kept_column(s.env, s.lp);
+  const double val[2] = {1, 1}, rhs[2] = {50, 60};
+  const char sense[2] = {'L', 'L'};
+  struct Case {
+    const char *what;
+    int ind[2];
+    ZLVNNZ beg[2];
+    int status;
+  };
+  const Case cases[] = {{"column out of range", {j, n}, {0, 1}, 1201},
+                        {"begin beyond the entries", {j, j}, {0, 3}, 1200}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ZLVpreaddrows(s.env, s.lp, 2, 2, rhs, sense, c.beg, c.ind, val, nullptr), c.status);
+    EXPECT_EQ(ZLVgetnumrows(s.env, s.lp), rows);
+  }
+}
+
 // Columns added under dual reductions only reach the presolved problem;
 // the changed problem solves to the optimum of a fresh solve.
 TEST(KeptPresolve, AddedColumnsReachThePresolvedProblem) {

@@ -561,7 +561,17 @@ int uchange_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt, cons
   if (rcnt == 0) return 0;
   if (nzcnt > 0 && (!rmatbeg || !rmatind || !rmatval)) return 1004;
   if ((s = zlvcheck_senses(env, rcnt, sense))) return s;
-  if (datacheck(env) && (s = zlvcheck_finite(env, rcnt, rhs))) return s;
+  // The checks of an addition, before any row is rewritten or added: the
+  // rows are added one at a time below, so a later bad row would otherwise
+  // leave the earlier ones in the problem.
+  const int32_t cols = num_cols(lp);
+  if (datacheck(env)) {
+    if ((s = zlvcheck_finite(env, rcnt, rhs))) return s;
+    if (nzcnt > 0 &&
+        (s = zlvcheck_sparse_matrix(env, 'c', cols, rcnt, nzcnt, rmatbeg, rmatind, rmatval)))
+      return s;
+  }
+  if ((s = check_vectors(env, 'c', cols, rcnt, nzcnt, rmatbeg, rmatind))) return s;
   load_link_note_change(env, lp, 1);
   // Each row rewritten over the columns presolve keeps (the rest moves into
   // its right-hand side), then added alone, which carries it into the

@@ -7,6 +7,7 @@
 #include "zelvo/presolve/uchange_presolved.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -102,10 +103,10 @@ int uchange_presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, 
 // columns' part moves into the right-hand side) and added there too, and
 // the state's row map grows. Rows that cannot be carried drop the presolve
 // state. On failure the update mode is 0 and the problem is untouched.
-int uchange_presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
-                           const double *rhs, const char *sense, const int64_t *rmatbeg,
-                           const int32_t *rmatind, const double *rmatval,
-                           const char *const *rowname) {
+static int presolved_rows_work(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+                               const double *rhs, const char *sense, const int64_t *rmatbeg,
+                               const int32_t *rmatind, const double *rmatval,
+                               const char *const *rowname) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr || ps->updatable == 0) return 0;
   ZLVLP *q = ps->presolved;
@@ -165,10 +166,10 @@ int uchange_presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, i
   return s;
 }
 
-int uchange_presolved_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt,
-                                 const double *rhs, const char *sense, const int64_t *rmatbeg,
-                                 const int32_t *rmatind, const double *rmatval,
-                                 const char *const *rowname) {
+static int presolved_preaddrows_work(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt,
+                                     const double *rhs, const char *sense, const int64_t *rmatbeg,
+                                     const int32_t *rmatind, const double *rmatval,
+                                     const char *const *rowname) {
   int s = 0;
   PresolveState *ps = lp->presolve;
   if (ps != nullptr && ps->updatable != 0)
@@ -266,8 +267,8 @@ int uchange_presolved_rhs(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *in
 // bounds, with dual reductions only one that relaxes them, is carried to
 // the presolved column, where only the sides it still tightens (relaxes)
 // are kept.
-int uchange_presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                             const char *lu, const double *bd) {
+static int presolved_bounds_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                 const char *lu, const double *bd) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr || ps->updatable == 0) return 0;
   if (all_cols(lp) != lp->lpdata->cols) {
@@ -324,8 +325,8 @@ int uchange_presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t 
   return s;
 }
 
-int uchange_presolved_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                                const double *values) {
+static int presolved_prechgobj_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                    const double *values) {
   int s = 0;
   PresolveState *ps = lp->presolve;
   if (ps != nullptr && ps->updatable != 0)
@@ -373,8 +374,8 @@ int uchange_presolved_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32
   return uchange_chgobj(env, lp, cnt, indices, values);
 }
 
-int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
-                                   const double *values) {
+static int objective_to_presolved_work(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                       const double *values) {
   if (!ouris_is_problem(lp)) return 1009;
   PresolveState *ps = lp->presolve;
   if (ps == nullptr || ps->presolved == nullptr) return 1103;
@@ -423,4 +424,58 @@ void uchange_presolved_offset_cleared(ZLVLP *lp, double old_offset) {
     ps->presolved->lpdata->objoffset -= old_offset;
     ps->obj_offset -= old_offset;
   }
+}
+
+// The work arrays above come from the heap and are filled before anything
+// changes: running out of it answers 1001 with both problems as they were
+// (a carried update then stops keeping the presolved problem in step).
+namespace {
+
+template <class Work>
+int heap_guarded(ZLVLP *lp, bool stop_update, Work &&work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc &) {
+    if (stop_update && lp->presolve != nullptr) lp->presolve->updatable = 0;
+    return 1001;
+  }
+}
+
+}  // namespace
+
+int uchange_presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
+                           const double *rhs, const char *sense, const int64_t *rmatbeg,
+                           const int32_t *rmatind, const double *rmatval,
+                           const char *const *rowname) {
+  return heap_guarded(lp, true, [&] {
+    return presolved_rows_work(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                               rowname);
+  });
+}
+
+int uchange_presolved_preaddrows(ZLVENV *env, ZLVLP *lp, int32_t rcnt, int64_t nzcnt,
+                                 const double *rhs, const char *sense, const int64_t *rmatbeg,
+                                 const int32_t *rmatind, const double *rmatval,
+                                 const char *const *rowname) {
+  return heap_guarded(lp, false, [&] {
+    return presolved_preaddrows_work(env, lp, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                                     rowname);
+  });
+}
+
+int uchange_presolved_bounds(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                             const char *lu, const double *bd) {
+  return heap_guarded(lp, true, [&] { return presolved_bounds_work(env, lp, cnt, indices, lu, bd); });
+}
+
+int uchange_presolved_prechgobj(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                const double *values) {
+  return heap_guarded(lp, false,
+                      [&] { return presolved_prechgobj_work(env, lp, cnt, indices, values); });
+}
+
+int uchange_objective_to_presolved(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
+                                   const double *values) {
+  return heap_guarded(lp, false,
+                      [&] { return objective_to_presolved_work(env, lp, cnt, indices, values); });
 }
