@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "loadfixture.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 
 namespace {
 
@@ -181,6 +183,36 @@ TEST_F(LoadTest, ScalingKeepsBasisValuesInStep) {
     EXPECT_EQ(b->pi[k], 3.0);
   }
   load_freeprob(env, &lp);
+}
+
+// A column added to a problem held scaled takes its reduced cost from the
+// held duals and entries, both in the scaled form: c - pi.a in the caller's
+// units once unscaled again. Both paths (in place, through the cache).
+TEST_F(LoadTest, ColumnAddedToAScaledProblemGetsItsReducedCost) {
+  for (bool in_place : {true, false}) {
+    SCOPED_TRACE(in_place);
+    ModelSpec spec = two_by_two();
+    if (in_place) spec.colcap = 8, spec.rowcap = 8, spec.nzcap = 64;
+    ZLVLP *lp = build(spec);
+    load_scale(env, lp, 0);
+    ASSERT_TRUE(ouris_is_scaled(lp));
+    ASSERT_EQ(load_alloc_basis(env, lp), 0);
+    BasisRecord *b = lp->basis;
+    b->dj = load_alloc<double>(env->allocator, 64);
+    b->pi = load_alloc<double>(env->allocator, 64);
+    const double *r = lp->lpdata->act_rowscale;
+    ASSERT_NE(r[0], 1.0);
+    const double pi[2] = {1, 2};
+    for (int i = 0; i < 2; ++i) b->pi[i] = pi[i] * r[i];
+    const double obj = 5, val[2] = {1, 1};
+    const int64_t beg = 0;
+    const int32_t ind[2] = {0, 1};
+    ASSERT_EQ(uchange_addcols(env, lp, 1, 2, &obj, &beg, ind, val, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    load_prepare_for_change(env, lp);
+    EXPECT_DOUBLE_EQ(b->dj[2], obj - (pi[0] * val[0] + pi[1] * val[1]));
+    load_freeprob(env, &lp);
+  }
 }
 
 // The clone of a scaled problem holds its unscaled model and no factors,

@@ -745,15 +745,11 @@ void uchange_newcol_redcosts(ZLVENV *env, ZLVLP *lp, int32_t first) {
   LpData *d = lp->lpdata;
   BasisRecord *b = lp->basis;
   if (!b || !b->dj || !b->pi) return;
-  const bool scaled = ouris_is_scaled(lp);
-  const double *rs = row_factors(d);
+  // Duals, reduced costs and entries are all held in the model's form (scaled
+  // while it is held scaled), so their plain product is the dual activity.
   for (int32_t j = first; j < d->cols; ++j) {
     double sum = 0.0;
-    for (int64_t k = d->matbeg[j]; k < col_end(d, j); ++k) {
-      double v = d->matval[k];
-      if (scaled && rs) v *= rs[d->matind[k]];
-      sum += b->pi[d->matind[k]] * v;
-    }
+    for (int64_t k = d->matbeg[j]; k < col_end(d, j); ++k) sum += b->pi[d->matind[k]] * d->matval[k];
     b->dj[j] -= sum;
   }
   charge(env, static_cast<uint64_t>(d->cols - first));
