@@ -287,10 +287,17 @@ TEST(KeptPresolve, AddedColumnsReachThePresolvedProblem) {
     const ZLVNNZ beg = 0;
     const int ind[2] = {0, 1};
     const double val[2] = {1, 1};
-    ASSERT_EQ(ZLVaddcols(s.env, s.lp, 1, 2, &obj, &beg, ind, val, &lb, &ub, nullptr), 0);
+    char cheap[] = "cheap";
+    char *names[] = {cheap};
+    ASSERT_EQ(ZLVaddcols(s.env, s.lp, 1, 2, &obj, &beg, ind, val, &lb, &ub, names), 0);
     ASSERT_NE(s.lp->presolve, nullptr);
     EXPECT_EQ(ZLVgetnumcols(s.env, q), qn + 1);
     EXPECT_EQ(s.lp->presolve->col_code[n], qn);
+    // The presolved column carries the caller's name too.
+    char *got = nullptr, store[16] = {};
+    int surplus = 0;
+    ASSERT_EQ(ZLVgetcolname(s.env, q, &got, store, sizeof store, &surplus, qn, qn), 0);
+    EXPECT_STREQ(got, "cheap");
     EXPECT_EQ(s.warnings.all, "");
     ASSERT_EQ(ZLVlpopt(s.env, s.lp), 0);
     double z = 0;

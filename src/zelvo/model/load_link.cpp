@@ -321,10 +321,11 @@ int load_link_presolve_change_finish(ZLVENV *env, ZLVLP *lp, int s) {
 }
 int load_link_presolve_add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt,
                                 const double *obj, const int64_t *cmatbeg, const int32_t *cmatind,
-                                const double *cmatval, const double *lb, const double *ub) {
+                                const double *cmatval, const double *lb, const double *ub,
+                                const char *const *colname) {
   const LoadPresolveSlot *ops = presolve_ops();
   return ops != nullptr && lp->presolve != nullptr
-             ? ops->add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub)
+             ? ops->add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname)
              : 0;
 }
 int load_link_presolve_add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,

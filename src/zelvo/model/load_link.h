@@ -80,7 +80,7 @@ struct LoadPresolveSlot {
   int (*change_finish)(ZLVENV *env, ZLVLP *lp, int s);
   int (*add_cols)(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
                   const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
-                  const double *lb, const double *ub);
+                  const double *lb, const double *ub, const char *const *colname);
   int (*add_rows)(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
                   const double *rhs, const char *sense, const int64_t *rmatbeg,
                   const int32_t *rmatind, const double *rmatval, const char *const *rowname);
@@ -356,7 +356,8 @@ int load_link_presolve_change_finish(ZLVENV *env, ZLVLP *lp, int s);
 // Columns and rows about to be added.
 int load_link_presolve_add_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt,
                                 const double *obj, const int64_t *cmatbeg, const int32_t *cmatind,
-                                const double *cmatval, const double *lb, const double *ub);
+                                const double *cmatval, const double *lb, const double *ub,
+                                const char *const *colname);
 int load_link_presolve_add_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
                                 const double *rhs, const char *sense, const int64_t *rmatbeg,
                                 const int32_t *rmatind, const double *rmatval,

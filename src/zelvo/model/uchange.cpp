@@ -827,7 +827,7 @@ int uchange_addcols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const d
   if ((s = check_vectors(env, 'r', rows0, ccnt, nzcnt, cmatbeg, cmatind))) return s;
   load_link_note_change(env, lp, 3);
   if ((s = load_link_presolve_add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb,
-                                       ub)))
+                                       ub, colname)))
     return s;
   s = add_cols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname);
   return load_link_presolve_change_finish(env, lp, s);

@@ -52,7 +52,7 @@ int warn_presolved(ZLVENV *env, const char *what) {
 // state. On failure the update mode is 0 and the problem is untouched.
 int uchange_presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
                            const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
-                           const double *lb, const double *ub) {
+                           const double *lb, const double *ub, const char *const *colname) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr || ps->updatable == 0) return 0;
   ZLVLP *q = ps->presolved;
@@ -67,7 +67,7 @@ int uchange_presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, 
     return 0;
   }
   const int32_t N = d->cols, M = q->lpdata->cols;
-  int s = uchange_addcols(env, q, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, nullptr);
+  int s = uchange_addcols(env, q, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colname);
   if (s == 0 && int64_t(N) + ccnt > 2147483647) s = 1012;
   Allocator *a = env->allocator;
   if (s == 0 && N + ccnt > ps->col_capacity) {

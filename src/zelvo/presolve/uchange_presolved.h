@@ -15,7 +15,7 @@ int uchange_presolved_finish(ZLVENV *env, ZLVLP *lp, int s);
 // presolved problem too.
 int uchange_presolved_cols(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int64_t nzcnt, const double *obj,
                            const int64_t *cmatbeg, const int32_t *cmatind, const double *cmatval,
-                           const double *lb, const double *ub);
+                           const double *lb, const double *ub, const char *const *colname);
 // Rows about to be added: under primal reductions each is crushed into the
 // presolved columns and added there too.
 int uchange_presolved_rows(ZLVENV *env, ZLVLP *lp, int32_t ccnt, int32_t rcnt, int64_t nzcnt,
