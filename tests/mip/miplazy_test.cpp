@@ -175,15 +175,43 @@ TEST_F(LazyTest, BadRowsAndIndicesAreRefused) {
   EXPECT_EQ(ZLVfreeusercuts(env, nullptr), 1009);
 }
 
-TEST_F(LazyTest, ColumnDeletionRenumbersTheTables) {
-  add_both();
-  ASSERT_EQ(ZLVdelcols(env, lp, 1, 1), 0);
-  const Rows lz = table(lp, true), uc = table(lp, false);
-  // first: a + c <= 1 becomes columns 0 and 1; second: 2b >= 0.5 is empty.
-  EXPECT_EQ(lz.beg, (std::vector<long long>{0, 2, 2}));
-  EXPECT_EQ(lz.ind, (std::vector<int>{0, 1}));
-  EXPECT_EQ(uc.ind, (std::vector<int>{1}));
-  EXPECT_EQ(lz.names, (std::vector<std::string>{"first", "second"}));
+// A lazy constraint or cut that lost the term of a deleted column would be
+// another constraint (here "2b >= 0.5" would become "0 >= 0.5"): deleting
+// columns frees both tables, each with its warning, by range and by set.
+TEST_F(LazyTest, ColumnDeletionFreesTheTablesWithTheirWarnings) {
+  struct Text {
+    std::string all;
+    static void take(void *h, const char *m) { static_cast<Text *>(h)->all += m; }
+  } warnings;
+  ZLVCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &r, &w, &e, &l), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, w, &warnings, Text::take), 0);
+  const std::string cuts = "Warning:  User cuts freed during column deletion.\n";
+  const std::string lazy = "Warning:  Lazy constraints freed during column deletion.\n";
+  for (bool by_set : {false, true}) {
+    SCOPED_TRACE(by_set);
+    add_both();
+    warnings.all.clear();
+    int del[3] = {0, 1, 0};
+    ASSERT_EQ(by_set ? ZLVdelsetcols(env, lp, del) : ZLVdelcols(env, lp, 1, 1), 0);
+    EXPECT_EQ(warnings.all, cuts + lazy);
+    EXPECT_EQ(ZLVgetnumlazyconstraints(env, lp), 0);
+    EXPECT_EQ(ZLVgetnumusercuts(env, lp), 0);
+    EXPECT_EQ(ZLVgetnumcols(env, lp), 2);
+    // Only the kind present is announced; nothing without either.
+    const double rhs = 1, val = 1;
+    const char sense = 'L';
+    const int beg = 0, ind = 0;
+    ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+    warnings.all.clear();
+    ASSERT_EQ(ZLVdelcols(env, lp, 1, 1), 0);
+    EXPECT_EQ(warnings.all, lazy);
+    warnings.all.clear();
+    ASSERT_EQ(ZLVdelcols(env, lp, 0, 0), 0);
+    EXPECT_EQ(warnings.all, "");
+    ASSERT_EQ(ZLVnewcols(env, lp, 3, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  }
+  ZLVdelfuncdest(env, w, &warnings, Text::take);
 }
 
 TEST_F(LazyTest, TablesRoundTripThroughFiles) {

@@ -1,7 +1,9 @@
 #include "zelvo/analysis/uchange_link.h"
 
 #include "zelvo/analysis/zlvmultiobj.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/mipucut.h"
 #include "zelvo/mipext/mipivar.h"
 #include "zelvo/model/uchange_link.h"
 #include "zelvo/qp/qpload.h"
@@ -16,6 +18,7 @@ constexpr UchangeLink kUchangeLink = {
     superbas_list_place,      mipuchg_chgprobtype,     qpload_copyquad,
     zlvmultiobj_ensure,       zlvmultiobj_set_names,   mipivar_bucketindex2,
     mipivar_bucketindex,      mipivar_delrows,         mipivar_maprows,
+    mipucut_free,             miplazy_free,
 };
 
 }  // namespace

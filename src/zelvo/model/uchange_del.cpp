@@ -4,9 +4,9 @@
 // start values, pricing norms) and the names in step; the factor, the
 // solution and any presolved form are dropped through the invalidation.
 // Column deletions also renumber the special ordered sets, the priority
-// order, the protected columns, the user cuts and lazy constraints, the
-// general-constraint block, the pool filters, the MIP starts and the
-// secondary objectives; annotation values follow their rows and columns.
+// order, the protected columns, the general-constraint block, the pool
+// filters, the MIP starts and the secondary objectives, and free the user
+// cuts and lazy constraints; annotation values follow their rows and columns.
 // The reduced indicator set of a presolved problem follows its columns too.
 #include <cstring>
 
@@ -20,6 +20,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/model/uchange_link.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -91,24 +92,6 @@ uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol, Order order) {
   }
   // The MIP data's priority order, renumbered the same way by its owner.
   work += order();
-  // User cuts and lazy constraints lose the entries of deleted columns.
-  for (RowTable *t : {lp->lpdata->usercuts, lp->lpdata->lazycons}) {
-    if (t == nullptr) continue;
-    int64_t out = 0, from = 0;
-    for (int32_t i = 0; i < t->count; ++i) {
-      const int64_t to = t->begin[i + 1];
-      t->begin[i] = out;
-      for (int64_t q = from; q < to; ++q) {
-        const int32_t j = newcol(t->index[q]);
-        if (j < 0) continue;
-        t->index[out] = j;
-        t->value[out++] = t->value[q];
-      }
-      from = to;
-    }
-    if (t->count > 0) t->begin[t->count] = out;
-    work += uint64_t(from) + uint64_t(t->count);
-  }
   if (ProtectedVars *pv = lp->protected_vars) {
     int32_t out = 0;
     for (int32_t t = 0; t < pv->count; ++t) {
@@ -123,6 +106,24 @@ uint64_t renumber_column_refs(ZLVLP *lp, NewCol newcol, Order order) {
 
 void note_pool_change(ZLVENV *env, ZLVLP *lp, int level) {
   load_link_note_change(env, lp, level);
+}
+
+// User cuts and lazy constraints are not renumbered: a row that lost the
+// term of a deleted column would be another constraint. Both go, each with
+// its warning.
+void free_cut_tables(ZLVENV *env, ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d->usercuts != nullptr && d->usercuts->count > 0) {
+    if (env != nullptr)
+      message_printf(env, env_warning_channel(env), "Warning:  User cuts freed during column deletion.\n");
+    uchange_link->mipucut_free(env, lp);
+  }
+  if (d->lazycons != nullptr && d->lazycons->count > 0) {
+    if (env != nullptr)
+      message_printf(env, env_warning_channel(env),
+                     "Warning:  Lazy constraints freed during column deletion.\n");
+    uchange_link->miplazy_free(env, lp);
+  }
 }
 
 template <class T>
@@ -423,6 +424,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   freezer_invalidate(env, lp, 33);
   note_pool_change(env, lp, 1);
   if (end < begin) return;
+  free_cut_tables(env, lp);
   // Pool vectors and filters drop the columns while the count is the old one.
   load_link_pool_delete_columns(env, lp, begin, end);
   LpData *d = lp->lpdata;
@@ -512,6 +514,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   load_link_index_list_reset(env, lp);
   freezer_invalidate(env, lp, 34);
   note_pool_change(env, lp, 1);
+  free_cut_tables(env, lp);
 
   int32_t kept = 0;
   for (int32_t j = 0; j < ncols; ++j) {

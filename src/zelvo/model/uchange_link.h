@@ -37,6 +37,9 @@ struct UchangeLink {
   int (*mipivar_bucketindex)(ZLVENV *env, IndicatorSet *set, int32_t ncols, int alloc);
   void (*mipivar_delrows)(IndicatorSet *set, int32_t first, int32_t last);
   void (*mipivar_maprows)(IndicatorSet *set, const int32_t *map);
+  // Frees the problem's user cuts and its lazy constraints.
+  void (*mipucut_free)(ZLVENV *env, ZLVLP *lp);
+  int (*miplazy_free)(ZLVENV *env, ZLVLP *lp);
 };
 
 extern const UchangeLink *uchange_link;
