@@ -19,6 +19,7 @@
 // drop it.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/zlvcheck.h"
@@ -300,6 +301,7 @@ int uchange_chgcolname(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indic
 int uchange_chgname(ZLVENV *env, ZLVLP *lp, int key, int32_t index, const char *name) {
   int s = check_problem(lp);
   if (s != 0) return s;
+  freezer_invalidate(env, lp, 25);
   // Any key but a row's or a column's names nothing: a success that
   // changes nothing.
   if (key != 'r' && key != 'c') return 0;
@@ -441,7 +443,9 @@ int uchange_chgobjsen(ZLVENV *env, ZLVLP *lp, int sense) {
   return load_link_presolve_change_finish(env, lp, 0);
 }
 
-int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
+namespace {
+
+int replace_objective(ZLVENV *env, ZLVLP *lp) {
   int s = check_problem(lp);
   if (s != 0) return s;
   LpData *d = lp->lpdata;
@@ -449,6 +453,10 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   std::vector<int32_t> all(static_cast<size_t>(n > 0 ? n : 1));
   std::vector<double> zero(static_cast<size_t>(n > 0 ? n : 1), 0.0);
   for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j;
+  // Empty quadratic columns for a problem with quadratic constraints.
+  const int32_t nc = lp->qcdata != nullptr ? d->cols : 0;
+  std::vector<int64_t> qbeg(static_cast<size_t>(nc > 0 ? nc : 1), 0);
+  std::vector<int32_t> qcnt(static_cast<size_t>(nc > 0 ? nc : 1), 0);
   load_link_objset_free_secondary(env, lp);
   BasisRecord *b = lp->basis;
   note_pool_change(env, lp, 2);
@@ -473,10 +481,7 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   // The quadratic objective goes too: a QP becomes an LP, a MIQP a MILP;
   // with quadratic constraints the type stays and Q becomes empty.
   if (lp->qcdata != nullptr) {
-    const int32_t nc = d->cols;
-    std::vector<int64_t> beg(static_cast<size_t>(nc > 0 ? nc : 1), 0);
-    std::vector<int32_t> cnt(static_cast<size_t>(nc > 0 ? nc : 1), 0);
-    s = uchange_link->qpload_copyquad(env, lp, beg.data(), cnt.data(), nullptr, nullptr);
+    s = uchange_link->qpload_copyquad(env, lp, qbeg.data(), qcnt.data(), nullptr, nullptr);
     if (s != 0) return s;
   } else if (ouris_has_qpdata(lp)) {
     const bool mip = lp->probtype == ZLV_PROB_MIQP || lp->probtype == ZLV_PROB_FIXEDMIQP;
@@ -488,6 +493,18 @@ int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
   load_link_presolve_offset_cleared(lp, old_offset);
   detmt_charge(env, uint64_t(n) * 2);
   return load_link_presolve_change_finish(env, lp, 0);
+}
+
+}  // namespace
+
+// The scratch arrays come from the heap, all before any change: running out
+// of it answers 1001 with the objective as it was.
+int uchange_replace_objective(ZLVENV *env, ZLVLP *lp) {
+  try {
+    return replace_objective(env, lp);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
 
 void uchange_copybounds(ZLVLP *lp, int32_t n, const double *lb, const double *ub,
