@@ -841,6 +841,7 @@ constexpr LoadMipSlot kMipSlot = {
     solpool_delete_columns,
     solpool_delete_column_set,
     mip_hasincumbent,
+    mip_incumbent_hasvalues,
     mip_hassearchstate,
     mip_incumbent_isprimalfeas,
     mip_incumbent_isdualfeas,

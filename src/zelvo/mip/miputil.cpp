@@ -52,6 +52,12 @@ int mip_hasincumbent(ZLVLP *lp) {
   return s != nullptr && s->record != nullptr && s->record->solution.seq >= 0 ? 1 : 0;
 }
 
+int mip_incumbent_hasvalues(ZLVLP *lp) {
+  if (mip_hasincumbent(lp) == 0) return 0;
+  const MipIncumbentStore *s = resolve(lp)->mipdata->search->incumbent;
+  return mipincum_get_sol_valid(s) != 0 ? 1 : 0;
+}
+
 int mip_incumbent_isprimalfeas(ZLVLP *lp) {
   if (!mip_hasincumbent(lp)) return 0;
   ZLVLP *r = resolve(lp);

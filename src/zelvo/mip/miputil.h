@@ -16,6 +16,8 @@ struct MipWorkerContext;
 // ---- Predicates ----------------------------------------------------------------
 int mip_hassearchstate(ZLVLP *lp);
 int mip_hasincumbent(ZLVLP *lp);
+// An incumbent whose values (not only its objective) are held.
+int mip_incumbent_hasvalues(ZLVLP *lp);
 int mip_incumbent_isprimalfeas(ZLVLP *lp);
 // 1 when the incumbent of a finished search is also dual feasible
 // (optimal statuses 101 and 115).

@@ -39,6 +39,11 @@ bool has_incumbent(const ZLVLP *lp) {
   const LoadMipSlot *q = mipq();
   return q != nullptr && q->has_incumbent(const_cast<ZLVLP *>(lp)) != 0;
 }
+// Values (x, slacks) of the incumbent are held, not only its objective.
+bool incumbent_values(const ZLVLP *lp) {
+  const LoadMipSlot *q = mipq();
+  return q != nullptr && q->incumbent_hasvalues(const_cast<ZLVLP *>(lp)) != 0;
+}
 bool has_search_state(const ZLVLP *lp) {
   const LoadMipSlot *q = mipq();
   return q != nullptr && q->has_search_state(const_cast<ZLVLP *>(lp)) != 0;
@@ -60,6 +65,14 @@ bool feasopt_status(const ZLVLP *lp) { return lp->solstat >= 120 && lp->solstat 
 // Sign applied to duals and reduced costs.
 double sign_of(const ZLVLP *lp) {
   return ouris_simplex_solution_infeasible(lp) ? 1.0 : double(lp->lpdata->objsen);
+}
+
+// Primal values to report: a MIP's incumbent with its values (3023 for one
+// without), a continuous problem's usable solution; 1217 otherwise.
+int primal_available(const ZLVLP *lp) {
+  if (!ouris_is_mip(lp)) return usable(lp) ? 0 : 1217;
+  if (!has_incumbent(lp)) return 1217;
+  return incumbent_values(lp) ? 0 : 3023;
 }
 
 int check_lp(ZLVLP *lp) {
@@ -101,7 +114,7 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
     // An incumbent implies a registered MIP layer.
     return mipq()->incumbent_values(env, lp, objval, x, slack, rbegin, rend, cbegin, cend);
   }
-  const SolutionRecord *sol = lp->solution;
+  SolutionRecord *sol = lp->solution;
   if (sol == nullptr) return 1217;
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
@@ -139,11 +152,16 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
   }
 
   if (pi != nullptr && rend >= rbegin) {
-    const double *duals = solution_duals(sol);
+    double *duals = solution_duals(sol);
     if (duals == nullptr) return 1004;
-    // Recomputing the duals from an updated factor (internal parameter
-    // 1017) needs the factor solves; with the parameter at its default the
-    // stored duals are read as they are.
+    // Internal parameter 1017 (3 always, 2 unless the objective limit was
+    // exceeded): duals read from an updated factor are first recomputed as
+    // pi = B^-T c_B, overwriting the stored ones.
+    int32_t refresh = 0;
+    if (env == nullptr || zlvparams_get_int(env, 1017, &refresh) != 0) refresh = 0;
+    if ((refresh == 3 || (refresh == 2 && lp->solstat != 12)) && ouris_has_factor(lp) &&
+        load_link_factor_state(lp, 2) > 0 && head != nullptr && solution_basiccost(sol) != nullptr)
+      load_link_factor_btran(env, lp, duals, solution_basiccost(sol));
     for (int32_t i = rbegin; i <= rend; ++i) {
       double v = w * duals[i];
       pi[i - rbegin] = scaled ? v / g[i] : v;
@@ -226,6 +244,7 @@ int solution_solution(ZLVENV *env, ZLVLP *lp, int *lpstat, double *objval, doubl
   if (ouris_is_mip(lp)) {
     if (pi != nullptr || dj != nullptr) return 1017;
     if (!has_incumbent(lp)) return 1217;
+    if ((x != nullptr || slack != nullptr) && !incumbent_values(lp)) return 3023;
   } else if (!usable(lp)) {
     return 1217;
   }
@@ -282,7 +301,7 @@ int solution_getobjval(ZLVENV *env, ZLVLP *lp, double *objval) {
 int solution_getx(ZLVENV *env, ZLVLP *lp, double *x, int32_t begin, int32_t end) {
   int s = range_entry(env, lp, x, "ZLVgetx", begin, end, false);
   if (s != 0) return s;
-  if (ouris_is_mip(lp) ? !has_incumbent(lp) : !usable(lp)) return 1217;
+  if ((s = primal_available(lp)) != 0) return s;
   return solution_compute(env, lp, nullptr, nullptr, x, nullptr, nullptr, nullptr, 0, -1, begin,
                           end);
 }
@@ -290,7 +309,7 @@ int solution_getx(ZLVENV *env, ZLVLP *lp, double *x, int32_t begin, int32_t end)
 int solution_getslack(ZLVENV *env, ZLVLP *lp, double *slack, int32_t begin, int32_t end) {
   int s = range_entry(env, lp, slack, "ZLVgetslack", begin, end, true);
   if (s != 0) return s;
-  if (ouris_is_mip(lp) ? !has_incumbent(lp) : !usable(lp)) return 1217;
+  if ((s = primal_available(lp)) != 0) return s;
   return solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, slack, nullptr, begin,
                           end, 0, -1);
 }
@@ -324,7 +343,7 @@ int solution_getdj(ZLVENV *env, ZLVLP *lp, double *dj, int32_t begin, int32_t en
 int solution_getax(ZLVENV *env, ZLVLP *lp, double *ax, int32_t begin, int32_t end) {
   int s = check_lp(lp);
   if (s != 0) return s;
-  if (ouris_is_mip(lp) ? !has_incumbent(lp) : !usable(lp)) return 1217;
+  if ((s = primal_available(lp)) != 0) return s;
   s = range_entry(env, lp, ax, "ZLVgetax", begin, end, true);
   if (s != 0) return s;
   s = solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, ax, nullptr, begin, end, 0,
@@ -347,7 +366,7 @@ int solution_getrowinfeas(ZLVENV *env, ZLVLP *lp, const double *x, double *infea
   const LpData *d = lp->lpdata;
   if (end < begin) return 0;
   if (x == nullptr) {
-    if (ouris_is_mip(lp) || !usable(lp)) return 1217;
+    if ((s = primal_available(lp)) != 0) return s;
     s = solution_compute(env, lp, nullptr, nullptr, nullptr, nullptr, infeas, nullptr, begin,
                          end, 0, -1);
     if (s != 0) return s;
@@ -397,7 +416,7 @@ int solution_getcolinfeas(ZLVENV *env, ZLVLP *lp, const double *x, double *infea
                           int32_t begin, int32_t end) {
   int s = range_entry(env, lp, infeas, "ZLVgetcolinfeas", begin, end, false);
   if (s != 0) return s;
-  if (x == nullptr && (ouris_is_mip(lp) || !usable(lp))) return 1217;
+  if (x == nullptr && (s = primal_available(lp)) != 0) return s;
   if (end < begin) return 0;
   const LpData *d = lp->lpdata;
   const int32_t n = end - begin + 1;
