@@ -1390,7 +1390,9 @@ void solve_btran_row_add(LuFactorT<R, I> *f, double *y, int32_t r, DetClock *clo
   }
   if (r < 0 || r >= m) return;
   // No update yet: solve the unit row through the cache arrays (the cache
-  // becomes invalid) and add it scaled by sigma, as in the branch above.
+  // becomes invalid) and add it scaled by sigma, as in the branch above:
+  // the caller asks for sigma times the row, and adding the row unscaled
+  // would leave its duals wrong by that factor.
   SparseVec *cache = &f->u_inverse_row;
   int32_t idx = r;
   double one = 1.0;
