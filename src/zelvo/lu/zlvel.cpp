@@ -138,6 +138,8 @@ int zlvel_eta_copy(ZLVENV *env, EtaFileT<R, I> *t, const EtaFileT<R, I> *s) {
   if (s->capacity < 0) {
     zlvel_eta_resize_etas(env, t, -1, 1);
   } else if (s->capacity != t->capacity) {
+    // A fresh allocation of the target's arrays zeroes its count; the
+    // source's count is kept, or its etas would not be copied.
     int keep = t->count;
     if (zlvel_eta_resize_etas(env, t, s->capacity, s->automatic) != 0) return 1001;
     t->count = keep;
