@@ -233,12 +233,16 @@ TEST(SimpUtilBasis, FixedColumnsOutAndBack) {
   ASSERT_EQ(simputil_save_bounds(fx.env, fx.p, &list, marks.data(), 1, d->lb, d->ub, d->rhs, 0.5), 0);
   EXPECT_EQ(d->rhs[1], 1);
   // x2 basic: its lower bound returns into its basic value only when the
-  // solution's values are kept.
+  // solution's values are kept, and a dual simplex solution's only when its
+  // record's dual flag is set.
   struct Case {
-    int32_t status, method;
+    int32_t status, method, sol_method, dfeas;
     double want;
-  } cases[] = {{1, 1, 7}, {2, 1, 5}, {2, 0, 7}, {3, 2, 5}};
+  } cases[] = {{1, 1, 1, 0, 7}, {2, 1, 1, 0, 5}, {2, 0, 1, 0, 7}, {3, 2, 1, 0, 5},
+               {3, 2, 2, 1, 7}, {1, 1, 2, 1, 7}, {1, 1, 2, 0, 5}, {3, 2, 2, 0, 5}};
   for (const Case &c : cases) {
+    fx.sol()->method = c.sol_method;
+    fx.sol()->dfeas = c.dfeas;
     if (!list.saved) {
       ASSERT_EQ(simputil_save_bounds(fx.env, fx.p, &list, marks.data(), 1, d->lb, d->ub, d->rhs, 0.5), 0);
     }
@@ -247,7 +251,7 @@ TEST(SimpUtilBasis, FixedColumnsOutAndBack) {
     fx.sol()->drow[1][1] = 5;
     fx.p->solstat = c.status;
     simputil_restore_bounds(fx.env, fx.p, &list, c.method, detmt_dummy_clock());
-    EXPECT_EQ(fx.sol()->drow[1][1], c.want) << c.status << " " << c.method;
+    EXPECT_EQ(fx.sol()->drow[1][1], c.want) << c.status << " " << c.method << " " << c.sol_method << " " << c.dfeas;
     EXPECT_EQ(d->lb[2], 2);
     EXPECT_EQ(d->ub[2], 2);
     EXPECT_EQ(d->rhs[1], 3);

@@ -815,8 +815,10 @@ void simputil_restore_bounds(ZLVENV *env, ZLVLP *lp, SimpFixedColumns *list, int
   work += uint64_t(list->count) + uint64_t(m);
   const int32_t status = lp->solstat;
   const bool dual = ouris_is_dual_solution(lp) != 0;
-  const bool keep = method <= 0 || status == 1 || status == 5 ||
-                    (status == 3 && (method == 1 || method == 2) && dual);
+  // A dual simplex solution keeps its values only with its dual flag set.
+  const bool keep = (method <= 0 || status == 1 || status == 5 ||
+                     (status == 3 && (method == 1 || method == 2) && dual)) &&
+                    (!dual || ouris_is_dual_feasible(lp) != 0);
   SolutionRecord *s = lp->solution;
   if (keep && list->count > 0 && has_basic_solution(lp)) {
     bool any = true;
