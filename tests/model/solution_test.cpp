@@ -11,7 +11,6 @@
 
 #include "chgfixture.h"
 #include "support/support.h"
-#include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/solution.h"
 
@@ -195,52 +194,6 @@ TEST_F(SolutionTest, AbsentSolutionsAndBadArguments) {
   EXPECT_EQ(solution_getpi(env, lp, v.data(), 0, 3), 1017);
   EXPECT_EQ(solution_getx(env, lp, v.data(), 0, 3), 1217);
   lp->probtype = 0;
-}
-
-}  // namespace
-
-namespace {
-
-// With internal parameter 1017 at 3 (or 2 outside an exceeded objective
-// limit), duals read from a factor that was updated since it was computed
-// are recomputed from the basic costs: stored duals that went stale come
-// back right, and are overwritten; at 0 they are read as stored.
-TEST(SolutionDuals, RecomputedFromAnUpdatedFactorOnRequest) {
-  int st = 0;
-  ZLVENV *env = ZLVopenZELVO(&st);
-  ASSERT_NE(env, nullptr);
-  ZLVLP *lp = ZLVcreateprob(env, &st, "p");
-  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/sc50a.mps.gz").c_str(), nullptr), 0);
-  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(ZLVprimopt(env, lp), 0);
-  // One pivot more: the factor carries an update.
-  const int n = ZLVgetnumcols(env, lp);
-  std::vector<int> cstat(static_cast<size_t>(n));
-  ASSERT_EQ(ZLVgetbase(env, lp, cstat.data(), nullptr), 0);
-  int enter = 0;
-  while (enter < n && cstat[size_t(enter)] == 1) ++enter;
-  ASSERT_LT(enter, n);
-  ASSERT_EQ(ZLVpivot(env, lp, enter, -1, 0), 0);
-  ASSERT_NE(lp->factor, nullptr);
-  ASSERT_GT(lp->factor->updates, 0);
-  const int m = ZLVgetnumrows(env, lp);
-  std::vector<double> want(static_cast<size_t>(m)), got(static_cast<size_t>(m));
-  ASSERT_EQ(ZLVgetpi(env, lp, want.data(), 0, m - 1), 0);
-  double *stored = solution_duals(lp->solution);
-  for (int setting : {0, 2, 3}) {
-    SCOPED_TRACE(setting);
-    for (int i = 0; i < m; ++i) stored[i] = 0.0;
-    ASSERT_EQ(ZLVsetintparam(env, 1017, setting), 0);
-    ASSERT_EQ(ZLVgetpi(env, lp, got.data(), 0, m - 1), 0);
-    for (int i = 0; i < m; ++i) {
-      if (setting == 0)
-        EXPECT_EQ(got[size_t(i)], 0.0) << i;
-      else
-        EXPECT_NEAR(got[size_t(i)], want[size_t(i)], 1e-9 * (1 + std::fabs(want[size_t(i)]))) << i;
-    }
-  }
-  ZLVfreeprob(env, &lp);
-  ZLVcloseZELVO(&env);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -704,18 +703,10 @@ void slot_discard(ZLVENV *env, ZLVLP *lp) {
 int slot_state(const ZLVLP *lp, int which) {
   const LuFactor *f = lp->factor;
   if (f == nullptr) return 0;
-  return which == 0 ? f->valid : which == 1 ? f->held : f->updates;
+  return which == 0 ? f->valid : f->held;
 }
 
-void slot_btran(ZLVENV *env, ZLVLP *lp, double *y, const double *c) {
-  LuFactor *f = lp->factor;
-  if (f == nullptr) return;
-  lu_visit(f, [&]<class R, class I>() {
-    solve_btran(lu_as<R, I>(f), y, c, detmt_env_clock(env));
-  });
-}
-
-constexpr LoadFactorSlot kFactorSlot = {slot_free, slot_discard, slot_state, slot_btran};
+constexpr LoadFactorSlot kFactorSlot = {slot_free, slot_discard, slot_state};
 
 }  // namespace
 

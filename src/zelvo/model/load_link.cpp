@@ -178,12 +178,6 @@ int load_link_factor_state(const ZLVLP *lp, int which) {
   const LoadFactorSlot *ops = factor_ops();
   return ops != nullptr ? ops->state(lp, which) : 0;
 }
-bool load_link_factor_btran(ZLVENV *env, ZLVLP *lp, double *y, const double *c) {
-  const LoadFactorSlot *ops = factor_ops();
-  if (ops == nullptr) return false;
-  ops->btran(env, lp, y, c);
-  return true;
-}
 
 // Held-back quadratic entries exist only after the quadratic slot's owner
 // put them there.

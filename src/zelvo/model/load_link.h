@@ -27,10 +27,7 @@ using LoadLinkCount = int (*)(const ZLVLP *lp);
 struct LoadFactorSlot {
   LoadLinkStep free;
   LoadLinkStep discard;
-  // which 0: a valid factor; 1: held; 2: updates since the factorisation.
   int (*state)(const ZLVLP *lp, int which);
-  // y with B^T y = c over the basis positions (c may be y).
-  void (*btran)(ZLVENV *env, ZLVLP *lp, double *y, const double *c);
 };
 // The simplex records: primal and dual work, their pricing, the row-wise
 // copy, the disable record, the basis position map and sifting.
@@ -319,8 +316,6 @@ void load_link_mip_parts_free(ZLVENV *env, ZLVLP *lp);
 // State words of the factor record: which 0 the factorisation is present,
 // 1 it is ready for solves. 0 without a factor.
 int load_link_factor_state(const ZLVLP *lp, int which);
-// Backward solve with the problem's factor; false when no factor owner registered.
-bool load_link_factor_btran(ZLVENV *env, ZLVLP *lp, double *y, const double *c);
 // Counts kept by records of other owners (0 while a record is absent).
 int load_link_qp_is_diagonal(const ZLVLP *lp);
 int load_link_qlin_active(const ZLVLP *lp);

@@ -114,7 +114,7 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
     // An incumbent implies a registered MIP layer.
     return mipq()->incumbent_values(env, lp, objval, x, slack, rbegin, rend, cbegin, cend);
   }
-  SolutionRecord *sol = lp->solution;
+  const SolutionRecord *sol = lp->solution;
   if (sol == nullptr) return 1217;
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
@@ -152,16 +152,10 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
   }
 
   if (pi != nullptr && rend >= rbegin) {
-    double *duals = solution_duals(sol);
+    const double *duals = solution_duals(sol);
     if (duals == nullptr) return 1004;
-    // Internal parameter 1017 (3 always, 2 unless the objective limit was
-    // exceeded): duals read from an updated factor are first recomputed as
-    // pi = B^-T c_B, overwriting the stored ones.
-    int32_t refresh = 0;
-    if (env == nullptr || zlvparams_get_int(env, 1017, &refresh) != 0) refresh = 0;
-    if ((refresh == 3 || (refresh == 2 && lp->solstat != 12)) && ouris_has_factor(lp) &&
-        load_link_factor_state(lp, 2) > 0 && head != nullptr && solution_basiccost(sol) != nullptr)
-      load_link_factor_btran(env, lp, duals, solution_basiccost(sol));
+    // Recomputing the duals from an updated factor (internal parameter
+    // 1017) is not built: the stored duals are read as they are.
     for (int32_t i = rbegin; i <= rend; ++i) {
       double v = w * duals[i];
       pi[i - rbegin] = scaled ? v / g[i] : v;
