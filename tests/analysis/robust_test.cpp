@@ -104,6 +104,25 @@ TEST(Robust, ProtectedOptimumUnderRowBudget) {
   }
 }
 
+// The analysis adds and removes columns of its own; the caller's lazy
+// constraints and user cuts stay with the problem.
+TEST(Robust, LazyRowsAndUserCutsStay) {
+  Env e;
+  nominal(e.env, e.lp);
+  const ZLVNNZ beg[1] = {0};
+  const int ind[2] = {0, 1};
+  const double val[2] = {1, 1}, rhs[1] = {9};
+  ASSERT_EQ(ZLVaddlazyconstraints(e.env, e.lp, 1, 2, rhs, "L", beg, ind, val, nullptr), 0);
+  ASSERT_EQ(ZLVaddusercuts(e.env, e.lp, 1, 2, rhs, "L", beg, ind, val, nullptr), 0);
+  deviation(e.env, e.lo, 0, 0, 0.0);
+  deviation(e.env, e.up, 0, 0, 1.0);
+  const double budgets[2] = {1.0, 0};
+  solve(e, 0, budgets);
+  EXPECT_EQ(ZLVgetnumcols(e.env, e.lp), 2);
+  EXPECT_EQ(ZLVgetnumlazyconstraints(e.env, e.lp), 1);
+  EXPECT_EQ(ZLVgetnumusercuts(e.env, e.lp), 1);
+}
+
 // A mixed-integer counterpart: the solution of the problem's own columns
 // becomes its incumbent and its only MIP start, a start with the default
 // effort (not one marked as made from a solution, which a solve that

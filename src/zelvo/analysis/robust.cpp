@@ -278,7 +278,16 @@ int restore_problem(ZLVENV *env, ZLVLP *lp, Saved *&sv) {
   const int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
   if (m > sv->m) s = uchange_delrows(env, lp, sv->m, m - 1);
   if (n > sv->n) {
+    // Deleting columns frees the problem's user cuts and lazy constraints;
+    // the columns removed here are only the ones the analysis added, so the
+    // caller's tables are set aside around the deletion and kept.
+    LpData *d = lp->lpdata;
+    RowTable *lazy = d->lazycons, *cuts = d->usercuts;
+    d->lazycons = nullptr;
+    d->usercuts = nullptr;
     t = uchange_delcols(env, lp, sv->n, n - 1);
+    d->lazycons = lazy;
+    d->usercuts = cuts;
     if (s == 0) s = t;
   }
   if (sv->n > 0) {
