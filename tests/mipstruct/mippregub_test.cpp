@@ -293,6 +293,22 @@ TEST_F(GubPassTest, FirstRoundLeavesColumnsOfShortEqualities) {
   }
 }
 
+TEST_F(GubPassTest, EachBoundChangeCountsOnce) {
+  // x1 + x2 + x3 + 2y + w >= 3 over the set-packing row x1 + x2 + x3 <= 1
+  // needs y >= 1: y in [0, 2] gets one new bound, y in [0, 1] is fixed.
+  for (double yub : {2.0, 1.0}) {
+    PresolveState *ps = build(make({1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, 1, 1, yub, 1}, "BBBIB",
+                                   {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+                                    {'G', 3, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 2, 1}}}));
+    const int64_t before = ps->bounds_tightened;
+    const int s = gub();
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(ps->lb[3], 1.0) << yub;
+    EXPECT_EQ(ps->bounds_tightened - before, 1) << yub;
+    check(s, "y up to " + std::to_string(yub));
+  }
+}
+
 TEST_F(GubPassTest, CoefficientsShrinkInsideGroups) {
   // 5x1 + 5x2 + 4y <= 6 with x1 + x2 <= 1 and y binary: the row's maximum 9
   // exceeds 6 and the coefficients shrink; the integer points stay.

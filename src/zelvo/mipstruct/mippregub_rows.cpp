@@ -845,6 +845,13 @@ bool in_short_equality(const PresolveState *ps, int32_t j) {
   return false;
 }
 
+// Sets one bound through the presolve service; the change is counted in the
+// round's count (posted at the end of the round), not by the service.
+void set_bound(Gub &g, int32_t j, char side, double x) {
+  presolve_set_column_bound(g.ps, j, side, g.clock, x);
+  --g.ps->bounds_tightened;
+}
+
 int apply_bound(Gub &g, int32_t j) {
   PresolveState *ps = g.ps;
   if (!active_col(ps, j)) return 0;
@@ -863,9 +870,9 @@ int apply_bound(Gub &g, int32_t j) {
     return 1117;
   }
   if (hi - lo < 1e-10 && (hi - lo < 1e-13 || (hi - lo) * preutil_column_max_coef(ps, j) < 1e-10)) {
-    presolve_set_column_bound(ps, j, 'L', g.clock, lo);
-    presolve_set_column_bound(ps, j, 'U', g.clock, lo);
-    ++g.nbounds;
+    set_bound(g, j, 'L', lo);
+    set_bound(g, j, 'U', lo);
+    ++g.nbounds;  // the fixing is one bound change
     int s = preutil_fix_column(g.env, ps, j, lo);
     if (s == 0) s = presolve_fix_column_at_bound(g.env, ps, j, 0);
     return s;
@@ -874,17 +881,34 @@ int apply_bound(Gub &g, int32_t j) {
   if (g.first_round && in_short_equality(ps, j)) return 0;
   bool changed = false;
   if (lo > l + g.t_int) {
-    presolve_set_column_bound(ps, j, 'L', g.clock, lo);
+    set_bound(g, j, 'L', lo);
     changed = true;
     ++g.nbounds;
   }
   if (hi < u - g.t_int) {
-    presolve_set_column_bound(ps, j, 'U', g.clock, hi);
+    set_bound(g, j, 'U', hi);
     changed = true;
     ++g.nbounds;
   }
   if (changed) presolve_mark_changed(ps, j, 1, 0, g.clock);
   return 0;
+}
+
+// Recomputes row activities after a round that changed bounds or
+// coefficients: the pending changed rows when they are few, else all rows.
+void refresh_activities(Gub &g) {
+  PresolveState *ps = g.ps;
+  const PresolveChangeLists &c = ps->changes;
+  const int32_t *rl = c.track_mode == 1 ? c.rows1_list : c.rows2_list;
+  const int32_t nr = c.track_mode == 1 ? c.rows1_count : c.rows2_count;
+  if (g.list_mode && rl != nullptr && 2 * int64_t(nr) <= g.m) {
+    for (int32_t t = 0; t < nr; ++t) {
+      const int32_t i = rl[t];
+      if (i >= 0 && i < g.m && ps->row_count[i] > 0) mippregub_refresh_row_activity(ps, i, g.clock);
+    }
+    return;
+  }
+  preutil_row_activities(ps, g.clock);
 }
 
 int alloc_gub(Gub &g) {
@@ -1018,6 +1042,7 @@ int run_pass(Gub &g, double *effort) {
     if (s != 0) break;
     ps->bounds_tightened += g.nbounds;
     ps->coefs_modified += g.ncoefs;
+    if (g.nbounds != 0 || g.ncoefs != 0) refresh_activities(g);
     g.nbounds = g.ncoefs = 0;
     if (stopped || g.nqueue == 0) break;
     // The queue becomes the next round's list (in place of the row list).
