@@ -345,6 +345,21 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
     SCOPED_TRACE("reduce " + std::to_string(c.reduce) + " presolve " + std::to_string(c.preind));
     EXPECT_EQ(st, c.want);
   }
+  // With an indicator constraint the verdict is not narrowed towards
+  // unboundedness.
+  fresh();
+  set(ZLV_PARAM_REDUCE, 2);
+  bruteforce::Mip m;
+  m.obj = {-1, 1, 0};
+  m.lb = {0, 0, 0};
+  m.ub = {1e20, 3, 1};
+  m.ctype = "IIB";
+  m.rows = {{'L', 2, 0, {1}, {1}}};
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  const int ind[1] = {1};
+  const double val[1] = {1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 1, 'L', ind, val, "ind"), 0);
+  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1101);
 }
 
 }  // namespace

@@ -168,10 +168,11 @@ int sos_reform(Run &r, bool closing, bool redundant_first) {
   ZLVENV *env = r.env;
   const int32_t f1 = zlvparams_int_or(env, ZLV_PARAM_SOS1REFORM, 0);
   const int32_t f2 = zlvparams_int_or(env, ZLV_PARAM_SOS2REFORM, 0);
-  const int32_t n1 = f1 < 0 ? 0 : zlvparams_int_or(env, 2223, kUnlimited);
-  const int32_t n2 = f2 < 0 ? 0 : zlvparams_int_or(env, 2226, kUnlimited);
+  const int32_t p1 = zlvparams_int_or(env, 2223, kUnlimited), p2 = zlvparams_int_or(env, 2226, kUnlimited);
+  const int32_t n1 = f1 < 0 ? 0 : p1;
+  const int32_t n2 = f2 < 0 ? 0 : p2;
   if (!(r.primal && ps->linear > 0 && (ps->reformulations & 2) != 0 && holds_sos(ps) &&
-        (n1 > 0 || n2 > 0) && (f1 >= 0 || f2 >= 0)))
+        (p1 > 0 || p2 > 0) && (f1 >= 0 || f2 >= 0)))
     return 0;
   int s = 0;
   if (redundant_first && !off2(r, PRESKIP2_SOS_REDUNDANT) &&
@@ -267,8 +268,16 @@ int mip_phase(Run &r) {
       if ((s = mippreso_sos_redundant(env, r.lp, ps)) != 0) return s;
     }
   }
-  // Probing, under the stall gate after round 0; incremental when it also
-  // ran in the previous round.
+  // Indicator constraints, under the stall gate after round 0 with a
+  // counter of their own.
+  if (r.primal && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR)) {
+    int32_t stall_ind = r.round_stall;
+    if (r.round == 0 || stall(ps, s2, 2, &stall_ind) != 0) {
+      if ((s = mipivar_link->mipivar_presolve(env, r.lp)) != 0) return s;
+    }
+  }
+  // Probing, under the same gate; incremental when it also ran in the
+  // previous round.
   const bool probed_before = r.probe_round == r.round - 1 || r.round == 0;
   if (r.primal && ps->hidden_1070 != 0 && (r.effort_probe < 10.0 || r.no_limits) &&
       !off2(r, PRESKIP2_PROBING)) {
@@ -277,13 +286,6 @@ int mip_phase(Run &r) {
       const int incremental = probed_before ? ps->changes.track_mode : 0;
       if ((s = preprobe_probe_binaries(env, r.lp, incremental, &r.effort_probe)) != 0) return s;
       r.probe_round = r.round;
-    }
-  }
-  // Indicator constraints, under the same gate with a counter of their own.
-  if (r.primal && ps->ind_copy != nullptr && !off2(r, PRESKIP2_INDICATOR)) {
-    int32_t stall_ind = r.round_stall;
-    if (r.round == 0 || stall(ps, s2, 2, &stall_ind) != 0) {
-      if ((s = mipivar_link->mipivar_presolve(env, r.lp)) != 0) return s;
     }
   }
   const int32_t sub = ps->hidden_1071;
@@ -706,10 +708,11 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
     report_nonconvex(env);
     status = -5002;
   } else if (status == 1101 && r.reductions) {
-    // A linearised copy's verdict is not narrowed towards unboundedness.
+    // The verdict on indicator constraints or a linearised copy is not
+    // narrowed towards unboundedness.
     // With the presolve switch off no reduction ran: the verdict comes from
     // the column checks of the opening, which hold either way.
-    if (!r.primal && !special) status = 1118;
+    if (!r.primal && !special && !has_indicators(lp)) status = 1118;
     if (!r.dual) status = 1117;
   }
   callback_call_info_hook(env, 5);
