@@ -275,6 +275,15 @@ TEST_F(GubPassTest, GroupBoundsFixAndSubstitute) {
   s = gub();
   EXPECT_GE(ps->row_count[1], 0);
   check(s, "integer singleton of coefficient 3 stays");
+  // A continuous singleton goes with an integral coefficient only (the
+  // enumeration takes integer points, so only the decision is checked).
+  for (double a : {2.0, 2.5}) {
+    ps = build(make({-1, -2, -3, 0}, {0, 0, 0, 0}, {1, 1, 1, 2}, "BBBC",
+                    {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'E', 2, 0, {0, 1, 2, 3}, {1, 1, 1, a}}}));
+    EXPECT_EQ(gub(), 0);
+    EXPECT_EQ(ps->row_count[1] < 0, a == 2.0) << a;
+    EXPECT_EQ(ps->col_count0[3] < 0, a == 2.0) << a;
+  }
 }
 
 TEST_F(GubPassTest, FirstRoundLeavesColumnsOfShortEqualities) {

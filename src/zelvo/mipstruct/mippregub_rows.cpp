@@ -461,7 +461,9 @@ int try_substitute(Gub &g, int32_t i, const RowGroups &rg, bool *done) {
   } else {
     // An integer column with |a| other than 1 could take fractional values
     // once the row is gone: only continuous columns are substituted here.
-    if (!cont || std::fabs(a) <= 1e-10) return 0;
+    // A coefficient off the integers gives no range.
+    if (!cont || std::fabs(a) <= 1e-10 || !near_int(a, 1e-13)) return 0;
+    ar = std::round(a);
     lo = (b - rg.gmax_sum) / a;
     hi = (b - rg.gmin_sum) / a;
   }
