@@ -302,6 +302,9 @@ int mippregub_counting_columns(ZLVENV *env, ZLVLP *lp) {
     int32_t nv = 0;
     for (int32_t y = 0; y < n; ++y) {
       if (!active_col(ps, y) || !(w.raised[y] > w.impl[y]) || w.swof[y] < 0) continue;
+      // A recorded switch that is not a free binary gives no row: another
+      // switch z' of y would not do, since y >= L·z' cuts off z' = 1 when the
+      // recorded switch is held at 0 (y is then 0 whatever z' is).
       if (!free_binary(ps, w.swof[y])) continue;
       w.yc[nv++] = y;
     }
