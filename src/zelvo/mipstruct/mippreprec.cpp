@@ -131,13 +131,14 @@ int transitive_reduction(ZLVENV *env, PresolveState *ps, AdjacencyGraph *g, int3
   return status;
 }
 
-// Knapsack closure fixing over the other rows.
-void closure_rows(ZLVENV *env, PresolveState *ps, const AdjacencyGraph *g, const int32_t *row_list,
-                  int32_t R, Work *w) {
+// Knapsack closure fixing over the other rows; 0 or 1001.
+int closure_rows(ZLVENV *env, PresolveState *ps, const AdjacencyGraph *g, const int32_t *row_list,
+                 int32_t R, Work *w) {
   const int32_t m = ps->nrows;
   int32_t *cols = alloc_n<int32_t>(env->allocator, ps->ncols);
   double *coefs = alloc_n<double>(env->allocator, ps->ncols);
-  if (cols != nullptr && coefs != nullptr) {
+  const int status = cols != nullptr && coefs != nullptr ? 0 : 1001;
+  if (status == 0) {
     uint64_t work = 0;
     for (int32_t t = m - 1; t >= m - R; --t) {
       const int32_t i = row_list[t];
@@ -171,6 +172,7 @@ void closure_rows(ZLVENV *env, PresolveState *ps, const AdjacencyGraph *g, const
   }
   zlvsys_free(env->allocator, &cols);
   zlvsys_free(env->allocator, &coefs);
+  return status;
 }
 
 }  // namespace
@@ -453,9 +455,9 @@ int mippreprec_run(ZLVENV *env, PresolveState *ps) {
     status = mippreprec_second_pass(env, ps, g, row_list, P, R, &fixed);
   }
   if (status == 0 && (p2201 & 16) != 0 && code == 3 && (dense || no_ratio)) {
-    closure_rows(env, ps, g, row_list, R, &w);
+    status = closure_rows(env, ps, g, row_list, R, &w);
     int32_t visited = 0;
-    status = mippreprec_fix_listed(env, ps, &w.fix, &visited);
+    if (status == 0) status = mippreprec_fix_listed(env, ps, &w.fix, &visited);
   }
   // Hand-off of the precedence rows (first P of the row list) to the
   // engine's precedence row pass.
