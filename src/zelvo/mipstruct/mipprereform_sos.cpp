@@ -244,8 +244,8 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
   c1 = std::fmax(c1, 0.0);
   c2 = std::fmax(c2, 0.0);
   if (c1 <= 0 && std::fmax(d1, 0.0) <= 0 && c2 <= 0 && std::fmax(d2, 0.0) <= 0) return 0;
-  // Members beyond c would need indicator binaries; the state cannot carry
-  // indicator constraints into the presolved problem, so those sets stay.
+  // Indicator binaries for members beyond c are not built: a set with such
+  // a member stays as it is.
   (void)d1;
   (void)d2;
   Allocator *al = env->allocator;
