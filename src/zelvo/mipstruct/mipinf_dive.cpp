@@ -62,6 +62,8 @@ int mipinf_heuristic(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *
       int64_t its = 0, ticks = 0;
       double z = 1e75;
       st = mipslvlp_solvenodelp(env, state, lp, mipdata, run_ctx, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+      // A node LP that did not end optimal has no point to round or to
+      // offer as a solution: the dive ends.
       if (st != 0 || !ouris_has_basis(lp) || !(lp->solstat == 1 || lp->solstat == 5)) break;
       w->node_obj = z;
       for (int32_t j = 0; j < n; ++j) x[size_t(j)] = w->x[j];
