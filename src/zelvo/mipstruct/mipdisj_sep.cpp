@@ -445,16 +445,32 @@ int mipdisj_separate_call(ZLVENV *env, DisjCall *call, int32_t *count, int64_t *
   return mipcck_stop_status(call->state, st);
 }
 
-int32_t mipdisj_cut_level(ZLVENV *env, MipSearchState *state, MipData *pair, int32_t model_rows, int32_t rows) {
+namespace {
+
+// Level of the cut (see mipdisj_cut_level); *local is set when a cut row
+// of the node LP is local to the node.
+int32_t cut_level(ZLVENV *env, MipSearchState *state, MipData *pair, int32_t model_rows, int32_t rows, bool *local) {
   int32_t top = 0;
+  *local = false;
   if (model_rows >= 0 && rows > model_rows) {
     std::vector<int32_t> levels(static_cast<size_t>(rows - model_rows));
     mipcck_cut_levels(env, state, pair != nullptr ? pair->worker : nullptr, model_rows, rows, levels.data(), nullptr,
                       nullptr);
-    for (const int32_t l : levels)
-      if (l < kCckLocalLevel) top = std::max(top, l);
+    for (const int32_t l : levels) {
+      if (l < kCckLocalLevel)
+        top = std::max(top, l);
+      else
+        *local = true;
+    }
   }
   return top + 1;
+}
+
+}  // namespace
+
+int32_t mipdisj_cut_level(ZLVENV *env, MipSearchState *state, MipData *pair, int32_t model_rows, int32_t rows) {
+  bool local = false;
+  return cut_level(env, state, pair, model_rows, rows, &local);
 }
 
 int mipdisj_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipData *md, MipSearchState *state, int32_t cut_limit,
@@ -492,7 +508,12 @@ int mipdisj_separate(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipData *md, MipSe
   call.nz_budget = nz_budget;
   call.sink.pool = pool;
   call.sink.slot = slot;
-  call.sink.level = mipdisj_cut_level(env, state, md, call.model_rows, node_lp->lpdata->rows);
+  bool local = false;
+  call.sink.level = cut_level(env, state, md, call.model_rows, node_lp->lpdata->rows, &local);
+  // A cut derived from a node LP with rows local to the node (its local
+  // cuts and implication rows) may rest on them and hold in its subtree
+  // only; the pool would use it everywhere. Such node LPs give no cuts.
+  if (local && !at_root) return 0;
   call.cbvalue = cbvalue;
   return mipdisj_separate_call(env, &call, count, nz);
 }
