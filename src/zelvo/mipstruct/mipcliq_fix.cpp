@@ -411,12 +411,16 @@ int mipcliq_fix_contradictions_bounds(ZLVENV *env, CliqueTable *t, double *lower
   }
 }
 
+// Without memory for its work vectors the pass finds nothing: status 0, no
+// equivalence, no infeasibility (the map is set to the identity before any
+// of them is made, and written only after the search).
 int mipcliq_equivalent_literals(ZLVENV *env, CliqueTable *table, const char *column_types, const double *lower,
                                 const double *upper, int32_t *eq_out, int32_t *infeasible_out) {
   try {
     return mipcliq_equivalent_literals_unguarded(env, table, column_types, lower, upper, eq_out, infeasible_out);
   } catch (const std::bad_alloc &) {
-    return 1001;
+    if (infeasible_out != nullptr) *infeasible_out = 0;
+    return 0;
   }
 }
 
