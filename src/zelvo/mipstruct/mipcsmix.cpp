@@ -180,13 +180,10 @@ int run(Separation &sp) {
           const int64_t b = ctx->row_begin[r];
           const int64_t e = ctx->row_end[r] - (ctx->row_sense[r] == 'E' ? 0 : 1);
           if (e - b != 2) continue;
-          int32_t ki = -1, kc = -1;
-          for (int64_t q = b; q < e; ++q) {
-            const int32_t j = ctx->row_col[q];
-            if (ctx->ctype[j] == 'I') ki = int32_t(q - b);
-            if (ctx->ctype[j] == 'C') kc = int32_t(q - b);
-          }
-          if (ki < 0 || kc < 0) continue;
+          // The first entry on an integer column, the second on a
+          // continuous one.
+          if (ctx->ctype[ctx->row_col[b]] != 'I' || ctx->ctype[ctx->row_col[b + 1]] != 'C') continue;
+          const int32_t ki = 0, kc = 1;
           const int32_t jc = ctx->row_col[b + kc];
           const double ai = std::fabs(ctx->row_val[b + ki]), ac = std::fabs(ctx->row_val[b + kc]);
           if (!(ctx->ub[jc] - ctx->lb[jc] > 1e-10) || !(ai > 1e-10) || !(ac > 1e-10) || ai / ac < 1e-7 ||
