@@ -508,6 +508,26 @@ TEST_F(ModelRows, RowsThatCannotPair) {
 }
 
 
+TEST_F(ModelRows, PairsGiveCliquesAndLeaveWhenTheyBecomeOne) {
+  // The pair's binary row -4 y1 + 4 y2 <= 0 over literals reads
+  // 4 (1 - y1) + 4 y2 <= 4: the clique {y1 at 0, y2 at 1}; every two items
+  // conflict, so the pair leaves and the emptied list is freed.
+  build(-10, 'L', -4, 'G');
+  ASSERT_NE(mipagg_state_pairs(state), nullptr);
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, 3, 0, nullptr), 0);
+  const char types[3] = {'C', 'B', 'B'};
+  MipRowView none{0, 3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, types};
+  ASSERT_EQ(mipcliq_from_rowview(env, t, &none, nullptr, nullptr, state->glb, state->gub, nullptr, nullptr, 1e-6,
+                                 1000000, lp, state),
+            0);
+  ASSERT_EQ(t->count, 1);
+  EXPECT_EQ(t->kinds[0], 0);
+  EXPECT_EQ(std::vector<int32_t>(t->literals[0], t->literals[0] + t->lengths[0]), (std::vector<int32_t>{-2, 3}));
+  EXPECT_EQ(mipagg_state_pairs(state), nullptr);
+  mipcliq_free(env, &t, nullptr);
+}
+
 TEST_F(ModelRows, GubMarksFollowFittingCliquePairs) {
   // An equation whose clique pair fits its capacity exactly both ways, a
   // row whose pair is too heavy, a row without clique columns and a row of

@@ -1138,12 +1138,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (st == 0 && ip(env, 2085) != 0) st = mipbbspc_detect_chains(env, lp, state);
     if (st == 0) st = mipbbsos_pcost_prepare(env, state, lp);
   }
-  // Cut preparations: aggregation pairs for the cover separator, then the
-  // knapsack rows and the GUB marks (after the clique set-up).
+  // Cut preparations: the knapsack rows and the GUB marks (after the clique
+  // set-up, which built the aggregation pairs).
   if (st == 0 && lp_(env, ZLV_PARAM_CUTPASS) >= 0) {
-    if (ip(env, 2095) != 0 && (state->cuts.covers != -1 || state->cuts.cliques != -1))
-      st = mipsep_link->mipagg_build(env, lp, state);
-    if (st == 0) st = mipsep_link->mipcscov_prepare_root(env, lp, state);
+    st = mipsep_link->mipcscov_prepare_root(env, lp, state);
     // Maximal packings of the short knapsack sides.
     if (st == 0 && !(state->cuts.covers == -1 && state->cuts.h2075 == -1))
       st = mipsep_link->mipscov_build_root(env, lp, state);

@@ -194,9 +194,14 @@ struct MipIndicatorView {
 // others with vub as partner map), the SOS1 sets and the indicator
 // constraints, fixes binaries that cannot be at one, then compacts with
 // the bounds. literal_limit bounds every source but the class rows.
+// pairs_lp and pairs_state, when given, add the search state's aggregation
+// pairs as a source between the knapsack rows and the sets: each pair's
+// binary row as a knapsack over literals; a pair whose items all conflict
+// pairwise has become one clique and leaves the list.
 int mipcliq_from_rowview(ZLVENV *env, CliqueTable *table, const MipRowView *rows, const int32_t *row_class,
                          const int32_t *vub, double *lower, double *upper, const MipSosView *sos,
-                         const MipIndicatorView *indicators, double feastol, int64_t literal_limit);
+                         const MipIndicatorView *indicators, double feastol, int64_t literal_limit,
+                         ZLVLP *pairs_lp = nullptr, MipSearchState *pairs_state = nullptr);
 
 // Cliques from the search state's rows (row classes, knapsack forms with
 // the implication table's partner map), the problem's SOS1 sets and

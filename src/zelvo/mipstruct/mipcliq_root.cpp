@@ -11,6 +11,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -89,6 +90,13 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
   // Propagation set-up: row kinds and row ranges.
   int s = mipminip_setup(env, lp, st);
   if (s != 0) return s;
+  // Aggregation pairs (rows whose non-binary parts cancel), ahead of the
+  // cliques from rows, which take them as a source.
+  if (zlvparams_long_or(env, ZLV_PARAM_CUTPASS, 0) >= 0 && zlvparams_int_or(env, 2095, 1) != 0 &&
+      (st->cuts.covers != -1 || st->cuts.cliques != -1)) {
+    s = mipagg_build(env, lp, st);
+    if (s != 0) return s;
+  }
   // Implication table rebuilt, implications from rows, cleanup.
   ImplicationTable *impl = nullptr;
   s = mipimpl_table_create(env, &impl, m, n);

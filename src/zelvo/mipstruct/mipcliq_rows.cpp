@@ -10,6 +10,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipagg.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipknap.h"
@@ -102,9 +103,53 @@ static int mipcliq_knapsack_cliques_unguarded(ZLVENV *env, CliqueTable *table, i
   return 0;
 }
 
+// The aggregation pairs as a source of knapsacks: each pair's binary row
+// over literals; items that cannot be at one are fixed; a pair whose items
+// all conflict pairwise leaves the list (its clique says it all), and an
+// emptied list is freed.
+static int pair_cliques(ZLVENV *env, CliqueTable *table, ZLVLP *lp, MipSearchState *state, double *lower,
+                        double *upper, int32_t n, int64_t limit, uint64_t *work) {
+  AggPairs *pairs = mipagg_state_pairs(state);
+  if (pairs == nullptr || pairs->count <= 0) return 0;
+  std::vector<int32_t> ind(size_t(n) + 1), comp(size_t(n) + 1);
+  std::vector<double> val(size_t(n) + 1), scatter(size_t(n) + 1, 0.0);
+  std::vector<char> drop(size_t(pairs->count), 0);
+  for (int32_t p = 0; p < pairs->count && table->total < limit; ++p) {
+    const int32_t A = pairs->rowA[p], B = pairs->rowB[p];
+    if (A < 0 || B < 0) continue;
+    int32_t k = 0;
+    double c = 0.0;
+    mipagg_pair_row(env, lp, state, A, B, pairs->mult[p], scatter.data(), &k, &c, ind.data(), val.data());
+    *work += uint64_t(k) + 1;
+    if (k <= 0) continue;
+    mipagg_complement(env, k, &c, val.data(), comp.data());
+    fix_heavy(k, ind.data(), val.data(), comp.data(), c, lower, upper);
+    double smallest = 1e300;
+    for (int32_t q = 0; q < k; ++q) smallest = std::min(smallest, val[size_t(q)]);
+    const int st = mipcliq_knapsack_cliques(env, table, k, ind.data(), val.data(), comp.data(), c, limit);
+    if (st != 0) return st;
+    if (smallest > c * 0.5 + 0.000001) drop[size_t(p)] = 1;
+  }
+  int32_t kept = 0;
+  for (int32_t p = 0; p < pairs->count; ++p) {
+    if (drop[size_t(p)] != 0) continue;
+    pairs->rowA[kept] = pairs->rowA[p];
+    pairs->rowB[kept] = pairs->rowB[p];
+    pairs->mult[kept] = pairs->mult[p];
+    ++kept;
+  }
+  pairs->count = kept;
+  if (kept == 0) {
+    mipagg_free(env, &pairs);
+    state->root_agg = nullptr;
+  }
+  return 0;
+}
+
 static int mipcliq_from_rowview_unguarded(ZLVENV *env, CliqueTable *table, const MipRowView *r, const int32_t *row_class,
                          const int32_t *vub, double *lower, double *upper, const MipSosView *sos,
-                         const MipIndicatorView *ind, double feastol, int64_t limit) {
+                         const MipIndicatorView *ind, double feastol, int64_t limit, ZLVLP *pairs_lp,
+                         MipSearchState *pairs_state) {
   if (table == nullptr || r == nullptr) return 1004;
   const int32_t n = r->ncols;
   std::vector<int32_t> lits, cols(size_t(n) + 1), comp(size_t(n) + 1);
@@ -158,6 +203,11 @@ static int mipcliq_from_rowview_unguarded(ZLVENV *env, CliqueTable *table, const
       const int st = mipcliq_knapsack_cliques(env, table, k.length, k.columns, k.weights, k.complemented, k.rhs, limit);
       if (st != 0) return st;
     }
+  }
+  // The aggregation pairs.
+  if (pairs_lp != nullptr && pairs_state != nullptr && table->total < limit) {
+    const int st = pair_cliques(env, table, pairs_lp, pairs_state, lower, upper, n, limit, &work);
+    if (st != 0) return st;
   }
   // SOS1 sets.
   for (int32_t q = 0; sos != nullptr && q < sos->count && table->total < limit; ++q) {
@@ -281,7 +331,7 @@ int mipcliq_from_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   }
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   return mipcliq_from_rowview(env, table, &r, classes, mipimpl_get_data(impl), st->glb, st->gub, sos, inds, feastol,
-                              mipcliq_literal_limit(env, st));
+                              mipcliq_literal_limit(env, st), lp, st);
 }
 
 // Work vectors that cannot grow report 1001.
@@ -296,9 +346,11 @@ int mipcliq_knapsack_cliques(ZLVENV *env, CliqueTable *table, int32_t k, int32_t
 
 int mipcliq_from_rowview(ZLVENV *env, CliqueTable *table, const MipRowView *r, const int32_t *row_class,
                          const int32_t *vub, double *lower, double *upper, const MipSosView *sos,
-                         const MipIndicatorView *ind, double feastol, int64_t limit) {
+                         const MipIndicatorView *ind, double feastol, int64_t limit, ZLVLP *pairs_lp,
+                         MipSearchState *pairs_state) {
   try {
-    return mipcliq_from_rowview_unguarded(env, table, r, row_class, vub, lower, upper, sos, ind, feastol, limit);
+    return mipcliq_from_rowview_unguarded(env, table, r, row_class, vub, lower, upper, sos, ind, feastol, limit,
+                                          pairs_lp, pairs_state);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
