@@ -853,8 +853,9 @@ int mipcslandp_separate_lp(ZLVENV *env, ZLVLP *mip, ZLVLP *node_lp, MipSearchSta
   }
   // Bookkeeping of every call: it stays on while it pays.
   landp->calls += 1;
-  const bool pays =
-      c.processed == 0 || setting > 1 || c.added >= std::max<int64_t>(1, int64_t(std::floor(0.1 * c.processed + 0.5)));
+  const bool pays = (landp->calls < 2 && zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0) < 0) || c.processed == 0 ||
+                    setting > 1 ||
+                    c.added >= std::max<int64_t>(1, int64_t(std::floor(0.1 * c.processed + 0.5)));
   if (!(landp->calls < landp->call_limit && pays)) landp->disabled = 1;
   if (cuts_added != nullptr) *cuts_added = c.added;
   if (nz_added != nullptr) *nz_added = c.nz;
