@@ -93,6 +93,26 @@ TEST_F(ImpliedIntTest, EqualityRowsMakeTheirContinuousColumnIntegral) {
   }
 }
 
+// A column made integral by one row counts as integer in the next: its
+// coefficient there must divide too. p - x = 0 makes p integral; then
+// y + 0.5 p = 3 leaves y fractional at odd x, y + 2 p = 7 does not.
+TEST_F(ImpliedIntTest, PendingColumnsCountAsIntegersInLaterRows) {
+  for (double ap : {0.5, 2.0}) {
+    Model m;
+    m.mip.obj = {1, 1, 1};
+    m.mip.lb = {0, 0, 0};
+    m.mip.ub = {3, 3, 10};
+    m.mip.ctype = "III";
+    m.types = "ICC";
+    m.mip.rows.push_back(row('E', 0, {0, 1}, {-1, 1}));
+    m.mip.rows.push_back(row('E', ap == 0.5 ? 3 : 7, {1, 2}, {ap, 1}));
+    int32_t count = -1;
+    const std::string t = detect(handle, env, m, &count);
+    EXPECT_EQ(t[1], 'I') << ap;
+    EXPECT_EQ(t[2], ap == 0.5 ? 'C' : 'I') << ap;
+  }
+}
+
 TEST_F(ImpliedIntTest, SetsOfOnesAndLatticesGiveIntegers) {
   // x1 + x2 + x3 = 1 as a set of type 1 over binaries; a fourth column in
   // the row spoils it. The members are binaries already; the rule marks

@@ -31,11 +31,13 @@ struct Rows {
 };
 
 // b / a integral and every non-continuous coefficient of the row over a integral.
+// A pending column ('P') is integral and so takes part like an integer one:
+// passing over it would let y + 0.5 p = 3 make y integral.
 bool row_integral(const Rows &r, const char *types, int32_t row, double a, double b, uint64_t *work) {
   if (!mipiint_is_integral(b / a)) return false;
   for (int64_t p = r.beg[row]; p < r.end[row]; ++p) {
     *work += 2;
-    if (types[r.ind[p]] == 'C' || types[r.ind[p]] == 'P') continue;
+    if (types[r.ind[p]] == 'C') continue;
     if (!mipiint_is_integral(r.val[p] / a)) return false;
   }
   return true;
