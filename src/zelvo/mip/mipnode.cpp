@@ -429,7 +429,7 @@ double mipnodel_bytes(const MipNodeList *l) {
 
 int mipnodel_new(ZLVENV *env, MipNodeList **out, int64_t capacity, int third) {
   *out = nullptr;
-  if (capacity <= 0) capacity = 128;
+  if (capacity <= 0) capacity = 1;
   Allocator *a = alloc_of(env);
   auto *l = static_cast<MipNodeList *>(zlvsys_calloc(a, 1, sizeof(MipNodeList)));
   if (l == nullptr) return 1001;
@@ -806,7 +806,7 @@ int store_make(ZLVENV *env, MipNodeStore **out, int64_t capacity, int rule, int 
   if (st == 0) s->lock_ready = 1;
   // No setting switches the bound-and-depth heap on; selections that would
   // prefer it use the bound heap.
-  if (st == 0) st = mipnodel_new(env, &s->list, capacity, 0);
+  if (st == 0) st = mipnodel_new(env, &s->list, capacity > 0 ? capacity : 128, 0);
   if (st == 0) s->bytes_mem += mipnodel_bytes(s->list);
   if (st == 0) st = mipdisk_init(env, s, parent != nullptr ? 0 : filemode, dir, trelim);
   if (st != 0) {
