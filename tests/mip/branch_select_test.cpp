@@ -111,6 +111,66 @@ TEST_F(SelectTest, RowViolationScores) {
   }
 }
 
+// The infeasibility rules weigh an indicator candidate (here on x1, LP
+// value 0, violation v) after the integer ones: rule 1 by v, rule -1 by
+// 1 - v, with a direction only when x1 lies on its side of 0.5, and
+// without one only when v > 0.01.
+TEST_F(SelectTest, InfeasibilityRulesWithIndicatorCandidate) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  struct Case {
+    int rule, dir;
+    double v;
+    int32_t column;
+  } cases[] = {
+      {1, 0, 0.9, 1},    // v 0.9 over min(f, 1 - f) 0.3
+      {1, 0, 0.2, 2},    // 0.3 over v 0.2
+      {-1, 1, 0.0, 2},   // x1 below 0.5: not for the up direction
+      {-1, -1, 0.1, 1},  // 1 - v 0.9 over 1 - f 0.75
+      {-1, 0, 0.1, 1},   // 0.9 over 1 - min(f, 1 - f) 0.75
+      {-1, 0, 0.005, 0}, // v not above 0.01
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(testing::Message() << cs.rule << " " << cs.dir << " " << cs.v);
+    ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+    MipBranchCands *c = w->cands;
+    ASSERT_EQ(c->nint, 2);
+    ASSERT_GE(c->capacity, 3);
+    c->nind = 1;
+    c->entry[2] = 1;
+    c->value[2] = cs.v;
+    ASSERT_EQ(select(cs.rule, cs.dir), 0) << errors;
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].variable, cs.column);
+  }
+}
+
+// Pseudo-reduced-cost scores without pseudo-costs: every candidate not
+// excluded ends 1e-4 above its base 1e-4 f / 1e-4 (1 - f) plus its dual
+// terms; an indicator candidate has no dual terms, an excluded one is left.
+TEST_F(SelectTest, PseudoReducedCostIndicatorCandidate) {
+  build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
+  MipBranchCands *c = w->cands;
+  ASSERT_EQ(c->nint, 2);
+  ASSERT_GE(c->capacity, 4);
+  c->nind = 2;
+  c->entry[2] = 1;
+  c->value[2] = 0.25;
+  c->down[2] = c->up[2] = 0;
+  c->entry[3] = 3;
+  c->value[3] = 0.5;
+  c->down[3] = -1;
+  c->up[3] = 7;
+  ASSERT_EQ(mipbbvar_pseudoredcost(env, lp, state, w, 0), 0);
+  EXPECT_NEAR(c->down[2], 1e-4 * 0.25 + 1e-4, 1e-15);
+  EXPECT_NEAR(c->up[2], 1e-4 * 0.75 + 1e-4, 1e-15);
+  EXPECT_EQ(c->down[3], -1);
+  EXPECT_EQ(c->up[3], 7);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_GE(c->down[k], 1e-4 * c->value[k] + 1e-4 - 1e-15);
+    EXPECT_GE(c->up[k], 1e-4 * (1 - c->value[k]) + 1e-4 - 1e-15);
+  }
+}
+
 // x0 = 1.25 (f 0.25) and x2 = 2.7 (f 0.7) at the LP optimum.
 TEST_F(SelectTest, InfeasibilityRulesAndDirections) {
   build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");

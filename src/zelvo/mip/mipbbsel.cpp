@@ -494,7 +494,14 @@ int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWor
       c->down[k] = 1e-4 * f;
       c->up[k] = 1e-4 * (1 - f);
     }
-    if (k >= c->nint || j < 0 || j >= d->cols) continue;
+    if (k >= c->nint) {
+      // Indicator candidates: the indicator layer adds no dual-price terms
+      // of its own (not built); the common 1e-4 still applies.
+      c->down[k] += 1e-4;
+      c->up[k] += 1e-4;
+      continue;
+    }
+    if (j < 0 || j >= d->cols) continue;
     double U = std::fmax(sigma * d->obj[j], 0.0), D = std::fmax(-sigma * d->obj[j], 0.0);
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
       const int32_t i = d->matind[p];
@@ -1309,7 +1316,8 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
     w->int_tol = saved_tol;
     return status;
   };
-  if (rule == 2 && c->nint + c->nind >= 1 && w->strong_itlim > 1 && w->int_tol > 1e-6 && sos == nullptr) {
+  if (rule == 2 && c->nint + c->nind >= 1 && w->strong_itlim > 1 && w->int_tol > 1e-6 && sos == nullptr &&
+      indicators == nullptr) {
     w->int_tol = 1e-6;
     st = mipbbvar_collect(env, lp, w, ctype, 1);
     if (st != 0) return finish(st);
@@ -1358,6 +1366,30 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
           k = i;
         }
       }
+      // Indicator candidates after the integer ones, by their violation v;
+      // under rule -1 with a direction only those whose binary column lies
+      // on that side of 0.5.
+      auto indicator_pass = [&](bool filtered) {
+        for (int32_t i = c->nint; i < ntot; ++i) {
+          const double v = c->value[i];
+          double s;
+          if (rule == 1) {
+            s = v;
+          } else {
+            const int32_t col = entry_column(lp, c, i);
+            const double xv = col >= 0 && col < w->ncols ? w->x[col] : 0.0;
+            if (w->branch_dir == 1 && !(xv >= 0.5)) continue;
+            if (w->branch_dir == -1 && !(xv < 0.5)) continue;
+            if (w->branch_dir == 0 && filtered && !(v > 0.01)) continue;
+            s = 1 - v;
+          }
+          if (s > best) {
+            best = s;
+            k = i;
+          }
+        }
+      };
+      indicator_pass(true);
       if (rule == -1 && w->branch_dir == 0 && k < 0) {
         for (int32_t i = 0; i < c->nint; ++i) {
           const double m = std::min(c->value[i], 1 - c->value[i]);
@@ -1366,12 +1398,13 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
             k = i;
           }
         }
+        if (k < 0) indicator_pass(false);
       }
       if (k >= 0) {
         pick_value(k);
         dec.score = best;
         penalties_of(k);
-        dec.direction = mipbbvar_direction(env, state, w, dec.column, 0, dec.value);
+        dec.direction = mipbbvar_direction(env, state, w, dec.column, k >= c->nint ? 1 : 0, dec.value);
       }
     } else if (ntot > 0 && rule == 3) {
       st = mipbbvar_strongbranch(env, state, lp, w, ctype, sos, &dec.column, &dec.direction, &dec.downdelta,
