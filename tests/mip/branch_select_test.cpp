@@ -402,6 +402,54 @@ TEST_F(SelectTest, ReliabilityLearnsPseudoCosts) {
   mipbbvar_pcost_free(env, &pc);
 }
 
+// Reliability's strong branching switches the objective limits off in its
+// trials: under a user's upper objective limit just above the node
+// objective the pseudo-costs it learns are those learned without a limit.
+TEST_F(SelectTest, ReliabilityTrialsIgnoreObjectiveLimits) {
+  const std::string src = zelvo_test::data_path("miplib3/p0033.mps.gz");
+  std::vector<double> learned[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    // Each pass from the root LP afresh: fixings of a pass change the LP.
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, src.c_str(), nullptr), 0) << errors;
+    ctype = ctypes();
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, 0), 0);
+    solve();
+    const double z = w->node_obj;
+    MipPseudoCosts *pc = nullptr;
+    ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+    state->pseudocosts = pc;
+    ASSERT_EQ(mipbbvar_samenode_reserve(env, w, ZLVgetnumcols(handle, lp)), 0);
+    w->hidden2117 = -1;
+    w->strong_itlim = 1000;
+    w->strong_candlim = 100;
+    w->threads = 1;
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJULIM, pass == 0 ? 1e75 : z + 1e-3), 0);
+    ASSERT_EQ(select(2, 0, 77), 0) << errors;
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJULIM, 1e75), 0);
+    for (int32_t j = 0; j < pc->ncols; ++j) {
+      learned[pass].push_back(pc->work.down[j]);
+      learned[pass].push_back(pc->work.up[j]);
+    }
+    state->pseudocosts = nullptr;
+    mipbbvar_pcost_free(env, &pc);
+  }
+  ASSERT_EQ(learned[0].size(), learned[1].size());
+  double most = 0;
+  for (size_t k = 0; k < learned[0].size(); ++k) most = std::max(most, learned[0][k]);
+  EXPECT_GT(most, 1e-3);
+  // Under the limit strong branching may stop early (both children of a
+  // candidate beyond it), leaving later columns unlearned; every column it
+  // learned has its child's true optimum, not the limit.
+  int32_t same = 0;
+  for (size_t k = 0; k < learned[0].size(); ++k) {
+    if (learned[1][k] == 1e-4) continue;
+    EXPECT_NEAR(learned[0][k], learned[1][k], 1e-6) << k;
+    ++same;
+  }
+  EXPECT_GT(same, 0);
+}
+
 TEST(BranchSplit, ContinuousKnapsack) {
   struct Case {
     double need;

@@ -739,7 +739,7 @@ int32_t strong_threads(ZLVENV *env, const MipWorkerContext *w) {
 int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *state, const SosRecord *sos,
                const char *ctype, const int32_t *cols, int32_t k, double tol, double *down, double *up,
                int32_t *dcount, int32_t *ucount, const char *pref = nullptr,
-               int32_t lookahead = kStrongNoLookahead, int32_t pricing = -1) {
+               int32_t lookahead = kStrongNoLookahead, int32_t pricing = -1, int32_t free_limits = 0) {
   int64_t iters = 0;
   int32_t threads = strong_threads(env, w);
   const int64_t h2047 = simparam::int_or<2047>(env, 0);
@@ -751,7 +751,7 @@ int run_strong(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, MipSearchState *stat
   const int st = strong_mip_variables(env, lp, sos, ind, ctype, cols, tol, k, down, up, dcount, ucount, pref,
                                       itlim, w->hidden2222,
                                       pricing >= 0 ? pricing : simparam::int_or<ZLV_PARAM_DPRIIND>(env, 0), lookahead,
-                                      0, threads, &iters);
+                                      free_limits, threads, &iters);
   add_sb_iterations(env, state, iters);
   return st;
 }
@@ -1151,7 +1151,8 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
         pref[size_t(i)] = dn && !upc ? 'U' : upc && !dn ? 'D' : dn ? 'N' : 'B';
       }
       const int st = run_strong(env, lp, w, state, sos, ctype, lcols.data(), listed, w->int_tol, dobj.data(),
-                                uobj.data(), dcnt.data(), ucnt.data(), pref.data(), lookahead, w->dgradient);
+                                uobj.data(), dcnt.data(), ucnt.data(), pref.data(), lookahead, w->dgradient,
+                                /*free_limits=*/1);
       if (st != 0) {
         const int m = map_strong_status(st);
         if (m == 114 || m == 108 || m == 132) return m;
