@@ -105,6 +105,27 @@ TEST_F(SosWeightTest, SetPseudoCostsKeepMaximaAndMergeOnce) {
   EXPECT_EQ(m, nullptr);
 }
 
+// A member above the tolerance with bounds within 1e-10 of zero is no
+// nonzero for branching; the violation sums skip only members whose bounds
+// are exactly zero, and only with the skip-fixed flag.
+TEST_F(SosWeightTest, FixedMembersForBranchingAndForViolationSums) {
+  load(3, "CCC", {0, 0, 0}, {1, 1e-11, 0});
+  const char types[] = "1";
+  const int beg[] = {0};
+  int mem[] = {0, 1, 2};
+  double wts[] = {1, 2, 3};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 3, types, beg, mem, wts, nullptr), 0) << errors;
+  const SosRecord *sos = lp->lpdata->sos;
+  const std::vector<double> x = {0.5, 0.5, 0.5};
+  double m = -1;
+  int64_t r = -2;
+  EXPECT_EQ(mipbbsos_split(lp, sos, 0, x.data(), 1e-6, &m, &r), 0);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(mipbbsos_setinfeas(lp, sos, 0, x.data(), 1, &m, 1e-6), 2);
+  EXPECT_NEAR(m, 0.5, 1e-12);
+  EXPECT_EQ(mipbbsos_setinfeas(lp, sos, 0, x.data(), 0, &m, 1e-6), 3);
+}
+
 TEST_F(SosWeightTest, SplitMeasuresAndChildFixings) {
   load(4, "CCCC", {0, 0, -1, 0}, {1, 1, 1, 0});
   const char types[] = "12";

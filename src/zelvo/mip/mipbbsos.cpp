@@ -163,13 +163,20 @@ struct Scan {
   int64_t prev = -1, last = -1;
 };
 
-Scan scan(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t, bool skip_fixed) {
+// Members skipped as fixed: none (kSkipNone), bounds within 1e-10 of zero
+// (kSkipNearZero, the branching rules) or bounds exactly zero
+// (kSkipExactZero, the violation sums).
+enum SkipFixed { kSkipNone, kSkipNearZero, kSkipExactZero };
+
+Scan scan(const ZLVLP *lp, const SosRecord *sos, int32_t set, const double *x, double t, SkipFixed skip) {
   Scan s;
   const LpData *d = lp->lpdata;
   for (int64_t p = sos->begins[set]; p < sos->begins[set + 1]; ++p) {
     const int32_t j = sos->members[p];
     const double v = std::fabs(x[j]);
-    if (!(v > t) || (skip_fixed && fixed_zero(d, j))) continue;
+    if (!(v > t)) continue;
+    if (skip == kSkipNearZero && fixed_zero(d, j)) continue;
+    if (skip == kSkipExactZero && d->lb[j] == 0.0 && d->ub[j] == 0.0) continue;
     ++s.n;
     s.sum += v;
     s.max = std::fmax(s.max, v);
@@ -192,7 +199,7 @@ int32_t mipbbsos_split(const ZLVLP *lp, const SosRecord *sos, int32_t set, const
   if (measure != nullptr) *measure = 0;
   if (split != nullptr) *split = -1;
   if (!valid_set(lp, sos, set) || x == nullptr) return 0;
-  const Scan s = scan(lp, sos, set, x, t, true);
+  const Scan s = scan(lp, sos, set, x, t, kSkipNearZero);
   if (!violated(sos, set, s)) return 0;
   if (measure != nullptr) *measure = 1.0 - s.max / s.sum;
   const int64_t b = sos->begins[set], e = sos->begins[set + 1];
@@ -218,7 +225,7 @@ int32_t mipbbsos_setinfeas(const ZLVLP *lp, const SosRecord *sos, int32_t set, c
                            double *measure, double t) {
   if (measure != nullptr) *measure = 0;
   if (!valid_set(lp, sos, set) || x == nullptr) return 0;
-  const Scan s = scan(lp, sos, set, x, t, skip_fixed != 0);
+  const Scan s = scan(lp, sos, set, x, t, skip_fixed != 0 ? kSkipExactZero : kSkipNone);
   if (!violated(sos, set, s)) return 0;
   if (measure != nullptr) *measure = 1.0 - s.max / s.sum;
   return s.n;
