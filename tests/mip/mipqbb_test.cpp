@@ -9,12 +9,15 @@
 
 #include "zelvo.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/mipext/mipqload.h"
 #include "zelvo/mipstruct/subgradient.h"
 #include "zelvo/model/load.h"
@@ -351,6 +354,57 @@ TEST_F(MipQbb, RootCutsThroughThePool) {
     load_freeprob(env, &w);
     ZLVfreeprob(env, &lp);
   }
+}
+
+// Product branching on x0 in x0 x1 = z3 at a point off the product: the
+// preferred child comes first, by the column's priority-order direction,
+// else the branching direction, else down.
+TEST_F(MipQbb, ProductBranchingTakesThePreferredDirection) {
+  int st = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "prod");
+  const double obj[3] = {0, 0, 0}, lb[3] = {-1, 1, 0}, ub[3] = {2, 3, 2};
+  const int beg[3] = {0, 0, 0}, cnt[3] = {0, 0, 0};
+  int ind[1] = {0};
+  double val[1] = {0};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 0, 1, obj, nullptr, nullptr, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qb[3] = {0, 1, 2}, qc[3] = {1, 1, 1}, qi[3] = {1, 0, 2};
+  const double qv[3] = {3, 3, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCC"), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_OptimalityTarget, 3), 0);
+  ZLVLP *q = nullptr;
+  ASSERT_EQ(mipqprod_linearise(env, lp, &q), 0);
+  std::vector<double> x(size_t(q->lpdata->cols), 0.0);
+  x[0] = 0.5;
+  x[1] = 2;
+  x[2] = 1;  // the product columns stay 0: x0 x1 and x2^2 are violated
+  std::vector<int32_t> pref(size_t(q->lpdata->cols), 0);
+  MipBranchCands cands{};
+  cands.prefdir = pref.data();
+  cands.ncols = q->lpdata->cols;
+  struct Case {
+    int32_t pref, dir;
+    char first;
+  } cases[] = {{1, -1, 'U'}, {2, 1, 'D'}, {0, 1, 'U'}, {0, 0, 'D'}, {0, -1, 'D'}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pref << " " << c.dir);
+    MipWorkerContext w{};
+    w.x = x.data();
+    w.cands = &cands;
+    w.branch_dir = c.dir;
+    w.node_stride = 1;
+    for (int32_t &p : pref) p = c.pref;
+    BranchRecord *rec = nullptr;
+    int32_t cap = 0, made = 0, outcome = 0;
+    ASSERT_EQ(mipbbspc_branch_products(env, nullptr, q, &w, &outcome, &rec, &cap, &made), 0);
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].kind, c.first);
+    EXPECT_NE(rec[1].kind, c.first);
+    EXPECT_EQ(rec[0].variable, rec[1].variable);
+    mipbrnch_freebranches(env, &rec, cap);
+  }
+  load_freeprob(env, &q);
+  ZLVfreeprob(env, &lp);
 }
 
 // Dense copy of a problem's matrix, row-major.

@@ -6,12 +6,14 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipqprod.h"
 #include "zelvo/mip/mipsoln.h"
@@ -360,8 +362,21 @@ int mipbbspc_branch_products(ZLVENV *env, MipSearchState *search, ZLVLP *lp, Mip
     if (st != 0) return st;
   }
   const int32_t c = best.column;
-  bool up = w->branch_dir == 1;
-  if (w->branch_dir != 1 && w->branch_dir != -1 && w->dive_type == 3) up = false;  // guided: no incumbent read here
+  // Preferred child: the priority order's direction for the column, else
+  // the branching direction, else under guided dives the side of the
+  // incumbent's value; down otherwise.
+  const MipBranchCands *cands = w->cands;
+  const int32_t pref = cands != nullptr && cands->prefdir != nullptr && c < cands->ncols ? cands->prefdir[c] : 0;
+  bool up = false;
+  if (pref != 0) {
+    up = pref == 1;
+  } else if (w->branch_dir == 1) {
+    up = true;
+  } else if (w->branch_dir != -1 && w->dive_type == 3 && search != nullptr && search->incumbent != nullptr &&
+             search->incumbent->record != nullptr && mipincum_has_solution(search->incumbent)) {
+    const MipSolution &inc = search->incumbent->record->solution;
+    up = inc.x != nullptr && c < inc.x_len && inc.x[c] > best.value;
+  }
   const int32_t iu = up ? 0 : 1, id = up ? 1 : 0;
   BranchRecord *rec = *records;
   int64_t down_seq = rec[id].seq, up_seq = rec[iu].seq;
