@@ -18,6 +18,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/price.h"
 
 int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZLVLP *lp, MipData *mipdata, void *run,
                           NodeLpOutcome *outcome) {
@@ -44,7 +45,10 @@ int mipimpr_fixandresolve(ZLVENV *env, MipSearchState *state, ZLVLP *problem, ZL
     kind.push_back('B');
     val.push_back(std::floor(x[size_t(j)] + w->int_tol));
   }
-  if (!ind.empty()) miputil_chgbds_lp(env, lp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
+  if (!ind.empty()) {
+    price_rowcopy_invalidate(env, lp);
+    miputil_chgbds_lp(env, lp, int32_t(ind.size()), ind.data(), kind.data(), val.data(), nullptr);
+  }
   NodeLpOutcome own{0, -1};
   int64_t its = 0, ticks = 0;
   double z = 0;
