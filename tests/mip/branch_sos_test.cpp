@@ -105,6 +105,66 @@ TEST_F(SosBranchTest, MeasureRulesChooseSplitAndDirection) {
   }
 }
 
+// Pseudo-cost rule with every set's pseudo-costs known: the near-tie list
+// follows its best down (each joining score becomes the best), so set 2,
+// within 1e-4 of set 1 but not of set 0, joins; the row prices (all zero
+// here) leave the choice to the largest measure, set 2's.
+TEST(SosBranchNearTie, JoiningScoreBecomesTheBest) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVsetintparam(env, ZLVPARAM_ScreenOutput, 0);
+  ZLVLPptr lp = ZLVcreateprob(env, &st, "sos");
+  const int n = 9;
+  std::vector<double> obj(n, 0.0), lb(n, 0.0), ub(n, 1.0), val(n, 1.0);
+  std::vector<int> beg(n), cnt(n, 1), ind(n, 0);
+  for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
+  double rhs = 100;
+  char sense = 'L';
+  ASSERT_EQ(ZLVcopylp(env, lp, n, 1, 1, obj.data(), &rhs, &sense, beg.data(), cnt.data(), ind.data(), val.data(),
+                      lb.data(), ub.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVcopyctype(env, lp, "CCCCCCCCC"), 0);
+  const ZLVNNZ sb[] = {0, 3, 6};
+  const int members[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const double wt[] = {1, 2, 3, 1, 2, 3, 1, 2, 3};
+  ASSERT_EQ(ZLVaddsos(env, lp, 3, 9, "111", sb, members, wt, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mip_newworkerctx(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipWorkerContext *w = lp->mipdata->worker;
+  MipSearchState *state = lp->mipdata->search;
+  w->int_tol = 1e-6;
+  w->node_obj = 0;
+  // Sets 0 and 1 at (0.5, 0.5, 0): measure 0.5, side fractions 0.5 and
+  // 0.5; set 2 at (1/3, 1/3, 1/3): measure 2/3, fractions 0.8 and 0.2.
+  const double x[] = {0.5, 0.5, 0, 0.5, 0.5, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3};
+  for (int j = 0; j < n; ++j) w->x[j] = x[j];
+  ASSERT_EQ(mipbbsos_pcost_prepare(env, state, lp), 0);
+  MipBranchState *bs = mipbbvar_branchstate(env, state, &st);
+  ASSERT_NE(bs, nullptr);
+  ASSERT_NE(bs->sospc, nullptr);
+  // Scores (fL p + 1e-6)(fR p + 1e-6): 1, 0.99993 and 0.99985.
+  auto even = [](double score) { return 2 * (std::sqrt(score) - 1e-6); };
+  bs->sospc->left[0] = bs->sospc->right[0] = even(1.0);
+  bs->sospc->left[1] = bs->sospc->right[1] = even(0.99993);
+  // 0.16 p^2 + 1e-6 p + 1e-12 = 0.99985 for fL 0.8, fR 0.2.
+  const double p2 = (-1e-6 + std::sqrt(1e-12 - 4 * 0.16 * (1e-12 - 0.99985))) / (2 * 0.16);
+  bs->sospc->left[2] = bs->sospc->right[2] = p2;
+  BranchRecord *rec = nullptr;
+  int32_t cap = 0, made = 0;
+  double estimate = 0, best = -1e75;
+  w->var_select = 2;
+  ASSERT_EQ(mipbbsos_branch(env, state, lp, w, "CCCCCCCCC", lp->lpdata->sos, nullptr, &estimate, 0, &best, &rec,
+                            &cap, &made, 0),
+            0);
+  ASSERT_EQ(made, 2);
+  EXPECT_EQ(rec[0].set_index, 2);
+  mipbrnch_freebranches(env, &rec, cap);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 TEST_F(SosBranchTest, VariableBranchingLeftAlone) {
   point({0.5, 0.5, 0, 0.2, 0.2, 0.2});
   // Children of a higher variable priority stay.

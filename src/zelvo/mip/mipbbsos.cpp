@@ -744,8 +744,10 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
             ties.assign(1, k);
             best = sc;
           } else if (sc > best - 1e-4 && (sc > best || !ties.empty())) {
+            // A joining score becomes the best, so the list may follow a
+            // run of scores downwards.
             ties.push_back(k);
-            best = std::fmax(best, sc);
+            best = sc;
           }
         }
         if (!ties.empty()) {
