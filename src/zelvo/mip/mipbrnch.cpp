@@ -1,8 +1,6 @@
 #include "zelvo/mip/mipbrnch.h"
 
 #include <algorithm>
-#include <new>
-#include <vector>
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -380,9 +378,6 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
     return fail(st);
   }
   const int32_t rows0 = lp->lpdata->rows;
-  // Pool positions of the first child's cuts that its local list did not
-  // hold yet: only these become LP rows (a held cut is a row already).
-  std::vector<int32_t> first_rows;
   for (int32_t c = made - 1; c >= 0 && st == 0; --c) {
     BranchRecord &r = records[which[c]];
     MipNode *child = children[c];
@@ -454,13 +449,6 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
         const int32_t pos = positions[c]->positions[q];
         if (miplclst_contains(*cuts, pos, nullptr)) continue;
         st = miplclst_add(env, *cuts, pos, first ? rows0 + added : -1);
-        if (st == 0 && first) {
-          try {
-            first_rows.push_back(pos);
-          } catch (const std::bad_alloc &) {
-            st = 1001;
-          }
-        }
         ++added;
       }
     }
@@ -503,15 +491,9 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   if (st == 0) st = mipbb_tightenbounds(env, lp, r0.bounds);
   if (st == 0 && r0.cuts != nullptr && mipcpool_cutcount(r0.cuts) > 0) {
     mipcpool_compact(r0.cuts);
-  }
-  if (st == 0 && !first_rows.empty()) {
-    const CutList *common = mipcpool_commonlist(pool);
-    for (size_t q = 0; q < first_rows.size() && st == 0; ++q) {
+    for (int32_t p = 0; p < mipcpool_cutcount(r0.cuts) && st == 0; ++p) {
       CutRecord *c = nullptr;
-      if (mipcpool_getcut(common, first_rows[q], &c) != 0 || c == nullptr) {
-        st = 1200;
-        break;
-      }
+      if (mipcpool_getcut(r0.cuts, p, &c) != 0 || !mipcpool_cutislive(c)) continue;
       const int64_t beg = 0;
       const double rhs = c->rhs;
       const char sense = c->sense;
