@@ -342,6 +342,46 @@ TEST(StrongEngine, BothChildrenInfeasibleStopsThePass) {
   EXPECT_EQ(u[2], z);
 }
 
+// A nonbasic candidate is not branched on, yet both its sides are known:
+// with look-ahead 0 the pass stops there, with and without marks, and the
+// basic candidate after it keeps the relaxation's value.
+TEST(StrongEngine, NonbasicCandidateCountsForTheLookahead) {
+  // min x0 + x1 + 5 x2, x0 = 0.5, x0 + x1 + x2 >= 1.7: x2 nonbasic at 0.
+  Model m({{1, 1}, {0, 1}, {0, 1}}, {1, 1, 5}, {0.5, 1.7}, "EG");
+  const double z = m.objective();
+  ASSERT_NEAR(z, 1.7, 1e-9);
+  for (const bool marks : {false, true}) {
+    for (const int32_t lookahead : {0, kStrongNoLookahead}) {
+      std::vector<double> d, u;
+      std::vector<int32_t> dm(2, 0), um(2, 0);
+      const std::vector<int32_t> cand = {2, 1};
+      StrongRequest r = request(cand, &d, &u, 100, nullptr);
+      if (marks) {
+        r.down_mark = dm.data();
+        r.up_mark = um.data();
+      }
+      r.lookahead = lookahead;
+      ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+      EXPECT_EQ(d[0], -1e20);
+      EXPECT_EQ(u[0], -1e20);
+      if (marks) {
+        EXPECT_EQ(dm[0], kStrongMarkUnsolved);
+        EXPECT_EQ(um[0], kStrongMarkUnsolved);
+      }
+      if (lookahead == 0) {
+        EXPECT_EQ(d[1], z) << marks;
+        EXPECT_EQ(u[1], z) << marks;
+        if (marks) {
+          EXPECT_EQ(dm[1], -1);
+        }
+      } else {
+        EXPECT_NEAR(d[1], 2.5, 1e-9) << marks;  // x1 <= 1, x2 = 0.2
+        EXPECT_NEAR(u[1], 2.5, 1e-9) << marks;  // x1 >= 2
+      }
+    }
+  }
+}
+
 // A tick budget used up by the first branched candidate ends the pass
 // there: later candidates keep the relaxation's value.
 TEST(StrongEngine, TickBudgetEndsThePass) {

@@ -452,9 +452,9 @@ bool stop_after(Pass &ps, Lookahead &la, int32_t index, double dn, double up) {
   return both;
 }
 
-// Variable candidates in order, each down then up (up first for a 'U'
-// preference), then the set candidates, left then right, with the stop
-// rules after both sides of a candidate are known.
+// Variable candidates in order, each down then up, then the set
+// candidates, left then right, with the stop rules after both sides of a
+// candidate are known.
 int run_pass(Pass &ps, const SavedParams &saved) {
   const StrongRequest &req = ps.req;
   const LpData *d = ps.lp->lpdata;
@@ -529,13 +529,12 @@ int run_pass(Pass &ps, const SavedParams &saved) {
       double side[2] = {ps.z, ps.z};
       double nlo = 0, nhi = 0;
       if (!branch_bounds(k, 0, &nlo, &nhi)) {
-        // Nonbasic: not branched on.
+        // Nonbasic: not branched on; both its sides are known all the same.
         req.down[k] = req.up[k] = -ps.sigma * kInf;
+        if (stop_after(ps, la, k, req.down[k], req.up[k])) return 0;
         continue;
       }
-      const bool up_first = req.preference != nullptr && req.preference[k] == 'U';
-      for (int step = 0; step < 2; ++step) {
-        const int s = up_first ? 1 - step : step;
+      for (int s = 0; s < 2; ++s) {
         branch_bounds(k, s, &nlo, &nhi);
         const Trial t = trial_of(k, s, nlo, nhi, nullptr);
         if (t.status != 0) return t.status;
@@ -569,10 +568,6 @@ int run_pass(Pass &ps, const SavedParams &saved) {
         dthr[size_t(k)] = std::floor(v) + eprhs;
         uthr[size_t(k)] = std::floor(v) + 1 - eprhs;
       }
-      if (pos < 0 && !implied(k)) {
-        req.down[k] = req.up[k] = -ps.sigma * kInf;
-        req.down_mark[k] = req.up_mark[k] = kStrongMarkUnsolved;
-      }
     }
     const double epopt = stubs_dbl_param(ps.env, ZLV_PARAM_EPOPT, 1e-6);
     double selection = -kHuge;
@@ -594,6 +589,14 @@ int run_pass(Pass &ps, const SavedParams &saved) {
       if (take < 0) break;
       cursor = take;
       const int32_t k = take;
+      if (ps.posmap[req.candidates[k]] < 0 && !implied(k)) {
+        // Nonbasic: not branched on; its sides are known and the stop
+        // rules see it as any other candidate.
+        req.down[k] = req.up[k] = -ps.sigma * kInf;
+        req.down_mark[k] = req.up_mark[k] = kStrongMarkUnsolved;
+        if (stop_after(ps, la, k, req.down[k], req.up[k])) return 0;
+        continue;
+      }
       int s = 0;
       if (req.down_mark[k] != -1) {
         s = 1;
