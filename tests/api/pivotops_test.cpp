@@ -486,6 +486,58 @@ TEST_F(PivotOps, FixedBasicColumnIsPivotedOut) {
   ZLVdelfuncdest(env, results, &res, Lines::collect);
 }
 
+// The optimal basis with its basic x0 fixed at its optimal value: the
+// pivot-out takes the fixed column out of the working LP and puts it back,
+// so that its bounds, the right-hand side and its value stay, and the
+// values, the objective and the reduced costs fit the new basis.
+TEST_F(PivotOps, PivotOutKeepsTheFixedColumnsBoundsAndValue) {
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  int cs[N], rs[M];
+  base(cs, rs);
+  double x[N];
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, N - 1), 0);
+  ASSERT_EQ(cs[0], kBasic);
+  const double v = x[0];
+  ASSERT_GT(v, 0.5);
+  const int idx = 0;
+  const char both = 'B';
+  ASSERT_EQ(ZLVchgbds(env, lp, 1, &idx, &both, &v), 0);
+  ASSERT_EQ(ZLVcopybase(env, lp, cs, rs), 0);
+  ASSERT_EQ(ZLVpivotout(env, lp, &idx, 1), 0);
+  int c2[N], r2[M];
+  base(c2, r2);
+  EXPECT_NE(c2[0], kBasic);
+  double lo = 0.0, up = 0.0, slack[M], rhs[M], dj[N], obj = 0.0;
+  ASSERT_EQ(ZLVgetlb(env, lp, &lo, 0, 0), 0);
+  ASSERT_EQ(ZLVgetub(env, lp, &up, 0, 0), 0);
+  EXPECT_EQ(lo, v);
+  EXPECT_EQ(up, v);
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, N - 1), 0);
+  ASSERT_EQ(ZLVgetslack(env, lp, slack, 0, M - 1), 0);
+  ASSERT_EQ(ZLVgetrhs(env, lp, rhs, 0, M - 1), 0);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, N - 1), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(x[0], v, 1e-12);
+  double cx = 0.0;
+  for (int j = 0; j < N; ++j) {
+    cx += C[j] * x[j];
+    if (c2[j] == kBasic) EXPECT_EQ(dj[j], 0.0) << j;
+  }
+  EXPECT_NEAR(obj, cx, 1e-9);
+  for (int i = 0; i < M; ++i) {
+    EXPECT_EQ(rhs[i], B[i]);
+    double ax = 0.0;
+    for (int j = 0; j < N; ++j) ax += A[i][j] * x[j];
+    EXPECT_NEAR(ax + slack[i], B[i], 1e-9) << i;
+  }
+  // The reduced cost of the fixed column from the duals.
+  double pi[M];
+  ASSERT_EQ(ZLVgetpi(env, lp, pi, 0, M - 1), 0);
+  double d0 = C[0];
+  for (int i = 0; i < M; ++i) d0 -= A[i][0] * pi[i];
+  EXPECT_NEAR(dj[0], d0, 1e-9);
+}
+
 TEST_F(PivotOps, PivotInAndOutWorkOnTheProblemScaledAsAsked) {
   // Row 1 times 1000: the matrix needs scaling. Solved unscaled, the
   // problem is held scaled once a pivot operation runs under scaling 0.

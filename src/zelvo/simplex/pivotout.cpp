@@ -62,8 +62,15 @@ void mark_basic_costs(ZLVLP *lp) {
     if (stat[j] == 1) dj[j] = kNoCandidate;
 }
 
+// The fixed columns taken out of the working LP for the pivots, and the
+// objective offset of the simplex work before they were.
+struct FixedOut {
+  SimpFixedColumns list;
+  double base_offset = 0.0;
+};
+
 // Records, start basis, pricing and the dual start on the current basis.
-int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv) {
+int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv, FixedOut *fixed) {
   LpData *d = lp->lpdata;
   freezer_invalidate(env, lp, kPivotOutChange);
   int st = 0;
@@ -82,6 +89,16 @@ int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv) {
   dualopt_setup_limits(env, lp, mode);
   st = simputil_mark_columns(env, lp);
   if (st != 0) return st;
+  // Fixed columns leave the working LP as in a dual run: bounds 0, their
+  // values in the right-hand side and in the objective offset.
+  SimplexWork *sw = lp->simplex;
+  if (sw->counter[0] > 0) {
+    fixed->base_offset = sw->obj_offset;
+    st = simputil_save_bounds(env, lp, &fixed->list, sw->icol, int32_t(sw->counter[0]), d->lb, d->ub,
+                              d->rhs, sw->obj_offset);
+    if (st != 0) return st;
+    sw->obj_offset = fixed->list.offset;
+  }
   SolutionRecord *s = lp->solution;
   st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
   if (st != 0) return st;
@@ -158,14 +175,24 @@ int pivot_columns_out(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t k, in
 }
 
 // The end of every path after the superbasis check.
-int finish(ZLVENV *env, ZLVLP *lp, int st) {
+int finish(ZLVENV *env, ZLVLP *lp, int st, FixedOut *fixed) {
   SolutionRecord *s = lp->solution;
   DetClock *clock = clock_of(env);
   if (s != nullptr && lp->factor != nullptr && lp->factor->valid) load_mark_solution_valid(lp);
   if (ouris_has_simplex_basis(lp) && lp->factor != nullptr && lp->factor->valid && lp->dual != nullptr) {
+    // Reduced costs from the final duals; basic columns 0, the fixed
+    // columns their own with the bound they ask for.
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
-    mark_basic_costs(lp);
-    s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock) + lp->lpdata->objoffset;
+    dualopt_reduced_costs(lp, solution_redcost(s), 0, clock);
+    // The phase objective of the dual, with the constant term every
+    // reported objective carries.
+    const int32_t phase = lp->dual->phase;
+    s->dscalar[0] = doptutil_phase_objective(lp, 1, phase, clock);
+    if (phase == 2) s->dscalar[0] += lp->lpdata->objoffset;
+  }
+  if (fixed->list.saved) {
+    simputil_restore_bounds(env, lp, &fixed->list, 0, clock);
+    if (lp->simplex != nullptr) lp->simplex->obj_offset = fixed->base_offset;
   }
   if (st == 9022) {
     lp->solstat = 3;
@@ -189,7 +216,9 @@ int finish(ZLVENV *env, ZLVLP *lp, int st) {
 
 int pivotout_columns_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t count) {
   if (superbasic_information(lp)) return 1255;
-  int st = prepare(env, lp, stubs_int_param(env, ZLV_PARAM_ADVIND, 1));
+  FixedOut fixed;
+  simputil_fixed_init(&fixed.list);
+  int st = prepare(env, lp, stubs_int_param(env, ZLV_PARAM_ADVIND, 1), &fixed);
   int32_t *map = nullptr;
   int64_t pivoted = 0;
   if (st == 0) {
@@ -199,7 +228,8 @@ int pivotout_columns_nocheck(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_
       map = static_cast<int32_t *>(zlvsys_malloc(alloc_of(env), bytes));
     st = map != nullptr ? pivot_columns_out(env, lp, cols, count, map, &pivoted) : 1001;
   }
-  st = finish(env, lp, st);
+  st = finish(env, lp, st, &fixed);
+  simputil_fixed_free(env, &fixed.list);
   zlvsys_free(alloc_of(env), reinterpret_cast<void **>(&map));
   return st;
 }
