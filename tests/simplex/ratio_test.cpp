@@ -254,6 +254,34 @@ TEST(DualRatio, LongRowsChooseAsTheHarrisRuleOverAllCandidates) {
   ratio_free(t.env, &rec);
 }
 
+// A long row whose Harris bound starts below 0: raised to 0, it takes in
+// the zero ratios left out of the front block, and the largest of them
+// enters rather than the one negative ratio.
+TEST(DualRatio, LongRowBoundRaisedToZeroOpensEveryCandidate) {
+  constexpr int n = 200;
+  Lp t(1, n, std::vector<double>(n, 1.0), "L", {1}, {}, {}, std::vector<double>(n, 1.0));
+  RatioTest *rec = nullptr;
+  ASSERT_EQ(ratio_create(t.env, t.N(), &rec), 0);
+  ratio_setup_dual(t.env, rec, t.lp);
+  rec->longstep = 0;
+  t.lp->simplex->markowitz = 0.01;
+  DVec alpha(t.env, t.N());
+  double *dj = solution_redcost(t.lp->solution);
+  // Column 0 first: ratio -5e-7 with pivot 10 (bound -4e-7); the others
+  // ratio 0 with pivot 50.
+  sparse_dvec_set(&alpha.v, 0, 10.0);
+  dj[0] = -5e-6;
+  for (int j = 1; j < n; ++j) {
+    sparse_dvec_set(&alpha.v, j, 50.0);
+    dj[j] = 0.0;
+  }
+  dj[n] = 0.0;
+  ASSERT_EQ(ratio_dual(t.env, rec, t.lp, 'I', nullptr, &alpha.v, 1e75, 1.0), 0);
+  EXPECT_EQ(rec->chosen, 1);
+  EXPECT_EQ(rec->step, 0.0);
+  ratio_free(t.env, &rec);
+}
+
 TEST(CostShift, ObjectiveOffsetAndPhaseObjectiveFollowTheShift) {
   // Column 0 at its lower bound 2, column 1 at its upper bound 3; both with
   // a large dual infeasibility, so each shift takes its reduced cost to 0.

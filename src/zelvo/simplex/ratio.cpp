@@ -332,7 +332,12 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
   int64_t scanned = 0;
   for (;;) {
     if (++stages > rec->candidates + 2) break;  // every stage uses up a group
-    if (O < 0.0) O = 0.0;
+    if (O < 0.0) {
+      // Raised to 0, the bound may take in candidates left out of the
+      // front block: all of them are open again.
+      O = 0.0;
+      rec->open = rec->candidates;
+    }
     if (O > step_bound) {
       rec->step = step_bound;
       rec->objchange = flipobj + slope * step_bound;
