@@ -10,6 +10,7 @@
 #include "zelvo/lu/faclink.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/build.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/sdfprice.h"
@@ -123,6 +124,24 @@ TEST(BasisUpdate, FullPivotUpdatesTheFactorAndTheValues) {
   doptutil_reduced_costs(t.lp, fresh.data(), y.data(), detmt_dummy_clock());
   for (int32_t j = 0; j < t.N(); ++j) EXPECT_NEAR(dj[size_t(j)], fresh[size_t(j)], 1e-12) << j;
   EXPECT_EQ(baseupd_pivot(t.env, t.lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
+}
+
+// A basis position map the problem keeps follows every full pivot: the
+// leaving column loses its position, the entering one takes the row; a
+// bound flip leaves it alone.
+TEST(BasisUpdate, PositionMapFollowsThePivots) {
+  UpdLp t;
+  ASSERT_EQ(build_basis_position_map(t.env, t.lp), 0);
+  const int32_t *pos = build_position_map(t.lp);
+  ASSERT_NE(pos, nullptr);
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 1, 0, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  const int32_t *head = solution_head(t.lp->solution);
+  const int32_t *stat = t.stat();
+  for (int32_t j = 0; j < t.lp->lpdata->icols_art; ++j)
+    EXPECT_EQ(pos[j], stat[j] == 1 ? (head[0] == j ? 0 : 1) : -1) << j;
+  EXPECT_EQ(pos[1], 0);
+  EXPECT_EQ(pos[2], 1);
 }
 
 TEST(DualQueries, RowInfeasibilityAndLeavingStatus) {

@@ -4,6 +4,7 @@
 // copy, pricing data, counters and the phase objective; bound flips
 // without a basis change.
 #include "zelvo/simplex/baseupd.h"
+#include "zelvo/simplex/build.h"
 
 #include <algorithm>
 #include <cmath>
@@ -572,6 +573,11 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     stat[g] = leave_stat;
     stat[q] = 1;
     head[r] = q;
+    // The basis position map, when the problem keeps one, follows the head.
+    if (int32_t *pos = build_position_map(lp); pos != nullptr) {
+      if (g >= 0 && g < N) pos[g] = -1;
+      pos[q] = r;
+    }
     set_row_data(lp, r, q);
     price_rowcopy_remove_column(lp, q, clock);
     price_rowcopy_append_column(lp, g, clock);
@@ -594,7 +600,12 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       if (std::fabs(d_q) < lim) s->lscalar[2] += 1;
     }
   }
-  if (st != 0) return st;
+  if (st != 0) {
+    // The spikes go also when the update fails.
+    if (lp->factor != nullptr)
+      lu_visit(lp->factor, [&]<class R, class I>() { lu_as<R, I>(lp->factor)->spike.count = 0; });
+    return st;
+  }
   // Flip distances, basic values and reduced costs.
   SparseVec fl{};
   if (flips != nullptr && flips->count > 0 && w != nullptr) {
@@ -641,6 +652,11 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     // values follow from scratch.
     dualopt_recompute_basic(lp, clock);
   } else {
+    // Outside the primal and dual drivers the refactorisation leaves the
+    // values alone: they are solved again from the nonbasic right-hand
+    // side, then the duals and reduced costs.
+    poptutil_nonbasic_rhs(lp, sw->drow, clock);
+    baseupd_solve_basic_values(lp, sw->drow, clock);
     baseupd_refresh_pricing(lp, dj, solution_duals(s), clock);
   }
   // Dual phase 1: the boxes follow the new reduced costs. After a
