@@ -434,6 +434,25 @@ void slack_start(PLp &t, int32_t mode) {
 
 }  // namespace
 
+// A primal pivot counts as degenerate when its leaving variable moves by
+// less than the feasibility tolerance, not otherwise.
+TEST(PrimalPricing, DegeneratePivotsAreCounted) {
+  for (const double x0 : {0.0, 4.0}) {
+    SCOPED_TRACE(x0);
+    PLp t(3, 4, {1, 2, 0, 1, 0, 1, 1, 0, 1, 0, 0, 3}, "LLL", {4, 4, 4}, {-1, -2, -3, -1});
+    slack_start(t, 1);
+    solution_basicval(t.lp->solution)[0] = x0;
+    t.lp->solution->lscalar[2] = 0;
+    DVec alpha(t.env, 3);
+    sparse_dvec_set(&alpha.v, 0, 2.0);
+    sparse_dvec_set(&alpha.v, 1, 1.0);
+    double *d = t.d();
+    spdprice_reduced_cost(t.lp, 1, &d[1], solution_duals(t.lp->solution), detmt_dummy_clock());
+    ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 1, nullptr, nullptr, &alpha.v, nullptr, nullptr), 0);
+    EXPECT_EQ(t.lp->solution->lscalar[2], x0 == 0.0 ? 1 : 0);
+  }
+}
+
 TEST(PrimalPricing, PivotUpdatesMatchAFreshComputation) {
   // Column 1 (entries 2 and 1 in rows 0 and 1) enters at position 0, whose
   // slack leaves at its lower bound; the objective makes every column

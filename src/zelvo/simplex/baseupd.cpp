@@ -483,7 +483,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       price_row_times_matrix(alpha_r, rho, lp->rowwise, stat, nullptr, clock);
     }
   }
-  double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0, alpha_q_pivot = 0.0;
+  double theta_p = 0.0, theta_d = 0.0, d_leave = 0.0, alpha_q_pivot = 0.0, leave_change = 0.0;
   if (r < 0) {
     // Bound flip of q: the primal step is the change of x_q, so that
     // x_B -= theta_p * alpha keeps B x_B + N x_N = b.
@@ -514,6 +514,7 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     // In dual phase 1 the leaving column goes to the box its new reduced
     // cost asks for.
     if (w != nullptr && phase == 1) target = phase1_box(lp, g, leave_stat, d_leave, w->tol_ratio);
+    leave_change = std::fabs(xb[r] - target);
     theta_p = (xb[r] - target) / arq;
     sw->dual_error += std::fabs(theta_d * 1e-13 * arq);
     sw->primal_error += std::fabs(theta_p * 1e-13 * arq);
@@ -598,6 +599,13 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     if (w != nullptr && r >= 0 && leave_stat != 3 && q < d->icols) {
       const double lim = w->perturb.state ? w->perturb.size : w->tol_ratio;
       if (std::fabs(d_q) < lim) s->lscalar[2] += 1;
+    }
+    // A primal pivot is degenerate when its leaving variable hardly moves;
+    // artificial and fixed leaving columns do not count.
+    if (pw != nullptr && r >= 0 && g >= 0 && g < d->icols &&
+        !(explicit_bounds(lp, g) && d->lb[g] == d->ub[g])) {
+      const double lim = pw->perturbation.state ? pw->perturbation.size : pw->phase_tol;
+      if (leave_change < lim) s->lscalar[2] += 1;
     }
   }
   if (st != 0) {
