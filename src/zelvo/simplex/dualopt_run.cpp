@@ -120,6 +120,8 @@ struct Run {
   int32_t scaling = 0;
   double saved_markowitz = 0.01;
   int64_t retry_limit = 0;
+  int64_t retry_budget = 0;  // iterations of the first solve x 1.025 + 20
+  double retry_weight = 1.0;  // |objective of the first solve| + 1
   double saved_tol[4] = {0, 0, 0, 0};
   int32_t saved_tol_retries = 0;
   int32_t saved_fixed_attempts = 0;
@@ -344,6 +346,14 @@ int dual_start(Run &r) {
   int st = doptutil_dual_start(env, lp, nullptr);
   if (st != 0) return st;
   if (r.saved_1137 == 0) zlvparams_set_int(env, 1137, -1);
+  // The unscaled re-solve from a badly conditioned start keeps to the
+  // budget (never above the limit in force).
+  if (r.retry_mode == 1) {
+    double kappa = 0.0;
+    if (quality_get_kappa(env, lp, &kappa) == 0 && kappa * r.retry_weight > 1e11 &&
+        r.retry_budget < lp->simplex->iter_limit)
+      lp->simplex->iter_limit = r.retry_budget;
+  }
   mark_basic_costs(lp);
   dualopt_recompute_basic(lp, r.clock);
   dprice_invalidate(w);
@@ -809,6 +819,8 @@ int unscaled_resolve(Run &r) {
   const int64_t budget = int64_t(double(iterations(lp)) * 1.025 + 20.0);
   int64_t itlim = 0;
   if (zlvparams_get_long(env, ZLV_PARAM_ITLIM, &itlim) != 0) itlim = kRatioNoLimit;
+  r.retry_budget = budget;
+  r.retry_weight = weight;
   r.retry_limit = kappa * weight >= 1e11 && budget < itlim ? budget : itlim;
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   r.perind = 0;
