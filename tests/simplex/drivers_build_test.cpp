@@ -270,6 +270,19 @@ TEST(DriversBuild, DualCrashOnUnitRows) {
   }
 }
 
+// A free column seen while balancing a unit row still lets the final
+// sweep run: x1 + x2 + x3 = 1.5 with x1 free and x2, x3 in [0, 1] at cost
+// 0: the sweep moves x2 and x3 to their upper bounds and x3, where the
+// activity crosses 1.5, becomes basic rather than the free column.
+TEST(DriversBuild, DualCrashSweepsPastAFreeColumn) {
+  sxtest::Lp p(1, 3, {1, 1, 1}, "E", {1.5}, {0, 0, 0}, {-1e20, 0, 0}, {1e20, 1, 1});
+  prepare(p.env, p.lp, 2);
+  ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+  EXPECT_EQ(head_of(p.lp)[0], 2);
+  EXPECT_EQ(stat_of(p.lp)[1], 2);
+  EXPECT_EQ(stat_of(p.lp)[0], 3);
+}
+
 TEST(DriversBuild, DualCrashExclusions) {
   // Two unit rows sharing x1: the second is skipped once the first has its
   // basic column, so x2 keeps its cost as reduced cost.

@@ -189,7 +189,9 @@ int32_t balance_row(DualCrash &c, int32_t r, double a, double b, double minL, do
   // Final sweeps.
   int32_t crossing = -1, last_kept = -1;
   double s = raising ? lo + c.epopt : hi - c.epopt;
-  for (int32_t sweeps = 0; free_col < 0 && sweeps <= we - wb; ++sweeps) {
+  // A free column seen by the passes does not skip the sweeps: a column
+  // where the activity crosses the right-hand side comes before it.
+  for (int32_t sweeps = 0; sweeps <= we - wb; ++sweeps) {
     int32_t kept = -1;
     double rest = raising ? kBig : -kBig;
     for (int32_t p = wb; p < we && crossing < 0; ++p) {
