@@ -195,7 +195,7 @@ int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp) {
   const double D = 3 * w->row_solve_work / double(w->row_samples) +
                    6 * w->ftran_work / double(w->ftran_samples) +
                    6 * w->btran_work / double(w->btran_samples);
-  const double S = active / double(d->wcols + 1) * w->row_entries / double(w->row_samples) +
+  const double S = active / double(d->cols + 1) * w->row_entries / double(w->row_samples) +
                    6 * w->btran_extra_work / double(w->btran_samples) + D;
   double fac = T + 0.8;
   if (aux) fac *= 1.4;
