@@ -844,6 +844,48 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// A worker's copy shares the master record, carries the master-side
+// vectors and the best completed solution, and owns its subproblem problems.
+TEST_F(BendersTest, WorkerCopyCarriesTheMasterSideAndOwnsItsProblems) {
+  const Facility m = make_facility(3, 4, 11, true, false);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->best_x, nullptr);
+  ASSERT_GT(list->count, 0);
+  for (int32_t j = 0; j < list->num_columns; ++j) list->best_x[j] = 0.25 * j;
+  list->best_value = 7.5;
+  list->items[0]->status = 1;
+  BendersSubproblemList *copy = nullptr;
+  ASSERT_EQ(zlvbenders_clone_state(env, list, &copy), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count, list->count);
+  EXPECT_EQ(copy->master, list->master);
+  EXPECT_EQ(copy->master_obj_offset, list->master_obj_offset);
+  ASSERT_NE(copy->master_obj, nullptr);
+  for (int32_t j = 0; j < list->num_master_columns; ++j) EXPECT_EQ(copy->master_obj[j], list->master_obj[j]);
+  EXPECT_EQ(copy->best_value, 7.5);
+  for (int32_t j = 0; j < list->num_columns; ++j) EXPECT_EQ(copy->best_x[j], 0.25 * j);
+  BendersSubproblem *a = list->items[0], *b = copy->items[0];
+  EXPECT_EQ(b->index, 0);
+  EXPECT_EQ(b->status, 0);
+  EXPECT_EQ(b->eta_column, a->eta_column);
+  ASSERT_NE(b->lp, a->lp);
+  const int col = a->num_sub_columns - 1;
+  double before = 0, after = 0;
+  ASSERT_EQ(ZLVgetub(handle, a->lp, &before, col, col), 0);
+  const char u = 'U';
+  const double v = before - 0.5;
+  ASSERT_EQ(ZLVchgbds(handle, b->lp, 1, &col, &u, &v), 0);
+  ASSERT_EQ(ZLVgetub(handle, a->lp, &after, col, col), 0);
+  EXPECT_EQ(after, before);
+  zlvbenders_free_subproblems(env, &copy);
+  EXPECT_EQ(copy, nullptr);
+}
+
 TEST_F(BendersTest, MipRoadWithAndWithoutStabilisationReachesTheOptimum) {
   const Case cases[] = {{5, 12, 101, 1, true}, {6, 12, 102, 3, false}};
   for (const Case &c : cases) {
@@ -893,7 +935,7 @@ TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {
     fa.set_fail_at(k, true);
     const int64_t before = fa.failures();
     env->allocator = fa.get();
-    const int st = zlvbenders_core_point(env, lp, nullptr);
+    const int st = zlvbenders_core_point(env, lp, nullptr, nullptr);
     env->allocator = saved;
     if (fa.failures() == before) {
       ASSERT_EQ(st, 0);
@@ -925,6 +967,45 @@ TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {
 }
 
 // ---- Partition details -------------------------------------------------------------------------
+
+// With a search state holding an incumbent, the incumbent replaces the
+// relaxation point when half the point's objective exceeds the incumbent's.
+TEST_F(BendersTest, StartPointGivesWayToAMuchBetterIncumbent) {
+  const Facility m = make_facility(4, 6, 95, true, false);
+  ZLVLPptr lp = build(m, true);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+  BendersPartition *p = lp->benders;
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(lp->mipdata, nullptr);
+  MipSearchState *state = lp->mipdata->search;
+  ASSERT_NE(state, nullptr);
+  MipIncumbentStore *store = state->incumbent;
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(mipincum_has_solution(store));
+  MipSolution &inc = store->record->solution;
+  const size_t n = m.obj.size();
+  ASSERT_EQ(inc.x_len, int32_t(n));
+  const double kept = inc.objective;
+  auto start = [&](double incumbent_value) {
+    inc.objective = incumbent_value;
+    zlvsys_free(env->allocator, &p->start_x);
+    p->flags = uint8_t(p->flags & ~2u);
+    EXPECT_EQ(zlvbenders_core_point(env, lp, state, nullptr), 0);
+    EXPECT_NE(p->start_x, nullptr);
+    return p->start_x != nullptr ? std::vector<double>(p->start_x, p->start_x + n) : std::vector<double>();
+  };
+  const std::vector<double> incumbent(inc.x, inc.x + n);
+  // The relaxation point's objective is positive (every cost is), so an
+  // incumbent far below half of it wins and one far above does not.
+  EXPECT_EQ(start(-1e9), incumbent);
+  const std::vector<double> point = start(1e9);
+  ASSERT_EQ(point.size(), n);
+  EXPECT_NE(point, incumbent);
+  inc.objective = kept;
+}
 
 TEST_F(BendersTest, RefinementSplitsIndependentBlocksAndMovesFixedColumns) {
   // Uncapacitated: each customer's flows form a block of their own.

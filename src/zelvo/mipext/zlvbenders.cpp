@@ -493,7 +493,7 @@ int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   s = zlvbenders_ensure_decomposition(env, lp, 1e75);
   if (s != 0) return s;
   // The start point of the relaxation, kept with the partition.
-  s = zlvbenders_master_start(env, lp, timer);
+  s = zlvbenders_master_start(env, lp, nullptr, timer);
   if (s == 0) s = callback_check_termination(env);
   if (s != 0) return s;
   BendersMaster *m = p->master;

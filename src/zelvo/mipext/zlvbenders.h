@@ -189,11 +189,17 @@ int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblem
 void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp);
 void zlvbenders_free_subproblems(ZLVENV *env, BendersSubproblemList **pp);
 void zlvbenders_free_master(ZLVENV *env, BendersMaster **pp);
-// A copy of the subproblems (problems cloned, work arrays copied) for one
-// search thread; the copy has no master-side vectors.
+// A copy of one subproblem (problem cloned, arrays copied, status 0).
+// A copy of the subproblems for one search thread: the master record is
+// shared, the master-side vectors and the best completed solution copied.
+int zlvbenders_subproblem_clone(ZLVENV *env, const BendersSubproblem *src, BendersSubproblem **out);
 int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, BendersSubproblemList **out);
 void zlvbenders_reset_master_vectors(ZLVENV *env, BendersSubproblemList *list);
 int zlvbenders_prepare_master_vectors(ZLVENV *env, BendersMaster *master, BendersSubproblemList *list);
+// Fills the column counts, obj_range and the work arrays of one subproblem
+// from its problem (the master-row count is not used). 0, 1001 or a query's
+// error; arrays allocated before a failure stay attached.
+int zlvbenders_alloc_subproblem_work(ZLVENV *env, BendersSubproblem *sp, int32_t master_rows, int32_t master_cols);
 void zlvbenders_clamp_to_bounds(int32_t n, double *v, const double *lo, const double *up);
 void zlvbenders_map_to_master(ZLVENV *env, const BendersMaster *master, const double *x,
                               double *master_x, double *objective);
@@ -295,10 +301,13 @@ void zlvbenders_boundrows_optcut(ZLVENV *env, const BendersBoundRows *rec, const
 
 // Fills the partition's start_x with an interior point of lp's continuous
 // relaxation (zlvbenderslp_core.cpp). Without a point, or on an error,
-// start_x is released and flags bit 1 cleared.
-int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// start_x is released and flags bit 1 cleared. With a search state whose
+// store holds an incumbent of lp's columns, the incumbent replaces the
+// point when half the point's objective (minimisation form) exceeds it.
+struct MipSearchState;
+int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRecord *timer);
 // The partition's start_x, once computed, as the master's start point.
-int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRecord *timer);
 
 // ---- MIP road (zlvbendersgbc.cpp) ---------------------------------------------------
 // Solves a MILP with a usable partition: root cut loop on the master's LP

@@ -521,7 +521,7 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   // The relaxation's interior point: start point of the decomposition and
   // the stabilisation center of the candidate check.
   if (zlvparams_int_or(env, 1513, 1) != 0 || zlvparams_int_or(env, 1515, 2) != 0) {
-    s = zlvbenders_master_start(env, lp, timer);
+    s = zlvbenders_master_start(env, lp, lp->mipdata != nullptr ? lp->mipdata->search : nullptr, timer);
     if (s != 0) return s;
   }
   // Root: the cut loop on an LP copy of the master.

@@ -128,7 +128,7 @@ int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblem
     sp->bound_valid = 1;
     sp->obj_scale = 1.0;
     list->items[i] = sp;
-    sp->lp = load_createprob(env, &s, "benders_sub");
+    sp->lp = load_createprob(env, &s, "");
     if (sp->lp == nullptr && s == 0) s = kOutOfMemory;
   }
   if (s != 0) {
@@ -200,13 +200,49 @@ int copy_array(ZLVENV *env, T **dst, const T *src, int64_t n) {
 
 }  // namespace
 
+int zlvbenders_subproblem_clone(ZLVENV *env, const BendersSubproblem *a, BendersSubproblem **out) {
+  *out = nullptr;
+  auto *b = alloc_array<BendersSubproblem>(env, 1);
+  if (b == nullptr) return kOutOfMemory;
+  *b = *a;
+  b->status = 0;
+  b->lp = nullptr;
+  b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
+  b->saved_range = nullptr;
+  b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
+  b->sub_x = nullptr, b->bound_rows = nullptr;
+  const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
+  int s = copy_array(env, &b->column_map, a->column_map, nc);
+  if (s == 0) s = copy_array(env, &b->sub_lb, a->sub_lb, nc);
+  if (s == 0) s = copy_array(env, &b->sub_ub, a->sub_ub, nc);
+  if (s == 0) s = copy_array(env, &b->saved_rhs, a->saved_rhs, nr);
+  if (s == 0) s = copy_array(env, &b->saved_range, a->saved_range, nr);
+  if (s == 0) s = copy_array(env, &b->sub_obj, a->sub_obj, nc);
+  if (s == 0) s = copy_array(env, &b->cut_ind, a->cut_ind, nm);
+  if (s == 0) s = copy_array(env, &b->cut_val, a->cut_val, nm);
+  if (s == 0) s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc);
+  if (s == 0) s = copy_array(env, &b->sub_x, a->sub_x, nc);
+  if (s == 0) s = zlvbenders_boundrows_clone(env, a->bound_rows, &b->bound_rows);
+  if (s == 0) {
+    b->lp = load_cloneprob(env, a->lp, &s);
+    if (b->lp == nullptr && s == 0) s = kOutOfMemory;
+  }
+  if (s != 0) {
+    zlvbenders_free_subproblem(env, &b);
+    return s;
+  }
+  *out = b;
+  return 0;
+}
+
 int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, BendersSubproblemList **out) {
   *out = nullptr;
   auto *list = alloc_array<BendersSubproblemList>(env, 1);
   if (list == nullptr) return kOutOfMemory;
-  list->best_value = 1e75;
   list->num_columns = src->num_columns;
   list->total_nonzeros = src->total_nonzeros;
+  list->master_obj_offset = src->master_obj_offset;
+  list->best_value = 1e75;
   int s = 0;
   // The stabilisation center and the work points of the separation.
   const int32_t n = src->num_master_columns;
@@ -220,53 +256,27 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     if (list->candidate == nullptr || list->separation_point == nullptr) s = kOutOfMemory;
   }
   if (s == 0) list->num_master_columns = n;
-  // The master side a copy reads: the master (shared, read only), its
-  // bounds, and room for the best completed solution the copy finds.
+  // The master side (the master record is shared, read only), and the best
+  // completed solution the source holds.
   if (s == 0) {
     list->master = src->master;
-    if (src->master_lb != nullptr) s = copy_array(env, &list->master_lb, src->master_lb, n);
-    if (s == 0 && src->master_ub != nullptr) s = copy_array(env, &list->master_ub, src->master_ub, n);
+    s = copy_array(env, &list->master_lb, src->master_lb, n);
+    if (s == 0) s = copy_array(env, &list->master_ub, src->master_ub, n);
+    if (s == 0) s = copy_array(env, &list->master_obj, src->master_obj, n);
     if (s == 0 && src->num_columns > 0 && (list->best_x = alloc_array<double>(env, src->num_columns)) == nullptr)
       s = kOutOfMemory;
+    if (s == 0 && list->best_x != nullptr && src->best_x != nullptr && src->best_value < 1e75)
+      std::memcpy(list->best_x, src->best_x, sizeof(double) * size_t(src->num_columns));
+    if (s == 0 && list->best_x != nullptr) list->best_value = src->best_value;
   }
-  if (s != 0) {
-    zlvbenders_free_subproblems(env, &list);
-    return s;
-  }
-  if (src->count > 0) {
+  if (s == 0 && src->count > 0) {
     list->items = alloc_array<BendersSubproblem *>(env, src->count);
     if (list->items == nullptr) s = kOutOfMemory;
     else list->count = src->count;
   }
   for (int32_t i = 0; s == 0 && i < list->count; ++i) {
-    const BendersSubproblem *a = src->items[i];
-    auto *b = alloc_array<BendersSubproblem>(env, 1);
-    if (b == nullptr) {
-      s = kOutOfMemory;
-      break;
-    }
-    list->items[i] = b;
-    *b = *a;
-    b->lp = nullptr;
-    b->column_map = nullptr, b->sub_lb = nullptr, b->sub_ub = nullptr, b->saved_rhs = nullptr;
-    b->saved_range = nullptr;
-    b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
-    b->sub_x = nullptr, b->bound_rows = nullptr;
-    b->stats = WorkerStats{};
-    const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
-    if ((s = copy_array(env, &b->column_map, a->column_map, nc)) != 0) break;
-    if ((s = copy_array(env, &b->sub_lb, a->sub_lb, nc)) != 0) break;
-    if ((s = copy_array(env, &b->sub_ub, a->sub_ub, nc)) != 0) break;
-    if ((s = copy_array(env, &b->saved_rhs, a->saved_rhs, nr)) != 0) break;
-    if ((s = copy_array(env, &b->saved_range, a->saved_range, nr)) != 0) break;
-    if ((s = copy_array(env, &b->sub_obj, a->sub_obj, nc)) != 0) break;
-    if ((s = copy_array(env, &b->cut_ind, a->cut_ind, nm)) != 0) break;
-    if ((s = copy_array(env, &b->cut_val, a->cut_val, nm)) != 0) break;
-    if ((s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc)) != 0) break;
-    if ((s = copy_array(env, &b->sub_x, a->sub_x, nc)) != 0) break;
-    if ((s = zlvbenders_boundrows_clone(env, a->bound_rows, &b->bound_rows)) != 0) break;
-    b->lp = load_cloneprob(env, a->lp, &s);
-    if (b->lp == nullptr && s == 0) s = kOutOfMemory;
+    s = zlvbenders_subproblem_clone(env, src->items[i], &list->items[i]);
+    if (s == 0) list->items[i]->index = i;
   }
   if (s != 0) {
     zlvbenders_free_subproblems(env, &list);
@@ -358,6 +368,41 @@ void zlvbenders_map_to_master(ZLVENV *env, const BendersMaster *master, const do
   }
   charge(env, 3 * uint64_t(n));
   zlvsys_free(alloc(env), &c);
+}
+
+int zlvbenders_alloc_subproblem_work(ZLVENV *env, BendersSubproblem *sp, int32_t /*master_rows*/,
+                                     int32_t master_cols) {
+  ZLVLP *lp = sp->lp;
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const int32_t a = ncols(lp), b = nrows(lp), c = master_cols;
+  sp->num_master_copies = c;
+  sp->added_rows = 0;
+  sp->num_sub_columns = a;
+  sp->cut_ind = alloc_array<int32_t>(env, int64_t(c) + 1, false);
+  sp->cut_val = alloc_array<double>(env, int64_t(c) + 1, false);
+  sp->reduced_costs = alloc_array<double>(env, a, false);
+  sp->sub_x = alloc_array<double>(env, a);
+  sp->sub_obj = alloc_array<double>(env, a, false);
+  sp->sub_lb = alloc_array<double>(env, a, false);
+  sp->sub_ub = alloc_array<double>(env, a, false);
+  sp->saved_rhs = alloc_array<double>(env, b, false);
+  if (!sp->cut_ind || !sp->cut_val || !sp->reduced_costs || !sp->sub_x || !sp->sub_obj || !sp->sub_lb ||
+      !sp->sub_ub || !sp->saved_rhs)
+    return kOutOfMemory;
+  if (a > 0) {
+    if ((s = query_getobj(env, lp, sp->sub_obj, 0, a - 1)) != 0) return s;
+    if ((s = query_getlb(env, lp, sp->sub_lb, 0, a - 1)) != 0) return s;
+    if ((s = query_getub(env, lp, sp->sub_ub, 0, a - 1)) != 0) return s;
+  }
+  // Spread of the own columns' objective over the columns that can move.
+  double lo = 1e75, hi = 0;
+  for (int32_t j = c; j < a; ++j)
+    if (std::fabs(sp->sub_obj[j]) > 1e-10 && sp->sub_ub[j] - sp->sub_lb[j] > 1e-10)
+      lo = std::min(lo, std::fabs(sp->sub_obj[j])), hi = std::max(hi, std::fabs(sp->sub_obj[j]));
+  sp->obj_range = hi > 0 ? hi / lo : 0;
+  charge(env, 6 * uint64_t(a));
+  return 0;
 }
 
 // ---- Building the decomposition ---------------------------------------------------------------
@@ -732,31 +777,8 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
       if (s == 0) s = add_rows(sp->lp, b, true);
       if (s == 0) s = cache_sync_lp(env, sp->lp);
       if (s != 0) break;
-      // Work arrays.
-      sp->num_master_copies = nm;
-      sp->num_sub_columns = total;
+      if ((s = zlvbenders_alloc_subproblem_work(env, sp, rowcnt[0], nm)) != 0) break;
       sp->num_sub_rows = nrows(sp->lp);
-      sp->cut_ind = alloc_array<int32_t>(env, int64_t(nm) + 1, false);
-      sp->cut_val = alloc_array<double>(env, int64_t(nm) + 1, false);
-      sp->reduced_costs = alloc_array<double>(env, total, false);
-      sp->sub_x = alloc_array<double>(env, total);
-      sp->sub_obj = alloc_array<double>(env, total, false);
-      sp->sub_lb = alloc_array<double>(env, total, false);
-      sp->sub_ub = alloc_array<double>(env, total, false);
-      sp->saved_rhs = alloc_array<double>(env, sp->num_sub_rows, false);
-      if (!sp->cut_ind || !sp->cut_val || !sp->reduced_costs || !sp->sub_x || !sp->sub_obj ||
-          !sp->sub_lb || !sp->sub_ub || !sp->saved_rhs) {
-        s = kOutOfMemory;
-        break;
-      }
-      std::memcpy(sp->sub_obj, tobj, sizeof(double) * size_t(total));
-      std::memcpy(sp->sub_lb, tlb, sizeof(double) * size_t(total));
-      std::memcpy(sp->sub_ub, tub, sizeof(double) * size_t(total));
-      double lo = 1e75, hi = 0;
-      for (int32_t c = nm; c < total; ++c)
-        if (std::fabs(tobj[c]) > 1e-10 && tub[c] - tlb[c] > 1e-10)
-          lo = std::min(lo, std::fabs(tobj[c])), hi = std::max(hi, std::fabs(tobj[c]));
-      sp->obj_range = hi > 0 ? hi / lo : 0;
       list->total_nonzeros += rb.beg[rowbeg[b + 1]] - rb.beg[rowbeg[b]];
       charge(env, 6 * uint64_t(total));
     }

@@ -6,6 +6,9 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/cache.h"
@@ -13,7 +16,9 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -69,9 +74,21 @@ int relaxation_point(ZLVENV *env, ZLVLP *P, ZLVLP *Q, TimerRecord *timer, double
   return 0;
 }
 
+// Replaces the point x of P by the search's incumbent when half of the
+// point's objective (minimisation form) exceeds the incumbent's value.
+void prefer_incumbent(ZLVENV *env, ZLVLP *P, MipSearchState *state, double *x) {
+  MipIncumbentStore *store = state != nullptr ? state->incumbent : nullptr;
+  if (store == nullptr || store->record == nullptr || !mipincum_has_solution(store)) return;
+  const int32_t n = P->lpdata->cols;
+  const MipSolution &inc = store->record->solution;
+  if (!inc.filled || inc.x == nullptr || inc.x_len != n) return;
+  const double v = P->lpdata->objsen * preutil_objective_value(P, x, detmt_env_clock(env));
+  if (0.5 * v > mipbb_incumbent_objective(state)) std::memcpy(x, inc.x, sizeof(double) * size_t(n));
+}
+
 }  // namespace
 
-int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRecord *timer) {
   BendersPartition *R = lp->benders;
   if (R == nullptr) return 0;
   const SavedInt displays[] = {{1043, 0},
@@ -107,6 +124,7 @@ int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     if (Q == nullptr && s == 0) s = kOutOfMemory;
     if (Q != nullptr) load_freeprob(env, &Q);
     for (int i = 3; i >= 0; --i) zlvparams_set_int(env, saved_solve[i].id, saved_solve[i].value);
+    if (s == 0 && found) prefer_incumbent(env, lp, state, R->start_x);
   }
   // Without a point, or after an error, no start point is kept: a later
   // run computes it again rather than trusting undefined content.
@@ -118,11 +136,11 @@ int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return s;
 }
 
-int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRecord *timer) {
   BendersPartition *R = lp->benders;
   if (R == nullptr || R->master == nullptr) return 0;
   if (R->start_x == nullptr) {
-    const int s = zlvbenders_core_point(env, lp, timer);
+    const int s = zlvbenders_core_point(env, lp, state, timer);
     if (s != 0 || R->start_x == nullptr) return s;
   }
   BendersMaster *m = R->master;
