@@ -750,6 +750,65 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// ---- Cut cleaning before pooling ------------------------------------------------------------
+
+// Raw cuts over three master columns (bounds [2, 5], [-1e12, 1e12] and
+// [0, 1e75]) judged at the point 0.
+TEST_F(BendersTest, RawCutsAreCleanedScaledAndJudgedBeforePooling) {
+  struct Case {
+    const char *name;
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    double rhs;
+    int feasibility;
+    int take;
+    std::vector<int32_t> kept_ind;
+    std::vector<double> kept_val;
+    double kept_rhs;
+  };
+  const Case cases[] = {
+      // A tiny entry on a column with a small bound leaves with its bound term.
+      {"tiny entry, small bound", {0, 1}, {1e-8, 1e3}, -1, 0, 1, {1}, {1e3}, -1 - 2e-8},
+      {"tiny negative entry takes the upper bound", {0, 1}, {-1e-8, 1e3}, -1, 0, 1, {1}, {1e3}, -1 + 5e-8},
+      // A tiny entry on a column with a huge bound rejects the cut unless it
+      // is below 1e-13 of the largest.
+      {"tiny entry, huge bound", {1, 0}, {1e-8, 1e3}, -1, 0, 0, {}, {}, 0},
+      {"negligible entry, huge bound", {2, 0}, {1e-11, 1e3}, -1, 0, 1, {0}, {1e3}, -1},
+      // Feasibility cuts are divided by their smallest kept magnitude.
+      {"feasibility cut scaled", {0, 1}, {2, 4}, -6, 1, 1, {0, 1}, {1, 2}, -3},
+      {"not violated", {0, 1}, {2, 4}, 6, 1, 0, {}, {}, 0},
+  };
+  std::vector<double> lb = {2, -1e12, 0}, ub = {5, 1e12, 1e75}, point(3, 0.0);
+  BendersSubproblemList list{};
+  list.num_master_columns = 3;
+  list.master_lb = lb.data();
+  list.master_ub = ub.data();
+  list.count = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> ind = c.ind;
+    std::vector<double> val = c.val;
+    BendersSubproblem sp{};
+    sp.eta_column = -1;
+    sp.obj_scale = 1;
+    sp.cut_ind = ind.data();
+    sp.cut_val = val.data();
+    sp.cut_nnz = int32_t(ind.size());
+    sp.cut_rhs = c.rhs;
+    BendersRound round{};
+    int take = -1;
+    ASSERT_EQ(zlvbenders_postprocess_cut(env, &round, &list, &sp, point.data(), c.feasibility, &take), 0);
+    EXPECT_EQ(take, c.take);
+    if (c.take == 0) continue;
+    ASSERT_EQ(sp.cut_nnz, int32_t(c.kept_ind.size()));
+    for (size_t i = 0; i < c.kept_ind.size(); ++i) {
+      EXPECT_EQ(sp.cut_ind[i], c.kept_ind[i]);
+      EXPECT_DOUBLE_EQ(sp.cut_val[i], c.kept_val[i]);
+    }
+    EXPECT_NEAR(sp.cut_rhs, c.kept_rhs, 1e-15);
+  }
+}
+
 // ---- Stabilised separation --------------------------------------------------------------------
 
 TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
@@ -1484,7 +1543,10 @@ TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
     const int status = ZLVbendersopt(handle, lp);
     heurmgr_set_test_hooks(nullptr);
     ASSERT_EQ(status, 0) << errors << warnings;
-    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    // Optimal, or optimal within the gap tolerance (the search's path
+    // depends on the scaling of the feasibility cuts).
+    const int stat = ZLVgetstat(handle, lp);
+    EXPECT_TRUE(stat == 101 || stat == 102) << stat;
     expect_solution(lp, m, expected, true);
     if (effort == 0.0) {
       EXPECT_EQ(probe.runs, 0);

@@ -246,6 +246,19 @@ struct BendersRound {
   int32_t ray_mode;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
+// Cleans the raw cut of sp (its cut arrays, in the master problem's
+// columns) for pooling in r at the separation point x: entries below 1e-10
+// of the largest leave with their bound term moved into the right-hand
+// side (the list's master bounds; a bound of magnitude 1e10 or more
+// rejects the cut unless the entry is below 1e-13 of the largest); the eta
+// entry of an optimality cut whose eta column has no entries in r's cut LP
+// is repaired when its scale is tiny (a pending scale requested); a
+// feasibility cut is divided by its smallest kept magnitude. *take is 1
+// when the cut is violated at r's reference point (x without one; any
+// violation in ray mode) by more than r's tolerance (0 without a
+// reference) and its coefficient range is at most 1e10. 0 or 1001.
+int zlvbenders_postprocess_cut(ZLVENV *env, BendersRound *r, const BendersSubproblemList *list,
+                               BendersSubproblem *sp, const double *x, int feasibility, int *take);
 // With check_limits set, a limit or abort found before a subproblem ends
 // the round with that status.
 int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const double *x,

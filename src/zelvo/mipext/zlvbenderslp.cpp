@@ -1200,23 +1200,65 @@ int pool_cut(ZLVENV *env, BendersRound *r, const BendersSubproblem *sp) {
   return 0;
 }
 
-// An optimality cut's eta entry (its last) scaled up when the subproblem's
-// eta column is not yet in any master row and its coefficient is tiny
-// against the largest other one.
-int repair_eta(ZLVENV *env, BendersRound *r, BendersSubproblem *sp, int32_t count) {
-  if (r->eta_scaling == nullptr || r->cut_lp == nullptr || sp->cut_nnz < 2) return 0;
-  if (zlvbenders_col_has_entries(r->cut_lp, sp->eta_column)) return 0;
-  double largest = 0;
-  for (int32_t i = 0; i + 1 < sp->cut_nnz; ++i) largest = std::max(largest, std::fabs(sp->cut_val[i]));
-  if (!(sp->obj_scale < 1e-10 * largest)) return 0;
-  double d = 5e-10 * largest;
-  const int s = zlvbenders_eta_scale_request(env, &r->eta_scaling->pending_scale, &d, sp->index, count);
-  if (s != 0) return s;
-  sp->cut_val[sp->cut_nnz - 1] = -d;
+}  // namespace
+
+int zlvbenders_postprocess_cut(ZLVENV *env, BendersRound *r, const BendersSubproblemList *list,
+                               BendersSubproblem *sp, const double *x, int feasibility, int *take) {
+  *take = 0;
+  const int32_t nnz = sp->cut_nnz;
+  if (nnz <= 0) return 0;
+  const double *ref = r->reference != nullptr ? r->reference : x;
+  const double tol = r->reference != nullptr ? r->violation_tol : (r->ray_mode ? -1e75 : 0.0);
+  const bool aside = !feasibility && sp->eta_column >= 0 && r->eta_scaling != nullptr && r->cut_lp != nullptr &&
+                     sp->cut_ind[nnz - 1] == sp->eta_column &&
+                     !zlvbenders_col_has_entries(r->cut_lp, sp->eta_column);
+  const int32_t plain = aside ? nnz - 1 : nnz;
+  const int32_t nm = list->num_master_columns;
+  double maxabs = 0;
+  for (int32_t i = 0; i < nnz; ++i) maxabs = std::max(maxabs, std::fabs(sp->cut_val[i]));
+  double rhs = sp->cut_rhs, act = 0, largest = 0, smallest = 1e75;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < plain; ++i) {
+    const int32_t j = sp->cut_ind[i];
+    const double v = sp->cut_val[i];
+    if (std::fabs(v) >= maxabs * 1e-10) {
+      sp->cut_ind[kept] = j, sp->cut_val[kept++] = v;
+      largest = std::max(largest, std::fabs(v)), smallest = std::min(smallest, std::fabs(v));
+      act += v * ref[j];
+      continue;
+    }
+    const double *bounds = v > 0 ? list->master_lb : list->master_ub;
+    const double b = bounds != nullptr && j < nm ? bounds[j] : (v > 0 ? -1e75 : 1e75);
+    if (std::fabs(b) < 1e10) rhs -= v * b;
+    else if (!(std::fabs(v) < maxabs * 1e-13)) return 0;
+  }
+  int32_t requested = -1;
+  if (aside) {
+    const double K = sp->obj_scale;
+    act += -K * ref[sp->eta_column];
+    double e = K;
+    if (K < 1e-10 * largest) {
+      double d = 5e-10 * largest;
+      const int s = zlvbenders_eta_scale_request(env, &r->eta_scaling->pending_scale, &d, sp->index, list->count);
+      if (s != 0) return s;
+      requested = sp->index;
+      e = d;
+    }
+    sp->cut_ind[kept] = sp->eta_column, sp->cut_val[kept++] = -e;
+    largest = std::max(largest, e), smallest = std::min(smallest, e);
+  }
+  if (feasibility && kept > 0 && smallest > 0 && smallest < 1e75) {
+    for (int32_t i = 0; i < kept; ++i) sp->cut_val[i] /= smallest;
+    rhs /= smallest, act /= smallest;
+    largest /= smallest, smallest = 1;
+  }
+  sp->cut_nnz = kept;
+  sp->cut_rhs = rhs;
+  *take = kept > 0 && smallest > 1e-13 && act - rhs > tol && largest / smallest <= 1e10 ? 1 : 0;
+  if (*take == 0 && requested >= 0) zlvbenders_eta_scale_clear(&r->eta_scaling->pending_scale, requested);
+  charge(env, 2 * uint64_t(nnz));
   return 0;
 }
-
-}  // namespace
 
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r) {
   Allocator *a = alloc(env);
@@ -1255,15 +1297,9 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     if (o.violated) {
       r->violated = 1;
       if (o.infeasible_problem) r->infeasible = 1;
-      bool take = sp->cut_nnz > 0;
-      if (take && r->reference != nullptr) {
-        double act = -sp->cut_rhs;
-        for (int32_t i = 0; i < sp->cut_nnz; ++i) act += sp->cut_val[i] * r->reference[sp->cut_ind[i]];
-        take = act > r->violation_tol;
-      }
+      int take = 0;
+      if ((s = zlvbenders_postprocess_cut(env, r, list, sp, x, o.feasibility ? 1 : 0, &take)) != 0) return s;
       if (take) {
-        if (!o.feasibility && sp->eta_column >= 0 && (s = repair_eta(env, r, sp, list->count)) != 0)
-          return s;
         if ((s = pool_cut(env, r, sp)) != 0) return s;
         if (o.feasibility) ++r->feas_cuts;
         else ++r->opt_cuts;
