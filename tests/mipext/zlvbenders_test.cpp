@@ -305,6 +305,24 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
                   "Dual bound", "#ocuts", "#fcuts", "Itcnt", "Time");
     EXPECT_NE(results.find(header), std::string::npos) << results;
   }
+  // With the subproblems' solve work released after each solve (hidden
+  // 1517), the road reaches the same optimum and the subproblem LPs keep no
+  // solution between rounds.
+  {
+    const Facility m = make_facility(4, 7, 22, false, true);
+    const double expected = plain_optimum(m, false);
+    ZLVLPptr lp = build(m, false);
+    annotate_blocks(lp, m, 3);
+    ASSERT_EQ(ZLVsetintparam(handle, 1517, 1), 0);
+    const int status = ZLVbendersopt(handle, lp);
+    ASSERT_EQ(ZLVsetintparam(handle, 1517, 0), 0);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+    expect_solution(lp, m, expected, false);
+    const BendersSubproblemList *list = lp->benders->subproblems;
+    ASSERT_NE(list, nullptr);
+    for (int32_t k = 0; k < list->count; ++k) EXPECT_EQ(ZLVgetstat(handle, list->items[k]->lp), 0);
+  }
   // Strategy 0 was used as 2 and reads back as 0.
   int32_t st = -2;
   ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);
@@ -481,6 +499,57 @@ TEST_F(BendersTest, UnboundedSubproblemGivesUnboundedLp) {
   ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), 2);
+}
+
+// An unbounded subproblem does not stop the round: the other subproblems'
+// cuts carry it on (status 0); without any cut the round reports 2.
+TEST_F(BendersTest, UnboundedSubproblemLeavesTheOtherCutsToTheRound) {
+  // min y - z + u s.t. z - w <= y (block 1, unbounded below), u + y >= 1
+  // (block 2), y in [0, 1], z, w, u >= 0.
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "unbd2");
+  probs.push_back(lp);
+  const double obj[] = {1, -1, 0, 1}, lb[] = {0, 0, 0, 0}, ub[] = {1, 1e20, 1e20, 1e20};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 4, obj, lb, ub, nullptr, nullptr), 0);
+  const double rhs[] = {0, 1};
+  const char sense[] = {'L', 'G'};
+  const ZLVNNZ beg[] = {0, 3};
+  const int ind[] = {1, 2, 0, 3, 0};
+  const double val[] = {1, -1, -1, 1, 1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 5, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+  const int cols[] = {1, 2, 3};
+  const ZLVLONG labels[] = {1, 1, 2};
+  ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 3, cols, labels), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 2);
+  BendersSubproblemList *list = lp->benders->subproblems;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 2);
+  ASSERT_GT(list->num_master_columns, 0);
+  // The block of u and its eta column.
+  int32_t eta = -1;
+  for (int32_t k = 0; k < list->count; ++k) {
+    const BendersSubproblem *sp = list->items[k];
+    for (int32_t c = sp->num_master_copies; c < sp->num_sub_columns; ++c)
+      if (sp->column_map[c] == 3) eta = sp->eta_column;
+  }
+  ASSERT_GE(eta, 0);
+  for (double promised : {-100.0, 100.0}) {
+    SCOPED_TRACE(promised);
+    std::vector<double> x(size_t(list->num_master_columns), 0.0);
+    x[size_t(eta)] = promised;
+    BendersRound round{};
+    ASSERT_EQ(zlvbenders_separate_round(env, list, x.data(), nullptr, &round, 1), 0);
+    if (promised < 0) {
+      EXPECT_EQ(round.rows, 1);
+      EXPECT_EQ(round.status, 0);
+    } else {
+      EXPECT_EQ(round.rows, 0);
+      EXPECT_EQ(round.status, 2);
+    }
+    zlvbenders_round_free(env, &round);
+  }
 }
 
 // ---- The entry ------------------------------------------------------------------------------

@@ -1275,7 +1275,14 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
   r->sub_value = 0;
   r->rows = 0, r->nnz = 0;
   if (r->beg != nullptr) r->beg[0] = 0;
-  bool all_feasible = true;
+  bool all_feasible = true, unbounded = false;
+  int32_t first_status = 0;
+  // Each subproblem's solve work (factor, solution) goes after its solve,
+  // keeping the basis for the next warm start: when asked for, under memory
+  // emphasis, or for large decompositions.
+  const bool release = zlvparams_int_or(env, 1517, 0) != 0 ||
+                       zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 ||
+                       (list->count >= 10 && list->total_nonzeros >= 1000000);
   for (int32_t k = 0; k < list->count; ++k) {
     BendersSubproblem *sp = list->items[k];
     sp->stats.state = 0;
@@ -1287,10 +1294,19 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     }
     SubOutcome o;
     int s = subproblem_cut(env, sp, x, r->ray_mode, &o);
+    if (release) freezer_invalidate(env, sp->lp, 36);
     if (s != 0) return s;
-    if (o.status != 0) {
+    // A stop ends the round; an unbounded or failed subproblem is noted and
+    // the others are still separated.
+    if (zlvbenders_is_stop_status(o.status)) {
       r->status = o.status;
       return 0;
+    }
+    if (o.status == 2) unbounded = true;
+    else if (o.status != 0 && first_status == 0) first_status = o.status;
+    if (o.status != 0) {
+      all_feasible = false;
+      continue;
     }
     if (!o.feasible) all_feasible = false;
     else r->sub_value += o.value;
@@ -1306,6 +1322,9 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
       }
     }
   }
+  // Cuts pooled from the other subproblems carry the round on; without
+  // any, an unbounded subproblem gives 2, else the first failure's status.
+  if (r->rows == 0) r->status = unbounded ? 2 : first_status;
   list->stats.state = all_feasible ? 3 : 2;
   if (all_feasible && full_x != nullptr) {
     const BendersMaster *m = list->master;
