@@ -1144,7 +1144,8 @@ int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray,
   out->feasible = true;
   out->value = 0;
   if (sp->eta_column >= 0) {
-    // Feasible after all: the plain form prices the point.
+    // Feasible after all: the plain form prices the point, so that an eta
+    // promising less than the subproblem's value still gets its cut.
     if ((s = reset_form(env, sp)) != 0) return s;
     if ((s = solve_subproblem(env, sp)) != 0) return s;
     if (!solved_status(sp->status)) {
