@@ -663,8 +663,15 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   c->terminate_func = worker_stopped;
   c->terminate_handle = w;
   callback_set_mip_event_hook(c, worker_event, w);
+  // The sub-solve settings and parameter file of the parent (the plain
+  // child of the root-cut worker does not take them when it opens).
+  char path[PARAM_STR_SIZE];
+  if (zlvparams_get_str(env, 2208, path) == 0) zlvparams_set_str(c, 2208, path);
+  for (int id : {ZLV_PARAM_STARTALG, ZLV_PARAM_SUBALG, ZLV_PARAM_SUBMIPSTARTALG, ZLV_PARAM_SUBMIPSUBALG,
+                 ZLV_PARAM_SUBMIPSCAIND})
+    copy_param(c, env, id);
   env_copy_selected_params(c, env);
-  for (int id : {ZLV_PARAM_MIPDISPLAY, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
+  for (int id : {ZLV_PARAM_MIPDISPLAY, 1043, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
                  ZLV_PARAM_SIFTDISPLAY, ZLV_PARAM_SCRIND})
     zlvparams_set_int(c, id, 0);
   zlvparams_set_long(c, 2189, zlvparams_long_or(env, 2189, 0) | 0x1000);
@@ -1007,7 +1014,8 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   MipWorkerContext *mw = lp->mipdata->worker;
   MipSearchState *state = lp->mipdata->search;
   ZLVLP *node = lp->presolved;
-  if (node == nullptr || ouris_is_qp(node) || ouris_has_qconstraints(node) || ouris_is_miqp(lp) || ouris_is_miqcp(lp))
+  if (node == nullptr || ouris_is_qp(node) || ouris_has_qconstraints(node) || ouris_is_miqp(lp) || ouris_is_miqcp(lp) ||
+      node->linearisation != nullptr)
     return 0;
   if (par_team_busy_count(env) >= 2 || lp->benders != nullptr || zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1) == 0)
     return 0;
