@@ -329,6 +329,10 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   setint(2140, -1);
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
+  // A continued search counts its dives from 0 again, and at a backtrack
+  // tolerance of 0.99 or more every fifth dive is a jump: below it the
+  // dives follow the tree alone.
+  setdbl(ZLV_PARAM_BTTOL, 0.9);
   knapsack(22);
   exact();
   ASSERT_EQ(solve() / 100, 1);
@@ -405,6 +409,9 @@ TEST_F(BbTest, NodeFilesGiveTheInMemoryRun) {
   for (int threads : {1, 3}) {
   SCOPED_TRACE(threads);
   fresh();
+  // Below a backtrack tolerance of 0.99 no dive jumps by its count, which
+  // follows the order the store hands out nodes of equal priority.
+  setdbl(ZLV_PARAM_BTTOL, 0.9);
   knapsack(22);
   setint(ZLV_PARAM_THREADS, threads);
   // With root cuts the filed run differs by a few nodes, and so it does

@@ -125,7 +125,8 @@ int requeue_cut_off(ZLVENV *env, MipBcMonitor *m, MipNode **node, double value) 
 // Whether the dive goes on with the child that is on the LP. The child's
 // bound stands for its score: the dive backtracks when it passes the
 // threshold beta * gap + tree bound, when a jump is due (the first dives,
-// and in best-bound search every twentieth), when dives grow long in
+// in best-bound search every twentieth, every second without a cutoff,
+// every fifth under a tolerance of 0.99 or more), when dives grow long in
 // best-bound search, and when the dive is longer than ten times the
 // columns. Depth-first search always dives; beta 0 never does.
 bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, double tree) {
@@ -137,10 +138,15 @@ bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, d
   if (child->depth > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
   const bool bb = rule == 1;
   const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;
-  bool jump = w->dives < 2 || (bb && w->dives - w->dives_at_jump > 19);
-  if (jump) w->dives_at_jump = w->dives;
   const double z = mipbb_incumbent_objective(s);
   const double c = mipbb_cutoff_locked(env, s);
+  bool jump = w->dives < 2 || (bb && w->dives - w->dives_at_jump > 19);
+  // Further jumps unless dives run long: every second dive while no
+  // cutoff is known, and every fifth under a backtrack tolerance of at
+  // least 0.99. (No reference depth is kept, so no jump follows one.)
+  if (!jump && !long_dives)
+    jump = (std::fabs(c) > 1e74 && w->dives % 2 == 0) || (beta >= 0.99 && w->dives % 5 == 0);
+  if (jump) w->dives_at_jump = w->dives;
   const double t = std::min(tree, child->bound);
   const double g = z < 1e75 ? z - t : c - t;
   if (std::fabs(c) > 1e74 && !jump) return true;
