@@ -218,9 +218,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     if (mipsocp_link->mipsocpoa_active(lp, node)) mask |= bit(28);
   }
   // Local implied bounds enter the node LP as rows valid in the node's
-  // subtree; node loading removes them when the worker leaves it. Later
-  // rounds separate only them.
-  const uint32_t later_mask = mask & bit(18);
+  // subtree; node loading removes them when the worker leaves it.
+  const bool localimpl_rounds = simparam::int_or<ZLV_PARAM_LOCALIMPLBD>(env, 0) == 3;
 
   const GenericCallback *gcb = outer != nullptr ? outer->active_callback : nullptr;
   const bool relax_cb = gcb != nullptr && gcb->func != nullptr && (gcb->mask & 0x40) != 0;
@@ -440,9 +439,10 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     if (st != 0) break;
     if (*outcome != kEvalBranch || its == 0 || (iterations != nullptr && *iterations == its0)) break;
     if (exit_flag) break;
-    // Later rounds separate only local implied bounds and, under the
+    // Later rounds separate only local implied bounds (at their most
+    // aggressive setting, while the round found some) and, under the
     // aggressive BQP setting, BQP cuts while they are still found.
-    mask = later_mask;
+    mask = localimpl_rounds && round_impl > 0 ? bit(18) : 0;
     const uint64_t now = detmt_env_clock(env) != nullptr ? detmt_env_clock(env)->count : 0;
     if (round_bqp > 0 && cs.bqp == 3 && w->bqp_state == 0 && now - tick0 <= uint64_t(std::max<int64_t>(state->timing.root_ticks, 0)))
       mask |= bit(19);
