@@ -252,7 +252,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // would match the prune value 1e75 that such a store has, and the root
   // would be pruned after all.
   auto close_root = [&]() {
-    if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
+    // Under the outer-approximation strategy of a quadratically constrained
+    // search the root goes on to the tree.
+    const bool oa_qcp = ouris_is_qcp(lp) && zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0) == 2;
+    if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0 && !oa_qcp) {
       mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
       mipnode_free(env, &root);
       w->held_node = nullptr;
@@ -391,6 +394,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (state->info.global_lower_bound > x_prev) z = std::fmax(z, 0.1 * (state->info.global_lower_bound - x_prev));
       progress = cutpass > 0 || r == 0 || x - x_prev > z || int64_t(w->node_ninf) - y_prev <= -r ||
                  (fracpass > 0 && gomory_passes > 0 && gomory_last > 0);
+      // Linearised products whose boolean-quadric separation has not yet
+      // settled keep the rounds going.
+      if (!progress && mipqload_has_data(lp) && w->bqp_state == 0) progress = true;
       if (progress && stamp_before_sep >= 0 && state->stats.lp_iterations == stamp_before_sep) {
         no_progress = kUnlimited;
         progress = false;
