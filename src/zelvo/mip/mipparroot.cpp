@@ -31,6 +31,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mippack.h"
+#include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/miprcfix.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -884,10 +885,13 @@ int mipbb_rootcutselect(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *no
   const LpData *d = lp->lpdata;
   int64_t nz = 0;
   for (int32_t j = 0; j < d->cols; ++j) nz += d->matcnt[j];
-  // The limits count no product-linearisation rows.
+  // Linearised products count with the three envelope rows (seven
+  // entries) each that stand for them.
+  const int64_t products = mipqload_has_data(lp) ? std::max<int32_t>(lp->linearisation->nproducts, 0) : 0;
   const RootCutLimits lim =
-      mipbb_rootcutlimits(level, d->rows, d->cols, nz, state->prop_rows > 0 ? state->prop_rows : 0,
-                          state->prop_nz > 0 ? state->prop_nz : 0);
+      mipbb_rootcutlimits(level, d->rows + 3 * products, d->cols, nz,
+                          (state->prop_rows > 0 ? state->prop_rows : 0) + 3 * products,
+                          (state->prop_nz > 0 ? state->prop_nz : 0) + 7 * products);
   Allocator *a = env->allocator;
   double *inc = nullptr, *dj = nullptr;
   const MipIncumbentStore *s = state->incumbent;
