@@ -314,6 +314,32 @@ TEST_F(BbTest, EarlyCutoffInTheNodeLpsKeepsTheOptimum) {
   EXPECT_EQ(z[0], 1223);
 }
 
+// The MIP run switches the LP displays off; at MIP display level 5 the
+// node LPs log with the user's simplex display again (an iteration log per
+// node LP), below it only the root LP does, and the user's setting is back
+// after the run.
+TEST_F(BbTest, DisplayFiveShowsTheNodeLpLog) {
+  setint(ZLV_PARAM_THREADS, 1);
+  setint(ZLV_PARAM_SIMDISPLAY, 1);
+  int logs[2] = {0, 0};
+  for (const int level : {4, 5}) {
+    SCOPED_TRACE(level);
+    fresh();
+    knapsack(14);
+    setint(ZLV_PARAM_MIPDISPLAY, level);
+    results.clear();
+    ASSERT_EQ(solve() / 100, 1) << errors;
+    ASSERT_GT(ZLVgetnodecnt(handle, lp), 10);
+    for (size_t p = results.find("Iteration log"); p != std::string::npos; p = results.find("Iteration log", p + 1))
+      ++logs[level - 4];
+    int display = 0;
+    ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_SIMDISPLAY, &display), 0);
+    EXPECT_EQ(display, 1);
+  }
+  EXPECT_LE(logs[0], 2);
+  EXPECT_GT(logs[1], logs[0] + 5);
+}
+
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   search_on_problem();
   tree_without_rounding_cuts();

@@ -148,6 +148,11 @@ struct zlvenv : EnvCore {
   pthread_mutex_t mutex_storage;  // named by mutex when there are channels
 
   ZLVENV *parent;
+  // The simplex, barrier, network and sifting display settings a MIP run
+  // switched off, kept for its node LPs at MIP display level 5 (valid
+  // while mip_display_kept is 1).
+  int32_t mip_user_display[4];
+  int32_t mip_display_kept;
   int32_t callback_state;  // 0 normal, 1 info callback running, 2 stripped
   uintptr_t callback_thread;  // with state 1: the thread running the info callback
   pthread_mutex_t *callback_mutex;

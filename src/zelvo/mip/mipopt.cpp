@@ -784,12 +784,19 @@ void mipopt_quietdisplay(ZLVENV *env, MipQuietDisplay *save) {
     save->values[k] = ip(env, ids[k]);
     zlvparams_set_int(env, ids[k], 0);
   }
+  // The outermost run keeps the user's LP displays for the node LPs.
+  save->kept = env->mip_display_kept == 0 ? 1 : 0;
+  if (save->kept) {
+    for (int k = 0; k < 4; ++k) env->mip_user_display[k] = save->values[k + 1];
+    env->mip_display_kept = 1;
+  }
 }
 
 void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save) {
   static const int ids[5] = {kHiddenDisplay, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
                              ZLV_PARAM_SIFTDISPLAY};
   for (int k = 0; k < 5; ++k) mipslvlp_setint_raw(env, ids[k], save->values[k]);
+  if (save->kept) env->mip_display_kept = 0;
 }
 
 // ---- Root phase ----------------------------------------------------------------------

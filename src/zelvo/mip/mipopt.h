@@ -67,6 +67,7 @@ void mipopt_printtimes(ZLVENV *env, ZLVLP *lp, const TimerRecord *solve_timer, c
 // barrier, network and sifting display.
 struct MipQuietDisplay {
   int32_t values[5];
+  int32_t kept;  // 1 when this run keeps the user's LP displays in the environment
 };
 void mipopt_quietdisplay(ZLVENV *env, MipQuietDisplay *save);
 void mipopt_restoredisplay(ZLVENV *env, const MipQuietDisplay *save);

@@ -308,6 +308,43 @@ int mipslvlp_chooseconfig(ZLVENV *env, const MipSearchState *st, const MipWorker
   return win;
 }
 
+namespace {
+
+// The user's simplex, barrier, network and sifting displays for one node
+// LP solve at MIP display level 5, from the nearest environment up the
+// parent chain whose MIP run keeps them; the environment's own values come
+// back at the end.
+class NodeLpDisplay {
+ public:
+  explicit NodeLpDisplay(ZLVENV *env) : env_(env) {
+    if (simparam::int_or<ZLV_PARAM_MIPDISPLAY>(env, 1) < 5) return;
+    const ZLVENV *e = env;
+    while (e != nullptr && e->mip_display_kept == 0) e = e->parent;
+    if (e == nullptr) return;
+    for (int k = 0; k < 4; ++k) {
+      saved_[k] = simparam_int(kIds[k]);
+      mipslvlp_setint_raw(env, kIds[k], e->mip_user_display[k]);
+    }
+    set_ = true;
+  }
+  ~NodeLpDisplay() {
+    if (set_)
+      for (int k = 0; k < 4; ++k) mipslvlp_setint_raw(env_, kIds[k], saved_[k]);
+  }
+  NodeLpDisplay(const NodeLpDisplay &) = delete;
+  NodeLpDisplay &operator=(const NodeLpDisplay &) = delete;
+
+ private:
+  static constexpr int kIds[4] = {ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
+                                  ZLV_PARAM_SIFTDISPLAY};
+  int32_t simparam_int(int id) const { return ip(env_, id); }
+  ZLVENV *env_;
+  int32_t saved_[4] = {0, 0, 0, 0};
+  bool set_ = false;
+};
+
+}  // namespace
+
 int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData *mipdata, void *runctx,
                          const char *ctype, int method, NodeLpOutcome *outcome, int64_t *iterations,
                          int64_t *ticks, double *objective, double *x) {
@@ -327,6 +364,9 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
     SavedDbl<ZLV_PARAM_OBJULIM> up(env);
     SavedLong<ZLV_PARAM_ITLIM> itlim(env);
     profile(env, 2);
+    // At MIP display level 5 the node LPs log with the user's LP display
+    // settings, which the MIP run switched off.
+    NodeLpDisplay display(env);
     c = read_cutoff(env, state);
     if (outcome != nullptr) *outcome = {0, -1};
     if (w != nullptr && w->hidden2133 < kNoBudget && state != nullptr) {
