@@ -252,10 +252,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // would match the prune value 1e75 that such a store has, and the root
   // would be pruned after all.
   auto close_root = [&]() {
-    // Under the outer-approximation strategy of a quadratically constrained
-    // search the root goes on to the tree.
-    const bool oa_qcp = ouris_is_qcp(lp) && zlvparams_int_or(env, ZLV_PARAM_MIQCPSTRAT, 0) == 2;
-    if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0 && !oa_qcp) {
+    if (zlvparams_int_or(env, 2114, 0) < 2 && zlvparams_int_or(env, 2112, 1) != 0) {
       mipstat_node_done(env, static_cast<MipRunStats *>(state->runstats), root, 4);
       mipnode_free(env, &root);
       w->held_node = nullptr;

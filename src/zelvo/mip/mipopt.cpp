@@ -1,6 +1,7 @@
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipcliq.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/runtime/scopeend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2125,6 +2126,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   env->random_state = env->random_seed;
   MipQuietDisplay quiet;
   mipopt_quietdisplay(env, &quiet);
+  // The kept LP displays end with the run on every way out.
+  AtScopeEnd release_displays{[&] {
+    if (quiet.kept) env->mip_display_kept = 0;
+  }};
   int st = 0;
   double *saved_lb = nullptr, *saved_ub = nullptr, *clamped_lb = nullptr, *clamped_ub = nullptr;
   const double epint_entry = dp(env, ZLV_PARAM_EPINT);
