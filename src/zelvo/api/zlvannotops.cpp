@@ -26,17 +26,6 @@ int enter_valid(ApiFrame &f, const void *handle) {
   return s;
 }
 
-// Entry check, then the problem that holds the data (1009 without one).
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = as_lp(handle);
-  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 int32_t count_of(ZLVENV *env, const ZLVLP *lp, bool lng) {
   return lng ? annotate_getnumlongannotations(env, lp) : annotate_getnumdblannotations(env, lp);
 }
@@ -100,7 +89,7 @@ int setvals(ZLVCENVptr env, ZLVLPptr lp, const char *routine, bool lng, int inde
 int getnum(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool lng) {
   ApiFrame f(env, routine, API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -111,7 +100,7 @@ int getnum(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool lng) {
 int getname64(ApiFrame &f, ZLVCLPptr lp, bool lng, int index, char *buffer, int64_t space,
               int64_t *wide) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) return s;
   // The index is checked against the count of the kind asked for.
   auto longname = [](ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur, int32_t i) {
@@ -204,7 +193,7 @@ int api_getnumlongannotations(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getdblannotationdefval(ZLVCENVptr env, ZLVCLPptr lp, int index, double *value) {
   ApiFrame f(env, "ZLVgetdblannotationdefval");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && (index < 0 || index >= count_of(f.env(), p, false))) s = 1200;
   if (s == 0) s = annotate_getdblannotationdefval(f.env(), p, index, value);
   return f.finish(s);
@@ -212,7 +201,7 @@ int api_getdblannotationdefval(ZLVCENVptr env, ZLVCLPptr lp, int index, double *
 int api_getlongannotationdefval(ZLVCENVptr env, ZLVCLPptr lp, int index, ZLVLONG *value) {
   ApiFrame f(env, "ZLVgetlongannotationdefval");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && (index < 0 || index >= count_of(f.env(), p, true))) s = 1200;
   int64_t v = 0;
   if (s == 0) s = annotate_getlongannotationdefval(f.env(), p, index, &v);
@@ -224,7 +213,7 @@ int api_getdblannotations(ZLVCENVptr env, ZLVCLPptr lp, int index, int kind, dou
                           int begin, int end) {
   ApiFrame f(env, "ZLVgetdblannotations");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && (kind < 0 || kind >= ANNOTATION_KINDS)) s = 1003;
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0 && (index < 0 || index >= count_of(f.env(), p, false))) s = 1200;
@@ -235,7 +224,7 @@ int api_getlongannotations(ZLVCENVptr env, ZLVCLPptr lp, int index, int kind, ZL
                            int begin, int end) {
   ApiFrame f(env, "ZLVgetlongannotations");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && (kind < 0 || kind >= ANNOTATION_KINDS)) s = 1003;
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0 && (index < 0 || index >= count_of(f.env(), p, true))) s = 1200;

@@ -36,18 +36,6 @@ const char *const *names_in(ApiFrame &f, Names names, int64_t count) {
   return f.in_names(const_cast<const char *const *>(names), count);
 }
 
-// Entry check (1804 inside an informational callback comes before the
-// problem's own check), then the problem that holds the data (1009).
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = const_cast<ZLVLP *>(handle);
-  if (!ouris_lp_of(q, &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 template <class Nnz, class Names>
 int add_many(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int cnt, const int *types,
              const int *indvar, const int *complemented, Nnz nzcnt, const double *rhs,
@@ -73,7 +61,7 @@ int get_many(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *types, int 
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) return f.finish(s);
   if (!api_check_range(f.env(), routine, begin, end, 0, mipivar_numindconstrs(f.env(), p)))
@@ -112,7 +100,7 @@ int get_many(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *types, int 
 int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space,
               int64_t *wide) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) return s;
   return api_name_to_caller(f, p, mipivar_getindconstrname, buffer, space, wide, index);
 }
@@ -164,7 +152,7 @@ int api_getindconstr(ZLVCENVptr env, ZLVCLPptr lp, int *indvar, int *complemente
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetindconstr");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0)
     s = mipivar_getindconstr(f.env(), p, indvar, complemented, nzcnt, rhs, sense, linind,
                              linval, space, surplus, index);
@@ -209,7 +197,7 @@ int api_getindconstrinfeas(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double
                            int begin, int end) {
   ApiFrame f(env, "ZLVgetindconstrinfeas");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && infeas == nullptr) s = 1004;
   if (s == 0) s = mipivar_getindconstrinfeas(f.env(), p, x, infeas, begin, end);
   return f.finish(s);
@@ -240,7 +228,7 @@ int apiS_getindconstrname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSSIZE s
 int api_getindconstrslack(ZLVCENVptr env, ZLVCLPptr lp, double *slack, int begin, int end) {
   ApiFrame f(env, "ZLVgetindconstrslack");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && slack == nullptr) s = 1004;
   if (s == 0) s = mipivar_getindconstrslack(f.env(), p, nullptr, slack, begin, end);
   return f.finish(s);

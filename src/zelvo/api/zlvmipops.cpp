@@ -35,22 +35,9 @@ const char *const *names_in(ApiFrame &f, Names names, int64_t count) {
   return f.in_names(const_cast<const char *const *>(names), count);
 }
 
-// *Read*: the entry check (1804 inside an informational callback comes
-// before the problem's own check), then the problem that holds the data
-// (1009 when there is none).
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = as_lp(handle);
-  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 // *Read* then *MIP*: the problem that holds the data, which must be a MIP.
 int enter_mip(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  int s = enter_read(f, handle, lp);
+  int s = f.enter_data(handle, lp);
   if (s == 0) s = ouris_require_mip(*lp);
   return s;
 }
@@ -98,7 +85,7 @@ int getsos_narrow(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int32_t *nz
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && surplus == nullptr) s = 1004;
   if (s != 0) return f.finish(s);
   const int64_t n = int64_t(end) - begin + 1;
@@ -229,7 +216,7 @@ int apiL_getsos(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *nzcnt, char *types, ZLVLN
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVLgetsos");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && surplus == nullptr) s = 1004;
   if (s == 0 && !api_check_range(f.env(), f.routine(), begin, end, 0, mipquery_numsos(f.env(), p)))
     s = 1200;

@@ -17,19 +17,9 @@ namespace {
 
 ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
 
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = as_lp(handle);
-  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space, int64_t *wide) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) return s;
   auto engine = [](ZLVENV *e, ZLVLP *q, char *b, int64_t n, int64_t *sur, int32_t i) {
     return zlvmultiobj_getname(e, q, i, b, n, sur);
@@ -42,7 +32,7 @@ int info(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int solve, T *out, i
          char getter) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && out == nullptr) s = 1004;
   if (s == 0) s = zlvmultiobj_getinfo(f.env(), p, solve, code, getter, out);
   return f.finish(s);
@@ -53,7 +43,7 @@ int info(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int solve, T *out, i
 int api_setnumobjs(ZLVCENVptr env, ZLVCLPptr lp, int n) {
   ApiFrame f(env, "ZLVsetnumobjs", API_ACCEPT_1804 | API_CHANGES);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   // A handle failure is reported and its code returned.
   if (s != 0) return f.finish(s);
   return zlvmultiobj_setnumobjs(f.env(), p, n);
@@ -77,7 +67,7 @@ int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offse
                            int priority, double abstol, double reltol, const char *name) {
   ApiFrame f(env, "ZLVmultiobjchgattribs", API_CHANGES);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   const char *use = f.in_string(name, &s);
   if (s == 0)
     s = zlvmultiobj_chgattribs(f.env(), p, objind, offset, weight, priority, abstol, reltol, use);
@@ -87,7 +77,7 @@ int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offse
 int api_Eismultiobj(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVEismultiobj", API_ACCEPT_1804 | API_SILENT);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -98,7 +88,7 @@ int api_Eismultiobj(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_multiobjgetnumsolves(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVmultiobjgetnumsolves");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -112,7 +102,7 @@ int getobj(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, int objind, double
            double *reltol) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0)
     s = zlvmultiobj_getobj(f.env(), p, routine, objind, coef, begin, end, offset, weight,
                            priority, abstol, reltol);
@@ -142,7 +132,7 @@ int apiL_multiobjgetobj(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *coef, 
 int api_multiobjgetobjval(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *value) {
   ApiFrame f(env, "ZLVmultiobjgetobjval");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = zlvmultiobj_getobjval(f.env(), p, objind, value);
   return f.finish(s);
@@ -151,7 +141,7 @@ int api_multiobjgetobjval(ZLVCENVptr env, ZLVCLPptr lp, int objind, double *valu
 int api_multiobjgetobjvalbypriority(ZLVCENVptr env, ZLVCLPptr lp, int priority, double *value) {
   ApiFrame f(env, "ZLVmultiobjgetobjvalbypriority");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = zlvmultiobj_getobjvalbypriority(f.env(), p, priority, value);
   return f.finish(s);
@@ -183,7 +173,7 @@ int apiS_multiobjgetname(ZLVCENVptr env, ZLVCLPptr lp, int objind, char *buffer,
 int api_multiobjgetindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) {
   ApiFrame f(env, "ZLVmultiobjgetindex", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
   const char *use = f.in_string(name, &s);
   if (s == 0) s = zlvmultiobj_getindex(f.env(), p, use, index);

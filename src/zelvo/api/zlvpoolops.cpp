@@ -23,20 +23,9 @@ namespace {
 
 ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
 
-// *Read*: the problem that holds the data.
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = as_lp(handle);
-  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 // *Read* then *MIP*.
 int enter_read_mip(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  int s = enter_read(f, handle, lp);
+  int s = f.enter_data(handle, lp);
   if (s == 0) s = ouris_require_mip(*lp);
   return s;
 }
@@ -53,7 +42,7 @@ using Count = int32_t (*)(ZLVENV *, ZLVLP *);
 int count_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, Count engine) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) {
     f.finish(s);
@@ -85,7 +74,7 @@ int soln_name(ZLVENV *env, ZLVLP *lp, char *buf, int64_t space, int64_t *surplus
 int name_getter(ApiFrame &f, ZLVCLPptr lp, bool mip, ApiNameEngine engine, char *buf, int64_t space,
                 int64_t *wide, int which) {
   ZLVLP *p = nullptr;
-  int s = mip ? enter_read_mip(f, lp, &p) : enter_read(f, lp, &p);
+  int s = mip ? enter_read_mip(f, lp, &p) : f.enter_data(lp, &p);
   if (s != 0) return s;
   // A filter name needs a filter.
   if (mip && !solpool_has_filters(p)) return 1219;
@@ -299,7 +288,7 @@ int api_getsolnpoolmeanobjval(ZLVCENVptr env, ZLVCLPptr lp, double *meanobj) {
 int api_getsolnpoolobjval(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *objval) {
   ApiFrame f(env, "ZLVgetsolnpoolobjval");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = solpool_get_objval(f.env(), p, soln, objval);
   return f.finish(s);
 }
@@ -307,7 +296,7 @@ int api_getsolnpoolobjval(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *objval
 int api_getsolnpoolx(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *x, int begin, int end) {
   ApiFrame f(env, "ZLVgetsolnpoolx");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = solpool_get_x(f.env(), p, soln, x, begin, end);
   return f.finish(s);
 }
@@ -315,7 +304,7 @@ int api_getsolnpoolx(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *x, int begi
 int api_getsolnpoolslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *slack, int begin, int end) {
   ApiFrame f(env, "ZLVgetsolnpoolslack");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = solpool_get_slack(f.env(), p, soln, slack, begin, end);
   return f.finish(s);
 }
@@ -323,7 +312,7 @@ int api_getsolnpoolslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *slack, 
 int api_getsolnpoolqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *qcslack, int begin, int end) {
   ApiFrame f(env, "ZLVgetsolnpoolqconstrslack");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && soln != -1) {
     if (!ouris_is_mip(p)) s = 3003;
@@ -349,7 +338,7 @@ int api_getsolnpoolqconstrslack(ZLVCENVptr env, ZLVCLPptr lp, int soln, double *
 int api_getsolnpoolsolnindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *soln) {
   ApiFrame f(env, "ZLVgetsolnpoolsolnindex");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !solpool_has_soln_names(p)) s = 1219;
   if (s == 0 && (name == nullptr || soln == nullptr)) s = 1004;

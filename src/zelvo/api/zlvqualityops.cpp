@@ -23,19 +23,6 @@
 
 namespace {
 
-// Entry check with the problem (1804 inside an informational callback comes
-// before the problem's own check), then the problem that holds the data
-// (1009 when there is none).
-int enter_read(ApiFrame &f, const void *handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(handle));
-  if (!ouris_lp_of(q, &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 // Entry check of the pool quality readers: a missing problem (1009) comes
 // before a pending 1804.
 int enter_pool_read(ApiFrame &f, const void *handle, ZLVLP **lp) {
@@ -49,7 +36,7 @@ using CheckEngine = int (*)(ZLVENV *, ZLVLP *, int32_t *);
 int check(ZLVCENVptr env, ZLVLPptr lp, const char *routine, CheckEngine engine, int *out) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && out == nullptr) s = 1004;
   if (s == 0) s = engine(f.env(), p, out);
   return f.finish(s);
@@ -63,7 +50,7 @@ int infeas(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, InfeasEngine engin
            const double *x, double *out, int begin, int end) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && out == nullptr) s = 1004;
   if (s == 0) {
     const int32_t n = rows ? query_numrows(f.env(), p) : query_numcols(f.env(), p);
@@ -104,7 +91,7 @@ QUALITY_INFEAS_BODIES(apiL, "ZLVL")
 int api_getdblquality(ZLVCENVptr env, ZLVCLPptr lp, double *value, int id) {
   ApiFrame f(env, "ZLVgetdblquality");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = quality_getdblquality(f.env(), p, value, id, nullptr);
   return f.finish(s);
@@ -113,7 +100,7 @@ int api_getdblquality(ZLVCENVptr env, ZLVCLPptr lp, double *value, int id) {
 int api_getintquality(ZLVCENVptr env, ZLVCLPptr lp, int *value, int id) {
   ApiFrame f(env, "ZLVgetintquality");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0) s = quality_getintquality(f.env(), p, value, id, nullptr);
   return f.finish(s);
@@ -154,7 +141,7 @@ int64_t conflict_groups(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
 int64_t conflict_passes(ZLVCENVptr env, ZLVCLPptr lp, const char *routine) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   int64_t n = 0;
   if (s == 0) n = explain_getconflictnumpasses(f.env(), p, &s);
   f.finish(s);
@@ -165,7 +152,7 @@ template <class Long>
 int conflict_ext(ZLVCENVptr env, ZLVCLPptr lp, int *grpstat, Long begin, Long end) {
   ApiFrame f(env, "ZLVgetconflictext");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = explain_getconflictext(f.env(), p, grpstat, begin, end);
   return f.finish(s);
 }
@@ -211,7 +198,7 @@ int api_getconflict(ZLVCENVptr env, ZLVCLPptr lp, int *confstat, int *rowind, in
                     int *confnumrows, int *colind, int *colstat, int *confnumcols) {
   ApiFrame f(env, "ZLVgetconflict");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) return f.finish(s);
   explain_getconflict(f.env(), p, &s);
   if (s == 0) explain_getconflict2(f.env(), p, &s);
@@ -238,7 +225,7 @@ int api_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVNNZ *count, double *p
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetconflictgroups");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) return f.finish(s);
   int64_t *wide = nullptr;
   const int64_t nb = int64_t(end) - int64_t(begin) + 1;
@@ -276,7 +263,7 @@ int apiL_getconflictgroups(ZLVCENVptr env, ZLVCLPptr lp, ZLVLNNZ *count, double 
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetconflictgroups");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0)
     s = explain_getconflictgroups(f.env(), p, count, pref, beg, ind, type, space, surplus, begin,
                                   end);

@@ -28,18 +28,6 @@ namespace {
 
 ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
 
-// Entry check with the problem, then the problem that holds the data (the
-// fixed form of a fixed-type problem): 1009 when there is none.
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = as_lp(handle);
-  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 // Entry check that puts a missing problem (1009) before a pending 1804.
 int enter_exists(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp, bool accept_1804) {
   *lp = nullptr;
@@ -66,7 +54,7 @@ int packed_narrow(ApiFrame &f, ZLVCLPptr handle, bool rows, MatEngine engine, in
                   int32_t *surplus, int32_t begin, int32_t end) {
   if (surplus != nullptr) *surplus = 0;
   ZLVLP *p = nullptr;
-  int s = enter_read(f, handle, &p);
+  int s = f.enter_data(handle, &p);
   if (s != 0) return f.finish(s);
   const int32_t count = rows ? query_numrows(f.env(), p) : query_numcols(f.env(), p);
   const int64_t n = int64_t(end) - begin + 1;
@@ -98,7 +86,7 @@ int packed_wide(ApiFrame &f, ZLVCLPptr handle, bool rows, MatEngine engine, int6
                 int64_t *surplus, int32_t begin, int32_t end) {
   if (surplus != nullptr) *surplus = 0;
   ZLVLP *p = nullptr;
-  int s = enter_read(f, handle, &p);
+  int s = f.enter_data(handle, &p);
   if (s != 0) return f.finish(s);
   const int32_t count = rows ? query_numrows(f.env(), p) : query_numcols(f.env(), p);
   if (!api_check_range(f.env(), f.routine(), begin, end, 0, count)) return f.finish(1200);
@@ -112,7 +100,7 @@ int packed_wide(ApiFrame &f, ZLVCLPptr handle, bool rows, MatEngine engine, int6
 int names_shape(ApiFrame &f, ZLVCLPptr handle, ApiNamesEngine engine, char **names, char *store,
                 int64_t space, int64_t *wide, int32_t begin, int32_t end) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, handle, &p);
+  int s = f.enter_data(handle, &p);
   if (s != 0) return s;
   return api_names_to_caller(f, p, engine, names, store, space, wide, begin, end);
 }
@@ -134,7 +122,7 @@ int single_name_narrow(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, NameEn
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   int64_t wide = 0;
   if (s == 0) s = name_shape(f, p, engine, buffer, space, &wide);
   if ((s == 0 || s == 1207) && surplus != nullptr) {
@@ -149,7 +137,7 @@ int single_name_wide(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, NameEngi
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   int64_t wide = 0;
   if (s == 0) s = name_shape(f, p, engine, buffer, space, &wide);
   if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = wide;
@@ -164,7 +152,7 @@ int lookup(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool rows, const c
            int *index) {
   ApiFrame f(env, routine, API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !(rows ? ouris_has_rownames(p) : ouris_has_colnames(p))) s = 1219;
   if (s == 0 && (name == nullptr || index == nullptr)) s = 1004;
@@ -181,7 +169,7 @@ int lookup(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool rows, const c
 int api_getnumcols(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnumcols", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -192,7 +180,7 @@ int api_getnumcols(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getnumrows(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnumrows", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -202,7 +190,7 @@ int api_getnumrows(ZLVCENVptr env, ZLVCLPptr lp) {
 
 static int64_t getnumnz64(ApiFrame &f, ZLVCLPptr lp) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -239,7 +227,7 @@ int api_getnumpwl(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getnumobjs(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnumobjs", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -250,7 +238,7 @@ int api_getnumobjs(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getobjsen(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetobjsen");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -274,7 +262,7 @@ int api_getprobtype(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getobj(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end) {
   ApiFrame f(env, "ZLVgetobj");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = query_getobj(f.env(), p, values, begin, end);
   return f.finish(s);
 }
@@ -282,7 +270,7 @@ int api_getobj(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end)
 int api_getrhs(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end) {
   ApiFrame f(env, "ZLVgetrhs");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0) s = query_getrhs(f.env(), p, values, begin, end);
   return f.finish(s);
@@ -291,7 +279,7 @@ int api_getrhs(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end)
 int api_getsense(ZLVCENVptr env, ZLVCLPptr lp, char *senses, int begin, int end) {
   ApiFrame f(env, "ZLVgetsense");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && senses == nullptr) s = 1004;
   if (s == 0) s = query_getsense(f.env(), p, senses, begin, end);
   return f.finish(s);
@@ -300,7 +288,7 @@ int api_getsense(ZLVCENVptr env, ZLVCLPptr lp, char *senses, int begin, int end)
 int api_getlb(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end) {
   ApiFrame f(env, "ZLVgetlb");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0) s = query_getlb(f.env(), p, values, begin, end);
   return f.finish(s);
@@ -309,7 +297,7 @@ int api_getlb(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end) 
 int api_getub(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int end) {
   ApiFrame f(env, "ZLVgetub");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0) s = query_getub(f.env(), p, values, begin, end);
   return f.finish(s);
@@ -319,7 +307,7 @@ static int getrngval(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, double *
                      int begin, int end) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0 && !api_check_range(f.env(), routine, begin, end, 0, query_numrows(f.env(), p)))
     s = 1200;
@@ -340,7 +328,7 @@ int apiL_getrngval(ZLVCENVptr env, ZLVCLPptr lp, double *values, int begin, int 
 int api_getcoef(ZLVCENVptr env, ZLVCLPptr lp, int i, int j, double *value) {
   ApiFrame f(env, "ZLVgetcoef");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && value == nullptr) s = 1004;
   if (s == 0 && (i < -1 || i >= query_numrows(f.env(), p) || j < -2 ||
                  j >= query_numcols(f.env(), p)))
@@ -460,7 +448,7 @@ int apiS_getprobname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSSIZE space,
 static int getpwlname64(ApiFrame &f, ZLVCLPptr lp, char *buffer, int64_t space,
                         int64_t *surplus, int index) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && surplus == nullptr) s = 1004;
   if (s == 0 && space > 0 && buffer == nullptr) s = 1004;
@@ -516,7 +504,7 @@ int api_getpwlindex(ZLVCENVptr env, ZLVCLPptr lp, const char *name, int *index) 
 int api_getobjoffset(ZLVCENVptr env, ZLVCLPptr lp, double *offset) {
   ApiFrame f(env, "ZLVgetobjoffset");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && offset == nullptr) s = 1004;
   if (s == 0) s = query_getcoef(f.env(), p, -1, -1, offset);
   return f.finish(s);
@@ -554,7 +542,7 @@ int api_getpwl(ZLVCENVptr env, ZLVCLPptr lp, int index, int *y, int *x, double *
 static int getweight(ApiFrame &f, ZLVCLPptr lp, int rcnt, const void *rmatbeg, const int *rmatind,
                      const double *rmatval, double *weight, int dpriind, bool narrow) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && rcnt < 0) s = 1003;
   if (s == 0 && rcnt > 0 && (rmatbeg == nullptr || weight == nullptr)) s = 1004;

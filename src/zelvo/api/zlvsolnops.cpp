@@ -22,18 +22,6 @@ namespace {
 
 ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
 
-// The reading shape begins with the entry check with the problem, then
-// the problem that holds the data (1009 when there is none).
-int enter_read(ApiFrame &f, ZLVCLPptr handle, ZLVLP **lp) {
-  *lp = nullptr;
-  int s = f.enter(handle);
-  if (s != 0) return s;
-  ZLVLP *q = as_lp(handle);
-  if (!ouris_lp_of(as_lp(handle), &q)) return 1009;
-  *lp = q;
-  return 0;
-}
-
 using RangeEngine = int (*)(ZLVENV *, ZLVLP *, double *, int32_t, int32_t);
 
 // Values of an index range; the engine checks the range itself.
@@ -41,7 +29,7 @@ int values_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, RangeEngine eng
               double *values, int begin, int end) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0) s = engine(f.env(), p, values, begin, end);
   return f.finish(s);
@@ -53,7 +41,7 @@ int row_values_of(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, RangeEngine
                   double *values, int begin, int end) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && values == nullptr) s = 1004;
   if (s == 0 && !api_check_range(f.env(), routine, begin, end, 0, query_numrows(f.env(), p)))
     s = 1200;
@@ -77,7 +65,7 @@ bool has_kind(const ZLVLP *p, unsigned kinds) {
 // A counter of the solution record; failures are reported and give 0.
 int64_t counter(ApiFrame &f, ZLVCLPptr lp, unsigned kinds, int which) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !has_kind(p, kinds)) s = 1217;
   if (s != 0) {
@@ -90,7 +78,7 @@ int64_t counter(ApiFrame &f, ZLVCLPptr lp, unsigned kinds, int which) {
 // The sifting counters read the record without synchronising the cache.
 int64_t sift_counter(ApiFrame &f, ZLVCLPptr lp, int which) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && !ouris_has_solution_record(p)) s = 1217;
   if (s != 0) {
     f.finish(s);
@@ -105,7 +93,7 @@ using CountEngine = int64_t (*)(ZLVENV *, ZLVLP *, int32_t *);
 // returned.
 int64_t itcount(ApiFrame &f, ZLVCLPptr lp, CountEngine engine) {
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !has_kind(p, CNT_SIMPLEX | CNT_QPSIMPLEX | CNT_BARRIER)) s = 1217;
   if (s != 0) {
@@ -162,7 +150,7 @@ int apiL_getax(ZLVCENVptr env, ZLVCLPptr lp, double *ax, int begin, int end) {
 int api_getobjval(ZLVCENVptr env, ZLVCLPptr lp, double *objval) {
   ApiFrame f(env, "ZLVgetobjval");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = solution_getobjval(f.env(), p, objval);
   return f.finish(s);
 }
@@ -171,7 +159,7 @@ int api_solution(ZLVCENVptr env, ZLVCLPptr lp, int *lpstat, double *objval, doub
                  double *pi, double *slack, double *dj) {
   ApiFrame f(env, "ZLVsolution");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = solution_solution(f.env(), p, lpstat, objval, x, pi, slack, dj);
   return f.finish(s);
 }
@@ -180,7 +168,7 @@ int api_solninfo(ZLVCENVptr env, ZLVCLPptr lp, int *method, int *soltype, int *p
                  int *dfeas) {
   ApiFrame f(env, "ZLVsolninfo");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = solution_solninfo(f.env(), p, method, soltype, pfeas, dfeas);
   return f.finish(s);
 }
@@ -190,7 +178,7 @@ int api_solninfo(ZLVCENVptr env, ZLVCLPptr lp, int *method, int *soltype, int *p
 int api_getbase(ZLVCENVptr env, ZLVCLPptr lp, int *cstat, int *rstat) {
   ApiFrame f(env, "ZLVgetbase");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = query_getbase(f.env(), p, cstat, rstat);
   return f.finish(s);
 }
@@ -201,7 +189,7 @@ int api_getbase(ZLVCENVptr env, ZLVCLPptr lp, int *cstat, int *rstat) {
 int api_getbhead(ZLVCENVptr env, ZLVCLPptr lp, int *head, double *values) {
   ApiFrame f(env, "ZLVgetbhead");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = advance_getbhead(f.env(), p, head, values);
   return f.finish(s);
 }
@@ -209,7 +197,7 @@ int api_getbhead(ZLVCENVptr env, ZLVCLPptr lp, int *head, double *values) {
 int api_getray(ZLVCENVptr env, ZLVCLPptr lp, double *direction) {
   ApiFrame f(env, "ZLVgetray");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && direction == nullptr) s = 1004;
   if (s == 0) s = advance_getray(f.env(), p, direction);
   return f.finish(s);
@@ -232,7 +220,7 @@ int api_dualfarkas(ZLVCENVptr env, ZLVCLPptr lp, double *y, double *proof) {
 int api_getbasednorms(ZLVCENVptr env, ZLVCLPptr lp, int *cstat, int *rstat, double *dnorm) {
   ApiFrame f(env, "ZLVgetbasednorms");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0 && (cstat == nullptr || rstat == nullptr || dnorm == nullptr)) s = 1004;
   if (s == 0) s = query_getbasednorms(f.env(), p, cstat, rstat, dnorm);
   return f.finish(s);
@@ -241,7 +229,7 @@ int api_getbasednorms(ZLVCENVptr env, ZLVCLPptr lp, int *cstat, int *rstat, doub
 int api_getdnorms(ZLVCENVptr env, ZLVCLPptr lp, double *norms, int *head, int *len) {
   ApiFrame f(env, "ZLVgetdnorms");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !ouris_has_dnorms(p)) s = 1264;
   if (s == 0) s = query_getdnorms(f.env(), p, norms, head, len);
@@ -251,7 +239,7 @@ int api_getdnorms(ZLVCENVptr env, ZLVCLPptr lp, double *norms, int *head, int *l
 int api_getpnorms(ZLVCENVptr env, ZLVCLPptr lp, double *cnorm, double *rnorm, int *len) {
   ApiFrame f(env, "ZLVgetpnorms");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && !ouris_has_pnorms(p)) s = 1264;
   if (s == 0) s = query_getpnorms(f.env(), p, cnorm, rnorm, len);
@@ -261,7 +249,7 @@ int api_getpnorms(ZLVCENVptr env, ZLVCLPptr lp, double *cnorm, double *rnorm, in
 int api_getijdiv(ZLVCENVptr env, ZLVCLPptr lp, int *idiv, int *jdiv) {
   ApiFrame f(env, "ZLVgetijdiv");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = query_getijdiv(f.env(), p, idiv, jdiv);
   return f.finish(s);
 }
@@ -271,7 +259,7 @@ int api_getijdiv(ZLVCENVptr env, ZLVCLPptr lp, int *idiv, int *jdiv) {
 int api_getstat(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetstat");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) {
     f.finish(s);
@@ -283,7 +271,7 @@ int api_getstat(ZLVCENVptr env, ZLVCLPptr lp) {
 int api_getmethod(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetmethod");
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
@@ -297,7 +285,7 @@ int api_getmethod(ZLVCENVptr env, ZLVCLPptr lp) {
 static int sbcount(ZLVCENVptr env, ZLVCLPptr lp, const char *routine, bool dual) {
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
-  int s = enter_read(f, lp, &p);
+  int s = f.enter_data(lp, &p);
   if (s != 0) {
     f.finish(s);
     return 0;
