@@ -145,11 +145,6 @@ void ax_rows_task(BarTask *t) {
   t->work = ax_rows(a->model->problem, t->r0, t->r1, a->out, a->x);
 }
 
-void aty_task(BarTask *t) {
-  const auto *a = static_cast<const ProdArgs *>(t->ctx);
-  t->work = barmatve_aty_range(a->model->problem, t->c0, t->c1, t->r0, t->r1, a->out, a->y);
-}
-
 // Column-wise A x (optionally marked): serial, or on d workers whose
 // partial vectors the caller adds in worker order.
 void ax_columnwise(ZLVENV *env, BarrierModel *model, double *out, const double *v,
@@ -246,9 +241,26 @@ int64_t aty_columns(const BarrierProblem *bp, int32_t c0, int32_t c1, int32_t r0
   return work + (r1 > r0 ? r1 - r0 : 0);
 }
 
-void aty_skip_task(BarTask *t) {
+void aty_task(BarTask *t) {
   const auto *a = static_cast<const ProdArgs *>(t->ctx);
-  t->work = aty_columns(a->model->problem, t->c0, t->c1, t->r0, t->r1, a->out, a->y, a->marks, false);
+  t->work = aty_columns(a->model->problem, t->c0, t->c1, t->r0, t->r1, a->out, a->y, a->marks, a->contiguous);
+}
+
+// A'y over the columns marks leaves (all of them when null): serial, or on
+// the engine's workers.
+void aty_run(ZLVENV *env, BarrierModel *model, double *out, const double *y, const int32_t *marks,
+             bool contiguous) {
+  const BarrierProblem *bp = model->problem;
+  const int32_t d = barmatve_workers(model);
+  if (d > 1) {
+    ProdArgs args{model, out, nullptr, nullptr, y, marks, contiguous};
+    BarTask tasks[kBarMaxTasks];
+    barmatve_engine_tasks(tasks, model, d, aty_task, &args);
+    barstart_run_tasks(env, tasks, d);
+    return;
+  }
+  const int64_t w = aty_columns(bp, 0, bp->ncols, 0, bp->rows, out, y, marks, contiguous);
+  detclock_charge(barinit_clock(env), uint64_t(w));
 }
 
 }  // namespace
@@ -260,31 +272,11 @@ int64_t barmatve_aty_range(const BarrierProblem *bp, int32_t c0, int32_t c1, int
 
 void barmatve_aty_skip(ZLVENV *env, BarrierModel *model, double *out, const double *y,
                        const int32_t *marks) {
-  const BarrierProblem *bp = model->problem;
-  const int32_t d = barmatve_workers(model);
-  if (d > 1) {
-    ProdArgs args{model, out, nullptr, nullptr, y, marks, false};
-    BarTask tasks[kBarMaxTasks];
-    barmatve_engine_tasks(tasks, model, d, aty_skip_task, &args);
-    barstart_run_tasks(env, tasks, d);
-    return;
-  }
-  const int64_t w = aty_columns(bp, 0, bp->ncols, 0, bp->rows, out, y, marks, false);
-  detclock_charge(barinit_clock(env), uint64_t(w));
+  aty_run(env, model, out, y, marks, false);
 }
 
 void barmatve_aty(ZLVENV *env, BarrierModel *model, double *out, const double *y) {
-  const BarrierProblem *bp = model->problem;
-  const int32_t d = barmatve_workers(model);
-  if (d > 1) {
-    ProdArgs args{model, out, nullptr, nullptr, y, nullptr, true};
-    BarTask tasks[kBarMaxTasks];
-    barmatve_engine_tasks(tasks, model, d, aty_task, &args);
-    barstart_run_tasks(env, tasks, d);
-    return;
-  }
-  const int64_t w = barmatve_aty_range(bp, 0, bp->ncols, 0, bp->rows, out, y);
-  detclock_charge(barinit_clock(env), uint64_t(w));
+  aty_run(env, model, out, y, nullptr, true);
 }
 
 namespace {
