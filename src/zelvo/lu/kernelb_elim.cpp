@@ -820,6 +820,9 @@ struct Elim {
     int32_t examined = 0;
     *pi = *pj = -1;
     for (;;) {
+      // Out of lines: a candidate already accepted is still taken, since
+      // reporting no pivot would send columns that hold one to the
+      // dependent-column path.
       if (c < 0 && r < 0) return *pi >= 0;
       double bound;
       if (c >= 0 && sc >= sr) {
@@ -1680,13 +1683,13 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
         faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
         faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
       }
-      if (poll) {
-        st = callback_check_termination(env);
-        if (st != 0) break;
-      }
       if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
         st = 25;
         break;
+      }
+      if (poll) {
+        st = callback_check_termination(env);
+        if (st != 0) break;
       }
       // Few work columns left in play (empty ones do not count): more of
       // the held-back list comes in before the pivots run out. Stale rows
