@@ -244,11 +244,11 @@ void lu_record_discard(ZLVENV *env, LuFactorT<Real, Index> *f) {
   f->factor_nnz_at_refactor = 0;
   f->u_inverse_row.count = 0;
   f->spike.count = 0;
+  // The emptied row of U^-1 belongs to no position any more.
   f->u_inverse_row_position = -1;
   f->col_file_fill = 0;
   f->row_file_end = 0;
   f->row_file_fill = 0;
-  f->updates = 0;
   if (f->eta != nullptr) zlvel_eta_reset(f->eta);
   if (f->l_index == f->l_index_moved) {
     f->l_index = nullptr;
