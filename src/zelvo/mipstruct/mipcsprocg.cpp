@@ -54,8 +54,9 @@ uint64_t child_count(ZLVENV *child) {
   return c != nullptr ? c->count : 0;
 }
 
-void set_child_limit(ZLVENV *child, uint64_t raw) {
-  zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(detmt_round_up_nice5(raw)));
+// The round LPs' limit is rounded up to a nice value; the root LP's is not.
+void set_child_limit(ZLVENV *child, uint64_t raw, bool rounded = true) {
+  zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, detmt_count_to_ticks(rounded ? detmt_round_up_nice5(raw) : raw));
 }
 
 // Whether the search state's rows hold a mixed row (row class 15).
@@ -333,7 +334,7 @@ int mipcsprocg_root_lp(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ProcgRecor
                            nullptr);
     }
     if (st == 0) st = zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
-    if (st == 0) set_child_limit(child, rec->base_work / 10 + 20000000ULL);
+    if (st == 0) set_child_limit(child, rec->base_work / 10 + 20000000ULL, false);
     if (st == 0) {
       const int s2 = stubs_run_barrier(child, aux, nullptr, 'n');
       // A failing solve fails the set-up; one without a solution leaves the
