@@ -489,6 +489,7 @@ bool capacity_rows(DetectWork &w) {
 void match_nodes(DetectWork &w) {
   const int32_t live = w.ncomm - w.ndropped;
   std::vector<double> sig(size_t(w.nedges), 0.0), cnt(size_t(w.nedges), 0.0);
+  std::vector<uint8_t> cntmark(size_t(w.nedges), 0);  // edge touched by the scored row
   std::vector<int32_t> sigtouched, cnttouched, pushed, visited;
   std::vector<int32_t> seen(size_t(w.m), -1);
   std::vector<int32_t> bestrow(size_t(std::max(w.ncomm, 1)), -1);
@@ -545,7 +546,10 @@ void match_nodes(DetectWork &w) {
           double o = w.rval[size_t(t)] > 0 ? 1.0 : -1.0;
           if (w.nflag[size_t(r2)] & kOrientNeg) o = -o;
           if (w.nflag[size_t(r2)] & kReversed) o = -o;
-          if (cnt[size_t(f)] == 0.0) cnttouched.push_back(f);
+          if (!cntmark[size_t(f)]) {
+            cntmark[size_t(f)] = 1;
+            cnttouched.push_back(f);
+          }
           if (w.mode == 1) {
             const int32_t ed = sig[size_t(f)] * o >= 1 ? 1 : -1;
             if (dir == 0)
@@ -565,6 +569,7 @@ void match_nodes(DetectWork &w) {
           if (std::max(s1, s2) > 0) sim += std::min(s1, s2) / std::max(s1, s2);
           ++t;
           cnt[size_t(f)] = 0.0;
+          cntmark[size_t(f)] = 0;
         }
         if (!consistent || sim <= 0) continue;
         double score = sim - (double(e2 - b2) + lenr - 2 * sim) / double(w.nedges + 1);
@@ -842,6 +847,7 @@ void add_plain_edges(DetectWork &w) {
     int32_t col, other, enters;
   };
   std::vector<Rec> rec;
+  std::vector<int32_t> met(size_t(w.nnodes), -1), metlist;
   size_t p = 0;
   while (p < order.size()) {
     const int32_t u = w.rownode[size_t(order[p])];
@@ -869,9 +875,14 @@ void add_plain_edges(DetectWork &w) {
       w.work += uint64_t(w.rbeg[size_t(r) + 1] - w.rbeg[size_t(r)]);
     }
     if (rec.empty()) continue;
-    std::stable_sort(rec.begin(), rec.end(), [](const Rec &a, const Rec &b) {
-      return a.other != b.other ? a.other < b.other : a.enters > b.enters;
+    // Other nodes in the order first met; per node the entering edge first.
+    for (const Rec &x : rec)
+      if (met[size_t(x.other)] < 0) met[size_t(x.other)] = int32_t(metlist.size()), metlist.push_back(x.other);
+    std::stable_sort(rec.begin(), rec.end(), [&](const Rec &a, const Rec &b) {
+      return a.other != b.other ? met[size_t(a.other)] < met[size_t(b.other)] : a.enters > b.enters;
     });
+    for (int32_t v : metlist) met[size_t(v)] = -1;
+    metlist.clear();
     for (size_t s = 0; s < rec.size();) {
       size_t t = s;
       while (t < rec.size() && rec[t].other == rec[s].other && rec[t].enters == rec[s].enters) ++t;
@@ -980,7 +991,8 @@ int build_network(ZLVENV *env, McfNetwork **out, DetectWork &w, std::vector<int3
     net->col_comm[c] = k >= 0 ? lk[size_t(k)] : -1;
     if (net->col_comm[c] >= 0) ++net->narcs;
   }
-  std::vector<double> F(size_t(std::max(K, 1)), 0.0);
+  // Factors per commodity of the work record, participating or not.
+  std::vector<double> F(size_t(std::max(w.ncomm, 1)), 0.0);
   for (int32_t i = 0; i < E; ++i) {
     const int32_t e = edges[size_t(i)];
     const int32_t R = w.ecap[size_t(e)];
@@ -994,7 +1006,7 @@ int build_network(ZLVENV *env, McfNetwork **out, DetectWork &w, std::vector<int3
       for (int64_t q = w.rbeg[size_t(R)]; q < w.rbeg[size_t(R) + 1]; ++q) {
         const double a = w.rval[size_t(q)];
         maxabs = std::max(maxabs, std::fabs(a));
-        const int32_t k = net->col_comm[w.rcol[size_t(q)]];
+        const int32_t k = w.colcomm[size_t(w.rcol[size_t(q)])];
         if (!have && k >= 0 && F[size_t(k)] != 0.0 && a != 0.0) {
           coef = std::fabs(F[size_t(k)] / a);
           have = true;
@@ -1008,7 +1020,7 @@ int build_network(ZLVENV *env, McfNetwork **out, DetectWork &w, std::vector<int3
       }
       net->edge_maxabs[i] = maxabs;
       for (int64_t q = w.rbeg[size_t(R)]; q < w.rbeg[size_t(R) + 1]; ++q) {
-        const int32_t k = net->col_comm[w.rcol[size_t(q)]];
+        const int32_t k = w.colcomm[size_t(w.rcol[size_t(q)])];
         if (k >= 0 && F[size_t(k)] == 0.0) F[size_t(k)] = net->edge_capcoef[i] * w.rval[size_t(q)];
       }
       w.work += uint64_t(2 * (w.rbeg[size_t(R) + 1] - w.rbeg[size_t(R)]));
