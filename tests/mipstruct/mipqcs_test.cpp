@@ -240,6 +240,15 @@ TEST_F(ProductCuts, RltFilters) {
   wide.ub[2] = 1e8;
   make_with(wide, 3, {{0, 1}});
   EXPECT_EQ(rlt({1, 1, 0.5, 0}, 1), 0);
+
+  // The length filter counts x0's whole list, also its entry without a
+  // product column: x1 + x2 <= 1 (length 2, list length 2) is tried and
+  // gives x0 x1 - x0 <= 0.
+  bruteforce::Mip pair = with_products({0, 0, 0}, {3, 3, 3}, {{0, 1}, {0, 2}}, {{'L', 1, 0, {1, 2}, {1, 1}}});
+  make_with(pair, 3, {{0, 1}, {0, 2}});
+  lp->linearisation->prodimages[1] = -1;  // x0's entry with partner x2
+  EXPECT_EQ(rlt({1, 0.5, 0.5, 1.5, 0}, 1), 1);
+  EXPECT_LT(worst(slot_cuts(), product_points()), 1e-7);
 }
 
 TEST_F(ProductCuts, RltLocalCutsUseNodeBounds) {

@@ -88,10 +88,9 @@ int mipqcsrlt_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
     const bool P = l[t] >= 0, Q = u[t] <= 0;
     const double N = u[t] <= 0 ? -1.0 : 1.0;
     const int64_t b0 = rec->qbeg[t];
-    int32_t listed = 0;
     for (int64_t e = b0; e < b0 + k; ++e) {
       const int32_t c = rec->qrows[e], y = rec->prodimages[e];
-      if (c >= 0 && c < base && y >= base && y < n) map[size_t(c)] = y, ++listed;
+      if (c >= 0 && c < base && y >= base && y < n) map[size_t(c)] = y;
     }
     work += uint64_t(k);
     const double xt = x[t];
@@ -100,7 +99,8 @@ int mipqcsrlt_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
       const int64_t rb = ctx->row_begin[r], re = ctx->row_end[r];
       int64_t len = re - rb;
       if (sense != 'E' && len > 0) --len;  // the slack entry
-      if (len - 5 > listed || 0.9 * double(len) > double(listed)) continue;
+      // Against the length of t's list, entries without a product column included.
+      if (len - 5 > k || 0.9 * double(len) > double(k)) continue;
       if (sense != 'E' && !P && !Q) continue;
       double b = ctx->row_rhs[r], S = 0, Thi = 0, Tlo = 0, Amax = 0, Amin = 1e75;
       bool Vhi = true, Vlo = true, stop = false;
