@@ -371,7 +371,9 @@ int indefspmat_pool_reset(ZLVENV *env, WorkPool **slot) {
   WorkPool *top = *slot;
   if (top == nullptr) return 0;
   if (top->prev == nullptr) {
-    // The fronts of the previous factorisation are dead: rewind.
+    // The fronts of the previous factorisation are dead: rewind. A block
+    // left filled would make every factorisation chain its fronts after
+    // the last one's, and the pool would grow with each factorisation.
     top->used = 0;
     return 0;
   }
