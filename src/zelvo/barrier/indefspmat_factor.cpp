@@ -365,7 +365,8 @@ bool plan_tasks(IndefSpMat *sp, double *scratch) {
 // Advances the shared accounting index over finished tasks (mutex held).
 void advance_accounting(IndefSpMat *sp, IndefFactorTask *task) {
   int32_t &next = *task->next_account;
-  while (next < sp->ntasks && task->task_done[next]) {
+  while (next < sp->ntasks &&
+         std::atomic_ref<int32_t>(task->task_done[next]).load(std::memory_order_acquire) != 0) {
     detclock_charge(task->main_clock, task->task_work[next] / uint64_t(sp->nthreads));
     ++next;
   }
@@ -415,6 +416,8 @@ int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
       task->main_clock = caller;
       task->work = work + k * slice;
       for (int64_t i = 2 * int64_t(n); i < slice; ++i) task->work[i] = -1;
+      // Each run starts its records clean: a status kept from a failed
+      // run would fail every supernode of every later factorisation.
       task->status = 0;
       task->nidle = task->ndeferred = task->nperturbed = 0;
       task->task_done = task_done;
@@ -431,9 +434,8 @@ int factor_threaded(ZLVENV *env, IndefSpMat *sp, bool *ran) {
         if (task_done[i]) detclock_charge(caller, task_work[i] / uint64_t(T));
       for (int32_t k = 0; k < T; ++k) {
         const IndefFactorTask *task = &sp->threads[k];
-        // A task out of memory wins over another task's failure.
-        if (task->status != 0 && (st == 0 || task->status == 1001)) st = task->status;
-        if (st != 0) continue;
+        if (task->status != 0) st = task->status;
+        if (st != 0) break;
         sp->nidle_updates += task->nidle;
         sp->ndeferred += task->ndeferred;
         sp->nperturbed += task->nperturbed;
@@ -947,17 +949,25 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
   int32_t *colmap = task->work + 2 * int64_t(n);
   DetClock *clk = task->clock != nullptr ? task->clock : detmt_dummy_clock();
   IndefUpdateScratch scratch;
-  pthread_mutex_lock(sp->mutex);
+  // Tasks are handed out by an atomic counter and the accounting takes the
+  // mutex only when no other thread holds it: a thread that finds it taken
+  // leaves its finished task to the next advance (at the latest the one
+  // after its loop, or the caller's after the run). The caller's counter
+  // receives the same amounts in the same order; no thread waits on the
+  // mutex for every supernode.
+  std::atomic_ref<int32_t> next(sp->task_next);
+  // The task's status and counters live on its own stack while it runs:
+  // the records of the threads share cache lines.
+  int status = task->status;
+  int32_t nidle = task->nidle, ndeferred = task->ndeferred, nperturbed = task->nperturbed;
   for (;;) {
-    const int32_t i = sp->task_next;
+    const int32_t i = next.fetch_add(1, std::memory_order_relaxed);
     if (i >= sp->ntasks) break;
-    sp->task_next = i + 1;
-    pthread_mutex_unlock(sp->mutex);
     const uint64_t start = clk->count;
     uint64_t book = 0;
     for (int32_t s = sp->task_first[i]; s < sp->task_last[i]; ++s) {
       IndefSupernode *t = sp->sn[s];
-      bool failed = task->status != 0;
+      bool failed = status != 0;
       // A throw fails the supernode like any other error: it is still
       // marked done, so that no task waits for it, and the task ends with
       // 1001.
@@ -966,17 +976,17 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
           int st = callback_check_termination(env);
           if (st == 0) st = indefspmat_assemble_front(env, sp, s, sp->perm, colmap, task->thread);
           if (st != 0) {
-            task->status = st;
+            status = st;
             failed = true;
           }
         }
         if (!failed && t->waits != nullptr && t->waits->count > 0) {
           if (t->npiv > 0) {
-            const int st = update_target(env, sp, t, task->work, &task->nidle, true, &scratch);
+            const int st = update_target(env, sp, t, task->work, &nidle, true, &scratch);
             if (st < 0) {
               failed = true;
             } else if (st > 0) {
-              task->status = st;
+              status = st;
               failed = true;
             }
           }
@@ -991,26 +1001,33 @@ void indefspmat_factor_task(MtThread *member, void *arg) {
           book += uint64_t(t->waits->count);
         }
         if (!failed) {
-          const int st = indefsnode_factor(env, t, s, sp, task->thread, &task->ndeferred,
-                                           sp->pivot_tol, &task->nperturbed);
+          const int st = indefsnode_factor(env, t, s, sp, task->thread, &ndeferred,
+                                           sp->pivot_tol, &nperturbed);
           if (st != 0) {
-            task->status = st;
+            status = st;
             failed = true;
           }
         }
       } catch (const std::bad_alloc &) {
-        task->status = 1001;
+        status = 1001;
         failed = true;
       }
       store_done(&sp->sn_done[s], failed ? 2 : 1);
       book += 1;
     }
     detclock_charge(clk, book);
-    pthread_mutex_lock(sp->mutex);
     task->task_work[i] += clk->count - start;
-    task->task_done[i] = 1;
-    if (i == *task->next_account) advance_accounting(sp, task);
+    std::atomic_ref<int32_t>(task->task_done[i]).store(1, std::memory_order_release);
+    if (pthread_mutex_trylock(sp->mutex) == 0) {
+      advance_accounting(sp, task);
+      pthread_mutex_unlock(sp->mutex);
+    }
   }
+  task->status = status;
+  task->nidle = nidle;
+  task->ndeferred = ndeferred;
+  task->nperturbed = nperturbed;
+  pthread_mutex_lock(sp->mutex);
   advance_accounting(sp, task);
   pthread_mutex_unlock(sp->mutex);
   indefspmat_update_scratch_free(env, &scratch);
