@@ -374,8 +374,11 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
   if (st == 0) st = add_names(R->rnames, nr, node ? "NCR%lld" : "CR%lld");
   if (st != 0) return st;
   // One quadratic constraint per cone, in cone order: sum of the members'
-  // squares minus the head's <= 0.
-  if (ncones > 0 || h1087 == 0) {
+  // squares minus the head's <= 0. Cones of a head alone (h >= 0 already
+  // holds them) give no block unless 1087 is 0.
+  bool any_member = false;
+  for (const Cone &c : cones) any_member = any_member || !c.members.empty() || c.newconst >= 0;
+  if (any_member || h1087 == 0) {
     QConstrBlock *blk = qcon_newblock(env);
     if (blk == nullptr) return 1001;
     const bool names = socpqry_hasnames(lp);
