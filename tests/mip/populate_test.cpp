@@ -221,7 +221,7 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // (and those a gap tolerance left open) for further solutions until the
 // limit stops it, on p0282 too, whose tree holds more than 100. Intensity 1
 // restarts phase II from the incumbent and also fills the pool.
-// stein27 at intensity 4 ends phase I below 60 solutions; phase II fills
+// stein27 at intensity 4 ends phase I below 70 solutions; phase II fills
 // the pool up to the limit. The runs search the presolved problem, with
 // presolve off one presolved without reductions: its search stops at the
 // limit (p0548 ran on for many minutes when it read neither the populate
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                                            LimitCase{"p0282", true, 100, -1, 128, 100, true, 3},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},
-                                           LimitCase{"stein27", true, 60, -1, 128, -1, true, 4},
+                                           LimitCase{"stein27", true, 70, -1, 128, -1, true, 4},
                                            LimitCase{"p0548", false, 5, -1, 128, 5, false},
                                            LimitCase{"lseu", true, 100, -1, 128, 100, true, 4}));
 
