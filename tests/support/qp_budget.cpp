@@ -35,10 +35,10 @@ const Skip kSkips[] = {
     // about 16 million nonzeros (5e10 operations an iteration): the barrier
     // runs over 5 min.
     {"cvxqp1_l", QpRoad::BarrierKeptQ, 1},
-    // Open fault: the dual crossover on cont-101 presolved ends with a
-    // singular basis (forced pivots of 1e-10 while restoring
-    // complementarity ruin its conditioning); the dual QP simplex from the
-    // ordinary start then stops at the limit.
+    // The dual crossover on cont-101 presolved ends with a singular basis
+    // (forced pivots of 1e-10 while restoring complementarity ruin its
+    // conditioning); the dual QP simplex from the ordinary start then stops
+    // at the limit, as on the dual QP simplex road above (status 11).
     {"cont-101", QpRoad::BarrierDualCross, 1},
 };
 
