@@ -521,7 +521,9 @@ TEST_F(PivotOps, PivotOutKeepsTheFixedColumnsBoundsAndValue) {
   double cx = 0.0;
   for (int j = 0; j < N; ++j) {
     cx += C[j] * x[j];
-    if (c2[j] == kBasic) EXPECT_EQ(dj[j], 0.0) << j;
+    if (c2[j] == kBasic) {
+      EXPECT_EQ(dj[j], 0.0) << j;
+    }
   }
   EXPECT_NEAR(obj, cx, 1e-9);
   for (int i = 0; i < M; ++i) {
@@ -542,7 +544,9 @@ TEST_F(PivotOps, PivotInAndOutWorkOnTheProblemScaledAsAsked) {
   // Row 1 times 1000: the matrix needs scaling. Solved unscaled, the
   // problem is held scaled once a pivot operation runs under scaling 0.
   for (int j = 0; j < N; ++j)
-    if (A[1][j] != 0.0) ASSERT_EQ(ZLVchgcoef(env, lp, 1, j, 1000.0 * A[1][j]), 0);
+    if (A[1][j] != 0.0) {
+      ASSERT_EQ(ZLVchgcoef(env, lp, 1, j, 1000.0 * A[1][j]), 0);
+    }
   const int one_row = 1;
   const double rhs1 = 1000.0 * B[1];
   ASSERT_EQ(ZLVchgrhs(env, lp, 1, &one_row, &rhs1), 0);

@@ -464,7 +464,9 @@ TEST_F(GcLin, OneSidedTestReadsTheQuadraticParts) {
                             qv, nullptr),
               0)
         << c.what;
-    if (c.yin_q) ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 2.0), 0) << c.what;
+    if (c.yin_q) {
+      ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 2.0), 0) << c.what;
+    }
     const int64_t beg[] = {0};
     const int32_t ind[] = {2};
     const double v[] = {1};

@@ -1747,7 +1747,9 @@ TEST_F(BendersTest, BlocksTakeThePresolvedBounds) {
     ASSERT_NE(list, nullptr);
     const BendersSubproblem *sp = list->items[0];
     EXPECT_EQ(sp->bound_valid, preind);
-    if (preind) EXPECT_NEAR(sp->obj_lower_bound, 1.0, 1e-9);
+    if (preind) {
+      EXPECT_NEAR(sp->obj_lower_bound, 1.0, 1e-9);
+    }
     zlvbenders_free_master(env, &master);
     zlvbenders_free_subproblems(env, &list);
   }

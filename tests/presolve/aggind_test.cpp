@@ -50,7 +50,9 @@ TEST_F(Agg, InequalityPinsAnEntryTriggeredByOne) {
     SetUp();
     cols("CBB", {0, 0, 0}, {10, 1, 1});
     row({1, 2}, {1, 1}, c.sense, 1);
-    if (c.quadratic) ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 2.0), 0) << errors;
+    if (c.quadratic) {
+      ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 2.0), 0) << errors;
+    }
     entries_in({{1, 0, 1, 'L', 3, -1, ""}});
     aggind_aggregate(env, lp);
     EXPECT_EQ(zs(), c.zs);

@@ -52,7 +52,9 @@ TEST_F(Start, TakenAsHiddenParameter1085Asks) {
     if (c.mip) m.ctype = "II";
     ASSERT_EQ(load(env, lp, m), 0);
     ASSERT_EQ(ZLVsetintparam(env, 1085, 0), 0);
-    if (c.solve_first) ASSERT_EQ(ZLVlpopt(env, lp), 0);
+    if (c.solve_first) {
+      ASSERT_EQ(ZLVlpopt(env, lp), 0);
+    }
     ASSERT_EQ(ZLVsetintparam(env, 1085, c.how), 0);
     ASSERT_EQ(ZLVsetdblparam(env, 2096, c.h2096), 0);
     PresolveState *ps = create();

@@ -172,7 +172,9 @@ TEST_F(State, BasicPresolveOfCreationLeavesQuadraticProblemsAlone) {
   zlvparams_set_int(inner(), 1060, 1);
   for (const bool quadratic : {false, true}) {
     ASSERT_EQ(load(env, lp, m), 0);
-    if (quadratic) ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 1.0), 0);
+    if (quadratic) {
+      ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 1.0), 0);
+    }
     PresolveState *ps = create(2);
     ASSERT_NE(ps, nullptr);
     EXPECT_EQ(ps->row_count[0] < 0, !quadratic) << quadratic;

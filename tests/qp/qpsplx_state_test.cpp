@@ -304,7 +304,9 @@ TEST_F(QpsState, OptimalBecomesFiveOnlyForRealViolations) {
     kkt->solution->drow[1][3] = 0.0;
     EXPECT_EQ(qpsutil_check_unscaled_infeas(env, kkt), c.want != 1 ? 1 : 0);
     EXPECT_EQ(kkt->solstat, c.want);
-    if (c.want == 6) EXPECT_EQ(kkt->solution->pfeas + kkt->solution->dfeas, 0);
+    if (c.want == 6) {
+      EXPECT_EQ(kkt->solution->pfeas + kkt->solution->dfeas, 0);
+    }
   }
 }
 

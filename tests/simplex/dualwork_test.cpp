@@ -181,9 +181,12 @@ TEST(DualWork, AdvancedStartFlag) {
     ASSERT_EQ(zlvparams_set_int(t.env, ZLV_PARAM_ADVIND, c.advind), 0);
     const int cstat[3] = {0, 0, 0}, rstat[2] = {1, 1};
     const double x[3] = {0, 0, 0};
-    if (c.start == kBasis) ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
-    if (c.start == kValues)
+    if (c.start == kBasis) {
+      ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+    }
+    if (c.start == kValues) {
       ASSERT_EQ(ZLVcopystart(t.env, t.lp, nullptr, nullptr, x, nullptr, nullptr, nullptr), 0);
+    }
     ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
     dualopt_setup_limits(t.env, t.lp, 2);
     EXPECT_EQ(t.lp->dual->advanced, c.flag) << int(c.start) << " " << c.advind;

@@ -319,7 +319,9 @@ TEST(SiftScaling, StartValuesReachTheWorkLpInTheRunsTerms) {
     std::vector<int32_t> out;
     for (int32_t j = 0; j < s->n; ++j)
       if (s->work_index[size_t(j)] < 0) out.push_back(j);
-    if (!out.empty()) ASSERT_EQ(zlvsift_add_columns(e.env, s, out.data(), int32_t(out.size())), 0);
+    if (!out.empty()) {
+      ASSERT_EQ(zlvsift_add_columns(e.env, s, out.data(), int32_t(out.size())), 0);
+    }
     ASSERT_GE(s->work_cols, 2 * s->m);
     ASSERT_TRUE(ouris_is_scaled(e.lp));
     const double x[] = {1, 2, 3, 4, 5, 6}, pi[] = {0.5, -0.25, 2};

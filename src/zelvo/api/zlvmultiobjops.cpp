@@ -15,8 +15,6 @@
 
 namespace {
 
-ZLVLP *as_lp(ZLVCLPptr lp) { return const_cast<ZLVLP *>(lp); }
-
 int getname64(ApiFrame &f, ZLVCLPptr lp, int index, char *buffer, int64_t space, int64_t *wide) {
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
