@@ -350,6 +350,26 @@ const char *name_of(const NameSet *set, int32_t i) {
   return s != nullptr ? s : "";
 }
 
+// One element of count constraints, each with its name (when name gives
+// one), index and slack.
+template <class Name>
+void slack_elements(XmlSolutionWriter *w, const char *tag, int32_t count, const double *slack, Name name) {
+  indent(w);
+  put(w, "<%s>\n", tag);
+  ++w->depth;
+  for (int32_t i = 0; i < count && w->status == 0; ++i) {
+    indent(w);
+    put(w, "<constraint");
+    if (const char *nm = name(i)) attr_str(w, "name", nm);
+    attr_int(w, "index", i);
+    attr_real(w, "slack", slack[i]);
+    put(w, "/>\n");
+  }
+  --w->depth;
+  indent(w);
+  put(w, "</%s>\n", tag);
+}
+
 }  // namespace
 
 // Besides the five entities, tab, line feed and carriage return become
@@ -522,23 +542,11 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
     if (s == 0) {
       const bool named = socpqry_hasnames(lp);
       char buffer[32];
-      indent(w);
-      put(w, "<quadraticConstraints>\n");
-      ++w->depth;
-      for (int32_t i = 0; i < nqc && w->status == 0; ++i) {
-        indent(w);
-        put(w, "<constraint");
-        if (named) {
-          const char *nm = socpqry_qconstrname(lp, i, buffer);
-          attr_str(w, "name", nm != nullptr ? nm : "");
-        }
-        attr_int(w, "index", i);
-        attr_real(w, "slack", qslack[i]);
-        put(w, "/>\n");
-      }
-      --w->depth;
-      indent(w);
-      put(w, "</quadraticConstraints>\n");
+      slack_elements(w, "quadraticConstraints", nqc, qslack, [&](int32_t i) -> const char * {
+        if (!named) return nullptr;
+        const char *nm = socpqry_qconstrname(lp, i, buffer);
+        return nm != nullptr ? nm : "";
+      });
     }
     zlvsys_free(w->a, &qslack);
     if (s != 0) return s;
@@ -550,22 +558,10 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
     if (islack == nullptr) return 1001;
     s = mipivar_getindconstrslack(env, lp, x, islack, 0, nind - 1);
     const NameSet *inames = constraints_ind_names(lp);
-    if (s == 0) {
-      indent(w);
-      put(w, "<indicatorConstraints>\n");
-      ++w->depth;
-      for (int32_t i = 0; i < nind && w->status == 0; ++i) {
-        indent(w);
-        put(w, "<constraint");
-        if (inames != nullptr) attr_str(w, "name", name_of(inames, i));
-        attr_int(w, "index", i);
-        attr_real(w, "slack", islack[i]);
-        put(w, "/>\n");
-      }
-      --w->depth;
-      indent(w);
-      put(w, "</indicatorConstraints>\n");
-    }
+    if (s == 0)
+      slack_elements(w, "indicatorConstraints", nind, islack, [&](int32_t i) -> const char * {
+        return inames != nullptr ? name_of(inames, i) : nullptr;
+      });
     zlvsys_free(w->a, &islack);
     if (s != 0) return s;
   }
