@@ -191,9 +191,9 @@ TEST_F(LoadTest, ScalingKeepsBasisValuesInStep) {
 TEST_F(LoadTest, ColumnAddedToAScaledProblemGetsItsReducedCost) {
   for (bool in_place : {true, false}) {
     SCOPED_TRACE(in_place);
-    ModelSpec spec = two_by_two();
-    if (in_place) spec.colcap = 8, spec.rowcap = 8, spec.nzcap = 64;
-    ZLVLP *lp = build(spec);
+    ModelSpec shape = two_by_two();
+    if (in_place) shape.colcap = 8, shape.rowcap = 8, shape.nzcap = 64;
+    ZLVLP *lp = build(shape);
     load_scale(env, lp, 0);
     ASSERT_TRUE(ouris_is_scaled(lp));
     ASSERT_EQ(load_alloc_basis(env, lp), 0);

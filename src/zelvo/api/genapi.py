@@ -597,8 +597,8 @@ STATUS_NAMES = {
 }
 
 
-# Codes the Parts fix without a table of the library's own: the objective
-# sense, the basis statuses and the information codes of the callbacks
+# Fixed codes the header names without a table elsewhere in the library: the
+# objective sense, the basis statuses and the information codes of the callbacks
 # (ZLVgetcallbackinfo, ZLVcallbackgetinfoint/long/dbl); (name, code, what).
 OBJSENSE = [('MIN', 1, 'minimise'), ('MAX', -1, 'maximise')]
 BASIS_STATUS = [('AT_LOWER', 0, 'nonbasic at the lower bound'), ('BASIC', 1, 'basic'),

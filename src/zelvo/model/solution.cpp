@@ -154,8 +154,9 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
   if (pi != nullptr && rend >= rbegin) {
     const double *duals = solution_duals(sol);
     if (duals == nullptr) return 1004;
-    // Recomputing the duals from an updated factor (internal parameter
-    // 1017) is not built: the stored duals are read as they are.
+    // The duals are read as the solution record stores them, also under
+    // internal parameter 1017: recomputing them from an updated factor
+    // would move the duals of the search's node LPs, which run with it.
     for (int32_t i = rbegin; i <= rend; ++i) {
       double v = w * duals[i];
       pi[i - rbegin] = scaled ? v / g[i] : v;
