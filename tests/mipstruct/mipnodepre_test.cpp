@@ -161,6 +161,69 @@ TEST_F(NodePresolve, LearnedClausesActAtNodes) {
   EXPECT_EQ(ub(2), 0.0);
 }
 
+// Node bounds: the node LP's, rounded for non-continuous columns and
+// within the global bounds, or within what node presolve cached for the
+// node being processed.
+TEST_F(NodePresolve, NodeBoundsRoundAndTakeTheCachedNode) {
+  bruteforce::Mip m;
+  m.obj = {0, 0, 0};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 10, 1};
+  m.ctype = "BIC";
+  make(m);
+  const int32_t cols[3] = {0, 1, 2};
+  const char lo[3] = {'L', 'L', 'L'}, up[3] = {'U', 'U', 'U'};
+  const double lpl[3] = {-0.3, 2.000004, 0.25}, lpu[3] = {1.7, 6.999995, 0.75};
+  ASSERT_EQ(ZLVchgbds(handle, lp, 3, cols, lo, lpl), 0);
+  ASSERT_EQ(ZLVchgbds(handle, lp, 3, cols, up, lpu), 0);
+  glb[2] = 0.5;
+  EXPECT_EQ(mipminip_current_node_id(w), -1);
+  double l[3] = {}, u[3] = {};
+  int cached = -1;
+  ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BIC", 7, l, u, nullptr, 0, 2, &cached), 0);
+  EXPECT_EQ(cached, 0);
+  EXPECT_EQ(std::vector<double>(l, l + 3), (std::vector<double>{0, 2, 0.5}));
+  EXPECT_EQ(std::vector<double>(u, u + 3), (std::vector<double>{1, 7, 0.75}));
+  // Upper bounds only, a range from column 1.
+  double u2[2] = {};
+  ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BIC", -1, nullptr, u2, nullptr, 1, 2, &cached), 0);
+  EXPECT_EQ(u2[0], 7.0);
+  EXPECT_EQ(u2[1], 0.75);
+  EXPECT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BIC", -1, l, u, nullptr, 1, 3, &cached), 1200);
+}
+
+TEST_F(NodePresolve, NodeBoundsOfThePresolvedNode) {
+  // As in PostponedTightening: x <= 9.98 stays out of the LP but is cached.
+  bruteforce::Mip m;
+  m.obj = {1, -1};
+  m.lb = {0, -1e20};
+  m.ub = {1, 1e20};
+  m.ctype = "BC";
+  m.rows.push_back({'L', 10, 0, {1, 0}, {1, 0.02}});
+  make(m);
+  int32_t changes = 0;
+  int inf = 0;
+  ASSERT_EQ(presolve(0, 'U', &changes, &inf), 0);
+  EXPECT_EQ(ub(1), 1e20);
+  const int64_t id = mipminip_current_node_id(w);
+  ASSERT_GE(id, 0);
+  double l[2] = {}, u[2] = {};
+  int cached = 0;
+  ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BC", id, l, u, nullptr, 0, 1, &cached), 0);
+  EXPECT_EQ(cached, 1);
+  EXPECT_EQ(l[0], 1.0);
+  EXPECT_NEAR(u[1], 9.98, 1e-12);
+  ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BC", id + 1, l, u, nullptr, 0, 1, &cached), 0);
+  EXPECT_EQ(cached, 0);
+  EXPECT_EQ(u[1], 1e20);
+  // An emptied cache keeps its arrays but names no node.
+  mipminip_reset_node_cache(w);
+  EXPECT_EQ(mipminip_current_node_id(w), -1);
+  ASSERT_EQ(mipminip_get_node_bounds(env, s, lp, w, "BC", -1, l, u, nullptr, 0, 1, &cached), 0);
+  EXPECT_EQ(cached, 0);
+  EXPECT_EQ(u[1], 1e20);
+}
+
 TEST_F(NodePresolve, SwitchedOff) {
   bruteforce::Mip m = binaries(3);
   m.rows.push_back({'L', 1, 0, {0, 1, 2}, {1, 1, 1}});

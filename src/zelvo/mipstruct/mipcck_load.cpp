@@ -362,28 +362,33 @@ int mipcck_load_rows_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *model, Z
   return 0;
 }
 
-int mipcck_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState *, ZLVLP *node_lp,
-                            MipWorkerContext *) {
+int mipcck_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState *state, ZLVLP *node_lp,
+                            MipWorkerContext *worker) {
   if (ctx == nullptr || node_lp == nullptr || ctx->lb == nullptr || ctx->ub == nullptr) return 1004;
   const int64_t n = int64_t(ctx->ncols) + ctx->row_capacity;
   if (!alloc_array(env, &ctx->local_lb, n) || !alloc_array(env, &ctx->local_ub, n)) return 1001;
-  // The node's column bounds are the node LP's: integer columns rounded
-  // inward with the integrality tolerance, binaries within [0, 1], never
-  // outside the global bounds.
+  // The node's column bounds: the node LP's, integer columns rounded inward
+  // with the integrality tolerance, binaries within [0, 1], within what
+  // node presolve cached for the worker's current node and never outside
+  // the global bounds.
   int st = 0;
-  if (ctx->ncols > 0) {
+  uint64_t ticks = 0;
+  if (ctx->ncols > 0 && state != nullptr) {
+    int cached = 0;
+    st = mipminip_get_node_bounds(env, state, node_lp, worker, ctx->ctype, mipminip_current_node_id(worker),
+                                  ctx->local_lb, ctx->local_ub, nullptr, 0, ctx->ncols - 1, &cached);
+  } else if (ctx->ncols > 0) {
     st = query_getlb(env, node_lp, ctx->local_lb, 0, ctx->ncols - 1);
     if (st == 0) st = query_getub(env, node_lp, ctx->local_ub, 0, ctx->ncols - 1);
+    if (st == 0 && ctx->ctype != nullptr)
+      mipminip_round_int_bounds(ctx->ncols, ctx->ctype, ctx->local_lb, ctx->local_ub, &ticks,
+                                zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5));
   }
   if (st != 0) {
     free_array(env, &ctx->local_lb);
     free_array(env, &ctx->local_ub);
     return st;
   }
-  uint64_t ticks = 0;
-  if (ctx->ctype != nullptr)
-    mipminip_round_int_bounds(ctx->ncols, ctx->ctype, ctx->local_lb, ctx->local_ub, &ticks,
-                              zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5));
   for (int32_t j = 0; j < ctx->ncols; ++j) {
     ctx->local_lb[j] = std::max(ctx->local_lb[j], ctx->lb[j]);
     ctx->local_ub[j] = std::min(ctx->local_ub[j], ctx->ub[j]);

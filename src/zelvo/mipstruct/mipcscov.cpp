@@ -39,8 +39,9 @@ int32_t clique_count(const MipSearchState *state) {
 
 }  // namespace
 
-int mipcscov_load_node_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp) {
-  return mipcck_load_node_bounds(env, ctx, nullptr, node_lp, nullptr);
+int mipcscov_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState *state, ZLVLP *node_lp,
+                              MipWorkerContext *worker) {
+  return mipcck_load_node_bounds(env, ctx, state, node_lp, worker);
 }
 
 int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorkerContext *worker,
@@ -82,7 +83,7 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
       if (st != 0) return finish(st);
       worker->cutlist = local;
     }
-    st = mipcscov_load_node_bounds(env, ctx, node_lp);
+    st = mipcscov_load_node_bounds(env, ctx, state, node_lp, worker);
     if (st != 0) return finish(st);
   }
   const bool gub_auto = state->cuts.gubcovers == 0;

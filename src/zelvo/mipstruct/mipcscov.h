@@ -32,4 +32,5 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
 int mipcscov_prepare_root(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 
 // The node bounds of the context (mipcck_load_node_bounds).
-int mipcscov_load_node_bounds(ZLVENV *env, SeparationContext *ctx, ZLVLP *node_lp);
+int mipcscov_load_node_bounds(ZLVENV *env, SeparationContext *ctx, MipSearchState *state, ZLVLP *node_lp,
+                              MipWorkerContext *worker);

@@ -51,6 +51,22 @@ void mipminip_reset_node_cache(MipNodeBoundCache *cache);
 // never taken for a node of the next; the arrays stay for reuse.
 void mipminip_reset_node_cache(MipWorkerContext *w);
 void mipminip_free_node_cache(ZLVENV *env, MipNodeBoundCache *cache);
+// Bounds of columns first..last at a branch-and-bound node, indexed from 0
+// for first: node_lp's bounds, non-continuous columns rounded inward with
+// the integrality tolerance (binaries into [0, 1]), intersected with the
+// bounds node presolve cached under node in w's node-bound cache
+// (*from_cache 1) or else with s's global bounds (*from_cache 0). Either
+// bound array may be null. With chain (a pair of arrays, the first
+// non-null) the implication-chain positions of the range: the slot's when
+// it has them, without a slot the implication table's list heads. 0, 1003
+// for a range outside node_lp or s, 1004 without global bounds, or the
+// status of a failed bound query.
+int mipminip_get_node_bounds(ZLVENV *env, const MipSearchState *s, ZLVLP *node_lp, const MipWorkerContext *w,
+                             const char *ctypes, int64_t node, double *lb, double *ub, int64_t *const *chain,
+                             int32_t first, int32_t last, int *from_cache);
+// The id under which node presolve cached the node being processed (the
+// id to pass above), -1 when it cached none for it.
+int64_t mipminip_current_node_id(const MipWorkerContext *w);
 
 // ---- Row kinds -------------------------------------------------------------------
 bool mipminip_row_is_propagated(int32_t kind, int64_t count);

@@ -14,6 +14,7 @@
 #include "zelvo/simplex/simparam.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipimpl.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
@@ -48,6 +49,7 @@ struct MipNodePresolve {
   // Counters: calls, fixings, tightenings, ticks; the worker's own.
   int64_t calls, fixings, tightenings, ticks;
   int64_t next_key;
+  int64_t current;  // id cached for the node being processed, -1 none
   uint64_t start_ticks;
 };
 
@@ -79,6 +81,7 @@ MipNodePresolve *record_for(ZLVENV *env, MipWorkerContext *w, int32_t n) {
     w->nodepresolve = static_cast<MipNodePresolve *>(zlvsys_calloc(a, 1, sizeof(MipNodePresolve)));
     if (w->nodepresolve == nullptr) return nullptr;
     mipminip_reset_node_cache(&w->nodepresolve->cache);
+    w->nodepresolve->current = -1;
     w->nodepresolve->start_ticks = detmt_env_clock(env)->count;
   }
   MipNodePresolve *r = w->nodepresolve;
@@ -145,7 +148,65 @@ int hand_over(ZLVENV *env, ZLVLP *node_lp, MipWorkerContext *w, MipNodePresolve 
 }  // namespace
 
 void mipminip_reset_node_cache(MipWorkerContext *w) {
-  if (w != nullptr && w->nodepresolve != nullptr) mipminip_reset_node_cache(&w->nodepresolve->cache);
+  if (w != nullptr && w->nodepresolve != nullptr) {
+    mipminip_reset_node_cache(&w->nodepresolve->cache);
+    w->nodepresolve->current = -1;
+  }
+}
+
+int64_t mipminip_current_node_id(const MipWorkerContext *w) {
+  return w != nullptr && w->nodepresolve != nullptr ? w->nodepresolve->current : -1;
+}
+
+int mipminip_get_node_bounds(ZLVENV *env, const MipSearchState *s, ZLVLP *node_lp, const MipWorkerContext *w,
+                             const char *ctypes, int64_t node, double *lb, double *ub, int64_t *const *chain,
+                             int32_t first, int32_t last, int *from_cache) {
+  if (from_cache != nullptr) *from_cache = 0;
+  if (s == nullptr || s->glb == nullptr || s->gub == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr)
+    return 1004;
+  if (first < 0 || last < first || last >= node_lp->lpdata->cols || last >= s->slack_offset) return 1200;
+  const int32_t count = last - first + 1;
+  int st = 0;
+  if (lb != nullptr) st = query_getlb(env, node_lp, lb, first, last);
+  if (st == 0 && ub != nullptr) st = query_getub(env, node_lp, ub, first, last);
+  if (st != 0) return st;
+  uint64_t ticks = 0;
+  if (ctypes != nullptr)
+    mipminip_round_int_bounds(count, ctypes + first, lb, ub, &ticks, simparam::dbl_or<ZLV_PARAM_EPINT>(env, 1e-5));
+  // A slot belongs to a node only while its id is set: an emptied slot
+  // (id -1) keeps its arrays for reuse, and they hold an earlier node's
+  // bounds.
+  const MipNodePresolve *r = w != nullptr ? w->nodepresolve : nullptr;
+  const MipNodeBoundSlot *slot = nullptr;
+  if (node >= 0 && r != nullptr && r->ncols > last) {
+    for (const MipNodeBoundSlot &sl : r->cache.slot)
+      if (slot == nullptr && sl.node == node && sl.lb != nullptr) slot = &sl;
+  }
+  const double *nl = slot != nullptr ? slot->lb + first : s->glb + first;
+  const double *nu = slot != nullptr ? slot->ub + first : s->gub + first;
+  if (slot != nullptr && from_cache != nullptr) *from_cache = 1;
+  for (int32_t k = 0; lb != nullptr && k < count; ++k) lb[k] = std::max(lb[k], nl[k]);
+  for (int32_t k = 0; ub != nullptr && k < count; ++k) ub[k] = std::min(ub[k], nu[k]);
+  ticks += 2 * uint64_t(count) * ((lb != nullptr ? 1 : 0) + (ub != nullptr ? 1 : 0));
+  if (chain != nullptr && chain[0] != nullptr) {
+    const int64_t *c0 = nullptr, *c1 = nullptr;
+    if (slot != nullptr) {
+      c0 = slot->chain0;
+      c1 = slot->chain1;
+    } else {
+      const auto *impl = static_cast<const ImplicationTable *>(s->slots[MIPSLOT_IMPLICATIONS].data);
+      if (impl == nullptr || impl->head0 == nullptr || impl->head1 == nullptr || last >= impl->ncols) return 1004;
+      c0 = impl->head0;
+      c1 = impl->head1;
+    }
+    if (c0 != nullptr && c1 != nullptr) {
+      std::memcpy(chain[0], c0 + first, size_t(count) * 8);
+      if (chain[1] != nullptr) std::memcpy(chain[1], c1 + first, size_t(count) * 8);
+      ticks += 4 * uint64_t(count);
+    }
+  }
+  detmt_charge(env, ticks);
+  return 0;
 }
 
 void mipminip_node_presolve_free(ZLVENV *env, MipNodePresolve **record) {
@@ -168,7 +229,10 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   *infeasible = 0;
   if (new_key != nullptr) *new_key = -1;
   callback_call_info_hook(env, 10);
-  if (w != nullptr && w->nodepresolve != nullptr) w->nodepresolve->npost = 0;
+  if (w != nullptr && w->nodepresolve != nullptr) {
+    w->nodepresolve->npost = 0;
+    w->nodepresolve->current = -1;
+  }
   const int32_t setting = simparam::int_or<ZLV_PARAM_PRESLVND>(env, 0);
   int st = 0;
   if (w == nullptr || s == nullptr || node == nullptr || lp == nullptr || lp->lpdata == nullptr || node_lp == nullptr ||
@@ -239,31 +303,21 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     callback_call_info_hook(env, 11);
     return 0;
   }
-  // Working bounds: the node LP's, integers rounded, narrowed by the cached
-  // bounds of the node it starts from.
-  st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
+  // Working bounds: the node bounds under the cache key of the node it
+  // starts from; the LP's own bounds are kept for the hand-over.
+  const char *ctype = lp->lpdata->ctype;
+  const double epint = simparam::dbl_or<ZLV_PARAM_EPINT>(env, 1e-5);
+  int cached = 0;
+  st = mipminip_get_node_bounds(env, s, node_lp, w, ctype, cache_key, r->lb, r->ub, nullptr, 0, n - 1, &cached);
+  if (st == 0) st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
   if (st == 0) st = query_getub(env, node_lp, r->lpub, 0, n - 1);
   if (st != 0) {
     callback_call_info_hook(env, 11);
     return st;
   }
-  std::memcpy(r->lb, r->lplb, size_t(n) * 8);
-  std::memcpy(r->ub, r->lpub, size_t(n) * 8);
-  const char *ctype = lp->lpdata->ctype;
-  const double epint = simparam::dbl_or<ZLV_PARAM_EPINT>(env, 1e-5);
+  const bool from = cached != 0;
   uint64_t ticks = 0;
-  mipminip_round_int_bounds(n, ctype, r->lb, r->ub, &ticks, epint);
-  const MipNodeBoundSlot *from = nullptr;
-  for (const MipNodeBoundSlot &sl : r->cache.slot)
-    if (cache_key >= 0 && sl.node == cache_key && sl.lb != nullptr) from = &sl;
-  if (from != nullptr) {
-    for (int32_t j = 0; j < n; ++j) {
-      r->lb[j] = std::max(r->lb[j], from->lb[j]);
-      r->ub[j] = std::min(r->ub[j], from->ub[j]);
-    }
-    ticks += uint64_t(n);
-  }
-  if (automatic && from == nullptr && calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
+  if (automatic && !from && calls > 0 && budget > 0 && double(budget) < 50 * average) flag = false;
   // The branching: one column with its direction, or for the two sides of
   // a special branching the members of its set, those fixed at zero
   // seeding the propagation.
@@ -291,7 +345,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   }
   const bool directed = dir == 'U' || dir == 'D';
   int mode = 0;
-  if (flag) mode = from != nullptr ? 1 : 2;
+  if (flag) mode = from ? 1 : 2;
   bool ran = false;
   int64_t fixings = 0, tightenings = 0;
   if (flag || clauses) {
@@ -360,6 +414,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   if (st == 0 && !*infeasible) {
     const int64_t id = r->next_key++;
     st = cache_store(env, r, cache_key, id, n);
+    if (st == 0) r->current = id;
     if (st == 0 && new_key != nullptr) *new_key = id;
   }
   detmt_charge(env, ticks);

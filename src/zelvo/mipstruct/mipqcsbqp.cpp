@@ -232,7 +232,7 @@ int mipqcsbqp_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
   if (!fits(q, n) || ctx->ncols != n) return finish(0);
   const int32_t base = q->ncols;
   int st = mipcck_load_context(env, ctx, lp, node_lp, state, worker, 0);
-  if (st == 0) st = mipcscov_load_node_bounds(env, ctx, node_lp);
+  if (st == 0) st = mipcscov_load_node_bounds(env, ctx, state, node_lp, worker);
   if (st != 0) return finish(st);
   if (ctx->x == nullptr || ctx->lb == nullptr) return finish(1004);
   const double *x = ctx->x;

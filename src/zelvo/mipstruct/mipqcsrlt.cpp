@@ -56,7 +56,7 @@ int mipqcsrlt_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
   if (nrows <= 0) return finish(0);
   const double *l = ctx->lb, *u = ctx->ub;
   if (!global) {
-    st = mipcscov_load_node_bounds(env, ctx, node_lp);
+    st = mipcscov_load_node_bounds(env, ctx, state, node_lp, worker);
     if (st != 0) return finish(st);
     l = ctx->local_lb;
     u = ctx->local_ub;
