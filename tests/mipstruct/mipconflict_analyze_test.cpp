@@ -432,4 +432,58 @@ TEST_F(ConflictAnalysis, ClauseDisjunctionTightensGlobalBounds) {
   }
 }
 
+// A pool past 1,000,000 entries drops its longest clauses until the
+// lengths taken reach the excess over 500,000; a clause marked deleted
+// already counts towards that, as the purge removes it too.
+TEST_F(ConflictAnalysis, ShrinkCountsClausesMarkedAlready) {
+  bruteforce::Mip mip;
+  mip.obj = {1, 1};
+  mip.lb = {0, 0};
+  mip.ub = {1, 1};
+  mip.ctype = "BB";
+  mip.rows.push_back({'G', 0, 0, {0, 1}, {1, 1}});
+  int st = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &st, "s");
+  ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+  const int both[2] = {0, 1};
+  const char u[2] = {'U', 'U'};
+  const double zero[2] = {0, 0};
+  ASSERT_EQ(ZLVchgbds(handle, lp, 2, both, u, zero), 0);  // the node: x0 = x1 = 0
+  MipSearchState *s = mipsoln_newsearch(env, lp, &st);
+  ASSERT_NE(s, nullptr);
+  std::vector<double> glb{0, 0, 0}, gub{1, 1, 1e75};
+  s->glb = glb.data();
+  s->gub = gub.data();
+  s->probe_level = -1;
+  ConflictPool *pool = nullptr;
+  ConflictState *state = nullptr;
+  ASSERT_EQ(mipconflict_pool_create_default(env, &pool, 2), 0);
+  ASSERT_EQ(mipconflict_state_create(env, &state, 2, 1, 0), 0);
+  // Clauses of 400,000, 300,000, 200,000 and 99,999 entries; the longest
+  // is marked deleted.
+  for (int32_t len : {400000, 300000, 200000, 99999}) {
+    std::vector<int32_t> cols(size_t(len), 0);
+    std::string senses(size_t(len), '1');
+    ASSERT_EQ(mipconflict_pool_add(env, pool, len, cols.data(), nullptr, senses.data(), nullptr), 0);
+  }
+  ASSERT_EQ(mipconflict_state_attach_new(env, state, pool), 0);
+  mipconflict_state_delete(pool, state, 0);
+  // x0 + x1 >= 1 fails at the node: the clause {x0 '1', x1 '1'} makes
+  // 1,000,001 entries, 500,001 too many; the marked 400,000 and the next
+  // 300,000 go.
+  const std::vector<int32_t> cols{0, 1};
+  const std::vector<double> coefs{1, 1};
+  int32_t learned = 0;
+  ASSERT_EQ(mipconflict_from_proof(env, lp, lp, s, pool, state, 1, 2, cols.data(), coefs.data(), nullptr, &learned),
+            0);
+  EXPECT_EQ(learned, 2);
+  EXPECT_EQ(mipconflict_pool_count(pool), 3);
+  EXPECT_EQ(mipconflict_pool_entries(pool), 300001);
+  s->glb = s->gub = nullptr;
+  mipsoln_freesearchstate(env, &s);
+  mipconflict_state_free(env, &state);
+  mipconflict_pool_free(env, &pool);
+  ZLVfreeprob(handle, &lp);
+}
+
 }  // namespace

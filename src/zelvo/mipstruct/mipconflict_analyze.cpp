@@ -70,10 +70,11 @@ int shrink_pool(ZLVENV *env, ConflictPool *pool, ConflictState *state) {
       std::sort(order, order + pool->count, entry_less);
       const int64_t target = entries - kShrinkTarget;
       int64_t sum = 0;
+      // A clause marked already goes with the purge too, so its length
+      // counts towards the target.
       for (int32_t t = pool->count - 1; t >= 0 && sum < target; --t) {
         const int32_t c = order[t].pos;
-        if (state->watch1[c] == -2) continue;
-        mipconflict_state_delete(pool, state, c);
+        if (state->watch1[c] != -2) mipconflict_state_delete(pool, state, c);
         sum += int64_t(order[t].contribution);
       }
       detmt_charge(env, uint64_t(pool->count) * 2);
@@ -443,18 +444,12 @@ int mipconflict_analyze_node(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, Mi
   double big = 1.0;
   for (int32_t j = 0; j < n; ++j) {
     double t = sigma * u.obj(j);
-    double A = std::fabs(t);
-    for (int64_t q = d->matbeg[j]; q < d->matend[j]; ++q) {
-      const double v = y[d->matind[q]] * u.entry(q, j);
-      t -= v;
-      A += std::fabs(v);
-    }
+    for (int64_t q = d->matbeg[j]; q < d->matend[j]; ++q) t -= y[d->matind[q]] * u.entry(q, j);
     work += uint64_t(d->matend[j] - d->matbeg[j]) + 1;
     dj[j] = t;
     if (std::fabs(t) > 1e-10) {
       cols[k] = j;
       coef[k] = -t;
-      err[k] = 1e-13 * A;
       big = std::max(big, std::fabs(t));
       ++k;
     }
@@ -467,13 +462,11 @@ int mipconflict_analyze_node(ZLVENV *env, ZLVLP *mip_problem, ZLVLP *node_lp, Mi
   detmt_charge(env, work + uint64_t(m));
   r = pib - cutoff + sigma * d->objoffset - 1e-13 * abs_pib;
   if (big > 1) {
-    for (int32_t l = 0; l < k; ++l) {
-      coef[l] /= big;
-      err[l] /= big;
-    }
+    for (int32_t l = 0; l < k; ++l) coef[l] /= big;
     r /= big;
   }
-  return mipconflict_from_proof(env, mip_problem, node_lp, s, pool, state, r, k, cols, coef, err, nullptr);
+  // No error bounds: each entry keeps the default allowance.
+  return mipconflict_from_proof(env, mip_problem, node_lp, s, pool, state, r, k, cols, coef, nullptr, nullptr);
 }
 
 ConflictPool *mipconflict_search_pool(ZLVENV *env, MipSearchState *s, int32_t ncols) {
