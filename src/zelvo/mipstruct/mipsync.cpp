@@ -149,7 +149,8 @@ int move_incumbents(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVLP *p
       // One-variable shifts may lower the objective of a feasible point
       // before it is offered; a new incumbent gets its node-log line. A
       // solution that fails the model's check is kept out of the
-      // participant's store.
+      // participant's store: the store keeps no mark for a failed check,
+      // so an offered point would be taken as an incumbent.
       double z = sol->objective;
       int improved = 0;
       st = mipimpr_improve_solution(env, P, problem, nullptr, sol->x, &z, &improved);
@@ -439,8 +440,10 @@ int mipsync_synchronize(ZLVENV *env, MipSyncExchange *X, MipSearchState *P, ZLVL
       zlvlock_rw_unlock(SP->lock);
     }
   }
-  if (stop_request != 0) X->stop = 1;
-  if ((st == 0 || st == 113 || st == 114) && X->stop != 0) st = 114;
+  // The callback's own abort status is returned as it is; a call that gets
+  // this far reports a stop seen by anybody.
+  if (st == 0 && stop_request != 0) X->stop = 1;
+  if (st == 0 && X->stop != 0) st = 114;
   mipincum_solution_free(env, &work);
   par_unlock(env, X->lock);
   return st;
