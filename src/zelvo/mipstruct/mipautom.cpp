@@ -128,7 +128,11 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
     return callback_map_lp_status_to_mip(st);
   }
   const LpData *d = lp->lpdata;
-  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return 0;
+  if (ouris_is_qp(lp) || ouris_is_qcp(lp) || ouris_has_mip_attachment(lp)) return 0;
+  // Nor with general constraints, which the graph does not carry (a
+  // permutation found could break them), or semi-continuous columns, whose
+  // domain {0} and [lb, ub] is not the box the symmetric fixings reason on.
+  if (ouris_has_gc_or_semicont(lp, detmt_env_clock(env))) return 0;
   const int32_t n = d->cols, m = d->rows;
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += d->matcnt[j] > 0 ? d->matcnt[j] : 0;
