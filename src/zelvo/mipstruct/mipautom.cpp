@@ -11,6 +11,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
@@ -345,7 +346,9 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
         double t = 0;
         if (nlo < nn && u < 1e75) t += double(nn - nlo) * u;
         if (nup < ku && v < 1e75) t += double(ku - nup) * v;
-        if (t > best_score || (t == best_score && t > 0 && nn + ku > best_n + best_k)) {
+        // The choice starts as none with score 0: a zero score wins only
+        // with fixings.
+        if (t > best_score || (t == best_score && nn + ku > best_n + best_k)) {
           best_score = t;
           best_p = p;
           best_n = nn;
@@ -383,8 +386,23 @@ int mipautom_apply_bounds(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, dou
 int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const SymmetryRecord *rec, const double *x,
                    ZLVLP *node_lp) {
   if (state == nullptr || state->glb == nullptr || state->gub == nullptr || lp == nullptr) return 0;
+  // The blocks' moves are weighed by the pseudo-cost estimates per unit of
+  // distance (the table's default for a direction without observations).
+  std::vector<double> pcdown, pcup;
+  auto *pc = static_cast<MipPseudoCosts *>(state->pseudocosts);
+  if (x != nullptr && pc != nullptr && lp->lpdata != nullptr && mipbbvar_pcost_count(pc) >= lp->lpdata->cols) {
+    const int32_t n = lp->lpdata->cols;
+    pcdown.resize(size_t(n));
+    pcup.resize(size_t(n));
+    for (int32_t j = 0; j < n; ++j) {
+      pcdown[size_t(j)] = mipbbvar_pcost_estimate(env, pc, j, -1.0);
+      pcup[size_t(j)] = mipbbvar_pcost_estimate(env, pc, j, 1.0);
+    }
+    detmt_charge(env, 2 * uint64_t(n));
+  }
   int64_t fixed = 0;
-  int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, nullptr, nullptr, &fixed);
+  int st = mipautom_apply_bounds(env, lp, rec, state->glb, state->gub, x, pcdown.empty() ? nullptr : pcdown.data(),
+                                 pcup.empty() ? nullptr : pcup.data(), &fixed);
   if (st != 0 || fixed == 0 || x == nullptr || node_lp == nullptr || node_lp->lpdata == nullptr) return st;
   const int32_t n = node_lp->lpdata->cols, m = node_lp->lpdata->rows;
   std::vector<double> lo(state->glb, state->glb + n), hi(size_t(n + m), 1.0);
