@@ -396,6 +396,21 @@ TEST_F(SymmetryStore, InvolutionsChainIntoBlocks) {
   EXPECT_EQ(r->pos_block[r->col_start[6]], 1);
 }
 
+// Block positions follow the generator's transpositions, the one of the
+// smallest column moved to the front.
+TEST_F(SymmetryStore, BlockPositionsKeepTheGeneratorsPairOrder) {
+  lp = problem("BBBBBBBB");
+  GeneratorList *l = gens({{5, 6, 5, 1, 2, 1, 4, 3, 4}});
+  ASSERT_EQ(mipautom_store_generators(env, l, lp), 0);
+  mipautom_free_symmetry(env, &l);
+  const SymmetryRecord *r = mipsymm_record_of(lp);
+  ASSERT_TRUE(mipsymm_has_generators(r));
+  ASSERT_EQ(r->nstructs, 1);
+  EXPECT_EQ(r->struct_nblocks[0], 2);
+  std::vector<int32_t> cols(r->cols, r->cols + 6);
+  EXPECT_EQ(cols, (std::vector<int32_t>{1, 5, 3, 2, 6, 4}));
+}
+
 // Presolve-mode lists: generators that move only vertices past the columns
 // are skipped, and more involutions than the n - 1 the store keeps are cut
 // at that capacity.

@@ -26,8 +26,10 @@ struct Store {
   uint64_t work = 0;
 };
 
-// Normalises a candidate (pairs sorted, duplicates dropped) and stores it
-// when it is a new involution. Returns true when stored.
+// Normalises a candidate (each pair sorted, repeated pairs dropped, the
+// pair of the smallest column moved to the front, the others in their
+// order) and stores it when it is a new involution: the set of pairs
+// decides. Returns true when stored.
 bool add_involution(Store &st, Pairs cand) {
   if (cand.empty() || int64_t(st.invs.size()) >= st.cap) return false;
   std::vector<std::pair<int64_t, int64_t>> pr;
@@ -37,25 +39,38 @@ bool add_involution(Store &st, Pairs cand) {
     if (a > b) std::swap(a, b);
     pr.emplace_back(a, b);
   }
-  std::sort(pr.begin(), pr.end());
-  pr.erase(std::unique(pr.begin(), pr.end()), pr.end());
-  if (pr.empty()) return false;
+  std::vector<std::pair<int64_t, int64_t>> sorted(pr);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (sorted.empty()) return false;
   // Every column in one pair only: otherwise it is no involution.
   std::vector<int64_t> cols;
-  for (auto &p : pr) {
+  for (auto &p : sorted) {
     cols.push_back(p.first);
     cols.push_back(p.second);
   }
   std::sort(cols.begin(), cols.end());
   if (std::adjacent_find(cols.begin(), cols.end()) != cols.end()) return false;
   Pairs key;
-  for (auto &p : pr) {
+  for (auto &p : sorted) {
     key.push_back(p.first);
     key.push_back(p.second);
   }
   st.work += key.size() * 2;
-  if (!st.seen.insert(key).second) return false;
-  st.invs.push_back(std::move(key));
+  if (!st.seen.insert(std::move(key)).second) return false;
+  Pairs inv;
+  size_t front = 0;
+  std::set<std::pair<int64_t, int64_t>> met;
+  const bool repeats = sorted.size() != pr.size();
+  for (size_t k = 0; k < pr.size(); ++k) {
+    if (repeats && !met.insert(pr[k]).second) continue;
+    if (inv.size() > 0 && pr[k].first < inv[2 * front]) front = inv.size() / 2;
+    inv.push_back(pr[k].first);
+    inv.push_back(pr[k].second);
+  }
+  std::swap(inv[0], inv[2 * front]);
+  std::swap(inv[1], inv[2 * front + 1]);
+  st.invs.push_back(std::move(inv));
   return true;
 }
 
