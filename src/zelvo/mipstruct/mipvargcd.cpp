@@ -71,6 +71,9 @@ void intersect_entry(double *e, double s0, double o0, double feas, int32_t *chan
 
 }  // namespace
 
+// Every type but 'C' lies on the integers, except 'S': a semi-continuous
+// column takes 0 or any value in its range, so the integers would cut off
+// its fractional values.
 int mipvargcd_type_has_lattice(char type) { return type != 'C' && type != 'S' ? 1 : 0; }
 
 namespace {

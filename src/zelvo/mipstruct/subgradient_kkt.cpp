@@ -20,6 +20,8 @@ ZLVLP *subgradient_build_kkt(ZLVENV *env, ZLVLP *qp, int *status) {
     *status = 1009;
     return nullptr;
   }
+  // The system is stated in the problem's own terms, never in scaled ones.
+  load_prepare_for_change(env, qp);
   const LpData *d = qp->lpdata;
   const int64_t n = d->cols, m = d->rows;
   if (n >= (int64_t(1) << 30) || m >= 715827883 || 2 * n > INT32_MAX - 3 * m) {
