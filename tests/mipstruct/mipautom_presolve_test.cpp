@@ -4,6 +4,8 @@
 // and the generators presolve hands to the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,6 +272,22 @@ TEST_F(MapGenerators, CyclesFollowThePresolvedNumbering) {
   mipautom_free_symmetry(env, &list);
 }
 
+// A record's structures with the positions of each in the order of their
+// block-0 column (positions follow the generators' transpositions).
+std::vector<int32_t> by_position(const SymmetryRecord *rec) {
+  std::vector<int32_t> out;
+  for (int32_t s = 0; s < rec->nstructs; ++s) {
+    const int32_t L = rec->struct_nblocks[s], m = rec->struct_blocksize[s];
+    std::vector<std::vector<int32_t>> pos(static_cast<size_t>(m));
+    for (int32_t p = 0; p < m; ++p)
+      for (int32_t k = 0; k < L; ++k) pos[size_t(p)].push_back(rec->cols[rec->struct_start[s] + int64_t(k) * m + p]);
+    std::sort(pos.begin(), pos.end());
+    out.push_back(L);
+    for (const auto &p : pos) out.insert(out.end(), p.begin(), p.end());
+  }
+  return out;
+}
+
 // The search of a presolved bin-packing model takes the generators the
 // presolve kept instead of searching again, clears them from the state and
 // ends with the record a search would give.
@@ -290,14 +308,14 @@ TEST_F(MapGenerators, SearchTakesThePresolveGenerators) {
   const SymmetryRecord *rec = mipsymm_record_of(pre);
   ASSERT_TRUE(mipsymm_has_generators(rec));
   // The same block structures as a search of the presolved problem finds.
-  const std::vector<int32_t> reused(rec->cols, rec->cols + rec->nentries);
+  const std::vector<int32_t> reused = by_position(rec);
   const int32_t nstructs = rec->nstructs;
   mipdata_release_symmetry(env, pre);
   ASSERT_EQ(mipautom_detect(env, pre, nullptr), 0);
   rec = mipsymm_record_of(pre);
   ASSERT_TRUE(mipsymm_has_generators(rec));
   EXPECT_EQ(rec->nstructs, nstructs);
-  EXPECT_EQ(std::vector<int32_t>(rec->cols, rec->cols + rec->nentries), reused);
+  EXPECT_EQ(by_position(rec), reused);
   ZLVfreeprob(handle, &lp);
 }
 
