@@ -15,6 +15,8 @@
 #include "zelvo/mip/mipnodelog.h"
 #include "support/failalloc.h"
 #include "support/support.h"
+#include "zelvo/mip/mipbbsel.h"
+#include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/miprclas.h"
 #include "zelvo/mip/mipcpool.h"
@@ -346,6 +348,15 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
       {15, COPIED, COPIED, COPIED, NONE, NONE, FRESH, NONE, NONE, -1},
       {0, SHARED, SHARED, SHARED, SHARED, SHARED, COPIED, NONE, NONE, 0},
   };
+  // A branching record and a pseudo-cost table: every clone of the same
+  // columns starts from copies of both.
+  int bs = 0;
+  MipBranchState *br = mipbbvar_branchstate(env, master, &bs);
+  ASSERT_NE(br, nullptr);
+  br->restarts = 2;
+  MipPseudoCosts *pc = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+  master->pseudocosts = pc;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mask);
     int s = -1;
@@ -408,6 +419,11 @@ TEST_F(MipCloneTest, MasksShareCopyOrOmit) {
     check(MIPSLOT_GRAPH, c.graph);
     for (int k : {int(MIPSLOT_GRAPH_ENDPOINTS), int(MIPSLOT_GRAPH_ORDER), int(MIPSLOT_GRAPH_LEVELS)})
       check(k, c.graphrec);
+    ASSERT_NE(cl->branching, nullptr);
+    EXPECT_NE(cl->branching, master->branching);
+    EXPECT_EQ(static_cast<MipBranchState *>(cl->branching)->restarts, 2);
+    ASSERT_NE(cl->pseudocosts, nullptr);
+    EXPECT_NE(cl->pseudocosts, master->pseudocosts);
     EXPECT_EQ(cl->cuts.mircuts, c.cutlevel);
     EXPECT_EQ(cl->cuts.localimplbd_factor, 1.0);
     // Scalars: copied but for the cut total and the merge counter.

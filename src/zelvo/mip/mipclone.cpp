@@ -14,6 +14,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbb_sep_link.h"
+#include "zelvo/mip/mipbbsel.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipcpool.h"
@@ -154,14 +155,16 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
     else
       mipzbest_set_cap(c->tracker, best);
   }
-  // A worker's own pseudo-cost table, merged back by the team; a clone for
-  // a problem of other columns starts without one.
+  // The clone's pseudo-cost table starts from the master's (a worker's is
+  // merged back by the team); a clone for a problem of other columns
+  // starts without one, as the master's entries name other columns.
   auto *mpc = static_cast<MipPseudoCosts *>(m->pseudocosts);
-  if (!copy && mpc != nullptr && mipbbvar_pcost_count(mpc) == cols) {
+  if (mpc != nullptr && mipbbvar_pcost_count(mpc) == cols) {
     MipPseudoCosts *pc = nullptr;
     if ((s = mipbbvar_pcost_clone(env, &pc, lp, mpc)) != 0) return s;
     c->pseudocosts = pc;
   }
+  if (m->branching != nullptr && (s = mipbbvar_branchstate_clone(env, c, m)) != 0) return s;
   // A worker store copied from the master's, and a worker pool beside the
   // master's run pool.
   if (m->incumbent != nullptr) {
@@ -630,6 +633,7 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
     target = to->mipdata->search;
   }
   if (target == nullptr || fromstate == nullptr || target == fromstate) return 0;
+  const bool had_incumbent = fromstate->incumbent != nullptr && mipincum_has_solution(fromstate->incumbent) != 0;
   target->root_pending = fromstate->root_pending;
   if (target->tracker != nullptr && fromstate->tracker != nullptr) {
     const double a = mipzbest_get_bound(target->tracker), b = mipzbest_get_bound(fromstate->tracker);
@@ -641,8 +645,9 @@ int mipsoln_carrysearch(ZLVENV *env, ZLVLP *from, ZLVLP *to, MipSearchState *fro
   target->info.counter_first_restart = fromstate->info.counter_first_restart;
   if (fromstate->info.global_lower_bound > target->info.global_lower_bound)
     target->info.global_lower_bound = fromstate->info.global_lower_bound;
-  // Solutions posted to the old search wait in the new one's store.
-  if (fromstate->incumbent != nullptr && target->incumbent != nullptr)
+  // When the old search had an incumbent, the solutions posted to it wait
+  // in the new one's store.
+  if (had_incumbent && target->incumbent != nullptr)
     mipincum_list_append(env, target->incumbent, fromstate->incumbent);
   return 0;
 }
