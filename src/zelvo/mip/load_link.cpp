@@ -8,7 +8,7 @@
 namespace {
 
 constexpr LoadLink kLoadLink = {
-    mipload_install_ctype, mipload_freesos,         mipload_clone_mipdata,
+    mipload_install_ctype, mipload_freesos,         mipload_copymipdata,
     superbas_list_copy,    simputil_add_artificial, simputil_drop_artificials,
 };
 

@@ -520,7 +520,7 @@ void mipload_freesos(ZLVENV *env, ZLVLP *lp) {
   d->nonc_count = 0;
 }
 
-int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
+int mipload_copymipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
   if (src == nullptr || dst == nullptr || src->lpdata == nullptr || dst->lpdata == nullptr)
     return 0;
   const LpData *s = src->lpdata;

@@ -143,7 +143,7 @@ int mipload_probtypeswitch(ZLVENV *env, ZLVLP *lp);
 void mipload_freesos(ZLVENV *env, ZLVLP *lp);
 // Copies the column types and special ordered sets of src into dst when
 // src is mixed-integer; 0 or 1001.
-int mipload_clone_mipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+int mipload_copymipdata(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
 
 // ---- Special ordered sets ------------------------------------------------------
 // Frees an SOS record held in *slot.

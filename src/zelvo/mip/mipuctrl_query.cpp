@@ -440,8 +440,8 @@ int mipuctrl_getlp(ZLVENV *env, void *cbdata, int context, ZLVLP **out) {
     return 0;
   }
   if (zlvparams_int_or(env, ZLV_PARAM_MIPCBREDLP, 1) != 0) return 0;
-  if (run->original == nullptr || run->original->mipdata == nullptr) return 1006;
-  if (run->original != solved) *out = run->original;
+  if (run->original == nullptr) return 1006;
+  if (run->original != solved && run->original->mipdata != nullptr) *out = run->original;
   return 0;
 }
 

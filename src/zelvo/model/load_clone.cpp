@@ -163,7 +163,7 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   const LpData *s = src->lpdata;
   d->objoffset = s->objoffset;
   int r = load_link_objset_clone(env, lp, src);
-  if (r == 0) r = load_link->mipload_clone_mipdata(env, lp, src);
+  if (r == 0) r = load_link->mipload_copymipdata(env, lp, src);
   if (r == 0) r = load_link_qp_clone(env, lp, src);
   if (r == 0) r = load_link_qc_clone(env, lp, src, 1);
   if (r == 0) lp->probtype = src->probtype;

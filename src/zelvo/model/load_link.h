@@ -246,7 +246,7 @@ struct IndexValueList;
 struct LoadLink {
   void (*mipload_install_ctype)(ZLVENV *env, ZLVLP *lp, char **ctype);
   void (*mipload_freesos)(ZLVENV *env, ZLVLP *lp);
-  int (*mipload_clone_mipdata)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
+  int (*mipload_copymipdata)(ZLVENV *env, ZLVLP *dst, const ZLVLP *src);
   int (*superbas_list_copy)(ZLVENV *env, IndexValueList *dst, const IndexValueList *src);
   int32_t (*simputil_add_artificial)(ZLVLP *lp, int32_t row);
   void (*simputil_drop_artificials)(ZLVLP *lp);
