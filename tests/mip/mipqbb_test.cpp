@@ -591,6 +591,21 @@ TEST_F(MipQbb, RepairImprovesTheContinuousColumns) {
     EXPECT_EQ(flags[2], 1);
     EXPECT_LE(again, objective + 1e-9);
   }
+  // With a lazy constraint the product columns are repaired, but the
+  // continuous solve, blind to it, does not run.
+  const int lb0[1] = {0}, li[1] = {0};
+  const double lv[1] = {1}, lr[1] = {2};
+  const char ls[1] = {'L'};
+  ASSERT_EQ(ZLVaddlazyconstraints(env, w, 1, 1, lr, ls, lb0, li, lv, nullptr), 0);
+  std::vector<double> x = {0.5, 0.5, 0.0, 0.0};
+  double objective = 0.25 + 0.25 - 1;
+  int flags[3] = {-1, -1, -1};
+  ASSERT_EQ(miplazy_repair_solution(env, w, x.data(), n, &objective, flags), 0);
+  EXPECT_EQ(flags[0], 0);
+  EXPECT_EQ(flags[2], 0);
+  EXPECT_EQ(x[0], 0.5);
+  EXPECT_NEAR(x[3], 0.25, 1e-12);
+  EXPECT_NEAR(objective, model(x.data()), 1e-12);
   load_freeprob(env, &w);
   ZLVfreeprob(env, &lp);
 }

@@ -20,7 +20,10 @@
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
@@ -527,16 +530,59 @@ const char *types_of(const ZLVLP *lp) {
 
 }  // namespace
 
+namespace {
+
+// The continuous solve with the integers fixed sees neither lazy
+// constraints, a decomposition's subproblems nor what the application's
+// lazy-constraint and incumbent callbacks would refuse: its point could
+// violate them.
+bool improvement_blocked(ZLVENV *env, const ZLVLP *lp) {
+  auto constrained = [](const ZLVLP *p) {
+    return p != nullptr && p->lpdata != nullptr && (miplazy_count(p) > 0 || load_link_benders_usable(p) != 0);
+  };
+  if (constrained(lp) || (lp->owner != lp && constrained(lp->owner)) || (lp->self2 != lp && constrained(lp->self2)))
+    return true;
+  void *lazy = nullptr, *incumbent = nullptr;
+  mipuctrl_getlazycb(env, &lazy, nullptr);
+  mipuctrl_getincumbentcb(env, &incumbent, nullptr);
+  return lazy != nullptr || incumbent != nullptr;
+}
+
+}  // namespace
+
+void miplazy_indicator_bounds(const IndicatorSet *set, double *lb, double *ub, const double *ownlb,
+                              const double *ownub, const double *x, double tol, const double *scale, int32_t ncols,
+                              int32_t *fixed) {
+  if (set == nullptr) return;
+  for (int32_t i = 0; i < set->count; ++i) {
+    if (set->settled != nullptr && set->settled[i] != 0) continue;
+    const int32_t z = set->indcol[i], j = set->lincol[i];
+    if (z < 0 || z >= ncols || j < 0 || j >= ncols) continue;
+    const bool at_zero = std::fabs(x[z]) <= tol;
+    const bool applies = (at_zero && set->state[i] == -1) || (!at_zero && set->state[i] == 1);
+    if (!applies) continue;
+    const double r = set->rhs[i];
+    auto own = [&](double v) { return scale != nullptr && std::fabs(v) != 1e20 ? v / scale[j] : v; };
+    const char sense = set->sense[i];
+    if ((sense == 'E' || sense == 'G') && own(ownlb[j]) < r) lb[j] = r;
+    if ((sense == 'E' || sense == 'L') && own(ownub[j]) > r) ub[j] = r;
+  }
+  *fixed += set->count;
+}
+
 int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]) {
   flags[0] = 0, flags[1] = 1, flags[2] = 1;
   const LinearisationRecord *r = record_of(lp);
   if (r == nullptr || x == nullptr || n < lp->lpdata->cols) return 0;
+  // A point whose product columns hold is the model's point as it is.
+  if (miplazy_products_consistent(env, lp, x)) return 0;
   int changed = 0;
   miplazy_repair_products(env, lp, x, n, objective, &changed);
-  flags[2] = changed ? 0 : 1;
+  flags[2] = 0;
   ZLVLP *q = indefinite_of(lp);
   const char *ctype = types_of(lp);
   if (q == nullptr || ctype == nullptr || objective == nullptr || ouris_has_qconstraints(lp)) return 0;
+  if (improvement_blocked(env, lp)) return 0;
   auto *rec = lp->linearisation;
   const int64_t calls = __atomic_add_fetch(&rec->improve_calls, 1, __ATOMIC_RELAXED);
   double spent = 0;
@@ -553,8 +599,22 @@ int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double
     lb[size_t(j)] = ub[size_t(j)] = std::fabs(v - x[j]) <= epint ? v : x[j];
     ++fixed;
   }
+  // Members of special ordered sets at zero stay there, and indicator
+  // constraints whose indicator is active bound their columns: the point
+  // keeps satisfying both.
+  const LpData *d = lp->lpdata;
+  if (d->sos != nullptr)
+    for (int64_t t = 0; t < d->sos->begins[d->sos->count]; ++t) {
+      const int32_t j = d->sos->members[t];
+      if (j < 0 || j >= m || ctype[j] != 'C' || std::fabs(x[j]) > epint) continue;
+      lb[size_t(j)] = ub[size_t(j)] = x[j];
+      ++fixed;
+    }
+  miplazy_indicator_bounds(d->indset, lb.data(), ub.data(), qd->lb, qd->ub, x, epint, nullptr, m, &fixed);
   // Nothing left to move: every column fixed.
-  if (fixed == m) return 0;
+  bool movable = false;
+  for (int32_t j = 0; j < m && !movable; ++j) movable = lb[size_t(j)] < ub[size_t(j)];
+  if (!movable) return 0;
   DetClock *clock = detmt_env_clock(env);
   const uint64_t tick0 = clock != nullptr ? clock->count : 0;
   int st = 0;

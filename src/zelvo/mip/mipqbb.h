@@ -9,6 +9,7 @@
 #include "zelvo.h"
 
 struct BranchRecord;
+struct IndicatorSet;
 struct CutList;
 struct MipSearchState;
 struct MipWorkerContext;
@@ -101,4 +102,9 @@ void miplazy_repair_products(ZLVENV *env, const ZLVLP *lp, double *x, int32_t n,
 // flags[0] 1 when x was replaced by the solve, flags[1] 1 (the products
 // hold), flags[2] 1 when x already held them. 0 or 1001; failures of the
 // solve leave x as repaired.
+// Bounds of the improvement step from the indicator constraints whose
+// indicator value at x activates them; count grows by the entries scanned.
+void miplazy_indicator_bounds(const IndicatorSet *set, double *lb, double *ub, const double *ownlb,
+                              const double *ownub, const double *x, double tol, const double *scale, int32_t ncols,
+                              int32_t *count);
 int miplazy_repair_solution(ZLVENV *env, ZLVLP *lp, double *x, int32_t n, double *objective, int flags[3]);
