@@ -461,9 +461,11 @@ TEST(EnvOverrides, FileThenStringApplyToNewTopLevelEnvironments) {
   int code = -1;
   std::string err = open_with_overrides(
       path.c_str(), "ZLVPARAM_Threads 3;ZLVPARAM_TimeLimit 5",
+      // The string is read like a file: from the defaults again, so the
+      // file's setting is gone.
       [](ZLVENV *env) {
         LimitFrame &own = env->own_limits;
-        return geti(env, kAdvance) == 2 && geti(env, kThreads) == 3 &&
+        return geti(env, kAdvance) == 1 && geti(env, kThreads) == 3 &&
                getd(env, kTimeLimit) == 5.0 && own.deadline == own.start_time + 5.0;
       },
       &code);
@@ -480,12 +482,15 @@ TEST(EnvOverrides, FileThenStringApplyToNewTopLevelEnvironments) {
   EXPECT_EQ(err.rfind("Reading override parameter file '" + missing + "' failed (", 0), 0u)
       << err;
 
-  // A bad setting fails the reading, not the opening.
-  err = open_with_overrides(nullptr, "ZLVPARAM_NoSuchThing 1",
-                            [](ZLVENV *env) { return geti(env, kThreads) == 0; }, &code);
+  // A bad setting fails the reading, not the opening, and leaves what the
+  // file set, the string's good settings included, as they were.
+  err = open_with_overrides(path.c_str(), "ZLVPARAM_Threads 3;ZLVPARAM_NoSuchThing 1",
+                            [](ZLVENV *env) { return geti(env, kThreads) == 0 && geti(env, kAdvance) == 2; },
+                            &code);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(err, "Reading override parameter settings from $QELT_ZELVO_PARAMETER_STRING "
-                 "failed (1028).\n");
+  EXPECT_EQ(err, "Reading override parameter file '" + path + "' succeeded.\n" +
+                     "Reading override parameter settings from $QELT_ZELVO_PARAMETER_STRING "
+                     "failed (1028).\n");
   // Children never read the variables.
   unlink(path.c_str());
   rmdir(dir);

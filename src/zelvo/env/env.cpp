@@ -177,10 +177,10 @@ bool list_contains(ZLVENV *env, EnvListNode *node) {
 
 Allocator *self_of(Allocator *a) { return a->self != nullptr ? a->self : a; }
 
-// Override variables of a top-level environment. The settings string is
-// applied on top of what the file set: it is read into a set and applied
-// without the reset that reading a whole parameter file performs, all or
-// nothing.
+// Override variables of a top-level environment: the file, then the
+// settings string (';' for line breaks), each read like a parameter file, so
+// each successful read starts again from the defaults and a failed one
+// leaves the parameters as they were.
 void read_overrides(ZLVENV *env) {
   const char *file = std::getenv("QELT_ZELVO_PARAMETER_FILE");
   if (file != nullptr) {
@@ -200,26 +200,9 @@ void read_overrides(ZLVENV *env) {
   if (copy != nullptr) {
     for (char *p = copy; *p != '\0'; ++p)
       if (*p == ';') *p = '\n';
-    ZLVFILE *stream = nullptr;
-    rc = zlvio_open_stream(env->allocator, env, nullptr, copy, nullptr, nullptr, nullptr, "rb",
-                           nullptr, uint64_t(std::strlen(copy)), nullptr, "UTF-8", 4, &stream);
-    if (rc == 0) {
-      ZLVPARAMSET *set = paramset_create(env, &rc);
-      if (rc == 0) rc = paramrw_read_prm(env, "$QELT_ZELVO_PARAMETER_STRING.prm", stream, set);
-      rc = zlvio_close_stream(env->allocator, rc, &stream);
-      if (rc == 0) {
-        EnvParamSnapshot *snap = nullptr;
-        rc = env_save_params(env, &snap);
-        if (rc == 0) {
-          rc = paramset_apply(env, set);
-          if (rc != 0) env_restore_params(env, snap);
-          env_free_param_snapshot(env, &snap);
-        }
-      }
-      if (set != nullptr) paramset_free(env, &set);
-    }
+    rc = paramrw_readcopy_memory(env, "$QELT_ZELVO_PARAMETER_STRING.prm", copy,
+                                 int64_t(std::strlen(copy)));
     zlvsys_free(env->allocator, &copy);
-    if (rc != 0) error_report(env, &rc);
   }
   if (rc < 0) rc = -rc;
   if (rc != 0)
@@ -311,6 +294,8 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
     const int opened = zlvicu_open(encoding, &conv);
     if (opened != 0 || conv == nullptr) {
       zlvicu_close(conv);
+      // Out of memory (the encoding library's data not mapped) is named as
+      // such; 1235 would point the user at the encoding.
       rc = opened == 1001 ? 1001 : 1235;
       break;
     }
@@ -517,12 +502,10 @@ int env_open_children(ZLVENV *parent, int n, EnvChildren **children) {
   const int32_t pclock_type = get_int(parent, kParamClockType);
   const int32_t pthreads = get_int(parent, kParamThreads);
   int rc = 0;
-  int64_t made = 0;
   for (int64_t i = 0; i < count && rc == 0; ++i) {
     ZLVENV *c = env_open_child(parent, 1, &rc);
     if (c == nullptr) break;
     rec->child[i] = c;
-    made = i + 1;
     env_copy_params(c, parent);
     c->callback_state = 0;
     callback_limits_share(c, parent);
@@ -547,9 +530,8 @@ int env_open_children(ZLVENV *parent, int n, EnvChildren **children) {
     c->second_problem = parent->second_problem;
   }
   if (rc != 0) {
-    (void)made;
+    // Freeing the record charges the n units of a failed opening.
     env_free_children(parent, &rec);
-    detclock_charge(detmt_state_clock(parent->det), uint64_t(count));
     *children = nullptr;
     return rc;
   }

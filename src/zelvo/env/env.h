@@ -33,7 +33,10 @@ constexpr int32_t ZLVENV_VERSION_NUMBER = 22010000;
 // letters of the sections they may hold (MIP, quadratic objective, cuts,
 // quadratic constraints). Its first five bytes identify such a file.
 constexpr const char *ENV_LEGACY_HEADER = "ZELVOMIPQCQ";
-// CPU-mask text child environments carry: no thread binding.
+// CPU-mask text child environments carry: no thread binding. Not the
+// text "badmask": the binding parser reads its hexadecimal letters as a
+// mask (processors 9, 11, 16, ...), so a child's run would bind its thread
+// to those processors, or fail with 3700 on a machine with fewer.
 #define ZLVENV_CHILD_CPUMASK "off"
 
 // No time limit (seconds) / no deterministic limit (raw tick units).
