@@ -336,22 +336,37 @@ TEST_F(ParamFile, ValuesAreValidatedAgainstTheDefaults) {
 }
 
 // Reading into a set validates without touching the environment.
-TEST_F(ParamFile, ReadingIntoASetHasNoSideEffects) {
+// Reading validates a value by setting it and setting the old one back:
+// the setters' side effects happen even when the file only fills a set.
+TEST_F(ParamFile, ReadingIntoASetRunsTheSetters) {
   std::string f = path("set.prm");
   std::ofstream(f) << "ZLVPARAM_ScreenOutput 1\nZLVPARAM_RandomSeed 5\nZLVPARAM_Record 1\n";
-  const uint64_t state = env->random_state;
-  const ApiTableSet *tables = env->tables;
-  int status = 0;
+  int32_t seed = 0;
+  zlvparams_get_int(env, 1124, &seed);
+  env->random_state = uint64_t(seed) + 99;  // the generator has moved on
+  // The recording database goes to the working directory.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
   ZLVPARAMSET *set = nullptr;
-  ASSERT_EQ(paramrw_read_file(env, f.c_str(), &set), 0);
+  const int rc = paramrw_read_file(env, f.c_str(), &set);
+  const int recording = env_is_recording(env);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(rc, 0);
   int32_t v = 0;
   EXPECT_EQ(paramset_getint(env, set, 1124, &v), 0);
   EXPECT_EQ(v, 5);
-  EXPECT_EQ(env->random_state, state);
-  EXPECT_EQ(env->tables, tables);
+  // The old seed set back restarts the generator from it.
+  zlvparams_get_int(env, 1124, &v);
+  EXPECT_EQ(v, seed);
+  EXPECT_EQ(env->random_state, uint64_t(seed));
+  // Screen switched on and off again.
   EXPECT_FALSE(env->chnl_results->screen.flags & MESSAGE_DEST_SCREEN_ON);
+  // Recording started, and setting the old value back does not stop it.
+  EXPECT_EQ(recording, 1);
+  zlvparams_get_int(env, 1162, &v);
+  EXPECT_EQ(v, 0);
   paramset_free(env, &set);
-  (void)status;
 }
 
 TEST_F(ParamFile, MemoryEntryPoint) {

@@ -1,10 +1,11 @@
 // Parameter files: the reader, the writers, the non-default listing and the
 // override settings of a new top-level environment.
 //
-// A file is first parsed into a parameter set. Values are validated against
-// the descriptors while parsing (limits, types, the tuning-limit rule) with
-// no side effects on the environment; only a fully parsed file is applied,
-// and a failure while applying puts every parameter back as it was.
+// A file is first parsed into a parameter set. Numeric values are validated
+// while parsing by setting them on the environment and setting the old value
+// back at once, so the setters' side effects happen then (a line that turns
+// recording on starts it); only a fully parsed file is applied, and a failure
+// while applying puts every parameter back as it was.
 #include "zelvo/env/paramrw.h"
 
 #include <cerrno>
@@ -163,6 +164,29 @@ int decode_string(const char *value, char *out) {
   return 0;
 }
 
+// Validates a value by setting it and setting the old value back.
+int try_int(ZLVENV *env, int id, int32_t v) {
+  int32_t old = 0;
+  zlvparams_get_int(env, id, &old);
+  int rc = zlvparams_set_int(env, id, v);
+  if (rc == 0) zlvparams_set_int(env, id, old);
+  return rc;
+}
+int try_long(ZLVENV *env, int id, int64_t v) {
+  int64_t old = 0;
+  zlvparams_get_long(env, id, &old);
+  int rc = zlvparams_set_long(env, id, v);
+  if (rc == 0) zlvparams_set_long(env, id, old);
+  return rc;
+}
+int try_dbl(ZLVENV *env, int id, double v) {
+  double old = 0;
+  zlvparams_get_dbl(env, id, &old);
+  int rc = zlvparams_set_dbl(env, id, v);
+  if (rc == 0) zlvparams_set_dbl(env, id, old);
+  return rc;
+}
+
 // One setting line (comment already removed, not empty).
 int read_setting(ZLVENV *env, const char *line, int64_t lineno, char *token, char *scratch,
                  ZLVPARAMSET *set) {
@@ -193,10 +217,10 @@ int read_setting(ZLVENV *env, const char *line, int64_t lineno, char *token, cha
       if (type == PARAMTYPE_INT) {
         if (v < INT32_MIN) return 1014;
         if (v > INT32_MAX) return 1015;
-        rc = zlvparams_check_int(env, id, int32_t(v));
+        rc = try_int(env, id, int32_t(v));
         if (rc == 0) rc = paramset_addint(env, set, id, int32_t(v));
       } else {
-        rc = zlvparams_check_long(env, id, v);
+        rc = try_long(env, id, v);
         if (rc == 0) rc = paramset_addlong(env, set, id, v);
       }
       return rc;
@@ -206,7 +230,7 @@ int read_setting(ZLVENV *env, const char *line, int64_t lineno, char *token, cha
       int got = numfmt_strtod(env->allocator, value, &v);
       if (got < 0) return ERR_NOMEMORY;
       if (got == 0) return not_a_number(env, lineno, value, scratch);
-      rc = zlvparams_check_dbl(env, id, v);
+      rc = try_dbl(env, id, v);
       if (rc == 0) rc = paramset_adddbl(env, set, id, v);
       return rc;
     }

@@ -184,7 +184,8 @@ int dbl_get(const ParamDescriptor *d, ZLVENV *env, void *out) {
 // Range check and the tuning-limit rule. A parameter with minimum =
 // maximum accepts any value; every other one refuses NaN, which no
 // comparison would catch, as a bad argument: it is neither below nor above
-// the range.
+// the range, and a stored NaN tolerance or limit would make every test the
+// engines make with it fail silently.
 int dbl_check(const ParamDescriptor *d, ZLVENV *env, double v) {
   if (d->dmin != d->dmax) {
     if (std::isnan(v)) return ERR_BADARGUMENT;
@@ -238,29 +239,31 @@ int str_get(const ParamDescriptor *d, ZLVENV *env, void *out) {
   return 0;
 }
 
-// Checks of a new text that store nothing: the length, the CPU-mask form,
-// and for the two encoding parameters that a converter opens (the
-// converter is handed back through *opened when asked for, else closed).
+// Checks of a new text that store nothing, in this order: for the two
+// encoding parameters that a converter opens, the length, the CPU-mask
+// form. The converter is handed back through *opened when asked for, else
+// closed; it is installed only once every check passed, so that a refused
+// text never leaves a converter that its parameter does not name.
 int str_check(const ParamDescriptor *d, ZLVENV *env, const char *text, UConverter **opened) {
   if (opened) *opened = nullptr;
   const char *t = text ? text : "";
-  if (std::strlen(t) >= PARAM_STR_SIZE) return ERR_STRTOOLONG;
-  if (d->id == ID_CPUMASK) {
-    int rc = mt_check_binding(t);
-    if (rc != 0) return rc;
-  }
+  UConverter *conv = nullptr;
   if ((d->id == ID_FILEENCODING || d->id == ID_APIENCODING) && std::strcmp(t, str_at(d, env)) != 0) {
-    UConverter *conv = nullptr;
     if (zlvicu_open(t, &conv) != 0 || conv == nullptr) {
       zlvicu_close(conv);
       return ERR_BADARGUMENT;
     }
-    if (opened)
-      *opened = conv;
-    else
-      zlvicu_close(conv);
   }
-  return 0;
+  int rc = 0;
+  if (std::strlen(t) >= PARAM_STR_SIZE)
+    rc = ERR_STRTOOLONG;
+  else if (d->id == ID_CPUMASK)
+    rc = mt_check_binding(t);
+  if (rc != 0 || opened == nullptr)
+    zlvicu_close(conv);
+  else
+    *opened = conv;
+  return rc;
 }
 
 void install_api_converter(ZLVENV *env, UConverter *conv) {
@@ -474,18 +477,15 @@ int64_t zlvparams_count_or(ZLVENV *env, int id, int64_t fallback) {
 
 int zlvparams_set_int(ZLVENV *env, int id, int32_t value) {
   PARAMS_TYPED(PARAMTYPE_INT);
-  int32_t old = int_at(d, env);
   int rc = d->handlers->set(d, env, &value);
   if (rc != 0) return rc;
   switch (id) {
     case ID_SCRIND: zlvparams_apply_screen(env, value); break;
     case ID_RECORD:
       // Switching to the recording table set either succeeds as a whole
-      // or leaves the environment, and this parameter, as they were.
-      if (value != 0 && !env_is_recording(env)) {
-        rc = env_set_recording(env);
-        if (rc != 0) int_at(d, env) = old;
-      }
+      // or leaves the environment with the normal set; the stored value
+      // stays, and setting it again tries again.
+      if (value != 0 && !env_is_recording(env)) rc = env_set_recording(env);
       break;
     case ID_RANDOMSEED: apply_random_seed(env, value); break;
     default: break;
