@@ -385,8 +385,8 @@ TEST_F(ParamTable, IntSetterSideEffects) {
   EXPECT_EQ(env->random_state, 77u);
 
   // Recording cannot start where no database file can be made (a working
-  // directory that is gone): the setter returns the failure, the value stays
-  // stored and the table set stays the normal one.
+  // directory that is gone): the setter fails and leaves the parameter and
+  // the table set as they were.
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   char dir[] = "/tmp/zelvo_paramrec_XXXXXX";
@@ -399,7 +399,7 @@ TEST_F(ParamTable, IntSetterSideEffects) {
   int32_t rec = -1;
   zlvparams_get_int(env, 1162, &rec);
   EXPECT_EQ(rc, 1422);
-  EXPECT_EQ(rec, 1);
+  EXPECT_EQ(rec, 0);
   EXPECT_EQ(env->tables, tables);
   EXPECT_EQ(zlvparams_set_int(env, 1162, 0), 0);
 }

@@ -345,7 +345,8 @@ int callback_getrelaxationpi(CallbackContext *q, double *pi, int32_t begin, int3
       }
     }
     // No duals to give: an infeasible relaxation answers 1232, a stopped
-    // solve its status; the outputs stay untouched.
+    // solve its status; the outputs stay untouched. Answering 0 here would
+    // report duals that were never written as a success.
     if (stopped(R->solstat)) {
       st = R->solstat == 3 ? 1232 : R->solstat;
       return;

@@ -477,15 +477,20 @@ int64_t zlvparams_count_or(ZLVENV *env, int id, int64_t fallback) {
 
 int zlvparams_set_int(ZLVENV *env, int id, int32_t value) {
   PARAMS_TYPED(PARAMTYPE_INT);
+  const int32_t old = int_at(d, env);
   int rc = d->handlers->set(d, env, &value);
   if (rc != 0) return rc;
   switch (id) {
     case ID_SCRIND: zlvparams_apply_screen(env, value); break;
     case ID_RECORD:
       // Switching to the recording table set either succeeds as a whole
-      // or leaves the environment with the normal set; the stored value
-      // stays, and setting it again tries again.
-      if (value != 0 && !env_is_recording(env)) rc = env_set_recording(env);
+      // or leaves the environment, and this parameter, as they were: a
+      // recording table set without its database, or a value that claims
+      // a recording that does not run, would be a broken environment.
+      if (value != 0 && !env_is_recording(env)) {
+        rc = env_set_recording(env);
+        if (rc != 0) int_at(d, env) = old;
+      }
       break;
     case ID_RANDOMSEED: apply_random_seed(env, value); break;
     default: break;
