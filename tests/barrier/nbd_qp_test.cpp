@@ -416,7 +416,7 @@ namespace {
 // ---- Legacy informational calls of the barrier origin -------------------------------
 
 struct InfoSeen {
-  int calls = 0, with_model = 0, without_model = 0;
+  int calls = 0, with_model = 0, without_model = 0, dual_refused = 0;
   int64_t last_iter = -1;
 };
 
@@ -430,6 +430,8 @@ int barrier_info_probe(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle
   if (s == 0 && ZLVgetcallbackinfo(env, cbdata, wherefrom, 20, &iter) == 0) {
     ++seen->with_model;
     seen->last_iter = iter;
+    double dual = 0;
+    if (ZLVgetcallbackinfo(env, cbdata, wherefrom, 2, &dual) != 0) ++seen->dual_refused;
   } else if (s == 1006) {
     ++seen->without_model;
   }
@@ -452,6 +454,7 @@ TEST(NbdCallback, BarrierOriginAnswersFromTheKeptModel) {
       EXPECT_EQ(seen.without_model, seen.calls);
     } else {
       EXPECT_EQ(seen.with_model, seen.calls);
+      EXPECT_EQ(seen.dual_refused, 0);  // the dual objective is answered too
       EXPECT_GE(seen.last_iter, 0);
     }
   }

@@ -213,6 +213,7 @@ int barrier_info(ZLVENV *env, void *cbdata, int which, void *result) {
   }
   switch (which) {
     case 1: *static_cast<double *>(result) = m->problem->objoffset + it->primobj; return 0;
+    case 2: *static_cast<double *>(result) = m->problem->objoffset + it->dualobj; return 0;
     case 3: *static_cast<double *>(result) = it->priminf + it->upperinf; return 0;
     case 4: *static_cast<double *>(result) = it->dualinf; return 0;
     case 5: *static_cast<int *>(result) = it->primstat - 1; return 0;
