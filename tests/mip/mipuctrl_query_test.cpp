@@ -148,7 +148,7 @@ TEST_F(CallbackQueries, NodePointBoundsAndIntegerFeasibility) {
   EXPECT_DOUBLE_EQ(obj, 1.75);
   ASSERT_EQ(ZLVgetcallbacknodelb(handle, &run, 102, lb, 0, 2), 0);
   ASSERT_EQ(ZLVgetcallbacknodeub(handle, &run, 102, ub, 0, 2), 0);
-  EXPECT_EQ(lb[1], 1.25);
+  EXPECT_EQ(lb[1], 2);  // an integer column's node bound rounded inward
   EXPECT_EQ(ub[0], 1);
   int feas[3];
   ASSERT_EQ(ZLVgetcallbacknodeintfeas(handle, &run, 102, feas, 0, 2), 0);

@@ -74,6 +74,10 @@ struct MipBbLink {
       const char *ctype, int *infeasible, void *node_arg);
   void (*mipminip_node_presolve_free)(ZLVENV *env, MipNodePresolve **record);
   void (*mipminip_reset_node_cache)(MipWorkerContext *w);
+  int (*mipminip_get_node_bounds)(ZLVENV *env, const MipSearchState *s, ZLVLP *node_lp, const MipWorkerContext *w,
+      const char *ctypes, int64_t node, double *lb, double *ub, int64_t *const *chain, int32_t first, int32_t last,
+      int *from_cache);
+  int64_t (*mipminip_current_node_id)(const MipWorkerContext *w);
   void (*mipminip_free_node_data)(ZLVENV *env, void **holder);
   int (*mipminip_row_minactivity)(int32_t n, const int32_t *ind, const double *val, const double *lb,
       const double *ub, int negate, double *sum, int32_t *ninf, uint64_t *ticks);

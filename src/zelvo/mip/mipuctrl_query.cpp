@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -725,6 +726,28 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
   const double *g = lower ? c.state->glb : c.state->gub;
   const ZLVLP *node = c.node_lp;
   const int32_t solved_cols = c.solved->lpdata->cols;
+  // The node's bounds: its LP's, integer columns rounded, within what node
+  // presolve cached for the node the worker holds (outside the node
+  // callback, which looks at other nodes), else within the global bounds.
+  // A candidate is checked with the LP of the heuristic that found it,
+  // whose bounds need not lie in the node's cached box (their intersection
+  // can be empty): there the global bounds bound them.
+  std::vector<double> nodeb;
+  const int32_t nodecols = global ? 0 : std::min(node->lpdata->cols, solved_cols);
+  if (nodecols > 0) {
+    nodeb.assign(size_t(nodecols), 0.0);
+    const bool candidate = context == kMipCbCutCandidate || context == kMipCbCutSeparate;
+    const bool one_held = c.worker->held_flag != 0 && c.worker->held_node != nullptr && context != kMipCbNode &&
+                          !candidate;
+    const int64_t id = one_held ? mipbb_link->mipminip_current_node_id(c.worker) : -1;
+    s = mipbb_link->mipminip_get_node_bounds(env, c.state, c.node_lp, c.worker, c.solved->lpdata->ctype, id,
+                                             lower ? nodeb.data() : nullptr, lower ? nullptr : nodeb.data(), nullptr,
+                                             0, nodecols - 1, nullptr);
+    if (s != 0) {
+      zlvsys_free(env->allocator, &fixed_owned);
+      return s;
+    }
+  }
   for (int32_t j = begin; j <= end; ++j) {
     const int32_t p = c.mapped ? (crush != nullptr ? crush[j] : -1) : j;
     double v;
@@ -732,8 +755,7 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
       if (global) {
         v = g != nullptr ? g[p] : unscaled_bound(c.solved, p, lower);
       } else {
-        // The node's bounds are those its LP carries.
-        v = p < node->lpdata->cols ? unscaled_bound(node, p, lower) : unscaled_bound(c.solved, p, lower);
+        v = p < nodecols ? nodeb[size_t(p)] : unscaled_bound(c.solved, p, lower);
       }
     } else if (fixed != nullptr && fixed[j] < 5e74) {
       v = fixed[j];
