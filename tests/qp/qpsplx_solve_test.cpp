@@ -881,3 +881,35 @@ TEST(QpSimplexFixed, FixedColumnsComeBackAtTheirValues) {
   ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
   ZLVfreeprob(e.env, &lp);
 }
+
+namespace {
+
+// A caller whose solve was aborted gets no iteration: status 13, and the
+// point of the starting basis, whose basic values solve the rows.
+TEST(QpSimplexStatus, AbortedCallerGetsThePointOfTheStartingBasis) {
+  Env e;
+  for (int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "qafiro");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qafiro.qps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
+    double markowitz = 0.01;
+    ASSERT_EQ(qpsplx_loop(e.env, lp, lp->qpdata->kkt, 0, 0, 0, nullptr, &markowitz, 1, method, 0, 0), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 13);
+    EXPECT_EQ(ZLVgetitcnt(e.env, lp), 0);
+    const zelvo_test::KktModel md = zelvo_test::kkt_model(e.env, lp);
+    std::vector<double> x(size_t(md.n)), slack(size_t(md.m)), ax(size_t(md.m), 0.0);
+    ASSERT_EQ(ZLVgetx(e.env, lp, x.data(), 0, md.n - 1), 0);
+    ASSERT_EQ(ZLVgetslack(e.env, lp, slack.data(), 0, md.m - 1), 0);
+    for (int j = 0; j < md.n; ++j)
+      for (ZLVNNZ k = md.abeg[size_t(j)]; k < md.abeg[size_t(j) + 1]; ++k)
+        ax[size_t(md.aind[size_t(k)])] += md.aval[size_t(k)] * x[size_t(j)];
+    for (int i = 0; i < md.m; ++i)
+      EXPECT_NEAR(ax[size_t(i)] + slack[size_t(i)], md.rhs[size_t(i)], 1e-9 * (1.0 + std::fabs(md.rhs[size_t(i)])))
+          << "row " << i;
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
+}  // namespace

@@ -1112,12 +1112,17 @@ TEST_F(QpsPhase, DroppedVariablesAreCheckedAfterALaterCheckpoint) {
     int result, status, attempts_after;
     int32_t kind_after;
     const char *line;
+    int32_t partner_status = 0;  // of x0: 0 at its lower bound, 3 free
+    const char *shown = nullptr;  // the printed violation, when checked
   };
   const Case cases[] = {
       {"no singular factorisation", 0, -0.5, 0, 0, 1, 0, 32, ""},
       {"violation: reincluded", 1, -0.5, 0, 1, 0, 1, 0, "Attempting to reinclude dropped variables.\n"},
       {"violation after an attempt", 1, -0.5, 1, 0, 6, 1, 0, "There are 1 violations to optimality.\n"},
       {"no violation", 1, 0.75, 0, 0, 1, 0, 0, "Dropped variables satisfy KKT conditions.\n"},
+      // Above zero for a free x0: the violation is shown as minus the value.
+      {"violation of a free partner", 1, 0.75, 0, 1, 0, 1, 0, "Attempting to reinclude dropped variables.\n", 3,
+       "educed cost of dropped variable 'x1' = -0.75\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1127,6 +1132,7 @@ TEST_F(QpsPhase, DroppedVariablesAreCheckedAfterALaterCheckpoint) {
     kkt->simplex->repair_count = c.repairs;
     kkt->simplex->icol[0] = 32;
     x()[3] = c.d0;
+    kkt->solution->icol[0] = c.partner_status;
     kkt->solstat = 1;
     int32_t attempts = c.attempts;
     out.s.clear();
@@ -1135,6 +1141,9 @@ TEST_F(QpsPhase, DroppedVariablesAreCheckedAfterALaterCheckpoint) {
     EXPECT_EQ(attempts, c.attempts_after);
     EXPECT_EQ(kkt->simplex->icol[0], c.kind_after);
     EXPECT_NE(out.s.find(c.line), std::string::npos) << out.s;
+    if (c.shown != nullptr) {
+      EXPECT_NE(out.s.find(c.shown), std::string::npos) << out.s;
+    }
     if (c.d0 < 0 && c.repairs > 0) {
       EXPECT_NE(out.s.find("educed cost of dropped variable 'x1' = 0.5\n"), std::string::npos) << out.s;
     }

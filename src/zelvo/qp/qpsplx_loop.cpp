@@ -557,13 +557,18 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
     for (; result == 0;) {
       const int cb = progress_callback(e);
       const int t = callback_check_termination(env);
+      if (t != 0 && t != 11 && t != 13 && t != 25) {
+        // An error of the poll (a team stopped) is the run's result.
+        qpsplx_resume_unperturbed(env, kkt, t);
+        return t;
+      }
       if (sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim || aborted != 0 || cb != 0 || t != 0) {
         if (!(zlvparams_int_or(env, 1017, 0) != 0 && qpsutil_tolerances_at_default(env, kkt) != 0) &&
             kkt->factor->updates > 0) {
           st = qpsutil_refactor_recover(env, kkt);
           if (st != 0 && !stop_code(st)) return st;
         }
-        result = cb != 0 ? 13 : sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim ? 10 : t != 0 ? (t == 11 || t == 25 ? t : 13) : 13;
+        result = cb != 0 ? 13 : sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim ? 10 : t != 0 ? t : 13;
         break;
       }
       int32_t entering = -1;
@@ -623,13 +628,14 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
       log_line(e);
     }
     simplex_first_pass_mark(e.first_pass, sol->lscalar[QUERY_CNT_SIMPLEX]);
-    if (result == 10 || result == 11 || result == 13 || result == 25) {
+    if (stop_code(result)) {
+      // A stop is a status like any other from here on: perturbations or
+      // shifts taken back resume the iterations, which recompute the basis
+      // on the true data and meet the limit again.
       kkt->solstat = result;
       const int32_t f = s->phase == 2 ? 1 : 0;
       qpsplx_set_feasibility(sol, f, 0);
       if (s->phase != 2) sol->pfeas = sol->dfeas = 0;
-      qpsplx_resume_unperturbed(env, kkt, result);
-      return settle(e);
     }
     if (qpsplx_resume_unperturbed(env, kkt, 0) != 0) {
       if (++resumptions > 100) s->perturb.shifting = 0;
@@ -723,7 +729,7 @@ int qpsplx_check_dropped(ZLVENV *env, ZLVLP *kkt, int32_t display, int32_t *atte
       const double d = xb[p];
       const int32_t ps = stat[partner];
       if ((ps == 0 || ps == 3) && d < -tol) viol = -d;
-      else if ((ps == 2 || ps == 3) && d > tol) viol = d;
+      else if ((ps == 2 || ps == 3) && d > tol) viol = -d;
     }
     if (viol == 0.0) continue;
     ++violations;
@@ -975,29 +981,26 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     // Superbasic entries left by a crossover are gone with its start: every
     // nonbasic primal variable sits at a bound.
     superbas_list_clear(&e.sol->plist, e.clock);
-    if (aborted != 0) {
-      kkt->solstat = 13;
-      result = 0;
-    } else {
-      st = qpsutil_refactor_recover(env, kkt);
-      if (stop_code(st)) {
-        // The factorisation polls the limits: the half-built factor goes.
-        lu_free_any(env, kkt);
-        lu_ensure_factor(env, kkt);
-        kkt->solstat = st;
-        st = 0;
-      } else if (st == 0 && perind != 0) {
-        st = qpsplx_recompute(env, kkt);
-        if (st == 0) {
-          if (method == 2)
-            qpsplx_perturb_costs(&e.st->perturb, env, kkt, 2);
-          else
-            qpsplx_perturb_bounds(&e.st->perturb, env, kkt, 2);
-        }
+    // An aborted caller gets no iteration: the loop stops at its first
+    // test with status 13, on the values of the starting basis.
+    st = qpsutil_refactor_recover(env, kkt);
+    if (stop_code(st)) {
+      // The factorisation polls the limits: the half-built factor goes.
+      lu_free_any(env, kkt);
+      lu_ensure_factor(env, kkt);
+      kkt->solstat = st;
+      st = 0;
+    } else if (st == 0 && perind != 0) {
+      st = qpsplx_recompute(env, kkt);
+      if (st == 0) {
+        if (method == 2)
+          qpsplx_perturb_costs(&e.st->perturb, env, kkt, 2);
+        else
+          qpsplx_perturb_bounds(&e.st->perturb, env, kkt, 2);
       }
-      if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137, run_counts);
-      result = st;
     }
+    if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137, run_counts);
+    result = st;
     // A basis short of the second phase, or with moved bounds still on the
     // restoration stack, is no start for the next run's simplex work.
     if (e.st->phase != 2 || e.st->bound_count != 0) load_invalidate_simplex_work(kkt);
@@ -1008,7 +1011,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     // The objective of the final basis, unless hidden parameter 1017 at 2
     // or more keeps the iterations' own at default thresholds.
     const bool keep_objective = p1017 >= 2 && e.st->markowitz <= epmrk + 1e-10 && e.st->feas_tol <= eprhs;
-    if (result == 0 && kkt->solstat != 13 && !keep_objective)
+    if (result == 0 && !keep_objective)
       e.sol->dscalar[0] = qpsplx_objective(kkt, e.clock);
     if (markowitz != nullptr) *markowitz = e.st->markowitz;
     bool checked_off = false;
@@ -1056,6 +1059,7 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     break;
   }
+  if (!cross_stopped) message_flush_channel(env_results_channel(env));
   if (cross_stopped) {
     e = QpsEngine{};
     e.env = env;
