@@ -424,6 +424,41 @@ TEST_F(SocpReduced, LimitStopResumesOnTheReducedProblem) {
   EXPECT_GE(x, 2.5 - 1e-6);
 }
 
+// A cone over fixed columns (1² <= 2²) is dropped by presolve while the
+// rows keep a reduced problem: at 1087's default it is an LP with no cone
+// columns; at 0 it keeps an empty quadratic-constraint block. Both end at
+// the optimum x + y = 1 with the fixed columns' 3.
+TEST_F(SocpReduced, DroppedConesLeaveABlockOnlyUnder1087AtZero) {
+  const double obj[4] = {1, 1, 1, 1}, lb[4] = {0, 0, 1, 2}, ub[4] = {10, 10, 1, 2};
+  ASSERT_EQ(ZLVnewcols(env, lp, 4, obj, lb, ub, nullptr, nullptr), 0);
+  const double rhs[3] = {1, 1.5, 1.5};
+  const char sense[3] = {'G', 'G', 'G'};
+  const ZLVNNZ rb[3] = {0, 2, 4};
+  const int ri[6] = {0, 1, 0, 1, 0, 1};
+  const double rv[6] = {1, 1, 1, 2, 2, 1};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 6, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  const int ci[2] = {2, 3};
+  const double cv[2] = {1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 0.0, 'L', nullptr, nullptr, ci, ci, cv, "cone"), 0);
+  for (int h1087 : {1, 0}) {
+    SCOPED_TRACE(h1087);
+    ASSERT_EQ(ZLVsetintparam(env, 1087, h1087), 0);
+    ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+    ZLVCLPptr red = nullptr;
+    ASSERT_EQ(ZLVgetredlp(env, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(ZLVgetnumcols(env, red), 2);
+    EXPECT_EQ(ZLVgetnumqconstrs(env, red), 0);
+    EXPECT_EQ(red->qcdata != nullptr, h1087 == 0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 4.0, 1e-6);
+  }
+  ZLVsetintparam(env, 1087, 1);
+}
+
 }  // namespace
 
 namespace {

@@ -314,8 +314,9 @@ int preutil_build_presolved(ZLVENV *env, ZLVLP *lp) {
     if (status == 0) status = names_from(env, ps->row_names, row_keep, m, 'c', &rnames);
   }
   // A continuous problem's cones are carried onto the reduced columns and
-  // its arrays take the cone barrier's shape before the problem is made.
-  const bool shaped = status == 0 && ps->cone_layer != nullptr && ps->is_mip == 0;
+  // its arrays take the cone barrier's shape before the problem is made
+  // (when it keeps a column).
+  const bool shaped = status == 0 && ps->cone_layer != nullptr && ps->is_mip == 0 && n > 0;
   SocpReducedArrays shape{n, m, nnz, obj, lb, ub, rhs, sense, beg, cnt, ind, val, cnames, rnames, 0.0};
   QConstrBlock *cones = nullptr;
   if (shaped) {

@@ -406,10 +406,12 @@ int buildreduced_body(ZLVENV *env, const ZLVLP *lp, PresolveState *ps, SocpReduc
                        idx.data(), val.data(), name);
       work += idx.size();
     }
-    if (st != 0 || blk->count == 0) {
-      qcon_freearray(env, &blk);
-      if (st != 0) return st;
+    if (st != 0) {
+      socpload_freeqconstrlist(env, &blk);
+      return st;
     }
+    // Under 1087 at 0 a block without cones is kept: the reduced problem
+    // stays quadratically constrained.
     *out = blk;
   }
   hand(G.obj, R->obj, a);
