@@ -186,7 +186,8 @@ void indefspmat_inertia(ZLVENV *env, const IndefSpMat *sp, int32_t *pos, int32_t
       if (kind == PIVKIND_ZERO) {
         ++nz;
       } else if (kind == PIVKIND_2X2_FIRST && k + 1 < t->npiv) {
-        // A 2x2 block counts by the signs of its eigenvalues.
+        // A 2x2 block counts by the signs of its eigenvalues (one of each
+        // only when its determinant is negative; see nbd_inertia).
         const double a = t->d->diag[k], c = t->d->diag[k + 1];
         const double e = b < t->d->n2x2 ? t->d->off[b] : 0.0;
         ++b;

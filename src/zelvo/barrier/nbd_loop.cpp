@@ -537,7 +537,9 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
   zlvsys_free(a, &v);
   nbd_free_augdata(env, &f);
   nbd_work_free(env, &it, &w);
-  // The feasibility flags stay as reached during the run.
+  // The feasibility flags stay as reached during the run: they become the
+  // solution's feasibility, and setting both to 1 would report the point
+  // of an infeasible verdict or a stall as primal and dual feasible.
   *objval = sg * P + d->objoffset;
   return status;
 }

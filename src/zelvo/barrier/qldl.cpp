@@ -594,6 +594,9 @@ void nbd_solve_back(QLdlFactor *f, double *v, double *work, DetClock *clock) {
 namespace {
 
 // Adds a symmetric 2x2 block to the counts by the signs of its eigenvalues.
+// One positive and one negative holds only for a block of negative
+// determinant; a pivot block whose eigenvalues share a sign would
+// otherwise misstate the inertia that the regularisation steers by.
 void count_2x2(double a, double b, double c, int32_t *pos, int32_t *neg, int32_t *zero) {
   const double det = a * c - b * b, tr = a + c;
   if (det < 0.0) {

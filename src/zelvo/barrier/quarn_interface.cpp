@@ -59,7 +59,8 @@ void free_handle(QuarnMatrix **hp) {
 
 // Symbolic fill: completes every supernode's row list from its children
 // and links it under its parent (owner of its first off-diagonal row).
-int symbolic_fill(ZLVENV *env, IndefSpMat *sp) {
+// Mode 1 then builds the supernode tree and the update lists.
+int indefspmat_symbolic_fill(ZLVENV *env, IndefSpMat *sp, int mode) {
   const int32_t ns = sp->nsuper, n = sp->n;
   int32_t *head = alloc_n<int32_t>(env, ns), *next = alloc_n<int32_t>(env, ns);
   int32_t *mark = alloc_n<int32_t>(env, n), *buf = alloc_n<int32_t>(env, n);
@@ -121,30 +122,39 @@ int symbolic_fill(ZLVENV *env, IndefSpMat *sp) {
   zlvsys_free(alloc_of(env), &next);
   zlvsys_free(alloc_of(env), &mark);
   zlvsys_free(alloc_of(env), &buf);
+  if (st == 0 && mode == 1) {
+    st = indefspmat_build_tree(env, sp->nsuper, sp->sn, sp->super_of, 1);
+    if (st == 0) st = indefspmat_copy_update_lists(env, sp);
+  }
   return st;
 }
 
-// Merges k into a: pivot columns of a then k; off-diagonal rows the union
-// of a's rows beyond k's last pivot and k's rows.
-int merge_pair(ZLVENV *env, IndefSpMat *sp, IndefSupernode *a, IndefSupernode *k,
-               IndefSupernode **out) {
-  const int32_t ano = a->nrows - a->npiv, kno = k->nrows - k->npiv;
-  const int32_t klast = k->cols[k->npiv - 1];
-  int32_t nf = 0;
-  const int32_t from = indefbinsearch_find(klast + 1, a->rows, ano, &nf, detmt_env_clock(env));
-  // Rows shared by both lists.
+// Rows that two ascending lists share.
+int32_t indefspmat_count_common(const int32_t *a, int32_t na, const int32_t *b, int32_t nb) {
   int32_t common = 0;
-  for (int32_t x = from, y = 0; x < ano && y < kno;) {
-    if (a->rows[x] == k->rows[y]) {
+  for (int32_t x = 0, y = 0; x < na && y < nb;) {
+    if (a[x] == b[y]) {
       ++common;
       ++x;
       ++y;
-    } else if (a->rows[x] < k->rows[y]) {
+    } else if (a[x] < b[y]) {
       ++x;
     } else {
       ++y;
     }
   }
+  return common;
+}
+
+// Merges k into a: pivot columns of a then k; off-diagonal rows the union
+// of a's rows beyond k's last pivot and k's rows.
+int indefspmat_merge_pair(ZLVENV *env, IndefSpMat *sp, IndefSupernode *a, IndefSupernode *k,
+                          IndefSupernode **out) {
+  const int32_t ano = a->nrows - a->npiv, kno = k->nrows - k->npiv;
+  const int32_t klast = k->cols[k->npiv - 1];
+  int32_t nf = 0;
+  const int32_t from = indefbinsearch_find(klast + 1, a->rows, ano, &nf, detmt_env_clock(env));
+  const int32_t common = indefspmat_count_common(a->rows + from, ano - from, k->rows, kno);
   const int32_t nrows_off = (ano - from) + kno - common;
   const int32_t np = a->npiv + k->npiv;
   int st = indefsnode_new(env, out, np, np + nrows_off, a->nheads);
@@ -169,7 +179,7 @@ int merge_pair(ZLVENV *env, IndefSpMat *sp, IndefSupernode *a, IndefSupernode *k
   return 0;
 }
 
-int merge_supernodes(ZLVENV *env, IndefSpMat *sp) {
+int indefspmat_merge_supernodes(ZLVENV *env, IndefSpMat *sp) {
   const int32_t ns = sp->nsuper;
   if (ns <= 1) return 0;
   int32_t w = 0, merges = 0;
@@ -181,7 +191,7 @@ int merge_supernodes(ZLVENV *env, IndefSpMat *sp) {
     if (K->nrows == ano && ano > 0) indefbinsearch_find(K->cols[0], a->rows, ano, &nf, clk);
     if (K->nrows == ano && nf == 0) {
       IndefSupernode *m = nullptr;
-      const int st = merge_pair(env, sp, a, K, &m);
+      const int st = indefspmat_merge_pair(env, sp, a, K, &m);
       if (st != 0) return st;
       indefspmat_supernode_free(env, &sp->sn[w]);
       indefspmat_supernode_free(env, &sp->sn[k]);
@@ -237,11 +247,9 @@ int build_structure(QuarnMatrix *h) {
       if (len > 0) std::memcpy(s->rows, adj + start[p], size_t(len) * sizeof(int32_t));
       sort_int_asc(len, s->rows, clk);
     }
-    st = symbolic_fill(env, sp);
-    if (st == 0) st = merge_supernodes(env, sp);
-    if (st == 0) st = symbolic_fill(env, sp);
-    if (st == 0) st = indefspmat_build_tree(env, sp->nsuper, sp->sn, sp->super_of, 1);
-    if (st == 0) st = indefspmat_copy_update_lists(env, sp);
+    st = indefspmat_symbolic_fill(env, sp, 0);
+    if (st == 0) st = indefspmat_merge_supernodes(env, sp);
+    if (st == 0) st = indefspmat_symbolic_fill(env, sp, 1);
     if (st == 0) {
       sp->source->explicit_matrix = h;
       sp->source->problem = nullptr;
