@@ -602,6 +602,11 @@ int indefsnode_factor_partial(ZLVENV *env, IndefSupernode *s, int32_t idx, Indef
       if (floor >= std::max(aR, aK)) {
         kind = -1;
       } else if (aK >= aR) {
+        // The choice must also pass the threshold test against the whole
+        // column, off-diagonal rows included, or go to the threshold
+        // search: taken untested, a pivot small against the rows below
+        // grows L without bound, and the factor's inertia and solves no
+        // longer belong to the matrix.
         kind = stable_1x1(a, c1, f, n, u) ? 0 : -1;
       } else {
         kind = stable_2x2(a, rj, ri, f, n, u) ? 1 : -1;
@@ -862,22 +867,16 @@ void panel_apply(IndefSpMat *sp, Panel *P, const Front &a) {
   P->r = 0;
 }
 
-// The 1x1 pivot at c1 of a square front with a panel, if it passes the
-// threshold test against its up-to-date row and column: it is brought to
-// position f = f0 + r and its update joins the panel. False (nothing
-// changed) when the test fails.
-bool panel_pivot(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, Panel *P, const Front &a,
-                 int32_t c1, double u, DetClock *clk) {
+// The 1x1 pivot at c1 of a square front with a panel: it is brought to
+// position f = f0 + r and its update joins the panel.
+void panel_pivot(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, Panel *P, const Front &a,
+                 int32_t c1, DetClock *clk) {
   const int32_t p = P->p, f = P->f0 + P->r;
   double *y = P->y;
-  // Row c1 left of the diagonal and column c1 below it, as the test reads
-  // them (the two ranges of y do not meet).
-  double g = std::fabs(a(c1, c1));
+  // Row c1 left of the diagonal and column c1 below it brought up to date
+  // (the two ranges of y do not meet).
   panel_row_current(*P, a, c1, f);
-  for (int32_t j = f; j < c1; ++j) g = std::max(g, std::fabs(y[j]));
   panel_column_current(*P, a, c1, c1 + 1, p);
-  for (int32_t i = c1 + 1; i < p; ++i) g = std::max(g, std::fabs(y[i]));
-  if (!(std::fabs(a(c1, c1)) > u * g)) return false;
   for (int32_t j = f; j < c1; ++j) a(c1, j) = y[j];
   for (int32_t i = c1 + 1; i < p; ++i) a(i, c1) = y[i];
   if (c1 > f) {
@@ -910,7 +909,6 @@ bool panel_pivot(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, Panel *P, const
   if (m > 0) detclock_charge(clk, work + uint64_t(m));
   s->kinds[f] = PIVKIND_1X1;
   ++P->r;
-  return true;
 }
 
 }  // namespace
@@ -956,14 +954,16 @@ int indefsnode_factor_full(ZLVENV *env, IndefSupernode *s, IndefSpMat *sp, doubl
     }
     if (blocked) {
       if (P.r == 0) P.f0 = f;
-      if (umax > kCancel * sp->anorm && panel_pivot(env, s, sp, &P, a, c1, u, clk)) {
+      if (umax > kCancel * sp->anorm) {
+        panel_pivot(env, s, sp, &P, a, c1, clk);
         f += 1;
         if (P.r == P.width) panel_apply(sp, &P, a);
         continue;
       }
       panel_apply(sp, &P, a);
     }
-    if (umax > kCancel * sp->anorm && stable_1x1(a, c1, f, p, u)) {
+    if (umax > kCancel * sp->anorm) {
+      // The largest diagonal is taken without a threshold test.
       kind = 0;
     } else {
       double G = 0.0;
