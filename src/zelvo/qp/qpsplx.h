@@ -39,10 +39,9 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // elapsed-time lines; extended nonzero starts the factor in extended
 // precision. Iterations: pricing over the size table's candidates, the
 // phase test, perturbations and shifts, the progress monitor, the objective
-// limits, and the resumptions after perturbations are taken back, after
-// tolerance tightenings (two, and up to ten while an optimum would fail the
-// final unscaled check) and after one reinclusion of dropped
-// variables. 0 when a status was reached (qp->solstat / kkt->solstat),
+// limits, and the resumptions after perturbations are taken back (a limit
+// stop among them), after at most two tolerance tightenings and after one
+// reinclusion of dropped variables. 0 when a status was reached (qp->solstat / kkt->solstat),
 // 1256 for a singular basis, or an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
