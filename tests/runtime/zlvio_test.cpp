@@ -521,17 +521,15 @@ TEST(StreamEncoding, CharacterPath) {
 }
 
 TEST(StreamEncoding, CharacterPathLineReader) {
-  // A line longer than the buffer keeps the character that did not fit for
-  // the next call.
+  // The reader stores at most size - 2 bytes: a character that would
+  // reach size - 1 stays for the next call.
   ZLVFILE *s = open_memory("ab\xC3\xA9z\nq", "ISO-8859-1");
   char buf[5];
   int64_t len = 0;
-  EXPECT_EQ(zlvio_gets(buf, sizeof buf, &len, s, '\n'), 0);
-  EXPECT_EQ(std::string(buf, len), "ab\xC3\x83");
-  EXPECT_EQ(zlvio_gets(buf, sizeof buf, &len, s, '\n'), 0);
-  EXPECT_EQ(std::string(buf, len), "\xC2\xA9z\n");
-  EXPECT_EQ(zlvio_gets(buf, sizeof buf, &len, s, '\n'), 0);
-  EXPECT_EQ(std::string(buf, len), "q");
+  for (const char *piece : {"ab", "\xC3\x83", "\xC2\xA9z", "\n", "q"}) {
+    EXPECT_EQ(zlvio_gets(buf, sizeof buf, &len, s, '\n'), 0);
+    EXPECT_EQ(std::string(buf, len), piece);
+  }
   EXPECT_EQ(zlvio_gets(buf, sizeof buf, &len, s, '\n'), 0);
   EXPECT_EQ(len, 0);
   close_ok(&s);
@@ -770,6 +768,7 @@ TEST(StreamOpen, ArgumentsAndSources) {
   EXPECT_EQ(open("/dev/null", 0, "no_encoding"), 1003);
   EXPECT_EQ(open("/dev/null", 5, "no_encoding"), 1003);
   EXPECT_EQ(open("/dev/null", 1, "not-an-encoding"), 1235);
+  EXPECT_EQ(open(nullptr, 1, "not-an-encoding"), 1235);  // before the source
   EXPECT_EQ(s, nullptr);
   // A FILE stream leaves the caller's FILE open; it is found by its FILE.
   FILE *tmp = tmpfile();

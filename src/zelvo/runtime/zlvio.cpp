@@ -175,8 +175,21 @@ int zlvio_open_stream(Allocator *allocator, ZLVENV *env, const char *path, const
   if (out == nullptr) return 1004;
   *out = nullptr;
   if (compression < ZLVIO_COMPRESS_NONE || compression > ZLVIO_COMPRESS_DETECT) return 1003;
+  // The converter first: an unknown encoding ends the call before anything
+  // else is looked at or allocated.
+  UConverter *conv = nullptr;
+  if (encoding == nullptr || strncmp(encoding, "no_encoding", kNoEncodingLen) != 0) {
+    if (zlvicu_open(encoding, &conv) != 0) {
+      zlvicu_close(conv);
+      return 1235;
+    }
+  }
+  const int ascii = conv != nullptr ? zlvicu_is_ascii_compatible(conv) : 0;
   if (allocator == nullptr) {
-    if (env == nullptr || envcore(env)->allocator == nullptr) return 1003;
+    if (env == nullptr || envcore(env)->allocator == nullptr) {
+      zlvicu_close(conv);
+      return 1003;
+    }
     allocator = envcore(env)->allocator;
   }
 
@@ -193,17 +206,10 @@ int zlvio_open_stream(Allocator *allocator, ZLVENV *env, const char *path, const
   } else if (path != nullptr && path[0] != 0) {
     src = SRC_PATH;
   }
-  if (src == SRC_NONE) return 1003;
-
-  // The converter first: an unknown encoding allocates nothing.
-  UConverter *conv = nullptr;
-  if (encoding == nullptr || strncmp(encoding, "no_encoding", kNoEncodingLen) != 0) {
-    if (zlvicu_open(encoding, &conv) != 0) {
-      zlvicu_close(conv);
-      return 1235;
-    }
+  if (src == SRC_NONE) {
+    zlvicu_close(conv);
+    return 1003;
   }
-  const int ascii = conv != nullptr ? zlvicu_is_ascii_compatible(conv) : 0;
 
   ZLVFILE *s = nullptr;
   int status = 0;
@@ -702,8 +708,9 @@ int zlvio_gets(char *buffer, int64_t size, int64_t *length, ZLVFILE *s, int deli
     char enc[4];
     int32_t k = 0;
     U8_APPEND_UNSAFE(enc, k, cp);
-    if (stored + k > size - 1) {
-      // No room: the character stays for the next call.
+    if (stored + k >= size - 1) {
+      // A character that would fill the buffer is not stored; it is put
+      // back for the next call rather than dropped, so no input is lost.
       unread_bytes(s, raw, nraw);
       break;
     }
