@@ -631,6 +631,7 @@ TEST(MtAbort, OrderedAbortNeedsAParentTeam) {
   EXPECT_EQ(run(2, false, [&](MtThread *m) {
               MtTeam *none = nullptr;
               EXPECT_EQ(mt_abort_teams_locked(m, &none, 1, nullptr, nullptr), MT_NO_PARENT_TEAM);
+              EXPECT_EQ(mt_abort_teams_locked(m, &none, 0, nullptr, nullptr), 0);  // nothing to do
               mt_abort_teams(m, &none, 0, nullptr, nullptr);  // count 0: nothing
             }),
             0);

@@ -838,6 +838,9 @@ int mt_team_run_nested(Allocator *a, MtThread *m, const MtTask *tasks, uint32_t 
   m->worker = saved_worker;
   saved_worker->member = m;
   mt_pool_put_worker(pool, caller_worker);
+  // Back in the parent, the caller charges its work at the parent's level
+  // again; left at the nested level, every later count of the caller would
+  // be scaled up and its deterministic time limit reached early.
   m->own->shift = saved_shift;
   mt_lock_object(m, parent);
   idle_sort_by_index(t);
@@ -977,7 +980,8 @@ int mt_team_take_idle(MtThread *m, const MtTask *tasks, uint32_t c, int ticked) 
   }
   if (tasks[0].fn != nullptr) tasks[0].fn(m, tasks[0].arg);
   // While waiting, the caller's counter must not hold up the borrowed
-  // members: it is suspended and put back afterwards.
+  // members: a borrowed member waiting for a deterministic lock behind the
+  // caller's count would wait for ever. It is suspended and put back.
   const uint64_t own_count = count_of(m->current);
   if (extra > 0 && own_count != MT_COUNT_NONE) pool_set_count(t->pool, m->current, MT_COUNT_NONE);
   for (uint32_t j = 0; j < extra; ++j) {
@@ -1073,10 +1077,10 @@ void mt_abort_teams(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyF
 
 int mt_abort_teams_locked(MtThread *m, MtTeam *const *teams, int count, MtAbortNotifyFn notify,
                           void *notify_data) {
+  if (count <= 0 || teams == nullptr) return 0;
   if (m == nullptr || m->team == nullptr) return MT_NO_PARENT_TEAM;
   MtTeam *parent = m->team->parent;
   if (parent == nullptr) return MT_NO_PARENT_TEAM;
-  if (count <= 0 || teams == nullptr) return 0;
   m->aborting = 1;
   AbortList list(count);
   for (int at = 0; at < count; at += list.run) {
@@ -1273,6 +1277,9 @@ int det_lock_wait(MtThread *m, MtTeam *t);
 int mt_lock_object(MtThread *m, MtTeam *t) {
   if (abort_test(m, t)) return MT_TEAM_ABORTED;
   const uint64_t start = count_of(m->own);
+  // A member whose counter is retired (all-ones) has no tick to wait for:
+  // the ordered scan would wrap at t + 1 and wait on every higher index
+  // for ever, so it takes the mutex as an opportunistic member does.
   if (!(t->flags & MT_TEAM_DETERMINISTIC) || start == MT_COUNT_NONE) {
     pthread_mutex_lock(&t->team_mutex);
   } else {
