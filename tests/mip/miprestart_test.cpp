@@ -547,6 +547,88 @@ namespace {
 // Implications between columns carry over a represolve when they still
 // tighten the target's bound there: the trigger and the target named by
 // the new problem's columns of the same user columns.
+// The repeated presolve itself carries r's cliques of the probing kinds and
+// its implications to the new presolved problem's search state: a member
+// fixed at 0 leaves its clique, one fixed at 1 discards it, a row clique
+// stays behind (rows give it again); an implication goes with both columns
+// and a bound tighter than the target's.
+TEST(MipRestart, RepresolveItselfCarriesCliquesAndImplications) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &t));
+  ZLVENV *env = t.env;
+  ZLVLP *r = t.r;
+  LpData *d = r->lpdata;
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  std::vector<double> xs;
+  ASSERT_NO_FATAL_FAILURE(optimum_of(t.handle, r, &xs));
+  std::vector<int32_t> zero, one;
+  int32_t c = -1;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (d->ctype[j] == 'B') (xs[size_t(j)] > 0.5 ? one : zero).push_back(j);
+    if (d->ctype[j] != 'B' && c < 0 && d->ub[j] - d->lb[j] >= 2 && d->ub[j] < 1e10 && d->lb[j] > -1e10) c = j;
+  }
+  ASSERT_GE(zero.size(), 6u);
+  ASSERT_GE(one.size(), 2u);
+  ASSERT_GE(c, 0);
+  // r's bounds fix one binary at 0 and one at 1 (as a search's bounds would
+  // at a restart); the second presolve removes both.
+  const int32_t at0 = zero[0], at1 = one[0];
+  d->lb[at0] = d->ub[at0] = 0;
+  d->lb[at1] = d->ub[at1] = 1;
+  auto *table = static_cast<CliqueTable *>(t.ws->cliques);
+  ASSERT_EQ(mipcliq_table_create(env, &table, d->cols, 0, nullptr), 0);
+  t.ws->cliques = table;
+  const int32_t kept[3] = {at0 + 1, ~zero[1], zero[2] + 1};     // loses at0
+  const int32_t dropped[3] = {at1 + 1, zero[3] + 1, zero[4] + 1};  // a member fixed at 1
+  const int32_t row[2] = {zero[1] + 1, zero[5] + 1};            // a row's kind
+  ASSERT_EQ(mipcliq_add_clique(env, table, 3, kept, MIPCLIQ_PAIR, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, table, 3, dropped, MIPCLIQ_GROWN, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, table, 2, row, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  ImplicationTable *impl = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &impl, d->rows, d->cols), 0);
+  mipsoln_replace_impltable(env, t.ws, impl);
+  const double mid = 0.5 * (d->lb[c] + d->ub[c]);
+  const int32_t b = zero[1];
+  ASSERT_EQ(mipimpl_add(env, impl, t.ws->glb, t.ws->gub, b, c, mid, d->ctype[c], 'U', 1, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, impl, t.ws->glb, t.ws->gub, b, c, d->ub[c] - 1e-7, d->ctype[c], 'U', 0, 0), 0);
+  // r's columns in the user problem's, before the second presolve.
+  const PresolveState *P0 = t.lp->presolve;
+  std::vector<int32_t> user_of(size_t(d->cols), -1);
+  for (int32_t j = 0; j < P0->ncols; ++j)
+    if (P0->col_code[j] >= 0 && P0->col_code[j] < d->cols) user_of[size_t(P0->col_code[j])] = j;
+  const int32_t u_kept1 = user_of[size_t(zero[1])], u_kept2 = user_of[size_t(zero[2])];
+  const int32_t u_c = user_of[size_t(c)];
+  ASSERT_EQ(preadv_represolve_mip(env, t.lp, r, nullptr), 0);
+  const PresolveState *P = t.lp->presolve;
+  ZLVLP *rp = P->presolved;
+  ASSERT_NE(rp, nullptr);
+  ASSERT_NE(rp, r);
+  const int32_t k1 = P->col_code[u_kept1], k2 = P->col_code[u_kept2], kc = P->col_code[u_c];
+  ASSERT_GE(k1, 0);
+  ASSERT_GE(k2, 0);
+  ASSERT_GE(kc, 0);
+  const MipSearchState *ns = rp->mipdata != nullptr ? rp->mipdata->search : nullptr;
+  ASSERT_NE(ns, nullptr);
+  const auto *nt = mipcliq_resolve(static_cast<const CliqueTable *>(ns->cliques));
+  ASSERT_NE(nt, nullptr);
+  ASSERT_EQ(nt->count, 1);
+  EXPECT_EQ(mipcliq_view_kind(nt, 0), MIPCLIQ_PAIR);
+  ASSERT_EQ(mipcliq_view_length(nt, 0), 2);
+  const int32_t *lits = mipcliq_view_literals(nt, 0);
+  EXPECT_EQ(std::set<int32_t>(lits, lits + 2), (std::set<int32_t>{~k1, k2 + 1}));
+  const auto *nimpl = static_cast<const ImplicationTable *>(ns->slots[MIPSLOT_IMPLICATIONS].data);
+  ASSERT_NE(nimpl, nullptr);
+  ASSERT_EQ(mipimpl_count(nimpl), 1);
+  int32_t trig = -1, tval = -1, targ = -1, src = -1;
+  char sense = 0;
+  double bound = 0;
+  mipimpl_get_entry(nimpl, 0, &trig, &tval, &targ, &sense, &bound, &src);
+  EXPECT_EQ(trig, k1);
+  EXPECT_EQ(targ, kc);
+  EXPECT_EQ(tval, 1);
+  EXPECT_EQ(sense, 'U');
+}
+
 TEST(MipRestart, ImplicationsCarryOverTheRepresolve) {
   Restart rs;
   ASSERT_NO_FATAL_FAILURE(presolve_model("bell5", &rs));

@@ -10,6 +10,7 @@
 #include "mip/miplib3_check.h"
 #include "support/support.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
@@ -75,6 +76,10 @@ TEST_F(RootSetup, Miplib3ModelsKeepTheirOptima) {
     ZLVLP *red = run_setup();
     ASSERT_NE(red, nullptr);
     EXPECT_LE(ZLVgetnumcols(env, red), n);
+    // The rounds built the search's implications on the presolved problem
+    // (carried over a restart to the newest one).
+    const MipSearchState *s = red->mipdata != nullptr ? red->mipdata->search : nullptr;
+    EXPECT_TRUE(s != nullptr && s->slots[MIPSLOT_IMPLICATIONS].data != nullptr);
     const double optimum = zelvo_test::known_optimum("miplib3", name);
     EXPECT_NEAR(solve_through(red), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
   }

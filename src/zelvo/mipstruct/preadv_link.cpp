@@ -11,6 +11,8 @@
 #include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/mipstruct/preadv_carry.h"
+#include "zelvo/mipstruct/preadv_setup.h"
 #include "zelvo/presolve/preadv_link.h"
 
 namespace {
@@ -55,6 +57,10 @@ const PreadvLink kLink = {
     mipvargcd_to_presolve,
     mipautom_free_symmetry,
     mippreso_lazyrestrict,
+    preadv_carry_collect,
+    preadv_carry_install,
+    preadv_carry_free,
+    preadv_setup_round,
 };
 
 }  // namespace

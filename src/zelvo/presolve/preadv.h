@@ -84,8 +84,11 @@ bool preadv_shrinks_by(int32_t a, int32_t b, double x);
 // ---- Set-up loop of a presolved MIP ------------------------------------------------
 // Presolves lp when it holds no presolve state (caller as the MIP presolve
 // takes it), then, on its presolved problem M: type-1 sets of binaries
-// become rows, M gets MIP data and a prepared search state, M and lp lose
-// their scaling, the best solution of M's search joins lp's store (mode 1
+// become rows, M gets MIP data and a prepared search state, the round's
+// structure steps run on it (implied integers, propagation data,
+// implications, cliques, the heuristics before the root relaxation in the
+// first round, probing, symmetry, independent components; M and lp lose
+// their scaling), the best solution of M's search joins lp's store (mode 1
 // also drops the search's cut pools and lists), and M is presolved again
 // when restarts are allowed; with a growing fraction (fraction, then plus
 // step each round) this repeats while a represolve removes more than that
@@ -100,8 +103,9 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
 // q's, so that q keeps one state whose maps lead to the newest presolved
 // problem. fraction (may be null) goes to the MIP presolve. The cuts and
 // conflicts of r's search are crushed onto the new presolved problem and
-// go to its search state (single conflicts tighten its bounds); cliques,
-// implications and the rest of r's search data go with r. 0, 1002, 1023,
+// go to its search state (single conflicts tighten its bounds), and so do
+// its cliques of the probing kinds and its implications (rules with
+// preadv_carry_collect); the rest of r's search data goes with r. 0, 1002, 1023,
 // 3003, 9013, 1001, 1117 (a conflict presolve left empty) or the
 // presolve's status; on failure q's first presolve stays as it was.
 int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);

@@ -14,6 +14,7 @@ struct ConflictPool;
 struct CutList;
 struct GeneratorList;
 struct MipSearchState;
+struct PreadvCarried;
 struct VarLattice;
 
 struct PreadvLink {
@@ -53,6 +54,17 @@ struct PreadvLink {
   // Switches off the presolve reductions that lazy constraints and
   // callbacks forbid (the caller restores both parameters).
   void (*mippreso_lazyrestrict)(ZLVENV *env, ZLVLP *lp, int reduce, int prereform);
+
+  // Cliques and implications carried through a repeated presolve.
+  int (*preadv_carry_collect)(ZLVENV *env, const ZLVLP *r, const ZLVLP *rp, const MipSearchState *ws,
+                              const int32_t *crush, PreadvCarried **out);
+  int (*preadv_carry_install)(ZLVENV *env, ZLVLP *rp, PreadvCarried **carried);
+  void (*preadv_carry_free)(PreadvCarried **carried);
+
+  // The structure steps of one round of the set-up loop on q's presolved
+  // problem M (preadv_setup_round of the MIP code).
+  int (*preadv_setup_round)(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round,
+                            int32_t g, int32_t c, int *restart);
 };
 
 // Set by preadv_register_links; null until then.

@@ -509,12 +509,21 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
     const uint64_t budget = b >= 1.8e19 ? UINT64_MAX : uint64_t(b);
     s = preadv_link->mipcpool_carry_crush(env, r, ws, budget, &cuts, &global_cuts);
   }
+  // Cliques and implications of r's search, in r''s columns through r's
+  // crush map.
+  PreadvCarried *carried = nullptr;
+  if (s == 0 && rp != nullptr && ws != nullptr) {
+    const int32_t *crush = nullptr;
+    s = preadv_crush_map(env, r, &crush);
+    if (s == 0) s = preadv_link->preadv_carry_collect(env, r, rp, ws, crush, &carried);
+  }
   if (s == 0 && rp != nullptr && ws != nullptr)
     s = preadv_link->mipconflict_transfer(env, r, rp, preadv_link->preadv_search_conflicts(ws), &conflicts);
   auto drop_carried = [&]() {
     preadv_link->mipcpool_freecutlist(env, &cuts);
     preadv_link->mipcpool_freecutlist(env, &global_cuts);
     preadv_link->mipconflict_pool_free(env, &conflicts);
+    preadv_link->preadv_carry_free(&carried);
   };
   if (s != 0) {
     drop_carried();
@@ -525,6 +534,8 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   // Not composed (a state the composition refuses, 9013, or no memory for
   // its maps): q's first presolve stays as it was.
   if (s != 0 && q->presolve->presolved == r) drop_inner();
+  if (s == 0 && rp != nullptr && q->presolve->presolved == rp && carried != nullptr)
+    s = preadv_link->preadv_carry_install(env, rp, &carried);
   if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
       (cuts != nullptr || global_cuts != nullptr || conflicts != nullptr)) {
     // The carried rows and clauses go to the new problem's search state.

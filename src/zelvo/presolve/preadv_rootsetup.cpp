@@ -1,13 +1,13 @@
 // The set-up loop of a presolved MIP: the problem is presolved when it is
 // not yet, type-1 sets of binaries become rows, the presolved problem gets
-// its MIP data and a prepared search state, solutions its search holds go
-// back to the problem, and the presolved problem is presolved again for as
-// long as that removes a growing fraction of its columns.
+// its MIP data, a prepared search state and the search's structure tables,
+// solutions its search holds go back to the problem, and the presolved
+// problem is presolved again for as long as that removes a growing
+// fraction of its columns.
 #include <cstdint>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
-#include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preadv_link.h"
@@ -50,9 +50,9 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     // A linearised quadratic objective keeps the records that tie its
     // product columns to their factors: such a problem is searched as it is.
     if (M == nullptr || (ouris_is_qp(M) && preind_link->mipqload_has_data(M))) break;
-    const bool restart = (mask3 & 0x20) == 0 && zlvparams_int_or(env, 2092, 0) != -1 &&
-                         zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2057, 0) == 0 &&
-                         preutil_dual_reductions_allowed(env) && M->linearisation == nullptr;
+    int restart = (mask3 & 0x20) == 0 && zlvparams_int_or(env, 2092, 0) != -1 &&
+                  zlvparams_int_or(env, 2113, 0) == 0 && zlvparams_int_or(env, 2057, 0) == 0 &&
+                  preutil_dual_reductions_allowed(env) && M->linearisation == nullptr;
     const int c = preadv_mip_character(M, forced, clock);
     if (round == 0) g = presolved_here || c < 0 ? 1 : 0;
     st = preadv_binary_sos1_rows(env, lp, M, nullptr);
@@ -61,11 +61,10 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
       st = preadv_link->mipsoln_setupsearch(env, M, 0, 1, nullptr);
     MipSearchState *state = st == 0 ? preadv_link->preadv_search_of(M) : nullptr;
     if (st == 0) st = preadv_link->mipsoln_preparesearch(env, M, state);
-    // The structure tables of the search (implied integers, implications,
-    // cliques, probing, symmetry, components) are built by the search's
-    // root phase on the problem this loop leaves; the loop builds none.
-    if (st == 0) st = load_unscale(env, M);
-    if (st == 0) st = load_unscale(env, lp);
+    // The structure steps of the round: implied integers, propagation,
+    // implications, cliques, the heuristics before the root relaxation,
+    // probing, symmetry, the scaling removed and independent components.
+    if (st == 0) st = preadv_link->preadv_setup_round(env, lp, M, masks, round, g, c, &restart);
     // The search's best solution, postsolved, joins the problem's store.
     if (st == 0 && preadv_link->preadv_search_has_solution(state)) {
       st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);

@@ -1,0 +1,23 @@
+// The structure steps of the set-up loop of a presolved MIP.
+#pragma once
+#include <cstdint>
+
+#include "zelvo.h"
+
+// One round of the set-up loop's steps on q's presolved problem M, whose
+// MIP data and search state are prepared: implied integers (unless hidden
+// parameter 2100 is negative or bit 57 of masks[0]), the integer counts,
+// the worker context and the propagation data; the implication table with
+// implications from rows (bit 59) and indicators (bit 60); the clique
+// table, with its fixed members removed when bit 61 of hidden parameter
+// 2189 is set and else cliques from rows (bit 61 of masks[0]); in round 0
+// the heuristics before the root relaxation; with g > 0 and c >= 0
+// probing and cover probing (masks[1] bits 0x1, 0x2); the clique table
+// against the fixings (0x4) and the implication table's clean-up;
+// symmetry detection and, with generators, its fixing (0x10); the scaling
+// of M and q removed; with *restart set and g > 0 the problem-type switch
+// when legacy callbacks are set and independent components (0x20), which,
+// when found with hidden parameter 2092 below 3, clear *restart. 0, 1004
+// without a search state, or the first failing step's status.
+int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round, int32_t g,
+                       int32_t c, int *restart);
