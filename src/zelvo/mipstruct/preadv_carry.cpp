@@ -118,7 +118,6 @@ int preadv_carry_install(ZLVENV *env, ZLVLP *rp, PreadvCarried **carried) {
       s = mipcliq_table_create(env, &table, d->cols, 0, nullptr);
       st->cliques = table;
     }
-    table = mipcliq_resolve(table);
     size_t at = 0;
     for (size_t k = 0; s == 0 && k < c->sizes.size(); ++k) {
       s = mipcliq_add_clique(env, table, c->sizes[k], c->literals.data() + at, c->kinds[k], nullptr, nullptr);

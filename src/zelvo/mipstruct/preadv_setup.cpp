@@ -100,12 +100,13 @@ int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2],
     TimerRecord timer;
     zeit_timer_zero(&timer);
     zeit_timer_start(env, &timer);
-    s = mipheur_link->beforelpheur_entry(env, q, M, &timer, 1, nullptr, nullptr, nullptr);
+    s = mipheur_link->beforelpheur_entry(env, q, M, &timer, 0, nullptr, nullptr, nullptr);
     if (s != 0) return s;
   }
   MipWorkerContext *w = M->mipdata->worker;
   auto *table = static_cast<CliqueTable *>(st->cliques);
-  if (g > 0 && c >= 0) {
+  // Probing switched off by its level (negative) runs neither kind.
+  if (g > 0 && c >= 0 && st->probe_level >= 0) {
     TimerRecord watch;
     zeit_timer_zero(&watch);
     if (!bit(mask3, 0)) s = mipprobe_run(env, M, st, w, nullptr, st->probe_level, 0, 1, &watch, nullptr);
