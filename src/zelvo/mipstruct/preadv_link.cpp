@@ -61,6 +61,7 @@ const PreadvLink kLink = {
     preadv_carry_install,
     preadv_carry_free,
     preadv_setup_round,
+    preadv_setup_carry_incumbents,
 };
 
 }  // namespace

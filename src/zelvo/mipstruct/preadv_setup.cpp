@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/mipext/mipivar_impl.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -29,6 +30,8 @@
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -139,5 +142,51 @@ int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2],
     if (s == 0) s = mipcomp_solve_components(env, M, st, M->mipdata, nullptr, nullptr, level, 0, nullptr);
     if (s == 0 && found && level < 3) *restart = 0;
   }
+  return s;
+}
+
+namespace {
+
+// One stored solution of M, mapped to q, checked there and offered to q's
+// store.
+int offer_to_original(ZLVENV *env, ZLVLP *q, ZLVLP *M, MipSolution *c) {
+  int s = mipincum_solution_check(env, c, M, q);
+  const double *x = s == 0 ? mipincum_solution_get_x(c) : nullptr;
+  if (s != 0 || x == nullptr) return s;
+  int feasible = 1;
+  s = mip_checksolution(env, q, q->lpdata->ctype, x, &feasible);
+  if (s != 0 || !feasible) return s;
+  if (ouris_is_qp(q) || ouris_is_qcp(q))
+    mipincum_solution_set_objective(c, double(q->lpdata->objsen) * preutil_objective_value(q, x, detmt_env_clock(env)));
+  MipSearchState *ts = q->mipdata->search;
+  int accepted = 0;
+  return mipincum_offer_solution(ts->incumbent, env, q, static_cast<SolutionPool *>(ts->pool), c, 0, 0, &accepted);
+}
+
+}  // namespace
+
+int preadv_setup_carry_incumbents(ZLVENV *env, ZLVLP *q, ZLVLP *M) {
+  MipSearchState *ms = M->mipdata != nullptr ? M->mipdata->search : nullptr;
+  MipIncumbentStore *src = ms != nullptr ? ms->incumbent : nullptr;
+  if (src == nullptr) return 0;
+  const int32_t k = mipincum_get_history_fill(src);
+  const bool current = mipincum_get_sol_valid(src) != 0;
+  if (k <= 0 && !current) return 0;
+  int s = q->mipdata == nullptr ? mip_resetmipdata(env, q) : 0;
+  if (s == 0 && q->mipdata->search == nullptr) s = mipsoln_setupsearch(env, q, 0, 1, nullptr);
+  if (s == 0 && q->mipdata->search->incumbent == nullptr) s = 1009;
+  for (int32_t i = k - 1; s == 0 && i >= 0; --i) {
+    MipSolution *c = nullptr;
+    s = mipincum_copy_solution(env, src, i, &c);
+    if (s == 0) s = offer_to_original(env, q, M, c);
+    mipincum_solution_free(env, &c);
+  }
+  if (s == 0 && current) {
+    MipSolution *c = nullptr;
+    s = mipincum_copy_solution_ext(env, src, 0, &c);
+    if (s == 0) s = offer_to_original(env, q, M, c);
+    mipincum_solution_free(env, &c);
+  }
+  if (s == 0) s = solpool_reset(env, q, 0);
   return s;
 }

@@ -21,3 +21,10 @@
 // without a search state, or the first failing step's status.
 int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round, int32_t g,
                        int32_t c, int *restart);
+
+// The solutions of M's incumbent store, newest first and then the current
+// one, mapped to q, checked on q's rows, column types, sets and indicators
+// and offered to q's store (its MIP data and search state set up when
+// missing); the objective is recomputed for a quadratic q. Then q's
+// solution pool is emptied. 0 or the first failing step's status.
+int preadv_setup_carry_incumbents(ZLVENV *env, ZLVLP *q, ZLVLP *M);

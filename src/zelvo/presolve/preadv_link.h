@@ -65,6 +65,9 @@ struct PreadvLink {
   // problem M (preadv_setup_round of the MIP code).
   int (*preadv_setup_round)(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round,
                             int32_t g, int32_t c, int *restart);
+  // The incumbents of M's search offered to q's store, then q's solution
+  // pool emptied (preadv_setup_carry_incumbents of the MIP code).
+  int (*preadv_setup_carry_incumbents)(ZLVENV *env, ZLVLP *q, ZLVLP *M);
 };
 
 // Set by preadv_register_links; null until then.

@@ -65,11 +65,8 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     // implications, cliques, the heuristics before the root relaxation,
     // probing, symmetry, the scaling removed and independent components.
     if (st == 0) st = preadv_link->preadv_setup_round(env, lp, M, masks, round, g, c, &restart);
-    // The search's best solution, postsolved, joins the problem's store.
-    if (st == 0 && preadv_link->preadv_search_has_solution(state)) {
-      st = unpreslv_postsolve(env, lp, UNPRESLV_MIP);
-      if (st == 1217) st = 0;
-    }
+    // The solutions of the search, checked on the problem, join its store.
+    if (st == 0) st = preadv_link->preadv_setup_carry_incumbents(env, lp, M);
     // The search state's cut pools and cut lists, dropped before a restart
     // whose presolve would otherwise carry them.
     if (st == 0 && mode == 1) preadv_link->preadv_free_cut_stores(env, state);
