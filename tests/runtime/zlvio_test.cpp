@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlviodevice.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -660,6 +662,89 @@ TEST(StreamEncoding, WriteReal) {
 }
 
 // Compressed output through a device is complete only after the close.
+// An allocator that keeps 16 marked bytes behind every block and tells,
+// at its release, whether something was written past the block's end.
+struct FenceAllocator {
+  Allocator head{};
+  int overruns = 0;
+  static constexpr size_t kFence = 16;
+  static FenceAllocator *of(Allocator *a) { return reinterpret_cast<FenceAllocator *>(a); }
+  static void *alloc(Allocator *a, size_t n) {
+    auto *p = static_cast<unsigned char *>(std::malloc(16 + n + kFence));
+    if (p == nullptr) return nullptr;
+    std::memcpy(p, &n, sizeof n);
+    std::memset(p + 16 + n, 0xA5, kFence);
+    (void)a;
+    return p + 16;
+  }
+  static void *calloc_fn(Allocator *a, size_t k, size_t n) {
+    void *p = alloc(a, k * n);
+    if (p != nullptr) std::memset(p, 0, k * n);
+    return p;
+  }
+  static void free_fn(Allocator *a, void *ptr) {
+    if (ptr == nullptr) return;
+    auto *p = static_cast<unsigned char *>(ptr) - 16;
+    size_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    for (size_t i = 0; i < kFence; ++i)
+      if (p[16 + n + i] != 0xA5) {
+        ++of(a)->overruns;
+        break;
+      }
+    std::free(p);
+  }
+  static void *realloc_fn(Allocator *a, void *ptr, size_t n) {
+    void *q = alloc(a, n);
+    if (q != nullptr && ptr != nullptr) {
+      size_t old = 0;
+      std::memcpy(&old, static_cast<unsigned char *>(ptr) - 16, sizeof old);
+      std::memcpy(q, ptr, old < n ? old : n);
+      free_fn(a, ptr);
+    }
+    return q;
+  }
+  FenceAllocator() {
+    head.self = &head;
+    head.malloc = alloc;
+    head.calloc = calloc_fn;
+    head.memalign = nullptr;
+    head.realloc = realloc_fn;
+    head.free = free_fn;
+  }
+};
+
+// Compressed device streams of staging sizes that are no multiple of 16
+// keep their output area inside their record.
+TEST(StreamDevice, StagingSizesStayInsideTheRecord) {
+  int status = -1;
+  ZLVENV *env = env_openzelvo(&status);
+  ASSERT_NE(env, nullptr);
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += std::to_string(i * 7919 % 10007) + " ";
+  for (int size : {1, 37, 100, 4095}) {
+    ASSERT_EQ(zlvparams_set_int(env, 1141, size), 0);
+    ASSERT_EQ(zlvparams_set_int(env, 1142, size), 0);
+    for (int comp : {ZLVIO_COMPRESS_GZIP, ZLVIO_COMPRESS_BZIP2}) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(comp));
+      FenceAllocator fence;
+      ZLVIODEV *dev = nullptr;
+      ASSERT_EQ(zlviodevice_open_memory(nullptr, 0, ZLVIODEV_MODE_WRITE, &dev), 0);
+      ZLVFILE *s = nullptr;
+      ASSERT_EQ(zlvio_open_stream(&fence.head, env, nullptr, nullptr, nullptr, nullptr, dev, "w", nullptr, 0,
+                                  nullptr, "no_encoding", comp, &s),
+                0);
+      EXPECT_EQ(zlvio_puts(&fence.head, text.c_str(), s), 0);
+      EXPECT_EQ(zlvio_close_stream(&fence.head, 0, &s), 0);
+      EXPECT_EQ(fence.overruns, 0);
+      std::string got(static_cast<const char *>(zlviodevice_memory_data(dev)), zlviodevice_memory_length(dev));
+      EXPECT_EQ(comp == ZLVIO_COMPRESS_GZIP ? gunzip_bytes(got) : bunzip_bytes(got), text);
+      zlviodevice_close(&dev);
+    }
+  }
+  env_close(&env);
+}
+
 TEST(StreamDevice, CompressedDeviceOutput) {
   int status = -1;
   ZLVENV *env = env_openzelvo(&status);
