@@ -120,8 +120,8 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   s->lscalar[QUERY_CNT_SIFT_PHASE1] = pass.sift_counters[1];
   lp->solstat = 0;
   dopivot_reset(env, lp);
-  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
-  if (st == 0) st = lu_ensure_factor(env, lp);
+  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
+  st = lu_ensure_factor(env, lp);
   if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
     st = lu_switch_to_extended(env, lp);
   if (st == 0) st = primopt_setup_cleanup(env, lp, pricing);
