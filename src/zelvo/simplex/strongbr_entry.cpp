@@ -260,9 +260,9 @@ int strong_run_parallel(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_
   env->det->current = own;
   if (st == 0) {
     int64_t total = 0;
+    // The status of the highest-numbered failing task.
     for (int32_t i = 0; i < threads; ++i) {
-      // Running out of memory wins over a worker's stop by a limit.
-      if (tasks[i].status != 0 && st != kOutOfMemory) st = tasks[i].status;
+      if (tasks[i].status != 0) st = tasks[i].status;
       total += tasks[i].iterations;
     }
     if (req.iteration_total != nullptr) *req.iteration_total = total;
