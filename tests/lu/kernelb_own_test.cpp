@@ -432,9 +432,10 @@ TEST(KernelBOwn, WideModeFindsTheRankOfTheMaskedRows) {
 
 // On israel, a point moved off its bounds without a feasibility check is
 // far from feasible on the basis kernel B chooses, so the primal superbasis
-// builder falls back to the slack basis: that basis still gets superbasic
-// columns and reproduces the point.
-TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
+// builder falls back to the slack basis; no threshold there beats the first
+// search's best, so every column goes to a bound: the slack basis without
+// superbasic columns.
+TEST(KernelBOwn, PrimalSuperbasisFallbackWithoutGainTakesTheSlackBasis) {
   int st = 0;
   ZLVENV *env = ZLVopenZELVO(&st);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
@@ -478,18 +479,12 @@ TEST(KernelBOwn, PrimalSuperbasisFallbackKeepsThePoint) {
   }
   const SolutionRecord *s = lp->solution;
   const int32_t *stat = solution_colstat(lp->solution);
-  EXPECT_GT(s->plist.count, 0);
-  std::vector<double> y(size_t(n), 0.0);
-  for (int32_t j = 0; j < n; ++j) {
-    if (stat[j] == 0) y[size_t(j)] = d->lb[j];
-    if (stat[j] == 2) y[size_t(j)] = d->ub[j];
+  const int32_t *head = solution_head(lp->solution);
+  EXPECT_EQ(s->plist.count, 0);
+  for (int32_t i = 0; i < m; ++i) {
+    EXPECT_GE(head[i], d->wcols) << "position " << i;
+    EXPECT_EQ(stat[head[i]], 1) << "position " << i;
   }
-  for (int32_t k = 0; k < s->plist.count; ++k)
-    if (s->plist.index[k] < n) y[size_t(s->plist.index[k])] = s->plist.value[k];
-  double worst = 0.0;
-  for (int32_t j = 0; j < n; ++j)
-    if (stat[j] != 1) worst = std::max(worst, std::fabs(y[size_t(j)] - x[size_t(j)]));
-  EXPECT_LT(worst, 1e-4);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

@@ -424,13 +424,11 @@ int primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, Supe
   if (st != 0) return st;
   if (best > 1.0 && best > 1e6 * R) {
     // The candidate basis leaves the point far from feasible: superbasics
-    // are chosen for the slack basis instead. Its search starts afresh: a
-    // best value of the given-up basis would keep every classification of
-    // the slack basis from counting and leave it with no superbasic column,
-    // the point lost.
+    // are chosen for the slack basis instead. The first search's best
+    // stays; only a classification that beats it is remembered, else the
+    // final classification takes no threshold (every column to a bound).
     st = build_slack_basis_factored(env, lp, stat, head);
     if (st != 0) return st;
-    best = 1e75;
     remembered = 1e75;
     st = primal_search(env, lp, T, T0, R, V, &best, &remembered, &improved_last);
     if (st != 0) return st;
