@@ -332,7 +332,8 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
     primopt_column_range(lp, j, dir, &range);
     ftran_spike(env, lp, j, alpha, &col);
     // Independence of the earlier pushes: no entry in a position that
-    // changed its column.
+    // changed its column, an artificial one included (its forward solve
+    // under the batch-start factor no longer holds either).
     bool touched = false;
     for (int32_t k = 0; k < alpha->nnz && !touched; ++k) {
       const int32_t p = alpha->indices[k];

@@ -111,8 +111,8 @@ int retry_entry(ZLVENV *env, ZLVLP *lp, int32_t j, const Target &t) {
   double step = 0.0;
   const int st = pivot_one(env, lp, j, t, 1e-8, -1e75, &step);
   if (st != 9003) return st;
-  // A free column stays free at zero; any other goes to the bound of its
-  // direction.
+  // A free column stays free at zero (status 0 would put it at its
+  // infinite lower bound); any other goes to the bound of its direction.
   Target bound = t;
   if (t.stat != 3) bound.stat = t.dir == 'D' ? 0 : 2;
   return to_bound(env, lp, j, bound);
@@ -200,7 +200,6 @@ int sbclean_primal(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double floor) {
       }
       if (r != 0) st = r;
       if (st == 0) sbclean_log_success(env, lp, timer, &log, w->phase == 1);
-      if (st == 0 && w->phase == 1) poptutil_set_phase(w->phase_tol, lp, 1, clock);
     }
   }
   // Nothing removed: the most promising entry once more, in the direction
