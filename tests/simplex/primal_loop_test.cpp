@@ -10,7 +10,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "factor_count.h"
 #include "support/support.h"
 #include "sxfixture.h"
 #include "zelvo/lu/faclink.h"
@@ -667,6 +669,52 @@ TEST(PrimalDriverStart, RandomStateAndHiddenParametersRestored) {
     EXPECT_EQ(v, c.p1137);
     EXPECT_EQ(zlvparams_get_int(t.env, 1017, &v), 0);
     EXPECT_EQ(v, c.p1017);
+    poptutil_free_work(t.env, t.lp);
+  }
+}
+
+namespace {
+
+// Hidden parameter 1137 at each factorisation of a run.
+std::vector<int32_t> g_seen1137;
+ZLVENV *g_watched = nullptr;
+
+void record_1137(zlvenv *env) {
+  if (env != g_watched) return;
+  int32_t v = 99;
+  zlvparams_get_int(env, 1137, &v);
+  g_seen1137.push_back(v);
+}
+
+}  // namespace
+
+// The start basis from a stored basis is factorised with 1137 at 1 when the
+// caller left it at 0 (the factorisation polls for termination); every
+// later factorisation of the run sees -1. A value the caller set stays.
+TEST(PrimalDriverStart, StartBasisFactorisationPollsTermination) {
+  for (int32_t entry : {0, -1, 1}) {
+    SCOPED_TRACE(entry);
+    sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+    ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(zlvparams_set_int(t.env, 1137, entry), 0);
+    const int cstat[] = {0, 0}, rstat[] = {1, 1, 1};
+    ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+    g_seen1137.clear();
+    g_watched = t.env;
+    zelvo_test::factorisation_observer = record_1137;
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    const int st = primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 0);
+    zelvo_test::factorisation_observer = nullptr;
+    g_watched = nullptr;
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(t.lp->solstat, 1);
+    ASSERT_GE(g_seen1137.size(), 2u);
+    EXPECT_EQ(g_seen1137.front(), entry == 0 ? 1 : entry);
+    for (size_t k = 1; k < g_seen1137.size(); ++k) EXPECT_EQ(g_seen1137[k], entry == 0 ? -1 : entry) << k;
+    int32_t v = 99;
+    EXPECT_EQ(zlvparams_get_int(t.env, 1137, &v), 0);
+    EXPECT_EQ(v, entry);
     poptutil_free_work(t.env, t.lp);
   }
 }

@@ -38,8 +38,11 @@ std::atomic<long> g_factorisations{0};
 #define ZLV_TEST_FACTORIZE "_Z16factor_factorizeP6zlvenvP5zlvlpPdiS3_d"
 int real_factorize(ZLVENV *, ZLVLP *, double *, int32_t, double *, double) asm("__real_" ZLV_TEST_FACTORIZE);
 int wrap_factorize(ZLVENV *, ZLVLP *, double *, int32_t, double *, double) asm("__wrap_" ZLV_TEST_FACTORIZE);
+void (*zelvo_test::factorisation_observer)(zlvenv *env) = nullptr;
+
 int wrap_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair, double *ratio, double tol) {
   g_factorisations.fetch_add(1, std::memory_order_relaxed);
+  if (zelvo_test::factorisation_observer != nullptr) zelvo_test::factorisation_observer(env);
   return real_factorize(env, lp, markowitz, repair, ratio, tol);
 }
 

@@ -90,6 +90,7 @@ struct Pass {
   int64_t limit = 0, extended_limit = 0;
   double objective = 0;
   int64_t first_finish = -1;  // tolerance bookkeeping of the pass
+  int32_t entry_1137 = 0;     // hidden parameter 1137 at the call's entry
 };
 
 // Start of a pass: records, bounds, start basis, pricing, factor, phase.
@@ -121,6 +122,9 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   lp->solstat = 0;
   dopivot_reset(env, lp);
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
+  // From here on (crossover, refactorisations, iterations) the
+  // factorisation does not poll for termination.
+  if (env != nullptr && pass.entry_1137 == 0) zlvparams_set_int(env, 1137, -1);
   st = lu_ensure_factor(env, lp);
   if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
     st = lu_switch_to_extended(env, lp);
@@ -924,10 +928,11 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       }
     }
   }
-  // The start of each pass factorizes and may run the crossover, which
-  // must not poll for termination inside the factorization: 1137 goes to
-  // -1 for the whole call when it was 0.
-  if (env != nullptr && restore.p1137 == 0) zlvparams_set_int(env, 1137, -1);
+  // The start basis of the first pass is built with the factorisation
+  // polling for termination (1137 = 1 when it was 0); each pass turns it
+  // to -1 once the start basis is in.
+  pass.entry_1137 = restore.p1137;
+  if (env != nullptr && restore.p1137 == 0) zlvparams_set_int(env, 1137, 1);
   // Disabled rows are hidden from the run and given back at its end.
   const bool disabled = disable_is_active(lp) != 0;
   if (disabled) {
