@@ -15,6 +15,7 @@
 #include "zelvo/simplex/ratio_primal.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/util.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/perturb.h"
@@ -142,6 +143,30 @@ TEST(PrimalPerturb, StartWidensBasicBoundsAndRemovalRestores) {
   EXPECT_EQ(t.out, "Removing shift (2).\n");
   EXPECT_EQ(t.ps()->shifting, 0);
   t.lp->solstat = 0;
+}
+
+// The draws of a start go by column index, whatever the basis positions:
+// column 0's lower and upper bound, then column 1's.
+TEST(PrimalPerturb, StartDrawsByColumnIndex) {
+  PerturbLp t;
+  t.basic(0, 1, 1.0, 0, 10);
+  t.basic(1, 0, 1.0, 0, 10);
+  solution_colstat(t.lp->solution)[2] = 0;
+  solution_colstat(t.lp->solution)[3] = 0;
+  uint64_t seed = 0;
+  util_rand_get_seed(t.env, &seed);
+  double u[4];
+  for (double &v : u) v = util_rand_uniform(t.env);
+  util_rand_set_seed(t.env, seed);
+  ASSERT_EQ(perturb_start_primal(t.ps(), t.env, t.lp), 0);
+  const PrimalSimplexWork *w = t.lp->primal;
+  const double size = t.ps()->size;
+  EXPECT_EQ(w->lower[0], 0.0 - u[0] * size);
+  EXPECT_EQ(w->upper[0], 10.0 + u[1] * size);
+  EXPECT_EQ(w->lower[1], 0.0 - u[2] * size);
+  EXPECT_EQ(w->upper[1], 10.0 + u[3] * size);
+  EXPECT_EQ(w->rhs[0], 4.0);
+  EXPECT_EQ(w->rhs[1], 4.0);
 }
 
 TEST(PrimalPerturb, RemovalByMethodResetsTheObjectiveLimit) {

@@ -52,20 +52,21 @@ int perturb_start_primal(PerturbState *s, ZLVENV *env, ZLVLP *lp) {
   if (!usable(lp) || env == nullptr) return 1009;
   PrimalSimplexWork *w = lp->primal;
   const LpData *d = lp->lpdata;
-  const int32_t *head = solution_head(lp->solution);
   s->starts += 1;
   if (s->starts > 1) s->size = std::fmin(1e-6, s->size / 10.0);
   if (s->size < 100.0 * w->phase1_opt_tol) w->work_feas_tol = w->phase1_opt_tol = s->size / 100.0;
-  for (int32_t i = 0; i < d->rows; ++i) {
-    const int32_t j = head[i];
-    if (j >= 0 && j < d->wcols) {
-      if (bounded(w->lower[j])) w->lower[j] -= util_rand_uniform(env) * s->size;
-      if (bounded(w->upper[j])) w->upper[j] += util_rand_uniform(env) * s->size;
-    } else {
-      int32_t r;
-      double coef;
-      if (slack_of(d, j, &r, &coef)) w->rhs[r] += coef * util_rand_uniform(env) * s->size;
-    }
+  // The draws go by column index: the basic columns with explicit bounds,
+  // then the basic slacks.
+  const int32_t *stat = solution_colstat(lp->solution);
+  for (int32_t j = 0; j < d->wcols; ++j) {
+    if (stat[j] != 1) continue;
+    if (bounded(w->lower[j])) w->lower[j] -= util_rand_uniform(env) * s->size;
+    if (bounded(w->upper[j])) w->upper[j] += util_rand_uniform(env) * s->size;
+  }
+  for (int32_t j = d->wcols; j < d->icols; ++j) {
+    int32_t r;
+    double coef;
+    if (stat[j] == 1 && slack_of(d, j, &r, &coef)) w->rhs[r] += coef * util_rand_uniform(env) * s->size;
   }
   s->state = 1;
   s->shift_limit = kNoLimit;
