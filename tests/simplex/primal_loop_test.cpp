@@ -686,6 +686,16 @@ void record_1137(zlvenv *env) {
   g_seen1137.push_back(v);
 }
 
+// Whether the watched problem's factor record was extended at each
+// factorisation.
+ZLVLP *g_watched_lp = nullptr;
+std::vector<int> g_seen_extended;
+
+void record_extended(zlvenv *env) {
+  if (env != g_watched || g_watched_lp == nullptr) return;
+  g_seen_extended.push_back(g_watched_lp->factor != nullptr && g_watched_lp->factor->extended ? 1 : 0);
+}
+
 }  // namespace
 
 // The start basis from a stored basis is factorised with 1137 at 1 when the
@@ -717,6 +727,30 @@ TEST(PrimalDriverStart, StartBasisFactorisationPollsTermination) {
     EXPECT_EQ(v, entry);
     poptutil_free_work(t.env, t.lp);
   }
+}
+
+// A run asked for an extended-precision factor factorises its start basis
+// (here from a stored basis) in extended precision already.
+TEST(PrimalDriverStart, StartBasisFactorisedInTheAskedPrecision) {
+  sxtest::Lp t(3, 2, {1, 1, 1, 3, 1, 1}, "LLG", {4, 6, 1}, {-3, -2}, {0, 0}, {3, 1e20});
+  ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  const int cstat[] = {0, 0}, rstat[] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopybase(t.env, t.lp, cstat, rstat), 0);
+  g_seen_extended.clear();
+  g_watched = t.env;
+  g_watched_lp = t.lp;
+  zelvo_test::factorisation_observer = record_extended;
+  double markowitz = 0.01;
+  int32_t unscaled = 1;
+  const int st = primopt_run(t.env, t.lp, 0, 0, 0, nullptr, -1, &markowitz, 0, &unscaled, 1);
+  zelvo_test::factorisation_observer = nullptr;
+  g_watched = nullptr;
+  g_watched_lp = nullptr;
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(t.lp->solstat, 1);
+  ASSERT_FALSE(g_seen_extended.empty());
+  for (size_t k = 0; k < g_seen_extended.size(); ++k) EXPECT_EQ(g_seen_extended[k], 1) << k;
+  poptutil_free_work(t.env, t.lp);
 }
 
 // With the display on, superbasic lists present at the start (dual) and

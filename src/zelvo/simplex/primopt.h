@@ -104,6 +104,10 @@ void primopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode);
 // the pricing record of the mode and the ratio-test set-up for the primal
 // clean-up of another driver. 0, 1001, 1009, 1257 for a mode outside -1..4.
 int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode);
+// Its two halves: the work record, limits and working copies (before a
+// start basis is installed), then the pricing record and the ratio test.
+int primopt_setup_work(ZLVENV *env, ZLVLP *lp, int32_t mode);
+int primopt_setup_pricing(ZLVENV *env, ZLVLP *lp, int32_t mode);
 // Candidate-list length of multiple pricing for m rows.
 int32_t primopt_list_length(int32_t m);
 

@@ -121,14 +121,19 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   s->lscalar[QUERY_CNT_SIFT_PHASE1] = pass.sift_counters[1];
   lp->solstat = 0;
   dopivot_reset(env, lp);
+  // The factor record (extended when asked for) and the primal work with
+  // its working bounds come before the start basis: its builders factorise
+  // in that precision and may move working bounds to superbasic values.
+  st = lu_ensure_factor(env, lp);
+  if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
+    st = lu_switch_to_extended(env, lp);
+  if (st == 0) st = primopt_setup_work(env, lp, pricing);
+  if (st != 0) return st;
   build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
   // From here on (crossover, refactorisations, iterations) the
   // factorisation does not poll for termination.
   if (env != nullptr && pass.entry_1137 == 0) zlvparams_set_int(env, 1137, -1);
-  st = lu_ensure_factor(env, lp);
-  if (st == 0 && extended != 0 && lp->factor != nullptr && !lp->factor->extended)
-    st = lu_switch_to_extended(env, lp);
-  if (st == 0) st = primopt_setup_cleanup(env, lp, pricing);
+  st = primopt_setup_pricing(env, lp, pricing);
   if (st != 0) return st;
   // A devex start asked for by the caller while the pricing parameter is
   // automatic (the clean-up after postsolve) goes on as automatic pricing

@@ -228,7 +228,7 @@ void primopt_setup_limits(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   w->pricing_mode = mode;
 }
 
-int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+int primopt_setup_work(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   if (mode < -1 || mode > 4) return 1257;
   int st = poptutil_init_work(env, lp);
   if (st != 0) return st;
@@ -239,6 +239,13 @@ int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode) {
   std::memcpy(w->upper, d->ub, sizeof(double) * size_t(d->wcols));
   std::memcpy(w->rhs, d->rhs, sizeof(double) * size_t(d->rows));
   detclock_charge(clock_of(env), 2 * uint64_t(d->wcols) + uint64_t(d->rows));
+  return 0;
+}
+
+int primopt_setup_pricing(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+  if (mode < -1 || mode > 4) return 1257;
+  if (lp->primal == nullptr) return 1009;
+  int st = 0;
   switch (mode) {
     case 1: st = spdprice_setup(env, lp); break;
     case 2:
@@ -247,6 +254,11 @@ int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode) {
     default: st = sppprice_setup(env, lp); break;
   }
   if (st != 0) return st;
-  ratio_setup_primal(env, w->ratio, lp);
+  ratio_setup_primal(env, lp->primal->ratio, lp);
   return 0;
+}
+
+int primopt_setup_cleanup(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+  const int st = primopt_setup_work(env, lp, mode);
+  return st != 0 ? st : primopt_setup_pricing(env, lp, mode);
 }
