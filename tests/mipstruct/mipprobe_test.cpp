@@ -308,6 +308,39 @@ TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications)
     EXPECT_TRUE(derived);
     mipimpl_table_free(env, &impl);
   }
+  {
+    // x0 + x1 = 1 probed as x0 + x1 <= 1, then as (1 - x0) + (1 - x1) <= 1:
+    // the first side derives (x0 at one) => y >= 5, the second (x0 at zero)
+    // => z >= 5, in that order.
+    const char t5[] = {'B', 'B', 'C', 'C'};
+    std::vector<double> lb = {0, 0, 0, 0}, ub = {1, 1, 10, 10};
+    ImplicationTable *impl = nullptr;
+    ASSERT_EQ(mipimpl_table_new(env, &impl, 0, 4, 16, 1000), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 0, 2, 3.0, 'C', 'L', 0, 0), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 1, 2, 5.0, 'C', 'L', 0, 0), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 0, 3, 3.0, 'C', 'L', 1, 0), 0);
+    ASSERT_EQ(mipimpl_add(env, impl, lb.data(), ub.data(), 1, 3, 5.0, 'C', 'L', 1, 0), 0);
+    int64_t fixed = 0, tight = 0;
+    ASSERT_EQ(mipcoverprobe_row(env, nullptr, impl, nullptr, 4, 4, 1.0, t5, t5, lb.data(), ub.data(), 2, 'E', rc, rv,
+                                nullptr, &fixed, &tight),
+              0);
+    EXPECT_EQ(lb[2], 3.0);
+    EXPECT_EQ(lb[3], 3.0);
+    EXPECT_EQ(tight, 2);
+    ASSERT_EQ(mipimpl_count(impl), 6);
+    const int32_t want[2][3] = {{0, 1, 2}, {0, 0, 3}};  // trigger, value, target
+    for (int e = 0; e < 2; ++e) {
+      int32_t trig = 0, val = 0, tg = 0;
+      char sense = 0;
+      double b = 0;
+      mipimpl_get_entry(impl, 4 + e, &trig, &val, &tg, &sense, &b, nullptr);
+      EXPECT_EQ(trig, want[e][0]) << e;
+      EXPECT_EQ(val, want[e][1]) << e;
+      EXPECT_EQ(tg, want[e][2]) << e;
+      EXPECT_EQ(b, 5.0) << e;
+    }
+    mipimpl_table_free(env, &impl);
+  }
   // Lattice rounding of candidate bounds.
   const double lat[] = {1.0, 0.0};
   EXPECT_EQ(mipcoverprobe_round_up(lat, 0, 2.3), 3.0);

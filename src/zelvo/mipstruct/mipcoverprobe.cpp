@@ -296,7 +296,8 @@ static int coverprobe_row_unguarded(ZLVENV *env, const CliqueTable *cliques, Imp
   std::vector<double> kw(size_t(ncols) + 1);
   uint64_t work = 0;
   for (int pass = 0; pass < 2; ++pass) {
-    const int negate = pass == 0 ? 1 : 0;
+    // row <= rhs first, then -row <= -rhs.
+    const int negate = pass;
     // A ranged row (rhs <= activity <= rhs + range) is relaxed on its
     // lower side only: its upper side is not rhs.
     if (negate == 1 && sense == 'L') continue;

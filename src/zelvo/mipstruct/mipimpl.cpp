@@ -399,6 +399,8 @@ void mipimpl_drop_target(ImplicationTable *t, int32_t column, DetClock *clock) {
   if (t == nullptr || column < 0 || column >= t->ncols) return;
   uint64_t work = 0;
   const int64_t h1 = t->head1[column], h0 = t->head0[column];
+  // A trigger's lists are not target lists: walking them by target would
+  // delete implications of other columns.
   if ((h1 >= 0 && is_trigger_list(t, column, h1)) || (h0 >= 0 && is_trigger_list(t, column, h0))) return;
   mark_list(t, h1, -kDeleted, &work);
   mark_list(t, h0, kDeleted, &work);

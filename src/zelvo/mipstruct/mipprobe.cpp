@@ -636,16 +636,22 @@ void mipprobe_apply_conflict_fixings(ProbeView *v, ProbeQueues *q, int32_t *infe
 void mipprobe_propagate(ProbeView *v, ProbeQueues *q, int32_t *infeasible, int64_t *fixed, int64_t *tightened) {
   const int32_t m = v->nrows;
   int32_t inf = 0;
+  bool rows_popped = false;
   literal_phase(v, q, &inf, fixed, tightened);
   for (;;) {
     // Conflict clauses whenever the row queue runs empty; what they fix
-    // goes through the literal and row phases again.
+    // goes through the literal and row phases again. Before the first row
+    // is popped the clauses run again after every literal phase that left
+    // the row queue empty, as long as they push literals.
     if (inf == 0 && q->rowq.count == 0 && (v->cstate != nullptr || v->rcstate != nullptr)) {
       int32_t applied = 0;
       mipprobe_apply_conflict_fixings(v, q, &inf, fixed, tightened, &applied);
+      const bool pushed = q->litq.count > 0;
       if (inf == 0 && applied > 0) literal_phase(v, q, &inf, fixed, tightened);
+      if (inf == 0 && pushed && !rows_popped && q->rowq.count == 0) continue;
     }
     if (inf != 0 || q->rowq.count == 0) break;
+    rows_popped = true;
     const int32_t e = mipqueue_pop(&q->rowq);
     v->work += 1;
     if (e < 2 * m)

@@ -238,8 +238,9 @@ int setup_worker(ProbeContext *c, ProbeWorker *w, const ProbeView &shared, bool 
     w->view.sense = w->sense.data();
     int s = mipcliq_table_create(env, &w->cliques, n, 1, nullptr);
     if (s == 0) s = mipimpl_table_create(env, &w->impl, m, n);
-    if (s == 0 && shared.forest != nullptr) s = mipdbagg_create(env, &w->forest, shared.forest->tag, shared.forest->size, shared.forest->size);
-    if (s == 0 && w->forest != nullptr) s = mipdbagg_copy(env, w->forest, shared.forest);
+    // A fresh forest: the merge adds its relations to the shared one.
+    if (s == 0 && shared.forest != nullptr)
+      s = mipdbagg_create(env, &w->forest, shared.forest->tag, shared.forest->size, shared.forest->size);
     if (s != 0) return s;
     w->view.own_cliques = w->cliques;
     w->view.own_impl = w->impl;

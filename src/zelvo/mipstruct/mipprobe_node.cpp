@@ -173,12 +173,14 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
     kind.clear();
     val.clear();
     int32_t inf = 0;
-    for (int32_t a = 0; a < ded.count && inf == 0; ++a) {
+    for (int32_t a = 0; a < ded.count; ++a) {
       const int32_t j = ded.column[a];
       if (j >= n || v.ctype[j] == 'C') continue;
       const char sg = ded.sense[a];
       const double b = ded.value[a];
-      if (sg == 'L' ? !(b > v.lb[j] + 1e-10) : !(b < v.ub[j] - 1e-10)) continue;
+      // Every deduction goes to the node LP, also one that an earlier
+      // one's propagation already gave the view: the node LP has only the
+      // deductions, not their consequences.
       idx.push_back(j);
       kind.push_back(sg);
       val.push_back(b);
@@ -187,6 +189,7 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
       if (x != nullptr && (sg == 'L' ? b > x[j] + 1e-6 : b < x[j] - 1e-6)) ++cutoffs;
       else if (v.ctype[j] == 'B') ++binfix;
       else ++others;
+      if (inf != 0) continue;  // the view holds no point; the rest still hold at the node
       v.cur_lo = &lists.perm_lo;
       v.cur_up = &lists.perm_up;
       mipprobe_set_clear(v.cur_lo);
@@ -285,6 +288,12 @@ int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerC
   int s = mipprobe_view_build(env, lp, st, &data, nullptr, nullptr, 1, w);
   if (s != 0) return s == 1004 ? 0 : s;
   ProbeView &v = data.view;
+  // The search's learned conflicts take part in the propagation.
+  if (w != nullptr && st->conflicts != nullptr) {
+    auto *pool = static_cast<ConflictPool *>(st->conflicts);
+    s = mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, w, pool));
+    if (s != 0) return s;
+  }
   DetClock *clock = detmt_env_clock(env);
   // Order: by increasing absolute cost in mode 0 unless all costs are one
   // nonzero value; index order otherwise.
@@ -398,6 +407,7 @@ int orbit_probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerC
   }
   detclock_charge(clock, v.work);
   v.work = 0;
+  mipprobe_view_conflicts_seen(&data);
   mipprobe_lists_free(env, &lists);
   mipprobe_queues_free(env, &q);
   if (s == 101 || s == 103) {
