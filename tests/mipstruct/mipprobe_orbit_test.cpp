@@ -291,6 +291,73 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
 
 namespace {
 
+using RootProbeMarks = StructEnv;
+
+// Probing on the LP solution takes the basis's fractional binaries: x0 = 1/2
+// of min x0 + 3 x1, 2 x0 + x1 >= 1 proves nothing, and a later call at the
+// same root leaves it out when the worker context marks it; without a
+// worker context it is probed again, and without the LP not at all.
+TEST_F(RootProbeMarks, ColumnProbedOnTheLpIsNotProbedAgain) {
+  bruteforce::Mip m;
+  m.obj = {1, 3};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.ctype = "BB";
+  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {2, 1}});
+  struct Case {
+    const char *name;
+    bool worker;
+    bool give_lp;
+    int64_t first, second;
+  };
+  const Case cases[] = {{"marks", true, true, 1, 0}, {"no worker", false, true, 1, 1}, {"no LP", true, false, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "marks");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
+    bruteforce::Mip r = m;
+    r.ctype = "CC";
+    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
+    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+    double x[2];
+    ASSERT_EQ(ZLVgetx(handle, relax, x, 0, 1), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    MipWorkerContext w{};
+    std::vector<int32_t> marks(3, 0);
+    w.lp_probe_marks = marks.data();
+    w.lp_probe_len = 3;
+    int64_t probes[2];
+    for (int64_t &p : probes) {
+      int32_t count = -1;
+      ASSERT_EQ(mipprobe_run(env, lp, st, c.worker ? &w : nullptr, x, 0, 1, 1, nullptr, &count,
+                             c.give_lp ? relax : nullptr),
+                0);
+      ProbeRunStats ps{};
+      mipprobe_last_stats(&ps);
+      p = ps.probes;
+    }
+    EXPECT_EQ(probes[0], c.first);
+    EXPECT_EQ(probes[1], c.second);
+    EXPECT_EQ(st->glb[0], 0.0);
+    EXPECT_EQ(st->gub[0], 1.0);
+    ZLVfreeprob(handle, &relax);
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
+}  // namespace
+
+namespace {
+
 using ProbeConflicts = StructEnv;
 
 // Learned clauses "x0 = 0 or x1 = 0" and "x0 = 0 or x1 = 1" leave no point

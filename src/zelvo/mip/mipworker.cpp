@@ -221,7 +221,8 @@ int build(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w) {
   w->colmark_neg = arr<int64_t>(env, cols, &ok);
   w->colmark_zero = arr<int64_t>(env, cols, &ok);
   for (double *&p : w->colval) p = arr<double>(env, cols, &ok);
-  w->colrow_zero = arr<int32_t>(env, cols + rows, &ok);
+  w->lp_probe_marks = arr<int32_t>(env, cols + rows, &ok);
+  w->lp_probe_len = cols + rows <= INT32_MAX ? int32_t(cols + rows) : 0;
   w->col_zero = arr<int32_t>(env, cols, &ok);
   for (int32_t *&p : w->arr_a) p = arr<int32_t>(env, w->slots_a, &ok);
   for (int32_t *&p : w->arr_b) p = arr<int32_t>(env, w->slots_b, &ok);
@@ -285,7 +286,8 @@ void mip_freeworkerctx(ZLVENV *env, MipWorkerContext **slot, int32_t working_col
   mipbdchg_free(env, &w->bc97);
   mipbdchg_freearrays(env, &w->bc98);
   zlvsys_free(a, &w->owned126);
-  zlvsys_free(a, &w->colrow_zero);
+  zlvsys_free(a, &w->lp_probe_marks);
+  w->lp_probe_len = 0;
   zlvsys_free(a, &w->col_zero);
   zlvsys_free(a, &w->basis_cstat);
   zlvsys_free(a, &w->basis_rstat);

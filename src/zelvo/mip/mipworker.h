@@ -137,7 +137,10 @@ struct MipWorkerContext {
   void *conflict_pool;        // ConflictState kept in step with the search state's conflict pool
   void *row_clauses;          // clause state over the search state's row-clause pool (mipconflict_rows)
   int64_t zero137;
-  int32_t *colrow_zero;      // columns + rows
+  // LP-probing marks: a column j or a row's slack (columns + row) probed on
+  // the root LP, not probed there again; lp_probe_len entries (columns + rows).
+  int32_t *lp_probe_marks;
+  int32_t lp_probe_len;
   int32_t *col_zero;
   void *null140[2];
   int32_t zero142;

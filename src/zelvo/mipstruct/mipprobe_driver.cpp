@@ -38,6 +38,7 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/binvert.h"
 
 namespace {
 
@@ -698,12 +699,36 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
       for (int32_t i = 0; i < m; ++i)
         if (sv.slottype[n + i] == 'B') c.cand.push_back(n + i);
     work += 2 * uint64_t(n) + uint64_t(m);
-  } else if (lp_values != nullptr) {
-    data.lp_marks.resize(size_t(n), 0);
-    for (int32_t j = 0; j < n; ++j)
-      if (sv.ctype[j] == 'B' && lp_values[j] > 1e-5 && lp_values[j] < 0.99999 && sv.ub[j] > sv.lb[j])
-        c.cand.push_back(j);
-    work += 2 * uint64_t(n);
+  } else if (lp_values != nullptr && node_lp != nullptr && node_lp->lpdata != nullptr &&
+             node_lp->lpdata->cols >= n && ouris_has_simplex_solution(node_lp) != 0) {
+    // The fractional binaries and binary row slacks of the LP basis, in
+    // basis order; those probed earlier at this root are left out.
+    int32_t *marks = nullptr;
+    if (worker != nullptr && worker->lp_probe_marks != nullptr && worker->lp_probe_len == n + m)
+      marks = worker->lp_probe_marks;
+    c.lp_marks = marks;
+    const int32_t mr = node_lp->lpdata->rows;
+    std::vector<int32_t> head(size_t(mr) + 1);
+    std::vector<double> xb(size_t(mr) + 1);
+    if (advance_getbhead(env, node_lp, head.data(), xb.data()) == 0) {
+      for (int32_t k = 0; k < mr; ++k) {
+        const int32_t p = head[size_t(k)];
+        double val = xb[size_t(k)];
+        int32_t cand = -1;
+        if (p >= 0) {
+          if (p < n && sv.ctype[p] == 'B') cand = p;
+        } else {
+          const int32_t r = -p - 1;
+          if (r < m && sv.slottype != nullptr && sv.slottype[n + r] == 'B') {
+            cand = n + r;
+            if (sv.sense[r] == 'G') val = -val;
+          }
+        }
+        if (cand >= 0 && (marks == nullptr || marks[cand] == 0) && val > 1e-5 && val < 0.99999)
+          c.cand.push_back(cand);
+      }
+      work += 2 * uint64_t(mr);
+    }
   }
   // Scores: rows, cliques and a small random perturbation.
   std::vector<double> score(c.cand.size());

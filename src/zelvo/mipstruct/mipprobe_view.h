@@ -14,7 +14,7 @@ struct MipWorkerContext;
 struct ProbeViewData {
   ProbeView view{};
   std::vector<double> minact, maxact, range, objcoef;
-  std::vector<int32_t> mininf, maxinf, excluded, scratch, lp_marks, colcnt;
+  std::vector<int32_t> mininf, maxinf, excluded, scratch, colcnt;
   std::vector<int64_t> indbeg;
   std::vector<int32_t> indact, indtarget;
   std::vector<char> indsense;
