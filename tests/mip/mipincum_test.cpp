@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -294,11 +295,13 @@ TEST_F(MipIncumTest, SolveKeepsTheRootHistorySize) {
   }
 }
 
-// A user problem with an incumbent and a longer history ring than the
-// root gives: the search on the presolved problem takes the user's ring
-// size. The points are pool solutions of an earlier populate, the optimum
-// left out.
-TEST_F(MipIncumTest, FirstPassTakesTheUserHistorySize) {
+// Carrying the user problem's incumbents into the working search: the
+// working ring grows to the user's size when the working search holds no
+// incumbent or a worse one, and nothing is carried when it already holds
+// one as good as the user's and the solution store holds nothing it has not
+// counted. The points are pool solutions of an earlier populate, the
+// optimum left out; the working problem is a second copy of the model.
+TEST_F(MipIncumTest, UserIncumbentsCarriedOnlyWhenTheyImproveTheWorkingSearch) {
   const std::string file = zelvo_test::data_path("miplib3/p0033.mps.gz");
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 0);
@@ -321,26 +324,40 @@ TEST_F(MipIncumTest, FirstPassTakesTheUserHistorySize) {
   }
   std::sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
   ASSERT_GE(points.size(), 3u);
-  int status = 0;
+  auto fresh = [&](const char *name) {
+    int status = 0;
+    ZLVLP *q = ZLVcreateprob(handle, &status, name);
+    EXPECT_EQ(ZLVreadcopyprob(handle, q, file.c_str(), nullptr), 0);
+    EXPECT_EQ(mip_resetmipdata(env, q), 0);
+    EXPECT_EQ(mipsoln_setupsearch(env, q, 0, 1, nullptr), 0);
+    return q;
+  };
   ZLVfreeprob(handle, &lp);
-  lp = ZLVcreateprob(handle, &status, "again");
-  ASSERT_EQ(ZLVreadcopyprob(handle, lp, file.c_str(), nullptr), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  lp = fresh("user");
   MipIncumbentStore *u = lp->mipdata->search->incumbent;
   ASSERT_EQ(mipincum_resize_history(env, u, 40), 0);
+  // The user's incumbent is the best of the points; the others fill its ring.
   for (const auto &[obj, x] : points) ASSERT_EQ(mipincum_offer_point(u, env, lp, x.data(), n, obj, 0), 0);
-  const int32_t held = mipincum_get_history_fill(u);
-  ASSERT_GE(held, 2);
-  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
-  double again = 0;
-  EXPECT_EQ(ZLVgetobjval(handle, lp, &again), 0);
-  EXPECT_NEAR(again, best, 1e-6);
-  ZLVLP *p = searched_problem(lp);
-  ASSERT_NE(p, lp);
-  MipIncumbentStore *w = p->mipdata->search->incumbent;
-  EXPECT_EQ(mipincum_get_history_capacity(w), 40);
+  ASSERT_GE(mipincum_get_history_fill(u), 2);
+  struct Case {
+    const char *name;
+    int held;  // -1 none, else the index of the point the working search holds
+    int32_t capacity;
+  };
+  const Case cases[] = {{"none", -1, 40}, {"worse", 0, 40}, {"as good", int(points.size()) - 1, 9}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZLVLP *w = fresh("working");
+    MipSearchState *ws = w->mipdata->search;
+    ASSERT_EQ(mipincum_resize_history(env, ws->incumbent, 9), 0);
+    if (c.held >= 0) {
+      const auto &[obj, x] = points[size_t(c.held)];
+      ASSERT_EQ(mipincum_offer_point(ws->incumbent, env, w, x.data(), n, obj, 0), 0);
+    }
+    ASSERT_EQ(mipopt_carry_user_incumbents(env, lp, w, ws), 0);
+    EXPECT_EQ(mipincum_get_history_capacity(ws->incumbent), c.capacity);
+    ZLVfreeprob(handle, &w);
+  }
 }
 
 // Frees made while the store's write lock is held, seen by an allocator
