@@ -130,4 +130,46 @@ TEST_F(ImplTableTest, RowSlackTriggerCleanupOrderAndShift) {
   mipimpl_table_free(env, &t);
 }
 
+// The helpers without a caller in the library: the key index made again
+// merges only what is added after it; a fixing applies its trigger list;
+// the variable-upper-bound choice takes the switch with the smallest point
+// value that still covers x(i)/u(i).
+TEST_F(ImplTableTest, IndexAgainFixingAndVubChoice) {
+  ImplicationTable *t = nullptr;
+  ASSERT_EQ(mipimpl_table_create(env, &t, 0, 5), 0);
+  // Columns 0, 1, 2 binaries; 3 and 4 continuous in [0, 10].
+  std::vector<double> lo(5, 0), up = {1, 1, 1, 10, 10};
+  const char types[] = {'B', 'B', 'B', 'C', 'C'};
+  for (int32_t b : {0, 1, 2}) ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), b, 3, 0, 'C', 'U', 0, 0), 0);
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 4, 4, 'C', 'L', 1, 0), 0);
+  mipimpl_finish_build(env, t);
+  ASSERT_EQ(mipimpl_index_create(env, t), 0);
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 4, 3, 'C', 'L', 1, 0), 0);  // not merged: 4 was not indexed
+  ASSERT_EQ(mipimpl_add(env, t, lo.data(), up.data(), 0, 4, 6, 'C', 'L', 1, 0), 0);  // merged into the one before
+  EXPECT_EQ(mipimpl_count(t), 5);
+  EXPECT_EQ(target_list(t, 4, 1), (std::vector<double>{6, 4}));
+  mipimpl_index_free(env, t);
+  EXPECT_EQ(t->key_index, nullptr);
+  // Column 0 at one raises column 4 to 6; at zero it sends column 3 to 0.
+  std::vector<double> l1 = lo, u1 = up;
+  mipimpl_apply_fixing(t, 0, l1.data(), u1.data(), nullptr);
+  EXPECT_EQ(l1[4], 6.0);
+  EXPECT_EQ(u1[3], 10.0);
+  u1[0] = 0;
+  mipimpl_apply_fixing(t, 0, l1.data(), u1.data(), nullptr);
+  EXPECT_EQ(u1[3], 0.0);
+  // x3 = 5 of 10 needs a switch of value above 0.5: 0.6 (column 1) beats
+  // 0.9 (column 0, the first switch) and 0.4 (column 2) is too small.
+  const std::vector<double> x = {0.9, 0.6, 0.4, 5, 0};
+  std::vector<int32_t> pick(5, 7);
+  ASSERT_EQ(mipimpl_choose_vub(t, x.data(), types, lo.data(), up.data(), pick.data(), 4, nullptr), 0);
+  EXPECT_EQ(pick, (std::vector<int32_t>{-1, -1, -1, 1, -1}));
+  ImplicationTable *bare = nullptr;
+  ASSERT_EQ(mipimpl_table_new(env, &bare, 0, 5, 10, 10), 0);
+  mipimpl_finish_build(env, bare);  // every variable-upper-bound entry -1: the array goes
+  EXPECT_EQ(mipimpl_choose_vub(bare, x.data(), types, lo.data(), up.data(), pick.data(), 5, nullptr), 1);
+  mipimpl_table_free(env, &bare);
+  mipimpl_table_free(env, &t);
+}
+
 }  // namespace

@@ -517,3 +517,65 @@ void mipimpl_group_by_target(const ImplicationTable *t, int64_t *begin, int64_t 
     if (t->trigger[e] < n && t->target[e] < n) entries[begin[t->target[e] + 1]++] = e;
   detclock_charge(clock_or_dummy(clock), 2 * uint64_t(t->count) + uint64_t(n));
 }
+
+int mipimpl_index_create(ZLVENV *env, ImplicationTable *t) {
+  if (t == nullptr) return 1004;
+  if (t->key_index != nullptr) return 0;
+  return make_index(env, t);
+}
+
+void mipimpl_index_free(ZLVENV *env, ImplicationTable *t) {
+  if (t != nullptr) hash_free(alloc_of(env), &t->key_index);
+}
+
+void mipimpl_apply_fixing(ImplicationTable *t, int32_t column, double *lower, double *upper, DetClock *clock) {
+  if (t == nullptr || column < 0 || column >= t->ncols || lower == nullptr || upper == nullptr) return;
+  const int64_t ns = slots_of(t);
+  const int64_t h = (upper[column] == 0.0 ? t->head0 : t->head1)[column];
+  if (!is_trigger_list(t, column, h)) return;
+  uint64_t work = 0;
+  for (int64_t e = h; e >= 0; e = t->next_by_trigger[e]) {
+    const int32_t y = t->target[e];
+    const double b = t->bound[e];
+    work += 5;
+    if (y < 0 || y >= ns) continue;
+    if (t->sense[e] == 'L') {
+      if (b > lower[y]) lower[y] = b;
+    } else if (b < upper[y]) {
+      upper[y] = b;
+    }
+  }
+  detclock_charge(clock_or_dummy(clock), work);
+}
+
+int mipimpl_choose_vub(const ImplicationTable *t, const double *x, const char *slot_types, const double *lower,
+                       const double *upper, int32_t *binaries, int32_t length, DetClock *clock) {
+  if (t == nullptr || lower == nullptr || upper == nullptr || t->vub_binary == nullptr) return 1;
+  const int32_t n = t->ncols;
+  const int64_t ns = slots_of(t);
+  if (length > ns) length = int32_t(ns);
+  uint64_t work = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    binaries[i] = -1;
+    work += 1;
+    if (slot_types != nullptr && slot_types[i] == 'B') continue;
+    if (!(std::fabs(lower[i]) <= 1e-10 && upper[i] >= 1e-10)) continue;
+    int32_t best = i < n ? t->vub_binary[i] : -1;
+    double val = best >= 0 && best < length ? x[best] : 2.0;
+    const double floor_value = x[i] / upper[i] - 1e-10;
+    if (is_trigger_list(t, i, t->head0[i])) continue;
+    for (int64_t e = t->head0[i]; e >= 0; e = t->next_by_target[e]) {
+      work += 2;
+      const int32_t b = t->trigger[e];
+      if (t->trigger_value[e] != 0 || t->sense[e] != 'U' || t->bound[e] != 0.0 || b < 0 || b >= length) continue;
+      if (x[b] < val && x[b] > floor_value) {
+        best = b;
+        val = x[b];
+      }
+    }
+    binaries[i] = best;
+  }
+  for (int32_t i = length; i < n; ++i) binaries[i] = -1;
+  detclock_charge(clock_or_dummy(clock), work);
+  return 0;
+}

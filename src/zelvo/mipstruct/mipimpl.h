@@ -53,6 +53,21 @@ void mipimpl_get_entry(const ImplicationTable *t, int64_t entry, int32_t *trigge
 // begin: ncols + 2 int64; entries: one int64 per entry with column trigger and target.
 void mipimpl_group_by_target(const ImplicationTable *t, int64_t *begin, int64_t *entries, DetClock *clock);
 
+// ---- Key index and fixing helpers (no caller in the library) ----------------------
+// Creates the key index when the table has none; stored entries are not
+// entered. 0 or the creation status.
+int mipimpl_index_create(ZLVENV *env, ImplicationTable *t);
+void mipimpl_index_free(ZLVENV *env, ImplicationTable *t);
+// Applies the implications of the column's trigger list 0 (its upper bound
+// 0) or 1 (otherwise) to the bound arrays.
+void mipimpl_apply_fixing(ImplicationTable *t, int32_t column, double *lower, double *upper, DetClock *clock);
+// Per slot below length: the binary switching it off whose point value is
+// smallest above x(i)/u(i) - 1e-10 (start: the column's variable-upper-bound
+// binary), -1 for none; slots from length up to ncols get -1. 1 when the
+// bound arrays or the variable-upper-bound array are missing, else 0.
+int mipimpl_choose_vub(const ImplicationTable *t, const double *x, const char *slot_types, const double *lower,
+                       const double *upper, int32_t *binaries, int32_t length, DetClock *clock);
+
 // ---- Derivation from rows ---------------------------------------------------------
 // Rows over the slots as the derivation reads them: each row lists its
 // binary columns first.
