@@ -61,6 +61,58 @@ TEST_F(CliqueGrowTest, ExtensionCases) {
   }
 }
 
+// Orderings through the score cache: 3 and 4 both join {1, 2} but not
+// each other; 4 has the larger degree sum (4 against 2) and the larger
+// clique ({4, 5, 6}). Without a cache those orderings keep the discovery
+// order. The cache follows the clique as grown.
+TEST_F(CliqueGrowTest, ScoreCacheOrdersTheExtension) {
+  const std::vector<std::vector<int32_t>> table = {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}, {4, 5, 6}};
+  struct Case {
+    int32_t mode;
+    bool cache;
+    int32_t added;
+  } cases[] = {{0, true, 3}, {11, true, 4}, {12, true, 3}, {13, true, 4}, {14, true, 3}, {11, false, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.cache);
+    CliqueTable *t = make(env, 6, table);
+    std::vector<int32_t> lit(24, 0), marks(12, -1);
+    lit[0] = 1;
+    lit[1] = 2;
+    int32_t len = 2;
+    double work = 0;
+    LiteralScoreCache cache{};
+    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 100, c.mode, marks.data(), c.cache ? &cache : nullptr,
+                   &work, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), (std::vector<int32_t>{1, 2, c.added}));
+    for (int32_t m : marks) EXPECT_EQ(m, -1);
+    if (c.mode == 11 && c.cache) {
+      EXPECT_EQ(cache.degree1[3], 4 + 2);  // 4 joined a clique of three
+      EXPECT_EQ(cache.degree1[2], 2);      // 3 stayed out
+      EXPECT_EQ(cache.degree1[0], -1);     // never computed
+    }
+    mipcliq_score_cache_free(env, &cache);
+    mipcliq_free(env, &t, nullptr);
+  }
+  // Members by degree sum, descending: 2 (in {2, 5} too) moves ahead of 1.
+  CliqueTable *t = make(env, 6, {{1, 2}, {1, 3}, {2, 3}, {2, 5}});
+  std::vector<int32_t> lit(24, 0), marks(12, -1), keys(3, 0);
+  lit[0] = 1;
+  lit[1] = 2;
+  int32_t len = 2;
+  double work = 0;
+  LiteralScoreCache cache{};
+  mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 100, 3 << 8, marks.data(), &cache, &work, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(lit.begin(), lit.begin() + len), (std::vector<int32_t>{2, 1, 3}));
+  // Scores read from the cache; an unknown score kind releases it.
+  const int32_t ask[] = {3, -1, 5};
+  ASSERT_EQ(mipcliq_literal_scores(env, &cache, t, ask, 3, 1, keys.data(), -1, nullptr), 1);
+  EXPECT_EQ(keys, (std::vector<int32_t>{-1, 0, -1}));
+  EXPECT_EQ(mipcliq_literal_scores(env, &cache, t, ask, 3, 2, keys.data(), 1, nullptr), 0);
+  EXPECT_EQ(cache.degree0, nullptr);
+  EXPECT_EQ(cache.largest1, nullptr);
+  mipcliq_free(env, &t, nullptr);
+}
+
 TEST_F(CliqueGrowTest, GrowthEnlargesAndRemovesDominated) {
   CliqueTable *t = make(env, 3, {{1, 2}, {1, 3}, {2, 3}});
   std::vector<double> lo(3, 0.0), up(3, 1.0);

@@ -78,12 +78,21 @@ struct LiteralScoreCache {
   int32_t *largest1;
 };
 void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache);
+// keys[i] = sign x the score of literals[i]: which 0 the degree sum (the
+// sum of length - 1 over the literal's cliques), 1 the largest length - 1.
+// Scores come from the cache, computed and stored where missing. 1 on
+// success; 0 when the arrays cannot be had or which is neither, and then
+// all four arrays are released.
+int mipcliq_literal_scores(ZLVENV *env, LiteralScoreCache *cache, const CliqueTable *table, const int32_t *literals,
+                           int32_t count, int32_t which, int32_t *keys, int32_t sign, DetClock *clock);
 
 // Greedy extension of the clique literals[0..*length) by literals that
 // conflict with every member (candidates from the first member's
 // cliques). marks: 2 x ncols int32, all -1 on entry and on return. Adds at
 // most max_new literals; work grows by the entries scanned. Without
-// lp_values the candidates are ordered by mode bits 0-3.
+// lp_values the candidates are ordered by mode bits 0-3. The cache (may be
+// null) serves the degree-sum and clique-size orderings and is updated as
+// if the grown clique were stored in the table.
 void mipcliq_extend(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *literals,
                     int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
                     double *work, DetClock *clock);

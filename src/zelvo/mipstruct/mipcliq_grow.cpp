@@ -314,10 +314,78 @@ void mipcliq_score_cache_free(ZLVENV *env, LiteralScoreCache *cache) {
   zlvsys_free(env->allocator, &cache->largest1);
 }
 
+namespace {
+
+template <class T>
+bool cache_array(ZLVENV *env, T **p, int32_t n, DetClock *clock) {
+  if (*p != nullptr) return true;
+  *p = static_cast<T *>(zlvsys_malloc(env->allocator, sizeof(T) * size_t(n > 0 ? n : 1)));
+  if (*p == nullptr) return false;
+  std::fill(*p, *p + n, T(-1));
+  detclock_charge(clock, (sizeof(T) * uint64_t(n)) / 8 + 1);
+  return true;
+}
+
+// Degree sum or largest clique size (length - 1) of literal v over its
+// occurrence list; emptied slots are no cliques.
+int64_t literal_score(const CliqueTable *t, int32_t v, int32_t which, uint64_t *work) {
+  const int32_t cnt = own_count(t, v);
+  const int32_t *occ = own_list(t, v);
+  int64_t s = 0;
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t len = t->lengths[occ[k]];
+    if (len <= 0) continue;
+    if (which == 0)
+      s += len - 1;
+    else
+      s = std::max<int64_t>(s, len - 1);
+  }
+  *work += uint64_t(cnt) + 1;
+  return s;
+}
+
+}  // namespace
+
+int mipcliq_literal_scores(ZLVENV *env, LiteralScoreCache *cache, const CliqueTable *table, const int32_t *lit,
+                           int32_t count, int32_t which, int32_t *keys, int32_t sign, DetClock *clock) {
+  if (cache == nullptr || table == nullptr) return 0;
+  const CliqueTable *t = table->parent != nullptr ? table->parent : table;
+  if (clock == nullptr) clock = detmt_env_clock(env);
+  const int32_t n = t->ncols;
+  bool ok = (which == 0 || which == 1) && t->occ0 != nullptr;
+  if (ok && which == 0)
+    ok = cache_array(env, &cache->degree0, n, clock) && cache_array(env, &cache->degree1, n, clock);
+  else if (ok)
+    ok = cache_array(env, &cache->largest0, n, clock) && cache_array(env, &cache->largest1, n, clock);
+  if (!ok) {
+    mipcliq_score_cache_free(env, cache);
+    return 0;
+  }
+  uint64_t work = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t v = lit[i];
+    const int32_t c = mipcliq_literal_column(v);
+    int64_t value = 0;
+    if (v != 0 && c >= 0 && c < n) {
+      if (which == 0) {
+        int64_t &d = v > 0 ? cache->degree1[c] : cache->degree0[c];
+        if (d < 0) d = literal_score(t, v, 0, &work);
+        value = d;
+      } else {
+        int32_t &l = v > 0 ? cache->largest1[c] : cache->largest0[c];
+        if (l < 0) l = int32_t(literal_score(t, v, 1, &work));
+        value = l;
+      }
+    }
+    keys[i] = int32_t(sign * std::min<int64_t>(value, 2147483647));
+  }
+  detclock_charge(clock, work);
+  return 1;
+}
+
 static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const double *lower, const double *upper, int32_t *lit,
                     int32_t *length, int64_t max_new, int32_t mode, int32_t *marks, LiteralScoreCache *cache,
                     double *work, DetClock *clock) {
-  (void)cache;
   CliqueTable *t = table;
   while (t != nullptr && t->parent != nullptr) t = t->parent;
   const int32_t m = *length;
@@ -335,6 +403,13 @@ static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const doub
     }
     sort_int_int_asc(m, keys.data(), lit, clock);
     w += uint64_t(m);
+  } else if ((mb == 3 || mb == 4) && cache != nullptr) {
+    // By degree sum through the cache; without it the order stays.
+    std::vector<int32_t> keys(static_cast<size_t>(m));
+    if (mipcliq_literal_scores(env, cache, t, lit, m, 0, keys.data(), mb == 3 ? -1 : 1, clock) != 0) {
+      sort_int_int_asc(m, keys.data(), lit, clock);
+      w += uint64_t(m);
+    }
   }
   for (int32_t q = 0; q < m; ++q) marks[mark_index(t, lit[q])] = 0;
   const int32_t a = lit[0];
@@ -373,13 +448,35 @@ static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const doub
   if (code != 0 && code != 15 && end > m) {
     std::vector<int32_t> keys(size_t(end - m));
     bool ok = true;
-    for (int32_t q = m; q < end && ok; ++q) ok = candidate_key(t, lit[q], code, &keys[size_t(q - m)]);
+    if (code >= 11 && code <= 14)
+      ok = cache != nullptr && mipcliq_literal_scores(env, cache, t, lit + m, end - m, code <= 12 ? 0 : 1,
+                                                      keys.data(), code % 2 == 1 ? -1 : 1, clock) != 0;
+    else
+      for (int32_t q = m; q < end && ok; ++q) ok = candidate_key(t, lit[q], code, &keys[size_t(q - m)]);
     if (ok) {
       sort_int_int_asc(end - m, keys.data(), lit + m, clock);
       w += uint64_t(end - m);
     }
   }
   *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w);
+  // The cache follows the grown clique, as the caller stores it.
+  const int32_t grown = *length;
+  if (cache != nullptr && grown > m) {
+    for (int32_t q = 0; q < grown; ++q) {
+      const int32_t v = lit[q];
+      const int32_t c = mipcliq_literal_column(v);
+      if (v == 0 || c < 0 || c >= t->ncols) continue;
+      if (cache->degree0 != nullptr && cache->degree1 != nullptr) {
+        int64_t &d = v > 0 ? cache->degree1[c] : cache->degree0[c];
+        if (d >= 0) d += q < m ? grown - m : grown - 1;
+      }
+      if (cache->largest0 != nullptr && cache->largest1 != nullptr) {
+        int32_t &l = v > 0 ? cache->largest1[c] : cache->largest0[c];
+        if (l >= 0) l = std::max(l, grown - 1);
+      }
+    }
+    w += uint64_t(grown);
+  }
   if (work != nullptr) *work += double(w);
   detclock_charge(clock, w);
 }
@@ -398,7 +495,25 @@ namespace {
 
 struct GrowScratch {
   std::vector<int32_t> marks, buffer, counts, touched;
+  LiteralScoreCache cache{};
+  ZLVENV *env = nullptr;
+  ~GrowScratch() {
+    if (env != nullptr) mipcliq_score_cache_free(env, &cache);
+  }
 };
+
+// The cached degree sums of the literals of slot s, lowered as s is emptied.
+void lower_degrees(CliqueTable *t, int32_t s, LiteralScoreCache *cache) {
+  if (cache->degree0 == nullptr || cache->degree1 == nullptr) return;
+  const int32_t len = t->lengths[s];
+  for (int32_t q = 0; q < len; ++q) {
+    const int32_t v = t->literals[s][q];
+    const int32_t c = mipcliq_literal_column(v);
+    if (v == 0 || c < 0 || c >= t->ncols) continue;
+    int64_t &d = v > 0 ? cache->degree1[c] : cache->degree0[c];
+    if (d >= 0) d -= len - 1;
+  }
+}
 
 int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, int32_t slot, GrowScratch &g,
              int32_t *extended, int32_t *removed, double *work) {
@@ -406,7 +521,7 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
   if (len0 < 2 || len0 > 99) return 0;
   std::copy(t->literals[slot], t->literals[slot] + len0, g.buffer.begin());
   int32_t len = len0;
-  mipcliq_extend(env, t, lower, upper, g.buffer.data(), &len, 2100000000, mode, g.marks.data(), nullptr, work,
+  mipcliq_extend(env, t, lower, upper, g.buffer.data(), &len, 2100000000, mode, g.marks.data(), &g.cache, work,
                  nullptr);
   if (len <= len0) return 0;
   ++*extended;
@@ -432,11 +547,13 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
       if (g.counts[size_t(s)]++ == 0) g.touched.push_back(s);
       if (g.counts[size_t(s)] != ms || s == slot) continue;
       if (t->kinds[s] == MIPCLIQ_EXACTLY) {
+        lower_degrees(t, slot, &g.cache);
         mipcliq_fix_outside(t, lower, upper, s, slot, g.marks.data());
         mipcliq_empty_slot(t, slot);
         ++*removed;
         stop = true;
       } else {
+        lower_degrees(t, s, &g.cache);
         mipcliq_empty_slot(t, s);
         ++*removed;
       }
@@ -454,6 +571,7 @@ int growth_loop(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32
                 const int32_t *order, bool worker_factor, int32_t *extended, int32_t *removed, double *work,
                 MipCliqGrowthPoll poll = nullptr, void *poll_ctx = nullptr) {
   GrowScratch g;
+  g.env = env;
   g.marks.assign(2 * size_t(t->ncols) + 2, -1);
   g.buffer.assign(2 * size_t(t->ncols) + 2, 0);
   g.counts.assign(size_t(t->count) + 1, 0);
