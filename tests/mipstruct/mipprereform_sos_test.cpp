@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "mippass_fixture.h"
+#include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/mipstruct/mippreso_post.h"
 #include "zelvo/mipstruct/mipprereform.h"
 
@@ -171,6 +173,32 @@ TEST_F(SosReform, SetsTakenAndTheirSize) {
     if (ps->row_count[i] == 1 && ps->row_colidx[ps->row_start[i]] >= 5) ++only_code;
   EXPECT_EQ(only_code, 6);
   expect_copies_agree(ps);
+
+  // The member of bound 20 beyond c = 10 but within d = 20 gets an
+  // indicator binary (the first new column), which takes its place in the
+  // rows; "binary at 0 forces it to 0" joins the state's indicators. A
+  // point with that member nonzero crushes to its indicator at one and
+  // the code of its position.
+  ps = with_sets(integers({0, 0, 0}, {3, 20, 3}), {"1", {0, 3}, {0, 1, 2}});
+  ASSERT_NE(ps, nullptr);
+  ASSERT_EQ(mipprereform_sos(env, ps, 1 << 20, 1 << 20, 10.0, 20.0, 10.0, 20.0), 0);
+  ASSERT_EQ(ps->ncols, 3 + 1 + 2);
+  EXPECT_EQ(ps->nrows, 8);
+  const auto *ind = static_cast<const IndicatorSet *>(ps->ind_copy);
+  ASSERT_NE(ind, nullptr);
+  ASSERT_EQ(ind->count, 1);
+  EXPECT_EQ(ind->indcol[0], 3);
+  EXPECT_EQ(ind->lincol[0], 1);
+  EXPECT_EQ(ind->sense[0], 'E');
+  EXPECT_EQ(ind->rhs[0], 0.0);
+  EXPECT_EQ(ind->state[0], MIPIVAR_ACTIVE0);
+  for (int32_t i = 0; i < ps->nrows; ++i)
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) EXPECT_NE(ps->row_colidx[k], 1) << i;
+  expect_copies_agree(ps);
+  std::vector<double> w = {0, 15, 0, 0.5, 0.5, 0.5};
+  for (const AuxReductionRecord *q = ps->aux_reduction_top; q != nullptr; q = q->next)
+    if (q->count > 0 && q->indices[0] == -9) ASSERT_EQ(mippreso_crush_added_columns(env, q, w.data(), ps->ncols), 0);
+  EXPECT_EQ(w, (std::vector<double>{0, 15, 0, 1, 1, 0}));
 }
 
 // Generated problems with sets of both types: the reformulated problem has
@@ -247,7 +275,9 @@ TEST_F(SosReform, MipOptimiserReachesTheOptimum) {
     bruteforce::Result best;
     std::vector<std::vector<double>> points;
     enumerate(m, s, &best, &points);
-    for (const int32_t on : {0, -1}) {
+    // Bound limit 0.5 on type 2 sets: at the closing stage their members
+    // above 1 reach the rows through indicator binaries.
+    for (const int32_t on : {0, -1, 2}) {
       ASSERT_EQ(ZLVfreeprob(handle, &lp), 0);
       int status = 0;
       lp = ZLVcreateprob(handle, &status, "sos");
@@ -255,8 +285,9 @@ TEST_F(SosReform, MipOptimiserReachesTheOptimum) {
       const std::vector<double> weights = {1, 2, 3, 4, 5};
       const ZLVNNZ beg[] = {0};
       ASSERT_EQ(ZLVaddsos(handle, lp, 1, 5, s.types.c_str(), beg, s.members.data(), weights.data(), nullptr), 0);
-      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOS1REFORM, on), 0);
-      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOS2REFORM, on), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOS1REFORM, on == 2 ? 0 : on), 0);
+      ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOS2REFORM, on == 2 ? 0 : on), 0);
+      ASSERT_EQ(zlvparams_set_dbl(env, 2227, on == 2 ? 0.5 : 0.0), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0);
       const int stat = ZLVgetstat(handle, lp);
       if (!best.feasible) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -234,6 +235,45 @@ int mipivar_presolve_prepare(ZLVENV *env, PresolveState *ps, const IndicatorSet 
   if (s == 0) s = mipivar_bucketindex(env, copy, ps->col_capacity, 1);
   if (s == 0) s = ensure_locks(env, ps);
   if (s == 0) mipivar_mark_locks(copy, ps->col_lock);
+  return s;
+}
+
+int mipivar_presolve_append_zero(ZLVENV *env, PresolveState *ps, int32_t count, const int32_t *indcols,
+                                 const int32_t *lincols) {
+  if (count <= 0) return 0;
+  for (int32_t k = 0; k < count; ++k)
+    if (indcols[k] < 0 || indcols[k] >= ps->ncols || lincols[k] < 0 || lincols[k] >= ps->ncols) return 1200;
+  auto *old = static_cast<IndicatorSet *>(ps->ind_copy);
+  const int32_t have = old != nullptr ? old->count : 0;
+  if (int64_t(have) + count > 2100000000) return 1001;
+  IndicatorSet *set = nullptr;
+  int s = old != nullptr ? mipivar_copy(env, &set, old, have + count, 0) : mipivar_create(env, count, &set);
+  // The settled flags and violation scales the copy leaves out.
+  if (s == 0 && old != nullptr && old->settled != nullptr) {
+    const size_t m = size_t(set->capacity > 0 ? set->capacity : 1);
+    set->settled = static_cast<int32_t *>(zlvsys_calloc(env->allocator, m, sizeof(int32_t)));
+    set->scale = static_cast<double *>(zlvsys_calloc(env->allocator, m, sizeof(double)));
+    if (set->settled == nullptr || set->scale == nullptr) s = 1001;
+    if (s == 0) {
+      std::memcpy(set->settled, old->settled, sizeof(int32_t) * size_t(have));
+      if (old->scale != nullptr) std::memcpy(set->scale, old->scale, sizeof(double) * size_t(have));
+    }
+  }
+  for (int32_t k = 0; k < count && s == 0; ++k) s = mipivar_add(env, set, indcols[k], lincols[k], 1, 'E', 0.0, -1, nullptr);
+  if (s == 0) s = ensure_locks(env, ps);
+  if (s != 0) {
+    mipivar_free(env, &set);
+    return s;
+  }
+  mipivar_free(env, &old);
+  ps->ind_copy = set;
+  for (int32_t k = 0; k < count; ++k) {
+    ps->col_lock[indcols[k]] |= MIPIVAR_LOCK_UP | MIPIVAR_LOCK_DOWN;
+    ps->col_lock[lincols[k]] |= MIPIVAR_LOCK_UP | MIPIVAR_LOCK_DOWN;
+  }
+  s = mipivar_bucketindex2(env, set, ps->col_capacity, 1);
+  if (s == 0) s = mipivar_bucketindex(env, set, ps->col_capacity, 1);
+  detmt_charge(env, 4 * uint64_t(count) + uint64_t(have));
   return s;
 }
 

@@ -27,6 +27,12 @@ int mipivar_presolve(ZLVENV *env, ZLVLP *lp);
 int mipivar_extract_bigm(ZLVENV *env, ZLVLP *lp, PresolveState *ps);
 // The settling passes alone, repeated until one fixes no column.
 int mipivar_presolve_fixings(ZLVENV *env, PresolveState *ps);
+// Appends to the state's set, for k < count, the constraint "indcols[k]
+// at 0 forces lincols[k] to 0" (sense 'E', right-hand side 0), marks both
+// columns' indicator lock bits and rebuilds both indexes over the column
+// capacity. 0, 1001 or 1200 for a column outside the state.
+int mipivar_presolve_append_zero(ZLVENV *env, PresolveState *ps, int32_t count, const int32_t *indcols,
+                                 const int32_t *lincols);
 // Checks a start x (one value per column of the set's problem) against the
 // indicator constraints of set: *reject is 1 when a constraint whose
 // indicator x makes active has its condition violated by more than tol.

@@ -27,6 +27,7 @@ const PreindLink kPreindLink = {
     mipivar_bucketindex_reserve,
     mipivar_presolve_prepare,
     mipivar_presolve_fixings,
+    mipivar_presolve_append_zero,
     mipivar_transfer,
     mipivar_propagate_arrays,
     mipivar_check_start,

@@ -19,22 +19,26 @@ int32_t mipprereform_gray_code(int32_t K, int32_t t);
 
 // Replaces sets of at most lim1 (type 1) or lim2 (type 2) members whose
 // members' bounds lie within [-c, c] (c1, c2 by type) by K code binaries
-// and 4K rows; the sets are dropped from the state. d1 and d2 are the
-// limits up to which members would be linked to indicator binaries; the
-// presolve state carries no indicator constraints into the presolved
-// problem, so such members refuse their set. 0, 1001 or a service's status.
+// and 4K rows; the sets are dropped from the state. A member beyond c but
+// within [-d, d] (d1, d2 by type; negative: none) gets an indicator binary
+// that stands for it in the rows, with the indicator constraint "binary at
+// 0 forces the member to 0". 0, 1001 or a service's status.
 int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2, double c1,
                      double d1, double c2, double d2);
 
 // Scan of one set (members, weights: its cnt stored members). Kept members
 // go to out_members (with weights; null arrays: count only) and their
 // bounds as taken to out_lb, out_ub; *type may turn from '2' into '1' (three
-// kept members). Returns the kept count when it exceeds the type number
+// kept members). A member with an indicator (ind_map, per column, -1 none)
+// is taken in [0, 1]; with next_ordinal given, a member beyond c within d
+// gets the next ordinal (ind_map, ind_list) and a refused set gives its
+// ordinals back. Returns the kept count when it exceeds the type number
 // (at most 32768 for type 2), else -1.
 int32_t mipprereform_sos_scan(const PresolveState *ps, const int32_t *members, const double *weights,
                               int64_t cnt, double c, char *type, int32_t *out_members,
                               double *out_weights, double *out_lb, double *out_ub,
-                              double *pair_min, double *pair_max);
+                              double *pair_min, double *pair_max, double d = -1.0, int32_t *ind_map = nullptr,
+                              int32_t *ind_list = nullptr, int32_t *next_ordinal = nullptr);
 
 // One row of bit i, value v and side a (+1 upper bounds, -1 lower bounds)
 // for the n kept members: sum(a x_j) - M z_i <= 0 (v = 1) or
@@ -46,8 +50,8 @@ double mipprereform_sos_bit_row(int32_t n, const int32_t *members, char type, co
                                 int32_t a, double cap, int32_t K, int32_t code_col, int32_t i, int32_t v,
                                 int32_t *cols, double *vals, int32_t *len, double *rhs);
 
-// Sets the record's code binaries from the member values of x (a point
-// over the state's columns, code binaries included).
+// Sets the record's code binaries (and indicator binaries) from the member
+// values of x (a point over the state's columns, new columns included).
 int mipprereform_sos_crush(ZLVENV *env, const AuxReductionRecord *r, double *x, int32_t n);
 
 // ---- Knapsack cover patterns (mipprereform.cpp) ------------------------------

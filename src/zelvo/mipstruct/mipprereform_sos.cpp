@@ -5,11 +5,13 @@
 // state; the record maps an original point onto the code binaries.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mipstruct/mippreso_pass.h"
 #include "zelvo/mipstruct/mipprereform.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -102,28 +104,50 @@ int32_t mipprereform_gray_code(int32_t K, int32_t t) {
 int32_t mipprereform_sos_scan(const PresolveState *ps, const int32_t *members, const double *weights,
                               int64_t cnt, double c, char *type, int32_t *out_members,
                               double *out_weights, double *out_lb, double *out_ub,
-                              double *pair_min, double *pair_max) {
+                              double *pair_min, double *pair_max, double d, int32_t *ind_map,
+                              int32_t *ind_list, int32_t *next_ordinal) {
   int32_t n = 0;
   bool neg = false, pos = false;
   double pmax = 0, pmin = 0, prev_u = 0, prev_l = 0;
+  const int32_t first_ordinal = next_ordinal != nullptr ? *next_ordinal : 0;
+  // A refused set gives back the ordinals it handed out.
+  const auto refuse = [&]() {
+    if (next_ordinal != nullptr) {
+      for (int32_t o = first_ordinal; o < *next_ordinal; ++o) ind_map[ind_list[o]] = -1;
+      *next_ordinal = first_ordinal;
+    }
+    return -1;
+  };
   for (int64_t k = 0; k < cnt; ++k) {
     const int32_t j = members[k];
-    if (j < 0 || j >= ps->ncols) return -1;
+    if (j < 0 || j >= ps->ncols) return refuse();
     double l = ps->lb[j], u = ps->ub[j];
     const double B = continuous(ps, j) ? ps->feas_tol : ps->int_tol;
     if (ps->col_count0[j] < 0) {
       // A removed member counts only when it is settled at 0.
-      if (std::fabs(l) > 1e-10 || std::fabs(u) > 1e-10) return -1;
+      if (std::fabs(l) > 1e-10 || std::fabs(u) > 1e-10) return refuse();
       if (*type == '1') continue;
       l = u = 0.0;
     } else {
       if (*type == '1' && std::fabs(l) <= 1e-10 && std::fabs(u) <= 1e-10) continue;
-      if (l > B || u < -B) return -1;
-      if (std::fmax(std::fabs(l), std::fabs(u)) > c) return -1;
+      if (l > B || u < -B) return refuse();
+      const double size = std::fmax(std::fabs(l), std::fabs(u));
+      if (ind_map != nullptr && ind_map[j] >= 0) {
+        l = 0.0;  // the member's indicator binary stands in the rows
+        u = 1.0;
+      } else if (size <= c) {
+      } else if (size <= d && d > 0 && next_ordinal != nullptr) {
+        ind_map[j] = *next_ordinal;
+        ind_list[(*next_ordinal)++] = j;
+        l = 0.0;
+        u = 1.0;
+      } else {
+        return refuse();
+      }
     }
     if (l < -1e-10) neg = true;
     if (u > 1e-10) pos = true;
-    if (neg && pos) return -1;
+    if (neg && pos) return refuse();
     if (n == 0) {
       pmax = std::fmax(0.0, u);
       pmin = std::fmin(0.0, l);
@@ -156,7 +180,7 @@ int32_t mipprereform_sos_scan(const PresolveState *ps, const int32_t *members, c
   if (pair_min != nullptr) *pair_min = pmin;
   if (pair_max != nullptr) *pair_max = pmax;
   const int32_t number = *type == '1' ? 1 : 2;
-  if (n <= number || (*type == '2' && n > kMaxType2)) return -1;
+  if (n <= number || (*type == '2' && n > kMaxType2)) return refuse();
   return n;
 }
 
@@ -217,12 +241,25 @@ int mipprereform_sos_crush(ZLVENV *env, const AuxReductionRecord *r, double *x, 
   const int32_t K = int32_t(r->values[3]);
   const char type = r->values[0] == 2.0 ? '2' : '1';
   if (n < 1 || K < 1 || 1 + int64_t(n) + K > r->count) return 1200;
+  const int32_t slots = int32_t(r->values[2]);
+  if (slots != 0 && (slots != n || 1 + 2 * int64_t(n) + K > r->count)) return 1200;
   const int32_t *members = r->indices + 1;
   const int32_t *codes = r->indices + 1 + n;
-  int32_t p = -1;
-  for (int32_t t = 0; t < n && p < 0; ++t) {
+  const int32_t *inds = slots > 0 ? r->indices + 1 + n + K : nullptr;
+  const auto nonzero = [&](int32_t t) {
     const int32_t j = members[t];
-    if (j >= 0 && j < ncols && std::fabs(x[j]) > 1e-10) p = t;
+    return j >= 0 && j < ncols && std::fabs(x[j]) > 1e-10;
+  };
+  const auto set_ind = [&](int32_t t, double v) {
+    if (inds != nullptr && inds[t] >= 0 && inds[t] < ncols) x[inds[t]] = v;
+  };
+  for (int32_t t = 0; t < slots; ++t) set_ind(t, 0.0);
+  int32_t p = -1;
+  for (int32_t t = 0; t < n && p < 0; ++t)
+    if (nonzero(t)) p = t;
+  if (p >= 0) {
+    set_ind(p, 1.0);
+    if (type == '2' && p + 1 < n && nonzero(p + 1)) set_ind(p + 1, 1.0);
   }
   int32_t code = 0;
   if (p >= 0) {
@@ -244,16 +281,23 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
   c1 = std::fmax(c1, 0.0);
   c2 = std::fmax(c2, 0.0);
   if (c1 <= 0 && std::fmax(d1, 0.0) <= 0 && c2 <= 0 && std::fmax(d2, 0.0) <= 0) return 0;
-  // Indicator binaries for members beyond c are not built: a set with such
-  // a member stays as it is.
-  (void)d1;
-  (void)d2;
   Allocator *al = env->allocator;
   DetClock *clock = clock_of(env);
   int64_t longest = 0;
   for (int32_t s = 0; s < sos->count; ++s) longest = std::max(longest, sos->begins[s + 1] - sos->begins[s]);
   Planned *plan = alloc_n<Planned>(al, sos->count);
-  if (plan == nullptr) return 1001;
+  // Per column the ordinal (later the column) of its indicator binary, -1
+  // none; per ordinal the member column.
+  int32_t *ind_map = alloc_n<int32_t>(al, ps->ncols);
+  int32_t *ind_list = alloc_n<int32_t>(al, ps->ncols);
+  if (plan == nullptr || ind_map == nullptr || ind_list == nullptr) {
+    zlvsys_free(al, &plan);
+    zlvsys_free(al, &ind_map);
+    zlvsys_free(al, &ind_list);
+    return 1001;
+  }
+  for (int32_t j = 0; j < ps->ncols; ++j) ind_map[j] = -1;
+  int32_t nind = 0;
   // Counting pass.
   int32_t planned = 0, total_K = 0;
   int64_t entries = 0;
@@ -265,7 +309,8 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
     if (cnt > (type == '1' ? lim1 : lim2)) continue;
     const int32_t n = mipprereform_sos_scan(ps, sos->members + b, sos->weights + b, cnt,
                                             type == '1' ? c1 : c2, &type, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr);
+                                            nullptr, nullptr, nullptr, type == '1' ? d1 : d2, ind_map,
+                                            ind_list, &nind);
     work += 2 * uint64_t(cnt);
     if (n < 0) continue;
     const int32_t K = code_bits(type, n);
@@ -277,6 +322,8 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
   detclock_charge(clock, work);
   if (planned == 0) {
     zlvsys_free(al, &plan);
+    zlvsys_free(al, &ind_map);
+    zlvsys_free(al, &ind_list);
     return 0;
   }
   const int32_t n0 = ps->ncols, m0 = ps->nrows;
@@ -285,7 +332,16 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
   int64_t base = 0;
   if (n0 > 0) base = std::max(base, ps->col_end[n0 - 1]);
   if (m0 > 0) base = std::max(base, ps->row_end[m0 - 1]);
-  int status = preutil_add_columns(env, ps, total_K, 'B', 0.0, 0.0, 1.0);
+  // The indicator binaries first (in ordinal order), then the code binaries.
+  int status = preutil_add_columns(env, ps, nind + total_K, 'B', 0.0, 0.0, 1.0);
+  if (status == 0 && nind > 0) {
+    std::vector<int32_t> zcols(static_cast<size_t>(nind));
+    for (int32_t o = 0; o < nind; ++o) {
+      zcols[size_t(o)] = n0 + o;
+      ind_map[ind_list[o]] = n0 + o;
+    }
+    status = preind_link->mipivar_presolve_append_zero(env, ps, nind, zcols.data(), ind_list);
+  }
   if (status == 0) status = preutil_add_rows(env, ps, 4 * total_K, 'L', 0.0);
   if (status == 0) status = preutil_grow_matrix(env, ps, std::max<int64_t>(0, free_at - base) + entries);
   int32_t *mem = alloc_n<int32_t>(al, longest);
@@ -302,26 +358,31 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
   }
   if (status == 0)
     for (int32_t j = 0; j < ps->ncols; ++j) mark[j] = 0;
-  int32_t next_col = n0, next_row = m0;
+  int32_t next_col = n0 + nind, next_row = m0;
   for (int32_t t = 0; t < planned && status == 0; ++t) {
     const int32_t s = plan[t].set, K = plan[t].K;
     char type = sos->types[s];
     const int64_t b = sos->begins[s], cnt = sos->begins[s + 1] - b;
     double pmin = 0, pmax = 0;
+    // The members' indicators were handed out by the counting pass.
     const int32_t n = mipprereform_sos_scan(ps, sos->members + b, sos->weights + b, cnt,
-                                            type == '1' ? c1 : c2, &type, mem, wts, lbs, ubs, &pmin, &pmax);
+                                            type == '1' ? c1 : c2, &type, mem, wts, lbs, ubs, &pmin, &pmax, 0.0,
+                                            ind_map, ind_list, nullptr);
     if (n < 0) {  // cannot happen: the counting pass saw the same set
       status = 9000;
       break;
     }
+    bool with_ind = false;
     for (int32_t q = 0; q < n; ++q) {
       presolve_mark_changed(ps, mem[q], 1, 0, clock);
       ps->col_lock[mem[q]] &= ~kSosFlags;
+      with_ind = with_ind || ind_map[mem[q]] >= 0;
     }
     const int32_t first_code = next_col;
     next_col += K;
-    // The record: [-9, members, code binaries], values [type, n, 0, K].
-    const int32_t len = 1 + n + K;
+    // The record: [-9, members, code binaries, and with indicators the n
+    // indicator columns (-1 none)], values [type, n, indicator slots, K].
+    const int32_t len = 1 + n + K + (with_ind ? n : 0);
     AuxReductionRecord *r = nullptr;
     status = preutil_link_aux_reduction(env, ps, std::max(len, 4), &r);
     if (status != 0) break;
@@ -331,12 +392,17 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
     r->indices[0] = -9;
     for (int32_t q = 0; q < n; ++q) r->indices[1 + q] = mem[q];
     for (int32_t q = 0; q < K; ++q) r->indices[1 + n + q] = first_code + q;
+    if (with_ind)
+      for (int32_t q = 0; q < n; ++q) r->indices[1 + n + K + q] = ind_map[mem[q]];
     for (int32_t q = 0; q < std::max(len, 4); ++q) r->values[q] = 0.0;
     r->values[0] = type == '2' ? 2.0 : 1.0;
     r->values[1] = double(n);
-    r->values[2] = 0.0;
+    r->values[2] = with_ind ? double(n) : 0.0;
     r->values[3] = double(K);
-    if (type == '2') tighten_pairs(ps, m0, mem, lbs, ubs, n, mark, &pmin, &pmax, &work);
+    if (type == '2' && !with_ind) tighten_pairs(ps, m0, mem, lbs, ubs, n, mark, &pmin, &pmax, &work);
+    // From here on a member with an indicator is its indicator column.
+    for (int32_t q = 0; q < n; ++q)
+      if (ind_map[mem[q]] >= 0) mem[q] = ind_map[mem[q]];
     for (int32_t i = 0; i < K; ++i) {
       const int32_t z = first_code + i;
       for (int32_t side = 0; side < 4; ++side) {
@@ -362,6 +428,8 @@ int mipprereform_sos(ZLVENV *env, PresolveState *ps, int32_t lim1, int32_t lim2,
     sos->types[s] = 'k';
   }
   zlvsys_free(al, &plan);
+  zlvsys_free(al, &ind_map);
+  zlvsys_free(al, &ind_list);
   zlvsys_free(al, &mem);
   zlvsys_free(al, &wts);
   zlvsys_free(al, &lbs);

@@ -43,6 +43,8 @@ struct PreindLink {
                                      int32_t ncols);
   int (*mipivar_presolve_prepare)(ZLVENV *env, PresolveState *ps, const IndicatorSet *source);
   int (*mipivar_presolve_fixings)(ZLVENV *env, PresolveState *ps);
+  int (*mipivar_presolve_append_zero)(ZLVENV *env, PresolveState *ps, int32_t count, const int32_t *indcols,
+                                      const int32_t *lincols);
   int (*mipivar_transfer)(ZLVENV *env, ZLVLP *lp, ZLVLP *q, const int32_t *colmap,
                           const int32_t *rowmap);
   int (*mipivar_propagate_arrays)(ZLVENV *env, IndicatorSet *set, double *lb, double *ub);
