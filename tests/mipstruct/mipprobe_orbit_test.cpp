@@ -16,6 +16,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe.h"
+#include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -399,6 +400,61 @@ TEST_F(ProbeConflicts, LearnedClausesTakePartInProbing) {
     if (cs != nullptr) mipconflict_state_free(env, &cs);
     ZLVfreeprob(handle, &lp);
   }
+}
+
+
+// Before the first row the clauses run again after a literal phase that
+// queued no row: x0 = 1 gives x1 = 1 (clause), x1 = 1 gives x2 = 0 (a
+// clique, no row), and only then do "x3 = 0 or x2 = 1" and "x2 = 1 or
+// x3 = 1 or x0 = 0" contradict each other.
+TEST_F(ProbeConflicts, ClausesRunAgainAfterTheCliquesTheyWake) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.ctype = "BBBB";
+  m.rows.push_back(bruteforce::Row{'L', 4, 0, {0, 1, 2, 3}, {1, 1, 1, 1}});  // never queued
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "rerun");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  const int32_t pair[] = {2, 3};  // x1 at one, x2 at one
+  ASSERT_EQ(mipcliq_add_clique(env, static_cast<CliqueTable *>(st->cliques), 2, pair, MIPCLIQ_PACKING, nullptr,
+                               nullptr),
+            0);
+  ConflictPool *pool = mipconflict_search_pool(env, st, 3);
+  ASSERT_NE(pool, nullptr);
+  const int32_t c1[] = {0, 1}, c2[] = {2, 3, 0}, c3[] = {3, 2};
+  const char k1[] = {'0', '1'}, k2[] = {'1', '1', '0'}, k3[] = {'0', '1'};
+  ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c1, nullptr, k1, nullptr), 0);
+  ASSERT_EQ(mipconflict_pool_add(env, pool, 3, c2, nullptr, k2, nullptr), 0);
+  ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c3, nullptr, k3, nullptr), 0);
+  MipWorkerContext w{};
+  std::vector<double> lb(st->glb, st->glb + 4 + 1), ub(st->gub, st->gub + 4 + 1);
+  ProbeViewData data;
+  ASSERT_EQ(mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 1, nullptr), 0);
+  ASSERT_EQ(mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, &w, pool)), 0);
+  ASSERT_NE(data.view.cstate, nullptr);
+  ProbeLists lists{};
+  ProbeQueues q{};
+  ASSERT_EQ(mipprobe_lists_init(env, &lists, &data.view), 0);
+  ASSERT_EQ(mipprobe_queues_init(env, &q, 1, 4, 0), 0);
+  data.view.cur_lo = &lists.lo[0];
+  data.view.cur_up = &lists.up[0];
+  int32_t inf = 0;
+  mipprobe_apply_one(&data.view, 0, 'L', &q, 1.0, 1, &inf);
+  EXPECT_EQ(inf, 1);
+  mipprobe_lists_free(env, &lists);
+  mipprobe_queues_free(env, &q);
+  auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+  if (cs != nullptr) mipconflict_state_free(env, &cs);
+  ZLVfreeprob(handle, &lp);
 }
 
 }  // namespace
