@@ -3,6 +3,7 @@
 // subproblems, solved by decomposition and compared with the plain solve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -816,6 +817,280 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
       }
     }
   }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
+// ---- Subproblem forms and the cuts of infeasible points ----------------------------------
+
+// A small LP: column 0 in the master, the others in subproblem 1.
+struct SmallLp {
+  std::vector<double> obj, lb, ub;
+  struct Row {
+    char sense;
+    double rhs;
+    std::vector<std::pair<int, double>> entries;
+  };
+  std::vector<Row> rows;
+};
+
+ZLVLPptr make_small(ZLVENVptr handle, std::vector<ZLVLPptr> &probs, const SmallLp &m) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "small");
+  probs.push_back(lp);
+  const int n = int(m.obj.size());
+  EXPECT_EQ(ZLVnewcols(handle, lp, n, m.obj.data(), m.lb.data(), m.ub.data(), nullptr, nullptr), 0);
+  for (const SmallLp::Row &r : m.rows) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (const auto &e : r.entries) ind.push_back(e.first), val.push_back(e.second);
+    const ZLVNNZ beg = 0;
+    EXPECT_EQ(ZLVaddrows(handle, lp, 0, 1, ZLVNNZ(ind.size()), &r.rhs, &r.sense, &beg, ind.data(), val.data(),
+                         nullptr, nullptr),
+              0);
+  }
+  EXPECT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+  std::vector<int> cols;
+  std::vector<ZLVLONG> labels;
+  for (int j = 1; j < n; ++j) cols.push_back(j), labels.push_back(1);
+  EXPECT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, int(cols.size()), cols.data(), labels.data()), 0);
+  return lp;
+}
+
+// Columns from..end of a problem: (row, value) entries, objective, bounds.
+struct ColumnRead {
+  std::vector<std::vector<std::pair<int, double>>> entries;
+  std::vector<double> obj, lb, ub;
+};
+
+ColumnRead read_columns(ZLVENVptr handle, ZLVLPptr lp, int from) {
+  ColumnRead out;
+  const int end = ZLVgetnumcols(handle, lp) - 1;
+  if (end < from) return out;
+  const int cnt = end - from + 1;
+  std::vector<ZLVNNZ> beg(size_t(cnt) + 1);
+  std::vector<int> ind(256);
+  std::vector<double> val(256);
+  ZLVNNZ nz = 0, surplus = 0;
+  EXPECT_EQ(ZLVgetcols(handle, lp, &nz, beg.data(), ind.data(), val.data(), 256, &surplus, from, end), 0);
+  beg[size_t(cnt)] = nz;
+  out.entries.resize(size_t(cnt));
+  for (int c = 0; c < cnt; ++c)
+    for (ZLVNNZ q = beg[size_t(c)]; q < beg[size_t(c) + 1]; ++q)
+      out.entries[size_t(c)].push_back({ind[size_t(q)], val[size_t(q)]});
+  out.obj.resize(size_t(cnt)), out.lb.resize(size_t(cnt)), out.ub.resize(size_t(cnt));
+  EXPECT_EQ(ZLVgetobj(handle, lp, out.obj.data(), from, end), 0);
+  EXPECT_EQ(ZLVgetlb(handle, lp, out.lb.data(), from, end), 0);
+  EXPECT_EQ(ZLVgetub(handle, lp, out.ub.data(), from, end), 0);
+  return out;
+}
+
+using Entries = std::vector<std::pair<int, double>>;
+
+// The feasibility form relaxes the rows the master copies touch (z0, and
+// one more column per such equality row); the segment form moves the
+// master part of every row toward a second point.
+TEST_F(BendersTest, FeasibilityAndSegmentFormsTakeTheRowsTheMasterTouches) {
+  // Rows 1, 2 and 4 hold the master column y; rows 1 and 4 are equalities.
+  const SmallLp m{{1, 1, 2},
+                  {0, 0, 0},
+                  {10, 10, 10},
+                  {{'G', 0.5, {{1, 1}, {2, 1}}},
+                   {'E', 3, {{1, 1}, {2, 1}, {0, 1}}},
+                   {'G', -4, {{2, 1}, {0, -1}}},
+                   {'L', 20, {{1, 1}, {2, 1}}},
+                   {'E', 5, {{1, 1}, {0, 2}, {2, 1}}}}};
+  ASSERT_EQ(ZLVsetintparam(handle, 1514, -1), 0);
+  ZLVLPptr lp = make_small(handle, probs, m);
+  ASSERT_EQ(zlvbenders_partition(env, lp, 1, 1), 0) << errors;
+  ASSERT_EQ(zlvbenders_ensure_decomposition(env, lp, 1e75), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, 1514, 0), 0);
+  BendersSubproblem *sp = lp->benders->subproblems->items[0];
+  ZLVLPptr sub = sp->lp;
+  ASSERT_EQ(sp->num_master_copies, 1);
+  ASSERT_EQ(sp->num_sub_columns, 3);
+  ASSERT_EQ(sp->num_sub_rows, 5);
+  ASSERT_EQ(sp->added_rows, 0);
+  ASSERT_GE(sp->eta_column, 0);
+  const int N = sp->num_sub_columns;
+  // Back to the plain form between cases.
+  auto drop = [&] {
+    if (ZLVgetnumcols(handle, sub) > N) ASSERT_EQ(ZLVdelcols(handle, sub, N, ZLVgetnumcols(handle, sub) - 1), 0);
+    if (ZLVgetnumrows(handle, sub) > 5) ASSERT_EQ(ZLVdelrows(handle, sub, 5, ZLVgetnumrows(handle, sub) - 1), 0);
+    const int idx[] = {1, 2};
+    ASSERT_EQ(ZLVchgobj(handle, sub, 2, idx, sp->sub_obj + 1), 0);
+    sp->form = 0;
+  };
+  auto own_objective = [&] {
+    double c[2] = {-1, -1};
+    EXPECT_EQ(ZLVgetobj(handle, sub, c, 1, 2), 0);
+    return std::vector<double>{c[0], c[1]};
+  };
+  // Feasibility form without names: columns come unnamed.
+  ASSERT_EQ(zlvbenders_add_feas_columns(env, sp), 0) << errors;
+  EXPECT_EQ(sp->form, 1);
+  ColumnRead f = read_columns(handle, sub, N);
+  ASSERT_EQ(f.entries.size(), 3u);
+  EXPECT_EQ(f.entries[0], (Entries{{1, 1.0}, {2, 1.0}, {4, 1.0}}));
+  EXPECT_EQ(f.entries[1], (Entries{{1, -1.0}}));
+  EXPECT_EQ(f.entries[2], (Entries{{4, -1.0}}));
+  EXPECT_EQ(f.obj, (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(f.lb, (std::vector<double>{0, 0, 0}));
+  EXPECT_GE(f.ub[0], 1e20);
+  EXPECT_EQ(own_objective(), (std::vector<double>{0, 0}));
+  char *name = nullptr;
+  char store[64];
+  ZLVSIZE surplus = 0;
+  EXPECT_NE(ZLVgetcolname(handle, sub, &name, store, sizeof store, &surplus, N, N), 0);
+  drop();
+  // With column names the new columns are named, the equality columns by
+  // their rows.
+  {
+    char n0[] = "y", n1[] = "a", n2[] = "b";
+    char *names[] = {n0, n1, n2};
+    const int idx[] = {0, 1, 2};
+    ASSERT_EQ(ZLVchgcolname(handle, sub, 3, idx, names), 0) << errors;
+  }
+  ASSERT_EQ(zlvbenders_add_feas_columns(env, sp), 0) << errors;
+  const char *expected_names[] = {"__z0__", "__zeq1__", "__zeq4__"};
+  for (int c = 0; c < 3; ++c) {
+    ASSERT_EQ(ZLVgetcolname(handle, sub, &name, store, sizeof store, &surplus, N + c, N + c), 0);
+    EXPECT_STREQ(name, expected_names[c]);
+  }
+  drop();
+  // Segment form from y = 1 toward p = 3 (the eta entries 4 and 6): the
+  // master part of each row moves by its coefficient times 2.
+  const int32_t e = sp->eta_column, nm = ZLVgetnumcols(handle, lp->benders->master->master_lp);
+  std::vector<double> y(size_t(nm), 0.0), p(size_t(nm), 0.0);
+  y[0] = 1, p[0] = 3, y[size_t(e)] = 4, p[size_t(e)] = 6;
+  const double K = sp->obj_scale;
+  ASSERT_EQ(zlvbenders_add_lambda_column(env, sp, y.data(), p.data(), 1), 0) << errors;
+  EXPECT_EQ(sp->form, 2);
+  f = read_columns(handle, sub, N);
+  ASSERT_EQ(f.entries.size(), 1u);
+  EXPECT_EQ(f.entries[0].size(), 4u);  // rows 1, 2 and 4 and the norm row
+  EXPECT_EQ(Entries(f.entries[0].begin(), f.entries[0].begin() + 3), (Entries{{1, 2.0}, {2, -2.0}, {4, 4.0}}));
+  EXPECT_EQ(f.entries[0][3], (std::pair<int, double>{5, 2 * K}));
+  EXPECT_EQ(f.lb[0], 0);
+  EXPECT_EQ(f.ub[0], 1);
+  EXPECT_EQ(f.obj[0], 1);
+  EXPECT_EQ(own_objective(), (std::vector<double>{0, 0}));
+  ASSERT_EQ(ZLVgetnumrows(handle, sub), 6);
+  {
+    ZLVNNZ nz = 0, beg = 0, rs = 0;
+    int ind[8];
+    double val[8], rhs = 0;
+    char sense = 0;
+    ASSERT_EQ(ZLVgetrows(handle, sub, &nz, &beg, ind, val, 8, &rs, 5, 5), 0);
+    ASSERT_EQ(ZLVgetrhs(handle, sub, &rhs, 5, 5), 0);
+    ASSERT_EQ(ZLVgetsense(handle, sub, &sense, 5, 5), 0);
+    EXPECT_EQ(sense, 'G');
+    EXPECT_DOUBLE_EQ(rhs, -K * 4);
+    std::vector<std::pair<int, double>> got;
+    for (ZLVNNZ q = 0; q < nz; ++q) got.push_back({ind[q], val[q]});
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (Entries{{1, -sp->sub_obj[1]}, {2, -sp->sub_obj[2]}, {3, 2 * K}}));
+  }
+  drop();
+  // y = p: no lambda entries, and no lambda entry in the norm row.
+  ASSERT_EQ(zlvbenders_add_lambda_column(env, sp, y.data(), y.data(), 1), 0) << errors;
+  f = read_columns(handle, sub, N);
+  ASSERT_EQ(f.entries.size(), 1u);
+  EXPECT_TRUE(f.entries[0].empty());
+  ASSERT_EQ(ZLVgetnumrows(handle, sub), 6);
+  drop();
+  // Without an eta column: the own objective stays, no norm row.
+  sp->eta_column = -1;
+  ASSERT_EQ(zlvbenders_add_lambda_column(env, sp, y.data(), p.data(), 1), 0) << errors;
+  sp->eta_column = e;
+  EXPECT_EQ(ZLVgetnumrows(handle, sub), 5);
+  EXPECT_EQ(own_objective(), (std::vector<double>{sp->sub_obj[1], sp->sub_obj[2]}));
+  drop();
+  // A subproblem whose rows the master does not touch once its bound rows
+  // x1 <= y, x2 <= y are taken out: z0 without entries.
+  {
+    const SmallLp apart{{1, 0, 0},
+                        {0, 0, 0},
+                        {10, 10, 10},
+                        {{'L', 0, {{1, 1}, {0, -1}}}, {'L', 0, {{2, 1}, {0, -1}}}, {'G', 3, {{1, 1}, {2, 1}}}}};
+    ZLVLPptr lp2 = make_small(handle, probs, apart);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, lp2), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+    BendersSubproblem *sq = lp2->benders->subproblems->items[0];
+    ASSERT_NE(sq->bound_rows, nullptr);
+    if (ZLVgetnumcols(handle, sq->lp) > sq->num_sub_columns)
+      ASSERT_EQ(ZLVdelcols(handle, sq->lp, sq->num_sub_columns, ZLVgetnumcols(handle, sq->lp) - 1), 0);
+    sq->form = 0;
+    ASSERT_EQ(zlvbenders_add_feas_columns(env, sq), 0) << errors;
+    f = read_columns(handle, sq->lp, sq->num_sub_columns);
+    ASSERT_EQ(f.entries.size(), 1u);
+    EXPECT_TRUE(f.entries[0].empty());
+  }
+}
+
+// Feasibility cuts of a point y = 1 that no subproblem solution fits:
+// from the feasibility form's Farkas ray when the form cannot reach zero
+// (the master reaches the subproblem through bound rows only), and from
+// the segment toward a point that satisfies the subproblem when one is
+// known.
+TEST_F(BendersTest, InfeasiblePointsGetTheirFeasibilityCutFromEachForm) {
+  // x1 <= y, x2 <= y, x1 + x2 >= 3: y >= 1.5.
+  const SmallLp bounded{{1, 0, 0},
+                        {0, 0, 0},
+                        {10, 10, 10},
+                        {{'L', 0, {{1, 1}, {0, -1}}}, {'L', 0, {{2, 1}, {0, -1}}}, {'G', 3, {{1, 1}, {2, 1}}}}};
+  // x + y >= 3 with x <= 1, kept as a row: y >= 2.
+  const SmallLp row{{1, 0}, {0, 0}, {10, 1}, {{'G', 3, {{1, 1}, {0, 1}}}}};
+  struct Case {
+    const char *name;
+    const SmallLp *model;
+    int bound_rows;     // 1514
+    int normalised;     // 1515
+    double best;        // y of the known point, < 0 none
+    double optimum;
+    int form;           // the form left on the subproblem
+    double cut_rhs;     // of the cut -y <= rhs
+  } cases[] = {
+      {"Farkas ray of the feasibility form", &bounded, 0, 0, -1, 1.5, 1, -1.5},
+      {"Farkas ray after an infeasible segment", &bounded, 0, 2, 5, 1.5, 0, -1.5},
+      {"feasibility form", &row, -1, 0, -1, 2, 1, -2},
+      {"segment toward the known point", &row, -1, 2, 5, 2, 2, -2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ZLVsetintparam(handle, 1514, c.bound_rows), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1515, c.normalised), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ZLVLPptr lp = make_small(handle, probs, *c.model);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+    double v = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+    EXPECT_NEAR(v, c.optimum, 1e-7);
+    BendersSubproblemList *list = lp->benders->subproblems;
+    BendersSubproblem *sp = list->items[0];
+    ASSERT_EQ(sp->eta_column, -1);
+    EXPECT_EQ(sp->bound_rows != nullptr, c.bound_rows == 0);
+    std::vector<double> point(size_t(list->num_master_columns), 0.0), best = point;
+    point[0] = 1, best[0] = c.best;
+    double *saved = list->best_point;
+    list->best_point = c.best >= 0 ? best.data() : nullptr;
+    BendersRound round{};
+    ASSERT_EQ(zlvbenders_separate_round(env, list, point.data(), nullptr, &round, 0), 0) << errors;
+    list->best_point = saved;
+    EXPECT_EQ(round.status, 0);
+    EXPECT_EQ(round.infeasible, 0);
+    ASSERT_EQ(round.rows, 1);
+    EXPECT_EQ(round.feas_cuts, 1);
+    ASSERT_EQ(round.beg[1], 1);
+    EXPECT_EQ(round.ind[0], 0);
+    EXPECT_NEAR(round.val[0], -1, 1e-9);
+    EXPECT_NEAR(round.rhs[0], c.cut_rhs, 1e-9);
+    EXPECT_EQ(sp->form, c.form);
+    zlvbenders_round_free(env, &round);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1514, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 1515, 2), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

@@ -94,7 +94,7 @@ struct BendersSubproblem {
   int32_t num_sub_columns;
   int32_t num_sub_rows;
   int32_t eta_column;        // -1 none, -2 needed, >= 0 the master column
-  int32_t form;              // 0 plain, 1 feasibility columns present
+  int32_t form;              // 0 plain, 1 feasibility columns, 2 segment column present
   int32_t bound_valid;       // obj_lower_bound is finite
   double obj_lower_bound;
   double obj_scale;          // divisor of the objective the eta column carries
@@ -213,6 +213,21 @@ int zlvbenders_add_eta_columns(ZLVENV *env, BendersMaster *master);
 int zlvbenders_ensure_decomposition(ZLVENV *env, ZLVLP *lp, double cutoff);
 
 // ---- Separation and the LP loop (zlvbenderslp.cpp) ------------------------------------
+// The feasibility form of a subproblem (form 1): a column "__z0__" of cost
+// 1 with +1 in every row the master copies touch, and for each such
+// equality row a column "__zeq<row>__" of cost 1 with -1 in it; the own
+// columns' objective is zero. 0, 1001 or an error of the changes; form is
+// 1 once the z0 column exists.
+int zlvbenders_add_feas_columns(ZLVENV *env, BendersSubproblem *sp);
+// The segment form (form 2) for the master point y and a second point p
+// (master-problem columns): a column "__lambda__" in [0, 1] of cost 1 that
+// moves the master copies' part of every row from y toward p. With an eta
+// column the own objective is zeroed and, with normalise, a row
+// "__obj_norm__" keeps the subproblem's objective within the master's
+// estimate along the segment. 0, 1001 or an error of the changes.
+int zlvbenders_add_lambda_column(ZLVENV *env, BendersSubproblem *sp, const double *y, const double *p,
+                                 int normalise);
+
 // Solves every subproblem at the master point x (master-problem columns) and
 // pools the violated cuts as rows of the master. full_x, when given,
 // receives the subproblem columns when every subproblem is satisfied.

@@ -18,6 +18,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
@@ -825,8 +826,10 @@ bool solved_status(int32_t st) { return st == 1 || st == 5 || st == 6; }
 
 // One solve of a subproblem LP with the worker settings; the status is left
 // in the record. A solve that ends without a usable status is retried once
-// with the other simplex method.
-int solve_subproblem(ZLVENV *env, BendersSubproblem *sp) {
+// with the other simplex method. The Farkas copy (farkas set) also settles
+// an infeasible verdict by the dual simplex, whose certificate the cut of
+// an infeasible subproblem is read from.
+int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
   ParamGuard g(env);
   if (zlvparams_int_or(env, 1502, 1) < 3) g.quiet_displays();
   g.set_int(ZLV_PARAM_PREIND, 0);
@@ -859,6 +862,15 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp) {
     freezer_invalidate(env, sp->lp, 67);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, 2);
   }
+  if (farkas && s == 0 && st == 3) {
+    int ms = 0;
+    if (solution_getmethod(env, sp->lp, &ms) != 2 || ms != 0) {
+      const uint64_t before = clock_count(env);
+      s = stubs_run_dual(env, sp->lp, nullptr);
+      sp->stats.solve_ticks += int64_t(clock_count(env) - before);
+      if (s == 0) st = sp->lp->solstat;
+    }
+  }
   ++sp->stats.solves;
   if (s == 0 && (st == 1 || st == 2 || st == 3 || st == 5)) sp->stats.state = 3;
   else ++sp->stats.failed_solves;
@@ -866,65 +878,165 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp) {
   return s;
 }
 
-// Back to the plain form: the feasibility columns go, the objective returns.
+// Sets the objective of the subproblem's own columns: sub_obj, or zeros.
+int set_own_objective(ZLVENV *env, BendersSubproblem *sp, bool zero) {
+  const int32_t n = sp->num_master_copies, own = sp->num_sub_columns - n;
+  if (own <= 0) return 0;
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  try {
+    idx.resize(size_t(own));
+    val.assign(size_t(own), 0.0);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  for (int32_t c = 0; c < own; ++c) {
+    idx[size_t(c)] = n + c;
+    if (!zero) val[size_t(c)] = sp->sub_obj[n + c];
+  }
+  return uchange_chgobj(env, sp->lp, own, idx.data(), val.data());
+}
+
+// Back to the plain form: the columns of a form go, and the row at
+// num_sub_rows when there is one; the own objective returns.
 int reset_form(ZLVENV *env, BendersSubproblem *sp) {
   if (sp->form == 0) return 0;
-  int s = uchange_delcols(env, sp->lp, sp->num_sub_columns, ncols(sp->lp) - 1);
-  const int32_t own = sp->num_sub_columns - sp->num_master_copies;
-  if (s == 0 && own > 0) {
-    int32_t *idx = alloc_array<int32_t>(env, own, false);
-    if (idx == nullptr) return kOutOfMemory;
-    for (int32_t c = 0; c < own; ++c) idx[c] = sp->num_master_copies + c;
-    s = uchange_chgobj(env, sp->lp, own, idx, sp->sub_obj + sp->num_master_copies);
-    zlvsys_free(alloc(env), &idx);
-  }
+  int s = cache_sync_lp(env, sp->lp);
+  if (s == 0 && ncols(sp->lp) > sp->num_sub_columns)
+    s = uchange_delcols(env, sp->lp, sp->num_sub_columns, ncols(sp->lp) - 1);
+  if (s == 0 && nrows(sp->lp) > sp->num_sub_rows)
+    s = uchange_delrows(env, sp->lp, sp->num_sub_rows, sp->num_sub_rows);
+  if (s == 0) s = cache_sync_lp(env, sp->lp);
+  if (s == 0) s = set_own_objective(env, sp, false);
   if (s == 0) sp->form = 0;
   return s;
 }
 
-// The feasibility form: one nonnegative column per row direction whose
-// total is minimised; the subproblem's own objective is zeroed.
-int add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
-  if (sp->form == 1) return 0;
-  const int32_t m = sp->num_sub_rows;
+}  // namespace
+
+int zlvbenders_add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
+  int s = cache_sync_lp(env, sp->lp);
+  if (s != 0) return s;
+  const int32_t v = sp->num_master_copies, m = sp->num_sub_rows, t = sp->added_rows;
   const LpData *d = sp->lp->lpdata;
-  int32_t cnt = 0;
-  for (int32_t i = 0; i < m; ++i) cnt += d->sense[i] == 'E' || d->sense[i] == 'R' ? 2 : 1;
-  double *obj = alloc_array<double>(env, cnt, false), *lb = alloc_array<double>(env, cnt),
-         *ub = alloc_array<double>(env, cnt, false), *val = alloc_array<double>(env, cnt, false);
-  int64_t *beg = alloc_array<int64_t>(env, cnt, false);
-  int32_t *ind = alloc_array<int32_t>(env, cnt, false);
-  int s = (!obj || !lb || !ub || !val || !beg || !ind) ? kOutOfMemory : 0;
-  if (s == 0) {
-    int32_t c = 0;
-    for (int32_t i = 0; i < m; ++i) {
-      const char sn = d->sense[i];
-      const bool both = sn == 'E' || sn == 'R';
-      if (sn == 'G' || both) beg[c] = c, ind[c] = i, val[c] = 1.0, ++c;
-      if (sn == 'L' || both) beg[c] = c, ind[c] = i, val[c] = -1.0, ++c;
-    }
-    for (int32_t q = 0; q < cnt; ++q) obj[q] = 1.0, ub[q] = kInf;
-    s = uchange_addcols(env, sp->lp, cnt, cnt, obj, beg, ind, val, lb, ub, nullptr);
+  std::vector<char> mark;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  try {
+    mark.assign(size_t(std::max(m, 1)), 0);
+    ind.reserve(size_t(std::max(m, 1)));
+    val.reserve(size_t(std::max(m, 1)));
+  } catch (...) {
+    return kOutOfMemory;
   }
-  const int32_t own = sp->num_sub_columns - sp->num_master_copies;
-  if (s == 0 && own > 0) {
-    int32_t *idx = alloc_array<int32_t>(env, own, false);
-    double *zero = alloc_array<double>(env, own);
-    if (idx == nullptr || zero == nullptr) s = kOutOfMemory;
-    for (int32_t c = 0; s == 0 && c < own; ++c) idx[c] = sp->num_master_copies + c;
-    if (s == 0) s = uchange_chgobj(env, sp->lp, own, idx, zero);
-    zlvsys_free(alloc(env), &idx);
-    zlvsys_free(alloc(env), &zero);
+  const bool named = ouris_has_colnames(sp->lp) != 0;
+  char name[512];
+  std::snprintf(name, sizeof name, "__z0__");
+  char *names[1] = {name};
+  uint64_t work = uint64_t(m);
+  // The rows the master copies touch.
+  for (int32_t j = 0; j < v && j < d->cols; ++j) {
+    const int64_t e = d->matbeg[j] + d->matcnt[j];
+    for (int64_t q = d->matbeg[j]; q < e; ++q)
+      if (d->matind[q] >= t && d->matind[q] < m) mark[size_t(d->matind[q])] = 1;
+    work += uint64_t(d->matcnt[j]);
   }
-  Allocator *a = alloc(env);
-  zlvsys_free(a, &obj), zlvsys_free(a, &lb), zlvsys_free(a, &ub), zlvsys_free(a, &val);
-  zlvsys_free(a, &beg), zlvsys_free(a, &ind);
-  if (s == 0) {
-    sp->form = 1;
-    s = cache_sync_lp(env, sp->lp);
+  for (int32_t i = t; i < m; ++i)
+    if (mark[size_t(i)]) ind.push_back(i), val.push_back(1.0);
+  const double one = 1.0, zero = 0.0, inf = kInf;
+  const int64_t beg0 = 0;
+  s = uchange_addcols(env, sp->lp, 1, int64_t(ind.size()), &one, &beg0, ind.data(), val.data(), &zero, &inf,
+                      named ? names : nullptr);
+  if (s != 0) return s;
+  sp->form = 1;
+  // An equality row moves both ways: z0 lowers its activity's need, its own
+  // column the other side. A ranged row is treated alike.
+  for (int32_t i = t; s == 0 && i < m; ++i) {
+    if (!mark[size_t(i)] || (d->sense[i] != 'E' && d->sense[i] != 'R')) continue;
+    std::snprintf(name, sizeof name, "__zeq%lld__", static_cast<long long>(i));
+    const double minus = -1.0;
+    const int32_t row = i;
+    s = uchange_addcols(env, sp->lp, 1, 1, &one, &beg0, &row, &minus, &zero, &inf, named ? names : nullptr);
+    d = sp->lp->lpdata;
   }
+  if (s == 0) s = set_own_objective(env, sp, true);
+  if (s == 0) s = cache_sync_lp(env, sp->lp);
+  charge(env, work);
   return s;
 }
+
+int zlvbenders_add_lambda_column(ZLVENV *env, BendersSubproblem *sp, const double *y, const double *p,
+                                 int normalise) {
+  const int32_t N = sp->num_sub_columns, v = sp->num_master_copies, m = sp->num_sub_rows, t = sp->added_rows;
+  std::vector<int32_t> ind;
+  std::vector<double> acc;
+  try {
+    ind.reserve(size_t(std::max(m, N + 1)));
+    acc.assign(size_t(std::max(m, N + 1)), 0.0);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  int s = load_unscale(env, sp->lp);
+  if (s != 0) return s;
+  const LpData *d = sp->lp->lpdata;
+  uint64_t work = uint64_t(m);
+  for (int32_t j = 0; j < v && j < d->cols; ++j) {
+    const double dj = p[j] - y[j];
+    const int64_t e = d->matbeg[j] + d->matcnt[j];
+    if (dj != 0.0)
+      for (int64_t q = d->matbeg[j]; q < e; ++q)
+        if (d->matind[q] >= t && d->matind[q] < m) acc[size_t(d->matind[q])] += d->matval[q] * dj;
+    work += uint64_t(d->matcnt[j]);
+  }
+  std::vector<double> val;
+  try {
+    val.reserve(size_t(m));
+    for (int32_t i = t; i < m; ++i)
+      if (std::fabs(acc[size_t(i)]) > 1e-10) ind.push_back(i), val.push_back(acc[size_t(i)]);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  char name[512];
+  std::snprintf(name, sizeof name, "__lambda__");
+  char *names[1] = {name};
+  const bool named = ouris_has_colnames(sp->lp) != 0;
+  const double one = 1.0, zero = 0.0;
+  const int64_t beg0 = 0;
+  s = uchange_addcols(env, sp->lp, 1, int64_t(ind.size()), &one, &beg0, ind.data(), val.data(), &zero, &one,
+                      named ? names : nullptr);
+  const int32_t e = sp->eta_column;
+  if (s == 0 && e >= 0) {
+    s = set_own_objective(env, sp, true);
+    if (s == 0 && normalise) {
+      // The subproblem's objective stays within the master's estimate moved
+      // along the same segment: -c x_own + K (p_e - y_e) lambda >= -K y_e.
+      const double K = sp->obj_scale;
+      ind.clear();
+      std::vector<double> rv;
+      try {
+        for (int32_t k = v; k < N; ++k)
+          if (std::fabs(sp->sub_obj[k]) > 1e-10) ind.push_back(k), rv.push_back(-sp->sub_obj[k]);
+        const double lc = K * p[e] - K * y[e];
+        if (std::fabs(lc) > 1e-10) ind.push_back(N), rv.push_back(lc);
+      } catch (...) {
+        return kOutOfMemory;
+      }
+      const double rhs = -K * y[e];
+      const char sense = 'G';
+      std::snprintf(name, sizeof name, "__obj_norm__");
+      const bool rnamed = ouris_has_rownames(sp->lp) != 0;
+      s = uchange_addrows(env, sp->lp, 0, 1, int64_t(ind.size()), &rhs, &sense, &beg0, ind.data(), rv.data(),
+                          nullptr, rnamed ? names : nullptr);
+      work += uint64_t(N);
+    }
+  }
+  if (s == 0) s = cache_sync_lp(env, sp->lp);
+  if (s == 0) sp->form = 2;
+  charge(env, work);
+  return s;
+}
+
+namespace {
 
 // Switches the subproblem LP into ray mode (right-hand sides, the ranges of
 // ranged rows and the own columns' finite bounds at 0) or back to its own
@@ -992,23 +1104,49 @@ int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray) 
 }
 
 // The cut of the solved LP at x: sum d_j x_j (- K eta) <= sum d_j x^_j - z.
-int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality) {
+// With a Farkas ray y of an infeasible LP (farkas_y) the reduced costs are
+// those of the ray, d_j = -sum_i a_ij y_i over the subproblem's rows in
+// unscaled terms, and the cut sum d_j x_j <= -y b - (own bound terms) is
+// built from the subproblem's own data, as in ray mode.
+int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, bool optimality,
+              const double *farkas_y = nullptr) {
   const int32_t n = sp->num_master_copies;
   const BendersBoundRows *br = sp->bound_rows;
   const bool ray = sp->ray_mode != 0;
+  const bool own_data = ray || farkas_y != nullptr;
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   // With bound rows or in ray mode the own columns' reduced costs are read
   // too: a column held at a bound from a bound row moves with the master
   // values, and a ray's cut takes the own columns' bounds.
-  const int32_t read = br != nullptr || ray ? sp->num_sub_columns : n;
-  int s = read > 0 ? solution_getdj(env, sp->lp, sp->reduced_costs, 0, read - 1) : 0;
+  const int32_t read = br != nullptr || own_data ? sp->num_sub_columns : n;
+  int s = 0;
+  if (farkas_y != nullptr) {
+    const LpData *d = sp->lp->lpdata;
+    const bool scaled = ouris_is_scaled(sp->lp) != 0 && d->act_rowscale != nullptr && d->act_colscale != nullptr;
+    uint64_t work = 0;
+    for (int32_t j = 0; j < read; ++j) {
+      double t = 0;
+      const int64_t e = d->matbeg[j] + d->matcnt[j];
+      for (int64_t q = d->matbeg[j]; q < e; ++q) {
+        const int32_t i = d->matind[q];
+        if (i < sp->added_rows || i >= sp->num_sub_rows) continue;
+        t += d->matval[q] * farkas_y[i] * (scaled ? d->act_rowscale[i] : 1.0);
+      }
+      sp->reduced_costs[j] = -(scaled ? d->act_colscale[j] : 1.0) * t;
+      work += uint64_t(d->matcnt[j]);
+    }
+    charge(env, work);
+  } else if (read > 0) {
+    s = solution_getdj(env, sp->lp, sp->reduced_costs, 0, read - 1);
+  }
   if (s != 0) return s;
   double rhs = -z;
-  if (ray) {
-    // The LP holds zero right-hand sides, ranges and bounds: the cut takes
-    // the subproblem's own data with the LP's duals, which stay feasible
-    // for the subproblem's dual, so the cut is valid at every master
-    // point. A ranged row contributes the end its dual's sign selects.
+  if (own_data) {
+    // In ray mode the LP holds zero right-hand sides, ranges and bounds: the
+    // cut takes the subproblem's own data with the LP's duals (or the
+    // Farkas ray), which stay feasible for the subproblem's dual, so the
+    // cut is valid at every master point. A ranged row contributes the end
+    // its dual's sign selects.
     const int32_t m = sp->num_sub_rows, nc = sp->num_sub_columns;
     std::vector<double> pi;
     std::vector<char> listed;
@@ -1018,7 +1156,11 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     } catch (...) {
       return kOutOfMemory;
     }
-    if (m > 0 && (s = solution_getpi(env, sp->lp, pi.data(), 0, m - 1)) != 0) return s;
+    if (farkas_y != nullptr) {
+      std::copy(farkas_y, farkas_y + m, pi.begin());
+    } else if (m > 0 && (s = solution_getpi(env, sp->lp, pi.data(), 0, m - 1)) != 0) {
+      return s;
+    }
     rhs = 0;
     for (int32_t i = sp->added_rows; i < m; ++i) {
       double b = sp->saved_rhs[i];
@@ -1051,7 +1193,7 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
   int32_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) {
     const double dj = sp->reduced_costs[j];
-    if (!ray) rhs += dj * x[j];
+    if (!own_data) rhs += dj * x[j];
     if (std::fabs(dj) > 1e-13) sp->cut_ind[nnz] = j, sp->cut_val[nnz] = dj, ++nnz;
   }
   if (optimality) sp->cut_ind[nnz] = sp->eta_column, sp->cut_val[nnz] = -sp->obj_scale, ++nnz;
@@ -1076,8 +1218,66 @@ struct SubOutcome {
   int32_t status = 0;         // nonzero: the subproblem could not be handled
 };
 
-int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray, SubOutcome *out) {
+// The feasibility cut of an infeasible LP solved by the dual simplex, from
+// its Farkas ray.
+int farkas_cut(ZLVENV *env, BendersSubproblem *sp, const double *x) {
+  std::vector<double> y;
+  try {
+    y.assign(size_t(std::max(nrows(sp->lp), 1)), 0.0);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  int s = advance_dualfarkas(env, sp->lp, y.data(), nullptr);
+  if (s != 0) return s;
+  return build_cut(env, sp, x, 0.0, false, y.data());
+}
+
+// The optimality test of a solved plain LP at x: its value z against what
+// the eta column promises; a short promise gets its cut.
+int price_plain(ZLVENV *env, BendersSubproblem *sp, const double *x, SubOutcome *out) {
+  double z = 0;
+  int s = solution_getobjval(env, sp->lp, &z);
+  if (s == 0) s = read_sub_x(env, sp);
+  if (s != 0) return s;
+  out->feasible = true;
+  out->value = z;
+  if (sp->eta_column < 0) return 0;
   const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
+  const double promised = sp->obj_scale * x[sp->eta_column];
+  if (z - promised > opttol && z - promised > std::fabs(z) * 1e-13) {
+    out->violated = true;
+    s = build_cut(env, sp, x, z, true);
+  }
+  return s;
+}
+
+// A feasibility cut is needed: from the LP's duals (solved) or its Farkas
+// ray (infeasible); another status is reported.
+int feasibility_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, SubOutcome *out) {
+  const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
+  const int32_t st = sp->status;
+  int s = 0;
+  if (solved_status(st)) s = build_cut(env, sp, x, z, false);
+  else if (st == 3) s = farkas_cut(env, sp, x);
+  else {
+    out->status = st != 0 ? st : 6;
+    return 0;
+  }
+  out->violated = true;
+  out->feasibility = true;
+  if (s == 0 && sp->cut_nnz == 0 && sp->cut_rhs < -feastol) out->infeasible_problem = true;
+  return s;
+}
+
+// A solve that did not settle: no cut, its status reported.
+bool unsettled(const BendersSubproblem *sp, SubOutcome *out) {
+  if (sp->stats.state == 3) return false;
+  out->status = sp->status != 0 ? sp->status : 6;
+  return true;
+}
+
+int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubproblem *sp, const double *x,
+                   int ray, SubOutcome *out) {
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
   sp->cut_nnz = 0;
   int s = install_point(env, sp, x, ray);
@@ -1099,70 +1299,69 @@ int subproblem_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray,
       return 0;
     }
   }
-  bool feas_mode = sp->eta_column < 0;
-  if (!feas_mode) {
+  const int32_t strat = zlvparams_int_or(env, 1515, 2);
+  const bool normalised = list != nullptr && list->best_point != nullptr && strat != 0 && !ray &&
+                          sp->eta_column < 0 && !(sp->bound_rows != nullptr && strat == 1);
+  if (normalised) {
+    // A subproblem of constraints only, with a point known to satisfy it:
+    // the cut of an infeasible point comes from the smallest step toward
+    // that point at which the subproblem becomes feasible.
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp)) != 0) return s;
-    const int32_t st = sp->status;
-    if (st == 3) {
-      feas_mode = true;
-    } else if (solved_status(st)) {
-      double z = 0;
-      if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
-      if ((s = read_sub_x(env, sp)) != 0) return s;
-      out->feasible = true;
-      out->value = z;
-      const double promised = sp->obj_scale * x[sp->eta_column];
-      if (z - promised > opttol && z - promised > std::fabs(z) * 1e-13) {
-        out->violated = true;
-        s = build_cut(env, sp, x, z, true);
-      }
-      return s;
-    } else {
-      out->status = st != 0 ? st : 6;
+    if ((s = solve_subproblem(env, sp, false)) != 0) return s;
+    if (unsettled(sp, out)) return 0;
+    if (solved_status(sp->status)) return price_plain(env, sp, x, out);
+    if (sp->status != 3) {
+      out->status = sp->status;
       return 0;
     }
-  }
-  // Feasibility form: the total infeasibility at x.
-  if ((s = add_feas_columns(env, sp)) != 0) return s;
-  if ((s = solve_subproblem(env, sp)) != 0) return s;
-  if (!solved_status(sp->status)) {
+    if ((s = zlvbenders_add_lambda_column(env, sp, x, list->best_point, 0)) != 0) return s;
+    if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+    if (unsettled(sp, out)) return 0;
+    if (solved_status(sp->status)) {
+      double w = 0;
+      if ((s = solution_getobjval(env, sp->lp, &w)) != 0) return s;
+      if (w > feastol) return feasibility_cut(env, sp, x, w, out);
+    }
+    if ((s = reset_form(env, sp)) != 0) return s;
+    if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+    if (unsettled(sp, out)) return 0;
+    if (sp->status == 3) return feasibility_cut(env, sp, x, 0.0, out);
+    // Neither infeasible nor violated along the segment: not settled.
+    sp->stats.state = 2;
+    ++sp->stats.failed_solves;
     out->status = sp->status != 0 ? sp->status : 6;
     return 0;
   }
-  double z = 0;
-  if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
-  if (z > feastol) {
-    out->violated = true;
-    out->feasibility = true;
-    s = build_cut(env, sp, x, z, false);
-    if (s == 0 && sp->cut_nnz == 0 && sp->cut_rhs < -feastol) out->infeasible_problem = true;
-    return s;
-  }
-  // Feasible within the tolerance.
-  if ((s = read_sub_x(env, sp)) != 0) return s;
-  out->feasible = true;
-  out->value = 0;
   if (sp->eta_column >= 0) {
-    // Feasible after all: the plain form prices the point, so that an eta
-    // promising less than the subproblem's value still gets its cut.
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp)) != 0) return s;
-    if (!solved_status(sp->status)) {
-      out->feasible = false;
-      out->status = sp->status != 0 ? sp->status : 6;
+    if ((s = solve_subproblem(env, sp, false)) != 0) return s;
+    if (unsettled(sp, out)) return 0;
+    const int32_t st = sp->status;
+    if (solved_status(st)) return price_plain(env, sp, x, out);
+    if (st != 3) {
+      out->status = st;
       return 0;
     }
-    if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
-    if ((s = read_sub_x(env, sp)) != 0) return s;
-    out->value = z;
-    const double promised = sp->obj_scale * x[sp->eta_column];
-    if (z - promised > opttol && z - promised > std::fabs(z) * 1e-13) {
-      out->violated = true;
-      s = build_cut(env, sp, x, z, true);
-    }
   }
-  return s;
+  // Feasibility form: the total infeasibility at x over the rows the master
+  // copies touch; a form that cannot reach zero is proved infeasible by the
+  // dual simplex, whose ray gives the cut.
+  if (sp->form == 2 && (s = reset_form(env, sp)) != 0) return s;
+  if (sp->form == 0 && (s = zlvbenders_add_feas_columns(env, sp)) != 0) return s;
+  if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+  if (unsettled(sp, out)) return 0;
+  if (!solved_status(sp->status)) return feasibility_cut(env, sp, x, 1e20, out);
+  double z = 0;
+  if ((s = solution_getobjval(env, sp->lp, &z)) != 0) return s;
+  if (z > feastol) return feasibility_cut(env, sp, x, z, out);
+  // Feasible within the tolerance: the plain form decides. It also prices
+  // the point, so that an eta promising less than the subproblem's value
+  // still gets its cut.
+  if ((s = reset_form(env, sp)) != 0) return s;
+  if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+  if (unsettled(sp, out)) return 0;
+  if (solved_status(sp->status)) return price_plain(env, sp, x, out);
+  return feasibility_cut(env, sp, x, 1e20, out);
 }
 
 // Grows an allocator block; a null block is allocated fresh.
@@ -1294,7 +1493,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
       return 0;
     }
     SubOutcome o;
-    int s = subproblem_cut(env, sp, x, r->ray_mode, &o);
+    int s = subproblem_cut(env, list, sp, x, r->ray_mode, &o);
     if (release) freezer_invalidate(env, sp->lp, 36);
     if (s != 0) return s;
     // A stop ends the round; an unbounded or failed subproblem is noted and
@@ -1418,7 +1617,7 @@ int relaxed_lower_bound(ZLVENV *env, BendersSubproblem *sp, const double *mlb, c
     Allocator *a = alloc(env);
     zlvsys_free(a, &idx), zlvsys_free(a, &lu), zlvsys_free(a, &idx2), zlvsys_free(a, &bd);
   }
-  if (s == 0) s = solve_subproblem(env, sp);
+  if (s == 0) s = solve_subproblem(env, sp, false);
   if (s != 0) return s;
   if (solved_status(sp->status)) {
     double z = 0;
