@@ -291,21 +291,26 @@ TEST_F(BendersTest, MipoptTakesTheDecompositionUnderStrategy3) {
 
 TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
   const Case cases[] = {{3, 4, 21, 1, false}, {4, 7, 22, 3, true}, {6, 12, 23, 5, false}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.seed);
-    const Facility m = make_facility(c.F, c.C, c.seed, false, c.capacitated);
-    const double expected = plain_optimum(m, false);
-    ZLVLPptr lp = build(m, false);
-    annotate_blocks(lp, m, c.blocks);
-    results.clear();
-    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-    EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
-    expect_solution(lp, m, expected, false);
-    char header[128];
-    std::snprintf(header, sizeof header, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound",
-                  "Dual bound", "#ocuts", "#fcuts", "Itcnt", "Time");
-    EXPECT_NE(results.find(header), std::string::npos) << results;
+  // With and without the in-out stabilisation of the master points.
+  for (int inout : {1, 0}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.seed) + " in-out " + std::to_string(inout));
+      ASSERT_EQ(ZLVsetintparam(handle, 1513, inout), 0);
+      const Facility m = make_facility(c.F, c.C, c.seed, false, c.capacitated);
+      const double expected = plain_optimum(m, false);
+      ZLVLPptr lp = build(m, false);
+      annotate_blocks(lp, m, c.blocks);
+      results.clear();
+      ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
+      expect_solution(lp, m, expected, false);
+      char header[128];
+      std::snprintf(header, sizeof header, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound",
+                    "Dual bound", "#ocuts", "#fcuts", "Itcnt", "Time");
+      EXPECT_NE(results.find(header), std::string::npos) << results;
+    }
   }
+  ASSERT_EQ(ZLVsetintparam(handle, 1513, 1), 0);
   // With the subproblems' solve work released after each solve (hidden
   // 1517), the road reaches the same optimum and the subproblem LPs keep no
   // solution between rounds.
@@ -1311,6 +1316,78 @@ TEST_F(BendersTest, MipRoadWithAndWithoutStabilisationReachesTheOptimum) {
 
 // ---- The start point -----------------------------------------------------------------------------
 
+// The LP loop's primal bound is its best point priced by the master
+// objective: a start point that satisfies every subproblem, moved by the
+// in-out separation. A start point that violates a subproblem is dropped,
+// and without one the bound stays blank and the loop ends by convergence.
+TEST_F(BendersTest, LpLoopPricesItsCheckedStartPoint) {
+  const Facility m = make_facility(4, 7, 22, false, true);
+  const double expected = plain_optimum(m, false);
+  ZLVLPptr lp = build(m, false);
+  annotate_blocks(lp, m, 1);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+  std::vector<double> opt(m.obj.size());
+  ASSERT_EQ(ZLVgetx(handle, lp, opt.data(), 0, int(opt.size()) - 1), 0);
+  BendersPartition *p = lp->benders;
+  struct Case {
+    const char *name;
+    bool start;
+    double eta_shift;  // added to every eta value of the mapped optimum
+    bool kept;
+  } cases[] = {{"no start point", false, 0, false},
+               {"start point satisfying the subproblems", true, 1, true},
+               {"start point promising too little", true, -50, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh decomposition, without the cuts of the earlier runs.
+    zlvbenders_free_master(env, &p->master);
+    ASSERT_EQ(zlvbenders_ensure_decomposition(env, lp, 1e75), 0) << errors;
+    BendersMaster *master = p->master;
+    BendersSubproblemList *list = p->subproblems;
+    const int32_t nm = ZLVgetnumcols(handle, master->master_lp);
+    double priced = 0;
+    if (c.start) {
+      master->start_x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(nm)));
+      ASSERT_NE(master->start_x, nullptr);
+      zlvbenders_map_to_master(env, master, opt.data(), master->start_x, nullptr);
+      std::vector<double> obj(static_cast<size_t>(nm));
+      ASSERT_EQ(ZLVgetobj(handle, master->master_lp, obj.data(), 0, nm - 1), 0);
+      for (int32_t k = 0; k < list->count; ++k) master->start_x[list->items[k]->eta_column] += c.eta_shift;
+      for (int32_t j = 0; j < nm; ++j) priced += obj[size_t(j)] * master->start_x[j];
+    }
+    std::vector<double> sol(m.obj.size(), 0.0);
+    int32_t ms = -1, ls = -1;
+    results.clear();
+    ASSERT_EQ(zlvbenders_lp_loop(env, master, master->master_lp, sol.data(), 0, -1, 1e-6, &ms, &ls), 0) << errors;
+    EXPECT_EQ(ms, 1);
+    EXPECT_EQ(ls, 0);
+    EXPECT_EQ(master->start_x != nullptr, c.kept);
+    EXPECT_EQ(list->best_point != nullptr, c.kept);
+    // The primal-bound cells of the progress lines.
+    std::vector<std::string> cells;
+    for (size_t at = results.find("Time\n"); at != std::string::npos;) {
+      const size_t line = at + 5, end = results.find('\n', line);
+      if (end == std::string::npos || end - line < 24) break;
+      cells.push_back(results.substr(line + 8, 16));
+      at = end - 4;
+    }
+    ASSERT_FALSE(cells.empty()) << results;
+    if (c.kept) {
+      char first[32];
+      std::snprintf(first, sizeof first, " %15.2f", priced);
+      EXPECT_EQ(cells.front(), first) << results;
+    } else {
+      for (const std::string &cell : cells) EXPECT_EQ(cell, std::string(16, ' ')) << results;
+    }
+    EXPECT_LE(violation(m, sol), 1e-6);
+    double v = 0;
+    for (size_t j = 0; j < sol.size(); ++j) v += m.obj[j] * sol[j];
+    EXPECT_NEAR(v, expected, 1e-5 * (1 + std::fabs(expected)));
+  }
+}
+
 TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {
   const Facility m = make_facility(4, 6, 95, true, true);
   const double expected = plain_optimum(m, false);
@@ -1469,7 +1546,10 @@ TEST_F(BendersTest, SeparationRoundCountsTheBendersFamily) {
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, c.blocks > 0 ? 1 : 3), 0);
       results.clear();
       ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+      // Optimal, or optimal within the gap: the root loop ends at its first
+      // stall without stabilisation, and the search goes on from there.
+      const int stat = ZLVgetstat(handle, lp);
+      EXPECT_TRUE(stat == 101 || stat == 102) << stat;
       expect_solution(lp, m, expected, true);
       const size_t p = results.find("Benders cuts applied:  ");
       ASSERT_NE(p, std::string::npos) << results;

@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miplazy_link.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipext/zlvbendersetascaling.h"
@@ -1823,34 +1824,76 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   const auto start = std::chrono::steady_clock::now();
   int s = zlvbenders_prepare_master_vectors(env, master, list);
   if (s != 0) return s;
-  const int32_t n = list->num_master_columns;
   const double sense = mlp->lpdata->objsen;
   const int32_t rows0 = nrows(master->master_lp);
-  double *x = alloc_array<double>(env, n);
+  const int32_t subalg = zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0);
+  // A simplex restart is possible: a master re-solve without iterations
+  // means the cuts did not move the master's point.
+  const bool warm = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 && subalg >= 0 && subalg <= 2;
+  const double opttol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSOPTCUTTOL, 1e-6);
+  const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  // point_x: the completion of the last round's point; best_full: the
+  // completion of best_point.
+  double *x = alloc_array<double>(env, list->num_master_columns);
   double *point_x = alloc_array<double>(env, list->num_columns);
-  if (x == nullptr || point_x == nullptr) {
-    zlvsys_free(alloc(env), &x);
-    zlvsys_free(alloc(env), &point_x);
-    return kOutOfMemory;
-  }
+  double *best_full = alloc_array<double>(env, list->num_columns);
   BendersRound round{};
   BendersEtaScaling eta_scaling;
   zlvbenders_etascaling_init(&eta_scaling);
+  auto finish = [&](int code) {
+    zlvbenders_etascaling_free(env, &eta_scaling);
+    master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
+    zlvbenders_round_free(env, &round);
+    zlvsys_free(alloc(env), &x);
+    zlvsys_free(alloc(env), &point_x);
+    zlvsys_free(alloc(env), &best_full);
+    return code;
+  };
+  if (x == nullptr || point_x == nullptr || best_full == nullptr) return finish(kOutOfMemory);
+  bool have_best_full = false;
+  // The start point is the first best point only when every subproblem is
+  // settled and satisfied there.
+  if (master->start_x != nullptr && list->best_point != nullptr) {
+    BendersRound check{};
+    s = zlvbenders_separate_round(env, list, list->best_point, point_x, &check, 1);
+    const bool kept = s == 0 && check.status == 0 && !check.violated && list->stats.state == 3;
+    const int32_t check_status = check.status;
+    zlvbenders_round_free(env, &check);
+    if (s != 0) return finish(s);
+    if (zlvbenders_is_stop_status(check_status)) {
+      *loop_status = check_status;
+      return finish(0);
+    }
+    if (kept) {
+      std::memcpy(best_full, point_x, sizeof(double) * size_t(list->num_columns));
+      have_best_full = true;
+    } else {
+      zlvsys_free(alloc(env), &master->start_x);
+      if ((s = zlvbenders_prepare_master_vectors(env, master, list)) != 0) return finish(s);
+    }
+  }
+  const int32_t n = list->num_master_columns;
   // Tiny eta coefficients rescale the eta columns of the LP the cuts go
   // to; on the MIP road (a copy of the master) the caller carries the
   // scales to the master before it takes the cuts.
   (void)mip_mode;
   round.eta_scaling = &eta_scaling;
   round.cut_lp = mlp;
-  double primal = sense * 1e75, dual = -sense * 1e75;
+  double primal = sense * 1e75, dual = -sense * 1e75, gap = 1.0, alpha = 0.5;
+  int32_t stall = 0;
   master->loop_bound = -sense * 1e75;
-  int32_t batch_rows = 0;
-  bool have_best = false, separated = false;
+  int32_t batch_first = nrows(mlp), batch_rows = 0;
+  bool separated = false, converged = false;
   zlvbenders_print_header(env, master);
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (int64_t k = 0;; ++k) {
+    bool stabilise = zlvparams_int_or(env, 1513, 1) != 0;
     s = solve_master(env, mlp);
     int32_t itst = 0;
-    master->lp_iterations += query_getitcnt(env, mlp, &itst);
+    const int64_t solve_iterations = query_getitcnt(env, mlp, &itst);
+    master->lp_iterations += solve_iterations;
     if (s != 0) break;
     const int32_t st = mlp->solstat;
     *master_status = st;
@@ -1883,7 +1926,9 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
         std::memcpy(x, ray.data(), sizeof(double) * size_t(n));
       }
       dual = -sense * 1e20;
+      batch_first = nrows(mlp);
       round.ray_mode = 1;
+      round.reference = nullptr;
       s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
       round.ray_mode = 0;
       if (s != 0) break;
@@ -1895,8 +1940,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
         *loop_status = round.status;
         break;
       }
-      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, secs);
+      progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds());
       if (!round.violated) break;
       if (round.rows == 0) {
         *loop_status = 41;
@@ -1904,7 +1948,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       }
       s = add_round_rows(env, mlp, round);
       if (s != 0) break;
-      batch_rows = 0;  // the stall test compares master points
+      batch_rows = round.rows;
       ++master->iterations;
       continue;
     }
@@ -1912,27 +1956,97 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       s = kNotConverging;
       break;
     }
-    separated = true;
     const double prev_dual = dual;
     if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
     if (st == 1) master->loop_bound = dual;
-    if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
-    // Stalled: the bound did not move and the master returned the point
-    // that the last batch of cuts was meant to cut off.
-    if (k > 0 && batch_rows > 0 && std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6) {
-      bool same = true;
-      for (int32_t j = 0; same && j < n; ++j)
-        same = std::fabs(x[j] - list->separation_point[j]) <= 1e-9 * (1 + std::fabs(x[j]));
-      if (same) {
-        *loop_status = 41;
-        break;
+    // Stalled: a warm re-solve without iterations, or (no warm start) an
+    // unmoved bound with the last batch's rows all but free of duals. The
+    // first stall separates at the master point itself; a stall without
+    // stabilisation ends the loop.
+    if (k > 0) {
+      bool stalled = warm && solve_iterations == 0;
+      if (!warm && std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6) {
+        double largest = 0;
+        if (batch_rows > 0) {
+          std::vector<double> pi;
+          try {
+            pi.resize(size_t(batch_rows));
+          } catch (...) {
+            s = kOutOfMemory;
+            break;
+          }
+          if ((s = solution_getpi(env, mlp, pi.data(), batch_first, batch_first + batch_rows - 1)) != 0) break;
+          for (double v : pi) largest = std::max(largest, std::fabs(v));
+        }
+        stalled = largest < 1e-6;
+      }
+      if (stalled) {
+        if (!stabilise) {
+          *loop_status = 41;
+          break;
+        }
+        stabilise = false;
       }
     }
+    batch_first = nrows(mlp);
+    separated = true;
+    if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
+    // Cuts are pooled when violated at the master point by more than its
+    // own infeasibility.
+    double q = 0;
+    if (miplazy_link == nullptr || miplazy_link->quality_getdblquality(env, mlp, &q, 1, nullptr) != 0) q = 0;
+    const double tol = std::max(q, eprhs) + 1e-10;
     zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
     std::memcpy(list->candidate, x, sizeof(double) * size_t(n));
-    if (n > 0) solution_getx(env, mlp, list->separation_point, 0, n - 1);
-    s = zlvbenders_separate_round(env, list, x, point_x, &round, 1);
+    round.reference = x;
+    round.violation_tol = tol;
+    int32_t inner = 0;
+    double *c = list->center, *y = list->separation_point;
+    if (!stabilise || c == nullptr || list->best_point == nullptr) {
+      if (n > 0) std::memcpy(y, x, sizeof(double) * size_t(n));
+      s = zlvbenders_separate_round(env, list, x, point_x, &round, 1);
+      inner = 1;
+    } else {
+      // In-out separation: rounds at points between the center and x,
+      // moving the center to every point that satisfies the subproblems,
+      // until a round pools a cut violated at x or a last round at x.
+      std::memcpy(c, list->best_point, sizeof(double) * size_t(n));
+      double a = alpha;
+      auto blend = [&] {
+        for (int32_t j = 0; j < n; ++j) y[j] = a * c[j] + (1 - a) * x[j];
+      };
+      blend();
+      int32_t attempts = 0;
+      bool last = false;
+      for (;;) {
+        s = zlvbenders_separate_round(env, list, last ? x : y, point_x, &round, 1);
+        ++inner;
+        if (s != 0 || round.infeasible) break;
+        if (round.status != 0 || round.rows > 0 || last) {
+          std::memcpy(list->best_point, c, sizeof(double) * size_t(n));
+          break;
+        }
+        ++attempts;
+        if (round.violated) {
+          a /= 5;
+        } else {
+          std::memcpy(c, y, sizeof(double) * size_t(n));
+          for (int32_t q2 = 0; q2 < list->count; ++q2) {
+            const int32_t e = list->items[q2]->eta_column;
+            if (e >= 0 && e < n) c[e] += opttol;
+          }
+          std::memcpy(best_full, point_x, sizeof(double) * size_t(list->num_columns));
+          have_best_full = true;
+        }
+        blend();
+        if (attempts > 3) last = true;
+      }
+      charge(env, uint64_t(inner) * 3 * uint64_t(n));
+    }
+    round.reference = nullptr;
     if (s != 0) break;
+    stall = std::fabs(dual - prev_dual) <= (std::fabs(prev_dual) + 1 + std::fabs(dual)) * 1e-4 + 1e-10 ? stall + 1 : 0;
+    alpha = inner == 1 && round.violated && round.rows > 0 && stall >= 4 && gap > 0.1 ? 0.9 : 0.5;
     if (round.infeasible) {
       *loop_status = 3;
       break;
@@ -1941,35 +2055,30 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       *loop_status = round.status;
       break;
     }
-    if (list->stats.state == 3) {
-      // Every subproblem has a solution at x: a primal bound.
-      double v = list->master_obj_offset;
-      for (int32_t c = 0; c < master->master_cols; ++c) v += list->master_obj[c] * x[c];
-      v += sense * round.sub_value;
-      if (!have_best || sense * v < sense * primal) {
-        primal = v;
-        have_best = true;
-        list->best_value = v;
-        std::memcpy(list->best_x, point_x, sizeof(double) * size_t(list->num_columns));
-        if (list->best_point == nullptr) list->best_point = alloc_array<double>(env, n, false);
-        if (list->best_point != nullptr) std::memcpy(list->best_point, x, sizeof(double) * size_t(n));
-      }
-    }
     // Pending eta scales apply once the round's point is recorded; the
     // master is solved again with the new cuts right after, so no re-solve.
     if (eta_scaling.pending_scale != nullptr) {
-      for (int32_t q = 0; s == 0 && q < list->count; ++q) {
-        if (eta_scaling.pending_scale[q] < 0) continue;
-        s = zlvbenders_rescale_eta(env, mlp, list, &eta_scaling.pending_scale, q, 0);
-        zlvbenders_eta_scale_clear(&eta_scaling.pending_scale, q);
+      for (int32_t q2 = 0; s == 0 && q2 < list->count; ++q2) {
+        if (eta_scaling.pending_scale[q2] < 0) continue;
+        s = zlvbenders_rescale_eta(env, mlp, list, &eta_scaling.pending_scale, q2, 0);
+        zlvbenders_eta_scale_clear(&eta_scaling.pending_scale, q2);
       }
       if (s != 0) break;
     }
-    const double gap = have_best ? std::min(1.0, miputil_reldiff(int(sense), primal, dual)) : 1.0;
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, secs);
-    if (!round.violated) break;
-    if (have_best && gap <= gap_tolerance) break;
+    // The primal bound: the best point priced by the master objective.
+    if (list->best_point != nullptr) {
+      double v = list->master_obj_offset;
+      for (int32_t j = 0; j < n; ++j) v += list->master_obj[j] * list->best_point[j];
+      charge(env, uint64_t(n));
+      primal = v;
+      gap = std::min(1.0, miputil_reldiff(int(sense), primal, dual));
+      if (gap <= gap_tolerance) break;
+    }
+    progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds());
+    if (!round.violated) {
+      converged = true;
+      break;
+    }
     if (round.rows == 0) {
       *loop_status = 41;
       break;
@@ -1979,12 +2088,11 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     batch_rows = round.rows;
     ++master->iterations;
   }
-  zlvbenders_etascaling_free(env, &eta_scaling);
-  if (solution != nullptr && have_best)
-    std::memcpy(solution, list->best_x, sizeof(double) * size_t(list->num_columns));
-  master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
-  zlvbenders_round_free(env, &round);
-  zlvsys_free(alloc(env), &x);
-  zlvsys_free(alloc(env), &point_x);
-  return s;
+  // The solution: the completion of the last point when it satisfied every
+  // subproblem, else that of the best point.
+  if (solution != nullptr && converged)
+    std::memcpy(solution, point_x, sizeof(double) * size_t(list->num_columns));
+  else if (solution != nullptr && have_best_full && list->best_point != nullptr)
+    std::memcpy(solution, best_full, sizeof(double) * size_t(list->num_columns));
+  return finish(s);
 }
