@@ -1891,8 +1891,12 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   for (int64_t k = 0;; ++k) {
     bool stabilise = zlvparams_int_or(env, 1513, 1) != 0;
     s = solve_master(env, mlp);
+    // The iterations of the method the sub-algorithm names.
     int32_t itst = 0;
-    const int64_t solve_iterations = query_getitcnt(env, mlp, &itst);
+    int64_t solve_iterations = 0;
+    if (subalg == 4) solve_iterations = query_getbaritcnt(env, mlp, &itst);
+    else if (subalg == 5) solve_iterations = mlp->solution != nullptr ? mlp->solution->lscalar[QUERY_CNT_SIFT] : 0;
+    else solve_iterations = query_getitcnt(env, mlp, &itst);
     master->lp_iterations += solve_iterations;
     if (s != 0) break;
     const int32_t st = mlp->solstat;
