@@ -246,6 +246,64 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// The root loop's progress table follows the MIP display: nothing below
+// 2, a line per iteration from 2 on; the loop's log level comes back. The
+// master takes the loop's cuts without those slack at its last point.
+TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
+  const Facility m = make_facility(6, 10, 6, true, false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
+  for (int display : {1, 2}) {
+    SCOPED_TRACE(display);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, display), 0);
+    ZLVLPptr lp = build(m, true);
+    results.clear();
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    int level = -1;
+    ASSERT_EQ(ZLVgetintparam(handle, 1502, &level), 0);
+    EXPECT_EQ(level, 1);
+    const size_t header = results.find("Primal bound");
+    if (display < 2) {
+      EXPECT_EQ(header, std::string::npos) << results;
+      continue;
+    }
+    ASSERT_NE(header, std::string::npos) << results;
+    // The table's lines: cells at fixed positions, 76 characters.
+    int64_t lines = 0;
+    for (size_t at = results.find('\n', header); at != std::string::npos;) {
+      const size_t end = results.find('\n', at + 1);
+      if (end == std::string::npos || end - at - 1 != 76) break;
+      ++lines, at = end;
+    }
+    const int64_t iterations = lp->benders->master->iterations;
+    EXPECT_GE(iterations, 2) << results;
+    EXPECT_GE(lines, iterations) << results;
+    // The master keeps the loop's cuts but those slack at its last point:
+    // fewer rows than the table's cut cells add up to, and its relaxation
+    // still reaches the loop's bound.
+    int64_t added = 0;
+    for (size_t at = results.find('\n', header), k = 0; k < size_t(lines); ++k) {
+      added += std::atoll(results.c_str() + at + 1 + 40) + std::atoll(results.c_str() + at + 1 + 49);
+      at = results.find('\n', at + 1);
+    }
+    const BendersMaster *master = lp->benders->master;
+    EXPECT_EQ(master->cuts_in_master, ZLVgetnumrows(handle, master->master_lp) - master->master_rows);
+    EXPECT_GT(master->cuts_in_master, 0);
+    EXPECT_LT(master->cuts_in_master, added) << results;
+    int status = 0;
+    ZLVLPptr relax = ZLVcloneprob(handle, master->master_lp, &status);
+    ASSERT_EQ(status, 0);
+    probs.push_back(relax);
+    ASSERT_EQ(ZLVchgprobtype(handle, relax, ZLV_PROB_LP), 0);
+    ASSERT_EQ(ZLVlpopt(handle, relax), 0);
+    double v = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, relax, &v), 0);
+    EXPECT_NEAR(v, master->loop_bound, 1e-6 * (1 + std::fabs(v)));
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // The Benders heuristic submits completed solutions of candidates that
 // only optimality cuts rejected, the node hook completes integral points
 // left without branches: with the heuristic effort at 0 or 1 and at 1 or

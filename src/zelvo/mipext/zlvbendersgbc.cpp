@@ -30,6 +30,7 @@
 #include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
@@ -236,6 +237,48 @@ int transfer_cuts(ZLVENV *env, ZLVLP *relax, ZLVLP *master) {
   if (s == 0) s = query_getsense(env, relax, sense, first, last);
   if (s == 0) s = uchange_addrows(env, master, 0, cnt, nz, rhs, sense, beg, ind, val, nullptr, nullptr);
   if (s == 0) s = cache_sync_lp(env, master);
+  // Rows slack at the loop's last master solution leave the master again,
+  // and so do rows that bind nothing in the dual sense (tiny dual, or
+  // basic) whose coefficients span more than 1e8.
+  if (s == 0 && ouris_has_basis(relax) && ouris_has_solution(relax)) {
+    const double slack_tol = std::max(10 * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6), 1e-5);
+    const double dual_tol = std::max(zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6), 1e-10);
+    std::vector<double> slack, pi;
+    std::vector<int32_t> rstat, cstat, del;
+    try {
+      slack.resize(size_t(cnt));
+      del.assign(size_t(master->lpdata->rows), 0);
+      if (ouris_has_primal_solution(relax)) {
+        pi.resize(size_t(cnt));
+      } else {
+        rstat.resize(size_t(relax->lpdata->rows));
+        cstat.resize(size_t(std::max(relax->lpdata->cols, 1)));
+      }
+    } catch (...) {
+      s = kOutOfMemory;
+    }
+    if (s == 0) s = solution_getslack(env, relax, slack.data(), first, last);
+    if (s == 0 && !pi.empty()) s = solution_getpi(env, relax, pi.data(), first, last);
+    if (s == 0 && !rstat.empty()) s = query_getbase(env, relax, cstat.data(), rstat.data());
+    int32_t marked = 0;
+    for (int32_t r = 0; s == 0 && r < cnt; ++r) {
+      bool drop = std::fabs(slack[size_t(r)]) > slack_tol;
+      if (!drop) {
+        const bool free_row = !pi.empty() ? std::fabs(pi[size_t(r)]) <= dual_tol : rstat[size_t(first + r)] == 1;
+        double largest = 0, smallest = 1e75;
+        const int64_t e = r + 1 < cnt ? beg[r + 1] : nz;
+        for (int64_t q = beg[r]; q < e; ++q) {
+          const double v = std::fabs(val[q]);
+          if (v == 0) continue;
+          largest = std::max(largest, v), smallest = std::min(smallest, v);
+        }
+        drop = free_row && largest > 1e8 * smallest;
+      }
+      if (drop) del[size_t(first + r)] = 1, ++marked;
+    }
+    if (s == 0 && marked > 0) s = uchange_delsetrows(env, master, del.data());
+    if (s == 0 && marked > 0) s = cache_sync_lp(env, master);
+  }
   Allocator *a = alloc(env);
   zlvsys_free(a, &beg), zlvsys_free(a, &ind), zlvsys_free(a, &val), zlvsys_free(a, &rhs);
   zlvsys_free(a, &sense);
@@ -533,9 +576,22 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   // its copy.
   std::vector<double> scales;
   for (int32_t k = 0; k < list->count; ++k) scales.push_back(list->items[k]->obj_scale);
+  // The loop's log follows the MIP display: none below 2, a line per
+  // iteration from 2 on, with the master solves' displays from 5 on.
+  const int32_t saved_log = zlvparams_int_or(env, 1502, 1);
+  const int64_t saved_freq = zlvparams_long_or(env, 1503, 0);
+  const int32_t mip_display = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2);
+  if (mip_display < 2) {
+    zlvparams_set_int(env, 1502, 0);
+  } else {
+    zlvparams_set_int(env, 1502, mip_display <= 4 ? 1 : std::max(saved_log, 2));
+    zlvparams_set_long(env, 1503, 1);
+  }
   if (s == 0)
     s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001,
                            &master_status, &loop_status);
+  zlvparams_set_int(env, 1502, saved_log);
+  zlvparams_set_long(env, 1503, saved_freq);
   // The master takes the copy's eta scales, so that the cuts it receives
   // and the subproblems' scales fit it.
   for (int32_t k = 0; k < list->count; ++k) {
@@ -549,6 +605,8 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (s == 2001) s = 0, loop_status = 0;
   if (s == 0 && loop_status != 41) s = transfer_cuts(env, relax, M);
   if (s == 0 && loop_status == 41) s = transfer_cuts(env, relax, M), loop_status = 0;
+  // The loop's cuts the master kept.
+  if (s == 0) m->cuts_in_master = std::max(0, M->lpdata->rows - m->master_rows);
   load_freeprob(env, &relax);
   if (s != 0) return s;
   const double unknown = -lp->lpdata->objsen * 1e75;
