@@ -2189,4 +2189,60 @@ TEST_F(BendersTest, HeuristicSubmissionsAreAccepted) {
   expect_solution(lp, m, expected, true);
 }
 
+// Submissions of origin 44 on the decomposed problem itself.
+struct StartProbe {
+  ZLVLP *problem = nullptr;
+  int submitted = 0;
+};
+
+void start_accepted(void *h, ZLVENV *, MipSearchState *, ZLVLP *mip, int source) {
+  auto *p = static_cast<StartProbe *>(h);
+  if (source == 44 && mip == p->problem) ++p->submitted;
+}
+
+// The objective-fixing start heuristic runs when the costs span six
+// orders of magnitude up to at least 1e6: the costly penalty column z is
+// fixed at 0 and the sub-MIP's solution is offered on the decomposed
+// problem. Costs 1e-3 and 1e5 do not run it.
+TEST_F(BendersTest, ObjectiveFixingStartRunsOnWideCostRanges) {
+  struct Case {
+    double low, high;
+    int submitted;
+  } cases[] = {{1, 1e7, 1}, {1e-3, 1e5, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.high);
+    // y integer in the master; x + y + z >= 4 with the penalty z.
+    int status = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &status, "penalty");
+    probs.push_back(lp);
+    const double obj[] = {c.low, c.low, c.high}, lb[] = {0, 0, 0}, ub[] = {5, 10, 10};
+    const char ctype[] = {'I', 'C', 'C'};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, ctype, nullptr), 0);
+    const double rhs = 4;
+    const char sense = 'G';
+    const ZLVNNZ beg = 0;
+    const int ind[] = {0, 1, 2};
+    const double val[] = {1, 1, 1};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+    const int cols[] = {1, 2};
+    const ZLVLONG labels[] = {1, 1};
+    ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
+    StartProbe probe;
+    probe.problem = lp;
+    HeurTestHooks hooks{&probe, start_accepted, nullptr, nullptr};
+    heurmgr_set_test_hooks(&hooks);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    const int run = ZLVbendersopt(handle, lp);
+    heurmgr_set_test_hooks(nullptr);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+    ASSERT_EQ(run, 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double v = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+    EXPECT_NEAR(v, 4 * c.low, 1e-9);
+    EXPECT_EQ(probe.submitted, c.submitted);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,8 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurmgr.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipcuttype.h"
@@ -25,6 +27,7 @@
 #include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuchg.h"
+#include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipext/zlvbendersetascaling.h"
@@ -38,6 +41,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -316,6 +320,93 @@ int carry_loop_bound(ZLVENV *env, ZLVLP *lp, const BendersMaster *m) {
   return 0;
 }
 
+// The start heuristic for objectives whose coefficients span at least six
+// orders of magnitude up to at least 1e6: the columns with the larger half
+// of the costs are fixed at their cheaper bound and the rest of lp is
+// solved as a sub-MIP of at most 10 nodes; its solution, completed by the
+// fixed bounds, is offered to lp's search (origin 44). A failed read of
+// the sub-MIP's solution ends it quietly.
+int objective_fixing_heuristic(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  int s = cache_sync_lp(env, lp);
+  if (s != 0) return s;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  double smallest = 1e75, largest = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double c = std::fabs(d->obj[j]);
+    if (c == 0) continue;
+    smallest = std::min(smallest, c), largest = std::max(largest, c);
+  }
+  detmt_charge(env, uint64_t(n));
+  if (!(largest >= 1e6 && largest >= 1e6 * smallest)) return 0;
+  const double elapsed = timer != nullptr && zeit_timer_is_valid(timer) ? zeit_ticks_elapsed(env, timer) : 0.0;
+  const double budget = std::max(2000.0, 2 * elapsed);
+  std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n);
+  const double threshold = (smallest + largest) / 2;
+  for (int32_t j = 0; j < n; ++j) {
+    if (std::fabs(d->obj[j]) <= threshold) continue;
+    if (d->obj[j] * d->objsen > 0) ub[size_t(j)] = lb[size_t(j)];
+    else lb[size_t(j)] = ub[size_t(j)];
+  }
+  if ((s = zlvbenders_own_search(env, lp)) != 0) return s;
+  MipSearchState *state = lp->mipdata->search;
+  ZLVENV *child = nullptr;
+  if ((s = mip_childenv_open(env, MIPCHILD_SELECTED, &child)) != 0) return s;
+  ZLVLP *sub = nullptr;
+  std::vector<double> x = lb;
+  bool offer = false;
+  [&]() {
+    std::vector<int32_t> map;
+    try {
+      map.assign(size_t(std::max(n, 1)), -1);
+    } catch (...) {
+      s = kOutOfMemory;
+      return;
+    }
+    int empty = 0;
+    // The partition stays with lp: the sub-MIP is solved plainly.
+    BendersPartition *keep = lp->benders;
+    lp->benders = nullptr;
+    s = mipheur7_build_submip(env, child, lp, nullptr, &sub, d->sos, zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5),
+                              d->indset, d->ctype, d->obj, lb.data(), ub.data(), nullptr, nullptr, 0, 0, 1, 0,
+                              map.data(), nullptr, nullptr, &empty);
+    lp->benders = keep;
+    if (s != 0 || empty || sub == nullptr) return;
+    zlvparams_set_long(child, ZLV_PARAM_NODELIM, 10);
+    zlvparams_set_dbl(child, ZLV_PARAM_DETTILIM, budget);
+    mipheur7_subparams(child);
+    s = stubs_run_mipopt(child, sub, nullptr);
+    // A limit or stop of the sub-MIP is no error of the heuristic.
+    if (s != 0 && std::abs(s) < 1000) s = 0;
+    if (s != 0) return;
+    const int32_t k = sub->lpdata->cols;
+    std::vector<double> xs;
+    try {
+      xs.assign(size_t(std::max(k, 1)), 0.0);
+    } catch (...) {
+      s = kOutOfMemory;
+      return;
+    }
+    if (k > 0 && solution_getx(child, sub, xs.data(), 0, k - 1) != 0) return;
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t c = map[size_t(j)];
+      if (c >= 0 && c < k) x[size_t(j)] = xs[size_t(c)];
+    }
+    offer = true;
+  }();
+  if (sub != nullptr) load_freeprob(child, &sub);
+  mip_childenv_close(env, &child);
+  if (s == 0 && offer) {
+    int found = 0;
+    double objective = 1e75;
+    BendersPartition *keep = lp->benders;
+    lp->benders = nullptr;  // the offer is the decomposed problem's own
+    s = heurmgr_submitsol(env, state, nullptr, lp, nullptr, 1, 1, 0, 1, x.data(), 44, &found, &objective);
+    lp->benders = keep;
+  }
+  return s;
+}
+
 int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t status,
                  const MasterCounts &counts = MasterCounts{}) {
   int s = zlvbenders_own_search(env, lp);
@@ -561,6 +652,8 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersMaster *m = p->master;
   BendersSubproblemList *list = p->subproblems;
   ZLVLP *M = m->master_lp;
+  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && (s = objective_fixing_heuristic(env, lp, timer)) != 0)
+    return s;
   // The relaxation's interior point: start point of the decomposition and
   // the stabilisation center of the candidate check.
   if (zlvparams_int_or(env, 1513, 1) != 0 || zlvparams_int_or(env, 1515, 2) != 0) {
