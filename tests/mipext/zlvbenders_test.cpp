@@ -246,9 +246,11 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
-// The root loop's progress table follows the MIP display: nothing below
-// 2, a line per iteration from 2 on; the loop's log level comes back. The
-// master takes the loop's cuts without those slack at its last point.
+// The root loop's progress table takes the node log's form and follows
+// the MIP display: nothing below 2, a node line per iteration from 2 on,
+// the cut column counting the round's Benders cuts; the loop's log level
+// comes back. The master takes the loop's cuts without those slack at its
+// last point.
 TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
   const Facility m = make_facility(6, 10, 6, true, false);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
@@ -262,31 +264,29 @@ TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
     int level = -1;
     ASSERT_EQ(ZLVgetintparam(handle, 1502, &level), 0);
     EXPECT_EQ(level, 1);
-    const size_t header = results.find("Primal bound");
+    // The loop's lines come before the master's search starts its log.
+    size_t end = results.size();
+    for (const char *mark : {"Tried aggregator", "MIP Presolve", "Reduced MIP", "Root relaxation"})
+      end = std::min(end, results.find(mark));
+    const std::string loop = results.substr(0, end);
+    int64_t lines = 0, added = 0;
+    for (size_t at = loop.find("      0     0 "); at != std::string::npos;
+         at = loop.find("      0     0 ", at + 1)) {
+      if (at != 0 && loop[at - 1] != '\n') continue;
+      ++lines;
+      const size_t eol = loop.find('\n', at), cut = loop.find("Benders: ", at);
+      if (cut < eol) added += std::atoll(loop.c_str() + cut + 9);
+    }
     if (display < 2) {
-      EXPECT_EQ(header, std::string::npos) << results;
+      EXPECT_EQ(lines, 0) << results;
       continue;
     }
-    ASSERT_NE(header, std::string::npos) << results;
-    // The table's lines: cells at fixed positions, 76 characters.
-    int64_t lines = 0;
-    for (size_t at = results.find('\n', header); at != std::string::npos;) {
-      const size_t end = results.find('\n', at + 1);
-      if (end == std::string::npos || end - at - 1 != 76) break;
-      ++lines, at = end;
-    }
-    const int64_t iterations = lp->benders->master->iterations;
-    EXPECT_GE(iterations, 2) << results;
-    EXPECT_GE(lines, iterations) << results;
-    // The master keeps the loop's cuts but those slack at its last point:
-    // fewer rows than the table's cut cells add up to, and its relaxation
-    // still reaches the loop's bound.
-    int64_t added = 0;
-    for (size_t at = results.find('\n', header), k = 0; k < size_t(lines); ++k) {
-      added += std::atoll(results.c_str() + at + 1 + 40) + std::atoll(results.c_str() + at + 1 + 49);
-      at = results.find('\n', at + 1);
-    }
     const BendersMaster *master = lp->benders->master;
+    EXPECT_GE(master->iterations, 2) << results;
+    EXPECT_GE(lines, master->iterations) << results;
+    // The master keeps the loop's cuts but those slack at its last point:
+    // fewer rows than the cut column adds up to, and its relaxation still
+    // reaches the loop's bound.
     EXPECT_EQ(master->cuts_in_master, ZLVgetnumrows(handle, master->master_lp) - master->master_rows);
     EXPECT_GT(master->cuts_in_master, 0);
     EXPECT_LT(master->cuts_in_master, added) << results;
@@ -338,7 +338,7 @@ TEST_F(BendersTest, MipoptTakesTheDecompositionUnderStrategy3) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
   results.clear();
   ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
-  EXPECT_NE(results.find("Primal bound"), std::string::npos) << results;
+  EXPECT_NE(results.find("Benders: "), std::string::npos) << results;
   expect_solution(lp, m, expected, true);
   int32_t st = -2;
   ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);

@@ -13,6 +13,11 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/miplazy_link.h"
+#include "zelvo/mip/mipcuttype.h"
+#include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipnodelog.h"
+#include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipext/zlvbendersetascaling.h"
@@ -1737,9 +1742,20 @@ int zlvbenders_ensure_decomposition(ZLVENV *env, ZLVLP *lp, double cutoff) {
 
 // ---- The cut loop ---------------------------------------------------------------------------
 
+namespace {
+
+// The decomposed problem is a MIP: the table takes the node log's form.
+bool mip_table(const BendersMaster *m) {
+  return m->problem != nullptr && m->problem->lpdata != nullptr && m->problem->lpdata->ctype != nullptr;
+}
+
+}  // namespace
+
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master) {
   if (zlvparams_int_or(env, 1502, 1) <= 0) return;
-  if (master->iterations < 0) {
+  if (mip_table(master)) {
+    mipbb_nodelogheader(env);
+  } else if (master->iterations < 0) {
     ZLVCHNL *ch = env_results_channel(env);
     if (ch != nullptr)
       message_printf(env, ch, "%8s %15s %15s %8s %8s %8s %8s\n", "It", "Primal bound", "Dual bound",
@@ -1751,7 +1767,7 @@ void zlvbenders_print_header(ZLVENV *env, BendersMaster *master) {
 namespace {
 
 void progress_line(ZLVENV *env, BendersMaster *m, double s, double primal, double dual,
-                   int64_t ocuts, int64_t fcuts, double seconds) {
+                   int64_t ocuts, int64_t fcuts, double seconds, int32_t master_status) {
   if (zlvparams_int_or(env, 1502, 1) <= 0) return;
   const int64_t freq = zlvparams_long_or(env, 1503, 0);
   const int64_t now = int64_t(clock_count(env));
@@ -1765,6 +1781,21 @@ void progress_line(ZLVENV *env, BendersMaster *m, double s, double primal, doubl
   if (!due) return;
   m->log_iteration = m->iterations;
   m->log_ticks = now;
+  if (mip_table(m)) {
+    // A node line of node 0: the dual bound as node value and bound, the
+    // decomposed problem's incumbent, the round's pooled cuts. The header
+    // comes again under a detailed MIP display; the iteration count the
+    // loop's limit is read against is left as it is.
+    if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 4) mipbb_nodelogheader(env);
+    const MipSearchState *S = m->problem->mipdata != nullptr ? m->problem->mipdata->search : nullptr;
+    const MipIncumbentStore *store = S != nullptr ? S->incumbent : nullptr;
+    const bool has_incumbent = store != nullptr && mipincum_has_solution(store) != 0;
+    const double incumbent = has_incumbent ? s * mipincum_get_sol_objective(store) : 1e75;
+    const int64_t pooled = ocuts + fcuts;
+    mipnodelog_formatline(env, nullptr, nullptr, 0, m->lp_iterations, 0, dual, dual, incumbent, master_status, 0,
+                          -1, 0, int32_t(s), pooled > 0 ? kCutBenders : -2, pooled, 0, has_incumbent ? 1 : 0, 0);
+    return;
+  }
   // Cells at fixed positions; a long cell is cut by the next one.
   char buf[1024];
   static const int pos[7] = {0, 8, 24, 40, 49, 58, 67};
@@ -1944,7 +1975,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
         *loop_status = round.status;
         break;
       }
-      progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds());
+      progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds(), st);
       if (!round.violated) break;
       if (round.rows == 0) {
         *loop_status = 41;
@@ -2078,7 +2109,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       gap = std::min(1.0, miputil_reldiff(int(sense), primal, dual));
       if (gap <= gap_tolerance) break;
     }
-    progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds());
+    progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds(), st);
     if (!round.violated) {
       converged = true;
       break;
