@@ -1783,10 +1783,13 @@ void progress_line(ZLVENV *env, BendersMaster *m, double s, double primal, doubl
   m->log_ticks = now;
   if (mip_table(m)) {
     // A node line of node 0: the dual bound as node value and bound, the
-    // decomposed problem's incumbent, the round's pooled cuts. The header
-    // comes again under a detailed MIP display; the iteration count the
-    // loop's limit is read against is left as it is.
-    if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 4) mipbb_nodelogheader(env);
+    // decomposed problem's incumbent, the round's pooled cuts. Under a
+    // detailed MIP display the header comes again and the iteration count
+    // restarts.
+    if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 4) {
+      mipbb_nodelogheader(env);
+      m->iterations = 0;
+    }
     const MipSearchState *S = m->problem->mipdata != nullptr ? m->problem->mipdata->search : nullptr;
     const MipIncumbentStore *store = S != nullptr ? S->incumbent : nullptr;
     const bool has_incumbent = store != nullptr && mipincum_has_solution(store) != 0;
