@@ -977,8 +977,12 @@ TEST_F(BendersTest, FeasibilityAndSegmentFormsTakeTheRowsTheMasterTouches) {
   const int N = sp->num_sub_columns;
   // Back to the plain form between cases.
   auto drop = [&] {
-    if (ZLVgetnumcols(handle, sub) > N) ASSERT_EQ(ZLVdelcols(handle, sub, N, ZLVgetnumcols(handle, sub) - 1), 0);
-    if (ZLVgetnumrows(handle, sub) > 5) ASSERT_EQ(ZLVdelrows(handle, sub, 5, ZLVgetnumrows(handle, sub) - 1), 0);
+    if (ZLVgetnumcols(handle, sub) > N) {
+      ASSERT_EQ(ZLVdelcols(handle, sub, N, ZLVgetnumcols(handle, sub) - 1), 0);
+    }
+    if (ZLVgetnumrows(handle, sub) > 5) {
+      ASSERT_EQ(ZLVdelrows(handle, sub, 5, ZLVgetnumrows(handle, sub) - 1), 0);
+    }
     const int idx[] = {1, 2};
     ASSERT_EQ(ZLVchgobj(handle, sub, 2, idx, sp->sub_obj + 1), 0);
     sp->form = 0;
@@ -1081,8 +1085,9 @@ TEST_F(BendersTest, FeasibilityAndSegmentFormsTakeTheRowsTheMasterTouches) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
     BendersSubproblem *sq = lp2->benders->subproblems->items[0];
     ASSERT_NE(sq->bound_rows, nullptr);
-    if (ZLVgetnumcols(handle, sq->lp) > sq->num_sub_columns)
+    if (ZLVgetnumcols(handle, sq->lp) > sq->num_sub_columns) {
       ASSERT_EQ(ZLVdelcols(handle, sq->lp, sq->num_sub_columns, ZLVgetnumcols(handle, sq->lp) - 1), 0);
+    }
     sq->form = 0;
     ASSERT_EQ(zlvbenders_add_feas_columns(env, sq), 0) << errors;
     f = read_columns(handle, sq->lp, sq->num_sub_columns);
