@@ -345,6 +345,27 @@ TEST_F(BendersTest, MipoptTakesTheDecompositionUnderStrategy3) {
   EXPECT_EQ(st, 3);
 }
 
+// Under hidden 1508 = 1 the MIP road refines the partition itself, for
+// strategies 2 and 3 only: the uncapacitated customers are independent
+// blocks.
+TEST_F(BendersTest, MipRoadRefinesUnder1508) {
+  const Facility m = make_facility(3, 5, 31, true, false);
+  const double expected = plain_optimum(m, true);
+  ASSERT_EQ(ZLVsetintparam(handle, 1508, 1), 0);
+  for (int strategy : {1, 2}) {
+    SCOPED_TRACE(strategy);
+    ZLVLPptr lp = build(m, true);
+    annotate_blocks(lp, m, 1);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, strategy), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    expect_solution(lp, m, expected, true);
+    EXPECT_EQ(lp->benders->num_subproblems, strategy == 2 ? m.C : 1);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, 1508, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // ---- The LP road ----------------------------------------------------------------------
 
 TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {

@@ -647,7 +647,14 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
 
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersPartition *p = lp->benders;
-  int s = zlvbenders_ensure_decomposition(env, lp, 1e75);
+  int s = 0;
+  // Under hidden 1508 = 1 the refinement into independent blocks is the
+  // MIP road's (the entry leaves it); a built decomposition keeps its blocks.
+  const int32_t strategy = zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0);
+  if (zlvparams_int_or(env, 1508, 0) == 1 && (strategy == 2 || strategy == 3) && p->master == nullptr &&
+      p->assignment != nullptr && (s = zlvbenders_refine_partition(env, lp, &p->num_subproblems, p->assignment)) != 0)
+    return s;
+  s = zlvbenders_ensure_decomposition(env, lp, 1e75);
   if (s != 0) return s;
   BendersMaster *m = p->master;
   BendersSubproblemList *list = p->subproblems;
