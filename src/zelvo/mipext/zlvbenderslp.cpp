@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -955,16 +956,32 @@ int zlvbenders_add_feas_columns(ZLVENV *env, BendersSubproblem *sp) {
                       named ? names : nullptr);
   if (s != 0) return s;
   sp->form = 1;
-  // An equality row moves both ways: z0 lowers its activity's need, its own
-  // column the other side. A ranged row is treated alike.
-  for (int32_t i = t; s == 0 && i < m; ++i) {
-    if (!mark[size_t(i)] || (d->sense[i] != 'E' && d->sense[i] != 'R')) continue;
-    std::snprintf(name, sizeof name, "__zeq%lld__", static_cast<long long>(i));
-    const double minus = -1.0;
-    const int32_t row = i;
-    s = uchange_addcols(env, sp->lp, 1, 1, &one, &beg0, &row, &minus, &zero, &inf, named ? names : nullptr);
-    d = sp->lp->lpdata;
+  // z0 relaxes every touched row upward (the builder writes "L" rows as
+  // "G" rows); an equality row gets a column of its own that relaxes it
+  // the other way. A ranged row is treated alike.
+  std::vector<int32_t> eq;
+  std::vector<double> minus, cost, lower, upper;
+  std::vector<int64_t> beg;
+  std::vector<std::string> eq_names;
+  std::vector<char *> eq_ptrs;
+  try {
+    for (int32_t i = t; i < m; ++i) {
+      if (!mark[size_t(i)] || (d->sense[i] != 'E' && d->sense[i] != 'R')) continue;
+      beg.push_back(int64_t(eq.size()));
+      eq.push_back(i), minus.push_back(-1.0), cost.push_back(1.0), lower.push_back(0.0), upper.push_back(kInf);
+      if (named) {
+        std::snprintf(name, sizeof name, "__zeq%lld__", static_cast<long long>(i));
+        eq_names.emplace_back(name);
+      }
+    }
+    for (std::string &nm : eq_names) eq_ptrs.push_back(nm.data());
+  } catch (...) {
+    return kOutOfMemory;
   }
+  const int32_t k = int32_t(eq.size());
+  if (k > 0)
+    s = uchange_addcols(env, sp->lp, k, k, cost.data(), beg.data(), eq.data(), minus.data(), lower.data(),
+                        upper.data(), named ? eq_ptrs.data() : nullptr);
   if (s == 0) s = set_own_objective(env, sp, true);
   if (s == 0) s = cache_sync_lp(env, sp->lp);
   charge(env, work);
@@ -1037,7 +1054,16 @@ int zlvbenders_add_lambda_column(ZLVENV *env, BendersSubproblem *sp, const doubl
     }
   }
   if (s == 0) s = cache_sync_lp(env, sp->lp);
-  if (s == 0) sp->form = 2;
+  if (s == 0) {
+    sp->form = 2;
+  } else if (cache_sync_lp(env, sp->lp) == 0) {
+    // The form is not built: what was added goes again, so that the plain
+    // form the record still names is the one on the LP.
+    if (ncols(sp->lp) > N) uchange_delcols(env, sp->lp, N, ncols(sp->lp) - 1);
+    if (nrows(sp->lp) > m) uchange_delrows(env, sp->lp, m, nrows(sp->lp) - 1);
+    if (e >= 0) set_own_objective(env, sp, false);
+    cache_sync_lp(env, sp->lp);
+  }
   charge(env, work);
   return s;
 }
