@@ -366,6 +366,45 @@ TEST_F(BendersTest, MipRoadRefinesUnder1508) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 
+// The root loop shows each iteration to the decomposed problem's progress
+// callback, which may abort the solve there.
+struct ProgressProbe {
+  int calls = 0;
+  bool abort = false;
+};
+
+int progress_probe(ZLVCALLBACKCONTEXTptr context, ZLVLONG id, void *handle) {
+  auto *p = static_cast<ProgressProbe *>(handle);
+  if (id == ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS) {
+    ++p->calls;
+    if (p->abort) return ZLVcallbackabort(context);
+  }
+  return 0;
+}
+
+TEST_F(BendersTest, MipRoadLoopCallsTheProgressCallback) {
+  const Facility m = make_facility(6, 10, 6, true, false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
+  for (bool abort : {false, true}) {
+    SCOPED_TRACE(abort);
+    ZLVLPptr lp = build(m, true);
+    ProgressProbe probe;
+    probe.abort = abort;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS, progress_probe, &probe), 0);
+    ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
+    const BendersMaster *master = lp->benders->master;
+    if (abort) {
+      EXPECT_EQ(probe.calls, 1);
+      EXPECT_EQ(master->iterations, 0);
+      EXPECT_EQ(ZLVgetstat(handle, lp), 114);
+    } else {
+      EXPECT_GE(probe.calls, master->iterations);
+      EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    }
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 // ---- The LP road ----------------------------------------------------------------------
 
 TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {

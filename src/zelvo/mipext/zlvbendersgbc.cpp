@@ -667,6 +667,9 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     s = zlvbenders_master_start(env, lp, lp->mipdata != nullptr ? lp->mipdata->search : nullptr, timer);
     if (s != 0) return s;
   }
+  // The decomposed problem's search holds the loop's progress for the
+  // callbacks and, after the loop, its bound.
+  if ((s = zlvbenders_own_search(env, lp)) != 0) return s;
   // Root: the cut loop on an LP copy of the master.
   ZLVLP *relax = load_cloneprob(env, M, &s);
   if (relax == nullptr) return s != 0 ? s : kOutOfMemory;
@@ -692,6 +695,11 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
                            &master_status, &loop_status);
   zlvparams_set_int(env, 1502, saved_log);
   zlvparams_set_long(env, 1503, saved_freq);
+  // The progress callback asked to abort during the loop.
+  if (s == 114) {
+    load_freeprob(env, &relax);
+    return store_result(env, lp, nullptr, -lp->lpdata->objsen * 1e75, 114);
+  }
   // The master takes the copy's eta scales, so that the cuts it receives
   // and the subproblems' scales fit it.
   for (int32_t k = 0; k < list->count; ++k) {

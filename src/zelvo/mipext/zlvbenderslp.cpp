@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/miplazy_link.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
@@ -23,6 +25,7 @@
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -2137,6 +2140,21 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       primal = v;
       gap = std::min(1.0, miputil_reldiff(int(sense), primal, dual));
       if (gap <= gap_tolerance) break;
+    }
+    // MIP mode: the decomposed problem's progress callback sees each
+    // iteration and may abort the solve (114); a failing callback gives
+    // 1006.
+    if (mip_mode && master->problem != nullptr) {
+      const GenericCallback *g = callback_problem_generic(master->problem);
+      MipSearchState *S = master->problem->mipdata != nullptr ? master->problem->mipdata->search : nullptr;
+      if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0 &&
+          S != nullptr) {
+        PostedList posted{nullptr, nullptr, 0};
+        s = callback_invoke_ctx16(env, master->problem, S, S, g->func, g->handle, &env->cb_context, &posted,
+                                  ZLVCB_FLAG_MIP);
+        callback_free_ctx8_list_untimed(env, &posted);
+        if (s != 0) return finish(s);
+      }
     }
     progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds(), st);
     if (!round.violated) {
