@@ -2171,7 +2171,9 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     ++master->iterations;
   }
   // The solution: the completion of the last point when it satisfied every
-  // subproblem, else that of the best point.
+  // subproblem, else that of the best point. Not the last completion a
+  // round wrote: that may be of a point only an optimality cut rejected,
+  // whose value lies above the primal bound the gap test accepted.
   if (solution != nullptr && converged)
     std::memcpy(solution, point_x, sizeof(double) * size_t(list->num_columns));
   else if (solution != nullptr && have_best_full && list->best_point != nullptr)
