@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipconflict.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipstats.h"
@@ -97,10 +98,13 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   // for the budget as for the statistics.
   DetClock *clock = detmt_env_clock(env);
   const uint64_t tick0 = clock->count;
-  // Node bounds of the columns; the slack slots keep their global bounds.
+  // Node bounds of the columns (the node LP's, integer columns rounded,
+  // within the box cached for the worker's current node, else within the
+  // global bounds); the slack slots keep their global bounds.
   std::vector<double> lb(size_t(n) + size_t(m)), ub(size_t(n) + size_t(m));
-  int s = query_getlb(env, node_lp, lb.data(), 0, n - 1);
-  if (s == 0) s = query_getub(env, node_lp, ub.data(), 0, n - 1);
+  int s = n > 0 ? mipminip_get_node_bounds(env, st, node_lp, w, d->ctype, mipminip_current_node_id(w), lb.data(),
+                                           ub.data(), nullptr, 0, n - 1, nullptr)
+                : 0;
   if (s != 0) return s;
   for (int32_t i = 0; i < m; ++i) {
     lb[size_t(n + i)] = st->glb[n + i];
