@@ -196,8 +196,11 @@ TEST_F(SosReform, SetsTakenAndTheirSize) {
     for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) EXPECT_NE(ps->row_colidx[k], 1) << i;
   expect_copies_agree(ps);
   std::vector<double> w = {0, 15, 0, 0.5, 0.5, 0.5};
-  for (const AuxReductionRecord *q = ps->aux_reduction_top; q != nullptr; q = q->next)
-    if (q->count > 0 && q->indices[0] == -9) ASSERT_EQ(mippreso_crush_added_columns(env, q, w.data(), ps->ncols), 0);
+  for (const AuxReductionRecord *q = ps->aux_reduction_top; q != nullptr; q = q->next) {
+    if (q->count > 0 && q->indices[0] == -9) {
+      ASSERT_EQ(mippreso_crush_added_columns(env, q, w.data(), ps->ncols), 0);
+    }
+  }
   EXPECT_EQ(w, (std::vector<double>{0, 15, 0, 1, 1, 0}));
 }
 
