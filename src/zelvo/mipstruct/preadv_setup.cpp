@@ -18,7 +18,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/solpool.h"
-#include "zelvo/mipext/mipivar_impl.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipcomp_solve.h"
@@ -62,7 +62,7 @@ int structure_steps(ZLVENV *env, ZLVLP *q, ZLVLP *M, MipSearchState *st, uint64_
     mipsoln_replace_impltable(env, st, impl);
   }
   if (!bit(mask2, 59)) s = mipimpl_derive_from_rows(env, M, st);
-  if (s == 0 && d->indset != nullptr && !bit(mask2, 60)) s = mipivar_implications(env, M, st, d->indset);
+  if (s == 0 && d->indset != nullptr && !bit(mask2, 60)) s = mipivar_link->mipivar_implications(env, M, st, d->indset);
   if (s != 0) return s;
   auto *table = static_cast<CliqueTable *>(st->cliques);
   if (table == nullptr) {
