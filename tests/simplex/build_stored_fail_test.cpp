@@ -1,6 +1,6 @@
-// The start basis from a stored start under failed allocations: a builder
-// that runs out of memory hands over to the next choice, and the run still
-// starts from a basis.
+// The start basis from a stored start under failed allocations: running
+// out of memory is reported as 1001, never turned into a start from
+// another basis.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,11 +56,10 @@ void install_start(TieLp &t, int basic) {
   ASSERT_EQ(ZLVcopybase(t.env, t.lp, c, r), 0);
 }
 
-// The dispatcher alone: with every allocation of a start from stored
-// statuses failed in turn, it still leaves a basis (one basic column per
-// row, each head entry basic); without a failure it is the stored one.
-// Hidden 1120 is put back either way.
-TEST(StartBasisFailedAlloc, DispatcherFallsThroughToABasis) {
+// The dispatcher alone: every allocation of a start from stored statuses
+// failed in turn gives 1001, or a basis whose basic structural column is
+// the stored one; hidden 1120 is put back either way.
+TEST(StartBasisFailedAlloc, DispatcherReportsOutOfMemory) {
   TieLp t;
   ASSERT_EQ(ZLVsetintparam(t.env, 1120, 1), 0);
   ASSERT_NO_FATAL_FAILURE(install_start(t, 1));
@@ -70,45 +69,44 @@ TEST(StartBasisFailedAlloc, DispatcherFallsThroughToABasis) {
   ASSERT_EQ(load_build_slack_list(t.env, t.lp), 0);
   ASSERT_EQ(load_set_solution(t.env, t.lp, 2), 0);
   ASSERT_EQ(load_set_simplex_data(t.env, t.lp, 8, 0.01), 0);
-  int64_t failed_runs = 0;
+  int64_t reported = 0;
   for (int64_t k = 1;; ++k) {
     t.fa.set_fail_at(t.fa.requests() + k);
     const int64_t failures = t.fa.failures();
     int32_t *stat = solution_colstat(t.lp->solution);
-    const int32_t *head = solution_head(t.lp->solution);
-    build_advanced_basis(t.env, t.lp, stat, solution_head(t.lp->solution), 1);
+    const int st = build_advanced_basis(t.env, t.lp, stat, solution_head(t.lp->solution), 1);
     t.fa.set_fail_at(0);
-    const std::string at = "allocation " + std::to_string(k);
     int32_t v = 0;
     ASSERT_EQ(zlvparams_get_int(t.env, 1120, &v), 0);
-    EXPECT_EQ(v, 1) << at;
-    const int32_t m = t.lp->lpdata->rows, n = t.lp->lpdata->icols_art;
-    int32_t basic = 0;
-    for (int32_t j = 0; j < n; ++j) basic += stat[j] == 1 ? 1 : 0;
-    EXPECT_EQ(basic, m) << at;
-    for (int32_t i = 0; i < m; ++i) {
-      ASSERT_TRUE(head[i] >= 0 && head[i] < n) << at;
-      EXPECT_EQ(stat[head[i]], 1) << at;
-    }
+    EXPECT_EQ(v, 1) << "allocation " << k;
     if (t.fa.failures() == failures) {
+      EXPECT_EQ(st, 0);
       EXPECT_EQ(stat[1], 1);
       break;
     }
-    ++failed_runs;
+    if (st == 1001) {
+      ++reported;
+    } else {
+      EXPECT_EQ(st, 0) << "allocation " << k;
+      EXPECT_EQ(stat[1], 1) << "allocation " << k << ": another start";
+    }
     ASSERT_LT(k, 1000);
   }
-  EXPECT_GT(failed_runs, 0);
+  EXPECT_GT(reported, 0);
 }
 
 // Through the dual simplex, from each of two optimal stored starts: a run
-// whose k-th allocation fails ends with 1001 or at an optimum, whichever
-// basis it started from.
-TEST(StartBasisFailedAlloc, DualSimplexEndsAtAnOptimumOrReportsMemory) {
+// whose k-th allocation fails either ends with 1001 or at the stored basis
+// itself, which is optimal. A start from the slack basis instead ends at
+// another optimal basis with status 0.
+TEST(StartBasisFailedAlloc, DualSimplexKeepsTheStoredOptimalBasis) {
   for (int basic : {0, 1}) {
     SCOPED_TRACE("column " + std::to_string(basic) + " basic");
+    int64_t reported = 0;
     for (int64_t k = 1;; ++k) {
       TieLp t;
       ASSERT_NO_FATAL_FAILURE(install_start(t, basic));
+      const std::vector<int> stored = t.cstat();
       t.fa.set_fail_at(t.fa.requests() + k);
       const int64_t failures = t.fa.failures();
       const int st = ZLVdualopt(t.env, t.lp);
@@ -118,15 +116,15 @@ TEST(StartBasisFailedAlloc, DualSimplexEndsAtAnOptimumOrReportsMemory) {
       if (st != 0) {
         EXPECT_EQ(st, 1001) << at;
         EXPECT_TRUE(failed) << at;
+        ++reported;
       } else {
         EXPECT_EQ(ZLVgetstat(t.env, t.lp), 1) << at;  // optimal
-        double obj = 0.0;
-        EXPECT_EQ(ZLVgetobjval(t.env, t.lp, &obj), 0) << at;
-        EXPECT_DOUBLE_EQ(obj, 1.0) << at;
+        EXPECT_EQ(t.cstat(), stored) << at;
       }
       if (!failed) break;
       ASSERT_LT(k, 1000);
     }
+    EXPECT_GT(reported, 0);
   }
 }
 

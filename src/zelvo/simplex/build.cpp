@@ -729,11 +729,11 @@ int build_primal_crash_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *hea
 
 // ---- Dispatcher -----------------------------------------------------------------------------
 
-void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
-                          int32_t advanced) {
+int build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
+                         int32_t advanced) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr || lp->solution == nullptr ||
       stat == nullptr || head == nullptr)
-    return;
+    return 0;
   // The factorisation must keep the builders' head order.
   const auto *slot1120 = static_cast<const int32_t *>(simparam::slot<1120, PARAMTYPE_INT>(env));
   const int32_t saved1120 = slot1120 != nullptr ? *slot1120 : -1;
@@ -741,6 +741,7 @@ void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
   if (have1120) zlvparams_set_int(env, 1120, -1);
   SolutionRecord *s = lp->solution;
   bool done = false;
+  int status = 0;
   if (ouris_has_simplex_solution(lp)) {
     load_clear_solution_valid(lp);
     done = advanced != 0;
@@ -751,9 +752,14 @@ void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
     superbas_list_clear(&s->dlist, clock);
     freezer_invalidate(env, lp, 55);
     const int32_t method = s->method;
-    // A builder that fails for any reason, out of memory included, hands
-    // over to the next one and in the end to the slack basis.
-    if (advanced != 0 && ouris_has_basis(lp)) done = build_basis_from_stored(env, lp, stat, head) == 0;
+    if (advanced != 0 && ouris_has_basis(lp)) {
+      // Out of memory is not a reason to start from another basis: the
+      // caller learns of it and keeps the stored start.
+      status = build_basis_from_stored(env, lp, stat, head);
+      done = status == 0;
+      if (status != 1001) status = 0;
+    }
+    if (status != 0) done = true;
     if (!done && advanced != 0 && method == 1 && ouris_has_basis_arrays(lp))
       done = build_primal_superbasis(env, lp, stat, head) == 0;
     if (!done && advanced != 0 && method == 2 && ouris_has_basis_values(lp))
@@ -764,6 +770,7 @@ void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
   }
   build_free_basis_position_map(env, lp);
   if (have1120) zlvparams_set_int(env, 1120, saved1120);
+  return status;
 }
 
 // ---- Basis position map ----------------------------------------------------------------------

@@ -121,10 +121,10 @@ int build_feasible_start(ZLVENV *env, ZLVLP *lp, int32_t *pricing, int32_t *flag
 // Starting basis of a simplex run into the solution record's status array
 // and head: a previous simplex solution (advanced != 0), the stored start,
 // the crash of the method in the solution record (1 primal, 2 dual), or the
-// slack basis. Cannot fail: a builder that fails only hands over to the
-// next choice.
-void build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
-                          int32_t advanced);
+// slack basis. 0, or 1001 when the stored start could not be built for
+// want of memory (the status array and head are then not a basis).
+int build_advanced_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head,
+                         int32_t advanced);
 
 // ---- Basis position map ----------------------------------------------------------------
 // The inverse of the head: for each working column its basis position, -1

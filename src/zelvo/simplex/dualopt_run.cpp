@@ -246,7 +246,8 @@ int start_solve(Run &r) {
                            ouris_has_simplex_solution(lp) && lp->factor != nullptr && lp->factor->valid &&
                            lp->factor->m == d->rows;
   const int64_t factors_before = sw->refactor_count;
-  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
+  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
+  if (st != 0) return st;
   s->basic_costs_set = 0;
   // A factor the start-basis builder has just made of the start basis is
   // that basis's; only a factor left from before the start goes.

@@ -188,7 +188,8 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
     // column space the work records below are sized for.
     st = classify_bounds(env, lp);
     if (st != 0) return st;
-    build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
+    st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
+    if (st != 0) return st;
     lp->solstat = 0;
   }
   if (dual || continuation || rebuild || dual_norms) {

@@ -100,7 +100,8 @@ int prepare(ZLVENV *env, ZLVLP *lp, int32_t adv, FixedOut *fixed) {
     sw->obj_offset = fixed->list.offset;
   }
   SolutionRecord *s = lp->solution;
-  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
+  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), adv);
+  if (st != 0) return st;
   lp->solstat = 0;
   if (mode == 1 || mode == 6) st = sdfprice_setup(env, lp);
   else if (mode >= 0 && mode <= 5) st = sdsprice_setup(env, lp);

@@ -129,7 +129,8 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
     st = lu_switch_to_extended(env, lp);
   if (st == 0) st = primopt_setup_work(env, lp, pricing);
   if (st != 0) return st;
-  build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
+  st = build_advanced_basis(env, lp, solution_colstat(s), solution_head(s), primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
+  if (st != 0) return st;
   // From here on (crossover, refactorisations, iterations) the
   // factorisation does not poll for termination.
   if (env != nullptr && pass.entry_1137 == 0) zlvparams_set_int(env, 1137, -1);
