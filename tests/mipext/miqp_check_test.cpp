@@ -13,6 +13,7 @@
 #include "zelvo/mip/mipview.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 
 namespace {
@@ -93,6 +94,39 @@ TEST(MiqpCheck, SolutionCloneOfNodeQp) {
   double z = 0;
   EXPECT_EQ(solution_getobjval(env, clone, &z), 0);
   EXPECT_NEAR(z, -2.0, 1e-9);
+  load_freeprob(env, &clone);
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
+}
+
+// A solution clone of a problem held scaled carries the factors as its
+// current scaling, so its solution reads in the source's units.
+TEST(MiqpCheck, SolutionCloneOfScaledProblem) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "scaled");
+  // min 3 x1 + 6 x2  s.t.  4 x1 + 100 x2 <= 8, 0.5 x1 + 2 x2 >= 1, x in [0, 10]:
+  // optimum 6 at (2, 0); equilibration gives x1 the factor 0.25.
+  const double obj[2] = {3, 6}, lb[2] = {0, 0}, ub[2] = {10, 10}, rhs[2] = {8, 1};
+  const char sense[2] = {'L', 'G'};
+  const int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+  const double val[4] = {4, 0.5, 100, 2};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  load_scale(env, lp, 0);
+  ASSERT_TRUE(ouris_is_scaled(lp));
+  ASSERT_NE(lp->lpdata->colscale[0], 1.0);
+  ZLVLP *clone = nullptr;
+  ASSERT_EQ(mipclone_solclone(env, lp, &clone), 0);
+  ASSERT_NE(clone, nullptr);
+  double z = 0, x[2] = {0, 0};
+  EXPECT_EQ(solution_getobjval(env, clone, &z), 0);
+  EXPECT_NEAR(z, 6.0, 1e-9);
+  EXPECT_EQ(solution_getx(env, clone, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 2.0, 1e-9);
+  EXPECT_NEAR(x[1], 0.0, 1e-9);
   load_freeprob(env, &clone);
   ZLVfreeprob(handle, &lp);
   ZLVcloseZELVO(&handle);

@@ -1432,9 +1432,12 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
   // Clone logs of the workers: asked for, or by default when this
   // environment logs to a file.
   const int32_t clonelog = zlvparams_int_or(env, ZLV_PARAM_CLONELOG, 0);
+  // After a restart the logs go on without a second header.
+  const MipSearchState *pass_state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  const int header = pass_state == nullptr || pass_state->info.pass_index == 0 ? 1 : 0;
   if (st == 0 && (clonelog == 1 || (clonelog == 0 && env->log_file != nullptr)))
     for (int32_t k = 0; k < n && st == 0; ++k)
-      st = message_open_clone_log(env, children->child[k], lp->lpdata->name, k, 1);
+      st = message_open_clone_log(env, children->child[k], lp->lpdata->name, k, header);
   // The node log reads the level from the worker context, which the
   // workers copy: it changes with the parameter.
   MipWorkerContext *mw = lp->mipdata->worker;

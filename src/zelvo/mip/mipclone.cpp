@@ -792,6 +792,41 @@ void mipclone_freeworker(ZLVENV *env, MipData **md, int32_t count) {
   zlvsys_free(env->allocator, md);
 }
 
+namespace {
+
+// The source's scale factors into the clone (the clone's capacities, 1.0
+// past the source's), current when the source works scaled: the copied
+// data are the source's stored, scaled values, so the clone reads its
+// solution back through the same factors.
+int copy_scale_factors(ZLVENV *env, ZLVLP *to, const ZLVLP *from) {
+  LpData *d = to->lpdata;
+  const LpData *s = from->lpdata;
+  Allocator *a = env->allocator;
+  d->act_rowscale = d->act_colscale = nullptr;
+  zlvsys_free(a, &d->rowscale);
+  zlvsys_free(a, &d->colscale);
+  d->scale_mode = s->scale_mode;
+  if (!load_has_scale_factors(from)) return 0;
+  d->rowscale = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(std::max(d->rowcap, 1))));
+  d->colscale = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(std::max(d->colcap, 1))));
+  if (d->rowscale == nullptr || d->colscale == nullptr) {
+    zlvsys_free(a, &d->rowscale);
+    zlvsys_free(a, &d->colscale);
+    return 1001;
+  }
+  for (int32_t i = 0; i < d->rowcap; ++i) d->rowscale[i] = i < s->rowcap ? s->rowscale[i] : 1.0;
+  for (int32_t j = 0; j < d->colcap; ++j) d->colscale[j] = j < s->colcap ? s->colscale[j] : 1.0;
+  d->min_rowscale = s->min_rowscale;
+  d->min_colscale = s->min_colscale;
+  if (ouris_is_scaled(from)) {
+    d->act_rowscale = d->rowscale;
+    d->act_colscale = d->colscale;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
   if (!ouris_is_problem(src) || src->lpdata == nullptr) return 1009;
   const bool qc = ouris_has_qconstraints(src) != 0;
@@ -837,6 +872,8 @@ int mipclone_solclone(ZLVENV *env, ZLVLP *src, ZLVLP **clone) {
       cq->probtype = ZLV_PROB_NODEQCP;
     }
   }
+  if (st == 0) st = copy_scale_factors(env, c, src);
+  if (st == 0 && sq != nullptr) st = copy_scale_factors(env, cq, sq);
   if (st == 0 && !qc && ouris_has_basis(src)) st = oddutil_transfer_basis(env, src, c);
   if (st == 0 && !qc) st = mipclone_copysolution(env, src, c);
   if (st == 0 && c->lpdata != nullptr) c->lpdata->objoffset = d->objoffset;

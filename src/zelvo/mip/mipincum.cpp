@@ -978,9 +978,10 @@ int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
   MipIncumbentStore *s = nullptr;
   int st_status = store_alloc(env, &s);
   if (st_status != 0) return st_status;
-  // The original model: the end of the problem's link chain.
-  ZLVLP *orig = lp;
-  while (next_link(orig) != nullptr) orig = next_link(orig);
+  // The original model: the end of the problem's link chain, walked with
+  // the same bound as every other reader of the chain (no endless walk
+  // round a rewired cycle).
+  ZLVLP *orig = mipincum_root_original(lp);
   MipIncumbentRecord *r = s->record;
   s->ncols = cols_of(lp);
   s->ncols_original = cols_of(orig);
