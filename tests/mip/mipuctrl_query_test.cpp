@@ -517,8 +517,25 @@ TEST_F(CallbackActions, UserHandlesOnNodes) {
   void *h = nullptr;
   ASSERT_EQ(ZLVgetcallbacknodeinfo(handle, &run, 103, 0, 210, &h), 0);
   EXPECT_EQ(h, &a);
+  // In the node callback the worker holds the holder's nodes, the current
+  // one first: index 1 is the second held node, for queries and handles.
+  MipNode *second = mipnode_new(env);
+  second->seq = 42;
+  std::memcpy(worker->held_extra, &second, sizeof second);
+  worker->held_flag = 2;
+  int seq = 0;
+  ASSERT_EQ(ZLVgetcallbacknodeinfo(handle, &run, 103, 1, 209, &seq), 0);
+  EXPECT_EQ(seq, 42);
+  ASSERT_EQ(ZLVcallbacksetnodeuserhandle(handle, &run, 103, 1, &b, &old), 0);
+  EXPECT_EQ(old, nullptr);
+  ASSERT_EQ(ZLVgetcallbacknodeinfo(handle, &run, 103, 1, 210, &h), 0);
+  EXPECT_EQ(h, &b);
+  ASSERT_EQ(ZLVgetcallbacknodeinfo(handle, &run, 103, 0, 210, &h), 0);
+  EXPECT_EQ(h, &a);
+  EXPECT_EQ(ZLVcallbacksetnodeuserhandle(handle, &run, 103, 2, &a, &old), 1200);
   worker->held_node = nullptr;
   worker->held_flag = 0;
+  mipnode_free(env, &second);
   mipnode_free(env, &held);
 }
 

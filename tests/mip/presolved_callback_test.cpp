@@ -364,6 +364,46 @@ TEST_P(PresolvedCallbacks, OptimumRightAndDataInTheModelsSpace) {
   }
 }
 
+// A heuristic callback's solution of the model's space, checked by the
+// search, becomes the incumbent in that space: the search stops at its
+// root without other heuristics, so no other point can take its place.
+struct Offer {
+  std::vector<double> x;
+  double objective = 0;
+  int calls = 0;
+};
+
+int offer_optimum(ZLVCENVptr, void *, int, void *h, double *objective, double *x, int *checkfeas, int *action) {
+  auto *o = static_cast<Offer *>(h);
+  ++o->calls;
+  for (int j = 0; j < kN; ++j) x[j] = o->x[size_t(j)];
+  *objective = o->objective;
+  *checkfeas = 1;
+  *action = 2;
+  return 0;
+}
+
+TEST_F(PresolvedCallbacks, HeuristicSolutionOfTheModelsSpaceIsTheIncumbent) {
+  Offer offer;
+  offer.objective = reference(false);
+  offer.x.assign(kN, 0.0);
+  ASSERT_EQ(ZLVgetx(handle, lp, offer.x.data(), 0, kN - 1), 0);
+  build(false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPCBREDLP, 0), 0);
+  ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, offer_optimum, &offer), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_GT(offer.calls, 0);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0) << ZLVgetstat(handle, lp);
+  EXPECT_NEAR(z, offer.objective, 1e-6);
+  std::vector<double> x(kN);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+  for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], offer.x[size_t(j)], 1e-6) << j;
+}
+
 int count_calls(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
   auto *s = static_cast<Seen *>(h);
   std::lock_guard<std::mutex> hold(s->lock);

@@ -521,11 +521,20 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
       else if (a2 != MIPCB_ACTION_NONE && a2 != MIPCB_ACTION_RESULT) st = 1006;
       keep = st == 0 && feas != 0;
     }
+    // A point of the original problem's space reaches the search's store
+    // crushed into the searched problem's columns; one the crush refuses
+    // is no point of the search and is ignored.
+    std::vector<double> crushed;
+    const double *point = shown;
+    if (keep && st == 0 && owned != nullptr) {
+      crushed.assign(size_t(std::max(solved->lpdata->cols, 1)), 0.0);
+      const int cs = preadv_crushx_search(env, ctx->original, shown, crushed.data());
+      if (cs == 1001) st = cs;
+      keep = cs == 0;
+      point = crushed.data();
+    }
     if (keep && st == 0) {
-      // A solution in the original space cannot be produced here (the
-      // mapping refuses mixed-integer problems), so x is the solved
-      // problem's.
-      st = mipbb_offer_incumbent(env, solved, state, mobj, shown, checked->lpdata->cols);
+      st = mipbb_offer_incumbent(env, solved, state, mobj, point, solved->lpdata->cols);
       if (st == 0) {
         *found = 1;
         *objective = mobj;

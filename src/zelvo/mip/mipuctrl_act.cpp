@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipcpool.h"
@@ -468,7 +469,7 @@ int mipuctrl_setnodeuserhandle(ZLVENV *env, void *cbdata, int context, int64_t i
   int st = mipuctrl_records(env, cbdata, &c, false);
   if (st != 0) return st;
   if (index < 0) return 1003;
-  const int64_t held = c.worker->held_flag != 0 && c.worker->held_node != nullptr ? 1 : 0;
+  const int64_t held = c.worker->held_flag != 0 && c.worker->held_node != nullptr ? mipbbusr_heldcount(c.worker) : 0;
   const MipNodeStore *s = c.state->nodestore;
   const MipNodeList *l = s != nullptr ? s->list : nullptr;
   const int64_t listed = l != nullptr ? l->high_water : 0;
@@ -476,7 +477,7 @@ int mipuctrl_setnodeuserhandle(ZLVENV *env, void *cbdata, int context, int64_t i
   if (index >= held + listed + filed) return 1200;
   MipNode *n = nullptr;
   if (index < held) {
-    n = static_cast<MipNode *>(c.worker->held_node);
+    n = mipbbusr_heldnode(c.worker, int32_t(index));
   } else if (index < held + listed) {
     n = l->slots[index - held].node;
     if (n == nullptr) return 1003;

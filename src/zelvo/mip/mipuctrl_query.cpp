@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipbbsos.h"
+#include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
@@ -73,7 +74,9 @@ struct NodeView {
 
 NodeView view_of(const UctrlCall &c) {
   NodeView v;
-  v.held = c.worker->held_flag != 0 && c.worker->held_node != nullptr ? 1 : 0;
+  // The node callback holds the holder's nodes (the current one first);
+  // elsewhere the node being processed.
+  v.held = c.worker->held_flag != 0 && c.worker->held_node != nullptr ? mipbbusr_heldcount(c.worker) : 0;
   const MipNodeStore *s = c.state->nodestore;
   if (s != nullptr) {
     v.has_list = s->list != nullptr;
@@ -90,7 +93,7 @@ int node_at(const UctrlCall &c, const NodeView &v, int64_t index, MipNode **node
   *node = nullptr;
   if (index < 0 || index >= v.total()) return 1200;
   if (index < v.held) {
-    *node = static_cast<MipNode *>(c.worker->held_node);
+    *node = mipbbusr_heldnode(c.worker, int32_t(index));
     return 0;
   }
   index -= v.held;
