@@ -242,6 +242,9 @@ int branch_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int type, int, i
     const double zero = 0;
     if (ZLVbranchcallbackbranchbds(env, cbdata, where, 1, &j, "U", &zero, est[0], nullptr, &seq) != 0) return 1;
     *action = 2;
+  } else if (s->branch_mode == 4 && s->calls["branch"] == 1) {
+    // The first node gets no children at all.
+    *action = 2;
   }
   return 0;
 }
@@ -523,6 +526,13 @@ TEST_F(LegacyCbTest, BranchCallbackChildren) {
   knapsack();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   EXPECT_NEAR(solve_optimal(), knapsack_optimum(5), 1e-6);
+  // No child in place of the proposed ones: the root is pruned and no
+  // further node is branched.
+  seen.branch_mode = 4;
+  seen.calls.clear();
+  knapsack();
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_EQ(seen.calls["branch"], 1);
 }
 
 TEST_F(LegacyCbTest, ThreadedSearchWithCallbacks) {

@@ -817,8 +817,9 @@ int mipbbusr_branchcb(ZLVENV *env, MipRunContext *ctx, MipNode *node, BranchReco
     if (dscr != nullptr) miptmp_return_dbl(w, &dscr, n);
     if (st != 0) return st;
   }
-  if (action == MIPCB_ACTION_NONE || (made == 0 && proposed > 0)) return 0;
-  if (made == 0 && entries == 0) return 0;
+  // Action 2 without children leaves a node with a proposal without any
+  // (the caller prunes it); only an empty proposal stays as it was.
+  if (action == MIPCB_ACTION_NONE || (made == 0 && proposed == 0)) return 0;
 
   if (made == proposed && proposed > 0) {
     bool still_cuts = false;
