@@ -177,9 +177,15 @@ int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objec
   return 0;
 }
 
-int lazy_cb(ZLVCENVptr, void *, int where, void *h, int *action) {
-  seen_of(h)->note("lazy", where);
+int lazy_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+  Seen *s = seen_of(h);
+  s->note("lazy", where);
   *action = 0;
+  // Where the candidate came from.
+  int origin = 0;
+  const int st = ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 143, &origin);
+  std::lock_guard<std::mutex> g(s->lock);
+  s->codes["origin"].insert(st == 0 ? origin : -st);
   return 0;
 }
 
@@ -446,6 +452,9 @@ TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyCallbackSeesCandidates) {
   EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
   EXPECT_GT(seen.calls["lazy"], 0);
   EXPECT_TRUE(seen.codes["lazy"].count(115));
+  // Node solutions (111) and heuristic ones (117), never unnamed.
+  EXPECT_TRUE(seen.codes["origin"].count(111));
+  for (int o : seen.codes["origin"]) EXPECT_TRUE(o == 111 || o == 117 || o == 119) << o;
 }
 
 // A lazy-constraint or an incumbent callback turns repeated presolve off

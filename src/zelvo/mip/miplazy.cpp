@@ -664,9 +664,14 @@ int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *, ZLVLP *
     run->flag_a = slot;
     run->ninf = w->node_ninf;
     run->suminf = w->node_suminf;
+    // The candidate's origin for the callback: a node LP's solution, unless
+    // a MIP start is being checked.
+    const bool start = run->marker == kMipCbIncumbentStart;
+    if (!start) run->marker = kMipCbIncumbentNode;
     int64_t nz = 0;
     int end = 0;
     st = mipbbusr_cutcb(env, kMipCbCutCandidate, run, &c->cb_rows, &c->cb_local, &nz, &end);
+    if (!start) run->marker = -1;
     run->flag_a = saved_slot;
     if (st != 0) return st;
   }
@@ -1010,6 +1015,8 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
   run.flag_a = slot;
   run.cand_x = x;
   run.cand_obj = double(lp->lpdata->objsen) * objective;
+  // A point of a heuristic, shown as such.
+  run.marker = kMipCbIncumbentHeur;
   CutList *local = w->user_local_cuts;
   const int32_t local0 = local != nullptr ? mipcpool_cutcount(local) : 0;
   const uint32_t dup0 = mipcpool_dupcount(target) + mipcpool_dupcount(local);
@@ -1196,9 +1203,12 @@ int miplazy_separate_unbounded(ZLVENV *env, MipSearchState *state, ZLVLP *origin
         callback_free_context_lists_untimed(env, &crec);
       }
     }
+    // The slot's rows reach the LP from the LP's own read position, as in
+    // the node loop, so that rows it holds already are not added again.
     int32_t pos = 0;
+    int32_t *readpos = w != nullptr ? &w->cut_readpos : &pos;
     if (st == 0 && mipcpool_cutcount(target) > 0) {
-      st = mipcpool_mergeslot(env, pool, 0, 0, &pos, nullptr);
+      st = mipcpool_mergeslot(env, pool, 0, 0, readpos, nullptr);
       if (st == 0) st = mipcpool_flushslot(env, node_lp, pool, 0);
     }
     if (st != 0) return st;
