@@ -11,6 +11,7 @@
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbsel.h"
+#include "zelvo/simplex/price.h"
 #include "zelvo/simplex/strongbr.h"
 #include "zelvo/mip/mipbbsplit.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -507,6 +508,13 @@ TEST_F(SelectTest, TableauRowSplit) {
   // the down child for the slack (0.4 at cost 1).
   EXPECT_NEAR(up.child_bound - w->node_obj, 0.6, 1e-6);
   EXPECT_NEAR(dn.child_bound - w->node_obj, 0.4, 1e-6);
+  // Without a valid row-wise copy of the LP's matrix no split is made (x_j
+  // is basic in the one row).
+  price_rowcopy_invalidate(env, lp);
+  BranchRecord a{}, b{};
+  int done = -1;
+  ASSERT_EQ(mipbbvar_try_split(env, lp, ctype.c_str(), 0, 0, w->x[0], w->node_obj, -1, &a, 1, &b, 2, &done), 0);
+  EXPECT_EQ(done, 0);
   // Off by default: ordinary children.
   ASSERT_EQ(zlvparams_set_long(env, 2086, 0), 0);
   ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);

@@ -388,8 +388,11 @@ int mipbbvar_try_split(ZLVENV *env, ZLVLP *lp, const char *ctype, int32_t j, int
   *done = 0;
   const LpData *d = lp->lpdata;
   if (j < 0 || j >= d->cols || position < 0 || ctype == nullptr) return 0;
-  // The row needs the LP's basis; indicator constraints leave the split off.
+  // The row needs the LP's basis and a valid row-wise copy of its matrix;
+  // indicator constraints leave the split off.
   if (!ouris_has_basis(lp) || (d->indset != nullptr && d->indset->count > 0)) return 0;
+  const RowwiseMatrix *rowcopy = lp->rowwise;
+  if (rowcopy == nullptr || price_rowcopy_kind(rowcopy) < 0 || rowcopy->rows != d->rows) return 0;
   const double *cs = d->act_colscale;
   const double sj = cs != nullptr ? cs[j] : 1.0;
   const double fl = std::floor(x);
