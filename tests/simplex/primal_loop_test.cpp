@@ -305,6 +305,38 @@ TEST(PrimalDriverStart, DevexStartUnderAutomaticPricing) {
   }
 }
 
+// Automatic pricing decides on the start basis before the first iteration:
+// on kb2 the measures leave partial pricing at once ("Using devex."); a
+// partial pricing chosen by the caller never switches.
+TEST(PrimalDriverStart, AutomaticPricingChosenBeforeTheFirstIteration) {
+  const struct {
+    int32_t mode;
+    bool devex_at_start;
+  } cases[] = {{0, true}, {-1, false}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.mode);
+    int st = -1;
+    ZLVENV *env = env_openzelvo(&st);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "kb2");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/kb2.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(load_build_range_columns(env, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 1), 0);
+    std::string out;
+    ASSERT_EQ(message_addfuncdest(env, env_results_channel(env), &out,
+                                  [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); }),
+              0);
+    double markowitz = 0.01;
+    int32_t unscaled = 1;
+    ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, c.mode, &markowitz, 0, &unscaled, 0), 0);
+    EXPECT_EQ(lp->solstat, 1);
+    EXPECT_EQ(out.find("Using devex.\n") != std::string::npos, c.devex_at_start) << out;
+    EXPECT_EQ(out.find("Switched to"), std::string::npos) << out;
+    poptutil_free_work(env, lp);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
 class PrimalPricingRules : public ::testing::TestWithParam<std::string> {};
 
 // Each pricing rule (partial, automatic, devex, steepest edge with and

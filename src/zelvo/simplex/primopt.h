@@ -173,6 +173,10 @@ void poptutil_stats_add_btran(ZLVLP *lp, int64_t primary, int64_t secondary);
 // (mode 3), and between those two, by the measured work; fall-backs when
 // memory is short. 0 or the failing set-up's code.
 int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp);
+// The same decision on a refreshed basis: refactorises when there is no
+// valid factor or iterations have been done on an updated one, then the
+// basic values and the phase. 0 or a code.
+int poptutil_refresh_and_choose_pricing(ZLVENV *env, ZLVLP *lp);
 
 // ---- Iteration log -------------------------------------------------------------------------
 void primopt_log_line(ZLVENV *env, ZLVLP *lp);

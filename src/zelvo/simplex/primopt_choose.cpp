@@ -210,3 +210,17 @@ int poptutil_choose_pricing(ZLVENV *env, ZLVLP *lp) {
   if (back && w->devex_pricing == nullptr) return to_devex(env, lp);
   return 0;
 }
+
+int poptutil_refresh_and_choose_pricing(ZLVENV *env, ZLVLP *lp) {
+  PrimalSimplexWork *w = lp != nullptr ? lp->primal : nullptr;
+  if (w == nullptr || lp->simplex == nullptr || lp->solution == nullptr) return 1009;
+  const LuFactor *f = lp->factor;
+  const bool iterated = lp->solution->lscalar[0] > 0;
+  // The driver's refactorisation takes a repaired basis (9002) as success
+  // and recomputes the basic values; otherwise they are recomputed here.
+  const int st = f == nullptr || f->valid == 0 || (iterated && f->updates > 0) ? primopt_refactor(env, lp)
+                                                                                : poptutil_refresh_basis(env, lp);
+  if (st != 0) return st;
+  poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
+  return poptutil_choose_pricing(env, lp);
+}

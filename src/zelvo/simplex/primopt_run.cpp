@@ -169,17 +169,32 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
     }
   }
   poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
-  if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock_of(env));
-  if (w->steepest_pricing != nullptr) {
-    int32_t stopped = 0;
-    spsprice_init_norms(env, lp, &stopped, primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
-    if (stopped != 0) return callback_check_termination(env);
-  }
   if (pass.perind != 0) {
-    st = perturb_start_primal(&w->perturbation, env, lp);
+    // The pricing is chosen on the unperturbed basis before the bounds move.
+    st = poptutil_refresh_and_choose_pricing(env, lp);
+    if (st == 0) st = perturb_start_primal(&w->perturbation, env, lp);
     if (st == 0) st = poptutil_refresh_basis(env, lp);
     if (st != 0) return st;
     poptutil_set_phase(w->phase_tol, lp, 1, clock_of(env));
+  }
+  return 0;
+}
+
+// Every (re)entry of the iteration loop: the refreshed basis with the
+// automatic pricing choice; before the pass's first iteration the devex
+// weights and the steepest-edge norms of the chosen record; the reduced
+// costs and a fresh progress record. 0 or a code.
+int loop_start(ZLVENV *env, ZLVLP *lp, int64_t pass_start) {
+  int st = poptutil_refresh_and_choose_pricing(env, lp);
+  if (st != 0) return st;
+  PrimalSimplexWork *w = lp->primal;
+  if (iterations(lp) == pass_start) {
+    if (w->devex_pricing != nullptr) spdprice_reset_weights(lp, clock_of(env));
+    if (w->steepest_pricing != nullptr) {
+      int32_t stopped = 0;
+      spsprice_init_norms(env, lp, &stopped, primopt_int_param(env, ZLV_PARAM_ADVIND, 1));
+      if (stopped != 0) return callback_check_termination(env);
+    }
   }
   primopt_refresh_reduced_costs(env, lp);
   progress_init(&w->progress, env, lp);
@@ -640,7 +655,8 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
     if (entered && limit < 1e20) shifted = limit - (std::fabs(limit) + 1.0) * eprhs;
     entered = true;
     call_limit = limit;
-    st = iterate(env, lp, aborted, false, timer, &shifted, iterated);
+    st = loop_start(env, lp, iters);
+    if (st == 0) st = iterate(env, lp, aborted, false, timer, &shifted, iterated);
     st = primopt_set_limit_status(lp, st);
     if (lp->primal != nullptr) lp->primal->obj_limit = call_limit;
     if (st != 0) break;
@@ -657,14 +673,8 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
       if (st != 0) break;
       if (sr->plist.count > 0 || sr->dlist.count > 0)
         cleanup_tol = std::min(10.0 * cleanup_tol, lp->primal->opt_tol);
-      if (lp->solstat == 0) {
-        // The basis changed: its values, phase and reduced costs again.
-        st = poptutil_refresh_basis(env, lp);
-        if (st != 0) break;
-        poptutil_set_phase(lp->primal->phase_tol, lp, 1, clock_of(env));
-        primopt_refresh_reduced_costs(env, lp);
-        continue;
-      }
+      // The basis changed: the loop start refreshes it.
+      if (lp->solstat == 0) continue;
     }
     progress_mark(&pass.first_finish, iterations(lp));
     if (unperturb(env, lp, &st, &dual_counter, iters, timer, &aborted, crossover) == 1) continue;
