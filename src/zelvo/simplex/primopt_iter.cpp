@@ -179,7 +179,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
   const int64_t saved_limit = w->perturbation.shift_limit;
   const double tol = sw->opt_tol > 0.0 ? sw->opt_tol : w->opt_tol;
   double *dj = solution_redcost(lp->solution);
-  int32_t k = 0, tried = 0, chosen = -1, next = 0;
+  int32_t k = 0, tried = 0, chosen = -1, next = 0, list_end = 0;
   double best = -1.0;
   bool good = false, list_mode = false;
   int st = 0;
@@ -221,7 +221,7 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
       ++tried;
       if (tried >= w->candidate_count) break;
       if (list_mode) {
-        q = next < k ? w->candidate_list[next++] : -1;
+        q = next < list_end ? w->candidate_list[next++] : -1;
       } else if (!pprice_select_column(env, w, lp, &q)) {
         q = -1;
       }
@@ -249,8 +249,11 @@ int primopt_iterate(ZLVENV *env, ZLVLP *lp, int32_t q) {
       }
       pprice_mark_columns(env, w, lp, n, w->candidate_list);
       w->perturbation.shift_limit = 9223372036800000000LL;
+      // The retry sweeps the n columns once; its rejections are listed
+      // anew from the front, over entries already read.
       list_mode = true;
-      k = n;
+      list_end = n;
+      k = 0;
       next = 1;
       tried = 0;
       best = -1.0;
