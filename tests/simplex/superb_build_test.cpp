@@ -544,8 +544,9 @@ TEST(SuperbDispatch, ValuesStartsReachTheSuperbases) {
 }
 
 // Every allocation of a superbasis construction made to fail in turn: the
-// stored start stays installed and the list is empty; nothing leaks.
-TEST(SuperbAlloc, AllocationFailuresKeepTheStoredStart) {
+// failure is 1001, the stored start is dropped and the list is empty;
+// nothing leaks.
+TEST(SuperbAlloc, AllocationFailuresDropTheStoredStart) {
   const Solved opt = solve("afiro");
   for (int32_t method : {1, 2}) {
     zelvo_test::FailAllocator fa;
@@ -562,6 +563,13 @@ TEST(SuperbAlloc, AllocationFailuresKeepTheStoredStart) {
     ASSERT_EQ(lu_ensure_factor(env, lp), 0);
     bool done = false;
     for (int64_t k = 1; k < 2000 && !done; ++k) {
+      if (!ouris_has_basis_arrays(lp)) {
+        ASSERT_EQ(ZLVcopystart(env, lp, nullptr, nullptr, s.x.data(), s.slack.data(), s.dj.data(),
+                               s.pi.data()),
+                  0);
+        prepare(env, lp, method);
+        ASSERT_EQ(lu_ensure_factor(env, lp), 0);
+      }
       const int64_t failed = fa.failures();
       fa.set_fail_at(fa.requests() + k);
       const int r = method == 1 ? build_primal_superbasis(env, lp, stat_of(lp), head_of(lp))
@@ -575,9 +583,8 @@ TEST(SuperbAlloc, AllocationFailuresKeepTheStoredStart) {
       // The factorisation may recover from a failed request by itself.
       if (r == 0) continue;
       EXPECT_EQ(r, 1001) << method << " " << k;
-      ASSERT_TRUE(ouris_has_basis_arrays(lp)) << k;
-      ASSERT_TRUE(ouris_has_basis_values(lp)) << k;
-      EXPECT_EQ(lp->basis->x[0], s.x[0]);
+      EXPECT_FALSE(ouris_has_basis_arrays(lp)) << k;
+      EXPECT_FALSE(ouris_has_basis_values(lp)) << k;
       EXPECT_EQ(lp->solution->plist.count + lp->solution->dlist.count, 0) << k;
     }
     EXPECT_TRUE(done) << method;

@@ -418,9 +418,7 @@ int build_dual_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head) 
   if (st == 0) st = dual_superbasis(env, lp, stat, head, &sc);
   buildcore_superb_free(env, &sc);
   if (st != 0) {
-    // As for the primal superbasis: a start refused for lack of memory
-    // stays installed.
-    if (st != 1001) load_free_basis(env, lp);
+    load_free_basis(env, lp);
     superbas_list_clear(&lp->solution->dlist, detmt_env_clock(env));
     message_printf(env, env_warning_channel(env), "Dual superbasis not built.\n");
     buildcore_adaptive_restore(lp, saved);

@@ -458,9 +458,8 @@ int build_primal_superbasis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head
   zlvsys_free(env->allocator, &thresholds);
   buildcore_superb_free(env, &sc);
   if (st != 0) {
-    // A start that could not be used for lack of memory stays installed
-    // for a later run; one that failed numerically is dropped.
-    if (st != 1001) load_free_basis(env, lp);
+    // The start is used up, whatever the failure.
+    load_free_basis(env, lp);
     superbas_list_clear(&lp->solution->plist, detmt_env_clock(env));
     message_printf(env, env_warning_channel(env), "Primal superbasis not built.\n");
     buildcore_adaptive_restore(lp, saved);
