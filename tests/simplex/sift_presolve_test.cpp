@@ -160,7 +160,7 @@ TEST(SiftPresolve, VerdictsReachTheProblem) {
 
 // A presolved run stopped by the sifting iteration limit is not sifted
 // again: the primal simplex finishes on the problem from the postsolved
-// basis, and the problem takes the primal's status.
+// basis, and the problem keeps the status of the stopped run.
 TEST(SiftPresolve, StoppedRunFinishesThroughThePrimal) {
   Env e;
   e.read("fit1d");
@@ -169,8 +169,8 @@ TEST(SiftPresolve, StoppedRunFinishesThroughThePrimal) {
   ASSERT_EQ(ZLVsiftopt(e.env, e.lp), 0) << e.log;
   const int stat = ZLVgetstat(e.env, e.lp);
   // The presolved run stopped with the iteration limit; the primal's
-  // finish makes the problem optimal.
-  EXPECT_EQ(stat, 1);
+  // finish leaves the optimal values under that status.
+  EXPECT_EQ(stat, 10);
   EXPECT_EQ(e.count("Sifting iteration"), 1) << e.log;
   EXPECT_EQ(ZLVgetsiftitcnt(e.env, e.lp), 1);
   EXPECT_GT(ZLVgetitcnt(e.env, e.lp), 0);

@@ -30,6 +30,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/util.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/dualopt.h"
@@ -1539,7 +1540,7 @@ struct PresolvedRun {
 // Presolve (unless a kept presolved form is reused), sift the presolved
 // problem, postsolve its result onto the problem and map its status. A
 // stopped run is finished by the primal simplex on the problem itself.
-int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, PresolvedRun *out) {
+int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, PresolvedRun *out, TimerRecord *timer) {
   load_prepare_for_change(env, lp);
   int st = 0;
   if (lp->presolve == nullptr) {
@@ -1628,18 +1629,18 @@ int presolved_run(ZLVENV *env, ZLVLP *lp, bool compress, int32_t *kind, Presolve
     double markowitz = simparam::dbl_or<ZLV_PARAM_EPMRK>(env, 0.01);
     if (simparam::int_or<ZLV_PARAM_NUMERICALEMPHASIS>(env, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
     int32_t unscaled_ok = 1;
-    st = primopt_run(env, lp, 0, 0, 0, nullptr, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0), &markowitz, 0,
+    st = primopt_run(env, lp, 0, 0, 0, timer, simparam::int_or<ZLV_PARAM_PPRIIND>(env, 0), &markowitz, 0,
                      &unscaled_ok, 0);
-    // The primal's own status describes the values it leaves; the
-    // stopped presolved run's limit status no longer does.
+    // The call reports why the sifting stopped.
     out->counters.record(lp);
+    lp->solstat = status;
     return st;
   }
   if (lp->solution != nullptr) lp->solution->available = 1;
   return 0;
 }
 
-int optimize_lp(ZLVENV *env, ZLVLP *lp) {
+int optimize_lp(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   const int32_t adv = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
   const int32_t preind = simparam::int_or<ZLV_PARAM_PREIND>(env, 1);
   // The problem's large arrays held compressed while the presolved problem
@@ -1680,7 +1681,7 @@ int optimize_lp(ZLVENV *env, ZLVLP *lp) {
   PresolvedRun pre;
   int st = 0;
   if (presolve) {
-    st = presolved_run(env, lp, compress, &kind, &pre);
+    st = presolved_run(env, lp, compress, &kind, &pre, timer);
     if (st != 0 || pre.ended) return st;
   }
   SiftState *s = lp->sifting;
@@ -1746,7 +1747,7 @@ int settle_error(ZLVENV *env, ZLVLP *lp, int st) {
 
 }  // namespace
 
-int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
+int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *caller) {
   const SavedParam siftsim = save_int(env, ZLV_PARAM_SIFTSIM);
   zlvparams_set_int(env, ZLV_PARAM_SIFTSIM, 0);
   LimitFrame frame{};
@@ -1767,6 +1768,10 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
   uint64_t rng = 0;
   util_rand_get_seed(env, &rng);
   util_rand_reset(env);
+  // The driver's timer counts from the caller's start when there is one.
+  TimerRecord timer;
+  zeit_timer_start(env, &timer);
+  if (caller != nullptr && zeit_timer_is_valid(caller)) zeit_elapsed_since(env, &timer, caller);
   const SavedParam disp = save_int(env, kHiddenDisplay);
   if (simparam::int_or<ZLV_PARAM_SIFTDISPLAY>(env, 1) == 0) put_int(env, kHiddenDisplay, 0);
   try {
@@ -1774,7 +1779,7 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *) {
       st = qp_by_alg(env, lp);
     } else {
       const SavedParam adv = save_int(env, ZLV_PARAM_ADVIND);
-      st = optimize_lp(env, lp);
+      st = optimize_lp(env, lp, &timer);
       restore(env, adv);
       if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
       st = settle_error(env, lp, st);
