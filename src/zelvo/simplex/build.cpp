@@ -552,6 +552,7 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
     o.cmax_start = 0.0;
     buildcore_order(env, lp, sc->cand, nc, sc->work, sc->keys, o, clock);
     const int fs = buildcore_factorize_columns(env, lp, k, head, sc->accepted, sc->covered, t, q);
+    if (fs == 1001) return fs;
     if (fs != 0 && fs != 9002) return kBuildNoBasis;
     if (keep_accepted(lp, stat, head, &k, sc, 1e75, 1.0)) changed = true;
     build_triangular_crash(lp, stat, head, &k, sc->cand, nc, sc->rows, sc->excl, clock);
@@ -560,10 +561,8 @@ int stored_basis(ZLVENV *env, ZLVLP *lp, int32_t *stat, int32_t *head, CrashScra
   if (k < m) return kBuildNoBasis;
   // Factorisation.
   double t1 = t;
-  // A first attempt that fails without a retry (out of memory included)
-  // leaves the statuses to be set below; the run's own factorisation
-  // follows.
   int fs = buildcore_factorize(env, lp, &t1, nullptr, q);
+  if (fs == 1001) return fs;
   const bool keep_t = !mismatch && !repaired;
   if (keep_t && lp->simplex != nullptr) lp->simplex->markowitz = t1;
   if (fs != 0) {
