@@ -99,8 +99,9 @@ TEST(HybridCrossover, PushCountersMatchTheSummaryLines) {
 }
 
 // A non-convex objective at the default target is refused with 5002, its
-// error line printed once with the name filled in: the barrier's report
-// is not repeated as a raw template by the routine's frame.
+// error line printed once with the name filled in (the barrier's report
+// is not repeated as a raw template by the routine's frame), and the hint
+// naming the targets that solve it printed once.
 TEST(HybridCrossover, NonconvexRefusalIsReportedOnce) {
   for (const bool hybrid : {false, true}) {
     SCOPED_TRACE(hybrid ? "ZLVhybbaropt" : "ZLVbaropt");
@@ -118,10 +119,18 @@ TEST(HybridCrossover, NonconvexRefusalIsReportedOnce) {
     ASSERT_EQ(ZLVcopyquad(r.env, r.lp, qbeg, qcnt, qind, q), 0);
     ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
     ASSERT_EQ(ZLVgetchannels(r.env, &results, &warning, &error, &log), 0);
-    Text text;
+    Text text, warn;
     ASSERT_EQ(ZLVaddfuncdest(r.env, error, &text, Text::collect), 0);
+    ASSERT_EQ(ZLVaddfuncdest(r.env, warning, &warn, Text::collect), 0);
     EXPECT_EQ(hybrid ? ZLVhybbaropt(r.env, r.lp, 'p') : ZLVbaropt(r.env, r.lp), 5002);
     ZLVdelfuncdest(r.env, error, &text, Text::collect);
+    ZLVdelfuncdest(r.env, warning, &warn, Text::collect);
+    const std::string hint =
+        "QP with an indefinite objective can be solved\nto local optimality with optimality target 2,\n"
+        "or to global optimality with optimality target 3.\n";
+    const size_t h = warn.s.find(hint);
+    EXPECT_NE(h, std::string::npos) << warn.s;
+    EXPECT_EQ(warn.s.find(hint, h + 1), std::string::npos) << warn.s;
     const std::string line = "ZELVO Error  5002: objective is not convex.\n";
     const size_t at = text.s.find(line);
     EXPECT_NE(at, std::string::npos) << text.s;

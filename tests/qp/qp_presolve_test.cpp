@@ -610,6 +610,9 @@ TEST_F(QpPresolve, SeparableColumnsFixedAtTheirMinimiser) {
       {1, -2, 0, 0, kInf, false, 0, false}, // concave with an infinite bound: left alone
       {-1, 2, 0, -kInf, 3, false, 0, false},
   };
+  // A concave term is presolved only under the first-order target; the
+  // default target refuses it when the state is made.
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_OPTIMALITYTARGET, 2), 0);
   for (const Case &t : cases) {
     SCOPED_TRACE(testing::Message() << t.q << " " << t.c << " [" << t.l << "," << t.u << "]");
     // Column 0 sits in a row; column 1 has none.

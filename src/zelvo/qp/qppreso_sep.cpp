@@ -270,21 +270,40 @@ bool primal_fixed(ZLVENV *env, const ZLVLP *lp) {
   return (zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) & 1) != 0 && qp_q_allfixed(lp, detmt_env_clock(env));
 }
 
-// A non-convex Q under the first-order target takes the LDL' form while
-// hidden parameter 1126 is above 1 (and 1125 is 0, and some Q column is not
-// fixed); otherwise Q is kept. The LDL' factor is built with the barrier
-// display off.
+// A non-convex Q: refused with 5002 when hidden parameter 1125 is set
+// (without the hint) or, with some Q column not fixed, under a target other
+// than the first-order and the global one (with the hint); otherwise kept,
+// or put in the LDL' form while hidden parameter 1126 is above 1 (and some
+// Q column is not fixed). The LDL' factor is built with the barrier display
+// off.
 int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
-  // The refusals of a non-convex Q are the barrier's; a Q kept or
-  // rewritten here is noted while the barrier display is on.
   const int display = zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1);
-  const bool target2 = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 2;
-  if (zlvparams_int_or(env, 1125, 0) != 0) return 0;
+  const int32_t target = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0);
+  const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
   const bool fixed = primal_fixed(env, lp);
-  if (!fixed && !target2) return 0;
+  // The global target sends a continuous problem to the global search,
+  // whose own presolve carries Q: kept here.
+  if (!h1125 && !fixed && target == 3) return 0;
+  if (h1125 || (!fixed && target != 2)) {
+    // The factor's pivots alone would refuse a semidefinite Q whose
+    // elimination cancels; the refusal waits for the test that checks a
+    // direction of negative curvature, as the optimizers' own does.
+    int convex = 1;
+    const int st = qpfactor_convex(env, lp, &convex);
+    if (st != 0) return preutil_limit_status_to_error(st);
+    if (convex) return 0;
+    qpfactor_report_nonconvex(env);
+    if (!h1125)
+      message_printf(env, env_warning_channel(env),
+                     "QP with an indefinite objective can be solved\n"
+                     "to local optimality with optimality target 2,\n"
+                     "or to global optimality with optimality target 3.\n");
+    return -5002;
+  }
   if (display > 0)
     message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
-  if (fixed || zlvparams_int_or(env, 1126, 1) <= 1) return 0;
+  // A diagonal Q is carried as it is.
+  if (fixed || lp->qpdata->q->diagonal || zlvparams_int_or(env, 1126, 1) <= 1) return 0;
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
   int st = nb_qfactor_build(env, lp);
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, display);
@@ -310,14 +329,17 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   *plan = QpSepPlan{};
   QpBlock *qp = lp->qpdata;
   const QMatrix *q = qp != nullptr ? qp->q : nullptr;
-  if (q == nullptr || q->diagonal || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
-  // The simplex modes keep Q.
+  if (q == nullptr || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
+  // The simplex modes keep Q: the QP simplex settles convexity before it
+  // presolves.
   if (mode == 1 || mode == 2) return 0;
-  if (qp->factor == nullptr) {
+  if (!q->diagonal && qp->factor == nullptr) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
     if (st != 0) return preutil_limit_status_to_error(st);
   }
   if (qpfactor_diag_convex(lp, 0, detmt_env_clock(env)) == 0) return plan_indefinite(env, lp, plan);
+  // A diagonal Q is carried as it is.
+  if (q->diagonal) return 0;
   const QFactor *f = qp->factor;
   if (f == nullptr || f->sparse == nullptr || f->sigcount == nullptr) return 0;
   // A factor that had to lift a pivot above zero is reported.
