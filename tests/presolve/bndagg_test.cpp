@@ -52,6 +52,32 @@ TEST_F(SearchLinks, SearchForestIsSubstitutedIntoTheState) {
   EXPECT_EQ(f->links, 1);
 }
 
+// A column of the quadratic objective is not substituted by a search link:
+// the state carries Q as it is, so x0 keeps its place and its cost.
+TEST_F(SearchLinks, QuadraticColumnKeepsItsPlace) {
+  Model m{{0, 0, 0}, {10, 3, 4}, {5, 1, 1}, {{1, 1, 1}, {1, -1, 0}}, "LG", {20, 0}, {}, "III"};
+  ASSERT_EQ(load(env, lp, m), 0);
+  const double qsep[3] = {2, 0, 0};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, qsep), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 2148, 0), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  ASSERT_NE(lp->mipdata, nullptr);
+  ASSERT_NE(lp->mipdata->search, nullptr);
+  AggForest *&f = lp->mipdata->search->aggforest;
+  if (f == nullptr) ASSERT_EQ(mipdbagg_create(inner(), &f, 0, 3, 3), 0);
+  f->parent[0] = 1;
+  f->scale[0] = 2;
+  f->shift[0] = 1;
+  f->links = 1;
+  ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, -1, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  EXPECT_EQ(ps->col_count0[0], 2);
+  EXPECT_EQ(ps->obj[0], 5);
+  EXPECT_EQ(ps->obj[1], 1);
+  EXPECT_EQ(ps->obj_offset, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -610,6 +610,17 @@ int copy_problem(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const CopyShape &sh,
   preutil_transpose(m, n, ps->row_count, ps->col_start, ps->col_end, ps->col_rowidx, 0.0,
                     ps->col_value, ps->row_start, ps->row_end, ps->row_colidx, ps->row_value,
                     clock);
+  // A mixed-integer copy carries Q as it is: its columns are locked before
+  // the bound aggregation, which leaves locked columns in place (it does
+  // not rewrite Q).
+  const QpBlock *qpb = lp->qpdata;
+  if (ps->is_mip && ps->col_lock != nullptr && qpb != nullptr && qpb->q != nullptr) {
+    const QMatrix *q = qpb->q;
+    for (int32_t j = 0; j < n0; ++j)
+      if (q->diagonal ? q->diag != nullptr && q->diag[j] != 0.0 : q->cnt[j] > 0)
+        ps->col_lock[j] |= PRESOLVE_LOCK_QOBJ;
+    detclock_charge(clock, uint64_t(n0));
+  }
   // The bound aggregation pass, which rebuilds the column-wise copy itself
   // when it substitutes anything.
   bool rebuilt = false;
@@ -1117,7 +1128,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     ok = ps->ctype && ps->row_int_count;
   }
   if (ok && ps->num_sos > 0) ok = (ps->sos_map = alloc_n<int32_t>(a, ps->num_sos, false)) != nullptr;
-  if (ok && (sh.has_protected || sh.has_sos))
+  const bool has_ind = d->indset != nullptr && d->indset->count > 0;
+  if (ok && (sh.has_protected || sh.has_sos || has_ind || working->qpdata != nullptr || qcp))
     ok = (ps->col_lock = alloc_n<int32_t>(a, cc, true)) != nullptr;
   if (ok) {
     ps->activity = static_cast<RowActivity *>(zlvsys_calloc(a, size_t(rc), sizeof(RowActivity)));
