@@ -134,6 +134,58 @@ TEST(BarInit, FreedProblemFreesItsModel) {
   ZLVcloseZELVO(&env);
 }
 
+// The model's best iterate follows the problem's scaling: put on, it is
+// carried into scaled units (x times the column factor, z divided by it,
+// rows the other way); taken off, it returns to the values it had.
+TEST(BarInit, BestIterateFollowsTheProblemsScaling) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "p");
+  double obj[2] = {1, 1}, rhs[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {10, 10};
+  double val[4] = {100, 0.01, 3, 0.002};
+  ZLVNNZ beg[2] = {0, 2};
+  int cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+  char sense[2] = {'L', 'G'};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  BarrierModel *m = barinit_model_new(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(lp->barrier, m);
+  ASSERT_EQ(barinit_work_new(env, m, 0), 0);
+  BarrierIterate *b = m->work->best.iterate;
+  ASSERT_NE(b, nullptr);
+  const int32_t n = m->problem->ncols, rows = m->problem->rows;
+  ASSERT_EQ(n, 2);
+  ASSERT_EQ(rows, 2);
+  for (int32_t k = 0; k < n + rows; ++k) {
+    b->x[k] = k + 1;
+    b->z[k] = 2 * (k + 1);
+  }
+  for (int32_t i = 0; i < rows; ++i) b->y[i] = 3 + i;
+  load_scale(env, lp, 0);
+  ASSERT_NE(lp->lpdata->act_colscale, nullptr);
+  ASSERT_EQ(lp->barrier, m);
+  const double *c = lp->lpdata->act_colscale, *r = lp->lpdata->act_rowscale;
+  EXPECT_NE(c[0] * r[0], 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    EXPECT_DOUBLE_EQ(b->x[j], (j + 1) * c[j]);
+    EXPECT_DOUBLE_EQ(b->z[j], 2 * (j + 1) / c[j]);
+  }
+  for (int32_t i = 0; i < rows; ++i) {
+    EXPECT_DOUBLE_EQ(b->x[n + i], (n + i + 1) / r[i]);
+    EXPECT_DOUBLE_EQ(b->z[n + i], 2 * (n + i + 1) * r[i]);
+    EXPECT_DOUBLE_EQ(b->y[i], (3 + i) * r[i]);
+  }
+  ASSERT_EQ(load_unscale(env, lp), 0);
+  for (int32_t k = 0; k < n + rows; ++k) {
+    EXPECT_DOUBLE_EQ(b->x[k], k + 1);
+    EXPECT_DOUBLE_EQ(b->z[k], 2 * (k + 1));
+  }
+  for (int32_t i = 0; i < rows; ++i) EXPECT_DOUBLE_EQ(b->y[i], 3 + i);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 TEST(BarInit, AllocationFailuresThroughSetupAnalysisAndFactor) {
   for (int32_t workers : {1, 2}) {
     SCOPED_TRACE(workers);

@@ -8,6 +8,7 @@
 #include "zelvo/barrier/edfsolve.h"
 #include "zelvo/barrier/barupd.h"
 #include "zelvo/barrier/edinit.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -328,3 +329,54 @@ int barengin_solve2(ZLVENV *env, BarrierModel *model, double *out1, const double
   const int st = unload(env, model, out1);
   return st != 0 ? st : unload(env, model, out2);
 }
+
+int barengin_factor_reset(FactorRequest *req, DetClock *clock) {
+  SparseFactor *f = req->factor;
+  f->pivratio = 1.0;
+  f->npivneg = f->npivunres = f->npivzero = 0;
+  f->pivmin = 1e75;
+  return f->order > 0 ? edinit_factor(req, clock) : 0;
+}
+
+namespace {
+
+// Divides (unscale) or multiplies (scale back) the best iterate's column
+// entries by the column scale factors and the row entries the other way.
+void best_rescale(ZLVLP *lp, DetClock *clock, bool unscale) {
+  if (lp == nullptr || lp->lpdata == nullptr || lp->barrier == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const double *c = d->act_colscale, *r = d->act_rowscale;
+  if (c == nullptr || r == nullptr) return;
+  const BarrierModel *model = lp->barrier;
+  const BarrierProblem *bp = model->problem;
+  if (bp == nullptr || model->work == nullptr) return;
+  BarrierIterate *it = model->work->best.iterate;
+  if (it == nullptr || it->x == nullptr) return;
+  // Columns and rows beyond the problem's own carry no scale factor.
+  const int32_t n = bp->ncols, m = bp->rows;
+  const int32_t nc = std::min(n, std::max(d->cols, d->wcols));
+  const bool mode2 = model->dense != nullptr && model->dense->mode == 2;
+  const int32_t *perm = model->factor != nullptr ? model->factor->perm : nullptr;
+  for (int32_t j = 0; j < nc; ++j) {
+    const double s = unscale ? 1.0 / c[j] : c[j];
+    it->x[j] *= s;
+    if (it->z != nullptr) it->z[j] /= s;
+    if (it->t != nullptr) it->t[j] *= s;
+    if (it->w != nullptr) it->w[j] /= s;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t g = mode2 || perm == nullptr ? i : perm[i];
+    if (g < 0 || g >= d->rows) continue;
+    const double s = unscale ? r[g] : 1.0 / r[g];
+    it->x[int64_t(n) + i] *= s;
+    if (it->z != nullptr) it->z[int64_t(n) + i] /= s;
+    if (it->y != nullptr) it->y[i] /= s;
+  }
+  if (clock != nullptr) detclock_charge(clock, 4 * uint64_t(nc) + 3 * uint64_t(m));
+}
+
+}  // namespace
+
+void barengin_best_unscale(ZLVLP *lp, DetClock *clock) { best_rescale(lp, clock, true); }
+
+void barengin_best_unscale2(ZLVLP *lp, DetClock *clock) { best_rescale(lp, clock, false); }

@@ -23,3 +23,13 @@ int barupd_add_vector(ZLVENV *env, BarrierModel *model, double *v, double weight
 int barupd_add_column(ZLVENV *env, BarrierModel *model, int32_t j, double *scratch, double weight);
 int barengin_solve2(ZLVENV *env, BarrierModel *model, double *out1, const double *in1,
                     double *out2, const double *in2);
+struct FactorRequest;
+struct DetClock;
+// Resets the pivot results of the request's factor and factors it (0 for
+// order 0); the rank-one part is left as it is.
+int barengin_factor_reset(FactorRequest *req, DetClock *clock);
+// The best iterate of the problem's barrier model when the problem's scale
+// factors are removed (unscale) or put back (unscale2); nothing without
+// scale factors, model, work record or best iterate.
+void barengin_best_unscale(ZLVLP *lp, DetClock *clock);
+void barengin_best_unscale2(ZLVLP *lp, DetClock *clock);

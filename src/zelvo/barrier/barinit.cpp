@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/barinit_link.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
@@ -202,7 +203,7 @@ void slot_free(ZLVENV *env, ZLVLP *lp) {
   if (lp != nullptr && lp->barrier != nullptr) barinit_model_free(env, &lp->barrier);
 }
 
-constexpr LoadBarrierSlot kBarrierSlot = {slot_free};
+constexpr LoadBarrierSlot kBarrierSlot = {slot_free, barengin_best_unscale, barengin_best_unscale2};
 
 }  // namespace
 

@@ -60,6 +60,12 @@ void load_link_dual_norms_invalidate(ZLVENV *env, ZLVLP *lp) {
 void load_link_posmap_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(simplex_ops(), posmap_free, env, lp); }
 void load_link_disable_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(simplex_ops(), disable_free, env, lp); }
 void load_link_barrier_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(barrier_ops(), free, env, lp); }
+void load_link_barrier_best_unscale(ZLVLP *lp, DetClock *clock) {
+  LOAD_LINK_STEP(barrier_ops(), best_unscale, lp, clock);
+}
+void load_link_barrier_best_scale(ZLVLP *lp, DetClock *clock) {
+  LOAD_LINK_STEP(barrier_ops(), best_scale, lp, clock);
+}
 
 void load_link_qcdata_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(qp_ops(), qcdata_free, env, lp); }
 void load_link_sifting_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(simplex_ops(), sifting_free, env, lp); }

@@ -64,6 +64,10 @@ struct LoadSimplexSlot {
 // The barrier model (lp->barrier).
 struct LoadBarrierSlot {
   LoadLinkStep free;
+  // The model's best iterate follows the problem's vectors when their
+  // scaling is removed (unscale) or put back (scale).
+  void (*best_unscale)(ZLVLP *lp, DetClock *clock);
+  void (*best_scale)(ZLVLP *lp, DetClock *clock);
 };
 // Presolve state and the reformulation records attached to the problem.
 struct LoadPresolveSlot {
@@ -269,6 +273,8 @@ void load_link_sifting_free(ZLVENV *env, ZLVLP *lp);
 void load_link_qpdata_free(ZLVENV *env, ZLVLP *lp);
 void load_link_objscale_free(ZLVENV *env, ZLVLP *lp);
 void load_link_barrier_free(ZLVENV *env, ZLVLP *lp);
+void load_link_barrier_best_unscale(ZLVLP *lp, DetClock *clock);
+void load_link_barrier_best_scale(ZLVLP *lp, DetClock *clock);
 void load_link_clonelink_free(ZLVENV *env, ZLVLP *lp);
 void load_link_mipdata_free(ZLVENV *env, ZLVLP *lp);
 void load_link_presolve_free(ZLVENV *env, ZLVLP *lp);

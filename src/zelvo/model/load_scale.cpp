@@ -494,8 +494,10 @@ void load_unscale_matrix(ZLVLP *lp, DetClock *clock) {
   if (clock != nullptr) detclock_charge(clock, work + 2 * static_cast<uint64_t>(d->wcols) + d->rows);
 }
 
-void load_unscale_vectors(ZLVLP *lp, DetClock *) {
-  if (!ouris_is_problem(lp) || lp->basis == nullptr) return;
+void load_unscale_vectors(ZLVLP *lp, DetClock *clock) {
+  if (!ouris_is_problem(lp)) return;
+  load_link_barrier_best_unscale(lp, clock);
+  if (lp->basis == nullptr) return;
   const LpData *d = lp->lpdata;
   const double *r = d->act_rowscale;
   const double *c = d->act_colscale;
@@ -511,8 +513,10 @@ void load_unscale_vectors(ZLVLP *lp, DetClock *) {
   }
 }
 
-void load_scale_vectors(ZLVLP *lp, DetClock *) {
-  if (!ouris_is_problem(lp) || lp->basis == nullptr) return;
+void load_scale_vectors(ZLVLP *lp, DetClock *clock) {
+  if (!ouris_is_problem(lp)) return;
+  load_link_barrier_best_scale(lp, clock);
+  if (lp->basis == nullptr) return;
   const LpData *d = lp->lpdata;
   const double *r = d->act_rowscale;
   const double *c = d->act_colscale;

@@ -9,6 +9,7 @@
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/barrier/edbsolve.h"
 #include "zelvo/barrier/edfactor.h"
+#include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -241,16 +242,11 @@ int qpfactor_compute(ZLVENV *env, QpBlock *qp, int32_t sense) {
   }
   if (s == 0) {
     std::fill(f->work, f->work + K, 0.0);
-    SparseFactor *sf = f->sparse;
-    sf->npivneg = sf->npivunres = sf->npivzero = 0;
-    sf->pivmin = 1e75;
-    if (K > 0) {
-      FactorRequest req;
-      req.factor = sf;
-      req.qdata = qp;
-      req.aux = double(sense);
-      s = edinit_factor(&req, clock);
-    }
+    FactorRequest req;
+    req.factor = f->sparse;
+    req.qdata = qp;
+    req.aux = double(sense);
+    s = barengin_factor_reset(&req, clock);
   }
   double *tmp = nullptr;
   if (s == 0 && K > 0) {

@@ -7,6 +7,7 @@
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/barrier/edfactor.h"
+#include "zelvo/barrier/barengin.h"
 #include "zelvo/barrier/edinit.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -220,13 +221,11 @@ int socpfact_factor(ZLVENV *env, QConstr *q, int32_t tag, int32_t *colmap, int64
     s = barsymbo_report_q(env, f, k, &sym, f->perm, f->iperm);
   }
   if (s == 0 && k > 0) {
-    f->npivneg = f->npivunres = f->npivzero = 0;
-    f->pivmin = 1e75;
     NumericContext ctx{&m, f, scale};
     FactorRequest req;
     req.factor = f;
     req.qcdata = &ctx;
-    s = edinit_factor(&req, detmt_env_clock(env));
+    s = barengin_factor_reset(&req, detmt_env_clock(env));
   }
   if (emphasis != 0) zlvparams_set_int(env, ZLV_PARAM_MEMORYEMPHASIS, emphasis);
   m.release(a);
