@@ -515,7 +515,10 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     const bool crossover =
         method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
     if (crossover && method != -1 && method != 'n') return kNoQcpCrossover;
-    return hybopt_link->socpopt_opt(env, lp);
+    // Presolve verdicts of the run become solution statuses, as on every
+    // other way out.
+    const int qst = hybopt_link->socpopt_opt(env, lp);
+    return qst != 0 ? preutil_presolve_outcome(env, lp, qst) : 0;
   }
   int32_t kind = hybopt_crossover_kind(env, lp, method);
   if (kind == 0) return kBadMethod;

@@ -149,7 +149,7 @@ int zlvbar_solve(ZLVENV *env, ZLVLP *lp, BarrierOutput *out) {
   if (out->nearfeasible && (code == 2 || code == 3 || code == 20 || code == 21 || code == 22))
     code = 6;
   switch (code) {
-    case 1: case 2: case 3: case 5: case 6: case 10: case 11: case 13: case 24: case 25:
+    case 1: case 2: case 3: case 5: case 6: case 10: case 11: case 13: case 24: case 25: case -1422:
       return code;
     case 20:
       if (display != 0) message_printf(env, res, " Barrier detects unbounded optimal face.\n");
