@@ -65,7 +65,9 @@ TEST_F(SearchLinks, QuadraticColumnKeepsItsPlace) {
   ASSERT_NE(lp->mipdata, nullptr);
   ASSERT_NE(lp->mipdata->search, nullptr);
   AggForest *&f = lp->mipdata->search->aggforest;
-  if (f == nullptr) ASSERT_EQ(mipdbagg_create(inner(), &f, 0, 3, 3), 0);
+  if (f == nullptr) {
+    ASSERT_EQ(mipdbagg_create(inner(), &f, 0, 3, 3), 0);
+  }
   f->parent[0] = 1;
   f->scale[0] = 2;
   f->shift[0] = 1;
