@@ -214,4 +214,27 @@ TEST_F(ChildTest, BranchCutsLeaveNothingPending) {
   EXPECT_EQ(lp->lpdata->rows, rows0 + branchings);
 }
 
+// A cut the continuing node's local list already holds (the same row again
+// in a pool that finds duplicates) is no second LP row.
+TEST_F(ChildTest, HeldCutIsNoSecondRow) {
+  ASSERT_EQ(mipcpool_newpool(env, lp->lpdata->rows, kCutDupExact, &st->cutpool2), 0);
+  const int32_t rows0 = lp->lpdata->rows;
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    mipbrnch_setbranch(env, &rec[0], 'U', 0, -1, 2 * i + 10, 2.5, 2, 0);
+    mipbrnch_setbranch(env, &rec[1], 'D', 0, -1, 2 * i + 11, 2.5, 2, 0);
+    if (rec[0].cuts == nullptr) {
+      ASSERT_EQ(mipcpool_newcutlist(env, 4, 16, 0, 0, nullptr, &rec[0].cuts), 0);
+    }
+    int32_t ind[2] = {0, 1};
+    double val[2] = {1, 1};
+    ASSERT_EQ(mipcpool_addcut(env, rec[0].cuts, 23, 1, 2, 'G', 3, 1e75, ind, val, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(make(2, 1e75), 0);
+    ASSERT_EQ(nchild, 2);
+    mipnode_free(env, &kids[1]);
+    nchild = 1;
+    EXPECT_EQ(lp->lpdata->rows, rows0 + 1);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipqbb.h"
@@ -354,6 +356,10 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
   // a position from 0 would queue the whole active list at every branching.
   CutPool *pool = state->cutpool2 != nullptr ? state->cutpool2 : state->cutpool1;
   CutIndexList **positions = nullptr;
+  // Per child, the slot row of each row of its record's cut list (-1 for
+  // a row the slot did not take): the merge gives one position per slot
+  // row, and a slot keeps one row of cuts its duplicate test finds equal.
+  std::vector<std::vector<int32_t>> slot_rows;
   auto free_positions = [&]() {
     if (positions == nullptr) return;
     for (int32_t c = 0; c < made; ++c) mipcpool_indexlist_free(env, &positions[c]);
@@ -364,12 +370,27 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
     if (pool == nullptr) return fail(1004);  // cuts of a branch need the search's cut pool
     positions = static_cast<CutIndexList **>(zlvsys_calloc(env->allocator, size_t(made), sizeof(CutIndexList *)));
     if (positions == nullptr) return fail(1001);
+    try {
+      slot_rows.resize(size_t(made));
+    } catch (const std::bad_alloc &) {
+      return fail(1001);
+    }
     for (int32_t c = 0; c < made && st == 0; ++c) {
       BranchRecord &r = records[which[c]];
       if (r.cuts == nullptr || mipcpool_cutcount(r.cuts) == 0) continue;
       mipcpool_clearslot(env, pool, thread);
       st = mipcpool_indexlist_new(env, mipcpool_cutcount(r.cuts), pool, &positions[c]);
-      if (st == 0) st = mipcpool_addlisttoslot(env, pool, thread, r.cuts, nullptr, nullptr);
+      std::vector<int32_t> &rows = slot_rows[size_t(c)];
+      try {
+        rows.assign(size_t(mipcpool_cutcount(r.cuts)), -1);
+      } catch (const std::bad_alloc &) {
+        st = 1001;
+      }
+      for (int32_t p = 0; p < mipcpool_cutcount(r.cuts) && st == 0; ++p) {
+        CutRecord *cut = nullptr;
+        if (mipcpool_getcut(r.cuts, p, &cut) != 0 || !mipcpool_cutislive(cut)) continue;
+        st = mipcpool_locatepoolcut(env, pool, thread, cut, nullptr, &rows[size_t(p)]);
+      }
       if (st == 0) st = mipcpool_mergeslot(env, pool, thread, 0, nullptr, positions[c]);
     }
   }
@@ -443,14 +464,32 @@ int mipbrnch_makechildren(ZLVENV *env, ZLVLP *lp, MipData *mip, MipSearchState *
       }
     }
     if (st == 0 && positions != nullptr && positions[c] != nullptr) {
+      // A cut the child's list already holds leaves the record: for the
+      // first child it is a row of the LP already, so the record's cuts
+      // that become rows below are the ones added here, in this order.
+      // A row without a pool position (a satisfied cut without entries)
+      // constrains nothing and leaves too.
       int32_t added = 0;
+      const std::vector<int32_t> &rows = slot_rows[size_t(c)];
       if (*cuts == nullptr) st = miplclst_new(env, positions[c]->count, mipcpool_commonlist(pool), cuts);
-      for (int32_t q = 0; q < positions[c]->count && st == 0; ++q) {
-        const int32_t pos = positions[c]->positions[q];
-        if (miplclst_contains(*cuts, pos, nullptr)) continue;
+      bool deleted = false;
+      for (int32_t p = 0; p < mipcpool_cutcount(r.cuts) && st == 0; ++p) {
+        CutRecord *cut = nullptr;
+        if (mipcpool_getcut(r.cuts, p, &cut) != 0 || !mipcpool_cutislive(cut)) continue;
+        // A position may be negative: a row staged for the team's next
+        // synchronisation.
+        const int32_t s = p < int32_t(rows.size()) ? rows[size_t(p)] : -1;
+        const bool positioned = s >= 0 && s < positions[c]->count;
+        const int32_t pos = positioned ? positions[c]->positions[s] : -1;
+        if (!positioned || miplclst_contains(*cuts, pos, nullptr)) {
+          mipcpool_deletecut(env, r.cuts, p);
+          deleted = true;
+          continue;
+        }
         st = miplclst_add(env, *cuts, pos, first ? rows0 + added : -1);
         ++added;
       }
+      if (deleted) mipcpool_compact(r.cuts);
     }
     if (st == 0 && r.bounds2 != nullptr && r.bounds2->count > 0) {
       st = ensure_list(env, extra);
