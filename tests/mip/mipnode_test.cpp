@@ -130,6 +130,38 @@ TEST_F(NodeTest, DeleteCallbackOnlyForNumberedNodes) {
   set_delete_callback(nullptr);
 }
 
+// A new incumbent becomes the reference value of the estimate keys and
+// sets their weight to its gap to the root objective per unit of the
+// root's infeasibility sum; the open nodes of the estimate rule are keyed
+// again: A (LP 1, base 1) goes first under the weight 0.5 (1.5 against
+// 1.85), B (LP 1.8, base 0.1) under the weight (10 - 2) / 2 = 4 (2.2
+// against 5).
+TEST_F(NodeTest, NewIncumbentRekeysTheEstimateRules) {
+  make_store(2);
+  st->nodestore->bb_interval = 0;  // no best-bound turns
+  st->root_obj = 2;
+  st->root_ninf = 4;
+  st->root_suminf = 2;
+  mipincum_set_searchstate(st->incumbent, st);
+  MipNode *a = node(1, -1, 1), *b = node(1.8, -1, 0.1);
+  a->lpobj = 1;
+  b->lpobj = 1.8;
+  ASSERT_EQ(mipnode_storepush(env, st, &a, mipnode_priority(env, st, a)), 0);
+  ASSERT_EQ(mipnode_storepush(env, st, &b, mipnode_priority(env, st, b)), 0);
+  auto first_key = [&] {
+    int64_t slot = -1;
+    double value = 0;
+    MipNode *n = nullptr;
+    EXPECT_EQ(mipnode_storeselect(env, st, 1, 0, 0, &slot, &value, &n), 0);
+    return value;
+  };
+  EXPECT_DOUBLE_EQ(first_key(), 1.5);
+  mipincum_offer_objective(env, nullptr, st, 10);
+  EXPECT_EQ(st->reference_value, 10);
+  EXPECT_DOUBLE_EQ(st->estimate_weight, 4);
+  EXPECT_DOUBLE_EQ(first_key(), 2.2);
+}
+
 TEST_F(NodeTest, KeysPerRule) {
   make_store(0);
   st->node_seq = 41;

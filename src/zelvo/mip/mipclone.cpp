@@ -89,6 +89,7 @@ void copy_scalars(MipSearchState *c, const MipSearchState *m, bool nocuts) {
   c->gapref_sum = m->gapref_sum;
   c->gapref_count = m->gapref_count;
   c->gapref_value = m->gapref_value;
+  c->estimate_weight = m->estimate_weight;
   c->info = m->info;
   c->cuts = m->cuts;
   if (nocuts) {

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplock.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipqbb.h"
 #include "zelvo/mip/mipqload.h"
@@ -342,18 +343,27 @@ double lattice(const MipIncumbentStore *s, double m) {
   return std::min(m, margin + s->objective_base + q * k);
 }
 
-// The search state learns the new incumbent objective. Open nodes are not
-// re-keyed or pruned here: the node loop prunes the store against the
-// cutoff when it next takes a node.
-void notify_search(MipIncumbentStore *s, double objective) {
+// The search state learns the new incumbent objective: it becomes the
+// reference value of the estimate keys, and its gap to the root objective
+// per unit of the root's infeasibility sum the weight of the estimates.
+// The keys of the rules that read them are computed again; open nodes are
+// not pruned here: the node loop prunes the store against the cutoff when
+// it next takes a node.
+void notify_search(ZLVENV *env, MipIncumbentStore *s, double objective) {
   MipSearchState *st = s->search;
   if (st == nullptr) return;
   st->gapref_value = objective;
-  const double g = std::max(0.0, objective - st->reference_value);
-  if (st->inc_ref_count > 0 && st->inc_ref_sum > 1e-13) {
-    st->gapref_count = g / st->inc_ref_count;
-    st->gapref_sum = g / st->inc_ref_sum;
+  st->reference_value = objective;
+  const double g = std::max(0.0, objective - st->root_obj);
+  if (st->root_ninf > 0 && st->root_suminf > 1e-13) {
+    st->gapref_count = g / st->root_ninf;
+    st->gapref_sum = g / st->root_suminf;
+    st->estimate_weight = st->gapref_sum;
   }
+  const MipNodeStore *ns = st->nodestore;
+  if (env != nullptr && ns != nullptr && !mipnode_storeempty(ns, nullptr) &&
+      (ns->rule == 3 || ns->rule == 4 || (ns->rule == 2 && ns->varsel != 4)))
+    mipnodel_rekey(env, st);
 }
 
 // Root-bound tightening after an installation, outside the store's lock,
@@ -1598,7 +1608,7 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     mipincum_history_push(env, rec, clock_of(env));
     mipincum_install(env, rec, nullptr, cand, 0, cut);
     ++s->update_count;
-    notify_search(s, rec->solution.objective);
+    notify_search(env, s, rec->solution.objective);
     if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
       mipincum_prune_nodes(env, s);
     if (to_pool) {
@@ -1640,7 +1650,7 @@ void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double
     mipincum_history_push(env, rec, clock_of(env));
     mipincum_install(env, rec, nullptr, &e, 0, cut);
     ++s->update_count;
-    notify_search(s, x);
+    notify_search(env, s, x);
     if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
       mipincum_prune_nodes(env, s);
     unlock(s);
@@ -1816,7 +1826,7 @@ void mipincum_merge(ZLVENV *env, MipIncumbentStore *W, MipIncumbentStore *M) {
     std::swap(mr->cutoff, wr->cutoff);
     std::swap(mr->initial_cutoff, wr->initial_cutoff);
     std::swap(mr->solution, wr->solution);
-    notify_search(M, mr->solution.objective);
+    notify_search(env, M, mr->solution.objective);
     mipincum_prune_nodes(env, M);
   }
   M->update_count = b + W->update_count;
@@ -1825,7 +1835,7 @@ void mipincum_merge(ZLVENV *env, MipIncumbentStore *W, MipIncumbentStore *M) {
     mipincum_install(env, wr, nullptr, &mr->solution, 1, mr->cutoff);
     wr->solution.source_kind = mr->solution.source_kind;
     ++W->update_count;
-    notify_search(W, wr->solution.objective);
+    notify_search(env, W, wr->solution.objective);
     mipincum_prune_nodes(env, W);
   }
   if (wr->master_pushes_at_sync != mr->pushes_since_sync) copy_ring_from(env, wr, mr, clock);
@@ -2668,7 +2678,7 @@ int mipincum_check_original(MipSearchState *st, MipIncumbentStore *s, ZLVLP *P, 
     }
     mipincum_install(env, s->record, nullptr, &cand, 0, cut);
     ++s->update_count;
-    notify_search(s, W);
+    notify_search(env, s, W);
     mipincum_prune_nodes(env, s);
     acc = 1;
     if (s->node_report_mode == 1) why = 3;

@@ -1353,6 +1353,22 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
           state->root_ninf = state->nint + state->nbin + (lp->lpdata->sos != nullptr ? lp->lpdata->sos->count : 0);
           state->root_suminf = 0.5 * state->root_ninf;
         }
+        // Gap references of the estimate keys: the cutoff's distance from
+        // the root objective per unit of the root's infeasibility, and the
+        // cutoff as the reference value; without a cutoff a quarter of the
+        // objective stands for that distance.
+        if (st == 0 && state->root_ninf > 0 && state->root_suminf > 0) {
+          if (c < 1e74) {
+            state->gapref_sum = std::fabs(c - obj) / state->root_suminf;
+            state->gapref_count = std::fabs(c - obj) / state->root_ninf;
+            state->reference_value = c;
+          } else {
+            state->gapref_sum = 0.25 * std::fabs(obj) / state->root_suminf;
+            state->reference_value = obj + 0.25 * std::fabs(obj);
+          }
+          state->gapref_value = state->reference_value;
+          state->estimate_weight = state->gapref_sum;
+        }
         // With a candidate callback, lazy constraints, a legacy incumbent
         // callback or quadratic rows approximated by cuts the integral root
         // stays open: root processing offers it through the lazy check, the

@@ -211,7 +211,7 @@ struct MipSearchState {
   void *root_agg;
   int32_t represolve_done;
   AggForest *aggforest;
-  double reference_value;  // 1e75 none
+  double reference_value;  // incumbent objective of the estimate keys; 1e75 none
   int32_t merge_counter;
   int32_t root_pending;
   int32_t third_int;
@@ -284,12 +284,10 @@ struct MipSearchState {
   // Members of later components.
   int32_t positive_count;
   int32_t mipstart_flag;
-  double estimate_weight;  // weight of the estimate base in node estimates
-  // Reference count and sum of the incumbent notification: with both set,
-  // a new incumbent divides its gap to reference_value by them into
-  // gapref_count and gapref_sum.
-  int32_t inc_ref_count;
-  double inc_ref_sum;
+  // Weight of the estimate base in node estimates: the gap of the cutoff
+  // or incumbent to the root objective per unit of the root's
+  // infeasibility sum (0.5 until the root sets it).
+  double estimate_weight;
   // Column dominance found at the root (owned; null none).
   struct MipDominance *dominance;
 };
