@@ -912,7 +912,11 @@ void team_worker(ZLVENV *env, TeamRun *run, int32_t i) {
   // context's copy, which the dive decision reads) is 0 while others idle.
   const double backtrack_param = zlvparams_dbl_or(wenv, ZLV_PARAM_BTTOL, 1e-4);
   const double backtrack = m->worker != nullptr ? m->worker->backtrack : backtrack_param;
-  if (st == 0 && !mipbb_stop_requested(m)) {
+  // In deterministic mode the stop flag is read under the team lock only:
+  // whether a stop another worker requested is already visible here
+  // depends on the threads' timing, and a worker that skips its first
+  // round under the lock ends at another tick count.
+  if (st == 0 && (det || !mipbb_stop_requested(m))) {
     if (team_lock(m) != 0) {
       mipbb_request_stop(m);
       mipbb_det_barrier(m->gate, wenv);
