@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
 
 #include "apitest.h"
@@ -148,7 +149,11 @@ TEST_F(Listing, HeaderBeforeTheFirstLogLineOfEachOptimiser) {
   for (const Optimiser &o : kOptimisers) {
     SCOPED_TRACE(o.name);
     ASSERT_EQ(run(o), 0);
-    const std::string got = without_norms(res.all());
+    std::string got = without_norms(res.all());
+    // The primal simplex announces its pricing choice before its first
+    // iteration, ahead of the log.
+    for (const char *choice : {"Using devex.\n", "Using steepest-edge.\n"})
+      if (got.rfind(choice, 0) == 0) got.erase(0, std::strlen(choice));
     EXPECT_EQ(got.substr(0, kHeader.size() + 11), kHeader + "Iteration: ");
     // Without the log there is no header either.
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
