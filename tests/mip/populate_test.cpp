@@ -585,3 +585,21 @@ TEST_F(PopulateTest, ZeroGapPoolsEveryTieOnEachThreadCount) {
 }
 
 }  // namespace
+
+// An integral root LP closes the root only when the store is not asked to
+// search beyond its incumbent: under the highest pool intensity the tree
+// goes on and pools every point of the two binaries (it used to stop at
+// the root with 2 of the 4).
+TEST_F(PopulateTest, IntegralRootLpStaysOpenForThePool) {
+  const double obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "BB", nullptr), 0);
+  const int beg = 0, ind[] = {0, 1};
+  const double val[] = {1, 1}, rhs = 2;
+  const char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVchgobjsen(handle, lp, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_SOLNPOOLINTENSITY, 4), 0);
+  ASSERT_EQ(populate(), 0) << errors;
+  EXPECT_EQ(ZLVgetsolnpoolnumsolns(handle, lp), 4) << results;
+  expect_pool_sound();
+}

@@ -960,15 +960,20 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     state->info.mipsearch = ip(env, ZLV_PARAM_MIPSEARCH);
     record_root_params(env, state);
   }
-  if (st == 0 && resume) st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
+  if (st == 0 && !resume) state->root_pending = 1;
+  // The incumbents carried in may already end the search: a closed gap,
+  // the solution or populate limit, or a termination request. (A stop of
+  // the MIP starts ends the run before the driver.)
+  if (st == 0) {
+    const int stop = mipheur_link->heurmgr_check_stop(env, lp, state, lp_(env, ZLV_PARAM_INTSOLLIM));
+    st = mipopt_stop_or_polish(env, lp, stop, polish_time, polish_dettime);
+  }
   if (st == 0 && !resume) {
-    state->root_pending = 1;
     // Implied integers before the root LP: the columns found become
     // integer columns of the working copy and the counts are redone.
     int32_t implied = 0;
     st = mipopt_link->mipiint_root(env, user, lp, state, &implied);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
-    if (st == 0) st = mipopt_stop_or_polish(env, lp, 0, polish_time, polish_dettime);
   }
   ZLVLP *node = nullptr;
   MipWorkerContext *w = nullptr;
@@ -1310,7 +1315,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     } else if (ip(env, kHiddenFixedInt) == 0 && !has_basis && unbounded && !cone_ray) {
       obj = -1e37;
       w->node_obj = obj;
-      const bool special = lp->lpdata->sos != nullptr && lp->lpdata->sos->count > 0;
+      // Special ordered sets and indicator constraints are not in the
+      // relaxation: branching may still bound the problem.
+      const LpData *d = lp->lpdata;
+      const bool special = (d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0);
       if (!special) st = s == 4 ? 119 : 118;
     } else if (ouris_status_is_objlimit(node)) {
       obj = 1e37;
@@ -1381,8 +1389,14 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                    miplazy_count(user) > 0 || mipsocp_link->mipsocpoa_active(lp, node);
         if (st == 0 && eval == kEvalIntegral && !ask_candidate) {
           st = store_incumbent(env, lp, state, obj, w->x, node->lpdata->cols);
-          if (st == 0) {
-            lp_incumbent = true;
+          if (st == 0) lp_incumbent = true;
+          // The root is solved unless the store keeps searching beyond its
+          // incumbent (hidden 2114 above 1, or 2112 off, as a pool that
+          // collects solutions has them), or the relaxation is quadratic or
+          // carries linearised products, which root processing handles.
+          const bool solved = ip(env, 2114) <= 1 && zlvparams_int_or(env, 2112, 1) != 0 && !ouris_is_qcp(node) &&
+                              !mipqload_has_data(node);
+          if (st == 0 && solved) {
             state->stats.open_nodes = 0;
             if (state->tracker != nullptr) mipzbest_set_own(state->tracker, obj);
             st = 101;
@@ -1405,7 +1419,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       // goes through the log, which marks it and writes the incumbent file.
       const double inc = store_has_solution(state) ? state->incumbent->record->solution.objective : obj;
       const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, obj, bound, inc, 'N', 0, 1,
-                                        nullptr, 0, state->stats.lp_iterations, 0, 1, 0, 0);
+                                        nullptr, st == 0 ? 1 : 0, state->stats.lp_iterations, 0, 1, 0, 0);
       if (s != 0) st = s;
     } else if (st != 118 && st != 119) {
       // The root line goes through the node log, which prints the table's
