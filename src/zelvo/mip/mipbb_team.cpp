@@ -1165,6 +1165,7 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
   if (W == nullptr || W == M) return 0;
   ZLVENV *env = m->worker_env;
   if (M->access_ready) mip_rwlock_wrlock_timed(env, &M->access);
+  ++M->merge_counter;
   // Learned clauses first, both ways, with the worker's conflict-analysis
   // state kept in step with its pool.
   int conflict_status = 0;
@@ -1228,6 +1229,9 @@ int mipbb_merge_worker(MipBcMonitor *m, MipStatsSnapshot *snapshot, KappaStats *
   // The master's counter stays above every id the worker has given.
   M->node_seq = std::max(M->node_seq, W->node_seq);
   if (m->worker != nullptr) M->node_seq = std::max(M->node_seq, m->worker->next_node);
+  // The heuristics the worker ran once count as run for the search.
+  M->info.heur_flags |= W->info.heur_flags;
+  --M->merge_counter;
   if (M->access_ready) zlvlock_rw_unlock(&M->access);
   if (conflict_status != 0) return conflict_status;
   return pool_status != 0 ? pool_status : stats_status;
