@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -96,7 +97,9 @@ NoGood nogood(const std::vector<double> &p) {
   return g;
 }
 
+// Called from several threads at once on teams: it keeps its own lock.
 struct Rejector {
+  std::mutex lock;
   int n = 0;
   int candidates = 0;
   int rejected = 0;
@@ -109,6 +112,7 @@ struct Rejector {
 int reject_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
   auto *r = static_cast<Rejector *>(h);
   if (id != 32) return 0;
+  std::lock_guard<std::mutex> hold(r->lock);
   ++r->candidates;
   if (r->rejected >= r->max_rejections) return 0;
   std::vector<double> p(static_cast<size_t>(r->n));

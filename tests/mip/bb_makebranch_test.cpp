@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "mip/miptest.h"
 #include "support/support.h"
@@ -368,7 +369,9 @@ TEST(MakeBranchReduced, ChangesOnRemovedColumnsBecomeRows) {
 // How the callback makes its two children.
 enum class Children { TwoBounds, BoundAndRow, BoundsWithCuts };
 
+// Called by several workers at once: it keeps its own lock.
 struct Plan {
+  std::mutex lock;
   Children children = Children::TwoBounds;
   int calls = 0, branched = 0, errors = 0;
   // Rows found pending in the slot of the search's second pool, at most.
@@ -381,6 +384,7 @@ struct Plan {
 int branch_fractional(ZLVCALLBACKCONTEXTptr h, ZLVLONG id, void *handle) {
   auto *plan = static_cast<Plan *>(handle);
   if (id != ZLVCB_CTX_BRANCHING) return 0;
+  std::lock_guard<std::mutex> hold(plan->lock);
   ++plan->calls;
   // The node's point through the public query; it is the branching record's.
   auto *q = reinterpret_cast<CallbackContext *>(h);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -507,10 +508,12 @@ TEST_F(BbTest, TerminateFlagFromAnotherThread) {
 }
 
 // Progress callbacks see every node (local) and every pass of the worker
-// loop (global); an abort from either stops the search.
+// loop (global); an abort from either stops the search. The workers call at
+// once: the counters are atomic.
 TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
   struct Seen {
-    int local = 0, global = 0, abort_after = -1;
+    std::atomic<int> local{0}, global{0};
+    int abort_after = -1;
   };
   auto cb = [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) -> int {
     auto *s = static_cast<Seen *>(h);
@@ -525,8 +528,8 @@ TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8 | 16, cb, &seen), 0);
   ASSERT_EQ(solve(), 101) << errors;
   const int nodes = ZLVgetnodecnt(handle, lp);
-  EXPECT_GE(seen.local, nodes - 1);
-  EXPECT_GT(seen.global, 0);
+  EXPECT_GE(seen.local.load(), nodes - 1);
+  EXPECT_GT(seen.global.load(), 0);
   fresh();
   knapsack(22);
   // The exact count of callbacks before the stop holds at one thread (the
@@ -537,19 +540,22 @@ TEST_F(BbTest, ProgressCallbacksAndTheirAbort) {
   ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 8, cb, &stop), 0);
   const int stat = solve();
   EXPECT_TRUE(stat == 113 || stat == 114) << stat << errors;
-  EXPECT_EQ(stop.local, 5);
+  EXPECT_EQ(stop.local.load(), 5);
 }
 
-// On a team the callbacks come from the workers' own threads, one at a
-// time; the workers started on threads of their own announce their start
-// and end; an abort from a worker's callback stops the whole team.
+// On a team the callbacks come from the workers' own threads, at the same
+// time (the callback keeps its own lock); the workers started on threads of
+// their own announce their start and end; an abort from a worker's callback
+// stops the whole team.
 TEST_F(BbTest, TeamCallbacksComeFromTheWorkers) {
   struct Seen {
+    std::mutex lock;
     int up = 0, down = 0, local = 0, abort_after = -1;
     std::set<std::thread::id> threads;
   };
   auto cb = [](ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) -> int {
     auto *s = static_cast<Seen *>(h);
+    std::lock_guard<std::mutex> hold(s->lock);
     if (id == 2) ++s->up;
     if (id == 4) ++s->down;
     if (id == 8) {

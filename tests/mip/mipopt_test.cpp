@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <map>
 #include <set>
@@ -888,7 +889,7 @@ TEST_F(MipCanonTest, EmptyRowLeftWithoutColumnsDecidesWithPresolveOff) {
 // that state. Before, with presolve off, the search ran on the problem.
 struct PresolveSeen {
   ZLVLP *lp = nullptr;
-  int calls = 0, with_state = 0;
+  std::atomic<int> calls{0}, with_state{0};  // workers call at once
 };
 int see_presolve(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) {
   auto *s = static_cast<PresolveSeen *>(h);
@@ -909,8 +910,8 @@ TEST_F(MipCanonTest, ContinuousProblemWithAGenericCallbackIsPresolvedWithPresolv
   double z = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
   EXPECT_NEAR(z, -30, 1e-9);
-  ASSERT_GT(seen.calls, 0);
-  EXPECT_EQ(seen.with_state, seen.calls);
+  ASSERT_GT(seen.calls.load(), 0);
+  EXPECT_EQ(seen.with_state.load(), seen.calls.load());
 }
 
 class MipGivenStateTest : public MipTest {

@@ -224,25 +224,42 @@ TEST_P(TeamCandidate, LazyRowsHoldOnEveryWorker) {
 // incumbent the master takes from them holds the hidden rows, and two
 // deterministic runs end the same (how many calls a worker makes before
 // the master stops it depends on timing).
-// Calls overlapping in time are counted too: the library calls the
-// callback from one thread at a time, the workers' as the master's.
+// The callback keeps its own lock: the library calls it from the workers'
+// threads and the master's at once.
 struct RootSeen : Seen {
   std::thread::id main = std::this_thread::get_id();
   int elsewhere = 0;
-  std::atomic<int> inside{0}, overlaps{0};
 };
 
 int enforce_hidden_counted(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
   auto *s = static_cast<RootSeen *>(h);
-  if (s->inside.fetch_add(1) > 0) ++s->overlaps;
   if (id == ZLVCB_CTX_CANDIDATE && std::this_thread::get_id() != s->main) {
     std::lock_guard<std::mutex> hold(s->lock);
     ++s->elsewhere;
   }
-  std::this_thread::sleep_for(std::chrono::microseconds(200));
-  const int r = enforce_hidden(ctx, id, h);
-  s->inside.fetch_sub(1);
-  return r;
+  return enforce_hidden(ctx, id, h);
+}
+
+// Calls that overlap in time: each thread-start call waits (a bounded
+// time) until another call is under way as well. Serialised calls would
+// never meet.
+struct Meeting {
+  std::atomic<int> inside{0}, most{0}, calls{0};
+  std::atomic<bool> met{false};
+};
+
+int meet_at_thread_up(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *h) {
+  auto *m = static_cast<Meeting *>(h);
+  if (id != ZLVCB_CTX_THREAD_UP) return 0;
+  ++m->calls;
+  const int now = m->inside.fetch_add(1) + 1;
+  int seen = m->most.load();
+  while (now > seen && !m->most.compare_exchange_weak(seen, now)) {
+  }
+  if (now > 1) m->met = true;
+  for (int k = 0; k < 2000 && !m->met; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  m->inside.fetch_sub(1);
+  return 0;
 }
 
 TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
@@ -264,7 +281,6 @@ TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
       ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_CANDIDATE, enforce_hidden_counted, &seen), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors << seen.first;
       EXPECT_EQ(seen.faults, 0) << seen.first;
-      EXPECT_EQ(seen.overlaps.load(), 0);
       r.stat = ZLVgetstat(handle, lp);
       r.elsewhere = seen.elsewhere;
       ASSERT_EQ(ZLVgetobjval(handle, lp, &r.z), 0);
@@ -280,6 +296,20 @@ TEST_F(TeamCandidate, RejectionsHoldInTheRootWorkersClones) {
     EXPECT_EQ(runs[0].stat, runs[1].stat);
     EXPECT_EQ(runs[0].z, runs[1].z);
   }
+}
+
+// Generic callbacks are not serialised: the thread-start calls of the root
+// workers and of the tree's workers run at the same time.
+TEST_F(TeamCandidate, ThreadStartCallsOverlap) {
+  build(false);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PARALLELMODE, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 2138, 10), 0);
+  Meeting m;
+  ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_THREAD_UP, meet_at_thread_up, &m), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_GT(m.calls.load(), 1);
+  EXPECT_GE(m.most.load(), 2);
 }
 
 // The workers of a team call the relaxation and branching contexts.

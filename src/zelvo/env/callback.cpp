@@ -90,23 +90,12 @@ int invoke_call(ZLVENV *env, CallbackContext *q, int64_t id, GenericCallbackFunc
 
   int r;
   {
+    // No lock: generic callbacks are not serialised (the callback mutex is
+    // the legacy callbacks'); each thread calls through its own context, so
+    // the user's function must be thread-safe.
     DetUncostedScope untimed(env);
-    // Workers of a team call one at a time under the environment's
-    // callback mutex; a callback nested in one on the same thread holds it
-    // already.
-    pthread_mutex_t *mutex = held_callback_mutex == nullptr ? env->callback_mutex : nullptr;
-    if (mutex != nullptr) {
-      pthread_mutex_lock(mutex);
-      held_callback_mutex = mutex;
-    }
-    {
-      const CallbackCallScope call(q);
-      r = func(q, id, handle);
-    }
-    if (mutex != nullptr) {
-      held_callback_mutex = nullptr;
-      pthread_mutex_unlock(mutex);
-    }
+    const CallbackCallScope call(q);
+    r = func(q, id, handle);
   }
   int status = r != 0 ? 1006 : q->abort ? 13 : 0;
 
@@ -253,8 +242,6 @@ void callback_lock(CallbackLock *lock, ZLVENV *env) {
   }
   env->det->current = detmt_dummy_clock();
 }
-
-int callback_thread_holds_mutex() { return held_callback_mutex != nullptr ? 1 : 0; }
 
 void callback_unlock(CallbackLock *lock) {
   ZLVENV *env = lock->env;

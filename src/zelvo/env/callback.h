@@ -138,8 +138,6 @@ void callback_warn_ignored_in_tuning(ZLVENV *env, int warn);
 void callback_copy_env_context(ZLVENV *dst, ZLVENV *src);
 
 void callback_lock(CallbackLock *lock, ZLVENV *env);
-// 1 while the calling thread runs user code under a callback mutex.
-int callback_thread_holds_mutex();
 void callback_unlock(CallbackLock *lock);
 int callback_call_info_hook(ZLVENV *env, int code);
 // The environment's MIP event hook (null removes it) and its call: 0 when

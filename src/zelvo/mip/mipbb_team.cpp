@@ -1410,18 +1410,13 @@ int mipbb_run_batch(ZLVENV *env, MipBcShared *sh, MipBcBatch *batch, MipChildHol
 
 int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int32_t n) {
   MipSearchState *s = lp->mipdata->search;
-  // Callbacks of the workers run one at a time under a mutex of the phase
-  // (none in opportunistic mode); the children take it when opened. A
-  // search that runs beside others sharing the environment's mutex (a
-  // worker beside the root) keeps it, so that the user's code is still
-  // called by one thread at a time across all of them; a search started
-  // from inside a callback, whose thread holds a mutex, gets its own.
+  // The workers' legacy callbacks run one at a time under a mutex of the
+  // phase (none in opportunistic mode); the children take it when opened.
   pthread_mutex_t *saved_cb = env->callback_mutex;
   pthread_mutex_t cb_mutex;
   const bool opportunistic = zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) == -1;
-  const bool keep_cb = !opportunistic && saved_cb != nullptr && callback_thread_holds_mutex() == 0;
-  if (!keep_cb) env->callback_mutex = nullptr;
-  if (!opportunistic && !keep_cb) {
+  env->callback_mutex = nullptr;
+  if (!opportunistic) {
     if (pthread_mutex_init(&cb_mutex, nullptr) != 0) {
       env->callback_mutex = saved_cb;
       return 1234;

@@ -27,8 +27,6 @@
 // found; the b&c worker exchanges incumbents and bounds; the feasibility
 // worker exchanges incumbents and bounds from its local search and gives
 // the point of its sub-solve.
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -129,12 +127,6 @@ struct ParallelRootRecord {
   MipSyncPlan *master;
   int64_t master_interval;  // the master plan's interval
   DetClock *master_clock;  // the master's tick counter
-  // The generic callback is called by one thread at a time while the
-  // workers run, as in a team (none in opportunistic mode): the mutex the
-  // workers' environments take from the master's, and the one it replaces.
-  pthread_mutex_t cb_mutex;
-  pthread_mutex_t *saved_cb_mutex;
-  int32_t cb_mutex_set;
   // Set under the exchange lock once the master has taken in its last
   // exchange; read under that lock by the b&c worker's event hook, so that
   // in deterministic mode whether an exchange of the worker came before it
@@ -1060,15 +1052,6 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
         R->master, MIPSYNC_INCUMBENTS | MIPSYNC_BOUNDS | MIPSYNC_BESTBOUND | MIPSYNC_TAKE_PENDING);
     mipopt_link->mipsync_plan_set_main(R->master, 1);
   }
-  if (st == 0 && env->callback_mutex == nullptr && zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0) != -1) {
-    if (pthread_mutex_init(&R->cb_mutex, nullptr) != 0) {
-      st = 1234;
-    } else {
-      R->saved_cb_mutex = env->callback_mutex;
-      env->callback_mutex = &R->cb_mutex;
-      R->cb_mutex_set = 1;
-    }
-  }
   const int locked = st == 0 ? par_team_lock(env) : 1;
   int32_t started = 0;
   // The root-cut and b&c workers need cuts at the caller's settings.
@@ -1159,11 +1142,6 @@ int finish(ZLVENV *env, ZLVLP *lp, ParallelRootRecord **rp, bool merge) {
     if (merge && std::abs(st) < 1000 && w.status != 0 && (w.status >= 1000 || w.status <= -1000) &&
         w.status != 9034 && w.status != -9034)
       st = w.status;
-  }
-  if (R->cb_mutex_set) {
-    env->callback_mutex = R->saved_cb_mutex;
-    pthread_mutex_destroy(&R->cb_mutex);
-    R->cb_mutex_set = 0;
   }
   {
     DetUncostedScope uncosted(env);
