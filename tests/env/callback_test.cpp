@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/mip/callback_info.h"
 #include "zelvo/mip/callback_invoke.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
@@ -407,6 +409,28 @@ TEST_F(Callbacks, GenericInvocationProtocol) {
   EXPECT_EQ(p.kind, 117);
   EXPECT_EQ(p.rc_prune, 1811);
   callback_free_context_lists_untimed(env, &cand);
+
+  // With a worker: its candidate source, then its heuristic depth, pick the
+  // kind; the outside-the-tree flag wins over both.
+  auto *w = static_cast<MipWorkerContext *>(std::calloc(1, sizeof(MipWorkerContext)));
+  ASSERT_NE(w, nullptr);
+  struct KindCase {
+    int32_t flags, source, depth, kind;
+  };
+  const KindCase kinds[] = {{0, 0, 0, 111}, {0, 0, 1, 117}, {0, 2, 0, 118}, {0, 2, 1, 118},
+                            {0, 1, 0, 119}, {0, 1, 2, 119}, {ZLVCB_FLAG_OUTSIDE_TREE, 2, 0, 117}};
+  for (const KindCase &c : kinds) {
+    w->candidate_source = c.source;
+    w->heur_depth = c.depth;
+    const int32_t saved = q.flags;
+    q.flags |= c.flags;
+    EXPECT_EQ(callback_invoke_candidate(env, nullptr, nullptr, nullptr, w, nullptr, probe_cb, &p, &q, &cand, x, 0),
+              0);
+    q.flags = saved;
+    EXPECT_EQ(p.kind, c.kind) << c.source << " " << c.depth << " " << c.flags;
+    callback_free_context_lists_untimed(env, &cand);
+  }
+  std::free(w);
 
   // Context 4 reports nothing, even on an error return.
   p.ret = 1;

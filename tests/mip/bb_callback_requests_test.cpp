@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "mip/miptest.h"
@@ -280,6 +281,76 @@ TEST_F(CbRequestTest, PostedSolutionBecomesTheIncumbent) {
     } else if (has == 0) {
       // Whatever the first node found itself, never the posted point.
       EXPECT_LE(z, zopt + 1e-9);
+    }
+  }
+}
+
+// The candidate kind names where a candidate comes from: a MIP start
+// (119), a solution posted by the callback (118), a heuristic's point
+// (117), a node's (111).
+struct KindSeen {
+  std::mutex lock;
+  std::set<int> kinds;
+  int n = 0;
+  std::vector<double> post;  // posted once from the relaxation context when set
+  bool posted = false;
+};
+
+int kind_cb(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *h) {
+  auto *k = static_cast<KindSeen *>(h);
+  std::lock_guard<std::mutex> hold(k->lock);
+  if (id == 32) {
+    int kind = -1;
+    if (ZLVcallbackgetinfoint(ctx, ZLV_CALLBACKINFO_CANDIDATE_SOURCE, &kind) != 0) return 1;
+    k->kinds.insert(kind);
+  } else if (id == 64 && !k->post.empty() && !k->posted) {
+    k->posted = true;
+    std::vector<int> ind(static_cast<size_t>(k->n));
+    for (int j = 0; j < k->n; ++j) ind[size_t(j)] = j;
+    return ZLVcallbackpostheursoln(ctx, k->n, ind.data(), k->post.data(), 0.0, 0);
+  }
+  return 0;
+}
+
+TEST_F(CbRequestTest, CandidateKindsNameTheirSource) {
+  const int n = 16;
+  knapsack(n);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(solve(), 101) << errors;
+  const std::vector<double> opt = x();
+  struct Case {
+    const char *name;
+    bool heuristics, start, post;
+    int expected;
+  };
+  const Case cases[] = {{"node", false, false, false, 111},
+                        {"heuristic", true, false, false, 117},
+                        {"posted", false, false, true, 118},
+                        {"MIP start", false, true, false, 119}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    knapsack(n);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    // The node heuristics at every node, or none.
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, c.heuristics ? 1 : -1), 0);
+    if (c.start) {
+      std::vector<int> ind(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+      const int beg = 0, effort = 1;
+      ASSERT_EQ(ZLVaddmipstarts(handle, lp, 1, n, &beg, ind.data(), opt.data(), &effort, nullptr), 0) << errors;
+    }
+    KindSeen k;
+    k.n = n;
+    if (c.post) k.post = opt;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 32 | (c.post ? 64 : 0), kind_cb, &k), 0);
+    ASSERT_EQ(solve(), 101) << errors;
+    std::string seen;
+    for (int kind : k.kinds) seen += " " + std::to_string(kind);
+    EXPECT_EQ(k.kinds.count(c.expected), 1u) << seen;
+    // Without heuristics, starts or posts every candidate is a node's.
+    if (c.expected == 111) {
+      EXPECT_EQ(k.kinds, std::set<int>{111});
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipworker.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -70,10 +71,14 @@ int callback_invoke_ctx16(ZLVENV *env, ZLVLP *search_problem, void *store_search
                          context_search, func, handle, context, list, flags);
 }
 
+// 118 for a posted solution, 119 for a MIP start, 117 for a point a
+// heuristic found (outside the tree, or without a worker), 111 for a node's.
 static int32_t candidate_kind(const CallbackContext *q, void *worker) {
   if ((q->flags & ZLVCB_FLAG_OUTSIDE_TREE) || worker == nullptr) return 117;
-  // The worker's candidate-source and heuristic marks belong to the MIP
-  // search; a worker from the tree is taken as a node candidate.
+  const auto *w = static_cast<const MipWorkerContext *>(worker);
+  if (w->candidate_source == 2) return 118;
+  if (w->candidate_source == 1) return 119;
+  if (w->heur_depth > 0) return 117;
   return 111;
 }
 

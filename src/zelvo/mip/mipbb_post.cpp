@@ -193,7 +193,12 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
   if (env == nullptr || state == nullptr || lp == nullptr || lp->lpdata == nullptr) return 1004;
   MipIncumbentStore *s = state->incumbent;
   if (s == nullptr) return 0;
-  if (w != nullptr) ++w->heur_depth;
+  int32_t saved_source = 0;
+  if (w != nullptr) {
+    ++w->heur_depth;
+    saved_source = w->candidate_source;
+    w->candidate_source = 2;
+  }
   int st = 0;
   int last_accepted = 0;
   uint64_t work = 0;
@@ -308,7 +313,7 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
         st = callback_candidate_user_point(env, &env->cb_context, lp, y.data(), int32_t(y.size()), x.data(),
                                            int32_t(x.size()), &point, &owned);
         if (st == 0)
-          st = callback_invoke_candidate(env, lp, state, lp->presolved, nullptr, node, g->func, g->handle,
+          st = callback_invoke_candidate(env, lp, state, lp->presolved, w, node, g->func, g->handle,
                                          &env->cb_context, &crec, point, ZLVCB_FLAG_MIP);
         zlvsys_free(env->allocator, &owned);
         if (st == 0 && crec.rejected) {
@@ -340,6 +345,9 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
   }
   detmt_charge(env, work);
   if (found != nullptr) *found = last_accepted;
-  if (w != nullptr) --w->heur_depth;
+  if (w != nullptr) {
+    w->candidate_source = saved_source;
+    --w->heur_depth;
+  }
   return st;
 }

@@ -209,6 +209,7 @@ int submit_start(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, double epint, const
   FreshWorker fresh(env, lp);
   MipWorkerContext *w = fresh.make(timer, epint, &s);
   if (w == nullptr) return s;
+  w->candidate_source = 1;
   double o = kNone;
   s = mipheur_link->heurmgr_submitsol(env, state, nullptr, lp, w, effort != MIPSTART_NOCHECK ? 1 : 0, 1, 0, 0, x,
                                       source, accepted, &o);
@@ -315,6 +316,7 @@ int run_submip_start(ZLVENV *env, ZLVLP *original, ZLVLP *lp, TimerRecord *timer
   MipWorkerContext *w = fresh.make(timer, epint, &s);
   if (w == nullptr) return s;
   w->submip_nodelim = 2100000000;
+  w->candidate_source = 1;
   ZLVLP *node = load_createprob(env, &s, "");
   if (node == nullptr) return s != 0 ? s : 1001;
   s = mipload_copy_lpdata(env, lp, node, false);

@@ -213,6 +213,10 @@ struct MipWorkerContext {
   // restore.
   int32_t heur_depth;
   double fractional_mark;
+  // Where the candidates this worker offers come from, for the candidate
+  // callback: 1 while MIP starts are offered, 2 while posted solutions are
+  // completed, else 0.
+  int32_t candidate_source;
   // Once-flags of the node schedule: the local-search starts cannot run,
   // code 42 has run, code 43's second call is off.
   int32_t ls_starts_off;
