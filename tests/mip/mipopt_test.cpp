@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipparroot.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preutil.h"
@@ -155,6 +156,50 @@ TEST_F(MipOptTest, IntegralRootIsOptimal) {
   ASSERT_EQ(mipopt(), 0);
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);
   EXPECT_EQ(results.find("MIP emphasis"), std::string::npos);
+}
+
+// After a relaxation's status (the relaxation's search is not the
+// problem's) the problem is searched again: it is infeasible, not optimal.
+TEST_F(MipOptTest, RelaxationStatusIsSearchedAgain) {
+  assignment(3);
+  const int row = 0;
+  const double two = 2.0;
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &two), 0);  // rows sum to 4, columns to 3
+  std::vector<double> rhs(6, 1.0);
+  ASSERT_EQ(ZLVfeasopt(handle, lp, rhs.data(), nullptr, nullptr, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 120);
+  ASSERT_EQ(mipopt(), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+}
+
+// A positive order type gives the run a generated priority order, which the
+// callbacks read; the problem holds none after the run.
+TEST_F(MipOptTest, GeneratedOrderLastsForTheRun) {
+  assignment(3);
+  ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_MIPORDTYPE, 1);  // by decreasing cost
+  struct Seen {
+    int calls = 0;
+    int nonzero = 0;
+  } seen;
+  const auto cb = [](ZLVCENVptr e, void *cbdata, int where, void *h, double, double *, int *, int *action) -> int {
+    auto *s = static_cast<Seen *>(h);
+    *action = 0;
+    std::vector<int> p(9, 0);
+    if (ZLVgetcallbackorder(e, cbdata, where, p.data(), nullptr, 0, 8) != 0) return 1;
+    ++s->calls;
+    for (int v : p) s->nonzero += v != 0;
+    return 0;
+  };
+  ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, cb, &seen), 0);
+  ASSERT_EQ(mipopt(), 0) << errors;
+  ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, nullptr, nullptr), 0);
+  ZLVsetintparam(handle, ZLV_PARAM_MIPORDTYPE, 0);
+  ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  ASSERT_GT(seen.calls, 0);
+  EXPECT_GT(seen.nonzero, 0);
+  EXPECT_EQ(mip_hasauxarrays(lp), 0);
 }
 
 // A pass after a restart goes on with its node log: the banner and the

@@ -44,6 +44,7 @@
 #include "zelvo/mip/mipqload.h"
 #include "zelvo/mip/mipqload_link.h"
 #include "zelvo/mip/mipqprod.h"
+#include "zelvo/mip/mipquery.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsocp_link.h"
@@ -744,6 +745,27 @@ int mipopt_stop_or_polish(ZLVENV *env, ZLVLP *lp, int status, double polish_time
   zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, was_d);
   if (!go_on) return status;
   lp->solstat = status;
+  return 0;
+}
+
+int mipopt_genorder(ZLVENV *env, ZLVLP *lp, int *generated) {
+  *generated = 0;
+  const int32_t type = ip(env, ZLV_PARAM_MIPORDTYPE);
+  if (type <= 0 || (lp->mipdata != nullptr && lp->mipdata->order != nullptr)) return 0;
+  PriorityOrder gen = {};
+  int st = mipquery_genorder(env, lp, type, &gen.count, &gen.indices, &gen.priority, &gen.direction);
+  if (st == 0 && lp->mipdata == nullptr) st = mip_resetmipdata(env, lp);
+  PriorityOrder *o = nullptr;
+  if (st == 0) st = mip_neworder(env, &o);
+  if (st != 0) {
+    zlvsys_free(env->allocator, &gen.indices);
+    zlvsys_free(env->allocator, &gen.priority);
+    zlvsys_free(env->allocator, &gen.direction);
+    return st;
+  }
+  *o = gen;
+  lp->mipdata->order = o;
+  *generated = 1;
   return 0;
 }
 
@@ -2177,6 +2199,7 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   bool presolved_here = false;  // the run made the problem's presolve state
   bool given_state = false;     // a presolve state from before the run is searched
   bool presolved_search = false;  // the search on the presolved problem began
+  int order_generated = 0;        // the run generated the problem's priority order
   if (!ouris_is_problem(lp)) {
     st = 1009;
     goto done;
@@ -2288,6 +2311,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       zlvparams_set_int(env, 2115, 0);
     }
   }
+  // A cold start (outside populate) and a relaxation's status give up the
+  // earlier search and its presolve.
+  if ((ip(env, ZLV_PARAM_ADVIND) == 0 && solpool_populate_phase(lp) != 2) || (lp->solstat >= 120 && lp->solstat <= 126))
+    freezer_invalidate(env, lp, 54);
   if (lp->solstat == 116 || lp->solstat == 117) {
     st = 1001;
     goto done;
@@ -2425,6 +2452,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       }
     }
   }
+  st = mipopt_genorder(env, lp, &order_generated);
+  if (st != 0) goto done;
   {
     // The start-of-solve heuristics come first. With presolve on, the
     // driver runs on the presolved problem and its best solution is
@@ -2442,6 +2471,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     if (st > 0 && st < 1000)
       st = mipopt_stop_or_polish(env, lp, mipbb_stop_twin(lp->mipdata->search, st), polish_time, polish_dettime);
     if (st == 0) st = mipstart_entry(env, lp, &solve, had_search, epint_entry, polish_time, polish_dettime);
+    // A Benders master's search starts from the decomposed problem's pool
+    // solutions seeded onto the master.
+    if (st == 0) st = zlvbenders_link->zlvbenders_offer_master_solutions(env, lp);
     if (st == 0 && !had_search) {
       st = mipheur_link->beforelpheur_callback_start(env, lp, &solve, 0);
       if (st > 0 && st < 1000)
@@ -2658,6 +2690,8 @@ done:
       if (lp->solstat == 119) lp->solstat = 118;
     }
     if (s != nullptr && mipopt_status_is_final(lp->solstat)) s->final_status = lp->solstat;
+    // A generated order lasts for the run only.
+    if (order_generated != 0 && lp->mipdata != nullptr) mip_free_auxarrays(env, &lp->mipdata->order);
     if (saved_lb != nullptr) {
       lp->lpdata->lb = saved_lb;
       lp->lpdata->ub = saved_ub;

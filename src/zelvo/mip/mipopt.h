@@ -62,6 +62,10 @@ int mipopt_report_bound_infeasibility(ZLVENV *env, ZLVLP *lp);
 // when the solve goes on.
 int mipopt_stop_or_polish(ZLVENV *env, ZLVLP *lp, int status, double polish_time, double polish_dettime);
 void mipopt_printtimes(ZLVENV *env, ZLVLP *lp, const TimerRecord *solve_timer, const TimerRecord *bc_timer);
+// With a positive order type and no priority order on the problem, a
+// generated order is installed for the run (*generated 1). 0 or the
+// generator's or an allocation's error.
+int mipopt_genorder(ZLVENV *env, ZLVLP *lp, int *generated);
 
 // Display parameters silenced for a run: hidden 1043 and the simplex,
 // barrier, network and sifting display.

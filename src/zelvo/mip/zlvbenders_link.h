@@ -62,6 +62,8 @@ struct ZlvbendersLink {
                               MipWorkerContext *w, int *found, double *objective);
   // Whether a Benders decomposition runs on the problem.
   int (*zlvbenders_is_active)(const ZLVLP *lp);
+  // The seeded master solutions go to the master search's incumbent store.
+  int (*zlvbenders_offer_master_solutions)(ZLVENV *env, ZLVLP *lp);
 };
 
 // Filled by zlvbenders_register_links; never null once the library started.

@@ -400,6 +400,10 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
 // be read or crushed leaves a null entry. Earlier seeds are freed first.
 // 0 or 1001.
 int zlvbenders_seed_master_solutions(ZLVENV *env, BendersMaster *master);
+// On the search of a Benders master (lp the master problem): its seeded
+// solutions, from the last to the first, go to the search's incumbent
+// store, then all are freed. 0 or the offer's error.
+int zlvbenders_offer_master_solutions(ZLVENV *env, ZLVLP *lp);
 // Frees the master's seeded solutions.
 void zlvbenders_free_master_solutions(ZLVENV *env, BendersMaster *master);
 // Checks a completed solution x on problem lp (bounds, rows, SOS,

@@ -20,6 +20,7 @@ const ZlvbendersLink kTable = {
     .zlvbenders_node_work = zlvbenders_node_work,
     .zlvbenders_heuristic = zlvbenders_heuristic,
     .zlvbenders_is_active = zlvbenders_is_active,
+    .zlvbenders_offer_master_solutions = zlvbenders_offer_master_solutions,
 };
 
 }  // namespace

@@ -444,6 +444,27 @@ BendersWorkerRecord *zlvbenders_worker_record(ZLVENV *env, const ZLVLP *outer) {
   return k >= 0 ? &cc->records[size_t(k)] : nullptr;
 }
 
+int zlvbenders_offer_master_solutions(ZLVENV *env, ZLVLP *lp) {
+  if (zlvbenders_is_master_search(lp) == 0 || lp->mipdata == nullptr || lp->mipdata->search == nullptr) return 0;
+  const GenericCallback *g = lp->active_callback != nullptr ? lp->active_callback : &lp->own_callback;
+  const BendersSubproblemList *list = static_cast<const CandidateCheck *>(g->handle)->list;
+  BendersMaster *m = list != nullptr ? list->master : nullptr;
+  if (m == nullptr || m->master_lp != lp || m->solutions == nullptr) return 0;
+  MipSearchState *s = lp->mipdata->search;
+  int st = 0;
+  for (int32_t i = m->num_solutions - 1; st == 0 && i >= 0; --i) {
+    MipSolution *sol = m->solutions[i];
+    if (sol == nullptr || sol->x_len != lp->lpdata->cols) continue;
+    // The seed holds the objective in the minimisation form already.
+    mipincum_solution_setinfo(sol, 59, s->info.pass_index, s->info.prev_nodes, 0,
+                              int64_t(detmt_env_clock(env)->count));
+    int accepted = 0;
+    st = mipincum_offer_solution(s->incumbent, env, lp, static_cast<SolutionPool *>(s->pool), sol, 0, 0, &accepted);
+  }
+  zlvbenders_free_master_solutions(env, m);
+  return st;
+}
+
 int zlvbenders_is_master_search(const ZLVLP *outer) {
   if (outer == nullptr) return 0;
   const GenericCallback *g = outer->active_callback != nullptr ? outer->active_callback : &outer->own_callback;
