@@ -877,9 +877,17 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       (restart == nullptr || *restart == 0) && mipheur_link->mipheurrapid_knapsack_applies(env, state, lp))
     st = mipheur_link->mipheurrapid_knapsack_run(env, state, lp, node, md, &run, root, nullptr, nullptr, nullptr, 0);
   if (st == 0 && !closed && !pruned && restart != nullptr && *restart == 0 && usable_basis(node)) {
+    // At filter level 2 or more a root whose cuts gained little (or at most
+    // 70 % of the bound's gain) purges its cut rows by their basis status
+    // instead of by their slack.
     const double gain = w->node_obj - root_obj0;
-    (void)gain;
-    st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, 0);
+    int by_basis = 0;
+    if (zlvparams_int_or(env, 2141, 0) >= 2) {
+      double best = state->info.global_lower_bound;
+      if (state->tracker != nullptr) best = std::fmax(best, mipzbest_get_bound(state->tracker));
+      by_basis = gain <= 1e-5 * (std::fabs(root_obj0) + 1) + 1e-10 || gain <= 0.7 * (best - root_obj0) ? 1 : 0;
+    }
+    st = mippurge_purgecuts(env, state, node, md, nullptr, model_rows, &trouble, by_basis);
     // The final tightening on a root whose objective stalled since the
     // last one (with 2132 below 2).
     if (st == 0 && outcome == kEvalBranch && usable_basis(node) && tighten_due(tighten_level < 2, false))

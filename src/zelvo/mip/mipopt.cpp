@@ -1205,7 +1205,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (state->root == nullptr) st = 1001;
     }
     if (state->root != nullptr) {
-      state->root->seq = 0;
+      // A pass after a restart numbers its root on from the earlier nodes.
+      state->root->seq = state->node_seq > 1 ? state->node_seq++ : 0;
       state->root->state = 'N';
       state->root->depth = 0;
     }
@@ -1234,6 +1235,17 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       st = 204;
     } else {
       const int32_t saved_display = display;
+      // The root LP's own settings; the tree solves with the pass's.
+      ScopedParams root_lp(env, {ZLV_PARAM_NUMERICALEMPHASIS, ZLV_PARAM_PREDUAL, ZLV_PARAM_PPRIIND,
+                                 ZLV_PARAM_DPRIIND, ZLV_PARAM_BARALG});
+      const int32_t strat = ip(env, ZLV_PARAM_MIQCPSTRAT);
+      if (ouris_is_qcp(node) && ouris_has_qconstraints(node) && (strat == 0 || strat == 2) &&
+          state->qrelax_decided == 0 && ip(env, ZLV_PARAM_STARTALG) != 4)
+        zlvparams_set_int(env, ZLV_PARAM_NUMERICALEMPHASIS, 1);
+      if (w->node_alg != 1) {
+        if (w->auto_pgradient) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, 0);
+        if (w->node_alg != 0 && w->node_alg != 2 && w->auto_dgradient) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, 0);
+      }
       if (display >= 4) {
         zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 5);
         w->display = 5;
