@@ -2325,7 +2325,8 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
   }
   // A cold start (outside populate) and a relaxation's status give up the
   // earlier search and its presolve.
-  if ((ip(env, ZLV_PARAM_ADVIND) == 0 && solpool_populate_phase(lp) != 2) || (lp->solstat >= 120 && lp->solstat <= 126))
+  if ((ip(env, ZLV_PARAM_ADVIND) == 0 && solpool_populate_phase(lp) != 2) ||
+      (lp->solstat >= 120 && lp->solstat <= 126))
     freezer_invalidate(env, lp, 54);
   if (lp->solstat == 116 || lp->solstat == 117) {
     st = 1001;
