@@ -2148,6 +2148,13 @@ int mipsocpoa_root_qcp_step(ZLVENV *env, MipSearchState *state, ZLVLP *outer, ZL
       w->node_obj = saved_obj;
       if (st != 0) return st;
       *accepted = acc != 0;
+      // An accepted point whose stored objective is not below the
+      // relaxation's gets its node-log line.
+      const double found = *accepted ? mipincum_get_objval(state->incumbent) : 1e75;
+      if (*accepted && found < 1e75 && found >= u && state->nodelog != nullptr && root != nullptr) {
+        st = mipnodelog_node(env, state->nodelog, state, w, lp, root, found, 0, state->stats.lp_iterations, 0);
+        if (st != 0) return st;
+      }
       // Evaluated again under the new cutoff.
       if (*accepted && u >= mipbb_cutoff_locked(env, state)) *outcome = kEvalCutoff;
     }
