@@ -2234,6 +2234,53 @@ TEST_F(BendersTest, BlocksTakeThePresolvedBounds) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
 }
 
+// A cutoff on an objective spread over six orders of magnitude bounds the
+// columns with presolve on: min 1e6 x + y (x binary in the master, y in
+// [0, 100] in the subproblem, x + y >= 1) under cutoff 50 leaves x <= 0
+// (rounded) and y <= 50; without presolve, without a cutoff, or with a
+// narrower spread the bounds stay.
+TEST_F(BendersTest, CutoffTightensTheBlockBounds) {
+  struct Case {
+    int preind;
+    double cutoff, cost, xub, yub;
+  } cases[] = {{1, 50, 1e6, 0, 50}, {1, 1e75, 1e6, 1, 100}, {0, 50, 1e6, 1, 100}, {1, 50, 1e5, 1, 100}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.preind << " " << c.cutoff << " " << c.cost);
+    int status = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &status, "cutoff");
+    ASSERT_EQ(status, 0);
+    probs.push_back(lp);
+    const double obj[2] = {c.cost, 1}, lb[2] = {0, 0}, ub[2] = {1, 100};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, lb, ub, "BC", nullptr), 0);
+    const double rhs = 1, val[2] = {1, 1};
+    const int ind[2] = {0, 1};
+    const ZLVNNZ beg = 0;
+    const char sense = 'G';
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, c.preind), 0);
+    ZLVLP *p = lp;
+    ASSERT_EQ(cache_sync_lp(env, p), 0);
+    ASSERT_EQ(zlvbenders_partition(env, p, 0, 0), 0);
+    BendersPartition *part = p->benders;
+    BendersSubproblemList *list = nullptr;
+    BendersMaster *master = nullptr;
+    ASSERT_EQ(zlvbenders_build_decomposition(env, p, &part->num_subproblems, part->assignment, &list, c.cutoff,
+                                             &master),
+              0)
+        << errors;
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(list, nullptr);
+    const ZLVLP *sub = list->items[0]->lp;
+    ASSERT_EQ(sub->lpdata->cols, 2);
+    EXPECT_EQ(master->master_lp->lpdata->ub[0], c.xub);
+    EXPECT_EQ(sub->lpdata->ub[0], c.xub);
+    EXPECT_DOUBLE_EQ(sub->lpdata->ub[1], c.yub);
+    zlvbenders_free_master(env, &master);
+    zlvbenders_free_subproblems(env, &list);
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+}
+
 TEST_F(BendersTest, HeuristicSubmissionsAreAccepted) {
   const Facility m = make_facility(10, 20, 11, true, true);
   const double expected = plain_optimum(m, true);

@@ -549,12 +549,48 @@ void free_rows(ZLVENV *env, RowBuffer *r) {
   zlvsys_free(a, &r->val);
 }
 
+// Bounds implied by the cutoff on a widely spread objective: with L the
+// least objective over the bounds (every contribution finite), a column
+// with d = s c_j cannot move further than (cutoff - L - s o) / d from the
+// bound that gives its least contribution. Integer columns are rounded.
+void tighten_by_cutoff(SourceData *d, double cutoff) {
+  const double s = d->sense < 0 ? -1.0 : 1.0;
+  double small = 1e300, large = 0;
+  for (int32_t j = 0; j < d->n; ++j) {
+    const double a = std::fabs(d->obj[j]);
+    if (a == 0) continue;
+    small = std::min(small, a);
+    large = std::max(large, a);
+  }
+  if (large == 0 || large / small < 1e6 || large < 1e6) return;
+  double L = 0;
+  for (int32_t j = 0; j < d->n; ++j) {
+    const double c = s * d->obj[j];
+    if (c == 0) continue;
+    const double b = c > 0 ? d->lb[j] : d->ub[j];
+    if (std::fabs(b) >= 1e20) return;
+    L += c * b;
+  }
+  const double R = cutoff - L - s * d->offset;
+  for (int32_t j = 0; j < d->n; ++j) {
+    const double c = s * d->obj[j];
+    if (c == 0) continue;
+    const double q = R / c;
+    const bool integral = d->ctype != nullptr && d->ctype[j] != 'C';
+    if (c > 0) {
+      const double u = d->lb[j] + q;
+      if (u < d->ub[j] - 1e-10) d->ub[j] = integral ? std::floor(u + 1e-5) : u;
+    } else {
+      const double l = d->ub[j] + q;
+      if (l > d->lb[j] + 1e-10) d->lb[j] = integral ? std::ceil(l - 1e-5) : l;
+    }
+  }
+}
+
 }  // namespace
 
-// The cutoff is not used: its callers have none to give (they pass 1e75,
-// with which the objective tightening does nothing).
 int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment,
-                                   BendersSubproblemList **list_out, double,
+                                   BendersSubproblemList **list_out, double cutoff,
                                    BendersMaster **master_out) {
   *list_out = nullptr;
   if (*count < 1) return 0;
@@ -588,6 +624,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
         s = t;
         return;
       }
+      if (cutoff < 1e75) tighten_by_cutoff(&d, cutoff);
     }
     if ((s = compact_labels(env, d.n, assignment, &k)) != 0) return;
     rowblock = alloc_array<int32_t>(env, d.m);
