@@ -28,6 +28,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/stubs.h"
 #include "../support/failalloc.h"
@@ -2279,6 +2280,51 @@ TEST_F(BendersTest, CutoffTightensTheBlockBounds) {
     zlvbenders_free_subproblems(env, &list);
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
+}
+
+// The master and the subproblems carry the problem's column and row
+// names; the eta column of the first subproblem is "__eta_0__".
+TEST_F(BendersTest, BlocksCarryTheNames) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(handle, &status, "names");
+  ASSERT_EQ(status, 0);
+  probs.push_back(lp);
+  const double obj[3] = {1, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, 10};
+  char c0[] = "open", c1[] = "ship", c2[] = "other", r0[] = "cover", r1[] = "link";
+  char *cn[3] = {c0, c1, c2}, *rn[2] = {r0, r1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "BCC", cn), 0);
+  const double rhs[2] = {1, 0}, val[4] = {1, 1, 1, -1};
+  const int ind[4] = {0, 1, 1, 2};
+  const ZLVNNZ beg[2] = {0, 2};
+  const char sense[2] = {'G', 'L'};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, rn), 0);
+  ZLVLP *p = lp;
+  ASSERT_EQ(cache_sync_lp(env, p), 0);
+  ASSERT_EQ(zlvbenders_partition(env, p, 0, 0), 0);
+  BendersPartition *part = p->benders;
+  BendersSubproblemList *list = nullptr;
+  BendersMaster *m = nullptr;
+  ASSERT_EQ(zlvbenders_build_decomposition(env, p, &part->num_subproblems, part->assignment, &list, 1e75, &m), 0)
+      << errors;
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(zlvbenders_add_eta_columns(env, m), 0);
+  const LpData *md = m->master_lp->lpdata;
+  ASSERT_NE(md->colnames, nullptr);
+  ASSERT_EQ(md->cols, 2);
+  EXPECT_STREQ(nameset_names(md->colnames)[0], "open");
+  EXPECT_STREQ(nameset_names(md->colnames)[1], "__eta_0__");
+  const LpData *sd = m->subproblems->items[0]->lp->lpdata;
+  ASSERT_EQ(sd->cols, 3);
+  ASSERT_NE(sd->colnames, nullptr);
+  ASSERT_NE(sd->rownames, nullptr);
+  EXPECT_STREQ(nameset_names(sd->colnames)[0], "open");
+  EXPECT_STREQ(nameset_names(sd->colnames)[1], "ship");
+  EXPECT_STREQ(nameset_names(sd->colnames)[2], "other");
+  ASSERT_EQ(sd->rows, 2);
+  EXPECT_STREQ(nameset_names(sd->rownames)[0], "cover");
+  EXPECT_STREQ(nameset_names(sd->rownames)[1], "link");
+  zlvbenders_free_master(env, &m);
+  zlvbenders_free_subproblems(env, &list);
 }
 
 TEST_F(BendersTest, HeuristicSubmissionsAreAccepted) {

@@ -32,6 +32,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/nameset32.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -526,9 +527,9 @@ int classify_rows(ZLVENV *env, const SourceData &d, const int32_t *assignment, i
 
 // Appends columns (objective, bounds, optional types) to a problem.
 int append_columns(ZLVENV *env, ZLVLP *lp, int32_t cnt, const double *obj, const double *lb,
-                   const double *ub, const char *ctype) {
+                   const double *ub, const char *ctype, const char *const *names) {
   if (cnt == 0) return 0;
-  return uchange_newcols(env, lp, cnt, obj, lb, ub, ctype, nullptr);
+  return uchange_newcols(env, lp, cnt, obj, lb, ub, ctype, names);
 }
 
 struct RowBuffer {
@@ -692,7 +693,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
       return;
     }
     master->problem = lp;
-    master->master_lp = load_createprob(env, &s, "benders_master");
+    master->master_lp = load_createprob(env, &s, "");
     if (master->master_lp == nullptr) {
       if (s == 0) s = kOutOfMemory;
       return;
@@ -704,6 +705,11 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
     double *tlb = alloc_array<double>(env, d.n, false);
     double *tub = alloc_array<double>(env, d.n, false);
     char *tct = alloc_array<char>(env, d.n, false);
+    // Column and row names of the problem go with its columns and rows.
+    char **cnames = lp->lpdata->colnames != nullptr ? nameset_names(lp->lpdata->colnames) : nullptr;
+    char **rnames = lp->lpdata->rownames != nullptr ? nameset_names(lp->lpdata->rownames) : nullptr;
+    const char **tname = cnames != nullptr ? alloc_array<const char *>(env, d.n, false) : nullptr;
+    const char **rname = rnames != nullptr ? alloc_array<const char *>(env, d.m, false) : nullptr;
     // Row-wise entries of the block being written, by row position.
     int64_t nz = d.beg[d.n];
     rb.rhs = alloc_array<double>(env, d.m, false);
@@ -718,9 +724,12 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
       zlvsys_free(alloc(env), &tub);
       zlvsys_free(alloc(env), &tct);
       zlvsys_free(alloc(env), &fill);
+      zlvsys_free(alloc(env), &tname);
+      zlvsys_free(alloc(env), &rname);
     };
     if (!master->assignment || !master->block_column || !master->master_columns || !tobj || !tlb ||
-        !tub || !tct || !rb.rhs || !rb.sense || !rb.beg || !rb.ind || !rb.val || !fill) {
+        !tub || !tct || !rb.rhs || !rb.sense || !rb.beg || !rb.ind || !rb.val || !fill ||
+        (cnames != nullptr && tname == nullptr) || (rnames != nullptr && rname == nullptr)) {
       release_temps();
       s = kOutOfMemory;
       return;
@@ -741,6 +750,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
         rb.val[at] = d.val[q];
       }
     for (int32_t p = 0; p < d.m; ++p) rb.rhs[p] = d.rhs[rowperm[p]];
+    for (int32_t p = 0; rname != nullptr && p < d.m; ++p) rname[p] = rnames[rowperm[p]];
     charge(env, 3 * uint64_t(nz) + 4 * uint64_t(d.m) + 4 * uint64_t(d.n));
     // Master problem: block 0's columns and rows.
     ZLVLP *M = master->master_lp;
@@ -750,8 +760,9 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
       master->master_columns[c] = j;
       tobj[c] = d.obj[j], tlb[c] = d.lb[j], tub[c] = d.ub[j];
       tct[c] = d.ctype != nullptr ? d.ctype[j] : 'C';
+      if (tname != nullptr) tname[c] = cnames[j];
     }
-    if (s == 0) s = append_columns(env, M, nm, tobj, tlb, tub, d.ctype != nullptr ? tct : nullptr);
+    if (s == 0) s = append_columns(env, M, nm, tobj, tlb, tub, d.ctype != nullptr ? tct : nullptr, tname);
     auto add_rows = [&](ZLVLP *target, int32_t b, bool flip) {
       const int32_t first = rowbeg[b], cnt = rowbeg[b + 1] - rowbeg[b];
       if (cnt == 0) return 0;
@@ -770,7 +781,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
       const int64_t cnz = rb.beg[first + cnt] - base;
       const int32_t at = nrows(target);
       int st = uchange_addrows(env, target, 0, cnt, cnz, rb.rhs + first, rb.sense + first, beg,
-                               rb.ind + base, rb.val + base, nullptr, nullptr);
+                               rb.ind + base, rb.val + base, nullptr, rname != nullptr ? rname + first : nullptr);
       zlvsys_free(alloc(env), &beg);
       // Ranged rows keep their ranges (the senses are not flipped).
       std::vector<int32_t> ridx;
@@ -806,6 +817,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
         const int32_t j = master->master_columns[c];
         sp->column_map[c] = j;
         tobj[c] = 0, tlb[c] = d.lb[j], tub[c] = d.ub[j];
+        if (tname != nullptr) tname[c] = cnames[j];
       }
       bool has_obj = false;
       for (int32_t c = 0; c < own; ++c) {
@@ -813,6 +825,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
         sp->column_map[nm + c] = j;
         const double sc = d.sense * d.obj[j];
         tobj[nm + c] = sc, tlb[nm + c] = d.lb[j], tub[nm + c] = d.ub[j];
+        if (tname != nullptr) tname[nm + c] = cnames[j];
         if (std::fabs(sc) > 1e-10) {
           has_obj = true;
           const double bd = sc > 0 ? d.lb[j] : d.ub[j];
@@ -821,7 +834,7 @@ int zlvbenders_build_decomposition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32
         }
       }
       if (has_obj) sp->eta_column = -2;
-      s = append_columns(env, sp->lp, total, tobj, tlb, tub, nullptr);
+      s = append_columns(env, sp->lp, total, tobj, tlb, tub, nullptr, tname);
       if (s == 0) s = add_rows(sp->lp, b, true);
       if (s == 0) s = cache_sync_lp(env, sp->lp);
       if (s != 0) break;
@@ -1775,7 +1788,11 @@ int zlvbenders_add_eta_columns(ZLVENV *env, BendersMaster *master) {
     const double obj = sp->obj_scale * sm;
     const double lb = sp->bound_valid ? sp->obj_lower_bound / sp->obj_scale : -kInf, ub = kInf;
     const char ct = 'C';
-    int s = uchange_newcols(env, M, 1, &obj, &lb, &ub, typed ? &ct : nullptr, nullptr);
+    char name[512];
+    const char *np = name;
+    if (M->lpdata->colnames != nullptr) std::snprintf(name, sizeof name, "__eta_%lld__", static_cast<long long>(i));
+    int s = uchange_newcols(env, M, 1, &obj, &lb, &ub, typed ? &ct : nullptr,
+                            M->lpdata->colnames != nullptr ? &np : nullptr);
     if (s == 0) s = cache_sync_lp(env, M);
     if (s != 0) return s;
     sp->eta_column = ncols(M) - 1;
