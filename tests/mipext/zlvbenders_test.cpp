@@ -739,6 +739,24 @@ TEST_F(BendersTest, EntryRefusals) {
   }
 }
 
+// A problem type other than LP and MILP is refused only after the strategy
+// and partition steps: a fixed MILP under strategy 1 without an annotation
+// has no decomposition (2000); with one it is not compatible (2004).
+TEST_F(BendersTest, FixedMilpIsRefusedAfterThePartition) {
+  const Facility m = make_facility(3, 3, 53, true, false);
+  for (bool annotated : {false, true}) {
+    SCOPED_TRACE(annotated);
+    ZLVLPptr lp = build(m, true);
+    if (annotated) annotate_blocks(lp, m, 2);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    ASSERT_EQ(ZLVchgprobtype(handle, lp, ZLV_PROBTYPE_FIXEDMILP), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    EXPECT_EQ(ZLVbendersopt(handle, lp), annotated ? 2004 : 2000) << errors;
+  }
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+}
+
 TEST_F(BendersTest, IntegerOnlyModelHasNoDecomposition) {
   Facility m = make_facility(3, 3, 61, true, false);
   m.ctype.assign(m.ctype.size(), 'I');

@@ -417,11 +417,11 @@ int zlvbenders_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   s = zlvbenders_compatible(env, lp);
   int32_t st = strategy(env);
   const int32_t type = lp->probtype;
-  if (s == 0 && st != -1 && type != 0 && type != 1) s = kNotForBenders;
   if (s == 0) s = entry_partition(env, lp, type, &st);
   if (s == 0) {
     if (type == 1) s = zlvbenders_mipsolve(env, lp, timer);
-    else s = lpsolve_simplex(env, lp, kLpsolveBenders, timer);
+    else if (type == 0) s = lpsolve_simplex(env, lp, kLpsolveBenders, timer);
+    else s = kNotForBenders;
   }
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, saved_strategy);
   if (top) {
@@ -505,6 +505,8 @@ int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
                          &master_status, &loop_status);
   if (s == 0) {
     const int32_t status = zlvbenders_lp_status(loop_status, master_status, p->subproblems);
+    // The master LP's feasibility indicators describe the master, not the
+    // completed point: feasibility is claimed for an optimal end only.
     const bool solved = status == 1 || status == 5;
     s = store_lp_solution(env, lp, x, status, solved ? 1 : 0, solved ? 1 : 0);
   }
