@@ -448,6 +448,30 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
     ASSERT_NE(list, nullptr);
     for (int32_t k = 0; k < list->count; ++k) EXPECT_EQ(ZLVgetstat(handle, list->items[k]->lp), 0);
   }
+  // Subproblems cutting faster than the list's average (hidden 1507 at 1)
+  // wait while the others give cuts: the road still reaches the optimum,
+  // the list counts the solves and cuts of its subproblems, and some
+  // subproblem was left waiting in some round.
+  {
+    const Facility m = make_facility(6, 12, 23, false, false);
+    const double expected = plain_optimum(m, false);
+    ZLVLPptr lp = build(m, false);
+    annotate_blocks(lp, m, 5);
+    ASSERT_EQ(ZLVsetdblparam(handle, 1507, 1.0), 0);
+    const int status = ZLVbendersopt(handle, lp);
+    ASSERT_EQ(ZLVsetdblparam(handle, 1507, 1e75), 0);
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+    expect_solution(lp, m, expected, false);
+    const BendersSubproblemList *list = lp->benders->subproblems;
+    ASSERT_NE(list, nullptr);
+    int64_t solves = 0, cuts = 0;
+    for (int32_t k = 0; k < list->count; ++k)
+      solves += list->items[k]->stats.solves, cuts += list->items[k]->stats.cut_derivations;
+    EXPECT_GT(list->stats.skips, 0);
+    EXPECT_EQ(list->stats.cut_derivations, cuts);
+    EXPECT_LE(list->stats.solves, solves);
+  }
   // Strategy 0 was used as 2 and reads back as 0.
   int32_t st = -2;
   ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, &st), 0);

@@ -259,6 +259,9 @@ struct BendersRound {
   // The point is an unbounded ray of the master: every subproblem is
   // solved over its recession directions and cuts only come back.
   int32_t ray_mode;
+  // Every subproblem is solved even when some pooled cuts (a subproblem
+  // waiting under hidden 1507 is otherwise left for a later round).
+  int32_t check_all;
 };
 void zlvbenders_round_free(ZLVENV *env, BendersRound *r);
 // Cleans the raw cut of sp (its cut arrays, in the master problem's

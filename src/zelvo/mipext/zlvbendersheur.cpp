@@ -184,6 +184,7 @@ int zlvbenders_keep_completed(ZLVENV *env, BendersSubproblemList *list, const do
   double *full = zeroed(env, list->num_columns);
   if (full == nullptr) return 1001;
   BendersRound round{};
+  round.check_all = 1;
   int s = zlvbenders_separate_round(env, list, x, full, &round, 1);
   zlvbenders_round_free(env, &round);
   double *mx = nullptr;
@@ -364,6 +365,7 @@ int zlvbenders_node_solution(ZLVENV *env, ZLVLP *master, ZLVLP *mip, MipSearchSt
   if (s == 0) zlvbenders_clamp_to_bounds(n, x, rec->root->master_lb, rec->root->master_ub);
   if (s == 0 && list->full_x == nullptr && (list->full_x = zeroed(env, list->num_columns)) == nullptr) s = 1001;
   BendersRound round{};
+  round.check_all = 1;
   if (s == 0) s = zlvbenders_separate_round(env, list, x, list->full_x, &round, 1);
   zlvbenders_round_free(env, &round);
   zlvsys_free(env->allocator, &x);

@@ -1568,30 +1568,38 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
   const bool release = zlvparams_int_or(env, 1517, 0) != 0 ||
                        zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 ||
                        (list->count >= 10 && list->total_nonzeros >= 1000000);
-  for (int32_t k = 0; k < list->count; ++k) {
-    BendersSubproblem *sp = list->items[k];
-    sp->stats.state = 0;
+  for (int32_t k = 0; k < list->count; ++k) list->items[k]->stats.state = 0;
+  // One subproblem solved and its cut judged; *stop when a limit, an abort
+  // or a stop status of its solve ends the round (r->status holds it).
+  auto visit = [&](BendersSubproblem *sp, bool *stop) -> int {
     // A limit or an abort ends the round with its status.
-    const int stop = check_limits ? callback_check_termination(env) : 0;
-    if (stop != 0) {
-      r->status = stop;
+    const int halt = check_limits ? callback_check_termination(env) : 0;
+    if (halt != 0) {
+      r->status = halt;
+      *stop = true;
       return 0;
     }
+    const WorkerStats before = sp->stats;
     SubOutcome o;
     int s = subproblem_cut(env, list, sp, x, r->ray_mode, &o);
     if (release) freezer_invalidate(env, sp->lp, 36);
+    list->stats.failed_solves += sp->stats.failed_solves - before.failed_solves;
+    list->stats.solves += sp->stats.solves - before.solves;
+    list->stats.solve_ticks += sp->stats.solve_ticks - before.solve_ticks;
+    list->stats.cut_derivations += sp->stats.cut_derivations - before.cut_derivations;
     if (s != 0) return s;
     // A stop ends the round; an unbounded or failed subproblem is noted and
     // the others are still separated.
     if (zlvbenders_is_stop_status(o.status)) {
       r->status = o.status;
+      *stop = true;
       return 0;
     }
     if (o.status == 2) unbounded = true;
     else if (o.status != 0 && first_status == 0) first_status = o.status;
     if (o.status != 0) {
       all_feasible = false;
-      continue;
+      return 0;
     }
     if (!o.feasible) all_feasible = false;
     else r->sub_value += o.value;
@@ -1606,7 +1614,38 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
         else ++r->opt_cuts;
       }
     }
+    return 0;
+  };
+  // First pass: a subproblem whose cuts come far more often than the
+  // list's on average (hidden 1507 times the list's rate) waits.
+  const double factor = zlvparams_dbl_or(env, 1507, 1e75);
+  const double list_rate = double(list->stats.cut_derivations) / double(list->stats.solves + 1);
+  int64_t skipped = 0;
+  bool stop = false;
+  int s = 0;
+  for (int32_t k = 0; s == 0 && !stop && k < list->count; ++k) {
+    BendersSubproblem *sp = list->items[k];
+    if (double(sp->stats.cut_derivations) / double(sp->stats.solves + 1) > factor * list_rate) {
+      ++sp->stats.skips;
+      ++skipped;
+      continue;
+    }
+    s = visit(sp, &stop);
   }
+  // The waiting subproblems are solved when the others pooled no cut, or
+  // when every subproblem is to be measured.
+  if (s == 0 && !stop && skipped > 0 && (r->rows == 0 || r->check_all))
+    for (int32_t k = 0; s == 0 && !stop && k < list->count; ++k) {
+      BendersSubproblem *sp = list->items[k];
+      if (sp->stats.state != 0) continue;
+      --sp->stats.skips;
+      --skipped;
+      s = visit(sp, &stop);
+    }
+  list->stats.skips += skipped;
+  if (s != 0 || stop) return s;
+  // A subproblem left waiting was not measured.
+  if (skipped > 0) all_feasible = false;
   // Cuts pooled from the other subproblems carry the round on; without
   // any, an unbounded subproblem gives 2, else the first failure's status.
   if (r->rows == 0) r->status = unbounded ? 2 : first_status;
@@ -1972,6 +2011,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   // settled and satisfied there.
   if (master->start_x != nullptr && list->best_point != nullptr) {
     BendersRound check{};
+    check.check_all = 1;
     s = zlvbenders_separate_round(env, list, list->best_point, point_x, &check, 1);
     const bool kept = s == 0 && check.status == 0 && !check.violated && list->stats.state == 3;
     const int32_t check_status = check.status;
