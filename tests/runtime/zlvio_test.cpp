@@ -20,7 +20,9 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlviobz.h"
 #include "zelvo/runtime/zlviodevice.h"
+#include "zelvo/runtime/zlviogz.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace fs = std::filesystem;
@@ -785,6 +787,62 @@ TEST(StreamDevice, CompressedDeviceOutput) {
             1003);
   zlviodevice_close(&dev);
   env_close(&env);
+}
+
+// The device kinds' own operations: an idle flush, a rewind that restarts
+// the output, and a device that takes nothing, after which the stream
+// refuses everything.
+TEST(StreamDevice, FlushRewindAndFailedDevice) {
+  using Opener = int (*)(Allocator *, ZLVIODEV *, uint64_t, ZLVFILE **, int64_t, int);
+  struct Kind {
+    Opener open;
+    bool gzip;
+  };
+  for (const Kind &k : {Kind{zlviogz_open_device, true}, Kind{zlviobz_open_device, false}}) {
+    SCOPED_TRACE(k.gzip ? "gzip" : "bzip2");
+    ZLVIODEV *dev = nullptr;
+    ASSERT_EQ(zlviodevice_open_memory(nullptr, 0, ZLVIODEV_MODE_WRITE, &dev), 0);
+    ZLVFILE *s = nullptr;
+    EXPECT_EQ(k.open(plain(), dev, 64, &s, 0, 1), 1003);
+    EXPECT_EQ(k.open(plain(), nullptr, 64, &s, 16, 1), 1004);
+    EXPECT_EQ(k.open(plain(), dev, 64, &s, 16, 0), 1811);
+    EXPECT_EQ(s, nullptr);
+    ASSERT_EQ(k.open(plain(), dev, 64, &s, 16, 1), 0);
+    EXPECT_EQ(s->flush(s), 0);  // nothing staged
+    EXPECT_EQ(s->error(s), 0);
+    EXPECT_EQ(s->puts("thrown away by the rewind ", s), 1);
+    EXPECT_EQ(s->flush(s), 0);
+    EXPECT_EQ(s->rewind(s), 0);
+    EXPECT_EQ(s->puts("", s), 1);
+    const std::string kept = "kept after the rewind\n";
+    EXPECT_EQ(s->write(kept.data(), kept.size(), s), kept.size());
+    EXPECT_EQ(s->putc('!', s), '!');
+    EXPECT_EQ(s->eof(s), 0);
+    EXPECT_EQ(s->close(plain(), &s), 0);
+    std::string got(static_cast<const char *>(zlviodevice_memory_data(dev)),
+                    zlviodevice_memory_length(dev));
+    EXPECT_EQ(k.gzip ? gunzip_bytes(got) : bunzip_bytes(got), kept + "!");
+
+    // A device whose write takes nothing.
+    ASSERT_EQ(dev->rewind(dev), 0);
+    dev->write = [](const void *, size_t, ZLVIODEV *) -> size_t { return 0; };
+    ASSERT_EQ(k.open(plain(), dev, 64, &s, 16, 1), 0);
+    std::string text(4000, 'x');
+    for (int i = 0; i < 4000; i += 7) text[i] = static_cast<char>('a' + i % 26);
+    s->puts(text.c_str(), s);
+    if (s->error(s) == 0) EXPECT_EQ(s->close(plain(), &s), -1);  // bzip2 holds a whole block
+    else {
+      EXPECT_EQ(s->eof(s), 1);
+      EXPECT_EQ(s->puts("more", s), -1);
+      EXPECT_EQ(s->putc('m', s), -1);
+      EXPECT_EQ(s->write("m", 1, s), 0u);
+      EXPECT_EQ(s->flush(s), -1);
+      EXPECT_EQ(s->rewind(s), -1);
+      EXPECT_EQ(s->close(plain(), &s), -1);
+    }
+    EXPECT_EQ(zlviodevice_memory_length(dev), 0u);
+    zlviodevice_close(&dev);
+  }
 }
 
 TEST(StreamMemory, CompressedBlocks) {

@@ -258,6 +258,9 @@ bool dev_put(BzDev *d, const char *p, uint64_t n) {
   return true;
 }
 
+// Compresses the staged input; false on failure (error stored). Nothing
+// staged is nothing to do: the compressor would answer a call without input
+// as a failure, and a flush of an idle stream would end it.
 bool compress_pending(BzDev *d) {
   if (d->pending == 0) return true;
   d->z.next_in = d->stage;
@@ -267,7 +270,9 @@ bool compress_pending(BzDev *d) {
     d->z.next_out = d->outa;
     d->z.avail_out = static_cast<unsigned>(d->size);
     int r = zlvbz_Compress(&d->z, BZ_RUN);
-    if (r == BZ_PARAM_ERROR && before == 0) break;  // nothing left to do
+    // With no input left (the output area was filled exactly) the
+    // compressor answers that it made no progress; that is no failure.
+    if (r == BZ_PARAM_ERROR && before == 0) break;
     if (r != BZ_RUN_OK) {
       d->err = r;
       return false;
@@ -333,15 +338,21 @@ int dev_close(Allocator *a, ZLVFILE **sp) {
     d->z.next_in = d->stage;
     d->z.avail_in = static_cast<unsigned>(d->pending);
     for (;;) {
+      const unsigned before = d->z.avail_in;
       d->z.next_out = d->outa;
       d->z.avail_out = static_cast<unsigned>(d->size);
       int r = zlvbz_Compress(&d->z, BZ_FINISH);
+      const uint64_t produced = d->size - d->z.avail_out;
       if (r != BZ_FINISH_OK && r != BZ_STREAM_END) {
         d->err = r;
         break;
       }
-      if (!dev_put(d, d->outa, d->size - d->z.avail_out)) break;
+      if (!dev_put(d, d->outa, produced)) break;
       if (r == BZ_STREAM_END) break;
+      if (produced == 0 && before > 0 && d->z.avail_in == before) {
+        d->err = -1;
+        break;
+      }
     }
     d->pending = 0;
   }

@@ -136,7 +136,9 @@ bool dev_put(GzDev *d, const unsigned char *p, uint64_t n) {
   return true;
 }
 
-// Compresses the staged input; false on failure (error stored).
+// Compresses the staged input; false on failure (error stored). Nothing
+// staged is nothing to do: the compressor would answer a call without input
+// as a failure, and a flush of an idle stream would end it.
 bool compress_pending(GzDev *d) {
   if (d->pending == 0) return true;
   d->z.next_in = d->stage;
@@ -146,7 +148,9 @@ bool compress_pending(GzDev *d) {
     d->z.next_out = d->outa;
     d->z.avail_out = static_cast<uInt>(d->size);
     int r = deflate(&d->z, Z_NO_FLUSH);
-    if (r == Z_BUF_ERROR && before == 0) break;  // nothing left to do
+    // With no input left (the output area was filled exactly) the
+    // compressor answers that it made no progress; that is no failure.
+    if (r == Z_BUF_ERROR && before == 0) break;
     if (r != Z_OK) {
       d->err = r;
       return false;
