@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -153,6 +155,30 @@ TEST(StrToD, ReadsLeadingNumber) {
   double v = 1;
   EXPECT_EQ(numfmt_strtod(nullptr, "nan", &v), 1);
   EXPECT_TRUE(std::isnan(v));
+}
+
+// Reading honours the rounding mode in force.
+TEST(StrToD, HonoursRoundingMode) {
+  const double tenth_down = std::nextafter(0.1, 0.0);
+  const struct {
+    int mode;
+    const char *text;
+    double v;
+  } cases[] = {
+      {FE_DOWNWARD, "0.1", tenth_down},   {FE_UPWARD, "0.1", 0.1},
+      {FE_UPWARD, "-0.1", -tenth_down},   {FE_TOWARDZERO, "0.1", tenth_down},
+      {FE_TOWARDZERO, "1e999", DBL_MAX},  {FE_DOWNWARD, "-1e999", -HUGE_VAL},
+      {FE_UPWARD, "0x10", 0.0},           {FE_DOWNWARD, "2.5 rest", 2.5},
+  };
+  const int saved = std::fegetround();
+  for (const auto &c : cases) {
+    double v = 42;
+    std::fesetround(c.mode);
+    const int rc = numfmt_strtod(nullptr, c.text, &v);
+    std::fesetround(saved);
+    EXPECT_EQ(rc, 1) << c.text;
+    EXPECT_EQ(v, c.v) << c.mode << " " << c.text;
+  }
 }
 
 // A locale with a decimal comma must change nothing.

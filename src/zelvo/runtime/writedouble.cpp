@@ -1,15 +1,19 @@
 // Double formatting and parsing.
 //
 // Digits come from the correctly rounded, locale-independent conversions of
-// the standard library (std::to_chars / std::from_chars), which allocate
-// nothing; the layout (fixed or exponential notation, exponent digits,
+// the standard library (std::to_chars / std::from_chars, and strtod in the C
+// locale for reading under a rounding mode other than to nearest), which
+// allocate nothing; the layout (fixed or exponential notation, exponent digits,
 // padding, infinity and NaN) follows the library's own rules so that the
 // same value looks the same on every platform and survives a write and a
 // read exactly.
 #include "zelvo/runtime/writedouble.h"
 
+#include <cfenv>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -278,6 +282,18 @@ int numfmt_strtod(Allocator *, const char *text, double *value) {
   double v = 0.0;
   auto res = std::from_chars(p, end, v, std::chars_format::general);
   if (res.ec == std::errc::invalid_argument) return 0;
+  if (std::fegetround() != FE_TONEAREST && *res.ptr != 'x' && *res.ptr != 'X') {
+    // from_chars rounds to nearest only; under another rounding mode the C
+    // locale's strtod, which honours it, reads the same number from its sign
+    // on (the direction depends on the sign). A hexadecimal prefix, which
+    // strtod would read, is left to from_chars, which reads its 0.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (c_locale != static_cast<locale_t>(nullptr)) {
+      const double w = strtod_l(p - (p > text && (p[-1] == '-' || p[-1] == '+') ? 1 : 0), nullptr, c_locale);
+      if (value != nullptr) *value = w;
+      return 1;
+    }
+  }
   if (res.ec == std::errc::result_out_of_range) {
     // Beyond the double range: overflow gives infinity, underflow zero.
     // Decide by the decimal exponent of the first significant digit.

@@ -130,6 +130,8 @@ int path_flush(ZLVFILE *s) {
   BzPath *p = bp(s);
   if (p->bz == nullptr || p->last < 0) return -1;
   // A bzip2 stream cannot emit a partial block; push what is compressed.
+  // A stream whose write failed, or a file that cannot take the bytes,
+  // reports the flush as failed rather than as done.
   return p->writing && fflush(p->file) != 0 ? -1 : 0;
 }
 int path_close(Allocator *a, ZLVFILE **sp) {
