@@ -297,6 +297,11 @@ TEST(CandidateRowFile, BuildComplementAndUpdate) {
   EXPECT_EQ(F->open[1], 0);
   EXPECT_EQ(F->row_active[3], 0);
   EXPECT_EQ(F->open[3], 0);
+  // Without row flags the row takes part again, with c3 live.
+  ASSERT_EQ(factor_b_candidates_update(M.env, M.lp, 1, keep, nullptr, nullptr, F, nullptr), 0);
+  EXPECT_EQ(F->row_active[3], 1);
+  EXPECT_EQ(F->open[3], 1);
+  EXPECT_EQ(F->entry_col[F->row_start[3]], 3);
   factor_b_candidates_free(M.env, &F);
   EXPECT_EQ(F, nullptr);
   factor_b_candidates_free(M.env, &F);  // a null record is accepted

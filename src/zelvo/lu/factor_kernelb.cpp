@@ -379,6 +379,9 @@ int factor_b_candidates_update(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t 
       continue;
     }
     if (kb_owes(file, r)) kb_settle_row(file, r);
+    // A row that was inactive is partitioned also when no row flags are
+    // given: it left with nothing open and would otherwise come back with
+    // none of its candidates live.
     if (file->pending[r] != 0 || file->row_active[r] == 0) {
       factor_b_candidates_partition_row(file, r, nullptr, clock);
     }
