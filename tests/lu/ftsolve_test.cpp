@@ -195,6 +195,17 @@ TYPED_TEST(ForrestTomlin, UpdatesSolveLikeTheUpdatedBasis) {
     if (rfilemul < 2 && m > 6) {
       EXPECT_TRUE(f->l_index == nullptr || f->l_index == f->l_index_moved);
     }
+    // A copy of the updated record (L moved out or not) solves as it does.
+    {
+      LuFactorT<R, I> *c = nullptr;
+      ASSERT_EQ((lu_record_create<R, I>(nullptr, &c, m, 1000, 1)), 0);
+      ASSERT_EQ((lu_record_copy<R, I>(nullptr, c, f)), 0);
+      std::vector<double> rhs(static_cast<size_t>(m));
+      for (int32_t i = 0; i < m; ++i) rhs[size_t(i)] = std::cos(0.5 + i);
+      EXPECT_EQ(ftran(c, etas, rhs), ftran(f, etas, rhs)) << m << " " << rfilemul;
+      EXPECT_EQ(btran(c, etas, rhs), btran(f, etas, rhs)) << m << " " << rfilemul;
+      lu_record_free(nullptr, &c);
+    }
     EXPECT_GT(done, m / 2);
     // Row file and column file agree entry by entry.
     int64_t rows = 0;

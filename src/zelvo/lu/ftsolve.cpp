@@ -99,6 +99,7 @@ bool move_l_out(ZLVENV *env, LuFactorT<Real, Index> *f) {
   std::memcpy(nv, f->u_row_value + base, sizeof(Real) * size_t(len));
   f->l_index_moved = ni;
   f->l_value_moved = nv;
+  f->l_moved_length = len;
   f->l_index = ni;
   f->l_value = nv;
   for (int32_t s = 0; s < f->m; ++s) {

@@ -256,6 +256,7 @@ void lu_record_discard(ZLVENV *env, LuFactorT<Real, Index> *f) {
   }
   zlvsys_free(a, &f->l_index_moved);
   zlvsys_free(a, &f->l_value_moved);
+  f->l_moved_length = 0;
 }
 
 template <class Real, class Index>
@@ -394,14 +395,19 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
     zlvsys_free(a, &dst->l_row_begin);
     zlvsys_free(a, &dst->l_row_end);
   }
-  int64_t moved = rcap - static_cast<int64_t>(src->row_file_end) - 1;
+  // The moved L entries by their own length: once they are moved the row
+  // file's end is its last slot, so capacity - end - 1 would be 0 and the
+  // copy would lose L.
+  const int64_t moved = src->l_moved_length;
   if (src->l_index_moved != nullptr && moved > 0) {
     if (copy_array(a, &dst->l_index_moved, src->l_index_moved, moved) != 0 ||
         copy_array(a, &dst->l_value_moved, src->l_value_moved, moved) != 0)
       return 1001;
+    dst->l_moved_length = moved;
   } else {
     zlvsys_free(a, &dst->l_index_moved);
     zlvsys_free(a, &dst->l_value_moved);
+    dst->l_moved_length = 0;
   }
   // L references: into the destination's own arrays.
   if (src->l_index == nullptr) {

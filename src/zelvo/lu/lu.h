@@ -154,6 +154,7 @@ struct LuFactorT : LuFactor {
   EtaFileT<Real, Index> *eta; // row etas of the updates (zlvel); may be null
   int32_t *l_index_moved;     // L entries moved out of the row file
   Real *l_value_moved;
+  int64_t l_moved_length;     // entries of the two arrays above
   Index basis_nnz_at_refactor;
   Index factor_nnz_at_refactor;
   Index col_file_limit;
