@@ -434,6 +434,8 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   dst->basis_nnz_at_refactor = src->basis_nnz_at_refactor;
   dst->previous_updates = src->previous_updates;
   dst->factor_nnz_at_refactor = src->factor_nnz_at_refactor;
+  // The two sparse vectors' contents are not copied, so they are left
+  // empty rather than given the source's counts over stale entries.
   dst->u_inverse_row.count = 0;
   dst->spike.count = 0;
   dst->u_inverse_row_position = -1;
