@@ -539,9 +539,9 @@ TEST_F(CliqueGrowTest, ProbeFixingsFixAndAggregate) {
 }
 
 // Random cliques that hold at every point of a random feasible set: growth
-// (any worker count), merging and domination keep every clique valid and
-// fix nothing feasible away; parallel growth repeats its table at 1, 2 and
-// 3 workers.
+// (with or without a team, at any effort), merging and domination keep
+// every clique valid and fix nothing feasible away; presolve growth
+// repeats its table for the same team and effort.
 TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
   const int n = 8;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
@@ -563,10 +563,14 @@ TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
             if (ok && g.range(0, 2) == 0) cl.push_back({sa * a, sb * b});
           }
     std::vector<std::vector<int32_t>> first[4];
+    const int32_t team[3] = {0, 16, 16};
+    const double effort[3] = {0.0, 0.5, 1.0};
     for (int workers : {1, 2, 3, 1, 2, 3}) {
       CliqueTable *t = make(env, n, cl);
       std::vector<double> lo(n, 0.0), up(n, 1.0);
-      ASSERT_EQ(mipcliq_parallel_growth(env, t, lo.data(), up.data(), workers, 1e9), 0);
+      ASSERT_EQ(mipcliq_parallel_growth(env, t, lo.data(), up.data(), nullptr, team[workers - 1],
+                                        effort[workers - 1], 1e9),
+                0);
       ASSERT_EQ(mipcliq_remove_fixed(env, t, lo.data(), up.data()), 0);
       ASSERT_EQ(mipcliq_clique_merging(env, t, lo.data(), up.data(), 0.0), 0);
       for (const auto &x : pts) {
@@ -586,6 +590,104 @@ TEST_F(CliqueGrowTest, GeneratedTablesStayValid) {
       mipcliq_free(env, &t, nullptr);
     }
   }
+}
+
+// The slot order of a growth run (parameter 2198, bits 4-7) decides which
+// slot ends up holding the five-clique that 1..5 form: slot order and
+// length ascending grow slot 0 first, length descending the triple in
+// slot 7, and by largest literal degree sum (literal 1 also in {1, 6})
+// ascending slot 4, descending slot 0.
+TEST_F(CliqueGrowTest, GrowthWorkerVisitsSlotsInTheModeOrder) {
+  const std::vector<std::vector<int32_t>> cl = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 3},
+                                                {2, 4}, {2, 5}, {3, 4, 5}, {1, 6}};
+  const struct {
+    int32_t mode, holder;
+  } cases[] = {{-1, 0}, {16, 0}, {32, 7}, {48, 4}, {64, 0}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(zlvparams_set_int(env, 2198, c.mode), 0);
+    CliqueTable *t = make(env, 6, cl);
+    std::vector<double> lo(6, 0.0), up(6, 1.0);
+    int32_t changed = 0;
+    ASSERT_EQ(mipcliq_parallel_growth(env, t, lo.data(), up.data(), &changed, 0, 1.0, 1e9), 0);
+    EXPECT_EQ(changed, 1) << c.mode;
+    for (int32_t s = 0; s < t->count; ++s) {
+      std::vector<int32_t> v = slot(t, s);
+      std::sort(v.begin(), v.end());
+      if (s == c.holder)
+        EXPECT_EQ(v, (std::vector<int32_t>{1, 2, 3, 4, 5})) << c.mode;
+      else if (s == 8)
+        EXPECT_EQ(v, (std::vector<int32_t>{1, 6})) << c.mode;
+      else
+        EXPECT_TRUE(v.empty()) << c.mode << " slot " << s;
+    }
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
+// Presolve growth on a table of more than 100,000 literals: with a team of
+// 8 or more threads two workers (effort below 1, or a team below 12) or
+// three grow copies with orderings 0, 258 and 2048, and the copy with the fewest
+// literals (lowest worker on ties) is adopted; a team of fewer than 8
+// threads, memory emphasis or parameter 2198 set runs in place (ordering
+// 2048 at effort 1 on a large table, else the parameter's).
+TEST_F(CliqueGrowTest, PresolveGrowthAdoptsTheSmallestWorkerTable) {
+  // Gadgets over 6 columns each: pairs whose growth depends on the
+  // candidate and member orders.
+  const int32_t gadgets = 6000, n = 6 * gadgets;
+  std::vector<std::vector<int32_t>> cl;
+  Lcg g(7);
+  for (int32_t q = 0; q < gadgets; ++q) {
+    const int32_t b = 6 * q;
+    for (int k = 0; k < 18; ++k) {
+      const int32_t a = g.range(1, 6), c = g.range(1, 6);
+      if (a == c) continue;
+      cl.push_back({(g.range(0, 3) == 0 ? -1 : 1) * (b + a), b + c});
+    }
+  }
+  int64_t literals = 0;
+  for (const auto &c : cl) literals += int64_t(c.size());
+  ASSERT_GT(literals, 100000);
+  struct Result {
+    std::vector<std::vector<int32_t>> slots;
+    std::vector<double> lo, up;
+    int64_t total;
+    int32_t changed;
+  };
+  auto run = [&](int32_t param, int32_t team, double effort, int32_t emphasis) {
+    EXPECT_EQ(zlvparams_set_int(env, 2198, param), 0);
+    EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, emphasis), 0);
+    CliqueTable *t = make(env, n, cl);
+    Result r{{}, std::vector<double>(size_t(n), 0.0), std::vector<double>(size_t(n), 1.0), 0, -1};
+    EXPECT_EQ(mipcliq_parallel_growth(env, t, r.lo.data(), r.up.data(), &r.changed, team, effort, 1e12), 0);
+    r.total = t->total;
+    for (int32_t s = 0; s < t->count; ++s) r.slots.push_back(slot(t, s));
+    mipcliq_free(env, &t, nullptr);
+    return r;
+  };
+  const Result ref[3] = {run(-1, 0, 1.0, 0), run(258, 0, 1.0, 0), run(2048, 0, 1.0, 0)};
+  EXPECT_TRUE(ref[0].total != ref[1].total || ref[1].total != ref[2].total);  // the fixture tells them apart
+  // Workers: min(team / 4, 2 below effort 1, else 3).
+  const struct {
+    int32_t team;
+    double effort;
+    int32_t workers;
+  } cases[] = {{8, 1.0, 2}, {16, 0.5, 2}, {16, 1.0, 3}};
+  for (const auto &c : cases) {
+    int32_t win = 0;
+    for (int32_t k = 1; k < c.workers; ++k)
+      if (ref[k].total < ref[win].total) win = k;
+    const Result got = run(0, c.team, c.effort, 0);
+    EXPECT_EQ(got.slots, ref[win].slots) << c.team << " " << c.effort;
+    EXPECT_EQ(got.lo, ref[win].lo);
+    EXPECT_EQ(got.up, ref[win].up);
+    EXPECT_EQ(got.changed, ref[win].changed);
+  }
+  // In place: ordering 2048 at effort 1, the parameter's when it is set.
+  EXPECT_EQ(run(0, 7, 1.0, 0).slots, ref[2].slots);
+  EXPECT_EQ(run(0, 8, 1.0, 1).slots, ref[2].slots);
+  EXPECT_EQ(run(258, 8, 1.0, 0).slots, ref[1].slots);
+  EXPECT_EQ(run(0, 8, 0.1, 0).slots, ref[0].slots);
+  EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, 0), 0);
 }
 
 // Closure against a plain reference on random tables: long and short

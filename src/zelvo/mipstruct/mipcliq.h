@@ -119,10 +119,16 @@ typedef int (*MipCliqGrowthPoll)(void *ctx, int32_t position, int32_t count);
 int mipcliq_clique_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t mode, double budget,
                           int32_t *extended_out, int32_t *removed_out, MipCliqGrowthPoll poll = nullptr,
                           void *poll_ctx = nullptr, const TimerRecord *timer = nullptr);
-// Growth on 1 to 3 private copies with different orderings; the copy with
-// the fewest literals (lowest worker index on ties) replaces the table.
-int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
-                            double budget);
+// Growth for presolve. On a table of more than 100,000 literals, with
+// team_threads / 4 > 1 (team_threads: the thread team's thread count, 0
+// without a team), effort > 0.2, memory emphasis off and parameter 2198 at
+// 0, two workers (three when effort >= 1) grow private copies with
+// different orderings and the copy with the fewest literals (lowest worker
+// index on ties) replaces the table; otherwise, or when no worker
+// succeeds, the growth runs in place. *changed_out (may be null) is 1 when
+// the adopted growth enlarged a clique.
+int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t *changed_out,
+                            int32_t team_threads, double effort, double budget);
 // Empties every clique contained in another; an equality clique inside a
 // larger one fixes the larger one's other literals false; compacts when
 // anything changed. Slots are tested while the occurrence-list entries

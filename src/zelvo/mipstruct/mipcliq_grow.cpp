@@ -701,54 +701,120 @@ static int mipcliq_clique_growth_unguarded(ZLVENV *env, CliqueTable *t, double *
   return s;
 }
 
-static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
-                            double budget) {
+namespace {
+
+// Slot order of a growth worker (mode bits 4-7): 16 length ascending, 32
+// length descending, 48 / 64 the clique's largest literal degree sum
+// ascending / descending; empty for slot order.
+std::vector<int32_t> worker_order(ZLVENV *env, const CliqueTable *t, int32_t mode) {
+  std::vector<int32_t> order;
+  const int32_t ob = (mode >> 4) & 15;
+  if (ob < 1 || ob > 4) return order;
+  const int32_t count = t->count;
+  std::vector<int32_t> keys(static_cast<size_t>(count));
+  order.resize(static_cast<size_t>(count));
+  uint64_t w = 0;
+  for (int32_t s = 0; s < count; ++s) {
+    order[size_t(s)] = s;
+    int64_t key = t->lengths[s];
+    if (ob >= 3) {
+      key = 0;
+      for (int32_t q = 0; q < t->lengths[s]; ++q) {
+        const int32_t v = t->literals[s][q];
+        if (v == 0) continue;
+        const int32_t cnt = own_count(t, v);
+        const int32_t *occ = own_list(t, v);
+        int64_t d = 0;
+        for (int32_t k = 0; k < cnt; ++k) d += t->lengths[occ[k]] > 0 ? t->lengths[occ[k]] - 1 : 0;
+        w += uint64_t(cnt);
+        key = std::max(key, d);
+      }
+    }
+    key = std::min<int64_t>(key, 2147483647);
+    keys[size_t(s)] = int32_t(ob % 2 == 1 ? key : -key);
+  }
+  sort_int_int_asc(count, keys.data(), order.data(), detmt_env_clock(env));
+  detclock_charge(detmt_env_clock(env), w + uint64_t(count));
+  return order;
+}
+
+// One growth worker on the given table and bounds: the growth loop in the
+// order of mode bits 4-7. *changed is 1 when a clique was enlarged.
+int growth_worker(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
+                  int32_t *changed) {
+  *changed = 0;
+  const std::vector<int32_t> order = worker_order(env, t, mode);
+  int32_t ext = 0, rem = 0;
+  double work = 0.0;
+  const int s =
+      growth_loop(env, t, lower, upper, mode, budget, order.empty() ? nullptr : order.data(), true, &ext, &rem, &work);
+  if (ext >= 1) *changed = 1;
+  return s;
+}
+
+}  // namespace
+
+static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, double *lower, double *upper,
+                                             int32_t *changed_out, int32_t team_threads, double effort,
+                                             double budget) {
   static const int32_t kOrderings[3] = {0, 258, 2048};
+  int32_t changed = 0;
+  if (changed_out != nullptr) *changed_out = 0;
   if (table == nullptr || table->parent != nullptr || table->count == 0) return 0;
   if (table->occ0 == nullptr && mipcliq_ensure_lists(env, table) != 0) return 1001;
-  if (workers <= 1) {
-    int32_t ext = 0, rem = 0;
-    double work = 0.0;
-    return growth_loop(env, table, lower, upper, 0, budget, nullptr, true, &ext, &rem, &work);
+  const int32_t param = zlvparams_int_or(env, 2198, 0);
+  const int32_t threads = team_threads > 0 ? team_threads / 4 : 0;
+  const bool large = table->total > 100000;
+  if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 && threads > 1 && param == 0 && large &&
+      effort > 0.2) {
+    const int32_t workers = std::min(threads, effort < 1.0 ? 2 : 3);
+    const size_t nb = size_t(table->ncols);
+    // The workers run one after the other on the calling thread, each on a
+    // private copy with its own ordering and a tick counter that starts at
+    // the caller's count; a worker's result depends only on its copy and
+    // mode, so the order of the runs does not matter. The caller's counter
+    // then advances by the largest worker's progress.
+    DetClock *clock = detmt_env_clock(env);
+    const uint64_t c = clock->count;
+    uint64_t most = c;
+    CliqueTable *copies[3] = {nullptr, nullptr, nullptr};
+    std::vector<double> lo[3], up[3];
+    int status[3] = {1001, 1001, 1001};
+    int32_t flags[3] = {0, 0, 0};
+    for (int32_t k = 0; k < workers; ++k) {
+      clock->count = c;
+      if (mipcliq_copy(env, &copies[k], table, 1, nullptr) == 0) {
+        lo[k].assign(lower, lower + nb);
+        up[k].assign(upper, upper + nb);
+        status[k] = growth_worker(env, copies[k], lo[k].data(), up[k].data(), kOrderings[k], budget, &flags[k]);
+      }
+      most = std::max(most, clock->count);
+    }
+    clock->count = most;
+    int32_t win = -1;
+    for (int32_t k = 0; k < workers; ++k)
+      if (status[k] == 0 && (win < 0 || copies[k]->total < copies[win]->total)) win = k;
+    if (win >= 0) {
+      // The winner's contents move into the caller's record.
+      CliqueTable *w = copies[win];
+      mempool_destroy(env->allocator, &table->pool);
+      *table = *w;
+      std::memset(w, 0, sizeof(CliqueTable));
+      std::copy(lo[win].begin(), lo[win].end(), lower);
+      std::copy(up[win].begin(), up[win].end(), upper);
+      changed = flags[win];
+    }
+    for (int32_t k = 0; k < workers; ++k) mipcliq_free(env, &copies[k], nullptr);
+    if (win >= 0) {
+      if (changed_out != nullptr) *changed_out = changed;
+      return 0;
+    }
   }
-  if (workers > 3) workers = 3;
-  const int32_t n = table->ncols;
-  const size_t nb = size_t(table->ncols) + size_t(0);
-  // Each worker grows a private copy with its own ordering; the copies are
-  // independent, so the winner does not depend on the order of the runs.
-  CliqueTable *copies[3] = {nullptr, nullptr, nullptr};
-  std::vector<double> lo[3], up[3];
-  int status[3] = {1001, 1001, 1001};
-  for (int32_t k = 0; k < workers; ++k) {
-    if (mipcliq_copy(env, &copies[k], table, 1, nullptr) != 0) continue;
-    lo[k].assign(lower, lower + nb);
-    up[k].assign(upper, upper + nb);
-    std::vector<int32_t> order;
-    const int32_t mode = kOrderings[k];
-    int32_t ext = 0, rem = 0;
-    double work = 0.0;
-    status[k] = growth_loop(env, copies[k], lo[k].data(), up[k].data(), mode, budget, nullptr, true, &ext, &rem, &work);
-  }
-  int32_t win = -1;
-  for (int32_t k = 0; k < workers; ++k)
-    if (status[k] == 0 && (win < 0 || copies[k]->total < copies[win]->total)) win = k;
-  int result = 0;
-  if (win >= 0) {
-    // The winner's contents move into the caller's record.
-    CliqueTable *w = copies[win];
-    mempool_destroy(env->allocator, &table->pool);
-    *table = *w;
-    std::memset(w, 0, sizeof(CliqueTable));
-    std::copy(lo[win].begin(), lo[win].end(), lower);
-    std::copy(up[win].begin(), up[win].end(), upper);
-  } else {
-    int32_t ext = 0, rem = 0;
-    double work = 0.0;
-    result = growth_loop(env, table, lower, upper, 0, budget, nullptr, true, &ext, &rem, &work);
-  }
-  for (int32_t k = 0; k < workers; ++k) mipcliq_free(env, &copies[k], nullptr);
-  (void)n;
-  return result;
+  // In place, on the caller's table and bounds.
+  const int32_t mode = param == -1 ? 0 : param != 0 ? param : (effort >= 1.0 && large) ? 2048 : 0;
+  const int s = growth_worker(env, table, lower, upper, mode, budget, &changed);
+  if (changed_out != nullptr) *changed_out = changed;
+  return s;
 }
 
 // Closure of root through the cliques (explicit stack, depth first in the
@@ -895,10 +961,10 @@ int mipcliq_clique_growth(ZLVENV *env, CliqueTable *t, double *lower, double *up
   }
 }
 
-int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t workers,
-                            double budget) {
+int mipcliq_parallel_growth(ZLVENV *env, CliqueTable *table, double *lower, double *upper, int32_t *changed_out,
+                            int32_t team_threads, double effort, double budget) {
   try {
-    return mipcliq_parallel_growth_unguarded(env, table, lower, upper, workers, budget);
+    return mipcliq_parallel_growth_unguarded(env, table, lower, upper, changed_out, team_threads, effort, budget);
   } catch (const std::bad_alloc &) {
     return 1001;
   }
