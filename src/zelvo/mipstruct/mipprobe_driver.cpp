@@ -853,7 +853,11 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   }
   if (status == 0) mipprobe_view_conflicts_seen(&data);
   // An infeasible root closes the search.
-  if (root != 0 && (status == 101 || status == 103) && st->tracker != nullptr) st->tracker->own = 1e75;
+  if (root != 0 && (status == 101 || status == 103)) {
+    if (worker != nullptr) worker->node_obj = 1e75;
+    st->reference_value = 1e75;
+    if (st->tracker != nullptr) st->tracker->own = 1e75;
+  }
   if (started_timer) zeit_timer_stop(env, timer);
   return status;
 }
