@@ -740,8 +740,8 @@ std::vector<int32_t> worker_order(ZLVENV *env, const CliqueTable *t, int32_t mod
 
 // One growth worker on the given table and bounds: the growth loop in the
 // order of mode bits 4-7. *changed is 1 when a clique was enlarged.
-int growth_worker(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
-                  int32_t *changed) {
+int mipcliq_growth_worker(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t mode, double budget,
+                          int32_t *changed) {
   *changed = 0;
   const std::vector<int32_t> order = worker_order(env, t, mode);
   int32_t ext = 0, rem = 0;
@@ -757,7 +757,7 @@ int growth_worker(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int
 static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, double *lower, double *upper,
                                              int32_t *changed_out, int32_t team_threads, double effort,
                                              double budget) {
-  static const int32_t kOrderings[3] = {0, 258, 2048};
+  static const int32_t orderings[3] = {0, 258, 2048};
   int32_t changed = 0;
   if (changed_out != nullptr) *changed_out = 0;
   if (table == nullptr || table->parent != nullptr || table->count == 0) return 0;
@@ -786,7 +786,8 @@ static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, do
       if (mipcliq_copy(env, &copies[k], table, 1, nullptr) == 0) {
         lo[k].assign(lower, lower + nb);
         up[k].assign(upper, upper + nb);
-        status[k] = growth_worker(env, copies[k], lo[k].data(), up[k].data(), kOrderings[k], budget, &flags[k]);
+        status[k] =
+            mipcliq_growth_worker(env, copies[k], lo[k].data(), up[k].data(), orderings[k], budget, &flags[k]);
       }
       most = std::max(most, clock->count);
     }
@@ -812,7 +813,7 @@ static int mipcliq_parallel_growth_unguarded(ZLVENV *env, CliqueTable *table, do
   }
   // In place, on the caller's table and bounds.
   const int32_t mode = param == -1 ? 0 : param != 0 ? param : (effort >= 1.0 && large) ? 2048 : 0;
-  const int s = growth_worker(env, table, lower, upper, mode, budget, &changed);
+  const int s = mipcliq_growth_worker(env, table, lower, upper, mode, budget, &changed);
   if (changed_out != nullptr) *changed_out = changed;
   return s;
 }
