@@ -21,6 +21,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mip/mipworker.h"
@@ -420,6 +421,9 @@ struct Outcome {
   std::vector<std::vector<std::pair<int32_t, double>>> rows;
   std::vector<double> rhs;
   std::string senses;
+  // The search state's cutoff value, the bound tracker's own bound and the
+  // worker context's objective bound (with a worker).
+  double cutoff = 0, own = 0, worker_bound = 0;
 };
 
 // Probes the model at the root (structure set-up first) and reads the
@@ -467,6 +471,9 @@ Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int
       o.rows[size_t(d->matind[p])].push_back({j, d->matval[p]});
   o.rhs.assign(d->rhs, d->rhs + d->rows);
   o.senses.assign(d->sense, d->sense + d->rows);
+  o.cutoff = st->reference_value;
+  o.own = st->tracker != nullptr ? st->tracker->own : 0;
+  if (lp->mipdata->worker != nullptr) o.worker_bound = lp->mipdata->worker->node_obj;
   o.lb.assign(st->glb, st->glb + n + lp->lpdata->rows);
   o.ub.assign(st->gub, st->gub + n + lp->lpdata->rows);
   auto *t = static_cast<CliqueTable *>(st->cliques);
@@ -552,6 +559,29 @@ void expect_points_kept(const bruteforce::Mip &m, const Outcome &o, const std::v
         ASSERT_LE(xv, b + 1e-6) << "seed " << seed << " trigger " << trig << " target " << tg;
     }
   }
+}
+
+// A binary whose both sides are infeasible only through chains over
+// general integers (x = 0: y >= 2, w >= y, z >= 2 against w + z <= 3;
+// x = 1: u >= 2, p >= u, v >= 2 against p + v <= 3): probing at the root
+// proves the problem infeasible and closes the root: cutoff value, tracker
+// bound and the worker's objective bound at 1e75.
+TEST_F(ProbeTest, InfeasibleRootProbeClosesTheRoot) {
+  bruteforce::Mip m;
+  m.obj = {1, 0, 0, 0, 0, 0, 0};
+  m.lb.assign(7, 0.0);
+  m.ub = {1, 2, 2, 2, 2, 2, 2};
+  m.ctype = "BIIIIII";
+  // Columns: x 0, y 1, z 2, w 3, u 4, v 5, p 6.
+  m.rows = {{'G', 2, 0, {1, 0}, {1, 2}},  {'G', 0, 0, {3, 1}, {1, -1}}, {'G', 2, 0, {2, 0}, {1, 2}},
+            {'L', 3, 0, {3, 2}, {1, 1}},  {'G', 0, 0, {4, 0}, {1, -2}}, {'G', 0, 0, {6, 4}, {1, -1}},
+            {'G', 0, 0, {5, 0}, {1, -2}}, {'L', 3, 0, {6, 5}, {1, 1}}};
+  const Outcome o = probe_model(handle, env, m, 1, true);
+  ASSERT_EQ(o.status, 103);
+  EXPECT_EQ(o.stats.candidates, 1);  // the probe of x found it
+  EXPECT_EQ(o.cutoff, 1e75);
+  EXPECT_EQ(o.own, 1e75);
+  EXPECT_EQ(o.worker_bound, 1e75);
 }
 
 TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {
