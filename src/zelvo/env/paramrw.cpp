@@ -165,27 +165,19 @@ int decode_string(const char *value, char *out) {
 }
 
 // Validates a value by setting it and setting the old value back.
-int try_int(ZLVENV *env, int id, int32_t v) {
-  int32_t old = 0;
-  zlvparams_get_int(env, id, &old);
-  int rc = zlvparams_set_int(env, id, v);
-  if (rc == 0) zlvparams_set_int(env, id, old);
+template <class T>
+int try_value(ZLVENV *env, int id, T v, int (*get)(ZLVENV *, int, T *), int (*set)(ZLVENV *, int, T)) {
+  T old = 0;
+  get(env, id, &old);
+  int rc = set(env, id, v);
+  if (rc == 0) set(env, id, old);
   return rc;
 }
+int try_int(ZLVENV *env, int id, int32_t v) { return try_value(env, id, v, zlvparams_get_int, zlvparams_set_int); }
 int try_long(ZLVENV *env, int id, int64_t v) {
-  int64_t old = 0;
-  zlvparams_get_long(env, id, &old);
-  int rc = zlvparams_set_long(env, id, v);
-  if (rc == 0) zlvparams_set_long(env, id, old);
-  return rc;
+  return try_value(env, id, v, zlvparams_get_long, zlvparams_set_long);
 }
-int try_dbl(ZLVENV *env, int id, double v) {
-  double old = 0;
-  zlvparams_get_dbl(env, id, &old);
-  int rc = zlvparams_set_dbl(env, id, v);
-  if (rc == 0) zlvparams_set_dbl(env, id, old);
-  return rc;
-}
+int try_dbl(ZLVENV *env, int id, double v) { return try_value(env, id, v, zlvparams_get_dbl, zlvparams_set_dbl); }
 
 // One setting line (comment already removed, not empty).
 int read_setting(ZLVENV *env, const char *line, int64_t lineno, char *token, char *scratch,

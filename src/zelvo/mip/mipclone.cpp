@@ -808,22 +808,7 @@ int copy_scale_factors(ZLVENV *env, ZLVLP *to, const ZLVLP *from) {
   zlvsys_free(a, &d->colscale);
   d->scale_mode = s->scale_mode;
   if (!load_has_scale_factors(from)) return 0;
-  d->rowscale = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(std::max(d->rowcap, 1))));
-  d->colscale = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(std::max(d->colcap, 1))));
-  if (d->rowscale == nullptr || d->colscale == nullptr) {
-    zlvsys_free(a, &d->rowscale);
-    zlvsys_free(a, &d->colscale);
-    return 1001;
-  }
-  for (int32_t i = 0; i < d->rowcap; ++i) d->rowscale[i] = i < s->rowcap ? s->rowscale[i] : 1.0;
-  for (int32_t j = 0; j < d->colcap; ++j) d->colscale[j] = j < s->colcap ? s->colscale[j] : 1.0;
-  d->min_rowscale = s->min_rowscale;
-  d->min_colscale = s->min_colscale;
-  if (ouris_is_scaled(from)) {
-    d->act_rowscale = d->rowscale;
-    d->act_colscale = d->colscale;
-  }
-  return 0;
+  return load_copy_scale_factors(env, to, from, ouris_is_scaled(from) != 0);
 }
 
 }  // namespace

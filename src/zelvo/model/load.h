@@ -576,6 +576,9 @@ struct LoadGrowthRoom {
 ZLVLP *load_copy_model(ZLVENV *env, ZLVLP *src, int *status);
 ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room, int *status);
 ZLVLP *load_cloneprob(ZLVENV *env, ZLVLP *lp, int *status);
+// Scale factors of src into dst (dst's capacities, 1.0 past src's); made
+// the current factors when active. 0 or 1001 (dst then holds none).
+int load_copy_scale_factors(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, bool active);
 ZLVLP *load_clone_problem_for_node(ZLVENV *env, ZLVLP *src, int32_t keep_callback, int *status);
 int load_copy_scaling(ZLVENV *env, ZLVLP *dst, ZLVLP *src);
 void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b);

@@ -126,23 +126,10 @@ void discard_copy(ZLVENV *env, ZLVLP **lp) {
 
 // Scale factors of src copied into dst (capacities of dst), made active.
 int copy_active_factors(ZLVENV *env, ZLVLP *dst, const ZLVLP *src) {
+  const int r = load_copy_scale_factors(env, dst, src, true);
+  if (r != 0) return r;
   LpData *d = dst->lpdata;
-  const LpData *s = src->lpdata;
-  Allocator *a = env->allocator;
-  d->rowscale = load_alloc<double>(a, d->rowcap);
-  d->colscale = load_alloc<double>(a, d->colcap);
-  if (d->rowscale == nullptr || d->colscale == nullptr) {
-    zlvsys_free(a, &d->rowscale);
-    zlvsys_free(a, &d->colscale);
-    return 1001;
-  }
-  for (int32_t i = 0; i < d->rowcap; ++i) d->rowscale[i] = i < s->rowcap ? s->rowscale[i] : 1.0;
-  for (int32_t j = 0; j < d->colcap; ++j) d->colscale[j] = j < s->colcap ? s->colscale[j] : 1.0;
-  d->act_rowscale = d->rowscale;
-  d->act_colscale = d->colscale;
-  d->min_rowscale = s->min_rowscale;
-  d->min_colscale = s->min_colscale;
-  d->scale_mode = s->scale_mode;
+  d->scale_mode = src->lpdata->scale_mode;
   // The range columns were built from the unscaled range values; rebuild
   // them under the factors so that their bounds carry the scaling too.
   return load_build_range_columns(env, dst);
@@ -388,4 +375,26 @@ void load_swap_problems(ZLVENV *env, ZLVLP *a, ZLVLP *b) {
   if (a_own_active) b->active_callback = &b->own_callback;
   env_link_problem(env, load_list_node(a));
   env_link_problem(env, load_list_node(b));
+}
+
+int load_copy_scale_factors(ZLVENV *env, ZLVLP *dst, const ZLVLP *src, bool active) {
+  LpData *d = dst->lpdata;
+  const LpData *s = src->lpdata;
+  Allocator *a = env->allocator;
+  d->rowscale = load_alloc<double>(a, d->rowcap);
+  d->colscale = load_alloc<double>(a, d->colcap);
+  if (d->rowscale == nullptr || d->colscale == nullptr) {
+    zlvsys_free(a, &d->rowscale);
+    zlvsys_free(a, &d->colscale);
+    return 1001;
+  }
+  for (int32_t i = 0; i < d->rowcap; ++i) d->rowscale[i] = i < s->rowcap ? s->rowscale[i] : 1.0;
+  for (int32_t j = 0; j < d->colcap; ++j) d->colscale[j] = j < s->colcap ? s->colscale[j] : 1.0;
+  d->min_rowscale = s->min_rowscale;
+  d->min_colscale = s->min_colscale;
+  if (active) {
+    d->act_rowscale = d->rowscale;
+    d->act_colscale = d->colscale;
+  }
+  return 0;
 }
