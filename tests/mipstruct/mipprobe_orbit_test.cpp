@@ -222,18 +222,24 @@ namespace {
 
 using RootProbeRedcost = StructEnv;
 
-// min x0 + 3 x1 s.t. 2 x0 + x1 >= 1 over binaries: the LP has x0 = 1/2 and
-// the reduced cost 5/2 on x1. Probing x0 at 0 forces x1 = 1, an LP bound of
-// 1/2 + 5/2 above the cutoff 2.5, so probing on the LP solution fixes x0 at
-// one when it is given the LP; a probe without the LP, or without a
-// cutoff, leaves x0 free.
-TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
+// min x0 + 3 x1 s.t. 2 x0 + x1 >= 1 over binaries.
+bruteforce::Mip half_binary_cover() {
   bruteforce::Mip m;
   m.obj = {1, 3};
   m.lb = {0, 0};
   m.ub = {1, 1};
   m.ctype = "BB";
   m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {2, 1}});
+  return m;
+}
+
+// min x0 + 3 x1 s.t. 2 x0 + x1 >= 1 over binaries: the LP has x0 = 1/2 and
+// the reduced cost 5/2 on x1. Probing x0 at 0 forces x1 = 1, an LP bound of
+// 1/2 + 5/2 above the cutoff 2.5, so probing on the LP solution fixes x0 at
+// one when it is given the LP; a probe without the LP, or without a
+// cutoff, leaves x0 free.
+TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
+  const bruteforce::Mip m = half_binary_cover();
   // Below a cutoff of 10 the side x0 = 0 stays, and its bound 3 goes to
   // the branching-bound record for the up direction of x0.
   struct Case {
@@ -299,12 +305,7 @@ using RootProbeMarks = StructEnv;
 // same root leaves it out when the worker context marks it; without a
 // worker context it is probed again, and without the LP not at all.
 TEST_F(RootProbeMarks, ColumnProbedOnTheLpIsNotProbedAgain) {
-  bruteforce::Mip m;
-  m.obj = {1, 3};
-  m.lb = {0, 0};
-  m.ub = {1, 1};
-  m.ctype = "BB";
-  m.rows.push_back(bruteforce::Row{'G', 1, 0, {0, 1}, {2, 1}});
+  const bruteforce::Mip m = half_binary_cover();
   struct Case {
     const char *name;
     bool worker;
