@@ -2,6 +2,7 @@
 // as lazy constraints or by callbacks end at their optima on one and two
 // threads, with presolve on and off; the root's lazy-row reduction and its
 // line; the ways the loop ends.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,7 +217,7 @@ TEST(LazyLoop, RootReductionMovesSlackRowsAndSaysSo) {
 // cuts them off (x0 <= 0) or by one that holds at them (x0 <= 1).
 struct Rejector {
   bool cutting = true;
-  int calls = 0;
+  std::atomic<int> calls{0};  // the callback runs on several threads at once
 };
 
 int reject_generic(ZLVCALLBACKCONTEXTptr ctx, ZLVLONG id, void *handle) {
@@ -331,9 +332,9 @@ TEST(LazyLoop, EndCases) {
       }
     }
     if (k.generic || k.legacy) {
-      EXPECT_GT(rej.calls, 0);
+      EXPECT_GT(rej.calls.load(), 0);
       // A stalled rejection branches the node instead of asking again.
-      EXPECT_LT(rej.calls, 50);
+      EXPECT_LT(rej.calls.load(), 50);
     }
     if (k.legacy) {
       ASSERT_EQ(ZLVsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
