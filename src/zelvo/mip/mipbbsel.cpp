@@ -495,8 +495,8 @@ int mipbbvar_pseudoredcost(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWor
       c->up[k] = 1e-4 * (1 - f);
     }
     if (k >= c->nint) {
-      // Indicator candidates: the indicator layer adds no dual-price terms
-      // of its own (not built); the common 1e-4 still applies.
+      // Indicator candidates take the common 1e-4 on each side only: the
+      // indicator layer offers no pseudo-reduced-cost terms of their own.
       c->down[k] += 1e-4;
       c->up[k] += 1e-4;
       continue;

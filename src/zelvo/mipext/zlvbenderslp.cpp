@@ -1110,8 +1110,8 @@ int zlvbenders_add_lambda_column(ZLVENV *env, BendersSubproblem *sp, const doubl
   if (s == 0) {
     sp->form = 2;
   } else if (cache_sync_lp(env, sp->lp) == 0) {
-    // The form is not built: what was added goes again, so that the plain
-    // form the record still names is the one on the LP.
+    // Building the form failed: the columns and rows added so far are
+    // deleted, so that the LP holds the plain form the record still names.
     if (ncols(sp->lp) > N) uchange_delcols(env, sp->lp, N, ncols(sp->lp) - 1);
     if (nrows(sp->lp) > m) uchange_delrows(env, sp->lp, m, nrows(sp->lp) - 1);
     if (e >= 0) set_own_objective(env, sp, false);
