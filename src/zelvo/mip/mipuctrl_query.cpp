@@ -735,17 +735,21 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
   // A candidate is checked with the LP of the heuristic that found it,
   // whose bounds need not lie in the node's cached box (their intersection
   // can be empty): there the global bounds bound them.
+  // Read only for the columns asked for: the range itself in the solved
+  // space, every node LP column when the range maps through presolve.
   std::vector<double> nodeb;
   const int32_t nodecols = global ? 0 : std::min(node->lpdata->cols, solved_cols);
-  if (nodecols > 0) {
-    nodeb.assign(size_t(nodecols), 0.0);
+  const int32_t lo = c.mapped ? 0 : begin;
+  const int32_t hi = c.mapped ? nodecols - 1 : std::min(end, nodecols - 1);
+  if (hi >= lo) {
+    nodeb.assign(size_t(hi - lo + 1), 0.0);
     const bool candidate = context == kMipCbCutCandidate || context == kMipCbCutSeparate;
     const bool one_held = c.worker->held_flag != 0 && c.worker->held_node != nullptr && context != kMipCbNode &&
                           !candidate;
     const int64_t id = one_held ? mipbb_link->mipminip_current_node_id(c.worker) : -1;
     s = mipbb_link->mipminip_get_node_bounds(env, c.state, c.node_lp, c.worker, c.solved->lpdata->ctype, id,
                                              lower ? nodeb.data() : nullptr, lower ? nullptr : nodeb.data(), nullptr,
-                                             0, nodecols - 1, nullptr);
+                                             lo, hi, nullptr);
     if (s != 0) {
       zlvsys_free(env->allocator, &fixed_owned);
       return s;
@@ -758,7 +762,7 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
       if (global) {
         v = g != nullptr ? g[p] : unscaled_bound(c.solved, p, lower);
       } else {
-        v = p < nodecols ? nodeb[size_t(p)] : unscaled_bound(c.solved, p, lower);
+        v = p >= lo && p <= hi ? nodeb[size_t(p - lo)] : unscaled_bound(c.solved, p, lower);
       }
     } else if (fixed != nullptr && fixed[j] < 5e74) {
       v = fixed[j];
