@@ -419,3 +419,89 @@ TEST_F(BodyChecks, NamesOfAbsentConstraints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs one call with the environment marked as inside an informational
+// callback and returns what the error channel received.
+template <class F>
+std::string inside_info_callback(ZLVENV *env, Lines &errors, F call) {
+  errors.lines.clear();
+  const EnvInfoMark saved = env_mark_info_callback(env->inner);
+  call();
+  env_unmark_info_callback(env->inner, saved);
+  return errors.all();
+}
+
+}  // namespace
+
+// The counts, index lookups, clocks and slack computations listed as
+// callable from an informational callback run there; a body outside that
+// list refuses the call with 1804.
+TEST_F(BodyChecks, InformationalCallbackAllowsOnlyTheListedCalls) {
+  ASSERT_EQ(ZLVchgprobtype(env, lp, 1), 0);
+  int rmatbeg[] = {0}, rmatind[] = {0, 1};
+  double rmatval[] = {1, 1}, rhs[] = {4};
+  char sense[] = "L";
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, sense, rmatbeg, rmatind, rmatval, nullptr,
+                       nullptr),
+            0);
+  double x[2] = {1, 1}, slack[1] = {0}, t = 0;
+  int k = 0, r1 = 0, r2 = 0;
+  struct Case {
+    const char *what;
+    void (*call)(ZLVENV *, ZLVLPptr, double *, double *, double *, int *, int *, int *);
+  } allowed[] = {
+      {"getcolindex", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *k, int *, int *) { ZLVgetcolindex(e, p, "x1", k); }},
+      {"getrowindex", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *k, int *, int *) { ZLVgetrowindex(e, p, "c1", k); }},
+      {"getconflictnumgroups", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetconflictnumgroups(e, p); }},
+      {"getdettime", [](ZLVENV *e, ZLVLPptr, double *, double *, double *t, int *, int *, int *) { ZLVgetdettime(e, t); }},
+      {"gettime", [](ZLVENV *e, ZLVLPptr, double *, double *, double *t, int *, int *, int *) { ZLVgettime(e, t); }},
+      {"getnumcores", [](ZLVENV *e, ZLVLPptr, double *, double *, double *, int *k, int *, int *) { ZLVgetnumcores(e, k); }},
+      {"getnumcols", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumcols(e, p); }},
+      {"getnumrows", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumrows(e, p); }},
+      {"getnumnz", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumnz(e, p); }},
+      {"getnumdblannotations", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumdblannotations(e, p); }},
+      {"getnumlongannotations", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumlongannotations(e, p); }},
+      {"getnumobjs", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumobjs(e, p); }},
+      {"getnumpwl", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumpwl(e, p); }},
+      {"multiobjgetindex", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *k, int *, int *) { ZLVmultiobjgetindex(e, p, "obj", k); }},
+      {"setnumobjs", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVsetnumobjs(e, p, 1); }},
+      {"slackfromx", [](ZLVENV *e, ZLVLPptr p, double *x, double *s, double *, int *, int *, int *) { ZLVslackfromx(e, p, x, s); }},
+      {"getnumqpnz", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumqpnz(e, p); }},
+      {"getnumquad", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumquad(e, p); }},
+      {"getnumqconstrs", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumqconstrs(e, p); }},
+      {"getqconstrindex", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *k, int *, int *) { ZLVgetqconstrindex(e, p, "q1", k); }},
+      {"qconstrslackfromx", [](ZLVENV *e, ZLVLPptr p, double *x, double *s, double *, int *, int *, int *) { ZLVqconstrslackfromx(e, p, x, s); }},
+      {"getindconstrindex", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *k, int *, int *) { ZLVgetindconstrindex(e, p, "i1", k); }},
+      {"indconstrslackfromx", [](ZLVENV *e, ZLVLPptr p, double *x, double *s, double *, int *, int *, int *) { ZLVindconstrslackfromx(e, p, x, s); }},
+      {"getnumbin", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumbin(e, p); }},
+      {"getnumint", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumint(e, p); }},
+      {"getnumsemicont", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumsemicont(e, p); }},
+      {"getnumsemiint", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumsemiint(e, p); }},
+      {"getnumsos", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumsos(e, p); }},
+      {"getnumindconstrs", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumindconstrs(e, p); }},
+      {"getnumlazyconstraints", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumlazyconstraints(e, p); }},
+      {"getnumusercuts", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnumusercuts(e, p); }},
+      {"refinemipstartconflict", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *a, int *b) { ZLVrefinemipstartconflict(e, p, 0, a, b); }},
+      {"refinemipstartconflictext", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVrefinemipstartconflictext(e, p, 0, 0, 0, nullptr, nullptr, nullptr, nullptr); }},
+      {"Egetnumgconstrs", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVEgetnumgconstrs(e, p, 0); }},
+      {"Egetnumprios", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVEgetnumprios(e, p); }},
+      {"Egetnumrownz", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVEgetnumrownz(e, p, nullptr); }},
+      {"Eismultiobj", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVEismultiobj(e, p); }},
+  };
+  for (const Case &c : allowed) {
+    const std::string out = inside_info_callback(env, errors, [&] { c.call(env, lp, x, slack, &t, &k, &r1, &r2); });
+    EXPECT_EQ(out.find("1804"), std::string::npos) << c.what << ": " << out;
+  }
+  const Case refused[] = {
+      {"getobj", [](ZLVENV *e, ZLVLPptr p, double *x, double *, double *, int *, int *, int *) { ZLVgetobj(e, p, x, 0, 1); }},
+      {"chgobj", [](ZLVENV *e, ZLVLPptr p, double *x, double *, double *, int *k, int *, int *) { *k = 0; ZLVchgobj(e, p, 1, k, x); }},
+      {"getnummipstarts", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetnummipstarts(e, p); }},
+      {"getprobtype", [](ZLVENV *e, ZLVLPptr p, double *, double *, double *, int *, int *, int *) { ZLVgetprobtype(e, p); }},
+  };
+  for (const Case &c : refused) {
+    const std::string out = inside_info_callback(env, errors, [&] { c.call(env, lp, x, slack, &t, &k, &r1, &r2); });
+    EXPECT_NE(out.find("1804"), std::string::npos) << c.what << ": " << out;
+  }
+}
