@@ -43,7 +43,7 @@ TEST_F(Check, ResultsAndMessages) {
          static const int32_t ind[] = {0, 1, 4, 5};
          return zlvcheck_indices(v, 'c', 5, 4, ind);
        },
-       -1201, "ZELVO Error  1201: Column index 5 out of range.\n"},
+       -1201, "ZELVO Error  1201: Column index 3 out of range.\n"},
       {"unknown kind letter",
        [](ZLVENV *v) {
          static const int32_t ind[] = {0, 1, 4, 5};
@@ -55,7 +55,7 @@ TEST_F(Check, ResultsAndMessages) {
          static const int32_t ind[] = {-1};
          return zlvcheck_indices(v, 'n', 5, 1, ind);
        },
-       -1230, "ZELVO Error  1230: Node index -1 out of range.\n"},
+       -1230, "ZELVO Error  1230: Node index 0 out of range.\n"},
       {"begins 0 3 2",
        [](ZLVENV *v) { return zlvcheck_sparse_matrix(v, 'c', 5, 3, 4, beg_desc, ind4, vals4); },
        -1226, "ZELVO Error  1226: Array entry 2 not ascending.\n"},
@@ -140,13 +140,13 @@ TEST_F(Check, ResultsAndMessages) {
          static const int32_t h[] = {0, -4};
          return zlvcheck_index_interval(v, 'c', -4, 5, 2, h);
        },
-       -1203, "ZELVO Error  1203: Row index 3 out of range.\n"},
+       -1203, "ZELVO Error  1203: Row index 1 out of range.\n"},
       {"interval: column at the upper bound",
        [](ZLVENV *v) {
          static const int32_t h[] = {5};
          return zlvcheck_index_interval(v, 'c', -4, 5, 1, h);
        },
-       -1201, "ZELVO Error  1201: Column index 5 out of range.\n"},
+       -1201, "ZELVO Error  1201: Column index 0 out of range.\n"},
       {"null arrays pass",
        [](ZLVENV *v) { return zlvcheck_indices(v, 'c', 0, 10, nullptr); }, 0, nullptr},
       {"count above the bound",

@@ -83,9 +83,10 @@ TEST_F(CtypeTest, ChecksOfIndicesAndTypes) {
     int status;
     const char *message;
   } cases[] = {
-      {0, 3, 'I', 1201, "Column index 3 out of range"},
-      {0, -1, 'I', 1201, "Column index -1 out of range"},
-      {1, 5, 'I', 1201, "Column index 5 out of range"},
+      // The message names the entry's position in the index array.
+      {0, 3, 'I', 1201, "Column index 0 out of range"},
+      {0, -1, 'I', 1201, "Column index 0 out of range"},
+      {1, 5, 'I', 1201, "Column index 0 out of range"},
       {0, 0, 'X', 3021, "Illegal ctype entry 0"},
       {1, 0, 'X', 3021, "Illegal ctype entry 0"},
   };

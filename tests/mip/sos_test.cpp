@@ -129,8 +129,8 @@ TEST_F(SosTest, FailedLoadsKeepTheSetsTheProblemHad) {
   } cases[] = {
       {"weights 1e-11 apart", 0, {{'1', {2, 3}, {1.0, 1.0 + 1e-11}}}, 3010, ""},
       {"member beyond the columns", 0, {{'1', {2, 7}, {1, 2}}}, 1201,
-       "Column index 7 out of range"},
-      {"negative member", 0, {{'1', {-1, 2}, {1, 2}}}, 1201, "Column index -1 out of range"},
+       "Column index 1 out of range"},
+      {"negative member", 0, {{'1', {-1, 2}, {1, 2}}}, 1201, "Column index 0 out of range"},
       {"duplicate member", 1, {{'1', {2, 2}, {1, 2}}}, 1222, ""},
       {"bad set type", 1, {{'3', {2, 3}, {1, 2}}}, 3009, "Illegal sostype entry 0"},
       // An undefined type would be dropped by the optimisers: refused always.

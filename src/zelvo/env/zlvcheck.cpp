@@ -21,15 +21,15 @@ int print_infinite(ZLVENV *env, double v) {
   return error_print(env, 1233, v > 0 ? "\"inf\"" : "\"-inf\"");
 }
 
-// Index message of a kind letter naming the offending index itself (the
-// message reads "Column index 7 out of range" for a 7); 1200 (not printed)
-// for an unknown letter.
-int index_failure(ZLVENV *env, char kind, int64_t index) {
+// Index message of a kind letter; the number printed is the position of the
+// offending entry in the array that holds it, not its value. 1200 (not
+// printed) for an unknown letter.
+int index_failure(ZLVENV *env, char kind, int64_t pos) {
   switch (kind) {
-    case 'c': return print_pos(env, 1201, index);
-    case 'r': return print_pos(env, 1203, index);
-    case 'n': return error_print(env, 1230, static_cast<int>(index));
-    case 'a': return print_pos(env, 1231, index);
+    case 'c': return print_pos(env, 1201, pos);
+    case 'r': return print_pos(env, 1203, pos);
+    case 'n': return error_print(env, 1230, static_cast<int>(pos));
+    case 'a': return print_pos(env, 1231, pos);
     default: return 1200;
   }
 }
@@ -87,7 +87,7 @@ int sparse(ZLVENV *env, char kind, int32_t n, int32_t vectors, int64_t nonzeros,
   if (vectors > 0 && (begin[0] < 0 || begin[vectors - 1] > nonzeros)) return 1200;
   int64_t from = vectors > 0 ? begin[0] : 0;
   for (int64_t k = from; k < nonzeros; ++k)
-    if (index[k] < 0 || index[k] >= n) return index_failure(env, kind, index[k]);
+    if (index[k] < 0 || index[k] >= n) return index_failure(env, kind, k);
   r = values_finite(env, value, from, nonzeros);
   if (r != 0 || !dup) return r;
   int64_t longest = 1;
@@ -183,7 +183,7 @@ int zlvcheck_basis_status(ZLVENV *env, int64_t count, const int32_t *status) {
 int zlvcheck_indices(ZLVENV *env, char kind, int32_t n, int64_t count, const int32_t *indices) {
   if (indices == nullptr) return 0;
   for (int64_t i = 0; i < count; ++i)
-    if (indices[i] < 0 || indices[i] >= n) return index_failure(env, kind, indices[i]);
+    if (indices[i] < 0 || indices[i] >= n) return index_failure(env, kind, i);
   return 0;
 }
 
@@ -193,9 +193,9 @@ int zlvcheck_index_interval(ZLVENV *env, char kind, int32_t lower, int32_t upper
   for (int64_t i = 0; i < count; ++i) {
     int32_t v = indices[i];
     if (v > lower && v < upper) continue;
-    // A negative entry v names row -v-1 in the interval form of a column check.
-    if (kind == 'c' && v < 0) return index_failure(env, 'r', -int64_t(v) - 1);
-    return index_failure(env, kind, v);
+    // A negative entry names a row in the interval form of a column check.
+    if (kind == 'c' && v < 0) return index_failure(env, 'r', i);
+    return index_failure(env, kind, i);
   }
   return 0;
 }
@@ -251,7 +251,7 @@ int zlvcheck_matrix_begcnt(ZLVENV *env, char kind, int32_t n, int32_t vectors,
   for (int32_t j = 0; j < vectors && r == 0; ++j) {
     int64_t b = begin[j], e = begin[j] + count[j];
     for (int64_t k = b; k < e && r == 0; ++k)
-      if (index[k] < 0 || index[k] >= n) r = index_failure(env, kind, index[k]);
+      if (index[k] < 0 || index[k] >= n) r = index_failure(env, kind, k);
     if (r == 0) r = has_duplicates(scratch, index + b, e - b);
     if (r == 0) r = values_finite(env, value, b, e);
   }
