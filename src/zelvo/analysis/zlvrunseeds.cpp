@@ -24,7 +24,9 @@
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/error.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -119,11 +121,23 @@ void zlvrunseeds_collect_run(ZLVENV *env, ZLVLP *copy, int exitcode, RunRecord *
   }
 }
 
+int zlvrunseeds_cmp_status(const void *a, const void *b) {
+  const int32_t x = static_cast<const RunRecord *>(a)->solstat;
+  const int32_t y = static_cast<const RunRecord *>(b)->solstat;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+int zlvrunseeds_cmp_magnitude(const void *a, const void *b) {
+  const double x = std::fabs(*static_cast<const double *>(a));
+  const double y = std::fabs(*static_cast<const double *>(b));
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 void zlvrunseeds_stats(int32_t count, double *values, RunStats *out) {
   out->count = count;
   if (count <= 0) return;
-  auto by_magnitude = [](double a, double b) { return std::fabs(a) < std::fabs(b); };
-  std::sort(values, values + count, by_magnitude);
+  // No environment is at hand: the sorts charge the shared dummy counter.
+  sort_generic(values, count, sizeof(double), zlvrunseeds_cmp_magnitude, detmt_dummy_clock());
   double mn = values[0], mx = values[0], sum = 0.0;
   for (int32_t k = 0; k < count; ++k) {
     mn = std::min(mn, values[k]);
@@ -135,7 +149,7 @@ void zlvrunseeds_stats(int32_t count, double *values, RunStats *out) {
   out->avg = sum / count;
   if (count < 2) return;
   for (int32_t k = 0; k < count; ++k) values[k] = (values[k] - out->avg) * (values[k] - out->avg);
-  std::sort(values, values + count);
+  sort_dbl_asc(count, values, detmt_dummy_clock());
   double sq = 0.0;
   for (int32_t k = 0; k < count; ++k) sq += values[k];
   double sd = std::sqrt(sq / (count - 1));
@@ -211,7 +225,7 @@ void zlvrunseeds_report(ZLVENV *env, RunRecord *rec, double *work, int32_t reque
   message_printf(env, out, h2, "       value", "    (%)", "     count", "    count", "  seconds", "    ticks");
   // Every run done is sorted by status: runs not executed, marked with the
   // largest status, come last whatever their place among the runs.
-  std::stable_sort(rec, rec + done, [](const RunRecord &a, const RunRecord &b) { return a.solstat < b.solstat; });
+  sort_generic(rec, done, sizeof(RunRecord), zlvrunseeds_cmp_status, detmt_env_clock(env));
   for (int32_t g = 0; g < executed;) {
     int32_t e = g;
     while (e < executed && rec[e].solstat == rec[g].solstat) ++e;

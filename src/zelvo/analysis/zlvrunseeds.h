@@ -37,3 +37,7 @@ void zlvrunseeds_report(ZLVENV *env, RunRecord *records, double *work, int32_t r
                         int32_t done);
 // Statistics of count values; reorders and overwrites them.
 void zlvrunseeds_stats(int32_t count, double *values, RunStats *out);
+// Comparators for the library's generic sort: run records by solution
+// status, ascending; doubles by absolute value, ascending (-1, 0, +1).
+int zlvrunseeds_cmp_status(const void *a, const void *b);
+int zlvrunseeds_cmp_magnitude(const void *a, const void *b);
