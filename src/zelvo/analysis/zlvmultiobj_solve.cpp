@@ -89,7 +89,7 @@ double get_dbl(const MultiObjSolveInfo &in, int32_t r, int code) {
   return v;
 }
 
-bool compare_priority(const ObjectiveRecord *a, const ObjectiveRecord *b) {
+bool zlvmultiobj_compare_priority(const ObjectiveRecord *a, const ObjectiveRecord *b) {
   return a->priority > b->priority;
 }
 
@@ -103,7 +103,7 @@ struct Level {
   double reltol = 0.0;
 };
 
-Level blend_level(int32_t n, const std::vector<const ObjectiveRecord *> &sorted,
+Level zlvmultiobj_blend_level(int32_t n, const std::vector<const ObjectiveRecord *> &sorted,
                   const ObjectiveRecord *obj0, const std::vector<double> &c0, double off0,
                   std::vector<double> &out, size_t *pos) {
   Level lv;
@@ -131,8 +131,17 @@ Level blend_level(int32_t n, const std::vector<const ObjectiveRecord *> &sorted,
 
 MultiObjSolveState *&state_of(ZLVLP *lp) { return lp->multiobj_state; }
 
+// An information store for up to capacity levels, every mark cleared.
+void zlvmultiobj_new_solve_info(MultiObjSolveInfo *info, int32_t capacity) {
+  info->capacity = capacity;
+  info->count = 0;
+  info->priority.assign(static_cast<size_t>(capacity), 0);
+  info->valid.assign(static_cast<size_t>(capacity) * kItems, 0);
+  info->items.assign(static_cast<size_t>(capacity) * kItems, 0);
+}
+
 // A clone of the problem that carries one default objective.
-ZLVLP *make_working_copy(ZLVENV *env, ZLVLP *lp, int *status) {
+ZLVLP *zlvmultiobj_make_working_copy(ZLVENV *env, ZLVLP *lp, int *status) {
   ObjectiveSet *own = lp->lpdata->objset;
   lp->lpdata->objset = nullptr;
   ZLVLP *copy = load_clone_problem_for_node(env, lp, 1, status);
@@ -143,7 +152,7 @@ ZLVLP *make_working_copy(ZLVENV *env, ZLVLP *lp, int *status) {
 
 // Resets the parameters to their defaults and applies the level's set, or
 // the parameters saved at the start when it has none.
-int apply_level_params(ZLVENV *env, int32_t level, int32_t scrind, EnvParamSnapshot *saved,
+int zlvmultiobj_apply_level_params(ZLVENV *env, int32_t level, int32_t scrind, EnvParamSnapshot *saved,
                        const ZLVCPARAMSETptr *sets) {
   if (sets != nullptr && sets[level] != nullptr) {
     zlvparams_reset_all(env, 1);
@@ -153,6 +162,9 @@ int apply_level_params(ZLVENV *env, int32_t level, int32_t scrind, EnvParamSnaps
   env_restore_params(env, saved);
   return 0;
 }
+
+// The parameters saved at the start, back in place.
+void zlvmultiobj_restore_params(ZLVENV *env, EnvParamSnapshot *saved) { env_restore_params(env, saved); }
 
 // The problem's own objective at x, for its solution record.
 double own_objective(ZLVENV *env, ZLVLP *lp, const double *x) {
@@ -413,7 +425,7 @@ void log_level(ZLVENV *env, ZLVCHNL *out, int32_t display, bool mip, const Level
   }
 }
 
-int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecord *timer, bool mip) {
+int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecord *timer, bool mip) {
   ObjectiveSet *set = lp->lpdata->objset;
   const int32_t n = lp->lpdata->cols;
   const int32_t count = set->count;
@@ -443,7 +455,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
   const double off0 = lp->lpdata->objoffset;
   std::vector<const ObjectiveRecord *> sorted(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) sorted[size_t(k)] = &set->records[k];
-  std::stable_sort(sorted.begin(), sorted.end(), compare_priority);
+  std::stable_sort(sorted.begin(), sorted.end(), zlvmultiobj_compare_priority);
   const ObjectiveRecord *obj0 = &set->records[0];
 
   MultiObjSolveState *&st = state_of(lp);
@@ -454,7 +466,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
     zlvmultiobj_register_slot();
     auto *fresh = new (std::nothrow) MultiObjSolveState;
     if (fresh == nullptr) s = 1001;
-    if (s == 0) fresh->copy = make_working_copy(env, lp, &s);
+    if (s == 0) fresh->copy = zlvmultiobj_make_working_copy(env, lp, &s);
     if (s == 0 && fresh->copy == nullptr) s = 1001;
     if (s != 0) {
       if (fresh != nullptr && fresh->copy != nullptr) load_freeprob(env, &fresh->copy);
@@ -462,10 +474,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
       env_free_param_snapshot(env, &saved);
       return s;
     }
-    fresh->info.capacity = count;
-    fresh->info.priority.assign(static_cast<size_t>(count), 0);
-    fresh->info.valid.assign(static_cast<size_t>(count) * kItems, 0);
-    fresh->info.items.assign(static_cast<size_t>(count) * kItems, 0);
+    zlvmultiobj_new_solve_info(&fresh->info, count);
     fresh->resume = sorted[0]->priority;
     st = fresh;
   } else if (lp->solstat >= 301 && lp->solstat <= 305) {
@@ -496,6 +505,10 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         merged = s == 0;
       }
     }
+    // The problem's starts (the levels' incumbents of an earlier call among
+    // them) and its branching order replace the working copy's.
+    if (s == 0) s = mipstart_copy_all(env, lp, copy);
+    if (s == 0) s = mipload_copy_order_from(env, lp, copy);
   }
   if (!done_before && !mip && s == 0) {
     // The problem's basis starts the working copy.
@@ -552,9 +565,10 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
       if (i >= maxlevels || (has_itbudget && itbudget < 0) || (has_nodebudget && nodebudget < 0) ||
           callback_check_termination(env) != 0) {
         lp->solstat = 306;
+        callback_call_info_hook(env, 25);
         break;
       }
-      Level lv = blend_level(n, sorted, obj0, c0, off0, blended, &pos);
+      Level lv = zlvmultiobj_blend_level(n, sorted, obj0, c0, off0, blended, &pos);
       detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0) + 3 * uint64_t(lv.stored));
       if (!continued) {
         std::vector<int32_t> ind(static_cast<size_t>(n));
@@ -562,10 +576,16 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         load_prepare_for_change(env, copy);
         s = uchange_chgobj(env, copy, n, ind.data(), blended.data());
         if (s == 0) s = uchange_setobjoffset(env, copy, lv.offset);
-        if (s != 0) break;
+        if (s != 0) {
+          callback_call_info_hook(env, 25);
+          break;
+        }
       }
-      s = apply_level_params(env, ordinal + i, scrind, saved, sets);
-      if (s != 0) break;
+      s = zlvmultiobj_apply_level_params(env, ordinal + i, scrind, saved, sets);
+      if (s != 0) {
+        callback_call_info_hook(env, 25);
+        break;
+      }
       bool it_imposed = false, node_imposed = false;
       if (has_itbudget && itbudget <= zlvparams_long_or(env, itparam, itmax)) {
         zlvparams_set_long(env, itparam, itbudget);
@@ -634,7 +654,8 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         int qs = 0;
         level_it = mipquery_getmipitcnt(env, copy, &qs);
         level_nodes = mipquery_getnodecnt(env, copy);
-        const int64_t left = mipquery_getnodeleftcnt(env, copy, &qs);
+        int left_status = 0;
+        const int64_t left = mipquery_getnodeleftcnt(env, copy, &left_status);
         // The level's counts join the problem's own search statistics.
         if (lp->mipdata != nullptr && lp->mipdata->search != nullptr) {
           MipStatsBlock &stats = lp->mipdata->search->stats;
@@ -648,7 +669,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         const double sg = copy->lpdata->objsen;
         double v = -1e75 * sg, bb = 1e75 * sg;
         if (mip_hasincumbent(copy)) solution_getobjval(env, copy, &v);
-        mipquery_getbestobjval(env, copy, &bb);
+        const int bound_status = mipquery_getbestobjval(env, copy, &bb);
         put_dbl(in, rec, 14, v);
         put_dbl(in, rec, 15, bb);
         if (rc != 0) {
@@ -657,9 +678,11 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
         } else {
           lp->solstat = mip_outcome(cs, first, lp->solstat, node_imposed, it_imposed,
                                     callback_check_termination(env) != 0, &error);
-          const int os = offer_incumbent(env, lp, copy);
-          if (error == 0) error = os;
         }
+        // The information reads set the error when none is set.
+        if (error == 0) error = left_status != 0 ? left_status : bound_status;
+        const int os = offer_incumbent(env, lp, copy);
+        if (error == 0) error = os;
         go_on = error == 0 && (lp->solstat == 301 || lp->solstat == 305);
       } else {
         const SolutionRecord *sr = copy->solution;
@@ -730,7 +753,7 @@ int solve_levels(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, TimerRecor
     const int r = carry_basis(env, copy, lp, 2);
     if (s == 0) s = r;
   }
-  env_restore_params(env, saved);
+  zlvmultiobj_restore_params(env, saved);
   env_free_param_snapshot(env, &saved);
   callback_call_info_hook(env, 23);
   if (generic_up) {
@@ -792,7 +815,7 @@ int zlvmultiobj_optimize(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets) {
   TimerRecord timer{};
   zeit_timer_start(env, &timer);
   try {
-    s = solve_levels(env, lp, sets, &timer, mip);
+    s = zlvmultiobj_solve(env, lp, sets, &timer, mip);
   } catch (const std::bad_alloc &) {
     s = 1001;
   }

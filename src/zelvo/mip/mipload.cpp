@@ -728,6 +728,13 @@ void mipload_marksoscolumns(char *types, const SosRecord *sos) {
 
 // ---- Priority order ------------------------------------------------------------------------
 
+int mipload_copy_order_from(ZLVENV *env, const ZLVLP *src, ZLVLP *dst) {
+  if (dst->mipdata != nullptr) mip_free_auxarrays(env, &dst->mipdata->order);
+  const PriorityOrder *o = src->mipdata != nullptr ? src->mipdata->order : nullptr;
+  if (o == nullptr || o->count == 0) return 0;
+  return mipload_copyorder(env, dst, o->count, o->indices, o->priority, o->direction);
+}
+
 int mipload_copyorder(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,
                       const int32_t *priority, const int32_t *direction) {
   if (!ouris_is_problem(lp)) return 1004;

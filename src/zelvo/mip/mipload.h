@@ -178,6 +178,8 @@ int mipload_delsosnames(ZLVENV *env, ZLVLP *lp);
 void mipload_marksoscolumns(char *types, const SosRecord *sos);
 
 // ---- Priority order --------------------------------------------------------------
+// Frees dst's priority order and gives it a copy of src's, when src has one.
+int mipload_copy_order_from(ZLVENV *env, const ZLVLP *src, ZLVLP *dst);
 // Replaces the priority order (count 0 removes it). The arguments are
 // checked before anything changes: on failure the problem keeps its order.
 int mipload_copyorder(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/env.h"
@@ -419,6 +420,24 @@ int mipstart_getmipstarts(ZLVENV *env, ZLVLP *lp, int64_t *nzcnt_p, int64_t *beg
   }
   *nzcnt_p = total;
   return 0;
+}
+
+int mipstart_copy_all(ZLVENV *env, ZLVLP *src, ZLVLP *dst) {
+  if (dst->mipdata != nullptr) mipstart_freeset(env, &dst->mipdata->starts);
+  const MipStartSet *from = mipstart_of(src);
+  if (from == nullptr || from->count == 0) return 0;
+  const int32_t n = from->count;
+  int64_t nz = 0;
+  for (int32_t k = 0; k < n; ++k) nz += from->entries[k];
+  std::vector<int64_t> beg(static_cast<size_t>(n));
+  std::vector<int32_t> ind(static_cast<size_t>(nz > 0 ? nz : 1)), effort(static_cast<size_t>(n));
+  std::vector<double> val(size_t(nz > 0 ? nz : 1));
+  int64_t surplus = 0;
+  int s = mipstart_getmipstarts(env, src, &nz, beg.data(), ind.data(), val.data(), effort.data(), nz,
+                                &surplus, 0, n - 1);
+  if (s == 0)
+    s = mipstart_addmipstarts(env, dst, n, nz, beg.data(), ind.data(), val.data(), effort.data(), nullptr);
+  return s;
 }
 
 int32_t mipstart_getnummipstarts(ZLVENV *env, ZLVLP *lp, int *status_p) {

@@ -77,6 +77,9 @@ int mipstart_delsetmipstarts(ZLVENV *env, ZLVLP *lp, int32_t *delstat);
 int mipstart_getmipstartname(ZLVENV *env, ZLVLP *lp, char **name, char *namestore,
                              int64_t storespace, int64_t *surplus_p, int32_t begin, int32_t end);
 int mipstart_getmipstartindex(ZLVENV *env, ZLVLP *lp, const char *name, int32_t *index_p);
+// Replaces dst's MIP starts by copies of all of src's, with their effort
+// levels and without names; dst is left without starts when src has none.
+int mipstart_copy_all(ZLVENV *env, ZLVLP *src, ZLVLP *dst);
 // Replaces every start by one (begin 0, no effort, no name).
 int mipstart_copyonestart(ZLVENV *env, ZLVLP *lp, int32_t nzcnt, const int32_t *varindices,
                           const double *values);
