@@ -644,7 +644,10 @@ bool has_simplex_solution(const ZLVLP *lp) {
 
 // 0 when every name reads back as written: present, made of field bytes
 // only (no blank or control byte), representable in the file's encoding
-// and distinct; else 1220 (or 1235, 1001).
+// and distinct; else 1220 (or 1235, 1001). The LP format's own name rules
+// (operator characters, a first character like a number's) are not
+// applied: a basis file carries such names, and refusing them would refuse
+// the basis of models whose rows are named ".01" and the like.
 int check_names(ZLVENV *env, UConverter *converter, const NameSet *set, int32_t count) {
   if (count <= 0) return 0;
   if (set == nullptr || nameset_count(set) < count) return 1220;
