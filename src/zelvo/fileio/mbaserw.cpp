@@ -753,7 +753,6 @@ int mbaserw_load_restart(ZLVENV *env, ZLVLP *lp, int method) {
   if (s == 0) s = simputil_basis_file_name(file, cap, pname);
   ZLVFILE *in = nullptr;
   double *x = nullptr, *r = nullptr;
-  bool reported = false;
   if (s == 0) {
     char encoding[PARAM_STR_SIZE];
     rwutil_file_encoding(env, encoding);
@@ -766,15 +765,13 @@ int mbaserw_load_restart(ZLVENV *env, ZLVLP *lp, int method) {
       if (s == 0) s = oddutil_copystart(env, lp, cstat, rstat, x, r, nullptr, nullptr);
       s = zlvio_close_stream(a, s, &in);
     }
-    reported = true;
   }
   zlvsys_free(a, &x);
   zlvsys_free(a, &r);
   zlvsys_free(a, &cstat);
   zlvsys_free(a, &rstat);
   zlvsys_free(a, &file);
-  if (reported)
-    message_printf(env, env_results_channel(env), s == 0 ? "Load of restart from file succeeded.\n"
-                                                         : "Load of restart from file failed.\n");
+  message_printf(env, env_results_channel(env), s == 0 ? "Load of restart from file succeeded.\n"
+                                                       : "Load of restart from file failed.\n");
   return s;
 }
