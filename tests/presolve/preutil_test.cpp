@@ -11,6 +11,9 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/ouris.h"
 #include "zelvo/env/callback.h"
+#include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/mipext/mipivar.h"
@@ -624,3 +627,45 @@ TEST_F(OutcomeFixture, AnAbortingCallbackEndsTheAggregator) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_task_runs = 0;
+void count_task(void *) { ++g_task_runs; }
+
+}  // namespace
+
+// Lending workers of a parallel record: at most max of its threads get the
+// task with their slice of the user data, the caller's tick count and a
+// copy of the caller's limit frame; returning them retires the loan.
+TEST_F(State, ParallelRecordLendsAndRetiresWorkers) {
+  PresolveParTask tasks[3] = {};
+  DetClock clocks[3] = {};
+  DetClock *clock_ptrs[3] = {&clocks[0], &clocks[1], &clocks[2]};
+  LimitFrame frames[3] = {};
+  PresolvePar par{};
+  par.threads = 3;
+  par.tasks = tasks;
+  par.clocks = clock_ptrs;
+  par.workers = frames;
+  LimitFrame outer{};
+  callback_limits_push(inner(), &outer, 100.0, 1e75);
+  detmt_charge(inner(), 5000);
+  int data[4] = {};
+  const int32_t n = preutil_par_lend(inner(), &par, count_task, data, sizeof(int), 2);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(par.uses, 1);
+  EXPECT_EQ(par.active, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(tasks[i].function, count_task) << i;
+    EXPECT_EQ(tasks[i].user_data, &data[i]) << i;
+    EXPECT_EQ(clocks[i].count, detmt_env_clock(inner())->count) << i;
+    EXPECT_EQ(frames[i].deadline, inner()->limit_head->deadline) << i;
+  }
+  EXPECT_EQ(tasks[2].function, nullptr);
+  EXPECT_EQ(frames[2].deadline, 0.0);
+  preutil_par_return(inner(), &par);
+  EXPECT_EQ(par.uses, 0);
+  EXPECT_EQ(par.active, 0);
+  callback_limits_pop(inner());
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/constraints_link.h"
 #include "zelvo/model/cache.h"
@@ -116,6 +117,7 @@ int32_t preutil_par_lend(ZLVENV *env, PresolvePar *par, void (*function)(void *)
     par->tasks[i].user_data = static_cast<char *>(user_data) + int64_t(i) * stride;
     if (par->clocks != nullptr && par->clocks[i] != nullptr)
       par->clocks[i]->count = clock_of(env)->count;
+    if (par->workers != nullptr) callback_limits_copy_out(env, static_cast<LimitFrame *>(par->workers) + i);
   }
   par->active = n;
   return n;
