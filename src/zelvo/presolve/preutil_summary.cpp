@@ -437,12 +437,12 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
   const bool has_q = ps->q_diag != nullptr || ps->q_start != nullptr;
   const bool qcp = ouris_is_qcp(lp) != 0;
   const char *kind = mip ? (has_q ? "MIQP" : qcp ? "MIQCP" : "MIP") : has_q ? "QP" : qcp ? "QCP" : "LP";
-  preutil_release_pass_data(env, ps, ps->dual_mode != -1 || (mip && qcp));
   // The indicator constraints settle once more on the final bounds.
-  if (ps->ind_copy != nullptr) {
+  if (ps->ind_copy != nullptr && ps->caller_flag != 2) {
     const int s = preind_link->mipivar_presolve_fixings(env, ps);
     if (s != 0) return s;
   }
+  preutil_release_pass_data(env, ps, ps->dual_mode != -1 || (mip && qcp));
   bool achieved = ps->rows_removed > 0 || ps->rows_added > 0 || ps->cols_removed > 0 ||
                   ps->cols_added > 0 || ps->coefs_modified > 0 || ps->indicator_reductions > 0 ||
                   ps->sos_reductions > 0 || ps->qconstr_reductions > 0 ||
@@ -454,14 +454,6 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
              ps->q_by_ldl || ps->q_linearize)
       achieved = true;
   }
-  // The repair of an indefinite Q over binaries runs on the presolved
-  // problem: one is built for it even when nothing else was reduced.
-  if (!achieved && mip && has_q && ps->qp_make_psd == 1 && ps->reduce >= 2 && lp->linearisation == nullptr) {
-    int convex = 1;
-    const int s = preutil_link->qpfactor_convex(env, lp, &convex);
-    if (s != 0) return s;
-    achieved = convex == 0;
-  }
   if (!achieved && ps->strengthened != nullptr && ps->bound_strength != 1) {
     const LpData *d = lp->lpdata;
     int64_t count = 0;
@@ -470,6 +462,16 @@ int preutil_summary(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
       if (d->ub != nullptr && j < d->cols && d->ub[j] >= 1e20 && ps->ub[j] < 1e20) ++count;
     }
     if (10 * count < ps->orig_ncols_full) zlvsys_free(env->allocator, &ps->strengthened);
+  }
+  // A mixed-integer objective presolve did not otherwise reduce: a convex Q
+  // gets its factor here, and an indefinite one is reason enough to build
+  // the presolved problem (where it is repaired or refused).
+  if (!achieved && mip && has_q && ps->caller_flag == 0) {
+    int convex = 1;
+    int s = preutil_link->qpfactor_convex(env, lp, &convex);
+    s = preutil_limit_status_to_error(s);
+    if (s != 0 && s != 5002 && s != -5002) return s;
+    achieved = convex == 0;
   }
   if (achieved || ps->strengthened != nullptr || ps->caller_flag != 0 || ps->symmetry > 0) {
     if (log) {
