@@ -424,8 +424,9 @@ TEST_F(GcLin, MinEdgeCases) {
   for (int kind : {8, 9}) {
     TearDown();
     SetUp();
-    ASSERT_EQ(kind == 8 ? constraints_minexpr_add(env, lp, 1, 0, 0, nullptr, 1e20, nullptr, nullptr, nullptr)
-                        : constraints_maxexpr_add(env, lp, 1, 0, 0, nullptr, -1e20, nullptr, nullptr, nullptr),
+    // A nonzero count without operands reads no entry (the arrays may be absent).
+    ASSERT_EQ(kind == 8 ? constraints_minexpr_add(env, lp, 1, 0, 3, nullptr, 1e20, nullptr, nullptr, nullptr)
+                        : constraints_maxexpr_add(env, lp, 1, 0, 3, nullptr, -1e20, nullptr, nullptr, nullptr),
               0);
     ASSERT_EQ(linearise_all(), 0);
     ASSERT_EQ(nrows(), 1);

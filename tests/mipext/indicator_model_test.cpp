@@ -57,6 +57,11 @@ TEST_F(IndModel, AddChecks) {
   }
   EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, inf, 'L', ind, val, nullptr), 1233);
   EXPECT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 2, 1.0, 'L', dup, val, nullptr), 1222);
+  // The data check covers the internal callers as well (readers,
+  // linearisations); a negative code is one already printed.
+  EXPECT_EQ(constraints_add_indicator(env, lp, 2, 0, 2, 'L', inf, 0.0, ind, val, 1, nullptr), -1233);
+  EXPECT_EQ(constraints_add_indicator(env, lp, 2, 0, 2, 'L', 1.0, 0.0, dup, val, 1, nullptr), 1222);
+  EXPECT_EQ(constraints_add_indicator(env, lp, 2, 0, 2, 'L', 1.0, 0.0, ind, val, 4, nullptr), -1216);
   EXPECT_EQ(ZLVgetnumindconstrs(handle, lp), 0);
 }
 

@@ -66,7 +66,9 @@ TEST_F(PwlTest, IllDefinedFunctionsAreRefused) {
 
 // Every number of the function must be finite: an infinite end slope or
 // anchor, and equally an infinite inner slope of the slope form, whose
-// ordinates would be infinite or NaN (two opposite infinite slopes).
+// ordinates would be infinite or NaN (two opposite infinite slopes), and an
+// end slope of 1e20 there, which would leave the function without an end
+// that its two- and three-point linearisations could not model.
 TEST_F(PwlTest, NumbersThatAreNotFiniteAreRefused) {
   const double xs[] = {1, 3};
   const struct {
@@ -78,6 +80,8 @@ TEST_F(PwlTest, NumbersThatAreNotFiniteAreRefused) {
       {"inner inf", {-1, kInf, 2}, 1, 5},    {"inner NaN", {-1, kNaN, 2}, 1, 5},
       {"first -inf", {-kInf, 0, 2}, 1, 5},   {"last NaN", {-1, 0, kNaN}, 1, 5},
       {"anchor x inf", {-1, 0, 2}, kInf, 5}, {"anchor y NaN", {-1, 0, 2}, 1, kNaN},
+      {"first 1e20, anchor inside", {1e20, 0, 2}, 2, 5},
+      {"last 1e20, anchor inside", {-1, 0, 1e20}, 2, 5},
   };
   for (const auto &c : slope_cases)
     EXPECT_EQ(constraints_pwl_add_general(env, lp, 2, 2, xs, 3, c.a, c.b, c.s, 7, nullptr), 1650)

@@ -164,7 +164,7 @@ int mm_add(ZLVENV *env, ZLVLP *lp, int32_t kind, int32_t y, int32_t nops, int64_
     const int64_t end = i + 1 < nops ? begins[i + 1] : nnz;
     if (begins[i] < 0 || begins[i] > end || end > nnz) return 1200;
   }
-  for (int64_t k = 0; k < nnz; ++k)
+  for (int64_t k = 0; nops > 0 && k < nnz; ++k)
     if (indices[k] < 0 || indices[k] >= ncols) return 1200;
   freezer_invalidate(env, lp, 12);
   int64_t stack_counts[16] = {};

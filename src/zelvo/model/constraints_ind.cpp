@@ -149,10 +149,6 @@ int add_checked(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t complemented,
   if (!kind_checked) {
     if (int s = check_defined(env, sense, type, check_type); s != 0) return s;
   }
-  if (datacheck_on(env)) {
-    int s = check_values(env, indicator, nnz, rhs, indices, values, query_numcols(env, lp));
-    if (s != 0) return s;
-  }
   return constraints_add_indicator(env, lp, indicator, complemented, nnz, sense, rhs, extra,
                                    indices, values, type, name);
 }
@@ -187,9 +183,16 @@ int constraints_add_indicator(ZLVENV *env, ZLVLP *lp, int32_t indicator, int32_t
   if (!ouris_is_single_problem(lp)) return 1023;
   if (nnz < 0) return 1003;
   if (nnz > 0 && (indices == nullptr || values == nullptr)) return 1004;
+  const int32_t ncols = query_numcols(env, lp);
+  // The data check covers every caller (readers, linearisations), printing
+  // its refusals; the public operations have checked sense and type already.
+  if (datacheck_on(env)) {
+    int s = check_defined(env, sense, type, true);
+    if (s == 0) s = check_values(env, indicator, nnz, rhs, indices, values, ncols);
+    if (s != 0) return s;
+  }
   // Column indices are checked whatever the data-check setting: they index
   // the model's arrays later.
-  const int32_t ncols = query_numcols(env, lp);
   if (indicator < -1 || indicator >= ncols) return 1201;
   for (int32_t i = 0; i < nnz; ++i)
     if (indices[i] < 0 || indices[i] >= ncols) return 1201;

@@ -278,9 +278,15 @@ int constraints_pwl_add_general(ZLVENV *env, ZLVLP *lp, int32_t y, int32_t n, co
   if (n < 0 || v < 0) return 1003;
   if ((n > 0 && xs == nullptr) || (v > 0 && values == nullptr)) return 1004;
   if (v != n && v != n + 1) return 1003;
-  // Every slope is checked like the end slopes: an infinite or NaN inner
-  // slope gives infinite or NaN ordinates (two opposite infinite slopes
-  // give inf - inf), which no finite point satisfies and no row can hold.
+  // Every slope of the slope form is checked like the end slopes of the
+  // breakpoint form, not only the anchor. An inner slope or jump height of
+  // 1e20 or more, infinite or NaN gives infinite or NaN ordinates at finite
+  // breakpoints (two opposite infinite slopes give inf - inf), which no
+  // point satisfies and no row can hold, yet would be stored as success.
+  // An end slope of exactly 1e20 would store no end point on that side, a
+  // function that stops at its first or last breakpoint; the linearisation
+  // of a function of two or three points models it as if it went on, so
+  // points outside it would pass as feasible. Both are refused (1650).
   if (v != n)
     for (int32_t k = 0; k < v; ++k)
       if (!finite_slope(values[k])) return 1650;

@@ -479,7 +479,8 @@ int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
   const int32_t n = int32_t(px.size());
   double *out = x + r->first_aux;
   // At a jump the point's y picks the side; the first of the pair is
-  // taken unless y is closer to the second.
+  // taken unless y is closer to the second (always the first would carry a
+  // point on the upper side into columns whose y row it breaks).
   int32_t jump = -1;
   bool upper = false;
   for (int32_t k = 0; k + 1 < n; ++k) {
@@ -520,6 +521,9 @@ int pwl_extend(ZLVENV *, void *data, double *x, int32_t *) {
       break;
     }
     case 2: {
+      // The split columns take the distance from x1 on their side, so that
+      // x - c1 + c2 = x1 holds at the point (with both zero the carried
+      // point would break that row whenever x is not x1).
       const double x1 = px[1];
       out[0] = std::max(0.0, v - x1);
       out[1] = std::max(0.0, x1 - v);
