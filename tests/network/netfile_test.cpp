@@ -336,6 +336,16 @@ TEST_F(NetTest, CopiedLpSolvesToTheNetworkObjective) {
   int status = 0;
   ZLVLPptr lp = ZLVcreateprob(env, &status, "copy");
   ASSERT_EQ(ZLVcopynettolp(env, lp, net), 0);
+  // The solved network's basis comes along: arc statuses become column
+  // statuses.
+  std::vector<int> astat(size_t(ZLVNETgetnumarcs(env, net))), nstat(size_t(ZLVNETgetnumnodes(env, net)));
+  ASSERT_EQ(ZLVNETgetbase(env, net, astat.data(), nstat.data()), 0);
+  std::vector<int> cstat(astat.size()), rstat(nstat.size());
+  ASSERT_EQ(ZLVgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  for (size_t k = 0; k < astat.size(); ++k)
+    if (astat[k] == 1) {
+      EXPECT_EQ(cstat[k], 1) << "arc " << k;
+    }
   ASSERT_EQ(ZLVdualopt(env, lp), 0);
   double obj = 0;
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);

@@ -10,14 +10,36 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/network/netfind.h"
+#include "zelvo/network/network.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpqrychg.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 int load_copynettolp(ZLVENV *env, ZLVLP *lp, ZLVNET *net) {
   int r = load_link_cache_sync(env, lp);
   if (r != 0) return r;
-  return netfind_nettolp(env, net, lp);
+  r = netfind_nettolp(env, net, lp);
+  if (r != 0 || !net_hassolution(net)) return r;
+  // A solved network hands its basis to the LP: arc k is column k and node
+  // k row k.
+  ExtractRec *rec = netfind_new(env, &r);
+  if (rec == nullptr) return r;
+  const int32_t arcs = net->num_arcs, nodes = net->num_nodes;
+  Allocator *a = env->allocator;
+  rec->arc_map = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(arcs > 0 ? arcs : 1)));
+  rec->node_map = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(nodes > 0 ? nodes : 1)));
+  if (rec->arc_map == nullptr || rec->node_map == nullptr) {
+    r = 1001;
+  } else {
+    for (int32_t k = 0; k < arcs; ++k) rec->arc_map[k] = k;
+    for (int32_t k = 0; k < nodes; ++k) rec->node_map[k] = k;
+    rec->arcs = rec->columns = arcs;
+    rec->nodes = rec->rows = nodes;
+    r = netfind_tolp(env, rec, net, lp);
+  }
+  netfind_free(env, &rec);
+  return r;
 }
 
 int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
