@@ -291,21 +291,24 @@ TEST_F(LpReadTest, RepeatedNamesAreKeptAndReported) {
   EXPECT_NE(warnings.find("Row 'r' repeats."), std::string::npos) << warnings;
 }
 
-TEST_F(LpReadTest, MessagesAtTheEndOfTheFileQuoteTheLastLine) {
-  // The last line counts when it is read, with or without its line feed.
+TEST_F(LpReadTest, LineNumbersAtTheEndOfTheFile) {
+  // The end of the file counts as a line after a final line feed; a last
+  // line without one is counted when it is read, so that messages about it
+  // quote its own number, and the end of the file adds nothing.
   const struct {
     const char *text;
     const char *message;
   } cases[] = {
-      {"min\n x +\n", "Warning, line 2: Objective ended unexpectedly.\n"},
+      {"min\n x +\n", "Warning, line 3: Objective ended unexpectedly.\n"},
       {"min\n x +", "Warning, line 2: Objective ended unexpectedly.\n"},
-      {"min\n x\nst\n c1: x >=\n", "Warning, line 4: Unfinished constraint is discarded.\n"},
+      {"min\n x\nst\n c1: x >=\n", "Warning, line 5: Unfinished constraint is discarded.\n"},
       {"min\n x\nst\n c1: x >=", "Warning, line 4: Unfinished constraint is discarded.\n"},
+      {"min\n x\nst\n c1: x >= y", "Line 4: Expected number, found 'y'"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     read(c.text);
-    EXPECT_NE(warnings.find(c.message), std::string::npos) << warnings;
+    EXPECT_NE((warnings + errors).find(c.message), std::string::npos) << warnings << errors;
   }
 }
 

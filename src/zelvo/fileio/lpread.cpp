@@ -118,6 +118,7 @@ void lpread_build_classtab(uint32_t *t) {
 int lpread_create_linebuf(ZLVENV *env, LpReadLine *b) {
   b->data = static_cast<char *>(zlvsys_malloc(env->allocator, LPREAD_LINE_START));
   b->size = b->data != nullptr ? LPREAD_LINE_START : 0;
+  b->open_line = false;
   if (b->data == nullptr) return 1001;
   b->data[0] = 0;
   return 0;
@@ -132,7 +133,10 @@ namespace {
 
 // Reads one physical line into the buffer (line feed removed). 1 with a
 // line, 0 at the end of the file, negative on a printed failure, 1001 when
-// the buffer cannot grow.
+// the buffer cannot grow. Every line feed counts a line, and so does the
+// end of the file; a last line without a line feed is counted when it is
+// read rather than at the end of the file, so that messages about that line
+// quote its own number (the end of the file then adds nothing).
 int read_physical(ZLVENV *env, ZLVFILE *stream, LpReadLine *b, int64_t *line) {
   int64_t total = 0;
   for (;;) {
@@ -155,11 +159,17 @@ int read_physical(ZLVENV *env, ZLVFILE *stream, LpReadLine *b, int64_t *line) {
     total += len;
     if (len == 0) {
       b->data[total] = 0;
-      if (total == 0) return 0;
+      if (total == 0) {
+        if (!b->open_line) ++*line;
+        b->open_line = false;
+        return 0;
+      }
+      b->open_line = true;
       break;  // the last line, without a line feed
     }
     if (b->data[total - 1] == '\n') {
       b->data[total - 1] = 0;
+      b->open_line = false;
       break;
     }
   }

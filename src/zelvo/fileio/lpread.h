@@ -59,6 +59,7 @@ constexpr int LPTOK_TYPE_FLAG = 0x40;        // 65 .. 68
 struct LpReadLine {
   char *data;
   int64_t size;
+  bool open_line;  // the last line read ended without a line feed
 };
 constexpr int64_t LPREAD_LINE_START = 40040;
 
