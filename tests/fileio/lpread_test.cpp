@@ -272,9 +272,12 @@ TEST_F(LpReadTest, TermsCoefficientsAndConstants) {
 }
 
 TEST_F(LpReadTest, RowsSpreadOverLines) {
-  ASSERT_EQ(read("min\n x\nst\n r1:\n x +\n y\n >=\n 2\n r2: x + y >= -\n 2\n: x <= 3\nend\n"), 0)
+  ASSERT_EQ(read("min\n x\nst\n r1:\n x +\n y\n >=\n 2\n r2: x + y >= -\n 2\n: x <= 3\n -\n 3 y >= -4\n"
+                 "end\n"),
+            0)
       << errors;
-  ASSERT_EQ(out.row_count, 3);
+  ASSERT_EQ(out.row_count, 4);
+  EXPECT_EQ(coef("c4", "y"), -3.0);  // a row may begin with a lone sign, label or not
   EXPECT_EQ(coef("r1", "y"), 1.0);
   EXPECT_EQ(out.rhs[row("r1")], 2.0);
   EXPECT_EQ(out.rhs[row("r2")], -2.0);

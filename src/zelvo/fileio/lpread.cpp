@@ -775,7 +775,9 @@ int term_loop(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   return 0;
 }
 
-// After a label, or at the start of a row without one.
+// After a label, or at the start of a row without one. A lone sign is the
+// sign of the next term in both places (taken as the constant 1 or -1, a row
+// begun "-" with "3 x" on the next line would fail without its label).
 int row_body(Reader &r, LpRowState &w, const RowCall &k, const char *&p) {
   if (*p == 0) return 0;
   if ((r.c(p) & LPCLASS_SIGN) != 0 && p[1] == 0) {
