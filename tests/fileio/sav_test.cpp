@@ -527,6 +527,7 @@ struct LegacyOpts {
   const int32_t *rstat = nullptr;
   bool sections = false;  // empty MIP, quadratic, cut, quadratic-constraint and extension sections
   const char *objname = nullptr;
+  bool row_names = true;  // without: the flag is 0, the row-name store stays
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
@@ -538,7 +539,8 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   f.str(nullptr);
   f.str("bnd");
   const int32_t basis = o.cstat != nullptr && o.rstat != nullptr ? 1 : 0;
-  for (int32_t v : {basis, 0, 1, 1, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0}) f.i32(v);
+  for (int32_t v : {basis, 0, 1, o.row_names ? 1 : 0, 0, 2, 1, 0, o.objsen, 2, 1, 2, 0, 0})
+    f.i32(v);
   const uint32_t cstore = static_cast<uint32_t>(std::strlen(o.colname0) + 3);
   for (uint32_t v : {cstore, 2u, 0u}) f.i32(static_cast<int32_t>(v));
   for (double v : {1.0, -2.0}) f.f64(v);  // objective
@@ -551,7 +553,7 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   f.i32(static_cast<int32_t>(std::strlen(o.colname0) + 1));
   f.bytes(o.colname0, std::strlen(o.colname0) + 1);
   f.bytes("y", 2);
-  f.i32(0);
+  if (o.row_names) f.i32(0);
   f.bytes("r", 2);
   if (basis != 0) {
     for (int k = 0; k < 2; ++k) f.i32(o.cstat[k]);
@@ -691,6 +693,19 @@ TEST_F(SavTest, LegacyBasisIsInstalled) {
   }
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_DATACHECK, 0), 0);
+  // A name store whose names are not flagged is read past: the basis after
+  // it comes out right.
+  LegacyOpts o;
+  o.cstat = good_c;
+  o.rstat = good_r;
+  o.row_names = false;
+  ASSERT_EQ(read_bytes(legacy_file(false, o)), 0) << errors;
+  int cs[2] = {-1, -1}, rs[1] = {-1};
+  ASSERT_EQ(ZLVgetbase(handle, lp, cs, rs), 0);
+  EXPECT_EQ(cs[0], 1);
+  EXPECT_EQ(cs[1], 0);
+  EXPECT_EQ(rs[0], 0);
+  EXPECT_TRUE(take_snapshot(handle, lp).row_names.empty());
 }
 
 TEST_F(SavTest, LegacyFailures) {

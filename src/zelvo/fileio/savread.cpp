@@ -749,12 +749,20 @@ int read_rest(Legacy &g) {
   if (s == 0) s = savread_read_int32_array(env, r, g.nsetmem, &g.setint, 1);
   if (s == 0) s = savread_read_double_array(env, r, g.nsetmem, &g.setdbl, 1);
   if (s == 0) s = check_columns(g.ncols, g.beg, g.cnt, g.ind, g.nzcap, g.nrows);
-  if (s == 0 && g.cnameflag == 1)
-    s = read_names(g, g.ncols, g.colcap, &g.cstore, &g.cn, &g.cs, &g.coff);
-  if (s == 0 && g.rnameflag == 1)
-    s = read_names(g, g.nrows, g.rowcap, &g.rstore, &g.rn, &g.rs, &g.roff);
-  if (s == 0 && g.snameflag != 0)
-    s = read_names(g, g.nsetnames, g.nsets, &g.sstore, &g.sn, &g.ss, &g.soff);
+  // A name store is in the file whether or not its names are: without
+  // them it is read past (and comes out unconverted, with no names).
+  auto store_only = [&](uint64_t size, char **store) {
+    return savread_read_byte_array(env, r, static_cast<int64_t>(size), store, 0);
+  };
+  if (s == 0)
+    s = g.cnameflag == 1 ? read_names(g, g.ncols, g.colcap, &g.cstore, &g.cn, &g.cs, &g.coff)
+                         : store_only(g.cstore, &g.cs);
+  if (s == 0)
+    s = g.rnameflag == 1 ? read_names(g, g.nrows, g.rowcap, &g.rstore, &g.rn, &g.rs, &g.roff)
+                         : store_only(g.rstore, &g.rs);
+  if (s == 0)
+    s = g.snameflag != 0 ? read_names(g, g.nsetnames, g.nsets, &g.sstore, &g.sn, &g.ss, &g.soff)
+                         : store_only(g.sstore, &g.ss);
   if (s == 0 && g.basisflag == 1) s = savread_read_int32_array(env, r, g.ncols, &g.cstat, 1);
   if (s == 0 && g.basisflag == 1) s = savread_read_int32_array(env, r, g.nrows, &g.rstat, 1);
   if (s == 0 && g.mip) s = read_mip(g);
