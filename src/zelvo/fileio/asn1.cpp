@@ -815,6 +815,9 @@ int asn1_read_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   r.extra_data = 0;
   uint32_t flags = 0;
   int s = 0;
+  // The sections load into a fresh problem that replaces the caller's only
+  // once the whole file is read: a read that fails part-way leaves the
+  // caller's problem as it was, not half overwritten.
   ZLVLP *fresh = load_createprob(env, &s, lp->lpdata->name != nullptr ? lp->lpdata->name : "");
   if (s == 0) s = asn1_enter_section(&r, ASN1_TAG_FILE);
   if (s == 0) s = asn1_read_header(&r);

@@ -194,7 +194,9 @@ int read_primitive(BerReader *r, int64_t limit, int cls, uint32_t tag, int64_t *
 }
 
 // Reads an array element's header and its items: item(i, item_limit)
-// reads item i. Items lie within the array's own end when it has one.
+// reads item i. Items lie within the array's own end when it has one: an
+// array that holds fewer items than asked for ends short there, rather than
+// taking the elements after it as its items.
 template <typename F>
 int read_array(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t count, F item) {
   int hcls = 0, cons = 0;
