@@ -528,6 +528,7 @@ struct LegacyOpts {
   bool sections = false;  // empty MIP, quadratic, cut, quadratic-constraint and extension sections
   const char *objname = nullptr;
   bool row_names = true;  // without: the flag is 0, the row-name store stays
+  int32_t qsep = 0;       // with sections: that many separable quadratic values of 2
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
@@ -568,7 +569,9 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
   if (o.sections) {
     for (int32_t v : {1, 0, 0, 0}) f.i32(v);  // column types, no sets
     f.bytes("IC", 2);
-    for (int32_t v : {0, 0}) f.i32(v);           // no quadratic entries
+    f.i32(o.qsep);  // quadratic entries: none, or separable values only
+    f.i32(0);
+    for (int32_t k = 0; k < o.qsep; ++k) f.f64(2.0);
     for (int32_t v : {0, 0, 0, 0, 0, 0}) f.i32(v);  // no cuts, no lazy rows
     f.i32(0);                                    // no quadratic constraints
     if (std::atoi(o.header + std::strlen(o.header) - 6) >= 920)
@@ -633,6 +636,16 @@ TEST_F(SavTest, LegacyVersionSetsTheExtensionFlag) {
   }
   ASSERT_EQ(read_bytes(legacy_file(false, LegacyOpts{})), 0) << errors;
   EXPECT_EQ(lp->extension_flag, 0);
+  // A separable objective with more values than columns reads them all;
+  // the columns take theirs.
+  LegacyOpts q;
+  q.header = "ZELVOMIPQCQ   910";
+  q.sections = true;
+  q.qsep = 3;
+  ASSERT_EQ(read_bytes(legacy_file(false, q)), 0) << errors;
+  double coef = 0;
+  ASSERT_EQ(ZLVgetqpcoef(handle, lp, 1, 1, &coef), 0);
+  EXPECT_EQ(coef, 2.0);
 }
 
 TEST_F(SavTest, LegacyNamesBecomeUtf8AndOldSetsAreDropped) {

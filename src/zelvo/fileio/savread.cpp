@@ -586,8 +586,6 @@ int read_quadratic(Legacy &g) {
     s = savread_read_int32_array_as_long(g.env, r, g.colcap, &g.qbeg, 1);
     if (s == 0) s = savread_read_int32_array(g.env, r, g.colcap, &g.qcnt, 1);
     if (s == 0) s = savread_read_int32_array(g.env, r, g.qnz, &g.qind, 1);
-  } else if (g.qnz > g.colcap) {
-    return 1564;
   }
   if (s == 0) s = savread_read_double_array(g.env, r, g.qnz, &g.qval, 1);
   if (s == 0 && matflag != 0) s = check_columns(g.ncols, g.qbeg, g.qcnt, g.qind, g.qnz, g.ncols);
