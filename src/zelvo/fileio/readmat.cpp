@@ -58,9 +58,11 @@ void free_arrays(Allocator *a, ReaderRowSet *s) {
 
 // New capacity by the growth rule, or a value not above old when the
 // capacity cannot grow.
-int64_t grown(int64_t old, double cap) {
+// old x 1.2 + 100, at most cap (the int64 cap itself rounds up to 2^63
+// as a double, which no int64 holds).
+int64_t grown(int64_t old, int64_t cap) {
   const double v = static_cast<double>(old) * 1.2 + 100.0;
-  if (v > cap) return static_cast<int64_t>(cap);
+  if (v >= static_cast<double>(cap)) return cap;
   return static_cast<int64_t>(v);
 }
 
@@ -123,7 +125,7 @@ ReaderRowSet *readmat_create_rowset(ZLVENV *env, int32_t row_capacity, int64_t n
 void readmat_grow_rows(ZLVENV *env, ReaderRowSet *s, int *status) {
   Allocator *a = alloc_of(env);
   const int64_t old = s->row_capacity;
-  const int64_t cap = grown(old, 2147483647.0);
+  const int64_t cap = grown(old, INT32_MAX);
   int st = 0;
   if (cap <= old) {
     st = 1012;
@@ -155,7 +157,7 @@ void readmat_grow_entries(ZLVENV *env, ReaderRowSet *s, int32_t **index_pos,
                           double **value_pos, int *status) {
   Allocator *a = alloc_of(env);
   const int64_t old = s->nz_capacity;
-  const int64_t cap = grown(old, 9.223372036854776e18);
+  const int64_t cap = grown(old, INT64_MAX);
   int st = 0;
   if (cap <= old) {
     st = 1012;
