@@ -5,6 +5,7 @@
 #include "zelvo/model/callback_problem.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mipstruct/mippreso.h"
 #include "zelvo/model/load.h"
@@ -22,9 +23,7 @@ bool has_lazy_callback(ZLVENV *env) {
 }
 
 // Lazy constraints stored with the problem.
-bool has_lazy_constraints(const ZLVLP *lp) {
-  return lp != nullptr && lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr;
-}
+bool has_lazy_constraints(const ZLVLP *lp) { return miplazy_count(lp) > 0; }
 
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
