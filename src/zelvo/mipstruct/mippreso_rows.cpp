@@ -146,25 +146,18 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
     }
   }
 
-  // Ordinary step on each usable side, both sides of an entry from the
-  // bounds the activities were summed over.
-  bool active[2], stopped[2] = {false, false};
-  for (int side = 0; side < 2; ++side)
-    active[side] = side_ok[side] && (ninf[side] == 1 || slack[side] > 1e-10L);
-  for (int64_t k = rb; k < re && (active[0] || active[1]); ++k) {
-    const int32_t j = ps->row_colidx[k];
-    if (ps->col_count0[j] <= 0) continue;
-    const double l = j == cont ? cont_l : ps->lb[j], u = j == cont ? cont_u : ps->ub[j];
-    const bool linf = l <= -kInf, uinf = u >= kInf;
-    work += 2;
-    for (int side = 0; side < 2; ++side) {
-      if (!active[side] || stopped[side] || j == handled[side]) continue;
+  // Ordinary step, side 0 over the row before side 1.
+  for (int side = 0; side < 2; ++side) {
+    if (!(side_ok[side] && (ninf[side] == 1 || slack[side] > 1e-10L))) continue;
+    const ld s = slack[side];
+    for (int64_t k = rb; k < re; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (ps->col_count0[j] <= 0 || j == handled[side]) continue;
+      const double l = ps->lb[j], u = ps->ub[j];
+      const bool linf = l <= -kInf, uinf = u >= kInf;
+      work += 2;
       const double c = (side == 0 ? 1.0 : -1.0) * ps->row_value[k];
-      if (ninf[side] == 1) {
-        if (!((c > 0 && linf) || (c < 0 && uinf))) continue;
-        stopped[side] = true;
-      }
-      const ld s = slack[side];
+      if (ninf[side] == 1 && !((c > 0 && linf) || (c < 0 && uinf))) continue;
       int st = 0;
       if (c > 1e-9) {
         const double v = double(s / ld(c) + ld(linf ? 0.0 : l));
@@ -177,6 +170,7 @@ int strengthen_row(ZLVENV *env, PresolveState *ps, int32_t i, bool extended_ok, 
         detclock_charge(clock, work);
         return st;
       }
+      if (ninf[side] == 1) break;
     }
   }
   detclock_charge(clock, work);
@@ -327,6 +321,8 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
       S[t] = sense == 'L' ? S[t] - mb : mb - S[t];
       if (pick < 0) pick = t;
     }
+    // A slack of zero or less (stale activities) would zero or flip every
+    // coefficient; such a row goes to the double path instead.
     if (pick >= 0 && S[pick] > 0) {
       done = true;
       const double m = kMultipliers[pick];
@@ -355,7 +351,7 @@ void reduce_row(PresolveState *ps, int32_t i, int32_t *rebuild, DetClock *clock)
     double mn = 0, mx = 0;
     row_extremes(ps, i, &mn, &mx, clock);
     const double dd = sigma * (sense == 'L' ? mx : mn) - sigma * ps->rhs[i];
-    if (dd > 0) {
+    if (dd > 0) {  // as above: no coefficient is set to zero or flipped
       double rhs = ps->rhs[i];
       for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
         const int32_t j = ps->row_colidx[k];
