@@ -380,7 +380,10 @@ bool walk_bound(const PresolveState *ps, const DualWork &d, int32_t nr, double s
   while (idx < ne && d.ev_pos[idx] <= l) move_row(d, &w, d.ev_row[idx++], true);
   const int32_t first = idx;
   double W = l;
-  bool at_end = false;  // the reduced cost still favours moving when h is reached
+  // The reduced cost still favours moving when the next event lies at or
+  // beyond h: the column may well sit at h at an optimum, so no bound is
+  // set (W itself would cut that point off).
+  bool at_end = false;
   while (idx < ne) {
     const double c = w.value();
     const bool go = w.open == 0 ? c <= -1e-13 : c <= 5e74;

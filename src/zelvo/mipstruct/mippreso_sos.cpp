@@ -604,7 +604,8 @@ int mippreso_sos_redundant(ZLVENV *env, ZLVLP *lp, PresolveState *ps) {
     if (removed_sets > 0 || fixed > 0) status = presolve_empty_rows(env, ps);
   }
   ps->sos_reductions += removed_sets;
-  if (removed_sets > 0 && messages_on(env, ps))
+  // The count is printed for every presolve state, a derived problem's too.
+  if (removed_sets > 0 && env != nullptr && zlvparams_int_or(env, 1043, 1) != 0)
     message_printf(env, env_results_channel(env),
                    "MIP Presolve eliminated %lld redundant SOS constraints.\n",
                    static_cast<long long>(removed_sets));
