@@ -225,6 +225,15 @@ TEST_F(CutRows, BorrowingContextCopiesTheRowsItGrows) {
   mipcck_append_row(b, 1, ind, val, 'L', 1, 7);
   EXPECT_EQ(b->nrows, 4);
   EXPECT_EQ(ctx->nrows, 3);
+  // Growing the copy again keeps it: its rows and the new row stay.
+  const int64_t first_end = b->entries;
+  ASSERT_EQ(mipcck_reserve_rows(in(), b, 1, 3), 0);
+  EXPECT_EQ(std::vector<int32_t>(b->row_col, b->row_col + ctx->entries), cols);
+  EXPECT_EQ(b->row_col[first_end - 2], 2);
+  mipcck_append_row(b, 1, ind, val, 'G', 1, 1);
+  EXPECT_EQ(b->nrows, 5);
+  EXPECT_EQ(b->row_col_w, b->row_col);
+  EXPECT_EQ(std::vector<int32_t>(b->row_col, b->row_col + ctx->entries), cols);
   mipcck_context_free(in(), &b);
   EXPECT_EQ(b, nullptr);
 }

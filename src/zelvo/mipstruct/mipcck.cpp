@@ -468,8 +468,10 @@ int mipcck_reserve_rows(ZLVENV *env, SeparationContext *ctx, int32_t k, int64_t 
     ctx->private_rows = 1;
   }
   // Private entries of a borrowing context are dropped only once the rows
-  // are its own (then they are freed); an owning context's alias them.
-  if (ctx->own_rows) {
+  // are its own (then they are freed); an owning context's alias them, and
+  // so do a borrowing context's once it holds its own rows (freeing them
+  // here would free the rows themselves).
+  if (ctx->own_rows || ctx->row_col_w == ctx->row_col) {
     ctx->row_col_w = nullptr;
     ctx->row_val_w = nullptr;
   } else {
