@@ -359,6 +359,50 @@ TEST_F(GomoryGenerator, VariableUpperBoundSlackRoundsByTheColumnType) {
   }
 }
 
+TEST_F(GomoryGenerator, DispatchAddsEachCutAsFoundOrStopsAtTheFirst) {
+  // x0 + 0.5 x2 = 2.03 at x = (2.03, 0, 0) gives a Gomory-type cut (kind 4)
+  // with the fine tolerances, in either direction of the row.
+  const double x[3] = {2.03, 0, 0};
+  CutList *list = nullptr;
+  ASSERT_EQ(mipcpool_newcutlist(in(), 4, 32, kCutDupNone, 0, nullptr, &list), 0);
+  struct Case {
+    int call;  // 0 first, 1 all, 2 one kind
+    uint32_t mask;
+    int cuts;  // cuts added
+    int kind;  // first kind, kind mask or -
+    int type;  // type of the first stored cut
+  } cases[] = {{0, 0x10, 1, 4, 4}, {1, 0x10, 2, 0x10, 4}, {0, 0, 0, -1, -1}, {1, 0, 0, 0, -1},
+               {2, 4, 1, 0, 4}};
+  for (const Case &c : cases) {
+    mipcpool_clearcutlist(in(), list);
+    row({{0, 1.0}, {2, 0.5}}, 2.03);
+    int32_t count = 0;
+    int64_t nz = 0;
+    int kind = -7;
+    double score = -1;
+    int st = 0;
+    if (c.call == 0)
+      st = mipcck_separate_first(in(), nullptr, ctx, list, base, 1, 0.5, 1e101, x, nullptr, nullptr, nullptr, c.mask,
+                                 c.mask, 30, &kind, nullptr, &score, &count, &nz);
+    else if (c.call == 1)
+      st = mipcck_separate_all(in(), nullptr, ctx, list, base, 1, 0.5, 1e101, x, nullptr, nullptr, nullptr, c.mask,
+                               c.mask, 30, &kind, nullptr, &score, &count, &nz);
+    else
+      st = mipcck_separate_row(in(), nullptr, ctx, list, base, x, 0.5, 1e101, nullptr, nullptr, nullptr, c.mask, 30,
+                               nullptr, &score, &count, &nz);
+    ASSERT_EQ(st, 0) << c.call << " " << c.mask;
+    EXPECT_EQ(count, c.cuts) << c.call << " " << c.mask;
+    EXPECT_EQ(mipcpool_liverows(list), c.cuts) << c.call << " " << c.mask;
+    if (c.call != 2) EXPECT_EQ(kind, c.kind) << c.call << " " << c.mask;
+    EXPECT_EQ(score > 0, c.cuts > 0) << c.call << " " << c.mask;
+    if (c.type >= 0) EXPECT_EQ(list->rows[0]->type, c.type);
+    // The base row comes back as it was.
+    EXPECT_EQ(base->rhs, 2.03);
+    EXPECT_EQ(mipcck_cutrow_get_coef(base, 0), 1.0);
+  }
+  mipcpool_freecutlist(in(), &list);
+}
+
 TEST(CutDispatch, TolerancesAndCutTypes) {
   struct Tol {
     int kind;

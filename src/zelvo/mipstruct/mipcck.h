@@ -256,6 +256,24 @@ int mipcck_separate_base_copy(ZLVENV *env, MipSearchState *state, SeparationCont
                               const double *lower, const double *upper, const double *r,
                               const int32_t *s, const int32_t *e, uint32_t mask1, uint32_t mask2,
                               CutRow *dest, int *kind, double *aux, double *score);
+// One kind into the context's candidate row, added when it found a cut.
+int mipcck_separate_row(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list,
+                        CutRow *base, const double *x, double t0, double t1, const double *r,
+                        const int32_t *s, const int32_t *e, int kind, int cut_type, double *aux,
+                        double *score, int32_t *cut_count, int64_t *nz_total);
+// The kinds of the masks over the passes, each cut added as it is found:
+// _first stops at the first kind that finds one (kind -1 for none), _all
+// runs them all and reports the mask of the kinds that found one.
+int mipcck_separate_first(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list,
+                          CutRow *base, int passes, double t0, double t1, const double *x,
+                          const double *r, const int32_t *s, const int32_t *e, uint32_t mask1,
+                          uint32_t mask2, int cut_type, int *kind, double *aux, double *best_score,
+                          int32_t *cut_count, int64_t *nz_total);
+int mipcck_separate_all(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list,
+                        CutRow *base, int passes, double t0, double t1, const double *x, const double *r,
+                        const int32_t *s, const int32_t *e, uint32_t mask1, uint32_t mask2, int cut_type,
+                        int *kind_mask, double *aux, double *best_score, int32_t *cut_count,
+                        int64_t *nz_total);
 int mipcck_add_cut(ZLVENV *env, SeparationContext *ctx, CutList *list, CutRow *row, int cut_type,
                    int32_t *cut_count, int64_t *nz_total);
 int mipcck_add_to_cutlist(ZLVENV *env, CutRow *row, CutList *list, int cut_type, int *discarded,

@@ -188,6 +188,84 @@ int mipcck_separate_base_copy(ZLVENV *env, MipSearchState *state, SeparationCont
   return st;
 }
 
+int mipcck_separate_row(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list, CutRow *base,
+                        const double *x, double t0, double t1, const double *r, const int32_t *s, const int32_t *e,
+                        int kind, int cut_type, double *aux, double *score, int32_t *cut_count, int64_t *nz_total) {
+  if (aux != nullptr) *aux = 0.0;
+  if (score != nullptr) *score = 0.0;
+  int st = ctx->candidate == nullptr ? mipcck_cutrow_new(env, &ctx->candidate, ctx) : 0;
+  if (st != 0) return st;
+  double sigma = 0.0;
+  st = mipcck_run_generator(env, state, ctx, base, x, r, t0, t1, s, e, kind, ctx->candidate, aux, &sigma);
+  if (st == 0 && sigma > 0)
+    st = mipcck_add_cut(env, ctx, list, ctx->candidate, cut_type == 30 ? mipcck_kind_cuttype(kind) : cut_type,
+                        cut_count, nz_total);
+  if (score != nullptr) *score = sigma;
+  return st;
+}
+
+namespace {
+
+// The kinds of mask1 on the base row, then of mask2 on the row negated in
+// each further pass; every cut found is added at once. Stops after the
+// first kind that finds one when first_only.
+int separate_each(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list, CutRow *base, int passes,
+                  double t0, double t1, const double *x, const double *r, const int32_t *s, const int32_t *e,
+                  uint32_t mask1, uint32_t mask2, int cut_type, bool first_only, int *first_kind, int *kinds,
+                  double *aux, double *best_score, int32_t *cut_count, int64_t *nz_total) {
+  if (first_kind != nullptr) *first_kind = -1;
+  if (kinds != nullptr) *kinds = 0;
+  if (aux != nullptr) *aux = 0.0;
+  if (best_score != nullptr) *best_score = 0.0;
+  int st = ctx->candidate == nullptr ? mipcck_cutrow_new(env, &ctx->candidate, ctx) : 0;
+  if (st != 0) return st;
+  double best = 0.0, U = 0.0;
+  bool found = false;
+  for (int p = 0; p <= passes && st == 0 && !found; ++p) {
+    const uint32_t mask = p == 0 ? mask1 : mask2;
+    if (p > 0) mipcck_cutrow_scale(base, -1.0);
+    for (int k = 0; k <= 6 && st == 0 && !found; ++k) {
+      if ((mask & (1u << k)) == 0) continue;
+      double u = 0.0, sigma = 0.0;
+      st = mipcck_run_generator(env, state, ctx, base, x, r, t0, t1, s, e, k, ctx->candidate, &u, &sigma);
+      if (st != 0) break;
+      if (U == 0.0) U = u;
+      if (!(sigma > 0)) continue;
+      best = std::fmax(best, sigma);
+      st = mipcck_add_cut(env, ctx, list, ctx->candidate, cut_type == 30 ? mipcck_kind_cuttype(k) : cut_type,
+                          cut_count, nz_total);
+      if (kinds != nullptr) *kinds |= 1 << k;
+      if (first_only) {
+        if (first_kind != nullptr) *first_kind = k;
+        found = true;
+      }
+    }
+    if (p > 0) mipcck_cutrow_scale(base, -1.0);
+  }
+  if (env != nullptr && passes >= 0) detclock_charge(detmt_env_clock(env), uint64_t(7 * (passes + 1)));
+  if (aux != nullptr) *aux = U;
+  if (best_score != nullptr) *best_score = best;
+  return st;
+}
+
+}  // namespace
+
+int mipcck_separate_first(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list, CutRow *base,
+                          int passes, double t0, double t1, const double *x, const double *r, const int32_t *s,
+                          const int32_t *e, uint32_t mask1, uint32_t mask2, int cut_type, int *kind, double *aux,
+                          double *best_score, int32_t *cut_count, int64_t *nz_total) {
+  return separate_each(env, state, ctx, list, base, passes, t0, t1, x, r, s, e, mask1, mask2, cut_type, true, kind,
+                       nullptr, aux, best_score, cut_count, nz_total);
+}
+
+int mipcck_separate_all(ZLVENV *env, MipSearchState *state, SeparationContext *ctx, CutList *list, CutRow *base,
+                        int passes, double t0, double t1, const double *x, const double *r, const int32_t *s,
+                        const int32_t *e, uint32_t mask1, uint32_t mask2, int cut_type, int *kind_mask, double *aux,
+                        double *best_score, int32_t *cut_count, int64_t *nz_total) {
+  return separate_each(env, state, ctx, list, base, passes, t0, t1, x, r, s, e, mask1, mask2, cut_type, false,
+                       nullptr, kind_mask, aux, best_score, cut_count, nz_total);
+}
+
 int mipcck_add_cut(ZLVENV *env, SeparationContext *ctx, CutList *list, CutRow *row, int cut_type, int32_t *cut_count,
                    int64_t *nz_total) {
   if (list == nullptr || row == nullptr) return 1004;

@@ -110,20 +110,8 @@ int mipcscov_separate_covers(ZLVENV *env, ZLVLP *model, ZLVLP *node_lp, MipWorke
   auto local_cover = [&](int32_t r, double mult) {
     mipcck_cutrow_clear(row);
     mipcck_cutrow_add_row(row, ctx, r, mult);
-    CutRow *cand = nullptr;
-    int s2 = ctx->candidate == nullptr ? mipcck_cutrow_new(env, &ctx->candidate, ctx) : 0;
-    if (s2 == 0) cand = ctx->candidate;
-    double score = 0.0;
-    if (s2 == 0)
-      s2 = mipcck_run_generator(env, state, ctx, row, x, ctx->redcost, 0.5, kCckDefaultTol, ctx->basis_status,
-                                nullptr, 2, cand, nullptr, &score);
-    if (s2 == 0 && score > 0) {
-      int32_t dummy = 0;
-      int64_t dnz = 0;
-      s2 = mipcck_add_cut(env, ctx, local, cand, 11, &dummy, &dnz);
-      added += dummy;
-      nz += dnz;
-    }
+    const int s2 = mipcck_separate_row(env, state, ctx, local, row, x, 0.5, kCckDefaultTol, ctx->redcost,
+                                       ctx->basis_status, nullptr, 2, 11, nullptr, nullptr, &added, &nz);
     mipcck_cutrow_clear(row);
     return s2;
   };
