@@ -74,9 +74,12 @@ int mipcck_cutrow_new_sized(ZLVENV *env, CutRow **slot, int32_t ncols, int32_t n
   uint64_t a = 0, b = 0, c = 0, total = 0;
   const size_t head = align16(sizeof(CutRow));
   if (!zlvsys_size_sum(&a, 1, sizeof(int32_t), cap) || !zlvsys_size_sum(&b, 1, sizeof(double), cap) ||
-      !zlvsys_size_sum(&c, 1, sizeof(int32_t), cap) ||
-      !zlvsys_size_sum(&total, 4, size_t(1), head, size_t(1), a, size_t(1), b, size_t(1), c))
+      !zlvsys_size_sum(&c, 1, sizeof(int32_t), cap))
     return 1001;
+  // Each array starts on a 16-byte boundary (the values are doubles).
+  a = align16(size_t(a));
+  b = align16(size_t(b));
+  if (!zlvsys_size_sum(&total, 4, size_t(1), head, size_t(1), a, size_t(1), b, size_t(1), c)) return 1001;
   auto *block = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(total)));
   if (block == nullptr) return 1001;
   auto *row = reinterpret_cast<CutRow *>(block);
