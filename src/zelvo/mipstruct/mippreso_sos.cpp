@@ -289,7 +289,11 @@ int mippreso_sos_analyze(ZLVENV *env, PresolveState *ps, int32_t set, int32_t *r
   if (o < 0) return 0;
   const int64_t t = q - o + 1;
   if (t == 1 || (type == '2' && t == 2)) return 0;
-  // Live members of the span and the rows they touch.
+  // Live members of the span and the rows they touch. Members outside the
+  // span (fixed at 0) are not marked: marked, they would let a row that
+  // misses one span member but holds a zero member pass as a type-1 set's
+  // covering row (t members), and the set would go while the missing
+  // member could still be nonzero beside another.
   int32_t nrows = 0;
   uint64_t work = 0;
   for (int64_t k = o; k <= q; ++k) {
