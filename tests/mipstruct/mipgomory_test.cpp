@@ -393,9 +393,13 @@ TEST_F(GomoryGenerator, DispatchAddsEachCutAsFoundOrStopsAtTheFirst) {
     ASSERT_EQ(st, 0) << c.call << " " << c.mask;
     EXPECT_EQ(count, c.cuts) << c.call << " " << c.mask;
     EXPECT_EQ(mipcpool_liverows(list), c.cuts) << c.call << " " << c.mask;
-    if (c.call != 2) EXPECT_EQ(kind, c.kind) << c.call << " " << c.mask;
+    if (c.call != 2) {
+      EXPECT_EQ(kind, c.kind) << c.call << " " << c.mask;
+    }
     EXPECT_EQ(score > 0, c.cuts > 0) << c.call << " " << c.mask;
-    if (c.type >= 0) EXPECT_EQ(list->rows[0]->type, c.type);
+    if (c.type >= 0) {
+      EXPECT_EQ(list->rows[0]->type, c.type);
+    }
     // The base row comes back as it was.
     EXPECT_EQ(base->rhs, 2.03);
     EXPECT_EQ(mipcck_cutrow_get_coef(base, 0), 1.0);
