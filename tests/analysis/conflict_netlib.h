@@ -89,9 +89,11 @@ inline void check_mip(const std::string &model, bool stop_ok = false, double til
   ASSERT_EQ(ZLVreadcopyprob(e.env, q, file.c_str(), nullptr), 0);
   if (ZLVgetprobtype(e.env, q) == 1) {
     ZLVmipopt(e.env, q);
-    // 108: the time limit came before the proof, with no solution found.
+    // 108: the time limit came before the proof, with no solution found;
+    // 119: infeasible, read as infeasible or unbounded after a presolve with
+    // dual reductions.
     const int back = ZLVgetstat(e.env, q);
-    EXPECT_TRUE(back == 103 || (stop_ok && back == 108)) << back;
+    EXPECT_TRUE(back == 103 || back == 119 || (stop_ok && back == 108)) << back;
   } else {
     ZLVlpopt(e.env, q);
     EXPECT_EQ(ZLVgetstat(e.env, q), 3);

@@ -140,7 +140,9 @@ TEST_F(TightenSearch, GeneratedMipsKeepTheirOptimum) {
     int cuts = 0;
     const int stat = solve(m, &v, &cuts);
     if (best < -1e29) {
-      EXPECT_EQ(stat, 103);
+      // Infeasible; after a presolve with dual reductions the verdict is
+      // infeasible or unbounded.
+      EXPECT_TRUE(stat == 103 || stat == 119) << stat;
       continue;
     }
     ++feasible;

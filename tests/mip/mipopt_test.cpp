@@ -663,7 +663,9 @@ TEST_F(MipOptTest, FreeIntegersGetIntegralNodeBounds) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, c.threads), 0);
     ASSERT_EQ(mipopt(), 0) << errors;
-    EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+    // Infeasible, read as infeasible or unbounded after a presolve with
+    // dual reductions.
+    EXPECT_EQ(ZLVgetstat(handle, lp), 119);
   }
   std::remove(file.c_str());
   rmdir(dir);

@@ -272,7 +272,8 @@ TEST_F(IndSearch, ReducedSetsReachTheEnumeratedOptimum) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " plain " + std::to_string(plain) + " threads " +
                    std::to_string(threads) + " preind " + std::to_string(preind));
       if (best >= 1e75) {
-        EXPECT_EQ(st, 103) << errors;
+        // Infeasible or unbounded after a presolve with dual reductions.
+        EXPECT_TRUE(st == 103 || st == 119) << st << " " << errors;
         continue;
       }
       ASSERT_EQ(st, 101) << errors;

@@ -48,7 +48,8 @@ class MiqcpOuter : public ::testing::Test {
     const Outcome got = solve(p, 2);
     ASSERT_EQ(got.status, 0) << what;
     if (!want.feasible) {
-      EXPECT_EQ(got.stat, 103) << what;
+      // Infeasible or unbounded after a presolve with dual reductions.
+      EXPECT_TRUE(got.stat == 103 || got.stat == 119) << what << ": " << got.stat;
       return;
     }
     ASSERT_TRUE(got.stat == 101 || got.stat == 102) << what;

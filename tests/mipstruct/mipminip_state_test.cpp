@@ -126,7 +126,8 @@ TEST_F(MinipStateTest, NodePropagationWithStructuresKeepsTheOptimum) {
       ASSERT_EQ(ZLVmipopt(handle, lp), 0);
       const int stat = ZLVgetstat(handle, lp);
       if (!ref.feasible) {
-        EXPECT_EQ(stat, 103) << "trial " << trial;
+        // Infeasible or unbounded after a presolve with dual reductions.
+        EXPECT_TRUE(stat == 103 || stat == 119) << "trial " << trial << ": " << stat;
       } else {
         ASSERT_EQ(stat, 101) << "trial " << trial << " presolve " << preind;
         double z = 0;

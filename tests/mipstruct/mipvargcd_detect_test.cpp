@@ -389,7 +389,8 @@ TEST_F(LatticePass, GeneratedMixedProblemsKeepTheirOptimum) {
     if (stat == 101 || stat == 102) {
       EXPECT_EQ(ZLVgetobjval(env, q, &z), 0);
     } else {
-      EXPECT_EQ(stat, 103);
+      // Infeasible or unbounded after a presolve with dual reductions.
+      EXPECT_TRUE(stat == 103 || stat == 119) << stat;
     }
     ZLVfreeprob(env, &q);
     return z;

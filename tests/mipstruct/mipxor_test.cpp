@@ -590,7 +590,8 @@ TEST_F(ParityMipopt, ParityVerdictBeforeBranching) {
   m.ctype.push_back('I');
   m.rows = {parity_row({0, 1, 2, 3, 4, 5}, 6, 2), parity_row({0, 1, 2, 3, 4, 5}, 7, 1)};
   run(m);
-  EXPECT_EQ(ZLVgetstat(handle, lp), 103);
+  // Infeasible or unbounded after a presolve with dual reductions.
+  EXPECT_EQ(ZLVgetstat(handle, lp), 119);
   EXPECT_EQ(ZLVgetnodecnt(handle, lp), 0);
   // Four rows of three over x0..x3 with a unique parity solution.
   for (int k = 0; k < 2; ++k) {

@@ -2622,6 +2622,10 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       mipstatus = st;
       st = 0;
     }
+    // The reduction setting the presolve ran under, read before the state
+    // may go with the postsolve.
+    const int32_t presolve_reduce =
+        wcopy == nullptr && working != lp && lp->presolve != nullptr ? lp->presolve->reduce : -1;
     if (wcopy != nullptr && working != nullptr) {
       const int ps = finish_working_copy(env, lp, wcopy, working);
       if (ps != 0 && st == 0) st = ps;
@@ -2648,6 +2652,11 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       // incumbent: finding none proves it optimal.
       if (mipstatus == 103) mipstatus = 101;
     }
+    // After a presolve with dual reductions an infeasible presolved search
+    // does not rule out an unbounded problem, nor, with primal reductions,
+    // an unbounded one an infeasible problem.
+    if (presolve_reduce >= 2 && mipstatus == 103) mipstatus = 119;
+    else if (presolve_reduce >= 0 && (presolve_reduce & 1) != 0 && mipstatus == 118) mipstatus = 119;
   }
 done:
   if (st == 9012 || st == -9012) st = st > 0 ? 1001 : -1001;
