@@ -759,6 +759,27 @@ TEST_F(MipStartSolveTest, PartialStartIsCompletedByPropagation) {
       << results;
 }
 
+// A semi-continuous column the start fixes keeps its value in the
+// completion: max a + s over a + s <= 6, y = a + s with a integer in
+// [0, 5], s semi-continuous in {0} or [2, 5]; a = 1, s = 3 gives y = 4.
+TEST_F(MipStartTest, PartialStartFixesItsSemiContinuousColumn) {
+  const double obj[3] = {1, 1, 0}, rhs[2] = {6, 0}, lb[3] = {0, 2, -100}, ub[3] = {5, 5, 100};
+  const char sense[2] = {'L', 'E'};
+  const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 1}, ind[5] = {0, 1, 0, 1, 1};
+  const double val[5] = {1, -1, 1, -1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "ISC"), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int check = 1;
+  ASSERT_EQ(add({0, 1}, {1, 3}, &check, "partial"), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'partial' defined solution with objective 4.0000.\n"), std::string::npos)
+      << results;
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 6, 1e-9);
+}
+
 TEST_F(MipStartSolveTest, SubSolveLevelsCompleteAStart) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);

@@ -129,15 +129,41 @@ void print_objective(ZLVENV *env, const char *lead, const char *name, double val
 // and every column the propagation fixes joins the entry list. On failure
 // the start keeps its own entries.
 void complete_by_propagation(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t *cnt) {
-  const LpData *d = lp->lpdata;
+  LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   std::memcpy(sc.lb, d->lb, sizeof(double) * size_t(n));
   std::memcpy(sc.ub, d->ub, sizeof(double) * size_t(n));
   for (int32_t q = 0; q < *cnt; ++q) sc.lb[sc.ind[q]] = sc.ub[sc.ind[q]] = sc.val[q];
-  double *lo = alloc_n<double>(alloc_of(env), n);
-  double *hi = alloc_n<double>(alloc_of(env), n);
+  Allocator *a = alloc_of(env);
+  double *lo = alloc_n<double>(a, n);
+  double *hi = alloc_n<double>(a, n);
   int s = lo == nullptr || hi == nullptr ? 1001 : 0;
+  // A semi-continuous (semi-integer) column the start fixes is continuous
+  // (integer) at its value for the propagation: with its own type it could
+  // still be 0.
+  char *types = nullptr;
+  bool semi = false;
+  for (int32_t q = 0; d->ctype != nullptr && q < *cnt && !semi; ++q)
+    semi = d->ctype[sc.ind[q]] == 'S' || d->ctype[sc.ind[q]] == 'N';
+  if (s == 0 && semi) {
+    const int32_t cap = std::max({d->colcap, d->wcols, n});
+    types = alloc_n<char>(a, cap);
+    if (types == nullptr) {
+      s = 1001;
+    } else {
+      std::memset(types, 'C', size_t(cap > 0 ? cap : 1));
+      std::memcpy(types, d->ctype, size_t(n));
+      for (int32_t q = 0; q < *cnt; ++q) {
+        char &t = types[sc.ind[q]];
+        t = t == 'S' ? 'C' : t == 'N' ? 'I' : t;
+      }
+    }
+  }
+  char *own_types = d->ctype;
+  if (types != nullptr) d->ctype = types;
   if (s == 0) s = presolve_basicpresolve(env, lp, sc.lb, sc.ub, lo, hi, nullptr);
+  d->ctype = own_types;
+  zlvsys_free(a, &types);
   if (s == 0) {
     int32_t c = 0;
     for (int32_t j = 0; j < n; ++j)
@@ -148,8 +174,8 @@ void complete_by_propagation(ZLVENV *env, ZLVLP *lp, Scratch &sc, int32_t *cnt) 
     *cnt = c;
     detmt_charge(env, uint64_t(n) * 2);
   }
-  zlvsys_free(alloc_of(env), &lo);
-  zlvsys_free(alloc_of(env), &hi);
+  zlvsys_free(a, &lo);
+  zlvsys_free(a, &hi);
 }
 
 // Internal (minimisation-form) objective of x.
@@ -794,7 +820,9 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
       solpool_lower_found_count(lp, unset_with_solution);
   }
   int result = s != 0 ? s : stop;
-  if (stop != 0 && s == 0 && with_solution > 0) {
+  // A limit met with an incumbent in the store (from a start or from an
+  // earlier solve) is a limit with a solution.
+  if (stop != 0 && s == 0 && store != nullptr && mipincum_has_solution(store)) {
     if (result == 114) result = 113;
     if (result == 108) result = 107;
     if (result == 132) result = 131;
