@@ -39,6 +39,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/multiopt.h"
@@ -62,8 +63,7 @@ int new_block(ZLVENV *env, MipData **out) {
   mipload_register_slot();
   auto *b = static_cast<MipData *>(zlvsys_calloc(alloc_of(env), 1, sizeof(MipData)));
   if (b == nullptr) return 1001;
-  // Blocks are made by the calling thread outside any thread team.
-  b->team_level = 1;
+  b->team_level = int32_t(par_team_level(env));
   if (pthread_mutex_init(&b->symmetry.mutex, nullptr) != 0) {
     zlvsys_free(alloc_of(env), &b);
     return 1234;
@@ -194,7 +194,8 @@ int sos_build(ZLVENV *env, const SosRecord *old, int32_t numsos, int64_t nz, con
 
 // Makes *built the problem's set record (freeing the old one): the column
 // types and the MIP data block are made first, so a failure changes
-// nothing and frees *built.
+// nothing and frees *built. Loads and appends that fail keep the sets the
+// problem had: bad input loses nothing loaded before.
 int sos_install(ZLVENV *env, ZLVLP *lp, SosRecord **built) {
   LpData *d = lp->lpdata;
   int s = d->ctype == nullptr ? mipload_newctype(env, lp) : 0;
@@ -750,6 +751,8 @@ int mipload_copyorder(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indice
   if (indices == nullptr) return 1004;
   if (cnt < 0) return 1003;
   const int32_t ncols = lp->lpdata->cols;
+  // Checked before the old order goes: a refused or failed copy leaves the
+  // problem the order it had, so bad input loses nothing loaded before.
   if (datacheck_on(env)) {
     s = zlvcheck_index_list(env, 'c', ncols, cnt, indices);
     if (s == 0) s = zlvcheck_priorities(env, cnt, priority);

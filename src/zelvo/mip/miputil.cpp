@@ -429,7 +429,9 @@ void drop_superbasic(ZLVLP *lp, int32_t j) {
 }
 
 // Moves a nonbasic status off a bound that is no longer finite; a free
-// column that gains an upper bound only is negated in the row copy.
+// column that gains an upper bound only is negated in the row copy, or,
+// without simplex work, leaves the solution marked absent (its value no
+// longer sits at the bound its status names).
 void settle(ZLVENV *env, ZLVLP *lp, const LpSide &s, int32_t *st, int32_t j) {
   const bool lo_inf = s.d->lb[j] <= -kInf, up_inf = s.d->ub[j] >= kInf;
   if (*st == 1) return;
@@ -444,7 +446,10 @@ void settle(ZLVENV *env, ZLVLP *lp, const LpSide &s, int32_t *st, int32_t j) {
       *st = 0;
     } else {
       *st = 2;
-      if (s.w != nullptr && st == s.solstat) price_rowcopy_flip_column(lp, j, detmt_env_clock(env));
+      if (s.w == nullptr)
+        load_clear_solution_valid(lp);
+      else if (st == s.solstat)
+        price_rowcopy_flip_column(lp, j, detmt_env_clock(env));
     }
   }
 }
