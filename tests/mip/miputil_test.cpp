@@ -1,6 +1,7 @@
 // Shared MIP utilities: the gcd family, relative gap, status merging, the
 // node-log header, polishing triggers, row-slack bookkeeping, node
 // numbering, and the callback information answered from a search state.
+#include <array>
 #include <cmath>
 
 #include "mip/miptest.h"
@@ -330,6 +331,39 @@ TEST_F(MipUtilTest, ObjectiveStep) {
   ASSERT_EQ(miputil_objgcd(env, lp, lattice, &step, &offset), 0);
   EXPECT_EQ(step, 4);
   EXPECT_EQ(offset, 2);  // constant -4 + 6 = 2, on the lattice of step 4
+}
+
+// A quadratic objective 1/2 x'Qx over integer columns has a step too.
+TEST_F(MipUtilTest, ObjectiveStepOfAQuadraticObjective) {
+  struct Case {
+    std::string types;
+    std::vector<double> obj;
+    std::vector<std::array<double, 3>> q;  // i, j, Q(i, j) (both triangles)
+    bool lattice;                          // x_j = 2 y_j + 1 on every column
+    double step, offset;
+  };
+  const Case cases[] = {
+      {"III", {0, 0, 0}, {{0, 0, 4}}, false, 2, 0},           // 2 x0^2
+      {"III", {3, 0, 0}, {{0, 1, 3}}, false, 3, 0},           // 3 x0 + 3 x0 x1
+      {"III", {1, 0, 0}, {{1, 1, 3}}, false, 0.5, 0},         // x0 + 1.5 x1^2
+      {"IIC", {0, 0, 0}, {{0, 2, 1}}, false, 0, 0},           // a continuous column
+      {"III", {0, 0, 0}, {{0, 1, 1}}, true, 2, 1},            // (2y0+1)(2y1+1)
+      {"III", {0, 0, 0}, {{0, 0, 2}}, true, 4, 1},            // (2y0+1)^2
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.types + " " + std::to_string(c.step));
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "g");
+    load(3, c.types, {}, {}, c.obj);
+    for (const auto &e : c.q) ASSERT_EQ(ZLVchgqpcoef(handle, lp, int(e[0]), int(e[1]), e[2]), 0) << errors;
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    const double lattice[] = {2, 1, 2, 1, 2, 1};
+    double step = -1, offset = -1;
+    ASSERT_EQ(miputil_objgcd(env, lp, c.lattice ? lattice : nullptr, &step, &offset), 0);
+    EXPECT_NEAR(step, c.step, 1e-12);
+    EXPECT_NEAR(offset, c.offset, 1e-12);
+  }
 }
 
 }  // namespace

@@ -671,26 +671,39 @@ int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, 
   *step = 0;
   *offset = 0;
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
-  // Products of a quadratic objective leave the linear lattice.
-  if (lp->qcdata != nullptr || ouris_has_qpdata(lp)) return 0;
-  const int32_t n = lp->lpdata->cols;
-  const char *types = lp->lpdata->ctype;
-  auto *buf = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(2 * n + 1)));
+  // Quadratic rows leave the objective's lattice open.
+  if (lp->qcdata != nullptr) return 0;
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols;
+  const char *types = d->ctype;
+  const QMatrix *Q = ouris_has_qpdata(lp) && lp->qpdata->q != nullptr ? lp->qpdata->q : nullptr;
+  // Q is held in the problem's scaling: a stored entry times c_i c_j is the
+  // user's value.
+  const double *cs = ouris_is_scaled(lp) != 0 ? d->act_colscale : nullptr;
+  const int64_t qterms = Q == nullptr ? 0 : Q->diagonal ? 2 * int64_t(n) : 3 * Q->nnz;
+  auto *buf = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(2 * int64_t(n) + qterms + 1)));
   if (buf == nullptr) return 1001;
-  double *c = buf + n + 1;
+  double *c = buf + n + qterms + 1;
   int st = n > 0 ? query_getobj(env, lp, c, 0, n - 1) : 0;
-  int32_t m = 0;
+  int64_t m = 0;
   double constant = 0;
   bool none = st != 0;
+  // x_j = g_j y_j + h_j with y_j integer; g_j = 0 when j has no lattice.
+  auto lattice_of = [&](int32_t j, double *g, double *h) {
+    *g = 0;
+    *h = 0;
+    if (lattice != nullptr) {
+      *g = lattice[2 * j];
+      *h = lattice[2 * j + 1];
+    } else if (types != nullptr && (types[j] == 'B' || types[j] == 'I' || types[j] == 'N')) {
+      *g = 1;
+    }
+  };
+  uint64_t work = uint64_t(n);
   for (int32_t j = 0; j < n && !none; ++j) {
     if (std::fabs(c[j]) <= 1e-10) continue;
     double g = 0, h = 0;
-    if (lattice != nullptr) {
-      g = lattice[2 * j];
-      h = lattice[2 * j + 1];
-    } else if (types != nullptr && (types[j] == 'B' || types[j] == 'I' || types[j] == 'N')) {
-      g = 1;
-    }
+    lattice_of(j, &g, &h);
     if (g == 0) {
       none = true;
       break;
@@ -698,9 +711,56 @@ int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, 
     buf[m++] = c[j] * g;
     constant += c[j] * h;
   }
-  detmt_charge(env, uint64_t(n));
+  // The quadratic objective 1/2 x'Qx on the lattice: each term's
+  // coefficients of the integer products and of the integer columns join
+  // the list, its constant part the constant.
+  if (Q != nullptr && !none) {
+    if (Q->diagonal) {
+      for (int32_t i = 0; i < n && !none; ++i) {
+        const double q = Q->diag[i] * (cs != nullptr ? cs[i] * cs[i] : 1.0) / 2;
+        if (std::fabs(q) <= 1e-10) continue;
+        double g = 0, h = 0;
+        lattice_of(i, &g, &h);
+        if (g == 0) {
+          none = true;
+          break;
+        }
+        buf[m++] = q * g * g;
+        if (std::fabs(h) > 1e-10) buf[m++] = 2 * q * g * h;
+        constant += q * h * h;
+      }
+      work += uint64_t(n);
+    } else {
+      for (int32_t j = 0; j < n && !none; ++j) {
+        for (int64_t p = Q->beg[j], e = p + Q->cnt[j]; p < e; ++p) {
+          const int32_t i = Q->rowind[p];
+          if (i < 0 || i >= n) continue;
+          const double v = Q->val[p] * (cs != nullptr ? cs[i] * cs[j] : 1.0);
+          const double q = i == j ? v / 2 : v;
+          if (std::fabs(q) <= 1e-10) continue;
+          double gi = 0, hi = 0, gj = 0, hj = 0;
+          lattice_of(i, &gi, &hi);
+          lattice_of(j, &gj, &hj);
+          if (gi == 0 || gj == 0) {
+            none = true;
+            break;
+          }
+          buf[m++] = q * gi * gj;
+          if (std::fabs(hj) > 1e-10) buf[m++] = q * gi * hj;
+          if (std::fabs(hi) > 1e-10) buf[m++] = q * gj * hi;
+          // Q holds both triangles: an off-diagonal pair's constant
+          // q h_i h_j is counted once, half from each of its two entries
+          // (counted from both in full, the offset would leave the lattice
+          // the solutions lie on).
+          constant += (i == j ? q : q / 2) * hi * hj;
+        }
+        work += uint64_t(Q->cnt[j]);
+      }
+    }
+  }
+  detmt_charge(env, work);
   if (!none && m > 0) {
-    *step = miputil_coefgcd(m, buf, nullptr, detmt_env_clock(env), 1e-10);
+    *step = m <= INT32_MAX ? miputil_coefgcd(int32_t(m), buf, nullptr, detmt_env_clock(env), 1e-10) : 0;
     if (*step > 0) *offset = miputil_fmod_tol(constant, *step);
   }
   zlvsys_free(env->allocator, &buf);
