@@ -423,6 +423,53 @@ TEST_F(RcFixLpTest, ThresholdsFromANodeCountItsFixedColumns) {
   EXPECT_EQ(st->rcfix->threshold[0], -1e75);  // fixed in the LP: not recorded
 }
 
+// min 2 y + 0 x + z + 3 u over x - y <= 0 (binaries: the slack y - x is
+// binary) and z + u >= 0.5 (z, u integer): the root LP has z = 0.5, x at
+// 0, y at 0 with reduced cost 2 and row 0's dual 0. The slack leaves 0
+// only with y = 1, which costs y's 2: the row's dual becomes 2.
+TEST_F(RcFixLpTest, BinarySlackRowTakesTheCostOfTheColumnItForces) {
+  const double obj[4] = {2, 0, 1, 3}, rhs[2] = {0, 0.5}, lb[4] = {0, 0, 0, 0}, ub[4] = {1, 1, 10, 10};
+  const char sense[2] = {'L', 'G'};
+  const int beg[4] = {0, 1, 2, 3}, cnt[4] = {1, 1, 1, 1}, ind[4] = {0, 0, 1, 1};
+  const double val[4] = {-1, 1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 4, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "BBII"), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FRACCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_LANDPCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, -1), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ZEROHALFCUTS, -1), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  ASSERT_EQ(ZLVgetstat(handle, lp), 106);
+  md = lp->mipdata;
+  st = md->search;
+  w = md->worker;
+  node = lp->presolved;
+  ASSERT_NE(node, nullptr);
+  NodeLpOutcome t{0, -1};
+  ASSERT_EQ(mipbb_rootresolve(env, lp, node, st, md, w, nullptr, &t), 0);
+  ASSERT_DOUBLE_EQ(w->node_obj, 0.5);
+  const auto *ext = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
+  ASSERT_NE(ext, nullptr);
+  ASSERT_EQ(ext[4], 'B');
+  // The clique {x = 1, y = 0} of the row.
+  auto *old = static_cast<CliqueTable *>(st->cliques);
+  mipcliq_free(env, &old, nullptr);
+  CliqueTable *table = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &table, 4, 1, nullptr), 0);
+  const int32_t lits[2] = {~0, 2};
+  ASSERT_EQ(mipcliq_add_clique(env, table, 2, lits, 0, nullptr, nullptr), 0);
+  st->cliques = table;
+  ASSERT_EQ(st->rcfix->rows, 2);
+  double rc[4], fix[4], dual[2] = {-1, -1};
+  ASSERT_EQ(miprcfix_reducedcosts(env, node, st, w, "BBII", rc, dual, fix), 0);
+  EXPECT_NEAR(rc[0], 2, 1e-9);
+  EXPECT_NEAR(dual[0], 2, 1e-9);
+  EXPECT_EQ(dual[1], 0);  // row 1's slack is continuous
+}
+
 TEST_F(RcFixLpTest, ObjectiveRecordAndStateFree) {
   solve();
   ASSERT_EQ(miprcfix_objrecord(env, node, st, w->node_obj), 0);

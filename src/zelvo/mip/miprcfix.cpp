@@ -5,6 +5,7 @@
 #include "zelvo/mip/mipsymm.h"
 #include "zelvo/mip/miprcfix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -365,13 +366,18 @@ const char *state_types(const MipSearchState *s, const ZLVLP *lp) {
 // false. The clique source needs the table's occurrence lists; without
 // them cliques add nothing.
 int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *w, const char *ctype,
-                     const int32_t *cstat, double *rc, double *fixval) {
+                     const int32_t *cstat, double *rc, double *fixval, double *rowdual, int32_t rows,
+                     const char *slack_types) {
   if (state == nullptr) return 0;
-  const CliqueTable *ct = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
-  if (ct != nullptr && (ct->occ0 == nullptr || ct->count == 0)) ct = nullptr;
+  const CliqueTable *table = mipcliq_resolve(static_cast<const CliqueTable *>(state->cliques));
+  if (table != nullptr && table->count == 0) table = nullptr;
+  const CliqueTable *ct = table != nullptr && table->occ0 != nullptr ? table : nullptr;
   const auto *impl = static_cast<const ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data);
   if (predbagg_link->mipimpl_count(impl) <= 0) impl = nullptr;
-  if (ct == nullptr && impl == nullptr) return 0;
+  // Row duals are strengthened by the binaries that qualify for clique
+  // crediting: with a clique table, also without occurrence lists.
+  const bool rows_too = table != nullptr && rowdual != nullptr && slack_types != nullptr && rows > 0;
+  if (ct == nullptr && impl == nullptr && !rows_too) return 0;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
   double z = 0;
@@ -398,6 +404,27 @@ int structure_credit(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerCon
     rc[k] += gain;
     credited[k] = i;
   };
+  if (rows_too) {
+    // A row whose slack is binary holds integral coefficients, so a binary
+    // i at a bound with its coefficient pointing away from that bound
+    // keeps the slack at 0 (at most one such column per row at a feasible
+    // point): the slack leaves 0 only when i leaves its bound, which costs
+    // i's reduced cost on top of the row's dual.
+    const double floor_v = (std::fabs(z) + 1) * 1e-5;
+    const int32_t m = std::min(rows, d->rows);
+    for (int32_t i = 0; i < n; ++i) {
+      const double v = own[i];
+      if (!unfixed_binary(i) || (cstat[i] != 0 && cstat[i] != 2) || !(v > 1e-10) || !(v >= floor_v)) continue;
+      const bool at_lower = cstat[i] == 0;
+      for (int64_t p = d->matbeg[i], e = p + d->matcnt[i]; p < e; ++p) {
+        const int32_t r = d->matind[p];
+        if (r < 0 || r >= m || d->sense[r] == 'E' || slack_types[int64_t(n) + r] != 'B') continue;
+        const double a = d->sense[r] == 'L' ? d->matval[p] : -d->matval[p];
+        if (at_lower ? a < 0 : a > 0) rowdual[r] += v;
+      }
+      work += uint64_t(d->matcnt[i]);
+    }
+  }
   if (ct != nullptr) {
     const double floor_v = (std::fabs(z) + 1) * 1e-5;
     for (int32_t i = 0; i < n && i < ct->ncols; ++i) {
@@ -481,14 +508,14 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
     rc[j] = v;
     if (fixval != nullptr) fixval[j] = f;
   }
-  st = structure_credit(env, lp, state, w, ctype, cstat, rc, fixval);
-  if (st != 0) return st;
+  int32_t rows = 0;
+  const char *ext = nullptr;
   if (rowdual != nullptr && state != nullptr) {
-    const int32_t rows = state->rcfix != nullptr ? state->rcfix->rows : m;
+    rows = state->rcfix != nullptr ? state->rcfix->rows : m;
     for (int32_t i = 0; i < rows; ++i) rowdual[i] = 0;
     // Slack types come with the extended type array; a continuous slack
     // carries no dual here.
-    const char *ext = static_cast<const char *>(state->slots[MIPSLOT_CTYPE_EXT].data);
+    ext = static_cast<const char *>(state->slots[MIPSLOT_CTYPE_EXT].data);
     if (ext != nullptr && m > 0) {
       Scratch<double> pi(env, w, m);
       if (!pi) return 1001;
@@ -501,6 +528,8 @@ int miprcfix_reducedcosts(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWork
       }
     }
   }
+  st = structure_credit(env, lp, state, w, ctype, cstat, rc, fixval, rowdual, rows, ext);
+  if (st != 0) return st;
   detmt_charge(env, 2 * uint64_t(n > 0 ? n : 0) + uint64_t(m > 0 ? m : 0));
   return 0;
 }
