@@ -207,7 +207,8 @@ int netread_dimacs(ZLVENV *env, ZLVNET *net, LineReader &in) {
   for (;;) {
     if ((s = in.next()) != 0) return s;
     if (in.len == 0) {
-      // Nodes without arcs may end the file after their lines.
+      // Nodes without arcs may end the file after their lines: the writer
+      // writes no arc line for them, and what it writes must read back.
       if (m == 0) return dimacs_build(env, net, n, sense, supplies, arcs);
       return 1538;
     }
