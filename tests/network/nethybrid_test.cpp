@@ -255,6 +255,27 @@ TEST_F(NetTest, ReportLinesComeInOrder) {
   ZLVfreeprob(env, &lp);
 }
 
+// A network phase stopped by its iteration limit stops the simplex after
+// it: the LP ends aborted, not solved; without the limit it is solved.
+TEST_F(NetTest, NetworkStoppedByItsLimitStopsTheSimplex) {
+  const Net n = nettest::transportation(5, 8, 3);
+  ASSERT_EQ(nettest::load(env, net, n), 0);
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "stop");
+  ASSERT_EQ(ZLVcopynettolp(env, lp, net), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NETITLIM, 1), 0);
+  for (int method : {'p', 'd'}) {
+    SCOPED_TRACE(char(method));
+    ASSERT_EQ(ZLVhybnetopt(env, lp, method), 0) << errors.all();
+    EXPECT_EQ(ZLVgetstat(env, lp), 13);
+  }
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NETITLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVhybnetopt(env, lp, 'p'), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  ZLVfreeprob(env, &lp);
+}
+
 TEST_F(NetTest, SmallNetlibModelsNetworkFirst) {
   const auto opt = optima();
   for (const char *name : {"afiro", "sc50a", "sc50b", "kb2", "sc105", "adlittle", "blend",

@@ -120,12 +120,14 @@ int netmain_report(ZLVENV *env, ZLVLP *lp, int *netstat) {
 namespace {
 
 // The chosen simplex with its pricing setting for the run (restored after).
-int run_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool dual, int32_t pricing) {
+// stopped: the network phase before it stopped on a limit or an abort,
+// which the simplex takes as its aborted flag.
+int run_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool dual, int32_t pricing, int stopped = 0) {
   const int id = dual ? ZLV_PARAM_DPRIIND : ZLV_PARAM_PPRIIND;
   const int32_t saved = iparam(env, id, 0);
   if (pricing != kOwnPricing) zlvparams_set_int(env, id, pricing);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-  const int s = dual ? lpsolve_dual(env, lp, timer) : lpsolve_primal(env, lp, timer);
+  const int s = lpsolve_simplex_stopped(env, lp, dual ? kLpsolveDual : kLpsolvePrimal, timer, stopped);
   zlvparams_set_int(env, id, saved);
   return s;
 }
@@ -134,7 +136,7 @@ int run_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool dual, int32_t p
 int run_direct(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual) {
   int netstat = 0;
   int s = netmain_report(env, p, &netstat);
-  if (s == 0) s = run_simplex(env, p, timer, dual, kOwnPricing);
+  if (s == 0) s = run_simplex(env, p, timer, dual, kOwnPricing, net_status_is_stop(netstat));
   return s;
 }
 
@@ -178,7 +180,7 @@ int run_presolved(ZLVENV *env, ZLVLP *p, TimerRecord *timer, bool dual, int32_t 
   if (red != nullptr) {
     int netstat = 0;
     s = netmain_report(env, red, &netstat);
-    if (s == 0) s = run_simplex(env, red, timer, dual, kOwnPricing);
+    if (s == 0) s = run_simplex(env, red, timer, dual, kOwnPricing, net_status_is_stop(netstat));
     if (s != 0) return s;
     red_basis = ouris_has_simplex_basis(red) != 0;
     const int32_t rs = red->solstat;
