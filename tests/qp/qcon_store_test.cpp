@@ -3,6 +3,8 @@
 // problem types and clones, the legacy file section.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -677,6 +679,52 @@ TEST_F(QconFiles, MalformedFilesLeaveTheProblemAsItWas) {
                              {{"x", "y"}, 2}, {{"y", "y"}, 3}}));
   std::remove(sav.c_str());
   std::remove(mps.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Constraints read from a SAV file are put in the stored form (terms in the
+// lower triangle, sorted, each pair once) whatever the file holds.
+TEST_F(QconFiles, SavConstraintsAreReadIntoTheStoredForm) {
+  build_qcp(env, lp, 3);
+  const QcData before = read_back(env, lp);
+  const std::string sav = path(".sav");
+  int status = 0;
+  ZLVLP *odd = ZLVcloneprob(env, lp, &status);
+  ASSERT_NE(odd, nullptr);
+  // Terms moved to the upper triangle and listed in reverse, behind the
+  // library's back.
+  bool moved = false;
+  for (int32_t i = 0; i < odd->qcdata->count; ++i) {
+    QConstr *q = odd->qcdata->records[i];
+    for (int64_t k = 0; k < q->quadcnt; ++k) {
+      moved = moved || q->quadrow[k] != q->quadcol[k];
+      std::swap(q->quadrow[k], q->quadcol[k]);
+    }
+    std::reverse(q->quadrow, q->quadrow + q->quadcnt);
+    std::reverse(q->quadcol, q->quadcol + q->quadcnt);
+    std::reverse(q->quadval, q->quadval + q->quadcnt);
+  }
+  ASSERT_TRUE(moved);
+  ASSERT_EQ(ZLVwriteprob(env, odd, sav.c_str(), "SAV"), 0);
+  ZLVfreeprob(env, &odd);
+  ZLVLP *back = ZLVcreateprob(env, &status, "back");
+  ASSERT_EQ(ZLVreadcopyprob(env, back, sav.c_str(), "SAV"), 0);
+  expect_same(before, read_back(env, back), true);
+  for (int32_t i = 0; i < back->qcdata->count; ++i) {
+    const QConstr *q = back->qcdata->records[i];
+    for (int64_t k = 0; k < q->quadcnt; ++k) {
+      EXPECT_GE(q->quadrow[k], q->quadcol[k]) << i << " " << k;
+      if (k > 0)
+        EXPECT_TRUE(q->quadcol[k - 1] < q->quadcol[k] ||
+                    (q->quadcol[k - 1] == q->quadcol[k] && q->quadrow[k - 1] < q->quadrow[k]))
+            << i << " " << k;
+    }
+  }
+  ZLVfreeprob(env, &back);
+  std::remove(sav.c_str());
 }
 
 }  // namespace

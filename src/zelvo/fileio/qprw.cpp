@@ -8,6 +8,7 @@
 #include "zelvo/fileio/asn1.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/nameset32_sav.h"
+#include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/qp/qcon.h"
@@ -198,7 +199,7 @@ int read_triplets(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const NameSet *co
       if (s != 0) return s;
     }
     const int64_t need = n + (quadobj && i != j ? 2 : 1);
-    if (need >= kSectionLimit) return 1433;
+    if (need > kSectionLimit) return 1433;
     if (need >= *cap) {
       const double grown = double(*cap) * 1.2 + 2;
       if (grown > 9.2e18) return 1012;
@@ -451,6 +452,8 @@ int write_qconstrs(SavWriter *w, QConstrBlock *b) {
 // when the whole element is sound.
 int read_qconstrs(SavReader *r, ZLVLP *lp) {
   ZLVENV *env = r->env;
+  // Reading the constraints costs no ticks.
+  DetUncostedScope uncosted(env);
   QConstrReadTarget t{nullptr, lp->lpdata->cols};
   int32_t count = 0, present = 0;
   NameSet *names = nullptr;
@@ -466,9 +469,13 @@ int read_qconstrs(SavReader *r, ZLVLP *lp) {
   if (s == 0 && names != nullptr && nameset_count(names) != t.block->count) s = 1564;
   if (s == 0) s = asn1_leave_section(r, kTagQConstrs);
   if (s == 0) {
+    // Copied through the constraint constructor, which puts each record's
+    // terms in the stored form.
     t.block->names = names;
     names = nullptr;
-    socpload_installqconstrs(env, lp, &t.block);
+    s = qcon_copyarray(env, &lp->qcdata, t.block, 1);
+    freezer_invalidate(env, lp, 64);  // quadratic constraints changed
+    load_update_probtype(lp);
   }
   if (names != nullptr) nameset_free(env->allocator, &names);
   socpload_freeqconstrlist(env, &t.block);

@@ -395,7 +395,7 @@ int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x) {
   for (int32_t k = 0; k < K; ++k) {
     const double d = sf->pivots[k];
     if (!(d < 1e-10)) continue;
-    std::fill(h, h + K, 0.0);
+    // Only the column's own slot is read, and the load sets it first.
     qpfactor_loadcol(&req, k, h, clock);
     const double rho = d / h[k];
     if (rho < 0.0 && (best < 0 || rho < bestratio)) {

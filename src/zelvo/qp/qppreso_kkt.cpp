@@ -95,10 +95,14 @@ int qppreso_kkt(ZLVENV *env, ZLVLP *qp) {
   const LpData *d = qp->lpdata;
   const int64_t n = d->cols, m = d->rows;
   // Size limits of the KKT arrays.
-  if (n > 1073741823 || m > 715827882 || 2 * n + 3 * m > 2147483647) return 1001;
+  QpBlock *blk = qp->qpdata;
+  if (n > 1073741823 || m > 715827882 || 2 * n + 3 * m > 2147483647) {
+    // A refused build leaves no KKT problem, as every other failure does.
+    if (blk->kkt != nullptr) load_freeprob(env, &blk->kkt);
+    return 1001;
+  }
   int64_t nnza = 0;
   for (int32_t j = 0; j < int32_t(n); ++j) nnza += d->matcnt[j];
-  QpBlock *blk = qp->qpdata;
   if (blk->kkt != nullptr) load_freeprob(env, &blk->kkt);
   load_prepare_for_change(env, qp);
   Allocator *a = env->allocator;
