@@ -281,6 +281,37 @@ TEST(Postsolve, FailedAllocationsReportTheirArrays) {
   EXPECT_TRUE(seen1114);
 }
 
+// The values-only postsolve of a QP presolved for methods without a basis
+// names the QP's solution when its arrays cannot be had.
+TEST(Postsolve, FailedAllocationsOfAQpPostsolveNameTheQpSolution) {
+  const std::string k1111 = "Not enough memory to compute solution to original QP";
+  const std::string k1112 = "Not enough memory to build start for original LP";
+  bool seen = false;
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    Session s(fa.get());
+    small_model(s.env, s.lp);
+    const double q[4] = {-1, -1, -1, 0};
+    ASSERT_EQ(ZLVcopyqpsep(s.env, s.lp, q), 0);
+    ASSERT_EQ(ZLVpresolve(s.env, s.lp, 4), 0);
+    ASSERT_NE(s.lp->presolve, nullptr);
+    ASSERT_EQ(s.lp->presolve->mode, 4);
+    s.errors.all.clear();
+    fa.set_fail_at(fa.requests() + k);
+    const int r = unpreslv_postsolve(s.env, s.lp, UNPRESLV_SOLUTION);
+    fa.set_fail_at(0);
+    if (fa.failures() == 0) {
+      EXPECT_EQ(r, 0);
+      break;
+    }
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r, 1001);
+    EXPECT_EQ(s.errors.all.find(k1112), std::string::npos) << s.errors.all;
+    seen |= s.errors.all.find(k1111) != std::string::npos;
+  }
+  EXPECT_TRUE(seen);
+}
+
 // A column added to the solved presolved problem waits in its change cache
 // and is flushed when the basis is fetched: a failed flush prints 1115 and
 // the postsolve returns the flush's status.

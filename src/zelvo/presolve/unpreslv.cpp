@@ -1112,7 +1112,8 @@ int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const d
 }  // namespace
 
 namespace {
-int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat, bool cone);
+int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat, bool cone,
+                     int oom_error = 1112);
 }  // namespace
 
 int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type) {
@@ -1198,9 +1199,14 @@ int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, 
   return postsolve_values(env, lp, type, rstat, cstat, false);
 }
 
+int unpreslv_postsolve_qp(ZLVENV *env, ZLVLP *lp) {
+  return postsolve_values(env, lp, UNPRESLV_SOLUTION, nullptr, nullptr, false, 1111);
+}
+
 namespace {
 
-int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat, bool cone) {
+int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat, bool cone,
+                     int oom_error) {
   PresolveState *ps = lp->presolve;
   if (ps == nullptr) return 1009;
   Allocator *a = env->allocator;
@@ -1245,7 +1251,7 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
   if (x == nullptr || slack == nullptr || (duals && (pi == nullptr || dj == nullptr)) ||
       (q != nullptr && (px == nullptr || ps_ == nullptr || (duals && (ppi == nullptr || pdj == nullptr))))) {
     release();
-    print_error(env, 1112);
+    print_error(env, oom_error);
     return 1001;
   }
   const double sense = ps->obj_sense < 0 ? -1.0 : 1.0;

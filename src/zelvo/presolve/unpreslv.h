@@ -26,6 +26,9 @@ int unpreslv_postsolve(ZLVENV *env, ZLVLP *lp, int32_t type);
 // The LP postsolve proper, with the original status arrays (null when the
 // type carries none).
 int unpreslv_postsolve_lp(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32_t *cstat);
+// The free-mode values of a QP presolved for methods without a basis; a
+// memory shortage prints the QP's own message.
+int unpreslv_postsolve_qp(ZLVENV *env, ZLVLP *lp);
 
 // Copies presolved vectors to the original positions through the codes (a
 // code of 0 or more is the presolved index, others give 0); duals and

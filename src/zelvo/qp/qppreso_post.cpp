@@ -11,7 +11,7 @@
 int qppreso_postsolve(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->presolve == nullptr) return 1009;
   load_prepare_for_change(env, lp);
-  int status = unpreslv_postsolve_lp(env, lp, UNPRESLV_SOLUTION, nullptr, nullptr);
+  int status = unpreslv_postsolve_qp(env, lp);
   if (status != 0) return status;
   SolutionRecord *sol = lp->solution;
   const QMatrix *q = lp->qpdata != nullptr ? lp->qpdata->q : nullptr;
