@@ -165,4 +165,40 @@ TEST(QpConvexDecision, QpSimplexRefusesNonConvexObjectives) {
   }
 }
 
+struct Text {
+  std::string s;
+  static void collect(void *h, const char *t) { static_cast<Text *>(h)->s += t; }
+};
+
+// The direct path refuses a non-convex Q itself with the error line; the
+// presolve path leaves the test to the presolve, which adds the hint
+// naming the targets. The error line is printed once either way.
+TEST(QpConvexDecision, EachPathReportsTheRefusalOnce) {
+  const std::string hint =
+      "QP with an indefinite objective can be solved\nto local optimality with optimality target 2,\n"
+      "or to global optimality with optimality target 3.\n";
+  const std::string line = "ZELVO Error  5002: objective is not convex.\n";
+  for (int preind : {1, 0}) {
+    for (int method : {1, 2}) {
+      SCOPED_TRACE("presolve " + std::to_string(preind) + " method " + std::to_string(method));
+      Env e;
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, preind);
+      ZLVLP *lp = indefinite(e.env, 1);
+      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+      ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+      Text err, warn;
+      ASSERT_EQ(ZLVaddfuncdest(e.env, error, &err, Text::collect), 0);
+      ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &warn, Text::collect), 0);
+      EXPECT_EQ(method == 1 ? ZLVprimopt(e.env, lp) : ZLVdualopt(e.env, lp), 5002);
+      ZLVdelfuncdest(e.env, error, &err, Text::collect);
+      ZLVdelfuncdest(e.env, warning, &warn, Text::collect);
+      const size_t at = err.s.find(line);
+      EXPECT_NE(at, std::string::npos) << err.s;
+      EXPECT_EQ(err.s.find("ZELVO Error  5002", at + 1), std::string::npos) << err.s;
+      EXPECT_EQ(warn.s.find(hint) != std::string::npos, preind == 1) << warn.s;
+      ZLVfreeprob(e.env, &lp);
+    }
+  }
+}
+
 }  // namespace

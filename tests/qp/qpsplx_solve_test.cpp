@@ -85,6 +85,29 @@ TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
   }
 }
 
+// With the full problem's arrays held compressed while the presolved
+// problem is solved (hidden parameter 1066), they come back whole: the
+// optimum and its conditions are checked on the full problem's data.
+TEST(QpSimplexModels, CompressedArraysComeBackForThePostsolve) {
+  Env e;
+  ZLVsetintparam(e.env, 1066, 1);
+  for (const char *name : {"qafiro", "dualc5"}) {
+    const double z = zelvo_test::known_optimum("qp", name);
+    for (int method : {1, 2}) {
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, name);
+      ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path(std::string("qp/") + name + ".qps.gz").c_str(), nullptr), 0);
+      const Outcome o = solve(e.env, lp, method, 1);
+      SCOPED_TRACE(std::string(name) + " method " + std::to_string(method));
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.solstat, 1);
+      EXPECT_TRUE(near_optimum(o.obj, z)) << o.obj << " vs " << z;
+      EXPECT_EQ(o.kkt, "");
+      ZLVfreeprob(e.env, &lp);
+    }
+  }
+}
+
 // After a run the solution record's position map of the KKT problem is
 // the inverse of its head: the pivots, refactorisations and recoveries of
 // the run kept it.

@@ -325,14 +325,39 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
 
 }  // namespace
 
+namespace {
+
+// The simplex modes test Q strictly and keep it. A non-convex Q is refused
+// (without the hint under hidden parameter 1125) unless every Q column is
+// fixed while primal reductions may substitute them; under the global
+// target a continuous problem gives 3003. The strict test is the
+// curvature-checked one the QP simplex uses on its direct path, so that
+// both paths accept the same Q.
+int plan_simplex(ZLVENV *env, ZLVLP *lp) {
+  const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
+  int convex = 1;
+  const int st = qpfactor_strict_convex(env, lp, &convex);
+  if (st != 0) return preutil_limit_status_to_error(st);
+  if (convex) return 0;
+  if (!h1125 && primal_fixed(env, lp)) return 0;
+  if (!h1125 && zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) return 3003;
+  qpfactor_report_nonconvex(env);
+  if (!h1125)
+    message_printf(env, env_warning_channel(env),
+                   "QP with an indefinite objective can be solved\n"
+                   "to local optimality with optimality target 2,\n"
+                   "or to global optimality with optimality target 3.\n");
+  return -5002;
+}
+
+}  // namespace
+
 int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   *plan = QpSepPlan{};
   QpBlock *qp = lp->qpdata;
   const QMatrix *q = qp != nullptr ? qp->q : nullptr;
   if (q == nullptr || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
-  // The simplex modes keep Q: the QP simplex settles convexity before it
-  // presolves.
-  if (mode == 1 || mode == 2) return 0;
+  if (mode == 1 || mode == 2) return plan_simplex(env, lp);
   if (!q->diagonal && qp->factor == nullptr) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
     if (st != 0) return preutil_limit_status_to_error(st);

@@ -11,9 +11,10 @@
 struct DetClock;
 struct PresolveState;
 
-// Chooses the form for a presolve in the given mode. A convex non-diagonal
-// Q of a continuous problem presolved in a mode other than 1 and 2 (the
-// simplex modes keep Q) takes the factor form while hidden parameter 1126
+// Chooses the form for a presolve in the given mode. The simplex modes 1
+// and 2 keep Q after the strict convexity test (-5002, or 3003 under the
+// global target, for a non-convex Q). A convex non-diagonal Q of a
+// continuous problem presolved in another mode takes the factor form while hidden parameter 1126
 // is above 0; the factor of Q is computed first when the QP block has none,
 // and a factor that lifted a pivot by more than 1e-10 is reported on the
 // warning channel while the barrier display is on. A non-convex Q under

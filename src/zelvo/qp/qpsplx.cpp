@@ -26,6 +26,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/lpcomp.h"
 #include "zelvo/simplex/lpsolve.h"
 
 namespace {
@@ -53,6 +54,16 @@ double markowitz_of(ZLVENV *env) {
   zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &mk);
   if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && mk == 0.01) mk = 0.9;
   return mk;
+}
+
+// The full problem's large arrays are held compressed while its presolved
+// problem is solved, except for the working problems of the search.
+bool compression_wanted(ZLVENV *env, const ZLVLP *qp) {
+  if (qp->probtype == ZLV_PROB_NODELP || qp->probtype == ZLV_PROB_NODEQP ||
+      qp->probtype == ZLV_PROB_NODEQCP)
+    return false;
+  const int32_t h1066 = zlvparams_int_or(env, 1066, 0);
+  return h1066 == 1 || (h1066 == 0 && zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0);
 }
 
 bool quadratic(const ZLVLP *lp) {
@@ -134,6 +145,7 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
   if (t != ZLV_PROB_QP && t != ZLV_PROB_NODEQP) return 5004;
 
   double markowitz = markowitz_of(env);
+  const bool compress = compression_wanted(env, qp);
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   const bool preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
   if (advind == 0) {
@@ -142,7 +154,7 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
   } else if (qp->presolve != nullptr && (!preind || !ouris_presolve_matches_params(env, qp, method))) {
     preutil_free_presolve(env, qp);
   }
-  bool presolve_path;
+  bool presolve_path, advanced_start = false;
   if (qp->presolve != nullptr) {
     presolve_path = true;
     if (advind != 0 && !ouris_has_basis(qp->presolve->presolved) && ouris_has_basis(qp)) {
@@ -151,11 +163,15 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
     }
   } else {
     presolve_path = preind && !(advind != 0 && ouris_has_basis(qp));
+    advanced_start = !presolve_path && advind != 0 && ouris_has_basis(qp);
   }
   if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) == 0) zlvparams_set_int(env, 1043, 0);
 
-  // Convexity is settled before the first KKT problem is built.
-  if (qp->qpdata == nullptr || qp->qpdata->kkt == nullptr) {
+  // The direct path settles convexity before the first KKT problem is
+  // built; on the presolve path the presolve tests it when it makes its
+  // state.
+  const bool untested = qp->qpdata == nullptr || qp->qpdata->kkt == nullptr;
+  if (!presolve_path && untested) {
     st = convexity(env, qp);
     if (st != 0) return st;
   }
@@ -169,7 +185,11 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
       if (st == 1001) {
         message_printf(env, env_warning_channel(env), "Insufficient memory for presolve.\n");
         preutil_free_presolve(env, qp);
-        st = 0;
+        // The run goes on without presolve, whose state would have tested
+        // Q: an untested Q is tested here, as on the direct path, so that
+        // a non-convex one never reaches the QP simplex.
+        st = untested ? convexity(env, qp) : 0;
+        if (st != 0) return st;
       } else if (st != 0) {
         return st;
       }
@@ -178,9 +198,21 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
       bool basic = true;
       if (qp->presolve->presolved != nullptr) {
         zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+        LpCompression comp;
+        lpcomp_init(&comp);
+        if (compress) lpcomp_compress(env, qp, &comp);
         st = solve_presolved(env, qp, timer, &markowitz, method, network_start, counters, &aborted,
                              &extended, &basic);
         zlvparams_set_int(env, ZLV_PARAM_PREIND, preind ? 1 : 0);
+        if (compress) {
+          const int d = lpcomp_decompress(env, qp, &comp);
+          // The state reads the original bounds where they now live.
+          if (qp->presolve != nullptr) {
+            qp->presolve->orig_lb = qp->lpdata->lb;
+            qp->presolve->orig_ub = qp->lpdata->ub;
+          }
+          if (d != 0) return d;
+        }
         if (st != 0) return st;
         if (!basic) {
           preutil_free_presolve(env, qp);
@@ -192,18 +224,20 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
           if (qp->qpdata != nullptr && qp->qpdata->kkt != nullptr)
             freezer_invalidate(env, qp->qpdata->kkt, 44);
           zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+        } else {
+          preutil_free_presolve(env, qp);
         }
-        preutil_free_presolve(env, qp);
       }
+      // A presolved form that may serve a later run stays.
+      if (qp->presolve != nullptr && !ouris_keep_presolve(qp)) preutil_free_presolve(env, qp);
     }
   }
   st = run_loop(env, qp, counters, timer, &markowitz, aborted, method, network_start, extended);
-  // The loop answers 1256 before its first iteration only for a starting
-  // basis it was handed (the user's, one mapped back by postsolve or the
-  // KKT problem's own): that basis is dropped and the run made again.
+  // A basis the caller handed in that is singular before the first
+  // iteration is dropped and the run made again from a starting basis.
   ZLVLP *kkt = qp->qpdata != nullptr ? qp->qpdata->kkt : nullptr;
-  if (st == 1256 && kkt != nullptr && kkt->solution != nullptr &&
-      kkt->solution->lscalar[0] == counters[0]) {
+  if (st == 1256 && advanced_start && kkt != nullptr && kkt->solution != nullptr &&
+      kkt->solution->lscalar[0] == 0) {
     if (zlvparams_int_or(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_warning_channel(env) != nullptr)
       message_printf(env, env_warning_channel(env), "Advanced basis is singular.\n");
     load_free_basis(env, qp);

@@ -443,7 +443,9 @@ int transfer_stopped(QpsEngine &e) {
   SolutionRecord *sol = qp->solution;
   const LpData *d = qp->lpdata;
   if (!attach_value_block(e.env, qp)) {
+    e.kkt->solstat = 0;
     load_clear_solution_valid(e.kkt);
+    sol->pfeas = sol->dfeas = 0;
     return 1001;
   }
   std::memcpy(sol->x, b->x, sizeof(double) * size_t(e.n));
