@@ -473,6 +473,8 @@ int socpload_delqconstrs(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
 int socpload_appendlinear(ZLVENV *env, ZLVLP *lp, int32_t i, int32_t n, const int32_t *ind,
                           const double *val) {
   QConstrBlock *b = lp->qcdata;
+  // Terms for a constraint that does not exist are refused: answering 0
+  // would report the terms as added.
   if (b == nullptr || i < 0 || i >= b->count || n < 0) return 1200;
   freezer_invalidate(env, lp, kChangeQConstr);
   if (n == 0) return 0;
