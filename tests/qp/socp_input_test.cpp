@@ -141,7 +141,8 @@ TEST_F(SocpInput, EntriesThatAreNotConvexAreRefusedByName) {
     cols({-kInf, 0, -kInf}, {kInf, kInf, kInf});
     add(q, "bent");
     EXPECT_EQ(run(), -5002);
-    EXPECT_NE(errors.find("'bent' is not convex"), std::string::npos) << errors;
+    // The error line alone, once.
+    EXPECT_EQ(errors, "ZELVO Error  5002: 'bent' is not convex.\n");
   }
   // Without a name the default one is given.
   ZLVfreeprob(env, &lp);

@@ -545,7 +545,6 @@ int socppre_classify(ZLVENV *env, ZLVLP *lp, const double *lb, const double *ub,
     char name[300];
     socppre_entryname(lp, rejected, ci, name, sizeof name);
     if (const char *fmt = error_format(env, 5002)) message_printf(env, env_error_channel(env), fmt, name);
-    message_printf(env, env_error_channel(env), "\n");
     status = -5002;
   }
   if (status == 0) {
