@@ -268,6 +268,38 @@ TEST_F(SocpState, PresolveOffKeepsTheConeForm) {
   EXPECT_NEAR(objective(p, x), p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
 }
 
+// min -x - y over x + y in [1, 3] (a ranged row) and x^2 + y^2 <= 4, whose
+// optimum x + y = 2 sqrt(2) lies inside the range: both mappings back from
+// the reduced problem give the ranged row a slack of 0, its range column
+// the row's excess over the right-hand side.
+TEST_F(SocpState, BothMappingsPutARangedRowIntoItsRangeColumn) {
+  const double obj[2] = {-1, -1}, rhs[1] = {1}, rng[1] = {2}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
+  const char sense[1] = {'R'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  const int c[2] = {0, 1};
+  const double v[2] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, c, c, v, nullptr), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 4), 0);
+  int nq = 0;
+  solve_reduced(env, lp, 2, &nq);
+  for (const char *mode : {"no", "yes"}) {
+    SCOPED_TRACE(mode);
+    setenv("ZELVO_OLDSTYLE_UNCRUSH", mode, 1);
+    const int st = unpreslv_postsolve(env, lp, UNPRESLV_QCP);
+    unsetenv("ZELVO_OLDSTYLE_UNCRUSH");
+    ASSERT_EQ(st, 0);
+    const SolutionRecord *sol = lp->solution;
+    ASSERT_NE(sol, nullptr);
+    const LpData *d = lp->lpdata;
+    ASSERT_GT(d->wcols, d->cols);
+    EXPECT_NEAR(sol->x[0] + sol->x[1], 2.0 * std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(sol->slack[0], 0.0, 1e-9);
+    EXPECT_NEAR(sol->x[d->cols], sol->x[0] + sol->x[1] - 1.0, 1e-6);
+  }
+}
+
 // A quadratic equality that keeps its quadratic terms is no convex entry:
 // presolve reports it by name and leaves no state.
 TEST_F(SocpState, QuadraticEqualityIsNotPresolved) {

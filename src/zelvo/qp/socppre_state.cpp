@@ -960,9 +960,12 @@ int socppre_uncrush(ZLVENV *env, ZLVLP *lp) {
           slack[d->matind[p]] += d->matval[p] * s->x[j];
       for (int32_t i = 0; i < m; ++i)
         s->slack[i] = d->sense[i] == 'G' ? slack[i] - d->rhs[i] : d->rhs[i] - slack[i];
+      // A range column takes its row's slack, which becomes 0.
       for (int32_t j = d->cols; j < wn; ++j) {
         const int32_t i = d->matind[d->matbeg[j]];
-        if (i >= 0 && i < m) s->x[j] = slack[i] - d->rhs[i];
+        if (i < 0 || i >= m) continue;
+        s->x[j] = slack[i] - d->rhs[i];
+        s->slack[i] = 0.0;
       }
       s->dcol = nullptr;
       s->drow[0] = nullptr;
