@@ -717,10 +717,11 @@ TEST_F(QconFiles, SavConstraintsAreReadIntoTheStoredForm) {
     const QConstr *q = back->qcdata->records[i];
     for (int64_t k = 0; k < q->quadcnt; ++k) {
       EXPECT_GE(q->quadrow[k], q->quadcol[k]) << i << " " << k;
-      if (k > 0)
+      if (k > 0) {
         EXPECT_TRUE(q->quadcol[k - 1] < q->quadcol[k] ||
                     (q->quadcol[k - 1] == q->quadcol[k] && q->quadrow[k - 1] < q->quadrow[k]))
             << i << " " << k;
+      }
     }
   }
   ZLVfreeprob(env, &back);
