@@ -17,6 +17,8 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
+#include "zelvo/mip/mipcpool.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -44,6 +46,13 @@ class FixSolveTest : public MipTest {
       const int32_t members[4] = {0, 1, 2, 3};
       const double weights[4] = {1, 2, 3, 4};
       ASSERT_EQ(mipload_copysos(env, lp, 1, 4, &sos, beg4, members, weights, nullptr), 0);
+    }
+    if (indicator_rhs < 1e75) {
+      // z = x0 = 1 -> x1 <= indicator_rhs.
+      IndicatorSet *set = nullptr;
+      ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+      lp->lpdata->indset = set;
+      ASSERT_EQ(mipivar_add(env, set, 0, 1, 0, 'L', indicator_rhs, -1, nullptr), 0);
     }
     ASSERT_EQ(mip_resetmipdata(env, lp), 0);
     ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
@@ -107,6 +116,7 @@ class FixSolveTest : public MipTest {
     EXPECT_EQ(a.cstat, b.cstat);
     EXPECT_EQ(a.rstat, b.rstat);
   }
+  double indicator_rhs = 1e75;  // below 1e75: build adds the indicator
   MipData *md = nullptr;
   MipSearchState *state = nullptr;
   MipWorkerContext *w = nullptr;
@@ -207,6 +217,76 @@ TEST_F(FixSolveTest, RestoreBringsTheNodeBack) {
   EXPECT_EQ(heurmgr_restorelp(env, lp, state, node, md, nullptr, lp->lpdata->ctype, nullptr, nullptr, root, 0, 1001),
             1001);
   expect_same(snap(), before);
+}
+
+TEST_F(FixSolveTest, IndicatorViolationsKeepAPointFromTheStore) {
+  // z = 1 fixed, z + x >= 2.5 at cost z + x: the LP's x = 1.5 breaks
+  // z = 1 -> x <= 1, so the integral point is no solution (the MIP's only
+  // solution is z = 0, x = 2.5). Kept in the node LP, the indicator still
+  // takes no part in the LP here: its fixing is not applied.
+  indicator_rhs = 1.0;
+  build("BC", {1, 0}, {1, 5}, 2.5);
+  w->int_tol = 1e-5;
+  ASSERT_EQ(solve(), 0);
+  ASSERT_NEAR(w->x[1], 1.5, 1e-9);
+  int found = -1;
+  double obj = 0, lpobj = w->node_obj;
+  ASSERT_EQ(heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, 0, 0, &lpobj, &found, nullptr, &obj, 0, 1, 13),
+            0);
+  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(mipincum_has_solution_or_status(state->incumbent) != 0 &&
+               mipincum_get_cutoff(state->incumbent) < 1e75);
+}
+
+TEST_F(FixSolveTest, IntegralPointFixesOnlyTheColumnsTheSearchBranchesOn) {
+  // Both columns integer, the search branching on x0 only: making the
+  // integral point exact fixes x0 and leaves x1's node bounds alone.
+  build("II", {0, 0}, {4, 4}, 2.0);
+  char *types = static_cast<char *>(zlvsys_malloc(env->allocator, 2));
+  std::memcpy(types, "IC", 2);
+  state->slots[MIPSLOT_CTYPE].data = types;
+  w->int_tol = 1e-5;
+  w->recount_infeas = 1;
+  ASSERT_EQ(solve(), 0);
+  int found = -1;
+  double obj = 0, lpobj = w->node_obj;
+  ASSERT_EQ(heurmgr_try_lp_solution(env, state, lp, node, md, nullptr, 0, 0, &lpobj, &found, nullptr, &obj, 0, 1, 13),
+            0);
+  EXPECT_EQ(found, 1);
+  EXPECT_DOUBLE_EQ(obj, 2.0);
+  EXPECT_EQ(node->lpdata->lb[0], node->lpdata->ub[0]);
+  EXPECT_EQ(node->lpdata->lb[1], 0.0);
+  EXPECT_EQ(node->lpdata->ub[1], 4.0);
+}
+
+TEST_F(FixSolveTest, InfeasibleFixingYieldsProofCutsOnlyForATarget) {
+  // x0 + x1 >= 2.5 with both integers fixed at 1 is infeasible: with a
+  // target the fixed LP's proof tightens the search (cuts or global
+  // bounds), without one nothing is derived.
+  for (bool target : {false, true}) {
+    SCOPED_TRACE(target);
+    TearDown();
+    SetUp();
+    build("II", {0, 0}, {1, 1}, 1.5);
+    w->int_tol = 1e-5;
+    state->cuts.cover_mir = 0;
+    ASSERT_EQ(mipcpool_newpool(env, 0, kCutDupExact, &state->cutpool1), 0);
+    ASSERT_EQ(mipcpool_setslots(env, state->cutpool1, 1), 0);
+    ASSERT_EQ(solve(), 0);
+    const std::vector<double> glb(state->glb, state->glb + 2);
+    const int32_t cuts_before = state->cutlists[0] != nullptr ? mipcpool_pendingcount(state->cutlists[0]) : 0;
+    const double x[2] = {0.2, 0.2};
+    double ref[2] = {0.75, 0.75};
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(heurmgr_fix_and_solve_lp(env, state, lp, node, md, nullptr, x, 0, 0, target ? ref : nullptr, nullptr,
+                                       &found, nullptr, &obj, 0, 1, 13),
+              0);
+    EXPECT_EQ(found, 0);
+    const bool tightened = std::vector<double>(state->glb, state->glb + 2) != glb ||
+                           (state->cutlists[0] != nullptr ? mipcpool_pendingcount(state->cutlists[0]) : 0) != cuts_before;
+    EXPECT_EQ(tightened, target);
+  }
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
 // Fractional integer columns (by mip's column types) plus infeasible sets of
 // mip's SOS at the node LP's point x, tested with tolerance tol.
 int32_t heurmgr_count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol);
+// The same count plus the indicator constraints of mip violated at x.
+int32_t heurmgr_count_violations(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol);
 
 // Puts the node LP back as the node had it: rows appended since the node's
 // recorded row count go (when rows > 0), global bounds and the node's

@@ -215,7 +215,7 @@ int heurmgr_rounding_dive(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP 
         if (st != 0) break;
         w->node_obj = z;
         if (!lp_solved(nodelp) || z >= cutoff) break;
-        const int32_t R = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+        const int32_t R = heurmgr_count_violations(env, mip, nodelp, w->x, tol);
         if (R > 0) {
           if (R > F0) break;
           if (rounds <= F0) continue;

@@ -24,6 +24,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipstruct/mipinf.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -73,7 +74,6 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
                              MipRunContext *run, const double *x, int skip_bound_check, int inc_check_flag,
                              void *proof_target, NodeLpOutcome *outcome, int *found, int *opt_out,
                              double *objective, int32_t slot, int quick, int source) {
-  (void)proof_target;
   if (found != nullptr) *found = 0;
   MipWorkerContext *w = mipdata != nullptr ? mipdata->worker : nullptr;
   if (env == nullptr || state == nullptr || mip == nullptr || nodelp == nullptr || w == nullptr || x == nullptr ||
@@ -151,7 +151,17 @@ int heurmgr_fix_and_solve_lp(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLV
                                 &its, &ticks, &obj, w->x);
   if (st != 0) return st;
   w->node_obj = obj;
-  if (!lp_solved(nodelp) || obj >= cutoff) return 0;
+  if (!lp_solved(nodelp)) {
+    // An infeasible fixed LP (or, at the higher analysis level, one stopped
+    // at its objective limit) yields proof cuts around the caller's point.
+    const int32_t level = state->cuts.cover_mir;
+    if (proof_target != nullptr && level >= 0 &&
+        (nodelp->solstat == 3 || (level >= 2 && ouris_status_is_objlimit(nodelp) != 0)))
+      return mipinf_proof_cuts(env, mip, nodelp, static_cast<const double *>(proof_target), run, state,
+                               state->cutpool1);
+    return 0;
+  }
+  if (obj >= cutoff) return 0;
   return heurmgr_try_lp_solution(env, state, mip, nodelp, mipdata, run, skip_bound_check, inc_check_flag,
                                  &w->node_obj, found, opt_out, objective, slot, quick, source);
 }

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/miplazy.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
@@ -56,6 +57,13 @@ int32_t heurmgr_count_infeasible(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const d
   const SosRecord *sos = mip->lpdata->sos;
   if (sos != nullptr && sos->count > 0) mipbbsos_sosinfeas(nodelp, sos, x, 0, &ns, &sum, tol);
   return nf + ns;
+}
+
+int32_t heurmgr_count_violations(ZLVENV *env, ZLVLP *mip, ZLVLP *nodelp, const double *x, double tol) {
+  int32_t ni = 0;
+  const IndicatorSet *ind = mip->lpdata->indset;
+  if (ind != nullptr && ind->count > 0) mipivar_link->mipivar_count_violated(env, nodelp, ind, x, &ni);
+  return heurmgr_count_infeasible(env, mip, nodelp, x, tol) + ni;
 }
 
 int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp, MipWorkerContext *w, int check,
@@ -152,6 +160,9 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
   MipIncumbentStore *store = state->incumbent;
   const double tol = w->int_tol;
   const char *ctype = mip->lpdata->ctype;
+  // The columns the search branches on: its own types when it keeps them.
+  const auto *own = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+  const char *stype = own != nullptr ? own : ctype;
   const SosRecord *sos = mip->lpdata->sos;
   const int32_t n = nodelp->lpdata->cols;
   uint64_t work = 0;
@@ -168,10 +179,10 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
     if (st != 0 || !lazy_ok) return;
     if (lpobj != nullptr) *lpobj = obj;
     if (obj >= cutoff) return;
-    int32_t bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+    int32_t bad = heurmgr_count_violations(env, mip, nodelp, w->x, tol);
     if (bad == 0 && w->recount_infeas != 0) {
-      // Made exactly integral: every free integer column fixed at its
-      // rounded value and the LP solved again.
+      // Made exactly integral: every free integer column the search branches
+      // on fixed at its rounded value and the LP solved again.
       std::vector<int32_t> ind;
       std::vector<char> kind;
       std::vector<double> val;
@@ -180,7 +191,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       for (int32_t j = 0; j < n; ++j) {
         const double s = scale != nullptr ? scale[j] : 1.0;
         if (!((ub[j] - lb[j]) / s > 1e-10)) continue;
-        if (is_integer_type(ctype[j])) {
+        if (stype[j] != 'C' && is_integer_type(ctype[j])) {
           ind.push_back(j);
           kind.push_back('B');
           val.push_back(std::floor(w->x[j] + tol));
@@ -214,7 +225,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
         if (st != 0 || !lazy_ok) return;
         if (lpobj != nullptr) *lpobj = obj;
         if (!lp_solved(nodelp) || obj >= cutoff) return;
-        bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+        bad = heurmgr_count_violations(env, mip, nodelp, w->x, tol);
         if (bad > 0) return;
       }
     }
@@ -227,7 +238,7 @@ int heurmgr_try_lp_solution(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       if (resolved) {
         w->node_obj = obj;
         if (lpobj != nullptr) *lpobj = obj;
-        bad = heurmgr_count_infeasible(env, mip, nodelp, w->x, tol);
+        bad = heurmgr_count_violations(env, mip, nodelp, w->x, tol);
       }
     }
     if (!lp_solved(nodelp) || bad > 0 || obj >= mipincum_get_effective_cutoff(store)) return;
