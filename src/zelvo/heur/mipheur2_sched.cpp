@@ -148,8 +148,9 @@ int mipheur2_node_schedule(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
       st = beforelpheur_stages(env, state, mip, nodelp, mipdata, run, node, slot, node_offset, iter_offset, &got, &o);
       if (got) {
         got_any = 1;
-        last_obj = std::min(last_obj, o);
+        last_obj = o;
         rs.fail_streak = 0;
+        if (progress) zeit_ticks_mark(env, &timer);
       }
       if (st != 0) return;
     }
