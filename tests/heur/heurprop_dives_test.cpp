@@ -25,6 +25,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/mip/mipview.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
@@ -292,6 +293,42 @@ TEST_F(HeurDive, FixPropDiveFixesEveryBranchColumnWithinTheNode) {
       }
       mipheur2_prop_free(env, &prop, &trail);
     }
+  }
+}
+
+TEST_F(HeurDive, FixPropDiveLeavesColumnsTheSearchDoesNotBranchOn) {
+  // The general-integer column n is integer in the MIP, but the search
+  // treats it as continuous: no dive list fixes it (nothing in the model
+  // forces it), while every branch column ends fixed.
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    prepare(covering(seed, 12, 10));
+    const int n = model.n;
+    char *types = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(n)));
+    for (int j = 0; j < n; ++j) types[j] = model.ctype[size_t(j)];
+    types[n - 2] = 'C';
+    zlvsys_free(env->allocator, &state->slots[MIPSLOT_CTYPE].data);
+    state->slots[MIPSLOT_CTYPE].data = types;
+    std::vector<double> lb(model.lb), ub(model.ub), score(static_cast<size_t>(n));
+    MipProblemView view;
+    mipsoln_problemview(&view, lp, state, nullptr, nullptr, nullptr, nullptr, nullptr);
+    HeurProp prop{};
+    BoundTrail trail{};
+    ASSERT_EQ(mipheur2_prop_create(env, &prop, &view, lp->lpdata->sense, state, lb.data(), ub.data(), &trail), 0);
+    mipheur2_init_activities(env, &prop);
+    int32_t fixings = 0, status = 0;
+    ASSERT_EQ(mipheur2_fixprop_dive(env, node, md, lp->lpdata->ctype, state, &prop, 1e75, 1e75, 2100000000, 0,
+                                    score.data(), &trail, &fixings, &status),
+              0);
+    mipheur2_prop_free(env, &prop, &trail);
+    if (status != 0) continue;
+    for (int j = 0; j < n - 2; ++j) EXPECT_EQ(lb[size_t(j)], ub[size_t(j)]) << "column " << j;
+    EXPECT_LT(lb[size_t(n - 2)], ub[size_t(n - 2)]);
   }
 }
 

@@ -277,6 +277,9 @@ int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *
                                       dive_status, 0);
   };
   auto open = [&]() { return *dive_status == 0 && *fixings < limit; };
+  // The columns the search branches on: its own types when it keeps them.
+  const auto *own = state != nullptr ? static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data) : nullptr;
+  const char *stype = own != nullptr ? own : ctype;
   auto fractional = [&]() {
     const int32_t k = mipheur2_fractional_order(lp, mipdata, state, p, x, cols.data(), keys.data());
     work += uint64_t(n);
@@ -287,7 +290,7 @@ int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *
   if (open()) {
     int32_t k = 0;
     for (int32_t j = 0; j < n; ++j)
-      if (ctype[j] != 'C' && nonbasic(j) && p->lb[j] < p->ub[j] && std::fabs(x[j]) < 2.1e9) {
+      if (stype[j] != 'C' && nonbasic(j) && p->lb[j] < p->ub[j] && std::fabs(x[j]) < 2.1e9) {
         cols[size_t(k)] = j;
         keys[size_t(k)] = -score[j];
         ++k;
@@ -305,9 +308,10 @@ int mipheur2_fixprop_dive(ZLVENV *env, ZLVLP *lp, MipData *mipdata, const char *
   if (open()) {
     int32_t k = 0;
     for (int32_t j = 0; j < n; ++j)
-      if (ctype[j] != 'C' && p->lb[j] < p->ub[j]) cols[size_t(k++)] = j;
+      if (stype[j] != 'C' && p->lb[j] < p->ub[j]) cols[size_t(k++)] = j;
+    // One draw per position, from the last down to the first.
     uint64_t s = w->random.state;
-    for (int32_t i = k - 1; i > 0; --i) {
+    for (int32_t i = k - 1; i >= 0; --i) {
       s = s * 6364136223846793005ULL + 1442695040888963407ULL;
       const int32_t r = int32_t(((s >> 32) & 0x7fffffff) % uint64_t(i + 1));
       std::swap(cols[size_t(i)], cols[size_t(r)]);
