@@ -133,7 +133,10 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
                                     &reject);
   int acc = 0;
   if (st == 0 && !reject) {
-    if (mark) mipincum_solution_set_mark(rec, 1);
+    if (mark) {
+      mipincum_solution_set_mark(rec, 1);
+      mipincum_solution_set_stale(rec, 1);
+    }
     st = mipincum_offer_solution(store, env, lp, mark ? nullptr : static_cast<SolutionPool *>(state->pool), rec, 0, 0,
                                  &acc);
   }

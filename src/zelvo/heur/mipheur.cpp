@@ -71,7 +71,12 @@ int mipheur_offer_solution(ZLVENV *env, MipSearchState *state, ZLVLP *nodelp, ZL
     if (objective != nullptr) *objective = 1e75;
     return 0;
   }
-  if (marked) mipincum_solution_set_mark(cand, 1);
+  if (marked) {
+    // Both marks: neither snapped to an equal incumbent nor pooled, and its
+    // objective recomputed where it is carried back.
+    mipincum_solution_set_mark(cand, 1);
+    mipincum_solution_set_stale(cand, 1);
+  }
   // The store consumes what it is offered: it gets a copy, the caller keeps
   // its record.
   MipSolution *copy = nullptr;
