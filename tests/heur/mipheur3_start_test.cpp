@@ -131,6 +131,43 @@ TEST_P(BoundStart, WithoutANodeTheNodeLpKeepsTheOfferedFixings) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, BoundStart, ::testing::Values(12, 13));
 
+// A special ordered set is no side condition: a lock-free column keeps its
+// bounds in the start point and the completion fixes it from the node LP
+// (at 0 here), where as a candidate it kept the start's 1.
+class SosStart : public heurfix::NodeLpTest {};
+
+TEST_F(SosStart, LockFreeSetMemberIsLeftToTheCompletion) {
+  bruteforce::Mip m;
+  m.obj = {0, -1};
+  m.lb = {0, 0};
+  m.ub = {1, 5};
+  m.ctype = "BC";
+  m.rows.push_back(bruteforce::Row{'L', 5, 0, {1}, {1}});
+  ASSERT_NO_FATAL_FAILURE(create_problem("sos"));
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  const char type = '1';
+  const int64_t beg[2] = {0, 2};
+  const int32_t members[2] = {0, 1};
+  const double weights[2] = {1, 2};
+  ASSERT_EQ(mipload_copysos(env, lp, 1, 2, &type, beg, members, weights, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(start_search());
+  ASSERT_NO_FATAL_FAILURE(finish_node());
+  Allocator *a = env->allocator;
+  state->delayed_starts = static_cast<double **>(zlvsys_calloc(a, 1, sizeof(double *)));
+  state->delayed_starts[0] = static_cast<double *>(zlvsys_calloc(a, 2, sizeof(double)));
+  state->delayed_starts[0][0] = 1.0;
+  state->delayed_count = 1;
+  int32_t opt[1] = {0};
+  HeurCall call{env, state, lp, nullptr, node, md, nullptr, record, nullptr, 0, 0, 0, opt, 11, 1e75, 0};
+  int found = -1;
+  double obj = 0;
+  ASSERT_EQ(heurmgr_code_fn(11)(&call, &found, &obj), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x[0], 0.0);
+}
+
 TEST(RowShift, CountsViolationChangesAndSteps) {
   const struct {
     char sense;

@@ -15,6 +15,7 @@
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipvarlocks.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipminip.h"
@@ -71,12 +72,16 @@ void shift_effect(double rl, double ru, int *dn, double *dviol, double *step, do
   if (dviol != nullptr) *dviol += std::max(0.0, after) - std::max(0.0, before);
 }
 
-// Whether the problem carries conditions beyond its rows and bounds.
-bool side_conditions(const ZLVLP *lp) {
+// Lazy constraints, a Benders partition, quadratic constraints, or a
+// legacy lazy-constraint or incumbent callback: conditions that the rows
+// and the variable locks do not show.
+bool side_conditions(ZLVENV *env, const ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr) return false;
-  const LpData *d = lp->lpdata;
-  return (d->sos != nullptr && d->sos->count > 0) || (d->indset != nullptr && d->indset->count > 0) ||
-         d->lazycons != nullptr || ouris_has_qconstraints(lp) != 0;
+  if (lp->lpdata->lazycons != nullptr || lp->benders != nullptr || ouris_has_qconstraints(lp) != 0) return true;
+  void *f = nullptr;
+  if (mipuctrl_getlazycb(env, &f, nullptr) == 0 && f != nullptr) return true;
+  f = nullptr;
+  return mipuctrl_getincumbentcb(env, &f, nullptr) == 0 && f != nullptr;
 }
 
 // Activity of a row over [lo, hi]: the finite part and the number of
@@ -187,7 +192,7 @@ int mipheur3_complete_point(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVL
       if ((st = mipvarlocks_build(env, &own, mip)) != 0) return;
       locks = own;
     }
-    const bool sides = side_conditions(mip) || (run != nullptr && side_conditions(run->original));
+    const bool sides = side_conditions(env, mip) || (run != nullptr && side_conditions(env, run->original));
     std::vector<int32_t> cand;
     for (int32_t j = 0; j < n; ++j) {
       if (!integer_type(d->ctype[j])) continue;
