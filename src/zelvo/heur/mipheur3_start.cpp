@@ -12,6 +12,7 @@
 #include "zelvo/heur/mipheur3.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
@@ -157,7 +158,10 @@ int mipheur3_propagate_and_solve(ZLVENV *env, MipSearchState *state, ZLVLP *mip,
       else l = u = 0.0;
     }
     detmt_charge(env, 4 * uint64_t(n));
-    st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, lb.data(), 0, 0, nullptr, nullptr, found,
+    // Near the root the node LP's point is the target of proof cuts from an
+    // infeasible fixing.
+    double *target = !v.empty() && node->depth < 20 ? v.data() : nullptr;
+    st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, lb.data(), 0, 0, target, nullptr, found,
                                   nullptr, objective, slot, 0, 13);
   }();
   // A packed node comes back from its record; without one the node LP
