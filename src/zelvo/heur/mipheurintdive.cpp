@@ -52,7 +52,10 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   const uint64_t T0 = clock->count;
   if (ouris_is_qcp(nodelp) || !ouris_has_simplex_solution(nodelp)) return 0;
   const LpData *d = mip->lpdata;
-  const char *ctype = d->ctype;
+  // The column types the search branches on ('C' for a column it does not
+  // branch on): its own copy when it keeps one, else the MIP's.
+  const auto *own_types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+  const char *ctype = own_types != nullptr ? own_types : d->ctype;
   const int32_t n = d->cols;
   if (n <= 0 || nodelp->lpdata->cols < n) return 0;
   ++w->heur_depth;
@@ -71,7 +74,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   const int entry_sense = nodelp->lpdata->objsen;
   double lim_lo = -1e75, lim_up = 1e75;
   uint64_t work = 0;
-  int st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+  int st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, d->ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
   int got = 0;
   double gotobj = 1e75;
   auto fracsum = [&]() {
@@ -110,7 +113,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
     if (d->indset != nullptr && d->indset->count > 0) {
       if ((st = mipivar_link->mipivar_add_bigm_rows(env, d->indset, nodelp, 10000)) != 0) return;
       rows_noted = nodelp->lpdata->rows;
-      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
+      st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, d->ctype, w->node_alg, &out, &its, &ticks, &z, w->x);
       if (st != 0 || !ouris_has_basis(nodelp)) return;
     }
     zeit_timer_start(env, &timer);
@@ -283,7 +286,7 @@ int mipheurintdive_run(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *no
   // Only a packed node is restored (its big-M rows removed); without one
   // the node LP keeps the dive's bounds and the fix-and-solve's fixings.
   if (packed)
-    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, ctype, d->sos, d->indset, node, rows_noted, st);
+    st = heurmgr_restorelp(env, mip, state, nodelp, mipdata, run, d->ctype, d->sos, d->indset, node, rows_noted, st);
   if (own != nullptr) mipvarlocks_free(env, &own);
   if (got) {
     if (found != nullptr) *found = 1;
