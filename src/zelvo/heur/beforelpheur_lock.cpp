@@ -217,6 +217,10 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
   }
   const LpData *d = lp->lpdata;
   if (d->ctype == nullptr) return 0;
+  // The column types the search branches on ('C' for a column it does not
+  // branch on): its own copy when it keeps one, else the problem's.
+  const auto *own_types = static_cast<const char *>(state->slots[MIPSLOT_CTYPE].data);
+  const char *types = own_types != nullptr ? own_types : d->ctype;
   const int32_t n = d->cols, m = d->rows;
   LockPass L;
   L.d = d;
@@ -231,8 +235,8 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
   // Candidates: binary and integer columns with at least two nonzeros.
   int32_t k = 0;
   for (int32_t j = 0; j < n; ++j) {
-    const char t = d->ctype[j];
-    if (t == 'S' || t == 'N') return 0;
+    const char t = types[j];
+    if (t == 'S' || t == 'N' || d->ctype[j] == 'S' || d->ctype[j] == 'N') return 0;
     if ((t == 'B' || t == 'I') && d->matcnt[j] >= 2) {
       L.status[size_t(j)] = kCandidate;
       if (d->lb[j] != 0) ++k;
@@ -251,7 +255,7 @@ int beforelpheur_stage_locksubmip(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearch
         L.status[size_t(j)] = 0;
         L.examine(j);
       }
-    complete = L.greedy(d->ctype, d->objsen);
+    complete = L.greedy(types, d->objsen);
   }
   // The sub-MIP's bounds: the fixings when complete, else the problem's.
   std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n);
