@@ -324,6 +324,49 @@ TEST_F(KernelCtx, ImpliedFreeSingletonAgainstTheStartingBounds) {
   }
 }
 
+// A record of another kind watching the column counts as a second record
+// (no implied-free singleton), and a failing walk of the upper side keeps
+// the lower side already folded.
+TEST_F(KernelCtx, ColumnChangeBesideAnotherRecordKind) {
+  static int fail_upper = 0;
+  static const PropagatorOps other_ops = {
+      nullptr, nullptr,
+      [](Propagator *, PropagationContext *, WatchEntry *, int32_t, double, double) { return 0; },
+      [](Propagator *, PropagationContext *, WatchEntry *, int32_t, double, double) {
+        return fail_upper ? 1117 : 0;
+      },
+      nullptr};
+  PropagationContext *ctx = make(2, {0, 0}, {10, 10}, true);
+  ctx->fixed_marking = 1;
+  std::vector<WatchEntry> e = {{nullptr, 0, 1, 0}, {nullptr, 0, 1, 1}};
+  LinearRowRecord r = row(e, -INF, 12);
+  Propagator other = {&other_ops, 7, 0, 0};
+  WatchEntry oe = {nullptr, 1, 0, 0};
+  ctx->props[0] = &r.head;
+  ctx->props[1] = &other;
+  ctx->nprops = 2;
+  r.head.ops->attach(ctx, &r.head);
+  propagate_watch(ctx, &oe);
+  ASSERT_EQ(proprnd_row_activity(&r.head, ctx, detmt_dummy_clock()), 0);
+  ctx->lb[0] = 2;
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  ctx->ub[0] = 8;
+  ASSERT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 0);
+  EXPECT_EQ(r.head.marked, 0);
+  const double min_before = r.min_act;
+  fail_upper = 1;
+  ctx->lb[0] = 3;
+  ctx->ub[0] = 7;
+  EXPECT_EQ(proprnd_column_changed(ctx, 0, detmt_dummy_clock()), 1117);
+  fail_upper = 0;
+  EXPECT_EQ(r.min_act, min_before + 1);
+  EXPECT_EQ(ctx->ref_lb[0], 3);
+  EXPECT_EQ(ctx->ref_ub[0], 8);
+  ctx->props[0] = ctx->props[1] = nullptr;
+  ctx->nprops = 0;
+  propagate_free(inner(), &ctx);
+}
+
 // Factor mode counts a bound within the outward factor of 1e20 as
 // infinite; the scans of one infinite contribution and the folding of a
 // change treat it the same way.
@@ -375,6 +418,8 @@ TEST_F(KernelCtx, ConstraintPropagationOffersBoundsNoTighterThanExact) {
       {"xy <= 6, x free below", 'L', {}, {}, 6, {0}, {1}, {1}, {-INF, 2}, {10, 10}, {-INF, 2},
        {10, 10}},
       {"xy + x <= 10", 'L', {0}, {1}, 10, {0}, {1}, {1}, {0, 1}, {10, 5}, {0, 1}, {5, 5}},
+      {"0xy + x <= 10, y free above", 'L', {0}, {1}, 10, {0}, {1}, {0}, {0, 1}, {20, INF},
+       {0, 1}, {20, INF}},
       {"x^2 + xy <= 4", 'L', {}, {}, 4, {0, 0}, {0, 1}, {1, 1}, {-3, -3}, {3, 3}, {-3, -3}, {3, 3}},
       {"x^2 <= -1", 'L', {}, {}, -1, {0}, {0}, {1}, {-10}, {10}, {-10}, {-11}},
       {"negative square", 'L', {}, {}, 4, {0}, {0}, {-1}, {-10}, {10}, {-10}, {10}},

@@ -148,6 +148,7 @@ int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) 
       ++work;
       Propagator *p = ctx->props[e->prop];
       if (p->marked || p->disabled) continue;
+      ++side_touched;
       if (p->kind != PROP_KIND_ROW) {
         int s = lower ? (p->ops->lower_changed ? p->ops->lower_changed(p, ctx, e, j, nv, ov) : 0)
                       : (p->ops->upper_changed ? p->ops->upper_changed(p, ctx, e, j, nv, ov) : 0);
@@ -163,7 +164,6 @@ int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) 
       // A lower bound moves the minimum of rows with a > 0 and the maximum
       // of rows with a <= 0; an upper bound the other way round.
       const bool on_min = lower ? a > 0 : a <= 0;
-      ++side_touched;
       if (dir) {
         RoundSave rs;
         if (on_min) rs.down(); else rs.up();
@@ -188,6 +188,8 @@ int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) 
       propagate_queue(ctx, e->prop);
     }
     touched += side_touched;
+    // A folded side is kept even when the other side's walk fails.
+    if (lower) ctx->ref_lb[j] = nl; else ctx->ref_ub[j] = nu;
   }
   // Implied-free singleton: a column in one unmarked row whose bounds have
   // become tighter on both sides than they were when propagation started.
@@ -201,8 +203,6 @@ int proprnd_column_changed(PropagationContext *ctx, int32_t j, DetClock *clock) 
       }
     }
   }
-  ctx->ref_lb[j] = nl;
-  ctx->ref_ub[j] = nu;
   detclock_charge(clock, 2 * work + 1);
   return 0;
 }
@@ -498,25 +498,27 @@ void propagate_terms(PropagationContext *ctx, int32_t ncols, const WatchEntry *c
       // Bilinear coefficient intervals of each partner.
       auto widen_lo = [&](double v) { return dir ? v : (v >= 0 ? v * (1 - kOut) : v * (1 + kOut)); };
       auto widen_hi = [&](double v) { return dir ? v : (v >= 0 ? v * (1 + kOut) : v * (1 - kOut)); };
-      auto lo_end = [&](double &w, double partner_lb) {
-        if (w <= -kInf || is_neg_inf(ctx, partner_lb)) w = -kInf;
-        else w = dir ? add(w, mul(q, partner_lb)) : w + q * widen_lo(partner_lb);
+      auto lo_end = [&](double &w, double bound) {
+        if (w <= -kInf || is_neg_inf(ctx, bound) || is_pos_inf(ctx, bound)) w = -kInf;
+        else w = dir ? add(w, mul(q, bound)) : w + q * widen_lo(bound);
       };
-      auto hi_end = [&](double &w, double partner_ub) {
-        if (w >= kInf || is_pos_inf(ctx, partner_ub)) {
+      auto hi_end = [&](double &w, double bound) {
+        if (w >= kInf || is_pos_inf(ctx, bound) || is_neg_inf(ctx, bound)) {
           w = kInf;
         } else if (dir) {
           rs.up();
-          w = add(w, mul(q, partner_ub));
+          w = add(w, mul(q, bound));
           rs.down();
         } else {
-          w = w + q * widen_hi(partner_ub);
+          w = w + q * widen_hi(bound);
         }
       };
-      lo_end(W4[k], lb[i]);
-      lo_end(W4[i], lb[k]);
-      hi_end(W5[k], ub[i]);
-      hi_end(W5[i], ub[k]);
+      // A zero coefficient takes the partner's bounds the other way round.
+      const bool swap = q == 0;
+      lo_end(W4[k], swap ? ub[i] : lb[i]);
+      lo_end(W4[i], swap ? ub[k] : lb[k]);
+      hi_end(W5[k], swap ? lb[i] : ub[i]);
+      hi_end(W5[i], swap ? lb[k] : ub[k]);
       const double lk = lb[k], uk = ub[k];
       const bool ok = (lk > -kInf || W5[k] <= 0) && (lk >= 0 || W5[k] < kInf) &&
                       (uk < kInf || W4[k] >= 0) && (uk <= 0 || W4[k] > -kInf);
