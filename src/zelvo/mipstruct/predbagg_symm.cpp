@@ -8,6 +8,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipdbagg.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipautom.h"
 #include "zelvo/mipstruct/predbagg.h"
@@ -239,7 +240,7 @@ void free_orbit_arrays(ZLVENV *env, PresolveState *ps) {
 int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const TimerRecord *timer) {
   mipautom_free_symmetry(env, &ps->symmetry_rec);
   const int32_t level = zlvparams_int_or(env, ZLV_PARAM_SYMMETRY, -1);
-  const bool lazy = lp->lpdata != nullptr && lp->lpdata->lazycons != nullptr;
+  const bool lazy = miplazy_count(lp) > 0;
   if (!(level == -1 || level >= 3) || lazy || zlvparams_int_or(env, 2112, 1) == 0 ||
       zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) != 3 || !graph_covers_model(env, lp, ps))
     return 0;

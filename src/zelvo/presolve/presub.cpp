@@ -515,7 +515,9 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
   for (int32_t j = 0; j < n; ++j)
     if (ps->col_end[j] > free_slot) free_slot = ps->col_end[j];
   const double budget = 100.0 * n + 100000.0 + 10.0 * double(nnz);
+  // The budget bounds the combinations; the scoring walks are ticks only.
   double W = 0;
+  uint64_t scored = 0;
   constexpr int32_t kUnseen = std::numeric_limits<int32_t>::min();
   std::vector<int32_t> save1, save2, clique, seen, chosen, cols, fill;
   std::vector<double> mult1, mult2, chosen_w, dense;
@@ -545,6 +547,7 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
       if (ps->col_count0[j] <= 0) continue;
       const double a = ps->row_value[e];
       if (a == 0.0) continue;
+      scored += uint64_t(ps->col_end[j] - ps->col_start[j]);
       for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
         const int32_t r = ps->col_rowidx[t];
         if (r == p || ps->row_count[r] < h) continue;
@@ -571,7 +574,6 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
           if (std::fabs(mult1[size_t(r)]) > 20) mult1[size_t(r)] = 1e75;
           else ++save1[size_t(r)];
         }
-        W += 1;
       }
     }
     chosen.clear();
@@ -692,6 +694,6 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
       if ((s = presub_push_row_combination(env, ps, p, r, removed ? 1 : 0, w)) != 0) return s;
     }
   }
-  detclock_charge(clock, uint64_t(W));
+  detclock_charge(clock, uint64_t(W) + scored);
   return presub_compact_columns(env, ps, 0);
 }
