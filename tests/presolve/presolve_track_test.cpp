@@ -9,6 +9,7 @@
 #include "presolve_fixture.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 using namespace presolve_test;
@@ -183,3 +184,52 @@ TEST_F(Rolls, ColumnSweepVisitsTheCurrentList) {
 }
 
 }  // namespace
+
+// Rows a reduction revisits: the changed rows, then the rows sharing a
+// column with them, each once; nothing when a tenth of the rows changed or
+// the changed rows touch more than a fifth of the columns. The counts are
+// the same afterwards.
+TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
+  // 12 x 12: row i holds x_i and x_{i+1} (i < 11); row 11 holds x_11, x_0
+  // and x_5.
+  Model m{std::vector<double>(12, 0), std::vector<double>(12, 1), std::vector<double>(12, 0),
+          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
+  for (int i = 0; i < 12; ++i) {
+    std::vector<double> r(12, 0);
+    r[i] = 1;
+    if (i < 11) r[i + 1] = 1;
+    else r[0] = r[5] = 1;
+    m.rows.push_back(r);
+  }
+  struct Case {
+    const char *what;
+    std::vector<int32_t> changed;
+    bool listed;
+    std::vector<int32_t> rows;
+  } cases[] = {
+      {"row 0", {0}, true, {0, 11, 1}},
+      {"row 11 touches 3 of 12 columns", {11}, false, {}},
+      {"two of 12 rows", {0, 6}, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    preutil_free_presolve(inner(), lp);
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    ASSERT_EQ(ps->nrows, 12);
+    PresolveChangeLists &L = ps->changes;
+    int32_t *list = L.track_mode == 1 ? L.rows1_list : L.rows2_list;
+    int32_t &len = L.track_mode == 1 ? L.rows1_pass_len : L.rows2_pass_len;
+    for (size_t q = 0; q < c.changed.size(); ++q) list[q] = c.changed[q];
+    len = int32_t(c.changed.size());
+    const std::vector<int32_t> rc(ps->row_count, ps->row_count + 12), cc(ps->col_count0, ps->col_count0 + 12);
+    std::vector<int32_t> out(12, -1);
+    int32_t n = -1;
+    EXPECT_EQ(presolve_collect_changed_rows(ps, out.data(), &n, detmt_dummy_clock()), c.listed);
+    if (c.listed) EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.rows);
+    EXPECT_EQ(std::vector<int32_t>(ps->row_count, ps->row_count + 12), rc);
+    EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
+  }
+}

@@ -199,12 +199,24 @@ TEST_F(SubsetRows, CrowdedColumnsAndEffort) {
 }
 
 // With change tracking only the changed rows are pivots.
-TEST_F(SubsetRows, TrackedRunVisitsChangedRowsOnly) {
-  for (int32_t listed : {0, 1}) {
+// A tracked run visits the changed rows and the rows sharing a column with
+// them: pivot row 0 is reached when it or its candidate row 1 changed, not
+// when only a row on a column of its own did. Twelve such rows keep the
+// change below a tenth of the rows and its columns below a fifth.
+TEST_F(SubsetRows, TrackedRunVisitsChangedRowsAndTheirNeighbours) {
+  for (int32_t listed : {0, 1, 5}) {
     SCOPED_TRACE(listed);
     Model m = two_rows({1, 1, 0}, 'L', 4, {2, 2, 1}, 'L', 10, "IIC", 0, 1);
-    for (int i = 0; i < 4; ++i) {
-      m.rows.push_back({0, 0, 1});
+    const int extra = 12;
+    for (auto &r : m.rows) r.resize(size_t(3 + extra), 0);
+    for (int i = 0; i < extra; ++i) {
+      m.lb.push_back(0);
+      m.ub.push_back(10);
+      m.obj.push_back(1);
+      m.ctype.push_back('C');
+      std::vector<double> r(size_t(3 + extra), 0);
+      r[size_t(3 + i)] = 1;
+      m.rows.push_back(r);
       m.sense.push_back('L');
       m.rhs.push_back(5 + i);
     }
@@ -216,7 +228,7 @@ TEST_F(SubsetRows, TrackedRunVisitsChangedRowsOnly) {
     c.rows2_list[0] = listed;
     c.rows2_pass_len = 1;
     ASSERT_EQ(run(ps), 0);
-    EXPECT_EQ(ps->row_count[1] < 0, listed == 0);
+    EXPECT_EQ(ps->row_count[1] < 0, listed != 5);
     presolve_stop_tracking(inner(), ps);
   }
 }

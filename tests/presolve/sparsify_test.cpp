@@ -110,6 +110,29 @@ TEST_F(Sparsify, SearchCombinesOnlyRowsHoldingThePivot) {
   EXPECT_EQ(row(ps, 4, 5), (std::vector<double>{0, 0, 0, 3, 3}));
 }
 
+// A row combined with two pivots in turn ends the same whichever store
+// keeps its extended copy: contiguous (mask bit 25), per row (bits 25 and
+// 20) or none (bit 19).
+TEST_F(Sparsify, StoresGiveTheSameRows) {
+  const Model m{std::vector<double>(7, 0), std::vector<double>(7, INF), std::vector<double>(7, 1),
+                {{0.1, 0.1, 0.1, 0, 0, 0, 0},
+                 {0, 0, 0, 0.3, 0.3, 0.3, 0},
+                 {0.7, 0.7, 0.7, 0.9, 0.9, 0.9, 1}},
+                "EEL", {0.3, 0.6, 20}, {}, ""};
+  for (const uint64_t bits : {uint64_t(1) << 25, (uint64_t(1) << 25) | (uint64_t(1) << 20),
+                              uint64_t(1) << 19}) {
+    SCOPED_TRACE(bits);
+    PresolveState *ps = state(m);
+    ASSERT_NE(ps, nullptr);
+    ps->mask3 |= bits;
+    double effort = 0;
+    ASSERT_EQ(presub_sparsify(inner(), ps, &effort), 0);
+    EXPECT_EQ(row(ps, 2, 7), (std::vector<double>{0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_NEAR(ps->rhs[2], 20 - 7 * 0.3 / 0.1 * 0.1 - 0.9 * 0.6 / 0.3, 1e-12);
+    preutil_free_presolve(inner(), lp);
+  }
+}
+
 // Pairwise sparsification: a combination is made only where it saves two
 // nonzeros or more, counting the fill-in; short rows are never scored.
 TEST_F(Sparsify, PairsSaveAtLeastTwoNonzeros) {

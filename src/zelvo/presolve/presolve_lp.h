@@ -96,6 +96,13 @@ int presolve_rebuild_lists(ZLVENV *env, PresolveState *ps);
 // for every row (tracking off, or the changed rows are a third or more).
 // mode 1 asks for the mode-1 list, 0 for the list of the current mode.
 int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **list);
+// Rows a reduction revisits: the changed rows of the current mode with a
+// positive count, then every live row sharing a live column with them,
+// each once, into list (room for one entry per row). False, with nothing
+// built, when tracking is off, a tenth of the rows or more changed, or
+// the changed rows touch more than a fifth of the columns; the caller then
+// visits every row.
+bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length, DetClock *clock);
 // Drops the upper (upper nonzero) or lower bound of column j, moving its
 // contribution to the row activities' infinite counts.
 void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock);

@@ -3,6 +3,8 @@
 // rolled from pass to pass.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -257,4 +259,69 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
   if (len >= ps->nrows / 3) return -1;
   *list = one ? c.rows1_list : c.rows2_list;
   return len;
+}
+
+bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length,
+                                   DetClock *clock) {
+  const PresolveChangeLists &c = ps->changes;
+  *length = 0;
+  if (c.track_mode == 0 || c.rows1_list == nullptr) return false;
+  const bool one = c.track_mode == 1;
+  const int32_t *changed = one ? c.rows1_list : c.rows2_list;
+  const int32_t nc = one ? c.rows1_pass_len : c.rows2_pass_len;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  if (changed == nullptr || nc < 0 || 10 * int64_t(nc) >= int64_t(m)) return false;
+  // Listed rows and touched columns are marked by lowering their counts;
+  // the marks are undone before returning.
+  const int32_t row_mark = n + 10, col_mark = m + 10;
+  int32_t *rc = ps->row_count, *cc = ps->col_count0;
+  std::vector<int32_t> cols;
+  try {
+    cols.reserve(size_t(n / 5 + 1));
+  } catch (const std::bad_alloc &) {
+    return false;  // every row is visited
+  }
+  int32_t len = 0, ncols = 0;
+  uint64_t work = uint64_t(nc);
+  for (int32_t q = 0; q < nc; ++q) {
+    const int32_t i = changed[q];
+    if (i < 0 || i >= m || rc[i] <= 0) continue;
+    list[len++] = i;
+    rc[i] -= row_mark;
+  }
+  bool ok = true;
+  const int32_t direct = len;
+  for (int32_t q = 0; q < direct && ok; ++q) {
+    const int32_t i = list[q];
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (j < 0 || j >= n || cc[j] <= 0) continue;
+      cc[j] -= col_mark;
+      cols.push_back(j);
+      ++ncols;
+      if (5 * int64_t(ncols) > int64_t(n)) {
+        ok = false;
+        break;
+      }
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+  }
+  if (ok) {
+    for (int32_t t = 0; t < ncols; ++t) {
+      const int32_t j = cols[size_t(t)];
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+        const int32_t i = ps->col_rowidx[k];
+        if (i < 0 || i >= m || rc[i] <= 0) continue;
+        list[len++] = i;
+        rc[i] -= row_mark;
+      }
+      work += uint64_t(ps->col_end[j] - ps->col_start[j]);
+    }
+  }
+  for (int32_t t = 0; t < ncols; ++t) cc[cols[size_t(t)]] += col_mark;
+  for (int32_t q = 0; q < len; ++q) rc[list[q]] += row_mark;
+  detclock_charge(clock, work + uint64_t(len) + uint64_t(ncols));
+  if (!ok) return false;
+  *length = len;
+  return true;
 }

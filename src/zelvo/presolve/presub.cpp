@@ -137,24 +137,43 @@ void presub_stamps_next(ZLVENV *env, StampMarks *s) {
 
 // ---- Sparsification by equality rows --------------------------------------
 
-int presub_extend_row(ZLVENV *, PresolveState *ps, ExtRowStore *store, int32_t row) {
-  if (store == nullptr || store->copied[row] != 0) return 0;
-  for (int64_t k = ps->row_start[row]; k < ps->row_end[row]; ++k)
-    store->values[k] = ps->row_value[k];
-  store->copied[row] = 1;
+int presub_extend_row(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_t row) {
+  if (store == nullptr) return 0;
+  const int64_t b = ps->row_start[row], e = ps->row_end[row];
+  if (store->contiguous != 0) {
+    if (store->copied[row] != 0) return 0;
+    for (int64_t k = b; k < e; ++k) store->values[k] = ps->row_value[k];
+    store->copied[row] = 1;
+    return 0;
+  }
+  if (store->row_arrays[row] != nullptr) return 0;
+  auto *v = static_cast<long double *>(
+      zlvsys_malloc(env->allocator, sizeof(long double) * size_t(e > b ? e - b : 1)));
+  if (v == nullptr) return 1001;
+  for (int64_t k = b; k < e; ++k) v[k - b] = ps->row_value[k];
+  store->row_arrays[row] = v;
   return 0;
 }
+
+namespace {
+
+// The extended copy of the entry at slot k of row.
+long double &stored(const PresolveState *ps, ExtRowStore *store, int32_t row, int64_t k) {
+  return store->contiguous != 0 ? store->values[k] : store->row_arrays[row][k - ps->row_start[row]];
+}
+
+}  // namespace
 
 int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_t pivot,
                         int32_t target, long double *dense, long double *ratios, int32_t *order,
                         double *work) {
   DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
-  auto value = [&](int64_t k) -> long double {
-    return store != nullptr ? store->values[k] : static_cast<long double>(ps->row_value[k]);
+  auto value = [&](int32_t row, int64_t k) -> long double {
+    return store != nullptr ? stored(ps, store, row, k) : static_cast<long double>(ps->row_value[k]);
   };
   const int64_t tb = ps->row_start[target], te = ps->row_end[target];
   const int64_t pb = ps->row_start[pivot], pe = ps->row_end[pivot];
-  for (int64_t k = tb; k < te; ++k) dense[ps->row_colidx[k]] = value(k);
+  for (int64_t k = tb; k < te; ++k) dense[ps->row_colidx[k]] = value(target, k);
   *work += double(te - tb);
   // Ratios that cancel a target entry, below 1 / tolerance in magnitude.
   const double tol = ps->hidden_1055 > 0 ? ps->hidden_1055 : 0.05;
@@ -163,7 +182,7 @@ int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int3
   for (int64_t k = pb; k < pe; ++k) {
     const int32_t j = ps->row_colidx[k];
     if (ps->col_count0[j] <= 0) continue;
-    const long double a = value(k);
+    const long double a = value(pivot, k);
     if (std::fabs(a) > largest) largest = std::fabs(a);
     const long double r = -dense[j] / a;
     if (std::fabs(r) < 1.0L / tol) {
@@ -192,7 +211,7 @@ int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int3
   const long double abort_at = (ps->mask3 & (uint64_t(1) << 21)) != 0 ? 1e-9L : -1.0L;
   for (int64_t k = pb; k < pe; ++k) {
     const int32_t j = ps->row_colidx[k];
-    long double v = dense[j] + w * value(k);
+    long double v = dense[j] + w * value(pivot, k);
     if (std::fabs(v) < 1e-10L) v = 0;
     else if (std::fabs(v) < abort_at) return 0;
     dense[j] = v;
@@ -200,7 +219,7 @@ int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int3
   for (int64_t k = tb; k < te; ++k) {
     const long double v = dense[ps->row_colidx[k]];
     ps->row_value[k] = static_cast<double>(v);
-    if (store != nullptr) store->values[k] = v;
+    if (store != nullptr) stored(ps, store, target, k) = v;
   }
   ps->rhs[target] += static_cast<double>(w * static_cast<long double>(ps->rhs[pivot]));
   // The pivot's columns: the target's entry takes its new value or leaves.
@@ -233,7 +252,7 @@ int presub_combine_rows(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int3
   }
   if (store != nullptr && !removed)
     for (int64_t k = ps->row_start[target]; k < ps->row_end[target]; ++k)
-      store->values[k] = dense[ps->row_colidx[k]];
+      stored(ps, store, target, k) = dense[ps->row_colidx[k]];
   return 0;
 }
 
@@ -247,7 +266,7 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
   std::vector<uint8_t> marks;
   std::vector<long double> dense, ratios;
   std::vector<int32_t> order;
-  ExtRowStore store{nullptr, nullptr, 0};
+  ExtRowStore store{nullptr, nullptr, nullptr, 1, 0};
   ExtRowStore *sp = nullptr;
   try {
     counter.assign(size_t(m), 0);
@@ -267,32 +286,46 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
   Allocator *a = env->allocator;
   const uint64_t m3 = ps->mask3;
   const bool no_store = (m3 & (uint64_t(1) << 19)) != 0;
-  if (!no_store) {
-    // One contiguous store over every entry slot (also for matrices above
-    // the size where a per-row store would save memory).
-    store.values = static_cast<long double *>(
-        zlvsys_malloc(a, sizeof(long double) * size_t(ps->nnz_capacity > 0 ? ps->nnz_capacity : 1)));
-    store.copied = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m), sizeof(int32_t)));
-    store.rows = m;
-    if (store.values == nullptr || store.copied == nullptr) {
-      zlvsys_free(a, &store.values);
-      zlvsys_free(a, &store.copied);
-      return 1001;
-    }
-    sp = &store;
-  }
   // The store goes at the end, also when a work array below throws.
   AtScopeEnd release_store{[&] {
     zlvsys_free(a, &store.values);
     zlvsys_free(a, &store.copied);
+    if (store.row_arrays != nullptr) {
+      for (int32_t i = 0; i < store.rows; ++i)
+        if (store.row_arrays[i] != nullptr) zlvsys_free(a, &store.row_arrays[i]);
+      zlvsys_free(a, &store.row_arrays);
+    }
   }};
+  if (!no_store) {
+    // Contiguous up to 2^21 - 8 slots (32 MiB of extended values), per row
+    // above; mask bit 25 chooses by bit 20 instead.
+    if ((m3 & (uint64_t(1) << 25)) != 0)
+      store.contiguous = (m3 & (uint64_t(1) << 20)) == 0 ? 1 : 0;
+    else
+      store.contiguous = ps->nnz_capacity <= 2097144 ? 1 : 0;
+    store.rows = m;
+    if (store.contiguous != 0) {
+      store.values = static_cast<long double *>(
+          zlvsys_malloc(a, sizeof(long double) * size_t(ps->nnz_capacity > 0 ? ps->nnz_capacity : 1)));
+      store.copied = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m), sizeof(int32_t)));
+      if (store.values == nullptr || store.copied == nullptr) return 1001;
+    } else {
+      store.row_arrays = static_cast<long double **>(zlvsys_calloc(a, size_t(m), sizeof(long double *)));
+      if (store.row_arrays == nullptr) return 1001;
+    }
+    sp = &store;
+  }
   double budget;
   int32_t per_column;
   presub_work_limits(env, ps, &budget, &per_column);
-  const int32_t *changed = nullptr;
-  const int32_t nchanged = presolve_row_candidates(ps, 0, &changed);
-  if (nchanged >= 0) visit.assign(changed, changed + nchanged);
-  else for (int32_t i = 0; i < m; ++i) visit.push_back(i);
+  int32_t nvisit = 0;
+  try {
+    visit.resize(size_t(m));
+  } catch (...) {
+    return 1001;
+  }
+  if (presolve_collect_changed_rows(ps, visit.data(), &nvisit, clock)) visit.resize(size_t(nvisit));
+  else for (int32_t i = 0; i < m; ++i) visit[size_t(i)] = i;
   for (int32_t i : visit)
     if (ps->sense[i] == 'E' && ps->row_count[i] > 0)
       for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++eqcount[size_t(ps->row_colidx[k])];
@@ -532,10 +565,14 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
     return 1001;
   }
   std::vector<int32_t> visit;
-  const int32_t *changed = nullptr;
-  const int32_t nchanged = presolve_row_candidates(ps, 0, &changed);
-  if (nchanged >= 0) visit.assign(changed, changed + nchanged);
-  else for (int32_t i = 0; i < m; ++i) visit.push_back(i);
+  int32_t nvisit = 0;
+  try {
+    visit.resize(size_t(m));
+  } catch (...) {
+    return 1001;
+  }
+  if (presolve_collect_changed_rows(ps, visit.data(), &nvisit, clock)) visit.resize(size_t(nvisit));
+  else for (int32_t i = 0; i < m; ++i) visit[size_t(i)] = i;
   for (const int32_t p : visit) {
     if (W >= budget) break;
     if (ps->sense[p] != 'E' || ps->row_count[p] < 2) continue;

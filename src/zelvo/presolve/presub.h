@@ -40,14 +40,18 @@ inline void presub_stamps_mark(StampMarks *s, int32_t i) {
   s->marks[i] = (s->marks[i] & 1) | s->stamp;
 }
 
-// Extended-precision copies of the rows a sparsification call combines:
-// one value per entry slot of the row-wise matrix, copied on first use.
+// Extended-precision copies of the rows a sparsification call combines,
+// copied on first use: contiguous, one value per entry slot of the
+// row-wise matrix at the same positions; per row, an array of the row's
+// stored length when first copied (rows only shrink during the call).
 struct ExtRowStore {
-  long double *values;
-  int32_t *copied;
+  long double *values;       // contiguous
+  int32_t *copied;           // contiguous: 1 once the row was copied
+  long double **row_arrays;  // per row: null until copied
+  int32_t contiguous;
   int32_t rows;
 };
-// Makes sure row has its extended copy in the store; 0.
+// Makes sure row has its extended copy in the store; 0 or 1001.
 int presub_extend_row(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_t row);
 // Replaces the target row by target + w * pivot with the multiplier w that
 // cancels the most target entries (none when no ratio is admissible) and

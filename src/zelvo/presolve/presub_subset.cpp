@@ -277,11 +277,8 @@ int presub_subset_rows(ZLVENV *env, PresolveState *ps, double *effort) {
   double B;
   int32_t per_column;
   presub_work_limits(env, ps, &B, &per_column);
-  const int32_t *changed = nullptr;
-  int32_t nvisit = presolve_row_candidates(ps, 0, &changed);
-  if (nvisit >= 0) {
-    std::copy(changed, changed + nvisit, visit);
-  } else {
+  int32_t nvisit = 0;
+  if (!presolve_collect_changed_rows(ps, visit, &nvisit, w.clock)) {
     nvisit = m;
     for (int32_t i = 0; i < m; ++i) visit[i] = i;
   }
