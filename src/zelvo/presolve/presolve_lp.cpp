@@ -43,7 +43,8 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
-  if (!pure_lp && ps->is_mip == 0 && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0) return s;
+  if (!pure_lp && ps->is_mip == 0 && !bit(ps, 0x2) && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0)
+    return s;
   if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
   if (dual && ps->presolve_on == 0 && !bit(ps, 0x10) &&
@@ -369,6 +370,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
       break;
     }
   }
+  if (qp) preutil_link->qp_dropfactor(env, lp);
   if (status != 0) preutil_free_presolve(env, lp);
   if (zlvparams_int_or(env, 1043, 1) != 0)
     zeit_print_elapsed(env, env_results_channel(env), "Presolve time = ", &timer, -1, nullptr);

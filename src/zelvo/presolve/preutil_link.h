@@ -62,6 +62,8 @@ struct PreutilLink {
   int (*qppsd_makepsd)(ZLVENV *env, ZLVLP *lp);
   void (*qpsplx_postsolve_dj)(ZLVENV *env, const ZLVLP *lp, const double *x, const double *pi,
                               double *dj);
+  // Frees the problem's Q factor and augmented-system data.
+  void (*qp_dropfactor)(ZLVENV *env, ZLVLP *lp);
   // Quadratic constraints of the reduced problem.
   int (*qcon_freearray)(ZLVENV *env, QConstrBlock **block);
   void (*socpload_installqconstrs)(ZLVENV *env, ZLVLP *lp, QConstrBlock **block);

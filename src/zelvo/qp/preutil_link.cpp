@@ -2,6 +2,7 @@
 #include "zelvo/presolve/preutil_link.h"
 
 #include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qp.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qppreso_sep.h"
@@ -27,6 +28,7 @@ const PreutilLink kPreutilLink = {
     qpfactor_convex,
     qppsd_makepsd,
     qpsplx_postsolve_dj,
+    qp_dropfactor,
     qcon_freearray,
     socpload_installqconstrs,
     socppre_state_input,
