@@ -544,6 +544,23 @@ TEST_F(PresolveLp, DualFixingOfAHugeBoundRecomputesActivities) {
   preutil_free_presolve(e, lp);
 }
 
+// A column without cost and with one up-lock row but two down-lock rows:
+// its only up-lock row becomes an equality when its upper bound is implied
+// (x <= 4 from x + y <= 4 against ub 10), and the bound is dropped.
+TEST_F(PresolveLp, DualFixingZeroCostUniqueLockRowBecomesEquality) {
+  const Model m{{0, 0, 0, 0}, {10, 5, 5, 5}, {0, 1, 1, 1},
+                {{1, 1, 0, 0}, {1, 0, 1, 0}, {1, 0, 0, 1}}, "LGG", {4, 1, 2}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  EXPECT_EQ(ps->sense[0], 'E');
+  EXPECT_GE(ps->ub[0], INF);
+  preutil_free_presolve(e, lp);
+}
+
 // A row whose dual interval comes to exclude zero becomes an equality and,
 // under change tracking, is queued for the next pass. Row 0 (s + o >= 1)
 // gets [0, 3] from its singleton s of cost 3; the free-below column o of

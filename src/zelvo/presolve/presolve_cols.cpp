@@ -540,6 +540,10 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
       which = 0;
     } else if (up_locks == 1 && down_locks == 1) {
       row_side = 2;
+    } else if (up_locks == 1) {
+      row_side = 1;
+    } else if (down_locks == 1) {
+      row_side = 0;
     }
     if (row_side == 2 && down_bit) row_side = 1;
     else if (row_side == 2 && up_bit) row_side = 0;
