@@ -561,6 +561,23 @@ TEST_F(PresolveLp, DualFixingZeroCostUniqueLockRowBecomesEquality) {
   preutil_free_presolve(e, lp);
 }
 
+// A free column narrows the dual intervals of its rows from both sides:
+// with rows s1 + o >= 1 (interval [0, 3] from s1 of cost 3) and -s2 + o <= 1
+// ([-2, 0] from s2 of cost 2), o of cost 1 has reduced costs in [-2, 3];
+// its upper side moves nothing, its lower side raises the first row's lower
+// dual bound to 1, and that row becomes an equality.
+TEST_F(PresolveLp, DualBoundsFreeColumnNarrowsBothSides) {
+  const Model m{{0, 0, -INF}, {INF, INF, INF}, {3, 2, 1}, {{1, 0, 1}, {0, -1, 1}}, "GL", {1, 1}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_EQ(presolve_dual_bounds(e, ps), 0);
+  EXPECT_EQ(ps->sense[0], 'E');
+  EXPECT_EQ(ps->sense[1], 'L');
+  preutil_free_presolve(e, lp);
+}
+
 // A row whose dual interval comes to exclude zero becomes an equality and,
 // under change tracking, is queued for the next pass. Row 0 (s + o >= 1)
 // gets [0, 3] from its singleton s of cost 3; the free-below column o of

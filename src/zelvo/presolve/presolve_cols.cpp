@@ -762,8 +762,11 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
         continue;
       }
       if (!eligible || ps->col_count0[o] <= 1) continue;
-      const bool narrow_up = u >= kInf && dmax >= 0 && dmax < kInf;
-      const bool narrow_down = !narrow_up && l <= -kInf && dmin > -kInf && dmin <= 0;
+      // The upper side first (it may raise dmin), then the lower side; a
+      // free column can narrow through both.
+      for (int side = 0; side < 2 && status == 0; ++side) {
+      const bool narrow_up = side == 0 && u >= kInf && dmax >= 0 && dmax < kInf;
+      const bool narrow_down = side == 1 && l <= -kInf && dmin > -kInf && dmin <= 0;
       if (!narrow_up && !narrow_down) continue;
       for (int64_t k = ps->col_start[o]; k < ps->col_end[o] && status == 0; ++k) {
         const int32_t r = ps->col_rowidx[k];
@@ -827,6 +830,7 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
           flag[c] |= 8;
         }
         ++tightenings;
+      }
       }
     }
     // Keep the columns to be looked at again.
