@@ -273,6 +273,16 @@ TEST_F(Parallel, OppositePairsThroughTheirRowMerge) {
   if (lp->presolve != nullptr) {
     EXPECT_NE(lp->presolve->row_code[0], -2);
   }
+  // Opposite pairs are sought in problems of the linear types only: with a
+  // quadratic term on z the row stays.
+  m.rhs[0] = 0;
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const double q[5] = {0, 0, 0, 0, 1};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, q), 0);
+  ASSERT_EQ(ZLVpresolve(env, lp, 2), 0);
+  if (lp->presolve != nullptr) {
+    EXPECT_NE(lp->presolve->row_code[0], -2);
+  }
 }
 
 // Integer split pairs: the kept column of each merge drops its own lattice

@@ -1564,7 +1564,11 @@ int presolve_duplicate_columns(ZLVENV *env, ZLVLP *lp) {
   scan.line_index = ps->col_rowidx;
   scan.line_value = ps->col_value;
   const uint64_t bit = ps->is_mip ? (ps->mask3 & 0x1000000000ULL) : (ps->mask1 & 0x400000ULL);
-  const bool opposite = ps->reduce > 1 && bit == 0;
+  // Opposite pairs only in problems of the linear types.
+  const int32_t pt = lp->probtype;
+  const bool linear_type = pt == ZLV_PROB_LP || pt == ZLV_PROB_MILP || pt == ZLV_PROB_FIXEDMILP ||
+                           pt == ZLV_PROB_NODELP;
+  const bool opposite = ps->reduce > 1 && bit == 0 && linear_type;
   if (opposite) {
     scan.touched = static_cast<int32_t *>(
         zlvsys_calloc(env->allocator, size_t(ps->col_capacity > 0 ? ps->col_capacity : 1),
