@@ -578,6 +578,28 @@ TEST_F(PresolveLp, DualBoundsFreeColumnNarrowsBothSides) {
   preutil_free_presolve(e, lp);
 }
 
+// A slack singleton: s of cost 0 in x + 2y + s = 4 with s in [1, 10] is
+// fixed at 1 and the row becomes x + 2y <= 3; under change tracking the
+// row's other columns (each also in a second row) are queued for the next
+// pass.
+TEST_F(PresolveLp, SlackSingletonMakesAnInequalityAndQueuesTheRowsColumns) {
+  const Model m{{0, 0, 1}, {10, 10, 10}, {1, 1, 0}, {{1, 2, 1}, {1, 1, 0}}, "EL", {4, 10}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_start_tracking(e, ps), 0);
+  ASSERT_EQ(presolve_slack_singletons(e, ps), 0);
+  EXPECT_EQ(ps->col_count0[2], -1);
+  EXPECT_EQ(ps->sense[0], 'L');
+  EXPECT_DOUBLE_EQ(ps->rhs[0], 3.0);
+  EXPECT_EQ(ps->changes.cols1_flag[0], 2);
+  EXPECT_EQ(ps->changes.cols1_flag[1], 2);
+  presolve_stop_tracking(e, ps);
+  preutil_free_presolve(e, lp);
+}
+
 // A row whose dual interval comes to exclude zero becomes an equality and,
 // under change tracking, is queued for the next pass. Row 0 (s + o >= 1)
 // gets [0, 3] from its singleton s of cost 3; the free-below column o of

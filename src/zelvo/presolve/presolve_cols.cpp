@@ -375,6 +375,17 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
     }
     work += 3 * uint64_t(ps->row_end[i] - ps->row_start[i]);
     if (move) ps->obj_offset += b * r;
+    // The row's other columns see a changed row: queued for the next pass.
+    PresolveChangeLists &ch = ps->changes;
+    if (ch.track_mode != 0 && ch.cols1_list != nullptr && ch.cols1_flag != nullptr) {
+      for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+        const int32_t q = ps->row_colidx[k];
+        if (ps->col_count0[q] <= 1) continue;
+        if (ch.cols1_flag[q] <= 0) ch.cols1_list[ch.cols1_count++] = q;
+        ch.cols1_flag[q] = 2;
+      }
+      work += 2 * uint64_t(ps->row_end[i] - ps->row_start[i]);
+    }
     // The row stays (as an inequality), so it keeps its code.
     const int32_t row_code = ps->row_code[i];
     status = presolve_push_singleton_substitution(env, ps, j, kind, i, live, a, b,
