@@ -228,7 +228,9 @@ TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
     std::vector<int32_t> out(12, -1);
     int32_t n = -1;
     EXPECT_EQ(presolve_collect_changed_rows(ps, out.data(), &n, detmt_dummy_clock()), c.listed);
-    if (c.listed) EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.rows);
+    if (c.listed) {
+      EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + n), c.rows);
+    }
     EXPECT_EQ(std::vector<int32_t>(ps->row_count, ps->row_count + 12), rc);
     EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
   }
