@@ -430,6 +430,8 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       const int32_t sw[] = {cs.gubcovers, cs.cliques, cs.covers, cs.implbd, cs.flowcovers, cs.mircuts, cs.h2211,
                             cs.flowpaths, cs.fraccuts, cs.zerohalf, cs.mcf, cs.h2214, cs.landp};
       for (int32_t v : sw) active = active || v >= 0;
+      // Product cuts need the linearisation's records.
+      active = active || (mipqload_has_data(lp) && (cs.bqp >= 0 || cs.rlt >= 0));
       active = active || cs.disjcuts > 0 || w->callbacks[3] != nullptr ||
                mipcpool_liverows(state->cutlists[0]) > 0 || mipcpool_liverows(miplazy_usercut_list(state)) > 0;
       const GenericCallback *g = user != nullptr ? user->active_callback : nullptr;
