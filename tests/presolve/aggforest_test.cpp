@@ -107,6 +107,24 @@ TEST_F(Forest, ChainsComposeAndPathsShorten) {
   EXPECT_EQ(f->parent[0], 2);  // shortened
 }
 
+// Path halving: a find moves each visited variable past its parent once,
+// so a chain of three links is two links after the first find from its
+// start and one after the second; the resolution stays the same.
+TEST_F(Forest, FindHalvesThePath) {
+  ASSERT_EQ(mipdbagg_create(inner(), &f, 0, 4, 4), 0);
+  const double rel[3][2] = {{2, 1}, {3, 0}, {1, 1}};  // x0 = 2 x1 + 1, x1 = 3 x2, x2 = x3 + 1
+  for (int32_t j = 0; j < 3; ++j)
+    mipdbagg_add_relation(inner(), f, nullptr, j, j + 1, nullptr, rel[j][0], rel[j][1], nullptr, nullptr, nullptr,
+                          nullptr);
+  for (int32_t round = 0; round < 2; ++round) {
+    double s = 1, t = 0;
+    EXPECT_EQ(mipdbagg_find(inner(), f, 0, &s, &t), 3);
+    EXPECT_EQ(s, 6);
+    EXPECT_EQ(t, 7);
+    EXPECT_EQ(f->parent[0], round == 0 ? 2 : 3) << round;
+  }
+}
+
 TEST_F(Forest, SelfRelationsAndImpliedEquations) {
   ASSERT_EQ(mipdbagg_create(inner(), &f, 0, 2, 2), 0);
   std::vector<double> lb = {0, 0}, ub = {10, 10};

@@ -121,18 +121,17 @@ int32_t mipdbagg_find(ZLVENV *env, AggForest *f, int32_t i, double *factor, doub
   double S = *factor, T = *offset;
   uint64_t work = 0;
   while (f->parent[i] >= 0) {
-    int32_t p = f->parent[i];
-    while (f->parent[p] >= 0) {
-      // Halve the path: i links past p to p's parent.
+    const int32_t p = f->parent[i];
+    if (f->parent[p] >= 0) {
+      // Halve the path: i links past p to p's parent, and the walk goes on
+      // from there.
       f->shift[i] += f->scale[i] * f->shift[p];
       f->scale[i] *= f->scale[p];
       f->parent[i] = f->parent[p];
-      p = f->parent[i];
-      work += 7;
     }
     T += f->shift[i] * S;
     S *= f->scale[i];
-    i = p;
+    i = f->parent[i];
     work += 7;
   }
   *factor = S;
