@@ -187,6 +187,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   const bool rcfix_on = zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0;
   const bool bndstren = zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) != 0;
   int64_t no_progress = 0;
+  int32_t mix_col_copy = 0;
   const bool reduce_rows = zlvparams_int_or(env, 2057, 0) != 0;
 
   const bool nodelim0 = w->node_limit == 0;
@@ -412,6 +413,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           disj_passes = disj_passes0;
         }
       }
+      // From round 10 under hidden 2135 >= 2 the flow-cover and MIR
+      // separator loads its context with the column copy.
+      if (r == 10 && zlvparams_int_or(env, 2135, 0) >= 2) mix_col_copy = 1;
       if (node->lpdata->rows >= state->budgets.row_limit && no_progress >= row_threshold) {
         stop_passes();
         mask = 0;
@@ -742,12 +746,12 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         st = mipsep_link->mipcck_context_new(env, &sep.ctx, lp, node, state, 1, 1, 1);
         if (st != 0) break;
         st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
-                            each, &cut_budget, &nz_budget, agglim, 0, flowmir, mask, nullptr);
+                            each, &cut_budget, &nz_budget, agglim, mix_col_copy, flowmir, mask, nullptr);
         if (st != 0) break;
         if (disj_passes > 0 && mask != 0 && outcome == kEvalBranch) {
           --disj_passes;
           st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
-                              each, &cut_budget, &nz_budget, agglim, 0, flowmir, bit(7), nullptr);
+                              each, &cut_budget, &nz_budget, agglim, mix_col_copy, flowmir, bit(7), nullptr);
           if (st != 0) break;
         }
         if ((gomory_passes > 0 || landp_passes > 0) && mask != 0 && outcome == kEvalBranch) {
@@ -763,7 +767,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
             m3 |= bit(14);
           }
           st = mipbb_separate(env, outer, lp, state, node, md, nullptr, sep.ctx, 0, 0, 1, ouris_is_qcp(lp) ? 1 : 0,
-                              fraccand, &cut_budget, &nz_budget, agglim, 0, flowmir, m3, landp);
+                              fraccand, &cut_budget, &nz_budget, agglim, mix_col_copy, flowmir, m3, landp);
           if (st != 0) break;
         }
         mipsep_link->mipcck_context_free(env, &sep.ctx);
