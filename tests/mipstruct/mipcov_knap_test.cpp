@@ -585,6 +585,12 @@ TEST_F(ModelRows, GubMarksFollowFittingCliquePairs) {
   EXPECT_EQ(state->rowflags[1] & 0xc, 0);
   EXPECT_EQ(state->rowflags[2] & 0xc, 0);
   EXPECT_EQ(state->rowflags[3] & 0xc, 0);
+  // The array starts with both strengthening fields of every row at 5, so
+  // the first reading of a row strengthens it and keeps the outcome's code:
+  // 6 x0 + 6 x1 + 3 x2 <= 10 is tightened (a field left at 0 would have
+  // switched strengthening off); its unread negated side keeps 5.
+  EXPECT_NE((state->rowflags[1] >> 6) & 7, 0);
+  EXPECT_EQ((state->rowflags[1] >> 9) & 7, 5);
   mipcliq_free(env, &t, nullptr);
   state->cliques = nullptr;
   zlvsys_free(env->allocator, &state->rowflags);

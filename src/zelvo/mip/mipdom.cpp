@@ -295,6 +295,15 @@ void mipdom_slack_types(ZLVLP *lp, MipSearchState *st, DetClock *clock) {
   detclock_charge(clock, work);
 }
 
+int mipdom_init_row_counters(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
+  zlvsys_free(env->allocator, &st->rowflags);
+  const int32_t m = lp != nullptr && lp->lpdata != nullptr ? std::max(lp->lpdata->rows, 0) : 0;
+  st->rowflags = alloc<int32_t>(env, int64_t(m) + 1);
+  if (st->rowflags == nullptr) return 1001;
+  std::fill(st->rowflags, st->rowflags + m + 1, 2880);
+  return 0;
+}
+
 void mipdom_free_dominance(ZLVENV *env, MipDominance **dom) {
   if (dom == nullptr || *dom == nullptr) return;
   MipDominance *d = *dom;

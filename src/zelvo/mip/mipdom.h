@@ -23,6 +23,10 @@ int mipdom_clone(ZLVENV *env, MipSearchState *dst, MipSearchState *src, int copy
 // extended column types and bounds (structural columns, then one slack
 // per row); nothing when the state holds no extended arrays.
 void mipdom_slack_types(ZLVLP *lp, MipSearchState *st, DetClock *clock);
+// Replaces the search state's row flag array by one with every entry 2880
+// (both 3-bit strengthening fields at 5); 1001 and no array when memory
+// fails.
+int mipdom_init_row_counters(ZLVENV *env, ZLVLP *lp, MipSearchState *st);
 
 // Columns dominated by each column: lists[j] holds counts[j] columns.
 struct MipDominance {

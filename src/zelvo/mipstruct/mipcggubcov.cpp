@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -420,8 +421,8 @@ int mark_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *marks) {
       state->glb == nullptr)
     return 0;
   if (state->rowflags == nullptr) {
-    state->rowflags = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(d->rows) + 1, sizeof(int32_t)));
-    if (state->rowflags == nullptr) return 1001;
+    const int s = mipdom_init_row_counters(env, lp, state);
+    if (s != 0) return s;
   }
   const int32_t m = std::min(d->rows, state->prop_rows), n = d->cols;
   std::vector<int32_t> cols(size_t(n) + 1), comp(size_t(n) + 1), touched(size_t(table->count) + 1);

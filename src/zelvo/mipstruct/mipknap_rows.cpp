@@ -5,6 +5,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipimpl.h"
 #include "zelvo/mipstruct/mipknap.h"
@@ -54,8 +55,8 @@ static int mipknap_classify_rows_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchStat
     return 0;
   const int32_t m = d->rows, n = d->cols;
   if (st->rowflags == nullptr) {
-    st->rowflags = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(m) + 1, sizeof(int32_t)));
-    if (st->rowflags == nullptr) return 1001;
+    const int s = mipdom_init_row_counters(env, lp, st);
+    if (s != 0) return s;
   }
   std::vector<int32_t> cols(size_t(n) + 1), comp(size_t(n) + 1);
   std::vector<double> w(size_t(n) + 1), dense(size_t(n) + 1, 0.0);
