@@ -79,6 +79,30 @@ TEST(MipStartConflict, ConflictOfAStartThatCannotBeCompleted) {
   }
 }
 
+// x0 + x1 <= 1 over binaries: the zero point is feasible, the start
+// x0 = x1 = 1 is not. Only the start is tested: a point the solve could
+// find without it (the zero point) does not hide the start's conflict.
+TEST(MipStartConflict, AFeasibleTrivialPointDoesNotHideTheConflict) {
+  Env e;
+  const double obj[] = {-1, -1}, lb[] = {0, 0}, ub[] = {1, 1}, rhs[] = {1};
+  const char sense[] = {'L'};
+  const ZLVNNZ beg[] = {0, 1};
+  const int cnt[] = {1, 1}, ind[] = {0, 0};
+  const double val[] = {1, 1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(e.env, e.lp, "BB"), 0);
+  const ZLVNNZ sbeg[] = {0};
+  const int sidx[] = {0, 1};
+  const double sval[] = {1, 1};
+  const int effort[] = {kCheckFeas};
+  ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 1, 2, sbeg, sidx, sval, effort, nullptr), 0);
+  int rows = -1, cols = -1;
+  ASSERT_EQ(ZLVrefinemipstartconflict(e.env, e.lp, 0, &rows, &cols), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), kMinimal);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(cols, 0);
+}
+
 // A start that completes has no conflict; the group form takes the
 // caller's groups.
 TEST(MipStartConflict, FeasibleStartAndGroups) {

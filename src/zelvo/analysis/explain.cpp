@@ -140,7 +140,9 @@ bool run_test(RefinerState *st) {
   ZLVLP *c = sub->clone;
   if (pend != 0) st->pending = pend;
   // A limit or abort of the clone's solve reaches the stop mapping at
-  // once, not only when the clone is released.
+  // once, not only when the clone is released: a test a limit stopped
+  // proves nothing, and read as feasible it would put groups into the
+  // conflict that the search never decided.
   const int32_t cs = c->solstat;
   if (!inf && (cs == 10 || cs == 11 || cs == 13 || cs == 25 || (cs >= 105 && cs <= 114) ||
                cs == 131 || cs == 132 || cs == 203 || cs == 204))

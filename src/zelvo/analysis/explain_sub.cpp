@@ -578,7 +578,8 @@ int explain_test(ConflictSubproblem *sub, int32_t mode, int *pending) {
       }
     }
     // The start alone decides a start's test: the start-of-solve points
-    // are not tried (hidden 2148 off for the solve).
+    // are not tried (hidden 2148 off for the solve), since a trivial point
+    // they find would read as a completed start and hide its conflict.
     int32_t trivial = 1;
     if (mode == 7) {
       zlvparams_get_int(env, 2148, &trivial);
@@ -671,6 +672,8 @@ void copy_back_basis(ZLVENV *env, ConflictSubproblem *sub, ZLVLP *lp, int32_t m)
 void copy_back_starts(ZLVENV *env, ConflictSubproblem *sub, ZLVLP *lp, int32_t m) {
   ZLVLP *c = sub->clone;
   if (c->mipdata == nullptr || c->mipdata->starts == nullptr || lp->mipdata == nullptr) return;
+  // Only the start set is replaced: resetting the problem's whole MIP data
+  // block would drop the caller's priority order with it.
   MipStartSet *set = c->mipdata->starts;
   c->mipdata->starts = nullptr;
   if (m > 0) mipstart_delcolrange(set, sub->ncols, sub->ncols + m - 1);
