@@ -298,6 +298,9 @@ int explain_write_debug(ZLVENV *env, ZLVLP *lp, int64_t iteration) {
   if (zlvparams_get_str(env, EXPLAIN_PARAM_DEBUGFILE, tmpl) != 0) return 0;
   char name[536];
   if (!explain_debug_name(tmpl, iteration, name, sizeof name)) return 0;
+  // The write runs on the dummy tick counter: a debug file leaves the
+  // refinement's deterministic time unchanged.
+  DetUncostedScope uncosted(env);
   return rwutil_writeprob(env, lp, name, nullptr);
 }
 
