@@ -202,7 +202,6 @@ int explain_refine_again(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
       for (int64_t g = 0; g < ngroups; ++g) {
         const int32_t v = old->grpstat[g];
         if (v >= 3 || v == -1) now->grpstat[g] = v;
-        now->grppref[g] = grppref[g];
       }
     } else if (now == nullptr && old != nullptr) {
       explain_store_result(env, lp, old);
