@@ -520,7 +520,9 @@ int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, Qual
 }
 
 // The slack is taken at the same point as the activity, so the residual
-// measures the rounding of the two evaluations.
+// measures the rounding of the two evaluations: the stored slacks belong
+// to the current solution, and against a given x they would report the
+// distance between the two points instead.
 int quality_qconstr_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {
   put(out, {});
   int st = check_problem(lp);
