@@ -519,6 +519,30 @@ TEST_F(Quality, DualMeasuresOfAQuadraticBarrierSolution) {
   EXPECT_NEAR(gap, 0, 1e-6);
 }
 
+// A QP solved by the primal quadratic simplex: the condition of its basis
+// is that of the factored basis of its KKT working problem.
+TEST_F(Quality, ConditionOfAQuadraticSimplexBasis) {
+  TinyLp s;
+  s.obj = {-1, -1};
+  s.lb = {0, 0};
+  s.ub = {10, 10};
+  s.sense = "L";
+  s.rhs = {3};
+  s.a = {{1, 2}};
+  load(s);
+  const double q[2] = {2, 4};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, q), 0);
+  ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 1);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double est = -1, exact = -1;
+  ASSERT_EQ(ZLVgetdblquality(env, lp, &est, ZLV_QUAL_KAPPA_ESTIMATE), 0);
+  EXPECT_GE(est, 1.0);
+  EXPECT_LT(est, 1e75);
+  ASSERT_EQ(ZLVgetdblquality(env, lp, &exact, ZLV_QUAL_KAPPA_EXACT), 0);
+  EXPECT_GE(exact, 1.0);
+}
+
 // The report of a basic afiro solution, line by line: no infeasibilities,
 // then the residuals, the largest values and the condition number; the
 // listings stay silent.

@@ -941,12 +941,15 @@ int quality_normalized_errors(ZLVENV *env, ZLVLP *lp, double *primal, double *du
 
 // The estimate of the factorised basis: simplex/quality.cpp.
 
-int quality_exact_kappa(ZLVENV *env, ZLVLP *lp, double *kappa) {
+int quality_exact_kappa(ZLVENV *env, ZLVLP *problem, double *kappa) {
   if (kappa != nullptr) *kappa = -1.0;
-  if (!ouris_is_problem(lp)) return 1009;
-  int st = cache_sync_lp(env, lp);
+  if (!ouris_is_problem(problem)) return 1009;
+  int st = cache_sync_lp(env, problem);
   if (st != 0) return st;
-  if (ouris_is_qp(lp) || !ouris_has_factor(lp)) return 1258;
+  // A quadratic program's basis lives in the KKT working problem of its
+  // quadratic simplex.
+  ZLVLP *lp = ouris_is_qp(problem) ? (problem->qpdata != nullptr ? problem->qpdata->kkt : nullptr) : problem;
+  if (lp == nullptr || !ouris_has_factor(lp)) return 1258;
   const LpData *d = lp->lpdata;
   const SolutionRecord *sol = lp->solution;
   const int32_t m = d->rows;

@@ -12,12 +12,13 @@ int quality_kappa_capped(ZLVENV *env, ZLVLP *lp, double *kappa, double cap) {
   if (!ouris_is_problem(lp)) return 1009;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
-  // A quadratic program's basis would live in its KKT working problem; the
-  // library has no quadratic programs to hold one.
-  if (ouris_is_qp(lp) || !ouris_has_factor(lp)) return 1258;
+  // A quadratic program's basis lives in the KKT working problem of its
+  // quadratic simplex.
+  ZLVLP *p = ouris_is_qp(lp) ? (lp->qpdata != nullptr ? lp->qpdata->kkt : nullptr) : lp;
+  if (p == nullptr || !ouris_has_factor(p)) return 1258;
   double est = -1.0;
-  st = lu_visit(lp->factor, [&]<class R, class I>() {
-    return solve_condition<R, I>(env, lp, &est, cap);
+  st = lu_visit(p->factor, [&]<class R, class I>() {
+    return solve_condition<R, I>(env, p, &est, cap);
   });
   if (kappa != nullptr) *kappa = st == 0 ? est : -1.0;
   return st;
