@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presolve_fixture.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/presolve/zlvproprnd.h"
 #include "zelvo/runtime/detmt.h"
@@ -101,6 +102,42 @@ TEST_F(Engine, StartingBoundsAreIntersectedAndKept) {
   EXPECT_EQ(ub[1], 10);
   ASSERT_EQ(presolve_basicpresolve(inner(), lp, io_lb, io_ub, io_lb, io_ub, nullptr), 0);
   EXPECT_EQ(io_ub[1], 10);
+}
+
+// Rows added but not yet brought into the data count and propagate.
+TEST_F(Engine, PendingRowsAreLoaded) {
+  ASSERT_EQ(load(env, lp, {{0, 0}, {10, 10}, {}, {{1, 1}}, "L", {30}, {}, ""}), 0);
+  const ZLVNNZ beg[] = {0};
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1}, rhs[] = {4};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 2, rhs, "L", beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(lp->lpdata->rows, 1);  // the new row is still pending
+  double lb[2], ub[2];
+  int flags[3] = {-7, -7, -7};
+  ASSERT_EQ(presolve_basicpresolve(inner(), lp, nullptr, nullptr, lb, ub, flags), 0);
+  EXPECT_EQ(ub[0], 4);
+  EXPECT_EQ(ub[1], 4);
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_EQ(flags[1], 0);
+  EXPECT_EQ(flags[2], -7);
+}
+
+// An indicator constraint of a presolved problem whose condition crosses
+// the propagated bounds makes the call infeasible; a met one bounds y.
+TEST_F(Engine, IndicatorSetOfAPresolvedProblem) {
+  for (const double ylb : {0.0, 5.0}) {
+    SCOPED_TRACE(ylb);
+    ASSERT_EQ(load(env, lp, {{0, ylb}, {1, 10}, {}, {{1, 0}}, "G", {1}, {}, "BC"}), 0);
+    IndicatorSet *set = nullptr;
+    ASSERT_EQ(mipivar_create(inner(), 1, &set), 0);
+    lp->lpdata->indset = set;
+    ASSERT_EQ(mipivar_add(inner(), set, 0, 1, 0, 'L', 2, -1, nullptr), 0);  // z = 1 -> y <= 2
+    double lb[2], ub[2];
+    EXPECT_EQ(presolve_basicpresolve(inner(), lp, nullptr, nullptr, lb, ub, nullptr),
+              ylb > 2 ? 1117 : 0);
+    EXPECT_EQ(lb[0], 1);
+    EXPECT_EQ(ub[1], 2);
+  }
 }
 
 TEST_F(Engine, RoundingByTypeAndMinimumChange) {

@@ -9,7 +9,9 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
+#include "zelvo/model/cache.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/zlvproprnd.h"
 #include "zelvo/runtime/detmt.h"
@@ -543,6 +545,9 @@ void propagate_round_lower(PropagationContext *ctx, int32_t j, double x) {
       x = u;
     }
   }
+  // A bound looser than the working one (another propagator tightened the
+  // column in this round) is not stored: it would loosen the column until
+  // a later round derives the tighter bound again.
   if (x > ctx->ref_lb[j] + ctx->min_change && x > ctx->lb[j]) {
     list_push(&ctx->changed, j);
     if (ctx->lb[j] <= -kInf) ++ctx->finite_count;
@@ -576,6 +581,7 @@ void propagate_round_upper(PropagationContext *ctx, int32_t j, double x) {
       x = l;
     }
   }
+  // As for lower bounds, never loosen the working bound.
   if (ctx->ref_ub[j] > x + ctx->min_change && x < ctx->ub[j]) {
     list_push(&ctx->changed, j);
     if (ctx->ub[j] >= kInf) ++ctx->finite_count;
@@ -766,6 +772,13 @@ int presolve_basicpresolve(ZLVENV *env, ZLVLP *lp, const double *lb_start,
                            int32_t *row_flags) {
   if (!ouris_is_problem(lp) || lp->lpdata == nullptr) return 1009;
   DetClock *clock = detmt_env_clock(env);
+  // The counts include pending changes; rows and columns still in the
+  // change cache are brought into the data so that every one is loaded.
+  if (query_numcols(env, lp) != lp->lpdata->cols ||
+      query_numrows(env, lp) != lp->lpdata->rows) {
+    const int s = cache_sync_lp(env, lp);
+    if (s != 0) return s;
+  }
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   const int64_t nsos = d->sos != nullptr ? d->sos->count : 0;
@@ -787,9 +800,17 @@ int presolve_basicpresolve(ZLVENV *env, ZLVLP *lp, const double *lb_start,
   }
   // Indicator constraints whose indicator column the propagated bounds fix
   // at its active value bound their linear columns.
-  if (status == 0 && d->indset != nullptr)
-    preind_link->mipivar_propagate_arrays(env, d->indset, ctx->lb, ctx->ub);
   const double f = ctx->feas_tol;
+  if (status == 0 && d->indset != nullptr) {
+    status = preind_link->mipivar_propagate_arrays(env, d->indset, ctx->lb, ctx->ub);
+    if (status != 0) {
+      propagate_free(env, &ctx);
+      return status;
+    }
+    // Bounds the indicator constraints cross make the problem infeasible.
+    for (int32_t j = 0; j < n && status == 0; ++j)
+      if (ctx->lb[j] - f > ctx->ub[j]) status = 1117;
+  }
   uint64_t work = 0;
   if (lb_out != nullptr) {
     for (int32_t j = 0; j < n; ++j) {
@@ -819,7 +840,7 @@ int presolve_basicpresolve(ZLVENV *env, ZLVLP *lp, const double *lb_start,
       const int64_t idx = ctx->marked_list[k];
       if (idx < m && ctx->props[idx]->kind == PROP_KIND_ROW) row_flags[idx] = 1;
     }
-    work += uint64_t(m) + 2 * uint64_t(ctx->nmarked);
+    work += 2 * uint64_t(ctx->nmarked);
   }
   detclock_charge(clock, work);
   propagate_free(env, &ctx);
