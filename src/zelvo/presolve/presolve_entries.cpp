@@ -236,7 +236,7 @@ void presolve_collect_touched_columns(int32_t *use, int32_t *count, int32_t *out
     work += 3 * uint64_t(row_end[i] - row_start[i]);
   }
   for (int32_t t = 0; t < k; ++t) col_count[out[t]] += mark;
-  detclock_charge(clock, work + 2 * uint64_t(k));
+  detclock_charge(clock, work);
   *use = 1;
   *count = k;
 }

@@ -13,6 +13,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -1613,19 +1614,19 @@ int presolve_duplicate_rows(ZLVENV *env, ZLVLP *lp) {
     // Columns with one live entry, counted at the row of that entry.
     singles = static_cast<int32_t *>(
         zlvsys_calloc(a, size_t(ps->nrows > 0 ? ps->nrows : 1), sizeof(int32_t)));
-    if (singles != nullptr)
-      for (int32_t j = 0; j < ps->ncols; ++j) {
-        if (ps->col_count0[j] != 1) continue;
-        for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
-          if (ps->row_count[ps->col_rowidx[k]] > 0) {
-            ++singles[ps->col_rowidx[k]];
-            break;
-          }
-      }
+    if (singles == nullptr) return 1001;
+    for (int32_t j = 0; j < ps->ncols; ++j) {
+      if (ps->col_count0[j] != 1) continue;
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+        if (ps->row_count[ps->col_rowidx[k]] > 0) {
+          ++singles[ps->col_rowidx[k]];
+          break;
+        }
+    }
     scan.singleton_count = singles;
   }
   if (ps->hidden_1079 != 0 && ps->is_mip && (ps->mask2 & 0x80000) == 0 &&
-      !(ps->mode == 4 && ps->q_diag != nullptr)) {
+      !(ps->mode == 4 && ouris_qp_is_diagonal(lp))) {
     scan.first_rows = alloc_n<int32_t>(a, ps->nrows);
     scan.second_rows = alloc_n<int32_t>(a, ps->nrows);
     scan.pair_ratios = alloc_n<double>(a, ps->nrows);
