@@ -129,15 +129,23 @@ TEST_F(Depend, RelaxedBoundsDropWhatTheRowsImply) {
        {{1, 0}, {INF, 2}, {1, 1}, {{1, -1}}, "E", {3}},
        {-INF, 0},
        {INF, 2}},
+      // The range column of a ranged row (the third working column) keeps
+      // its bounds: no row implies them.
+      {"range column of a ranged row",
+       {{0, 0}, {10, 10}, {1, 1}, {{1, 1}}, "R", {2}, {3}},
+       {0, 0, 0},
+       {10, 10, 3}},
   };
   for (const C &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
+    ASSERT_EQ(ZLVcompletelp(env, lp), 0);  // range columns built
     ASSERT_EQ(presolve_relaxed_bounds(inner(), lp), 0);
     // A second run replaces the pair held before.
     ASSERT_EQ(presolve_relaxed_bounds(inner(), lp), 0);
     const LpData *d = lp->lpdata;
     ASSERT_NE(d->lb2, nullptr);
+    ASSERT_GE(d->wcols, int32_t(c.lo.size()));
     for (size_t j = 0; j < c.lo.size(); ++j) {
       EXPECT_EQ(d->lb2[j], c.lo[j]) << j;
       EXPECT_EQ(d->ub2[j], c.up[j]) << j;

@@ -253,7 +253,9 @@ int presolve_relaxed_bounds(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = env->allocator;
   DetClock *clock = clock_of(env);
   LpData *d = lp->lpdata;
-  const int32_t m = d->rows, n = d->cols;
+  // The working columns: range columns too, whose contributions the row
+  // activities hold; their bounds stay unless a row implies them.
+  const int32_t m = d->rows, n = d->wcols > d->cols ? d->wcols : d->cols;
   const int32_t cap = d->colcap > n ? d->colcap : n;
   double *rl = alloc_n<double>(a, cap), *ru = alloc_n<double>(a, cap);
   double *amin = alloc_n<double>(a, m), *amax = alloc_n<double>(a, m);
