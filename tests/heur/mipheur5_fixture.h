@@ -13,6 +13,7 @@
 #include "zelvo/heur/mipheur5.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/model/load.h"
 
 namespace lsfix {
@@ -48,6 +49,7 @@ struct Outcome {
   int solstat;
   double objective;
   bool holds;
+  int32_t pooled;  // points in the search's solution pool of the problem
 };
 
 inline Outcome run_once(const bruteforce::Mip &m, int threads, bool parallel_entry, int intsollim = 0,
@@ -74,6 +76,7 @@ inline Outcome run_once(const bruteforce::Mip &m, int threads, bool parallel_ent
   MipIncumbentStore *st = lp->mipdata != nullptr ? lp->mipdata->search->incumbent : nullptr;
   o.objective = st != nullptr ? mipincum_get_objval(st) : 1e75;
   o.holds = true;
+  o.pooled = lp->mipdata != nullptr ? solpool_store_count(static_cast<SolutionPool *>(lp->mipdata->search->pool)) : 0;
   if (st != nullptr && mipincum_has_solution(st)) {
     std::vector<double> x(size_t(model.cols()));
     mipincum_read_x(env, st, x.data());

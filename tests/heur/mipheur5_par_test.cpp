@@ -49,6 +49,11 @@ TEST(LocalSearchParallel, StatusesAndSolutions) {
     if (o.solstat == 113 || o.solstat == 104) {
       EXPECT_LT(o.objective, 1e75) << c.what;
     }
+    // Without presolve the threads exchange in the problem's own store,
+    // whose search pool keeps every point they hand over.
+    if (!c.presolve && o.solstat == 113) {
+      EXPECT_GT(o.pooled, 0) << c.what;
+    }
   }
 }
 

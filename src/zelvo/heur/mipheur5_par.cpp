@@ -97,18 +97,30 @@ constexpr Strategy kStrategies[] = {{0x01, "0 ", 1}, {0x10, "0R", 5}, {0x02, "1 
 
 double sense_of(const ZLVLP *lp) { return lp->lpdata->objsen < 0 ? -1.0 : 1.0; }
 
-// Offers x to lp's store after checking it on lp; *accepted when the
-// store's update count moved.
-int offer_checked(ZLVENV *env, ZLVLP *lp, const double *x, int *accepted) {
+// Offers x to lp's store (and with to_pool to its search's solution pool)
+// after checking it on lp; *accepted when the store took it.
+int offer_checked(ZLVENV *env, ZLVLP *lp, const double *x, bool to_pool, int *accepted) {
   *accepted = 0;
-  MipIncumbentStore *s = lp->mipdata->search->incumbent;
+  MipSearchState *search = lp->mipdata->search;
   int feasible = 0;
   int st = mip_checksolution(env, lp, lp->lpdata->ctype, x, &feasible);
   if (st != 0 || !feasible) return st;
-  const double obj = sense_of(lp) * preutil_objective_value(lp, x, detmt_env_clock(env));
-  const int64_t before = mipincum_get_update_count(s);
-  st = mipincum_offer_point(s, env, lp, x, lp->lpdata->cols, obj, 0);
-  *accepted = mipincum_get_update_count(s) != before;
+  const int32_t n = lp->lpdata->cols;
+  MipSolution cand;
+  if ((st = mipincum_solution_init(env, &cand, n, n)) != 0) return st;
+  cand.x = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(std::max(n, 1))));
+  if (cand.x == nullptr) {
+    mipincum_solution_clear(env, &cand);
+    return 1001;
+  }
+  std::memcpy(cand.x, x, sizeof(double) * size_t(std::max(n, 0)));
+  cand.x_len = n;
+  cand.filled = 1;
+  cand.objective = sense_of(lp) * preutil_objective_value(lp, x, detmt_env_clock(env));
+  mipincum_solution_setinfo(&cand, 0, 0, 0, 0, int64_t(detmt_env_clock(env)->count));
+  SolutionPool *pool = to_pool ? static_cast<SolutionPool *>(search->pool) : nullptr;
+  st = mipincum_offer_solution(search->incumbent, env, lp, pool, &cand, 0, 0, accepted);
+  mipincum_solution_clear(env, &cand);
   return st;
 }
 
@@ -253,6 +265,8 @@ int ls_thread(ZLVENV *env, void *data) {
           } else {
             const double o2 = mipincum_get_objval(cs);
             const double cutoff = mipincum_get_cutoff_locked(env, gs);
+            // The lines show objectives in the problem's own sense, as the
+            // incumbent beside them (a maximisation would show o2 negated).
             if (cutoff <= o2) {
               if (slot->log != nullptr && sh->display > 2)
                 message_printf(env, slot->log, "LS: Thread %4d %s: solution with objective %f (best %f)\n",
@@ -268,10 +282,12 @@ int ls_thread(ZLVENV *env, void *data) {
                                  slot->thread, sg->label, gsense * o2, gsense * mipincum_get_objval(gs));
               }
               int accepted = 0;
-              if ((st = offer_checked(env, given, x.data(), &accepted)) != 0) {
+              if ((st = offer_checked(env, given, x.data(), true, &accepted)) != 0) {
                 sh->stop = 1;
                 break;
               }
+              // A point the given problem refuses leaves the shared best as
+              // it is: no thread could import that objective from the store.
               if (accepted) {
                 sh->best = std::min(sh->best, o2);
                 if (mipincum_get_update_count(gs) >= sh->intsollim) {
@@ -306,7 +322,7 @@ int ls_thread(ZLVENV *env, void *data) {
         unlock();
         if (import && mipincum_read_x(env, gs, x.data()) == 0) {
           int accepted = 0;
-          if ((st = offer_checked(env, copy, x.data(), &accepted)) != 0) break;
+          if ((st = offer_checked(env, copy, x.data(), false, &accepted)) != 0) break;
         }
         if (++n > 4) break;
       }
@@ -386,7 +402,7 @@ int presolve_for_run(ZLVENV *env, ZLVLP *lp, ZLVLP **searched, bool *presolved) 
       // crush takes quadratic rows, so they are checked too.
       int c = preadv_crushx_search(env, lp, sol.x, px.data());
       if (c == 0) c = mip_checkfeasibility(env, p, 2, nullptr, 0.0, px.data(), &rows);
-      if (c == 0 && rows) c = offer_checked(env, p, px.data(), &accepted);
+      if (c == 0 && rows) c = offer_checked(env, p, px.data(), false, &accepted);
       if (c == 1001) st = 1001;
     }
   }
@@ -445,6 +461,7 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
     s.shared = &shared;
     s.strategies = 0x83;
   }
+  const bool ran = st == 0;
   if (st == 0 && env->team_context != nullptr) {
     barrier_made = mt_condmutex_init(&barrier.cm) == 0;
     barrier.count = T;
@@ -499,13 +516,15 @@ int mipheur5_parallel_run(ZLVENV *env, ZLVLP *lp, int value) {
     else ret = run;
     lp->solstat = solstat;
     st = ret;
-    if (log != nullptr) {
-      message_printf(env, log, "\n");
-      message_printf(env, log, "LS: Thread stats  %15s  %10s  %10s\n", "moves", "total time", "wait time");
-      for (const LsThreadSlot &s : slots)
-        message_printf(env, log, "LS: Thread %4d:  %15lld  %10.3f  %10.3f\n", s.thread, (long long)s.moves,
-                       s.total_time, s.wait_time);
-    }
+  }
+  // The statistics follow every run that started its threads, also one
+  // whose task start failed.
+  if (ran && log != nullptr) {
+    message_printf(env, log, "\n");
+    message_printf(env, log, "LS: Thread stats  %15s  %10s  %10s\n", "moves", "total time", "wait time");
+    for (const LsThreadSlot &s : slots)
+      message_printf(env, log, "LS: Thread %4d:  %15lld  %10.3f  %10.3f\n", s.thread, (long long)s.moves,
+                     s.total_time, s.wait_time);
   }
   for (int32_t k = 0; k < T; ++k) {
     if (slots[size_t(k)].copy != nullptr) load_freeprob(children[size_t(k)], &slots[size_t(k)].copy);
