@@ -775,7 +775,9 @@ int mipheur5_start_point(LocalSearchState *s, int32_t mode, const double *start,
   s->histcnt = 0;
   const int32_t sg = objective_sense(s);
   // The cutoff on the pseudo-row's activity: the target's bound on the
-  // objective less the shift constant.
+  // objective less the shift constant. The activity leaves the constant out
+  // in either sense, so it is subtracted unsigned; taken times the sense it
+  // would move a maximisation's cutoff by twice the constant.
   if (target >= 1e20) s->cutoff = sg > 0 ? 1e20 : -1e20;
   else s->cutoff = sg * target - s->cshift;
   detmt_charge(env, 2 * uint64_t(nb));
