@@ -33,13 +33,14 @@ namespace {
 constexpr int kCodes[] = {11, 19, 20, 21, 22, 23, 24, 26, 27, 29, 30, 31, 32, 35};
 std::vector<std::pair<int, int>> *g_calls = nullptr;
 bool g_find = false;
+int g_status11 = 0;  // what the code-11 stub returns
 
 int stub(const HeurCall *c, int *found, double *objective) {
   const int start = c->options != nullptr ? *static_cast<const int32_t *>(c->options) : -1;
   if (g_calls != nullptr) g_calls->emplace_back(c->code, start);
   *found = g_find ? 1 : 0;
   *objective = g_find ? 0.0 : 1e75;
-  return 0;
+  return c->code == 11 ? g_status11 : 0;
 }
 
 void collect(void *h, const char *text) { *static_cast<std::string *>(h) += text; }
@@ -68,6 +69,7 @@ class Schedules : public ::testing::Test {
     for (int c : kCodes) saved.emplace_back(c, heurmgr_set_code_fn(c, stub));
     g_calls = &calls;
     g_find = false;
+    g_status11 = 0;
     ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
     ASSERT_EQ(ZLVgetchannels(handle, &results, &warning, &error, &log), 0);
     ASSERT_EQ(ZLVaddfuncdest(handle, results, &text, collect), 0);
@@ -274,6 +276,19 @@ TEST_F(Schedules, RepairTries) {
   ASSERT_EQ(mipheur6_repair(&args, &found, &obj), 0);
   EXPECT_EQ(calls, both);
   EXPECT_EQ(found, 1);
+  // A completion that stops the search still lets its start's
+  // neighbourhood run and ends the loop with its status; one that fails
+  // with an error ends it at once.
+  const struct {
+    int status;
+    std::vector<std::pair<int, int>> want;
+  } stops[] = {{104, {{11, 0}, {26, 0}}}, {1001, {{11, 0}}}};
+  for (const auto &c : stops) {
+    g_status11 = c.status;
+    calls.clear();
+    EXPECT_EQ(mipheur6_repair(&args, &found, &obj), c.status);
+    EXPECT_EQ(calls, c.want) << c.status;
+  }
 }
 
 // Local branching at the root needs an incumbent and a problem without

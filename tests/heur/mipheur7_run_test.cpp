@@ -257,6 +257,27 @@ TEST_F(RunTest, RandomFixingWithoutIncumbentUsesTheStoredSolution) {
   }
 }
 
+// Mode 8 turns rows with a nonzero dual into equalities and propagates
+// the fixings with them: at the LP optimum x0 = 2, y = 1 the reduced costs
+// close x1 and x2 at 0, and x0 + x1 + x2 = 2 then fixes x0 at 2 (the
+// row as >= 2 would leave its upper bound at 3).
+TEST_F(RunTest, DualFixingPropagatesTheRowsItMadeEqualities) {
+  ASSERT_NO_FATAL_FAILURE(build(1));
+  std::vector<double> lb(4), ub(4);
+  std::vector<char> senses(size_t(node->lpdata->rows) + 1, 'E');
+  int32_t nfree = -1;
+  int infeas = -1, adaptive = -1;
+  ASSERT_EQ(mipheur7_fixings(env, state, lp, lp, node, md, w->x, 8, 32, lb.data(), ub.data(), senses.data(), &nfree,
+                             &infeas, -1, &adaptive),
+            0);
+  EXPECT_EQ(senses[0], 'E');
+  EXPECT_EQ(infeas, 0);
+  EXPECT_EQ(adaptive, 0);
+  for (int j : {1, 2}) EXPECT_EQ(ub[size_t(j)], 0.0) << j;
+  EXPECT_EQ(lb[0], 2.0);
+  EXPECT_EQ(ub[0], 2.0);
+}
+
 TEST(AdaptRate, StatesMoveRateAndStep) {
   MipWorkerContext w{};
   struct Case {

@@ -86,8 +86,9 @@ int run_code(const HeurScheduleArgs *a, int code, int32_t start, int *found, dou
   return st;
 }
 
-// Codes 11 and 26 over every stored start; the first nonzero status ends
-// the loop. *any is 1 when a run found a solution.
+// Codes 11 and 26 over every stored start; code 26 follows code 11 unless
+// that failed with an error, and the first nonzero status ends the loop.
+// *any is 1 when a run found a solution.
 int repair_starts(const HeurScheduleArgs *a, int *found, double *objective, int *any) {
   MipWorkerContext *w = worker_of(a);
   *any = 0;
@@ -99,9 +100,10 @@ int repair_starts(const HeurScheduleArgs *a, int *found, double *objective, int 
     int got = 0;
     st = run_code(a, 11, i, found, objective, &got);
     *any |= got;
-    if (st == 0) {
-      st = run_code(a, 26, i, found, objective, &got);
+    if (!ouris_is_error_code(st)) {
+      const int s26 = run_code(a, 26, i, found, objective, &got);
       *any |= got;
+      if (st == 0) st = s26;
     }
   }
   detmt_charge(a->env, uint64_t(tried));

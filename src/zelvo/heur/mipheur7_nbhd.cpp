@@ -252,7 +252,11 @@ int mipheur7_fixings(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *orig
     void *holder = nullptr;
     int infeas = 0;
     int64_t changes = 0;
-    if (!load_has_scale_factors(mip)) st = mipminip_propagate_bounds(env, mip, lb, ub, &holder, &infeas, &changes);
+    // The rows propagate with the senses the sub-MIP will get.
+    const bool own_senses = senses != nullptr && m >= d->rows;
+    if (!load_has_scale_factors(mip))
+      st = own_senses ? mipminip_propagate_bounds_senses(env, mip, lb, ub, senses, &holder, &infeas, &changes)
+                      : mipminip_propagate_bounds(env, mip, lb, ub, &holder, &infeas, &changes);
     mipminip_free_node_data(env, &holder);
     if (st != 0) return st;
     *infeasible = infeas != 0;

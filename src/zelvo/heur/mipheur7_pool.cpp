@@ -258,7 +258,9 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
       if (rho == w->fixrate[30]) mipheur7_adapt_rate(env, w, 30, outcome);
       if (got) mipheur7_pop_insert(mip, vals, objs, &P, detmt_env_clock(env));
       const uint64_t used = detmt_env_clock(env)->count - t0;
-      if (aborted || (limit != ZLV_NO_TICK_LIMIT && limit > t0 && used > (limit - t0) / 3)) break;
+      // A limit already reached at the start left no ticks: the phase ends
+      // after its first round.
+      if (aborted || (limit != ZLV_NO_TICK_LIMIT && (limit < t0 || used > (limit - t0) / 3))) break;
     }
     // Phase 2: the integer hull of the population.
     if (P > 2) {
@@ -278,8 +280,9 @@ int mipheur7_crossover(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *or
       for (int32_t j = 0; j < n; ++j) {
         if (ctype[j] == 'C') continue;
         if (ub[size_t(j)] - lb[size_t(j)] > 0.5 && hu[size_t(j)] - hl[size_t(j)] < 0.5) agree.push_back(j);
-        lb[size_t(j)] = std::max(lb[size_t(j)], hl[size_t(j)]);
-        ub[size_t(j)] = std::min(ub[size_t(j)], hu[size_t(j)]);
+        // The hull replaces the node's bounds of every integer column.
+        lb[size_t(j)] = hl[size_t(j)];
+        ub[size_t(j)] = hu[size_t(j)];
       }
       const int32_t K2 = int32_t(agree.size());
       const int32_t keep = std::max(0, std::min(9 * K2 / 10, K2 - 5));

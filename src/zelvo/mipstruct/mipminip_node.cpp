@@ -357,8 +357,16 @@ int attach_structures(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropDat
 }
 
 // Propagates lb / ub (d's columns) in place over d's rows, every row seeded.
+// senses, when given, replace the senses of d's propagated rows.
 int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p, const char *ctype, double *lb,
-                  double *ub, double cutoff, int *infeasible, int64_t *changes) {
+                  double *ub, double cutoff, int *infeasible, int64_t *changes, const char *senses = nullptr) {
+  std::vector<char> own;
+  if (senses != nullptr) {
+    own.assign(p->senses, p->senses + d->rows + 1);
+    for (int32_t i = 0; i < d->rows; ++i)
+      if (own[size_t(i)] != 'N' && (senses[i] == 'L' || senses[i] == 'G' || senses[i] == 'E'))
+        own[size_t(i)] = senses[i];
+  }
   MipPropView v{};
   v.rows = d->rows;
   v.cols = d->cols;
@@ -370,7 +378,7 @@ int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p
   v.rowend = p->rowend;
   v.rowind = p->rowind;
   v.rowval = p->rowval;
-  v.senses = p->senses;
+  v.senses = senses != nullptr ? own.data() : p->senses;
   v.rhs = d->rhs;
   v.rowrange = p->range;
   v.ctypes = ctype;
@@ -457,6 +465,20 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
   const int st = holder_for(env, d, d->ctype, holder, &p);
   if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
   return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
+}
+
+int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, const char *senses,
+                                     void **holder, int *infeasible, int64_t *changes) {
+  *infeasible = 0;
+  *changes = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
+    return 0;
+  const LpData *d = lp->lpdata;
+  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
+  NodePropData *p = nullptr;
+  const int st = holder_for(env, d, d->ctype, holder, &p);
+  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
+  return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes, senses);
 }
 
 int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
