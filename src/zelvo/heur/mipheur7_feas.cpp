@@ -12,7 +12,9 @@
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miptmp.h"
@@ -24,6 +26,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/stubs.h"
 
 namespace {
@@ -70,7 +73,6 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
                         ZLVLP *nodelp, MipRunContext *run, MipNode *node, int32_t logarg, int32_t slot, int32_t unused,
                         int handover, int fpheur, int extra, int form, int source_id, int *found, double *objective) {
   (void)unused;
-  (void)logarg;
   if (found != nullptr) *found = 0;
   if (objective != nullptr) *objective = 1e75;
   if (env == nullptr || source == nullptr || source->lpdata == nullptr || state == nullptr || w == nullptr ||
@@ -176,9 +178,12 @@ int mipheur7_feassubmip(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchS
       if ((st = load_scale_setaside(env, source, &kept)) != 0) return;
       const double z = double(d->objsen) * preutil_objective_value(source, x.data(), detmt_env_clock(env));
       load_scale_putback(env, source, &kept);
-      if (z < mipincum_get_cutoff_locked(env, state->incumbent))
+      if (miplazy_list_satisfied(env, miplazy_lazy_list(state), x.data()) &&
+          z < mipincum_get_cutoff_locked(env, state->incumbent))
         st = heurmgr_submitsol(env, state, nullptr, source, w, 1, 1, 0, 1, x.data(), source_id, &got, &gotobj);
     }
+    if (st == 0 && got && logarg >= 0 && node != nullptr && state->nodelog != nullptr)
+      st = mipnodelog_node(env, state->nodelog, state, w, nodelp, node, gotobj, 0, state->stats.lp_iterations, 1);
   }();
   if (sub != nullptr) load_freeprob(child, &sub);
   if (copy != nullptr) load_freeprob(child, &copy);
@@ -278,8 +283,15 @@ int mipheur7_lpintfix(ZLVENV *env, ZLVLP *source, MipData *mipdata, MipSearchSta
     if ((st = zero_objective(child, copy)) != 0) return;
     std::vector<char> kinds(size_t(k > 0 ? k : 1), 'B');
     if (k > 0 && (st = uchange_chgbds(child, copy, k, ind.data(), kinds.data(), val.data())) != 0) return;
-    // Few fixings: the copy is solved without presolve.
-    if (double(k) < 0.1 * n) zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+    // Few fixings: the copy is solved without presolve from the node LP's
+    // basis and pricing norms. A node LP that carries rows of its own (cuts)
+    // has another shape, and its basis cannot be the copy's.
+    if (double(k) < 0.1 * n) {
+      zlvparams_set_int(child, ZLV_PARAM_PREIND, 0);
+      if (ouris_has_basis(nodelp) != 0 && nodelp->lpdata->rows == copy->lpdata->rows &&
+          nodelp->lpdata->cols == copy->lpdata->cols && (st = oddutil_transfer_basis(child, nodelp, copy)) != 0)
+        return;
+    }
     std::vector<double> xs;
     if (!solve_zero(child, copy, &xs, &st, true)) return;
     if (node != nullptr) {
