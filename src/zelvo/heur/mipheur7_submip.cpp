@@ -194,6 +194,9 @@ int mipheur7_build_submip(ZLVENV *env, ZLVENV *child, ZLVLP *source, ZLVLP *lp, 
   }
   std::sort(touched, touched + ntouched);
   // A ranged row's activity lies in [rhs + min(r, 0), rhs + max(r, 0)].
+  // Its checks and its keep test use that interval: judged by its
+  // right-hand side alone, a row held inside its range would count as
+  // violated and the fixings as infeasible.
   auto range_of = [&](int32_t i, double *lo, double *hi) {
     const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
     *lo = d->rhs[i] + std::min(r, 0.0);
