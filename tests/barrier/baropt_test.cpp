@@ -719,16 +719,17 @@ TEST(Baropt, ObjectiveRangeStopsWithTheirTexts) {
   }
 }
 
-// pilot's factorisation costs between 50 and 80 solves by the measure of the
-// correction count: one thread allows three central corrections per
-// iteration, two threads and more allow none, and that alone makes their
+// pilot's presolved factorisation costs between 50 and 140 solves by the
+// measure of the correction count: one thread allows three central
+// corrections per iteration, four threads and more allow none, and that
+// alone makes their
 // iteration counts differ. With the count fixed every thread count takes
 // the path of one thread: a factorisation or vector step on the workers
 // that lost accuracy would show here as more iterations.
 TEST(Baropt, ThreadCountsDifferOnlyByTheCorrectionCount) {
   long long base = -1;
   double baseobj = 0;
-  for (int threads : {1, 2, 4}) {
+  for (int threads : {1, 4, 8}) {
     for (int fixed : {-1, 3}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, corrections " + std::to_string(fixed));
       BarRun r;
