@@ -135,10 +135,11 @@ int db_info_row(sqlite3 *db) {
   if (rc == 0) rc = zlvrecord_sql_bind_text(db, st, 3, env_version_string(), -1);
   if (rc == 0) rc = zlvrecord_sql_step(db, st);
   int fr = zlvrecord_sql_finalize(db, st);
-  return rc == 0 && fr == 0 ? 0 : 1813;
+  return rc == 0 && fr == 0 ? 0 : 1;
 }
 
-int enum_rows(sqlite3 *db, const char *table, const RecordEnumRow *rows, int n) {
+// One statement per row; a row that fails is left out and the rest go on.
+void enum_rows(sqlite3 *db, const char *table, const RecordEnumRow *rows, int n) {
   char sql[96];
   std::snprintf(sql, sizeof sql, "INSERT INTO %s (id, name) VALUES (?, ?);", table);
   for (int i = 0; i < n; ++i) {
@@ -146,11 +147,9 @@ int enum_rows(sqlite3 *db, const char *table, const RecordEnumRow *rows, int n) 
     int rc = zlvrecord_sql_prepare(db, &st, sql, -1);
     if (rc == 0) rc = zlvrecord_sql_bind_int64(db, st, 1, rows[i].id);
     if (rc == 0) rc = zlvrecord_sql_bind_text(db, st, 2, rows[i].name, -1);
-    if (rc == 0) rc = zlvrecord_sql_step(db, st);
-    int fr = zlvrecord_sql_finalize(db, st);
-    if (rc != 0 || fr != 0) return 1813;
+    if (rc == 0) (void)zlvrecord_sql_step(db, st);
+    (void)zlvrecord_sql_finalize(db, st);
   }
-  return 0;
 }
 
 int fill_schema(sqlite3 *db) {
@@ -166,9 +165,11 @@ int fill_schema(sqlite3 *db) {
     std::snprintf(sql, sizeof sql, kEnumTemplate, t);
     if (rc == 0) rc = zlvrecord_sql_exec(db, sql);
   }
-  if (rc == 0) rc = enum_rows(db, "arg_types", zlvrecord_arg_types, 6);
-  if (rc == 0) rc = enum_rows(db, "data_types", zlvrecord_data_types, 54);
-  if (rc == 0) rc = enum_rows(db, "param_types", zlvrecord_param_types, 2);
+  if (rc == 0) {
+    enum_rows(db, "arg_types", zlvrecord_arg_types, 6);
+    enum_rows(db, "data_types", zlvrecord_data_types, 54);
+    enum_rows(db, "param_types", zlvrecord_param_types, 2);
+  }
   if (rc == 0) rc = zlvrecord_sql_exec(db, kParameters);
   char args[640] = "";
   for (const char *p : kArgumentsParts) std::strncat(args, p, sizeof args - std::strlen(args) - 1);
@@ -199,6 +200,8 @@ int zlvrecord_create_db(ZLVENV *env) {
     if (rc == 0) rc = cr;
   }
   zlvrecord_pop_allocator(&saved);
+  // A failed creation leaves the environment unrecorded (see the recording
+  // switch), so the file made for it would be written by nobody: removed.
   if (rc != 0) {
     if (made) (void)unlink(path);
     path[0] = '\0';
