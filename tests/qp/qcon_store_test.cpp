@@ -255,6 +255,50 @@ TEST_F(QconStore, ChangeOfNamesCreatesDefaults) {
   EXPECT_EQ(name(2), "#1219");
 }
 
+// The range read of the names used when a problem is permuted: entry check,
+// names present, range checked as the range messages check it.
+TEST_F(QconStore, RangeOfNamesForAPermutation) {
+  const Terms t{{0}, {1}, {}, {}, {}};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(add(t, 1, 'L', k == 1 ? "mid" : nullptr), 0);
+  char *ptr[3] = {};
+  char store[16] = {};
+  int64_t sur = 7;
+  int other_status = -1;
+  ZLVENVptr other = ZLVopenZELVO(&other_status);
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    const char *what;
+    ZLVENVptr e;
+    int begin, end;
+    int64_t space;
+    int status;
+    int64_t surplus;
+  };
+  const Case cases[] = {
+      {"whole range", env, 0, 2, 16, 0, 16 - 10},
+      {"store too short", env, 0, 2, 5, 1207, 5 - 10},
+      {"empty range below the start", env, -1, -2, 16, 0, 0},
+      {"empty range past the end", env, 5, 4, 16, 0, 0},
+      {"end past the count", env, 1, 3, 16, 1200, 0},
+      {"negative begin", env, -1, 1, 16, 1200, 0},
+      {"problem of another environment", other, 0, 2, 16, 1806, 0},
+      {"no environment", nullptr, 0, 2, 16, 1002, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sur = 7;
+    EXPECT_EQ(ZLVPgetqconstrnames(c.e, lp, ptr, store, c.space, &sur, c.begin, c.end), c.status);
+    EXPECT_EQ(sur, c.surplus);
+  }
+  ASSERT_EQ(ZLVPgetqconstrnames(env, lp, ptr, store, 16, &sur, 0, 2), 0);
+  EXPECT_STREQ(ptr[0], "q1");
+  EXPECT_STREQ(ptr[1], "mid");
+  EXPECT_STREQ(ptr[2], "q3");
+  ASSERT_EQ(ZLVdelnames(env, lp), 0);
+  EXPECT_EQ(ZLVPgetqconstrnames(env, lp, ptr, store, 16, &sur, 0, 2), 1219);
+  ZLVcloseZELVO(&other);
+}
+
 TEST_F(QconStore, DeleteRangesAndProblemType) {
   EXPECT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 1200);
   const Terms t{{0}, {1}, {1}, {1}, {1}};

@@ -10,12 +10,14 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/zlvutility.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/runtime/zlvutility.h"
 
 namespace {
 
@@ -144,13 +146,15 @@ int socpqry_getqconstr(ZLVENV *env, ZLVLP *lp, int32_t *lincnt, int64_t *quadcnt
 int ZLVPgetqconstrnames(ZLVENV *env, ZLVLP *lp, char **names, char *store, int64_t space,
                         int64_t *surplus, int32_t begin, int32_t end) {
   if (surplus != nullptr) *surplus = 0;
-  if (env == nullptr) return 1002;
-  if (lp == nullptr || !ouris_is_problem(lp)) return 1009;
-  int s = cache_sync_lp(env, lp);
+  // A fixed form reads the names of the problem that holds its data.
+  ZLVLP *held = nullptr;
+  int s = api_check_env_lp_exists(env, lp, &held);
+  if (s != 0 && s != 1804) return s;
+  s = cache_sync_lp(env, held);
   if (s != 0) return s;
-  const QConstrBlock *b = lp->qcdata;
+  const QConstrBlock *b = held->qcdata;
   if (b == nullptr || b->names == nullptr) return 1219;
-  if (begin < 0 || end >= b->count || (end < begin && end != begin - 1)) return 1200;
+  if (!api_check_range(env, "ZLVPgetqconstrnames", begin, end, 0, b->count)) return 1200;
   if (end < begin) return 0;
   return nameset_getnames(b->names, names, store, space, surplus, begin, end);
 }
