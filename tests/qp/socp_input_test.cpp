@@ -295,6 +295,15 @@ TEST_F(SocpInput, BinaryEntriesAreMadeConvex) {
   };
   for (double x : {0.0, 1.0})
     for (double y : {0.0, 1.0}) EXPECT_NEAR(value(x, y), x * y, 1e-12);
+  // An equality of squares keeps its sense: x^2 + y^2 = 1 is x + y = 1.
+  add({{}, {}, {0, 1}, {0, 1}, {1, 1}, 'E', 1});
+  ASSERT_EQ(run(1, 1), 0) << errors;
+  EXPECT_EQ(ci->kind[2], CONEIN_LINEAR);
+  EXPECT_EQ(ci->entries[2]->sense, 'E');
+  EXPECT_EQ(ci->entries[2]->lincnt, 2);
+  ASSERT_EQ(ZLVdelqconstrs(env, lp, 2, 2), 0);
+  ASSERT_EQ(run(1, 1), 0) << errors;
+  e = ci->entries[1];
   int32_t colmap[3];
   int64_t count[3] = {0, 0, 0};
   int convex = 0;

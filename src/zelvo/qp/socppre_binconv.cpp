@@ -218,7 +218,7 @@ int socppre_binconvexify(ZLVENV *env, ZLVLP *lp, const double *lb, const double 
     qc.clear();
     qv.clear();
   }
-  QConstr *r = make_entry(env, li, lv, qr, qc, qv, isobj ? 0.0 : q->rhs, 'L', &status);
+  QConstr *r = make_entry(env, li, lv, qr, qc, qv, isobj ? 0.0 : q->rhs, isobj ? 'L' : q->sense, &status);
   if (r == nullptr) return status != 0 ? status : 1001;
   qcon_free(env, &ci->entries[k]);
   ci->entries[k] = r;
