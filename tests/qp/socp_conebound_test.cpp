@@ -11,6 +11,8 @@
 #include "socp_gen.h"
 #include "zelvo.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/socppre.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -242,6 +244,58 @@ TEST_F(SocpConeBound, TightConeLeavesNoDuals) {
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
   EXPECT_NE(ZLVgetpi(env, lp, &pi, 0, 0), 0);
+}
+
+// The row activities that follow a cone's bound changes: a column with the
+// entries 2 (row 0), -3 (row 1) and 5 (row 2, no longer counted). A bound
+// from infinity takes its infinite contribution out; every quantity added
+// lies a few units in the last place on the safe side.
+TEST(SocpConeBoundActivity, BoundsMovedByTheConesKeepTheActivitiesSafe) {
+  int32_t rowidx[3] = {0, 1, 2}, row_count[3] = {2, 2, 0};
+  double value[3] = {2.0, -3.0, 5.0};
+  int64_t start[1] = {0}, end[1] = {3};
+  struct Case {
+    const char *what;
+    bool raise;
+    double from, to;
+    double min0, max0, min1, max1;  // exact activities of rows 0 and 1 after
+    int inf0, inf1;                 // infinite counts left (min of row 0 for a raise ...)
+  };
+  const Case cases[] = {
+      {"lower bound raised from 1 to 4", true, 1.0, 4.0, 6.0, 0.0, 0.0, -9.0, 1, 1},
+      {"lower bound raised from -inf to 3", true, -kInf, 3.0, 6.0, 0.0, 0.0, -9.0, 0, 0},
+      {"upper bound lowered from 5 to 2", false, 5.0, 2.0, 0.0, -6.0, 9.0, 0.0, 1, 1},
+      {"upper bound lowered from inf to -2", false, kInf, -2.0, 0.0, -4.0, 6.0, 0.0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RowActivity act[3] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {7, 7, 1, 1}};
+    PresolveState ps{};
+    ps.col_start = start;
+    ps.col_end = end;
+    ps.col_rowidx = rowidx;
+    ps.col_value = value;
+    ps.row_count = row_count;
+    ps.activity = act;
+    if (c.raise)
+      socppre_activity_raiselb(&ps, 0, detmt_dummy_clock(), c.from, c.to);
+    else
+      socppre_activity_lowerub(&ps, 0, detmt_dummy_clock(), c.from, c.to);
+    // Row 0 (entry 2) moves its min for a raise, its max for a lowering;
+    // row 1 (entry -3) the other side.
+    EXPECT_NEAR(act[0].min, c.min0, 1e-12);
+    EXPECT_NEAR(act[0].max, c.max0, 1e-12);
+    EXPECT_NEAR(act[1].min, c.min1, 1e-12);
+    EXPECT_NEAR(act[1].max, c.max1, 1e-12);
+    EXPECT_LE(act[0].min, c.min0);
+    EXPECT_GE(act[0].max, c.max0);
+    EXPECT_LE(act[1].min, c.min1);
+    EXPECT_GE(act[1].max, c.max1);
+    EXPECT_EQ(c.raise ? act[0].min_inf : act[0].max_inf, c.inf0);
+    EXPECT_EQ(c.raise ? act[1].max_inf : act[1].min_inf, c.inf1);
+    EXPECT_EQ(act[2].min, 7.0);  // a row no longer counted is left alone
+    EXPECT_EQ(act[2].max, 7.0);
+  }
 }
 
 }  // namespace

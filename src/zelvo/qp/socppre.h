@@ -265,6 +265,17 @@ int socppre_uncrush(ZLVENV *env, ZLVLP *lp);
 // -3 for one without slack, 0 otherwise. 0 or 1117.
 int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const int32_t *colcount,
                        double *lb, double *ub, int32_t *changed, int32_t *resolved);
+// Row activities of column j's rows still counted after its lower bound
+// rose from lo to l (raiselb) or its upper bound fell from up to u
+// (lowerub); a bound from infinity takes its infinite contribution out.
+// The quantity added is first moved towards zero by a few units in the
+// last place, so the activity bounds stay valid under rounding.
+void socppre_activity_raiselb(PresolveState *ps, int32_t j, DetClock *clock, double lo, double l);
+void socppre_activity_lowerub(PresolveState *ps, int32_t j, DetClock *clock, double up, double u);
+// A postsolve record of the given kind with one payload entry (index
+// payload, value 0).
+int socppre_pushconerec(ZLVENV *env, PresolveState *ps, int32_t kind, int32_t payload,
+                        int32_t index, double v0, double v1, double v2);
 // Column j of the state removed at the value v: its square moves into the
 // constant of each cone it belongs to (subtracted for a head), and its
 // membership count is negated, which keeps the memberships but marks them

@@ -141,6 +141,68 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const 
 }
 
 namespace {
+
+constexpr double kInf = 1e20;
+
+// The quantity an activity takes, moved towards zero: the activities stay
+// on their safe side whatever the rounding of the products.
+double shrunk(double q) { return q > 0 ? q * 0.9999999999999997 : q * 1.0000000000000002; }
+
+}  // namespace
+
+void socppre_activity_raiselb(PresolveState *ps, int32_t j, DetClock *clock, double lo, double l) {
+  const bool from_inf = lo <= -kInf;
+  const double q = shrunk(from_inf ? l : l - lo);
+  const int64_t b = ps->col_start[j], e = ps->col_end[j];
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t i = ps->col_rowidx[k];
+    if (ps->row_count[i] <= 0) continue;
+    const double a = ps->col_value[k];
+    RowActivity &act = ps->activity[i];
+    if (a > 0) {
+      if (from_inf) --act.min_inf;
+      act.min += a * q;
+    } else {
+      if (from_inf) --act.max_inf;
+      act.max += a * q;
+    }
+  }
+  detclock_charge(clock, 4 * uint64_t(e > b ? e - b : 0));
+}
+
+// Mirror of the raise: the decrease (or minus the new bound from infinity)
+// is the quantity moved towards zero, then subtracted.
+void socppre_activity_lowerub(PresolveState *ps, int32_t j, DetClock *clock, double up, double u) {
+  const bool from_inf = up >= kInf;
+  const double q = shrunk(from_inf ? -u : up - u);
+  const int64_t b = ps->col_start[j], e = ps->col_end[j];
+  for (int64_t k = b; k < e; ++k) {
+    const int32_t i = ps->col_rowidx[k];
+    if (ps->row_count[i] <= 0) continue;
+    const double a = ps->col_value[k];
+    RowActivity &act = ps->activity[i];
+    if (a > 0) {
+      if (from_inf) --act.max_inf;
+      act.max -= a * q;
+    } else {
+      if (from_inf) --act.min_inf;
+      act.min -= a * q;
+    }
+  }
+  detclock_charge(clock, 4 * uint64_t(e > b ? e - b : 0));
+}
+
+int socppre_pushconerec(ZLVENV *env, PresolveState *ps, int32_t kind, int32_t payload,
+                        int32_t index, double v0, double v1, double v2) {
+  ReductionRecord *r = nullptr;
+  const int s = preutil_new_reduction(env, ps, 1, &r, kind, index, v0, v1, v2, 1);
+  if (s != 0) return s;
+  r->indices[0] = payload;
+  r->values[0] = 0.0;
+  return 0;
+}
+
+namespace {
 // A column fixed at v leaves its square in its cone's constant: added for a
 // member, subtracted for the head.
 double folded_square(bool head, double v) { return head ? -v * v : v * v; }

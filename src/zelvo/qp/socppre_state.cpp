@@ -198,13 +198,12 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
     // The row activities follow each bound that moved (the column's rows
     // are queued as changed with it).
     const double l = ps->lb[j], u = ps->ub[j];
-    if (l != l0[size_t(j)]) {
-      ps->lb[j] = l0[size_t(j)];
-      presolve_set_column_bound(ps, j, 'L', clock, l);
-    }
-    if (u != u0[size_t(j)]) {
-      ps->ub[j] = u0[size_t(j)];
-      presolve_set_column_bound(ps, j, 'U', clock, u);
+    const bool lo = l != l0[size_t(j)], up = u != u0[size_t(j)];
+    if (lo) socppre_activity_raiselb(ps, j, clock, l0[size_t(j)], l);
+    if (up) socppre_activity_lowerub(ps, j, clock, u0[size_t(j)], u);
+    if (lo || up) {
+      ps->bounds_tightened += int(lo) + int(up);
+      presolve_mark_changed(ps, j, 1, 0, clock);
     }
   }
   // A cone down to one column left that column's moved bounds, which the
@@ -230,19 +229,13 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
     const bool single = k >= 0 && k < pc->nentries && resolved[size_t(k)] == -4;
     int s = 0;
     if (single && pc->memberbeg[k + 1] - pc->memberbeg[k] > 1) {
-      const std::vector<int32_t> cone{k};
-      const std::vector<double> zero{0.0};
       const double l = ps->lb[j], u = ps->ub[j];
-      if (m < 0 || !up) {
-        s = push(env, ps, 34, m < 0 ? -j - 1 : j, l0[size_t(j)], 1, cone, zero);
-        if (s == 0) ps->reduction_top->val1 = l;
-      } else if (!lo) {
-        s = push(env, ps, 35, j, u0[size_t(j)], 1, cone, zero);
-        if (s == 0) ps->reduction_top->val2 = u;
-      } else {
-        s = push(env, ps, 36, j, 0.0, 1, cone, zero);
-        if (s == 0) ps->reduction_top->val1 = l, ps->reduction_top->val2 = u;
-      }
+      if (m < 0 || !up)
+        s = socppre_pushconerec(env, ps, 34, k, m < 0 ? -j - 1 : j, l0[size_t(j)], l, 0.0);
+      else if (!lo)
+        s = socppre_pushconerec(env, ps, 35, k, j, u0[size_t(j)], 0.0, u);
+      else
+        s = socppre_pushconerec(env, ps, 36, k, j, 0.0, l, u);
     } else {
       if (lo) s = push(env, ps, 32, j, l0[size_t(j)], 0, none_i, none_v);
       if (s == 0 && up) s = push(env, ps, 33, j, u0[size_t(j)], 0, none_i, none_v);
