@@ -132,6 +132,9 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
       {"a range whose outputs follow a failure",
        [](Signatures *t) { EXPECT_NE(ZLVgetx(t->env, t->lp, x, 0, 2), 0); },
        ""},
+      {"a dimension pointer of the S width",
+       [](Signatures *t) { st = ZLVScheckdfeas(t->env, t->lp, &surplus); },
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,6 +160,12 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
       EXPECT_NE(code, 0);
       rows = "ZLVgetx\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_CONST_PTR in INT LP\np3 INT in INT 0\n"
              "p4 INT in INT 2\nret INT " + std::to_string(code) + "\np2 DBL_PTR out NULL\n";
+    }
+    if (std::string(c.what) == "a dimension pointer of the S width") {
+      // An index-width count output: ZLVINT_PTR in the wide widths.
+      rows = "ZLVScheckdfeas\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT LP\nret INT " +
+             std::to_string(st) + "\np2 ZLVINT_PTR out " +
+             (st == 0 ? "INT " + std::to_string(surplus) : std::string("NULL")) + "\n";
     }
     EXPECT_EQ(last(), rows);
   }

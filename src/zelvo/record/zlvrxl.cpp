@@ -508,7 +508,7 @@ int rw2_checkdfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
     const bool done = r == 0;
-    f.out_val(2, DT_INT_PTR, done, p2);
+    f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
   if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
@@ -541,7 +541,7 @@ int rw2_checkpfeas(ZLVCENVptr p0, ZLVLPptr p1, int *p2) {
   if (f.begin2()) {
     f.ret(DT_INT, r);
     const bool done = r == 0;
-    f.out_val(2, DT_INT_PTR, done, p2);
+    f.out_val(2, DT_ZLVINT_PTR, done, p2);
   }
   if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
@@ -3149,12 +3149,12 @@ int rw2_getconflict(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int 
     f.ret(DT_INT, r);
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
-    f.out_arr(3, DT_INT_PTR, done, p3, crows);
+    f.out_arr(3, DT_ZLVINT_PTR, done, p3, crows);
     f.out_arr(4, DT_INT_PTR, done, p4, crows);
-    f.out_val(5, DT_INT_PTR, done, p5);
-    f.out_arr(6, DT_INT_PTR, done, p6, ccols);
+    f.out_val(5, DT_ZLVINT_PTR, done, p5);
+    f.out_arr(6, DT_ZLVINT_PTR, done, p6, ccols);
     f.out_arr(7, DT_INT_PTR, done, p7, ccols);
-    f.out_val(8, DT_INT_PTR, done, p8);
+    f.out_val(8, DT_ZLVINT_PTR, done, p8);
   }
   if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
