@@ -171,6 +171,21 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
   }
 }
 
+// Index-width outputs of the wide widths record ZLVINT_PTR (a status output
+// stays INT_PTR), whatever the call returned.
+TEST_F(Signatures, WideDimensionOutputsRecordTheirWidthsType) {
+  int stat = 0, pc[3], pr[2], oc[3], orr[2];
+  (void)ZLVLgetprestat(env, lp, &stat, pc, pr, oc, orr);
+  RecDb db(file);
+  const std::string last = "(SELECT MAX(id) FROM calls)";
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM arguments a JOIN parameters p ON a.param_id = p.id WHERE a.call_id = " +
+                     last + " AND p.number BETWEEN 3 AND 6 AND p.data_type = 31 AND (a.param_index = 0 OR a.param_index = -1)"),
+            4);
+  EXPECT_EQ(db.count("SELECT COUNT(*) FROM arguments a JOIN parameters p ON a.param_id = p.id WHERE a.call_id = " +
+                     last + " AND p.number = 2 AND p.data_type = 4"),
+            1);
+}
+
 TEST_F(Signatures, ConflictQueryWithoutConflictReturnsEarlyWithoutACallRow) {
   int64_t before = RecDb(file).count("SELECT COUNT(*) FROM calls");
   int stat = 0, rows[2], cols[3], nr = 0, nc = 0, rs[2], cs[3];

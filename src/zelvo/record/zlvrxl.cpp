@@ -5025,10 +5025,10 @@ int rw2_getprestat(ZLVCENVptr p0, ZLVCLPptr p1, int *p2, int *p3, int *p4, int *
     f.ret(DT_INT, r);
     const bool done = r == 0;
     f.out_val(2, DT_INT_PTR, done, p2);
-    f.out_arr(3, DT_INT_PTR, done, p3, ncols);
-    f.out_arr(4, DT_INT_PTR, done, p4, nrows);
-    f.out_arr(5, DT_INT_PTR, done, p5, redcols);
-    f.out_arr(6, DT_INT_PTR, done, p6, redrows);
+    f.out_arr(3, DT_ZLVINT_PTR, done, p3, ncols);
+    f.out_arr(4, DT_ZLVINT_PTR, done, p4, nrows);
+    f.out_arr(5, DT_ZLVINT_PTR, done, p5, redcols);
+    f.out_arr(6, DT_ZLVINT_PTR, done, p6, redrows);
   }
   if (int e = f.end(); e != 0) r = e;
   zlvrecord_leave();
