@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zelvo/analysis/explain.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/ouris.h"
@@ -368,6 +369,34 @@ int64_t problem_pwls(jlong env, jlong lp) {
   ZLVENV *e;
   ZLVLP *p;
   return problem_of(env, lp, &e, &p) ? constraints_numpwl(e, p) : 0;
+}
+
+namespace {
+// Counts of the conflict lists through the lists core, which counts only
+// when its arrays are null and prints nothing.
+void conflict_counts(jlong env, jlong lp, int32_t *nr, int32_t *nc) {
+  ZLVENV *e;
+  ZLVLP *p;
+  *nr = 0;
+  *nc = 0;
+  if (!problem_of(env, lp, &e, &p)) return;
+  if (explain_getconflict_lists(e, p, nullptr, nullptr, nullptr, nr, nullptr, nullptr, nc) != 0) {
+    *nr = 0;
+    *nc = 0;
+  }
+}
+}  // namespace
+
+int64_t conflict_rows(jlong env, jlong lp) {
+  int32_t nr, nc;
+  conflict_counts(env, lp, &nr, &nc);
+  return nr;
+}
+
+int64_t conflict_cols(jlong env, jlong lp) {
+  int32_t nr, nc;
+  conflict_counts(env, lp, &nr, &nc);
+  return nc;
 }
 
 namespace {

@@ -340,6 +340,10 @@ void store_status(JNIEnv *je, jintArray a, int code);
 int64_t problem_cols(jlong env, jlong lp);
 int64_t problem_rows(jlong env, jlong lp);
 int64_t problem_pwls(jlong env, jlong lp);
+// Rows and columns of the problem's stored conflict (what the conflict
+// lists hold); 0 without a conflict (the export then reports it).
+int64_t conflict_rows(jlong env, jlong lp);
+int64_t conflict_cols(jlong env, jlong lp);
 // Sizes of the problem's presolved problem; 0 without one (the export then
 // rejects the call itself).
 int64_t reduced_cols(jlong env, jlong lp);

@@ -166,6 +166,16 @@ public class BadInputGroup {
           Check.eq("short crushed pi", 1003, Zelvo.ZLVcrushpi(e, q, new double[2], new double[m - 1]));
           Check.eq("short pi to uncrush", 1003,
               Zelvo.ZLVSuncrushpi(e, q, new double[2], new double[m - 1]));
+          // A crushed form has up to one entry per presolved column.
+          int[] form = {0, 1, 2}, plen = {-1};
+          double[] coef = {1, 1, 1}, off = {0};
+          Check.eq("short crushed form indices", 1003,
+              Zelvo.ZLVcrushform(e, q, 3, form, coef, plen, off, new int[n - 1], new double[n]));
+          Check.eq("short crushed form values", 1003,
+              Zelvo.ZLVScrushform(e, q, 3, form, coef, plen, off, new int[n], new double[n - 1]));
+          Check.eq("crushed form with room", 0,
+              Zelvo.ZLVcrushform(e, q, 3, form, coef, plen, off, new int[n], new double[n]));
+          Check.yes("crushed form length " + plen[0], plen[0] >= 0 && plen[0] <= n);
           int[] pre = {-1};
           Check.eq("short presolved column map", 1003,
               Zelvo.ZLVgetprestat(e, q, pre, new int[3], new int[2], new int[n - 1], new int[m]));
@@ -228,8 +238,24 @@ public class BadInputGroup {
           int[] rows = {-1}, cols = {-1};
           int s = Zelvo.ZLVrefineconflict(e, q, rows, cols);
           Check.yes("refineconflict " + s, s == 1811 || (s == 0 && rows[0] + cols[0] > 0));
-          Check.eq("short conflict arrays", 1003, Zelvo.ZLVgetconflict(e, q, new int[1], new int[1],
-              new int[2], new int[1], new int[3], new int[3], new int[1]));
+          if (s == 0) {
+            // Arrays sized by the refiner's counts are what the lists need;
+            // one entry short is refused.
+            int[] stat = {-1}, nr = {-1}, nc = {-1};
+            int[] ri = new int[rows[0]], rs = new int[rows[0]], ci = new int[cols[0]], cs = new int[cols[0]];
+            Check.eq("conflict arrays of the conflict's size", 0,
+                Zelvo.ZLVgetconflict(e, q, stat, ri, rs, nr, ci, cs, nc));
+            Check.yes("conflict counts", nr[0] == rows[0] && nc[0] == cols[0]);
+            if (rows[0] > 0)
+              Check.eq("short conflict row arrays", 1003, Zelvo.ZLVgetconflict(e, q, stat,
+                  new int[rows[0] - 1], rs, nr, ci, cs, nc));
+            if (cols[0] > 0)
+              Check.eq("short conflict column arrays", 1003, Zelvo.ZLVgetconflict(e, q, stat, ri, rs, nr,
+                  ci, new int[cols[0] - 1], nc));
+          } else {
+            Check.eq("no conflict", 1719, Zelvo.ZLVgetconflict(e, q, new int[1], new int[1],
+                new int[2], new int[1], new int[3], new int[3], new int[1]));
+          }
           Check.free(e, q);
         }},
     };
