@@ -144,6 +144,9 @@ JLongLongArray::~JLongLongArray() {
 }
 
 // ---- double[] and byte[] --------------------------------------------------------
+// Elements the VM cannot give raise 1001 instead of passing a null pointer:
+// many exports read a null array as "absent" (no ranges, no bounds), and
+// would change the problem without the caller's data.
 
 DoubleElems::DoubleElems(Frame &fr, jdoubleArray a, int64_t need) : env_(fr.je), array_(a) {
   if (!fr.ok() || a == nullptr) return;
