@@ -10,6 +10,7 @@
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/env/env.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -400,6 +401,15 @@ int64_t conflict_cols(jlong env, jlong lp) {
   int32_t nr, nc;
   conflict_counts(env, lp, &nr, &nc);
   return nc;
+}
+
+int64_t branch_rows(jlong env, jlong cbdata, jint wherefrom, jint child) {
+  ZLVENV *e = reinterpret_cast<ZLVENV *>(static_cast<intptr_t>(env));
+  if (e == nullptr || e->magic != ZLVENV_MAGIC || cbdata == 0) return 0;
+  int s = 0;
+  const int64_t n =
+      mipuctrl_branchconscount(e, reinterpret_cast<void *>(static_cast<intptr_t>(cbdata)), wherefrom, child, &s);
+  return s == 0 && n > 0 ? n : 0;
 }
 
 namespace {

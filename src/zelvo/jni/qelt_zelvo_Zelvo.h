@@ -343,6 +343,9 @@ int64_t problem_pwls(jlong env, jlong lp);
 // Rows and columns of the problem's stored conflict (what the conflict
 // lists hold); 0 without a conflict (the export then reports it).
 int64_t conflict_rows(jlong env, jlong lp);
+// Rows of a proposed child's constraints in a legacy branch callback; 0 when
+// the callback data or the child is not valid (the export then refuses it).
+int64_t branch_rows(jlong env, jlong cbdata, jint wherefrom, jint child);
 int64_t conflict_cols(jlong env, jlong lp);
 // Sizes of the problem's presolved problem; 0 without one (the export then
 // rejects the call itself).

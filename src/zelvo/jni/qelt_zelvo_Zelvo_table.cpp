@@ -241,6 +241,8 @@ class TextOut {
 // Entries of the stored conflict's row and column lists.
 #define NCONFROWS zjni::conflict_rows(a0, a1)
 #define NCONFCOLS zjni::conflict_cols(a0, a1)
+// Rows of the proposed child a3 of a legacy branch callback (cbdata a1).
+#define NBRROWS zjni::branch_rows(a0, a1, a2, a3)
 // Sizes of the presolved problem, for the crushed vectors.
 #define RCOLS zjni::reduced_cols(a0, a1)
 #define RROWS zjni::reduced_rows(a0, a1)
@@ -809,7 +811,7 @@ ZP(Eshowquality, ST, ENV, LP, INT)
 // ---- legacy callback context (env and callback data of the running call) ----
 ZPS(cutcallbackadd, ST, ENV, CBD, INT, INT, DBL, INT, INTS(a3), DBLS(a3), INT)
 ZPS(cutcallbackaddlocal, ST, ENV, CBD, INT, INT, DBL, INT, INTS(a3), DBLS(a3))
-ZPS(getcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INTS(1), INTS(1), DBLS(0), BYTES(0), INTS(0), INTS(a11), DBLS(a11), INT, INTS(1))
+ZPS(getcallbackbranchconstraints, ST, ENV, CBD, INT, INT, INTS(1), INTS(1), DBLS(NBRROWS), BYTES(NBRROWS), INTS(NBRROWS), INTS(a11), DBLS(a11), INT, INTS(1))
 ZPS(getcallbackctype, ST, ENV, CBD, INT, BYTES(RANGE(a4, a5)), INT, INT)
 ZPS(getcallbackgloballb, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
 ZPS(getcallbackglobalub, ST, ENV, CBD, INT, DBLS(RANGE(a4, a5)), INT, INT)
@@ -840,7 +842,7 @@ ZPS(callbackgetinfoint, ST, CTX, INT, INTS(1))
 ZPS(callbackgetinfolong, ST, CTX, INT, LONGS(1))
 ZPS(callbackgetlocallb, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
 ZPS(callbackgetlocalub, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT)
-ZPS(callbackgetrelaxationpi, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(0), INTS(0), INT, INT, DBLS(0))
+ZPS(callbackgetrelaxationpi, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(RANGE(a6, a7)), INTS(RANGE(a6, a7)), INT, INT, DBLS(1))
 ZPS(callbackgetrelaxationpoint, ST, CTX, DBLS(RANGE(a2, a3)), INT, INT, DBLS(1))
 ZPS(callbackgetrelaxationstatus, ST, CTX, INTS(1), LONG)
 ZP(callbackmakebranch, ST, CTX, INT, INTS(a1), BYTES(a1), DBLS(a1), INT, INT, DBLS(a5), BYTES(a5), INTS(a5), INTS(a6), DBLS(a6), DBL, INTS(1))

@@ -60,6 +60,7 @@ public class CallbackGroup {
   static final class Generic {
     final AtomicInteger calls = new AtomicInteger(), badReads = new AtomicInteger();
     final AtomicInteger branches = new AtomicInteger(), posted = new AtomicInteger();
+    final AtomicInteger shortTolerance = new AtomicInteger(-1), fullTolerance = new AtomicInteger(-1);
     final Set<Long> threads = ConcurrentHashMap.newKeySet();
     final boolean act;
     final int result;
@@ -76,6 +77,13 @@ public class CallbackGroup {
       int[] nthreads = {-1};
       if (Zelvo.ZLVcallbackgetinfolong(ctx, 1, nodes) != 0 || nodes[0] < 0) badReads.incrementAndGet();
       if (Zelvo.ZLVcallbackgetinfoint(ctx, 5, nthreads) != 0 || nthreads[0] < 1) badReads.incrementAndGet();
+      if (act && id == RELAXATION && shortTolerance.get() < 0) {
+        // The tolerance is written back: an empty array is refused, not
+        // written past its end.
+        shortTolerance.set(Zelvo.ZLVcallbackgetrelaxationpi(ctx, null, 0, -1, null, null, 0, -1, new double[0]));
+        double[] tol = {0};
+        fullTolerance.set(Zelvo.ZLVcallbackgetrelaxationpi(ctx, null, 0, -1, null, null, 0, -1, tol));
+      }
       if (act && id == RELAXATION && posted.get() == 0) {
         int n = MipGroup.WEIGHT.length;
         int[] ind = new int[n];
@@ -115,6 +123,8 @@ public class CallbackGroup {
     Check.eq("context reads", 0, cb.badReads.get());
     Check.eq("root branched by the callback", 2, cb.branches.get());
     Check.eq("solution posted", 1, cb.posted.get());
+    Check.eq("empty tolerance array refused", 1003, cb.shortTolerance.get());
+    Check.eq("tolerance read", 0, cb.fullTolerance.get());
     long caller = Thread.currentThread().getId();
     Check.yes("generic callback on worker threads: " + cb.threads.size(),
         cb.threads.stream().anyMatch(t -> t != caller));
