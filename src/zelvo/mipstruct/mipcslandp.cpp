@@ -475,12 +475,12 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     }
     return 0;
   };
-  // Appended rows the node point violates by more than 0.1 become cone
-  // cuts: those with a dual above the threshold (duals given), or all.
-  auto add_cone_cuts = [&](const std::vector<double> *duals) -> int {
+  // Appended rows with a dual above the threshold that the node point
+  // violates by more than 0.1 become cone cuts.
+  auto add_cone_cuts = [&](const std::vector<double> &duals) -> int {
     for (size_t q = 0; q < app.size(); ++q) {
       const size_t i = Z(nrs) + q;
-      if (duals != nullptr && (i >= duals->size() || !(std::fabs((*duals)[i]) > c.dual_thr))) continue;
+      if (i >= duals.size() || !(std::fabs(duals[i]) > c.dual_thr)) continue;
       const int32_t r = app[q].ctx_row;
       if (!(x[nc + r] < -0.1)) continue;
       rind.clear();
@@ -571,7 +571,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     detclock_charge(clock, uint64_t(rhs_rows.size() + 2 * bd_idx.size() + app.size()) + 4);
     // Solve; the conic variant refines while the outer approximation of
     // the cones adds rows, at most 20 solves.
-    bool stored = false, tightened = false, rows_refused = false;
+    bool stored = false, tightened = false;
     double d_stored = 0.0;
     int32_t refinements = 0;
     for (;;) {
@@ -581,12 +581,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       }
       const int stat = c.sup->solstat;
       const bool optimal = stat == 1 || stat == 5;
-      if (!mipcslandp_result_usable(stat, ouris_is_primal_feasible(c.sup) != 0)) {
-        // Infeasible with the tangent rows: no split of the point into
-        // the two sides' approximations exists.
-        rows_refused = refinements > 0 && stat == 3;
-        break;
-      }
+      if (!mipcslandp_result_usable(stat, ouris_is_primal_feasible(c.sup) != 0)) break;
       if (!optimal && stored) break;
       double z = 0.0;
       if ((st = solution_getobjval(c.child, c.sup, &z)) != 0) break;
@@ -625,16 +620,9 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     }
     if (st != 0) break;
     if (c.conic) c.landp->work_used += int64_t((clock != nullptr ? clock->count : 0) - work0);
-    if (tightened) {
-      // The cut on x_j alone: a bound, counted as a cut.
-      ++c.added;
-      ++c.productive;
-      continue;
-    }
-    if (!stored) {
-      if (rows_refused && (st = add_cone_cuts(nullptr)) != 0) break;
-      continue;
-    }
+    // A cut on x_j alone tightened its bound instead: no cut from this
+    // candidate; without stored duals neither.
+    if (tightened || !stored) continue;
     const int32_t nsr = int32_t(pi.size());
     // Statuses and sides for the generator: selected columns by the
     // support basis, selected rows' slacks at their lower bound unless
@@ -693,7 +681,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     if (!with_app) continue;
     // The membership row is of no use: the appended rows it leant on that
     // the node point violates by more than 0.1 become cone cuts.
-    if ((st = add_cone_cuts(&pi)) != 0) break;
+    if ((st = add_cone_cuts(pi)) != 0) break;
   }
   // The appended rows leave the context with the call.
   if (ctx->nrows != ctx_rows0) {
@@ -1010,7 +998,7 @@ int mipcslandp_conic_core(ZLVENV *env, ZLVLP *node_lp, MipSearchState *state, Mi
   // Bookkeeping: on while it pays; two unproductive calls in a row switch
   // it off.
   landp->calls += 1;
-  bool on = c.processed == 0 || setting > 1;
+  bool on = (first && zlvparams_long_or(env, ZLV_PARAM_FRACPASS, 0) < 0) || c.processed == 0 || setting > 1;
   if (c.productive > 0) {
     landp->unproductive = 0;
     on = true;
