@@ -731,7 +731,6 @@ int mpsread_read_columns(MpsReaderContext &r) {
   status = create_sets(r);
   if (status != 0) return status;
   bool integer_block = false;
-  int64_t repeats = 0;
   for (;;) {
     status = next_line(r);
     if (status != 0) return status;
@@ -767,7 +766,6 @@ int mpsread_read_columns(MpsReaderContext &r) {
         if (status != 0) return status;
       }
       const char *name = r.f[0];
-      if (nameset_find(r.cols, name) >= 0 && repeats++ < 20) print_error(r, 1446, name);
       status = nameset_add(r.a, r.cols, 1, &name);
       if (status != 0) return status;
       const int32_t j = r.col_count++;
@@ -816,8 +814,6 @@ int mpsread_read_columns(MpsReaderContext &r) {
     for (int32_t k = 0; k < r.sos_count; ++k)
       for (int64_t i = r.sos_starts[k]; i < r.sos_starts[k + 1]; ++i)
         r.sos_weights[i] = static_cast<double>(i - r.sos_starts[k] + 1);
-  if (repeats > 20) print_error(r, 1478, static_cast<long long>(repeats - 20));
-  if (repeats > 0) return -1446;
   return 0;
 }
 
@@ -1477,6 +1473,18 @@ int check_repeated_entries(MpsReaderContext &r) {
   return repeated ? -1443 : 0;
 }
 
+// A column whose name lookup finds another column repeats; the first 20
+// are printed, the rest counted.
+int check_repeated_columns(MpsReaderContext &r) {
+  int64_t repeats = 0;
+  for (int32_t j = 0; j < r.col_count; ++j) {
+    const char *name = nameset_getname(r.cols, j);
+    if (nameset_find(r.cols, name) != j && repeats++ < 20) print_error(r, 1446, name);
+  }
+  if (repeats > 20) print_error(r, 1478, static_cast<long long>(repeats - 20));
+  return repeats > 0 ? -1446 : 0;
+}
+
 // Copies a name set into one pointer array and one packed store.
 int export_names(MpsReaderContext &r, const NameSet *set, const int32_t *map, int32_t count,
                  int32_t kept, char ***names, char **store, int64_t *bytes) {
@@ -1634,6 +1642,7 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   if (s0 == 0 && r.indicators > 0)
     s0 = mpsread_extract_rows(r, READMAT_KIND_INDICATORS,
                       [&](int32_t i) { return r.ind_col[i] != kNoIndicator; }, &out->indicators);
+  if (s0 == 0) s0 = check_repeated_columns(r);
   if (s0 != 0) return s0;
   int32_t kept = 0;
   for (int32_t i = 0; i < r.row_count; ++i)
