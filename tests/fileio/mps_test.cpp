@@ -243,6 +243,11 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x nope 1\n", 1448, "Line 6: 'nope' is not a row name"},
       {head + "    x r1 1\n    x r1 2\nRHS\nENDATA\n", 1443, "Column 'x' has repeated row 'r1'"},
       {head + "    x r1 1\n    y r1 1\n    x obj 1\nRHS\nENDATA\n", 1446, "Column 'x' repeats"},
+      // Repeated column names are found only after the whole file: the
+      // errors of later sections and repeated entries come first.
+      {head + "    x r1 1\n    x r1 2\n    y r1 1\n    x obj 1\nRHS\nENDATA\n", 1443,
+       "Column 'x' has repeated row 'r1'"},
+      {head + "    x r1 1\n    y r1 1\n    x obj 1\nBOGUS\n", 1473, "Line 9"},
       {head + "    x r1 1\n", 1473, "Unrecognized section marker"},
       {head + "    x r1 1\nRHS\n    RHS r1 1\n", 1473, "Line 8"},
       {head + "    x r1 1\nBOGUS\n", 1473, "Line 7"},
@@ -1237,6 +1242,59 @@ TEST_F(MpsWriteTest, PiecewiseLinearSectionsUseTheLongNumberLayout) {
                          " f                       1                       1\nENDATA\n"),
             std::string::npos)
       << written;
+}
+
+// Generated names cover piecewise-linear constraints too, announced after
+// the other kinds; with their own names the constraints keep them.
+TEST_F(MpsWriteTest, GeneratedNamesCoverPiecewiseLinearConstraints) {
+  const std::string text =
+      "Minimize\n obj: x + y\nSubject To\n c1: x + y >= 1\nBounds\n -10 <= x <= 10\n"
+      "Pwl\n f: y = x -1 (0, 0) (1, 1) 0.5\nEnd\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "pwl.lp", reinterpret_cast<const ZLVBYTE *>(text.data()),
+                             static_cast<ZLVLONG>(text.size()), nullptr),
+            0)
+      << errors;
+  const std::string file = path("pwlgen.mps");
+  warnings.clear();
+  ASSERT_EQ(ZLVwriteprob(handle, lp, file.c_str(), "RMP"), 0) << errors;
+  EXPECT_EQ(warnings,
+            "Default column names x1, x2 ... being created.\n"
+            "Default row    names c1, c2 ... being created.\n"
+            "Default objective names obj1, obj2 ... being created.\n"
+            "Default piecewise linear constraint names p1, p2 ... being created.\n");
+  std::string written;
+  FILE *f = std::fopen(file.c_str(), "rb");
+  char buf[4096];
+  size_t n = 0;
+  while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) written.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  EXPECT_NE(written.find("PWLNAM\n p1 x2 x1 "), std::string::npos) << written;
+  EXPECT_EQ(written.find(" f "), std::string::npos) << written;
+  int status = 0;
+  ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
+  EXPECT_EQ(ZLVreadcopyprob(handle, back, file.c_str(), nullptr), 0) << errors;
+  ZLVfreeprob(handle, &back);
+  written.clear();
+  round_trip("pwlown.mps", &written);
+  EXPECT_NE(written.find("PWLNAM\n f y x "), std::string::npos) << written;
+}
+
+// A quadratic objective without any entry writes no QMATRIX section.
+TEST_F(MpsWriteTest, EmptyQuadraticObjectiveWritesNoSection) {
+  const double obj[] = {1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, nullptr, nullptr), 0);
+  const ZLVNNZ beg[] = {0, 0};
+  const int cnt[] = {0, 0};
+  const int ind[] = {0};
+  const double val[] = {0};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, beg, cnt, ind, val), 0) << errors;
+  std::string written;
+  round_trip("emptyq.mps", &written);
+  EXPECT_EQ(written.find("QMATRIX"), std::string::npos) << written;
+  ASSERT_EQ(ZLVchgqpcoef(handle, lp, 1, 1, 4.0), 0) << errors;
+  written.clear();
+  round_trip("oneq.mps", &written);
+  EXPECT_NE(written.find("QMATRIX\n    x2        x2      "), std::string::npos) << written;
 }
 
 TEST_F(MpsWriteTest, SuperbasicListKeepsTheBoundsSection) {

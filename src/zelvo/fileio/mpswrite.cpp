@@ -704,9 +704,9 @@ void write_indicators(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVL
 // PWLNAM and PWLCON: y = f(x) by name, y, x and the end slopes, then the
 // breakpoints; names unpadded, numbers always in the long form.
 void write_pwl(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp, int32_t npwl,
-               const char *const *colnames) {
+               const char *const *names, const char *const *colnames) {
   const int32_t n = lp->lpdata->cols;
-  char def[16], a[48], b[48];
+  char a[48], b[48];
   auto number = [&](char *dest, double v) {
     if (*status == 0) *status = mpswrite_format_value(env, dest, 1, f->datacheck, v);
     return *status == 0;
@@ -720,14 +720,14 @@ void write_pwl(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp, 
       break;
     }
     if (!number(a, info.preslope) || !number(b, info.postslope)) break;
-    put(env, out, status, " %.255s %.255s %.255s %s %s\n", constraints_pwl_default_name(lp, k, def),
+    put(env, out, status, " %.255s %.255s %.255s %s %s\n", names[k],
         info.y >= 0 ? colnames[info.y] : "", info.x >= 0 ? colnames[info.x] : "", a, b);
   }
   put(env, out, status, "PWLCON\n");
   for (int32_t k = 0; k < npwl && *status == 0; ++k) {
     GcPwlInfo info{};
     *status = constraints_pwl_getinfo(env, lp, k, &info);
-    const char *name = constraints_pwl_default_name(lp, k, def);
+    const char *name = names[k];
     for (int32_t i = 0; i < info.npoints && *status == 0; ++i) {
       if (!number(a, info.xs[i]) || !number(b, info.ys[i])) break;
       put(env, out, status, " %.255s %s %s\n", name, a, b);
@@ -804,14 +804,13 @@ int write_body(ZLVENV *env, ZLVFILE *out, int long_form, MpsFields *f, ZLVLP *lp
   write_bounds(env, out, long_form, f, &status, lp, m->bndname, m->colnames);
   if (d->sos != nullptr && d->sos->count > 0)
     write_sos(env, out, long_form, f, &status, d, m->colnames, setnames);
-  if (lp->qpdata != nullptr && lp->qpdata->q != nullptr)
+  if (lp->qpdata != nullptr && lp->qpdata->q != nullptr && lp->qpdata->q->nquad > 0)
     mpswrite_qmatrix(env, out, long_form, f, &status, lp, m);
   if (m->nqc > 0) write_qcmatrix(env, out, long_form, f, &status, lp, m);
   if (indicators)
     write_indicators(env, out, f, &status, lp, m->nextra - m->nqc, m->extranames + m->nqc,
                      m->colnames);
-  const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
-  if (npwl > 0 && status == 0) write_pwl(env, out, f, &status, lp, npwl, m->colnames);
+  if (m->npwl > 0 && status == 0) write_pwl(env, out, f, &status, lp, m->npwl, m->pwlnames, m->colnames);
   put(env, out, &status, "ENDATA\n");
   return status;
 }
@@ -909,6 +908,13 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
                    "Default %-6s names obj1, obj2 ... being created.\n", "objective");
   if (s == 0 && d->sos != nullptr)
     s = make_names(w, d->sos->names, d->sos->count, 's', "SOS", generic != 0, &sets, &repaired);
+  // Quadratic constraints: names (their linear parts are merged below).
+  const QConstrBlock *qcb = lp->qcdata;
+  const int32_t nqc = qcb != nullptr ? qcb->count : 0;
+  NameList qcnames;
+  if (s == 0 && nqc > 0)
+    s = make_names(w, qcb->names, nqc, 'q', "quadratic constraint", generic != 0, &qcnames,
+                   &repaired);
   IndicatorOut ind;
   ind.count = constraints_ind_count(lp);
   ind.section = d->gconstr != nullptr || ind.count > 0;
@@ -923,6 +929,12 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       s = mipivar_linear_columns(env, d->indset, d->cols, &ind.cbeg, &ind.ccnt, &ind.crow,
                                  &ind.cval);
   }
+  // Piecewise-linear constraints: their own names or p1, p2, ...
+  const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
+  NameList pwlnames;
+  if (s == 0 && npwl > 0)
+    s = make_names(w, constraints_has_pwl_names(lp) ? d->gconstr->kinds[GC_KIND_PWL].names : nullptr,
+                   npwl, 'p', "piecewise linear constraint", generic != 0, &pwlnames, &repaired);
   // User cuts and lazy constraints: names and their rows turned column-wise.
   const RowTable *tables[2] = {d->usercuts, d->lazycons};
   NameList cutnames[2];
@@ -951,13 +963,6 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
         cval[k][size_t(at[size_t(j)]++)] = t->value[q];
       }
   }
-  // Quadratic constraints: names and their linear parts turned column-wise.
-  const QConstrBlock *qcb = lp->qcdata;
-  const int32_t nqc = qcb != nullptr ? qcb->count : 0;
-  NameList qcnames;
-  if (s == 0 && nqc > 0)
-    s = make_names(w, qcb->names, nqc, 'q', "quadratic constraint", generic != 0, &qcnames,
-                   &repaired);
   char *senses = nullptr;
   if (s == 0 && (file_name == nullptr || file_name[0] == 0)) s = 1421;
   if (s == 0) {
@@ -1139,6 +1144,8 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
       m.xrow = xi.data();
       m.xval = xv.data();
     }
+    m.npwl = npwl;
+    m.pwlnames = pwlnames.names;
     m.rhsname = vecnames[0];
     m.bndname = vecnames[2];
     for (int k = 0; k < 2; ++k) {
@@ -1160,6 +1167,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   free_names(w, &sets);
   free_names(w, &ind.names);
   free_names(w, &qcnames);
+  free_names(w, &pwlnames);
   for (NameList &c : cutnames) free_names(w, &c);
   zlvsys_free(a, &ind.cbeg);
   zlvsys_free(a, &ind.ccnt);

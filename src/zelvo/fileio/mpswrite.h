@@ -72,6 +72,9 @@ struct MpsModel {
   // indicator constraints.
   int32_t nextra;
   int32_t nqc;
+  // Piecewise-linear constraints and the names they are written with.
+  int32_t npwl;
+  const char *const *pwlnames;
   const char *const *extranames;
   const char *extrasenses;
   const double *extrarhs;
