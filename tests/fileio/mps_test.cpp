@@ -292,6 +292,8 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x r1 1\nINDICATORS\n IF r1 x 1\n IF r1 x 0\nENDATA\n", 1445, "Row 'r1' repeats"},
       {head + "    x r1 1\nINDICATORS\n IF r1 q 1\nENDATA\n", 1449, "Line 8: 'q' is not a column"},
       {head + "    x r1 1\nINDICATORS\n IF nope x 1\nENDATA\n", 1448, "Line 8: 'nope' is not a row"},
+      {head + "    x r1 1\nRHS\n    rhs r1 1\nQCMATRIX   r1\n    x x 1\nINDICATORS\n IF r1 x 1\nENDATA\n",
+       1605, "Line 12: Illegal quadratic term in a constraint"},
       {"NAME t\nROWS\n N obj 1 2 3\n", 1488, "missing number"},
   };
   for (const Case &c : cases) {

@@ -1000,6 +1000,9 @@ int read_indicators(MpsReaderContext &r) {
     else if (std::strcmp(type, "OI") == 0) kind = 2;
     else if (std::strcmp(type, "FF") == 0) kind = 3;
     else return line_error(r, 1439);
+    // A quadratic constraint's row leaves the rows; it cannot be an indicator's too.
+    if (r.qcons != nullptr && r.qcons->count > 0 && nameset_find(r.qcons->names, r.f[0]) >= 0)
+      return line_error(r, 1605);
     const int32_t i = nameset_find(r.rows, r.f[0]);
     if (i < 0) return line_error_text(r, 1448, r.f[0]);
     if (r.senses[i] == 'N' || r.senses[i] == 'R' || i >= r.uc_begin) return line_error(r, 1439);
