@@ -196,6 +196,33 @@ TEST_F(MpsTest, ObjectiveSenseObjectiveNameAndIntegerBounds) {
   EXPECT_EQ(warnings.find("Non-integral bound value 5 "), std::string::npos) << warnings;
 }
 
+// The named objective changes places with the first N row; the other
+// objectives keep their file order.
+TEST_F(MpsTest, NamedObjectiveChangesPlacesWithTheFirstObjectiveRow) {
+  struct Case {
+    const char *rows;
+    std::vector<std::string> names;
+  } cases[] = {
+      {" N  n1\n N  a 1 1 0 0\n N  b 2 1 0 0\n N  c 3 1 0 0\n", {"c", "a", "b"}},
+      {" N  a 1 1 0 0\n N  b 2 1 0 0\n N  c 3 1 0 0\n", {"c", "b", "a"}},
+      {" N  a 1 1 0 0\n N  b 2 1 0 0\n N  c\n", {"c", "b", "a"}},
+  };
+  for (const Case &c : cases) {
+    const std::string text = std::string("NAME m\nOBJNAME\n    c\nROWS\n") + c.rows +
+                             " L  r\nCOLUMNS\n    x  a 1  b 2\n    x  c 3  r 1\nRHS\nENDATA\n";
+    SCOPED_TRACE(text);
+    ASSERT_EQ(read_text(text), 0) << errors;
+    std::vector<std::string> names;
+    for (int k = 0; k < static_cast<int>(c.names.size()); ++k) {
+      char buffer[32] = {0};
+      ZLVSIZE surplus = 0;
+      ASSERT_EQ(ZLVmultiobjgetname(handle, lp, k, buffer, sizeof buffer, &surplus), 0) << errors;
+      names.push_back(buffer);
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST_F(MpsTest, AfiroAndE226AsCountedFromTheFiles) {
   ASSERT_EQ(ZLVreadcopyprob(handle, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(),
                             nullptr),

@@ -449,9 +449,9 @@ bool is_cut_row(const MpsReaderContext &r, int32_t i) {
   return (i >= r.uc_begin && i < r.uc_end) || (i >= r.lc_begin && i < r.lc_end);
 }
 
-// The objective set: the chosen objective first, then the other rows with
-// attributes in row order (the chosen row and the first of them change
-// places); every objective named after its row.
+// The objective set: the chosen objective first, in the place of the first
+// N row, which takes the chosen row's place; then the rows with attributes
+// in that order. Every objective is named after its row.
 int build_objectives(MpsReaderContext &r, int32_t objective, bool attributed) {
   const int32_t count = r.attr_count + (attributed ? 0 : 1);
   int32_t *order = static_cast<int32_t *>(zlvsys_malloc(r.a, size_t(count) * sizeof(int32_t)));
@@ -461,18 +461,17 @@ int build_objectives(MpsReaderContext &r, int32_t objective, bool attributed) {
   int s = order == nullptr || r.obj_of_row == nullptr || r.obj_caps == nullptr ? 1001 : 0;
   if (s == 0) s = rwutil_link->zlvmultiobj_new(r.env, &r.objset, count);
   if (s == 0) {
-    int32_t n = 0, at = -1;
-    for (int32_t k = 0; k < r.attr_count; ++k) {
-      if (r.attrs[k].row == objective) at = n;
-      order[n++] = r.attrs[k].row;
-    }
-    if (at < 0) {
-      // The chosen row has no attributes: it goes in front.
-      for (int32_t k = n; k > 0; --k) order[k] = order[k - 1];
-      order[0] = objective;
-    } else {
-      order[at] = order[0];
-      order[0] = objective;
+    // The N rows in file order with the chosen one swapped with the first;
+    // of the others only those with attributes stay objectives.
+    int32_t first = -1;
+    for (int32_t i = 0; i < r.row_count && first < 0; ++i)
+      if (r.senses[i] == 'N') first = i;
+    int32_t n = 0;
+    order[n++] = objective;
+    for (int32_t i = 0; i < r.row_count; ++i) {
+      if (r.senses[i] != 'N' || i == first) continue;
+      const int32_t row = i == objective ? first : i;
+      if (r.kinds[row] == ROW_OBJECTIVE) order[n++] = row;
     }
     for (int32_t i = 0; i < r.row_count; ++i) r.obj_of_row[i] = -1;
     for (int32_t c = 0; c < count; ++c) {
