@@ -152,8 +152,9 @@ TEST_F(OrdFileTest, DefaultNamesWhenTheProblemHasNone) {
   EXPECT_NE(warnings.find("Default variable names x1, x2 ... to be created.\n"),
             std::string::npos);
   EXPECT_NE(slurp(p).find(entry("  ", "x2", 3)), std::string::npos) << slurp(p);
-  ASSERT_EQ(ZLVcopyorder(handle, lp, 0, o.idx.data(), nullptr, nullptr), 0);
-  ASSERT_EQ(ZLVreadcopyorder(handle, lp, p.c_str()), 0) << errors;
+  // Reading needs the problem's own names: without them the file is
+  // refused and the order stays as it was.
+  EXPECT_EQ(ZLVreadcopyorder(handle, lp, p.c_str()), 1219);
   EXPECT_EQ(order(), o);
 }
 
@@ -218,6 +219,8 @@ TEST_F(OrdFileTest, MalformedAndUnusualFiles) {
        {{1}, {1}, {0}}},
       {"repeated entry", head + "    x2 1\n UP x2 5\nENDATA\n", 0, "",
        "Warning, line 4: repeated entry for 'x2'.\n", {{1}, {5}, {1}}},
+      {"no entries", head + "ENDATA\n", 0, "",
+       "Warning:  No priority order values read or loaded.\n", Order{}},
       {"unknown names", head + unknown + "    x1 1\nENDATA\n", 0, "",
        "Warning, line 22: 'zz19' is not a variable.\n5 warnings not printed.\n",
        {{0}, {1}, {0}}},

@@ -149,20 +149,6 @@ int read_entries(ZLVENV *env, ZLVFILE *stream, int32_t ncols, const char *const 
   return 0;
 }
 
-// The problem's column names, or default names in *own_names / *own_store
-// when it has none.
-const char *const *column_names(ZLVENV *env, ZLVLP *lp, char ***own_names, char **own_store,
-                                int *status) {
-  const LpData *d = lp->lpdata;
-  *status = 0;
-  if (d->colnames != nullptr && nameset_count(d->colnames) >= d->cols)
-    return nameset_names(d->colnames);
-  int64_t size = 0, counter = 0;
-  *status = oddutil_default_names(env->allocator, 0, d->cols, own_names, d->cols, own_store,
-                                  &size, 'x', nullptr, &counter);
-  return *status == 0 ? *own_names : nullptr;
-}
-
 // Bytes of a name that fit the reader's 255-byte name field, cut before a
 // character rather than inside one.
 int name_length(const char *name) {
@@ -305,9 +291,9 @@ static int readcopyorder_from(ZLVENV *env, ZLVLP *lp, const char *filename, bool
   if (s != 0) return s;
   Allocator *a = env->allocator;
   const int32_t n = lp->lpdata->cols;
-  char **own_names = nullptr;
-  char *own_store = nullptr;
-  const char *const *names = column_names(env, lp, &own_names, &own_store, &s);
+  // Without column names the reader refuses the file (1219).
+  const NameSet *cn = lp->lpdata->colnames;
+  const char *const *names = cn != nullptr && nameset_count(cn) >= n ? nameset_names(cn) : nullptr;
   int32_t *idx = load_alloc<int32_t>(a, n);
   int32_t *prio = load_alloc<int32_t>(a, n);
   int32_t *dir = load_alloc<int32_t>(a, n);
@@ -317,11 +303,12 @@ static int readcopyorder_from(ZLVENV *env, ZLVLP *lp, const char *filename, bool
     s = memory ? mipordrw_ordread_memory(env, filename, buffer, size, n, names, &count, idx, prio, dir)
                : mipordrw_ordread(env, filename, n, names, &count, idx, prio, dir);
   if (s == 0) s = mipload_copyorder(env, lp, count, idx, prio, dir);
+  if (s == 0 && count == 0)
+    message_printf(env, env_warning_channel(env),
+                   "Warning:  No priority order values read or loaded.\n");
   zlvsys_free(a, &idx);
   zlvsys_free(a, &prio);
   zlvsys_free(a, &dir);
-  zlvsys_free(a, &own_names);
-  zlvsys_free(a, &own_store);
   return s;
 }
 
