@@ -1308,6 +1308,23 @@ TEST_F(MpsWriteTest, GeneratedNamesCoverPiecewiseLinearConstraints) {
   EXPECT_NE(written.find("PWLNAM\n f y x "), std::string::npos) << written;
 }
 
+// A blank in a piecewise-linear constraint's name would split its PWLNAM
+// and PWLCON fields: it becomes '_' with the position, the rest of the
+// file keeps its layout, and the file reads back.
+TEST_F(MpsWriteTest, PiecewiseLinearNamesWithBlanksReadBack) {
+  const double obj[] = {1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, nullptr, nullptr), 0);
+  const double xs[] = {0, 1}, ys[] = {0, 2};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 1, 0, 0, 0, 2, xs, ys, "p 1"), 0) << errors;
+  std::string written;
+  round_trip("pwlblank.mps", &written);
+  EXPECT_NE(written.find("PWLNAM\n p_1#0 x2 x1 "), std::string::npos) << written;
+  EXPECT_NE(written.find(" p_1#0                       0                       0\n"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(errors, "") << errors;
+}
+
 // A quadratic objective without any entry writes no QMATRIX section.
 TEST_F(MpsWriteTest, EmptyQuadraticObjectiveWritesNoSection) {
   const double obj[] = {1, 1};

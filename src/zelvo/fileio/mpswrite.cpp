@@ -932,9 +932,27 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   // Piecewise-linear constraints: their own names or p1, p2, ...
   const int32_t npwl = mipbblin_gc_count(env, lp, GC_KIND_PWL);
   NameList pwlnames;
-  if (s == 0 && npwl > 0)
+  if (s == 0 && npwl > 0) {
+    const bool classic = w.classic;
     s = make_names(w, constraints_has_pwl_names(lp) ? d->gconstr->kinds[GC_KIND_PWL].names : nullptr,
                    npwl, 'p', "piecewise linear constraint", generic != 0, &pwlnames, &repaired);
+    // PWLNAM and PWLCON are read field by field in every layout: blanks in
+    // these names become '_' with the position suffix, and leave the
+    // layout as it was.
+    if (s == 0 && pwlnames.blanks) {
+      for (int32_t i = 0; i < pwlnames.count; ++i) {
+        for (char *c = pwlnames.names[i]; *c != 0; ++c)
+          if (*c == ' ') *c = '_';
+        const int len = pwlnames.suffixed ? static_cast<int>(std::strlen(pwlnames.names[i]))
+                                          : add_position_suffix(pwlnames.names[i], i);
+        if (len > w.width) w.width = len;
+      }
+      pwlnames.suffixed = true;
+      pwlnames.blanks = false;
+      w.invalid = true;
+      w.classic = classic;
+    }
+  }
   // User cuts and lazy constraints: names and their rows turned column-wise.
   const RowTable *tables[2] = {d->usercuts, d->lazycons};
   NameList cutnames[2];
