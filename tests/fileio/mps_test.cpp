@@ -1325,6 +1325,29 @@ TEST_F(MpsWriteTest, PiecewiseLinearNamesWithBlanksReadBack) {
   EXPECT_EQ(errors, "") << errors;
 }
 
+// Unnamed user cuts and lazy constraints are announced with their kinds'
+// words, after the other kinds.
+TEST_F(MpsWriteTest, GeneratedNamesOfCutsAreAnnounced) {
+  const double obj[] = {1, 1};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 2, obj, nullptr, nullptr, nullptr, nullptr), 0);
+  const ZLVNNZ beg = 0;
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1}, rhs = 1;
+  const char sense = 'G';
+  ASSERT_EQ(ZLVaddusercuts(handle, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0)
+      << errors;
+  warnings.clear();
+  std::string written;
+  round_trip("cuts.mps", &written);
+  EXPECT_NE(warnings.find("Default user cut names u1, u2 ... being created.\n"
+                          "Default lazy constraints names l1, l2 ... being created.\n"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(written.find("USERCUTS\n G  u1      \nLAZYCONS\n G  l1      \n"), std::string::npos)
+      << written;
+}
+
 // A quadratic objective without any entry writes no QMATRIX section.
 TEST_F(MpsWriteTest, EmptyQuadraticObjectiveWritesNoSection) {
   const double obj[] = {1, 1};

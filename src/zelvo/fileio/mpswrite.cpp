@@ -962,7 +962,7 @@ int write_linearised(ZLVENV *env, ZLVLP *lp, const char *file_name, ZLVIODEV *de
   for (int k = 0; k < 2 && s == 0; ++k) {
     const RowTable *t = tables[k];
     if (t == nullptr || t->count <= 0) continue;
-    s = make_names(w, t->names, t->count, k == 0 ? 'u' : 'l', k == 0 ? "user cut" : "lazy constraint",
+    s = make_names(w, t->names, t->count, k == 0 ? 'u' : 'l', k == 0 ? "user cut" : "lazy constraints",
                    generic != 0, &cutnames[k], &repaired);
     const int64_t nz = t->begin[t->count];
     cbeg[k].assign(size_t(d->cols) + 1, 0);
