@@ -15,6 +15,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 
 namespace {
 
@@ -763,3 +764,57 @@ TEST_F(Quality, DualInfeasibleBasis) {
 }
 
 }  // namespace
+
+// The dual sign violations of a QP solved by the quadratic simplex, at
+// points along its path (stopped by the iteration limit) and at the
+// optimum: a boxed column is judged by where x lies and the ranged row
+// -1 <= x0 + x1 + x2 <= 3 by where its slack lies in [0, 4], not by basis
+// statuses. After two iterations x1 is basic but reports d1 = -2 between
+// its bounds; at the optimum the slack is at its upper end with pi = -1,
+// which is no violation.
+TEST_F(Quality, DualViolationsOfAQuadraticSimplexPoint) {
+  struct Case {
+    int itlim;
+    double x1, dj1, slack, pi;      // the point reached
+    double rc_max, pi_max;          // its sign violations
+    int rc_index, pi_index;
+  };
+  const Case cases[] = {
+      {0, 0, 2, 0, -6, 0, 6, -1, 0},    // slack at its lower end, pi < 0
+      {1, 0, -4, 3, 0, 4, 0, 1, -1},    // x1 at its lower bound, d1 < 0
+      {2, 1, -2, 4, 0, 2, 0, 1, -1},    // x1 between its bounds, basic
+      {100, 1.5, 0, 4, -1, 0, 0, -1, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.itlim);
+    TinyLp s;
+    s.obj = {-4, -4, 1};
+    s.lb = {0, 0, 0};
+    s.ub = {10, 10, 5};
+    s.sense = "R";
+    s.rhs = {-1};
+    s.rng = {4};
+    s.a = {{1, 1, 1}};
+    load(s);
+    const double q[3] = {2, 2, 2};
+    ASSERT_EQ(ZLVcopyqpsep(env, lp, q), 0);
+    ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 1);
+    ZLVsetintparam(env, ZLV_PARAM_ITLIM, c.itlim);
+    ASSERT_EQ(ZLVqpopt(env, lp), 0);
+    ASSERT_TRUE(ouris_has_qp_simplex_solution(lp));
+    double x[3], pi[1], sl[1], dj[3];
+    ASSERT_EQ(ZLVsolution(env, lp, nullptr, nullptr, x, pi, sl, dj), 0);
+    ASSERT_NEAR(x[1], c.x1, 1e-9);
+    ASSERT_NEAR(dj[1], c.dj1, 1e-9);
+    ASSERT_NEAR(sl[0], c.slack, 1e-9);
+    ASSERT_NEAR(pi[0], c.pi, 1e-9);
+    QualitySet rc{}, pq{};
+    ASSERT_EQ(quality_redcost_measures(env, lp, &rc), 0);
+    ASSERT_EQ(quality_pi_measures(env, lp, &pq), 0);
+    EXPECT_NEAR(rc.viol.max, c.rc_max, 1e-9);
+    EXPECT_EQ(rc.viol.index, c.rc_index);
+    EXPECT_NEAR(pq.viol.max, c.pi_max, 1e-9);
+    EXPECT_EQ(pq.viol.index, c.pi_index);
+    ZLVfreeprob(env, &lp);
+  }
+}

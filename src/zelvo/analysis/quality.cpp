@@ -229,6 +229,28 @@ QColumn q_column(const ZLVLP *lp, bool scaled, int32_t j, const double *x, uint6
   return r;
 }
 
+// The dual measures' quadratic mode: a quadratic program whose solution
+// comes from the quadratic simplex, judged by the positions of x and of the
+// row slacks instead of by basis statuses.
+bool quadratic_mode(const ZLVLP *lp) {
+  return ouris_is_qp(lp) != 0 && ouris_has_qp_simplex_solution(lp) != 0;
+}
+
+// The range column of each ranged row (-1 for other rows); null when it
+// cannot be allocated.
+int32_t *range_columns(Allocator *a, const LpData *d) {
+  int32_t *rc = static_cast<int32_t *>(
+      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
+  if (rc == nullptr) return nullptr;
+  for (int32_t i = 0; i < d->rows; ++i) rc[i] = -1;
+  for (int32_t j = d->cols; j < d->wcols; ++j)
+    if (d->matcnt[j] > 0) {
+      const int32_t i = d->matind[d->matbeg[j]];
+      if (i >= 0 && i < d->rows) rc[i] = j;
+    }
+  return rc;
+}
+
 }  // namespace
 
 // Basis status of the range variable of each ranged row (-1 for other
@@ -580,6 +602,7 @@ int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
   const bool scaled = ouris_is_scaled(lp) != 0;
   const double sg = dual_sigma(lp);
   const bool simplex = ouris_has_simplex_solution(lp) || ouris_has_qp_simplex_solution(lp);
+  const bool quad = quadratic_mode(lp);
   const int32_t *cstat = solution_colstat(lp->solution);
   Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
   for (int32_t j = 0; j < d->cols; ++j) {
@@ -594,9 +617,12 @@ int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
       v = ufin ? sg * dj : std::fabs(sg * dj);
     else if (!ufin)
       v = -sg * dj;
-    else if (up - lo < 1e-10 || !simplex || cstat == nullptr)
+    else if (up - lo < 1e-10 || !simplex)
       v = 0.0;
-    else if (cstat[j] == 1)
+    else if (quad)
+      // A boxed column by where x lies: at a bound, or between them.
+      v = f.x[j] - lo < 1e-11 ? -sg * dj : up - f.x[j] < 1e-11 ? sg * dj : std::fabs(dj);
+    else if (cstat == nullptr || cstat[j] == 1)
       v = 0.0;
     else if (cstat[j] == 0)
       v = -sg * dj;
@@ -627,12 +653,17 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
   const bool scaled = ouris_is_scaled(lp) != 0;
   const double sg = dual_sigma(lp);
   const bool simplex = ouris_has_simplex_solution(lp) != 0;
+  const bool quad = quadratic_mode(lp);
   const int32_t *cstat = solution_colstat(lp->solution);
-  int32_t *rstat = nullptr;
+  int32_t *rstat = nullptr, *rcol = nullptr;
   uint64_t work = 0;
   if (simplex && cstat != nullptr && d->wcols > d->cols) {
     rstat = quality_range_statuses(f.a, d, cstat);
     if (rstat == nullptr) return 1001;
+    work += uint64_t(d->wcols - d->cols);
+  } else if (quad && d->wcols > d->cols) {
+    rcol = range_columns(f.a, d);
+    if (rcol == nullptr) return 1001;
     work += uint64_t(d->wcols - d->cols);
   }
   Acc ab(-1.0), sab(-1.0), vi(-1.0), svi(-1.0);
@@ -645,7 +676,16 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
       case 'L': v = sg * pi; break;
       case 'G': v = -sg * pi; break;
       case 'R':
-        if (rstat != nullptr) v = rstat[i] == 2 ? sg * pi : -sg * pi;
+        if (rstat != nullptr) {
+          v = rstat[i] == 2 ? sg * pi : -sg * pi;
+        } else if (rcol != nullptr && rcol[i] >= 0) {
+          // By the slack's place in the range variable's bounds: nearer
+          // the upper one reads as at upper.
+          double lo, up;
+          bool lfin, ufin;
+          user_bounds(d, scaled, rcol[i], &lo, &up, &lfin, &ufin);
+          if (up - lo >= 1e-10) v = 2.0 * f.s[i] > lo + up ? sg * pi : -sg * pi;
+        }
         break;
       default: break;
     }
@@ -655,6 +695,7 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
     }
   }
   zlvsys_free(f.a, &rstat);
+  zlvsys_free(f.a, &rcol);
   charge(env, work + uint64_t(d->rows) * 6);
   if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
   return 0;
