@@ -15,7 +15,6 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/solution.h"
 
 namespace {
 
