@@ -209,4 +209,34 @@ TEST(DriversSparse, CompactFindTransposeMerge) {
   EXPECT_EQ(nv[1], 5.0);
 }
 
+// A destination behind the segment's start overlaps the segment: the kept
+// entries arrive whole and in order, with and without duplicates.
+TEST(DriversSparse, MergeDuplicatesMovesBackwardsOverlappingSegments) {
+  struct Case {
+    std::vector<int32_t> ind;
+    int64_t first, last, dest;
+    std::vector<int32_t> kept;
+    std::vector<double> sums;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 0, 0, 0}, 0, 3, 1, {1, 2, 3}, {1, 2, 3}},
+      {{1, 2, 3, 0, 0, 0}, 0, 3, 2, {1, 2, 3}, {1, 2, 3}},
+      {{5, 6, 5, 7, 8, 0, 0}, 0, 5, 1, {5, 6, 7, 8}, {4, 2, 4, 5}},
+      {{4, 4, 4, 9, 0}, 0, 4, 1, {4, 9}, {6, 4}},
+  };
+  for (const Case &c : cases) {
+    std::vector<int32_t> ind = c.ind;
+    std::vector<double> val(ind.size());
+    for (size_t k = 0; k < val.size(); ++k) val[k] = double(k + 1);
+    std::vector<int64_t> work(10, 77);
+    const int64_t n = oddutil_merge_duplicates(ind.data(), val.data(), c.first, c.last, c.dest, work.data(), nullptr);
+    ASSERT_EQ(n, int64_t(c.kept.size())) << c.dest;
+    for (size_t t = 0; t < c.kept.size(); ++t) {
+      EXPECT_EQ(ind[size_t(c.dest) + t], c.kept[t]) << "case dest " << c.dest << " entry " << t;
+      EXPECT_EQ(val[size_t(c.dest) + t], c.sums[t]) << "case dest " << c.dest << " entry " << t;
+    }
+    for (int32_t i : c.kept) EXPECT_EQ(work[size_t(i)], -1);
+  }
+}
+
 }  // namespace

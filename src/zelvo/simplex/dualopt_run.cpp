@@ -637,6 +637,9 @@ int remove_perturbation(Run &r, int *result) {
     *result = st;
     return 0;
   }
+  // After a crossover the loop resumes too: the basis is optimal for the
+  // perturbed or shifted costs only, and keeping its status would report
+  // an optimum of costs the caller never gave.
   if (is_error(*result) || lp->solstat == 3 || lp->solstat == 13) return 0;
   set_status(lp, 0, -1, -1);
   int run_cleanup = 0;

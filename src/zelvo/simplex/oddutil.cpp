@@ -216,16 +216,23 @@ int64_t oddutil_merge_duplicates(int32_t *ind, double *val, int64_t first, int64
       dups = true;
     }
   }
+  // A forward copy is safe only towards the front: a destination behind
+  // the start is reached by packing at the start and moving the result.
+  const int64_t to = dest <= first ? dest : first;
   int64_t kept = 0;
   for (int64_t k = first; k < last; ++k) {
     const int32_t i = ind[k];
     if (i < 0) continue;
     work[i] = -1;
-    if (dups || dest != first) {
-      ind[dest + kept] = i;
-      val[dest + kept] = val[k];
+    if (dups || to != first) {
+      ind[to + kept] = i;
+      val[to + kept] = val[k];
     }
     ++kept;
+  }
+  if (to != dest && kept > 0) {
+    std::memmove(ind + dest, ind + to, sizeof(int32_t) * static_cast<size_t>(kept));
+    std::memmove(val + dest, val + to, sizeof(double) * static_cast<size_t>(kept));
   }
   if (clock) detclock_charge(clock, 3 * static_cast<uint64_t>(last - first));
   return kept;
