@@ -542,6 +542,45 @@ TEST(CrossoverUtil, DualPricingWeightsResetThenInitialisedAndCapped) {
   for (int i = 4; i < rows; ++i) EXPECT_DOUBLE_EQ(rec->norm[i], 1.0) << i;
 }
 
+TEST(CrossoverUtil, DualSuperbasicChoiceEasesTheThresholdForContinuousAndLogicalColumns) {
+  // Basis positions 0..3 hold a continuous column, an integer column, the
+  // logical column of the ranged row 2 and the slack of row 3, each with
+  // ratio -0.5 and reduced cost 1. Threshold -1: with column types the
+  // continuous and logical columns compare with -0.09 and stay out; the
+  // integer column and the slack enter. Without column types all enter.
+  const std::vector<double> rng = {0, 0, 2, 0};
+  sxtest::Lp t(4, 2, {1, 0, 0, 1, 1, 1, 1, 1}, "LLRL", {4, 4, 1, 4}, {}, {}, {}, 1, &rng);
+  // The ranged row has no slack: the slacks of rows 0, 1 and 3 follow the
+  // logical column.
+  const int32_t logical = 2, slack = t.lp->lpdata->icols - 1;
+  ASSERT_EQ(t.S(), 3);
+  ASSERT_EQ(t.lp->lpdata->slack_rows[slack - t.S()], 3);
+  int32_t *head = solution_head(t.lp->solution);
+  const int32_t basic[] = {0, 1, logical, slack};
+  for (int p = 0; p < 4; ++p) head[p] = basic[p];
+  std::vector<double> red(size_t(t.N()), 1.0);
+  const std::vector<double> ratio(4, -0.5);
+  char types[] = {'C', 'I'};
+  struct Case {
+    char *ctype;
+    std::vector<int32_t> listed;
+  };
+  const Case cases[] = {{types, {1, 3}}, {nullptr, {0, 1, 2, 3}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ctype != nullptr ? "with types" : "without types");
+    t.lp->lpdata->ctype = c.ctype;
+    const int st = pmegiddo_select_dual_superbasics(t.env, t.lp, red.data(), ratio.data(), -1.0, 1e-9);
+    t.lp->lpdata->ctype = nullptr;
+    ASSERT_EQ(st, 0);
+    const IndexValueList *dl = &t.lp->solution->dlist;
+    ASSERT_EQ(dl->count, int32_t(c.listed.size()));
+    for (size_t k = 0; k < c.listed.size(); ++k) {
+      EXPECT_EQ(dl->index[k], c.listed[k]);
+      EXPECT_EQ(dl->value[k], 1.0);
+    }
+  }
+}
+
 namespace {
 
 // 300 independent blocks of 5 equality rows and 20 columns in [0, 1]; the

@@ -1001,6 +1001,8 @@ int dual_move_common(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
   price_column_status_changed(lp, k);
   price_column_status_changed(lp, e);
   superbas_list_remove(&s->dlist, p);
+  // In both families: a column left listed once basic would have its value
+  // taken again by every nonbasic right-hand side built from the list.
   superbas_list_remove(&s->plist, e);
   if (mv->q != nullptr) exchange_row_vector(lp, mv->q, k, mv->leave_stat, e, estat, clock);
   // The factor update derives the spike from the entering column (the
@@ -1073,7 +1075,8 @@ int pmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
 int dmegiddo_apply_dual_move(ZLVENV *env, ZLVLP *lp, DualMove *mv) {
   if (mv->enter < 0) return dual_move_common(env, lp, mv);
   // The leaving variable goes to the bound its reduced cost's sign asks
-  // for; never to an infinite one, and a logical column to its bound 0.
+  // for, but never to an infinite one (it would take an infinite value):
+  // a slack or artificial column to its bound 0.
   const LpData *d = lp->lpdata;
   const int32_t k = mv->leave;
   int32_t t = mv->delta < 0.0 ? 2 : 0;
@@ -1393,8 +1396,9 @@ int dual_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, const double *lower, 
     }
     countdown -= 1;
   }
-  // The moves kept the reduced costs and the phase-1 right-hand side; the
-  // duals and the basic values follow from the basis once.
+  // The moves kept the reduced costs and the phase-1 right-hand side but
+  // not the duals, which a push moves without a refactorisation: the duals
+  // and the basic values follow from the basis once.
   if (st == 0 && moves > 0) {
     doptutil_reduced_costs(lp, solution_redcost(s), solution_duals(s), clock);
     if (w->phase == 1) dualopt_recompute_basic(lp, clock);
@@ -1605,9 +1609,12 @@ double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, cons
 
 namespace {
 
+// A continuous structural column or a single-entry logical column of a
+// problem with column types; slack and artificial columns are neither.
 bool continuous_column(const ZLVLP *lp, int32_t k) {
   const LpData *d = lp->lpdata;
-  return d->ctype != nullptr && (k >= d->cols || d->ctype[k] == 'C');
+  if (d->ctype == nullptr || k < 0 || k >= d->wcols) return false;
+  return k >= d->cols || d->ctype[k] == 'C';
 }
 
 }  // namespace
