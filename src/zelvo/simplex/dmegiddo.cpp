@@ -36,11 +36,12 @@ void charge(DetClock *clock, int64_t work) {
   if (clock != nullptr && work > 0) detclock_charge(clock, uint64_t(work));
 }
 
-// Whether column j counts as continuous for the threshold rule: a logical
-// column, or a structural column of type 'C' when the problem has types.
+// Whether column j counts as continuous for the threshold rule: a
+// single-entry logical column, or a structural column of type 'C', when the
+// problem has types; slack and artificial columns are neither.
 bool continuous(const ZLVLP *lp, int32_t j) {
   const LpData *d = lp->lpdata;
-  if (d->ctype == nullptr) return false;
+  if (d->ctype == nullptr || j < 0 || j >= d->wcols) return false;
   return j >= d->cols || d->ctype[j] == 'C';
 }
 
