@@ -1219,6 +1219,30 @@ TEST_F(SocpSolve, ConstraintsWithoutQuadraticTermsAreRows) {
   socp_test::check_solution(env, lp, prob);
 }
 
+// The dual vector of a constraint without quadratic terms is its row's
+// dual times its coefficients, entries not above 1e-10 left out: min -x
+// on the unit ball with x + 1e-11 y <= 0.5 binding (dual 1) keeps x's
+// entry and drops y's.
+TEST_F(SocpSolve, TinyEntriesOfALinearConstraintsDualVectorAreLeftOut) {
+  const double obj[2] = {-1, 0}, lb[2] = {-kInf, -kInf}, ub[2] = {kInf, kInf};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const int qi[2] = {0, 1}, li[2] = {0, 1}, q0[1] = {0};
+  const double qv[2] = {1, 1}, lv[2] = {1, 1e-11}, zero[1] = {0.0};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qi, qi, qv, "ball"), 0);
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 2, 1, 0.5, 'L', li, lv, q0, q0, zero, "cut"), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  double x[2] = {0, 0};
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 0.5, 1e-5);
+  int n = 0, surplus = 0, dind[2] = {-1, -1};
+  double dval[2] = {0, 0};
+  ASSERT_EQ(ZLVgetqconstrdslack(env, lp, 1, &n, dind, dval, 2, &surplus), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(dind[0], 0);
+  EXPECT_NEAR(std::fabs(dval[0]), 1.0, 1e-4);
+}
+
 }  // namespace
 
 namespace {

@@ -771,6 +771,13 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
     void add(int32_t j, double v) { t.emplace_back(j, v); }
   };
   std::vector<Terms> acc(size_t(nvec > 0 ? nvec : 1));
+  // Vectors written by a factored entry's head record or rebuilt by a
+  // linear entry's record keep only entries above 1e-10 in magnitude.
+  std::vector<char> cut(size_t(nvec > 0 ? nvec : 1), 0);
+  auto mark_cut = [&](int32_t k) {
+    const int32_t v = k == pc->objentry ? nvec - 1 : k;
+    if (k >= 0 && v >= 0 && v < nvec) cut[size_t(v)] = 1;
+  };
   auto vec_of = [&](int32_t k) -> Terms * {
     const int32_t v = k == pc->objentry ? nvec - 1 : k;
     if (k < 0 || v < 0 || v >= nvec || (k != pc->objentry && k >= nq)) return nullptr;
@@ -794,6 +801,7 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
       case 29: {
         if (r->index == -1) {
           factored = r->count >= 1 ? I[0] : -1;
+          mark_cut(factored);
           break;
         }
         Terms *w = vec_of(factored);
@@ -806,6 +814,7 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
       case 39: {
         Terms *w = vec_of(r->index);
         if (w == nullptr || r->count < 0) break;
+        mark_cut(r->index);
         const double p = PI(I[0]);
         for (int32_t t = 0; t < r->count; ++t)
           if (I[t + 1] >= 0 && I[t + 1] < n0) w->add(I[t + 1], V[t + 1] * p);
@@ -849,8 +858,10 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
   if (vecs == nullptr) return 1001;
   int st = 0;
   for (int32_t v = 0; v < nvec && st == 0; ++v) {
-    // Terms of one column summed; exact zeros left out.
+    // Terms of one column summed; exact zeros left out, and entries not
+    // above 1e-10 of the vectors marked above.
     auto &w = acc[size_t(v)].t;
+    const double least = cut[size_t(v)] ? 1e-10 : 0.0;
     std::stable_sort(w.begin(), w.end(),
               [](const std::pair<int32_t, double> &p, const std::pair<int32_t, double> &q) { return p.first < q.first; });
     size_t kept = 0;
@@ -858,7 +869,7 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
       const int32_t j = w[e].first;
       double sum = 0.0;
       for (; e < w.size() && w[e].first == j; ++e) sum += w[e].second;
-      if (sum != 0.0) w[kept++] = {j, sum};
+      if (std::fabs(sum) > least) w[kept++] = {j, sum};
     }
     w.resize(kept);
     const int32_t cnt = int32_t(kept);
