@@ -479,8 +479,8 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   EXPECT_NEAR(obj, -464.75314286, 1e-4);
 }
 
-// The barrier run refuses the fixed form of a mixed-integer problem (1023)
-// and leaves its solution as it was.
+// The barrier run and the barrier driver refuse the fixed form of a
+// mixed-integer problem (1023) and leave its solution as it was.
 TEST(Baropt, RunRefusesAFixedForm) {
   BarRun r;
   ASSERT_EQ(r.read("afiro"), 0);
@@ -493,6 +493,9 @@ TEST(Baropt, RunRefusesAFixedForm) {
   ZLVENV *inner = r.env->inner != nullptr ? r.env->inner : r.env;
   int32_t nearfeasible = 0;
   EXPECT_EQ(hybopt_barrier_run(inner, r.lp, 0, &nearfeasible, nullptr), 1023);
+  EXPECT_EQ(r.lp->solution != nullptr, had);
+  // The barrier driver refuses it before it touches the problem.
+  EXPECT_EQ(hybopt_baropt(inner, r.lp, nullptr, 0), 1023);
   EXPECT_EQ(r.lp->solution != nullptr, had);
 }
 

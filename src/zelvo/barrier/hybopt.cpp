@@ -493,6 +493,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   SavedParams saved(env);
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) return 1009;
+  if (base != nullptr) return 1023;  // a fixed form of another problem
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (ouris_is_mip(lp)) return 1017;
