@@ -43,9 +43,11 @@
 #include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/scopeend.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/simplex/advance.h"
 
@@ -60,6 +62,42 @@ bool has_solution(const MipSearchState *s) {
 
 // A basis that belongs to an optimal LP solution.
 bool usable_basis(const ZLVLP *lp) { return ouris_has_basis(lp) != 0 && (lp->solstat == 1 || lp->solstat == 5); }
+
+// The worker's largest absolute reduced costs and row duals over the root
+// rounds (columns, then rows), kept in the worker's owned block: entry 0 is
+// the entry count, the values follow; the objective they were taken at is
+// the worker's recorded objective. A new LP objective starts the values
+// afresh, the same objective raises them element-wise.
+int refresh_dual_maxima(ZLVENV *env, ZLVLP *node, MipWorkerContext *w) {
+  const int32_t n = node->lpdata->cols;
+  const int32_t m = node->lpdata->rows;
+  const size_t len = size_t(n) + size_t(m);
+  double obj = 0;
+  if (solution_getobjval(env, node, &obj) != 0) return 0;
+  std::vector<double> cur(len > 0 ? len : 1, 0.0);
+  if (solution_compute(env, node, nullptr, nullptr, nullptr, m > 0 ? cur.data() + n : nullptr, nullptr,
+                       n > 0 ? cur.data() : nullptr, 0, m - 1, 0, n - 1) != 0)
+    return 0;
+  auto *block = static_cast<double *>(w->owned126);
+  const size_t held = block != nullptr ? size_t(block[0]) : 0;
+  if (block == nullptr || held != len) {
+    const size_t bytes = (len + 1) * sizeof(double);
+    auto *grown = static_cast<double *>(block == nullptr ? zlvsys_malloc(env->allocator, bytes)
+                                                         : zlvsys_realloc(env->allocator, block, bytes));
+    if (grown == nullptr) return 1001;
+    w->owned126 = block = grown;
+    block[0] = double(len);
+    // Rows or columns came or went: the positions no longer match.
+    w->minus125 = -1e75;
+  }
+  const bool fresh = std::fabs(obj - w->minus125) > 1e-10;
+  for (size_t k = 0; k < len; ++k) {
+    const double a = std::fabs(cur[k]);
+    block[k + 1] = fresh ? a : std::fmax(block[k + 1], a);
+  }
+  w->minus125 = obj;
+  return 0;
+}
 
 // An LP unbounded with a basis, which has a ray.
 bool lp_ray(const ZLVLP *lp) { return lp->solstat == 2 && ouris_has_basis(lp) != 0; }
@@ -185,6 +223,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   const int64_t row_threshold = ouris_is_qcp(lp) ? no_progress_limit : 1;
   bool final_stage = zlvparams_int_or(env, 2082, 0) == 0;
   const bool rcfix_on = zlvparams_int_or(env, 2091, 1) > 0 && zlvparams_int_or(env, 2112, 1) != 0;
+  const bool dual_maxima_on = zlvparams_int_or(env, 2077, 1) != 0;
   const bool bndstren = zlvparams_int_or(env, ZLV_PARAM_BNDSTRENIND, -1) != 0;
   int64_t no_progress = 0;
   int32_t mix_col_copy = 0;
@@ -527,6 +566,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // Reduced-cost fixing on the LP of the previous round's cuts.
     if (r >= 1 && rcfix_on) {
       st = miprcfix_root(env, lp, node, state, w, 0, 0);
+      if (st != 0) break;
+    }
+    if (dual_maxima_on && ouris_is_dual_solution(node) && ouris_has_primal_solution(node) && usable_basis(node)) {
+      st = refresh_dual_maxima(env, node, w);
       if (st != 0) break;
     }
     st = mipbb_check_stop(env, lp, state, &run, pass == 0 ? 1 : 0, 0);
