@@ -846,14 +846,15 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     }
     NodeLpOutcome trouble{0, -1};
     double obj = node->bound;
-    // Solves the node LP and counts its work; a limit status becomes the
+    // Solves the node LP and counts its work (its ticks rounded up, as the
+    // pass's LP tick total takes every solve); a limit status becomes the
     // search's, and the objective is the worker's node objective.
     auto solve_node_lp = [&]() -> int {
       int64_t its = 0, ticks = 0;
       int r = mipslvlp_solvenodelp(env, s, node_lp, m->mipdata, &run, ctype, w->node_alg, &trouble, &its, &ticks,
                                    &obj, w->x);
       s->stats.lp_iterations += its;
-      s->stats.lp_ticks += ticks > 0 ? ticks : 0;
+      s->stats.lp_ticks += int64_t(detmt_round_up_nice(uint64_t(ticks > 0 ? ticks : 0)));
       if (r == 108 || r == 132 || r == 114) r = mipbb_stop_twin(s, r);
       if (r == 0) w->node_obj = obj;
       return r;
