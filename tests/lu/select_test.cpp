@@ -6,6 +6,8 @@
 
 #include "kbmodel.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/faclink.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -53,8 +55,13 @@ void row_file_growth_moves_etas() {
   }
   I begin[3] = {8, 6, 0};
   double sizing = 1.0;
-  factor_rowfile_grow<R, I>(nullptr, &cap, &top, 2, &idx, &val, begin, 4, &sizing);
+  int32_t *eta_idx = idx;
+  R *eta_val = val;
+  factor_rowfile_grow<R, I>(nullptr, &cap, &top, 2, &idx, &val, &eta_idx, &eta_val, begin, 4,
+                            &sizing);
   ASSERT_EQ(cap, I(4 + 13));
+  EXPECT_EQ(eta_idx, idx);  // the aliased eta pointers follow the arrays
+  EXPECT_EQ(eta_val, val);
   const int delta = 7;
   EXPECT_EQ(top, I(6 + delta));
   EXPECT_EQ(begin[0], I(8 + delta));
@@ -66,7 +73,8 @@ void row_file_growth_moves_etas() {
   }
   for (int s = 0; s < 4; ++s) EXPECT_EQ(idx[s], 100 + s);
   // needed < 1: nothing changes.
-  factor_rowfile_grow<R, I>(nullptr, &cap, &top, 2, &idx, &val, begin, 0, &sizing);
+  factor_rowfile_grow<R, I>(nullptr, &cap, &top, 2, &idx, &val, nullptr, nullptr, begin, 0,
+                            &sizing);
   EXPECT_EQ(cap, I(17));
   zlvsys_free(a, &idx);
   zlvsys_free(a, &val);
@@ -198,6 +206,72 @@ TEST(SelectFiles, RowFileCompressionAndColumnPurge) {
   }
 }
 
+template <class R, class I>
+void drop_columns_cleans_changed_rows() {
+  Model M(rank_three(), "LLLLL");
+  M.lp->lpdata->lb[2] = 0.0;
+  M.lp->lpdata->ub[2] = 2.0;
+  // Active positions 0..4 mapped to LP columns 0, 2, 5, 1 and a slack;
+  // positions 1 and 4 have left the active set, 3 is pivoted.
+  const std::vector<int32_t> col_list = {0, 2, 5, 1, M.lp->lpdata->wcols + 1};
+  const std::vector<int32_t> col_len = {2, 0, 1, 0, 0}, col_piv = {0, 0, 0, 1, 0};
+  // Row file: owner word, then entries (largest first).
+  std::vector<int32_t> idx = {0, 1, 0, 3, 2, 1, 1, 2, 1, 3, 0, 4, 4, 0, 1, -1};
+  std::vector<R> val = {0, -4, 1, 2, 3, 0, 1e-11, 0, 7, 0, 1, 0, 9, 2, 0.5, 0};
+  std::vector<I> start = {1, 6, 8, 10, 12};
+  std::vector<int32_t> len = {4, 1, 1, 1, 3};
+  std::vector<int32_t> row_piv = {0, 0, 0, 1, 0}, changed = {1, 1, 0, 1, 1},
+                       parked = {0, 0, 0, 0, 1};
+  std::vector<R> range = {0, 0, 0, 0, 0.5};
+  CountQueue *q = nullptr;
+  ASSERT_EQ(faclink_queue_create(M.env, 5, 10, 'r', &q), 0);
+  factor_rowfile_drop_columns<R, I>(M.lp, range.data(), col_list.data(), 5, 1, start.data(),
+                                    len.data(), idx.data(), val.data(), col_len.data(),
+                                    row_piv.data(), col_piv.data(), parked.data(), q,
+                                    changed.data(), nullptr);
+  EXPECT_EQ(changed, std::vector<int32_t>(5, 0));
+  // Row 0 keeps positions 0, 3 and 2; the largest is swapped to the front
+  // as the entries are packed, so 0 ends behind it.
+  EXPECT_EQ(len[0], 3);
+  EXPECT_EQ((std::vector<int32_t>(idx.begin() + 1, idx.begin() + 5)),
+            (std::vector<int32_t>{2, 0, 3, -1}));
+  EXPECT_EQ(double(val[1]), 3.0);
+  EXPECT_EQ(double(val[2]), 1.0);
+  EXPECT_EQ(double(val[3]), 2.0);
+  EXPECT_EQ(double(range[0]), 8.0);  // |(2 - 0) x -4|
+  // Row 1 is left empty: its owner word is freed; its dropped entry is too
+  // small to count.
+  EXPECT_EQ(len[1], 0);
+  EXPECT_EQ(idx[5], -1);
+  EXPECT_EQ(idx[6], -1);
+  EXPECT_EQ(double(range[1]), 0.0);
+  // Row 2 was not flagged and row 3 is pivoted: untouched.
+  EXPECT_EQ(len[2], 1);
+  EXPECT_EQ(idx[8], 1);
+  EXPECT_EQ(len[3], 1);
+  // Row 4: the slack's entry does not raise the measure, column 2's does.
+  EXPECT_EQ(len[4], 1);
+  EXPECT_EQ(idx[12], 0);
+  EXPECT_EQ(double(val[12]), 2.0);
+  EXPECT_EQ(idx[13], -1);
+  EXPECT_EQ(double(range[4]), 1.0);
+  // The row queue: largest count 5 - 1, pivoted row 3 left out, row 4 parked.
+  EXPECT_EQ(q->maxcount, 4);
+  std::vector<int32_t> count_of(5, -2);
+  for (int32_t c = 0; c <= q->maxcount + 1; ++c)
+    for (CountNode *n = q->heads[c]; n != nullptr; n = n->next)
+      count_of[size_t(n->index < 0 ? ~n->index : n->index)] = c;
+  EXPECT_EQ(count_of, (std::vector<int32_t>{3, 0, 1, -2, 5}));
+  faclink_queue_free(M.env, &q);
+}
+
+TEST(SelectFiles, DropColumnsCleansChangedRows) {
+  drop_columns_cleans_changed_rows<double, int64_t>();
+  drop_columns_cleans_changed_rows<double, int32_t>();
+  drop_columns_cleans_changed_rows<long double, int64_t>();
+  drop_columns_cleans_changed_rows<long double, int32_t>();
+}
+
 TEST(SelectPasses, CoverRowsAndRestoreMarks) {
   Model M(rank_three(), "LLLLL");
   CandidateRowFile *F = nullptr;
@@ -268,6 +342,37 @@ TEST(SelectPasses, PreselectionKeepsEveryColumn) {
     }
     factor_b_candidates_free(M.env, &F);
   }
+}
+
+TEST(SelectPasses, RowMarkedPreselectionFillsByScore) {
+  // Rows 0 and 1 to cover: target min(2.5 m, 2 x 2) = 4 starting columns;
+  // after the chosen core, the best-scored candidates are taken and the
+  // candidates left stay in increasing score order.
+  Model M(rank_three(), "LLLLL");
+  const int32_t nvar = M.lp->lpdata->icols_art;
+  std::vector<int32_t> all;
+  for (int32_t j = 0; j < nvar; ++j) all.push_back(j);
+  CandidateRowFile *F = nullptr;
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, all.data(), nvar, nullptr, 0, 1e-9, nullptr,
+                                       0, nullptr, &F, nullptr),
+            0);
+  std::vector<double> w_row(5, 1.0), w_var(static_cast<size_t>(nvar), 0.0);
+  for (int32_t j = 0; j < nvar; ++j) w_var[size_t(j)] = double((7 * j) % nvar + 1);
+  std::vector<int32_t> to_cover = {1, 1, 0, 0, 0};
+  std::vector<int32_t> start(size_t(nvar) + 8, -1), cand(size_t(2 * nvar) + 8, -1);
+  int32_t ns = 0, nc = nvar;
+  std::copy(all.begin(), all.end(), cand.begin());
+  ASSERT_EQ(factor_preselect_candidates(M.env, M.lp, &ns, start.data(), &nc, cand.data(), 0.5,
+                                        1e-9, w_row.data(), w_var.data(), to_cover.data(),
+                                        nullptr, 1, F, ~uint64_t{0}),
+            0);
+  start.resize(size_t(ns));
+  cand.resize(size_t(nc));
+  EXPECT_EQ(to_cover, (std::vector<int32_t>{1, 1, 0, 0, 0}));
+  // The core {1, 3} covers rows 0 and 1; then 6 (score 10) and 9 (score 9).
+  EXPECT_EQ(start, (std::vector<int32_t>{1, 3, 6, 9}));
+  EXPECT_EQ(cand, (std::vector<int32_t>{0, 8, 5, 2, 10, 7, 4}));
+  factor_b_candidates_free(M.env, &F);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "zelvo/lu/lu.h"
 
 struct DetClock;
+struct CountQueue;
 struct Allocator;
 struct LpData;
 
@@ -313,12 +314,14 @@ void factor_colfile_grow(ZLVENV *env, Index *capacity, int32_t **index, int64_t 
                          double *sizing);
 // Enlarges the row file by needed + 30 % and moves the eta area
 // [eta_top, old capacity) to the new top, shifting the nonzero per-step
-// eta boundaries of steps 0..step. Unchanged when needed < 1, on overflow
-// or when an allocation fails (an array already enlarged stays so).
+// eta boundaries of steps 0..step. The eta pointers (none allowed) alias
+// the row-file arrays and are stored with them. Unchanged when needed < 1,
+// on overflow or when an allocation fails (an array already enlarged stays
+// so).
 template <class Real, class Index>
 void factor_rowfile_grow(ZLVENV *env, Index *capacity, Index *eta_top, int32_t step,
-                         int32_t **index, Real **value, Index *eta_begin, int64_t needed,
-                         double *sizing);
+                         int32_t **index, Real **value, int32_t **eta_index, Real **eta_value,
+                         Index *eta_begin, int64_t needed, double *sizing);
 
 // Compacts the column file (owner word before each block), drops the
 // pending entries of pivoted rows and spreads half the free space, when it
@@ -340,6 +343,21 @@ void factor_colfile_purge_column(int32_t c, int32_t x, const int32_t *col_len, i
 template <class Index>
 void factor_colfile_purge_all(int32_t ncols, const int32_t *col_len, int32_t *pending,
                               Index *col_start, int32_t *index, const int32_t *row_pivoted);
+
+// Drops from every changed row (flag cleared) that is unpivoted and has
+// entries the entries of columns that are neither pivoted nor of positive
+// length, the largest entry kept first; a dropped structural entry above
+// 1e-10 raises the row's range measure (row_range_max, the factor record's)
+// to |(ub - lb) x value|. A row left empty frees its owner word. When a row
+// was flagged the row queue (none allowed) is rebuilt from the row lengths,
+// pivoted rows excluded and parked rows parked.
+template <class Real, class Index>
+void factor_rowfile_drop_columns(ZLVLP *lp, Real *row_range_max, const int32_t *col_list,
+                                 int32_t col_capacity, int32_t pivot_count, Index *row_start,
+                                 int32_t *row_len, int32_t *index, Real *value,
+                                 const int32_t *col_len, const int32_t *row_pivoted,
+                                 const int32_t *col_pivoted, const int32_t *parked,
+                                 CountQueue *row_queue, int32_t *row_changed, DetClock *clock);
 
 // The independent-column search up to three times with widening admission:
 // appends candidates covering rows not yet covered to out (from *out_count

@@ -7,6 +7,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/lu/factor.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
@@ -41,20 +42,26 @@ void factor_colfile_grow(ZLVENV *env, Index *capacity, int32_t **index, int64_t 
 
 template <class Real, class Index>
 void factor_rowfile_grow(ZLVENV *env, Index *capacity, Index *eta_top, int32_t step,
-                         int32_t **index, Real **value, Index *eta_begin, int64_t needed,
-                         double *sizing) {
+                         int32_t **index, Real **value, int32_t **eta_index, Real **eta_value,
+                         Index *eta_begin, int64_t needed, double *sizing) {
   const int64_t old = int64_t(*capacity);
   const int64_t lim = int64_t(std::numeric_limits<Index>::max());
   const double cut = sizeof(Index) == 8 ? 7.094901566811365e18 : 1651910497.0;
   int64_t grown = double(old) <= cut ? int64_t(1.3 * double(old)) : old;
   if (needed < 1 || needed > lim - grown) return;
   const int64_t nc = needed + grown;
-  if (sizeof(Index) == 4 && nc + 1 > lim) return;
   Allocator *a = fs_alloc(env);
+  // The eta pointers alias the row-file arrays and follow every move.
   void *pi = zlvsys_realloc(a, *index, size_t(nc + 1) * sizeof(int32_t));
-  if (pi != nullptr) *index = static_cast<int32_t *>(pi);
+  if (pi != nullptr) {
+    *index = static_cast<int32_t *>(pi);
+    if (eta_index != nullptr) *eta_index = *index;
+  }
   void *pv = zlvsys_realloc(a, *value, size_t(nc) * sizeof(Real));
-  if (pv != nullptr) *value = static_cast<Real *>(pv);
+  if (pv != nullptr) {
+    *value = static_cast<Real *>(pv);
+    if (eta_value != nullptr) *eta_value = *value;
+  }
   if (pi == nullptr || pv == nullptr) return;
   const int64_t delta = nc - old;
   for (int64_t s = old - 1; s >= int64_t(*eta_top); --s) {
@@ -234,8 +241,8 @@ int factor_lrows_append(ZLVENV *env, LRowCopyT<Real> *c, int32_t k, const int32_
 template void factor_colfile_grow<int64_t>(ZLVENV *, int64_t *, int32_t **, int64_t, double *);
 template void factor_colfile_grow<int32_t>(ZLVENV *, int32_t *, int32_t **, int64_t, double *);
 #define ZLV_FS_INSTANTIATE(R, I)                                                             \
-  template void factor_rowfile_grow<R, I>(ZLVENV *, I *, I *, int32_t, int32_t **, R **, I *, \
-                                          int64_t, double *);                                \
+  template void factor_rowfile_grow<R, I>(ZLVENV *, I *, I *, int32_t, int32_t **, R **,       \
+                                          int32_t **, R **, I *, int64_t, double *);         \
   template int factor_lrows_append<R, I>(ZLVENV *, LRowCopyT<R> *, int32_t, const int32_t *,   \
                                          const int32_t *, const I *, const int32_t *,          \
                                          const R *);
@@ -403,6 +410,83 @@ template void factor_colfile_purge_all<int64_t>(int32_t, const int32_t *, int32_
 template void factor_colfile_purge_all<int32_t>(int32_t, const int32_t *, int32_t *, int32_t *,
                                                 int32_t *, const int32_t *);
 
+template <class Real, class Index>
+void factor_rowfile_drop_columns(ZLVLP *lp, Real *row_range_max, const int32_t *col_list,
+                                 int32_t col_capacity, int32_t pivot_count, Index *row_start,
+                                 int32_t *row_len, int32_t *index, Real *value,
+                                 const int32_t *col_len, const int32_t *row_pivoted,
+                                 const int32_t *col_pivoted, const int32_t *parked,
+                                 CountQueue *row_queue, int32_t *row_changed, DetClock *clock) {
+  if (lp == nullptr || lp->lpdata == nullptr || row_changed == nullptr) return;
+  const LpData *d = lp->lpdata;
+  const int32_t m = d->rows;
+  if (clock == nullptr) clock = detmt_dummy_clock();
+  bool any = false;
+  uint64_t work = uint64_t(m);
+  for (int32_t i = 0; i < m; ++i) {
+    if (row_changed[i] == 0) continue;
+    row_changed[i] = 0;
+    any = true;
+    if (row_pivoted[i] != 0 || row_len[i] <= 0) continue;
+    const int64_t s = int64_t(row_start[i]);
+    const int32_t n = row_len[i];
+    int32_t q = 0;
+    for (int32_t t = 0; t < n; ++t) {
+      const int32_t c = index[s + t];
+      const Real v = value[s + t];
+      const bool keep = c >= 0 && c < col_capacity &&
+                        ((col_pivoted != nullptr && col_pivoted[c] != 0) || col_len[c] > 0);
+      if (!keep) {
+        if (col_list != nullptr && row_range_max != nullptr && c >= 0 && c < col_capacity) {
+          const int32_t j = col_list[c];
+          const Real e = v < 0 ? -v : v;
+          if (j >= 0 && j < d->wcols && e > Real(1e-10)) {
+            const Real r = std::fabs(Real(d->ub[j] - d->lb[j]) * e);
+            if (r > row_range_max[i]) row_range_max[i] = r;
+          }
+        }
+        continue;
+      }
+      index[s + q] = c;
+      value[s + q] = v;
+      // The largest entry is kept in front while packing.
+      if (q > 0 && std::fabs(v) > std::fabs(value[s])) {
+        std::swap(index[s], index[s + q]);
+        std::swap(value[s], value[s + q]);
+      }
+      ++q;
+    }
+    for (int32_t t = q; t < n; ++t) index[s + t] = -1;
+    row_len[i] = q;
+    if (q == 0) index[s - 1] = -1;
+    work += 3 * uint64_t(n);
+  }
+  if (any && row_queue != nullptr) {
+    // Rows hold at most one entry per unpivoted active column.
+    int32_t top = col_capacity - pivot_count;
+    if (top < 0) top = 0;
+    if (top < row_queue->maxcount) {
+      int32_t longest = 0;
+      for (int32_t i = 0; i < m; ++i)
+        if (row_pivoted[i] == 0 && row_len[i] > longest) longest = row_len[i];
+      row_queue->maxcount = std::max(top, longest);
+    }
+    faclink_queue_build(row_queue, m, row_len, row_pivoted, parked, clock);
+  }
+  detclock_charge(clock, work);
+}
+
+#define ZLV_FS_INSTANTIATE(R, I)                                                            \
+  template void factor_rowfile_drop_columns<R, I>(                                          \
+      ZLVLP *, R *, const int32_t *, int32_t, int32_t, I *, int32_t *, int32_t *, R *,      \
+      const int32_t *, const int32_t *, const int32_t *, const int32_t *, CountQueue *,     \
+      int32_t *, DetClock *);
+ZLV_FS_INSTANTIATE(double, int64_t)
+ZLV_FS_INSTANTIATE(double, int32_t)
+ZLV_FS_INSTANTIATE(long double, int64_t)
+ZLV_FS_INSTANTIATE(long double, int32_t)
+#undef ZLV_FS_INSTANTIATE
+
 // ---- Independent-column passes and starting-column preselection -------------------
 
 int factor_independent_passes(ZLVENV *env, ZLVLP *lp, int32_t *out, int32_t *out_count,
@@ -545,6 +629,11 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
     for (int32_t k = 0; k < n; ++k) keys[k] = w_var[list[k]];
     sort_dbl_int_desc(n, keys, list, clock);
   };
+  // Sorts list[0..n) by increasing column score.
+  auto sort_asc = [&](int32_t *list, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) keys[k] = -w_var[list[k]];
+    sort_dbl_int_desc(n, keys, list, clock);
+  };
   int32_t nchosen = 0;
   if (st == 0 && row_marked) {
     int32_t ncov = 0;
@@ -574,11 +663,8 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
       std::memcpy(start, picked, sizeof(int32_t) * size_t(nchosen));
       *start_count = nchosen;
       const int32_t target = std::min(int32_t(2.5 * m), 2 * ncov);
-      sort_desc(cand, *cand_count);  // best first
-      int32_t from = 0;
-      while (*start_count < target && from < *cand_count) start[(*start_count)++] = cand[from++];
-      std::memmove(cand, cand + from, sizeof(int32_t) * size_t(*cand_count - from));
-      *cand_count -= from;
+      sort_asc(cand, *cand_count);  // best last, taken from the end
+      while (*start_count < target && *cand_count > 0) start[(*start_count)++] = cand[--(*cand_count)];
     }
   } else if (st == 0) {
     if (ticks_out()) st = 25;
@@ -603,8 +689,11 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
           *cand_count -= from;
         }
         if (*start_count > lim12) {
-          sort_desc(start, *start_count);  // lowest scores at the end
-          while (*start_count > lim12) cand[(*cand_count)++] = start[--(*start_count)];
+          sort_asc(start, *start_count);  // lowest scores first
+          const int32_t out = *start_count - int32_t(lim12);
+          for (int32_t q = 0; q < out; ++q) cand[(*cand_count)++] = start[q];
+          std::memmove(start, start + out, sizeof(int32_t) * size_t(*start_count - out));
+          *start_count -= out;
         }
       }
     }
