@@ -272,6 +272,132 @@ TEST(SelectFiles, DropColumnsCleansChangedRows) {
   drop_columns_cleans_changed_rows<long double, int32_t>();
 }
 
+// Pivot (row 0, column 0) of
+//   row 0: c0 2, c1 1, c2 1     (the pivot row, already taken out and scaled)
+//   row 1: c3 5, c0 4, c1 2     (c1 cancels, c2 fills into its own block)
+//   row 2: c3 3, c0 1           (two fills, no free neighbours: moves)
+//   row 3: c3 1
+// Row 0 is pivoted; columns 1 and 2 still hold it as a pending entry.
+template <class R, class I>
+struct PivotFixture {
+  std::vector<I> cstart = {1, 5, 8, 10};
+  std::vector<int32_t> clen = {3, 1, 0, 3}, pend = {0, 1, 1, 0};
+  std::vector<int32_t> cidx = std::vector<int32_t>(21, -1);
+  std::vector<I> rstart = {1, 4, 8, 11};
+  std::vector<int32_t> rlen = {2, 3, 2, 1};
+  int32_t *ridx = nullptr;
+  R *rval = nullptr;
+  I rused = 12, rcap = 40, top = 40;
+  std::vector<I> eta_begin = {38};
+  std::vector<int32_t> marks = {0, 1, 1, 0}, row_piv = {1, 0, 0, 0}, changed = {0, 0, 0, 0},
+                       work = std::vector<int32_t>(4, -1), col_list = {7, 8, 9, 10};
+  std::vector<R> piv_val = {0, 1, 1, 0};
+  std::vector<double> growth = std::vector<double>(12, 0.0);
+  FactorColumnFile<I> cf{};
+  double csize = 1.0, rsize = 1.0, len_acc = 0.0;
+  int64_t nz1 = 0, nz2 = 0;
+  I pf = 1, pe = 3;
+  PivotFixture() {
+    const std::vector<int32_t> c0 = {0, 0, 1, 2, 1, 0, 1, 2, 0, 3, 1, 2, 3};
+    std::copy(c0.begin(), c0.end(), cidx.begin());
+    cf = FactorColumnFile<I>{cstart.data(), clen.data(), pend.data(), cidx.data(), 13, 20, &csize};
+    ridx = static_cast<int32_t *>(zlvsys_malloc(zlvallocator_default, 41 * sizeof(int32_t)));
+    rval = static_cast<R *>(zlvsys_malloc(zlvallocator_default, 40 * sizeof(R)));
+    for (int s = 0; s <= 40; ++s) ridx[s] = -1;
+    const std::vector<int32_t> p0 = {0, 1, 2, 1, 3, 0, 1, 2, 3, 0, 3, 3};
+    const std::vector<double> v0 = {0, 0.5, 0.5, 0, 5, 4, 2, 0, 3, 1, 0, 1};
+    for (size_t s = 0; s < p0.size(); ++s) {
+      ridx[s] = p0[s];
+      rval[s] = R(v0[s]);
+    }
+  }
+  ~PivotFixture() {
+    zlvsys_free(zlvallocator_default, &ridx);
+    zlvsys_free(zlvallocator_default, &rval);
+  }
+  int run(ZLVLP *lp, double limit) {
+    int32_t *eidx = ridx;
+    R *eval = rval;
+    const int st = factor_eliminate_pivot<R, I>(
+        nullptr, lp, 0, 0, col_list.data(), &cf, R(0.5), limit, 1e-8, rstart.data(), rlen.data(),
+        &ridx, &rval, &rused, eta_begin.data(), 0, &eidx, &eval, &top, &rcap, marks.data(),
+        piv_val.data(), &nz1, &nz2, &len_acc, 2, &pf, &pe, work.data(), &rsize, changed.data(),
+        growth.data(), row_piv.data());
+    return st;
+  }
+  std::vector<std::pair<int32_t, double>> row(int32_t i) const {
+    std::vector<std::pair<int32_t, double>> out;
+    for (int32_t t = 0; t < rlen[size_t(i)]; ++t)
+      out.emplace_back(ridx[rstart[size_t(i)] + t], double(rval[rstart[size_t(i)] + t]));
+    return out;
+  }
+  std::vector<int32_t> col(int32_t j) const {
+    std::vector<int32_t> out;
+    for (int32_t t = 0; t < clen[size_t(j)] + pend[size_t(j)]; ++t)
+      out.push_back(cidx[size_t(cstart[size_t(j)] + t)]);
+    return out;
+  }
+};
+
+template <class R, class I>
+void eliminate_pivot_updates_fills_and_moves() {
+  Model M(rank_three(), "LLLLL");
+  using Row = std::vector<std::pair<int32_t, double>>;
+  {
+    PivotFixture<R, I> F;
+    ASSERT_EQ(F.run(M.lp, 0.0), 0);
+    // Multipliers -0.5 x a_i0, written downward from the top.
+    EXPECT_EQ(F.top, I(38));
+    EXPECT_EQ(F.ridx[39], 1);
+    EXPECT_EQ(double(F.rval[39]), -2.0);
+    EXPECT_EQ(F.ridx[38], 2);
+    EXPECT_EQ(double(F.rval[38]), -0.5);
+    // Row 1: c1 cancelled, c2 filled into the slot it left.
+    EXPECT_EQ(F.row(1), (Row{{3, 5.0}, {2, -2.0}}));
+    EXPECT_EQ(F.rstart[1], I(4));
+    // Row 2: no room next to it, moved behind a new owner word at the end.
+    EXPECT_EQ(F.row(2), (Row{{3, 3.0}, {1, -0.5}, {2, -0.5}}));
+    EXPECT_EQ(F.rstart[2], I(13));
+    EXPECT_EQ(F.ridx[12], 2);
+    EXPECT_EQ(F.ridx[7], -1);
+    EXPECT_EQ(F.ridx[8], -1);
+    EXPECT_EQ(F.rused, I(16));
+    EXPECT_EQ(F.row(3), (Row{{3, 1.0}}));
+    // Column 0 is released; column 1 lost row 1 (and its pending row 0) and
+    // took row 2 in its free slot; column 2 first shifted down for row 1,
+    // then moved to the end with one spare slot for row 2.
+    EXPECT_EQ(F.cstart[0], I(-1));
+    EXPECT_EQ(F.cidx[0], -1);
+    EXPECT_EQ(F.col(1), (std::vector<int32_t>{2}));
+    EXPECT_EQ(F.cstart[2], I(14));
+    EXPECT_EQ(F.cidx[13], 2);
+    EXPECT_EQ(F.col(2), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(F.cidx[16], -1);
+    EXPECT_EQ(F.cf.used_end, I(17));
+    EXPECT_EQ(F.pend, (std::vector<int32_t>{0, 0, 0, 0}));
+    // Net entries: row 1 one fill less one cancel, row 2 two fills.
+    EXPECT_EQ(F.nz1, 2);
+    EXPECT_EQ(F.nz2, 2);
+    EXPECT_EQ(F.len_acc, 2.0);
+    EXPECT_EQ(F.marks, (std::vector<int32_t>{0, 1, 1, 0}));
+    EXPECT_EQ(F.growth[7], 2.0);  // max(1/r, r) at the pivot's LP column
+  }
+  {
+    // An element limit below row 1's largest entry stops at the first row.
+    PivotFixture<R, I> F;
+    EXPECT_EQ(F.run(M.lp, 4.5), 9009);
+    EXPECT_EQ(F.top, I(39));
+    EXPECT_EQ(F.row(2), (Row{{3, 3.0}, {0, 1.0}}));
+  }
+}
+
+TEST(SelectFiles, EliminatePivotUpdatesFillsAndMoves) {
+  eliminate_pivot_updates_fills_and_moves<double, int64_t>();
+  eliminate_pivot_updates_fills_and_moves<double, int32_t>();
+  eliminate_pivot_updates_fills_and_moves<long double, int64_t>();
+  eliminate_pivot_updates_fills_and_moves<long double, int32_t>();
+}
+
 TEST(SelectPasses, CoverRowsAndRestoreMarks) {
   Model M(rank_three(), "LLLLL");
   CandidateRowFile *F = nullptr;

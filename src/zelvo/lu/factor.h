@@ -380,6 +380,41 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
                                 int32_t *parked, int32_t row_marked, CandidateRowFile *file,
                                 uint64_t tick_limit);
 
+// The column file of the active submatrix (patterns only): an owner word
+// before each block; a block holds len + pending entries (pending: rows
+// already pivoted, removed lazily; none allowed).
+template <class Index>
+struct FactorColumnFile {
+  Index *start;      // [columns], -1 without storage
+  int32_t *len;      // [columns]
+  int32_t *pending;  // [columns] or none
+  int32_t *index;    // [capacity + 1]
+  Index used_end;
+  Index capacity;
+  double *sizing;    // the problem's column-file sizing factor
+};
+// One pivot step (p, q) after the pivot row was taken out: the pivot row's
+// columns other than q carry marks[] = 1 and their unscaled values in
+// piv_val[], its entries lie in [*piv_first, *piv_end). Column q leaves the
+// column file; every other row of it gets its multiplier -recip x a_iq
+// written downward at the eta top, is updated by the pivot row (entries
+// below 1e-13 dropped, fill appended, moving rows or columns that lack
+// room), and keeps its largest entry first. The growth measure goes to
+// col_growth[col_list[q]]. Hidden parameter 1156 chooses how a row finds
+// room for more than one fill. 0, 9009 when an element passes the limit
+// (elem_limit > 0), 1001 when a file cannot be made large enough.
+template <class Real, class Index>
+int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const int32_t *col_list,
+                           FactorColumnFile<Index> *cf, Real recip, double elem_limit,
+                           double growth_tol, Index *row_start, int32_t *row_len,
+                           int32_t **row_index, Real **row_value, Index *row_used,
+                           Index *eta_begin, int32_t step, int32_t **eta_index, Real **eta_value,
+                           Index *eta_top, Index *row_capacity, int32_t *marks,
+                           const Real *piv_val, int64_t *nz1, int64_t *nz2, double *len_acc,
+                           int32_t piv_len, Index *piv_first, Index *piv_end,
+                           int32_t *work_list, double *row_sizing, int32_t *row_changed,
+                           double *col_growth, const int32_t *row_pivoted);
+
 // Row-wise copy of the L multipliers: row i lists (step, multiplier) for
 // the steps whose L column has an entry in row i, steps increasing.
 template <class Real>

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/factor.h"
 #include "zelvo/lu/faclink.h"
 #include "zelvo/model/load.h"
@@ -732,3 +733,396 @@ int factor_preselect_candidates(ZLVENV *env, ZLVLP *lp, int32_t *start_count, in
   zlvsys_free(a, &picked);
   return st;
 }
+
+// ---- One elimination step of the basis-selection factorisation --------------------
+
+template <class Real, class Index>
+int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const int32_t *col_list,
+                           FactorColumnFile<Index> *cf, Real recip, double elem_limit,
+                           double growth_tol, Index *row_start, int32_t *row_len,
+                           int32_t **row_index, Real **row_value, Index *row_used,
+                           Index *eta_begin, int32_t step, int32_t **eta_index, Real **eta_value,
+                           Index *eta_top, Index *row_capacity, int32_t *marks,
+                           const Real *piv_val, int64_t *nz1, int64_t *nz2, double *len_acc,
+                           int32_t piv_len, Index *piv_first, Index *piv_end,
+                           int32_t *work_list, double *row_sizing, int32_t *row_changed,
+                           double *col_growth, const int32_t *row_pivoted) {
+  if (lp == nullptr || lp->lpdata == nullptr || cf == nullptr) return 1003;
+  const int32_t m = lp->lpdata->rows;
+  constexpr bool ext = sizeof(Real) > sizeof(double);
+  const Real drop = ext ? Real(1e-18) : Real(1e-13);
+  const Real c = Real(growth_tol);
+  DetClock *clock = env != nullptr ? detmt_state_clock(env->det) : detmt_dummy_clock();
+  int32_t room_mode = 1;
+  if (env != nullptr) {
+    int v = 1;
+    if (zlvparams_get_int(env, 1156, &v) == 0) room_mode = v;
+  }
+  uint64_t work = 0;
+  auto mag = [](Real v) { return v < 0 ? -v : v; };
+  int32_t *&CI = cf->index;
+  int32_t *pending = cf->pending;
+  // Adds row i to column j's pattern; 0 or 1001.
+  auto col_add = [&](int32_t j, int32_t i) -> int {
+    int64_t cs = int64_t(cf->start[j]);
+    int64_t n = int64_t(cf->len[j]) + (pending != nullptr ? pending[j] : 0);
+    auto shift_down = [&]() {
+      for (int64_t s = cs - 1; s < cs + n; ++s) CI[s - 1] = CI[s];
+      CI[cs + n - 1] = i;
+      cf->start[j] = Index(cs - 1);
+    };
+    if (cs + n == int64_t(cf->used_end)) {
+      if (cs >= 3 && CI[cs - 2] == -1) {
+        shift_down();
+        return 0;
+      }
+      if (int64_t(cf->used_end) >= int64_t(cf->capacity)) {
+        factor_colfile_compress<Index>(cf->start, cf->len, pending, row_pivoted, CI,
+                                       &cf->used_end, cf->capacity, 1);
+        const int64_t cap = int64_t(cf->capacity), used = int64_t(cf->used_end);
+        if (double(cap - used - 1) < 0.2 * double(cap))
+          factor_colfile_grow<Index>(env, &cf->capacity, &CI, used + 1 - cap, cf->sizing);
+        if (int64_t(cf->used_end) >= int64_t(cf->capacity)) return 1001;
+      }
+      CI[int64_t(cf->used_end)] = i;
+      cf->used_end = Index(int64_t(cf->used_end) + 1);
+      return 0;
+    }
+    if (CI[cs + n] == -1) {
+      CI[cs + n] = i;
+      return 0;
+    }
+    if (cs >= 3 && CI[cs - 2] == -1) {
+      shift_down();
+      return 0;
+    }
+    if (int64_t(cf->capacity) - int64_t(cf->used_end) - n < 3) {
+      factor_colfile_compress<Index>(cf->start, cf->len, pending, row_pivoted, CI, &cf->used_end,
+                                     cf->capacity, n + 2);
+      n = cf->len[j];
+      const int64_t cap = int64_t(cf->capacity), used = int64_t(cf->used_end);
+      if (double(cap - used - n - 3) < 0.2 * double(cap))
+        factor_colfile_grow<Index>(env, &cf->capacity, &CI, used + 3 + n - cap, cf->sizing);
+      if (int64_t(cf->capacity) - int64_t(cf->used_end) - n < 3) return 1001;
+    }
+    cs = int64_t(cf->start[j]);
+    CI[cs - 1] = -1;
+    const int64_t to = int64_t(cf->used_end);
+    CI[to] = j;
+    factor_colfile_purge_column<Index>(j, -1, cf->len, pending, cf->start, CI, row_pivoted, 0);
+    const int64_t len = cf->len[j];
+    for (int64_t t = 0; t < len; ++t) {
+      CI[to + 1 + t] = CI[cs + t];
+      CI[cs + t] = -1;
+    }
+    CI[to + 1 + len] = i;
+    CI[to + 2 + len] = -1;
+    cf->start[j] = Index(to + 1);
+    cf->used_end = Index(to + len + 3);
+    work += uint64_t(len) + 3;
+    return 0;
+  };
+  // Removes row i from column j's pattern and lowers its length.
+  auto col_remove = [&](int32_t j, int32_t i) {
+    if (pending != nullptr) {
+      factor_colfile_purge_column<Index>(j, i, cf->len, pending, cf->start, CI, row_pivoted, 0);
+    } else {
+      const int64_t cs = int64_t(cf->start[j]), n = cf->len[j];
+      for (int64_t t = 0; t < n; ++t)
+        if (CI[cs + t] == i) {
+          CI[cs + t] = CI[cs + n - 1];
+          CI[cs + n - 1] = -1;
+          break;
+        }
+      work += uint64_t(n);
+    }
+    cf->len[j] -= 1;
+  };
+
+  // 1. Column q leaves the column file; its rows other than p are the work.
+  int32_t nwork = 0;
+  {
+    const int64_t cs = int64_t(cf->start[q]);
+    if (cs >= 0) {
+      for (int32_t t = 0; t < cf->len[q]; ++t) {
+        const int32_t r = CI[cs + t];
+        CI[cs + t] = -1;
+        if (r != p && r >= 0 && r < m) work_list[nwork++] = r;
+      }
+      CI[cs - 1] = -1;
+    }
+    cf->start[q] = Index(-1);
+  }
+  Real g = 1;
+  for (int32_t w = 0; w < nwork; ++w) {
+    const int32_t i = work_list[w];
+    int32_t *P = *row_index;
+    Real *V = *row_value;
+    // 3. Clean the row: entries of columns without active entries leave.
+    if (row_changed != nullptr && row_changed[i] != 0) {
+      row_changed[i] = 0;
+      const int64_t s = int64_t(row_start[i]);
+      int32_t k = 0;
+      for (int32_t t = 0; t < row_len[i]; ++t) {
+        if (cf->len[P[s + t]] <= 0) continue;
+        P[s + k] = P[s + t];
+        V[s + k] = V[s + t];
+        if (k > 0 && mag(V[s + k]) > mag(V[s])) {
+          std::swap(P[s], P[s + k]);
+          std::swap(V[s], V[s + k]);
+        }
+        ++k;
+      }
+      for (int32_t t = k; t < row_len[i]; ++t) P[s + t] = -1;
+      work += 3 * uint64_t(row_len[i]);
+      row_len[i] = k;
+    }
+    int64_t s = int64_t(row_start[i]);
+    const int32_t old_len = row_len[i];
+    // 4. The column-q entry and the state of the row's first entry.
+    int32_t qpos = -1;
+    for (int32_t t = 0; t < old_len; ++t)
+      if (P[s + t] == q) {
+        qpos = t;
+        break;
+      }
+    work += uint64_t(qpos + 1);
+    if (qpos < 0) continue;
+    int state;
+    Real t_max, ref = 0;
+    int32_t maxpos = -1;  // offset in the row
+    if (qpos == 0 || marks[P[s]] != 0) {
+      state = qpos == 0 ? 1 : 2;
+      t_max = drop;
+      ref = mag(V[s]) - Real(1e-10);
+    } else {
+      state = 3;
+      t_max = mag(V[s]) + Real(1e-10);
+      maxpos = 0;
+    }
+    // 5. The multiplier, written downward at the eta top.
+    const Real a_iq = V[s + qpos];
+    const Real l = -(recip * a_iq);
+    if (c < mag(a_iq)) g = std::max({g, mag(Real(1) / recip), mag(recip)});
+    *eta_top = Index(int64_t(*eta_top) - 1);
+    (*eta_index)[int64_t(*eta_top)] = i;
+    (*eta_value)[int64_t(*eta_top)] = l;
+    // 6. The column-q entry leaves the row.
+    P[s + qpos] = P[s + old_len - 1];
+    V[s + qpos] = V[s + old_len - 1];
+    P[s + old_len - 1] = -1;
+    int32_t len = old_len - 1;
+    // 7. Update the entries shared with the pivot row.
+    int32_t left = piv_len, met = 0, removed = 0;
+    auto update = [&](int64_t slot) -> Real {
+      const int32_t j = P[slot];
+      const Real old = V[slot];
+      const Real nv = piv_val[j] * l + old;
+      if (c < mag(old) && c < mag(nv)) g = std::max({g, mag(nv) / mag(old), mag(old) / mag(nv)});
+      V[slot] = nv;
+      marks[j] = 0;
+      ++met;
+      --left;
+      return nv;
+    };
+    for (int32_t t = 0; t < len && left > 0; ++t) {
+      if (marks[P[s + t]] == 0) continue;
+      const Real nv = update(s + t);
+      if (mag(nv) > t_max) {
+        t_max = mag(nv);
+        maxpos = t;
+      } else if (mag(nv) < drop) {
+        // The entry cancels; the rest of the row is finished in one
+        // compacting sweep.
+        col_remove(P[s + t], i);
+        ++removed;
+        int32_t wr = t;
+        for (int32_t u = t + 1; u < len; ++u) {
+          const int32_t j = P[s + u];
+          if (marks[j] != 0) {
+            const Real v2 = update(s + u);
+            if (mag(v2) < drop) {
+              col_remove(j, i);
+              ++removed;
+              continue;
+            }
+          }
+          P[s + wr] = P[s + u];
+          V[s + wr] = V[s + u];
+          ++wr;
+        }
+        for (int32_t u = wr; u < len; ++u) P[s + u] = -1;
+        len = wr;
+        break;
+      }
+    }
+    work += 2 * uint64_t(old_len);
+    // 8. Element limit; fill and entry counts.
+    if (elem_limit > 0 && double(t_max) > elem_limit) {
+      row_len[i] = len;
+      detclock_charge(clock, work);
+      return 9009;
+    }
+    *len_acc += double(len);
+    const int32_t f = piv_len - met;
+    *nz1 += f - removed;
+    *nz2 += f - removed;
+    // 9. Room for the fill.
+    bool compressed = false, moved = false;
+    auto release = [&]() {
+      P[s - 1] = -1;
+      row_len[i] = 0;
+      const int64_t a0 = int64_t(*piv_first), a1 = int64_t(*piv_end);
+      for (int64_t u = a0; u < a1; ++u) marks[(*row_index)[u]] = 1;
+    };
+    if (len == 0 && f == 0) {
+      release();
+      continue;
+    }
+    if (f >= 2) {
+      bool in_place = false;
+      if (room_mode == 1) {
+        const int64_t after = s + old_len, used = int64_t(*row_used);
+        int32_t up = 0;
+        while (up < f && after + up < used && P[after + up] == -1) ++up;
+        if (up == f) {
+          in_place = true;
+        } else if (s >= 2 && P[s - 2] == -1) {
+          int32_t down = 0;
+          while (up + down < f && s - 2 - down >= 0 && P[s - 2 - down] == -1) ++down;
+          if (up + down == f) {
+            for (int64_t u = s - 1; u < s + len; ++u) {
+              P[u - down] = P[u];
+              V[u - down] = V[u];
+            }
+            for (int64_t u = s + len - down; u < s + len; ++u) P[u] = -1;
+            s -= down;
+            in_place = true;
+          }
+        }
+      }
+      if (!in_place) {
+        row_len[i] = len;
+        row_start[i] = Index(s);
+        int64_t bound = int64_t(eta_begin[step]);
+        if (bound - int64_t(*row_used) <= int64_t(len) + f) {
+          bool squeeze = room_mode != 1;
+          if (!squeeze) {
+            int64_t total = 0;
+            for (int32_t r = 0; r < m; ++r) total += row_len[r];
+            squeeze = double(total + step) < double(bound) / 1.3;
+          }
+          if (squeeze) {
+            factor_rowfile_compress<Real, Index>(row_start, row_len, *row_index, row_used,
+                                                 *row_value);
+            compressed = true;
+          }
+          const int64_t cap = int64_t(*row_capacity);
+          if (double(bound - int64_t(*row_used) - len - f - 1) < 0.2 * double(cap))
+            factor_rowfile_grow<Real, Index>(env, row_capacity, eta_top, step, row_index,
+                                             row_value, eta_index, eta_value, eta_begin,
+                                             len + f + 1 + int64_t(*row_used) - bound, row_sizing);
+          bound = int64_t(eta_begin[step]);
+          if (bound - int64_t(*row_used) <= int64_t(len) + f) {
+            detclock_charge(clock, work);
+            return 1001;
+          }
+          P = *row_index;
+          V = *row_value;
+          *piv_first = row_start[p];
+          *piv_end = Index(int64_t(row_start[p]) + piv_len);
+          s = int64_t(row_start[i]);
+        }
+        const int64_t to = int64_t(*row_used);
+        P[to] = i;
+        for (int32_t u = 0; u < len; ++u) {
+          P[to + 1 + u] = P[s + u];
+          V[to + 1 + u] = V[s + u];
+          P[s + u] = -1;
+        }
+        P[s - 1] = -1;
+        s = to + 1;
+        *row_used = Index(to + len + f + 1);
+        moved = true;
+        work += uint64_t(len) + 1;
+      }
+    }
+    // 10. Fill over the pivot row.
+    for (int64_t u = int64_t(*piv_first); u < int64_t(*piv_end); ++u) {
+      const int32_t j = P[u];
+      if (marks[j] == 0) {
+        marks[j] = 1;
+        continue;
+      }
+      const Real v = piv_val[j] * l;
+      if (c < mag(v)) g = std::max({g, mag(v), Real(1) / mag(v)});
+      if (mag(v) < drop) {
+        *nz1 -= 1;
+        *nz2 -= 1;
+        if (moved) *row_used = Index(int64_t(*row_used) - 1);
+        continue;
+      }
+      P[s + len] = j;
+      V[s + len] = v;
+      if (removed == 0 && mag(v) > t_max) {
+        t_max = mag(v);
+        maxpos = len;
+      }
+      ++len;
+      const int st = col_add(j, i);
+      if (st != 0) {
+        row_len[i] = len;
+        row_start[i] = Index(s);
+        detclock_charge(clock, work);
+        return st;
+      }
+      cf->len[j] += 1;
+    }
+    work += 2 * uint64_t(piv_len);
+    if (len == 0) {
+      release();
+      continue;
+    }
+    // 12. The largest entry first again.
+    if (removed > 0 || compressed) {
+      maxpos = 0;
+      for (int32_t u = 1; u < len; ++u)
+        if (mag(V[s + u]) > mag(V[s + maxpos])) maxpos = u;
+    } else if (state != 3 && (maxpos < 0 || !(t_max > ref))) {
+      if (maxpos < 0) {
+        maxpos = 0;
+        for (int32_t u = 1; u < len; ++u)
+          if (mag(V[s + u]) > mag(V[s + maxpos])) maxpos = u;
+      } else {
+        for (int32_t u = 0; u < len; ++u)
+          if (marks[P[s + u]] == 0 && mag(V[s + u]) > t_max) {
+            t_max = mag(V[s + u]);
+            maxpos = u;
+          }
+      }
+    }
+    work += uint64_t(len);
+    if (maxpos > 0) {
+      std::swap(P[s], P[s + maxpos]);
+      std::swap(V[s], V[s + maxpos]);
+    }
+    row_start[i] = Index(s);
+    row_len[i] = len;
+  }
+  // 13. The step's growth measure at its LP column.
+  if (col_list != nullptr && col_growth != nullptr) col_growth[col_list[q]] = double(g);
+  detclock_charge(clock, work);
+  return 0;
+}
+
+#define ZLV_FS_INSTANTIATE(R, I)                                                              \
+  template int factor_eliminate_pivot<R, I>(                                                  \
+      ZLVENV *, ZLVLP *, int32_t, int32_t, const int32_t *, FactorColumnFile<I> *, R, double, \
+      double, I *, int32_t *, int32_t **, R **, I *, I *, int32_t, int32_t **, R **, I *, I *,  \
+      int32_t *, const R *, int64_t *, int64_t *, double *, int32_t, I *, I *, int32_t *,     \
+      double *, int32_t *, double *, const int32_t *);
+ZLV_FS_INSTANTIATE(double, int64_t)
+ZLV_FS_INSTANTIATE(double, int32_t)
+ZLV_FS_INSTANTIATE(long double, int64_t)
+ZLV_FS_INSTANTIATE(long double, int32_t)
+#undef ZLV_FS_INSTANTIATE
