@@ -283,8 +283,8 @@ struct PivotFixture {
   std::vector<I> cstart = {1, 5, 8, 10};
   std::vector<int32_t> clen = {3, 1, 0, 3}, pend = {0, 1, 1, 0};
   std::vector<int32_t> cidx = std::vector<int32_t>(21, -1);
-  std::vector<I> rstart = {1, 4, 8, 11};
-  std::vector<int32_t> rlen = {2, 3, 2, 1};
+  std::vector<I> rstart = {1, 4, 8, 11, 0};
+  std::vector<int32_t> rlen = {2, 3, 2, 1, 0};
   int32_t *ridx = nullptr;
   R *rval = nullptr;
   I rused = 12, rcap = 40, top = 40;
@@ -297,7 +297,8 @@ struct PivotFixture {
   double csize = 1.0, rsize = 1.0, len_acc = 0.0;
   int64_t nz1 = 0, nz2 = 0;
   I pf = 1, pe = 3;
-  PivotFixture() {
+  // spaced: two free slots between rows 2 and 3.
+  explicit PivotFixture(bool spaced = false) {
     const std::vector<int32_t> c0 = {0, 0, 1, 2, 1, 0, 1, 2, 0, 3, 1, 2, 3};
     std::copy(c0.begin(), c0.end(), cidx.begin());
     cf = FactorColumnFile<I>{cstart.data(), clen.data(), pend.data(), cidx.data(), 13, 20, &csize};
@@ -307,8 +308,13 @@ struct PivotFixture {
     const std::vector<int32_t> p0 = {0, 1, 2, 1, 3, 0, 1, 2, 3, 0, 3, 3};
     const std::vector<double> v0 = {0, 0.5, 0.5, 0, 5, 4, 2, 0, 3, 1, 0, 1};
     for (size_t s = 0; s < p0.size(); ++s) {
-      ridx[s] = p0[s];
-      rval[s] = R(v0[s]);
+      const size_t at = spaced && s >= 10 ? s + 2 : s;
+      ridx[at] = p0[s];
+      rval[at] = R(v0[s]);
+    }
+    if (spaced) {
+      rstart[3] = 13;
+      rused = 14;
     }
   }
   ~PivotFixture() {
@@ -383,6 +389,16 @@ void eliminate_pivot_updates_fills_and_moves() {
     EXPECT_EQ(F.growth[7], 2.0);  // max(1/r, r) at the pivot's LP column
   }
   {
+    // Two free slots after row 2's block: its two fills go in place.
+    PivotFixture<R, I> F(true);
+    ASSERT_EQ(F.run(M.lp, 0.0), 0);
+    EXPECT_EQ(F.rstart[2], I(8));
+    EXPECT_EQ(F.row(2), (Row{{3, 3.0}, {1, -0.5}, {2, -0.5}}));
+    EXPECT_EQ(F.ridx[11], -1);
+    EXPECT_EQ(F.rused, I(14));
+    EXPECT_EQ(F.row(3), (Row{{3, 1.0}}));
+  }
+  {
     // An element limit below row 1's largest entry stops at the first row.
     PivotFixture<R, I> F;
     EXPECT_EQ(F.run(M.lp, 4.5), 9009);
@@ -391,7 +407,48 @@ void eliminate_pivot_updates_fills_and_moves() {
   }
 }
 
+template <class R, class I>
+void eliminate_pivot_with_an_empty_pivot_row() {
+  // Pivot (0, 0) whose row has no other entry: row 1 held only column 0
+  // and is released; row 2 keeps its column-1 entry.
+  Model M(rank_three(), "LLLLL");
+  std::vector<I> cstart = {1, 5};
+  std::vector<int32_t> clen = {3, 1}, cidx = {0, 0, 1, 2, 1, 2, -1, -1, -1, -1, -1};
+  FactorColumnFile<I> cf{cstart.data(), clen.data(), nullptr, cidx.data(), 6, 10, nullptr};
+  std::vector<int32_t> ridx = {0, 1, 0, 2, 1, 0, -1, -1, -1, -1, -1};
+  std::vector<R> rval = {0, 0, 3, 0, 2, 1, 0, 0, 0, 0};
+  std::vector<I> rstart = {1, 2, 4, 0, 0}, eta_begin = {8};
+  std::vector<int32_t> rlen = {0, 1, 2, 0, 0}, marks = {0, 0}, work(5, -1), piv = {1, 0, 0, 0, 0};
+  std::vector<R> pv = {0, 0};
+  std::vector<double> growth(4, 0.0);
+  int32_t *P = ridx.data(), *E = ridx.data();
+  R *V = rval.data(), *EV = rval.data();
+  I used = 6, cap = 10, top = 10, pf = 1, pe = 1;
+  int64_t nz1 = 0, nz2 = 0;
+  double acc = 0.0, rsize = 1.0;
+  const std::vector<int32_t> col_list = {3, 1};
+  ASSERT_EQ((factor_eliminate_pivot<R, I>(nullptr, M.lp, 0, 0, col_list.data(), &cf, R(0.5), 0.0,
+                                          1e-8, rstart.data(), rlen.data(), &P, &V, &used,
+                                          eta_begin.data(), 0, &E, &EV, &top, &cap, marks.data(),
+                                          pv.data(), &nz1, &nz2, &acc, 0, &pf, &pe, work.data(),
+                                          &rsize, nullptr, growth.data(), piv.data())),
+            0);
+  EXPECT_EQ(rlen[1], 0);
+  EXPECT_EQ(ridx[1], -1);  // owner word freed
+  EXPECT_EQ(ridx[2], -1);
+  EXPECT_EQ(rlen[2], 1);
+  EXPECT_EQ(ridx[4], 1);
+  EXPECT_EQ(double(rval[4]), 2.0);
+  EXPECT_EQ(top, I(8));
+  EXPECT_EQ(double(rval[9]), -1.5);
+  EXPECT_EQ(double(rval[8]), -0.5);
+  EXPECT_EQ(nz1, 0);
+  EXPECT_EQ(growth[3], 2.0);
+}
+
 TEST(SelectFiles, EliminatePivotUpdatesFillsAndMoves) {
+  eliminate_pivot_with_an_empty_pivot_row<double, int64_t>();
+  eliminate_pivot_with_an_empty_pivot_row<long double, int32_t>();
   eliminate_pivot_updates_fills_and_moves<double, int64_t>();
   eliminate_pivot_updates_fills_and_moves<double, int32_t>();
   eliminate_pivot_updates_fills_and_moves<long double, int64_t>();
