@@ -839,7 +839,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
     cf->len[j] -= 1;
   };
 
-  // 1. Column q leaves the column file; its rows other than p are the work.
+  // Column q leaves the column file; its rows other than p are the work.
   int32_t nwork = 0;
   {
     const int64_t cs = int64_t(cf->start[q]);
@@ -858,7 +858,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
     const int32_t i = work_list[w];
     int32_t *P = *row_index;
     Real *V = *row_value;
-    // 3. Clean the row: entries of columns without active entries leave.
+    // Clean the row: entries of columns without active entries leave.
     if (row_changed != nullptr && row_changed[i] != 0) {
       row_changed[i] = 0;
       const int64_t s = int64_t(row_start[i]);
@@ -879,7 +879,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
     }
     int64_t s = int64_t(row_start[i]);
     const int32_t old_len = row_len[i];
-    // 4. The column-q entry and the state of the row's first entry.
+    // The column-q entry and the state of the row's first entry.
     int32_t qpos = -1;
     for (int32_t t = 0; t < old_len; ++t)
       if (P[s + t] == q) {
@@ -900,19 +900,19 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
       t_max = mag(V[s]) + Real(1e-10);
       maxpos = 0;
     }
-    // 5. The multiplier, written downward at the eta top.
+    // The multiplier, written downward at the eta top.
     const Real a_iq = V[s + qpos];
     const Real l = -(recip * a_iq);
     if (c < mag(a_iq)) g = std::max({g, mag(Real(1) / recip), mag(recip)});
     *eta_top = Index(int64_t(*eta_top) - 1);
     (*eta_index)[int64_t(*eta_top)] = i;
     (*eta_value)[int64_t(*eta_top)] = l;
-    // 6. The column-q entry leaves the row.
+    // The column-q entry leaves the row.
     P[s + qpos] = P[s + old_len - 1];
     V[s + qpos] = V[s + old_len - 1];
     P[s + old_len - 1] = -1;
     int32_t len = old_len - 1;
-    // 7. Update the entries shared with the pivot row.
+    // Update the entries shared with the pivot row.
     int32_t left = piv_len, met = 0, removed = 0;
     auto update = [&](int64_t slot) -> Real {
       const int32_t j = P[slot];
@@ -957,7 +957,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
       }
     }
     work += 2 * uint64_t(old_len);
-    // 8. Element limit; fill and entry counts.
+    // Element limit; fill and entry counts.
     if (elem_limit > 0 && double(t_max) > elem_limit) {
       row_len[i] = len;
       detclock_charge(clock, work);
@@ -967,7 +967,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
     const int32_t f = piv_len - met;
     *nz1 += f - removed;
     *nz2 += f - removed;
-    // 9. Room for the fill.
+    // Room for the fill.
     bool compressed = false, moved = false;
     auto release = [&]() {
       P[s - 1] = -1;
@@ -1047,7 +1047,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
         work += uint64_t(len) + 1;
       }
     }
-    // 10. Fill over the pivot row.
+    // Fill over the pivot row.
     for (int64_t u = int64_t(*piv_first); u < int64_t(*piv_end); ++u) {
       const int32_t j = P[u];
       if (marks[j] == 0) {
@@ -1083,7 +1083,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
       release();
       continue;
     }
-    // 12. The largest entry first again.
+    // The largest entry first again.
     if (removed > 0 || compressed) {
       maxpos = 0;
       for (int32_t u = 1; u < len; ++u)
@@ -1109,7 +1109,7 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
     row_start[i] = Index(s);
     row_len[i] = len;
   }
-  // 13. The step's growth measure at its LP column.
+  // The step's growth measure at its LP column.
   if (col_list != nullptr && col_growth != nullptr) col_growth[col_list[q]] = double(g);
   detclock_charge(clock, work);
   return 0;
