@@ -794,48 +794,10 @@ int decide_row(Gub &g, int32_t i, const RowGroups &rg, bool *queued) {
 // ---- Rows to examine and bound application ------------------------------------------
 
 // The changed rows and the active rows sharing a column with them, each
-// once; false (every row) when they are many.
+// once, through the presolve service; false (every row) when it declines.
 bool touched_rows(Gub &g, int32_t *list, int32_t *count) {
-  PresolveState *ps = g.ps;
-  const int32_t *changed = nullptr;
-  const int32_t nc = presolve_row_candidates(ps, 0, &changed);
-  if (nc < 0 || changed == nullptr || int64_t(nc) * 10 >= g.m) return false;
-  int32_t c = 0;
-  int64_t cols_seen = 0;
-  for (int32_t t = 0; t < nc; ++t) {
-    const int32_t r = changed[t];
-    if (r < 0 || r >= g.m || ps->row_count[r] <= 0) continue;
-    cols_seen += ps->row_end[r] - ps->row_start[r];
-  }
-  if (cols_seen * 5 > g.n) return false;
-  // Rows are marked in a separate array: the column marks are busy.
-  int8_t *seen = static_cast<int8_t *>(zlvsys_calloc(g.env->allocator, size_t(g.m), 1));
-  if (seen == nullptr) return false;
-  for (int32_t t = 0; t < nc; ++t) {
-    const int32_t r = changed[t];
-    if (r < 0 || r >= g.m || ps->row_count[r] <= 0 || seen[r]) continue;
-    seen[r] = 1;
-    list[c++] = r;
-  }
-  const int32_t first = c;
-  for (int32_t t = 0; t < first; ++t) {
-    const int32_t r = list[t];
-    for (int64_t k = ps->row_start[r]; k < ps->row_end[r]; ++k) {
-      const int32_t j = ps->row_colidx[k];
-      if (!active_col(ps, j)) continue;
-      for (int64_t p = ps->col_start[j]; p < ps->col_end[j]; ++p) {
-        const int32_t q = ps->col_rowidx[p];
-        if (q < g.m && ps->row_count[q] > 0 && !seen[q]) {
-          seen[q] = 1;
-          list[c++] = q;
-        }
-      }
-      g.work += uint64_t(ps->col_end[j] - ps->col_start[j]);
-    }
-  }
-  zlvsys_free(g.env->allocator, &seen);
-  *count = c;
-  return true;
+  *count = 0;
+  return presolve_collect_changed_rows(g.ps, list, count, g.clock);
 }
 
 bool in_short_equality(const PresolveState *ps, int32_t j) {
