@@ -604,14 +604,17 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       // support columns, x* elsewhere.
       yv.resize(Z(ncs));
       if ((st = solution_getx(c.child, c.sup, yv.data(), 0, ncs - 1)) != 0) break;
-      if (!(yv[Z(sj)] - f * xj > std::max(10.0 * t, 1e-5))) break;
       int32_t rows_added = 0;
-      pt.assign(x, x + nc);
-      for (int32_t k = 0; k < ncs; ++k) pt[Z(scol[Z(k)])] = (x[scol[Z(k)]] - yv[Z(k)]) / (1.0 - f);
-      if ((st = separate_at(pt.data(), c.landp->side_list[0])) != 0) break;
-      pt.assign(x, x + nc);
-      for (int32_t k = 0; k < ncs; ++k) pt[Z(scol[Z(k)])] = yv[Z(k)] / f;
-      if ((st = separate_at(pt.data(), c.landp->side_list[1])) != 0) break;
+      // Points too close to the node point separate nothing new; cuts a
+      // tightening left untransferred still move into the support LP.
+      if (yv[Z(sj)] - f * xj > std::max(10.0 * t, 1e-5)) {
+        pt.assign(x, x + nc);
+        for (int32_t k = 0; k < ncs; ++k) pt[Z(scol[Z(k)])] = (x[scol[Z(k)]] - yv[Z(k)]) / (1.0 - f);
+        if ((st = separate_at(pt.data(), c.landp->side_list[0])) != 0) break;
+        pt.assign(x, x + nc);
+        for (int32_t k = 0; k < ncs; ++k) pt[Z(scol[Z(k)])] = yv[Z(k)] / f;
+        if ((st = separate_at(pt.data(), c.landp->side_list[1])) != 0) break;
+      }
       for (int sd : {1, 0}) {
         if ((st = transfer(sd, j, f, ceil_j, &rows_added, &tightened)) != 0 || tightened) break;
       }
