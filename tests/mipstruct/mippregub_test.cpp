@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {
@@ -315,6 +316,41 @@ TEST_F(GubPassTest, EachBoundChangeCountsOnce) {
     EXPECT_EQ(ps->lb[3], 1.0) << yub;
     EXPECT_EQ(ps->bounds_tightened - before, 1) << yub;
     check(s, "y up to " + std::to_string(yub));
+  }
+}
+
+TEST_F(GubPassTest, TrackedChangesLimitTheRowsExamined) {
+  // The covered row of the case above (columns 0-4, y must reach 1), far
+  // from two changed rows over the same three columns 5-7; 20 pairs of
+  // binaries in redundant rows make up 22 rows over 48 columns. The changed
+  // rows touch 3 columns (6 entries): few enough for list mode, so the far
+  // row is not examined. Without tracking every row is.
+  std::vector<bruteforce::Row> rows = {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}},
+                                       {'G', 3, 0, {0, 1, 2, 3, 4}, {1, 1, 1, 2, 1}},
+                                       {'L', 2, 0, {5, 6, 7}, {1, 1, 1}},
+                                       {'L', 3, 0, {5, 6, 7}, {1, 1, 1}}};
+  const int n = 28;
+  for (int q = 8; q + 1 < n; ++q) rows.push_back({'L', 2, 0, {q, q + 1}, {1, 1}});
+  std::string types(size_t(n), 'B');
+  types[3] = 'I';
+  std::vector<double> ub(size_t(n), 1);
+  ub[3] = 2;
+  for (bool tracked : {false, true}) {
+    SCOPED_TRACE(tracked ? "tracked" : "untracked");
+    PresolveState *ps = build(make(std::vector<double>(size_t(n), 1), std::vector<double>(size_t(n), 0), ub,
+                                   types, rows));
+    ASSERT_GE(ps->nrows, 21);
+    if (tracked) {
+      ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+      PresolveChangeLists &L = ps->changes;
+      int32_t *list = L.track_mode == 1 ? L.rows1_list : L.rows2_list;
+      int32_t &len = L.track_mode == 1 ? L.rows1_pass_len : L.rows2_pass_len;
+      list[0] = 2;
+      list[1] = 3;
+      len = 2;
+    }
+    ASSERT_EQ(gub(), 0);
+    EXPECT_EQ(ps->lb[3], tracked ? 0.0 : 1.0);
   }
 }
 
