@@ -34,7 +34,9 @@ class MiqcpPresolve : public miqpgen::QuietEnvTest {
         const Outcome got = solve(p, preind, strategy);
         ASSERT_EQ(got.status, 0) << w;
         if (!want.feasible) {
-          EXPECT_EQ(got.stat, 103) << w;
+          // Under the default reduction setting a search that ran on a
+          // presolved problem cannot rule out unboundedness (119).
+          EXPECT_TRUE(got.stat == 103 || got.stat == 119) << w << " status " << got.stat;
           continue;
         }
         ASSERT_EQ(got.stat, 101) << w;
