@@ -750,6 +750,9 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
     return 1003;
   MipPackInfo *p = mip->packinfo;
   if (p->ncols != lp->lpdata->cols) return 9012;
+  // The branching column may come from a node file.
+  const char branch_kind = char(node->kind | 0x20);
+  if ((branch_kind == 'u' || branch_kind == 'd') && node->branch_var >= p->ncols) return 9012;
   DetClock *clock = clock_of(env);
   // Rows added since packing must be in the LP before their statuses are set.
   if (lp->lpdata->cache != nullptr) {
