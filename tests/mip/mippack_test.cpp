@@ -330,6 +330,25 @@ TEST_F(PackRoundTrip, DualNormsComeBack) {
   mipnode_free(env, &node);
 }
 
+// Norms the LP holds from its former basis do not outlive the unpacking of
+// a node packed without norms, nor do its values.
+TEST_F(PackRoundTrip, NormsOfTheFormerBasisAreDropped) {
+  basis({kB + 5});
+  MipNode *node = mipnode_new(env);
+  MipPackLists lists{bounds, nullptr, nullptr, bounds2};
+  ASSERT_EQ(mippack_packnode(env, lp, lp->mipdata, types.c_str(), node, &lists, 0), 0);
+  const double stale = 9.0;
+  const int32_t head = kB + 5;
+  ASSERT_EQ(oddutil_copydnorms(env, lp, &stale, &head, 1), 0);
+  lp->basis->x = static_cast<double *>(zlvsys_calloc(env->allocator, size_t(lp->lpdata->colcap), sizeof(double)));
+  ASSERT_EQ(mippack_unpacknode(env, lp, lp->mipdata, types.c_str(), node, &lists, 0), 0);
+  ASSERT_NE(lp->basis, nullptr);
+  EXPECT_EQ(lp->basis->dnorm, nullptr);
+  EXPECT_EQ(lp->basis->last_word, 0);
+  EXPECT_EQ(lp->basis->x, nullptr);
+  mipnode_free(env, &node);
+}
+
 TEST_F(PackRoundTrip, UnchangedGeneralIntegerGivesNoEntry) {
   basis();
   for (int k = 0; k < 60; ++k) set(kG + k, 'L', 0);  // at the reference bound
