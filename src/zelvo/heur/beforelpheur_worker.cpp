@@ -627,8 +627,22 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
     started = par_start_async(env, root_task, env, &task, grant, 0, 1, &none);
   }
   if (locked == 0) par_team_unlock(env);
-  // Without a team of its own (hidden 2190 = 2, a refused lock or a
-  // failed start) the set-up runs on the calling thread beside the workers.
+  if (!task.ran && W->mode != 2) {
+    // The set-up could not start as a task of its own (a refused lock or
+    // a failed start): the launch is abandoned, the workers leave without
+    // a stage, and the entry runs the set-up on the calling thread.
+    beforelpheur_set_state(W, -1);
+    if (wants(g, ZLVCB_CTX_THREAD_UP)) (void)callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
+    for (int32_t k = 0; k < n; ++k)
+      if (joins[k] != nullptr) par_join(env, joins[k]);
+    if (rec != nullptr) rec->heur = nullptr;
+    st = beforelpheur_join(env, lp, root_ended, &W);
+    if (lp->mipdata != nullptr && lp->mipdata->worker != nullptr)
+      lp->mipdata->worker->threads = par_threads_for(env, 3, &lp->mipdata->worker->parallel_mode);
+    return st;
+  }
+  // With hidden 2190 = 2 the set-up runs on the calling thread beside the
+  // workers.
   if (!task.ran) task.status = hook(env, record);
   else if (task.status == 0 && started != 0) task.status = started;
   const int h = task.status;
