@@ -38,6 +38,8 @@ bool needs_clone(const ZLVLP *src) {
 int clone_form(ZLVENV *env, ZLVLP *src, const std::vector<double> &lb, const std::vector<double> &ub,
                int32_t *colmap, ZLVLP **out) {
   int st = 0;
+  // The clone keeps its indicator-constraint set: it may be the problem's
+  // only store of its indicator constraints.
   ZLVLP *c = load_clone_problem_for_node(env, src, 0, &st);
   if (c == nullptr) return st != 0 ? st : 1001;
   const int32_t n = src->lpdata->cols;
