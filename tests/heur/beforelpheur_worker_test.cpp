@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/solpool.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
@@ -139,6 +140,10 @@ TEST_F(BeforeLpWorkers, RootFirstMergesWorkerSolutions) {
     for (const auto &x : seen.points) EXPECT_TRUE(bruteforce::feasible(m, x));
     objs.push_back(store_objective());
     EXPECT_LT(objs.back(), 1e75) << "the workers found a point";
+    // They reach the problem's pool as offers, not only its store.
+    const auto *pool = static_cast<const SolutionPool *>(lp->mipdata->search->pool);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_GE(solpool_store_count(pool), 1);
     EXPECT_GE(objs.back(), best.objective - 1e-9);
   }
   EXPECT_EQ(objs[0], objs[1]) << "deterministic runs repeat";

@@ -418,7 +418,44 @@ int open_child(ZLVENV *env, BeforeLpWorkers *W, ZLVENV **out) {
   return 0;
 }
 
-// Hands the shared store's solutions to the problem's search state.
+// Root first: every solution the shared store keeps, the last of its
+// history first and its incumbent last, is offered to the problem's store
+// and pool; each one taken gets its node-log line.
+int offer_into(ZLVENV *env, BeforeLpWorkers *W) {
+  MipSearchState *P = W->lp->mipdata != nullptr ? W->lp->mipdata->search : nullptr;
+  MipSearchState *S = W->shared;
+  if (P == nullptr || P->incumbent == nullptr || S == nullptr || S->incumbent == nullptr) return 0;
+  MipWorkerContext *w = W->lp->mipdata->worker;
+  auto *pool = static_cast<SolutionPool *>(P->pool);
+  int st = 0;
+  MipSolution *sol = nullptr;
+  auto offer = [&]() {
+    int accepted = 0;
+    st = mipincum_offer_solution(P->incumbent, env, W->lp, pool, sol, 0, 0, &accepted);
+    mipincum_solution_free(env, &sol);
+    if (st == 0 && accepted && w != nullptr && W->lp->presolved != nullptr)
+      st = mipnodelog_node(env, P->nodelog, P, w, W->lp->presolved, nullptr, objective_of(P), 1,
+                           P->stats.lp_iterations, 1);
+  };
+  if (mipincum_has_solution(S->incumbent) != 0) {
+    for (int32_t k = mipincum_get_history_fill(S->incumbent) - 1; k >= 0 && st == 0; --k) {
+      st = mipincum_copy_solution(env, S->incumbent, k, &sol);
+      if (st == 0) offer();
+    }
+  }
+  if (st == 0 && mipincum_get_sol_valid(S->incumbent) != 0) {
+    st = mipincum_copy_solution_ext(env, S->incumbent, 0, &sol);
+    if (st == 0) offer();
+  }
+  mipincum_solution_free(env, &sol);
+  if (st != 0) return st;
+  mipincum_list_append(env, P->incumbent, S->incumbent);
+  P->info.heur_flags |= S->info.heur_flags;
+  return 0;
+}
+
+// A worker ended the solve: the shared store's solutions go to the
+// problem's search state.
 int merge_into(ZLVENV *env, BeforeLpWorkers *W) {
   MipSearchState *P = W->lp->mipdata != nullptr ? W->lp->mipdata->search : nullptr;
   MipSearchState *S = W->shared;
@@ -485,7 +522,7 @@ int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers *
       if (st == 0) st = W->completion;
       if (root_ended != nullptr) *root_ended = 1;
     } else if (W->slot == W->n) {
-      st = merge_into(env, W);
+      st = offer_into(env, W);
       if (st == 0 && W->n > 0) {
         const int f = W->workers[0].status;
         if ((f >= 1000 || f <= -1000) && f != 9034 && f != -9034) st = f;
