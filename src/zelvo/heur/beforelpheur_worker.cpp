@@ -128,8 +128,12 @@ void barrier_pass(BeforeLpWorkers *W, ZLVENV *env, int reached) {
   pthread_mutex_unlock(&W->mutex);
 }
 
+// Binaries at least as many as the working columns (a ranged row's
+// column counts too).
+bool all_binary(const ZLVLP *lp, const MipSearchState *s) { return s->nbin >= lp->lpdata->wcols; }
+
 bool pure_binary(const ZLVLP *lp, const MipSearchState *s) {
-  return s->nbin >= lp->lpdata->cols && !ouris_is_miqcp(lp) && !ouris_is_miqp(lp);
+  return all_binary(lp, s) && !ouris_is_miqcp(lp) && !ouris_is_miqp(lp);
 }
 
 // Claims the completion for worker k with status w when nobody has; under
@@ -196,6 +200,14 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
     // presolved from, so that its solutions are read back in the original
     // columns as the working problem's are.
     if (copy != nullptr && W->lp->self2 != nullptr && W->lp->self2 != W->lp) copy->self2 = W->lp->self2;
+    // The copy's own callback registration leaves out the global-progress,
+    // relaxation and branching contexts: the worker raises progress for
+    // the shared state itself, and the copy is searched by no tree.
+    if (copy != nullptr && copy->active_callback != nullptr) {
+      copy->own_callback = *copy->active_callback;
+      copy->own_callback.mask &= ~uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS | ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING);
+      copy->active_callback = &copy->own_callback;
+    }
     if (st == 0 && copy->solnpool == nullptr) st = solpool_ensure(&copy->solnpool, env, copy, 0);
     if (st == 0) {
       pthread_mutex_lock(&W->mutex);
@@ -285,7 +297,7 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
         const int Q = pure_binary(copy, priv) ? 1 : 0;
         st = beforelpheur_enqueue_improvers(env, W->queue, Q);
       }
-      if (st == 0 && (K == 10 || K == 19) && priv->nbin >= copy->lpdata->cols && T < kNone) {
+      if (st == 0 && (K == 10 || K == 19) && all_binary(copy, priv) && T < kNone) {
         const double p = zlvparams_dbl_or(env, 2184, 0.0);
         bool again = true;
         if (P > T) V = std::min(p, 2 * V);
