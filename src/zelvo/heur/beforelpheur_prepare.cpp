@@ -80,11 +80,9 @@ void beforelpheur_release_problem(ZLVENV *env, ZLVLP *lp, MipSearchState *state,
   if (md != nullptr && (flags & BEFORELP_PREP_WORKER) != 0)
     mip_freeworkerctx(env, &md->worker, lp->lpdata != nullptr ? lp->lpdata->wcols : 0);
   if ((flags & BEFORELP_PREP_NODELP) != 0 && has_nodelp(lp)) load_free_presolve_link(env, lp);
-  if (md != nullptr && (flags & BEFORELP_PREP_MIPDATA) != 0) {
-    // The state belongs to the caller: detach it before the block goes.
-    if ((flags & BEFORELP_PREP_STATE) != 0 && md->search == state) md->search = nullptr;
-    mip_freemipdata(env, lp);
-  }
+  // The state belongs to the caller: detached before the block goes.
+  if (md != nullptr && (flags & BEFORELP_PREP_STATE) != 0 && md->search == state) md->search = nullptr;
+  if (md != nullptr && (flags & BEFORELP_PREP_MIPDATA) != 0) mip_freemipdata(env, lp);
 }
 
 int beforelpheur_race_signal(RootRaceRecord *race, int32_t value) {
