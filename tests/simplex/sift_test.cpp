@@ -90,6 +90,41 @@ TEST_P(SiftNetlib, ReachesOptimumWithAcceptedBasis) {
   EXPECT_EQ(ZLVgetitcnt(e.env, e.lp), 0);
 }
 
+// A new state's method from the sifting algorithm (0 read as 4), the row
+// index built once, and the iteration count of a problem without a
+// solution.
+TEST(SiftState, DefaultsRowIndexAndCountWithoutSolution) {
+  Env e;
+  int st = 0;
+  e.lp = ZLVcreateprob(e.env, &st, "state");
+  const double obj[] = {1, 2, 3}, rhs[] = {1, 1}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
+  const int beg[] = {0, 2, 3}, cnt[] = {2, 1, 2}, ind[] = {0, 1, 1, 0, 1};
+  const double val[] = {1, 1, 1, 1, 2};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 3, 2, 1, obj, rhs, "GG", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  for (const auto &[alg, method] : {std::pair{0, 4}, std::pair{2, 2}}) {
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIFTALG, alg), 0);
+    SiftState *s = zlvsift_new_state(e.env, e.lp, 1, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->method, method);
+    EXPECT_EQ(s->start_kind, 1);
+    EXPECT_EQ(s->run_state, 3);
+    EXPECT_EQ(s->bounded_col, -1);
+    ASSERT_EQ(zlvsift_build_row_index(e.env, s), 0);
+    EXPECT_EQ(s->row_begin, (std::vector<int64_t>{0, 2, 5}));
+    EXPECT_EQ(s->row_cols, (std::vector<int32_t>{0, 2, 0, 1, 2, 0}));
+    const int32_t *once = s->row_cols.data();
+    ASSERT_EQ(zlvsift_build_row_index(e.env, s), 0);
+    EXPECT_EQ(s->row_cols.data(), once);
+    zlvsift_free_state(e.env, &s);
+    EXPECT_EQ(s, nullptr);
+  }
+  st = 0;
+  EXPECT_EQ(zlvsift_solution_itcnt(e.env, e.lp, &st), 0);
+  EXPECT_EQ(st, 1217);
+  EXPECT_EQ(zlvsift_solution_itcnt(e.env, e.lp, nullptr), 0);
+}
+
 TEST(SiftPerturbation, StartAndRemovalWithTheirLines) {
   // Columns: boxed, free below, free above, boxed. After two stalled
   // iterations the finite bounds of the work-LP columns move outwards by

@@ -281,9 +281,18 @@ void zlvsift_discard_state(ZLVENV *env, ZLVLP *lp) {
 int zlvsift_build_row_index(ZLVENV *, SiftState *s) {
   if (!s->row_begin.empty()) return 0;
   const size_t m = size_t(s->m);
-  s->row_begin.assign(m + 1, 0);
-  s->row_end.assign(m + 1, 0);
-  s->row_cols.assign(static_cast<size_t>(s->cbeg[size_t(s->n)]) + 1, 0);
+  // An index left half-built would pass the test above next time: on a
+  // failed allocation none of the three arrays is kept.
+  try {
+    s->row_begin.assign(m + 1, 0);
+    s->row_end.assign(m + 1, 0);
+    s->row_cols.assign(static_cast<size_t>(s->cbeg[size_t(s->n)]) + 1, 0);
+  } catch (const std::bad_alloc &) {
+    std::vector<int64_t>().swap(s->row_begin);
+    std::vector<int64_t>().swap(s->row_end);
+    std::vector<int32_t>().swap(s->row_cols);
+    return 1001;
+  }
   for (int32_t j = 0; j < s->n; ++j)
     for (int32_t k = s->cbeg[size_t(j)]; k < s->cbeg[size_t(j) + 1]; ++k) ++s->row_end[size_t(s->cind[size_t(k)])];
   int64_t pos = 0;
