@@ -24,6 +24,7 @@
 #include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/simparam.h"
 #include "zelvo/simplex/stubs.h"
+#include "zelvo/simplex/zlvsift.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
     }
     case 5: {
       st = stubs_siftopt(env, lp, nullptr);
-      if (st == 0 && has_solution(env, lp)) *k = simplex_its(env, lp);
+      if (st == 0 && has_solution(env, lp)) *k = zlvsift_solution_itcnt(env, lp, nullptr);
       return st;
     }
     case 6:

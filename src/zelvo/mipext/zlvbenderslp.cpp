@@ -39,6 +39,7 @@
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/advance.h"
 #include "zelvo/simplex/stubs.h"
+#include "zelvo/simplex/zlvsift.h"
 
 namespace {
 
@@ -2052,7 +2053,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     int32_t itst = 0;
     int64_t solve_iterations = 0;
     if (subalg == 4) solve_iterations = query_getbaritcnt(env, mlp, &itst);
-    else if (subalg == 5) solve_iterations = mlp->solution != nullptr ? mlp->solution->lscalar[QUERY_CNT_SIFT] : 0;
+    else if (subalg == 5) solve_iterations = zlvsift_solution_itcnt(env, mlp, nullptr);
     else solve_iterations = query_getitcnt(env, mlp, &itst);
     master->lp_iterations += solve_iterations;
     if (s != 0) break;
