@@ -312,6 +312,42 @@ TEST(Postsolve, FailedAllocationsOfAQpPostsolveNameTheQpSolution) {
   EXPECT_TRUE(seen);
 }
 
+// A second values-only postsolve of a QP reuses the stored record: when its
+// new value block cannot be had, the values stored by the first one stay
+// whole and readable.
+TEST(Postsolve, FailedRepeatOfAQpPostsolveKeepsTheStoredValues) {
+  bool failed = false;
+  for (int64_t k = 1;; ++k) {
+    zelvo_test::FailAllocator fa;
+    Session s(fa.get());
+    small_model(s.env, s.lp);
+    const double q[4] = {-1, -1, -1, 0};
+    ASSERT_EQ(ZLVcopyqpsep(s.env, s.lp, q), 0);
+    ASSERT_EQ(ZLVpresolve(s.env, s.lp, 4), 0);
+    ASSERT_EQ(unpreslv_postsolve(s.env, s.lp, UNPRESLV_SOLUTION), 0);
+    s.lp->solstat = 1;
+    std::vector<double> x0(4), x1(4, -7.0);
+    ASSERT_EQ(ZLVgetx(s.env, s.lp, x0.data(), 0, 3), 0);
+    fa.set_fail_at(fa.requests() + k);
+    const int r = unpreslv_postsolve(s.env, s.lp, UNPRESLV_SOLUTION);
+    fa.set_fail_at(0);
+    if (fa.failures() == 0) {
+      EXPECT_EQ(r, 0);
+      break;
+    }
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r, 1001);
+    failed = true;
+    s.lp->solstat = 1;
+    // The stored values still live in the record's own block.
+    const SolutionRecord *sol = s.lp->solution;
+    ASSERT_NE(sol, nullptr);
+    if (sol->x != nullptr) EXPECT_EQ(sol->x, sol->owned);
+    if (ZLVgetx(s.env, s.lp, x1.data(), 0, 3) == 0) EXPECT_EQ(x1, x0);
+  }
+  EXPECT_TRUE(failed);
+}
+
 // A column added to the solved presolved problem waits in its change cache
 // and is flushed when the basis is fetched: a failed flush prints 1115 and
 // the postsolve returns the flush's status.

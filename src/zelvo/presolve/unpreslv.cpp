@@ -524,6 +524,9 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
         R.set_c(j, s0);
         R.set_c(k, s1);
       } else if ((v >= 0 && s0 == 0) || (v < 0 && s0 == 2)) {
+        // The merged value goes to column j only on the side its one
+        // bound allows (s0 names that bound); judging by the sign of the
+        // value alone would put an upper-bounded j above its bound.
         R.set_x(k, a1);
         R.set_x(j, a0 + v);
         R.set_c(k, s1);
@@ -1078,9 +1081,11 @@ int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const d
   if (!zlvsys_size_sum(&total, 4, sizeof(double), xn > 0 ? xn : 1, sizeof(double), rm, sizeof(double), rm,
                        sizeof(double), xn > 0 ? xn : 1))
     return 1001;
-  zlvsys_free(env->allocator, &sol->owned);
+  // The new block first: a reused record's arrays live in its old block,
+  // which must stay whole when the new one cannot be had.
   auto *block = static_cast<double *>(zlvsys_calloc(env->allocator, 1, total));
   if (block == nullptr) return 1001;
+  zlvsys_free(env->allocator, &sol->owned);
   sol->owned = block;
   const int64_t cx = xn > 0 ? xn : 1;
   sol->x = block;
