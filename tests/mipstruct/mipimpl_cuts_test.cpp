@@ -367,4 +367,74 @@ TEST_F(ImplCutTest, CutsHoldAtEveryFeasiblePoint) {
   EXPECT_GT(substituted, 5);
 }
 
+// Local implied bounds worth adding at a node. y binary, x1 and x2 integer
+// in [0, 100]; y = 1 forces x1 <= 3, y = 0 forces x2 >= 50. At y = 0.9 and
+// node bounds x1 <= 10, x2 >= 40 the bounds at the point are x1 <= 3.7 and
+// x2 >= 41; each counts when the point violates it by more than 0.01 and
+// its gain over the node bound stays below 0.75 of its gain over the global
+// bound (tightened by the worker's current implied-bound rows).
+TEST_F(ImplCutTest, CountsLocalImpliedBoundsWorthAdding) {
+  bruteforce::Mip m;
+  m.obj = {0, 0, 0};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 100, 100};
+  m.ctype = "BII";
+  m.rows.push_back({'L', 200, 0, {1, 2}, {1, 1}});
+  build(m);
+  add(0, 1, 1, 'U', 3);
+  add(0, 0, 2, 'L', 50);
+  ASSERT_EQ(table->count, 2);
+  ASSERT_EQ(table->target[0], 1);
+  ASSERT_EQ(table->target[1], 2);
+  struct Case {
+    const char *what;
+    double lb1, ub1, lb2, ub2;
+    std::vector<double> x;
+    std::vector<std::pair<int64_t, double>> rows;  // the worker's current implied-bound rows
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"both violated", 0, 10, 40, 100, {0.9, 4, 40.5}, {}, 2},
+      {"violations below 0.01", 0, 10, 40, 100, {0.9, 3.709, 40.991}, {}, 0},
+      {"node bounds equal the global ones", 0, 100, 0, 100, {0.9, 13, 4}, {}, 0},
+      {"x1's row in the LP: x2 only", 0, 10, 40, 100, {0.9, 4, 40.5}, {{0, 10}}, 1},
+      {"x2's row in the LP: x1 only", 0, 10, 40, 100, {0.9, 4, 40.5}, {{1, 40}}, 1},
+      {"x1 fixed at the node", 3, 3, 40, 100, {0.9, 3.5, 40.5}, {}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    bruteforce::Mip at_node = m;
+    at_node.lb = {0, c.lb1, c.lb2};
+    at_node.ub = {1, c.ub1, c.ub2};
+    int status = 0;
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    node = ZLVcreateprob(handle, &status, "node");
+    ASSERT_EQ(bruteforce::load(handle, node, at_node), 0);
+    for (size_t j = 0; j < c.x.size(); ++j) w->x[j] = c.x[j];
+    auto *cur = static_cast<LocalImplicationList *>(w->localimpl92);
+    miplimp_free(env, &cur);
+    w->localimpl92 = nullptr;
+    if (!c.rows.empty()) {
+      LocalImplicationList *l = nullptr;
+      ASSERT_EQ(miplimp_new(env, &l), 0);
+      ASSERT_EQ(miplimp_reserve_all(env, l, int32_t(c.rows.size())), 0);
+      for (size_t k = 0; k < c.rows.size(); ++k) {
+        l->positions[k] = c.rows[k].first;
+        l->values[k] = c.rows[k].second;
+        l->rows[k] = 1 + int32_t(k);
+      }
+      l->count = int32_t(c.rows.size());
+      w->localimpl92 = l;
+    }
+    int32_t count = -1;
+    EXPECT_EQ(miplimp_count_candidates(env, node, st, w, &count), 0);
+    EXPECT_EQ(count, c.count);
+  }
+  int32_t count = -1;
+  EXPECT_EQ(miplimp_count_candidates(env, node, st, nullptr, &count), 1004);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(miplimp_count_candidates(env, nullptr, st, w, &count), 0);
+  EXPECT_EQ(count, 0);
+}
+
 }  // namespace

@@ -95,6 +95,11 @@ struct MipBbLink {
   int (*mipimpl_separate_implbd)(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *state,
       SeparationContext *ctx, MipWorkerContext *worker, int32_t max_cuts, int64_t max_nz, uint32_t flags,
       int32_t slot, int32_t *cuts, int64_t *nz);
+  int64_t (*mipimpl_best_bound_in)(const ImplicationTable *t, int32_t slot, char sense, const double *lower,
+      const double *upper, const double *x, const double *slacks, int64_t *entry, double *bound,
+      int32_t min_source, DetClock *clock);
+  double (*mipimpl_row_slack)(const MipSearchState *state, int32_t row, char sense, const double *x,
+      DetClock *clock, double rhs);
 };
 
 extern const MipBbLink *mipbb_link;

@@ -3,7 +3,9 @@
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/runtime/lebytes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -387,4 +390,85 @@ int miplimp_addrows(ZLVENV *env, ZLVLP *problem, MipSearchState *state, ZLVLP *n
   if (n == 0) return 0;
   if (node_lp == nullptr || state == nullptr) return 1003;
   return add_rows(env, problem, state, node_lp, pending, n, [](int32_t i) { return i; }, [](int32_t, int32_t) {});
+}
+
+namespace {
+
+// The counting of miplimp_count_candidates; throws std::bad_alloc.
+int32_t count_candidates(ZLVENV *env, ZLVLP *node_lp, const MipSearchState *st, const MipWorkerContext *w) {
+  const auto *t = static_cast<const ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
+  const LpData *d = node_lp->lpdata;
+  const int32_t n = d->cols;
+  if (t == nullptr || t->count == 0 || t->ncols != n || n <= 0 || st->glb == nullptr || st->gub == nullptr ||
+      w->x == nullptr)
+    return 0;
+  // The node's local bounds are the node LP's column bounds.
+  std::vector<double> llb(static_cast<size_t>(n)), lub(static_cast<size_t>(n));
+  if (query_getlb(env, node_lp, llb.data(), 0, n - 1) != 0 || query_getub(env, node_lp, lub.data(), 0, n - 1) != 0)
+    return 0;
+  const double *x = w->x;
+  DetClock *clock = detmt_env_clock(env);
+  uint64_t work = 0;
+  // Slacks of the model rows the table names, each computed once; the
+  // slack slots keep their global bounds.
+  const int32_t m = std::max(0, std::min({t->nrows, st->prop_rows, d->rows}));
+  std::vector<double> slacks(size_t(m), 0.0);
+  std::vector<char> marked(size_t(m), 0);
+  for (int64_t e = 0; e < t->count; ++e) {
+    if (std::fabs(t->bound[e]) >= 1e75) continue;
+    for (int32_t s : {t->trigger[e], t->target[e]})
+      if (s >= n && s - n < m) marked[size_t(s - n)] = 1;
+  }
+  work += 3 * uint64_t(t->count);
+  for (int32_t r = 0; r < m; ++r)
+    if (marked[size_t(r)] != 0)
+      slacks[size_t(r)] = mipbb_link->mipimpl_row_slack(st, r, d->sense[r], x, clock, d->rhs[r]);
+  llb.insert(llb.end(), st->glb + n, st->glb + n + m);
+  lub.insert(lub.end(), st->gub + n, st->gub + n + m);
+  // Global bounds with the implied bounds of the node LP's current rows.
+  std::vector<double> glb(st->glb, st->glb + n), gub(st->gub, st->gub + n);
+  if (const auto *cur = static_cast<const LocalImplicationList *>(w->localimpl92); cur != nullptr)
+    for (int32_t i = 0; i < cur->count; ++i) {
+      const int64_t p = cur->positions[i];
+      if (p < 0 || p >= t->count) continue;
+      const int32_t j = t->target[p];
+      if (j < 0 || j >= n) continue;
+      (t->sense[p] == 'U' ? gub : glb)[size_t(j)] = cur->values[i];
+    }
+  work += uint64_t(miplimp_count(static_cast<const LocalImplicationList *>(w->localimpl92)));
+  const char *ctype = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
+  if (ctype == nullptr) ctype = d->ctype;
+  int32_t count = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    work += 2;
+    if ((ctype != nullptr && ctype[j] == 'B') || !(lub[size_t(j)] - llb[size_t(j)] > 1e-10)) continue;
+    for (char s : {'L', 'U'}) {
+      int64_t e = -1;
+      double b = 0.0;
+      mipbb_link->mipimpl_best_bound_in(t, j, s, llb.data(), lub.data(), x, m > 0 ? slacks.data() : nullptr, &e, &b, 0,
+                                        clock);
+      if (e < 0) continue;
+      const bool violated = s == 'L' ? x[j] < b - 0.01 : x[j] > b + 0.01;
+      const double l = s == 'L' ? b - llb[size_t(j)] : lub[size_t(j)] - b;
+      const double g = s == 'L' ? b - glb[size_t(j)] : gub[size_t(j)] - b;
+      if (violated && l > 0.0 && l < 1e6 && l < 0.75 * g) ++count;
+    }
+  }
+  detclock_charge(clock != nullptr ? clock : detmt_dummy_clock(), work);
+  return count;
+}
+
+}  // namespace
+
+int miplimp_count_candidates(ZLVENV *env, ZLVLP *node_lp, const MipSearchState *state, const MipWorkerContext *ctx,
+                             int32_t *count) {
+  if (count != nullptr) *count = 0;
+  if (env == nullptr || state == nullptr || ctx == nullptr || count == nullptr) return 1004;
+  if (node_lp == nullptr || node_lp->lpdata == nullptr) return 0;
+  try {
+    *count = count_candidates(env, node_lp, state, ctx);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  return 0;
 }

@@ -68,3 +68,13 @@ int miplimp_reconcile(ZLVENV *env, MipSearchState *state, MipWorkerContext *ctx,
                       const LocalImplicationList *target, int32_t *nadd, int32_t *add_index,
                       int32_t *nremoved, int32_t *row_marks, int32_t nmarks, int32_t *position_out,
                       int compare_mode);
+// Local implied bounds worth adding at the node: per non-binary column
+// with an open node range and per direction, the strongest implication at
+// the worker's point (row slacks computed once) counts when the point
+// violates its bound by more than 0.01 and its gain over the node bound is
+// positive, below 1e6 and below 0.75 of its gain over the global bound
+// tightened by the worker's current implied-bound rows. The node bounds are
+// the node LP's column bounds. 0 (count 0 without a table, a point or a
+// usable node LP), 1001, or 1004 for a missing argument.
+int miplimp_count_candidates(ZLVENV *env, ZLVLP *node_lp, const MipSearchState *state, const MipWorkerContext *ctx,
+                             int32_t *count);

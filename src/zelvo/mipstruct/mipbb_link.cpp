@@ -53,6 +53,8 @@ const MipBbLink kMipBbLink = {
     .mipimpl_cut_from_entry = mipimpl_cut_from_entry,
     .mipimpl_substitute_row = mipimpl_substitute_row,
     .mipimpl_separate_implbd = mipimpl_separate_implbd,
+    .mipimpl_best_bound_in = mipimpl_best_bound_in,
+    .mipimpl_row_slack = mipimpl_row_slack,
 };
 }  // namespace
 
