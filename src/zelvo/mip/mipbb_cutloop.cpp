@@ -189,6 +189,22 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       const Fam autos[] = {{cs.covers, 0}, {cs.implbd, 8}, {cs.h2080, 12}};
       for (const Fam &f : autos)
         if (f.sw == 0) mipbb_autocut_due(w, state->cut_failures, f.k, &mask, &automask);
+      // Local implied bounds at setting 1: only when the point violates some.
+      if (cs.localimplbd == 1 && ouris_has_basis(node)) {
+        mipbb_autocut_due(w, state->cut_failures, 18, &mask, &automask);
+        if ((mask & bit(18)) != 0) {
+          int32_t found = 0;
+          const int st = miplimp_count_candidates(env, node, state, w, &found);
+          if (st != 0) {
+            callback_call_info_hook(env, 17);
+            return st;
+          }
+          if (found <= 0) {
+            mask &= ~bit(18);
+            automask &= ~bit(18);
+          }
+        }
+      }
     }
     if (tier2 && (cs.mircuts == 0 || cs.mircuts == 1))
       mipbb_autocut_due(w, state->cut_failures, 5, &mask, &automask);
@@ -216,6 +232,17 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     }
     // Quadratic rows approximated by cuts: their family at every node.
     if (mipsocp_link->mipsocpoa_active(lp, node)) mask |= bit(28);
+  } else if (simparam::int_or<ZLV_PARAM_LOCALIMPLBD>(env, 0) == 3 && cp >= 0 && nc >= 0 && pool != nullptr &&
+             depth != 0) {
+    // Other separators wait for violated pool cuts; local implied bounds at
+    // level 3 still go in when the point violates some.
+    int32_t found = 0;
+    const int st = miplimp_count_candidates(env, node, state, w, &found);
+    if (st != 0) {
+      callback_call_info_hook(env, 17);
+      return st;
+    }
+    if (found > 0) mask |= bit(18);
   }
   // Local implied bounds enter the node LP as rows valid in the node's
   // subtree; node loading removes them when the worker leaves it.
