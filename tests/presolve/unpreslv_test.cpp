@@ -342,8 +342,12 @@ TEST(Postsolve, FailedRepeatOfAQpPostsolveKeepsTheStoredValues) {
     // The stored values still live in the record's own block.
     const SolutionRecord *sol = s.lp->solution;
     ASSERT_NE(sol, nullptr);
-    if (sol->x != nullptr) EXPECT_EQ(sol->x, sol->owned);
-    if (ZLVgetx(s.env, s.lp, x1.data(), 0, 3) == 0) EXPECT_EQ(x1, x0);
+    if (sol->x != nullptr) {
+      EXPECT_EQ(sol->x, sol->owned);
+    }
+    if (ZLVgetx(s.env, s.lp, x1.data(), 0, 3) == 0) {
+      EXPECT_EQ(x1, x0);
+    }
   }
   EXPECT_TRUE(failed);
 }

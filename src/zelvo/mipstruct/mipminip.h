@@ -286,7 +286,7 @@ int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutof
 int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
                               int64_t *changes);
 // The same with the senses of lp's rows replaced by senses (one per row of
-// lp; a row lp does not propagate stays out).
+// lp; a row lp does not propagate stays out; null: lp's own senses).
 int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, const char *senses,
                                      void **holder, int *infeasible, int64_t *changes);
 void mipminip_free_node_data(ZLVENV *env, void **holder);

@@ -455,16 +455,7 @@ int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view,
 
 int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
                               int64_t *changes) {
-  *infeasible = 0;
-  *changes = 0;
-  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
-    return 0;
-  const LpData *d = lp->lpdata;
-  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
-  NodePropData *p = nullptr;
-  const int st = holder_for(env, d, d->ctype, holder, &p);
-  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
-  return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes);
+  return mipminip_propagate_bounds_senses(env, lp, lb, ub, nullptr, holder, infeasible, changes);
 }
 
 int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, const char *senses,

@@ -157,6 +157,19 @@ int presub_extend_row(ZLVENV *env, PresolveState *ps, ExtRowStore *store, int32_
 
 namespace {
 
+// The rows a pass visits: those the change tracking lists, or every row.
+int rows_to_visit(PresolveState *ps, int32_t m, DetClock *clock, std::vector<int32_t> *visit) {
+  int32_t nvisit = 0;
+  try {
+    visit->resize(size_t(m));
+  } catch (...) {
+    return 1001;
+  }
+  if (presolve_collect_changed_rows(ps, visit->data(), &nvisit, clock)) visit->resize(size_t(nvisit));
+  else for (int32_t i = 0; i < m; ++i) (*visit)[size_t(i)] = i;
+  return 0;
+}
+
 // The extended copy of the entry at slot k of row.
 long double &stored(const PresolveState *ps, ExtRowStore *store, int32_t row, int64_t k) {
   return store->contiguous != 0 ? store->values[k] : store->row_arrays[row][k - ps->row_start[row]];
@@ -318,14 +331,7 @@ int presub_sparsify(ZLVENV *env, PresolveState *ps, double *effort) {
   double budget;
   int32_t per_column;
   presub_work_limits(env, ps, &budget, &per_column);
-  int32_t nvisit = 0;
-  try {
-    visit.resize(size_t(m));
-  } catch (...) {
-    return 1001;
-  }
-  if (presolve_collect_changed_rows(ps, visit.data(), &nvisit, clock)) visit.resize(size_t(nvisit));
-  else for (int32_t i = 0; i < m; ++i) visit[size_t(i)] = i;
+  if (rows_to_visit(ps, m, clock, &visit) != 0) return 1001;
   for (int32_t i : visit)
     if (ps->sense[i] == 'E' && ps->row_count[i] > 0)
       for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) ++eqcount[size_t(ps->row_colidx[k])];
@@ -565,14 +571,7 @@ int presub_sparsify_pairs(ZLVENV *env, PresolveState *ps) {
     return 1001;
   }
   std::vector<int32_t> visit;
-  int32_t nvisit = 0;
-  try {
-    visit.resize(size_t(m));
-  } catch (...) {
-    return 1001;
-  }
-  if (presolve_collect_changed_rows(ps, visit.data(), &nvisit, clock)) visit.resize(size_t(nvisit));
-  else for (int32_t i = 0; i < m; ++i) visit[size_t(i)] = i;
+  if (rows_to_visit(ps, m, clock, &visit) != 0) return 1001;
   for (const int32_t p : visit) {
     if (W >= budget) break;
     if (ps->sense[p] != 'E' || ps->row_count[p] < 2) continue;

@@ -22,6 +22,18 @@
 
 namespace {
 
+// An indefinite objective is reported and refused (-5002); the advice on
+// the optimality targets goes to the warning channel unless hidden 1125.
+int refuse_indefinite(ZLVENV *env, bool h1125) {
+  qpfactor_report_nonconvex(env);
+  if (!h1125)
+    message_printf(env, env_warning_channel(env),
+                   "QP with an indefinite objective can be solved\n"
+                   "to local optimality with optimality target 2,\n"
+                   "or to global optimality with optimality target 3.\n");
+  return -5002;
+}
+
 // Appends to the state: new columns each with an own -1 entry in a new row,
 // coefficients of existing columns written into their reserved room.
 struct Builder {
@@ -292,13 +304,7 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
     const int st = qpfactor_convex(env, lp, &convex);
     if (st != 0) return preutil_limit_status_to_error(st);
     if (convex) return 0;
-    qpfactor_report_nonconvex(env);
-    if (!h1125)
-      message_printf(env, env_warning_channel(env),
-                     "QP with an indefinite objective can be solved\n"
-                     "to local optimality with optimality target 2,\n"
-                     "or to global optimality with optimality target 3.\n");
-    return -5002;
+    return refuse_indefinite(env, h1125);
   }
   if (display > 0)
     message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
@@ -341,13 +347,7 @@ int plan_simplex(ZLVENV *env, ZLVLP *lp) {
   if (convex) return 0;
   if (!h1125 && primal_fixed(env, lp)) return 0;
   if (!h1125 && zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) return 3003;
-  qpfactor_report_nonconvex(env);
-  if (!h1125)
-    message_printf(env, env_warning_channel(env),
-                   "QP with an indefinite objective can be solved\n"
-                   "to local optimality with optimality target 2,\n"
-                   "or to global optimality with optimality target 3.\n");
-  return -5002;
+  return refuse_indefinite(env, h1125);
 }
 
 }  // namespace

@@ -148,48 +148,39 @@ constexpr double kInf = 1e20;
 // on their safe side whatever the rounding of the products.
 double shrunk(double q) { return q > 0 ? q * 0.9999999999999997 : q * 1.0000000000000002; }
 
-}  // namespace
-
-void socppre_activity_raiselb(PresolveState *ps, int32_t j, DetClock *clock, double lo, double l) {
-  const bool from_inf = lo <= -kInf;
-  const double q = shrunk(from_inf ? l : l - lo);
+// Moves the activity bounds of column j's live rows by a * delta: the
+// minimum for a lower bound with a > 0 or an upper bound with a < 0, the
+// maximum otherwise; from_inf drops one infinite contribution there.
+void shift_activities(PresolveState *ps, int32_t j, DetClock *clock, bool upper, bool from_inf, double delta) {
   const int64_t b = ps->col_start[j], e = ps->col_end[j];
   for (int64_t k = b; k < e; ++k) {
     const int32_t i = ps->col_rowidx[k];
     if (ps->row_count[i] <= 0) continue;
     const double a = ps->col_value[k];
     RowActivity &act = ps->activity[i];
-    if (a > 0) {
+    if ((a > 0) != upper) {
       if (from_inf) --act.min_inf;
-      act.min += a * q;
+      act.min += a * delta;
     } else {
       if (from_inf) --act.max_inf;
-      act.max += a * q;
+      act.max += a * delta;
     }
   }
   detclock_charge(clock, 4 * uint64_t(e > b ? e - b : 0));
+}
+
+}  // namespace
+
+void socppre_activity_raiselb(PresolveState *ps, int32_t j, DetClock *clock, double lo, double l) {
+  const bool from_inf = lo <= -kInf;
+  shift_activities(ps, j, clock, false, from_inf, shrunk(from_inf ? l : l - lo));
 }
 
 // Mirror of the raise: the decrease (or minus the new bound from infinity)
 // is the quantity moved towards zero, then subtracted.
 void socppre_activity_lowerub(PresolveState *ps, int32_t j, DetClock *clock, double up, double u) {
   const bool from_inf = up >= kInf;
-  const double q = shrunk(from_inf ? -u : up - u);
-  const int64_t b = ps->col_start[j], e = ps->col_end[j];
-  for (int64_t k = b; k < e; ++k) {
-    const int32_t i = ps->col_rowidx[k];
-    if (ps->row_count[i] <= 0) continue;
-    const double a = ps->col_value[k];
-    RowActivity &act = ps->activity[i];
-    if (a > 0) {
-      if (from_inf) --act.max_inf;
-      act.max -= a * q;
-    } else {
-      if (from_inf) --act.min_inf;
-      act.min -= a * q;
-    }
-  }
-  detclock_charge(clock, 4 * uint64_t(e > b ? e - b : 0));
+  shift_activities(ps, j, clock, true, from_inf, -shrunk(from_inf ? -u : up - u));
 }
 
 int socppre_pushconerec(ZLVENV *env, PresolveState *ps, int32_t kind, int32_t payload,
