@@ -251,7 +251,7 @@ bool prefix_set(ZLVENV *env, char *prefix) {
 
 // Tick stamp and thread of the calling thread.
 void stamp(ZLVENV *env, MipNodeLogRecord *rec) {
-  rec->tick_stamp = detmt_env_clock(env)->count;
+  rec->tick_stamp = detclock_read(detmt_env_clock(env));
   rec->thread = env->team_context != nullptr ? int32_t(mt_thread_index(env->team_context)) : 0;
 }
 

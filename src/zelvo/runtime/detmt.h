@@ -49,6 +49,12 @@ inline void detclock_charge(DetClock *c, uint64_t work) {
   count.store(n < w ? kDetUnlimited : n, std::memory_order_relaxed);
 }
 
+// The counter's value as another thread may read it (the shared counter
+// is charged by every thread).
+inline uint64_t detclock_read(DetClock *c) {
+  return std::atomic_ref<uint64_t>(c->count).load(std::memory_order_relaxed);
+}
+
 // Charges work unless the counter is the dummy. For routines that uncosted
 // callers hand the dummy and that charge often: every thread of a team
 // would otherwise write the dummy's cache line, for a count that carries
