@@ -170,7 +170,7 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
   } else {
     lu_visit(f, [&]<class R, class I>() { solve_btran_unit<R, I>(lu_as<R, I>(f), &w->rho, row, clock); });
   }
-  const uint64_t ticks_before = clock != nullptr ? clock->count : 0;
+  const uint64_t ticks_before = clock != nullptr ? detclock_read(clock) : 0;
   sparse_dvec_clear(&w->pivot_row, clock);
   RatioTest *rec = w->ratio;
   rec->tol = w->tol_ratio;
@@ -183,7 +183,7 @@ int dualopt_pivot_row(double infeas, ZLVENV *env, ZLVLP *lp, int32_t row, int32_
     st = ratio_dual(env, rec, lp, dir, &w->rho, &w->pivot_row, step_bound, infeas);
   }
   if (sampled && clock != nullptr)
-    dsprice_note_ratio_sample(w->weighted, clock->count - ticks_before, w->pivot_row.nnz > 0 ? w->pivot_row.nnz : 0);
+    dsprice_note_ratio_sample(w->weighted, detclock_read(clock) - ticks_before, w->pivot_row.nnz > 0 ? w->pivot_row.nnz : 0);
   if (st == 2) {
     // No entering column: the dual is unbounded, the primal infeasible.
     set_status(lp, 3, 0, 1);
