@@ -256,15 +256,10 @@ int32_t *range_columns(Allocator *a, const LpData *d) {
 // Basis status of the range variable of each ranged row (-1 for other
 // rows), one pass over the range columns; null when it cannot be allocated.
 int32_t *quality_range_statuses(Allocator *a, const LpData *d, const int32_t *cstat) {
-  int32_t *st = static_cast<int32_t *>(
-      zlvsys_malloc(a, d->rows > 0 ? size_t(d->rows) * sizeof(int32_t) : 16));
+  int32_t *st = range_columns(a, d);
   if (st == nullptr) return nullptr;
-  for (int32_t i = 0; i < d->rows; ++i) st[i] = -1;
-  for (int32_t j = d->cols; j < d->wcols; ++j)
-    if (d->matcnt[j] > 0) {
-      const int32_t i = d->matind[d->matbeg[j]];
-      if (i >= 0 && i < d->rows) st[i] = cstat[j];
-    }
+  for (int32_t i = 0; i < d->rows; ++i)
+    if (st[i] >= 0) st[i] = cstat[st[i]];
   return st;
 }
 

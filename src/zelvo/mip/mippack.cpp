@@ -89,21 +89,6 @@ bool has_basis(const ZLVLP *lp) {
   return lp->basis != nullptr && lp->basis->cstat != nullptr && lp->basis->rstat != nullptr;
 }
 
-// The basis record's value arrays and pricing norms with their counts.
-void reset_derived(ZLVENV *env, BasisRecord *b) {
-  Allocator *a = alloc_of(env);
-  zlvsys_free(a, &b->x);
-  zlvsys_free(a, &b->rowval);
-  zlvsys_free(a, &b->dj);
-  zlvsys_free(a, &b->pi);
-  zlvsys_free(a, &b->pcnorm);
-  zlvsys_free(a, &b->prnorm);
-  zlvsys_free(a, &b->dnorm);
-  zlvsys_free(a, &b->rowint);
-  b->norm_word = 0;
-  b->last_word = 0;
-}
-
 void free_record(ZLVENV *env, MipNode *n) {
   zlvsys_free(alloc_of(env), &n->packed);
   n->packed_len = 0;
@@ -830,7 +815,7 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
     in += rsw;
     // Values and pricing norms the record held belong to the LP's former
     // basis; only the node's own norms come back below.
-    reset_derived(env, b);
+    load_basis_drop_derived(alloc_of(env), b);
     freezer_invalidate(env, lp, 43);
     // The norms are restored when they were saved for the rows the LP has
     // now; a record of another row count is left out.

@@ -659,6 +659,9 @@ void load_clear_solution_flag2(ZLVLP *lp);
 void load_clear_solstat(ZLVLP *lp);
 int load_alloc_basis(ZLVENV *env, ZLVLP *lp);
 void load_free_basis(ZLVENV *env, ZLVLP *lp);
+// Frees the record's value arrays and pricing norms and zeroes their counts;
+// the statuses stay.
+void load_basis_drop_derived(Allocator *a, BasisRecord *b);
 int load_grow_basis_arrays(ZLVENV *env, BasisRecord *basis, int32_t old_cols, int32_t old_rows,
                            int32_t new_cols, int32_t new_rows);
 void load_free_presolve_and_basis(ZLVENV *env, ZLVLP *lp);

@@ -310,12 +310,7 @@ void load_clear_solstat(ZLVLP *lp) {
 
 // ---- Basis record ---------------------------------------------------------------
 
-void load_free_basis(ZLVENV *env, ZLVLP *lp) {
-  if (lp == nullptr || lp->basis == nullptr) return;
-  Allocator *a = env->allocator;
-  BasisRecord *b = lp->basis;
-  zlvsys_free(a, &b->cstat);
-  zlvsys_free(a, &b->rstat);
+void load_basis_drop_derived(Allocator *a, BasisRecord *b) {
   zlvsys_free(a, &b->x);
   zlvsys_free(a, &b->rowval);
   zlvsys_free(a, &b->dj);
@@ -324,6 +319,17 @@ void load_free_basis(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(a, &b->prnorm);
   zlvsys_free(a, &b->dnorm);
   zlvsys_free(a, &b->rowint);
+  b->norm_word = 0;
+  b->last_word = 0;
+}
+
+void load_free_basis(ZLVENV *env, ZLVLP *lp) {
+  if (lp == nullptr || lp->basis == nullptr) return;
+  Allocator *a = env->allocator;
+  BasisRecord *b = lp->basis;
+  zlvsys_free(a, &b->cstat);
+  zlvsys_free(a, &b->rstat);
+  load_basis_drop_derived(a, b);
   zlvsys_free(a, &lp->basis);
 }
 

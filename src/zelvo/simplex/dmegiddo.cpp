@@ -36,15 +36,6 @@ void charge(DetClock *clock, int64_t work) {
   if (clock != nullptr && work > 0) detclock_charge(clock, uint64_t(work));
 }
 
-// Whether column j counts as continuous for the threshold rule: a
-// single-entry logical column, or a structural column of type 'C', when the
-// problem has types; slack and artificial columns are neither.
-bool continuous(const ZLVLP *lp, int32_t j) {
-  const LpData *d = lp->lpdata;
-  if (d->ctype == nullptr || j < 0 || j >= d->wcols) return false;
-  return j >= d->cols || d->ctype[j] == 'C';
-}
-
 // Value of working column j in the basis record: the column value, or the
 // activity of the row of a logical column.
 double stored_value(const ZLVLP *lp, int32_t j) {
@@ -210,7 +201,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
   auto trial = [&](double L, double *q, int32_t *c) -> int {
     for (int32_t j = 0; j < A; ++j) {
       if (stat[j] == 1) continue;
-      const double t = continuous(lp, j) ? 0.09 * L : L;
+      const double t = megutil_eased_column(lp, j) ? 0.09 * L : L;
       stat[j] = ratio[j] >= t && dist[j] >= tau ? 3 : target[j];
     }
     int st = build_primal_superbasic_list(env, lp);
@@ -274,7 +265,7 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
     auto bisect_trial = [&](double t, double *q, int32_t *c) -> int {
       for (int32_t j = 0; j < A; ++j) {
         if (stat[j] == 1) continue;
-        stat[j] = ratio[j] >= (continuous(lp, j) ? 0.09 * t : t) ? 3 : target[j];
+        stat[j] = ratio[j] >= (megutil_eased_column(lp, j) ? 0.09 * t : t) ? 3 : target[j];
       }
       int rs = build_primal_superbasic_list(env, lp);
       if (rs != 0) return rs;

@@ -24,6 +24,12 @@ void charge(DetClock *clock, int64_t work) {
 
 }  // namespace
 
+bool megutil_eased_column(const ZLVLP *lp, int32_t k) {
+  const LpData *d = lp->lpdata;
+  if (d->ctype == nullptr || k < 0 || k >= d->wcols) return false;
+  return k >= d->cols || d->ctype[k] == 'C';
+}
+
 int32_t megutil_unit_row(const ZLVLP *lp, int32_t j, double *coef) {
   const LpData *d = lp->lpdata;
   *coef = 0.0;

@@ -17,6 +17,11 @@
 
 struct DetClock;
 
+// Whether column k takes the eased (0.09) superbasic threshold: a
+// continuous structural column or a single-entry logical column of a
+// problem with column types; slack and artificial columns are neither.
+bool megutil_eased_column(const ZLVLP *lp, int32_t k);
+
 // Row of a range, slack or artificial column and its coefficient (-1 for
 // a structural column or a column without an entry).
 int32_t megutil_unit_row(const ZLVLP *lp, int32_t j, double *coef);

@@ -1607,18 +1607,6 @@ double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, cons
   return obj * double(d->objsen) + off;
 }
 
-namespace {
-
-// A continuous structural column or a single-entry logical column of a
-// problem with column types; slack and artificial columns are neither.
-bool continuous_column(const ZLVLP *lp, int32_t k) {
-  const LpData *d = lp->lpdata;
-  if (d->ctype == nullptr || k < 0 || k >= d->wcols) return false;
-  return k >= d->cols || d->ctype[k] == 'C';
-}
-
-}  // namespace
-
 int pmegiddo_select_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const double *ratio,
                                      double threshold, double tol) {
   const LpData *d = lp->lpdata;
@@ -1628,7 +1616,7 @@ int pmegiddo_select_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, 
   superbas_list_clear(&s->dlist, clock);
   for (int32_t p = 0; p < d->rows; ++p) {
     const int32_t k = head[p];
-    const double t = continuous_column(lp, k) ? 0.09 * threshold : threshold;
+    const double t = megutil_eased_column(lp, k) ? 0.09 * threshold : threshold;
     const double dk = k < d->icols_art ? red[k] : 0.0;
     if (t < ratio[p] && std::fabs(dk) > tol) {
       const int st = superbas_list_set(env, &s->dlist, p, std::clamp(dk, -1e17, 1e17));
