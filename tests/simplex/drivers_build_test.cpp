@@ -283,6 +283,37 @@ TEST(DriversBuild, DualCrashSweepsPastAFreeColumn) {
   EXPECT_EQ(stat_of(p.lp)[0], 3);
 }
 
+// Rows whose activity at the favoured bounds lies above the right-hand
+// side are lowered. x1 + x2 = 1 in [0, 1] at costs -1, -2: the bisection
+// moves x1 down, the sweep makes x2 basic (dual value -2, x1's reduced cost
+// 1). With every bounded column at its lower bound already, the free
+// column is basic; without one the row gets none (the costs 1e-9 keep the
+// columns out of the crash, so an artificial column covers it).
+TEST(DriversBuild, DualCrashLowersAUnitRow) {
+  {
+    sxtest::Lp p(1, 2, {1, 1}, "E", {1}, {-1, -2}, {0, 0}, {1, 1});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(head_of(p.lp)[0], 1);
+    EXPECT_EQ(stat_of(p.lp)[0], 0);
+    EXPECT_DOUBLE_EQ(solution_redcost(p.lp->solution)[0], 1.0);
+  }
+  {
+    sxtest::Lp p(1, 3, {1, 1, 1}, "E", {1}, {0, 0, 0}, {-1e20, 1, 1}, {1e20, 2, 2});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_EQ(head_of(p.lp)[0], 0);
+  }
+  {
+    sxtest::Lp p(1, 2, {1, 1}, "E", {1}, {1e-9, 1e-9}, {1, 1}, {2, 2});
+    prepare(p.env, p.lp, 2);
+    ASSERT_EQ(build_dual_crash_basis(p.env, p.lp, stat_of(p.lp), head_of(p.lp)), 0);
+    EXPECT_GE(head_of(p.lp)[0], p.lp->lpdata->icols);
+    EXPECT_EQ(stat_of(p.lp)[0], 0);
+    EXPECT_EQ(stat_of(p.lp)[1], 0);
+  }
+}
+
 TEST(DriversBuild, DualCrashExclusions) {
   // Two unit rows sharing x1: the second is skipped once the first has its
   // basic column, so x2 keeps its cost as reduced cost.

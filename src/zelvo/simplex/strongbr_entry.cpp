@@ -82,7 +82,9 @@ int prepared(ZLVENV *env, ZLVLP *lp, Fn work) {
   }
   zlvparams_set_int(env, kHiddenSimplexMode, saved_mode);
   // A limit or abort seen by the poll ends the call with its strong
-  // branching code.
+  // branching code (1266, 1270, 1263), as the engine's own checks do: the
+  // callers map those codes to their stop statuses, while a bare 11, 25 or
+  // 13 would read as a failure of the call.
   if (st == 0) strong_check_solve(&st, env, nullptr);
   BiasWeights *saved_bias = nullptr;
   DualSimplexWork *dual = lp->dual;
@@ -187,7 +189,8 @@ int dispatch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req, int32_t threads, 
   if (threads > 1) {
     const int st = strong_run_parallel(env, lp, req, threads);
     // A team whose members are taken runs nothing: the calling thread
-    // does the work alone.
+    // does the work alone, rather than failing a request it can carry out
+    // with the thread team's internal code.
     if (st != MT_NOT_ENOUGH_THREADS && st != MT_MEMBER_BUSY) return st;
   }
   auto run = [&] { return evaluate(env, lp, req); };
