@@ -6,6 +6,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/faclink.h"
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
@@ -339,7 +340,9 @@ int dmegiddo_prepare_primal(ZLVENV *env, ZLVLP *lp, const double *lower, const d
       else if (target[j] == 2) infeasible = v > 1e-10;
       else infeasible = std::fabs(v) > 1e-10;
       if (infeasible && w != nullptr && w->cost != nullptr) {
-        // The reduced cost in its own sign (stored negated at the upper bound).
+        // The reduced cost in its own sign (stored negated at the upper
+        // bound): a shift by the stored value would double a column's dual
+        // infeasibility at its upper bound instead of removing it.
         const double d_true = stat[j] == 2 ? -dj[j] : dj[j];
         shift_cost_by(&w->perturb, lp, j, -sense * d_true);
       }
@@ -384,7 +387,7 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   bool primal_swapped = false;
   PrimalSimplexWork *earlier_primal = nullptr;
   int st = 0;
-  if (red == nullptr || target == nullptr || qvec == nullptr || megscratch_alloc(env, &sc, d->rows) != 0) {
+  if (red == nullptr || target == nullptr || qvec == nullptr) {
     message_printf(env, env_warning_channel(env), "Not enough memory for standard crossover.\n");
     goto done;
   }
@@ -395,7 +398,14 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
     // The dual start of the push: factor, costs, duals, phase-1 marks.
     LuFactor *f = lp->factor;
     if (f == nullptr || !f->valid || (s->lscalar[0] != 0 && f->updates > 0)) {
-      st = pmegiddo_basic_values(env, lp, nullptr, d->lb, d->ub, d->rhs, 1, nullptr);
+      // Plain repair mode: a singular column goes to a bound, none is kept
+      // superbasic for the push.
+      st = f == nullptr ? lu_ensure_factor(env, lp) : 0;
+      if (st == 0) {
+        double markowitz = sw->markowitz > 0.0 ? sw->markowitz : 0.01;
+        st = factor_factorize(env, lp, &markowitz, 0, nullptr, sw->sing_tol > 0.0 ? sw->sing_tol : 1e-11);
+        sw->markowitz = markowitz;
+      }
       if (st == 9002) st = 0;
       if (st != 0) goto done;
     }
@@ -431,6 +441,11 @@ int dmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
       pw->upper[j] = d->ub[j];
     }
     for (int32_t i = 0; i < d->rows; ++i) pw->rhs[i] = d->rhs[i];
+  }
+  // Candidate arrays of m entries for the primal push.
+  if (megscratch_alloc(env, &sc, d->rows) != 0) {
+    st = 1001;
+    goto done;
   }
   {
     s->method = 1;
