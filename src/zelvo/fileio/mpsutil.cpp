@@ -143,7 +143,11 @@ int mpsutil_read_row_type(const char *text, const unsigned char *table, char *le
 // digits]. A lone sign is 1; a mantissa without digits ("." or a text that
 // starts with the exponent letter) is 0. The mantissa is converted
 // correctly rounded (std::from_chars); beyond the double range the value
-// is infinite, with the text's sign.
+// is infinite, with the text's sign. Correct rounding rather than digits
+// accumulated in extended precision: the accumulated form can miss the
+// nearest double by one unit in the last place (0.287994), and a file
+// whose numbers the writers gave in shortest round-trip digits would then
+// read back changed.
 int mpsutil_read_number(ZLVENV *env, const char *text, const unsigned char *table, int64_t line,
                         double *value) {
   *value = 0.0;

@@ -257,7 +257,10 @@ int64_t indicator(LpScanner *s, int64_t k, int32_t *kind) {
 }
 
 // Decimal conversion of text [from, to) of the buffer; false on a range
-// error. *end receives the end of the accepted prefix.
+// error. *end receives the end of the accepted prefix. Correctly rounded,
+// as the column-file reader converts: digits accumulated in extended
+// precision can miss the nearest double, and the writers' shortest
+// round-trip digits would then read back changed.
 bool convert(LpScanner *s, int64_t from, int64_t to, double *value, int64_t *end = nullptr) {
   const char *b = s->buf + s->pos + from, *e = s->buf + s->pos + to;
   double v = 0.0;
