@@ -422,6 +422,12 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, Time
         int32_t stopped = 0;
         spsprice_init_norms(env, lp, &stopped, 0);
       }
+      // Refactorisations of the push print no short log line of their own.
+      const int64_t refactors = lp->factor != nullptr ? lp->factor->forced_refactors : 0;
+      if (refactors > last_refactors) {
+        last_refactors = refactors;
+        last_phase = w->phase;
+      }
       if (lp->solstat != 0) break;
     }
     const int st = primopt_loop(env, lp);
