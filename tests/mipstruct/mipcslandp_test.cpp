@@ -316,16 +316,28 @@ class LandpConic : public LandpSeparator {
     }
     return worst;
   }
+  // The list holds one cone cut, valid on the cone problem, that cuts off p
+  // by more than 0.1.
+  void expect_one_cone_cut(const std::vector<double> &p) {
+    ASSERT_EQ(list->count, 1);
+    CutRecord *c = nullptr;
+    ASSERT_EQ(mipcpool_getcut(list, 0, &c), 0);
+    EXPECT_EQ(c->type, 28);
+    EXPECT_GT(cone_cuts_hold("cone cut", p), 0.1);
+  }
   ZLVLP *qmip = nullptr;
 };
 
 // At the root the support LP takes the cones' tangents at both sides'
 // points: over the node LP's rows alone the point is in the hull of both
-// splits; with the tangents the support LP has no solution, and without
-// stored duals the candidates yield nothing: the call is unproductive, a
-// first one leaves the separator on. Points separable over the node LP's
-// rows give cuts, and whatever is found holds. The same through the search
-// state's cone record.
+// splits; the tangents it violates enter with a term in the split column
+// that keeps them at the node point, so the support LP keeps a solution
+// and its duals. The membership row built on them is of no use, and the
+// tangent it leant on that cuts off the point by more than 0.1 comes as a
+// cone cut: the call is productive. (Without the term the support LP had
+// no solution and the call gave nothing.) Points separable over the node
+// LP's rows give cuts, and whatever is found holds. The same through the
+// search state's cone record.
 TEST_F(LandpConic, RefinementByTheConesSeparatesThePoint) {
   const std::vector<double> p = {1.25, 1.5, 1.8};
   const std::vector<int32_t> hand = {0, 1};
@@ -334,9 +346,9 @@ TEST_F(LandpConic, RefinementByTheConesSeparatesThePoint) {
   EXPECT_EQ(list->count, 0);
 
   cone_setup();
-  EXPECT_EQ(run_conic(linear_part(), p, hand, 1), 0);
-  EXPECT_EQ(list->count, 0);
-  EXPECT_EQ(state->unproductive, 1);
+  EXPECT_EQ(run_conic(linear_part(), p, hand, 1), 1);
+  expect_one_cone_cut(p);
+  EXPECT_EQ(state->unproductive, 0);
   EXPECT_EQ(state->disabled, 0);
   // Other points of the node LP off the cone, some of them separable over
   // its rows alone: whatever is found holds.
@@ -359,9 +371,9 @@ TEST_F(LandpConic, RefinementByTheConesSeparatesThePoint) {
   ASSERT_EQ(mipsocp_numcones(rec), 1);
   MipSearchState *search = qmip->mipdata->search;
   mipsoln_set_conerec(in(), search, rec);
-  EXPECT_EQ(run_conic(linear_part(), p, hand, 1, search), 0);
-  EXPECT_EQ(list->count, 0);
-  EXPECT_EQ(state->unproductive, 1);
+  EXPECT_EQ(run_conic(linear_part(), p, hand, 1, search), 1);
+  expect_one_cone_cut(p);
+  EXPECT_EQ(state->unproductive, 0);
 }
 
 // A cut on x_j alone that excludes a side of the split tightens x_j's

@@ -21,6 +21,7 @@
 #include "zelvo/mip/mipsocp.h"
 #include "zelvo/mip/mipsocp_link.h"
 #include "zelvo/mipstruct/mipcck.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -353,14 +354,49 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
   std::vector<uint8_t> lo_up(static_cast<size_t>(ncs), 0), hi_up(static_cast<size_t>(ncs), 0);
   // Outer-approximation rows of the conic variant, appended for the
   // rest of the call: each is a tangent row g x <= h of a cone (valid on
-  // the whole cone), one support row on its side of the split (up side
-  // g_S y <= f h', down side g_S y >= g_S x*_S - (1 - f) h', h' the rhs
-  // with the held columns moved into it) and one row of the context.
+  // the whole cone), one row of the context as it is, and one support row
+  // on its side of the split (up side g'_S y <= f h'', down side
+  // g'_S y >= g'_S x*_S - (1 - f) h'', h' the rhs with the held columns
+  // moved into it). When the node point violates the row by v, g' and h''
+  // carry a term in the candidate's column so that the row still holds at
+  // the node point and for every point of its side: up side
+  // g x - (v / f)(x_j - floor x_j) <= h, down side
+  // g x + (v / (1 - f))(x_j - ceil x_j) <= h. The term is only valid on
+  // the side, so the context row (from which cuts are derived and cone
+  // cuts taken) keeps the plain row; each candidate moves the term onto
+  // its own column and split.
   struct Appended {
-    int32_t ctx_row;  // row of the context
-    int32_t side;     // 1 up side, 0 down side
-    double hprime;    // rhs over the support columns
-    double gx;        // g_S x*_S
+    int32_t ctx_row;   // row of the context
+    int32_t side;      // 1 up side, 0 down side
+    double hprime;     // rhs over the support columns
+    double gx;         // g_S x*_S
+    double viol;       // larger violation at the node point, 0 when none
+    int32_t term_col;  // support column holding the term, -1 none
+    std::vector<int32_t> ind;  // the plain row over the support columns
+    std::vector<double> val;
+  };
+  // The term of a violated appended row for candidate column sj (support
+  // index) with split f at floor fl: coefficient and rhs shift.
+  auto side_term = [](const Appended &a, double f, double fl, double *tau, double *shift) {
+    if (a.side == 1) {
+      *tau = -a.viol / f;
+      *shift = *tau * fl;
+    } else {
+      *tau = a.viol / (1.0 - f);
+      *shift = *tau * (fl + 1.0);
+    }
+  };
+  auto plain_coef = [](const Appended &a, int32_t k) {
+    for (size_t e = 0; e < a.ind.size(); ++e)
+      if (a.ind[e] == k) return a.val[e];
+    return 0.0;
+  };
+  // The support row's rhs for the split (f, fl) with candidate value xj.
+  auto side_rhs = [&](const Appended &a, double f, double fl, double xj) {
+    double tau = 0.0, shift = 0.0;
+    if (a.viol > 0.0) side_term(a, f, fl, &tau, &shift);
+    const double hpp = a.hprime + shift;
+    return a.side == 1 ? f * hpp : a.gx + tau * xj - (1.0 - f) * hpp;
   };
   std::vector<Appended> app;
   const int32_t ctx_rows0 = ctx->nrows;
@@ -391,11 +427,26 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       return mipsocp_link->mipsocpoa_separate_cones(env, cones, list, p, 1e10, 3, nullptr, nullptr, nullptr, nullptr);
     return mipsocp_link->mipsocpoa_separate_rows(env, c.mip, list, p, 1, nullptr, nullptr, 0);
   };
+  // Whether an earlier live row of the list equals the row at position q.
+  auto repeated = [&](CutList *list, int32_t q, const CutRecord *rec) {
+    for (int32_t p = 0; p < q; ++p) {
+      CutRecord *o = nullptr;
+      if (mipcpool_getcut(list, p, &o) != 0 || o == nullptr || !mipcpool_cutislive(o)) continue;
+      detclock_charge(clock, 1);
+      if (o->nnz != rec->nnz || o->sense != rec->sense || o->rhs != rec->rhs) continue;
+      int32_t e = 0;
+      while (e < o->nnz && o->indices[e] == rec->indices[e] && o->values[e] == rec->values[e]) ++e;
+      detclock_charge(clock, uint64_t(e));
+      if (e == o->nnz) return true;
+    }
+    return false;
+  };
   // Moves the side's new cuts into the context and the support LP for
   // candidate j with split (f, ceil_j). *tightened: a cut on x_j alone
   // excluded a side and tightened x_j's bound instead.
   auto transfer = [&](int sd, int32_t j, double f, double ceil_j, int32_t *added, bool *tightened) -> int {
     CutList *list = c.landp->side_list[sd];
+    const int32_t sj = csel[Z(j)];
     const int32_t count = mipcpool_cutcount(list);
     for (int32_t q = c.landp->side_transferred[sd]; q < count; ++q) {
       c.landp->side_transferred[sd] = q + 1;
@@ -423,8 +474,8 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
         }
       }
       // Over the support columns, as a less-or-equal row.
-      double h = sg * rec->rhs, hp = h, gx = 0.0, hi = 0.0;
-      bool hi_inf = false, bad = false;
+      double h = sg * rec->rhs, hp = h, gx = 0.0, gx_full = 0.0;
+      bool bad = false;
       rind.clear();
       rval.clear();
       full_ind.clear();
@@ -438,6 +489,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
         }
         full_ind.push_back(col);
         full_val.push_back(g);
+        gx_full += g * x[col];
         const int32_t k = csel[Z(col)];
         if (k < 0) {
           hp -= g * held[Z(col)];
@@ -446,15 +498,23 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
         rind.push_back(k);
         rval.push_back(g);
         gx += g * x[col];
-        const double bd = g > 0 ? ub[col] : lb[col];
-        if (g > 0 ? finite_hi(bd) : finite_lo(bd))
-          hi += g * bd;
-        else
-          hi_inf = true;
       }
       detclock_charge(clock, uint64_t(rec->nnz) + 1);
-      // A row that no point of the box violates cannot matter.
-      if (bad || rind.empty() || (!hi_inf && hi <= hp + t)) continue;
+      if (bad || rind.empty()) continue;
+      // Violations at the node point and over the support part.
+      const double v_node = gx_full - h, v_sup = gx - hp;
+      // A row violated that strongly at the node point may come again from
+      // a later point: one already in the support LP on this side is not
+      // added twice.
+      if (v_node > 100.0 && repeated(list, q, rec)) continue;
+      // A row that no point of the support box violates cannot matter.
+      double neg_max = 0.0;
+      int32_t ninf = 0;
+      uint64_t ticks = 0;
+      mipminip_row_minactivity(int32_t(rind.size()), rind.data(), rval.data(), slb.data(), sub.data(), 1, &neg_max,
+                               &ninf, &ticks);
+      detclock_charge(clock, ticks);
+      if (ninf == 0 && -neg_max <= hp + t) continue;
       int s = mipcck_reserve_rows(env, ctx, 1, int64_t(full_ind.size()) + 1);
       if (s != 0) return s;
       lb = ctx->lb;
@@ -464,13 +524,33 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       mipcck_append_row(ctx, int32_t(full_ind.size()), full_ind.data(), full_val.data(), 'L', 0, h);
       status.resize(Z(ctx->n), 1);
       side.resize(Z(ctx->n), 1);
+      Appended a{r, sd, hp, gx, 0.0, -1, rind, rval};
+      const double viol = std::max(v_node, v_sup);
+      if (viol > t) {
+        // The term on x_j that keeps the row at the node point.
+        a.viol = viol;
+        a.term_col = sj;
+        double tau = 0.0, shift = 0.0;
+        side_term(a, f, ceil_j - 1.0, &tau, &shift);
+        size_t e = 0;
+        while (e < rind.size() && rind[e] != sj) ++e;
+        if (e == rind.size()) {
+          rind.push_back(sj);
+          rval.push_back(0.0);
+        }
+        rval[e] += tau;
+        if (std::fabs(rval[e]) <= 1e-10) {
+          rind.erase(rind.begin() + std::ptrdiff_t(e));
+          rval.erase(rval.begin() + std::ptrdiff_t(e));
+        }
+      }
       const char ss = sd == 1 ? 'L' : 'G';
-      const double srh = sd == 1 ? f * hp : gx - (1.0 - f) * hp;
+      const double srh = side_rhs(a, f, ceil_j - 1.0, x[j]);
       const int64_t beg = 0;
       s = uchange_addrows(c.child, c.sup, 0, 1, int64_t(rind.size()), &srh, &ss, &beg, rind.data(), rval.data(),
                           nullptr, nullptr);
       if (s != 0) return s;
-      app.push_back({r, sd, hp, gx});
+      app.push_back(std::move(a));
       ++*added;
     }
     return 0;
@@ -541,14 +621,27 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
     if (!rhs_rows.empty() &&
         (st = uchange_chgrhs(c.child, c.sup, int32_t(rhs_rows.size()), rhs_rows.data(), rhs_val.data())) != 0)
       break;
-    // Appended rows of earlier candidates take this split's sides.
+    // Appended rows of earlier candidates take this split's sides; the
+    // terms of violated rows move onto this column.
     if (!app.empty()) {
       std::vector<int32_t> ai(app.size());
       std::vector<double> av(app.size());
-      for (size_t q = 0; q < app.size(); ++q) {
+      for (size_t q = 0; q < app.size() && st == 0; ++q) {
+        Appended &a = app[q];
         ai[q] = nrs + int32_t(q);
-        av[q] = app[q].side == 1 ? f * app[q].hprime : app[q].gx - (1.0 - f) * app[q].hprime;
+        av[q] = side_rhs(a, f, ceil_j - 1.0, xj);
+        if (a.viol <= 0.0) continue;
+        const int32_t i = nrs + int32_t(q);
+        if (a.term_col >= 0 && a.term_col != sj)
+          st = uchange_chgcoef(c.child, c.sup, i, a.term_col, plain_coef(a, a.term_col));
+        double tau = 0.0, shift = 0.0;
+        side_term(a, f, ceil_j - 1.0, &tau, &shift);
+        double v = plain_coef(a, sj) + tau;
+        if (std::fabs(v) <= 1e-10) v = 0.0;
+        if (st == 0) st = uchange_chgcoef(c.child, c.sup, i, sj, v);
+        a.term_col = sj;
       }
+      if (st != 0) break;
       if ((st = uchange_chgrhs(c.child, c.sup, int32_t(ai.size()), ai.data(), av.data())) != 0) break;
     }
     for (size_t q = 0; q < bd_idx.size(); ++q) {
@@ -667,7 +760,7 @@ int run_support(LinearCall &c, const std::vector<Candidate> &cand) {
       if (a > 1e-8 && a < 0.9999999999) mipcck_cutrow_scale(row, 1.0 / a);
     }
     if (usable && std::fabs(mipcck_cutrow_get_coef(row, j) - 1.0) > 1e-10) usable = false;
-    if (usable && with_app &&
+    if (usable && !app.empty() &&
         !mipcck_cutrow_fractional_basic(row, j, lb, ub, status.data(), 1e7, 1e-4, nullptr))
       usable = false;
     if (usable) {
