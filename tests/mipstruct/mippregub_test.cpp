@@ -319,6 +319,45 @@ TEST_F(GubPassTest, EachBoundChangeCountsOnce) {
   }
 }
 
+TEST_F(GubPassTest, BoundApplicationCoversEveryTouchedColumn) {
+  // A set-packing row and, in a row of its own, z + v + u >= 2 with the
+  // general integer z held at 1 by its bounds and no bound proposed for it.
+  // Without tracking the bound application runs over every column and
+  // fixes z; in list mode over the columns of the listed rows: z only when
+  // its row is listed. Twenty pairs of binaries in redundant rows keep the
+  // listed rows few enough for list mode.
+  const int n = 46;
+  std::vector<bruteforce::Row> rows = {{'L', 1, 0, {0, 1, 2}, {1, 1, 1}}, {'G', 2, 0, {3, 4, 5}, {1, 1, 1}}};
+  for (int q = 6; q + 1 < n; q += 2) rows.push_back({'L', 2, 0, {q, q + 1}, {1, 1}});
+  std::string types(size_t(n), 'B');
+  types[3] = 'I';
+  std::vector<double> lb(size_t(n), 0);
+  lb[3] = 1;
+  const bruteforce::Mip m = make(std::vector<double>(size_t(n), 1), lb, std::vector<double>(size_t(n), 1), types, rows);
+  struct Case {
+    const char *what;
+    std::vector<int32_t> listed;  // empty: no tracking
+    bool z_fixed;
+  };
+  const Case cases[] = {{"untracked", {}, true}, {"z's row listed", {0, 1}, true}, {"z's row not listed", {0}, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PresolveState *ps = build(m);
+    ASSERT_GT(ps->col_count0[3], 0);
+    if (!c.listed.empty()) {
+      ASSERT_EQ(presolve_start_tracking(env, ps), 0);
+      PresolveChangeLists &L = ps->changes;
+      int32_t *list = L.track_mode == 1 ? L.rows1_list : L.rows2_list;
+      int32_t &len = L.track_mode == 1 ? L.rows1_pass_len : L.rows2_pass_len;
+      for (size_t k = 0; k < c.listed.size(); ++k) list[k] = c.listed[k];
+      len = int32_t(c.listed.size());
+    }
+    ASSERT_EQ(gub(), 0);
+    EXPECT_EQ(ps->col_count0[3] <= 0, c.z_fixed);
+    if (c.z_fixed) EXPECT_EQ(fixed_value(ps, 3), 1.0);
+  }
+}
+
 TEST_F(GubPassTest, TrackedChangesLimitTheRowsExamined) {
   // The covered row of the case above (columns 0-4, y must reach 1), far
   // from two changed rows over the same three columns 5-7; 20 pairs of

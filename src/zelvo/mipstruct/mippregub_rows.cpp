@@ -93,7 +93,7 @@ struct Gub {
   double *contrib;
   int32_t *queue;
   int32_t nqueue;
-  int32_t *tcols;  // columns with a new bound proposed since the last application
+  int32_t *tcols;  // the touched columns, then those with a bound proposed since the last application
   int8_t *tflag;
   int32_t ntcols;
   bool list_mode;
@@ -961,12 +961,25 @@ int run_pass(Gub &g, double *effort) {
   const uint64_t work0 = g.work;
   const int32_t cols0 = ps->cols_removed, rows0 = ps->rows_removed;
   const int64_t bounds0 = ps->bounds_tightened, coefs0 = ps->coefs_modified;
-  // New-bound arrays; proposals are applied over the columns they touched.
+  // New-bound arrays. The bound application runs over the touched
+  // columns (in list mode the columns of the listed rows, else every
+  // column), and over any other column a row proposed a bound for.
   g.ntcols = 0;
   for (int32_t j = 0; j < g.n; ++j) {
     g.nlb[j] = ps->lb[j];
     g.nub[j] = ps->ub[j];
   }
+  if (g.list_mode) {
+    for (int32_t t = 0; t < nrows_list; ++t) {
+      const int32_t i = rows[t];
+      for (int64_t p = ps->row_start[i]; p < ps->row_end[i]; ++p)
+        if (ps->row_colidx[p] >= 0 && ps->row_colidx[p] < g.n) touch(g, ps->row_colidx[p]);
+      g.work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+    }
+  } else {
+    for (int32_t j = 0; j < g.n; ++j) touch(g, j);
+  }
+  const int32_t ntouched = g.ntcols;
   const bool effort_stop = (zlvparams_int_or(env, 1159, 0) & 2) == 0;
   int32_t examined = 0;
   bool stopped = false;
@@ -1001,8 +1014,8 @@ int run_pass(Gub &g, double *effort) {
     // Bound application.
     for (int32_t t = 0; t < g.ntcols && s == 0; ++t) s = apply_bound(g, g.tcols[t]);
     g.work += uint64_t(g.ntcols);
-    for (int32_t t = 0; t < g.ntcols; ++t) g.tflag[g.tcols[t]] = 0;
-    g.ntcols = 0;
+    for (int32_t t = ntouched; t < g.ntcols; ++t) g.tflag[g.tcols[t]] = 0;
+    g.ntcols = ntouched;
     if (s != 0) break;
     ps->bounds_tightened += g.nbounds;
     ps->coefs_modified += g.ncoefs;
