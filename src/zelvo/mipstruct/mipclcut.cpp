@@ -240,7 +240,6 @@ int mipclcut_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state
       int32_t len = list.lengths[c];
       std::memcpy(buf, list.literals[c], size_t(len) * sizeof(int32_t));
       sort_int_asc(len, buf, detmt_env_clock(env));
-      charge += 3;
       if (work1 < 10 * d) {
         const int64_t room = work1 >= d ? 20 : level <= 1 ? 1000 : level == 2 ? 3000 : 10000;
         mipclcut_extend(env, table, state->glb, state->gub, buf, &len, 0.0, room, nullptr, nullptr, dj, coef, marks,
