@@ -251,6 +251,27 @@ TEST_F(ProductCuts, RltFilters) {
   EXPECT_LT(worst(slot_cuts(), product_points()), 1e-7);
 }
 
+// The identity of an equality row measures its range and violation by the
+// product coefficients: x1 + x2 = 2e6 gives x0 x1 + x0 x2 = 2e6 x0 although
+// 2e6 is far beyond the range limit against the products' coefficients.
+TEST_F(ProductCuts, RltIdentityRangeReadsTheProductsOnly) {
+  bruteforce::Mip big = with_products({0, 0, 0}, {3, 2e6, 2e6}, {{0, 1}, {0, 2}}, {{'E', 2e6, 0, {1, 2}, {1, 1}}});
+  make_with(big, 3, {{0, 1}, {0, 2}});
+  EXPECT_GT(rlt({1.5, 1e6, 1e6, 0, 0}, 1), 0);
+  bool identity = false;
+  for (const CutRecord *c : slot_cuts()) {
+    if (c->sense != 'E') continue;
+    identity = true;
+    ASSERT_EQ(c->nnz, 3);
+    // y1 + y2 - 2e6 x0 = 0, in whatever scale the pool stores it.
+    double x0 = 0, y = 0;
+    for (int32_t k = 0; k < c->nnz; ++k) (c->indices[k] == 0 ? x0 : y) = c->values[k];
+    EXPECT_NEAR(x0 / y, -2e6, 1e-3);
+    EXPECT_EQ(c->rhs, 0.0);
+  }
+  EXPECT_TRUE(identity);
+}
+
 TEST_F(ProductCuts, RltLocalCutsUseNodeBounds) {
   make_with(three(), 3, kAll);
   // A node with x0 in [1, 2]: its cuts go to the worker's list and hold on

@@ -164,12 +164,12 @@ int mipqcsrlt_separate(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *s
         if (std::fabs(S - b * xt) > 0) {
           double s2 = S, amax = Amax, amin = Amin;
           int32_t m2 = m;
+          // The identity's range and relative test read the product
+          // coefficients only.
           if (b != 0) {
             ind[size_t(m2)] = t;
             val[size_t(m2)] = -b;
             ++m2;
-            amax = std::max(amax, std::fabs(b));
-            amin = std::min(amin, std::fabs(b));
           }
           s2 -= b * xt;
           if (std::fabs(s2) / amax > 1e-5) {
