@@ -149,25 +149,33 @@ int mipsocp_copy(ZLVENV *env, const MipConeRecord *src, MipConeRecord **out) {
   if (r == nullptr) return 1001;
   *r = *src;
   bool ok = true;
+  // The clock takes one unit per four bytes copied, on failure too.
+  uint64_t bytes = sizeof(MipConeRecord);
+  auto copy_of = [&](Allocator *al, const auto *from, int64_t n, bool *good) {
+    auto *p = dup(al, from, n, good);
+    if (p != nullptr && n > 0) bytes += sizeof(*from) * uint64_t(n);
+    return p;
+  };
   const int64_t nc1 = int64_t(src->ncones) + 1;
-  r->conebeg = dup(a, src->conebeg, nc1, &ok);
-  r->members = dup(a, src->members, src->nmembers, &ok);
-  r->quadbeg = src->quadbeg == src->conebeg ? r->conebeg : dup(a, src->quadbeg, nc1, &ok);
-  r->quadcols = dup(a, src->quadcols, src->nmembers, &ok);
-  r->quadvals = dup(a, src->quadvals, src->nmembers, &ok);
+  r->conebeg = copy_of(a, src->conebeg, nc1, &ok);
+  r->members = copy_of(a, src->members, src->nmembers, &ok);
+  r->quadbeg = src->quadbeg == src->conebeg ? r->conebeg : copy_of(a, src->quadbeg, nc1, &ok);
+  r->quadcols = copy_of(a, src->quadcols, src->nmembers, &ok);
+  r->quadvals = copy_of(a, src->quadvals, src->nmembers, &ok);
   const int64_t nshared = src->sharedbeg != nullptr ? src->sharedbeg[src->ncones] : 0;
   const int64_t nlin = src->linbeg != nullptr ? src->linbeg[src->ncones] : 0;
-  r->sharedbeg = dup(a, src->sharedbeg, nc1, &ok);
-  r->sharedcols = dup(a, src->sharedcols, nshared, &ok);
-  r->sharedquad = dup(a, src->sharedquad, nshared, &ok);
-  r->sharedlin = dup(a, src->sharedlin, nshared, &ok);
-  r->linbeg = dup(a, src->linbeg, nc1, &ok);
-  r->lincols = dup(a, src->lincols, nlin, &ok);
-  r->linvals = dup(a, src->linvals, nlin, &ok);
-  r->pararhs = dup(a, src->pararhs, src->ncones, &ok);
+  r->sharedbeg = copy_of(a, src->sharedbeg, nc1, &ok);
+  r->sharedcols = copy_of(a, src->sharedcols, nshared, &ok);
+  r->sharedquad = copy_of(a, src->sharedquad, nshared, &ok);
+  r->sharedlin = copy_of(a, src->sharedlin, nshared, &ok);
+  r->linbeg = copy_of(a, src->linbeg, nc1, &ok);
+  r->lincols = copy_of(a, src->lincols, nlin, &ok);
+  r->linvals = copy_of(a, src->linvals, nlin, &ok);
+  r->pararhs = copy_of(a, src->pararhs, src->ncones, &ok);
   const int64_t ncc = src->colbeg != nullptr ? src->colbeg[src->ncols] : 0;
-  r->colbeg = dup(a, src->colbeg, int64_t(src->ncols) + 1, &ok);
-  r->colcones = dup(a, src->colcones, ncc, &ok);
+  r->colbeg = copy_of(a, src->colbeg, int64_t(src->ncols) + 1, &ok);
+  r->colcones = copy_of(a, src->colcones, ncc, &ok);
+  detmt_charge(env, bytes / 4);
   if (!ok) {
     mipsocp_free(env, &r);
     return 1001;
