@@ -48,6 +48,13 @@ TEST_F(KnapTest, RelaxationCases) {
   mipknap_relax_row_nomemo(env, nullptr, types.data(), lo.data(), up.data(), 5, 1, 3, c1, v3, 0, 0, 0, dense.data(),
                            &o.k);
   EXPECT_EQ(o.k.length, 3);
+  // The flag reads the memo the strengthening hands back: a row outside the
+  // memo array goes in with memo 3 and comes back with 0, so it is rejected.
+  uint32_t back = 9;
+  mipknap_relax_row(env, nullptr, types.data(), lo.data(), up.data(), 5, 1, 3, c1, v3, 0, 1, 3, dense.data(), &o.k,
+                    &back);
+  EXPECT_EQ(back, 0u);
+  EXPECT_EQ(o.k.length, -1);
   // A continuous column with negative coefficient moves onto its partner
   // binary (y <= 8 x3), with a positive one it takes its lower bound.
   const int32_t partner[5] = {-1, -1, -1, 2, -1};

@@ -83,7 +83,7 @@ void mipknap_relax_row(ZLVENV *env, const int32_t *partner, const char *ctype, c
     out->length = -1;
     return;
   }
-  if (reject_equal != 0 && pure && memo == 0) {
+  if (reject_equal != 0 && pure && code == 0) {
     bool equal = true;
     for (int32_t q = 1; q < len && equal; ++q) equal = std::fabs(out->weights[q] - out->weights[0]) <= 1e-10;
     if (equal) {
