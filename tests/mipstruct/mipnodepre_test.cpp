@@ -10,6 +10,7 @@
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mipext/mipivar.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipminip.h"
 
@@ -40,7 +41,8 @@ class NodePresolve : public StructEnv {
     ASSERT_EQ(mip_buildworkerctx(env, lp, &w), 0);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PRESLVND, 1), 0);
   }
-  void TearDown() override {
+  // Frees the problem, its search state and worker context.
+  void release() {
     if (w != nullptr) mip_freeworkerctx(env, &w, ncols());
     if (s != nullptr) {
       mipconflict_free_search_pool(env, s);
@@ -48,6 +50,9 @@ class NodePresolve : public StructEnv {
       mipsoln_freesearchstate(env, &s);
     }
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
+  }
+  void TearDown() override {
+    release();
     StructEnv::TearDown();
   }
   int32_t ncols() { return lp != nullptr ? ZLVgetnumcols(handle, lp) : 0; }
@@ -141,6 +146,36 @@ TEST_F(NodePresolve, PostponedTightening) {
     EXPECT_EQ(count, c.applied);
   }
   EXPECT_NEAR(ub(1), 9.98, 1e-12);
+}
+
+// The indicator binary z of z = 1 -> y <= 5 is at 1 in the global bounds
+// but not in the node LP: node presolve hands that bound to the LP even
+// though no propagation marked it; a plain binary in the same place is
+// left alone.
+TEST_F(NodePresolve, SettledIndicatorBinariesGoToTheNodeLp) {
+  for (bool indicator : {true, false}) {
+    SCOPED_TRACE(indicator ? "indicator binary" : "plain binary");
+    release();
+    bruteforce::Mip m;
+    m.obj = {1, 1, -1};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 1, 10};
+    m.ctype = "BBC";
+    m.rows.push_back({'L', 2, 0, {0, 1}, {1, 1}});
+    make(m);
+    if (indicator) {
+      IndicatorSet *set = nullptr;
+      ASSERT_EQ(mipivar_create(env, 1, &set), 0);
+      ASSERT_EQ(mipivar_add(env, set, 1, 2, 0, 'L', 5.0, -1, nullptr), 0);
+      lp->lpdata->indset = set;
+    }
+    glb[1] = 1;
+    int32_t changes = 0;
+    int inf = 0;
+    ASSERT_EQ(presolve(0, 'U', &changes, &inf), 0);
+    EXPECT_EQ(inf, 0);
+    EXPECT_EQ(lb(1), indicator ? 1.0 : 0.0);
+  }
 }
 
 // A learned clause {x0 '0', x1 '1'} fixes x1 once x0 is branched up.

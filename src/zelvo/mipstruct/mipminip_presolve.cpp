@@ -24,6 +24,7 @@
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -375,6 +376,18 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     ran = mode != 0;
     if (pst != 0 && pst != 1003) st = pst;
     if (st == 0 && pst == 0 && inf) *infeasible = 1;
+  }
+  // Indicator binaries settled in the working bounds without a mark (a
+  // cached node's or the global bounds) go to the LP as well.
+  if (st == 0 && !*infeasible && lp->lpdata->indset != nullptr) {
+    const IndicatorSet *ind = lp->lpdata->indset;
+    for (int32_t q = 0; q < ind->count; ++q) {
+      const int32_t j = ind->indcol != nullptr ? ind->indcol[q] : -1;
+      if (j < 0 || j >= n) continue;
+      if (r->lb[j] >= 1.0 && r->lmarks[j] == 0 && r->lb[j] > r->lplb[j] + epint) r->lmarks[j] = 1;
+      if (r->ub[j] <= 0.0 && r->umarks[j] == 0 && r->ub[j] < r->lpub[j] - epint) r->umarks[j] = 1;
+    }
+    ticks += uint64_t(ind->count);
   }
   // Hand the changes over: fixings and marked bounds to the LP, bounds
   // moved by more than 0.01 to the postponed list.
