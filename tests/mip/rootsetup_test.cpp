@@ -14,6 +14,8 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ class RootSetup : public ::testing::Test {
   }
   // The presolved problem after the loop; null when presolve removed
   // everything.
-  ZLVLP *run_setup() {
-    EXPECT_EQ(preadv_mip_root_setup(api_inner_env(env), lp, nullptr, 1, 0, 0.1, 0.05), 0);
+  ZLVLP *run_setup(const TimerRecord *timer = nullptr) {
+    EXPECT_EQ(preadv_mip_root_setup(api_inner_env(env), lp, nullptr, 1, 0, 0.1, 0.05, timer), 0);
     ZLVCLPptr red = nullptr;
     EXPECT_EQ(ZLVgetredlp(env, lp, &red), 0);
     return const_cast<ZLVLP *>(red);
@@ -83,6 +85,25 @@ TEST_F(RootSetup, Miplib3ModelsKeepTheirOptima) {
     const double optimum = zelvo_test::known_optimum("miplib3", name);
     EXPECT_NEAR(solve_through(red), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
   }
+}
+
+// The set-up is root work of the presolved problem: its root ticks reach
+// the thread's tick count at the start, its root seconds the time since the
+// caller's timer.
+TEST_F(RootSetup, SetUpCountsAsRootWork) {
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ZLVENV *inner = api_inner_env(env);
+  TimerRecord timer{};
+  zeit_timer_start(inner, &timer);
+  const int64_t before = int64_t(detclock_read(detmt_env_clock(inner)));
+  ZLVLP *red = run_setup(&timer);
+  ASSERT_NE(red, nullptr);
+  const MipSearchState *s = red->mipdata != nullptr ? red->mipdata->search : nullptr;
+  ASSERT_NE(s, nullptr);
+  EXPECT_GT(s->timing.root_ticks, 0);
+  EXPECT_GE(s->timing.root_ticks, before);
+  EXPECT_GT(s->timing.root_seconds, 0.0);
+  EXPECT_LE(s->timing.root_seconds, zeit_elapsed(inner, &timer));
 }
 
 // Eight binaries in two type-1 sets of four, under two knapsack rows: the

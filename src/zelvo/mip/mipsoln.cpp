@@ -458,6 +458,14 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status) {
   return st;
 }
 
+int mipsoln_setupsearch_from(ZLVENV *env, ZLVLP *original, ZLVLP *presolved, MipSearchState *data) {
+  if (!ouris_is_problem(original) || !ouris_is_problem(presolved) || original->presolve == nullptr ||
+      original->presolve->presolved != presolved || presolved->mipdata == nullptr)
+    return 1004;
+  if (presolved->mipdata->search != nullptr) return 0;
+  return mipsoln_setupsearch(env, presolved, 0, 1, data);
+}
+
 int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *source) {
   if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return 1004;
   // Pending model changes reach the LP data first; their invalidation

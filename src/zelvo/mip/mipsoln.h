@@ -300,6 +300,11 @@ MipSearchState *mipsoln_newsearch(ZLVENV *env, ZLVLP *lp, int *status);
 // kind and flags has bit 1. 0, 1004 (not a problem or no MIP data block),
 // 1001; on failure lp holds no state.
 int mipsoln_setupsearch(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *source);
+// The search state of original's presolved problem, made when it has none
+// and continuing the given search data (another search's node log; may be
+// null). 0, 1004 (not original's presolved problem, or no MIP data block)
+// or the set-up's status.
+int mipsoln_setupsearch_from(ZLVENV *env, ZLVLP *original, ZLVLP *presolved, MipSearchState *data);
 void mipsoln_freesearchstate(ZLVENV *env, MipSearchState **state);
 void mipsoln_freeproblemsearch(ZLVENV *env, ZLVLP *lp);
 // Releases every slot and every owned sub-object but those the destructor

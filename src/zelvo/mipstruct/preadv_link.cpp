@@ -1,5 +1,7 @@
 #include "zelvo/mipstruct/preadv_link.h"
 
+#include <algorithm>
+
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
@@ -14,6 +16,8 @@
 #include "zelvo/mipstruct/preadv_carry.h"
 #include "zelvo/mipstruct/preadv_setup.h"
 #include "zelvo/presolve/preadv_link.h"
+#include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -31,6 +35,12 @@ void preadv_free_cut_stores(ZLVENV *env, MipSearchState *s) {
   for (CutList *&l : s->cutlists) mipcpool_freecutlist(env, &l);
 }
 
+void preadv_keep_root_time(ZLVENV *env, MipSearchState *s, const TimerRecord *timer) {
+  const int64_t ticks = int64_t(detclock_read(detmt_env_clock(env)));
+  s->timing.root_ticks = std::max(s->timing.root_ticks, ticks);
+  if (zeit_timer_is_valid(timer)) s->timing.root_seconds = std::max(s->timing.root_seconds, zeit_elapsed(env, timer));
+}
+
 ConflictPool *preadv_search_conflicts(const MipSearchState *state) {
   return static_cast<ConflictPool *>(state->conflicts);
 }
@@ -42,9 +52,11 @@ const PreadvLink kLink = {
     mip_resetmipdata,
     mipsoln_setupsearch,
     mipsoln_preparesearch,
+    mipsoln_setupsearch_from,
     preadv_search_of,
     preadv_search_has_solution,
     preadv_free_cut_stores,
+    preadv_keep_root_time,
     preadv_search_conflicts,
     mipcpool_carry_has_cuts,
     mipcpool_carry_crush,

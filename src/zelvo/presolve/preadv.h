@@ -8,6 +8,7 @@ struct PresolveState;
 struct ReductionRecord;
 struct AuxReductionRecord;
 struct DetClock;
+struct TimerRecord;
 
 // Replaces the problem's protected columns by a copy of cnt indices; cnt 0
 // clears them. 0, 1003, 1004, 1001, 1201, 1222 or the change cache's status.
@@ -93,9 +94,12 @@ bool preadv_shrinks_by(int32_t a, int32_t b, double x);
 // when restarts are allowed; with a growing fraction (fraction, then plus
 // step each round) this repeats while a represolve removes more than that
 // fraction of M's columns. forced, when nonzero, stands for M's character.
+// M's search, when made here, continues lp's search data. At the end the
+// newest presolved problem's root ticks and seconds are at least the
+// thread's tick count and the time since the caller's timer (may be null).
 // 0, 1002, 1009, 3003 or the status of a failing step.
 int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, int32_t forced, double fraction,
-                          double step);
+                          double step, const TimerRecord *timer);
 
 // ---- Repeated presolve of a presolved MIP ----------------------------------------
 // Presolves q's presolved MIP r (null: q's own presolved problem; q itself

@@ -15,6 +15,7 @@ struct CutList;
 struct GeneratorList;
 struct MipSearchState;
 struct PreadvCarried;
+struct TimerRecord;
 struct VarLattice;
 
 struct PreadvLink {
@@ -27,12 +28,16 @@ struct PreadvLink {
   int (*mip_resetmipdata)(ZLVENV *env, ZLVLP *lp);
   int (*mipsoln_setupsearch)(ZLVENV *env, ZLVLP *lp, int kind, int flags, MipSearchState *source);
   int (*mipsoln_preparesearch)(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
+  int (*mipsoln_setupsearch_from)(ZLVENV *env, ZLVLP *original, ZLVLP *presolved, MipSearchState *data);
   // The search state of lp's MIP data; null without data or search.
   MipSearchState *(*preadv_search_of)(const ZLVLP *lp);
   // Whether the search's incumbent store holds a solution.
   bool (*preadv_search_has_solution)(const MipSearchState *state);
   // Drops the search's cut pools and cut lists.
   void (*preadv_free_cut_stores)(ZLVENV *env, MipSearchState *state);
+  // The search's root ticks and seconds raised to at least the thread's
+  // tick count and the time since the timer (when valid).
+  void (*preadv_keep_root_time)(ZLVENV *env, MipSearchState *state, const TimerRecord *timer);
   // The conflict pool of the search (null without one).
   ConflictPool *(*preadv_search_conflicts)(const MipSearchState *state);
 

@@ -15,6 +15,7 @@
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kHiddenSearchGraph = 2201;
 }  // namespace
 
 int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, int32_t forced, double fraction,
-                          double step) {
+                          double step, const TimerRecord *timer) {
   if (env == nullptr) return 1002;
   if (!ouris_is_problem(lp)) return 1009;
   if (!ouris_is_mip(lp)) return 3003;
@@ -57,8 +58,8 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     if (round == 0) g = presolved_here || c < 0 ? 1 : 0;
     st = preadv_binary_sos1_rows(env, lp, M, nullptr);
     if (st == 0 && M->mipdata == nullptr) st = preadv_link->mip_resetmipdata(env, M);
-    if (st == 0 && preadv_link->preadv_search_of(M) == nullptr)
-      st = preadv_link->mipsoln_setupsearch(env, M, 0, 1, nullptr);
+    // A search made here continues the original problem's search data.
+    if (st == 0) st = preadv_link->mipsoln_setupsearch_from(env, lp, M, preadv_link->preadv_search_of(lp));
     MipSearchState *state = st == 0 ? preadv_link->preadv_search_of(M) : nullptr;
     if (st == 0) st = preadv_link->mipsoln_preparesearch(env, M, state);
     // The structure steps of the round: implied integers, propagation,
@@ -85,5 +86,11 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     ++g;
   }
   zlvparams_set_int(env, kHiddenSearchGraph, saved_graph);
+  // The set-up counts as root work of the newest presolved problem: its
+  // root figures are at least the thread's tick count and the time since
+  // the caller's start.
+  ZLVLP *R = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  if (MipSearchState *s = R != nullptr ? preadv_link->preadv_search_of(R) : nullptr; s != nullptr)
+    preadv_link->preadv_keep_root_time(env, s, timer);
   return st;
 }
