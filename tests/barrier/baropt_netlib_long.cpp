@@ -64,6 +64,19 @@ INSTANTIATE_TEST_SUITE_P(All, BarNetlib,
 // Every model with dense columns forced (columns of ten or more entries) in
 // each dense-column mode, under each algorithm: optimal at the known
 // optimum.
+// c'x plus the objective offset at the point the problem holds.
+double point_objective(ZLVENV *env, ZLVLP *lp) {
+  const int n = ZLVgetnumcols(env, lp);
+  std::vector<double> x(static_cast<size_t>(n)), c(static_cast<size_t>(n));
+  double z = 0;
+  EXPECT_EQ(ZLVgetobjoffset(env, lp, &z), 0);
+  if (n == 0) return z;
+  EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, n - 1), 0);
+  EXPECT_EQ(ZLVgetobj(env, lp, c.data(), 0, n - 1), 0);
+  for (int j = 0; j < n; ++j) z += c[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+  return z;
+}
+
 class BarNetlibForcedDense : public ::testing::TestWithParam<std::tuple<std::string, int, int>> {};
 
 TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
@@ -82,8 +95,14 @@ TEST_P(BarNetlibForcedDense, ReachesKnownOptimum) {
   // cover; the product form rebuilds each of their pivots from one dense
   // column's update, and under the second homogeneous method the solves
   // break down: the run ends with numerical trouble and says so.
-  if (model == "pilot" && algorithm == 2 && mode == 3 && stat == 6)
+  // Such a run hands back the best point it saw, with that point's
+  // objective.
+  if (model == "pilot" && algorithm == 2 && mode == 3 && stat == 6) {
+    double reported = NAN;
+    ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &reported), 0);
+    EXPECT_NEAR(reported, point_objective(r.env, r.lp), 1e-9 * std::max(1.0, std::fabs(reported)));
     GTEST_SKIP() << "pilot, product form, second homogeneous method: numerical trouble (status 6)";
+  }
   EXPECT_TRUE(stat == 1 || stat == 5) << model << " " << stat;
   const double want = zelvo_test::netlib_optimum(model);
   double obj = NAN;

@@ -1488,6 +1488,9 @@ int barpdpc_loop(ZLVENV *env, BarrierModel *model, int32_t reused, double *objva
   bariter_check_residuals(env, model, *itcnt);
   if (!(status == 1 || status == 10 || status == 11 || status == 13 || status == 25 || status == 9034)) {
     bariter_copy_iterate(model, &w->best, clk);
+    // The objective handed back is the restored point's: the termination
+    // test gave the last iterate's, which is not the point returned.
+    *objval = it->primobj + bp->objoffset;
     if (disp != 0 && it->iternum != *itcnt) {
       message_printf(env, env_results_channel(env), "  *  %15.7e %15.7e %9.2e %9.2e %9.2e",
                      it->primobj + bp->objoffset, it->dualobj + bp->objoffset, it->priminf,
