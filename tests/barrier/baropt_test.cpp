@@ -459,7 +459,11 @@ TEST(Baropt, MethodChoicesAndCrossover) {
   // Under the non-basic solution type the driver asks for no crossover
   // before it checks the choice.
   ZLVENV *inner = r.env->inner != nullptr ? r.env->inner : r.env;
+  // The refusal is a way out like the others: the presolve state goes.
+  ASSERT_EQ(ZLVpresolve(r.env, r.lp, 0), 0);
+  ASSERT_NE(r.lp->presolve, nullptr);
   EXPECT_EQ(hybopt_baropt(inner, r.lp, nullptr, 'x'), 1292);
+  EXPECT_EQ(r.lp->presolve, nullptr);
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_SolutionType, 2), 0);
   EXPECT_EQ(hybopt_baropt(inner, r.lp, nullptr, 'x'), 0);
   EXPECT_EQ(ZLVgetstat(r.env, r.lp), 1);

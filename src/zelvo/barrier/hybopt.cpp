@@ -494,13 +494,21 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   ZLVLP *base = nullptr;
   if (!ouris_lp_of(lp, &base)) return 1009;
   if (base != nullptr) return 1023;  // a fixed form of another problem
+  // A refusal past the problem checks ends as every other way out: the
+  // presolve state goes (the admit flag is still set) and presolve
+  // verdicts become statuses. A mixed-integer problem (1017) and a fixed
+  // form (1023) keep theirs: that state serves the MIP's search.
+  auto refuse = [&](int status) {
+    if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+    return preutil_presolve_outcome(env, lp, status);
+  };
   int st = cache_sync_lp(env, lp);
-  if (st != 0) return st;
+  if (st != 0) return ouris_is_mip(lp) ? st : refuse(st);
   if (ouris_is_mip(lp)) return 1017;
   DisableGuard disabled{env, lp};
   if (disable_is_active(lp)) {
     st = disable_build(env, lp);
-    if (st != 0) return st;
+    if (st != 0) return refuse(st);
     disabled.built = true;
   }
   if (saved.advind == 0 && lp->factor != nullptr) lu_free_any(env, lp);
@@ -515,14 +523,14 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     // barrier solves them.
     const bool crossover =
         method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
-    if (crossover && method != -1 && method != 'n') return kNoQcpCrossover;
+    if (crossover && method != -1 && method != 'n') return refuse(kNoQcpCrossover);
     // Presolve verdicts of the run become solution statuses, as on every
     // other way out.
     const int qst = hybopt_link->socpopt_opt(env, lp);
     return qst != 0 ? preutil_presolve_outcome(env, lp, qst) : 0;
   }
   int32_t kind = hybopt_crossover_kind(env, lp, method);
-  if (kind == 0) return kBadMethod;
+  if (kind == 0) return refuse(kBadMethod);
   const bool qp = ouris_is_qp(lp) != 0;
   // The automatic crossover of an LP races the simplex methods when the
   // thread team has several threads.
