@@ -2446,3 +2446,56 @@ TEST_F(BendersTest, ObjectiveFixingStartRunsOnWideCostRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start heuristic's incumbent (y = 4, the costly x and z at 0) sets the
+// cutoff with which the blocks are built: x and z lose the room above it.
+// Under an objective difference of 0.5 the tightened blocks hold no point,
+// and the heuristic's incumbent is the proven optimum. A user cutoff below
+// the least objective over the bounds (x >= 1) leaves the bounds as they
+// are: the problem has no point under it.
+TEST_F(BendersTest, HeuristicCutoffTightensTheBuiltBlocks) {
+  struct Case {
+    double objdif, xlb, cutup;
+    int stat;
+    double master_ub, z_ub;
+  } cases[] = {{0, 0, 1e75, 101, 0, 4e-7}, {0.5, 0, 1e75, 101, 0, 3.5e-7}, {0, 1, 5, 103, 5, 10}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.objdif << " " << c.xlb);
+    int status = 0;
+    ZLVLPptr lp = ZLVcreateprob(handle, &status, "penalty");
+    probs.push_back(lp);
+    const double obj[] = {1e7, 1, 1e7}, lb[] = {c.xlb, 0, 0}, ub[] = {5, 10, 10};
+    ASSERT_EQ(ZLVnewcols(handle, lp, 3, obj, lb, ub, "ICC", nullptr), 0);
+    const double rhs = 4, val[] = {1, 1, 1};
+    const char sense = 'G';
+    const ZLVNNZ beg = 0;
+    const int ind[] = {0, 1, 2};
+    ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 3, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+    const int cols[] = {1, 2};
+    const ZLVLONG labels[] = {1, 1};
+    ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 2, cols, labels), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJDIF, c.objdif), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, c.cutup), 0);
+    const int run = ZLVbendersopt(handle, lp);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_OBJDIF, 0), 0);
+    ASSERT_EQ(ZLVsetdblparam(handle, ZLV_PARAM_CUTUP, 1e75), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
+    ASSERT_EQ(run, 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), c.stat);
+    double v = 0;
+    if (c.stat == 101) {
+      ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
+      EXPECT_NEAR(v, 4, 1e-6);
+    }
+    const BendersMaster *master = lp->benders->master;
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->master_lp->lpdata->ub[0], c.master_ub);
+    EXPECT_NEAR(master->subproblems->items[0]->lp->lpdata->ub[2], c.z_ub, 1e-15);
+  }
+}
+
+}  // namespace

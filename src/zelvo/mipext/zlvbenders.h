@@ -345,6 +345,15 @@ int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Timer
 // relaxation, then branch and cut on the master whose integer candidates
 // are checked against the subproblems. Leaves the result on lp.
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+// The five display parameters, in this order: internal 1043, the simplex,
+// barrier, network and sifting displays.
+struct DisplaySettings {
+  int32_t values[5];
+};
+// Reads the five display parameters into d.
+void zlvbenders_save_display(ZLVENV *env, DisplaySettings *d);
+// Sets the five display parameters from d; 0 or the first failing set's code.
+int zlvbenders_restore_display(ZLVENV *env, const DisplaySettings *d);
 
 // ---- Benders cuts in the separation round of the master's search ----------------------
 // A search thread's Benders record on the master's branch and cut: the

@@ -666,7 +666,65 @@ int zlvbenders_check_candidate(ZLVENV *env, ZLVLP *master, ZLVLP *search, const 
                          inout, ncuts, nnz, violated, status_flag);
 }
 
+namespace {
+
+constexpr int kDisplayParams[5] = {1043, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
+                                   ZLV_PARAM_SIFTDISPLAY};
+
+int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+
+}  // namespace
+
+void zlvbenders_save_display(ZLVENV *env, DisplaySettings *d) {
+  for (int i = 0; i < 5; ++i) d->values[i] = zlvparams_int_or(env, kDisplayParams[i], 1);
+}
+
+int zlvbenders_restore_display(ZLVENV *env, const DisplaySettings *d) {
+  int s = 0;
+  for (int i = 0; i < 5; ++i) {
+    const int r = zlvparams_set_int(env, kDisplayParams[i], d->values[i]);
+    if (s == 0) s = r;
+  }
+  return s;
+}
+
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  // The loop's log parameters and the displays come back as they were on
+  // every return.
+  const int32_t saved_log = zlvparams_int_or(env, 1502, 1);
+  const int64_t saved_freq = zlvparams_long_or(env, 1503, 0);
+  DisplaySettings displays{};
+  zlvbenders_save_display(env, &displays);
+  const int s = mipsolve_body(env, lp, timer);
+  zlvparams_set_int(env, 1502, saved_log);
+  zlvparams_set_long(env, 1503, saved_freq);
+  zlvbenders_restore_display(env, &displays);
+  return s;
+}
+
+namespace {
+
+// The status of a solve that ends with status st while the decomposed
+// problem's own store may hold an incumbent the master's search never saw
+// (the start heuristic's, whose cutoff tightened the blocks): a master
+// found infeasible then proves that incumbent optimal, and a limit stops
+// with a solution. *bound becomes the incumbent's value for an optimum.
+int32_t with_held_incumbent(const ZLVLP *lp, int32_t st, double *bound) {
+  const MipSearchState *S = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
+  const MipIncumbentStore *store = S != nullptr ? S->incumbent : nullptr;
+  if (store == nullptr || !mipincum_has_solution(store)) return st;
+  switch (st) {
+    case 103:
+      *bound = lp->lpdata->objsen * mipincum_get_sol_objective(store);
+      return 101;
+    case 108: return 107;
+    case 132: return 131;
+    case 114: return 113;
+    default: return st;
+  }
+}
+
+int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersPartition *p = lp->benders;
   int s = 0;
   // Under hidden 1508 = 1 the refinement into independent blocks is the
@@ -675,22 +733,26 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (zlvparams_int_or(env, 1508, 0) == 1 && (strategy == 2 || strategy == 3) && p->master == nullptr &&
       p->assignment != nullptr && (s = zlvbenders_refine_partition(env, lp, &p->num_subproblems, p->assignment)) != 0)
     return s;
-  s = zlvbenders_ensure_decomposition(env, lp, 1e75);
+  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && (s = objective_fixing_heuristic(env, lp, timer)) != 0)
+    return s;
+  // The decomposed problem's search holds the heuristic's incumbent, the
+  // loop's progress for the callbacks and, after the loop, its bound.
+  if ((s = zlvbenders_own_search(env, lp)) != 0) return s;
+  // The relaxation's interior point: start point of the decomposition and
+  // the stabilisation center of the candidate check.
+  const bool start_wanted = zlvparams_int_or(env, 1513, 1) != 0 || zlvparams_int_or(env, 1515, 2) != 0;
+  if (start_wanted && p->start_x == nullptr && (s = zlvbenders_core_point(env, lp, lp->mipdata->search, timer)) != 0)
+    return s;
+  // The cutoff the store holds (from the heuristic's point, say) tightens
+  // the blocks' bounds when the decomposition is built.
+  MipIncumbentStore *store = lp->mipdata->search->incumbent;
+  const double cutoff = store != nullptr ? mipincum_get_cutoff_locked(env, store) : 1e75;
+  s = zlvbenders_ensure_decomposition(env, lp, cutoff);
   if (s != 0) return s;
   BendersMaster *m = p->master;
   BendersSubproblemList *list = p->subproblems;
   ZLVLP *M = m->master_lp;
-  if (zlvparams_dbl_or(env, ZLV_PARAM_HEUREFFORT, 1.0) > 0 && (s = objective_fixing_heuristic(env, lp, timer)) != 0)
-    return s;
-  // The relaxation's interior point: start point of the decomposition and
-  // the stabilisation center of the candidate check.
-  if (zlvparams_int_or(env, 1513, 1) != 0 || zlvparams_int_or(env, 1515, 2) != 0) {
-    s = zlvbenders_master_start(env, lp, lp->mipdata != nullptr ? lp->mipdata->search : nullptr, timer);
-    if (s != 0) return s;
-  }
-  // The decomposed problem's search holds the loop's progress for the
-  // callbacks and, after the loop, its bound.
-  if ((s = zlvbenders_own_search(env, lp)) != 0) return s;
+  if (p->start_x != nullptr && (s = zlvbenders_master_start(env, lp, lp->mipdata->search, timer)) != 0) return s;
   // Root: the cut loop on an LP copy of the master.
   ZLVLP *relax = load_cloneprob(env, M, &s);
   if (relax == nullptr) return s != 0 ? s : kOutOfMemory;
@@ -719,7 +781,9 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   // The progress callback asked to abort during the loop.
   if (s == 114) {
     load_freeprob(env, &relax);
-    return store_result(env, lp, nullptr, -lp->lpdata->objsen * 1e75, 114);
+    double b = -lp->lpdata->objsen * 1e75;
+    const int32_t st = with_held_incumbent(lp, 114, &b);
+    return store_result(env, lp, nullptr, b, st);
   }
   // The master takes the copy's eta scales, so that the cuts it receives
   // and the subproblems' scales fit it.
@@ -739,11 +803,17 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   load_freeprob(env, &relax);
   if (s != 0) return s;
   const double unknown = -lp->lpdata->objsen * 1e75;
-  if (zlvbenders_is_stop_status(loop_status)) return store_result(env, lp, nullptr, unknown, mip_form(loop_status));
-  if (loop_status == 3 || master_status == 3) return store_result(env, lp, nullptr, -unknown, 103);
+  if (zlvbenders_is_stop_status(loop_status) || loop_status == 3 || master_status == 3) {
+    double b = zlvbenders_is_stop_status(loop_status) ? unknown : -unknown;
+    const int32_t st = with_held_incumbent(lp, zlvbenders_is_stop_status(loop_status) ? mip_form(loop_status) : 103, &b);
+    return store_result(env, lp, nullptr, b, st);
+  }
   // A subproblem unbounded below for its own columns: unbounded when
   // feasible, which is not settled here.
   if (loop_status == 2) return store_result(env, lp, nullptr, unknown, 119);
+  // A master LP unbounded along a ray the subproblems accept goes on to the
+  // search rather than being answered 118: an unbounded relaxation leaves
+  // the MIP unbounded or infeasible, which only the search tells apart.
   // Branch and cut on the master with the candidate check.
   s = zlvbenders_prepare_master_vectors(env, m, list);
   if (s == 0) s = zlvbenders_seed_master_solutions(env, m);
@@ -808,7 +878,10 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (M->mipdata != nullptr && M->mipdata->search != nullptr)
     separated = M->mipdata->search->stats.cut_counts[kCutBenders];
   counts.benders_cuts = int32_t(std::min<int64_t>(m->cuts_in_master + cc.cuts + separated, INT32_MAX));
-  if (!mip_hasincumbent(M)) return store_result(env, lp, nullptr, bound, st, counts);
+  if (!mip_hasincumbent(M)) {
+    st = with_held_incumbent(lp, st, &bound);
+    return store_result(env, lp, nullptr, bound, st, counts);
+  }
   // The incumbent completed by the subproblems at its master values.
   const int32_t n = list->num_master_columns;
   double *xm = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
@@ -837,3 +910,5 @@ int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   zlvsys_free(alloc(env), &full);
   return s;
 }
+
+}  // namespace

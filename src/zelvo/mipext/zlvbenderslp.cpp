@@ -574,6 +574,10 @@ void tighten_by_cutoff(SourceData *d, double cutoff) {
     L += c * b;
   }
   const double R = cutoff - L - s * d->offset;
+  // A cutoff below the least objective over the bounds leaves no better
+  // point: tightening would cross the bounds (lower above upper), on which
+  // the subproblem solves fail; the bounds are kept.
+  if (R < 0) return;
   for (int32_t j = 0; j < d->n; ++j) {
     const double c = s * d->obj[j];
     if (c == 0) continue;

@@ -91,16 +91,10 @@ void prefer_incumbent(ZLVENV *env, ZLVLP *P, MipSearchState *state, double *x) {
 int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRecord *timer) {
   BendersPartition *R = lp->benders;
   if (R == nullptr) return 0;
-  const SavedInt displays[] = {{1043, 0},
-                               {ZLV_PARAM_SIMDISPLAY, 0},
-                               {ZLV_PARAM_NETDISPLAY, 0},
-                               {ZLV_PARAM_BARDISPLAY, 0},
-                               {ZLV_PARAM_SIFTDISPLAY, 0}};
-  SavedInt saved_display[5];
-  for (int i = 0; i < 5; ++i) {
-    saved_display[i] = {displays[i].id, zlvparams_int_or(env, displays[i].id, 0)};
-    zlvparams_set_int(env, displays[i].id, 0);
-  }
+  DisplaySettings saved_display{};
+  zlvbenders_save_display(env, &saved_display);
+  const DisplaySettings quiet{};
+  zlvbenders_restore_display(env, &quiet);
   int s = cache_sync_lp(env, lp);
   const int32_t n = lp->lpdata->cols;
   if (s == 0 && R->start_x == nullptr) {
@@ -132,7 +126,7 @@ int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRe
     zlvsys_free(env->allocator, &R->start_x);
     R->flags = uint8_t(R->flags & ~2u);
   }
-  for (int i = 4; i >= 0; --i) zlvparams_set_int(env, saved_display[i].id, saved_display[i].value);
+  zlvbenders_restore_display(env, &saved_display);
   return s;
 }
 
@@ -151,5 +145,9 @@ int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Timer
       zlvsys_calloc(env->allocator, size_t(std::max(m->master_lp->lpdata->cols, 1)), sizeof(double)));
   if (m->start_x == nullptr) return kOutOfMemory;
   zlvbenders_map_to_master(env, m, R->start_x, m->start_x, nullptr);
+  // The point was taken before the build, whose cutoff may have tightened
+  // the master's bounds: it starts the loop as a master point.
+  const LpData *d = m->master_lp->lpdata;
+  zlvbenders_clamp_to_bounds(d->cols, m->start_x, d->lb, d->ub);
   return 0;
 }
