@@ -108,6 +108,44 @@ TEST_F(FixedSub, ReducedAndCloneForms) {
   EXPECT_EQ(ub[3], 10);
 }
 
+// The reduced form carries a quadratic objective and lazy constraints: a
+// cross term q = 3 between the removed x2 (value 2) and the kept x1 moves
+// 3 from each symmetric entry into x1's linear cost, a removed diagonal
+// q = 4 at x0 = 1 adds 2 to the offset; lazy terms of removed columns move
+// into the right-hand side, and a lazy row left without terms stays.
+TEST_F(FixedSub, QuadraticObjectiveAndLazyRowsInTheReducedForm) {
+  load();
+  const ZLVNNZ qbeg[] = {0, 1, 3, 4};
+  const int qcnt[] = {1, 2, 1, 0}, qind[] = {0, 1, 2, 1};
+  const double qval[] = {4, 5, 3, 3};
+  ASSERT_EQ(ZLVcopyquad(handle, lp, qbeg, qcnt, qind, qval), 0);
+  const double lrhs[] = {7, 1};
+  const char lsense[] = {'L', 'G'};
+  const ZLVNNZ lbeg[] = {0, 3};
+  const int lind[] = {0, 1, 3, 0, 2};
+  const double lval[] = {1, 1, 1, 1, 1};
+  ASSERT_EQ(ZLVaddlazyconstraints(handle, lp, 2, 5, lrhs, lsense, lbeg, lind, lval, nullptr), 0);
+  std::vector<double> x = {1, kFree, 2, kFree};
+  ASSERT_EQ(build(3, x), 0);
+  ASSERT_EQ(infeasible, 0);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(ZLVgetnumcols(handle, sub), 1);
+  double q = 0, c = 0, off = 0;
+  ASSERT_EQ(ZLVgetqpcoef(handle, sub, 0, 0, &q), 0);
+  EXPECT_EQ(q, 5);
+  ASSERT_EQ(ZLVgetobj(handle, sub, &c, 0, 0), 0);
+  EXPECT_EQ(c, 2 + 3 + 3);
+  ASSERT_EQ(ZLVgetobjoffset(handle, sub, &off), 0);
+  EXPECT_EQ(off, 1 + 6 + 8 + 2);
+  ASSERT_EQ(ZLVgetnumlazyconstraints(handle, sub), 2);
+  const LpData *d = sub->lpdata;
+  ASSERT_NE(d->lazycons, nullptr);
+  EXPECT_EQ(d->lazycons->rhs[0], 4);  // 7 - 1 - 2
+  EXPECT_EQ(d->lazycons->begin[1] - d->lazycons->begin[0], 1);
+  EXPECT_EQ(d->lazycons->rhs[1], -2);  // 1 - 1 - 2, no term left
+  EXPECT_EQ(d->lazycons->begin[2], d->lazycons->begin[1]);
+}
+
 // Fixings that no point completes: an emptied row that fails, values that
 // propagation refutes, special ordered sets with too many nonzeros.
 TEST_F(FixedSub, InfeasibleFixings) {

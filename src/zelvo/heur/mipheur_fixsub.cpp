@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/miprunctx.h"
@@ -19,6 +20,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/stubs.h"
 
@@ -27,12 +29,94 @@ namespace {
 constexpr double kZero = 1e-10;
 
 // Whether the source carries data the reduced form does not rebuild:
-// quadratic objective or constraints, general or indicator constraints,
-// lazy constraints. Such a source is restricted in the clone form.
+// quadratic constraints, general or indicator constraints. Such a source
+// is restricted in the clone form (a larger sub-MIP, the same completion).
 bool needs_clone(const ZLVLP *src) {
   const LpData *d = src->lpdata;
-  return ouris_has_qpdata(src) != 0 || ouris_has_qconstraints(src) != 0 || d->gconstr != nullptr ||
-         d->indset != nullptr || d->lazycons != nullptr;
+  return ouris_has_qconstraints(src) != 0 || d->gconstr != nullptr || d->indset != nullptr;
+}
+
+// The quadratic objective on the kept columns: entries between kept columns
+// stay (mapped), an entry with one removed column of value v moves q·v/2
+// into the kept column's linear coefficient, one between removed columns
+// q·vi·vj/2 into the offset. In diagonal form a removed column adds q·v²/2.
+int reduce_quadratic(ZLVENV *env, const QMatrix *q, const std::vector<uint8_t> &keep,
+                     const std::vector<int32_t> &newcol, const std::vector<double> &value, int32_t nn,
+                     std::vector<double> &nobj, double &offset, ZLVLP *sub, uint64_t &work) {
+  const int32_t n = int32_t(keep.size());
+  if (q->diagonal) {
+    std::vector<double> diag(size_t(std::max(nn, 1)), 0.0);
+    for (int32_t j = 0; j < n && j < q->colcap; ++j) {
+      const double v = q->diag[j];
+      if (v == 0) continue;
+      if (keep[size_t(j)]) diag[size_t(newcol[size_t(j)])] = v;
+      else offset += 0.5 * v * value[size_t(j)] * value[size_t(j)];
+    }
+    work += uint64_t(n);
+    return nn > 0 ? qpload_copyqpsep(env, sub, diag.data()) : 0;
+  }
+  std::vector<int64_t> beg(size_t(std::max(nn, 1)), 0);
+  std::vector<int32_t> cnt(size_t(std::max(nn, 1)), 0), ind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n && j < q->colcap; ++j) {
+    const int64_t b = q->beg[j], e = b + q->cnt[j];
+    work += uint64_t(e - b);
+    const int32_t cj = newcol[size_t(j)];
+    if (cj >= 0) beg[size_t(cj)] = int64_t(ind.size());
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t i = q->rowind[p];
+      const double v = q->val[p];
+      if (i < 0 || i >= n || v == 0) continue;
+      const int32_t ci = newcol[size_t(i)];
+      if (ci >= 0 && cj >= 0) {
+        ind.push_back(ci);
+        val.push_back(v);
+        ++cnt[size_t(cj)];
+      } else if (cj >= 0) {
+        nobj[size_t(cj)] += 0.5 * v * value[size_t(i)];
+      } else if (ci >= 0) {
+        nobj[size_t(ci)] += 0.5 * v * value[size_t(j)];
+      } else {
+        offset += 0.5 * v * value[size_t(i)] * value[size_t(j)];
+      }
+    }
+  }
+  if (nn == 0) return 0;
+  int st = qpload_copyquad(env, sub, beg.data(), cnt.data(), ind.data(), val.data());
+  // The linear objective again, with the moved coefficients.
+  if (st == 0) {
+    std::vector<int32_t> all(static_cast<size_t>(nn));
+    for (int32_t c = 0; c < nn; ++c) all[size_t(c)] = c;
+    st = uchange_chgobj(env, sub, nn, all.data(), nobj.data());
+  }
+  return st;
+}
+
+// The lazy constraints over the kept columns: removed columns' terms move
+// into the right-hand side; a constraint left without terms is still added.
+int reduce_lazy(ZLVENV *env, const RowTable *t, const std::vector<int32_t> &newcol, const std::vector<double> &value,
+                ZLVLP *sub, uint64_t &work) {
+  if (t == nullptr || t->count <= 0) return 0;
+  const int32_t n = int32_t(newcol.size());
+  std::vector<double> rhs(t->rhs, t->rhs + t->count), val;
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  for (int32_t r = 0; r < t->count; ++r) {
+    beg.push_back(int64_t(ind.size()));
+    for (int64_t p = t->begin[r]; p < t->begin[r + 1]; ++p) {
+      const int32_t j = t->index[p];
+      if (j < 0 || j >= n) return 1200;
+      if (newcol[size_t(j)] >= 0) {
+        ind.push_back(newcol[size_t(j)]);
+        val.push_back(t->value[p]);
+      } else {
+        rhs[size_t(r)] -= t->value[p] * value[size_t(j)];
+      }
+    }
+  }
+  work += uint64_t(t->begin[t->count]) + uint64_t(t->count);
+  return miplazy_add(env, sub, t->count, int64_t(ind.size()), rhs.data(), t->sense, beg.data(), ind.data(),
+                     val.data(), nullptr);
 }
 
 int clone_form(ZLVENV *env, ZLVLP *src, const std::vector<double> &lb, const std::vector<double> &ub,
@@ -247,6 +331,8 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
     st = uchange_copylp(env, sub, nn, nm, d->objsen, nobj.data(), nrhs.data(), nsense.data(), nbeg.data(),
                         ncnt.data(), nind.data(), nval.data(), nlb.data(), nub.data(), ranged ? nrng.data() : nullptr,
                         nullptr, nullptr);
+    if (st == 0 && ouris_has_qpdata(src) && src->qpdata->q != nullptr)
+      st = reduce_quadratic(env, src->qpdata->q, keep, newcol, lb, nn, nobj, offset, sub, work);
     if (st == 0) st = uchange_chgobjoffset(env, sub, offset);
     if (st == 0 && d->ctype != nullptr && nn > 0) st = miprtbds_copyctype(env, sub, ntype.data());
     // The kept sets over their kept members.
@@ -272,6 +358,7 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
         st = mipload_addsos(env, sub, int32_t(types.size()), int64_t(members.size()), types.data(), begins.data(),
                             members.data(), weights.data(), nullptr);
     }
+    if (st == 0) st = reduce_lazy(env, d->lazycons, newcol, lb, sub, work);
     if (st == 0) st = cache_sync_lp(env, sub);
     work += 3 * uint64_t(nn) + uint64_t(nind.size());
   }();
