@@ -146,6 +146,37 @@ TEST_F(FixedSub, QuadraticObjectiveAndLazyRowsInTheReducedForm) {
   EXPECT_EQ(d->lazycons->begin[2], d->lazycons->begin[1]);
 }
 
+// Quadratic constraints: in mode 3 x0² + x0·x1 + x1 + x3 <= 20 at x0 = 1,
+// x3 = 2 becomes the linear row 2 x1 <= 17; in mode 2 its columns stay and
+// so does the constraint.
+TEST_F(FixedSub, QuadraticConstraintsByMode) {
+  load();
+  const int linind[] = {1, 3}, qrow[] = {0, 0}, qcol[] = {0, 1};
+  const double linval[] = {1, 1}, qval[] = {1, 1};
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 2, 2, 20, 'L', linind, linval, qrow, qcol, qval, nullptr), 0);
+  std::vector<double> x = {1, kFree, 2, kFree};
+  ASSERT_EQ(build(3, x), 0);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(ZLVgetnumcols(handle, sub), 1);
+  EXPECT_EQ(ZLVgetnumqconstrs(handle, sub), 0);
+  ASSERT_EQ(ZLVgetnumrows(handle, sub), 3);
+  double r = 0, a = 0;
+  char sense = 0;
+  ASSERT_EQ(ZLVgetrhs(handle, sub, &r, 2, 2), 0);
+  ASSERT_EQ(ZLVgetsense(handle, sub, &sense, 2, 2), 0);
+  ASSERT_EQ(ZLVgetcoef(handle, sub, 2, 0, &a), 0);
+  EXPECT_EQ(r, 17);
+  EXPECT_EQ(sense, 'L');
+  EXPECT_EQ(a, 2);
+  std::vector<double> y = {1, kFree, 2, kFree};
+  ASSERT_EQ(build(2, y), 0);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(ZLVgetnumcols(handle, sub), 3);
+  EXPECT_EQ(map[0], 0);
+  EXPECT_EQ(map[2], 3);
+  EXPECT_EQ(ZLVgetnumqconstrs(handle, sub), 1);
+}
+
 // Fixings that no point completes: an emptied row that fails, values that
 // propagation refutes, special ordered sets with too many nonzeros.
 TEST_F(FixedSub, InfeasibleFixings) {

@@ -20,6 +20,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/propagate.h"
+#include "zelvo/qp/qcon.h"
 #include "zelvo/qp/qpload.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/stubs.h"
@@ -29,11 +30,74 @@ namespace {
 constexpr double kZero = 1e-10;
 
 // Whether the source carries data the reduced form does not rebuild:
-// quadratic constraints, general or indicator constraints. Such a source
-// is restricted in the clone form (a larger sub-MIP, the same completion).
+// general or indicator constraints. Such a source is restricted in the
+// clone form (a larger sub-MIP, the same completion).
 bool needs_clone(const ZLVLP *src) {
   const LpData *d = src->lpdata;
-  return ouris_has_qconstraints(src) != 0 || d->gconstr != nullptr || d->indset != nullptr;
+  return d->gconstr != nullptr || d->indset != nullptr;
+}
+
+// The quadratic constraints over the kept columns: a term q·xi·xj between
+// kept columns stays (mapped), one with a removed column of value v adds
+// q·v to the kept column's linear coefficient, one between removed columns
+// leaves q·vi·vj off the right-hand side; linear terms of removed columns
+// move into the right-hand side. A constraint without quadratic terms left
+// becomes a linear row.
+int reduce_qconstraints(ZLVENV *env, const QConstrBlock *block, const std::vector<int32_t> &newcol,
+                        const std::vector<double> &value, ZLVLP *sub, uint64_t &work) {
+  const int32_t n = int32_t(newcol.size());
+  auto inside = [n](int32_t j) { return j >= 0 && j < n; };
+  for (int32_t k = 0; k < block->count; ++k) {
+    const QConstr *c = block->records[k];
+    if (c == nullptr) continue;
+    double r = c->rhs;
+    std::vector<int32_t> lind, qrow, qcol, slot(size_t(std::max(n, 1)), -1);
+    std::vector<double> lval, qval;
+    auto linear = [&](int32_t j, double a) {
+      const int32_t t = newcol[size_t(j)];
+      if (slot[size_t(j)] < 0) {
+        slot[size_t(j)] = int32_t(lind.size());
+        lind.push_back(t);
+        lval.push_back(0.0);
+      }
+      lval[size_t(slot[size_t(j)])] += a;
+    };
+    for (int64_t p = 0; p < c->quadcnt; ++p) {
+      const int32_t i = c->quadrow[p], j = c->quadcol[p];
+      if (!inside(i) || !inside(j)) return 1200;
+      const double q = c->quadval[p];
+      const bool ki = newcol[size_t(i)] >= 0, kj = newcol[size_t(j)] >= 0;
+      if (ki && kj) {
+        qrow.push_back(newcol[size_t(i)]);
+        qcol.push_back(newcol[size_t(j)]);
+        qval.push_back(q);
+      } else if (ki) {
+        linear(i, q * value[size_t(j)]);
+      } else if (kj) {
+        linear(j, q * value[size_t(i)]);
+      } else {
+        r -= q * value[size_t(i)] * value[size_t(j)];
+      }
+    }
+    for (int32_t p = 0; p < c->lincnt; ++p) {
+      const int32_t j = c->linind[p];
+      if (!inside(j)) return 1200;
+      if (newcol[size_t(j)] >= 0) linear(j, c->linval[p]);
+      else r -= c->linval[p] * value[size_t(j)];
+    }
+    work += uint64_t(c->quadcnt) + uint64_t(c->lincnt);
+    int st = 0;
+    if (!qval.empty()) {
+      st = socpload_addqconstr(env, sub, int32_t(lind.size()), int64_t(qval.size()), r, c->sense, lind.data(),
+                               lval.data(), qrow.data(), qcol.data(), qval.data(), nullptr);
+    } else {
+      const int64_t beg = 0;
+      st = uchange_addrows(env, sub, 0, 1, int64_t(lind.size()), &r, &c->sense, &beg, lind.data(), lval.data(),
+                           nullptr, nullptr);
+    }
+    if (st != 0) return st;
+  }
+  return 0;
 }
 
 // The quadratic objective on the kept columns: entries between kept columns
@@ -248,6 +312,21 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
       }
       if (*infeasible) return;
     }
+    // In mode 2 the columns of the quadratic constraints stay.
+    const QConstrBlock *qc = ouris_has_qconstraints(src) ? src->qcdata : nullptr;
+    if (mode == 2 && qc != nullptr) {
+      for (int32_t k = 0; k < qc->count; ++k) {
+        const QConstr *c = qc->records[k];
+        if (c == nullptr) continue;
+        for (int32_t p = 0; p < c->lincnt; ++p)
+          if (c->linind[p] >= 0 && c->linind[p] < n) keep[size_t(c->linind[p])] = 1;
+        for (int64_t p = 0; p < c->quadcnt; ++p) {
+          if (c->quadrow[p] >= 0 && c->quadrow[p] < n) keep[size_t(c->quadrow[p])] = 1;
+          if (c->quadcol[p] >= 0 && c->quadcol[p] < n) keep[size_t(c->quadcol[p])] = 1;
+        }
+        work += uint64_t(c->lincnt) + uint64_t(c->quadcnt);
+      }
+    }
     for (int32_t j = 0; j < n; ++j)
       if (ub[size_t(j)] - lb[size_t(j)] > kZero) keep[size_t(j)] = 1;
     // Right-hand sides and the offset take the removed columns' values.
@@ -358,6 +437,7 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
         st = mipload_addsos(env, sub, int32_t(types.size()), int64_t(members.size()), types.data(), begins.data(),
                             members.data(), weights.data(), nullptr);
     }
+    if (st == 0 && qc != nullptr) st = reduce_qconstraints(env, qc, newcol, lb, sub, work);
     if (st == 0) st = reduce_lazy(env, d->lazycons, newcol, lb, sub, work);
     if (st == 0) st = cache_sync_lp(env, sub);
     work += 3 * uint64_t(nn) + uint64_t(nind.size());
