@@ -177,6 +177,27 @@ TEST_F(FixedSub, QuadraticConstraintsByMode) {
   EXPECT_EQ(ZLVgetnumqconstrs(handle, sub), 1);
 }
 
+// A general constraint keeps its columns, even a fixed one, and reaches
+// the reduced form through the column map: y = x3 = f(x1).
+TEST_F(FixedSub, GeneralConstraintKeepsItsColumns) {
+  load();
+  const double xs[] = {0, 4}, ys[] = {0, 4};
+  ASSERT_EQ(ZLVaddpwl(handle, lp, 3, 1, 0, 0, 2, xs, ys, nullptr), 0);
+  std::vector<double> x = {1, kFree, 2, kFree};
+  ASSERT_EQ(build(3, x), 0);
+  ASSERT_EQ(infeasible, 0);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(ZLVgetnumcols(handle, sub), 2);
+  EXPECT_EQ(map[0], 1);
+  EXPECT_EQ(map[1], 3);
+  ASSERT_EQ(ZLVgetnumpwl(handle, sub), 1);
+  int y = -1, u = -1, count = 0, surplus = 0;
+  double pre = 0, post = 0, bx[2] = {}, by[2] = {};
+  ASSERT_EQ(ZLVgetpwl(handle, sub, 0, &y, &u, &pre, &post, &count, bx, by, 2, &surplus), 0);
+  EXPECT_EQ(y, 1);
+  EXPECT_EQ(u, 0);
+}
+
 // Fixings that no point completes: an emptied row that fails, values that
 // propagation refutes, special ordered sets with too many nonzeros.
 TEST_F(FixedSub, InfeasibleFixings) {

@@ -10,6 +10,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/mipheur.h"
+#include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miprtbds.h"
@@ -29,12 +30,32 @@ namespace {
 
 constexpr double kZero = 1e-10;
 
-// Whether the source carries data the reduced form does not rebuild:
-// general or indicator constraints. Such a source is restricted in the
-// clone form (a larger sub-MIP, the same completion).
-bool needs_clone(const ZLVLP *src) {
-  const LpData *d = src->lpdata;
-  return d->gconstr != nullptr || d->indset != nullptr;
+// A source with a derived indicator set is restricted in the clone form:
+// the set refers to rows by number and may be the only store of a
+// presolved problem's indicator constraints, which the reduced form would
+// lose (a larger sub-MIP, the same completion).
+bool needs_clone(const ZLVLP *src) { return src->lpdata->indset != nullptr; }
+
+// Marks the columns the general constraints of kind 6 and above use.
+int mark_gc_columns(ZLVENV *env, const GconstrBlock *b, int32_t n, std::vector<uint8_t> &keep, uint64_t &work) {
+  if (b == nullptr) return 0;
+  std::vector<int32_t> used;
+  try {
+    used.assign(size_t(std::max(n, 1)), 0);
+  } catch (...) {
+    return 1001;
+  }
+  const GcKindOps *const *registry = mipbblin_link->mipbblin_kind_registry;
+  for (int32_t k = GC_KIND_INDICATOR; k < b->nkinds && k < GC_NKINDS; ++k) {
+    const GcKindOps *ops = registry[k];
+    const GcKindEntry &ke = b->kinds[k];
+    if (ke.count > 0 && (ops == nullptr || ops->mark_columns == nullptr || ops->copy == nullptr)) return 1003;
+    for (int32_t i = 0; i < ke.count; ++i) ops->mark_columns(env, ke.elements[i]->data, used.data());
+    work += uint64_t(ke.count);
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (used[size_t(j)] != 0) keep[size_t(j)] = 1;
+  return 0;
 }
 
 // The quadratic constraints over the kept columns: a term q·xi·xj between
@@ -312,7 +333,9 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
       }
       if (*infeasible) return;
     }
-    // In mode 2 the columns of the quadratic constraints stay.
+    // The columns of general constraints stay, and in mode 2 the columns
+    // of the quadratic constraints.
+    if ((st = mark_gc_columns(env, d->gconstr, n, keep, work)) != 0) return;
     const QConstrBlock *qc = ouris_has_qconstraints(src) ? src->qcdata : nullptr;
     if (mode == 2 && qc != nullptr) {
       for (int32_t k = 0; k < qc->count; ++k) {
@@ -437,6 +460,9 @@ int mipheur_build_fixed_submip(ZLVENV *env, ZLVLP *src, int32_t mode, double *x,
         st = mipload_addsos(env, sub, int32_t(types.size()), int64_t(members.size()), types.data(), begins.data(),
                             members.data(), weights.data(), nullptr);
     }
+    // General constraints through the column map (their columns are kept).
+    if (st == 0 && d->gconstr != nullptr)
+      st = mipbblin_link->mipbblin_gc_copy(env, sub, newcol.data(), d->gconstr);
     if (st == 0 && qc != nullptr) st = reduce_qconstraints(env, qc, newcol, lb, sub, work);
     if (st == 0) st = reduce_lazy(env, d->lazycons, newcol, lb, sub, work);
     if (st == 0) st = cache_sync_lp(env, sub);
