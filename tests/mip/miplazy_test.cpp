@@ -427,6 +427,40 @@ TEST(LazyModels, LazyRowBoundsAnUnboundedRoot) {
   ZLVcloseZELVO(&env);
 }
 
+// A partial start completed by a sub-MIP hands its point back through a
+// copy of the LP that holds no lazy row: unbounded in x0 until the row
+// x0 - x1 <= 5 enters and bounds it; the start then gives -7.
+TEST(LazyModels, StartCompletionTakesTheLazyRowsOfAnUnboundedLp) {
+  int status = 0;
+  ZLVENVptr env = ZLVopenZELVO(&status);
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "u");
+  const double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {1e20, 1};
+  const char ct[2] = {'C', 'B'};
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, obj, lb, ub, ct, nullptr), 0);
+  const int beg[1] = {0}, ind[1] = {1}, lind[2] = {0, 1};
+  const double one[1] = {1}, rhs[1] = {1}, lval[2] = {1, -1}, lrhs[1] = {5};
+  const char sense[1] = {'L'};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 1, 1, rhs, sense, beg, ind, one, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddlazyconstraints(env, lp, 1, 2, lrhs, sense, beg, lind, lval, nullptr), 0);
+  const ZLVNNZ sbeg = 0;
+  const int sind = 1, effort = 2;
+  const double sval = 1;
+  ASSERT_EQ(ZLVaddmipstarts(env, lp, 1, 1, &sbeg, &sind, &sval, &effort, nullptr), 0);
+  std::string log;
+  ZLVCHANNELptr ch = nullptr;
+  ASSERT_EQ(ZLVgetchannels(env, &ch, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, ch, &log, [](void *h, const char *m) { *static_cast<std::string *>(h) += m; }), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVmipopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -7, 1e-9);
+  EXPECT_NE(log.find("MIP start 'm1' defined initial solution with objective -7.0000."), std::string::npos) << log;
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 // At an unbounded root only the lazy rows its ray violates enter the LP:
 // x0 - x1 <= 5 bounds the ray, x1 >= 0 (which holds along the ray and at
 // every candidate) is never applied.

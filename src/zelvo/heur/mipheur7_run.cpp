@@ -365,6 +365,18 @@ int mipheur7_run_submip(ZLVENV *env, MipSearchState *state, ZLVLP *source, ZLVLP
         zlvparams_set_int(env, 1017, 0);
         if (h1017 != 0) nodelp->solstat = 0;
         st = mipslvlp_solvenodelp(env, state, nodelp, mipdata, run, ctype, w->node_alg, &o, &its, &ticks, &z, w->x);
+        // An LP left unbounded by a simplex method may be bounded by the
+        // search's lazy rows (or a callback's): they enter and it is solved
+        // again. The rows hold globally and stay with the node LP.
+        if (st == 0 && (nodelp->solstat == 2 || nodelp->solstat == 4 || nodelp->solstat == 21)) {
+          int ms = 0;
+          const int method = solution_getmethod(env, nodelp, &ms);
+          if (method == 1 || method == 2) {
+            ZLVLP *original = run != nullptr && run->original != nullptr ? run->original : source;
+            st = miplazy_separate_unbounded(env, state, original, source, nodelp, mipdata, ctype, w->node_alg, &its,
+                                            &ticks, &z, w->x);
+          }
+        }
         zlvparams_set_int(env, 1017, h1017);
         if (st == 5002) {
           st = 0;
