@@ -1262,7 +1262,7 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     }
     if (br != nullptr)
       for (int32_t q = 0; q < br->bounded_count; ++q) listed[size_t(n + br->bounded_cols[q])] = 1;
-    const double djtol = 1e-9;
+    const double djtol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
     for (int32_t j = n; j < nc; ++j) {
       if (listed[size_t(j)]) continue;
       const double dj = sp->reduced_costs[j];
