@@ -30,6 +30,8 @@ int enter(ZLVENV *env, ZLVLP **lp, const void *value, int id, const double *x, b
   if (ouris_is_mip(q)) {
     if (!kappa_stats_id(id) && !mip_hasincumbent(q) && (integer || x == nullptr)) return 1217;
   } else if (!ouris_has_solution(q)) {
+    // Any solution, not only one with a basis: the barrier measures are
+    // asked of barrier points that have none.
     return 1217;
   }
   return 0;
