@@ -890,14 +890,15 @@ namespace {
 bool solved_status(int32_t st) { return st == 1 || st == 5 || st == 6; }
 
 // One solve of a subproblem LP with the worker settings; the status is left
-// in the record. A solve that ends without a usable status is retried once
-// with the other simplex method. The Farkas copy (farkas set) also settles
-// an infeasible verdict by the dual simplex, whose certificate the cut of
-// an infeasible subproblem is read from.
+// in the record. Presolve runs as the caller set it; a status 4 (infeasible
+// or unbounded) is settled without presolve, and a solve that ends without
+// a usable status is retried once with the other simplex method. The
+// Farkas copy (farkas set) also settles an infeasible verdict by the dual
+// simplex, whose certificate the cut of an infeasible subproblem is read from.
 int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
   ParamGuard g(env);
+  g.set_int(ZLV_PARAM_PREIND, zlvparams_int_or(env, ZLV_PARAM_PREIND, 1));
   if (zlvparams_int_or(env, 1502, 1) < 3) g.quiet_displays();
-  g.set_int(ZLV_PARAM_PREIND, 0);
   g.set_int(ZLV_PARAM_LPMETHOD, zlvparams_int_or(env, ZLV_PARAM_WORKERALG, 0));
   // The cuts are read from the subproblem's duals: a basic solution, and a
   // full, checked solve even inside a search whose LPs run in the simplex
@@ -915,21 +916,35 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
   sp->stats.state = 2;
   int s = 0;
   int32_t st = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A solve: presolve's verdicts 1101 and 1117 read as statuses 4 and 3.
+  const auto solve = [&]() {
     const uint64_t before = clock_count(env);
     s = stubs_solve_lp(env, sp->lp, nullptr);
     sp->stats.solve_ticks += int64_t(clock_count(env) - before);
-    if (s != 0) break;
-    st = sp->lp->solstat;
-    if (zlvbenders_is_stop_status(st)) break;
+    if (s == 1101) s = 0, st = 4;
+    else if (s == 1117) s = 0, st = 3;
+    else if (s == 0) st = sp->lp->solstat;
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    solve();
+    if (s != 0 || zlvbenders_is_stop_status(st)) break;
+    if (st == 4) {
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+      if (farkas) zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, 2);
+      solve();
+      if (s != 0 || zlvbenders_is_stop_status(st)) break;
+    }
     if (st == 1 || st == 2 || st == 3 || st == 5) break;
     // Another method from a fresh start.
+    int ms = 0;
+    const int method = solution_getmethod(env, sp->lp, &ms);
     freezer_invalidate(env, sp->lp, 67);
-    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, 2);
+    zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method == 2 ? 1 : 2);
   }
   if (farkas && s == 0 && st == 3) {
     int ms = 0;
-    if (solution_getmethod(env, sp->lp, &ms) != 2 || ms != 0) {
+    if (zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0 || solution_getmethod(env, sp->lp, &ms) != 2 || ms != 0) {
+      zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
       const uint64_t before = clock_count(env);
       s = stubs_run_dual(env, sp->lp, nullptr);
       sp->stats.solve_ticks += int64_t(clock_count(env) - before);
