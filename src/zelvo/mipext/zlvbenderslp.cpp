@@ -935,10 +935,9 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
       if (s != 0 || zlvbenders_is_stop_status(st)) break;
     }
     if (st == 1 || st == 2 || st == 3 || st == 5) break;
-    // Another method from a fresh start.
+    // Another method: primal after a dual-simplex solution, else dual.
     int ms = 0;
     const int method = solution_getmethod(env, sp->lp, &ms);
-    freezer_invalidate(env, sp->lp, 67);
     zlvparams_set_int(env, ZLV_PARAM_LPMETHOD, method == 2 ? 1 : 2);
   }
   if (farkas && s == 0 && st == 3) {
