@@ -505,8 +505,8 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
     f->eta_capacity = cap;
     f->eta_automatic = automatic;
     hints_take(f, lp);
-    lu_set_eta_limits<Real, Index>(env, lp);
     int st = attach_eta(env, f);
+    lu_set_eta_limits<Real, Index>(env, lp);
     if (st == 0) {
       const int32_t etas = f->eta->count > cap ? f->eta->count : cap;
       if (f->eta->capacity != etas) st = zlvel_eta_resize_etas(env, f->eta, etas, automatic);
@@ -540,9 +540,9 @@ int lu_create(ZLVENV *env, ZLVLP *lp) {
     lp->factor = f;
   }
   hints_take(f, lp);
-  lu_set_eta_limits<Real, Index>(env, lp);
   // The problem's record owns an eta file sized from the hint.
   int st = attach_eta(env, f);
+  lu_set_eta_limits<Real, Index>(env, lp);
   if (st == 0 && f->eta->capacity != f->eta_capacity)
     st = zlvel_eta_resize_etas(env, f->eta, f->eta_capacity, f->eta_automatic);
   if (st == 0 && zlvel_eta_resize_entries(env, f->eta, f->eta_entry_hint) != 0) st = 1001;
@@ -575,6 +575,12 @@ void lu_set_eta_limits(ZLVENV *env, ZLVLP *lp) {
   if (d->col_file_hint > climit) d->col_file_hint = climit;
   if (f->eta_entry_hint > limit) f->eta_entry_hint = limit;
   if (f->col_file_hint > climit) f->col_file_hint = climit;
+  // The limit bounds the eta file's growth, which restores a maximum that a
+  // failed growth lowered. Entries the file already holds stay inside it.
+  if (f->eta != nullptr) {
+    const int64_t used = zlvel_eta_entries(f->eta);
+    f->eta->entry_max = static_cast<Index>(limit > used ? limit : used);
+  }
 }
 
 template <class Real, class Index>
