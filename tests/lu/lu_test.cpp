@@ -91,18 +91,21 @@ TEST(LuRecord, CreateDiscardsOrKeepsByAdvind) {
   }
 }
 
-// Discard drops the factorisation only: the update count survives for the
-// next refactorisation's singleton-order decision, the arrays stay.
+// Discard drops the factorisation only: the update count and the singleton
+// order survive for the next refactorisation's order decision, the arrays
+// stay.
 TEST(LuRecord, DiscardKeepsUpdateCountAndArrays) {
   Prob pb(5);
   ASSERT_EQ(pb.factorize(), 0);
   auto *f = lu_as<double, int32_t>(pb.lp->factor);
   f->updates = 4;
   f->u_inverse_row_position = 2;
+  f->singleton_order = 0;
   const int32_t *rows = f->u_row_position;
   lu_d_dim_discard(pb.env, pb.lp);
   EXPECT_EQ(f->valid, 0);
   EXPECT_EQ(f->updates, 4);
+  EXPECT_EQ(f->singleton_order, 0);
   EXPECT_EQ(f->u_inverse_row.count, 0);
   EXPECT_EQ(f->u_inverse_row_position, -1);
   EXPECT_EQ(f->row_file_end, 0);

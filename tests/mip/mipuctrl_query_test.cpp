@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/mipext/zlvbenders.h"
 
 namespace {
 
@@ -621,6 +622,17 @@ TEST_F(CallbackInfo, MipOriginsOfTheCallbackInformation) {
     ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 104, c.code, &iv), 0) << c.code;
     EXPECT_EQ(iv, c.value) << c.code;
   }
+  // Benders cuts: the search's count and the problem's master record's.
+  state->stats.cut_counts[kCutBenders] = 3;
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 104, 137, &iv), 0);
+  EXPECT_EQ(iv, 3);
+  BendersMaster master{};
+  master.cuts_in_master = 4;
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  lp->benders->master = &master;  // not owned: flags stay clear
+  ASSERT_EQ(ZLVgetcallbackinfo(handle, &run, 104, 137, &iv), 0);
+  EXPECT_EQ(iv, 7);
+  zlvbenders_free_partition(env, &lp->benders);
   // Inside an informational callback only the progress origins answer.
   env_mark_info_callback(env);
   EXPECT_EQ(ZLVgetcallbackinfo(handle, &run, 101, 109, &iv), 0);

@@ -238,6 +238,9 @@ void lu_record_discard(ZLVENV *env, LuFactorT<Real, Index> *f) {
   f->valid = 0;
   f->held = 0;
   f->hypersparse_off = 0;
+  // The singleton order is kept: the factorisation discards the record
+  // before it starts and the order carries from one factorisation to the
+  // next.
   f->l_unit_steps = 0;
   f->large_fill = 0;
   f->basis_nnz_at_refactor = 0;

@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/zlvbenders_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
@@ -634,6 +635,9 @@ int callback_mip_origin_info(ZLVENV *env, void *cbdata, int which, void *result)
     int64_t n = 0;
     for (int t : c.types)
       if (t >= 0) n += cuts[t];
+    // Benders cuts also count those the master record of the problem's
+    // partition holds.
+    if (which == 137) n += zlvbenders_link->zlvbenders_master_cut_count(user);
     return put_int_clamped(result, n);
   }
   return 1003;

@@ -64,6 +64,8 @@ struct ZlvbendersLink {
   int (*zlvbenders_is_active)(const ZLVLP *lp);
   // The seeded master solutions go to the master search's incumbent store.
   int (*zlvbenders_offer_master_solutions)(ZLVENV *env, ZLVLP *lp);
+  // Cuts the master record of the problem's partition holds.
+  int32_t (*zlvbenders_master_cut_count)(const ZLVLP *lp);
 };
 
 // Filled by zlvbenders_register_links; never null once the library started.

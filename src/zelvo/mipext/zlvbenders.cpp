@@ -184,6 +184,12 @@ int zlvbenders_is_active(const ZLVLP *lp) {
   return zlvbenders_get_partition(lp) && (lp->benders->flags & 12) == 12 ? 1 : 0;
 }
 
+int32_t zlvbenders_master_cut_count(const ZLVLP *lp) {
+  return lp != nullptr && lp->benders != nullptr && lp->benders->master != nullptr
+             ? lp->benders->master->cuts_in_master
+             : 0;
+}
+
 int zlvbenders_master_is_integral(const ZLVLP *lp) {
   return lp != nullptr && lp->benders != nullptr && lp->benders->master != nullptr &&
                  lp->benders->master->master_integral

@@ -167,6 +167,8 @@ const int32_t *zlvbenders_partition_assignment(const ZLVLP *lp);
 int zlvbenders_is_active(const ZLVLP *lp);
 int zlvbenders_requested(ZLVENV *env, ZLVLP *lp);
 int zlvbenders_master_is_integral(const ZLVLP *lp);
+// Cuts the master record of the problem's partition holds (0 without one).
+int32_t zlvbenders_master_cut_count(const ZLVLP *lp);
 BendersSubproblemList *zlvbenders_get_subproblem_list(const BendersPartition *part);
 
 // ---- Entry (zlvbenders.cpp) ----------------------------------------------------------

@@ -21,6 +21,7 @@ const ZlvbendersLink kTable = {
     .zlvbenders_heuristic = zlvbenders_heuristic,
     .zlvbenders_is_active = zlvbenders_is_active,
     .zlvbenders_offer_master_solutions = zlvbenders_offer_master_solutions,
+    .zlvbenders_master_cut_count = zlvbenders_master_cut_count,
 };
 
 }  // namespace
