@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "zelvo/mip/callback_points.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -117,6 +119,39 @@ void CbCrushTest::check_rejection() {
   double z2 = 0;
   ASSERT_EQ(ZLVgetobjval(handle, lp, &z2), 0);
   EXPECT_NEAR(z, z2, 1e-9 * (1 + std::fabs(z)));
+}
+
+// A point of the user's columns reaches the presolved search problem's
+// columns as the presolve's crush gives it; a problem that descends from
+// no presolve level of the user's problem takes none.
+TEST_F(CbCrushTest, PointsCarryIntoThePresolvedColumns) {
+  build(14);
+  ASSERT_EQ(ZLVpresolve(handle, lp, 0), 0) << errors;
+  ZLVLP *search = searched_problem(lp);
+  ASSERT_NE(search, lp);
+  std::vector<double> x(14, 0.0);
+  x[0] = 1;
+  x[3] = 1;
+  const int pre = ZLVgetnumcols(handle, search);
+  ASSERT_GT(pre, 0);
+  std::vector<double> want(static_cast<size_t>(pre));
+  ASSERT_EQ(ZLVcrushx(handle, lp, x.data(), want.data()), 0);
+  double *got = nullptr;
+  int32_t len = -1;
+  ASSERT_EQ(callback_crushx_chain(env, lp, search, x.data(), &got, &len), 0);
+  ASSERT_EQ(len, pre);
+  EXPECT_EQ(std::vector<double>(got, got + len), want);
+  zlvsys_free(env->allocator, &got);
+  // Unpresolved: a copy of the values.
+  ASSERT_EQ(callback_crushx_chain(env, lp, lp, x.data(), &got, &len), 0);
+  EXPECT_EQ(std::vector<double>(got, got + len), x);
+  zlvsys_free(env->allocator, &got);
+  int status = 0;
+  ZLVLPptr other = ZLVcreateprob(handle, &status, "other");
+  ASSERT_EQ(ZLVnewcols(handle, other, pre, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(callback_crushx_chain(env, lp, other, x.data(), &got, &len), 1207);
+  EXPECT_EQ(got, nullptr);
+  ZLVfreeprob(handle, &other);
 }
 
 }  // namespace

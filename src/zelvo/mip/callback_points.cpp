@@ -180,6 +180,67 @@ int callback_uncrushx_chain(ZLVENV *env, ZLVLP *user, ZLVLP *search, const doubl
   return 0;
 }
 
+namespace {
+
+// values crushed into p's space: p's reduced-from level first, then one
+// crush into p's columns; at the bottom (user, or the working copy root) a
+// copy of the values.
+int crush_into(ZLVENV *env, ZLVLP *user, ZLVLP *root, ZLVLP *p, const double *values, int depth,
+               double **out) {
+  Allocator *a = env->allocator;
+  const int32_t n = cols_of(p);
+  ZLVLP *q = p == root ? nullptr : below(user, p);
+  if (q == nullptr || depth > 64) {
+    if (p != user && p != root) return 1207;
+    auto *v = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+    if (v == nullptr) return 1001;
+    const int32_t nu = std::min(cols_of(user), n);
+    if (nu > 0) std::memcpy(v, values, size_t(nu) * sizeof(double));
+    detclock_charge(detmt_env_clock(env), 2 * uint64_t(nu > 0 ? nu : 0));
+    if (p != user) {
+      const int s = mipbblin_link->mipbblin_reform_extend(env, user, v);
+      if (s != 0) {
+        zlvsys_free(a, &v);
+        return s;
+      }
+    }
+    *out = v;
+    return 0;
+  }
+  double *w = nullptr;
+  int s = crush_into(env, user, root, q, values, depth + 1, &w);
+  if (s != 0) return s;
+  auto *v = static_cast<double *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(double)));
+  if (v == nullptr) {
+    zlvsys_free(a, &w);
+    return 1001;
+  }
+  // The search's form of the crush, which also carries the levels of
+  // quadratically constrained searches (the plain one refuses them).
+  s = preadv_crushx_search(env, q, w, v);
+  zlvsys_free(a, &w);
+  if (s != 0) {
+    zlvsys_free(a, &v);
+    return s;
+  }
+  *out = v;
+  return 0;
+}
+
+}  // namespace
+
+int callback_crushx_chain(ZLVENV *env, ZLVLP *user, ZLVLP *search, const double *values, double **out,
+                          int32_t *len) {
+  *out = nullptr;
+  *len = -1;
+  if (env == nullptr || user == nullptr || user->lpdata == nullptr || search == nullptr ||
+      search->lpdata == nullptr || (values == nullptr && user->lpdata->cols > 0))
+    return 1004;
+  const int s = crush_into(env, user, space_root(user, search), search, values, 0, out);
+  if (s == 0) *len = cols_of(search);
+  return s;
+}
+
 int callback_uncrush_bounds_level(ZLVENV *env, ZLVLP *unreduced, const double *r, const double *s, int which,
                                   double *out) {
   ZLVLP *o = unreduced;

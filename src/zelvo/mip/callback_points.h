@@ -32,6 +32,15 @@ ZLVLP *callback_reduced_from(const CallbackContext *q, ZLVLP *p);
 // (*len of them). 0, 1004, 1001 or the uncrush's code.
 int callback_uncrushx_chain(ZLVENV *env, ZLVLP *user, ZLVLP *search, const double *v, double **out,
                             int32_t *len);
+// values (one per column of user) carried into search's space through
+// every presolve level between them, the level search was reduced from
+// first: *out receives a new vector of search's columns (*len of them). A
+// search that descends from user's linearised working copy starts from the
+// copy's columns, completed by user's reformulation records. 0, 1004,
+// 1001, 1207 (search descends from no problem of user's space) or the
+// crush's code.
+int callback_crushx_chain(ZLVENV *env, ZLVLP *user, ZLVLP *search, const double *values, double **out,
+                          int32_t *len);
 // Bounds of one presolve level: out (one per column of unreduced) takes
 // the reduced bound r[k] of a kept column (divided by s[k] when s is given
 // and the bound is finite), the recorded value of a removed one, else the

@@ -156,36 +156,6 @@ int mipbb_accept_integral(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *
   return st;
 }
 
-namespace {
-
-// x of U's space carried into lp's space along the presolve links (U's
-// presolved problem, its presolved problem, ...). False when lp is not on
-// that chain or a crush fails.
-bool carry_to_search_space(ZLVENV *env, ZLVLP *U, ZLVLP *lp, const std::vector<double> &x, std::vector<double> *y) {
-  *y = x;
-  ZLVLP *cur = U;
-  // A model searched through its linearised working copy: the vector
-  // gains the copy's extra columns from the model's reformulation records.
-  ZLVLP *root = callback_space_root_of(U, lp);
-  if (root != U) {
-    y->resize(size_t(root->lpdata->cols), 0.0);
-    if (mipbblin_link->mipbblin_reform_extend(env, U, y->data()) != 0) return false;
-    cur = root;
-  }
-  for (int depth = 0; depth < 8 && cur != lp; ++depth) {
-    if (cur->presolve == nullptr || cur->presolve->presolved == nullptr) return false;
-    ZLVLP *next = cur->presolve->presolved;
-    std::vector<double> z(static_cast<size_t>(std::max(next->lpdata->cols, 1)), 0.0);
-    if (preadv_crushx_search(env, cur, y->data(), z.data()) != 0) return false;
-    z.resize(static_cast<size_t>(next->lpdata->cols));
-    *y = std::move(z);
-    cur = next;
-  }
-  return cur == lp;
-}
-
-}  // namespace
-
 int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerContext *w, MipNode *node,
                              int *found, double *objective, int32_t node_offset, int64_t iteration_offset) {
   if (found != nullptr) *found = 0;
@@ -270,9 +240,15 @@ int heurmgr_complete_partial(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipW
       const double obj = double(U->lpdata->objsen) * preutil_objective_value(U, x.data(), detmt_env_clock(env));
       // Into the space of the problem the search solves; a vector that
       // cannot be carried over is dropped rather than offered as a zero
-      // vector there.
+      // vector there. Running out of memory ends the completion.
       std::vector<double> y;
-      if (!carry_to_search_space(env, U, lp, x, &y) || int32_t(y.size()) != mipincum_get_count(s)) keep = false;
+      double *crushed = nullptr;
+      int32_t clen = -1;
+      const int cs = callback_crushx_chain(env, U, lp, x.data(), &crushed, &clen);
+      if (cs == 1001) st = 1001;
+      if (cs == 0) y.assign(crushed, crushed + clen);
+      zlvsys_free(env->allocator, &crushed);
+      if (cs != 0 || int32_t(y.size()) != mipincum_get_count(s)) keep = false;
       if (keep && !benders) {
         const double obj2 = double(lsense) * preutil_objective_value(lp, y.data(), detmt_env_clock(env));
         if (std::fabs(obj - obj2) / std::max(1.0, std::fabs(obj2)) > 1e-10) build = true;
