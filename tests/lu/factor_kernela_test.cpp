@@ -440,12 +440,13 @@ TEST(KernelAElimination, CancellationTinyFillAndGrowth) {
       {"growth beyond the limit", {{1, 1, 0}, {1, 1, 1}, {0, -50, 1}}, 10.0, ZLV_FACTOR_POOR, 2, 0},
       {"growth test off", {{1, 1, 0}, {1, 1, 1}, {0, -50, 1}}, 0.0, 0, 2, 0},
   };
-  for (const Case &c : cases) {
+  // The extended variant drops at the same 1e-13.
+  auto run = [&]<class R>(const Case &c) {
     DenseMatrix b(3, 3);
     for (int32_t i = 0; i < 3; ++i)
       for (int32_t j = 0; j < 3; ++j) b.at(i, j) = c.rows[size_t(i)][size_t(j)];
-    LuFactorDDim *f = nullptr;
-    ASSERT_EQ((lu_record_create<double, int32_t>(nullptr, &f, 3, 100, 1)), 0);
+    LuFactorT<R, int32_t> *f = nullptr;
+    ASSERT_EQ((lu_record_create<R, int32_t>(nullptr, &f, 3, 100, 1)), 0);
     f->dense_threshold = 10.0;
     ColumnStore cs(b);
     std::vector<int32_t> rd(3), pd(3);
@@ -453,14 +454,19 @@ TEST(KernelAElimination, CancellationTinyFillAndGrowth) {
     args.growth_limit = c.growth_limit;
     args.row_done = rd.data();
     args.pos_done = pd.data();
-    EXPECT_EQ((factor_kernel_a<double, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st) << c.name;
+    const char *kind = sizeof(R) == sizeof(double) ? " (double)" : " (extended)";
+    EXPECT_EQ((factor_kernel_a<R, int32_t>(nullptr, f, &cs.view, &args, nullptr)), c.st) << c.name << kind;
     if (c.st == 0) {
-      EXPECT_EQ(f->row_of_slot[0], c.row) << c.name;
-      EXPECT_EQ(f->position_of_step[0], 2) << c.name;
-      EXPECT_EQ(f->factor_size - f->entered_nnz, c.fill) << c.name;
-      EXPECT_LT(factor_residual(f, b), 1e-12) << c.name;
+      EXPECT_EQ(f->row_of_slot[0], c.row) << c.name << kind;
+      EXPECT_EQ(f->position_of_step[0], 2) << c.name << kind;
+      EXPECT_EQ(f->factor_size - f->entered_nnz, c.fill) << c.name << kind;
+      EXPECT_LT(factor_residual(f, b), 1e-12) << c.name << kind;
     }
     lu_record_free(nullptr, &f);
+  };
+  for (const Case &c : cases) {
+    run.operator()<double>(c);
+    run.operator()<long double>(c);
   }
 }
 

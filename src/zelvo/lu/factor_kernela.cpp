@@ -1607,7 +1607,9 @@ int kernel_a_run(ZLVENV *env, LuFactorT<Real, Index> *f, const KaSource &src, in
   K.k = k;
   K.tol = args->sing_tol;
   K.u = args->markowitz;
-  K.zero_tol = lu_zero_tol<Real>();
+  // Kernel A drops entries below 1e-13 in every variant; the extended ones
+  // differ only in the precision of their arithmetic.
+  K.zero_tol = 1e-13;
   K.row_done = args->row_done;
   K.pos_done = args->pos_done;
   K.src = src;
