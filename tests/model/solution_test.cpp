@@ -11,6 +11,7 @@
 
 #include "chgfixture.h"
 #include "support/support.h"
+#include "zelvo/lu/lu.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/solution.h"
 
@@ -226,6 +227,61 @@ TEST(SolutionMip, InfeasibilitiesOfTheIncumbent) {
   EXPECT_EQ(colinf[1], 0.0);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// Duals kept while the factor was updated: internal parameter 1017 at 3
+// (or at 2 unless the objective limit ended the run) has them recomputed
+// from the basic costs when read; otherwise they are read as stored.
+TEST(SolutionDuals, RecomputedFromAnUpdatedFactorUnder1017) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_EQ(st, 0);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "duals");
+  // max x + y: x + 2y <= 4, 3x + y <= 6, x - y <= 1; optimum x = 1.6, y = 1.2.
+  const double obj[] = {1, 1}, rhs[] = {4, 6, 1}, val[] = {1, 3, 1, 2, 1, -1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+  const int beg[] = {0, 3}, cnt[] = {3, 3}, ind[] = {0, 1, 2, 0, 1, 2};
+  const char sense[] = {'L', 'L', 'L'};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 2, 3, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 1017, 3), 0);
+  ASSERT_EQ(ZLVprimopt(handle, lp), 0);
+  ASSERT_EQ(ZLVgetstat(handle, lp), 1);
+  Vec want(3);
+  ASSERT_EQ(ZLVgetpi(handle, lp, want.data(), 0, 2), 0);
+  EXPECT_NEAR(want[0], 0.4, 1e-9);
+  EXPECT_NEAR(want[1], 0.2, 1e-9);
+  EXPECT_NEAR(want[2], 0.0, 1e-9);
+  ASSERT_NE(lp->factor, nullptr);
+  ASSERT_GT(lp->factor->updates, 0);
+  ASSERT_NE(lp->factor->valid, 0);
+  const struct Case {
+    int mode, status;
+    bool recomputed;
+  } cases[] = {{3, 1, true}, {3, 12, true}, {2, 1, true}, {2, 12, false}, {1, 1, false}, {0, 1, false}};
+  const int keep = lp->solstat;
+  for (const Case &c : cases) {
+    double *stored = solution_duals(lp->solution);
+    for (int i = 0; i < 3; ++i) stored[i] = 7.0;
+    ASSERT_EQ(zlvparams_set_int(env, 1017, c.mode), 0);
+    lp->solstat = c.status;
+    Vec pi(3);
+    ASSERT_EQ(solution_getpi(env, lp, pi.data(), 0, 2), 0) << c.mode;
+    for (int i = 0; i < 3; ++i) {
+      if (c.recomputed) {
+        EXPECT_NEAR(pi[size_t(i)], want[size_t(i)], 1e-9) << c.mode << " " << c.status;
+      } else {
+        EXPECT_EQ(std::fabs(pi[size_t(i)]), 7.0) << c.mode << " " << c.status;
+      }
+    }
+  }
+  lp->solstat = keep;
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/lu/zlvel.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
@@ -723,7 +724,17 @@ int slot_state(const ZLVLP *lp, int which) {
   return which == 0 ? f->valid : f->held;
 }
 
-constexpr LoadFactorSlot kFactorSlot = {slot_free, slot_discard, slot_state};
+int slot_btran(ZLVENV *env, ZLVLP *lp, double *y, const double *c) {
+  LuFactor *f = lp->factor;
+  if (f == nullptr || !f->valid) return 0;
+  DetClock *clock = env != nullptr ? detmt_env_clock(env) : detmt_dummy_clock();
+  lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, c, clock); });
+  return 1;
+}
+
+int32_t slot_updates(const ZLVLP *lp) { return lp->factor != nullptr ? lp->factor->updates : 0; }
+
+constexpr LoadFactorSlot kFactorSlot = {slot_free, slot_discard, slot_state, slot_btran, slot_updates};
 
 }  // namespace
 

@@ -185,6 +185,16 @@ int load_link_factor_state(const ZLVLP *lp, int which) {
   return ops != nullptr ? ops->state(lp, which) : 0;
 }
 
+int load_link_factor_btran(ZLVENV *env, ZLVLP *lp, double *y, const double *c) {
+  const LoadFactorSlot *ops = factor_ops();
+  return ops != nullptr ? ops->btran(env, lp, y, c) : 0;
+}
+
+int32_t load_link_factor_updates(const ZLVLP *lp) {
+  const LoadFactorSlot *ops = factor_ops();
+  return ops != nullptr ? ops->updates(lp) : 0;
+}
+
 // Held-back quadratic entries exist only after the quadratic slot's owner
 // put them there.
 int load_link_qp_merge_entries(ZLVENV *env, ZLVLP *lp, int64_t count, const int32_t *i,

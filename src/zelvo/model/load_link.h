@@ -28,6 +28,11 @@ struct LoadFactorSlot {
   LoadLinkStep free;
   LoadLinkStep discard;
   int (*state)(const ZLVLP *lp, int which);
+  // y (one per row) := B^-T c (c by basis position) with the factor of the
+  // factor's variant; 0 without a valid factor, else 1.
+  int (*btran)(ZLVENV *env, ZLVLP *lp, double *y, const double *c);
+  // Forrest-Tomlin updates since the factorisation (0 without a factor).
+  int32_t (*updates)(const ZLVLP *lp);
 };
 // The simplex records: primal and dual work, their pricing, the row-wise
 // copy, the disable record, the basis position map and sifting.
@@ -322,6 +327,9 @@ void load_link_mip_parts_free(ZLVENV *env, ZLVLP *lp);
 // State words of the factor record: which 0 the factorisation is present,
 // 1 it is ready for solves. 0 without a factor.
 int load_link_factor_state(const ZLVLP *lp, int which);
+// y := B^-T c with the problem's factor; 1 when solved, 0 without a valid factor.
+int load_link_factor_btran(ZLVENV *env, ZLVLP *lp, double *y, const double *c);
+int32_t load_link_factor_updates(const ZLVLP *lp);
 // Counts kept by records of other owners (0 while a record is absent).
 int load_link_qp_is_diagonal(const ZLVLP *lp);
 int load_link_qlin_active(const ZLVLP *lp);

@@ -152,11 +152,16 @@ int solution_compute(ZLVENV *env, ZLVLP *lp, int *stat, double *objval, double *
   }
 
   if (pi != nullptr && rend >= rbegin) {
-    const double *duals = solution_duals(sol);
+    double *duals = solution_duals(sol);
     if (duals == nullptr) return 1004;
-    // The duals are read as the solution record stores them, also under
-    // internal parameter 1017: recomputing them from an updated factor
-    // would move the duals of the search's node LPs, which run with it.
+    // Under internal parameter 1017 (3; 2 unless the objective limit ended
+    // the run) duals kept while the factor was updated are recomputed in
+    // place from the basic costs: pi = B^-T c_B.
+    int32_t mode = 0;
+    if (env != nullptr) zlvparams_get_int(env, 1017, &mode);
+    if ((mode == 3 || (mode == 2 && lp->solstat != 12)) && head != nullptr && solution_basiccost(sol) != nullptr &&
+        load_link_factor_state(lp, 0) != 0 && load_link_factor_updates(lp) > 0)
+      load_link_factor_btran(env, lp, duals, solution_basiccost(sol));
     for (int32_t i = rbegin; i <= rend; ++i) {
       double v = w * duals[i];
       pi[i - rbegin] = scaled ? v / g[i] : v;
