@@ -1243,6 +1243,45 @@ TEST_F(SocpSolve, TinyEntriesOfALinearConstraintsDualVectorAreLeftOut) {
   EXPECT_NEAR(std::fabs(dval[0]), 1.0, 1e-4);
 }
 
+// Hidden 1140 set: the mapped-back reduced costs keep the constraints' dual
+// vectors, c - A'pi, where by default they are what the vectors leave.
+TEST_F(SocpSolve, Hidden1140KeepsTheDualVectorsInTheReducedCosts) {
+  const Problem prob = mixed(1, false);
+  socp_test::load(env, lp, prob);
+  const int n = int(prob.c.size()), m = int(prob.rows.size()), nq = int(prob.qcs.size());
+  const size_t sn = static_cast<size_t>(n);
+  std::vector<double> dj0(sn), dj1(sn), pi(static_cast<size_t>(std::max(m, 1))), vsum(sn, 0.0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj0.data(), 0, n - 1), 0);
+  std::vector<int> ind(sn);
+  std::vector<double> val(sn);
+  for (int q = 0; q < nq; ++q) {
+    int cnt = 0, surplus = 0;
+    ASSERT_EQ(ZLVgetqconstrdslack(env, lp, q, &cnt, ind.data(), val.data(), n, &surplus), 0);
+    for (int k = 0; k < cnt; ++k) vsum[size_t(ind[size_t(k)])] += val[size_t(k)];
+  }
+  ZLVfreeprob(env, &lp);
+  lp = ZLVcreateprob(env, nullptr, "again");
+  socp_test::load(env, lp, prob);
+  ASSERT_EQ(ZLVsetintparam(env, 1140, 1), 0);
+  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  ZLVsetintparam(env, 1140, 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj1.data(), 0, n - 1), 0);
+  ASSERT_EQ(ZLVgetpi(env, lp, pi.data(), 0, m - 1), 0);
+  std::vector<double> lin(prob.c);
+  for (int i = 0; i < m; ++i)
+    for (size_t k = 0; k < prob.rows[size_t(i)].ind.size(); ++k)
+      lin[size_t(prob.rows[size_t(i)].ind[k])] -= pi[size_t(i)] * prob.rows[size_t(i)].val[k];
+  double moved = 0.0;
+  for (int j = 0; j < n; ++j) {
+    EXPECT_NEAR(dj1[size_t(j)], dj0[size_t(j)] + vsum[size_t(j)], 1e-6) << "column " << j;
+    EXPECT_NEAR(dj1[size_t(j)], lin[size_t(j)], 1e-5) << "column " << j;
+    moved = std::max(moved, std::fabs(vsum[size_t(j)]));
+  }
+  EXPECT_GT(moved, 1e-3);
+}
+
 }  // namespace
 
 namespace {

@@ -538,7 +538,9 @@ namespace {
 // violated row, bound or quadratic constraint (infeasible set), or a
 // complementarity gap far above any right answer's.
 bool short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool *infeasible) {
-  const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env));
+  const PresolveState *ps = lp->presolve;
+  const bool kept = zlvparams_int_or(env, 1140, 0) != 0 && ps != nullptr && ps->cone_layer != nullptr;
+  const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env), kept);
   *infeasible = chk.primal > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   return *infeasible || (chk.has_duals && chk.gap > kCallerGapTolerance);
 }

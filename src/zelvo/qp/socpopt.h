@@ -107,7 +107,9 @@ struct SocpoptCheck {
   bool has_duals = false;
   double primal = 0.0, dual = 0.0, gap = 0.0, objective = 0.0;
 };
-SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk);
+// dj_keeps_vectors: the reduced costs hold the constraints' dual vectors
+// (hidden 1140 on a mapped-back solution); they are taken out first.
+SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_vectors = false);
 // The number of dense columns the model carries as extra unknowns of its
 // factored system (0 without).
 int32_t socpopt_carried(const BarrierModel *model);

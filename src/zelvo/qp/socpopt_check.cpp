@@ -24,7 +24,7 @@ double sign_correct(double v, bool lower, bool upper) {
 
 }  // namespace
 
-SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk) {
+SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk, bool dj_keeps_vectors) {
   SocpoptCheck out;
   const SolutionRecord *s = lp->solution;
   const LpData *d = lp->lpdata;
@@ -62,6 +62,16 @@ SocpoptCheck socpopt_check_point(const ZLVLP *lp, DetClock *clk) {
     return out;
   }
   out.has_duals = true;
+  std::vector<double> own;
+  if (dj_keeps_vectors) {
+    own.assign(dj, dj + n);
+    for (int32_t q = 0; q < s->qcvec_count; ++q)
+      for (int32_t t = 0; t < s->qcvec[q].count; ++t) {
+        const int32_t j = s->qcvec[q].indices[t];
+        if (j >= 0 && j < n) own[size_t(j)] -= s->qcvec[q].values[t];
+      }
+    dj = own.data();
+  }
   // r = s (c + Q x) - A' y - sum of the constraint duals - dj, with every
   // multiplier reduced to its sign-correct part; the complementarity of each
   // multiplier with its slack on the way.

@@ -903,6 +903,15 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
   }
   sol->qcvec = vecs;
   sol->qcvec_count = nvec;
+  // Hidden 1140 set: the reduced costs keep the constraints' dual vectors
+  // (their entries added back), else they are what the vectors leave.
+  if (sol->dcol != nullptr && zlvparams_int_or(env, 1140, 0) != 0) {
+    const int32_t wn = std::min(d->wcols, N);
+    for (int32_t v = 0; v < nvec; ++v)
+      for (int32_t t = 0; t < vecs[v].count; ++t)
+        if (vecs[v].indices[t] >= 0 && vecs[v].indices[t] < wn) sol->dcol[vecs[v].indices[t]] += vecs[v].values[t];
+    work += uint64_t(wn);
+  }
   detmt_charge(env, work);
   return 0;
 }
