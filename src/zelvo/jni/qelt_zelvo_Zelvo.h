@@ -135,6 +135,24 @@ struct HandleVal {
   void mark() {}
 };
 
+// The handle of a native whose result is a value (a count, a sense, a
+// solution status), not a status: a freed environment or problem is passed
+// as a null pointer, so the export answers with its own value for a call
+// that fails (0 for a count) rather than the bridge's 1002 or 1009, which
+// would read as a value.
+template <class Obj>
+struct ValueHandle {
+  jlong v;
+  const ValueHandle &get() const { return *this; }
+  ValueHandle(Frame &fr, jlong x) : v(is_freed(x) ? 0 : x) {
+    if constexpr (std::is_same_v<Obj, ZLVENV>) {
+      if (fr.env == 0) fr.env = v;
+    }
+  }
+  operator Obj *() const { return reinterpret_cast<Obj *>(static_cast<intptr_t>(v)); }
+  void mark() {}
+};
+
 // A handle of any kind (native cells and other plain addresses).
 struct AnyHandle {
   jlong v;

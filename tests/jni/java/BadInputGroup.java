@@ -308,14 +308,17 @@ public class BadInputGroup {
   }
 
   // Handles kept after freeprob or closeZELVO are refused before the
-  // library reads the freed objects; a new object at a reused address is
-  // live again.
+  // library reads the freed objects (a native whose result is a value gives
+  // the export's value for a failed call: 0 for a count or a status); a
+  // new object at a reused address is live again.
   static void staleHandles() {
     long env = Check.open();
     long lp = LpGroup.build(env, LpGroup.COLS, LpGroup.ROWS);
     Check.free(env, lp);
     Check.eq("lpopt on a freed problem", 1009, Zelvo.ZLVlpopt(env, lp));
-    Check.eq("getnumcols on a freed problem", 1009, Zelvo.ZLVgetnumcols(env, lp));
+    Check.eq("getnumcols on a freed problem", 0, Zelvo.ZLVgetnumcols(env, lp));
+    Check.eq("getstat on a freed problem", 0, Zelvo.ZLVgetstat(env, lp));
+    Check.eq("getnumqconstrs on a freed problem", 0, Zelvo.ZLVgetnumqconstrs(env, lp));
     Check.eq("freeprob again", 1009, Zelvo.ZLVfreeprob(env, new long[] {lp}));
     int[] st = {-1};
     Check.eq("getcolname on a freed problem", 0, Zelvo.ZLVgetcolname(env, lp, 0, 0, st) == null ? 0 : 1);
@@ -336,12 +339,13 @@ public class BadInputGroup {
     long kept = made.get(0);
     Check.eq("getnumcols of a live problem", 0, Zelvo.ZLVgetnumcols(env, kept));
     Check.close(env);
-    Check.eq("getnumcols on a closed environment", 1002, Zelvo.ZLVgetnumcols(env, kept));
+    Check.eq("getnumcols on a closed environment", 0, Zelvo.ZLVgetnumcols(env, kept));
+    Check.eq("thread number of a closed environment", -1, Zelvo.ZLVEgetThreadNumber(env));
     Check.eq("lpopt on a closed environment", 1002, Zelvo.ZLVlpopt(env, kept));
     Check.eq("closeZELVO again", 1002, Zelvo.ZLVcloseZELVO(new long[] {env}));
     Check.eq("setintparam on a closed environment", 1002, Zelvo.ZLVsetintparam(env, 1067, 1));
     long other = Check.open();
-    if (other != env) Check.eq("its problem with a live environment", 1009, Zelvo.ZLVgetnumcols(other, kept));
+    if (other != env) Check.eq("its problem with a live environment", 0, Zelvo.ZLVgetnumcols(other, kept));
     Check.close(other);
   }
 }
