@@ -506,6 +506,19 @@ jlong open_env(JNIEnv *je, jintArray status, ZLVENVptr (*open)(int *)) {
   return as_long(env);
 }
 
+// The parameters back at their defaults, but for the API encoding, which
+// stays UTF-8: the names the bridge hands to Java are read as modified
+// UTF-8, and the Java layer writes its names in UTF-8; the default
+// ISO-8859-1 would give Java bytes it cannot read and store Java's names
+// garbled.
+jint set_defaults(JNIEnv *je, jlong env, int (*reset)(ZLVENVptr)) {
+  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
+  const int st = reset(as_env(env));
+  if (st == 0) ZLVsetstrparam(as_env(env), ZLV_PARAM_APIENCODING, "UTF-8");
+  zjni::throw_deferred(je, env);
+  return st;
+}
+
 // Texts of codes: the export writes into a bridge buffer and at most the
 // Java array's length is copied, ending with a 0 byte. The result tells
 // only whether a text was found.
@@ -676,6 +689,14 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVcloseZELVO(JNIEnv *je, jclass cl
     je->CallStaticVoidMethod(cls, clean, saved);
   }
   return status;
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVsetdefaults(JNIEnv *je, jclass, jlong env) {
+  return set_defaults(je, env, ZLVsetdefaults);
+}
+
+JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVSsetdefaults(JNIEnv *je, jclass, jlong env) {
+  return set_defaults(je, env, ZLVSsetdefaults);
 }
 
 JNIEXPORT void JNICALL Java_qelt_zelvo_Zelvo_ZLVinitialize(JNIEnv *, jclass) { ZLVinitialize(); }

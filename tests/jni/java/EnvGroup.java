@@ -139,6 +139,13 @@ public class EnvGroup {
     Check.yes("file header",
         Files.readString(Path.of(file), UTF_8).startsWith("ZELVO Parameter File Version"));
     Check.eq("setdefaults", 0, Zelvo.ZLVsetdefaults(env));
+    // The API encoding stays UTF-8 for the Java environment, in both widths.
+    for (int width = 0; width < 2; width++) {
+      Check.eq("setdefaults", 0, width == 0 ? Zelvo.ZLVsetdefaults(env) : Zelvo.ZLVSsetdefaults(env));
+      java.util.Arrays.fill(enc, (byte) 0);
+      Check.eq("encoding after setdefaults", 0, Zelvo.ZLVgetstrparam(env, APIENCODING, enc));
+      Check.same("still UTF-8", "UTF-8", Check.text(enc));
+    }
     Check.eq("readcopyparam", 0, Zelvo.ZLVreadcopyparam(env, Check.z(file)));
     Check.eq("getdblparam after read", 0, Zelvo.ZLVgetdblparam(env, EPOPT, dv));
     Check.near("value from the file", 1e-7, dv[0], 1e-12);
