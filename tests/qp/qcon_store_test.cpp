@@ -233,10 +233,17 @@ TEST_F(QconStore, NamesDefaultAndChange) {
   EXPECT_EQ(ZLVgetqconstrname(env, lp, nullptr, 0, &sur, 2), 1207);
   EXPECT_LT(sur, -4);
 
-  // Deleting the middle constraints moves the names down.
+  // Deleting the middle constraints moves the names down; unnamed ones
+  // added then go on past the earlier default names, none repeated.
   ASSERT_EQ(ZLVdelqconstrs(env, lp, 1, 2), 0);
   EXPECT_EQ(name(0), "q1");
   EXPECT_EQ(name(1), "q4");
+  ASSERT_EQ(add(t, 1, 'L'), 0);
+  ASSERT_EQ(add(t, 1, 'L'), 0);
+  EXPECT_EQ(name(2), "q5");
+  EXPECT_EQ(name(3), "q6");
+  EXPECT_EQ(ZLVgetqconstrindex(env, lp, "q4", &idx), 0);
+  EXPECT_EQ(idx, 1);
 }
 
 TEST_F(QconStore, ChangeOfNamesCreatesDefaults) {

@@ -1,7 +1,6 @@
 #include "zelvo/qp/qcon.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstring>
 
@@ -79,14 +78,8 @@ int grow_records(ZLVENV *env, QConstrBlock *b, int64_t cap) {
 }  // namespace
 
 int qcon_add_default_names(Allocator *a, NameSet *set, int32_t first, int32_t n) {
-  char buf[16];
-  int s = 0;
-  for (int32_t i = first; i < first + n && s == 0; ++i) {
-    std::snprintf(buf, sizeof buf, "q%lld", static_cast<long long>(i) + 1);
-    const char *one[1] = {buf};
-    s = nameset_add(a, set, 1, one);
-  }
-  return s;
+  if (first == 0 && nameset_count(set) == 0) nameset_settag(set, 0);
+  return n > 0 ? nameset_add(a, set, n, nullptr) : 0;
 }
 
 namespace {

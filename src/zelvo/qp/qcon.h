@@ -24,7 +24,10 @@ struct DetClock;
 
 // ---- storage ----
 struct Allocator;
-// Appends the default names "q<i+1>" of constraints first .. first+n-1.
+// Appends n default names for constraints first .. first+n-1 from the
+// set's counter: "q<i+1>" while no constraint was deleted, past the
+// earlier default names after a deletion (never one of theirs). A new set
+// (first 0) starts the counter at 0, so it stays in step with the count.
 int qcon_add_default_names(Allocator *a, NameSet *set, int32_t first, int32_t n);
 int qcon_create(ZLVENV *env, QConstrBlock *block, int fullsym, int32_t lincnt, int64_t quadcnt,
                 char sense, double rhs, const int32_t *linind, const double *linval,
