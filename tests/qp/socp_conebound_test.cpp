@@ -246,6 +246,43 @@ TEST_F(SocpConeBound, TightConeLeavesNoDuals) {
   EXPECT_NE(ZLVgetpi(env, lp, &pi, 0, 0), 0);
 }
 
+// A member alone in x^2 <= 9 with bounds [lo, hi]: the cone sets [-3, 3];
+// a bound that moves by 1e-10 or less moves only beside a larger move.
+TEST_F(SocpConeBound, BoundsOfAConeOfOneColumn) {
+  struct Case {
+    const char *what;
+    double lo, hi, newlo, newhi;
+    int changed;
+  };
+  const Case cases[] = {
+      {"both move", -10.0, 10.0, -3.0, 3.0, 2},
+      {"a tiny lower move beside the upper one", -3.0 - 5e-11, 10.0, -3.0, 3.0, 2},
+      {"tiny moves alone", -3.0 - 5e-11, 3.0 + 5e-11, -3.0 - 5e-11, 3.0 + 5e-11, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int64_t colbeg[2] = {0, 1};
+    int32_t colcnt[1] = {1}, conelist[1] = {0}, entrymap[1] = {0}, coneentry[1] = {0}, resolved[1] = {0};
+    double constant[1] = {-9.0}, lb[1] = {c.lo}, ub[1] = {c.hi};
+    PresolveCones pc{};
+    pc.nentries = 1;
+    pc.ncols = 1;
+    pc.colbeg = colbeg;
+    pc.colcnt = colcnt;
+    pc.conelist = conelist;
+    pc.constant = constant;
+    pc.entrymap = entrymap;
+    pc.coneentry = coneentry;
+    pc.nconeentry = 1;
+    pc.objentry = -1;
+    int32_t changed = -1;
+    ASSERT_EQ(socppre_conebounds(env, &pc, nullptr, nullptr, lb, ub, &changed, resolved), 0);
+    EXPECT_EQ(lb[0], c.newlo);
+    EXPECT_EQ(ub[0], c.newhi);
+    EXPECT_EQ(changed, c.changed);
+  }
+}
+
 // The row activities that follow a cone's bound changes: a column with the
 // entries 2 (row 0), -3 (row 1) and 5 (row 2, no longer counted). A bound
 // from infinity takes its infinite contribution out; every quantity added

@@ -106,8 +106,9 @@ int socppre_conebounds(ZLVENV *env, PresolveCones *pc, const char *ctype, const 
         if (lb[j] != l || ub[j] != l) ++*changed;
         lb[j] = ub[j] = l;
       } else if (l > lb[j] + 1e-10 || u < ub[j] - 1e-10) {
-        if (l > lb[j] + 1e-10) lb[j] = l, ++*changed;
-        if (u < ub[j] - 1e-10) ub[j] = u, ++*changed;
+        // One bound moving by more than 1e-10 takes the other's move too.
+        if (l != lb[j]) lb[j] = l, ++*changed;
+        if (u != ub[j]) ub[j] = u, ++*changed;
       }
       work += uint64_t(pc->colcnt[j]);
     }

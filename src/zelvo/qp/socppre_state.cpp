@@ -213,7 +213,10 @@ int socppre_state_conebounds_body(ZLVENV *env, PresolveState *ps) {
   // cone, whose removed members take their part of its dual from that
   // column. A cone of more columns resolved here (no slack left) fixed
   // them all at a corner, where the cone's multiplier is not determined:
-  // the solution then carries no duals.
+  // the solution then carries no duals (records 32/33 of such a cone move
+  // a reduced cost into the cone's dual only from an infinite or zero old
+  // bound: a member's reduced cost would stay at a bound the problem does
+  // not have, the dual vector no multiple of the gradient).
   bool covered = st == 0 && ps->qcp_duals != 0 && pc->memberbeg != nullptr;
   for (int32_t k = 0; k < pc->nentries && covered; ++k)
     if (resolved[size_t(k)] == -3) covered = false;
