@@ -85,6 +85,33 @@ TEST(QpSimplexModels, SmallModelsBothMethodsPresolveOnOff) {
   }
 }
 
+// A QP whose only quadratic column is fixed: the presolved problem is an
+// LP, solved by the LP engines, and the final QP run starts from its
+// mapped-back basis. min x0 + 2 x1 + x2^2/2 with x2 = 1, x0 + x1 + x2 >= 3,
+// x0 - x1 <= 1: x = (1.5, 0.5, 1), objective 3.
+TEST(QpSimplexModels, PresolveThatLeavesAnLpSolvesItByTheLpEngines) {
+  Env e;
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "fixedq");
+    const double obj[3] = {1, 2, 0}, rhs[2] = {3, 1}, val[5] = {1, 1, 1, -1, 1};
+    const double lb[3] = {0, 0, 1}, ub[3] = {1e20, 1e20, 1};
+    const char sense[2] = {'G', 'L'};
+    const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 1}, ind[5] = {0, 1, 0, 1, 0};
+    ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qbeg[3] = {0, 0, 0}, qcnt[3] = {0, 0, 1}, qind[1] = {2};
+    const double qval[1] = {1.0};
+    ASSERT_EQ(ZLVcopyquad(e.env, lp, qbeg, qcnt, qind, qval), 0);
+    const Outcome o = solve(e.env, lp, method, 1);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.solstat, 1);
+    EXPECT_NEAR(o.obj, 3.0, 1e-9);
+    EXPECT_EQ(o.kkt, "");
+    ZLVfreeprob(e.env, &lp);
+  }
+}
+
 // With the full problem's arrays held compressed while the presolved
 // problem is solved (hidden parameter 1066), they come back whole: the
 // optimum and its conditions are checked on the full problem's data.

@@ -27,7 +27,8 @@
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/lpcomp.h"
-#include "zelvo/simplex/lpsolve.h"
+#include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/primopt.h"
 
 namespace {
 
@@ -115,8 +116,13 @@ int solve_presolved(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, double *markowit
   if (quadratic(red)) {
     st = run_loop(env, red, zero, timer, markowitz, 0, method, network_start, 0);
   } else {
-    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-    st = method == 2 ? lpsolve_dual(env, red, timer) : lpsolve_primal(env, red, timer);
+    // The LP engines themselves, with the run's Markowitz tolerance (which
+    // they may raise for the final run).
+    int32_t unscaled_ok = 1;
+    st = method == 2 ? dualopt_run(env, red, 0, 0, 0, timer, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0),
+                                   markowitz, 0, &unscaled_ok, 0)
+                     : primopt_run(env, red, 0, 0, 0, timer, zlvparams_int_or(env, ZLV_PARAM_PPRIIND, 0),
+                                   markowitz, 0, &unscaled_ok, 0);
   }
   if (red->factor != nullptr) *extended = red->factor->extended;
   if (st != 0 && st != 1001) return st;
