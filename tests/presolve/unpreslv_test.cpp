@@ -307,7 +307,8 @@ TEST(Postsolve, FailedAllocationsOfAQpPostsolveNameTheQpSolution) {
     SCOPED_TRACE(k);
     EXPECT_EQ(r, 1001);
     EXPECT_EQ(s.errors.all.find(k1112), std::string::npos) << s.errors.all;
-    seen |= s.errors.all.find(k1111) != std::string::npos;
+    EXPECT_NE(s.errors.all.find(k1111), std::string::npos) << s.errors.all;
+    seen = true;
   }
   EXPECT_TRUE(seen);
 }

@@ -1327,19 +1327,24 @@ int postsolve_values(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *rstat, int32
       return 1001;
     }
   }
+  // The QP postsolve names the QP solution on every allocation failure.
+  auto named = [&](int st) {
+    if (st == 1001 && oom_error == 1111) print_error(env, 1111);
+    return st;
+  };
   int status = replay_stack(env, lp, rstat, cstat, x, slack, pi, dj, basis_mode ? 0 : 1,
                             refill_on, dual_feasible, cone ? 1 : 0, coneB);
   if (status != 0) {
     zlvsys_free(a, &coneB);
     release();
-    return status;
+    return named(status);
   }
   const LpData *d = lp->lpdata;
   unpreslv_fold_range_columns(basis_mode ? 0 : 1, d, ps, rstat, cstat, x, slack, clock);
   if (!basis_mode) {
     // A cone postsolve keeps duals only while the stack allows them.
     const bool keep = duals && !no_reduced_duals && !(cone && ps->no_qcp_duals != 0);
-    status = store_free_solution(env, lp, ps, x, slack, keep ? pi : nullptr, keep ? dj : nullptr);
+    status = named(store_free_solution(env, lp, ps, x, slack, keep ? pi : nullptr, keep ? dj : nullptr));
     if (status == 0 && cone && keep)
       status = preutil_link->socppre_cone_duals(env, lp, pi, dj, coneB);
     if (status == 0 && cone && ps->presolved != nullptr) lp->solstat = ps->presolved->solstat;

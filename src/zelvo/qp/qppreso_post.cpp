@@ -1,6 +1,9 @@
 // Solution of a QP presolved for methods without a basis: the reduced
 // problem's values carried back by the free-mode replay, then the reduced
-// costs of the quadratic columns recomputed with the Q·x term.
+// costs of the quadratic columns recomputed with the Q·x term. The replay
+// also takes the Q·x part of a fixed quadratic column (its record 24):
+// without it a singleton row that bounded the column would read its dual
+// from a reduced cost missing that part.
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"

@@ -29,6 +29,9 @@ bool RecordCall::bind(const ZLVENV *h, const char *n) {
   name = n;
   handle = const_cast<ZLVENV *>(h);
   env = env_inner(handle);
+  // A handle without the environment mark has no recording path or
+  // allocator to read: the wrapper leaves the call to the normal slot,
+  // which refuses the handle.
   if (env == nullptr) return false;
   path = zlvrecord_path(env);
   allocator = env->allocator;
