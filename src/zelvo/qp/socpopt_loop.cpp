@@ -418,8 +418,10 @@ int socpopt_loop(ZLVENV *env, BarrierModel *model, int32_t resumed, double *obje
       if (int h = callback_check_termination(env); h != 0) status = h;
     }
     if (status == 0) {
-      for (int32_t j = 0; j < n; ++j)
-        if (bp->lb[j] > -1e20 && bp->lb[j] != 0.0 && it->x[j] <= it->tau * bp->lb[j]) {
+      bool nonzero = false;
+      for (int32_t j = 0; j < n && !nonzero; ++j) nonzero = bp->lb[j] > -1e20 && bp->lb[j] != 0.0;
+      for (int32_t j = 0; j < n && nonzero; ++j)
+        if (bp->lb[j] > -1e20 && it->x[j] <= it->tau * bp->lb[j]) {
           status = 42;
           break;
         }
