@@ -735,7 +735,10 @@ int socppre_cone_duals_body(ZLVENV *env, ZLVLP *lp, const double *pi, const doub
   // Columns whose bounds a cone of one column set (records 32 and 33, the
   // cone dropped since): a reduced cost at such a bound, its old bound not
   // reached, is that cone's dual; it moves from the reduced cost into the
-  // cone's vector (term added after the sign below is applied).
+  // cone's vector (term added after the sign below is applied). Judged by
+  // the old bound not being reached rather than by its being infinite: a
+  // finite old bound beyond the cone's (x in [-1, 5] with x^2 <= 9) would
+  // leave the reduced cost on a column inside its own bounds.
   std::vector<std::pair<int32_t, std::pair<int32_t, double>>> single;
   if (sol->dcol != nullptr && sol->x != nullptr && pc->memberbeg != nullptr) {
     std::vector<int32_t> alone(size_t(N > 0 ? N : 1), -1);
