@@ -1017,6 +1017,8 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       e.sol->dscalar[0] = qpsplx_objective(kkt, e.clock);
     if (markowitz != nullptr) *markowitz = e.st->markowitz;
     bool checked_off = false;
+    // Only a run without an error marks its solution valid: after an error
+    // (a singular basis, a memory shortage) the values are no solution.
     if (result == 0) {
       load_mark_solution_valid(kkt);
       checked_off = qpsutil_check_unscaled_infeas(env, kkt) != 0;
