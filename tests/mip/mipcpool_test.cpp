@@ -6,6 +6,7 @@
 
 #include "miptest.h"
 #include "zelvo/mip/mipcpool.h"
+#include "zelvo/runtime/detmt.h"
 
 namespace {
 
@@ -422,6 +423,21 @@ TEST_F(CutPoolTest, IndexLists) {
   EXPECT_EQ(cur, end);
   ASSERT_EQ(mipcpool_activelen(r), 3);
   EXPECT_EQ(r->positions[2], 40);
+  // Removal of sorted entries compacts the list and charges its moves; an
+  // unsorted or outside entry removes nothing.
+  DetClock clock{};
+  for (const std::vector<int32_t> &wrong : {std::vector<int32_t>{1, 0}, std::vector<int32_t>{0, 3},
+                                            std::vector<int32_t>{1, 1}}) {
+    EXPECT_EQ(mipcpool_indexlist_remove(r, 2, wrong.data(), &clock), 1200);
+    EXPECT_EQ(mipcpool_activelen(r), 3);
+  }
+  EXPECT_EQ(detclock_read(&clock), 0u);
+  const int32_t ends[] = {0, 2};
+  ASSERT_EQ(mipcpool_indexlist_remove(r, 2, ends, &clock), 0);
+  ASSERT_EQ(mipcpool_activelen(r), 1);
+  EXPECT_EQ(r->positions[0], 20);
+  EXPECT_GT(detclock_read(&clock), 0u);
+  EXPECT_EQ(mipcpool_indexlist_remove(r, 0, nullptr, &clock), 0);
   mipcpool_indexlist_free(env, &r);
   cur = buf.data();
   EXPECT_EQ(mipcpool_indexlist_read(env, &cur, 8, &st), nullptr);

@@ -1,6 +1,7 @@
 // Node cut loop: cut rounds at a branch-and-bound node other than the root.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -28,6 +29,7 @@
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -36,6 +38,60 @@
 namespace {
 
 constexpr uint32_t bit(int k) { return uint32_t(1) << k; }
+
+// Drops the product cuts (boolean-quadric and RLT local cuts) whose rows
+// are basic in the node LP: rows out of the LP, entries out of the local
+// cut list, the local rows renumbered, and the LP solved and evaluated
+// again. *dropped is the number of rows removed.
+int drop_basic_product_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipData *pair,
+                            void *runctx, const char *ctype, const SosRecord *sos, int32_t *outcome,
+                            double *nodeobj, int64_t *iterations, int32_t *dropped) {
+  *dropped = 0;
+  MipWorkerContext *w = pair->worker;
+  auto *local = static_cast<LocalCutList *>(w->localcuts91);
+  if (miplclst_count(local) == 0 || local->rows == nullptr) return 0;
+  int st = cache_sync_lp(env, node);
+  if (st != 0) return st;
+  const int32_t m = node->lpdata->rows;
+  std::vector<int32_t> rstat(size_t(m > 0 ? m : 1));
+  st = query_getbase(env, node, nullptr, rstat.data());
+  if (st != 0) return st;
+  std::vector<int32_t> delmap(size_t(m > 0 ? m : 1), 0), entries;
+  for (int32_t k = 0; k < local->cuts.count; ++k) {
+    const int32_t r = local->rows[k];
+    if (r < 0 || r >= m || rstat[size_t(r)] != 1) continue;
+    const CutRecord *c = mipcpool_poolrow(env, state->cutpool2, &local->cuts, local->cuts.positions[k]);
+    if (c == nullptr || (c->type != 19 && c->type != 20)) continue;
+    delmap[size_t(r)] = 1;
+    entries.push_back(k);
+  }
+  detmt_charge(env, uint64_t(local->cuts.count) + uint64_t(m));
+  if (entries.empty()) return 0;
+  // The row of each entry left, in order, before the list is compacted.
+  std::vector<int32_t> keep_rows;
+  keep_rows.reserve(size_t(local->cuts.count) - entries.size());
+  for (int32_t k = 0, e = 0; k < local->cuts.count; ++k) {
+    if (e < int32_t(entries.size()) && entries[size_t(e)] == k) {
+      ++e;
+      continue;
+    }
+    keep_rows.push_back(local->rows[k]);
+  }
+  st = mipcpool_indexlist_remove(&local->cuts, int32_t(entries.size()), entries.data(), detmt_env_clock(env));
+  if (st != 0) return st;
+  std::copy(keep_rows.begin(), keep_rows.end(), local->rows);
+  st = mipbb_delrows_remap(env, node, w, delmap.data(), detmt_env_clock(env));
+  if (st != 0) return st;
+  *dropped = int32_t(entries.size());
+  int64_t its = 0, ticks = 0;
+  st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, nullptr, &its, &ticks, nodeobj, w->x);
+  if (iterations != nullptr) *iterations += its;
+  state->stats.lp_ticks += int64_t(detmt_round_up_nice(uint64_t(ticks > 0 ? ticks : 0)));
+  if (st != 0) return st;
+  w->node_obj = *nodeobj;
+  return mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                          outcome);
+}
 
 }  // namespace
 
@@ -478,6 +534,14 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     ++round;
   }
 done:
+  // Product cuts whose rows the final LP leaves basic go.
+  if (st == 0 && mipqload_has_data(lp) &&
+      (simparam::int_or<ZLV_PARAM_BQPCUTS>(env, 0) >= 0 || simparam::int_or<ZLV_PARAM_RLTCUTS>(env, 0) >= 0) &&
+      *outcome != kEvalInfeasible && *outcome != kEvalCutoff && ouris_has_basis(node)) {
+    int32_t dropped = 0;
+    st = drop_basic_product_cuts(env, state, node, pair, runctx, ctype, sos, outcome, nodeobj, iterations,
+                                 &dropped);
+  }
   // Implied bounds found for this node and not put into its LP are valid
   // only here.
   miplimp_pending_clear(static_cast<PendingImplicationList *>(w->pending_impl));

@@ -1223,6 +1223,15 @@ int mipcpool_listdeletesorted(CutIndexList *l, int32_t n, const int32_t *entries
   return 0;
 }
 
+int mipcpool_indexlist_remove(CutIndexList *l, int32_t n, const int32_t *entries, DetClock *clock) {
+  if (n <= 0) return 0;
+  if (entries == nullptr) return 1003;
+  const int32_t first = entries[0];
+  const int st = mipcpool_listdeletesorted(l, n, entries);
+  if (st == 0 && clock != nullptr) detclock_charge(clock, uint64_t(l->count - first + n));
+  return st;
+}
+
 int mipcpool_activedeletesorted(CutPool *p, int32_t n, const int32_t *entries) {
   if (p == nullptr) return 0;
   return mipcpool_listdeletesorted(p->active, n, entries);

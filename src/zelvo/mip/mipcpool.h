@@ -221,6 +221,10 @@ const CutRecord *mipcpool_poolrow(ZLVENV *env, const CutPool *pool, const CutInd
 int mipcpool_listdelete(CutIndexList *list, int32_t entry);
 int mipcpool_listdeletesorted(CutIndexList *list, int32_t n, const int32_t *entries);
 int mipcpool_activedeletesorted(CutPool *pool, int32_t n, const int32_t *entries);
+// Removes the n entries at the given strictly increasing entry positions
+// and compacts the list, charging the entries moved to the clock (none for
+// no charge); a position outside the list gives 1200 and removes nothing.
+int mipcpool_indexlist_remove(CutIndexList *list, int32_t n, const int32_t *entries, DetClock *clock);
 int64_t mipcpool_indexlist_bytes(const CutIndexList *list);
 uint8_t *mipcpool_indexlist_write(const CutIndexList *list, uint8_t *cursor);
 // Reads at most avail bytes; a record that does not fit gives 1003.
