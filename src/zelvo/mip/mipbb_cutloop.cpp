@@ -515,6 +515,9 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
     st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, trouble, &its, &ticks, nodeobj,
                               w->x);
     if (iterations != nullptr) *iterations += its;
+    // The re-solve's ticks join the search's LP tick total, rounded up as
+    // every node LP solve's.
+    state->stats.lp_ticks += int64_t(detmt_round_up_nice(uint64_t(ticks > 0 ? ticks : 0)));
     if (st != 0) break;
     w->node_obj = *nodeobj;
     st = mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
