@@ -162,13 +162,23 @@ void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipN
                  double cutoff) {
   auto *pc = static_cast<MipPseudoCosts *>(s->pseudocosts);
   const char k = node->kind;
-  if (pc == nullptr || (k != 'D' && k != 'U') || node->branch_var < 0 || node->branch_var >= pc->ncols) return;
+  if (pc == nullptr || (k != 'D' && k != 'U' && k != 'L' && k != 'R') || node->branch_var < 0 ||
+      node->branch_var >= pc->ncols)
+    return;
   if (eval != kEvalIntegral && eval != kEvalInfeasible && eval != kEvalCutoff && eval != kEvalBranch) return;
   if (eval == kEvalInfeasible) v = node->lpobj;
   if (eval == kEvalCutoff && v <= cutoff) v = cutoff + 1e-10 + 1e-10 * std::fabs(cutoff);
   double change = std::fabs(v - node->lpobj);
   if (change < 1e-10) change = 0;
   const double x = node->branch_value;
+  if (k == 'L' || k == 'R') {
+    // A set branch's side teaches its column's down ('L') or up ('R')
+    // cost per unit of the branching value, when it gained and was feasible.
+    if (std::fabs(x) > 1e-10 && change > 0 && eval != kEvalInfeasible)
+      mipbbvar_pcost_update(env, pc, w, node->branch_var, 0, 0, change, k == 'L' ? -std::fabs(x) : std::fabs(x), 0,
+                            0);
+    return;
+  }
   const double f = x - std::floor(x + 1e-10);
   const double step = k == 'D' ? std::min(-1e-10, -f) : std::max(1e-10, 1 - f);
   if (eval == kEvalInfeasible && cutoff >= 1e75) {
@@ -940,7 +950,12 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       s->stats.lp_iterations += cut_its;
       w->node_obj = obj;
       if (st != 0) break;
-      if (proof_on && eval == kEvalBranch && !node_dived_in) {
+      // Only once the statistics record has tree readings (a positive
+      // latest iteration count).
+      int64_t latest_its = 0;
+      if (proof_on && eval == kEvalBranch && !node_dived_in && stats_of(s) != nullptr)
+        mipstat_get_progress(env, stats_of(s), &latest_its, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (latest_its > 0) {
         proof_x.assign(w->x, w->x + node_lp->lpdata->cols);
         proof_next = true;
       }
