@@ -155,11 +155,30 @@ bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, d
   return child->bound <= beta * g + t;
 }
 
+// A variable branching's observation, measured when its child is solved
+// and recorded once the child is branched (or leaves): the child's own
+// branching choice does not see it yet.
+struct LaterPcost {
+  ZLVENV *env = nullptr;
+  MipPseudoCosts *table = nullptr;
+  MipWorkerContext *worker = nullptr;
+  int32_t column = -1;
+  double change = 0, step = 0;
+  void record() {
+    if (column >= 0) mipbbvar_pcost_update(env, table, worker, column, 0, 0, change, step, 0, 0);
+    column = -1;
+  }
+  LaterPcost() = default;
+  LaterPcost(const LaterPcost &) = delete;
+  LaterPcost &operator=(const LaterPcost &) = delete;
+  ~LaterPcost() { record(); }
+};
+
 // What the branching that made the node gained per unit of its step: the
 // LP value against the parent's, an infeasible child charged by the
 // average costs, a cut-off one at least to the cutoff.
 void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipNode *node, int32_t eval, double v,
-                 double cutoff) {
+                 double cutoff, LaterPcost *later) {
   auto *pc = static_cast<MipPseudoCosts *>(s->pseudocosts);
   const char k = node->kind;
   if (pc == nullptr || (k != 'D' && k != 'U' && k != 'L' && k != 'R') || node->branch_var < 0 ||
@@ -185,7 +204,12 @@ void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipN
     const double p = step <= 0 ? mipbbvar_pcost_avgdown(pc) : mipbbvar_pcost_avgup(pc);
     change = 20 * (0.1 + p * std::fabs(step));
   }
-  mipbbvar_pcost_update(env, pc, w, node->branch_var, 0, 0, change, step, 0, 0);
+  later->env = env;
+  later->table = pc;
+  later->worker = w;
+  later->column = node->branch_var;
+  later->change = change;
+  later->step = step;
 }
 
 // The node-log record of a processed node: kind 0 solved, 1 infeasible,
@@ -906,7 +930,9 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     };
     st = evaluate();
     if (st != 0) break;
-    learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s));
+    // Recorded when this pass of the loop ends, the node branched or gone.
+    LaterPcost measured;
+    learn_pcost(env, s, w, node, eval, obj, mipbb_cutoff_locked(env, s), &measured);
     ++s->stats.nodes;
     ++dive_nodes;
     ++w->nodes_processed;
