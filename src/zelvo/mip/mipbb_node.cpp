@@ -135,7 +135,7 @@ bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, d
   if (rule == 0) return true;
   const double beta = w->backtrack;
   if (beta <= 0) return false;
-  if (child->depth > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
+  if (w->dive_length > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
   const bool bb = rule == 1;
   const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;
   const double z = mipbb_incumbent_objective(s);
@@ -146,7 +146,7 @@ bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, d
   // least 0.99. (No reference depth is kept, so no jump follows one.)
   if (!jump && !long_dives)
     jump = (std::fabs(c) > 1e74 && w->dives % 2 == 0) || (beta >= 0.99 && w->dives % 5 == 0);
-  if (jump) w->dives_at_jump = w->dives;
+  if (jump) w->jump_pending = 1;
   const double t = std::min(tree, child->bound);
   const double g = z < 1e75 ? z - t : c - t;
   if (std::fabs(c) > 1e74 && !jump) return true;
@@ -765,6 +765,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
   auto load_taken = [&](MipNode *&node, bool *crossed) -> int {
     child_key = -1;
     ++m->worker->dives;
+    m->worker->dive_length = 0;
     dived_in = false;
     int cross = 0;
     int r = 0;
@@ -797,11 +798,19 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     MipNode *node = mipbb_holder_current(h);
     if (node == nullptr) {
       if (dive_nodes > 0 && limited()) break;
-      // Next node from the store, loaded into the LP.
+      // Next node from the store, loaded into the LP. A pending jump, or
+      // a take that moves the store's best bound, starts the count of
+      // dives since the last jump.
+      const double best_before = s->nodestore != nullptr ? s->nodestore->best_bound : 1e75;
       st = mipnode_storetakenext(env, s, &node);
       if (st != 0 || node == nullptr) break;
       bool crossed = false;
       if ((st = load_taken(node, &crossed)) != 0) break;
+      const double best_after = s->nodestore != nullptr ? s->nodestore->best_bound : 1e75;
+      if (w->jump_pending != 0 || std::fabs(best_after - best_before) > 1e-10 * (best_before + 1)) {
+        w->jump_pending = 0;
+        w->dives_at_jump = w->dives;
+      }
       if (crossed) continue;
     }
     // The node being processed is the callbacks' node 0.
@@ -1463,6 +1472,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     bool stop_dive = false;
     ++m->worker->dive_nodes;
     if (dive) {
+      ++m->worker->dive_length;
       mipbb_holder_setcurrent(h, kids[0]);
       child_key = presolved_key;
       stop_dive = limited();

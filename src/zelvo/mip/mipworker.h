@@ -188,10 +188,14 @@ struct MipWorkerContext {
   // Branching candidates of the current LP point (created on first use).
   struct MipBranchCands *cands;
   // Dive counters of the tree search: nodes processed in dives, dives
-  // started, the dive count at the last jump.
+  // started, the dive count at the last jump, the length of the current
+  // dive (children continued with since the last backtrack), and whether a
+  // jump waits to be recorded at the next take from the store.
   int64_t dive_nodes;
   int64_t dives;
   int64_t dives_at_jump;
+  int64_t dive_length;
+  int32_t jump_pending;
   // Legacy MIP callbacks. Children the application creates in one callback
   // call (records reused from call to call: capacity, and the count made in
   // the current call), the search's own proposal for the current node, the
