@@ -222,9 +222,10 @@ TEST_F(WorkingCopyLegacy, HeuristicSolutionInTheModelsColumnsIsTaken) {
       Seen heur, inc;
       ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, heuristic_cb, &heur), 0);
       ASSERT_EQ(ZLVsetincumbentcallbackfunc(handle, incumbent_after_heuristic, &inc), 0);
-      // At node limit 0 the root's incumbent is the heuristic's: without
-      // it the root finds none.
-      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+      // At node limit 1 the incumbent is the heuristic's at the first node
+      // (without cut rounds the root runs no heuristics): without it the
+      // search finds none.
+      ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 1), 0);
       ASSERT_EQ(ZLVsetheuristiccallbackfunc(handle, nullptr, nullptr), 0);
       ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
       EXPECT_EQ(ZLVgetstat(handle, lp), 106);

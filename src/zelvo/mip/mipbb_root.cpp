@@ -582,6 +582,27 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       break;
     }
     bool heur_ran = false;
+    // The legacy heuristic callback on the round's root LP point; its
+    // solution gets a log line, and the root is solved and evaluated again.
+    if (outcome == kEvalBranch && usable_basis(node) && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC)) {
+      int found = 0;
+      double hobj = 1e75;
+      heur_ran = true;
+      st = mipbbusr_heurcb(env, &run, &found, &hobj);
+      if (st == 0 && found)
+        st = mipnodelog_node(env, state->nodelog, state, w, lp, root, hobj, kRootOpenAddend, state->stats.lp_iterations,
+                             0);
+      if (st == 0 && found)
+        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
+                                 pass == 0 ? 1 : 0, 1);
+      if (st == 101 || st == 103) {
+        st = 0;
+        close_root();
+        break;
+      }
+      if (st != 0) break;
+      if (found && outcome != kEvalBranch) continue;
+    }
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
       int found = 0;
@@ -911,13 +932,6 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     if (st != 0) break;
   }
 
-  // The heuristic callback on the root LP's point.
-  if (st == 0 && !closed && !pruned && outcome == kEvalBranch && usable_basis(node) &&
-      mipbbusr_has(w, MIPCB_SLOT_HEURISTIC)) {
-    int found = 0;
-    double hobj = 1e75;
-    st = mipbbusr_heurcb(env, &run, &found, &hobj);
-  }
   // The equality-knapsack search, once per root before branching; the
   // structure test keeps it away from models outside its class.
   if (st == 0 && !closed && !pruned && outcome == kEvalBranch && usable_basis(node) && w->heur_freq != -1 &&
