@@ -98,6 +98,8 @@ TEST(MipRestart, PassIndexCountsRestarts) {
   } cases[] = {
       {"lseu", Settings{{}, 1}, "\nRepeating presolve.\n", 0},
       {"vpm2", Settings{{{kHorizon, 30}, {2138, -1}}}, "\nPerforming restart 1\n", 1},
+      // A restart presolves again whatever the repeated-presolve setting.
+      {"vpm2", Settings{{{kHorizon, 30}, {2138, -1}, {ZLV_PARAM_REPEATPRESOLVE, 0}}}, "\nPerforming restart 1\n", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.model);
@@ -112,20 +114,21 @@ TEST(MipRestart, PassIndexCountsRestarts) {
   }
 }
 
-// Restarts switched off: the horizon -1, or repeated presolve off (a
-// restart presolves again); the model is solved in one pass all the same.
+// Restarts switched off: the horizon -1, the traditional search, or
+// presolve off (nothing to presolve again); the model that restarts at
+// horizon 30 is solved in one pass all the same.
 TEST(MipRestart, SwitchedOff) {
   struct Case {
     const char *what;
     std::vector<std::pair<int, long long>> params;
   } cases[] = {
-      {"horizon -1", {{kHorizon, -1}}},
-      {"repeat presolve 0", {{kHorizon, 30}, {ZLV_PARAM_REPEATPRESOLVE, 0}}},
-      {"traditional search", {{kHorizon, 30}, {ZLV_PARAM_MIPSEARCH, 1}}},
+      {"horizon -1", {{kHorizon, -1}, {2138, -1}}},
+      {"traditional search", {{kHorizon, 30}, {2138, -1}, {ZLV_PARAM_MIPSEARCH, 1}}},
+      {"presolve off", {{kHorizon, 30}, {2138, -1}, {ZLV_PARAM_PREIND, 0}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const miplib3::Outcome out = miprestart::run("misc03", Settings{c.params});
+    const miplib3::Outcome out = miprestart::run("vpm2", Settings{c.params});
     EXPECT_EQ(out.stat, 101);
     EXPECT_FALSE(has(out.log, "Performing restart")) << out.log;
   }

@@ -1607,8 +1607,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   // pass runs on the result.
   const bool represolve_ok = mipopt_represolve_allowed(env, user, lp);
   int32_t mode = ip(env, ZLV_PARAM_PREIND) != 0 ? ip(env, ZLV_PARAM_REPEATPRESOLVE) : 0;
-  // A restart presolves again: with repeated presolve off there is none.
-  const bool restarts_ok = h2116_entry >= 0 && represolve_ok && mode != 0 && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
+  // Restarts need a working problem that can be presolved again; a restart
+  // presolves it whatever the repeated-presolve setting.
+  const bool restarts_ok = h2116_entry >= 0 && represolve_ok && ip(env, ZLV_PARAM_MIPSEARCH) == 2;
   MipPassCarry carry;
   mipopt_carry_start(&carry, lp_(env, 2116));
   // A search an earlier call left goes on from the values its passes

@@ -427,8 +427,11 @@ bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *work
   if (working == nullptr || working == user || ouris_is_qcp(working) || ouris_has_qpdata(working)) return false;
   if ((ip(env, ZLV_PARAM_REDUCE) & 1) == 0) return false;
   // The represolve folds a second presolve into the user problem's state,
-  // which must lead straight to the working problem.
-  return user->presolve != nullptr && user->presolve->is_mip && user->presolve->presolved == working;
+  // which must lead straight to the working problem. A state built with
+  // presolve off holds no reductions: its working problem stands for the
+  // user problem itself, which is not presolved again.
+  return user->presolve != nullptr && user->presolve->is_mip && user->presolve->presolve_on != 0 &&
+         user->presolve->presolved == working;
 }
 
 void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipDriverSnapshot *snap,
