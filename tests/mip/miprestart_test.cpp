@@ -46,6 +46,54 @@ TEST(MipRestart, RepresolveAfterTheRoot) {
   EXPECT_FALSE(has(out.log, "Performing restart")) << out.log;
 }
 
+// A quadratic objective does not keep the driver from presolving again:
+// lseu with a continuous column of convex quadratic cost tied to two of its
+// binaries represolves after the root (repeated presolve 3) and ends at the
+// optimum of a search without repeated presolve.
+TEST(MipRestart, QuadraticObjectiveRepresolves) {
+  struct Run {
+    std::string log;
+    double obj = 0;
+    int stat = 0;
+  };
+  auto solve = [](int repeat) {
+    Run out;
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    EXPECT_NE(env, nullptr);
+    if (env == nullptr) return out;
+    ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    ZLVsetintparam(env, ZLV_PARAM_REPEATPRESOLVE, repeat);
+    ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+    EXPECT_EQ(ZLVgetchannels(env, &results, &warning, &error, &log), 0);
+    EXPECT_EQ(ZLVaddfuncdest(env, results, &out.log, miplib3::collect_text), 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "lseuq");
+    EXPECT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/lseu.mps.gz").c_str(), nullptr), 0);
+    const int n = ZLVgetnumcols(env, lp);
+    const double cost = -40, lb = 0, ub = 10;
+    EXPECT_EQ(ZLVnewcols(env, lp, 1, &cost, &lb, &ub, "C", nullptr), 0);
+    // y <= 3 x0 + 3 x1, y at cost -40 y + 4 y^2.
+    const double rhs = 0, val[3] = {1, -3, -3};
+    const int ind[3] = {n, 0, 1};
+    const ZLVNNZ beg = 0;
+    EXPECT_EQ(ZLVaddrows(env, lp, 0, 1, 3, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+    EXPECT_EQ(ZLVchgqpcoef(env, lp, n, n, 8.0), 0);
+    EXPECT_EQ(ZLVmipopt(env, lp), 0);
+    out.stat = ZLVgetstat(env, lp);
+    EXPECT_EQ(ZLVgetobjval(env, lp, &out.obj), 0);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+    return out;
+  };
+  const Run again = solve(3), once = solve(0);
+  EXPECT_TRUE(has(again.log, "\nRepeating presolve.\n")) << again.log;
+  EXPECT_FALSE(has(once.log, "Repeating presolve")) << once.log;
+  EXPECT_TRUE(again.stat == 101 || again.stat == 102) << again.stat;
+  EXPECT_TRUE(once.stat == 101 || once.stat == 102) << once.stat;
+  EXPECT_NEAR(again.obj, once.obj, 1e-4 * (1 + std::fabs(once.obj)));
+}
+
 // A low horizon makes the in-tree schedule restart vpm2 after the search
 // found an incumbent: the incumbent is carried over the represolve to the
 // next pass, and the result is mapped back onto the model. The nodes of

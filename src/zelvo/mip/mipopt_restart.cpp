@@ -424,7 +424,10 @@ void mipopt_carry_apply(ZLVENV *env, MipSearchState *s, const MipPassCarry *c) {
 
 bool mipopt_represolve_allowed(ZLVENV *env, const ZLVLP *user, const ZLVLP *working) {
   if (zlvparams_dbl_or(env, 2096, 1e75) <= 5e74) return false;
-  if (working == nullptr || working == user || ouris_is_qcp(working) || ouris_has_qpdata(working)) return false;
+  // A quadratic objective is presolved again like a linear one; products
+  // linearised for the search (their record) and quadratic rows are not.
+  if (working == nullptr || working == user || ouris_is_qcp(working) || working->linearisation != nullptr)
+    return false;
   if ((ip(env, ZLV_PARAM_REDUCE) & 1) == 0) return false;
   // The represolve folds a second presolve into the user problem's state,
   // which must lead straight to the working problem. A state built with
