@@ -938,7 +938,8 @@ int mipopt_carry_user_incumbents(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchS
 }
 
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
-                     double polish_dettime, double epint, const MipPassCarry *carry, bool resume) {
+                     double polish_dettime, double epint, const MipPassCarry *carry, bool resume,
+                     int32_t stashed_display) {
   const int32_t saved_1017 = ip(env, kHiddenLpCallback);
   const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
   int32_t mode = 0;
@@ -1246,9 +1247,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
         if (w->auto_pgradient) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, 0);
         if (w->node_alg != 0 && w->node_alg != 2 && w->auto_dgradient) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, 0);
       }
+      const int32_t quiet_1043 = ip(env, kHiddenDisplay);
       if (display >= 4) {
         zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, 5);
         w->display = 5;
+        if (stashed_display >= 0) zlvparams_set_int(env, kHiddenDisplay, stashed_display);
       }
       if (ip(env, ZLV_PARAM_BARALG) == 0 && !ouris_is_qcp(lp)) zlvparams_set_int(env, ZLV_PARAM_BARALG, 3);
       if (ip(env, ZLV_PARAM_PREDUAL) == 0 && node->lpdata->rows / 4 < node->lpdata->cols)
@@ -1262,6 +1265,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                     &root_ticks, &obj, w->x);
       w->node_obj = obj;
       zlvparams_set_int(env, ZLV_PARAM_MIPDISPLAY, saved_display);
+      if (ip(env, kHiddenDisplay) != quiet_1043) zlvparams_set_int(env, kHiddenDisplay, quiet_1043);
       w->display = saved_display;
       state->stats.lp_iterations += root_its;
       state->stats.lp_ticks += root_ticks;
@@ -1672,7 +1676,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
           // resumed root phase runs and comes back with the pass.
           if (auto *rs = static_cast<MipRunStats *>(state->runstats)) mipstat_node_done(env, rs, state->root, 6);
         }
-        st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint, &carry, resume_pass);
+        st = mipopt_rootphase(env, user, lp, solve_timer, polish_time, polish_dettime, epint, &carry, resume_pass,
+                              shown);
         state = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
         if (state != nullptr) {
                   mipsoln_set_horizon(env, state, carry.node_horizon);

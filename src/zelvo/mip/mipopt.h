@@ -43,9 +43,12 @@ int mipopt_check_canonical(ZLVENV *env, const ZLVLP *lp);
 // processed and whose tree is kept: its structures, root node and root LP
 // stay; the pass's settings, incumbents, row store, lazy tables and bounds
 // in the node LP are refreshed.
+// stashed_display is the caller's hidden 1043 as the driver's quiet display
+// stashed it (negative: none); at MIP display 4 and more the root LP solve
+// runs with it.
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *working, TimerRecord *solve_timer,
                      double polish_time, double polish_dettime, double epint, const MipPassCarry *carry,
-                     bool resume = false);
+                     bool resume = false, int32_t stashed_display = -1);
 
 // The root phase's carry of the user problem's incumbents into the
 // working search state: 0, 113 when an offer reports an abort, or an error.
