@@ -224,7 +224,7 @@ TEST(LuRecord, EtaGrowthLimitComesFromTheRecord) {
   // one failed allocation does not cap the file for the record's life.
   for (int32_t reinv : {0, 4}) {
     Prob pb(10);
-    if (reinv != 0) ASSERT_EQ(zlvparams_set_int(pb.env, ZLV_PARAM_REINV, reinv), 0);
+    if (reinv != 0) { ASSERT_EQ(zlvparams_set_int(pb.env, ZLV_PARAM_REINV, reinv), 0); }
     ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
     auto *f = lu_as<double, int32_t>(pb.lp->factor);
     const int64_t limit = 10 * int64_t(f->eta_capacity) + 1;
@@ -234,8 +234,9 @@ TEST(LuRecord, EtaGrowthLimitComesFromTheRecord) {
     ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
     ASSERT_EQ(pb.lp->factor, f);
     EXPECT_EQ(int64_t(f->eta->entry_max), limit) << reinv;
-    if (limit > int64_t(f->eta->entry_capacity))
+    if (limit > int64_t(f->eta->entry_capacity)) {
       EXPECT_EQ(zlvel_eta_reserve(pb.env, f->eta, int64_t(f->eta->entry_capacity) + 1), 0);
+    }
   }
 }
 

@@ -354,7 +354,7 @@ TEST_F(GubPassTest, BoundApplicationCoversEveryTouchedColumn) {
     }
     ASSERT_EQ(gub(), 0);
     EXPECT_EQ(ps->col_count0[3] <= 0, c.z_fixed);
-    if (c.z_fixed) EXPECT_EQ(fixed_value(ps, 3), 1.0);
+    if (c.z_fixed) { EXPECT_EQ(fixed_value(ps, 3), 1.0); }
   }
 }
 
