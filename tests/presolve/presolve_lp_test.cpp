@@ -280,6 +280,25 @@ TEST_F(PresolveLp, MessagesOnlyUnderTheLogSwitch) {
   EXPECT_EQ(log.text.find("Presolve time = "), std::string::npos);
 }
 
+// After the passes (none here: no pass is allowed), the bounds the rows
+// imply are computed for folding: x - y >= 5 and x + y <= 3 with y in
+// [0, 1] give the free x the bounds [5, 3], which ends presolve with 1117;
+// with folding off that step does not run and presolve ends without verdict.
+TEST_F(PresolveLp, ImpliedBoundsAfterThePassesProveACrossedColumn) {
+  const Model m{{-INF, 0}, {INF, 1}, {1, 0}, {{1, -1}, {1, 1}}, "GL", {5, 3}};
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREPASS, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREDUAL, -1), 0);
+  for (const int folding : {-1, 0}) {
+    SCOPED_TRACE(folding);
+    log.text.clear();
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_FOLDING, folding), 0);
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    EXPECT_EQ(ZLVpresolve(env, lp, 2), folding == 0 ? 0 : 1117);
+    EXPECT_EQ(log.text.find("Bound infeasibility column 'x1'.\n") != std::string::npos, folding != 0)
+        << log.text;
+  }
+}
+
 // Status queries: the ranged row made an equality, its range column, the
 // origin of every presolved line and the summary lines.
 TEST_F(PresolveLp, StatusQueriesAndSummary) {

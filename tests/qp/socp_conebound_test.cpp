@@ -203,9 +203,10 @@ TEST_F(SocpConeBound, RowlessReducedProblemKeepsItsSolution) {
 
 // Once the cone bounds ran, a head with lower bound 0 is protected only
 // against falling: min x + y - z over x^2 + y^2 <= z^2, x + y >= 2,
-// x + y - z <= 5, z in [0, 10], where nothing keeps z from rising: its
-// cost fixes it at 10 and removes it, and the optimum -8 at (1, 1, 10)
-// stays.
+// x + y - z <= 5, z in [0, 10], where nothing keeps z from rising: in the
+// pass after the cone bounds (the copy 2x + 2y - 2z <= 10 of the second
+// row, dropped as a duplicate, makes one more pass run) its cost fixes it at 10
+// and removes it, and the optimum -8 at (1, 1, 10) stays.
 TEST_F(SocpConeBound, HeadMayRiseToItsUpperBound) {
   ZLVfreeprob(env, &lp);
   lp = ZLVcreateprob(env, nullptr, "head");
@@ -214,12 +215,12 @@ TEST_F(SocpConeBound, HeadMayRiseToItsUpperBound) {
   const int q[3] = {0, 1, 2};
   const double v[3] = {1, 1, -1};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, q, q, v, nullptr), 0);
-  const double rhs[2] = {2, 5};
-  const char sense[2] = {'G', 'L'};
-  const ZLVNNZ beg[2] = {0, 2};
-  const int ind[5] = {0, 1, 0, 1, 2};
-  const double val[5] = {1, 1, 1, 1, -1};
-  ASSERT_EQ(ZLVaddrows(env, lp, 0, 2, 5, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  const double rhs[3] = {2, 5, 10};
+  const char sense[3] = {'G', 'L', 'L'};
+  const ZLVNNZ beg[3] = {0, 2, 5};
+  const int ind[8] = {0, 1, 0, 1, 2, 0, 1, 2};
+  const double val[8] = {1, 1, 1, 1, -1, 2, 2, -2};
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 8, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
   ASSERT_EQ(ZLVbaropt(env, lp), 0);
   ASSERT_EQ(ZLVgetstat(env, lp), 1);
   ASSERT_NE(lp->presolve, nullptr);

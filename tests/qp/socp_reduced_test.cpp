@@ -217,9 +217,10 @@ TEST_F(SocpReduced, BoundRowsShiftsAndNewCones) {
 // constants are by position (the ball's fixed member moves 1 into it), and
 // the optimum is the one without presolve.
 TEST_F(SocpReduced, ConesAreCompactedOntoTheReducedColumns) {
-  // c0 fixed; cone c1^2 + c2^2 <= c3^2 with c3 <= 2; ball over c4, c5 and
-  // the fixed c6.
-  const double obj[7] = {0, -1, -1, 0, -1, -1, 0};
+  // c0 fixed; cone c1^2 + c2^2 <= c3^2 with c3 <= 2 (its cost keeps it: a
+  // free head with no rows would go at the bound it may rise to); ball over
+  // c4, c5 and the fixed c6.
+  const double obj[7] = {0, -1, -1, 0.1, -1, -1, 0};
   const double lb[7] = {1, -kInf, -kInf, 0, -kInf, -kInf, 1};
   const double ub[7] = {1, kInf, kInf, 2, kInf, kInf, 1};
   ASSERT_EQ(ZLVnewcols(env, lp, 7, obj, lb, ub, nullptr, nullptr), 0);

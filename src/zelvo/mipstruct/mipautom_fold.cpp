@@ -11,12 +11,19 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
-int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const double *, const double *,
+int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const double *lower, const double *upper,
                        int32_t *folded) {
   *folded = 0;
   if (env == nullptr || ps == nullptr || ps->col_start == nullptr || ps->col_end == nullptr) return 0;
+  // Quadratic data are not among what the classes respect: no classes.
+  if (ps->q_start != nullptr || ps->q_diag != nullptr || ps->has_q != 0 || ps->cone_layer != nullptr ||
+      ps->num_qconstrs > 0)
+    return 0;
   const int32_t m = ps->nrows, n = ps->ncols;
   if (m <= 0 || n <= 0) return 0;
+  // The columns are coloured by the bounds given (the state's own when none).
+  if (lower == nullptr) lower = ps->lb;
+  if (upper == nullptr) upper = ps->ub;
   // Ranges are not among the colours the classes respect: a ranged row
   // keeps the problem unfolded.
   for (int32_t i = 0; i < m; ++i)
@@ -66,8 +73,8 @@ int mipautom_detect_lp(ZLVENV *env, PresolveState *ps, int32_t method, const dou
     col_of[j] = nc;
     live_col[nc] = j;
     obj[nc] = ps->obj[j];
-    lb[nc] = ps->lb[j];
-    ub[nc] = ps->ub[j];
+    lb[nc] = lower[j];
+    ub[nc] = upper[j];
     beg[nc] = k;
     for (int64_t t = ps->col_start[j]; t < ps->col_end[j]; ++t) {
       const int32_t i = ps->col_rowidx[t];

@@ -43,9 +43,14 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
-  if (!pure_lp && ps->is_mip == 0 && !bit(ps, 0x2) && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0)
+  // A QP's empty columns are swept by the QP reductions (their Q terms
+  // decide the value); any other problem's by the sweep itself.
+  const bool quadratic = !pure_lp && ps->is_mip == 0;
+  if (quadratic) {
+    if (!bit(ps, 0x2) && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0) return s;
+  } else if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) {
     return s;
-  if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) return s;
+  }
   if (primal && !bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
   if (dual && ps->presolve_on == 0 && !bit(ps, 0x10) &&
       (s = presolve_duplicate_columns(env, lp)) != 0)
@@ -69,9 +74,6 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
           if (dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0) return s;
           if (!bit(ps, 0x100) && (s = presolve_free_column_singletons(env, ps)) != 0) return s;
           if (!bit(ps, 0x200) && (s = presolve_forcing_rows(env, ps)) != 0) return s;
-          if (ps->cone_layer != nullptr &&
-              (s = preutil_link->socppre_state_conebounds(env, ps)) != 0)
-            return s;
           if (!bit(ps, 0x8) && (s = presolve_empty_rows(env, ps)) != 0) return s;
         }
         if (!primal && dual && !bit(ps, 0x80) && (s = presolve_dual_fixing(env, ps)) != 0)
@@ -127,37 +129,66 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
   return 0;
 }
 
+// "Bound infeasibility column" when the implied lower bound of a live
+// column exceeds its implied upper bound by more than the tolerance: 1117.
+int implied_bounds_cross(ZLVENV *env, const PresolveState *ps, const double *lower,
+                         const double *upper) {
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    if (ps->col_count0[j] < 0 || !(lower[j] - upper[j] > ps->feas_tol)) continue;
+    if (zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0 && j < ps->orig_ncols_full) {
+      char buf[32];
+      const char *name = ps->col_names != nullptr && ps->col_names[j] != nullptr
+                             ? ps->col_names[j]
+                             : (std::snprintf(buf, sizeof buf, "x%lld", (long long)j + 1), buf);
+      message_printf(env, env_results_channel(env), "Bound infeasibility column '%.255s'.\n", name);
+    }
+    return 1117;
+  }
+  return 0;
+}
+
+void free_implied(ZLVENV *env, double **upper, double **lower) {
+  zlvsys_free(env->allocator, upper);
+  zlvsys_free(env->allocator, lower);
+}
+
+// Both column-sized arrays for implied bounds, or neither.
+bool alloc_implied(ZLVENV *env, const PresolveState *ps, double **upper, double **lower) {
+  const size_t n = size_t(ps->ncols > 0 ? ps->ncols : 1);
+  *upper = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * n));
+  *lower = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * n));
+  if (*upper != nullptr && *lower != nullptr) return true;
+  free_implied(env, upper, lower);
+  return false;
+}
+
 // LP bound strengthening: bounds the rows imply, relaxed by a margin, replace
-// looser bounds of the columns; strengthened records which moved.
-int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method) {
+// looser bounds of the columns; strengthened records which moved. The
+// implied bounds computed for folding are taken when given.
+int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method, const double *given_upper,
+                      const double *given_lower) {
   const int32_t bs = ps->bound_strength;
   const bool on = bs == 1 || (bs < 0 && (method == 1 || method == 2) && ps->orig_ncols > 10000);
   if (!on || bit(ps, 0x20000)) return 0;
   ps->bound_relax = ps->feas_tol * 10000 * (ps->mode == 4 ? 100 : 1);
   Allocator *a = env->allocator;
   const int32_t n = ps->ncols;
-  double *upper = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n > 0 ? n : 1)));
-  double *lower = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * size_t(n > 0 ? n : 1)));
+  double *own_upper = nullptr, *own_lower = nullptr;
+  const bool given = given_upper != nullptr && given_lower != nullptr;
+  int status = 0;
+  if (!given && !alloc_implied(env, ps, &own_upper, &own_lower)) status = 1001;
+  const double *upper = given ? given_upper : own_upper, *lower = given ? given_lower : own_lower;
   if (ps->strengthened != nullptr) zlvsys_free(a, &ps->strengthened);
-  ps->strengthened = static_cast<uint8_t *>(
-      zlvsys_calloc(a, size_t(ps->col_capacity > 0 ? ps->col_capacity : 1), 1));
-  int status = upper == nullptr || lower == nullptr || ps->strengthened == nullptr ? 1001 : 0;
-  if (status == 0) status = presolve_implied_finite_bounds(env, ps, upper, lower, 1);
+  if (status == 0) {
+    ps->strengthened = static_cast<uint8_t *>(
+        zlvsys_calloc(a, size_t(ps->col_capacity > 0 ? ps->col_capacity : 1), 1));
+    if (ps->strengthened == nullptr) status = 1001;
+  }
+  if (status == 0 && !given) status = presolve_implied_finite_bounds(env, ps, own_upper, own_lower, 1);
+  if (status == 0) status = implied_bounds_cross(env, ps, lower, upper);
   bool changed = false;
   for (int32_t j = 0; j < n && status == 0; ++j) {
     if (ps->col_count0[j] < 0) continue;
-    if (lower[j] - upper[j] > ps->feas_tol) {
-      if (zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0 && j < ps->orig_ncols_full) {
-        char buf[32];
-        const char *name = ps->col_names != nullptr && ps->col_names[j] != nullptr
-                               ? ps->col_names[j]
-                               : (std::snprintf(buf, sizeof buf, "x%lld", (long long)j + 1), buf);
-        message_printf(env, env_results_channel(env), "Bound infeasibility column '%.255s'.\n",
-                       name);
-      }
-      status = 1117;
-      break;
-    }
     if (ps->lb[j] < lower[j] - ps->bound_relax) {
       ps->lb[j] = lower[j] - ps->bound_relax;
       ps->strengthened[j] |= 2;
@@ -170,8 +201,7 @@ int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method) {
     }
   }
   if (!changed && ps->strengthened != nullptr) zlvsys_free(a, &ps->strengthened);
-  zlvsys_free(a, &upper);
-  zlvsys_free(a, &lower);
+  free_implied(env, &own_upper, &own_lower);
   return status;
 }
 
@@ -236,15 +266,16 @@ int decide_dual(ZLVENV *env, PresolveState *ps) {
   return status;
 }
 
-// Whether the symmetry classes for folding are looked for: an LP (no
-// quadratic data, not mixed-integer) whose data carry no orbit maps yet,
-// folding not switched off nor masked, and, for the LPs the mixed-integer
-// layer builds for its own solves, only for the barrier, a positive
-// folding setting or the barrier's solution type.
-bool fold_wanted(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps, int32_t method, bool qp) {
+// Whether the symmetry classes for folding are looked for: no cones waiting
+// for their conversion, folding not switched off, data that carry no orbit
+// maps yet, and, for the LPs the mixed-integer layer builds for its own
+// solves, only for the barrier, a positive folding setting or the barrier's
+// solution type. Kept: a mixed-integer state is never folded (the classes
+// disregard column types), nor one whose dual is to be formed (the orbit
+// maps are the primal's).
+bool fold_wanted(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps, int32_t method) {
   const int32_t fold = zlvparams_int_or(env, ZLV_PARAM_FOLDING, -1);
-  if (fold == 0 || qp || ps->is_mip != 0 || ps->has_q || (ps->mask1 & 0x1000000) != 0 || ps->dual_mode == 1)
-    return false;
+  if (fold == 0 || ps->is_mip != 0 || ps->cone_layer != nullptr || ps->dual_mode == 1) return false;
   if (lp->lpdata == nullptr || lp->lpdata->colsym != nullptr) return false;
   return lp->probtype != ZLV_PROB_NODELP || method == 4 || fold > 0 ||
          zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2;
@@ -266,6 +297,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
     int32_t saved_dependency = 0, saved_1071 = -1;
     for (;;) {
       bool folded = false;
+      double *implied_up = nullptr, *implied_lo = nullptr;
       status = preutil_create_presolve(env, lp, nullptr, method, 0, 0);
       PresolveState *ps = lp->presolve;
       if (status != 0 || ps == nullptr) break;
@@ -303,7 +335,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
           // The step limit ends the passes and cycles; what was done stands.
           const bool early_end = status == -1;
           if (status == -1) status = 0;
-          if (status == 0 && zlvparams_int_or(env, 1043, 1) != 0) {
+          if (status == 0 && !early_end && zlvparams_int_or(env, 1043, 1) != 0) {
             if (agg_runs == 1)
               message_printf(env, env_results_channel(env), "Tried aggregator 1 time.\n");
             else
@@ -311,13 +343,28 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
                              agg_runs);
           }
           if (status != 0 || early_end) break;
-          // Symmetry classes for solving the presolved LP folded.
-          if (primal && dual && !folded && fold_wanted(env, lp, ps, method, qp)) {
-            int32_t f = 0;
-            status = presolve_mip_link->mipautom_detect_lp(env, ps, method, ps->lb, ps->ub, &f);
+          // Symmetry classes for solving the presolved LP folded, coloured by
+          // the bounds the rows imply; those bounds also prove a crossed
+          // column and serve the bound strengthening later.
+          if (primal && dual && !folded && fold_wanted(env, lp, ps, method)) {
+            status = preutil_compact_rows(env, ps);
             if (status != 0) break;
-            folded = f != 0;
-            if (folded && ps->dual_mode == 0) ps->dual_mode = -1;
+            const double *fold_lb = ps->lb, *fold_ub = ps->ub;
+            if (alloc_implied(env, ps, &implied_up, &implied_lo)) {
+              status = presolve_implied_finite_bounds(env, ps, implied_up, implied_lo, 1);
+              if (status == 0) status = implied_bounds_cross(env, ps, implied_lo, implied_up);
+              if (status != 0) break;
+              preutil_row_activities(ps, detmt_env_clock(env));
+              fold_lb = implied_lo;
+              fold_ub = implied_up;
+            }
+            if (!bit(ps, 0x1000000)) {
+              // A failed search leaves the problem unfolded.
+              int32_t f = 0;
+              const int fs = presolve_mip_link->mipautom_detect_lp(env, ps, method, fold_lb, fold_ub, &f);
+              folded = fs == 0 && f != 0;
+              if (folded && ps->dual_mode == 0) ps->dual_mode = -1;
+            }
           }
           const bool reached = max_passes != 0 && passes >= max_passes;
           if (primal && !folded && final_check_wanted(env, lp, ps)) {
@@ -332,9 +379,15 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
               ps->dependency = 0;
               ps->hidden_1071 = 0;
               max_agg = 0;
+              free_implied(env, &implied_up, &implied_lo);
               continue;
             }
           }
+          // Cones still waiting for their conversion are tested against the
+          // bounds the passes left; a QCP's columns that emptied are swept.
+          if (status == 0 && primal && ps->cone_layer != nullptr && !bit(ps, 0x8000))
+            status = preutil_link->socppre_state_conebounds(env, ps);
+          if (status == 0 && qcp && !bit(ps, 0x4)) status = presolve_empty_columns(env, ps);
           if (status == 0 && primal && reached && !bit(ps, 0x8))
             status = presolve_empty_rows(env, ps);
           // Columns of a QP that the passes left empty get their Q terms'
@@ -347,15 +400,16 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
       if (status == 0) status = decide_dual(env, ps);
       if (status == 0) status = preutil_presolve_progress(env, lp, &timer);
       if (status == 0 && !qp && !qcp && ps->is_mip == 0 && ps->dual_mode == -1 && primal)
-        status = strengthen_bounds(env, ps, method);
+        status = strengthen_bounds(env, ps, method, implied_up, implied_lo);
       if (status == 0) {
         preutil_row_activities(ps, detmt_env_clock(env));
         status = preutil_summary(env, lp, ps);
         if (status == 0 && folded && lp->presolve != nullptr) status = lpsymm_attach_orbits(env, lp->presolve);
-        if (status == 0 && primal && lp->presolve != nullptr &&
+        if (status == 0 && !qp && !qcp && primal && lp->presolve != nullptr &&
             lp->presolve->presolved != nullptr && (lp->presolve->mask1 & 0x40000) == 0)
           status = presolve_relaxed_bounds(env, lp->presolve->presolved);
       }
+      free_implied(env, &implied_up, &implied_lo);
       if (lp->presolve != nullptr) {
         if (saved_dependency != 0) lp->presolve->dependency = saved_dependency;
         if (saved_1071 >= 0) lp->presolve->hidden_1071 = saved_1071;

@@ -674,7 +674,8 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
   int32_t *rl = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n)));
   int32_t *ru = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n)));
   int status = 0;
-  if (iu != nullptr && il != nullptr && rl != nullptr && ru != nullptr) {
+  const bool held = iu != nullptr && il != nullptr && rl != nullptr && ru != nullptr;
+  if (held) {
     presolve_single_row_implied_bounds(ps, iu, il, rl, ru, clock);
     const double t = ps->feas_tol;
     uint64_t work = 0;
@@ -725,5 +726,9 @@ int presolve_implied_bound_rows(ZLVENV *env, PresolveState *ps) {
   zlvsys_free(al, &il);
   zlvsys_free(al, &rl);
   zlvsys_free(al, &ru);
+  // Cones still waiting for their conversion are tested against the bounds
+  // after the rows. The cone step works on the state's own bounds: the
+  // bounds it moves and the records it pushes for them must be real ones.
+  if (held && status == 0 && ps->cone_layer != nullptr) status = preutil_link->socppre_state_conebounds(env, ps);
   return status;
 }
