@@ -519,6 +519,50 @@ TEST_F(PresolveLp, RetryUnderHiddenParameter) {
   EXPECT_EQ(ZLVgetstat(env, lp), 3) << "the optimiser finds the infeasibility";
 }
 
+// Dual fixing in a QP: min x0^2 + c0 x0 + x1^2 - 10 x1 over x0 in [1, 3],
+// x1, x2 in [0, 10] with x0 + x1 + x2 <= 8. The row only stops the columns
+// from rising. x0's gradient 2 x0 + c0 is nonnegative over [1, 3] for
+// c0 = -1, so x0 goes to its lower bound; for c0 = -3 it changes sign there
+// and x0 stays, as x1 does (2 x1 - 10 changes sign over [0, 10]; with x0
+// fixed the row leaves x1 alone and later steps take it). The linear x2 of
+// cost 0 goes to its lower bound. The postsolved optimum is the one without
+// presolve.
+TEST_F(PresolveLp, DualFixingInAQpFollowsTheObjectiveGradient) {
+  struct Q {
+    double c0;
+    bool fixed;
+  };
+  for (const Q &c : {Q{-1, true}, Q{-3, false}}) {
+    SCOPED_TRACE(c.c0);
+    const Model m{{1, 0, 0}, {3, 10, 10}, {c.c0, -10, 0}, {{1, 1, 1}}, "L", {8}};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    const ZLVNNZ qb[] = {0, 1, 2};
+    const int qc[] = {1, 1, 0}, qi[] = {0, 1};
+    const double qv[] = {2, 2};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(ZLVqpopt(env, lp), 0);
+    double want = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &want), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 1), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(presolve_qp_entry(e, lp, 2), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    ASSERT_NE(lp->presolve->col_code, nullptr);
+    EXPECT_EQ(lp->presolve->col_code[0] < 0, c.fixed);
+    if (!c.fixed) {
+      EXPECT_GE(lp->presolve->col_code[1], 0);
+    }
+    EXPECT_LT(lp->presolve->col_code[2], 0);
+    preutil_free_presolve(e, lp);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 2), 0);
+    ASSERT_EQ(ZLVqpopt(env, lp), 0);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, want, 1e-7);
+  }
+}
+
 // Primitive: fixing a column at its upper bound moves the activity, the
 // right-hand side and the offset.
 TEST_F(PresolveLp, FixingAtABound) {
@@ -577,6 +621,42 @@ TEST_F(PresolveLp, DualFixingZeroCostUniqueLockRowBecomesEquality) {
   ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
   EXPECT_EQ(ps->sense[0], 'E');
   EXPECT_GE(ps->ub[0], INF);
+  preutil_free_presolve(e, lp);
+}
+
+// A row the pass makes an equality keeps locking in its old direction for
+// the later columns of the same pass: x0 (cost -1) makes x0 + x1 <= 5 an
+// equality (its bound 10 is implied by 5), and x1 (cost 1, held only from
+// rising by that row) is then fixed at its lower bound in the same pass.
+TEST_F(PresolveLp, DualFixingReadsTheSensesAsThePassFoundThem) {
+  const Model m{{0, 0}, {10, 3}, {-1, 1}, {{1, 1}}, "L", {5}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  EXPECT_EQ(ps->sense[0], 'E');
+  EXPECT_EQ(ps->col_count0[1], -1);
+  EXPECT_EQ(ps->lb[1], 0.0);
+  preutil_free_presolve(e, lp);
+}
+
+// An integer column of cost 0 held once from each side: the shorter row
+// x0 + 0.5 x1 <= 3 is not an integral multiple of x0's coefficient, so the
+// other one, x0 + x2 + x3 >= 1, becomes the equality.
+TEST_F(PresolveLp, DualFixingIntegerColumnTriesTheOtherLockRow) {
+  const Model m{{-INF, 0, 0, 0}, {INF, 5, 5, 5}, {0, 0, 0, 0}, {{1, 0.5, 0, 0}, {1, 0, 1, 1}}, "LG", {3, 1},
+                {}, "IIII"};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+  PresolveState *ps = lp->presolve;
+  ASSERT_NE(ps->is_mip, 0);
+  preutil_row_activities(ps, detmt_dummy_clock());
+  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+  EXPECT_EQ(ps->sense[0], 'L');
+  EXPECT_EQ(ps->sense[1], 'E');
   preutil_free_presolve(e, lp);
 }
 

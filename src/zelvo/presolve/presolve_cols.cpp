@@ -2,6 +2,9 @@
 // substituted out together with their row.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -487,6 +490,52 @@ int free_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
   return status;
 }
 
+// The sign of column j's objective gradient c_j + (Qx)_j over the current
+// bounds, times the objective sense, into s (+-1); false when the range
+// holds 0 inside. A binary column's own square counts as the linear q/2.
+bool gradient_sign(const PresolveState *ps, int32_t j, double *s, uint64_t *work) {
+  constexpr double kBig = 1e75;
+  const double c = ps->obj[j];
+  const bool binary = ps->ctype != nullptr && ps->ctype[j] == 'B';
+  double gmin = c, gmax = c;
+  auto add = [&](double q, double lk, double uk) {
+    if (q > 0) {
+      gmin = lk <= -kInf ? -kBig : gmin + q * lk;
+      gmax = uk >= kInf ? kBig : gmax + q * uk;
+    } else if (q < 0) {
+      gmin = uk >= kInf ? -kBig : gmin + q * uk;
+      gmax = lk <= -kInf ? kBig : gmax + q * lk;
+    }
+  };
+  if (ps->q_start != nullptr) {
+    for (int64_t t = ps->q_start[j]; t < ps->q_start[j] + ps->q_count[j]; ++t) {
+      const int32_t k = ps->q_rowidx[t];
+      const double q = ps->q_value[t];
+      // A removed column's term is already in the linear cost.
+      if (k != j && ps->col_count0[k] < 0) continue;
+      if (k == j && binary) {
+        gmin += q / 2;
+        gmax += q / 2;
+      } else {
+        add(q, ps->lb[k], ps->ub[k]);
+      }
+    }
+    *work += 2 * uint64_t(ps->q_count[j]);
+  } else if (ps->q_diag != nullptr) {
+    const double d = ps->q_diag[j];
+    if (binary) {
+      gmin += d / 2;
+      gmax += d / 2;
+    } else {
+      add(d, ps->lb[j], ps->ub[j]);
+    }
+  }
+  if (gmin >= 0) *s = ps->obj_sense;
+  else if (gmax <= 0) *s = -ps->obj_sense;
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
@@ -501,20 +550,33 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
   auto seen = [&](double b) {
     if (std::fabs(b) < kInf) largest = std::fmax(largest, std::fabs(b));
   };
+  // The locks are read from the senses as the pass found them: a row this
+  // pass makes an equality keeps locking in its old direction for the later
+  // columns (and counts among their equality rows).
+  const size_t nr = size_t(ps->nrows > 0 ? ps->nrows : 1);
+  std::unique_ptr<char[]> start_sense_store(new (std::nothrow) char[nr]);
+  if (start_sense_store == nullptr) return 1001;
+  char *start_sense = start_sense_store.get();
+  std::memcpy(start_sense, ps->sense, size_t(ps->nrows > 0 ? ps->nrows : 0));
+  work += uint64_t(ps->nrows > 0 ? ps->nrows : 0);
   for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
     const double l = ps->lb[j], u = ps->ub[j];
-    if (u - l < 1e-10 || ps->col_count0[j] < 1) continue;
-    const int32_t flags = ps->col_lock != nullptr ? (ps->col_lock[j] & 0x3ffff) : 0;
-    const bool up_bit = (flags & 0x12492) != 0, down_bit = (flags & 0x24924) != 0;
-    if (up_bit && down_bit) continue;
-    if (ps->q_start != nullptr || ps->q_diag != nullptr) continue;
-    int up_locks = 0, down_locks = 0;
+    if (u - l < 1e-10) continue;
+    int32_t flags = ps->col_lock != nullptr ? (ps->col_lock[j] & 0x3ffff) : 0;
+    // A column held only by the quadratic objective is judged by the sign
+    // of its objective gradient over the box instead of its flags.
+    const bool quad_only = (flags & PRESOLVE_LOCK_QOBJ) != 0 && (flags & ~PRESOLVE_LOCK_QOBJ) == 0;
+    bool up_bit = (flags & 0x12492) != 0, down_bit = (flags & 0x24924) != 0;
+    if (!quad_only && up_bit && down_bit) continue;
+    if (ps->col_count0[j] + (quad_only ? 1 : 0) < 1) continue;
+    int up_locks = 0, down_locks = 0, equalities = 0;
     int32_t up_row = -1, down_row = -1;
     bool equality = false, singleton_lock = false;
     for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && !equality; ++k) {
       const int32_t r = ps->col_rowidx[k];
       if (ps->row_count[r] <= 0) continue;
-      const char s = ps->sense[r];
+      if (ps->sense[r] == 'E') ++equalities;
+      const char s = start_sense[r];
       if (s == 'E') {
         equality = true;
         break;
@@ -529,15 +591,21 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     }
     work += 2 * uint64_t(ps->col_end[j] - ps->col_start[j]);
     if (equality) continue;
-    const double s = ps->obj[j] * ps->obj_sense;
+    double s = ps->obj[j] * ps->obj_sense;
+    if (quad_only) {
+      if (!gradient_sign(ps, j, &s, &work)) continue;
+      flags = 0;
+      up_bit = down_bit = false;
+    }
     int which = -1;  // 0 lower, 1 upper
     int row_side = -1;  // 0 the down-lock row, 1 the up-lock row, 2 either
+    const bool no_eq = equalities == 0;
     if (s < -1e-10) {
       if (up_locks == 0 && u < kInf) which = 1;
-      else if (up_locks == 1) row_side = 1;
+      else if (up_locks == 1 && no_eq) row_side = 1;
     } else if (s > 1e-10) {
       if (down_locks == 0 && l > -kInf) which = 0;
-      else if (down_locks == 1) row_side = 0;
+      else if (down_locks == 1 && no_eq) row_side = 0;
     } else if ((up_locks == 0 && u >= kInf) || (down_locks == 0 && l <= -kInf)) {
       const bool upward = up_locks == 0 && u >= kInf;
       if ((upward ? up_bit : down_bit) || (flags & PRESOLVE_LOCK_SOS) != 0 || singleton_lock ||
@@ -549,11 +617,11 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
       which = 1;
     } else if (down_locks == 0) {
       which = 0;
-    } else if (up_locks == 1 && down_locks == 1) {
+    } else if (up_locks == 1 && down_locks == 1 && no_eq) {
       row_side = 2;
-    } else if (up_locks == 1) {
+    } else if (up_locks == 1 && no_eq) {
       row_side = 1;
-    } else if (down_locks == 1) {
+    } else if (down_locks == 1 && no_eq) {
       row_side = 0;
     }
     if (row_side == 2 && down_bit) row_side = 1;
@@ -584,15 +652,25 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
       if (side < 0) continue;
       row = side == 1 ? up_row : down_row;
       if (std::fabs(ps->rhs[row]) >= 1e10) continue;
-      if (ps->ctype != nullptr && ps->ctype[j] != 'C') {
+      // An integer column needs a row that is an integral multiple of its
+      // coefficient; of two rows that passed their bound test, the other
+      // is tried when the chosen one is not.
+      auto integral_row = [&](int32_t r) {
         double a = 0;
         for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
-          if (ps->col_rowidx[k] == row) a = ps->col_value[k];
-        const int64_t rb = ps->row_start[row];
-        if (a == 0 || !presolve_row_is_integral_multiple(
-                          int32_t(ps->row_end[row] - rb), ps->row_colidx + rb,
-                          ps->row_value + rb, ps->col_count0, ps->ctype, clock, a, ps->rhs[row]))
+          if (ps->col_rowidx[k] == r) a = ps->col_value[k];
+        const int64_t rb = ps->row_start[r];
+        return a != 0 && presolve_row_is_integral_multiple(int32_t(ps->row_end[r] - rb), ps->row_colidx + rb,
+                                                           ps->row_value + rb, ps->col_count0, ps->ctype, clock,
+                                                           a, ps->rhs[r]) != 0;
+      };
+      if (ps->ctype != nullptr && ps->ctype[j] != 'C' && !integral_row(row)) {
+        const int32_t other = side == 1 ? down_row : up_row;
+        if (row_side != 2 || !(side == 1 ? down_ok : up_ok) || std::fabs(ps->rhs[other]) >= 1e10 ||
+            !integral_row(other))
           continue;
+        side = 1 - side;
+        row = other;
       }
       ps->sense[row] = 'E';
       ++ps->bounds_tightened;
