@@ -563,6 +563,38 @@ TEST_F(PresolveLp, DualFixingInAQpFollowsTheObjectiveGradient) {
   }
 }
 
+// A forcing row fixes quadratic columns as any other: x0 + x1 <= 0 over
+// x0, x1 in [0, 5] holds both at 0 in min x0^2 - x0 + x1^2 - 4 x1 (the
+// gradients change sign over the box, so no dual step takes them first).
+// The postsolved point is the optimum with row dual at most -1 (the only
+// dual-feasible values) and nonnegative reduced costs.
+TEST_F(PresolveLp, ForcingRowFixesQuadraticColumns) {
+  const Model m{{0, 0}, {5, 5}, {-1, -4}, {{1, 1}}, "L", {0}};
+  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+  const ZLVNNZ qb[] = {0, 1};
+  const int qc[] = {1, 1}, qi[] = {0, 1};
+  const double qv[] = {2, 2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qb, qc, qi, qv), 0);
+  ZLVENV *e = inner();
+  ASSERT_EQ(presolve_qp_entry(e, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->col_code, nullptr);
+  EXPECT_LT(lp->presolve->col_code[0], 0);
+  EXPECT_LT(lp->presolve->col_code[1], 0);
+  preutil_free_presolve(e, lp);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 2), 0);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  double z = 1, pi = 0, dj[2] = {-1, -1};
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 0.0, 1e-9);
+  ASSERT_EQ(ZLVgetpi(env, lp, &pi, 0, 0), 0);
+  ASSERT_EQ(ZLVgetdj(env, lp, dj, 0, 1), 0);
+  EXPECT_LE(pi, -1 + 1e-9);
+  EXPECT_GE(dj[0], -1e-9);
+  EXPECT_GE(dj[1], -1e-9);
+}
+
 // Primitive: fixing a column at its upper bound moves the activity, the
 // right-hand side and the offset.
 TEST_F(PresolveLp, FixingAtABound) {

@@ -558,8 +558,6 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
       ++n;
       const double a = std::fabs(ps->row_value[k]);
       if (a < x || (ps->ub[j] - ps->lb[j]) * a < x) guard = false;
-      // A column with a quadratic term is not fixed by its row alone.
-      if ((lock_of(ps, j) & PRESOLVE_LOCK_QOBJ) != 0) guard = false;
     }
     work += 2 * uint64_t(ps->row_end[i] - ps->row_start[i]);
     if (!guard) continue;
