@@ -379,7 +379,9 @@ class NbdNonconvexTarget : public ::testing::TestWithParam<std::tuple<int, int, 
 
 // Box- and row-constrained indefinite QPs under target 2: a point meeting
 // the first-order conditions, with the built-in factorisation and with the
-// indefinite solver (its inertia drives the correction).
+// indefinite solver (its inertia drives the correction). Presolve stays
+// off: it may fix the columns whose gradient keeps its sign over the box,
+// and what is left of a small model need not be indefinite any more.
 TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
   const auto [n, m, seed] = GetParam();
   for (const bool builtin : {true, false}) {
@@ -387,6 +389,7 @@ TEST_P(NbdNonconvexTarget, MeetsFirstOrderConditions) {
     NbdRun run(builtin);
     zelvo_test::nonconvex_box_qp(run.env, run.lp, n, m, seed);
     ASSERT_EQ(ZLVsetintparam(run.env, ZLVPARAM_OptimalityTarget, 2), 0);
+    ASSERT_EQ(ZLVsetintparam(run.env, ZLV_PARAM_PREIND, 0), 0);
     const zelvo_test::KktModel model = zelvo_test::kkt_model(run.env, run.lp);
     ASSERT_EQ(ZLVbaropt(run.env, run.lp), 0);
     EXPECT_EQ(ZLVgetstat(run.env, run.lp), 24);
