@@ -483,6 +483,23 @@ TEST_F(PivotOps, FixedBasicColumnIsPivotedOut) {
   ASSERT_EQ(ZLVsolninfo(env, lp, &method, &type, &pf, &df), 0);
   EXPECT_EQ(method, 9);
   EXPECT_EQ(ZLVgetstat(env, lp), 6);
+  // The start is not dual feasible; the values reported are still those of
+  // the new basis: nonbasic columns at their bounds, the rows satisfied.
+  double x[N], slack[M];
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, N - 1), 0);
+  ASSERT_EQ(ZLVgetslack(env, lp, slack, 0, M - 1), 0);
+  const double lo[N] = {1.0, LB[1], LB[2], 0.0};
+  const double up[N] = {1.0, UB[1], UB[2], 0.0};
+  for (int j = 0; j < N; ++j) {
+    if (c2[j] == kAtLower) EXPECT_EQ(x[j], lo[j]) << j;
+    if (c2[j] == kAtUpper) EXPECT_EQ(x[j], up[j]) << j;
+    if (c2[j] == kFree) EXPECT_EQ(x[j], 0.0) << j;
+  }
+  for (int i = 0; i < M; ++i) {
+    double ax = 0.0;
+    for (int j = 0; j < N; ++j) ax += A[i][j] * x[j];
+    EXPECT_NEAR(ax + slack[i], B[i], 1e-9) << i;
+  }
   ZLVdelfuncdest(env, results, &res, Lines::collect);
 }
 

@@ -13,6 +13,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
@@ -159,7 +160,16 @@ int pivot_columns_out(ZLVENV *env, ZLVLP *lp, const int32_t *cols, int32_t k, in
   }
   const int st = dualopt_refactor(env, lp);
   if (st != 0) return st;
-  dualopt_recompute_basic(lp, clock_of(env));
+  // The values reported are those of the basis: a dual still in phase 1
+  // holds basic values solved with its nonbasic columns at their phase-1
+  // box values, which no row satisfies; they are solved again with the
+  // columns at their bounds.
+  if (lp->dual->phase == 1) {
+    poptutil_nonbasic_rhs(lp, lp->simplex->drow, clock_of(env));
+    baseupd_solve_basic_values(lp, lp->simplex->drow, clock_of(env));
+  } else {
+    dualopt_recompute_basic(lp, clock_of(env));
+  }
   if (display(env)) {
     if (*count == 1)
       message_printf(env, env_results_channel(env), "One variable pivoted out.\n");
