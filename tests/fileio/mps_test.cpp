@@ -291,6 +291,10 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x r1 1\nRHS\nENDATA junk\nMORE\n", 0, ""},
       {head + "    x r1 1\nBOUNDS\n UP B x 1\nTRAILER\n", 1462, "Line 9"},
       {head + "    M 'MARKER' 'INTORG'\n    M 'MARKER' 'INTORG'\n", 1480, "Line 7"},
+      // A marker line naming the column just read is an entry of it; its
+      // value field is converted before the row is looked up.
+      {head + "    x r1 1\n    x 'MARKER' 'INTORG'\n", 1434,
+       "Line 7: Couldn't convert ''INTORG'' to a number"},
       {"NAME t\nROWS\n N obj\n L r1\n" + std::string(50000, 'x') + "\n", 1465, "Line 5"},
       {std::string(kGarbage, sizeof kGarbage - 1), 1472, "Line 5"},
       {head + "    x r1 1\nSOS\n S3 s\n    x 1\nENDATA\n", 1442, "Line 8: Unrecognized SOS type: S3"},

@@ -12,6 +12,7 @@
 #include "zelvo/analysis/rwutil_link.h"
 #include "zelvo/analysis/stubs_link.h"
 #include "zelvo/analysis/uchange_link.h"
+#include "zelvo/analysis/zlvsift_quality_link.h"
 #include "zelvo/barrier/zlvsift_link.h"
 #include "zelvo/fileio/constraints_ind_link.h"
 #include "zelvo/fileio/lpsolve_link.h"
@@ -117,6 +118,7 @@ __attribute__((constructor(101))) static void zlvrecord_start() {
   simputil_register_links();
   qcon_register_links();
   miplazy_register_links();
+  zlvsift_quality_register_links();
   mipnodelog_register_links();
   strongbr_register_links();
 }

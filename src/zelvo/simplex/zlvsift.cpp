@@ -42,6 +42,7 @@
 #include "zelvo/simplex/zlvsift_link.h"
 
 const ZlvsiftLink *zlvsift_link = nullptr;
+const ZlvsiftQualityLink *zlvsift_quality_link = nullptr;
 
 namespace {
 
@@ -1463,52 +1464,12 @@ int qp_by_alg(ZLVENV *env, ZLVLP *lp) {
   }
 }
 
-// Largest primal infeasibility (bound and row violations) and largest dual
-// infeasibility (reduced costs and duals of the wrong sign for their
-// status) of the problem's solution on the model as given.
+// The solution-quality measures 1 (largest primal infeasibility) and 5
+// (largest dual infeasibility) of the problem's solution.
 int largest_infeasibilities(ZLVENV *env, ZLVLP *lp, double *pinf, double *dinf) {
-  const int32_t n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
-  std::vector<double> x(size_t(std::max(n, 1))), dj(size_t(std::max(n, 1))), lb(size_t(std::max(n, 1))),
-      ub(size_t(std::max(n, 1))), slack(size_t(std::max(m, 1))), pi(size_t(std::max(m, 1)));
-  std::vector<int> cstat(size_t(std::max(n, 1))), rstat(size_t(std::max(m, 1)));
-  std::vector<char> sense(size_t(std::max(m, 1)));
-  int st = 0;
-  if (n > 0) {
-    if (st == 0) st = ZLVgetx(env, lp, x.data(), 0, n - 1);
-    if (st == 0) st = ZLVgetdj(env, lp, dj.data(), 0, n - 1);
-    if (st == 0) st = ZLVgetlb(env, lp, lb.data(), 0, n - 1);
-    if (st == 0) st = ZLVgetub(env, lp, ub.data(), 0, n - 1);
-  }
-  if (m > 0) {
-    if (st == 0) st = ZLVgetslack(env, lp, slack.data(), 0, m - 1);
-    if (st == 0) st = ZLVgetpi(env, lp, pi.data(), 0, m - 1);
-    if (st == 0) st = ZLVgetsense(env, lp, sense.data(), 0, m - 1);
-  }
-  if (st != 0) return st;
-  const bool basis = ZLVgetbase(env, lp, cstat.data(), rstat.data()) == 0;
-  const double s = double(ZLVgetobjsen(env, lp));
-  double p = 0.0, q = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    const size_t k = size_t(j);
-    p = std::max({p, lb[k] - x[k], x[k] - ub[k]});
-    if (!basis) continue;
-    const double d = s * dj[k];
-    q = std::max(q, cstat[k] == 0 ? -d : cstat[k] == 2 ? d : std::fabs(d));
-  }
-  for (int32_t i = 0; i < m; ++i) {
-    const size_t k = size_t(i);
-    const double y = s * pi[k];
-    if (sense[k] == 'L') p = std::max(p, -slack[k]);
-    else if (sense[k] == 'G') p = std::max(p, slack[k]);
-    else if (sense[k] == 'E') p = std::max(p, std::fabs(slack[k]));
-    if (!basis) continue;
-    if (rstat[k] == 1) q = std::max(q, std::fabs(y));
-    else if (sense[k] == 'L') q = std::max(q, y);
-    else if (sense[k] == 'G') q = std::max(q, -y);
-  }
-  *pinf = p;
-  *dinf = q;
-  return 0;
+  int st = zlvsift_quality_link->quality_getdblquality(env, lp, pinf, 1, nullptr);
+  if (st == 0) st = zlvsift_quality_link->quality_getdblquality(env, lp, dinf, 5, nullptr);
+  return st;
 }
 
 // The five counters a run hands on: sifting iterations, phase-1 sifting
@@ -1791,8 +1752,9 @@ int zlvsift_optimize(ZLVENV *env, ZLVLP *lp, TimerRecord *caller) {
       st = optimize_lp(env, lp, &timer);
       restore(env, adv);
       if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
-      st = settle_error(env, lp, st);
     }
+    // A QP runner's error takes the same way out as the LP path's.
+    st = settle_error(env, lp, st);
   } catch (const std::bad_alloc &) {
     st = 1001;
   }

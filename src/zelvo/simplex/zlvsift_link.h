@@ -9,3 +9,11 @@ struct ZlvsiftLink {
 };
 
 extern const ZlvsiftLink *zlvsift_link;
+
+// The solution-quality measures the driver reads to decide on an unscaled
+// re-run: the analysis layer fills this table at library start-up.
+struct ZlvsiftQualityLink {
+  int (*quality_getdblquality)(ZLVENV *env, ZLVLP *lp, double *value, int id, const double *x);
+};
+
+extern const ZlvsiftQualityLink *zlvsift_quality_link;
