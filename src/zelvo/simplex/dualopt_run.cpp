@@ -29,6 +29,7 @@
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/build_core.h"
 #include "zelvo/simplex/disable.h"
@@ -592,24 +593,46 @@ int primal_cleanup(Run &r) {
   }
   const double keep_limit = lp->simplex->obj_limit;
   s->method = 1;
-  int st = primopt_setup_cleanup(env, lp, 1);
-  if (st == 0) {
-    st = poptutil_refresh_basis(env, lp);
-    if (st == 0) {
-      PrimalSimplexWork *p = lp->primal;
-      p->phase2_only = 0;
-      int32_t ab = r.aborted;
-      st = primopt_iterate_logged(env, lp, r.timer, &ab);
+  // A set-up that fails changes nothing: the loop is skipped and the dual
+  // goes on.
+  int st = 0;
+  if (primopt_setup_cleanup(env, lp, 1) == 0) {
+    PrimalSimplexWork *p = lp->primal;
+    SimplexWork *sw = lp->simplex;
+    if (p->devex_pricing != nullptr) spdprice_reset_weights(lp, r.clock);
+    if (p->steepest_pricing != nullptr) {
+      int32_t stopped = 0;
+      spsprice_init_norms(env, lp, &stopped, simparam::int_or<ZLV_PARAM_ADVIND>(env, 1));
     }
+    poptutil_nonbasic_rhs(lp, sw->drow, r.clock);
+    baseupd_solve_basic_values(lp, sw->drow, r.clock);
+    poptutil_set_phase2_costs(lp, r.clock);
+    price_set_primal_cost_vector(lp, r.clock);
+    s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 1, r.clock);
+    sw->last_leave_row = -1;
+    sw->last_enter = -1;
+    // Phase 1 under the caller's tolerances, the feasibility ones a
+    // hundred times tighter; on a basis feasible within them the loop's
+    // first pricing moves to phase 2.
+    p->phase = 1;
+    p->opt_tol = r.epopt;
+    p->phase_tol = r.eprhs;
+    p->base_feas_tol = 0.01 * r.eprhs;
+    p->work_feas_tol = 0.01 * r.eprhs;
+    p->recompute_request = kPrimalNotSet;
+    p->phase2_only = 0;
+    int32_t ab = r.aborted;
+    // A failing loop ends the call: its pivot may have changed the basis
+    // arrays and left the factor half updated, and the dual cannot resume
+    // on that.
+    st = primopt_iterate_logged(env, lp, r.timer, &ab);
   }
   s->method = 2;
   s->basic_costs_set = 0;
   lp->simplex->obj_limit = keep_limit;
-  const int32_t pstat = lp->solstat;
   lp->solstat = 0;
   poptutil_free_work(env, lp);
   if (st != 0) return st;
-  (void)pstat;
   // Back to the dual records: costs, basic costs, duals and the phase.
   price_set_cost_vector(lp, r.clock);
   doptutil_set_basic_costs(lp, lp->lpdata->lb, lp->lpdata->ub, r.clock);
