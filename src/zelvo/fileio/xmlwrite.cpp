@@ -622,9 +622,9 @@ int xmlwrite_write_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t ind
   }
   // Every objective's value at the written solution; a multi-objective
   // problem adds priorities, weights and the blended value per priority.
-  char objname[kEscapeBuffer];
-  int64_t surplus = 0;
-  if (query_getobjname(env, lp, objname, sizeof objname, &surplus) != 0) objname[0] = 0;
+  // The objective's name as stored: a copy into a fixed buffer would lose
+  // a long name whole; the escape cuts it where names are cut.
+  const char *objname = load_objective_name(d->objset, 0);
   const bool multi = stubs_link->zlvmultiobj_is_multiobj(lp) != 0;
   const ObjectiveSet *set = d->objset;
   const int32_t count = multi ? rwutil_link->zlvmultiobj_count(env, lp) : 1;
