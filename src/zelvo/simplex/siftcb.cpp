@@ -391,8 +391,9 @@ int siftcb_select_columns(SiftSelectState *st, ZLVENV *env, SiftState *s) {
     if (status != 0) return status;
   }
   if (A > 0) {
+    // In the list's order: ascending when every candidate enters, the
+    // selection's order when only the best K do.
     std::vector<int32_t> add(list, list + A);
-    std::sort(add.begin(), add.end());
     status = siftcb_add_list(env, s, add.data(), A);
     if (status != 0) return status;
   }
