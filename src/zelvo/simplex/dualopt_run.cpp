@@ -789,7 +789,7 @@ void final_values(Run &r, int result) {
     const int32_t *stat = solution_colstat(s);
     for (int32_t j = 0; j < lp->lpdata->icols_art; ++j) w->ray[j] = stat[j] == 1 ? 0.0 : w->box_value[j];
   }
-  if (lp->solstat != 0) load_mark_solution_valid(lp);
+  load_mark_solution_valid(lp);
   if (r.markowitz != nullptr && lp->simplex != nullptr) *r.markowitz = lp->simplex->markowitz;
 }
 
