@@ -690,6 +690,29 @@ TEST_F(CliqueGrowTest, PresolveGrowthAdoptsTheSmallestWorkerTable) {
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MEMORYEMPHASIS, 0), 0);
 }
 
+// The closure looks at the clock every 32nd position: a clock on which the
+// work already scanned amounts to more than 1e10 ticks (one entry is 2^54
+// counts) stops it at 32 members; an ordinary clock lets it take all 70.
+TEST_F(CliqueGrowTest, ClosureStopsAtA32ndPositionPastTheTickAllowance) {
+  std::vector<int32_t> all;
+  for (int32_t j = 1; j <= 70; ++j) all.push_back(j);
+  CliqueTable *t = make(env, 70, {all});
+  for (const auto &[shift, expect] : {std::pair<uint32_t, int32_t>{0, 70}, {54, 32}}) {
+    DetClock clock{};
+    clock.shift = shift;
+    std::vector<int32_t> lit(140, 0), marks(140, -1);
+    lit[0] = 1;
+    lit[1] = 2;
+    int32_t len = 2;
+    double work = 0;
+    mipcliq_extend(env, t, nullptr, nullptr, lit.data(), &len, 2100000000, 0, marks.data(), nullptr, &work, &clock);
+    EXPECT_EQ(len, expect) << shift;
+    for (int32_t q = 0; q < len; ++q) EXPECT_EQ(lit[size_t(q)], q + 1);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), -1), 140);
+  }
+  mipcliq_free(env, &t, nullptr);
+}
+
 // Closure against a plain reference on random tables: long and short
 // candidate lists, repeated candidates and member limits give the same
 // members, the same scanned count and every mark unmarked.

@@ -107,7 +107,7 @@ void mipclcut_extend(ZLVENV *env, const CliqueTable *table, const double *lower,
     sort_dbl_int_asc(end - m, key_scratch, lit + m, detmt_env_clock(env));
     w += uint64_t(end - m);
   }
-  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w);
+  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w, detmt_env_clock(env));
   *work += double(w);
   detmt_charge(env, w);
 }

@@ -103,9 +103,12 @@ uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int3
 // those on fixed columns (lower == upper; either may be null) are dropped,
 // then each kept literal keeps only the later ones it shares a clique with,
 // up to max_new new members. Returns the new length (>= m); scanned grows by
-// the entries scanned.
+// the entries scanned. With a clock, every 32nd position stops the closure
+// once the clock plus the entries scanned so far (not yet charged) has
+// advanced more than 1e10 ticks.
 int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, const double *upper, int32_t *lit,
-                                 int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned);
+                                 int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned,
+                                 DetClock *clock = nullptr);
 
 // ---- Growth and domination ---------------------------------------------------
 // Root growth of the table's cliques (lengths 2..99) with fixings through

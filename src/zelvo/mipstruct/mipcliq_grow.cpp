@@ -1,6 +1,7 @@
 // Clique extension, growth with domination removal, and merging by literal
 // closure.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -283,7 +284,8 @@ uint64_t mipcliq_intersect(const CliqueTable *t, int32_t pos, int32_t *end, int3
 }
 
 int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, const double *upper, int32_t *lit,
-                                 int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned) {
+                                 int32_t m, int32_t end, int64_t max_new, int32_t *marks, uint64_t *scanned,
+                                 DetClock *clock) {
   // Candidates on fixed columns are dropped.
   int32_t keep = m;
   for (int32_t q = m; q < end; ++q) {
@@ -295,12 +297,22 @@ int32_t mipcliq_close_candidates(const CliqueTable *t, const double *lower, cons
   if (end > m) {
     // Long closures test their candidates on copies of the occurrence lists.
     const bool copied = end - m >= 32 && closure_lists.build(t, lit, end);
+    // Every 32nd position the closure stops once the clock has advanced
+    // more than 1e10 ticks since it began; the entries scanned here are
+    // charged by the caller at its end, so they count as advanced already.
+    const uint64_t start = clock != nullptr ? detclock_read(clock) : 0;
+    const double shift = clock != nullptr ? std::ldexp(1.0, int(clock->shift & 63)) : 0.0;
+    uint64_t phase = 0;
     for (; p < end; ++p) {
+      if (p % 32 == 0 && clock != nullptr &&
+          double(detclock_read(clock) - start) + double(phase) * shift > 1e10 * double(kDetCountsPerTick))
+        break;
       if (p >= int64_t(m) + max_new) break;
       // The first intersection drops every repeated candidate.
-      *scanned += copied ? intersect_copied(t, int32_t(p), &end, lit, marks, closure_lists, p > 1)
-                         : mipcliq_intersect(t, int32_t(p), &end, lit, marks);
+      phase += copied ? intersect_copied(t, int32_t(p), &end, lit, marks, closure_lists, p > 1)
+                      : mipcliq_intersect(t, int32_t(p), &end, lit, marks);
     }
+    *scanned += phase;
     if (p > end) p = end;
   }
   return int32_t(std::max<int64_t>(std::min<int64_t>(p, end), m));
@@ -458,7 +470,7 @@ static void mipcliq_extend_unguarded(ZLVENV *env, CliqueTable *table, const doub
       w += uint64_t(end - m);
     }
   }
-  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w);
+  *length = mipcliq_close_candidates(t, lower, upper, lit, m, end, max_new, marks, &w, clock);
   // The cache follows the grown clique, as the caller stores it.
   const int32_t grown = *length;
   if (cache != nullptr && grown > m) {
