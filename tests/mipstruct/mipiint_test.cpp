@@ -169,6 +169,54 @@ TEST_F(ImpliedIntTest, SetsOfOnesAndLatticesGiveIntegers) {
 
 // Small MIPs whose continuous columns equality rows make integral are
 // solved at their enumerated optimum (the columns enumerated as integers).
+// The equality-row scan relaxes, in the branching types, one integer
+// column of each row whose coefficients and right-hand side are multiples
+// of its smallest coefficient: shortest column first, ties by index.
+TEST_F(ImpliedIntTest, EqualityRowScanRelaxesOneColumnPerRow) {
+  struct Case {
+    const char *what;
+    std::vector<bruteforce::Row> rows;
+    std::string types, expect;
+  };
+  const Case cases[] = {
+      {"ties by index", {row('E', 8, {0, 1, 2}, {2, 2, 4})}, "III", "CII"},
+      {"shortest first", {row('E', 8, {0, 1, 2}, {2, 2, 4}), row('L', 5, {0}, {1})}, "III", "ICI"},
+      {"not a multiple", {row('E', 8, {0, 1, 2}, {2, 3, 4})}, "III", "III"},
+      {"fractional side", {row('E', 7, {0, 1, 2}, {2, 2, 4})}, "III", "III"},
+      {"continuous member", {row('E', 8, {0, 1, 2}, {2, 2, 4})}, "ICI", "ICI"},
+      {"no coefficient u", {row('E', 8, {0, 1, 2}, {4, 2, 4})}, "IBI", "IBI"},
+      {"inequality", {row('L', 8, {0, 1, 2}, {2, 2, 4})}, "III", "III"},
+      // x0 (one entry) takes the first row, x1 the second; x2 then finds
+      // the second row used.
+      {"row used once", {row('E', 4, {0, 1}, {1, 1}), row('E', 6, {1, 2}, {2, 2}), row('L', 9, {2}, {1})},
+       "III", "CCI"},
+      // Relaxing x0 makes every row of x0 ineligible, the second one too.
+      {"rows of the column", {row('E', 4, {0, 1}, {1, 1}), row('E', 6, {0, 2}, {2, 2}), row('L', 9, {1, 2}, {1, 1})},
+       "III", "CII"},
+  };
+  for (const Case &c : cases) {
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "scan");
+    bruteforce::Mip mip;
+    mip.obj = {1, 1, 1};
+    mip.lb = {0, 0, 0};
+    mip.ub = {5, 1, 5};
+    mip.ctype = "III";
+    mip.rows = c.rows;
+    ASSERT_EQ(bruteforce::load(handle, lp, mip), 0);
+    const int idx[] = {0, 1, 2};
+    ASSERT_EQ(ZLVchgctype(handle, lp, 3, idx, c.types.data()), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    std::string br = c.types;
+    EXPECT_EQ(mipiint_scan_equality_rows(env, lp, st, br.data()), 0);
+    EXPECT_EQ(br, c.expect) << c.what;
+    ZLVfreeprob(handle, &lp);
+  }
+}
+
 TEST_F(ImpliedIntTest, SolvesWithImpliedIntegersAtTheEnumeratedOptimum) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     Lcg g(seed);

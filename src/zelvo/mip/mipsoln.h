@@ -76,6 +76,7 @@ enum MipSlot : int32_t {
   MIPSLOT_OBJPROP_ORDER,
   MIPSLOT_COVERS,
   MIPSLOT_ALLDIFF,             // all-different sets of the row implied-bound cuts
+  MIPSLOT_BRTYPE,              // one char per column: the branching types
   MIPSLOT_COUNT
 };
 

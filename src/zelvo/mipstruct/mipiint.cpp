@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
@@ -16,6 +18,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -409,14 +412,101 @@ int mipiint_install_types(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   return s;
 }
 
+static int scan_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, char *br) {
+  const LpData *d = lp->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  const auto *rb = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  const auto *re = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  const auto *ri = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  if (br == nullptr || d->ctype == nullptr || rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr ||
+      st->prop_cols != n || n == 0 || m == 0)
+    return 0;
+  DetClock *clock = detmt_env_clock(env);
+  uint64_t work = 0;
+  std::vector<double> unit(size_t(m), -1.0);
+  std::vector<int32_t> order;
+  order.reserve(size_t(n));
+  work += uint64_t(m) + uint64_t(n);
+  bool any = false;
+  // Step 1: eligible rows keep their smallest absolute coefficient.
+  for (int32_t i = 0; i < m; ++i) {
+    work += 3;
+    const int64_t b = rb[i], e = re[i];
+    if (d->sense[i] != 'E' || e <= b) continue;
+    const int32_t last = ri[e - 1];
+    if (last < 0 || last >= n || d->ctype[last] == 'C') continue;
+    double u = std::fabs(rv[b]);
+    for (int64_t p = b; p < e; ++p) u = std::fmin(u, std::fabs(rv[p]));
+    work += 2 * uint64_t(e - b);
+    if (!(u > 0)) continue;
+    bool ok = mipiint_is_integral(std::fabs(d->rhs[i]) / u);
+    for (int64_t p = b; p < e && ok; ++p) {
+      const int32_t j = ri[p];
+      ok = j >= 0 && j < n && br[j] != 'C' && mipiint_is_integral(std::fabs(rv[p]) / u);
+    }
+    work += 2 * uint64_t(e - b);
+    if (ok) {
+      unit[size_t(i)] = u;
+      any = true;
+    }
+  }
+  if (any) {
+    // Step 2: the integer columns shortest first (ties by index); each
+    // relaxed column makes all its rows ineligible.
+    for (int32_t j = 0; j < n; ++j)
+      if (br[j] == 'I') order.push_back(j);
+    std::stable_sort(order.begin(), order.end(),
+                     [d](int32_t x, int32_t y) { return d->matcnt[x] < d->matcnt[y]; });
+    work += 3 * uint64_t(order.size());
+    for (int32_t j : order) {
+      const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+      bool hit = false;
+      for (int64_t p = b; p < e && !hit; ++p) {
+        const int32_t i = d->matind[p];
+        hit = i >= 0 && i < m && unit[size_t(i)] > 0 && std::fabs(std::fabs(d->matval[p]) - unit[size_t(i)]) <= 1e-10;
+      }
+      work += 2 * uint64_t(e - b);
+      if (!hit) continue;
+      br[j] = 'C';
+      for (int64_t p = b; p < e; ++p)
+        if (d->matind[p] >= 0 && d->matind[p] < m) unit[size_t(d->matind[p])] = -1.0;
+      work += 2 * uint64_t(e - b);
+    }
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
+int mipiint_scan_equality_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *st, char *brtypes) {
+  if (lp == nullptr || lp->lpdata == nullptr || st == nullptr) return 0;
+  try {
+    return scan_unguarded(env, lp, st, brtypes);
+  } catch (const std::bad_alloc &) {
+    return 1001;  // the scratch is taken before any type changes
+  }
+}
+
 int mipiint_root(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *st, int32_t *count) {
   if (count != nullptr) *count = 0;
   // Only a working copy gets new types: the user's own problem keeps its.
   if (lp == nullptr || lp->lpdata == nullptr || st == nullptr || lp == user) return 0;
-  if (zlvparams_int_or(env, 2100, 0) < 0) return 0;
   auto *types = static_cast<char *>(st->slots[MIPSLOT_CTYPE].data);
   int32_t found = 0;
-  int s = mipiint_detect(env, user, lp, st, types, &found);
+  int s = 0;
+  if (zlvparams_int_or(env, 2100, 0) >= 0) s = mipiint_detect(env, user, lp, st, types, &found);
+  // The branching types start as the detected types.
+  const int32_t n = lp->lpdata->cols;
+  if (s == 0 && types != nullptr && n > 0) {
+    auto *br = static_cast<char *>(zlvsys_malloc(env->allocator, size_t(n)));
+    if (br == nullptr) {
+      s = 1001;
+    } else {
+      std::memcpy(br, types, size_t(n));
+      mipsoln_replace_slot(env, st, MIPSLOT_BRTYPE, br);
+      s = mipiint_scan_equality_rows(env, lp, st, br);
+    }
+  }
   if (s == 0 && found > 0) s = mipiint_install_types(env, lp, st);
   if (count != nullptr) *count = found;
   return s;

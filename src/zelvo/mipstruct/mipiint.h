@@ -31,6 +31,16 @@ int mipiint_detect(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, c
 // non-continuous columns recomputed and the propagation data rebuilt.
 int mipiint_install_types(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 
+// Relaxes to 'C' in brtypes the integer columns whose integrality follows
+// from an equality row: in an 'E' row whose coefficients and right-hand
+// side are multiples of its smallest absolute coefficient u (and whose
+// columns are not 'C' in brtypes), one 'I' column with coefficient +-u is
+// integral once the others are. Columns are taken by ascending entry count,
+// each row relaxes at most one. Rows: the search state's row-wise copy.
+// 0 or 1001 (then brtypes as they were).
+int mipiint_scan_equality_rows(ZLVENV *env, ZLVLP *lp, MipSearchState *state, char *brtypes);
+
 // The root-phase order: detection (unless internal parameter 2100 is
-// negative) and installation when columns were found.
+// negative), the equality-row scan into the search state's branching types
+// (the detected types, copied), and installation when columns were found.
 int mipiint_root(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int32_t *count);
