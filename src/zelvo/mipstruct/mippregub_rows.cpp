@@ -794,10 +794,11 @@ int decide_row(Gub &g, int32_t i, const RowGroups &rg, bool *queued) {
 // ---- Rows to examine and bound application ------------------------------------------
 
 // The changed rows and the active rows sharing a column with them, each
-// once, through the presolve service; false (every row) when it declines.
-bool touched_rows(Gub &g, int32_t *list, int32_t *count) {
+// once, through the presolve service; false (every row) when it declines,
+// *status 1001 when its scratch cannot be had.
+bool touched_rows(Gub &g, int32_t *list, int32_t *count, int *status) {
   *count = 0;
-  return presolve_collect_changed_rows(g.ps, list, count, g.clock);
+  return presolve_collect_changed_rows(g.ps, list, count, g.clock, status);
 }
 
 bool in_short_equality(const PresolveState *ps, int32_t j) {
@@ -928,7 +929,11 @@ int run_pass(Gub &g, double *effort) {
   int32_t *rows = nullptr;
   if ((s = preutil_borrow_work(env, ps, &rows)) != 0) return s;
   int32_t nrows_list = 0;
-  g.list_mode = touched_rows(g, rows, &nrows_list);
+  g.list_mode = touched_rows(g, rows, &nrows_list, &s);
+  if (s != 0) {
+    preutil_return_work(env, ps, &rows);
+    return s;
+  }
   if (!g.list_mode) {
     nrows_list = g.m;
     for (int32_t i = 0; i < g.m; ++i) rows[i] = i;

@@ -101,8 +101,10 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
 // each once, into list (room for one entry per row). False, with nothing
 // built, when tracking is off, a tenth of the rows or more changed, or
 // the changed rows touch more than a fifth of the columns; the caller then
-// visits every row.
-bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length, DetClock *clock);
+// visits every row. Also false when its scratch cannot be had; then
+// *status (when given) becomes 1001.
+bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length, DetClock *clock,
+                                   int *status = nullptr);
 // Drops the upper (upper nonzero) or lower bound of column j, moving its
 // contribution to the row activities' infinite counts.
 void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock);

@@ -262,7 +262,7 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
 }
 
 bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length,
-                                   DetClock *clock) {
+                                   DetClock *clock, int *status) {
   const PresolveChangeLists &c = ps->changes;
   *length = 0;
   if (c.track_mode == 0 || c.rows1_list == nullptr) return false;
@@ -279,7 +279,8 @@ bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *le
   try {
     cols.reserve(size_t(n / 5 + 1));
   } catch (const std::bad_alloc &) {
-    return false;  // every row is visited
+    if (status != nullptr) *status = 1001;
+    return false;  // every row is visited, unless the caller stops on 1001
   }
   int32_t len = 0, ncols = 0;
   uint64_t work = uint64_t(nc);
