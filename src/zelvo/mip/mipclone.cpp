@@ -508,6 +508,9 @@ void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
 void mipsoln_set_gub_row_ranges(ZLVENV *env, MipSearchState *st, double *a) {
   mipsoln_replace_slot(env, st, MIPSLOT_ROWVAL, a);
 }
+void mipsoln_set_gub_member_rows(ZLVENV *env, MipSearchState *st, int32_t *a) {
+  mipsoln_replace_slot(env, st, MIPSLOT_COLMARK, a);
+}
 void mipsoln_set_row_clause_pool(ZLVENV *env, MipSearchState *st, ConflictPool *p) {
   mipsoln_replace_slot(env, st, MIPSLOT_CONFLICT_POOL, p);
 }

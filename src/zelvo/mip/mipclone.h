@@ -60,6 +60,8 @@ void mipsoln_replace_bqpdata(ZLVENV *env, MipSearchState *state, void *data);
 struct ConflictPool;
 void mipsoln_set_row_ranges(ZLVENV *env, MipSearchState *state, double *ranges);
 void mipsoln_set_gub_row_ranges(ZLVENV *env, MipSearchState *state, double *ranges);
+// The GUB member-row array (int32 per column, -1 none).
+void mipsoln_set_gub_member_rows(ZLVENV *env, MipSearchState *state, int32_t *rows);
 void mipsoln_set_row_clause_pool(ZLVENV *env, MipSearchState *state, ConflictPool *pool);
 void mipsoln_set_clause_row_map(ZLVENV *env, MipSearchState *state, int32_t *map);
 void mipsoln_set_prop_column_copy(ZLVENV *env, MipSearchState *state, int64_t *beg, int32_t *ind, double *val);

@@ -39,7 +39,7 @@ enum MipSlot : int32_t {
   MIPSLOT_NODEPROP_COLBEG,     // i64, columns + 1
   MIPSLOT_NODEPROP_COLIND,     // i32
   MIPSLOT_NODEPROP_COLVAL,     // f64
-  MIPSLOT_COLMARK,             // i32 per column
+  MIPSLOT_COLMARK,             // i32 per column: the GUB member rows
   MIPSLOT_MCF,
   MIPSLOT_KNAPSACK_ROWS,
   MIPSLOT_RCFIX_DATA,

@@ -244,7 +244,23 @@ int mipgublink_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     return 0;
   GubLinks *g = nullptr;
   double *marked = nullptr;
-  s = mipgublink_build_from(env, &rows, table, &g, &marked, nullptr);
+  // The member-row array: an existing one only gets its -1 entries filled;
+  // a new one is kept when some staircase row filled it.
+  auto *members = static_cast<int32_t *>(st->slots[MIPSLOT_COLMARK].data);
+  int32_t *fresh = nullptr;
+  if (members == nullptr) {
+    fresh = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(d->cols)));
+    if (fresh == nullptr) return 1001;
+    std::fill(fresh, fresh + d->cols, -1);
+    members = fresh;
+  }
+  s = mipgublink_build_from(env, &rows, table, &g, &marked, members);
+  if (fresh != nullptr) {
+    if (std::any_of(fresh, fresh + d->cols, [](int32_t r) { return r != -1; }))
+      mipsoln_set_gub_member_rows(env, st, fresh);
+    else
+      zlvsys_free(env->allocator, &fresh);
+  }
   if (s != 0) return s;
   st->slots[MIPSLOT_GUBLINKS].data = g;
   mipsoln_set_gub_row_ranges(env, st, marked);
