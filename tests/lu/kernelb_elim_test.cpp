@@ -410,3 +410,46 @@ TEST(KernelBElim, DenseHandOffPrefersRowsOfSmallWeight) {
     EXPECT_EQ(r.steps_col[0], 0);
   }
 }
+
+// The dense hand-off drops entries of at most 1e-13 from the U rows and L
+// columns it writes, in both precisions: the first dense pivot row (the
+// light row, pivoting on column 0) keeps no entry for a 1e-15 in column 5,
+// and the L column of that step none for a 1e-15 in row 9.
+TYPED_TEST(KernelBElimTyped, DenseHandOffDropsTinyEntries) {
+  const int32_t m = 120, light = 50;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = 0; i < m; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
+    }
+  a.at(light, 0) = 2.0;
+  a.at(light, 5) = 1e-15;
+  a.at(9, 0) = 1e-15;
+  Model M(a, std::string(size_t(m), 'E'));
+  if (M.lp->factor != nullptr) lu_free_any(M.env, M.lp);
+  ASSERT_EQ((lu_create<TypeParam, int32_t>(M.env, M.lp)), 0);
+  auto *f = lu_as<TypeParam, int32_t>(M.lp->factor);
+  std::vector<int32_t> map(static_cast<size_t>(m));
+  for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+  std::vector<double> w_row(size_t(m), 1e3), w_var(size_t(3 * m), 1.0);
+  w_row[size_t(light)] = 0.0;
+  std::vector<int32_t> rd(size_t(m), 0), cd(size_t(m), 0);
+  int32_t ncols = m, rank = 0;
+  const int st = factor_b_eliminate_files<TypeParam, int32_t>(
+      M.env, f, M.lp->lpdata, m, &ncols, map.data(), nullptr, nullptr, 0.01, 1e-13,
+      w_row.data(), w_var.data(), rd.data(), cd.data(), &rank, nullptr, 0.0, nullptr, nullptr,
+      nullptr, ~uint64_t{0}, 0, nullptr);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(rank, m);
+  ASSERT_EQ(f->row_of_slot[0], light);
+  ASSERT_EQ(f->position_of_step[0], 0);
+  EXPECT_EQ(f->u_row_count[light], m - 2);
+  for (int32_t q = f->u_row_begin[light]; q < f->u_row_end[light]; ++q)
+    EXPECT_NE(f->u_row_position[q], 5);
+  EXPECT_EQ(f->l_col_end[0] - f->l_col_begin[0], m - 2);
+  for (int32_t q = f->l_col_begin[0]; q < f->l_col_end[0]; ++q) EXPECT_NE(f->l_index[q], 9);
+}

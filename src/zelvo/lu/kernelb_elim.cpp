@@ -978,7 +978,9 @@ struct Elim {
         r = 0;
       }
       work += uint64_t(nr) * uint64_t(nc) * uint64_t(r > 0 ? r : 1);
-      const double zero = lu_zero_tol<Real>();
+      // Entries of at most 1e-13 leave the U rows and L columns written
+      // here in every variant (the extended ones differ only in precision).
+      const double zero = kDropTol;
       double amax = 0.0;
       for (int32_t t = 0; t < r && st == 0; ++t) {
         const Real dv = blk[int64_t(t) * nr + t];
