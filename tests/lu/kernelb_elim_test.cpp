@@ -453,3 +453,41 @@ TYPED_TEST(KernelBElimTyped, DenseHandOffDropsTinyEntries) {
   EXPECT_EQ(f->l_col_end[0] - f->l_col_begin[0], m - 2);
   for (int32_t q = f->l_col_begin[0]; q < f->l_col_end[0]; ++q) EXPECT_NE(f->l_index[q], 9);
 }
+
+// The hand-off's density is taken over the pass counter, which a pass
+// without a pivot lowers too: a 120 x 120 active submatrix with exactly
+// half its entries is not dense enough on the first pass (7200 is not above
+// 0.5 x 120 x 120) but is on the next. With every row held the first pass
+// finds no pivot and releases them: the second pass hands the whole
+// submatrix to the dense kernel (its fill: the block's empty places).
+// Without held rows the first pass pivots and no hand-off follows at once.
+TEST(KernelBElim, PassWithoutPivotCountsTowardsTheDenseHandOff) {
+  const int32_t m = 120;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x2545F4914F6CDD1DULL;
+  for (int32_t j = 0; j < m; ++j)
+    for (int32_t i = (j & 1); i < m; i += 2) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
+    }
+  Model M(a, std::string(size_t(m), 'E'));
+  const std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(3 * m), 1.0);
+  const std::vector<int32_t> all_held(size_t(m), 1);
+  for (const int32_t *held : {all_held.data(), static_cast<const int32_t *>(nullptr)}) {
+    std::vector<int32_t> map(static_cast<size_t>(m));
+    for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+    int32_t rank = 0;
+    int st = -1;
+    FactorBElimInfo info;
+    eliminate_in_record(M, map, w_row, w_var, held, nullptr, &rank, &info, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(rank, m);
+    if (held != nullptr) {
+      EXPECT_EQ(info.fill, int64_t(m) * m / 2);
+    } else {
+      EXPECT_NE(info.fill, int64_t(m) * m / 2);
+    }
+  }
+}

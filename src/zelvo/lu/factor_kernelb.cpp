@@ -1022,6 +1022,7 @@ struct KbOffer {
   double *w_var = nullptr;         // the run's own copy, written for new artificials
   int32_t held_left = 0;           // entries held back from the basis list, left
   int32_t units = 0;               // leading unit columns of the last offer
+  int32_t held_back = 0;           // 1: the last offer's columns were held back
 };
 
 // Counts the held-back entries still in the candidate list.
@@ -1222,6 +1223,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   const int32_t m = run.lp->lpdata->rows;
   *count = 0;
   o.units = 0;
+  o.held_back = 0;
   int64_t added_nnz = 0;
   int st = 0;
   const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
@@ -1231,6 +1233,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     const int32_t in_play = std::max(ncols - rank, 0);
     const int32_t l3 = std::min(std::max(floor_count, in_play / 2), room);
     st = kb_take(o, 0, l3, row_done, nullptr, 0, out, count, &added_nnz);
+    o.held_back = st == 0 && *count > 0 ? 1 : 0;
   }
   // Nothing held back came: with list 2 the heavy rows get their unit
   // columns first, and what is offered next serves the others.
@@ -1347,6 +1350,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     offer.take = &kb_take_held<Real, Index>;
     offer.pending = &kb_pending<Real, Index>;
     offer.units = &o.units;
+    offer.held_back = &o.held_back;
     offer.ctx = &o;
     kb_count_held(o);
     st = factor_b_eliminate_files<Real, Index>(

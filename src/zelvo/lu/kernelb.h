@@ -40,6 +40,10 @@ struct FactorBOffer {
   // pivot). Each is pivoted at once on its row, with neither L nor U
   // entries, before the other columns are brought in.
   int32_t *units = nullptr;
+  // May be null. Set to 0 before each call of `offer`; the offer sets it to
+  // 1 when the columns it hands out are all entries held back from the
+  // basis list: the elimination then goes on with the same pass.
+  int32_t *held_back = nullptr;
   void *ctx = nullptr;
 };
 // Null in normal use. Tests set it to stand in for every kernel run of

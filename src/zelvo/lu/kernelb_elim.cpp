@@ -1666,17 +1666,21 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     // Marks of the last addition: pivots and work columns then.
     int32_t last_pos = p0, last_ncols = E.ncols;
     E.count_empty();
+    // Pass counter: m - p0 at the start, one less on every pass. Columns
+    // of the held-back list brought in when no pivot is left continue the
+    // same pass (no hand-off test, tick test or poll again).
+    int64_t passes_left = int64_t(m) - p0;
+    bool same_pass = false;
     while (st == 0 && E.rank < m) {
       // Dense hand-off once the active submatrix is dense enough (not with
       // a row mask): the columns the dense kernel leaves are dependent; the
       // pass goes on with what the list additions bring. The density is
-      // taken over the rows left, not over a count of passes, which passes
-      // without a pivot would push below them.
+      // taken over the pass counter.
       const int32_t left = m - E.rank;
-      if (row_mask == nullptr && left > 100 && double(left) > 0.05 * double(m - p0) &&
-          E.ncols > E.rank &&
+      if (!same_pass && row_mask == nullptr && left > 100 &&
+          double(left) > 0.05 * double(m - p0) && E.ncols > E.rank &&
           double(E.active) >
-              E.dense_threshold * double(left) * double(E.ncols - E.rank)) {
+              E.dense_threshold * double(passes_left) * double(E.ncols - E.rank)) {
         E.factor_b_clean_rows();
         E.factor_b_purge_columns();
         st = E.dense_finish(env, poll);
@@ -1685,14 +1689,16 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
         faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
         faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
       }
-      if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
+      if (!same_pass && E.over_ticks(loop_ticks, E.rank - p0, m - p0)) {
         st = 25;
         break;
       }
-      if (poll) {
+      if (!same_pass && poll) {
         st = callback_check_termination(env);
         if (st != 0) break;
       }
+      if (!same_pass) passes_left -= 1;
+      same_pass = false;
       // Few work columns left in play (empty ones do not count): more of
       // the held-back list comes in before the pivots run out. Stale rows
       // leave the patterns first, and the empty columns when the limit
@@ -1758,6 +1764,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       if (room > 0) {
         const int64_t nnz_now = E.basis_nnz + E.fill;
         if (offer->units != nullptr) *offer->units = 0;
+        if (offer->held_back != nullptr) *offer->held_back = 0;
         st = offer->offer(offer->ctx, row_done, mapw, E.ncols, E.rank, nnz_now, room, list, &got,
                           stop);
         if (st != 0) break;
@@ -1774,6 +1781,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       if (got > 0) {
         last_pos = E.rank;
         last_ncols = E.ncols;
+        same_pass = offer->held_back != nullptr && *offer->held_back != 0;
       }
       if (stop != nullptr && *stop != 0) break;
       if (got == 0) {
