@@ -106,8 +106,8 @@ TEST(KernelBChoice, NetlibCrashWithEveryOtherColumnIsPinned) {
       {"perold", 1e-4, false, 625, 1357040, 7327289578497614811ull},
       {"nesm", 1e-9, false, 662, 245964, 12333158593333785913ull},
       {"nesm", 1e-4, false, 662, 245964, 12333158593333785913ull},
-      {"perold", 1e-4, true, 625, 307656, 12443792654458356946ull},
-      {"nesm", 1e-9, true, 662, 228210, 6642584536623869748ull},
+      {"perold", 1e-4, true, 625, 305918, 12443792654458356946ull},
+      {"nesm", 1e-9, true, 662, 224135, 6642584536623869748ull},
   };
   for (const Case &c : cases) {
     const std::string what = std::string(c.model) + " tol " + std::to_string(c.tol) +

@@ -205,6 +205,12 @@ TEST(KernelBOwn, ReplacementColumnsServeRowsOfSmallWeightTable) {
        {{18, 3.0, 1.0}, {19, 3.0, 1.0}},
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}, {}, 1,
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19}, {20}},
+      // List 2 still has an entry (of a row with a pivot, so nothing comes
+      // of it): the whole problem is not searched, then or later.
+      {"whole problem: not searched while list 2 has entries", 20,
+       {{0, 3.0, 1.0}, {18, 3.0, 1.0}},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {20}, {}, 1,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {}},
   };
   for (const Case &c : cases) {
     const int32_t m = c.m, n = m + int32_t(c.extra.size());

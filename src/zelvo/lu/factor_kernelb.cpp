@@ -923,15 +923,19 @@ struct KbRun {
   int32_t var_room = 0;
 };
 
-// Candidates of the whole problem, taken once per run: structural columns
-// not taken out by the simplex (column mark 2), not in play, with 1 to 49 entries and fewer
-// than a tenth of m, after the caller's candidates. With row_done given,
-// a column of the problem is taken only when one of its entries lies in a
-// row without a pivot, has a magnitude between 0.01 and 10000, and the
-// row's weight is below min(its variable weight / its length, f). The
-// file is rebuilt over them and *cand, *cand_count point at the new list.
+// Candidates of the whole problem, searched once per run: structural
+// columns not taken out by the simplex (column mark 2), not in play, with 1
+// to 49 entries and fewer than a tenth of m. With row_done given, a column
+// of the problem is taken only when one of its entries lies in a row
+// without a pivot, has a magnitude between 0.01 and 10000, and the row's
+// weight is below min(its variable weight / its length, f). When some are
+// found the candidate list becomes the caller's candidates followed by the
+// new ones, the file is rebuilt over it and *cand, *cand_count point at
+// it; `mark` tells the candidates of the whole problem (1: already in the
+// caller's lists, 2: new), which only the search itself offers.
 struct KbWhole {
   int32_t *list = nullptr;
+  int32_t *mark = nullptr;
   int32_t count = 0;
   bool done = false;
 };
@@ -943,25 +947,29 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
   const int32_t m = d->rows;
   w->done = true;
   w->list = kb_new<int32_t>(run.a, int64_t(**cand_count) + d->cols);
+  w->mark = kb_new<int32_t>(run.a, d->icols_art);
+  // 1: a work column (never a candidate), 2: in the caller's lists.
   int32_t *mark = kb_new<int32_t>(run.a, d->icols_art);
-  if (w->list == nullptr || mark == nullptr) {
+  if (w->list == nullptr || w->mark == nullptr || mark == nullptr) {
     zlvsys_free(run.a, &mark);
     return 1001;
   }
   for (int32_t j = 0; j < ncols; ++j) mark[work[j]] = 1;
   for (int32_t k = 0; k < **cand_count; ++k) {
     const int32_t v = (*cand)[k];
-    if (!mark[v]) w->list[w->count++] = v;
-    mark[v] = 1;
+    if (!mark[v]) {
+      w->list[w->count++] = v;
+      mark[v] = 2;
+    }
   }
-  const int32_t before = w->count;
+  int32_t found = 0;
   uint64_t scanned = 0;
   // Columns the simplex has taken out (fixed) are never brought back.
   const SimplexWork *sw = run.lp->simplex;
   const int32_t *cmark = sw != nullptr ? sw->icol : nullptr;
   for (int32_t v = 0; v < d->cols; ++v) {
     const int32_t l = kb_len(d, v);
-    if (mark[v] || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
+    if (mark[v] == 1 || l <= 0 || l >= 50 || double(l) >= 0.1 * m) continue;
     if (cmark != nullptr && cmark[v] == kPriceMarkExcluded) continue;
     // A measure of 1e75 or more marks a column the caller has ruled out.
     if (run.growth != nullptr && !(run.growth[v] < 1e75)) continue;
@@ -977,11 +985,13 @@ int kb_widen(KbRun<Real, Index> &run, const int32_t *work, int32_t ncols, int32_
       scanned += uint64_t(l);
       if (!fits) continue;
     }
-    w->list[w->count++] = v;
+    ++found;
+    w->mark[v] = mark[v] == 2 ? 1 : 2;
+    if (mark[v] == 0) w->list[w->count++] = v;
   }
   zlvsys_free(run.a, &mark);
   detclock_charge(run.clock, 2 * uint64_t(d->cols) + uint64_t(ncols) + 2 * scanned);
-  if (w->count == before) return 0;
+  if (found == 0) return 0;
   factor_b_candidates_free(run.env, run.file);
   int r = factor_b_candidates_create(run.env, run.lp, w->list, w->count, nullptr, 0, run.tol,
                                      nullptr, 0, run.row_mask, run.file, run.clock);
@@ -1025,13 +1035,22 @@ struct KbOffer {
   int32_t held_back = 0;           // 1: the last offer's columns were held back
 };
 
+// Candidates of the list of a kind: 0 the entries held back from the basis
+// list, 1 the entries of list 2, 2 the candidates of the whole problem.
+template <class Real, class Index>
+bool kb_of_kind(const KbOffer<Real, Index> &o, int kind, int32_t v) {
+  const bool l2 = o.in_list2 != nullptr && o.in_list2[v] != 0;
+  const int32_t w = o.whole.mark != nullptr ? o.whole.mark[v] : 0;
+  if (kind == 1) return l2;
+  if (kind == 2) return w != 0;
+  return !l2 && w != 2;
+}
+
 // Counts the held-back entries still in the candidate list.
 template <class Real, class Index>
 void kb_count_held(KbOffer<Real, Index> &o) {
   o.held_left = 0;
-  if (o.whole.list != nullptr && o.cand == o.whole.list) return;
-  for (int32_t q = 0; q < *o.cand_count; ++q)
-    o.held_left += !(o.in_list2 != nullptr && o.in_list2[o.cand[q]] != 0);
+  for (int32_t q = 0; q < *o.cand_count; ++q) o.held_left += kb_of_kind(o, 0, o.cand[q]);
 }
 
 // Before list 2 or the whole problem is offered, every row without a pivot
@@ -1069,8 +1088,7 @@ int kb_unit_repair(KbOffer<Real, Index> &o, const int32_t *row_done, int32_t roo
   return 0;
 }
 
-// Takes candidates of one kind (kind 0: the entries held back from the
-// basis list, 1: the entries of list 2, 2: any) out of the candidate list for the
+// Takes candidates of one kind (kb_of_kind) out of the candidate list for the
 // elimination: the held-back entries all of them when they fit `limit`,
 // else (and always for the other kinds) at most `limit` chosen
 // triangularly over the rows still without a pivot (row_done; the
@@ -1088,9 +1106,7 @@ int kb_take(KbOffer<Real, Index> &o, int kind, int32_t limit, const int32_t *row
   const LpData *d = run.lp->lpdata;
   *count = 0;
   *nnz_out = 0;
-  auto of_kind = [&](int32_t v) {
-    return kind == 2 || int(o.in_list2 != nullptr && o.in_list2[v] != 0) == kind;
-  };
+  auto of_kind = [&](int32_t v) { return kb_of_kind(o, kind, v); };
   int32_t n = 0;
   for (int32_t q = 0; q < *o.cand_count; ++q) n += of_kind(o.cand[q]);
   detclock_charge(run.clock, uint64_t(*o.cand_count));
@@ -1182,7 +1198,6 @@ template <class Real, class Index>
 int kb_feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
   auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
   *count = 0;
-  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
   int64_t nnz = 0;
   return kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &nnz);
 }
@@ -1194,7 +1209,6 @@ int kb_take_held(void *ctx, int32_t limit, int32_t ncols, int64_t nnz, int32_t *
                  int32_t *count, int32_t *stop) {
   auto &o = *static_cast<KbOffer<Real, Index> *>(ctx);
   *count = 0;
-  if (o.whole.list != nullptr && o.cand == o.whole.list) return 0;
   int64_t added = 0;
   const int st = kb_take(o, 0, limit, o.run->row_done, nullptr, 0, out, count, &added);
   if (st == 0 && stop != nullptr &&
@@ -1211,10 +1225,10 @@ int32_t kb_pending(void *ctx) {
 
 // The elimination has no acceptable pivot left: first the held-back
 // entries, at most max(F, half the work columns still in play) of them (F
-// = 100, 1000 in wide mode); when none comes, the entries of list 2, at
-// most h = max(100, m / 2) (m with the whole-problem search allowed); when
-// none comes either, once, candidates of the whole problem with the same
-// limit. Every limit is capped by the room left.
+// = 100, 1000 in wide mode); when none comes, the entries of list 2 while
+// it has any, else candidates of the whole problem, at most h = max(100, m
+// / 2) (m while the whole-problem search is allowed; it is allowed at the
+// first of these offers only). Every limit is capped by the room left.
 template <class Real, class Index>
 int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols, int32_t rank,
              int64_t nnz, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
@@ -1226,9 +1240,8 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   o.held_back = 0;
   int64_t added_nnz = 0;
   int st = 0;
-  const bool whole_list = o.whole.list != nullptr && o.cand == o.whole.list;
   // The held-back entries come first whenever the pivots run out.
-  if (!whole_list) {
+  {
     const int32_t floor_count = run.wide ? 1000 : 100;
     const int32_t in_play = std::max(ncols - rank, 0);
     const int32_t l3 = std::min(std::max(floor_count, in_play / 2), room);
@@ -1255,10 +1268,19 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
     }
   }
   const int32_t h = std::min(std::max(100, m / 2), room);
-  const int32_t l2 = !o.whole.done ? std::min(room, m) : h;
-  if (st == 0 && *count == 0)
-    st = kb_take(o, whole_list ? 2 : 1, l2, row_done, map, ncols, out, count, &added_nnz);
-  if (st == 0 && *count == 0 && !o.whole.done) {
+  const bool whole_now = !o.whole.done;
+  const int32_t l2 = whole_now ? std::min(room, m) : h;
+  bool list2_left = false;
+  if (st == 0 && *count == 0) {
+    for (int32_t q = 0; q < *o.cand_count && !list2_left; ++q)
+      list2_left = kb_of_kind(o, 1, o.cand[q]);
+    detclock_charge(run.clock, uint64_t(*o.cand_count));
+    // The whole-problem search serves at this offer or never.
+    o.whole.done = true;
+    if (list2_left)
+      st = kb_take(o, 1, l2, row_done, map, ncols, out, count, &added_nnz);
+  }
+  if (st == 0 && *count == 0 && !list2_left && whole_now) {
     st = kb_widen(run, map, ncols, &o.cand, &o.cand_count, &o.whole, row_done);
     // The columns of the whole problem may bring at most the larger of 5 m
     // and twice the entries of the basis so far.
@@ -1440,6 +1462,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
   zlvsys_free(run.a, &pos_of);
   zlvsys_free(run.a, &unit_of_row);
   zlvsys_free(run.a, &o.whole.list);
+  zlvsys_free(run.a, &o.whole.mark);
   detclock_charge(run.clock, 4 * uint64_t(m));
   return st;
 }
