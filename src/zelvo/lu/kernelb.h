@@ -99,8 +99,9 @@ int factor_b_prepare_wide(ZLVENV *env, ZLVLP *lp, int32_t *basis_count, int32_t 
 // rank) list the pivots in order. With a tick limit (an absolute count of
 // `clock`; all ones for none) the work so far, projected over the pivots
 // still to come, is tested after each singleton phase and before every
-// pivot search. Once the active entries pass dense_threshold x (rows
-// left) x (columns left), with more than 100 rows left and more than a
+// pivot search. Once the active entries pass dense_threshold x (the pass
+// counter: the rows left at the start, one less per pass, a pass without a
+// pivot included) x (columns left), with more than 100 rows left and more than a
 // twentieth of those the loop began with, the rest goes to the dense
 // kernel (not with a row mask); what it leaves is
 // dependent. With hidden parameter 1137 at 1 the termination check is
