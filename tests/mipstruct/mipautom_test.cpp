@@ -341,6 +341,117 @@ TEST_F(Automorphisms, DistinguishableColumnsAndTinyModelsBuildNoGraph) {
   EXPECT_EQ(g, nullptr);
 }
 
+// A hand-made graph of one colour: a triangle 0-1-2 and a square 3-4-5-6,
+// every vertex of degree 2.
+class Partitions : public StructEnv {
+ protected:
+  std::vector<int64_t> adj, start;
+  std::vector<int64_t> colour;
+  SymmetryGraph g{};
+  SymmetrySearch *s = nullptr;
+  void SetUp() override {
+    StructEnv::SetUp();
+    const std::vector<std::vector<int64_t>> nb = {{1, 2}, {0, 2}, {0, 1}, {4, 6}, {3, 5}, {4, 6}, {3, 5}};
+    for (const auto &l : nb) {
+      start.push_back(int64_t(adj.size()));
+      adj.insert(adj.end(), l.begin(), l.end());
+    }
+    start.push_back(int64_t(adj.size()));
+    colour.assign(nb.size(), 0);
+    g.nvert = int64_t(nb.size());
+    g.nedges = int64_t(adj.size()) / 2;
+    g.adj = adj.data();
+    g.adjstart = start.data();
+    g.colour = colour.data();
+    g.ncolours = 1;
+    s = mipautom_search_new(env, &g, 0, nullptr, 1);
+    ASSERT_NE(s, nullptr);
+  }
+  void TearDown() override {
+    mipautom_search_free(env, &s);
+    zlvsys_free(env->allocator, &g.checkperm);
+    StructEnv::TearDown();
+  }
+  // Opens level L at the current partition.
+  void enter(int64_t L) {
+    if (s->levels[L] == nullptr)
+      s->levels[L] = static_cast<SymmLevel *>(zlvsys_calloc(env->allocator, 1, sizeof(SymmLevel)));
+    s->levels[L]->queue_pos = s->qhead;
+    s->levels[L]->log_top = s->log_top;
+    s->level = L;
+  }
+  DetClock *clock() { return detmt_env_clock(env); }
+};
+
+TEST_F(Partitions, RefinementSplitsUndoesAndLeavesSingletonsAlone) {
+  ASSERT_EQ(mipautom_initial_partition(s, colour.data(), 100, clock()), 0);
+  EXPECT_EQ(s->ncells, 1);
+  EXPECT_LT(s->qitems[0], 0);  // the only splitter split nothing
+  EXPECT_EQ(s->qnonsplit, 1);
+  enter(0);
+  EXPECT_EQ(mipautom_individualize(s, 0, 0, clock()), 0);
+  // {0}, its neighbours {1, 2}, the square; the neighbours' cell is all
+  // adjacent to 0 and is not split again.
+  EXPECT_EQ(s->ncells, 3);
+  EXPECT_EQ(s->log_top, 1);
+  const int64_t top = s->log_top, queued = s->qcount;
+  enter(1);
+  EXPECT_EQ(mipautom_individualize(s, 0, 0, clock()), 0);  // a singleton already
+  EXPECT_EQ(s->log_top, top);
+  EXPECT_EQ(s->qcount, queued);
+  s->level = 0;
+  mipautom_undo_level(s, clock());
+  EXPECT_EQ(s->ncells, 1);
+  EXPECT_EQ(s->log_top, -1);
+  mipautom_undo_level(s, clock());
+  EXPECT_EQ(s->ncells, 1);
+
+  // More colours than the limit: no refinement at all.
+  std::vector<int64_t> three = {0, 0, 0, 1, 1, 2, 2};
+  EXPECT_EQ(mipautom_initial_partition(s, three.data(), 2, clock()), -1);
+}
+
+TEST_F(Partitions, CheckModeRejectsABranchThatCannotMatchTheFirstLeaf) {
+  ASSERT_EQ(mipautom_initial_partition(s, colour.data(), 100, clock()), 0);
+  // Individualises v at level 0, then at each further level the smallest
+  // vertex of the first path's target cell (there: the cell of the
+  // smallest vertex not yet alone): 1 on the first conflict.
+  std::vector<int64_t> target;
+  auto path = [&](int64_t v, int check) {
+    enter(0);
+    int r = mipautom_individualize(s, v, check, clock());
+    for (int64_t L = 1; r == 0 && (check ? L <= int64_t(target.size()) : s->ncells < g.nvert); ++L) {
+      if (!check) {
+        int64_t u = 0;
+        while (s->cellof[s->pos[u]]->size == 1) ++u;
+        target.push_back(s->cellof[s->pos[u]]->start);
+      }
+      const SymmCell *c = s->cellof[target[size_t(L - 1)]];
+      const int64_t u = *std::min_element(s->order + c->start, s->order + c->start + c->size);
+      enter(L);
+      r = mipautom_individualize(s, u, check, clock());
+    }
+    s->level = 0;
+    return r;
+  };
+  ASSERT_EQ(path(0, 0), 0);
+  std::copy(s->order, s->order + g.nvert, s->leaf_order);
+  std::copy(s->pos, s->pos + g.nvert, s->leaf_pos);
+  s->qreplay = s->qcount;
+  // Most of this path's splitters split nothing, and a replay would skip
+  // them; here every one is replayed.
+  s->qnonsplit = 0;
+  s->qmode = 1;
+  s->gencount = 1;
+  mipautom_undo_level(s, clock());
+  // A vertex of the square cannot stand for one of the triangle; another
+  // vertex of the triangle can.
+  EXPECT_EQ(path(4, 1), 1);
+  mipautom_undo_level(s, clock());
+  EXPECT_EQ(path(2, 1), 0);
+  EXPECT_EQ(s->ncells, g.nvert);
+}
+
 // ---- Store and record ------------------------------------------------------------
 
 class SymmetryStore : public StructEnv {

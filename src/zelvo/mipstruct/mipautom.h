@@ -84,10 +84,6 @@ struct SymmLevel {
   int64_t cursor;
   int64_t ncand;
   int64_t first;
-  uint64_t signature_before;  // split signature when the level was entered
-  uint64_t signature_after;   // first path: after the level's refinement
-  int64_t ncells_after;
-  int32_t extension;          // first path: a level completed without branching
 };
 
 struct SymmetrySearch {
@@ -112,18 +108,19 @@ struct SymmetrySearch {
   int64_t pool_used;     // records taken from the pool so far
   int64_t ncells;
   // splitter queue
-  int64_t *qitems;
-  int32_t *inqueue;      // per position
+  int64_t *qitems;       // a complemented entry marks a splitter that split nothing
+  int32_t *inqueue;      // per position (normal mode)
   int64_t qhead, qcount;
   int64_t qnonsplit;
+  int64_t qreplay;       // n in normal mode; the first path's length after the first leaf
+  int32_t qmode;         // 0 normal, 1 replay
   // split log
   int64_t *log_start, *log_size;
   int64_t log_top;
   // work arrays
-  int64_t *touched_cells;
   int64_t *splitter_copy;
   int64_t *leaf_order, *leaf_pos;  // first leaf
-  int32_t *counter;                // per-position scratch (zero at rest)
+  int32_t *counter;                // per-position counters of check mode (zero at rest)
   int32_t gencount;                // 0 before the first leaf
   int64_t *orbit_parent;
   int32_t *orbit_size;
@@ -132,7 +129,12 @@ struct SymmetrySearch {
   int64_t *base;
   int32_t *base_orbit;
   int64_t *cycles;        // 2n entries
-  int64_t *perm;          // candidate permutation scratch (identity at rest)
+  // candidate mapping: first-leaf vertex at a position to the vertex now there
+  int64_t *perm;          // identity at rest
+  int32_t *tmark;         // per vertex: in the touched list
+  int64_t *touched;       // touched first-leaf vertices
+  int64_t ntouched;
+  int32_t *vmark;         // per vertex scratch of the checks (zero at rest)
   // target selector
   int32_t sel_mode;       // 0 any; 1 non-continuous columns; 4 those first; 5 any column after 4
   int64_t sel_end;
@@ -144,17 +146,12 @@ struct SymmetrySearch {
   int32_t *orbit_map;     // mode 3: per column and row-side vertex
   int64_t mark_level;
   int32_t orbit_map_saved;
-  uint64_t sig;            // signature of the split sequence so far
-  int64_t touched_len;     // touched positions (in touched_cells) since the last leaf
-  int64_t nodes;
-  int64_t ext_levels;      // first-path levels: base levels, then extension levels
-  int64_t int_levels;
+  int64_t nodes;           // passes through the search loop
   std::vector<SymmCell *> tlist, chain, live;
   GeneratorList *fulllist;  // optional: every recorded permutation over all vertices
   TimerRecord timer;        // running while the display is on
   int32_t timer_on;
   double next_report;       // seconds of the next progress line
-  int64_t node_cap;         // node allowance of the search
 };
 
 SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode);
@@ -162,8 +159,10 @@ void mipautom_search_free(ZLVENV *env, SymmetrySearch **s);
 // Initial colour partition refined to an equitable one: 0, or -1 when more
 // cells than the limit arose.
 int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_t limit, DetClock *clock);
-int mipautom_refine(SymmetrySearch *s, int64_t limit, DetClock *clock);
-int mipautom_individualize(SymmetrySearch *s, int64_t v, DetClock *clock);
+// With check set the splits are compared with the first leaf: 1 on a
+// conflict. 0 when the queue is exhausted, -1 past the cell limit.
+int mipautom_refine(SymmetrySearch *s, int check, int64_t limit, DetClock *clock);
+int mipautom_individualize(SymmetrySearch *s, int64_t v, int check, DetClock *clock);
 void mipautom_undo_level(SymmetrySearch *s, DetClock *clock);
 int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock);
 // Runs the search from a prepared workspace: 0, a termination status or 1001.

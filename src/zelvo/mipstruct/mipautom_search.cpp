@@ -1,13 +1,12 @@
 // Ordered partitions with equitable refinement and the automorphism search
 // by individualisation and refinement.
 //
-// The refinement finishes the cells a splitter touched in position order,
-// so the sequence of cell splits depends only on the cell structure, not
-// on vertex numbers. A branch off the first path is compared with the
-// first path level by level through a signature of that sequence; a leaf
-// gives the candidate permutation (first-leaf vertex at a position to the
-// vertex now there), which is checked on the vertices it moves before it
-// is recorded.
+// The first path records its splitter sequence in the queue; after the
+// first leaf every other branch replays that sequence in check mode, which
+// compares each split with the positions the first leaf gives, so that a
+// branch that cannot match the first path is cut at its first differing
+// split. A branch that matches yields the candidate mapping (the first
+// leaf's vertex at a position to the vertex now there).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,11 +30,6 @@ T *alloc_n(Allocator *a, int64_t n) {
   return static_cast<T *>(zlvsys_calloc(a, size_t(n > 0 ? n : 1), sizeof(T)));
 }
 
-inline uint64_t mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h * 0xff51afd7ed558ccdULL;
-}
-
 // Released records are reused first; the pool's untouched tail is handed
 // out in order, so a refinement that ends early never walks the whole pool.
 SymmCell *cell_new(SymmetrySearch *s) {
@@ -56,14 +50,28 @@ void cell_release(SymmetrySearch *s, SymmCell *c) {
   --s->ncells;
 }
 
+// In replay mode only the count advances: the entries are the first path's.
 void push(SymmetrySearch *s, int64_t start) {
+  if (s->qmode == 1) {
+    if (s->qcount < s->qreplay) ++s->qcount;
+    return;
+  }
   if (s->qcount >= s->n) return;  // cannot happen: at most one entry per cell
   s->qitems[s->qcount++] = start;
   s->inqueue[start] = 1;
 }
 
-// Swaps the vertices at positions p and q; after the first leaf both
-// positions are marked as touched for the candidate permutation.
+void touch(SymmetrySearch *s, int64_t p) {
+  const int64_t a = s->leaf_order[p];
+  s->perm[a] = s->order[p];
+  if (s->tmark[a] == 0) {
+    s->tmark[a] = 1;
+    s->touched[s->ntouched++] = a;
+  }
+}
+
+// Swaps the vertices at positions p and q; once a first leaf exists the
+// candidate mapping follows.
 void swap_pos(SymmetrySearch *s, int64_t p, int64_t q) {
   if (p == q) return;
   const int64_t a = s->order[p], b = s->order[q];
@@ -72,20 +80,12 @@ void swap_pos(SymmetrySearch *s, int64_t p, int64_t q) {
   s->pos[a] = q;
   s->pos[b] = p;
   if (s->gencount > 0) {
-    for (int64_t t : {p, q})
-      if (s->counter[t] == 0) {
-        s->counter[t] = 1;
-        s->touched_cells[s->touched_len++] = t;
-      }
+    touch(s, p);
+    touch(s, q);
   }
 }
 
-}  // namespace
-
-namespace {
-
 void log_split(SymmetrySearch *s, int64_t start, int64_t size) {
-  s->sig = mix(mix(s->sig, uint64_t(start)), uint64_t(size));
   if (s->level < 0) return;
   ++s->log_top;
   s->log_start[s->log_top] = start;
@@ -103,7 +103,9 @@ void move_into_fragment(SymmetrySearch *s, int64_t u, SymmCell *X, SymmCell *F) 
   s->cellof[q] = F;
 }
 
-void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
+// Splits every cell by adjacency to the singleton at position p. *pushed
+// tells whether a fragment was queued. True on a conflict (check mode).
+bool split_by_vertex(SymmetrySearch *s, int check, int64_t p, bool *pushed, uint64_t *work) {
   const int64_t v = s->order[p];
   const SymmetryGraph *g = s->graph;
   std::vector<SymmCell *> &touched = s->tlist;
@@ -112,7 +114,15 @@ void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
     const int64_t u = g->adj[e];
     SymmCell *K = s->cellof[s->pos[u]];
     ++*work;
-    if (K->count != 0 || (K->next == nullptr && K->size <= 1)) continue;  // in a fragment, or a singleton
+    if (K->next == nullptr && K->size <= 1) {
+      // A singleton is only marked, and only in check mode.
+      if (check && K->count == 0 && K->size == 1) {
+        K->count = 1;
+        touched.push_back(K);
+      }
+      continue;
+    }
+    if (K->count != 0) continue;  // u is in a fragment already
     SymmCell *N = K->next;
     if (N == nullptr) {
       N = cell_new(s);
@@ -124,11 +134,25 @@ void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
     }
     move_into_fragment(s, u, K, N);
   }
-  std::sort(touched.begin(), touched.end(), [](const SymmCell *a, const SymmCell *b) { return a->start < b->start; });
-  bool pushed = false;
+  bool conflict = false;
+  if (check) {
+    // Every neighbour of the first leaf's vertex at p must sit at a
+    // position the splitter reached.
+    const int64_t x = s->leaf_order[p];
+    for (int64_t e = g->adjstart[x]; e < g->adjstart[x + 1]; ++e) {
+      ++*work;
+      if (s->cellof[s->leaf_pos[g->adj[e]]]->count == 0) {
+        conflict = true;
+        break;
+      }
+    }
+  }
+  *pushed = false;
   for (SymmCell *K : touched) {
     SymmCell *N = K->next;
     K->next = nullptr;
+    K->count = 0;
+    if (N == nullptr) continue;
     N->count = 0;
     if (K->size == 0) {
       // Every vertex moved: the fragment is the whole cell again.
@@ -138,14 +162,16 @@ void split_by_vertex(SymmetrySearch *s, int64_t p, uint64_t *work) {
       continue;
     }
     log_split(s, K->start, K->size + N->size);
-    if (K->size >= N->size || s->inqueue[K->start]) push(s, N->start);
+    if (s->qmode == 1 || K->size >= N->size || s->inqueue[K->start]) push(s, N->start);
     else push(s, K->start);
-    pushed = true;
+    *pushed = true;
   }
-  if (!pushed) ++s->qnonsplit;
+  return conflict;
 }
 
-void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *work) {
+// Splits every cell by the number of neighbours in the splitter block
+// start .. start+size-1. True on a conflict (check mode).
+bool split_by_cell(SymmetrySearch *s, int check, int64_t start, int64_t size, bool *pushed, uint64_t *work) {
   const SymmetryGraph *g = s->graph;
   int64_t *copy = s->splitter_copy;
   for (int64_t k = 0; k < size; ++k) copy[k] = s->order[start + k];
@@ -157,10 +183,15 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
       const int64_t u = g->adj[e];
       SymmCell *X = s->cellof[s->pos[u]];
       ++*work;
-      if (X->count == 0 && X->next == nullptr) {
-        if (X->size <= 1) continue;
-        touched.push_back(X);
+      if (X->next == nullptr && X->size == 1 && X->count <= 0) {
+        // A singleton cell (not a fragment) counts its neighbours in the
+        // splitter as a negative count, in check mode only.
+        if (!check) continue;
+        if (X->count == 0) touched.push_back(X);
+        --X->count;
+        continue;
       }
+      if (X->count == 0 && X->next == nullptr) touched.push_back(X);
       // X is the base cell (count 0) or a fragment (count c): u goes to
       // the fragment of count X->count + 1 just past X's block.
       SymmCell *F = X->next;
@@ -176,8 +207,25 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
       move_into_fragment(s, u, X, F);
     }
   }
-  std::sort(touched.begin(), touched.end(), [](const SymmCell *a, const SymmCell *b) { return a->start < b->start; });
-  bool pushed = false;
+  bool conflict = false;
+  if (check) {
+    // The first leaf's neighbours of the splitter's positions, counted per
+    // position, may not exceed the count of the cell now there.
+    for (int64_t k = 0; k < size && !conflict; ++k) {
+      const int64_t x = s->leaf_order[start + k];
+      for (int64_t e = g->adjstart[x]; e < g->adjstart[x + 1]; ++e) {
+        const int64_t q = s->leaf_pos[g->adj[e]];
+        ++*work;
+        const int32_t c = s->cellof[q]->count;
+        if (++s->counter[q] > (c < 0 ? -c : c)) {
+          s->counter[q] = 0;
+          conflict = true;
+          break;
+        }
+      }
+    }
+  }
+  *pushed = false;
   std::vector<SymmCell *> &chain = s->chain;
   for (SymmCell *K : touched) {
     chain.clear();
@@ -187,6 +235,8 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
       total += c->size;
     }
     const int64_t block = K->start;
+    if (check)
+      for (int64_t t = block; t < block + total; ++t) s->counter[t] = 0;
     // Empty records go; the first non-empty part keeps the block's start.
     std::vector<SymmCell *> &live = s->live;
     live.clear();
@@ -202,8 +252,7 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
     }
     if (live.size() <= 1) continue;
     log_split(s, block, total);
-    for (SymmCell *c : live) s->sig = mix(s->sig, uint64_t(c->size));
-    if (s->inqueue[block]) {
+    if (s->qmode == 1 || s->inqueue[block]) {
       for (size_t t = 1; t < live.size(); ++t) push(s, live[t]->start);
     } else {
       size_t big = 0;
@@ -212,25 +261,45 @@ void split_by_cell(SymmetrySearch *s, int64_t start, int64_t size, uint64_t *wor
       for (size_t t = 0; t < live.size(); ++t)
         if (t != big) push(s, live[t]->start);
     }
-    pushed = true;
+    *pushed = true;
   }
-  if (!pushed) ++s->qnonsplit;
+  return conflict;
 }
 
 }  // namespace
 
-int mipautom_refine(SymmetrySearch *s, int64_t limit, DetClock *clock) {
+int mipautom_refine(SymmetrySearch *s, int check, int64_t limit, DetClock *clock) {
   uint64_t work = 0;
   int rc = 0;
   while (s->qhead < s->qcount) {
-    const int64_t start = s->qitems[s->qhead++];
-    s->inqueue[start] = 0;
-    SymmCell *c = s->cellof[start];
+    const int64_t k = s->qhead++;
+    int64_t start = s->qitems[k];
     ++work;
-    if (c->size == 1) split_by_vertex(s, start, &work);
-    else split_by_cell(s, c->start, c->size, &work);
-    if (s->ncells > limit) {
-      rc = -1;
+    if (s->qmode == 0) {
+      s->inqueue[start] = 0;
+    } else if (start < 0) {
+      // A splitter that split nothing on the first path.
+      if (double(s->qnonsplit) > 0.3 * double(s->qreplay)) continue;
+      start = ~start;
+    }
+    SymmCell *c = s->cellof[start];
+    bool pushed = false;
+    const bool conflict = c->size == 1 ? split_by_vertex(s, check, start, &pushed, &work)
+                                       : split_by_cell(s, check, c->start, c->size, &pushed, &work);
+    if (s->qmode == 0 && !pushed) {
+      s->qitems[k] = ~s->qitems[k];
+      ++s->qnonsplit;
+    }
+    if (conflict) {
+      rc = 1;
+      break;
+    }
+    if (s->qmode == 1 || s->qcount < s->qreplay) {
+      if (s->ncells > limit) {
+        rc = -1;
+        break;
+      }
+    } else {
       break;
     }
   }
@@ -238,7 +307,7 @@ int mipautom_refine(SymmetrySearch *s, int64_t limit, DetClock *clock) {
   return rc;
 }
 
-int mipautom_individualize(SymmetrySearch *s, int64_t v, DetClock *clock) {
+int mipautom_individualize(SymmetrySearch *s, int64_t v, int check, DetClock *clock) {
   SymmCell *K = s->cellof[s->pos[v]];
   if (K->size >= 2) {
     log_split(s, K->start, K->size);
@@ -251,25 +320,18 @@ int mipautom_individualize(SymmetrySearch *s, int64_t v, DetClock *clock) {
     s->cellof[last] = one;
     push(s, last);
   }
-  s->sig = mix(s->sig, uint64_t(s->pos[v]) + 7);
-  return mipautom_refine(s, kNoLimit, clock);
+  return mipautom_refine(s, check, kNoLimit, clock) == 1 ? 1 : 0;
 }
 
-namespace {
-
-struct SavedState {
-  int64_t qpos;
-  int64_t logtop;
-  uint64_t sig;
-};
-
-SavedState save_state(const SymmetrySearch *s) { return {s->qcount, s->log_top, s->sig}; }
-
-void restore_state(SymmetrySearch *s, const SavedState &st, DetClock *clock) {
+void mipautom_undo_level(SymmetrySearch *s, DetClock *clock) {
+  if (s->level < 0 || s->levels == nullptr || s->levels[s->level] == nullptr) return;
+  const SymmLevel *r = s->levels[s->level];
   uint64_t work = 0;
-  for (int64_t k = s->qhead; k < s->qcount; ++k) s->inqueue[s->qitems[k]] = 0;
-  s->qhead = s->qcount = st.qpos;
-  for (int64_t k = st.logtop + 1; k <= s->log_top; ++k) {
+  if (s->qmode == 0)
+    for (int64_t k = s->qhead; k < s->qcount; ++k)
+      if (s->qitems[k] >= 0) s->inqueue[s->qitems[k]] = 0;
+  s->qhead = s->qcount = r->queue_pos;
+  for (int64_t k = r->log_top + 1; k <= s->log_top; ++k) {
     const int64_t start = s->log_start[k], former = s->log_size[k];
     SymmCell *c = s->cellof[start];
     ++work;
@@ -286,17 +348,8 @@ void restore_state(SymmetrySearch *s, const SavedState &st, DetClock *clock) {
     }
     c->size = former;
   }
-  s->log_top = st.logtop;
-  s->sig = st.sig;
+  s->log_top = r->log_top;
   detclock_charge(clock, work);
-}
-
-}  // namespace
-
-void mipautom_undo_level(SymmetrySearch *s, DetClock *clock) {
-  if (s->level < 0 || s->levels[s->level] == nullptr) return;
-  const SymmLevel *r = s->levels[s->level];
-  restore_state(s, {r->queue_pos, r->log_top, r->signature_before}, clock);
 }
 
 int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock) {
@@ -318,8 +371,8 @@ int64_t mipautom_orbit_find(SymmetrySearch *s, int64_t v, DetClock *clock) {
 namespace {
 
 // The arrays of the search proper: levels, split log, first leaf, orbits,
-// base and cycles. A folding workspace (mode 0) only refines the initial
-// partition and gets them when a search is asked of it.
+// base, cycles and the candidate mapping. A folding workspace (mode 0) only
+// refines the initial partition and gets them when a search is asked of it.
 bool alloc_search_arrays(SymmetrySearch *s) {
   if (s->levels != nullptr) return true;
   Allocator *a = s->env->allocator;
@@ -327,7 +380,6 @@ bool alloc_search_arrays(SymmetrySearch *s) {
   s->levels = alloc_n<SymmLevel *>(a, n + 1);
   s->log_start = alloc_n<int64_t>(a, n + 1);
   s->log_size = alloc_n<int64_t>(a, n + 1);
-  s->touched_cells = alloc_n<int64_t>(a, n);
   s->leaf_order = alloc_n<int64_t>(a, n);
   s->leaf_pos = alloc_n<int64_t>(a, n);
   s->counter = alloc_n<int32_t>(a, n);
@@ -337,10 +389,13 @@ bool alloc_search_arrays(SymmetrySearch *s) {
   s->base_orbit = alloc_n<int32_t>(a, n + 1);
   s->cycles = alloc_n<int64_t>(a, 2 * n + 2);
   s->perm = alloc_n<int64_t>(a, n);
+  s->tmark = alloc_n<int32_t>(a, n);
+  s->touched = alloc_n<int64_t>(a, n);
+  s->vmark = alloc_n<int32_t>(a, n);
   if (s->mode == 3) s->orbit_map = alloc_n<int32_t>(a, int64_t(s->ncolvert) + s->nrowvert);
-  if (!s->levels || !s->log_start || !s->log_size || !s->touched_cells || !s->leaf_order || !s->leaf_pos ||
-      !s->counter || !s->orbit_parent || !s->orbit_size || !s->base || !s->base_orbit || !s->cycles || !s->perm ||
-      (s->mode == 3 && !s->orbit_map))
+  if (!s->levels || !s->log_start || !s->log_size || !s->leaf_order || !s->leaf_pos || !s->counter ||
+      !s->orbit_parent || !s->orbit_size || !s->base || !s->base_orbit || !s->cycles || !s->perm || !s->tmark ||
+      !s->touched || !s->vmark || (s->mode == 3 && !s->orbit_map))
     return false;
   for (int64_t v = 0; v < n; ++v) s->perm[v] = v;
   return true;
@@ -365,6 +420,7 @@ SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows
   s->mark_level = -1;
   s->fp_level = n;
   s->level = -1;
+  s->qreplay = n;
   // The partition and its refinement.
   s->order = alloc_n<int64_t>(a, n);
   s->pos = alloc_n<int64_t>(a, n);
@@ -403,7 +459,6 @@ void mipautom_search_free(ZLVENV *env, SymmetrySearch **sp) {
   zlvsys_free(a, &s->inqueue);
   zlvsys_free(a, &s->log_start);
   zlvsys_free(a, &s->log_size);
-  zlvsys_free(a, &s->touched_cells);
   zlvsys_free(a, &s->splitter_copy);
   zlvsys_free(a, &s->leaf_order);
   zlvsys_free(a, &s->leaf_pos);
@@ -414,6 +469,9 @@ void mipautom_search_free(ZLVENV *env, SymmetrySearch **sp) {
   zlvsys_free(a, &s->base_orbit);
   zlvsys_free(a, &s->cycles);
   zlvsys_free(a, &s->perm);
+  zlvsys_free(a, &s->tmark);
+  zlvsys_free(a, &s->touched);
+  zlvsys_free(a, &s->vmark);
   zlvsys_free(a, &s->orbit_map);
   delete s;
   *sp = nullptr;
@@ -429,10 +487,11 @@ int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_
   s->log_top = -1;
   s->level = -1;
   s->gencount = 0;
-  s->sig = 0;
   s->qhead = s->qcount = 0;
   s->qnonsplit = 0;
-  s->touched_len = 0;
+  s->qreplay = s->n;
+  s->qmode = 0;
+  s->ntouched = 0;
   if (n == 0) return 0;
   // Cells in increasing colour order, vertices in increasing index order.
   int64_t cmax = 0;
@@ -499,11 +558,10 @@ int mipautom_initial_partition(SymmetrySearch *s, const int64_t *colours, int64_
       for (int64_t p = nc->start; p < nc->start + nc->size; ++p) s->cellof[p] = nc;
       push(s, nc->start);
     }
-    s->sig = mix(s->sig, uint64_t(groups.size()));
   }
   detclock_charge(clock, work);
   if (s->ncells > limit) return -1;
-  return mipautom_refine(s, limit, clock);
+  return mipautom_refine(s, 0, limit, clock);
 }
 
 // ---- The search ---------------------------------------------------------------
@@ -554,37 +612,12 @@ int64_t smallest_in_cell(const SymmetrySearch *s, int64_t start) {
   return best;
 }
 
-// Opens level R of the first path at the current partition: the state
-// before it, the target cell and its smallest element. False when the
-// partition is discrete (no target left).
-bool open_first_path_level(SymmetrySearch *s, SymmLevel *R, int32_t extension, DetClock *clock) {
-  R->queue_pos = s->qcount;
-  R->log_top = s->log_top;
-  R->signature_before = s->sig;
-  const int64_t t = choose_target(s, clock);
-  R->target = t;
-  if (t >= s->n) return false;
-  R->first = smallest_in_cell(s, t);
-  R->cand_cap = s->cellof[t]->size;
-  R->extension = extension;
-  return true;
-}
-
-// Individualizes the first element of level R (index L) and records the
-// state after it.
-void descend_first_path(SymmetrySearch *s, SymmLevel *R, int64_t L, DetClock *clock) {
-  s->level = L;
-  mipautom_individualize(s, R->first, clock);
-  R->signature_after = s->sig;
-  R->ncells_after = s->ncells;
-}
-
 bool kept_vertex(const SymmetrySearch *s, int64_t v) {
   if (s->mode == 1) return v < s->ncolvert;
   return v < int64_t(s->ncolvert) + s->nrowvert;
 }
 
-void orbit_merge(SymmetrySearch *s, int64_t count, const int64_t *cyc, DetClock *clock) {
+void orbit_merge(SymmetrySearch *s, int64_t level, int64_t count, const int64_t *cyc, DetClock *clock) {
   int64_t k = 0;
   while (k < count) {
     const int64_t first = cyc[k];
@@ -604,231 +637,177 @@ void orbit_merge(SymmetrySearch *s, int64_t count, const int64_t *cyc, DetClock 
     }
     ++k;  // the closing repeat
   }
+  if (level >= 0 && level < s->nbase)
+    s->base_orbit[level] = s->orbit_size[mipautom_orbit_find(s, s->base[level], clock)];
 }
 
-// The candidate permutation of the discrete partition: checked on the
-// vertices it moves, then its kept cycles merge orbits and its column
-// cycles go to the generator list. *gen is set when one was recorded.
-int leaf_check(SymmetrySearch *s, int *gen, DetClock *clock) {
-  *gen = 0;
-  SymmetryGraph *g = s->graph;
-  ZLVENV *env = s->env;
-  if (g->checkperm == nullptr) {
-    g->checkperm = static_cast<int64_t *>(
-        zlvsys_calloc(env->allocator, size_t(g->nvert) * (sizeof(int64_t) + sizeof(int32_t)) + 16, 1));
-    if (g->checkperm == nullptr) return 1001;
-    g->checkmark = reinterpret_cast<int32_t *>(g->checkperm + g->nvert);
-    for (int64_t v = 0; v < g->nvert; ++v) g->checkperm[v] = v;
-  }
-  int32_t *mark = g->checkmark;
+// Whether the candidate mapping is consistent on the touched vertices: 0,
+// or 1 when a moved vertex and its image differ in degree or a neighbour's
+// image is no neighbour of the image.
+int verify_touched(SymmetrySearch *s, DetClock *clock) {
+  if (s->qcount >= s->qreplay) return 0;
+  const SymmetryGraph *g = s->graph;
+  int32_t *mark = s->vmark;
   uint64_t work = 0;
-  const int64_t T = s->touched_len;
-  for (int64_t k = 0; k < T; ++k) {
-    const int64_t p = s->touched_cells[k];
-    s->perm[s->leaf_order[p]] = s->order[p];
-  }
-  bool ok = true;
-  bool moved = false;
-  for (int64_t k = 0; k < T && ok; ++k) {
-    const int64_t v = s->leaf_order[s->touched_cells[k]];
-    const int64_t w = s->perm[v];
+  int rc = 0;
+  for (int64_t k = 0; k < s->ntouched && rc == 0; ++k) {
+    const int64_t v = s->touched[k], w = s->perm[v];
+    ++work;
     if (v == w) continue;
-    moved = true;
-    const int64_t dv = g->adjstart[v + 1] - g->adjstart[v], dw = g->adjstart[w + 1] - g->adjstart[w];
-    if (g->colour[v] != g->colour[w] || dv != dw) {
-      ok = false;
+    if (s->cellof[s->pos[v]]->size == 1 && s->cellof[s->pos[w]]->size == 1) continue;
+    const int64_t dv = g->adjstart[v + 1] - g->adjstart[v];
+    if (dv != g->adjstart[w + 1] - g->adjstart[w]) {
+      rc = 1;
       break;
     }
     for (int64_t e = g->adjstart[w]; e < g->adjstart[w + 1]; ++e) mark[g->adj[e]] = 1;
     for (int64_t e = g->adjstart[v]; e < g->adjstart[v + 1]; ++e)
-      if (mark[s->perm[g->adj[e]]] == 0) ok = false;
+      if (mark[s->perm[g->adj[e]]] == 0) rc = 1;
     for (int64_t e = g->adjstart[w]; e < g->adjstart[w + 1]; ++e) mark[g->adj[e]] = 0;
     work += uint64_t(3 * dv);
   }
-  int rc = 0;
-  if (ok && moved) {
-    // Kept cycles into the cycle buffer.
-    int64_t cnt = 0;
-    for (int64_t k = 0; k < T; ++k) {
-      const int64_t v = s->leaf_order[s->touched_cells[k]];
-      if (s->perm[v] == v || mark[v] != 0) continue;
-      const bool keep = kept_vertex(s, v);
-      int64_t u = v;
-      do {
-        mark[u] = 1;
-        if (keep) s->cycles[cnt++] = u;
-        u = s->perm[u];
-      } while (u != v);
-      if (keep) s->cycles[cnt++] = v;
-    }
-    for (int64_t k = 0; k < T; ++k) mark[s->leaf_order[s->touched_cells[k]]] = 0;
-    for (int64_t k = 0; k < T; ++k) mark[s->order[s->touched_cells[k]]] = 0;
-    if (cnt > 0 && s->fulllist != nullptr) {
-      // Every moved vertex, for callers that check the whole permutation.
-      std::vector<int64_t> all;
-      for (int64_t k = 0; k < T; ++k) {
-        const int64_t v = s->leaf_order[s->touched_cells[k]];
-        if (s->perm[v] == v || mark[v] != 0) continue;
-        int64_t u = v;
-        do {
-          mark[u] = 1;
-          all.push_back(u);
-          u = s->perm[u];
-        } while (u != v);
-        all.push_back(v);
-      }
-      for (int64_t k = 0; k < T; ++k) mark[s->leaf_order[s->touched_cells[k]]] = 0;
-      rc = mipautom_genlist_add(env, s->fulllist, int64_t(all.size()), all.data());
-    }
-    if (cnt > 0) {
-      orbit_merge(s, cnt, s->cycles, clock);
-      if (s->genlist != nullptr) {
-        // Only the column cycles are handed over.
-        std::vector<int64_t> cols;
-        for (int64_t k = 0; k < cnt;) {
-          const int64_t f = s->cycles[k];
-          int64_t e = k + 1;
-          while (s->cycles[e] != f) ++e;
-          if (f < s->ncolvert) cols.insert(cols.end(), s->cycles + k, s->cycles + e + 1);
-          k = e + 1;
-        }
-        if (!cols.empty()) rc = mipautom_genlist_add(env, s->genlist, int64_t(cols.size()), cols.data());
-      }
-      ++s->gencount;
-      *gen = 1;
-    }
-    work += uint64_t(cnt);
-  }
-  for (int64_t k = 0; k < T; ++k) {
-    const int64_t v = s->leaf_order[s->touched_cells[k]];
-    s->perm[v] = v;
-  }
-  detclock_charge(clock, work + uint64_t(T) * 2);
+  detclock_charge(clock, work);
   return rc;
 }
 
-// Puts the first leaf's vertices back at the touched positions. Valid only
-// while the partition is one the first path passed through.
-void restore_leaf_order(SymmetrySearch *s) {
-  for (int64_t k = 0; k < s->touched_len; ++k) {
-    const int64_t p = s->touched_cells[k];
-    s->order[p] = s->leaf_order[p];
-    s->pos[s->order[p]] = p;
-    s->counter[p] = 0;
+// The candidate mapping's cycles into the cycle buffer (each cycle closed
+// by its first vertex again); the mapping itself is left as it is.
+int64_t extract_cycles(SymmetrySearch *s, DetClock *clock) {
+  int32_t *mark = s->vmark;
+  int64_t cnt = 0;
+  for (int64_t k = 0; k < s->ntouched; ++k) {
+    const int64_t v = s->touched[k];
+    if (s->perm[v] == v || mark[v] != 0) continue;
+    int64_t u = v;
+    do {
+      mark[u] = 1;
+      s->cycles[cnt++] = u;
+      u = s->perm[u];
+    } while (u != v);
+    s->cycles[cnt++] = v;
   }
-  s->touched_len = 0;
+  for (int64_t k = 0; k < s->ntouched; ++k) mark[s->touched[k]] = 0;
+  detclock_charge(clock, uint64_t(cnt + s->ntouched));
+  return cnt;
 }
 
-struct Frame {
-  int64_t level;
-  SavedState pre;
-  std::vector<int64_t> cands;
-  size_t cursor;
-};
-
-// Every 10th node: the termination test, and the progress line when the
-// display is on (every 5 seconds of the search).
-constexpr int kAllowanceSpent = -2;
-
-int poll(ZLVENV *env, SymmetrySearch *s) {
-  ++s->nodes;
-  // Branches that match the first path level by level without ever giving
-  // an automorphism can multiply; past the allowance the search keeps what
-  // it found (fewer generators, never a wrong one).
-  if (s->node_cap > 0 && s->nodes > s->node_cap) return kAllowanceSpent;
-  if (s->nodes % 10 != 0) return 0;
-  const int st = callback_check_termination(env);
-  if (st != 0) return st;
-  if (s->verbose && s->timer_on && zeit_elapsed(env, &s->timer) >= s->next_report) {
-    zeit_print_elapsed(env, env_results_channel(env), "Elapsed time for symmetry detection = ", &s->timer, -1, nullptr);
-    ++s->progress_lines;
-    s->next_report += 5.0;
+// Back to the identity mapping: the touched vertices return to their
+// first-leaf positions.
+void reset_mapping(SymmetrySearch *s) {
+  for (int64_t k = 0; k < s->ntouched; ++k) {
+    const int64_t a = s->touched[k];
+    s->tmark[a] = 0;
+    s->perm[a] = a;
+    const int64_t p = s->leaf_pos[a];
+    s->order[p] = a;
+    s->pos[a] = p;
   }
+  s->ntouched = 0;
+}
+
+// The candidate in the cycle buffer: checked against the whole graph, then
+// its kept cycles merge orbits at the first-path level and its column
+// cycles go to the generator list. *gen when it was recorded (the mapping
+// is then reset). 0 or 1001.
+int record_candidate(SymmetrySearch *s, int64_t cnt, int *gen, DetClock *clock) {
+  *gen = 0;
+  if (cnt == 0) return 0;
+  // Checked always, not only when the replay skipped splitters: check mode
+  // compares the counts one way only and the replay count stops at the
+  // first path's length, so a branch that splits finer can pass, and a
+  // wrong generator would fix or aggregate optimal solutions away.
+  int st = mipautom_verify_full(s->env, s->graph, &cnt, s->cycles);
+  if (st != 0) return st;
+  detclock_charge(clock, uint64_t(3 * cnt));
+  if (cnt == 0) return 0;
+  if (s->fulllist != nullptr) {
+    st = mipautom_genlist_add(s->env, s->fulllist, cnt, s->cycles);
+    if (st != 0) return st;
+  }
+  std::vector<int64_t> kept, cols;
+  for (int64_t k = 0; k < cnt;) {
+    const int64_t f = s->cycles[k];
+    int64_t e = k + 1;
+    while (s->cycles[e] != f) ++e;
+    if (kept_vertex(s, f)) kept.insert(kept.end(), s->cycles + k, s->cycles + e + 1);
+    if (f < s->ncolvert) cols.insert(cols.end(), s->cycles + k, s->cycles + e + 1);
+    k = e + 1;
+  }
+  orbit_merge(s, s->fp_level, int64_t(kept.size()), kept.data(), clock);
+  if (s->genlist != nullptr && !cols.empty()) {
+    st = mipautom_genlist_add(s->env, s->genlist, int64_t(cols.size()), cols.data());
+    if (st != 0) return st;
+  }
+  ++s->gencount;
+  *gen = 1;
+  reset_mapping(s);
   return 0;
 }
 
-bool cell_matches(const SymmetrySearch *s, const SymmLevel *R) {
-  const SymmCell *c = s->cellof[R->target];
-  return c->start == R->target && c->size == R->cand_cap;
-}
-
-// Looks below level Lb, with c in place of the first path's vertex, for a
-// leaf equivalent to the first leaf. *found when a generator was recorded.
-int explore(ZLVENV *env, SymmetrySearch *s, int64_t Lb, int64_t c, int *found, DetClock *clock) {
-  *found = 0;
-  std::vector<Frame> frames;
-  frames.push_back({Lb, save_state(s), {c}, 0});
-  int st = 0;
-  while (!frames.empty() && st == 0) {
-    Frame &f = frames.back();
-    if (f.cursor >= f.cands.size()) {
-      frames.pop_back();
-      if (frames.empty()) break;
-      Frame &p = frames.back();
-      restore_state(s, p.pre, clock);
-      ++p.cursor;
-      continue;
-    }
-    const int64_t v = f.cands[f.cursor];
-    const SymmLevel *R = s->levels[f.level];
-    s->level = f.level;
-    mipautom_individualize(s, v, clock);
-    if ((st = poll(env, s)) != 0) break;
-    if (s->sig != R->signature_after || s->ncells != R->ncells_after) {
-      restore_state(s, f.pre, clock);
-      ++f.cursor;
-      continue;
-    }
-    if (frames.size() == 1) {
-      // The moves so far may already describe an automorphism: checked on
-      // the vertices they move, it is recorded without descending.
-      int gen = 0;
-      st = leaf_check(s, &gen, clock);
-      if (st != 0) break;
-      if (gen) {
-        *found = 1;
-        break;
+// Descent step at the current level: 0 with a target cell, 1 when the
+// level was a leaf and has been dealt with, or 1001.
+int descend(SymmetrySearch *s, DetClock *clock) {
+  const int64_t n = s->n;
+  const int64_t L = s->level;
+  SymmLevel *R = s->levels[L];
+  if (s->gencount == 0) {
+    const int64_t t = choose_target(s, clock);
+    // The base point is the vertex individualised first, whose orbit is
+    // the level's factor of the group order (the cell's first position
+    // may hold a vertex of another orbit).
+    if (t < n) s->base[s->nbase++] = smallest_in_cell(s, t);
+    R->target = t;
+    s->fp_level = L;
+    if (s->mode == 3 && s->mark_level < 0 && s->sel_mode != 4) s->mark_level = L;
+    if (t < n) return 0;
+    if (s->mode == 1 || s->mode == 3) {
+      // The first path is completed without branching.
+      s->sel_mode = 0;
+      s->sel_end = n;
+      s->sel_resume = 0;
+      for (int64_t l = L + 1;; ++l) {
+        SymmLevel *E = get_level(s, l);
+        if (E == nullptr) return 1001;
+        E->queue_pos = s->qhead;
+        E->log_top = s->log_top;
+        E->cursor = 0;
+        const int64_t te = choose_target(s, clock);
+        E->target = te;
+        if (te >= n) break;
+        s->level = l;
+        mipautom_individualize(s, smallest_in_cell(s, te), 0, clock);
       }
+      s->level = L;
     }
-    const int64_t nl = f.level + 1;
-    if (nl < s->int_levels) {
-      const SymmLevel *Rn = s->levels[nl];
-      if (!cell_matches(s, Rn)) {
-        restore_state(s, f.pre, clock);
-        ++f.cursor;
-        continue;
-      }
-      Frame nf{nl, save_state(s), {}, 0};
-      const SymmCell *cell = s->cellof[Rn->target];
-      for (int64_t p = cell->start; p < cell->start + cell->size; ++p) nf.cands.push_back(s->order[p]);
-      frames.push_back(std::move(nf));
-      continue;
+    // The first leaf.
+    s->qreplay = s->qcount;
+    s->qmode = 1;
+    s->gencount = 1;
+    s->ntouched = 0;
+    std::memcpy(s->leaf_order, s->order, size_t(n) * sizeof(int64_t));
+    std::memcpy(s->leaf_pos, s->pos, size_t(n) * sizeof(int64_t));
+    for (int64_t v = 0; v < n; ++v) {
+      s->perm[v] = v;
+      s->tmark[v] = 0;
     }
-    // Complete along the first path's extension, then compare the leaves.
-    bool ok = true;
-    for (int64_t l = s->int_levels; l < s->ext_levels && ok; ++l) {
-      const SymmLevel *Re = s->levels[l];
-      if (!cell_matches(s, Re)) {
-        ok = false;
-        break;
-      }
-      s->level = l;
-      mipautom_individualize(s, smallest_in_cell(s, Re->target), clock);
-      ok = s->sig == Re->signature_after && s->ncells == Re->ncells_after;
-    }
-    int gen = 0;
-    if (ok && s->ncells == s->n) st = leaf_check(s, &gen, clock);
-    if (st != 0) break;
-    if (gen) {
-      *found = 1;
-      break;
-    }
-    restore_state(s, f.pre, clock);
-    ++f.cursor;
+    return 1;
   }
-  if (!frames.empty()) restore_state(s, frames[0].pre, clock);
-  restore_leaf_order(s);
-  return st;
+  if (R->target < n) return 0;
+  // A leaf on another branch.
+  if ((s->mode == 1 || s->mode == 3) && verify_touched(s, clock) != 0) {
+    for (int64_t l = L + 1; l <= n && s->levels[l] != nullptr && s->levels[l]->target < n; ++l) {
+      s->level = l;
+      if (mipautom_individualize(s, smallest_in_cell(s, s->levels[l]->target), 1, clock) != 0) {
+        s->level = L;
+        return 1;
+      }
+    }
+    s->level = L;
+  }
+  const int64_t cnt = extract_cycles(s, clock);
+  int gen = 0;
+  const int st = record_candidate(s, cnt, &gen, clock);
+  return st != 0 ? st : 1;
 }
 
 void save_orbit_map(SymmetrySearch *s, DetClock *clock) {
@@ -837,89 +816,187 @@ void save_orbit_map(SymmetrySearch *s, DetClock *clock) {
   s->orbit_map_saved = 1;
 }
 
-}  // namespace
-
 // The work allowance of the level: past it the tick deadline may stop the
 // search (level 5 never spends it).
-static bool allowance_spent(const SymmetrySearch *s) {
+bool allowance_spent(const SymmetrySearch *s, int64_t N) {
   const int32_t lv = s->level_param;
   if (s->mode == 0) return true;
   if (lv >= 5) return false;
   const int64_t k = lv >= 0 && lv <= 2 ? lv : 3;
-  const int64_t D = lv == 4 ? 4 : lv == 2 ? 256 : lv == 1 ? 4096 : 16;
+  const int64_t D = lv == 5 ? 1 : lv == 4 ? 4 : lv == 2 ? 256 : lv == 1 ? 4096 : 16;
   const int64_t A0 = (s->n - s->nisolated) * k + 10;
-  return s->nodes > int64_t(s->gencount) * (s->ncolvert / D + 1) + A0;
+  return N > int64_t(s->gencount) * (s->ncolvert / D + 1) + A0;
 }
+
+// How far past the deadline the search may go: the budget times the larger
+// of a/(a - merges) - 1 over columns and rows (a: the vertex count and a
+// quarter more), saturated; the more vertices merged, the longer.
+uint64_t deadline_extension(const SymmetrySearch *s, int64_t budget) {
+  auto factor = [](int64_t U, int64_t merges) {
+    const double a = double(U + U / 4);
+    return a - double(merges) > 0 ? a / (a - double(merges)) : 1.0;
+  };
+  const double f = std::max(factor(s->ncolvert, s->col_merges), factor(s->nrowvert, s->row_merges)) - 1.0;
+  const double x = double(budget) * f;
+  return x >= 1.8e19 ? ~uint64_t(0) : uint64_t(x);
+}
+
+// Fills the candidate list of level R from the cell at its target: every
+// vertex (off the first path) or every orbit root (on it), in position
+// order, the first vertex swapped to the front. False when out of memory.
+bool fill_candidates(SymmetrySearch *s, SymmLevel *R, bool roots, DetClock *clock) {
+  const SymmCell *c = s->cellof[R->target];
+  if (R->cand_cap < c->size) {
+    zlvsys_free(s->env->allocator, &R->cand);
+    R->cand = alloc_n<int64_t>(s->env->allocator, c->size);
+    if (R->cand == nullptr) {
+      R->cand_cap = 0;
+      return false;
+    }
+    R->cand_cap = c->size;
+  }
+  int64_t m = 0;
+  for (int64_t p = c->start; p < c->start + c->size; ++p) {
+    const int64_t v = s->order[p];
+    if (roots && mipautom_orbit_find(s, v, clock) != v) continue;
+    R->cand[m++] = v;
+  }
+  for (int64_t k = 0; k < m; ++k)
+    if (R->cand[k] == R->first) {
+      std::swap(R->cand[0], R->cand[k]);
+      break;
+    }
+  R->ncand = m;
+  return true;
+}
+
+}  // namespace
 
 int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   DetClock *clock = detmt_env_clock(env);
-  const int64_t n = s->n;
-  int st = 0;
-  s->node_cap = 100 * n + 100000;
   s->timer_on = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 ? 1 : 0;
   if (s->timer_on) {
     zeit_timer_start(env, &s->timer);
     s->next_report = 5.0;
   }
-  // First path over the targets of the selection, the base levels.
-  int64_t L = 0;
-  for (;;) {
-    SymmLevel *R = get_level(s, L);
-    if (R == nullptr) return 1001;
-    if (!open_first_path_level(s, R, 0, clock)) break;
-    if (s->mode == 3 && s->mark_level < 0 && s->sel_mode != 4) s->mark_level = L;
-    s->base[s->nbase++] = R->first;
-    descend_first_path(s, R, L, clock);
-    ++L;
-    if ((st = poll(env, s)) != 0) return st == kAllowanceSpent ? 0 : st;
+  bool has_deadline = false;
+  uint64_t deadline = 0;
+  int64_t L = s->level < 0 ? 0 : s->level;
+  s->level = L;
+  {
+    SymmLevel *R0 = get_level(s, L);
+    if (R0 == nullptr) return 1001;
+    R0->queue_pos = s->qhead;
+    R0->log_top = s->log_top;
+    R0->cursor = 0;
   }
-  s->int_levels = L;
-  if (s->mode == 1 || s->mode == 3) {
-    // The rest of the first path is completed without branching.
-    s->sel_mode = 0;
-    s->sel_end = n;
-    s->sel_resume = 0;
-    for (;;) {
-      SymmLevel *R = get_level(s, L);
-      if (R == nullptr) return 1001;
-      if (!open_first_path_level(s, R, 1, clock)) break;
-      descend_first_path(s, R, L, clock);
+  int st = 0;
+  bool climb = false;
+  for (int64_t N = 1;; ++N) {
+    s->nodes = N;
+    if (climb) {
+      climb = false;
+      // Climb: the orbit map at the mark level, then the next candidate of
+      // the level above.
+      if (s->orbit_map != nullptr && !s->orbit_map_saved && L == s->mark_level) save_orbit_map(s, clock);
+      if (--L < 0) break;
+      s->level = L;
+      mipautom_undo_level(s, clock);
+      SymmLevel *R = s->levels[L];
+      if (++R->cursor >= R->ncand) {
+        climb = true;
+        --N;
+        continue;
+      }
+    }
+    if (N % 10 == 0) {
+      st = callback_check_termination(env);
+      if (st != 0) return st;
+      if (s->verbose && s->timer_on && zeit_elapsed(env, &s->timer) >= s->next_report) {
+        zeit_print_elapsed(env, env_results_channel(env), "Elapsed time for symmetry detection = ", &s->timer, -1,
+                           nullptr);
+        ++s->progress_lines;
+        s->next_report += 5.0;
+      }
+    }
+    if (allowance_spent(s, N) && has_deadline && clock->count > deadline &&
+        clock->count - deadline > deadline_extension(s, budget))
+      break;
+    SymmLevel *R = s->levels[L];
+    int64_t e = R->cursor;
+    const bool off = s->fp_level < L;
+    if (e == 0) {
+      const int32_t g0 = s->gencount;
+      s->level = L;
+      const int r = descend(s, clock);
+      if (r == 1) {
+        if (g0 == 0 && budget != 0) {
+          const uint64_t room = ~uint64_t(0) - clock->count;
+          deadline = clock->count + (uint64_t(budget) > room / 2 ? room : 2 * uint64_t(budget));
+          has_deadline = true;
+        }
+        if (g0 > 0 && s->gencount > g0) L = s->fp_level + 1;
+        climb = true;
+        continue;
+      }
+      if (r != 0) return r;
+      R->ncand = s->cellof[R->target]->size;
+      R->first = smallest_in_cell(s, R->target);
+    }
+    if (e == 1) {
+      if (!fill_candidates(s, R, !off, clock)) return 1001;
+      if (!off && R->ncand <= 1) {
+        climb = true;
+        continue;
+      }
+    }
+    if (!off && e >= 1) {
+      if (e == 1) s->fp_level = L;
+      // Candidates no longer orbit roots go; the smallest orbit is next.
+      int64_t m = e;
+      for (int64_t k = e; k < R->ncand; ++k)
+        if (mipautom_orbit_find(s, R->cand[k], clock) == R->cand[k]) R->cand[m++] = R->cand[k];
+      R->ncand = m;
+      if (e >= m) {
+        climb = true;
+        continue;
+      }
+      int64_t best = e;
+      for (int64_t k = e + 1; k < m; ++k)
+        if (s->orbit_size[R->cand[k]] < s->orbit_size[R->cand[best]]) best = k;
+      std::swap(R->cand[e], R->cand[best]);
+    }
+    const int64_t v = e == 0 ? R->first : R->cand[e];
+    s->level = L;
+    const int conflict = mipautom_individualize(s, v, s->gencount > 0 ? 1 : 0, clock);
+    bool down = false;
+    if (conflict != 0) {
+      mipautom_undo_level(s, clock);
+    } else if (off || e == 0) {
+      down = true;
+    } else if (verify_touched(s, clock) != 0) {
+      down = true;
+    } else {
+      const int64_t cnt = extract_cycles(s, clock);
+      int gen = 0;
+      st = record_candidate(s, cnt, &gen, clock);
+      if (st != 0) return st;
+      if (gen) mipautom_undo_level(s, clock);
+      else down = true;
+    }
+    if (down) {
+      SymmLevel *Rn = get_level(s, L + 1);
+      if (Rn == nullptr) return 1001;
       ++L;
+      s->level = L;
+      Rn->queue_pos = s->qhead;
+      Rn->log_top = s->log_top;
+      Rn->cursor = 0;
+      continue;
     }
+    // Next candidate.
+    if (++R->cursor >= R->ncand) climb = true;
   }
-  s->ext_levels = L;
-  s->fp_level = L;
-  // First leaf.
-  std::memcpy(s->leaf_order, s->order, size_t(n) * sizeof(int64_t));
-  std::memcpy(s->leaf_pos, s->pos, size_t(n) * sizeof(int64_t));
-  s->gencount = 1;
-  s->touched_len = 0;
-  // The budget is a raw count of the deterministic clock.
-  const uint64_t room = ~uint64_t(0) - clock->count;
-  const uint64_t deadline =
-      budget > 0 ? clock->count + (uint64_t(budget) > room / 2 ? room : 2 * uint64_t(budget)) : ~uint64_t(0);
-  // Levels from the bottom up; on each only orbit roots are tried.
-  for (int64_t Lb = s->int_levels - 1; Lb >= 0 && st == 0; --Lb) {
-    SymmLevel *R = s->levels[Lb];
-    s->level = Lb;
-    s->fp_level = Lb;
-    restore_state(s, {R->queue_pos, R->log_top, R->signature_before}, clock);
-    const SymmCell *cell = s->cellof[R->target];
-    std::vector<int64_t> cands;
-    for (int64_t p = cell->start; p < cell->start + cell->size; ++p) cands.push_back(s->order[p]);
-    for (int64_t c : cands) {
-      if (c == R->first || mipautom_orbit_find(s, c, clock) != c) continue;
-      if (mipautom_orbit_find(s, R->first, clock) == c) continue;
-      if (budget > 0 && clock->count > deadline && allowance_spent(s)) break;
-      int found = 0;
-      st = explore(env, s, Lb, c, &found, clock);
-      if (found) s->base_orbit[Lb] = s->orbit_size[mipautom_orbit_find(s, R->first, clock)];
-      if (st != 0) break;
-    }
-    if (st == 0 && s->orbit_map != nullptr && !s->orbit_map_saved && Lb == s->mark_level) save_orbit_map(s, clock);
-  }
-  if (st == kAllowanceSpent) st = 0;
-  if (st != 0) return st;
   if (s->orbit_map != nullptr && s->mark_level >= 0 && !s->orbit_map_saved) save_orbit_map(s, clock);
   return 0;
 }
