@@ -817,3 +817,79 @@ TEST_F(Quality, DualViolationsOfAQuadraticSimplexPoint) {
     ZLVfreeprob(env, &lp);
   }
 }
+
+// A QP simplex optimum whose KKT working problem stays scaled: the scaled
+// outputs come from the working problem, their indices name the QP's own
+// columns and rows, and ranges outside the working problem are refused.
+TEST_F(Quality, ScaledOutputsOfAQuadraticSimplexPointComeFromItsKktProblem) {
+  TinyLp s;
+  s.obj = {-400, -3, 1};
+  s.lb = {0, 0, 0};
+  s.ub = {10, kInf, 5};
+  s.sense = "LG";
+  s.rhs = {2000, 0.001};
+  s.a = {{1000, 1, 0}, {0.001, 0, 0.002}};
+  load(s);
+  const double q[3] = {200, 2, 0.02};
+  ASSERT_EQ(ZLVcopyqpsep(env, lp, q), 0);
+  ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 1);
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetstat(env, lp), 1);
+  ASSERT_TRUE(ouris_has_qp_simplex_solution(lp));
+  ZLVLP *kkt = lp->qpdata->kkt;
+  ASSERT_NE(kkt, nullptr);
+  ASSERT_TRUE(ouris_is_scaled(kkt));
+  const double *kc = kkt->lpdata->act_colscale;
+  const int n = 3, m = 2;
+  double x[3], pi[2], sl[2], dj[3];
+  ASSERT_EQ(ZLVsolution(env, lp, nullptr, nullptr, x, pi, sl, dj), 0);
+  // The working problem's scaled values, from the QP's point.
+  auto max_of = [](const double *v, const double *c, int k, int *at) {
+    double best = -1;
+    for (int j = 0; j < k; ++j)
+      if (std::fabs(v[j] * c[j]) > best) best = std::fabs(v[j] * c[j]), *at = j;
+    return best;
+  };
+  int xa = -1, sa = -1, da = -1;
+  const double xmax = max_of(x, kc, n, &xa), smax = max_of(sl, kc + n, m, &sa);
+  const double dmax = max_of(dj, kc + n + 2 * m, n, &da);
+  ASSERT_GT(std::fabs(kc[0] - 1.0), 1e-3);  // the working problem's scaling is not the identity
+  QualitySet xs{}, ss{}, rc{}, pq{};
+  ASSERT_EQ(quality_x_measures(env, lp, nullptr, &xs), 0);
+  ASSERT_EQ(quality_slack_measures(env, lp, nullptr, &ss), 0);
+  ASSERT_EQ(quality_redcost_measures(env, lp, &rc), 0);
+  ASSERT_EQ(quality_pi_measures(env, lp, &pq), 0);
+  EXPECT_NEAR(xs.abs_scaled.max, xmax, 1e-9 * (1 + xmax));
+  EXPECT_EQ(xs.abs_scaled.index, xa);
+  EXPECT_NEAR(ss.abs_scaled.max, smax, 1e-9 * (1 + smax));
+  EXPECT_EQ(ss.abs_scaled.index, sa);
+  EXPECT_NEAR(rc.abs_scaled.max, dmax, 1e-9 * (1 + dmax));
+  EXPECT_EQ(rc.abs_scaled.index, da);
+  EXPECT_GE(pq.abs_scaled.index, 0);
+  EXPECT_LT(pq.abs_scaled.index, m);
+  EXPECT_LE(xs.viol_scaled.max, 1e-9);
+  EXPECT_LE(ss.viol_scaled.max, 1e-9);
+  EXPECT_LE(rc.viol_scaled.max, 1e-9);
+  EXPECT_LE(pq.viol_scaled.max, 1e-9);
+  QualityStat pr{}, prs{}, dr{}, drs{};
+  ASSERT_EQ(quality_row_residual(env, lp, nullptr, &pr, &prs), 0);
+  ASSERT_EQ(quality_dual_residual(env, lp, &dr, &drs), 0);
+  EXPECT_LE(prs.max, 1e-9);
+  EXPECT_GE(prs.index, 0);
+  EXPECT_LT(prs.index, m);
+  EXPECT_LE(drs.max, 1e-9);
+  EXPECT_GE(drs.index, -m);
+  EXPECT_LT(drs.index, n);
+  // A caller's x is measured on the QP itself.
+  QualitySet given{};
+  ASSERT_EQ(quality_x_measures(env, lp, x, &given), 0);
+  const double ones[3] = {1, 1, 1};
+  const double *qc = ouris_is_scaled(lp) ? lp->lpdata->act_colscale : ones;
+  EXPECT_NEAR(given.abs_scaled.max, max_of(x, qc, n, &xa), 1e-9 * (1 + xmax));
+  const int W = kkt->lpdata->cols;
+  QualityStat a{}, v{};
+  EXPECT_EQ(quality_work_bound_measures(env, kkt, 0, W, &a, &v), 1200);
+  EXPECT_EQ(quality_work_residual(env, kkt, -1, 0, 0, W - 1, &a), 1200);
+  EXPECT_EQ(quality_work_dual_measures(env, kkt, 0, W - 1, 1, &a, &v), 1200);
+  ZLVfreeprob(env, &lp);
+}

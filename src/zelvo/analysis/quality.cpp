@@ -25,6 +25,8 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/qp/qcon.h"
+#include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
@@ -263,6 +265,198 @@ int32_t *quality_range_statuses(Allocator *a, const LpData *d, const int32_t *cs
   return st;
 }
 
+// ---- KKT working problem ----------------------------------------------------------
+
+namespace {
+
+// The scaled KKT working problem whose values stand for lp's scaled
+// outputs: no x given, a quadratic-simplex solution, and a scaled working
+// problem laid out over lp's columns and rows. Null otherwise.
+ZLVLP *scaled_work(ZLVLP *lp, const double *x) {
+  if (x != nullptr || !ouris_has_qp_simplex_solution(lp) || lp->qpdata == nullptr) return nullptr;
+  ZLVLP *w = lp->qpdata->kkt;
+  if (w == nullptr || w->lpdata == nullptr || !ouris_is_scaled(w)) return nullptr;
+  const KktLayout *lay = qppreso_layout(w);
+  if (lay == nullptr || lay->n != lp->lpdata->cols || lay->m != lp->lpdata->rows) return nullptr;
+  return w;
+}
+
+// Column values of a working problem in the caller's units.
+struct WorkValues {
+  Allocator *a = nullptr;
+  double *v = nullptr;
+  ~WorkValues() { zlvsys_free(a, &v); }
+};
+
+int load_work_values(ZLVENV *env, ZLVLP *w, WorkValues *out) {
+  const int32_t W = w->lpdata->cols;
+  if (W < 0) return 1001;
+  out->a = alloc_of(env);
+  out->v = static_cast<double *>(zlvsys_malloc(out->a, W > 0 ? size_t(W) * sizeof(double) : 16));
+  if (out->v == nullptr) return 1001;
+  return qpsplx_kkt_values(w, out->v);
+}
+
+int check_work(ZLVLP *w) {
+  return ouris_is_problem(w) && w->lpdata != nullptr && qppreso_layout(w) != nullptr ? 0 : 1009;
+}
+
+bool range_ok(int32_t first, int32_t last, int32_t count) {
+  return first >= 0 && last >= first - 1 && last < count;
+}
+
+}  // namespace
+
+int quality_work_bound_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t last,
+                                QualityStat *abs, QualityStat *viol) {
+  put(abs, {});
+  put(viol, {});
+  int st = check_work(w);
+  if (st != 0) return st;
+  const LpData *d = w->lpdata;
+  if (!range_ok(first, last, d->cols)) return 1200;
+  WorkValues v;
+  st = load_work_values(env, w, &v);
+  if (st != 0) return st;
+  const bool scaled = ouris_is_scaled(w) != 0;
+  Acc ab(-1.0), vi(-1.0);
+  for (int32_t j = first; j <= last; ++j) {
+    const double cv = colf(d, scaled, j) * v.v[j];
+    ab.add(std::fabs(cv), j);
+    const double lo = d->lb[j], up = d->ub[j];
+    const bool lfin = lo > -kInf, ufin = up < kInf;
+    const double U = cv - up, L = lo - cv;
+    const int32_t k = j - first;
+    if (ufin && U > 0.0)
+      vi.total += U;
+    else if (lfin && L > 0.0)
+      vi.total += L;
+    // As for the problem's columns: the larger finite side, so that a
+    // violated lower bound is not hidden behind the distance to the upper.
+    if (ufin && lfin)
+      vi.offer(std::fmax(U, L), k);
+    else if (ufin)
+      vi.offer(U, k);
+    else if (lfin)
+      vi.offer(L, k);
+  }
+  charge(env, 6 * uint64_t(last - first + 1) + uint64_t(d->cols));
+  put(abs, ab.stat());
+  put(viol, vi.stat());
+  return 0;
+}
+
+// The working rows are equalities over explicit slack columns and hold no
+// slack of their own, so each residual starts at its right-hand side.
+int quality_work_residual(ZLVENV *env, ZLVLP *w, int32_t first_row, int32_t last_row,
+                          int32_t first_col, int32_t last_col, QualityStat *out) {
+  put(out, {});
+  int st = check_work(w);
+  if (st != 0) return st;
+  const LpData *d = w->lpdata;
+  if (!range_ok(first_row, last_row, d->rows) || !range_ok(first_col, last_col, d->cols))
+    return 1200;
+  WorkValues v;
+  st = load_work_values(env, w, &v);
+  if (st != 0) return st;
+  const int32_t nr = last_row - first_row + 1;
+  long double *r = static_cast<long double *>(
+      zlvsys_malloc(v.a, nr > 0 ? size_t(nr) * sizeof(long double) : 16));
+  if (r == nullptr) return 1001;
+  const bool scaled = ouris_is_scaled(w) != 0;
+  for (int32_t i = 0; i < nr; ++i) r[i] = d->rhs[first_row + i];
+  uint64_t work = uint64_t(nr);
+  for (int32_t j = first_col; j <= last_col; ++j) {
+    const double cv = colf(d, scaled, j) * v.v[j];
+    if (cv == 0.0) continue;
+    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+    for (int64_t t = b; t < e; ++t) {
+      const int32_t i = d->matind[t];
+      if (i >= first_row && i <= last_row) r[i - first_row] -= (long double)d->matval[t] * cv;
+    }
+    work += uint64_t(e - b);
+  }
+  Acc acc(-1.0);
+  for (int32_t i = 0; i < nr; ++i) acc.add(std::fabs(double(r[i])), i);
+  zlvsys_free(v.a, &r);
+  charge(env, work + uint64_t(nr) + uint64_t(d->cols));
+  put(out, acc.stat());
+  return 0;
+}
+
+int quality_work_dual_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t last, int32_t base,
+                               QualityStat *abs, QualityStat *viol) {
+  put(abs, {});
+  put(viol, {});
+  int st = check_work(w);
+  if (st != 0) return st;
+  const LpData *d = w->lpdata;
+  if (!range_ok(first, last, d->cols) || base < 0 || base + (last - first) >= d->cols) return 1200;
+  const SolutionRecord *sol = w->solution;
+  const SimplexWork *sw = w->simplex;
+  if (sol == nullptr || solution_colstat(sol) == nullptr || sw == nullptr || sw->icol == nullptr)
+    return 0;
+  WorkValues v;
+  st = load_work_values(env, w, &v);
+  if (st != 0) return st;
+  const bool scaled = ouris_is_scaled(w) != 0;
+  const int32_t *stat = solution_colstat(sol);
+  Acc ab(-1.0), vi(-1.0);
+  for (int32_t j = first; j <= last; ++j) {
+    if (j < d->icols && sw->icol[j] != 0) continue;
+    const int32_t k = j - first;
+    const double cv = colf(d, scaled, j) * v.v[j];
+    ab.add(std::fabs(cv), j);
+    const int32_t s = stat[base + k];
+    const double u = s == 0 && cv < 0.0 ? -cv : s == 2 && cv > 0.0 ? cv : s == 3 ? std::fabs(cv) : 0.0;
+    if (u != 0.0) vi.add(u, k);
+  }
+  charge(env, 4 * uint64_t(last - first + 1) + uint64_t(d->cols));
+  put(abs, ab.stat());
+  put(viol, vi.stat());
+  return 0;
+}
+
+namespace {
+
+// Index of a magnitude maximum over working columns, made to name the
+// problem's own column or row: the working column less the first one
+// (the working column itself lies outside the problem's ranges).
+QualityStat relative(QualityStat v, int32_t first) {
+  if (v.index >= 0) v.index -= first;
+  return v;
+}
+
+// The scaled outputs of a set from working columns first..first+count-1,
+// when the scaled working problem stands for them.
+int work_bounds(ZLVENV *env, ZLVLP *lp, const double *x, int32_t first, int32_t count,
+                QualitySet *r) {
+  ZLVLP *w = scaled_work(lp, x);
+  if (w == nullptr) return 0;
+  QualityStat ab, vi;
+  const int st = quality_work_bound_measures(env, w, first, first + count - 1, &ab, &vi);
+  if (st == 0) {
+    r->abs_scaled = relative(ab, first);
+    r->viol_scaled = vi;
+  }
+  return st;
+}
+
+int work_duals(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t count, int32_t base,
+               QualitySet *r) {
+  ZLVLP *w = scaled_work(lp, nullptr);
+  if (w == nullptr) return 0;
+  QualityStat ab, vi;
+  const int st = quality_work_dual_measures(env, w, first, first + count - 1, base, &ab, &vi);
+  if (st == 0) {
+    r->abs_scaled = relative(ab, first);
+    r->viol_scaled = vi;
+  }
+  return st;
+}
+
+}  // namespace
+
 // ---- Primal measures ------------------------------------------------------------
 
 int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out) {
@@ -309,8 +503,11 @@ int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out)
     }
   }
   charge(env, uint64_t(d->cols) * 6);
-  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
-  return 0;
+  QualitySet r{ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  // A scaled KKT working problem gives the scaled outputs: columns 0..n-1.
+  st = work_bounds(env, lp, x, 0, d->cols, &r);
+  if (out != nullptr) *out = r;
+  return st;
 }
 
 int quality_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out) {
@@ -337,8 +534,12 @@ int quality_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *
     svi.offer(v / r, i);
   }
   charge(env, uint64_t(d->rows) * 6);
-  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
-  return 0;
+  QualitySet r{ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  // A scaled KKT working problem gives the scaled outputs: the slack
+  // columns n..n+m-1, each measured against its own bounds.
+  st = work_bounds(env, lp, x, d->cols, d->rows, &r);
+  if (out != nullptr) *out = r;
+  return st;
 }
 
 int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *res,
@@ -422,9 +623,13 @@ int quality_row_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *r
   }
   zlvsys_free(a, &r);
   charge(env, work + uint64_t(d->cols) + 4 * uint64_t(m));
+  QualityStat scaled_stat = sc.stat();
+  // A scaled KKT working problem gives the scaled outputs: its primal rows
+  // 0..m-1 over the columns of x and the slacks.
+  if (ZLVLP *w = scaled_work(lp, x)) st = quality_work_residual(env, w, 0, m - 1, 0, d->cols + m - 1, &scaled_stat);
   put(res, us.stat());
-  put(scaled_res, sc.stat());
-  return 0;
+  put(scaled_res, scaled_stat);
+  return st;
 }
 
 int quality_integrality(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out) {
@@ -631,8 +836,12 @@ int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
     }
   }
   charge(env, uint64_t(d->cols) * 6);
-  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
-  return 0;
+  QualitySet r{ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  // A scaled KKT working problem gives the scaled outputs: the reduced
+  // costs of the columns, n+2m..2n+2m-1, with the columns' statuses.
+  st = work_duals(env, lp, d->cols + 2 * d->rows, d->cols, 0, &r);
+  if (out != nullptr) *out = r;
+  return st;
 }
 
 int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
@@ -692,8 +901,12 @@ int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out) {
   zlvsys_free(f.a, &rstat);
   zlvsys_free(f.a, &rcol);
   charge(env, work + uint64_t(d->rows) * 6);
-  if (out != nullptr) *out = {ab.stat(), sab.stat(), vi.stat(), svi.stat()};
-  return 0;
+  QualitySet r{ab.stat(), sab.stat(), vi.stat(), svi.stat()};
+  // A scaled KKT working problem gives the scaled outputs: the reduced
+  // costs of the slacks, 2n+2m..2n+3m-1, with the slacks' statuses.
+  st = work_duals(env, lp, 2 * d->cols + 2 * d->rows, d->rows, d->cols, &r);
+  if (out != nullptr) *out = r;
+  return st;
 }
 
 int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat *scaled_res) {
@@ -769,9 +982,19 @@ int quality_dual_residual(ZLVENV *env, ZLVLP *lp, QualityStat *res, QualityStat 
     sc = us;
   }
   charge(env, work + 4 * uint64_t(m));
+  QualityStat scaled_stat = sc.stat();
+  // A scaled KKT working problem gives the scaled outputs: its dual rows
+  // m..2m+n-1 over all its columns. The position p of the worst row is
+  // that of primal p: column p, or the slack of row p-n (reported -i-1),
+  // so that the index names the problem's own column or row.
+  if (ZLVLP *w = scaled_work(lp, nullptr)) {
+    const int32_t n = d->cols;
+    st = quality_work_residual(env, w, m, 2 * m + n - 1, 0, 2 * n + 3 * m - 1, &scaled_stat);
+    if (scaled_stat.index >= n) scaled_stat.index = -(scaled_stat.index - n) - 1;
+  }
   put(res, us.stat());
-  put(scaled_res, sc.stat());
-  return 0;
+  put(scaled_res, scaled_stat);
+  return st;
 }
 
 // ---- Barrier measures -----------------------------------------------------------

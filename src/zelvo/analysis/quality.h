@@ -65,6 +65,23 @@ int quality_qconstr_slack_measures(ZLVENV *env, ZLVLP *lp, const double *x, Qual
 int quality_qconstr_residual(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out);
 int quality_pwl_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualityStat *out);
 
+// ---- Measures on the scaled KKT working problem of a quadratic program -----
+// w is a KKT problem of the QP simplex; values are its column values times
+// their scale factors, against its stored bounds. Column range first..last
+// (1200 outside the problem); the magnitude index is the working column, the
+// violation and residual indices are relative to the first column or row.
+int quality_work_bound_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t last,
+                                QualityStat *abs, QualityStat *viol);
+// Residuals of working rows first_row..last_row over the working columns
+// first_col..last_col.
+int quality_work_residual(ZLVENV *env, ZLVLP *w, int32_t first_row, int32_t last_row,
+                          int32_t first_col, int32_t last_col, QualityStat *out);
+// Sign violations of dual working columns: the status of column first + k
+// is that of position base + k; columns the simplex work record marks are
+// skipped. Without the statuses or the marks nothing is computed.
+int quality_work_dual_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t last, int32_t base,
+                               QualityStat *abs, QualityStat *viol);
+
 // ---- Dual, barrier and condition measures (the current solution) -----------
 int quality_redcost_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out);
 int quality_pi_measures(ZLVENV *env, ZLVLP *lp, QualitySet *out);

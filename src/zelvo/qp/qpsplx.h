@@ -55,6 +55,13 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
 // becomes nonbasic at zero and the reduced cost of the highest primal
 // variable with neither member basic takes its basis position (the KKT
 // factor is discarded). 0, 1001, or 1009 without a KKT basis.
+// Values of every column of the KKT problem kkt at its stored basis, in the
+// caller's units (a scaled column's stored value over its scale factor):
+// basic columns at their basic values, nonbasic primal columns at the
+// stored bound of their status (0 at an infinite bound or when free),
+// nonbasic reduced costs 0. values holds the KKT problem's column count.
+// 0; 1009 without a KKT layout; 1217 without statuses, head and values.
+int qpsplx_kkt_values(const ZLVLP *kkt, double *values);
 int qpsplx_copy_basis(ZLVENV *env, ZLVLP *qp, int32_t mode);
 int qpsplx_copy_basis_only(ZLVENV *env, ZLVLP *qp);
 int qpsplx_close_pair(ZLVENV *env, ZLVLP *qp);

@@ -1100,11 +1100,37 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     load_free_solution_arrays(env, qp);
     result = 0;
   }
-  load_prepare_for_change(env, kkt);
+  // The KKT problem stays in the scaling of the run, with its basis and
+  // factor: later runs start from it and the quality measures read its
+  // scaled values.
   engine_free(e);
   zlvsys_free(env->allocator, &cross_start);
   put_back();
   return result;
+}
+
+int qpsplx_kkt_values(const ZLVLP *kkt, double *values) {
+  const KktLayout *lay = kkt != nullptr ? qppreso_layout(kkt) : nullptr;
+  if (lay == nullptr || kkt->lpdata == nullptr || values == nullptr) return 1009;
+  const SolutionRecord *sol = kkt->solution;
+  const LpData *d = kkt->lpdata;
+  const int32_t W = d->cols, R = d->rows, P = lay->primal;
+  if (sol == nullptr || solution_colstat(sol) == nullptr || solution_head(sol) == nullptr ||
+      solution_basicval(sol) == nullptr)
+    return 1217;
+  const int32_t *stat = solution_colstat(sol), *head = solution_head(sol);
+  const double *xb = solution_basicval(sol);
+  for (int32_t v = 0; v < W; ++v) {
+    double val = 0.0;
+    if (v < P && stat[v] == 0 && std::fabs(d->lb[v]) < kInf) val = d->lb[v];
+    else if (v < P && stat[v] == 2 && std::fabs(d->ub[v]) < kInf) val = d->ub[v];
+    values[v] = val;
+  }
+  for (int32_t p = 0; p < R; ++p)
+    if (head[p] >= 0 && head[p] < W) values[head[p]] = xb[p];
+  if (ouris_is_scaled(kkt) && d->act_colscale != nullptr)
+    for (int32_t v = 0; v < W; ++v) values[v] /= d->act_colscale[v];
+  return 0;
 }
 
 int qpsutil_refactor(ZLVENV *env, ZLVLP *kkt) {
