@@ -891,11 +891,12 @@ bool solved_status(int32_t st) { return st == 1 || st == 5 || st == 6; }
 
 // One solve of a subproblem LP with the worker settings; the status is left
 // in the record. Presolve runs as the caller set it; a status 4 (infeasible
-// or unbounded) is settled without presolve, and a solve that ends without
-// a usable status is retried once with the other simplex method. The
-// Farkas copy (farkas set) also settles an infeasible verdict by the dual
-// simplex, whose certificate the cut of an infeasible subproblem is read from.
-int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
+// or unbounded) is settled without presolve, and, unless single is set, a
+// solve that ends without a usable status is retried once with the other
+// simplex method. The Farkas copy (farkas set) also settles an infeasible
+// verdict by the dual simplex, whose certificate the cut of an infeasible
+// subproblem is read from. Warm starts follow the caller's ZLV_PARAM_ADVIND.
+int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas, bool single) {
   ParamGuard g(env);
   g.set_int(ZLV_PARAM_PREIND, zlvparams_int_or(env, ZLV_PARAM_PREIND, 1));
   if (zlvparams_int_or(env, 1502, 1) < 3) g.quiet_displays();
@@ -908,7 +909,6 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
   g.set_int(ZLV_PARAM_REDUCE, 3);
   g.set_int(1017, 0);
   g.set_int(ZLV_PARAM_THREADS, 1);
-  g.set_int(ZLV_PARAM_ADVIND, 1);
   g.set_dbl(ZLV_PARAM_OBJLLIM, -1e75);
   g.set_dbl(ZLV_PARAM_OBJULIM, 1e75);
   if (sp->obj_range <= 1e6 && zlvparams_dbl_or(env, ZLV_PARAM_EPOPT, 1e-6) > 1e-8)
@@ -934,7 +934,7 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas) {
       solve();
       if (s != 0 || zlvbenders_is_stop_status(st)) break;
     }
-    if (st == 1 || st == 2 || st == 3 || st == 5) break;
+    if (st == 1 || st == 2 || st == 3 || st == 5 || single) break;
     // Another method: primal after a dual-simplex solution, else dual.
     int ms = 0;
     const int method = solution_getmethod(env, sp->lp, &ms);
@@ -1381,7 +1381,7 @@ bool unsettled(const BendersSubproblem *sp, SubOutcome *out) {
 }
 
 int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubproblem *sp, const double *x,
-                   int ray, SubOutcome *out) {
+                   int ray, bool single, SubOutcome *out) {
   const double feastol = zlvparams_dbl_or(env, ZLV_PARAM_BENDERSFEASCUTTOL, 1e-6);
   sp->cut_nnz = 0;
   int s = install_point(env, sp, x, ray);
@@ -1411,7 +1411,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
     // the cut of an infeasible point comes from the smallest step toward
     // that point at which the subproblem becomes feasible.
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, false)) != 0) return s;
+    if ((s = solve_subproblem(env, sp, false, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     if (solved_status(sp->status)) return price_plain(env, sp, x, out);
     if (sp->status != 3) {
@@ -1419,7 +1419,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
       return 0;
     }
     if ((s = zlvbenders_add_lambda_column(env, sp, x, list->best_point, 0)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+    if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     if (solved_status(sp->status)) {
       double w = 0;
@@ -1427,7 +1427,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
       if (w > feastol) return feasibility_cut(env, sp, x, w, out);
     }
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+    if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     if (sp->status == 3) return feasibility_cut(env, sp, x, 0.0, out);
     // Neither infeasible nor violated along the segment: not settled.
@@ -1438,7 +1438,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
   }
   if (sp->eta_column >= 0) {
     if ((s = reset_form(env, sp)) != 0) return s;
-    if ((s = solve_subproblem(env, sp, false)) != 0) return s;
+    if ((s = solve_subproblem(env, sp, false, single)) != 0) return s;
     if (unsettled(sp, out)) return 0;
     const int32_t st = sp->status;
     if (solved_status(st)) return price_plain(env, sp, x, out);
@@ -1452,7 +1452,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
   // dual simplex, whose ray gives the cut.
   if (sp->form == 2 && (s = reset_form(env, sp)) != 0) return s;
   if (sp->form == 0 && (s = zlvbenders_add_feas_columns(env, sp)) != 0) return s;
-  if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+  if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
   if (unsettled(sp, out)) return 0;
   if (!solved_status(sp->status)) return feasibility_cut(env, sp, x, 1e20, out);
   double z = 0;
@@ -1462,7 +1462,7 @@ int subproblem_cut(ZLVENV *env, const BendersSubproblemList *list, BendersSubpro
   // the point, so that an eta promising less than the subproblem's value
   // still gets its cut.
   if ((s = reset_form(env, sp)) != 0) return s;
-  if ((s = solve_subproblem(env, sp, true)) != 0) return s;
+  if ((s = solve_subproblem(env, sp, true, single)) != 0) return s;
   if (unsettled(sp, out)) return 0;
   if (solved_status(sp->status)) return price_plain(env, sp, x, out);
   return feasibility_cut(env, sp, x, 1e20, out);
@@ -1588,9 +1588,15 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
                        zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0 ||
                        (list->count >= 10 && list->total_nonzeros >= 1000000);
   for (int32_t k = 0; k < list->count; ++k) list->items[k]->stats.state = 0;
+  // Warm starts of the subproblem LPs, but for the cold-start pass.
+  ParamGuard advance(env);
+  advance.set_int(ZLV_PARAM_ADVIND, 1);
+  bool feas_needed = false;
   // One subproblem solved and its cut judged; *stop when a limit, an abort
-  // or a stop status of its solve ends the round (r->status holds it).
-  auto visit = [&](BendersSubproblem *sp, bool *stop) -> int {
+  // or a stop status of its solve ends the round (r->status holds it). The
+  // first passes give each solve a single attempt; the cold-start pass
+  // (single off) lets a failed solve try the other simplex method.
+  auto visit = [&](BendersSubproblem *sp, bool *stop, bool single) -> int {
     // A limit or an abort ends the round with its status.
     const int halt = check_limits ? callback_check_termination(env) : 0;
     if (halt != 0) {
@@ -1600,7 +1606,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     }
     const WorkerStats before = sp->stats;
     SubOutcome o;
-    int s = subproblem_cut(env, list, sp, x, r->ray_mode, &o);
+    int s = subproblem_cut(env, list, sp, x, r->ray_mode, single, &o);
     if (release) freezer_invalidate(env, sp->lp, 36);
     list->stats.failed_solves += sp->stats.failed_solves - before.failed_solves;
     list->stats.solves += sp->stats.solves - before.solves;
@@ -1617,9 +1623,11 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
     if (o.status == 2) unbounded = true;
     else if (o.status != 0 && first_status == 0) first_status = o.status;
     if (o.status != 0) {
-      all_feasible = false;
+      // An unsettled subproblem counts against the round at its end.
+      if (sp->stats.state == 3) all_feasible = false;
       return 0;
     }
+    if (o.violated && o.feasibility) feas_needed = true;
     if (!o.feasible) all_feasible = false;
     else r->sub_value += o.value;
     if (o.violated) {
@@ -1649,7 +1657,7 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
       ++skipped;
       continue;
     }
-    s = visit(sp, &stop);
+    s = visit(sp, &stop, true);
   }
   // The waiting subproblems are solved when the others pooled no cut, or
   // when every subproblem is to be measured.
@@ -1659,12 +1667,35 @@ int zlvbenders_separate_round(ZLVENV *env, BendersSubproblemList *list, const do
       if (sp->stats.state != 0) continue;
       --sp->stats.skips;
       --skipped;
-      s = visit(sp, &stop);
+      s = visit(sp, &stop, true);
     }
+  auto all_settled = [&] {
+    for (int32_t k = 0; k < list->count; ++k)
+      if (list->items[k]->stats.state != 3) return false;
+    return true;
+  };
+  // Cold-start pass: the subproblems not settled are solved again without
+  // warm starts, each with a second attempt by the other simplex method,
+  // when nothing was found for the master or every subproblem is to be
+  // measured; its status is the round's.
+  if (s == 0 && !stop && !all_settled() &&
+      (!r->violated || r->rows == 0 || (r->check_all && !feas_needed && !unbounded))) {
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 0);
+    first_status = 0;
+    for (int32_t k = 0; s == 0 && !stop && k < list->count; ++k) {
+      BendersSubproblem *sp = list->items[k];
+      if (sp->stats.state == 3) continue;
+      if (sp->stats.state == 0 && skipped > 0 && sp->stats.skips > 0) {
+        --sp->stats.skips;
+        --skipped;
+      }
+      s = visit(sp, &stop, false);
+    }
+  }
   list->stats.skips += skipped;
   if (s != 0 || stop) return s;
-  // A subproblem left waiting was not measured.
-  if (skipped > 0) all_feasible = false;
+  // A subproblem left unsettled (or waiting) was not measured.
+  if (!all_settled()) all_feasible = false;
   // Cuts pooled from the other subproblems carry the round on; without
   // any, an unbounded subproblem gives 2, else the first failure's status.
   if (r->rows == 0) r->status = unbounded ? 2 : first_status;
@@ -1760,7 +1791,11 @@ int relaxed_lower_bound(ZLVENV *env, BendersSubproblem *sp, const double *mlb, c
     Allocator *a = alloc(env);
     zlvsys_free(a, &idx), zlvsys_free(a, &lu), zlvsys_free(a, &idx2), zlvsys_free(a, &bd);
   }
-  if (s == 0) s = solve_subproblem(env, sp, false);
+  if (s == 0) {
+    ParamGuard g(env);
+    g.set_int(ZLV_PARAM_ADVIND, 1);
+    s = solve_subproblem(env, sp, false, false);
+  }
   if (s != 0) return s;
   if (solved_status(sp->status)) {
     double z = 0;
