@@ -45,7 +45,8 @@ int32_t mipheur2_fractional_order(ZLVLP *lp, MipData *mipdata, const MipSearchSt
 
 // Completes a partial fixing: a copy of mip in a child environment (opened
 // into *child when null, left open for the caller to close) under the
-// bounds lb and ub, solved for one solution within node_limit nodes; its
+// bounds lb and ub, solved for one solution within node_limit nodes (a
+// negative node_limit leaves the child environment's own limit); its
 // values of the non-continuous columns go into out (the others are left)
 // and *point becomes out. When every non-continuous column is fixed no
 // sub-MIP is solved and *point is lb. *infeasible is 1 when the sub-MIP

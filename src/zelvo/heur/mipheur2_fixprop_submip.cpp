@@ -48,7 +48,7 @@ int mipheur2_solve_submip(ZLVENV *env, ZLVENV **child, const double *lb, const d
     // One solution is enough; the sub-MIP runs no heuristics of its own,
     // so that it cannot start another sub-MIP.
     if ((st = zlvparams_set_int(c, ZLV_PARAM_SCRIND, 0)) != 0 || (st = zlvparams_set_long(c, ZLV_PARAM_INTSOLLIM, 1)) != 0 ||
-        (st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, node_limit)) != 0 ||
+        (node_limit >= 0 && (st = zlvparams_set_long(c, ZLV_PARAM_NODELIM, node_limit)) != 0) ||
         (st = zlvparams_set_dbl(c, ZLV_PARAM_HEUREFFORT, 0.0)) != 0)
       return;
     if ((st = stubs_run_mipopt(c, sub, nullptr)) != 0) return;

@@ -274,8 +274,9 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
       std::vector<double> out(static_cast<size_t>(n));
       const double *pt = nullptr;
       int infeasible = 0;
-      st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, w->submip_nodelim, out.data(), &pt,
-                                 &infeasible);
+      // One solution of the sub-MIP, under the child environment's own
+      // node limit.
+      st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, -1, out.data(), &pt, &infeasible);
       if (st != 0 || pt == nullptr || infeasible) {
         if (st != 0 && std::abs(st) < 1000) st = 0;
         return;
