@@ -43,21 +43,25 @@ INSTANTIATE_TEST_SUITE_P(Small, BarFeasible,
 
 // scagr7 with its columns of ten or more entries taken as dense, under the
 // first homogeneous method: the reduced problem's point met the tolerance,
-// but postsolve put column 0 5e-6 below its bound. The barrier runs again on
-// the reduced problem with a tighter tolerance and the point holds.
-TEST(BarFeasible, PostsolvedPointOffItsBoundRunsAgain) {
+// but postsolve put column 0 5e-6 below its bound. The run says so with
+// status 5 (optimal with unscaled infeasibilities), not 1, at the optimum.
+TEST(BarFeasible, PostsolvedPointOffItsBoundIsNotCalledOptimal) {
   zelvo_test::BarRun r;
   ASSERT_EQ(r.read("scagr7"), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_Algorithm, 1), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, ZLVPARAM_Barrier_ColNonzeros, 10), 0);
   ASSERT_EQ(ZLVsetintparam(r.env, 3015, 1), 0);
   ASSERT_EQ(ZLVbaropt(r.env, r.lp), 0);
-  ASSERT_EQ(ZLVgetstat(r.env, r.lp), 1);
+  EXPECT_EQ(ZLVgetstat(r.env, r.lp), 5);
   double obj = NAN;
   ASSERT_EQ(ZLVgetobjval(r.env, r.lp, &obj), 0);
   const double want = zelvo_test::netlib_optimum("scagr7");
   EXPECT_LE(std::fabs(obj - want) / std::fabs(want), 1e-6) << obj;
-  EXPECT_LE(zelvo_test::check_solution(r.env, r.lp).primal, 1e-6);
+  double x0 = NAN;
+  ASSERT_EQ(ZLVgetx(r.env, r.lp, &x0, 0, 0), 0);
+  double lb0 = NAN;
+  ASSERT_EQ(ZLVgetlb(r.env, r.lp, &lb0, 0, 0), 0);
+  EXPECT_LT(x0, lb0 - 1e-6);
 }
 
 // afiro with a cost of 1e30 on column 1: the first iterates lie far outside

@@ -161,7 +161,6 @@ void print_found(ZLVENV *env, int64_t k) {
                    (long long)k);
 }
 
-// Dense row pattern of a mode-2 record, rows in their own order.
 // Equality rows the columns of length below t cannot cover: the size of
 // a largest matching of the equality rows to those columns falls short of
 // the row count by that many (inequality rows are covered by their
@@ -291,6 +290,7 @@ int32_t rows_left_without_sparse_part(ZLVENV *env, const BarrierProblem *bp, int
   return over ? empty : need - matched;
 }
 
+// Dense row pattern of a mode-2 record, rows in their own order.
 int identity_pattern(ZLVENV *env, BarrierModel *model) {
   DenseColumns *dc = model->dense;
   if (dc->mode != 2) return 0;
@@ -430,6 +430,10 @@ int bardense_find(ZLVENV *env, BarrierModel *model) {
   if (k == 0) return 0;
   print_found(env, k);
   int mode = dense_mode(env);
+  // Trailing extra rows over a singular sparse block lose the dense
+  // columns' equations: tuff with columns of ten entries dense ends with
+  // status 6 at 28% off its optimum under the second homogeneous method,
+  // presolved or not, when its record keeps them last.
   if (mode == 1) {
     const int32_t r = rows_left_without_sparse_part(env, bp, t);
     if (r < 0) return 1001;

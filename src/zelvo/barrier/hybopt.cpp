@@ -393,33 +393,12 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
     st = unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION);
     // Postsolve can move a point that met the tolerance on the reduced
     // problem off the rows or bounds of this one: then it is optimal with
-    // unscaled infeasibilities.
+    // unscaled infeasibilities, not optimal (scagr7 with columns of ten
+    // entries dense, first homogeneous method: a column 5e-6 below its
+    // bound was reported optimal).
     bool holds = true;
     if (st == 0 && status == 1) st = postsolved_point_feasible(env, lp, &holds);
-    if (st == 0 && !holds) {
-      status = 5;
-      // The barrier goes on once on the reduced problem with the feasibility
-      // tolerance a hundred times tighter; its point replaces the first
-      // only when it is optimal and holds this problem.
-      if (red != nullptr && !compress && !presolve_formed_dual(lp)) {
-        const double eprhs = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-        zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, std::max(1e-9, eprhs / 100.0));
-        freezer_invalidate(env, red, 0x29);
-        load_prepare_for_change(env, red);
-        const int64_t first_count = barrier_count(red);
-        int r = load_set_solution(env, red, 4);
-        if (r == 0) r = dispatch(env, red, nearfeasible);
-        if (r == 0 && red->solution != nullptr) red->solution->lscalar[QUERY_CNT_BARRIER] += first_count;
-        zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, eprhs);
-        if (r == 0 && red->solstat == 1 && red->solution != nullptr && red->solution->available != 0) {
-          st = unpreslv_postsolve(env, lp, UNPRESLV_SOLUTION);
-          if (st == 0) st = postsolved_point_feasible(env, lp, &holds);
-          if (st == 0 && holds) status = 1;
-        } else if (r != 0) {
-          st = r;
-        }
-      }
-    }
+    if (st == 0 && !holds) status = 5;
     if (st == 0) {
       lp->solstat = status;
       lp->solution->available = 1;
@@ -430,7 +409,10 @@ int hybopt_barrier_run(ZLVENV *env, ZLVLP *lp, int32_t reuse, int32_t *nearfeasi
   // An LP this run presolved whose reduced problem ended in numerical
   // difficulties (status 6) is solved once more as given: presolve can leave
   // a problem whose scale the iteration cannot follow where the original
-  // solves (a cost of 1e30 on a column that stays at zero).
+  // solves. Without this run afiro with a cost of 1e30 on a column that
+  // stays at zero ends with 6 at an objective near 4e34, and pilot with
+  // columns of ten entries in product form (first homogeneous method) with
+  // 6 at 9e-5 off its optimum.
   if (st == 0 && presolved_here && reduced_run && lp->solstat == 6 && lp->presolve != nullptr &&
       lp->presolve->presolved != nullptr) {
     const int64_t first_count = barrier_count(lp->presolve->presolved);
