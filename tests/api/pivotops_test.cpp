@@ -491,9 +491,9 @@ TEST_F(PivotOps, FixedBasicColumnIsPivotedOut) {
   const double lo[N] = {1.0, LB[1], LB[2], 0.0};
   const double up[N] = {1.0, UB[1], UB[2], 0.0};
   for (int j = 0; j < N; ++j) {
-    if (c2[j] == kAtLower) EXPECT_EQ(x[j], lo[j]) << j;
-    if (c2[j] == kAtUpper) EXPECT_EQ(x[j], up[j]) << j;
-    if (c2[j] == kFree) EXPECT_EQ(x[j], 0.0) << j;
+    if (c2[j] == kAtLower) { EXPECT_EQ(x[j], lo[j]) << j; }
+    if (c2[j] == kAtUpper) { EXPECT_EQ(x[j], up[j]) << j; }
+    if (c2[j] == kFree) { EXPECT_EQ(x[j], 0.0) << j; }
   }
   for (int i = 0; i < M; ++i) {
     double ax = 0.0;
