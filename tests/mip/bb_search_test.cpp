@@ -156,7 +156,10 @@ TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
       }
     if (w0 <= rhs[0] && w1 <= rhs[1]) best = std::max(best, v);
   }
-  EXPECT_DOUBLE_EQ(z, best);
+  // The objective carries the point's rounding (integral to 1e-12 over 14
+  // columns of costs below 100); the data are integral, so another optimum
+  // would differ by at least 1.
+  EXPECT_NEAR(z, best, 1e-9);
 }
 
 TEST_F(BbTest, LimitsAndTheirStatuses) {
