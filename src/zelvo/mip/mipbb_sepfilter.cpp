@@ -24,6 +24,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/oddutil.h"
 
@@ -37,8 +38,12 @@ int resolve_eval(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, Mip
                  int32_t *outcome) {
   MipWorkerContext *w = pair->worker;
   const char *ctype = lp->lpdata->ctype;
-  int st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, nullptr, nullptr, nullptr,
+  int64_t ticks = 0;
+  int st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, nullptr, nullptr, &ticks,
                                 &w->node_obj, w->x);
+  // The trial's ticks join the search's LP tick total, rounded up as every
+  // node LP solve's.
+  state->stats.lp_ticks += int64_t(detmt_round_up_nice(uint64_t(ticks > 0 ? ticks : 0)));
   if (st != 0) return st;
   return mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, lp->lpdata->sos,
                           nullptr, outcome);
