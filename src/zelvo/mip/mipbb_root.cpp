@@ -45,6 +45,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/scopeend.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -188,6 +189,16 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // step at stalled rounds, four rounds apart at the least.
   bool oa_root_loop = outer_approx;
   int64_t oa_step_round = 0;
+
+  // The reduction mask of the root's probing and symmetry steps; a problem
+  // with a usable Benders partition takes its own, with only the basic
+  // reductions left on.
+  uint64_t redmask = uint64_t(zlvparams_long_or(env, 2200, 0));
+  if (zlvbenders_link->zlvbenders_get_partition(lp) != 0) {
+    uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, 1505, 0)), uint64_t(zlvparams_long_or(env, 1506, 0))};
+    preutil_mask_basic_mip_reductions(masks);
+    redmask = masks[1];
+  }
 
   int st = mipcpool_setslots(env, state->cutpool1, 1);
   if (st == 0 && state->cutpool2 != nullptr) st = mipcpool_setslots(env, state->cutpool2, 1);
@@ -676,9 +687,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
                                           mipbb_link->mipautom_rows_incomplete(outer, lp, w));
       if (st != 0) break;
       // Joins the group allows ask for symmetric aggregation and a restart
-      // (bit 10 of hidden 2200 off).
+      // (bit 10 of the reduction mask off).
       const SymmetryRecord *rec = mipbb_link->mipsymm_record_of(lp);
-      if (mipbb_link->mipsymm_has_generators(rec) && (zlvparams_long_or(env, 2200, 0) & 1024) == 0 &&
+      if (mipbb_link->mipsymm_has_generators(rec) && (redmask & 1024) == 0 &&
           !mipbb_link->mipautom_rows_incomplete(outer, lp, w) && zlvparams_int_or(env, 2112, 1) != 0 &&
           zlvparams_int_or(env, ZLV_PARAM_REDUCE, 3) == 3) {
         const int64_t joins = mipbb_link->predbagg_symmetric_fixing(env, lp, rec);
@@ -696,7 +707,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
     // root, within a tick limit from the root's LP ticks; the root is
     // evaluated again once at the end.
     if ((state->probe_level >= 0 || state->orbital > 0) && outcome == kEvalBranch && usable_basis(node)) {
-      const int64_t mask2 = zlvparams_long_or(env, 2200, 0);
+      const uint64_t mask2 = redmask;
       const double tick_limit = double(state->stats.lp_ticks) + 2.0 * double(entry_lp_ticks) + 1e9;
       bool changed = false;
       // The heuristics of the round may leave the node LP at a point of

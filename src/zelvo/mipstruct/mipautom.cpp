@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
@@ -424,7 +425,16 @@ int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const doub
   }
   const SymmetryRecord *rec = mipsymm_record_of(lp);
   const bool basis = node_lp != nullptr && ouris_has_basis(node_lp) != 0 && (node_lp->solstat == 1 || node_lp->solstat == 5);
-  if (mipsymm_has_generators(rec) && sym == 4 && basis && (zlvparams_int_or(env, 2200, 0) & 16) == 0)
+  // Bit 4 of the reduction mask switches the application off; a problem
+  // with a usable Benders partition reads its own mask, with only the basic
+  // reductions on.
+  uint64_t mask = uint64_t(zlvparams_long_or(env, 2200, 0));
+  if (load_link_benders_usable(lp) != 0) {
+    uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, 1505, 0)), uint64_t(zlvparams_long_or(env, 1506, 0))};
+    preutil_mask_basic_mip_reductions(masks);
+    mask = masks[1];
+  }
+  if (mipsymm_has_generators(rec) && sym == 4 && basis && (mask & 16) == 0)
     st = mipautom_apply(env, lp, state, rec, x, node_lp);
   return st;
 }

@@ -273,7 +273,9 @@ int mipautom_apply(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const Symmetry
 // ZLV_PARAM_REDUCE 3, ZLV_PARAM_SYMMETRY -1 or at least 2, no record yet,
 // no lazy constraints), then symmetric fixing of the global bounds with
 // ZLV_PARAM_SYMMETRY 4 when the node LP has an optimal basis and bit 4 of
-// hidden 2200 is clear. x is the node LP's solution.
+// the reduction mask is clear (hidden 2200; hidden 1506 with the basic
+// reduction bits for a problem with a usable Benders partition). x is the
+// node LP's solution.
 int mipautom_root_step(ZLVENV *env, ZLVLP *lp, MipSearchState *state, const double *x, ZLVLP *node_lp, int lazy);
 // ---- Symmetric aggregation ------------------------------------------------------------
 // Records, in forest, the continuous columns that the blocks of a
