@@ -35,9 +35,11 @@ TEST_F(BranchTest, RecordsGrowAndReuse) {
   EXPECT_EQ(r[2].aux_value, -1.0);
   EXPECT_EQ(r[2].bounds, nullptr);
   // Reuse: the branching list is emptied with its storage kept; the extra
-  // list survives.
+  // list survives; an earlier branching's recorded step does not.
   const int32_t cap = mipbdchg_capacity(r[0].bounds);
+  mipbrnch_setauxvalue(&r[0], 0.7);
   mipbrnch_setbranch(env, &r[0], 'D', 3, -1, 12, 2.5, 7.0, 0);
+  EXPECT_EQ(mipbrnch_getauxvalue(&r[0]), -1.0);
   EXPECT_EQ(mipbdchg_count(r[0].bounds), 0);
   EXPECT_EQ(mipbdchg_capacity(r[0].bounds), cap);
   EXPECT_EQ(mipbdchg_count(r[0].bounds2), 1);

@@ -198,8 +198,11 @@ void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipN
                             0);
     return;
   }
-  const double f = x - std::floor(x + 1e-10);
-  const double step = k == 'D' ? std::min(-1e-10, -f) : std::max(1e-10, 1 - f);
+  // The step is the distance to the branching's bound, or the step the
+  // branching recorded with the child (product branching's measures).
+  const double f = x - std::floor(x + 1e-10), recorded = node->aux_value;
+  const double step = k == 'D' ? std::min(-1e-10, recorded >= 0 ? -recorded : -f)
+                               : std::max(1e-10, recorded >= 0 ? recorded : 1 - f);
   if (eval == kEvalInfeasible && cutoff >= 1e75) {
     const double p = step <= 0 ? mipbbvar_pcost_avgdown(pc) : mipbbvar_pcost_avgup(pc);
     change = 20 * (0.1 + p * std::fabs(step));

@@ -72,6 +72,10 @@ void mipbrnch_setbranch(ZLVENV *env, BranchRecord *r, char kind, int32_t variabl
   r->child_bound = child_bound;
   r->estimate = estimate;
   r->user_data = nullptr;
+  // A reused record would hand the step an earlier branching recorded
+  // (product branching's measures) to this one's child, whose pseudo-cost
+  // learning would read it; the branchings that record one set it after.
+  r->aux_value = -1.0;
   if (r->bounds != nullptr) mipbdchg_clear(r->bounds);
   if (r->cuts != nullptr) mipcpool_clearcutlist(env, r->cuts);
 }
