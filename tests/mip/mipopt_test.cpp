@@ -224,6 +224,23 @@ TEST_F(MipOptTest, BannerOnlyOnTheFirstPass) {
   EXPECT_EQ(count("Root relaxation solution time = "), 1);
 }
 
+// A continued search runs under its last root's cut levels where the
+// caller left a level at its default; the cut summary reads the level the
+// caller gave at entry. flugpl gets no flow cuts.
+TEST_F(MipOptTest, CutSummaryReadsTheEntryLevel) {
+  read("flugpl");
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, 2), 0);
+  ASSERT_EQ(mipopt(), 0);
+  EXPECT_NE(results.find("Flow cuts applied:  0\n"), std::string::npos) << results;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_FLOWCOVERS, 0), 0);
+  ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 9223372036800000000LL), 0);
+  results.clear();
+  ASSERT_EQ(mipopt(), 0);
+  EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+  EXPECT_EQ(results.find("Flow cuts applied:"), std::string::npos) << results;
+}
+
 TEST_F(MipOptTest, BannerRootLineAndTimes) {
   read("p0033");
   // The root LP as the root installs it: the relaxation with the integer

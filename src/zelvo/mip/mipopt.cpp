@@ -427,14 +427,25 @@ int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
   return st;
 }
 
+// The families whose summary line reads the parameter's value at driver
+// entry: a continued search may have raised them to its last root's levels.
+constexpr int kSummaryEntryParams[5] = {ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_ZEROHALFCUTS,
+                                        ZLV_PARAM_LANDPCUTS, ZLV_PARAM_FRACCUTS};
+
 // Applied cuts by family: a line when its count is nonzero or its
-// parameter (-1 for none) is above 0; a blank line before the first.
-void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
+// parameter (-1 for none) is above 0, the five families above at their
+// entry values; a blank line before the first.
+void print_cut_summary(ZLVENV *env, const MipSearchState *s, const int32_t entry[5]) {
   const int32_t *c = s->stats.cut_counts;
   struct Line {
     const char *text;
     int64_t count;
     int param;
+  };
+  const auto level = [&](int param) {
+    for (int k = 0; k < 5; ++k)
+      if (kSummaryEntryParams[k] == param) return entry[k];
+    return ip(env, param);
   };
   const Line lines[] = {
       {"Benders cuts applied:  %lld\n", c[21], -1},
@@ -463,7 +474,7 @@ void print_cut_summary(ZLVENV *env, const MipSearchState *s) {
   ZLVCHNL *ch = env_results_channel(env);
   bool first = true;
   for (const Line &l : lines) {
-    if (l.count == 0 && (l.param < 0 || ip(env, l.param) <= 0)) continue;
+    if (l.count == 0 && (l.param < 0 || level(l.param) <= 0)) continue;
     if (first) message_printf(env, ch, "\n");
     first = false;
     message_printf(env, ch, l.text, static_cast<long long>(l.count));
@@ -1580,6 +1591,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   mipopt_driver_snapshot(env, &snap);
   const int64_t h2116_entry = lp_(env, 2116);
   const int32_t h2211_entry = ip(env, 2211), h2214_entry = ip(env, 2214);
+  int32_t summary_entry[5];
+  for (int k = 0; k < 5; ++k) summary_entry[k] = ip(env, kSummaryEntryParams[k]);
   // MIR cuts off take the linked-row MIR family with them; covers off, or
   // at the root only with the projected-aggregation family automatic, take
   // that family. The run's parameter snapshot puts both back.
@@ -1845,7 +1858,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
     const int32_t display = w != nullptr ? w->display : ip(env, ZLV_PARAM_MIPDISPLAY);
     if (display != 0 && node != nullptr && node->lpdata != nullptr && st != 9034 && st != -9034)
-      print_cut_summary(env, state);
+      print_cut_summary(env, state, summary_entry);
     // The cut rows end with the search: the incumbent keeps the entries
     // of the model's rows only.
     if (node != nullptr && state->incumbent != nullptr)
