@@ -461,3 +461,57 @@ TEST(PivotSetup, PivotsLeaveDualsAndReducedCostsOfTheNewBasis) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fixed columns stay in place through the single-pivot set-up: a fixed
+// column basic in a kept optimal basis keeps its value through a set-up
+// and finish, and a query that runs no finish leaves the caller's bounds
+// and right-hand sides as they were.
+// min -x0 - x1,  r0: x0 + x1 <= 3,  r1: x1 <= 2,  x0 >= 0, x1 fixed at 2:
+// the basis {x0, x1} (both rows tight) is optimal with x = (1, 2).
+TEST(PivotSetup, FixedColumnsAreNotTakenOutOfTheProblem) {
+  int st = 0;
+  ZLVENV *env = ZLVopenZELVO(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "fixed");
+  const double obj[2] = {-1, -1}, rhs[2] = {3, 2}, lb[2] = {0, 2}, ub[2] = {1e20, 2};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 2}, ind[3] = {0, 0, 1};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int cstat[2] = {1, 1}, rstat[2] = {0, 0};
+  ASSERT_EQ(ZLVcopybase(env, lp, cstat, rstat), 0);
+  int lpstat = -1;
+  ASSERT_EQ(ZLVchecksoln(env, lp, &lpstat), 0);
+  ASSERT_EQ(lpstat, 1);
+  // The basis is kept by this set-up; its finish leaves x1 at 2.
+  int infeas = 0;
+  ASSERT_EQ(ZLVcheckpfeas(env, lp, &infeas), 0);
+  EXPECT_EQ(infeas, kNone);
+  double x[2] = {0, 0}, z = 0;
+  ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 1.0, 1e-9);
+  EXPECT_NEAR(x[1], 2.0, 1e-9);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -3.0, 1e-9);
+  // A rebuilding set-up without a finish: the leaving-ratio query on a
+  // basis no longer known optimal.
+  ASSERT_EQ(ZLVsetphase2(env, lp), 0);
+  const int basic[1] = {0};
+  double down = 0, up = 0;
+  ASSERT_EQ(ZLVmdleave(env, lp, basic, 1, &down, &up), 0);
+  double l[2], u[2], b[2];
+  ASSERT_EQ(ZLVgetlb(env, lp, l, 0, 1), 0);
+  ASSERT_EQ(ZLVgetub(env, lp, u, 0, 1), 0);
+  ASSERT_EQ(ZLVgetrhs(env, lp, b, 0, 1), 0);
+  EXPECT_EQ(l[1], 2.0);
+  EXPECT_EQ(u[1], 2.0);
+  EXPECT_EQ(b[0], 3.0);
+  EXPECT_EQ(b[1], 2.0);
+  ASSERT_EQ(ZLVdualopt(env, lp), 0);
+  ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -3.0, 1e-9);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+}  // namespace

@@ -3,11 +3,16 @@
 //
 // Fixed columns stay in the working LP at their bounds between the set-up
 // and the finish (the dual simplex takes them out only for the time of its
-// run): the set-up saves no bounds and the finish puts none back. The
-// leaving-ratio query, the branching selection and the start crushing run
-// the set-up without a finish, so bounds taken out there would stay out of
-// the caller's problem; and a set-up that keeps the basis would leave the
-// basic values of basic fixed columns counting the bounds taken out.
+// run): the set-up saves no bounds and the finish puts none back. Taking
+// them out here would corrupt the caller's problem wherever no finish
+// follows (the leaving-ratio query, the branching selections, the start
+// crushing): its fixed columns would keep bounds 0 and the right-hand side
+// and objective offset would keep their values moved, after a call that
+// reports success; bounds or right-hand sides changed meanwhile would be
+// overwritten by a later restore. On a kept basis the basic values are not
+// solved again, so a basic fixed column would sit off its bounds of 0 (the
+// feasibility scan would report an optimal basis infeasible) and the
+// finish's restore would add its bound a second time.
 #include <cmath>
 
 #include "zelvo/env/env.h"
@@ -303,6 +308,7 @@ int superbas_finish_pivots(ZLVENV *env, ZLVLP *lp) {
     dualopt_reduced_costs(lp, solution_redcost(s), 0, clock_of(env));
     s->dscalar[0] = poptutil_primal_infeasibility(lp, 1, 2, clock_of(env)) + lp->lpdata->objoffset;
   }
+  // No bounds to put back: the set-up leaves the fixed columns in place.
   load_mark_solution_valid(lp);
   s->method = 10;
   lp->simplex->valid = 0;
