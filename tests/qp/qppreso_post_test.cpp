@@ -211,4 +211,53 @@ TEST(QpPostsolve, EverythingPresolvedAwayComesFromTheRecords) {
   EXPECT_EQ(R.df, 1);
 }
 
+// The stored record carries the reduced costs of the range columns too:
+// each is its cost 0 minus its one entry times its row's dual (the record's
+// minimisation form), on a shared model with ranged rows and a small one
+// whose ranged row is active at its upper end.
+TEST(QpPostsolve, RangeColumnsKeepTheirReducedCosts) {
+  auto check = [](ZLVENV *env, ZLVLP *lp) {
+    const Solved R = solve(env, lp);
+    EXPECT_EQ(R.stat, 1);
+    const LpData *d = lp->lpdata;
+    const SolutionRecord *sol = lp->solution;
+    ASSERT_NE(sol, nullptr);
+    ASSERT_NE(sol->dcol, nullptr);
+    ASSERT_GT(d->wcols, d->cols);
+    double largest = 0;
+    for (int32_t j = d->cols; j < d->wcols; ++j) {
+      ASSERT_EQ(d->matcnt[j], 1);
+      const int64_t k = d->matbeg[j];
+      const double want = -d->matval[k] * sol->drow[0][d->matind[k]];
+      EXPECT_NEAR(sol->dcol[j], want, 1e-7 * (1 + std::fabs(want))) << j;
+      largest = std::max(largest, std::fabs(want));
+    }
+    EXPECT_GT(largest, 1e-6);  // some ranged row is active
+  };
+  {
+    SCOPED_TRACE("qpcboei2");
+    Session s;
+    ASSERT_EQ(ZLVreadcopyprob(s.env, s.lp, zelvo_test::data_path("qp/qpcboei2.qps.gz").c_str(), nullptr), 0);
+    check(s.env, s.lp);
+  }
+  {
+    SCOPED_TRACE("small");
+    Session s;
+    // min (x0 - 1)^2 + (x1 - 2)^2 + x0 x2 + x2^2 - x2
+    // s.t. 1 <= x0 + x1 + x2 <= 2 (ranged), x0 - x1 + x2 >= -5, 0 <= x <= 10.
+    const double obj[3] = {-2, -4, -1}, rhs[2] = {1, -5}, rng[2] = {1, 0};
+    const char rs[2] = {'R', 'G'};
+    const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 2};
+    const int ind[6] = {0, 1, 0, 1, 0, 1};
+    const double val[6] = {1, 1, 1, -1, 1, 1};
+    const double lb[3] = {0, 0, 0}, ub[3] = {10, 10, 10};
+    ASSERT_EQ(ZLVcopylp(s.env, s.lp, 3, 2, 1, obj, rhs, rs, beg, cnt, ind, val, lb, ub, rng), 0);
+    const ZLVNNZ qb[3] = {0, 2, 3};
+    const int qc[3] = {2, 1, 2}, qi[5] = {0, 2, 1, 0, 2};
+    const double qv[5] = {2, 1, 2, 1, 2};
+    ASSERT_EQ(ZLVcopyquad(s.env, s.lp, qb, qc, qi, qv), 0);
+    check(s.env, s.lp);
+  }
+}
+
 }  // namespace

@@ -1067,8 +1067,9 @@ void original_statuses(const PresolveState *ps, const LpData *q, const int32_t *
 }
 
 // Free mode: the postsolved values become the problem's solution record,
-// without statuses (full x and slack; duals and reduced costs when given),
-// in the record's internal form.
+// without statuses (x and reduced costs over the working columns, range
+// columns included; slacks and duals over the rows), in the record's
+// internal form.
 int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const double *x,
                         const double *slack, const double *pi, const double *dj) {
   int s = load_set_solution(env, lp, 4);
@@ -1099,7 +1100,7 @@ int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const d
     sol->drow[0] = block + cx + rm;
     sol->dcol = block + cx + 2 * rm;
     for (int32_t i = 0; i < m; ++i) sol->drow[0][i] = pi[i] * sense * (scaled ? g[i] : 1.0) / w;
-    for (int32_t j = 0; j < n && j < d->cols; ++j) sol->dcol[j] = dj[j] * sense / (w * (scaled ? f[j] : 1.0));
+    for (int32_t j = 0; j < n; ++j) sol->dcol[j] = dj[j] * sense / (w * (scaled ? f[j] : 1.0));
   }
   sol->dscalar[0] = preutil_objective_value(lp, x, clock_of(env));
   const ZLVLP *q = ps->presolved;
