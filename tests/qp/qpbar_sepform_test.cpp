@@ -154,19 +154,38 @@ TEST_F(QpSepForm, IndefiniteQTakesTheLdlForm) {
   EXPECT_NEAR(z, -2 * xs[1] + xs[2] - xs[0] + 0.5 * (xs[0] * xs[0] + 6 * xs[0] * xs[1] + xs[1] * xs[1]), 1e-7);
 }
 
-TEST_F(QpSepForm, SimplexAndParameterKeepTheCopy) {
+// The simplex modes keep a copy of a convex Q while 1126 is at most 1 and
+// take the factor form above it, like the barrier, which keeps the copy
+// only at 0; the QP simplex reaches the optimum through the factor form on
+// both methods.
+TEST_F(QpSepForm, SimplexAndParameterChooseTheForm) {
   load();
-  for (const bool simplex : {true, false}) {
-    SCOPED_TRACE(simplex ? "mode 1" : "1126 = 0");
-    ASSERT_EQ(ZLVsetintparam(env, 1126, simplex ? 1 : 0), 0);
-    ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, simplex ? 1 : 4, 0, 0), 0);
+  const struct {
+    int mode, h1126, cholesky;
+  } cases[] = {{1, 1, 0}, {2, 1, 0}, {4, 0, 0}, {1, 2, 1}, {2, 2, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.h1126));
+    ASSERT_EQ(ZLVsetintparam(env, 1126, c.h1126), 0);
+    ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, c.mode, 0, 0), 0);
     const PresolveState *ps = lp->presolve;
     ASSERT_NE(ps, nullptr);
-    EXPECT_EQ(ps->q_by_cholesky, 0);
-    EXPECT_NE(ps->q_start, nullptr);
-    EXPECT_EQ(ps->ncols, 3);
-    EXPECT_EQ(ps->nrows, 2);
+    EXPECT_EQ(ps->q_by_cholesky, c.cholesky);
+    EXPECT_EQ(ps->q_start == nullptr, c.cholesky == 1);
+    EXPECT_EQ(ps->ncols, c.cholesky ? 5 : 3);
+    EXPECT_EQ(ps->nrows, c.cholesky ? 4 : 2);
     preutil_free_presolve(env, lp);
+  }
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 1126, 2), 0);
+  for (const int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_QPMethod, method), 0);
+    ASSERT_EQ(ZLVqpopt(env, lp), 0);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+    double z = 0;
+    ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, -1.0, 1e-9);
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
   }
 }
 

@@ -201,4 +201,42 @@ TEST(QpConvexDecision, EachPathReportsTheRefusalOnce) {
   }
 }
 
+// Q = [[1, 3], [3, 1]] over two columns both fixed (x0 = 1, x1 = 2) beside
+// a free linear column: not convex, but constant over the feasible set.
+// The direct path skips the test; the presolve keeps such a Q only while
+// primal reductions may substitute the fixed columns, and refuses it with
+// them off (the columns then stay in the presolved problem).
+TEST(QpConvexDecision, FixedNonConvexQDependsOnThePathAndTheReductions) {
+  const struct {
+    int preind, reduce, result;
+  } cases[] = {{0, 3, 0}, {0, 0, 0}, {1, 3, 0}, {1, 1, 0}, {1, 0, 5002}, {1, 2, 5002}};
+  for (const auto &c : cases) {
+    for (int method : {1, 2}) {
+      SCOPED_TRACE("presolve " + std::to_string(c.preind) + " reduce " + std::to_string(c.reduce) + " method " +
+                   std::to_string(method));
+      Env e;
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, c.preind);
+      ZLVsetintparam(e.env, ZLV_PARAM_REDUCE, c.reduce);
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, "fixed");
+      // min x'Qx/2 + x2 over x0 + x1 + x2 >= 4, x2 in [0, 10].
+      const double obj[] = {0.0, 0.0, 1.0}, lb[] = {1.0, 2.0, 0.0}, ub[] = {1.0, 2.0, 10.0}, rhs[] = {4.0};
+      const char sense[] = {'G'};
+      const ZLVNNZ beg[] = {0, 1, 2};
+      const int cnt[] = {1, 1, 1}, ind[] = {0, 0, 0};
+      const double val[] = {1.0, 1.0, 1.0};
+      ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+      ASSERT_EQ(zelvo_test::copy_dense_q(e.env, lp, {{1.0, 3.0, 0.0}, {3.0, 1.0, 0.0}, {0.0, 0.0, 0.0}}), 0);
+      EXPECT_EQ(method == 1 ? ZLVprimopt(e.env, lp) : ZLVdualopt(e.env, lp), c.result);
+      if (c.result == 0) {
+        EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+        double z = 0;
+        ASSERT_EQ(ZLVgetobjval(e.env, lp, &z), 0);
+        EXPECT_NEAR(z, 0.5 * (1 + 12 + 4) + 1, 1e-9);
+      }
+      ZLVfreeprob(e.env, &lp);
+    }
+  }
+}
+
 }  // namespace

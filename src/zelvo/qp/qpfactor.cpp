@@ -447,11 +447,12 @@ void curvature(const ZLVLP *lp, const double *x, double *curv, double *big) {
 namespace {
 
 // Makes the factor the convexity tests read; *untested is set when there
-// is nothing to test (no quadratic column, or every term of Q involves a
-// fixed column). 0 or the factorisation's status.
-int factor_for_tests(ZLVENV *env, ZLVLP *lp, bool *untested) {
+// is nothing to test (no quadratic column, or, with skip_fixed, every term
+// of Q involves a fixed column). 0 or the factorisation's status.
+int factor_for_tests(ZLVENV *env, ZLVLP *lp, bool *untested, bool skip_fixed = true) {
   QpBlock *qp = lp->qpdata;
-  *untested = qp == nullptr || qp->q == nullptr || qp->q->nquad == 0 || qp_q_allfixed(lp, detmt_env_clock(env));
+  *untested = qp == nullptr || qp->q == nullptr || qp->q->nquad == 0 ||
+              (skip_fixed && qp_q_allfixed(lp, detmt_env_clock(env)));
   if (*untested || qp->q->diagonal || qp->factor != nullptr) return 0;
   return qpfactor_compute(env, qp, lp->lpdata->objsen < 0 ? -1 : 1);
 }
@@ -491,10 +492,10 @@ bool negative_curvature(ZLVENV *env, const ZLVLP *lp, const double *x) {
 
 }  // namespace
 
-int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex) {
+int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex, bool skip_fixed) {
   *convex = 1;
   bool untested = false;
-  const int st = factor_for_tests(env, lp, &untested);
+  const int st = factor_for_tests(env, lp, &untested, skip_fixed);
   if (st != 0 || untested) return st;
   DetClock *clock = detmt_env_clock(env);
   *convex = qppsd_quicktest(lp, 1, clock);

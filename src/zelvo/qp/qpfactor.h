@@ -60,13 +60,13 @@ int qpfactor_indefcert(ZLVENV *env, ZLVLP *lp, double *x);
 int qpfactor_convex(ZLVENV *env, ZLVLP *lp, int *convex);
 // The convexity test of the QP simplex: the strict quick test (diagonal,
 // 2x2 minors and the factor's pivots, the factor of a column-wise Q
-// computed when none is kept); nothing is tested when every term of Q
-// involves a fixed column. When only the factor's smallest pivot fails it
+// computed when none is kept); unless skip_fixed is false, nothing is
+// tested when every term of Q involves a fixed column. When only the factor's smallest pivot fails it
 // (below -1e-10 with no pivot counted negative or unresolved), Q is
 // refused only when the certificate's direction has negative curvature
 // beyond the rounding of its evaluation; cancellation alone leaves such
 // pivots in a singular semidefinite Q. 0 with *convex set, or a status of
 // the factorisation or of the certificate.
-int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex);
+int qpfactor_strict_convex(ZLVENV *env, ZLVLP *lp, int *convex, bool skip_fixed = true);
 // Prints the error line of a refused non-convex objective (5002).
 void qpfactor_report_nonconvex(ZLVENV *env);

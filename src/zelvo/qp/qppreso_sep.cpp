@@ -333,18 +333,44 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
 
 namespace {
 
-// The simplex modes test Q strictly and keep it. A non-convex Q is refused
-// (without the hint under hidden parameter 1125) unless every Q column is
-// fixed while primal reductions may substitute them; under the global
-// target a continuous problem gives 3003. The strict test is the
-// curvature-checked one the QP simplex uses on its direct path, so that
-// both paths accept the same Q.
-int plan_simplex(ZLVENV *env, ZLVLP *lp) {
+// Room for the factor form of a convex Q: one new column and row per
+// order of the factor.
+void plan_factor_form(const QFactor *f, QpSepPlan *plan) {
+  plan->form = 1;
+  plan->rows = f->order;
+  plan->cols = f->order;
+  plan->entries = int64_t(f->order) + f->nsig;
+}
+
+// The simplex modes take the factor form of a convex, non-diagonal Q while
+// hidden parameter 1126 is above 1, and keep Q otherwise.
+int plan_simplex_convex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
+  QpBlock *qp = lp->qpdata;
+  if (qp->q->diagonal || zlvparams_int_or(env, 1126, 1) <= 1) return 0;
+  if (qp->factor == nullptr) {
+    const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
+    if (st != 0) return preutil_limit_status_to_error(st);
+  }
+  const QFactor *f = qp->factor;
+  if (f == nullptr || f->sparse == nullptr || f->sigcount == nullptr) return 0;
+  plan_factor_form(f, plan);
+  return 0;
+}
+
+// The simplex modes test Q strictly (the curvature-checked test of the QP
+// simplex's direct path), also when every Q column is fixed. A non-convex
+// Q is kept when every Q column is fixed while primal reductions may
+// substitute them; otherwise it is refused (without the hint under hidden
+// parameter 1125), and under the global target a continuous problem gives
+// 3003. With primal reductions off the fixed columns stay in the presolved
+// problem, and such a Q is refused here where the direct path, which skips
+// the test when every Q column is fixed, solves it.
+int plan_simplex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
   const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
   int convex = 1;
-  const int st = qpfactor_strict_convex(env, lp, &convex);
+  const int st = qpfactor_strict_convex(env, lp, &convex, false);
   if (st != 0) return preutil_limit_status_to_error(st);
-  if (convex) return 0;
+  if (convex) return plan_simplex_convex(env, lp, plan);
   if (!h1125 && primal_fixed(env, lp)) return 0;
   if (!h1125 && zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) return 3003;
   return refuse_indefinite(env, h1125);
@@ -357,7 +383,7 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   QpBlock *qp = lp->qpdata;
   const QMatrix *q = qp != nullptr ? qp->q : nullptr;
   if (q == nullptr || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
-  if (mode == 1 || mode == 2) return plan_simplex(env, lp);
+  if (mode == 1 || mode == 2) return plan_simplex(env, lp, plan);
   if (!q->diagonal && qp->factor == nullptr) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
     if (st != 0) return preutil_limit_status_to_error(st);
@@ -376,10 +402,7 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   }
   // Hidden parameter 1126 at 0 keeps Q.
   if (zlvparams_int_or(env, 1126, 1) <= 0) return 0;
-  plan->form = 1;
-  plan->rows = f->order;
-  plan->cols = f->order;
-  plan->entries = int64_t(f->order) + f->nsig;
+  plan_factor_form(f, plan);
   return 0;
 }
 
