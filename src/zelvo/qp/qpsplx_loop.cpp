@@ -640,7 +640,9 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
       if (s->phase != 2) sol->pfeas = sol->dfeas = 0;
     }
     if (qpsplx_resume_unperturbed(env, kkt, 0) != 0) {
-      if (++resumptions > 100) s->perturb.shifting = 0;
+      // Shifting stops once more than 100 resumptions were made.
+      if (resumptions > 100) s->perturb.shifting = 0;
+      ++resumptions;
       continue;
     }
     // An optimum is confirmed on the true data and fresh values: a shift
@@ -866,10 +868,10 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     e.timer = timer != nullptr && zeit_timer_is_valid(timer) ? timer : nullptr;
     e.clock = detmt_env_clock(env);
     e.first_pass = &first_pass;
-    if (scaind == -1)
-      load_prepare_for_change(env, kkt);
-    else
-      load_scale(env, kkt, scaind);
+    // Derived data go; mode -1 (the unscaled re-solve) discards the scale
+    // factors.
+    freezer_invalidate(env, kkt, 63);
+    load_scale(env, kkt, scaind);
     e.kd = kkt->lpdata;
     e.n = lay->n;
     e.m = lay->m;
