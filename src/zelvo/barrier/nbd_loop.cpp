@@ -97,8 +97,9 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     const int st = load_build_column_ends(env, lp);
     if (st != 0) return st;
   }
-  // Scaled as the normal-equations barrier scales; the outputs are in the
-  // problem's current scaling.
+  // Scaled as the normal-equations barrier scales (a rule of this loop's
+  // own: unscaled, qpilotno by barrier and crossover without presolve ends
+  // non-optimal); the outputs are in the problem's current scaling.
   load_scale(env, lp, zlvparams_int_or(env, ZLV_PARAM_SCAIND, 0));
   DetClock *clk = barinit_clock(env);
   const int32_t c = n + m;
