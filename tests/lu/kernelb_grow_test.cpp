@@ -34,6 +34,8 @@ struct Script {
   // Per batch: how many of its first entries are unit columns.
   std::vector<int32_t> unit_counts;
   int32_t units_out = 0;
+  int32_t undropped = -1;  // set by the elimination before each offer
+  std::vector<std::pair<int32_t, int32_t>> counts;  // (work columns, undropped) per offer
   static int feed(void *ctx, int32_t limit, int32_t *out, int32_t *count) {
     auto *s = static_cast<Script *>(ctx);
     s->feed_limits.push_back(limit);
@@ -41,10 +43,11 @@ struct Script {
     while (*count < limit && s->fed < s->held.size()) out[(*count)++] = s->held[s->fed++];
     return 0;
   }
-  static int offer(void *ctx, const int32_t *, const int32_t *, int32_t, int32_t rank, int64_t,
-                   int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
+  static int offer(void *ctx, const int32_t *, const int32_t *, int32_t ncols, int32_t rank,
+                   int64_t, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
     auto *s = static_cast<Script *>(ctx);
     s->ranks.push_back(rank);
+    s->counts.emplace_back(ncols, s->undropped);
     *count = 0;
     if (s->next >= s->batches.size()) return 0;
     const std::vector<int32_t> &b = s->batches[s->next];
@@ -84,6 +87,7 @@ Grown grow(Model &M, const std::vector<int32_t> &list, Script *script, int32_t c
   offer.offer = &Script::offer;
   if (!script->held.empty()) offer.feed = &Script::feed;
   if (!script->unit_counts.empty()) offer.units = &script->units_out;
+  offer.ncols_undropped = &script->undropped;
   offer.ctx = script;
   g.st = factor_b_eliminate_files<double, int32_t>(
       M.env, g.f, M.lp->lpdata, cap, &g.ncols, g.map.data(), nullptr, nullptr, 0.01, 1e-11,
@@ -337,6 +341,25 @@ TEST(KernelBGrow, EmptyColumnsDoNotCountAsInPlayForTheFeed) {
   EXPECT_TRUE(s.ranks.empty());
   EXPECT_EQ(g.ncols, m);  // the empty copies left
   expect_factor_of_pivoted(M, g, "fed past empty columns");
+}
+
+// The offer is told the work columns before the empty and dependent ones
+// were dropped for it (its limit after a unit repair is taken from that
+// count): two copies of pivoted unit columns leave, four were there.
+TEST(KernelBGrow, OfferIsToldTheWorkColumnsBeforeTheDrop) {
+  const int32_t m = 4;
+  DenseMatrix a(m, 6);
+  for (int32_t r = 0; r < m; ++r) a.at(r, r) = 1.0;
+  a.at(0, 4) = 2.0;
+  a.at(1, 5) = 2.0;
+  Model M(a, std::string(size_t(m), 'E'));
+  Script s;
+  s.batches = {{2, 3}};
+  Grown g = grow(M, {0, 1, 4, 5}, &s, 6);
+  ASSERT_EQ(g.st, 0);
+  ASSERT_GE(s.counts.size(), 1u);
+  EXPECT_EQ(s.counts[0], std::make_pair(2, 4));
+  expect_factor_of_pivoted(M, g, "copies dropped before the offer");
 }
 
 // Unit columns handed out first pivot at once on their rows, with neither

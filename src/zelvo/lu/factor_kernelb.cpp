@@ -1033,6 +1033,7 @@ struct KbOffer {
   int32_t held_left = 0;           // entries held back from the basis list, left
   int32_t units = 0;               // leading unit columns of the last offer
   int32_t held_back = 0;           // 1: the last offer's columns were held back
+  int32_t undropped = -1;          // work columns before the offer's drop, -1 unknown
 };
 
 // Candidates of the list of a kind: 0 the entries held back from the basis
@@ -1228,7 +1229,8 @@ int32_t kb_pending(void *ctx) {
 // = 100, 1000 in wide mode); when none comes, the entries of list 2 while
 // it has any, else candidates of the whole problem, at most h = max(100, m
 // / 2) (m while the whole-problem search is allowed; it is allowed at the
-// first of these offers only). Every limit is capped by the room left.
+// first of these offers only). Every limit is capped by the room left; h
+// also by the room before the empty work columns were dropped for it.
 template <class Real, class Index>
 int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t ncols, int32_t rank,
              int64_t nnz, int32_t room, int32_t *out, int32_t *count, int32_t *stop) {
@@ -1238,6 +1240,10 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
   *count = 0;
   o.units = 0;
   o.held_back = 0;
+  // The room the work columns left before the empty and dependent ones
+  // were dropped for this offer: it bounds h.
+  const int32_t room_undropped =
+      o.undropped >= ncols ? room - (o.undropped - ncols) : room;
   int64_t added_nnz = 0;
   int st = 0;
   // The held-back entries come first whenever the pivots run out.
@@ -1267,7 +1273,7 @@ int kb_offer(void *ctx, const int32_t *row_done, const int32_t *map, int32_t nco
       return 0;
     }
   }
-  const int32_t h = std::min(std::max(100, m / 2), room);
+  const int32_t h = std::min({std::max(100, m / 2), room, room_undropped});
   const bool whole_now = !o.whole.done;
   const int32_t l2 = whole_now ? std::min(room, m) : h;
   bool list2_left = false;
@@ -1373,6 +1379,7 @@ int factor_b_run_own(KbRun<Real, Index> &run, int32_t nb, const int32_t *list,
     offer.pending = &kb_pending<Real, Index>;
     offer.units = &o.units;
     offer.held_back = &o.held_back;
+    offer.ncols_undropped = &o.undropped;
     offer.ctx = &o;
     kb_count_held(o);
     st = factor_b_eliminate_files<Real, Index>(

@@ -44,6 +44,10 @@ struct FactorBOffer {
   // 1 when the columns it hands out are all entries held back from the
   // basis list: the elimination then goes on with the same pass.
   int32_t *held_back = nullptr;
+  // May be null. Set before each call of `offer` to the number of work
+  // columns before the empty and dependent ones were dropped for it: the
+  // limit of the further columns after a unit repair is taken from it.
+  int32_t *ncols_undropped = nullptr;
   void *ctx = nullptr;
 };
 // Null in normal use. Tests set it to stand in for every kernel run of

@@ -1757,8 +1757,10 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       }
       // No pivot: the dependent columns leave (not while rows are held),
       // the empty ones are dropped, and the offer may bring new columns.
+      const int32_t undropped = E.ncols;
       if (E.held == nullptr) E.drop_dependent();
       E.factor_b_drop_empty_columns(list);
+      if (offer->ncols_undropped != nullptr) *offer->ncols_undropped = undropped;
       int32_t got = 0;
       const int32_t room = cap - E.ncols;
       if (room > 0) {
