@@ -214,6 +214,8 @@ TEST_F(TeamRun, ADiveGoesOnAfterABacktrack) {
     SCOPED_TRACE(model);
     read(model);
     ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    // Without symmetry stein27 keeps a tree of many nodes to dive in.
+    ZLVsetintparam(env, ZLV_PARAM_SYMMETRY, 0);
     Progress p;
     ASSERT_EQ(ZLVsetmipcallbackfunc(env, Progress::cb, &p), 0);
     ASSERT_EQ(solve(), 101);
@@ -234,6 +236,7 @@ TEST_F(TeamRun, ADiveGoesOnAfterABacktrack) {
 TEST_F(TeamRun, SubMipWorkerEndsItsDiveAtEveryNodeWithAnIncumbent) {
   read("stein27");
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_SYMMETRY, 0);
   ZLVENV *inner = api_inner_env(env);
   inner->submip_depth = 1;
   Progress p;
