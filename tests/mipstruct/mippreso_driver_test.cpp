@@ -643,6 +643,45 @@ TEST_F(MipPresoDriver, PresolveOffStillRemovesEmptyColumns) {
   EXPECT_NEAR(bruteforce::solve(presolved()).objective, bruteforce::solve(m).objective, 1e-9);
 }
 
+// A free integer column x of cost 0 (x - y1 >= 2.5, x + y2 >= 1, and the
+// indicator z = 1 -> x >= 9) leaves with its rows and its indicator; the
+// solution maps back with x = ceil(max(7.5, 1, 9)) = 9, so every row and
+// the indicator hold at the optimum -5.5 (y1 = 5, y2 = 0, z = 1).
+TEST_F(MipPresoDriver, FreeColumnLeavesWithItsRowsAndIndicators) {
+  const double obj[] = {0, -1, 1, -0.5}, lb[] = {0, 0, 0, 0}, ub[] = {ZLV_INFBOUND, 5, 5, 1};
+  const char ctype[] = {'I', 'I', 'C', 'B'};
+  ASSERT_EQ(ZLVnewcols(handle, lp, 4, obj, lb, ub, ctype, nullptr), 0);
+  const double rhs[] = {2.5, 1};
+  const char sense[] = {'G', 'G'};
+  const ZLVNNZ beg[] = {0, 2};
+  const int ind[] = {0, 1, 0, 2};
+  const double val[] = {1, -1, 1, 1};
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  const int lin[] = {0};
+  const double one[] = {1};
+  ASSERT_EQ(ZLVaddindconstr(handle, lp, 3, 0, 1, 9, 'G', lin, one, nullptr), 0);
+  ASSERT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  int freed = 0;
+  for (const AuxReductionRecord *r = lp->presolve->aux_reduction_top; r != nullptr; r = r->next)
+    if (r->column == 0 && r->count > 0 && r->indices[0] == -1) {
+      ++freed;
+      EXPECT_EQ(r->count, 6);  // marker, two rows of two entries, the indicator
+    }
+  EXPECT_EQ(freed, 1);
+  ZLVfreepresolve(handle, lp);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+  double x[4] = {}, z = 0;
+  ASSERT_EQ(ZLVgetx(handle, lp, x, 0, 3), 0);
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, -5.5, 1e-9);
+  EXPECT_GE(x[0] - x[1], 2.5 - 1e-9);
+  EXPECT_GE(x[0] + x[2], 1 - 1e-9);
+  if (x[3] > 0.5) {
+    EXPECT_GE(x[0], 9 - 1e-9);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 #include "zelvo/env/limits.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
 
 // The model tables leave the range and type members of their rows empty.
@@ -417,6 +418,57 @@ TEST_F(PresolveLp, FreeColumnNeedsReformulations) {
     for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev)
       freed += r->kind == 2 && r->index == 0;
     EXPECT_EQ(freed, reform == 3 ? 1 : 0);
+  }
+}
+
+// In a mixed-integer problem a free column goes with its rows through an
+// auxiliary record: uncrushing rounds the largest (upward) or smallest
+// (downward) value its removed rows ask of it. Upward: x - y1 >= 2.5 and
+// x + y2 >= 1 at y = (5, 0) give ceil(max(0, 7.5, 1)) = 8. Downward:
+// x + y1 <= 2.5 and 2x + y2 <= 3 at y = (1, 0) give floor(min(10, 1.5, 1.5)).
+TEST_F(PresolveLp, FreeIntegerColumnLeavesWithItsRows) {
+  struct FreeCase {
+    const char *what;
+    Model m;
+    int marker;
+    std::vector<double> y;
+    double x;
+  };
+  const FreeCase cases[] = {
+      {"upward", {{0, 0, 0}, {INF, 5, 5}, {0, -1, 1}, {{1, -1, 0}, {1, 0, 1}}, "GG", {2.5, 1}, {}, "ICC"},
+       -1, {5, 0}, 8},
+      {"downward", {{-INF, 0, 0}, {10, 5, 5}, {0, -1, 1}, {{1, 1, 0}, {2, 0, 1}}, "LL", {2.5, 3}, {}, "ICC"},
+       -2, {1, 0}, 1},
+  };
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREREFORM, 3), 0);
+  for (const FreeCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(presolve_test::load(env, lp, c.m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps->is_mip, 0);
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    EXPECT_EQ(ps->col_count0[0], -1);
+    EXPECT_EQ(ps->col_code[0], -5);
+    EXPECT_EQ(ps->row_code[0], -3);
+    EXPECT_EQ(ps->row_code[1], -3);
+    EXPECT_EQ(ps->reduction_top, nullptr);
+    const AuxReductionRecord *r = ps->aux_reduction_top;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->column, 0);
+    ASSERT_EQ(r->count, 5);
+    EXPECT_EQ(r->indices[0], c.marker);
+    double x[3] = {0, c.y[0], c.y[1]};
+    unpreslv_apply_aux(r, x, 3);
+    EXPECT_EQ(x[0], c.x);
+    for (size_t i = 0; i < c.m.rows.size(); ++i) {
+      double act = 0;
+      for (int j = 0; j < 3; ++j) act += c.m.rows[i][size_t(j)] * x[j];
+      EXPECT_TRUE(c.m.sense[i] == 'G' ? act >= c.m.rhs[i] : act <= c.m.rhs[i]) << "row " << i;
+    }
+    preutil_free_presolve(e, lp);
   }
 }
 

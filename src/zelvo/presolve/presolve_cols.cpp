@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/model/load.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
@@ -442,7 +443,68 @@ namespace {
 // Removes column j, free to run up (upward) or down without upsetting any
 // of its rows, together with those rows; the record lets postsolve compute
 // the column from the removed rows.
+// In a mixed-integer problem the record is an auxiliary one: uncrushing
+// sets the column to the rounded maximum (upward) or minimum (downward) of
+// its bound, the values the removed rows ask of it, and the values of the
+// indicator constraints on it, which are removed with it.
+int free_mip_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
+  auto *ind = static_cast<IndicatorSet *>(ps->ind_copy);
+  auto listed = [&](int32_t i) { return ind->lincol[i] == j && ind->state[i] != MIPIVAR_REMOVED; };
+  int64_t n = 1;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] > 0) n += ps->row_count[r];
+  }
+  if (ind != nullptr)
+    for (int32_t i = 0; i < ind->count; ++i) n += listed(i);
+  AuxReductionRecord *x = nullptr;
+  const int s = preutil_link_aux_reduction(env, ps, n, &x);
+  if (s != 0) return s;
+  const double l = ps->lb[j], u = ps->ub[j];
+  x->column = j;
+  x->value = upward ? (l <= -kInf ? -1e75 : l) : (u >= kInf ? 1e75 : u);
+  int64_t w = 0;
+  x->indices[w] = upward ? -1 : -2;
+  x->values[w++] = 0.0;
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] <= 0) continue;
+    const double a = ps->col_value[k];
+    x->indices[w] = -1 - r;
+    x->values[w++] = ps->rhs[r] / a;
+    for (int64_t q = ps->row_start[r]; q < ps->row_end[r] && w < n; ++q) {
+      const int32_t c = ps->row_colidx[q];
+      if (c == j || ps->col_count0[c] <= 0) continue;
+      x->indices[w] = c;
+      x->values[w++] = -ps->row_value[q] / a;
+    }
+    ps->row_code[r] = -3;
+  }
+  if (ind != nullptr)
+    for (int32_t i = 0; i < ind->count && w < n; ++i) {
+      if (!listed(i)) continue;
+      x->indices[w] = -1;
+      x->values[w++] = ind->rhs[i];
+      ind->state[i] = MIPIVAR_REMOVED;
+    }
+  x->count = int32_t(w);
+  return 0;
+}
+
 int free_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
+  if (ps->is_mip) {
+    int status = free_mip_column(env, ps, j, upward);
+    if (status != 0) return status;
+    ps->col_code[j] = -5;
+    status = presolve_fix_column_at_bound(env, ps, j, 2);
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && status == 0; ++k) {
+      const int32_t r = ps->col_rowidx[k];
+      if (ps->row_count[r] < 0) continue;
+      status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                    ps->row_count, ps->col_count0, r, 1, 1);
+    }
+    return status;
+  }
   int64_t n = 1;
   for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
     const int32_t r = ps->col_rowidx[k];
@@ -609,7 +671,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     } else if ((up_locks == 0 && u >= kInf) || (down_locks == 0 && l <= -kInf)) {
       const bool upward = up_locks == 0 && u >= kInf;
       if ((upward ? up_bit : down_bit) || (flags & PRESOLVE_LOCK_SOS) != 0 || singleton_lock ||
-          ps->is_mip || ps->linear == 0 || (ps->reformulations & 3) != 3 || ps->reduce != 3)
+          ps->linear == 0 || (ps->reformulations & 3) != 3 || ps->reduce != 3)
         continue;
       status = free_column(env, ps, j, upward);
       continue;
