@@ -13,6 +13,7 @@
 #include "zelvo/env/callback.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/runtime/detmt.h"
@@ -742,6 +743,42 @@ TEST_F(PresolveLp, DualFixingIntegerColumnTriesTheOtherLockRow) {
   EXPECT_EQ(ps->sense[0], 'L');
   EXPECT_EQ(ps->sense[1], 'E');
   preutil_free_presolve(e, lp);
+}
+
+// Candidates of the dual column pass for the mixed-integer presolve: the
+// binary x0 (cost 1) held down only by x0 - x1 >= 0 pairs with x1; x2
+// (cost 1, no down-lock, l = 0) lists its one equality row x2 + x3 = 4.
+// With candidates requested x0's lock row is not made an equality; without
+// them it is.
+TEST_F(PresolveLp, DualColumnCandidatesListPairsAndEqualityRows) {
+  const Model m{{0, 0, 0, 0}, {1, 3, 10, 10}, {1, 0, 1, -1}, {{1, -1, 0, 0}, {0, 0, 1, 1}, {0, 1, 1, 0}},
+                "GEL", {0, 4, 5}, {}, "BICC"};
+  for (bool with : {true, false}) {
+    SCOPED_TRACE(with);
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    DualPassCandidates c{};
+    c.pair_count = c.eq_count = 7;  // reset by the pass
+    ASSERT_EQ(presolve_dual_columns_entry(e, ps, with ? &c : nullptr), 0);
+    EXPECT_EQ(ps->sense[0], with ? 'G' : 'E');
+    if (with) {
+      ASSERT_EQ(c.pair_count, 1);
+      EXPECT_EQ(c.pairs[0].column, 0);
+      EXPECT_EQ(c.pairs[0].partner, 1);
+      EXPECT_EQ(c.pairs[0].row, 0);
+      ASSERT_EQ(c.eq_count, 1);
+      EXPECT_EQ(c.eq[0].column, 2);
+      EXPECT_EQ(c.eq[0].rows, 1);
+      ASSERT_EQ(c.row_count, 1);
+      EXPECT_EQ(c.rows[c.eq[0].first], 1);
+      EXPECT_EQ(c.coefs[c.eq[0].first], 1.0);
+    }
+    presolve_free_dual_candidates(e, &c);
+    preutil_free_presolve(e, lp);
+  }
 }
 
 // A free column narrows the dual intervals of its rows from both sides:

@@ -12,6 +12,7 @@
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
@@ -600,8 +601,9 @@ bool gradient_sign(const PresolveState *ps, int32_t j, double *s, uint64_t *work
 
 }  // namespace
 
-int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
+int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand) {
   const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_DUAL_FIXING);
+  if (cand != nullptr) presolve_reset_dual_candidates(cand);
   DetClock *clock = clock_of(env);
   uint64_t work = 0;
   int status = 0;
@@ -625,6 +627,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     const double l = ps->lb[j], u = ps->ub[j];
     if (u - l < 1e-10) continue;
     int32_t flags = ps->col_lock != nullptr ? (ps->col_lock[j] & 0x3ffff) : 0;
+    const int32_t lock_flags = flags;
     // A column held only by the quadratic objective is judged by the sign
     // of its objective gradient over the box instead of its flags.
     const bool quad_only = (flags & PRESOLVE_LOCK_QOBJ) != 0 && (flags & ~PRESOLVE_LOCK_QOBJ) == 0;
@@ -633,15 +636,30 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     if (ps->col_count0[j] + (quad_only ? 1 : 0) < 1) continue;
     int up_locks = 0, down_locks = 0, equalities = 0;
     int32_t up_row = -1, down_row = -1;
-    bool equality = false, singleton_lock = false;
-    for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && !equality; ++k) {
+    double down_coef = 0.0;
+    // The first equality rows (the candidate lists take at most four).
+    int32_t eq_rows[4];
+    double eq_coefs[4];
+    bool equality = false, singleton_lock = false, singleton_eq = false;
+    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
       const int32_t r = ps->col_rowidx[k];
       if (ps->row_count[r] <= 0) continue;
-      if (ps->sense[r] == 'E') ++equalities;
+      if (ps->sense[r] == 'E') {
+        if (cand != nullptr) {
+          if (equalities < 4) {
+            eq_rows[equalities] = r;
+            eq_coefs[equalities] = ps->col_value[k];
+          }
+          if (ps->row_count[r] == 1) singleton_eq = true;
+        }
+        ++equalities;
+      }
       const char s = start_sense[r];
       if (s == 'E') {
         equality = true;
-        break;
+        // Only the candidate lists need the rest of the column.
+        if (cand == nullptr) break;
+        continue;
       }
       const double a = s == 'L' ? ps->col_value[k] : -ps->col_value[k];
       if (ps->row_count[r] == 1) singleton_lock = true;
@@ -649,9 +667,33 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
         if (up_locks++ == 0) up_row = r;
       } else if (down_locks++ == 0) {
         down_row = r;
+        down_coef = ps->col_value[k];
       }
     }
     work += 2 * uint64_t(ps->col_end[j] - ps->col_start[j]);
+    if (cand != nullptr) {
+      const double cs = ps->obj[j] * ps->obj_sense;
+      const bool binary = ps->ctype != nullptr && ps->ctype[j] == 'B';
+      if (binary && down_locks == 1 && equalities == 0 && cs >= 0 && l == 0 && u > 1e-10 &&
+          lock_flags == 0) {
+        // A two-entry row with right-hand side 0 pairs the column with the
+        // first other live column of the opposite sign.
+        if (ps->rhs[down_row] == 0 && ps->row_count[down_row] == 2) {
+          for (int64_t q = ps->row_start[down_row]; q < ps->row_end[down_row]; ++q) {
+            const int32_t k = ps->row_colidx[q];
+            if (k == j || ps->col_count0[k] <= 0 || !((ps->row_value[q] > 0) != (down_coef > 0)))
+              continue;
+            status = presolve_add_dual_pair(env, cand, j, k, down_row);
+            break;
+          }
+          work += uint64_t(ps->row_end[down_row] - ps->row_start[down_row]);
+        }
+      } else if (down_locks == 0 && (lock_flags & (PRESOLVE_LOCK_QOBJ | 0x24924)) == 0 && cs >= 0 &&
+                 equalities >= 1 && equalities <= 4 && !singleton_eq && l == 0) {
+        status = presolve_add_dual_equality_list(env, cand, j, equalities, eq_rows, eq_coefs);
+      }
+      if (status != 0) break;
+    }
     if (equality) continue;
     double s = ps->obj[j] * ps->obj_sense;
     if (quad_only) {
@@ -689,7 +731,9 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps) {
     if (row_side == 2 && down_bit) row_side = 1;
     else if (row_side == 2 && up_bit) row_side = 0;
     if (row_side >= 0 && which < 0) {
-      if ((row_side == 0 && down_bit) || (row_side == 1 && up_bit) || ps->reduce != 3) continue;
+      if ((row_side == 0 && down_bit) || (row_side == 1 && up_bit) || ps->reduce != 3 ||
+          cand != nullptr)
+        continue;
       // The lock row holds the column at every optimum when the column's own
       // bound on that side is implied anyway: the row becomes an equality.
       double il = -kInf, iu = kInf;

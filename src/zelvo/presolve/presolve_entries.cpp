@@ -44,8 +44,8 @@ int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag) {
   return s;
 }
 
-int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps) {
-  return presolve_dual_fixing(env, ps);
+int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand) {
+  return presolve_dual_fixing(env, ps, cand);
 }
 
 void presolve_free_dual_candidates(ZLVENV *env, DualPassCandidates *c) {
@@ -95,10 +95,7 @@ struct ProblemView {
 // reduced.
 int collect_candidates(ZLVENV *env, const ProblemView &v, DualPassCandidates *cand) {
   int status = 0;
-  cand->eq_count = 0;
-  cand->pair_count = 0;
-  cand->coef_count = 0;
-  cand->row_count = 0;
+  presolve_reset_dual_candidates(cand);
   DetClock *clock = detmt_env_clock(env);
   uint64_t work = 0;
   for (int32_t j = 0; j < v.ncols && status == 0; ++j) {
@@ -132,29 +129,46 @@ int collect_candidates(ZLVENV *env, const ProblemView &v, DualPassCandidates *ca
     if (s < 0) continue;
     // The binary pairs need column types, which a continuous problem has
     // not: only equality lists are collected here.
-    if (down_locks == 0 && equalities >= 1 && equalities <= 4 && !singleton_eq && l == 0) {
-      const int64_t at = cand->row_count, need = at + equalities;
-      status = grow(env, &cand->eq, &cand->eq_capacity, cand->eq_count + 1, 32);
-      if (status == 0)
-        status = grow(env, &cand->rows, &cand->row_capacity, need, int64_t(16));
-      if (status == 0)
-        status = grow(env, &cand->coefs, &cand->coef_capacity, need, int64_t(16));
-      if (status != 0) break;
-      for (int32_t t = 0; t < equalities; ++t) {
-        cand->rows[at + t] = eq_rows[t];
-        cand->coefs[at + t] = eq_coefs[t];
-      }
-      sort_int_dbl_asc(equalities, cand->rows + at, cand->coefs + at, clock);
-      cand->eq[cand->eq_count++] = DualPassEqualityList{j, equalities, at};
-      cand->row_count = need;
-      cand->coef_count = need;
-    }
+    if (down_locks == 0 && equalities >= 1 && equalities <= 4 && !singleton_eq && l == 0)
+      status = presolve_add_dual_equality_list(env, cand, j, equalities, eq_rows, eq_coefs);
   }
   detclock_charge(clock, work);
   return status;
 }
 
 }  // namespace
+
+void presolve_reset_dual_candidates(DualPassCandidates *c) {
+  c->eq_count = 0;
+  c->pair_count = 0;
+  c->coef_count = 0;
+  c->row_count = 0;
+}
+
+int presolve_add_dual_equality_list(ZLVENV *env, DualPassCandidates *c, int32_t j, int32_t n,
+                                    const int32_t *rows, const double *coefs) {
+  const int64_t at = c->row_count, need = at + n;
+  int status = grow(env, &c->eq, &c->eq_capacity, c->eq_count + 1, 32);
+  if (status == 0) status = grow(env, &c->rows, &c->row_capacity, need, int64_t(16));
+  if (status == 0) status = grow(env, &c->coefs, &c->coef_capacity, need, int64_t(16));
+  if (status != 0) return status;
+  for (int32_t t = 0; t < n; ++t) {
+    c->rows[at + t] = rows[t];
+    c->coefs[at + t] = coefs[t];
+  }
+  sort_int_dbl_asc(n, c->rows + at, c->coefs + at, detmt_env_clock(env));
+  c->eq[c->eq_count++] = DualPassEqualityList{j, n, at};
+  c->row_count = need;
+  c->coef_count = need;
+  return 0;
+}
+
+int presolve_add_dual_pair(ZLVENV *env, DualPassCandidates *c, int32_t j, int32_t k, int32_t row) {
+  const int status = grow(env, &c->pairs, &c->pair_capacity, c->pair_count + 1, 64);
+  if (status != 0) return status;
+  c->pairs[c->pair_count++] = DualPassPair{j, k, row};
+  return 0;
+}
 
 int presolve_dual_columns_on_problem(ZLVENV *env, ZLVLP *lp, DualPassCandidates *cands) {
   if (lp == nullptr || lp->lpdata == nullptr) return 0;

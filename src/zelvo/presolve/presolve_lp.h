@@ -7,6 +7,7 @@
 struct PresolveState;
 struct DetClock;
 struct SplitCandidates;
+struct DualPassCandidates;
 
 // Presolves the problem for the given method (1 primal, 2 dual, 4 barrier,
 // -1 unspecified). On success the problem may hold a presolve state naming
@@ -69,7 +70,10 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps);
 // Dual reductions on columns: a column whose cost pushes it to a side no
 // row holds it back on is fixed at that bound; a single row holding it
 // back, with the column's bound on that side implied, becomes an equality.
-int presolve_dual_fixing(ZLVENV *env, PresolveState *ps);
+// With a candidate record the pass also lists the columns the
+// mixed-integer presolve may use (equality lists and binary pairs) and
+// turns no lock row into an equality.
+int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand = nullptr);
 // Bounds each single row implies on its columns, with the row that implied
 // each (-1 for none).
 void presolve_single_row_implied_bounds(const PresolveState *ps, double *iu, double *il,

@@ -82,8 +82,10 @@ int presolve_opposite_pair_rows(ZLVENV *env, PresolveState *ps, int64_t count, i
 // The parallel-row pass on the problem's state; flag set runs it without
 // the ranged pairs (hidden_1079 off for the call).
 int presolve_parallel_rows_entry(ZLVENV *env, ZLVLP *lp, int flag);
-// The dual reductions on columns over a state.
-int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps);
+struct DualPassCandidates;
+// The dual reductions on columns over a state; with a candidate record the
+// candidates are collected too.
+int presolve_dual_columns_entry(ZLVENV *env, PresolveState *ps, DualPassCandidates *cand = nullptr);
 
 // Candidate structures the dual column pass hands to the mixed-integer
 // presolve. The caller zeroes the record before its first use and frees it
@@ -110,6 +112,13 @@ struct DualPassCandidates {
   int32_t *rows;  // the listed rows, ascending within each column's stretch
 };
 void presolve_free_dual_candidates(ZLVENV *env, DualPassCandidates *c);
+// The candidate record's services: the four counts reset; an equality list
+// of column j (its n rows and coefficients, sorted by row here); a pair.
+// 0 or 1001.
+void presolve_reset_dual_candidates(DualPassCandidates *c);
+int presolve_add_dual_equality_list(ZLVENV *env, DualPassCandidates *c, int32_t j, int32_t n,
+                                    const int32_t *rows, const double *coefs);
+int presolve_add_dual_pair(ZLVENV *env, DualPassCandidates *c, int32_t j, int32_t k, int32_t row);
 
 // The mixed-integer working data of a problem the presolve passes read:
 // the search state's row-wise copy of the rows and its current bounds.
