@@ -235,3 +235,54 @@ TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
     EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
   }
 }
+
+// Columns the dual column pass visits: the changed columns, then the live
+// columns of each changed row, each once; nothing when a fifth of the rows
+// changed or the changed rows' entries and columns reach a third of the
+// columns. The counts are the same afterwards.
+TEST_F(Rolls, ChangedColumnsAndTheColumnsOfChangedRows) {
+  // The same 12 x 12 chain: row i holds x_i and x_{i+1}; row 11 holds x_11,
+  // x_0 and x_5.
+  Model m{std::vector<double>(12, 0), std::vector<double>(12, 1), std::vector<double>(12, 0),
+          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
+  for (int i = 0; i < 12; ++i) {
+    std::vector<double> r(12, 0);
+    r[i] = 1;
+    if (i < 11) r[i + 1] = 1;
+    else r[0] = r[5] = 1;
+    m.rows.push_back(r);
+  }
+  struct Case {
+    const char *what;
+    std::vector<int32_t> rows, cols;
+    bool made;
+    std::vector<int32_t> listed;
+  } cases[] = {
+      {"row 0 and column 5", {0}, {5}, true, {5, 0, 1}},
+      {"row 0 and its column 1", {0}, {1}, true, {1, 0}},
+      {"row 11 and column 5 reach a third", {11}, {5}, false, {}},
+      {"three of 12 rows", {0, 4, 8}, {}, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    preutil_free_presolve(inner(), lp);
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    PresolveChangeLists &L = ps->changes;
+    const bool one = L.track_mode == 1;
+    for (size_t q = 0; q < c.rows.size(); ++q) (one ? L.rows1_list : L.rows2_list)[q] = c.rows[q];
+    for (size_t q = 0; q < c.cols.size(); ++q) (one ? L.cols1_list : L.cols2_list)[q] = c.cols[q];
+    (one ? L.rows1_pass_len : L.rows2_pass_len) = int32_t(c.rows.size());
+    (one ? L.cols1_pass_len : L.cols2_pass_len) = int32_t(c.cols.size());
+    const std::vector<int32_t> cc(ps->col_count0, ps->col_count0 + 12);
+    std::vector<int32_t> out(12, -1);
+    int made = -1;
+    int32_t n = -1;
+    presolve_collect_changed_columns(ps, 1, &made, out.data(), &n, detmt_dummy_clock());
+    EXPECT_EQ(made != 0, c.made);
+    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + (n > 0 ? n : 0)), c.listed);
+    EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
+  }
+}

@@ -623,7 +623,17 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *can
   char *start_sense = start_sense_store.get();
   std::memcpy(start_sense, ps->sense, size_t(ps->nrows > 0 ? ps->nrows : 0));
   work += uint64_t(ps->nrows > 0 ? ps->nrows : 0);
-  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+  // The columns near the recent changes, when they are fewer than a third
+  // of all; otherwise every column in index order. (Every sense is copied:
+  // only the rows of the visited columns are read from the copy.)
+  int32_t *listed = nullptr, nlisted = 0;
+  int made = 0;
+  if (preutil_borrow_work(env, ps, &listed) != 0) return 1001;
+  presolve_collect_changed_columns(ps, 1, &made, listed, &nlisted, clock);
+  const bool use_list = made != 0 && 3 * int64_t(nlisted) < int64_t(ps->ncols);
+  const int32_t visits = use_list ? nlisted : ps->ncols;
+  for (int32_t t = 0; t < visits && status == 0; ++t) {
+    const int32_t j = use_list ? listed[t] : t;
     const double l = ps->lb[j], u = ps->ub[j];
     if (u - l < 1e-10) continue;
     int32_t flags = ps->col_lock != nullptr ? (ps->col_lock[j] & 0x3ffff) : 0;
@@ -801,6 +811,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *can
   }
   detclock_charge(clock, work);
   if (largest > 1e10) preutil_row_activities(ps, clock);
+  preutil_return_work(env, ps, &listed);
   return status;
 }
 

@@ -109,6 +109,14 @@ int presolve_row_candidates(const PresolveState *ps, int mode, const int32_t **l
 // *status (when given) becomes 1001.
 bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *length, DetClock *clock,
                                    int *status = nullptr);
+// The columns the dual column pass visits from the change lists of the
+// current tracking mode: the changed columns (when with_cols is set), then
+// every live column of each changed row, each once. *made is 0 (and *count
+// 0) when there is no list: tracking off, a fifth of the rows changed, or
+// the changed rows' live entries (plus the changed columns) reach a third
+// of the columns.
+void presolve_collect_changed_columns(PresolveState *ps, int with_cols, int *made, int32_t *list,
+                                      int32_t *count, DetClock *clock);
 // Drops the upper (upper nonzero) or lower bound of column j, moving its
 // contribution to the row activities' infinite counts.
 void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock);

@@ -326,3 +326,55 @@ bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *le
   *length = len;
   return true;
 }
+
+void presolve_collect_changed_columns(PresolveState *ps, int with_cols, int *made, int32_t *list,
+                                      int32_t *count, DetClock *clock) {
+  const PresolveChangeLists &c = ps->changes;
+  *made = 0;
+  *count = 0;
+  if (c.track_mode == 0 || c.rows1_list == nullptr || c.cols1_list == nullptr) return;
+  const bool one = c.track_mode == 1;
+  const int32_t *rows = one ? c.rows1_list : c.rows2_list;
+  const int32_t *cols = one ? c.cols1_list : c.cols2_list;
+  const int32_t nr = one ? c.rows1_pass_len : c.rows2_pass_len;
+  const int32_t nc = with_cols ? (one ? c.cols1_pass_len : c.cols2_pass_len) : 0;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  if (rows == nullptr || cols == nullptr || nr < 0 || nc < 0 || 5 * int64_t(nr) >= int64_t(m)) return;
+  int32_t *rc = ps->row_count, *cc = ps->col_count0;
+  int64_t entries = nc;
+  for (int32_t q = 0; q < nr; ++q) {
+    const int32_t i = rows[q];
+    if (i >= 0 && i < m && rc[i] > 0) entries += rc[i];
+  }
+  uint64_t work = uint64_t(nr);
+  if (3 * entries >= int64_t(n)) {
+    detclock_charge(clock, work);
+    return;
+  }
+  // A listed column is marked by lowering its count; the marks are undone
+  // at the end.
+  const int32_t mark = m + 10;
+  int32_t len = 0;
+  for (int32_t q = 0; q < nc; ++q) {
+    const int32_t j = cols[q];
+    if (j < 0 || j >= n || cc[j] <= 0) continue;
+    list[len++] = j;
+    cc[j] -= mark;
+  }
+  work += uint64_t(nc);
+  for (int32_t q = 0; q < nr; ++q) {
+    const int32_t i = rows[q];
+    if (i < 0 || i >= m || rc[i] <= 0) continue;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (j < 0 || j >= n || cc[j] <= 0) continue;
+      list[len++] = j;
+      cc[j] -= mark;
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+  }
+  for (int32_t q = 0; q < len; ++q) cc[list[q]] += mark;
+  detclock_charge(clock, work + uint64_t(len));
+  *made = 1;
+  *count = len;
+}
