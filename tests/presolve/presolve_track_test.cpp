@@ -286,3 +286,57 @@ TEST_F(Rolls, ChangedColumnsAndTheColumnsOfChangedRows) {
     EXPECT_EQ(std::vector<int32_t>(ps->col_count0, ps->col_count0 + 12), cc);
   }
 }
+
+// Candidates of the free-column-singleton pass: the changed singleton
+// columns, then the singletons of the changed rows that are not on the
+// changed-column list; nothing when the changes reach a fifth of the
+// problem.
+TEST_F(Rolls, ChangedSingletonColumns) {
+  // The 12-row chain over x_0..x_11 plus x_12 alone in row 3 and x_13 alone
+  // in row 7.
+  Model m{std::vector<double>(14, 0), std::vector<double>(14, 1), std::vector<double>(14, 0),
+          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
+  for (int i = 0; i < 12; ++i) {
+    std::vector<double> r(14, 0);
+    r[size_t(i)] = 1;
+    if (i < 11) r[size_t(i) + 1] = 1;
+    else r[0] = r[5] = 1;
+    if (i == 3) r[12] = 1;
+    if (i == 7) r[13] = 1;
+    m.rows.push_back(r);
+  }
+  struct Case {
+    const char *what;
+    std::vector<int32_t> rows, cols;
+    bool made;
+    std::vector<int32_t> listed;
+  } cases[] = {
+      {"row 3", {3}, {}, true, {12}},
+      {"row 3 and column 13", {3}, {13}, true, {13, 12}},
+      {"row 3 and its listed singleton", {3}, {12}, true, {12}},
+      {"three of 12 rows", {0, 4, 8}, {}, false, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    preutil_free_presolve(inner(), lp);
+    ASSERT_EQ(load(env, lp, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, 2, 0, 0), 0);
+    ps = lp->presolve;
+    ASSERT_EQ(presolve_start_tracking(inner(), ps), 0);
+    PresolveChangeLists &L = ps->changes;
+    for (int32_t j = 0; j < ps->ncols; ++j) L.cols1_flag[j] = 0;
+    for (size_t q = 0; q < c.rows.size(); ++q) L.rows1_list[q] = c.rows[q];
+    for (size_t q = 0; q < c.cols.size(); ++q) {
+      L.cols1_list[q] = c.cols[q];
+      L.cols1_flag[c.cols[q]] = 1;
+    }
+    L.rows1_count = int32_t(c.rows.size());
+    L.cols1_count = int32_t(c.cols.size());
+    std::vector<int32_t> out(14, -1);
+    int made = -1;
+    int32_t n = -1;
+    presolve_collect_changed_singletons(ps, &made, out.data(), &n, detmt_dummy_clock());
+    EXPECT_EQ(made != 0, c.made);
+    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + (n > 0 ? n : 0)), c.listed);
+  }
+}

@@ -90,7 +90,13 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
   const int32_t reduce = ps->reduce;
   uint64_t work = 0;
   int status = 0;
-  for (int32_t j = 0; j < ps->ncols && status == 0; ++j) {
+  int32_t *listed = nullptr, nlisted = 0;
+  int made = 0;
+  if (preutil_borrow_work(env, ps, &listed) != 0) return 1001;
+  presolve_collect_changed_singletons(ps, &made, listed, &nlisted, clock);
+  const int32_t visits = made != 0 ? nlisted : ps->ncols;
+  for (int32_t at = 0; at < visits && status == 0; ++at) {
+    const int32_t j = made != 0 ? listed[at] : at;
     if (ps->col_count0[j] != 1) continue;
     if (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0) continue;
     work += 2;
@@ -183,6 +189,7 @@ int presolve_free_column_singletons(ZLVENV *env, PresolveState *ps) {
     presolve_mark_changed(ps, r, 0, 1, clock);
   }
   detclock_charge(clock, work);
+  preutil_return_work(env, ps, &listed);
   return status;
 }
 

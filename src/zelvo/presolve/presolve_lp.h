@@ -117,6 +117,12 @@ bool presolve_collect_changed_rows(PresolveState *ps, int32_t *list, int32_t *le
 // of the columns.
 void presolve_collect_changed_columns(PresolveState *ps, int with_cols, int *made, int32_t *list,
                                       int32_t *count, DetClock *clock);
+// The candidates of the free-column-singleton pass from the mode-1 change
+// lists: the changed singleton columns, then the singletons of the changed
+// rows not on the changed-column list. *made 0: every column is visited
+// (tracking off, or the changes are not small).
+void presolve_collect_changed_singletons(PresolveState *ps, int *made, int32_t *list, int32_t *count,
+                                         DetClock *clock);
 // Drops the upper (upper nonzero) or lower bound of column j, moving its
 // contribution to the row activities' infinite counts.
 void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock);

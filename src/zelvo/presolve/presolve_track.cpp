@@ -378,3 +378,46 @@ void presolve_collect_changed_columns(PresolveState *ps, int with_cols, int *mad
   *made = 1;
   *count = len;
 }
+
+void presolve_collect_changed_singletons(PresolveState *ps, int *made, int32_t *list, int32_t *count,
+                                         DetClock *clock) {
+  const PresolveChangeLists &c = ps->changes;
+  *made = 0;
+  *count = 0;
+  if (c.track_mode == 0 || c.cols1_list == nullptr || c.rows1_list == nullptr || c.cols1_flag == nullptr)
+    return;
+  const int32_t m = ps->nrows, n = ps->ncols;
+  const int32_t nc = c.cols1_count, nr = c.rows1_count;
+  if (n <= 0 || m <= 0 || nc < 0 || nr < 0 || double(nc) / n + double(nr) / m >= 0.2) return;
+  int32_t *rc = ps->row_count, *cc = ps->col_count0;
+  int64_t entries = nc;
+  for (int32_t q = 0; q < nr; ++q) {
+    const int32_t i = c.rows1_list[q];
+    if (i >= 0 && i < m && rc[i] > 0) entries += rc[i];
+  }
+  uint64_t work = uint64_t(nr);
+  if (3 * entries >= int64_t(n)) {
+    detclock_charge(clock, work);
+    return;
+  }
+  int32_t len = 0;
+  for (int32_t q = 0; q < nc; ++q) {
+    const int32_t j = c.cols1_list[q];
+    if (j >= 0 && j < n && cc[j] == 1) list[len++] = j;
+  }
+  work += uint64_t(nc);
+  // A singleton sits in one row only, so a column of the changed rows is
+  // met once; those on the changed-column list are already in.
+  for (int32_t q = 0; q < nr; ++q) {
+    const int32_t i = c.rows1_list[q];
+    if (i < 0 || i >= m || rc[i] <= 0) continue;
+    for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (j >= 0 && j < n && cc[j] == 1 && c.cols1_flag[j] == 0) list[len++] = j;
+    }
+    work += uint64_t(ps->row_end[i] - ps->row_start[i]);
+  }
+  detclock_charge(clock, work);
+  *made = 1;
+  *count = len;
+}
