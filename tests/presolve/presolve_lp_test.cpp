@@ -840,6 +840,43 @@ TEST_F(PresolveLp, DualBoundEqualityIsQueuedForTheNextPass) {
   preutil_free_presolve(e, lp);
 }
 
+// Under change tracking the pass visits the pass portion of the mode-2
+// column list only, setting a row up when a listed column first meets it,
+// and gives the flag bytes back as it found them. Rows 0.2x + y >= 1 and
+// 0.2z + w >= 1 with y, w of cost 3 give both rows the interval [0, 3]; x
+// and z of cost 1 have reduced costs in [0.4, 1] and sit at 0. Listing x
+// alone fixes x and leaves z; without tracking both are fixed.
+TEST_F(PresolveLp, DualBoundsVisitTheTrackedColumnsOnly) {
+  const Model m{{0, 0, 0, 0}, {INF, INF, INF, INF}, {1, 3, 1, 3},
+                {{0.2, 1, 0, 0}, {0, 0, 0.2, 1}}, "GG", {1, 1}};
+  for (const bool tracked : {true, false}) {
+    SCOPED_TRACE(tracked ? "tracked" : "untracked");
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    PresolveChangeLists &c = ps->changes;
+    if (tracked) {
+      ASSERT_EQ(presolve_start_tracking(e, ps), 0);
+      c.track_mode = 2;
+      c.cols2_list[0] = 0;
+      c.cols2_pass_len = c.cols2_count = 1;
+      for (int j = 1; j < 4; ++j) c.cols2_flag[j] = 0;
+    }
+    ASSERT_EQ(presolve_dual_bounds(e, ps), 0);
+    EXPECT_LT(ps->col_count0[0], 0);
+    EXPECT_EQ(ps->col_count0[2] < 0, !tracked);
+    EXPECT_EQ(ps->col_count0[1], 1);
+    if (tracked) {
+      const int8_t want[4] = {2, 0, 0, 0};
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(c.cols2_flag[j], want[j]) << j;
+      EXPECT_EQ(c.cols2_count, 1);
+      presolve_stop_tracking(e, ps);
+    }
+    preutil_free_presolve(e, lp);
+  }
+}
+
 struct Progress {
   int calls = 0, origin = 0, rows = -1, cols = -1, subs = -1, bad = 0, abort_at = 0;
   long long subs64 = -1;

@@ -859,17 +859,38 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
   DetClock *clock = clock_of(env);
   Allocator *al = env->allocator;
   const int32_t m = ps->nrows, n = ps->ncols;
+  PresolveChangeLists &ch = ps->changes;
+  // Under change tracking the pass visits the pass portion of the mode-2
+  // column list, with the mode-2 flags as its flag byte, and sets rows up
+  // as listed columns meet them.
+  const bool tracked = ch.track_mode != 0 && ch.cols2_list != nullptr && ch.cols2_flag != nullptr &&
+                       ch.cols2_pass_len < n;
   double *ylo = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(m > 0 ? m : 1)));
   double *yhi = static_cast<double *>(zlvsys_malloc(al, sizeof(double) * size_t(m > 0 ? m : 1)));
-  int32_t *list = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n > 0 ? n : 1)));
-  uint8_t *flag = static_cast<uint8_t *>(zlvsys_calloc(al, size_t(n > 0 ? n : 1), 1));
+  uint8_t *ready = static_cast<uint8_t *>(zlvsys_calloc(al, size_t(m > 0 ? m : 1), 1));
+  int32_t *list = nullptr;
+  int8_t *own_flag = nullptr;
+  bool borrowed = false;
+  if (tracked) {
+    borrowed = preutil_borrow_work(env, ps, &list) == 0;
+  } else {
+    list = static_cast<int32_t *>(zlvsys_malloc(al, sizeof(int32_t) * size_t(n > 0 ? n : 1)));
+    own_flag = static_cast<int8_t *>(zlvsys_calloc(al, size_t(n > 0 ? n : 1), 1));
+  }
+  int8_t *flag = tracked ? ch.cols2_flag : own_flag;
+  int32_t count = 0;
   auto release = [&]() {
+    // Listed columns give their pass bits back.
+    if (list != nullptr && flag != nullptr)
+      for (int32_t t = 0; t < count; ++t) flag[list[t]] = int8_t(flag[list[t]] & ~12);
     zlvsys_free(al, &ylo);
     zlvsys_free(al, &yhi);
-    zlvsys_free(al, &list);
-    zlvsys_free(al, &flag);
+    zlvsys_free(al, &ready);
+    if (borrowed) preutil_return_work(env, ps, &list);
+    else zlvsys_free(al, &list);
+    zlvsys_free(al, &own_flag);
   };
-  if (ylo == nullptr || yhi == nullptr || list == nullptr || flag == nullptr) {
+  if (ylo == nullptr || yhi == nullptr || ready == nullptr || list == nullptr || flag == nullptr) {
     release();
     return 0;
   }
@@ -885,34 +906,23 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
     return (w > 0 && ps->lb[j] <= -kInf) || (w < 0 && ps->ub[j] >= kInf);
   };
   uint64_t work = 0;
-  for (int32_t i = 0; i < m; ++i) {
+  auto open_row = [&](int32_t i) {
     const char s = ps->sense[i];
     ylo[i] = s == 'G' ? 0.0 : -kInf;
     yhi[i] = s == 'L' ? 0.0 : kInf;
-  }
-  int32_t count = 0;
-  // Column singletons narrow the dual interval of their row.
-  for (int32_t j = 0; j < n; ++j) {
-    if (ps->col_count0[j] < 0) continue;
-    list[count++] = j;
-    flag[j] = 4;
-    if (ps->col_count0[j] != 1 || pushed(j)) continue;
-    if (mip && ((ps->ctype != nullptr && ps->ctype[j] != 'C') ||
-                (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0)))
-      continue;
-    int32_t r = -1;
-    double a = 0;
-    for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
-      if (ps->row_count[ps->col_rowidx[k]] > 0) {
-        r = ps->col_rowidx[k];
-        a = ps->col_value[k];
-        break;
-      }
-    if (r < 0 || a == 0) continue;
+    ready[i] = 1;
+  };
+  auto singleton_skipped = [&](int32_t j) {
+    return mip && ((ps->ctype != nullptr && ps->ctype[j] != 'C') ||
+                   (ps->col_lock != nullptr && (ps->col_lock[j] & 0x3ffff) != 0));
+  };
+  // Column singleton j (coefficient a in row r) narrows the row's dual
+  // interval; 1101 when the interval crosses.
+  auto apply_singleton = [&](int32_t j, int32_t r, double a) {
     const double v = ps->obj[j] * sense / a;
     // A bound beyond the infinity is none: the pass below reads it so, and
     // against the infinite side of the interval it would look contradictory.
-    if (std::fabs(v) >= kInf) continue;
+    if (std::fabs(v) >= kInf) return 0;
     const bool lf = ps->lb[j] > -kInf, uf = ps->ub[j] < kInf;
     if (lf && !uf) {
       if (a > 0) yhi[r] = std::fmin(yhi[r], v); else ylo[r] = std::fmax(ylo[r], v);
@@ -925,11 +935,55 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
     if (ylo[r] > yhi[r] + tol) {
       dual_bound_message(env, ps, "Primal unbounded due to dual bounds, variable '%.255s'.\n",
                          ps->col_names, j, ps->orig_ncols_full, 'x');
-      release();
       return 1101;
     }
+    return 0;
+  };
+  // A row met first by a listed column: its interval with all its
+  // singletons, pushed ones included.
+  auto set_up_row = [&](int32_t r) {
+    open_row(r);
+    work += 2 * uint64_t(ps->row_end[r] - ps->row_start[r]) + 1;
+    for (int64_t q = ps->row_start[r]; q < ps->row_end[r]; ++q) {
+      const int32_t j = ps->row_colidx[q];
+      if (ps->col_count0[j] != 1 || singleton_skipped(j) || ps->row_value[q] == 0) continue;
+      const int s = apply_singleton(j, r, ps->row_value[q]);
+      if (s != 0) return s;
+    }
+    return 0;
+  };
+  if (tracked) {
+    for (int32_t t = 0; t < ch.cols2_pass_len; ++t) {
+      const int32_t j = ch.cols2_list[t];
+      if (j < 0 || j >= n || ps->col_count0[j] < 0 || (flag[j] & 4) != 0) continue;
+      list[count++] = j;
+      flag[j] = int8_t(flag[j] | 4);
+    }
+    work += uint64_t(ch.cols2_pass_len);
+  } else {
+    for (int32_t i = 0; i < m; ++i) open_row(i);
+    // Column singletons narrow the dual interval of their row.
+    for (int32_t j = 0; j < n; ++j) {
+      if (ps->col_count0[j] < 0) continue;
+      list[count++] = j;
+      flag[j] = 4;
+      if (ps->col_count0[j] != 1 || pushed(j) || singleton_skipped(j)) continue;
+      int32_t r = -1;
+      double a = 0;
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k)
+        if (ps->row_count[ps->col_rowidx[k]] > 0) {
+          r = ps->col_rowidx[k];
+          a = ps->col_value[k];
+          break;
+        }
+      if (r < 0 || a == 0) continue;
+      if (apply_singleton(j, r, a) != 0) {
+        release();
+        return 1101;
+      }
+    }
+    work += 2 * uint64_t(n) + uint64_t(m);
   }
-  work += 2 * uint64_t(n) + uint64_t(m);
   int status = 0;
   int tighten_only_passes = 0;
   while (count > 0 && status == 0) {
@@ -945,15 +999,17 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
       }
       double v = 0, w = 0;
       bool v_inf = false, w_inf = false;
-      for (int64_t k = ps->col_start[o]; k < ps->col_end[o]; ++k) {
+      for (int64_t k = ps->col_start[o]; k < ps->col_end[o] && status == 0; ++k) {
         const int32_t r = ps->col_rowidx[k];
         if (ps->row_count[r] <= 0) continue;
+        if (!ready[r]) status = set_up_row(r);
         const double K = ps->col_value[k];
         const double lo_y = K > 0 ? ylo[r] : yhi[r], hi_y = K > 0 ? yhi[r] : ylo[r];
         if (std::fabs(lo_y) >= kInf) v_inf = true; else if (!v_inf) v += outward(K, lo_y, true);
         if (std::fabs(hi_y) >= kInf) w_inf = true; else if (!w_inf) w += outward(K, hi_y, false);
       }
       work += 4 * uint64_t(ps->col_end[o] - ps->col_start[o]);
+      if (status != 0) break;
       const double cs = ps->obj[o] * sense;
       double dmax = v_inf ? kInf : cs - v;
       double dmin = w_inf ? -kInf : cs - w;
@@ -1034,7 +1090,6 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
           ps->sense[r] = 'E';
           ++fixes;
           // The next pass looks at the row again.
-          PresolveChangeLists &ch = ps->changes;
           if (ch.track_mode != 0 && ch.rows2_flag != nullptr) {
             if (ch.rows2_flag[r] < 2) ch.rows2_list[ch.rows2_count++] = r;
             ch.rows2_flag[r] = 3;
@@ -1044,7 +1099,7 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
           const int32_t c = ps->row_colidx[q];
           if (ps->col_count0[c] <= 0) continue;
           if ((flag[c] & 12) == 0) list[count++] = c;
-          flag[c] |= 8;
+          flag[c] = int8_t(flag[c] | 8);
         }
         ++tightenings;
       }
@@ -1054,11 +1109,13 @@ int presolve_dual_bounds(ZLVENV *env, PresolveState *ps) {
     int32_t kept = 0;
     for (int32_t t = 0; t < count; ++t) {
       const int32_t c = list[t];
+      // Only the pass bits change: under tracking the byte's low bits
+      // belong to the change lists.
       if (flag[c] & 8) {
         list[kept++] = c;
-        flag[c] = 4;
+        flag[c] = int8_t((flag[c] & ~8) | 4);
       } else {
-        flag[c] = 0;
+        flag[c] = int8_t(flag[c] & ~4);
       }
     }
     count = kept;
