@@ -66,8 +66,8 @@ TEST(MipQueryCuts, PresolvedSearchCutsComeBackInTheProblemsColumns) {
         act += t;
         scale = std::max(scale, std::fabs(t));
       }
-      if (c.sense[size_t(r)] == 'L') EXPECT_LE(act, c.rhs[size_t(r)] + 1e-6 * scale) << "cut " << r;
-      if (c.sense[size_t(r)] == 'G') EXPECT_GE(act, c.rhs[size_t(r)] - 1e-6 * scale) << "cut " << r;
+      if (c.sense[size_t(r)] == 'L') { EXPECT_LE(act, c.rhs[size_t(r)] + 1e-6 * scale) << "cut " << r; }
+      if (c.sense[size_t(r)] == 'G') { EXPECT_GE(act, c.rhs[size_t(r)] - 1e-6 * scale) << "cut " << r; }
     }
     ZLVfreeprob(env, &lp);
     ZLVcloseZELVO(&env);

@@ -59,6 +59,22 @@ struct Acc {
     total += v;
     offer(v, i);
   }
+  // A column's bound violation, its distances U above the upper and L below
+  // the lower bound for the finite sides: the positive one adds to the
+  // total, and the larger finite side is offered, so that a violated lower
+  // bound is not hidden behind the (negative) distance to the upper.
+  void bound(bool ufin, bool lfin, double U, double L, int32_t i) {
+    if (ufin && U > 0.0)
+      total += U;
+    else if (lfin && L > 0.0)
+      total += L;
+    if (ufin && lfin)
+      offer(std::fmax(U, L), i);
+    else if (ufin)
+      offer(U, i);
+    else if (lfin)
+      offer(L, i);
+  }
   QualityStat stat() const { return {total, max > 0.0 ? max : 0.0, index}; }
 };
 
@@ -327,18 +343,7 @@ int quality_work_bound_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t la
     const bool lfin = lo > -kInf, ufin = up < kInf;
     const double U = cv - up, L = lo - cv;
     const int32_t k = j - first;
-    if (ufin && U > 0.0)
-      vi.total += U;
-    else if (lfin && L > 0.0)
-      vi.total += L;
-    // As for the problem's columns: the larger finite side, so that a
-    // violated lower bound is not hidden behind the distance to the upper.
-    if (ufin && lfin)
-      vi.offer(std::fmax(U, L), k);
-    else if (ufin)
-      vi.offer(U, k);
-    else if (lfin)
-      vi.offer(L, k);
+    vi.bound(ufin, lfin, U, L, k);
   }
   charge(env, 6 * uint64_t(last - first + 1) + uint64_t(d->cols));
   put(abs, ab.stat());
@@ -487,19 +492,7 @@ int quality_x_measures(ZLVENV *env, ZLVLP *lp, const double *x, QualitySet *out)
       Acc &acc = pass == 0 ? vi : svi;
       const double f = pass == 0 ? 1.0 : c;
       const double u = U * f, l = L * f;
-      if (ufin && u > 0.0)
-        acc.total += u;
-      else if (lfin && l > 0.0)
-        acc.total += l;
-      // The column's signed violation is the larger one of its finite
-      // sides, so that a violated lower bound is not hidden behind the
-      // (negative) distance to a finite upper bound.
-      if (ufin && lfin)
-        acc.offer(std::fmax(u, l), j);
-      else if (ufin)
-        acc.offer(u, j);
-      else if (lfin)
-        acc.offer(l, j);
+      acc.bound(ufin, lfin, u, l, j);
     }
   }
   charge(env, uint64_t(d->cols) * 6);

@@ -593,6 +593,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       break;
     }
     bool heur_ran = false;
+    // After a round's heuristic: a solution it found is followed by a
+    // re-solve and evaluation of the root. 1 leaves the rounds, 2 goes to
+    // the next round, 0 goes on.
+    auto after_heuristic = [&](int found) {
+      if (st == 0 && found)
+        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
+                                 pass == 0 ? 1 : 0, 1);
+      if (st == 101 || st == 103) {
+        st = 0;
+        close_root();
+        return 1;
+      }
+      if (st != 0) return 1;
+      return found && outcome != kEvalBranch ? 2 : 0;
+    };
     // The legacy heuristic callback on the round's root LP point; its
     // solution gets a log line, and the root is solved and evaluated again.
     if (outcome == kEvalBranch && usable_basis(node) && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC)) {
@@ -603,16 +618,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (st == 0 && found)
         st = mipnodelog_node(env, state->nodelog, state, w, lp, root, hobj, kRootOpenAddend, state->stats.lp_iterations,
                              0);
-      if (st == 0 && found)
-        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
-                                 pass == 0 ? 1 : 0, 1);
-      if (st == 101 || st == 103) {
-        st = 0;
-        close_root();
-        break;
-      }
-      if (st != 0) break;
-      if (found && outcome != kEvalBranch) continue;
+      const int next = after_heuristic(found);
+      if (next == 1) break;
+      if (next == 2) continue;
     }
     // Solutions that callbacks posted since the last round.
     if (state->incumbent != nullptr && mipincum_list_is_empty(state->incumbent) == 0) {
@@ -644,16 +652,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
                                             kRootOpenAddend, 0, &found, &hobj, nullptr);
       // A closed gap closes the root through its re-evaluation below.
       if (found && (st == 101 || st == 102)) st = 0;
-      if (st == 0 && found)
-        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
-                                 pass == 0 ? 1 : 0, 1);
-      if (st == 101 || st == 103) {
-        st = 0;
-        close_root();
-        break;
-      }
-      if (st != 0) break;
-      if (found && outcome != kEvalBranch) continue;
+      const int next = after_heuristic(found);
+      if (next == 1) break;
+      if (next == 2) continue;
     }
     // The repair schedule, at least three rounds and 1e8 LP tick units
     // after its last run and once the incumbent improved on it.
@@ -669,16 +670,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       repair_ticks = state->stats.lp_ticks;
       repair_obj = mipbb_incumbent_objective(state);
       if (found && (st == 101 || st == 102)) st = 0;
-      if (st == 0 && found)
-        st = mipbb_rootheursolve(env, lp, node, state, md, w, sos, nullptr, &run, &trouble, ctype, model_rows, &outcome,
-                                 pass == 0 ? 1 : 0, 1);
-      if (st == 101 || st == 103) {
-        st = 0;
-        close_root();
-        break;
-      }
-      if (st != 0) break;
-      if (found && outcome != kEvalBranch) continue;
+      const int next = after_heuristic(found);
+      if (next == 1) break;
+      if (next == 2) continue;
     }
     // Symmetry detection in round 5, with symmetric fixing when asked for;
     // the next round installs the fixed bounds.

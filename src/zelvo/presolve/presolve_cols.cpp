@@ -448,6 +448,46 @@ int presolve_row_is_integral_multiple(int32_t count, const int32_t *cols, const 
 
 namespace {
 
+// Writes the live rows of free column j into a record's entries from
+// entry w (room for n): per row (-1, a) when with_coef, then (-1 - r, rhs / a) and
+// (k, -a_rk / a) for its other live columns; the rows are marked removed.
+// Returns the next free entry.
+int64_t free_column_rows(PresolveState *ps, int32_t j, int32_t *indices, double *values, int64_t w, int64_t n,
+                         bool with_coef) {
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] <= 0) continue;
+    const double a = ps->col_value[k];
+    if (with_coef) {
+      indices[w] = -1;
+      values[w++] = a;
+    }
+    indices[w] = -1 - r;
+    values[w++] = ps->rhs[r] / a;
+    for (int64_t q = ps->row_start[r]; q < ps->row_end[r] && w < n; ++q) {
+      const int32_t c = ps->row_colidx[q];
+      if (c == j || ps->col_count0[c] <= 0) continue;
+      indices[w] = c;
+      values[w++] = -ps->row_value[q] / a;
+    }
+    ps->row_code[r] = -3;
+  }
+  return w;
+}
+
+// Takes free column j out at zero, with its rows.
+int remove_free_column(ZLVENV *env, PresolveState *ps, int32_t j) {
+  ps->col_code[j] = -5;
+  int status = presolve_fix_column_at_bound(env, ps, j, 2);
+  for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && status == 0; ++k) {
+    const int32_t r = ps->col_rowidx[k];
+    if (ps->row_count[r] < 0) continue;
+    status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
+                                  ps->row_count, ps->col_count0, r, 1, 1);
+  }
+  return status;
+}
+
 // Removes column j, free to run up (upward) or down without upsetting any
 // of its rows, together with those rows; the record lets postsolve compute
 // the column from the removed rows.
@@ -474,20 +514,7 @@ int free_mip_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
   int64_t w = 0;
   x->indices[w] = upward ? -1 : -2;
   x->values[w++] = 0.0;
-  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
-    const int32_t r = ps->col_rowidx[k];
-    if (ps->row_count[r] <= 0) continue;
-    const double a = ps->col_value[k];
-    x->indices[w] = -1 - r;
-    x->values[w++] = ps->rhs[r] / a;
-    for (int64_t q = ps->row_start[r]; q < ps->row_end[r] && w < n; ++q) {
-      const int32_t c = ps->row_colidx[q];
-      if (c == j || ps->col_count0[c] <= 0) continue;
-      x->indices[w] = c;
-      x->values[w++] = -ps->row_value[q] / a;
-    }
-    ps->row_code[r] = -3;
-  }
+  w = free_column_rows(ps, j, x->indices, x->values, w, n, false);
   if (ind != nullptr)
     for (int32_t i = 0; i < ind->count && w < n; ++i) {
       if (!listed(i)) continue;
@@ -503,15 +530,7 @@ int free_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
   if (ps->is_mip) {
     int status = free_mip_column(env, ps, j, upward);
     if (status != 0) return status;
-    ps->col_code[j] = -5;
-    status = presolve_fix_column_at_bound(env, ps, j, 2);
-    for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && status == 0; ++k) {
-      const int32_t r = ps->col_rowidx[k];
-      if (ps->row_count[r] < 0) continue;
-      status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
-                                    ps->row_count, ps->col_count0, r, 1, 1);
-    }
-    return status;
+    return remove_free_column(env, ps, j);
   }
   int64_t n = 1;
   for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
@@ -532,32 +551,9 @@ int free_column(ZLVENV *env, PresolveState *ps, int32_t j, bool upward) {
   int64_t w = 0;
   x->indices[w] = upward ? -1 : -2;
   x->values[w++] = 0.0;
-  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
-    const int32_t r = ps->col_rowidx[k];
-    if (ps->row_count[r] <= 0) continue;
-    const double a = ps->col_value[k];
-    x->indices[w] = -1;
-    x->values[w++] = a;
-    x->indices[w] = -1 - r;
-    x->values[w++] = ps->rhs[r] / a;
-    for (int64_t q = ps->row_start[r]; q < ps->row_end[r] && w < n; ++q) {
-      const int32_t c = ps->row_colidx[q];
-      if (c == j || ps->col_count0[c] <= 0) continue;
-      x->indices[w] = c;
-      x->values[w++] = -ps->row_value[q] / a;
-    }
-    ps->row_code[r] = -3;
-  }
+  w = free_column_rows(ps, j, x->indices, x->values, w, n, true);
   x->count = int32_t(w);
-  ps->col_code[j] = -5;
-  int status = presolve_fix_column_at_bound(env, ps, j, 2);
-  for (int64_t k = ps->col_start[j]; k < ps->col_end[j] && status == 0; ++k) {
-    const int32_t r = ps->col_rowidx[k];
-    if (ps->row_count[r] < 0) continue;
-    status = presolve_drop_vector(env, ps, ps->row_start, ps->row_end, ps->row_colidx,
-                                  ps->row_count, ps->col_count0, r, 1, 1);
-  }
-  return status;
+  return remove_free_column(env, ps, j);
 }
 
 // The sign of column j's objective gradient c_j + (Qx)_j over the current
