@@ -9,6 +9,7 @@
 
 #include "miqpgen.h"
 #include "zelvo.h"
+#include "zelvo/mip/mipquery.h"
 
 namespace {
 
@@ -179,10 +180,10 @@ miqpgen::Problem triangle() {
   return p;
 }
 
-// With both families on, the summary prints their lines with the counts
-// ZLVgetnumcuts reports, and both find cuts on the triangle; the McCormick
-// line counts the envelopes.
-TEST_F(ProductCutSearch, SummaryLines) {
+// With both families on, both find cuts on the triangle and the products'
+// envelopes enter the root LP as McCormick cuts, all counted in the search
+// state; the cut summary has no line for these three families.
+TEST_F(ProductCutSearch, CountsWithoutSummaryLines) {
   ASSERT_EQ(ZLVsetintparam(env, ZLVPARAM_MIP_Display, 2), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_BQPCUTS, 2), 0);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_RLTCUTS, 2), 0);
@@ -206,12 +207,12 @@ TEST_F(ProductCutSearch, SummaryLines) {
   ASSERT_EQ(ZLVgetnumcuts(env, lp, 20, &rlt), 0);
   EXPECT_GT(bqp, 0);
   EXPECT_GT(rlt, 0);
-  EXPECT_NE(log.find("BQP cuts applied:  " + std::to_string(bqp) + "\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("RLT cuts applied:  " + std::to_string(rlt) + "\n"), std::string::npos) << log;
-  // The products' envelopes enter the root LP as McCormick cuts.
-  const size_t mc = log.find("McCormick cuts applied:  ");
-  ASSERT_NE(mc, std::string::npos) << log;
-  EXPECT_GT(std::atoi(log.c_str() + mc + 25), 0) << log;
+  int mccormick = -1;
+  ASSERT_EQ(mipquery_getnumcuts(env, lp, 29, &mccormick), 0);
+  EXPECT_GT(mccormick, 0);
+  EXPECT_NE(log.find("Root node processing (before b&c):"), std::string::npos) << log;  // printed after the summary
+  for (const char *line : {"BQP cuts applied", "RLT cuts applied", "McCormick cuts applied"})
+    EXPECT_EQ(log.find(line), std::string::npos) << log;
   ZLVfreeprob(env, &lp);
 }
 

@@ -432,49 +432,62 @@ int tree_final_status(ZLVENV *env, ZLVLP *lp, MipSearchState *s) {
 constexpr int kSummaryEntryParams[5] = {ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_MIRCUTS, ZLV_PARAM_ZEROHALFCUTS,
                                         ZLV_PARAM_LANDPCUTS, ZLV_PARAM_FRACCUTS};
 
+// The problem whose Benders record the working problem's search answers
+// to: the working problem's own, or, for the master search of a
+// decomposition (run on the master as a MIP of its own), the decomposed
+// problem's; null when there is none.
+const ZLVLP *benders_record_holder(const ZLVLP *user, const ZLVLP *lp) {
+  if (lp->benders != nullptr) return lp;
+  const ZLVLP *p = zlvbenders_link->zlvbenders_decomposed_problem(user);
+  return p != nullptr && p->benders != nullptr ? p : nullptr;
+}
+
 // Applied cuts by family: a line when its count is nonzero or its
 // parameter (-1 for none) is above 0, the five families above at their
-// entry values; a blank line before the first.
-void print_cut_summary(ZLVENV *env, const MipSearchState *s, const int32_t entry[5]) {
+// entry values; a blank line before the first. The Benders line belongs
+// to a search with a Benders record and adds the cuts of its partition.
+void print_cut_summary(ZLVENV *env, const ZLVLP *user, const ZLVLP *lp, const MipSearchState *s,
+                       const int32_t entry[5]) {
   const int32_t *c = s->stats.cut_counts;
   struct Line {
     const char *text;
     int64_t count;
     int param;
+    bool shown;
   };
   const auto level = [&](int param) {
     for (int k = 0; k < 5; ++k)
       if (kSummaryEntryParams[k] == param) return entry[k];
     return ip(env, param);
   };
+  const ZLVLP *holder = benders_record_holder(user, lp);
+  const bool benders = holder != nullptr;
+  const int64_t partition_cuts = benders ? zlvbenders_link->zlvbenders_master_cut_count(holder) : 0;
   const Line lines[] = {
-      {"Benders cuts applied:  %lld\n", c[21], -1},
-      {"GUB cover cuts applied:  %lld\n", c[1], ZLV_PARAM_GUBCOVERS},
-      {"Clique cuts applied:  %lld\n", c[3], ZLV_PARAM_CLIQUES},
-      {"Cover cuts applied:  %lld\n", int64_t(c[0]) + c[24] + c[25], ZLV_PARAM_COVERS},
-      {"Implied bound cuts applied:  %lld\n", c[8], ZLV_PARAM_IMPLBD},
-      {"Flow cuts applied:  %lld\n", c[2], ZLV_PARAM_FLOWCOVERS},
-      {"Mixed integer rounding cuts applied:  %lld\n", c[5], ZLV_PARAM_MIRCUTS},
-      {"Flow path cuts applied:  %lld\n", c[6], ZLV_PARAM_FLOWPATHS},
-      {"Zero-half cuts applied:  %lld\n", c[9], ZLV_PARAM_ZEROHALFCUTS},
-      {"Multi commodity flow cuts applied:  %lld\n", c[10], ZLV_PARAM_MCFCUTS},
-      {"Lift and project cuts applied:  %lld\n", c[14], ZLV_PARAM_LANDPCUTS},
-      {"Gomory fractional cuts applied:  %lld\n", c[4], ZLV_PARAM_FRACCUTS},
-      {"Disjunctive cuts applied:  %lld\n", c[7], ZLV_PARAM_DISJCUTS},
-      {"Cone linearizations applied:  %lld\n", c[28], ZLV_PARAM_DISJCUTS},
-      {"Tightening cuts applied:  %lld\n", c[12], 2080},
-      {"Objective disjunction cuts applied:  %lld\n", c[13], 2081},
-      {"BQP cuts applied:  %lld\n", c[19], ZLV_PARAM_BQPCUTS},
-      {"RLT cuts applied:  %lld\n", c[20], ZLV_PARAM_RLTCUTS},
-      {"McCormick cuts applied:  %lld\n", c[29], -1},
-      {"Solution pool cuts applied:  %lld\n", c[17], -1},
-      {"User cuts applied:  %lld\n", int64_t(c[15]) + c[26] + c[27], -1},
-      {"Lazy constraints applied:  %lld\n", c[16], -1},
+      {"Benders cuts applied:  %lld\n", c[21] + partition_cuts, -1, benders},
+      {"GUB cover cuts applied:  %lld\n", c[1], ZLV_PARAM_GUBCOVERS, true},
+      {"Clique cuts applied:  %lld\n", c[3], ZLV_PARAM_CLIQUES, true},
+      {"Cover cuts applied:  %lld\n", int64_t(c[0]) + c[24] + c[25], ZLV_PARAM_COVERS, true},
+      {"Implied bound cuts applied:  %lld\n", c[8], ZLV_PARAM_IMPLBD, true},
+      {"Flow cuts applied:  %lld\n", c[2], ZLV_PARAM_FLOWCOVERS, true},
+      {"Mixed integer rounding cuts applied:  %lld\n", c[5], ZLV_PARAM_MIRCUTS, true},
+      {"Flow path cuts applied:  %lld\n", c[6], ZLV_PARAM_FLOWPATHS, true},
+      {"Zero-half cuts applied:  %lld\n", c[9], ZLV_PARAM_ZEROHALFCUTS, true},
+      {"Multi commodity flow cuts applied:  %lld\n", c[10], ZLV_PARAM_MCFCUTS, true},
+      {"Lift and project cuts applied:  %lld\n", c[14], ZLV_PARAM_LANDPCUTS, true},
+      {"Gomory fractional cuts applied:  %lld\n", c[4], ZLV_PARAM_FRACCUTS, true},
+      {"Disjunctive cuts applied:  %lld\n", c[7], ZLV_PARAM_DISJCUTS, true},
+      {"Cone linearizations applied:  %lld\n", c[28], ZLV_PARAM_DISJCUTS, true},
+      {"Tightening cuts applied:  %lld\n", c[12], 2080, true},
+      {"Objective disjunction cuts applied:  %lld\n", c[13], 2081, true},
+      {"Solution pool cuts applied:  %lld\n", c[17], -1, true},
+      {"User cuts applied:  %lld\n", int64_t(c[15]) + c[26] + c[27], -1, true},
+      {"Lazy constraints applied:  %lld\n", c[16], -1, true},
   };
   ZLVCHNL *ch = env_results_channel(env);
   bool first = true;
   for (const Line &l : lines) {
-    if (l.count == 0 && (l.param < 0 || level(l.param) <= 0)) continue;
+    if (!l.shown || (l.count == 0 && (l.param < 0 || level(l.param) <= 0))) continue;
     if (first) message_printf(env, ch, "\n");
     first = false;
     message_printf(env, ch, l.text, static_cast<long long>(l.count));
@@ -1858,7 +1871,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     const MipWorkerContext *w = lp->mipdata != nullptr ? lp->mipdata->worker : nullptr;
     const int32_t display = w != nullptr ? w->display : ip(env, ZLV_PARAM_MIPDISPLAY);
     if (display != 0 && node != nullptr && node->lpdata != nullptr && st != 9034 && st != -9034)
-      print_cut_summary(env, state, summary_entry);
+      print_cut_summary(env, user, lp, state, summary_entry);
     // The cut rows end with the search: the incumbent keeps the entries
     // of the model's rows only.
     if (node != nullptr && state->incumbent != nullptr)
