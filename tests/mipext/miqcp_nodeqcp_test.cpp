@@ -88,9 +88,8 @@ class MiqcpNodeQcp : public miqpgen::QuietEnvTest {
 };
 
 // Strategy 1 keeps the rows on the node problem (type 12); 0 and 2 give a
-// node LP (type 4, 9 with a quadratic objective) beside its companion. A
-// non-convex row, which the cuts do not describe, stays on the node
-// problem at every strategy.
+// node LP (type 4, 9 with a quadratic objective) beside its companion,
+// whatever the rows' shape.
 TEST_F(MiqcpNodeQcp, NodeProblemsPerStrategy) {
   struct Case {
     bool convex, quad;
@@ -98,8 +97,8 @@ TEST_F(MiqcpNodeQcp, NodeProblemsPerStrategy) {
     bool companion;
   } cases[] = {
       {true, false, 0, 4, true},   {true, false, 1, 12, false}, {true, false, 2, 4, true},
-      {true, true, 2, 9, true},    {true, true, 1, 12, false},  {false, false, 2, 12, false},
-      {false, false, 0, 12, false},
+      {true, true, 2, 9, true},    {true, true, 1, 12, false},  {false, false, 2, 4, true},
+      {false, false, 0, 4, true},  {false, false, 1, 12, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("strategy " + std::to_string(c.strategy) + (c.convex ? " cone" : " non-convex") +

@@ -244,35 +244,37 @@ TEST_F(MiqcpOuter, InfeasibleRelaxationUnboundedLp) {
   }
 }
 
-// Rows the cuts cannot describe keep the continuous relaxations: a
-// non-convex row, and a cone whose head may be negative.
+// The road follows the strategy alone: outer approximation at 0 and 2,
+// continuous relaxations at 1, for every row shape (rows the cuts could
+// not describe are refused before the search); no quadratic row, no road.
 TEST_F(MiqcpOuter, RoadChoice) {
   int st = 0;
-  ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, 2);
   struct Case {
     std::vector<int> qi, qj;
     std::vector<double> qv;
     double headlb;
-    bool wanted;
   };
   const Case cases[] = {
-      {{0, 1}, {0, 1}, {1, 1}, 0, true},            // ball
-      {{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, true},  // cone, head >= 0
-      {{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, -1, false},
-      {{0, 1}, {0, 1}, {1, -1}, -1, false},         // x0^2 - x1^2 <= 1: not convex
-      {{0, 0, 1}, {0, 1, 1}, {1, 1, 1}, 0, true},   // x0^2 + x0 x1 + x1^2: convex
-      {{0, 0, 1}, {0, 1, 1}, {1, 3, 1}, 0, false},  // x0^2 + 3 x0 x1 + x1^2: not
+      {{0, 1}, {0, 1}, {1, 1}, 0},            // ball
+      {{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0},  // cone, head >= 0
+      {{0, 1, 2}, {0, 1, 2}, {1, 1, -1}, -1},
+      {{0, 1}, {0, 1}, {1, -1}, -1},          // x0^2 - x1^2 <= 1: not convex
+      {{0, 0, 1}, {0, 1, 1}, {1, 3, 1}, 0},   // x0^2 + 3 x0 x1 + x1^2: not convex
   };
-  for (const Case &c : cases) {
-    ZLVLPptr lp = ZLVcreateprob(env, &st, "road");
-    std::vector<double> obj(3, 0.0), lb{-5, -5, c.headlb}, ub(3, 5.0);
-    ASSERT_EQ(ZLVnewcols(env, lp, 3, obj.data(), lb.data(), ub.data(), "IIC", nullptr), 0);
-    const double rhs = c.qv.size() == 3 && c.qv[2] < 0 ? 0.0 : 1.0;
-    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, int(c.qv.size()), rhs, 'L', nullptr, nullptr, c.qi.data(), c.qj.data(),
-                            c.qv.data(), nullptr),
-              0);
-    EXPECT_EQ(mipsocpoa_wanted(env, lp), c.wanted) << c.qv[1] << " head lb " << c.headlb;
-    ZLVfreeprob(env, &lp);
+  for (int strategy : {0, 1, 2}) {
+    ZLVsetintparam(env, ZLV_PARAM_MIQCPSTRAT, strategy);
+    for (const Case &c : cases) {
+      ZLVLPptr lp = ZLVcreateprob(env, &st, "road");
+      std::vector<double> obj(3, 0.0), lb{-5, -5, c.headlb}, ub(3, 5.0);
+      ASSERT_EQ(ZLVnewcols(env, lp, 3, obj.data(), lb.data(), ub.data(), "IIC", nullptr), 0);
+      EXPECT_FALSE(mipsocpoa_wanted(env, lp));
+      const double rhs = c.qv.size() == 3 && c.qv[2] < 0 ? 0.0 : 1.0;
+      ASSERT_EQ(ZLVaddqconstr(env, lp, 0, int(c.qv.size()), rhs, 'L', nullptr, nullptr, c.qi.data(), c.qj.data(),
+                              c.qv.data(), nullptr),
+                0);
+      EXPECT_EQ(mipsocpoa_wanted(env, lp), strategy != 1) << "strategy " << strategy << " " << c.qv[1];
+      ZLVfreeprob(env, &lp);
+    }
   }
 }
 

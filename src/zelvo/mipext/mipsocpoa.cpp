@@ -80,59 +80,6 @@ bool cone_row(const QConstr *c, int64_t *head) {
   return *head >= 0;
 }
 
-// Whether the row's quadratic form, signed by its sense, is positive
-// semidefinite: squares only with non-negative coefficients, or a dense
-// Cholesky factorisation of the form plus a small shift (up to 500
-// columns; larger forms count as not convex). *work receives the
-// factorisation's operations.
-bool convex_row(const QConstr *c, uint64_t *work) {
-  if (c->sense == 'E') return false;
-  const double s = sense_sign(c);
-  bool diagonal = true;
-  for (int64_t k = 0; k < c->quadcnt && diagonal; ++k) diagonal = c->quadrow[k] == c->quadcol[k];
-  if (diagonal) {
-    for (int64_t k = 0; k < c->quadcnt; ++k)
-      if (s * c->quadval[k] < 0) return false;
-    return true;
-  }
-  std::vector<int32_t> cols;
-  for (int64_t k = 0; k < c->quadcnt; ++k) cols.push_back(c->quadrow[k]), cols.push_back(c->quadcol[k]);
-  std::sort(cols.begin(), cols.end());
-  cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
-  const size_t n = cols.size();
-  if (n > 500) return false;
-  *work += uint64_t(n) * n * n / 3 + uint64_t(n) * n;
-  auto at = [&](int32_t j) { return size_t(std::lower_bound(cols.begin(), cols.end(), j) - cols.begin()); };
-  std::vector<double> a(n * n, 0.0);
-  double big = 0;
-  for (int64_t k = 0; k < c->quadcnt; ++k) {
-    const size_t r = at(c->quadrow[k]), q = at(c->quadcol[k]);
-    const double v = s * c->quadval[k];
-    if (r == q) {
-      a[r * n + r] += v;
-    } else {
-      a[r * n + q] += 0.5 * v;
-      a[q * n + r] += 0.5 * v;
-    }
-    big = std::max(big, std::fabs(v));
-  }
-  const double shift = 1e-9 * std::max(1.0, big);
-  for (size_t i = 0; i < n; ++i) a[i * n + i] += shift;
-  for (size_t j = 0; j < n; ++j) {
-    double d = a[j * n + j];
-    for (size_t k = 0; k < j; ++k) d -= a[j * n + k] * a[j * n + k];
-    if (!(d > 0)) return false;
-    d = std::sqrt(d);
-    a[j * n + j] = d;
-    for (size_t i = j + 1; i < n; ++i) {
-      double v = a[i * n + j];
-      for (size_t k = 0; k < j; ++k) v -= a[i * n + k] * a[j * n + k];
-      a[i * n + j] = v / d;
-    }
-  }
-  return true;
-}
-
 double row_violation(const QConstr *c, const double *x) {
   double act = 0;
   for (int32_t k = 0; k < c->lincnt; ++k) act += c->linval[k] * x[c->linind[k]];
@@ -164,22 +111,9 @@ int32_t strategy(ZLVENV *env, const ZLVLP *lp) {
 bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr || !ouris_has_qconstraints(lp)) return false;
   // 1 asks for continuous relaxations; 0 starts with the cuts and lets
-  // the root loop decide, 2 keeps them.
-  if (strategy(env, lp) == 1) return false;
-  const QConstrBlock *b = lp->qcdata;
-  uint64_t work = 0;
-  bool ok = b != nullptr && b->count > 0;
-  for (int32_t k = 0; ok && k < b->count; ++k) {
-    const QConstr *c = b->records[k];
-    int64_t h = -1;
-    work += uint64_t(c->quadcnt) * 4 + uint64_t(c->lincnt);
-    if (cone_row(c, &h))
-      ok = lp->lpdata->lb[c->quadrow[h]] >= 0.0;
-    else
-      ok = convex_row(c, &work);
-  }
-  detmt_charge(env, work);
-  return ok;
+  // the root loop decide, 2 keeps them. Rows the cuts could not describe
+  // never get here: the quadratic-constraint presolve refuses them (5002).
+  return strategy(env, lp) != 1;
 }
 
 bool mipsocpoa_active(const ZLVLP *lp, const ZLVLP *node) {

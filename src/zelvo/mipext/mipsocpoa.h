@@ -19,12 +19,8 @@ struct MipWorkerContext;
 struct NodeLpOutcome;
 
 // Whether the search of lp should relax its quadratic rows by outer
-// approximation: ZLV_PARAM_MIQCPSTRAT (the search state's snapshot when
-// there is one) is 0 or 2 and every quadratic row is one the cuts describe: a
-// convex row (its quadratic form positive semidefinite for its sense, 'E'
-// refused; a form over more than 500 columns that is not a sum of squares
-// counts as not convex) or a cone sum c_m x_m^2 <= c_h x_h^2 whose head
-// has a lower bound of at least 0.
+// approximation: lp has quadratic rows and ZLV_PARAM_MIQCPSTRAT (the search
+// state's snapshot when there is one) is not 1.
 bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp);
 
 // Whether a search on lp runs the outer approximation with node problem
