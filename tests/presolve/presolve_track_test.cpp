@@ -183,6 +183,21 @@ TEST_F(Rolls, ColumnSweepVisitsTheCurrentList) {
   EXPECT_EQ(presolve_empty_columns(inner(), ps), 1117);
 }
 
+// The 12-row chain over n >= 12 columns: row i holds x_i and x_{i+1}
+// (i < 11); row 11 holds x_11, x_0 and x_5.
+Model chain(size_t n) {
+  Model m{std::vector<double>(n, 0), std::vector<double>(n, 1), std::vector<double>(n, 0),
+          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
+  for (size_t i = 0; i < 12; ++i) {
+    std::vector<double> r(n, 0);
+    r[i] = 1;
+    if (i < 11) r[i + 1] = 1;
+    else r[0] = r[5] = 1;
+    m.rows.push_back(r);
+  }
+  return m;
+}
+
 }  // namespace
 
 // Rows a reduction revisits: the changed rows, then the rows sharing a
@@ -192,15 +207,7 @@ TEST_F(Rolls, ColumnSweepVisitsTheCurrentList) {
 TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
   // 12 x 12: row i holds x_i and x_{i+1} (i < 11); row 11 holds x_11, x_0
   // and x_5.
-  Model m{std::vector<double>(12, 0), std::vector<double>(12, 1), std::vector<double>(12, 0),
-          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
-  for (int i = 0; i < 12; ++i) {
-    std::vector<double> r(12, 0);
-    r[i] = 1;
-    if (i < 11) r[i + 1] = 1;
-    else r[0] = r[5] = 1;
-    m.rows.push_back(r);
-  }
+  const Model m = chain(12);
   struct Case {
     const char *what;
     std::vector<int32_t> changed;
@@ -243,15 +250,7 @@ TEST_F(Rolls, ChangedRowsWithTheirNeighbours) {
 TEST_F(Rolls, ChangedColumnsAndTheColumnsOfChangedRows) {
   // The same 12 x 12 chain: row i holds x_i and x_{i+1}; row 11 holds x_11,
   // x_0 and x_5.
-  Model m{std::vector<double>(12, 0), std::vector<double>(12, 1), std::vector<double>(12, 0),
-          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
-  for (int i = 0; i < 12; ++i) {
-    std::vector<double> r(12, 0);
-    r[i] = 1;
-    if (i < 11) r[i + 1] = 1;
-    else r[0] = r[5] = 1;
-    m.rows.push_back(r);
-  }
+  const Model m = chain(12);
   struct Case {
     const char *what;
     std::vector<int32_t> rows, cols;
@@ -294,17 +293,9 @@ TEST_F(Rolls, ChangedColumnsAndTheColumnsOfChangedRows) {
 TEST_F(Rolls, ChangedSingletonColumns) {
   // The 12-row chain over x_0..x_11 plus x_12 alone in row 3 and x_13 alone
   // in row 7.
-  Model m{std::vector<double>(14, 0), std::vector<double>(14, 1), std::vector<double>(14, 0),
-          {}, std::string(12, 'L'), std::vector<double>(12, 1), {}, ""};
-  for (int i = 0; i < 12; ++i) {
-    std::vector<double> r(14, 0);
-    r[size_t(i)] = 1;
-    if (i < 11) r[size_t(i) + 1] = 1;
-    else r[0] = r[5] = 1;
-    if (i == 3) r[12] = 1;
-    if (i == 7) r[13] = 1;
-    m.rows.push_back(r);
-  }
+  Model m = chain(14);
+  m.rows[3][12] = 1;
+  m.rows[7][13] = 1;
   struct Case {
     const char *what;
     std::vector<int32_t> rows, cols;
