@@ -321,16 +321,22 @@ bool range_ok(int32_t first, int32_t last, int32_t count) {
   return first >= 0 && last >= first - 1 && last < count;
 }
 
+// Clears the two outputs, then checks the working problem (1009) and its
+// column range first..last (1200).
+int open_work(ZLVLP *w, int32_t first, int32_t last, QualityStat *abs, QualityStat *viol) {
+  put(abs, {});
+  put(viol, {});
+  if (check_work(w) != 0) return 1009;
+  return range_ok(first, last, w->lpdata->cols) ? 0 : 1200;
+}
+
 }  // namespace
 
 int quality_work_bound_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t last,
                                 QualityStat *abs, QualityStat *viol) {
-  put(abs, {});
-  put(viol, {});
-  int st = check_work(w);
+  int st = open_work(w, first, last, abs, viol);
   if (st != 0) return st;
   const LpData *d = w->lpdata;
-  if (!range_ok(first, last, d->cols)) return 1200;
   WorkValues v;
   st = load_work_values(env, w, &v);
   if (st != 0) return st;
@@ -391,12 +397,10 @@ int quality_work_residual(ZLVENV *env, ZLVLP *w, int32_t first_row, int32_t last
 
 int quality_work_dual_measures(ZLVENV *env, ZLVLP *w, int32_t first, int32_t last, int32_t base,
                                QualityStat *abs, QualityStat *viol) {
-  put(abs, {});
-  put(viol, {});
-  int st = check_work(w);
+  int st = open_work(w, first, last, abs, viol);
   if (st != 0) return st;
   const LpData *d = w->lpdata;
-  if (!range_ok(first, last, d->cols) || base < 0 || base + (last - first) >= d->cols) return 1200;
+  if (base < 0 || base + (last - first) >= d->cols) return 1200;
   const SolutionRecord *sol = w->solution;
   const SimplexWork *sw = w->simplex;
   if (sol == nullptr || solution_colstat(sol) == nullptr || sw == nullptr || sw->icol == nullptr)

@@ -68,16 +68,20 @@ int reduce_qconstraints(ZLVENV *env, const QConstrBlock *block, const std::vecto
                         const std::vector<double> &value, ZLVLP *sub, uint64_t &work) {
   const int32_t n = int32_t(newcol.size());
   auto inside = [n](int32_t j) { return j >= 0 && j < n; };
+  // Position of a kept column in the constraint's linear part, -1 none;
+  // reset after each constraint through the columns it touched.
+  std::vector<int32_t> slot(size_t(std::max(n, 1)), -1), touched;
   for (int32_t k = 0; k < block->count; ++k) {
     const QConstr *c = block->records[k];
     if (c == nullptr) continue;
     double r = c->rhs;
-    std::vector<int32_t> lind, qrow, qcol, slot(size_t(std::max(n, 1)), -1);
+    std::vector<int32_t> lind, qrow, qcol;
     std::vector<double> lval, qval;
     auto linear = [&](int32_t j, double a) {
       const int32_t t = newcol[size_t(j)];
       if (slot[size_t(j)] < 0) {
         slot[size_t(j)] = int32_t(lind.size());
+        touched.push_back(j);
         lind.push_back(t);
         lval.push_back(0.0);
       }
@@ -107,6 +111,8 @@ int reduce_qconstraints(ZLVENV *env, const QConstrBlock *block, const std::vecto
       else r -= c->linval[p] * value[size_t(j)];
     }
     work += uint64_t(c->quadcnt) + uint64_t(c->lincnt);
+    for (int32_t j : touched) slot[size_t(j)] = -1;
+    touched.clear();
     int st = 0;
     if (!qval.empty()) {
       st = socpload_addqconstr(env, sub, int32_t(lind.size()), int64_t(qval.size()), r, c->sense, lind.data(),

@@ -361,10 +361,11 @@ int plan_simplex_convex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
 // simplex's direct path), also when every Q column is fixed. A non-convex
 // Q is kept when every Q column is fixed while primal reductions may
 // substitute them; otherwise it is refused (without the hint under hidden
-// parameter 1125), and under the global target a continuous problem gives
-// 3003. With primal reductions off the fixed columns stay in the presolved
-// problem, and such a Q is refused here where the direct path, which skips
-// the test when every Q column is fixed, solves it.
+// parameter 1125), and under the global target a continuous problem is
+// answered with code 3003. With primal reductions off the fixed columns
+// stay in the presolved problem, and such a Q is refused here where the
+// direct path, which skips the test when every Q column is fixed, solves
+// it.
 int plan_simplex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
   const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
   int convex = 1;
