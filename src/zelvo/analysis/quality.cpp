@@ -437,13 +437,13 @@ QualityStat relative(QualityStat v, int32_t first) {
 }
 
 // The scaled outputs of a set from working columns first..first+count-1,
-// when the scaled working problem stands for them.
-int work_bounds(ZLVENV *env, ZLVLP *lp, const double *x, int32_t first, int32_t count,
-                QualitySet *r) {
-  ZLVLP *w = scaled_work(lp, x);
+// when the scaled working problem stands for them; `measure` fills the
+// magnitude and violation maxima over those working columns.
+template <class Measure>
+int work_set(ZLVLP *w, int32_t first, QualitySet *r, Measure measure) {
   if (w == nullptr) return 0;
   QualityStat ab, vi;
-  const int st = quality_work_bound_measures(env, w, first, first + count - 1, &ab, &vi);
+  const int st = measure(w, &ab, &vi);
   if (st == 0) {
     r->abs_scaled = relative(ab, first);
     r->viol_scaled = vi;
@@ -451,17 +451,18 @@ int work_bounds(ZLVENV *env, ZLVLP *lp, const double *x, int32_t first, int32_t 
   return st;
 }
 
+int work_bounds(ZLVENV *env, ZLVLP *lp, const double *x, int32_t first, int32_t count,
+                QualitySet *r) {
+  return work_set(scaled_work(lp, x), first, r, [&](ZLVLP *w, QualityStat *ab, QualityStat *vi) {
+    return quality_work_bound_measures(env, w, first, first + count - 1, ab, vi);
+  });
+}
+
 int work_duals(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t count, int32_t base,
                QualitySet *r) {
-  ZLVLP *w = scaled_work(lp, nullptr);
-  if (w == nullptr) return 0;
-  QualityStat ab, vi;
-  const int st = quality_work_dual_measures(env, w, first, first + count - 1, base, &ab, &vi);
-  if (st == 0) {
-    r->abs_scaled = relative(ab, first);
-    r->viol_scaled = vi;
-  }
-  return st;
+  return work_set(scaled_work(lp, nullptr), first, r, [&](ZLVLP *w, QualityStat *ab, QualityStat *vi) {
+    return quality_work_dual_measures(env, w, first, first + count - 1, base, ab, vi);
+  });
 }
 
 }  // namespace
