@@ -13,6 +13,7 @@
 #include "bruteforce.h"
 #include "structenv.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/miplift.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
@@ -20,6 +21,7 @@
 #include "zelvo/mipstruct/mipcliq.h"
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipstruct/mipprobe.h"
@@ -28,6 +30,8 @@
 #include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/env/env.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/detmt.h"
@@ -582,6 +586,71 @@ TEST_F(ProbeTest, InfeasibleRootProbeClosesTheRoot) {
   EXPECT_EQ(o.cutoff, 1e75);
   EXPECT_EQ(o.own, 1e75);
   EXPECT_EQ(o.worker_bound, 1e75);
+}
+
+// x0 + x1 >= 1, x0 + y <= 1 and x1 - y <= 0 all have binary slacks, and
+// none can be at one (x0 = x1 = 1 leaves no y; x0 = y = 0 forces x1 = 1
+// and y = 0 breaks the third; x1 = 1, y = 0 breaks the first or second):
+// all three are equalities. On a problem presolved from another, root
+// probing makes them so through the change service: a node LP built from
+// the old rows does not stay, the propagation row copy drops the slack
+// entries and the row kinds are those of the new rows. On the caller's own
+// problem the rows keep their senses and only the slacks are fixed at 0.
+TEST_F(ProbeTest, RowsProvedEqualitiesChangeSenseOnlyOnAPresolvedProblem) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 0};
+  m.lb.assign(3, 0.0);
+  m.ub.assign(3, 1.0);
+  m.ctype = "BBB";
+  m.rows = {{'G', 1, 0, {0, 1}, {1, 1}}, {'L', 1, 0, {0, 2}, {1, 1}}, {'L', 0, 0, {1, 2}, {1, -1}}};
+  std::string log;
+  auto capture = [](void *h, const char *text) { *static_cast<std::string *>(h) += text; };
+  message_addfuncdest(env, env_results_channel(env), &log, capture);
+  for (const bool presolved : {false, true}) {
+    SCOPED_TRACE(presolved ? "presolved problem" : "caller's problem");
+    int status = 0;
+    ZLVLP *q = ZLVcreateprob(handle, &status, "rows");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(bruteforce::load(handle, q, m), 0);
+    ZLVLP *lp = q;
+    if (presolved) {
+      ASSERT_EQ(preutil_create_presolve(env, q, nullptr, 2, 0, 0), 0);
+      ASSERT_EQ(preutil_build_presolved(env, q), 0);
+      lp = q->presolve->presolved;
+      ASSERT_NE(lp, nullptr);
+      ASSERT_EQ(lp->lpdata->rows, 3);
+      lp->self2 = q;
+    }
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    mipdom_slack_types(lp, st, detmt_env_clock(env));
+    ASSERT_EQ(static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data)[3], 'B');
+    ASSERT_EQ(mipload_probtypeswitch(env, lp), 0);
+    ASSERT_NE(lp->presolved, nullptr);
+    log.clear();
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    EXPECT_EQ(std::vector<double>(st->gub + 3, st->gub + 6), std::vector<double>(3, 0.0));
+    EXPECT_EQ(std::string(lp->lpdata->sense, 3), presolved ? "EEE" : "GLL");
+    EXPECT_EQ(log.find("Probing changed sense of 3 constraints.\n") != std::string::npos, presolved) << log;
+    if (lp->presolved != nullptr) {
+      EXPECT_EQ(std::string(lp->presolved->lpdata->sense, 3), std::string(lp->lpdata->sense, 3));
+    }
+    const auto *end = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+    const auto *stored = static_cast<const int64_t *>(st->slots[MIPSLOT_PROP_ROWSTORED].data);
+    ASSERT_NE(stored, nullptr);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(stored[i] == end[i], presolved) << "row " << i;
+    const auto *kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
+    ASSERT_NE(kinds, nullptr);
+    const std::vector<int32_t> after(kinds, kinds + 3);
+    ASSERT_EQ(mipminip_setup(env, lp, st), 0);
+    kinds = static_cast<const int32_t *>(st->slots[MIPSLOT_ROWCLASS].data);
+    EXPECT_EQ(after, std::vector<int32_t>(kinds, kinds + 3));
+    ASSERT_EQ(ZLVfreeprob(handle, &q), 0);
+  }
+  message_delfuncdest(env, env_results_channel(env), &log, capture);
 }
 
 TEST_F(ProbeTest, GeneratedMipsKeepEveryFeasiblePoint) {

@@ -1103,6 +1103,13 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Implication and clique tables, GUB links, probing and cover probing,
     // knapsack rows.
     if (st == 0) st = mipopt_link->mipcliq_root_setup(env, lp, state);
+    // Rows probing made equalities went through the change service, which
+    // drops the node LP built from the old rows: it is built again.
+    if (st == 0 && lp->presolved != node) {
+      st = mipload_probtypeswitch(env, lp);
+      node = st == 0 ? lp->presolved : nullptr;
+      if (node != nullptr) node->search_node = 1;
+    }
     // The thorough probing levels lift the working copy's rows by the
     // slacks probing implied; the knapsack rows are classified again.
     if (st == 0 && lp != user && state->probe_level >= 2) {

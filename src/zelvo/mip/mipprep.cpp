@@ -268,6 +268,42 @@ bool row_activity(const MipSearchState *st, const int64_t *rb, const int64_t *re
 
 }  // namespace
 
+void mipsoln_drop_slack_entries(MipSearchState *st, int32_t m, const int32_t *rows, int32_t count) {
+  auto *rs = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWSTORED].data);
+  auto *wb = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
+  auto *we = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
+  auto *wi = static_cast<int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
+  auto *wv = static_cast<double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
+  if (count <= 0 || rs == nullptr || wb == nullptr || we == nullptr || wi == nullptr || wv == nullptr ||
+      st->prop_rows != m)
+    return;
+  int64_t shift = 0;
+  int32_t next = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const int64_t b = wb[i], e = we[i], s = rs[i];
+    const bool drop = next < count && rows[next] == i;
+    if (drop) ++next;
+    wb[i] = b - shift;
+    for (int64_t p = b; p < e; ++p) {
+      wi[p - shift] = wi[p];
+      wv[p - shift] = wv[p];
+    }
+    we[i] = e - shift;
+    if (drop) {
+      shift += s - e;
+      rs[i] = we[i];
+    } else {
+      for (int64_t p = e; p < s; ++p) {
+        wi[p - shift] = wi[p];
+        wv[p - shift] = wv[p];
+      }
+      rs[i] = s - shift;
+    }
+  }
+  wb[m] -= shift;
+  st->prop_stored -= shift;
+}
+
 int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   ZLVLP *owner = lp;
   if (lp == nullptr || !ouris_lp_of(lp, &owner) || owner == nullptr || lp->mipdata == nullptr) return 0;
@@ -363,38 +399,7 @@ int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     // The row-wise copy: a new equality loses its slack entry, unless the
     // copy is rebuilt anyway.
     if (!fixed_any && redundant_count == 0) {
-      auto *rs = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWSTORED].data);
-      auto *wb = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWBEG].data);
-      auto *we = static_cast<int64_t *>(st->slots[MIPSLOT_PROP_ROWEND].data);
-      auto *wi = static_cast<int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
-      auto *wv = static_cast<double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
-      if (rowwise && rs != nullptr && !became_eq.empty()) {
-        int64_t shift = 0;
-        size_t next = 0;
-        for (int32_t i = 0; i < m; ++i) {
-          const int64_t b = wb[i], e = we[i], s = rs[i];
-          const bool drop = next < became_eq.size() && became_eq[next] == i;
-          if (drop) ++next;
-          wb[i] = b - shift;
-          for (int64_t p = b; p < e; ++p) {
-            wi[p - shift] = wi[p];
-            wv[p - shift] = wv[p];
-          }
-          we[i] = e - shift;
-          if (drop) {
-            shift += s - e;
-            rs[i] = we[i];
-          } else {
-            for (int64_t p = e; p < s; ++p) {
-              wi[p - shift] = wi[p];
-              wv[p - shift] = wv[p];
-            }
-            rs[i] = s - shift;
-          }
-        }
-        wb[m] -= shift;
-        st->prop_stored -= shift;
-      }
+      if (rowwise) mipsoln_drop_slack_entries(st, m, became_eq.data(), int32_t(became_eq.size()));
     } else {
       status = mipdom_build(env, lp, st);
       mipsoln_release_gublinks(env, st);

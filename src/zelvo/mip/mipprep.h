@@ -28,6 +28,11 @@ void mipsoln_countintvars(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 // nothing for a problem without an owner or MIP data.
 int mipsoln_reportsense(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 
+// The propagation row copy of state (over m rows) without the slack
+// entries it keeps behind the given rows, which have become equalities;
+// rows ascending. Nothing for a copy of another row count.
+void mipsoln_drop_slack_entries(MipSearchState *state, int32_t m, const int32_t *rows, int32_t count);
+
 // Records of the adjacency-graph group; each is one block (plain free).
 struct MipGraphEndpoints {
   int32_t a;  // rows that gave an edge

@@ -17,6 +17,7 @@
 #include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mip/mipdbagg.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipzbest.h"
@@ -25,11 +26,14 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipgublink.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipknap.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/debug.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
@@ -620,6 +624,36 @@ int run_parallel(ProbeContext *c, ProbeView *sv) {
   return t.status;
 }
 
+// The rows probing proved to be equalities (ascending) become so in lp
+// through the change service, which drops what lp derived from the old
+// senses (the node LP copy among it); the search state is held aside so
+// the invalidation leaves it. The state's structures built from the senses
+// follow: the propagation row copy loses the slack entries of the new
+// equalities, the row kinds, row clauses and ranges are set up again, and
+// GUB links and knapsack rows, where built, are built again.
+int apply_sense_changes(ZLVENV *env, ZLVLP *lp, MipSearchState *st, const std::vector<int32_t> &rows) {
+  if (rows.empty() || lp->mipdata == nullptr) return 0;
+  const std::vector<char> eq(rows.size(), 'E');
+  MipSearchState *held = lp->mipdata->search;
+  lp->mipdata->search = nullptr;
+  int s = uchange_chgsense(env, lp, int32_t(rows.size()), rows.data(), eq.data());
+  if (lp->mipdata != nullptr)
+    lp->mipdata->search = held;
+  else
+    mipsoln_freesearchstate(env, &held);
+  if (s != 0) return s;
+  const int32_t m = lp->lpdata->rows;
+  mipsoln_drop_slack_entries(st, m, rows.data(), int32_t(rows.size()));
+  if (st->slots[MIPSLOT_ROWCLASS].data != nullptr) s = mipminip_setup(env, lp, st);
+  if (s == 0 && st->slots[MIPSLOT_GUBLINKS].data != nullptr) s = mipgublink_build(env, lp, st);
+  if (s == 0 && st->rowflags != nullptr && !(st->cuts.covers == -1 && st->cuts.h2075 == -1)) {
+    int32_t k = 0, shorts = 0;
+    int64_t len = 0;
+    s = mipknap_classify_rows(env, lp, st, &k, &shorts, &len);
+  }
+  return s;
+}
+
 int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext *worker, const double *lp_values,
                     int32_t level, int32_t mode, int32_t root, TimerRecord *timer, int32_t *count, ZLVLP *node_lp) {
   if (count != nullptr) *count = 0;
@@ -686,10 +720,18 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
   if (c.probetime < 1e75 || c.probedettime < 1e75) budget = 1e75;
   c.budget = budget;
   c.clique_limit = mipcliq_literal_limit(env, st);
-  // Rows whose slack cannot be one keep their sense: their slack's upper
-  // bound 0 says the same to every reader of the global bounds, and the
-  // node LP built from the rows stays as it is.
-  c.allow_sense = 0;
+  // Rows whose slack cannot be one become equalities when the problem was
+  // presolved from a problem that holds the presolve state: the rows are
+  // the search's own then, never the caller's. The run writes the new
+  // senses into a copy its probes read; the problem takes them through the
+  // change service at the end.
+  const ZLVLP *owner = mipincum_next_link(lp);
+  c.allow_sense = mode == 0 && owner != nullptr && ouris_has_presolve_state(owner) != 0 ? 1 : 0;
+  std::vector<char> senses;
+  if (c.allow_sense != 0) {
+    senses.assign(d->sense, d->sense + m);
+    sv.sense = senses.data();
+  }
   // Candidates.
   uint64_t work = 0;
   if (mode == 0) {
@@ -852,6 +894,13 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
     if (count != nullptr) *count = int32_t(std::min<int64_t>(c.F + c.T, 2147483647));
   }
   if (status == 0) mipprobe_view_conflicts_seen(&data);
+  if (c.allow_sense != 0 && status != 1001) {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < m; ++i)
+      if (senses[size_t(i)] == 'E' && d->sense[i] != 'E') rows.push_back(i);
+    const int s2 = apply_sense_changes(env, lp, st, rows);
+    if (status == 0) status = s2;
+  }
   // An infeasible root closes the search.
   if (root != 0 && (status == 101 || status == 103)) {
     if (worker != nullptr) worker->node_obj = 1e75;

@@ -112,7 +112,11 @@ int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2],
   if (g > 0 && c >= 0 && st->probe_level >= 0) {
     TimerRecord watch;
     zeit_timer_zero(&watch);
+    const ZLVLP *node = M->presolved;
     if (!bit(mask3, 0)) s = mipprobe_run(env, M, st, w, nullptr, st->probe_level, 0, 1, &watch, nullptr);
+    // Rows probing made equalities went through the change service, which
+    // drops a node LP built from the old rows: it is built again.
+    if (s == 0 && node != nullptr && M->presolved == nullptr) s = mipload_probtypeswitch(env, M);
     if (s == 0 && !bit(mask3, 1)) s = mipcoverprobe_run(env, M, st, M->mipdata, w, st->probe_level, &watch);
     if (s != 0) return s;
   }
