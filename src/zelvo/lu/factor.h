@@ -443,6 +443,106 @@ int factor_lrows_append(ZLVENV *env, LRowCopyT<Real> *copy, int32_t k, const int
                         const int32_t *col_len, const Index *eta_begin, const int32_t *eta_index,
                         const Real *eta_value);
 
+// ---- Basis-selection factorisation: candidate intake and insertion ---------
+
+// Removes row r's entries of columns whose length is not positive (column
+// keep, or -1, stays), keeping the largest entry first, when the row's
+// changed flag is set (the flag is then cleared; otherwise nothing
+// happens). A row left empty frees its owner word; the row queue (none
+// allowed) follows the new length unless the row is parked there. *pos
+// (none allowed) gets the offset of column keep in the row, -1 when absent.
+template <class Real, class Index>
+void factor_purge_row(int32_t r, int32_t keep, int32_t *pos, Index *row_start, int32_t *row_len,
+                      int32_t *index, Real *value, const int32_t *col_len, CountQueue *row_queue,
+                      int32_t *row_changed, DetClock *clock);
+
+// The state of the basis-selection elimination that the column removal,
+// intake and insertion share. The head points these at its own arrays and
+// at the factor record's (row file, eta area, steps, heap); per-column
+// arrays have room for col_capacity columns, per-row arrays for m rows,
+// eta_begin for k + 1 steps.
+template <class Real, class Index>
+struct FactorSelectState {
+  // Active columns: the LP variable of each position and its pivoted mark
+  // (1 once it was a pivot column), the column file and its count queue.
+  int32_t col_capacity = 0;
+  int32_t ncols = 0;
+  int32_t *col_list = nullptr;
+  int32_t *col_pivoted = nullptr;
+  FactorColumnFile<Index> cf{};
+  CountQueue *col_queue = nullptr;
+  // Row file (values; owner word before each row, largest entry first)
+  // with the eta area at the top of the same arrays, and the row queue.
+  Index *row_start = nullptr;
+  int32_t *row_len = nullptr;
+  int32_t *row_index = nullptr;
+  Real *row_value = nullptr;
+  Index row_used = 0;
+  Index row_capacity = 0;
+  double *row_sizing = nullptr;
+  CountQueue *row_queue = nullptr;
+  int32_t *row_pivoted = nullptr;
+  int32_t *row_changed = nullptr;
+  const int32_t *parked = nullptr;  // none allowed
+  // Pivot steps done: step j pivoted row row_of_step[j] and position
+  // pos_of_step[j] with reciprocal pivot recip[j]; its L column holds
+  // cf.len[pos_of_step[j]] - 1 (row, multiplier) pairs from eta_begin[j]
+  // upward. eta_top is the lowest eta slot in use.
+  int32_t k = 0;
+  const int32_t *row_of_step = nullptr;
+  int32_t *pos_of_step = nullptr;  // renumbered with the columns
+  const Real *recip = nullptr;
+  Index *eta_begin = nullptr;
+  Index eta_top = 0;
+  IntHeap *heap = nullptr;  // room for k steps; none: the sweeps only
+  // Entries of the LP columns taken in and the fill beyond them.
+  int64_t kept = 0;
+  int64_t fill = 0;
+  Real *row_range_max = nullptr;  // none allowed
+  Index *basis_nnz = nullptr;     // none allowed: both get the kept count
+  Index *basis_nnz_at_refactor = nullptr;
+};
+
+// Removes every active column that is neither pivoted nor has entries
+// left: drops their entries from the changed rows (with the range measure)
+// and from the pivoted rows' stored parts, frees their column blocks,
+// renumbers the remaining columns (row-file positions and owner words
+// follow), rebuilds the column queue, takes their LP lengths off the kept
+// count and gives the fill count the difference between those lengths and
+// the entries removed. 0, 1001 or 1003 (a queue too small for its lines).
+template <class Real, class Index>
+int factor_drop_empty_columns(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Index> *st);
+
+// Transforms the candidates (in list order, until limit columns are
+// accepted) by the pivot steps done, accepts those with a significant part
+// in the unpivoted rows (tolerances: row score s, pivot d, weak entries w
+// halved per candidate; relaxed drops the weak and 1e12 tests; need_low
+// asks for an entry in a row scored below s) and appends them as active
+// columns, their entries joining the row and column files; passes repeat
+// until one accepts nothing. The candidate list keeps the candidates not
+// examined. row_filter (none allowed) restricts the columns to its
+// nonzero rows. 0, 1001 or 1003.
+template <class Real, class Index>
+int factor_insert_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Index> *st,
+                             int32_t *cand, int32_t *cand_count, double s, double d, double w,
+                             const double *w_row, const int32_t *row_filter, int32_t need_low,
+                             int32_t *inserted, int32_t limit, int32_t relaxed);
+
+// Brings candidate columns into the active submatrix when the elimination
+// runs out of pivots: the independent-column search (then its three
+// passes), with row_directed the rows of L^-1 times the candidates for the
+// unpivoted rows by increasing score, then the candidates in list order;
+// at most allowance columns, and the active columns stay within 1.5 m
+// (2.5 m when wide). With a restart flag a large choice is put straight
+// into the column list and *restart set. 0, 1001 or 1003.
+template <class Real, class Index>
+int factor_intake_candidates(ZLVENV *env, ZLVLP *lp, FactorSelectState<Real, Index> *st,
+                             int32_t *cand_count, int32_t *cand, double s, double d, double w,
+                             const double *w_row, const double *w_var, const int32_t *row_filter,
+                             int32_t need_low, int32_t row_directed, LRowCopyT<Real> *lrows,
+                             int32_t *inserted, int32_t allowance, int32_t *restart, int32_t wide,
+                             CandidateRowFile *file);
+
 // ============================================================================
 // End of section "lu-b".
 // ============================================================================

@@ -859,24 +859,8 @@ int factor_eliminate_pivot(ZLVENV *env, ZLVLP *lp, int32_t p, int32_t q, const i
     int32_t *P = *row_index;
     Real *V = *row_value;
     // Clean the row: entries of columns without active entries leave.
-    if (row_changed != nullptr && row_changed[i] != 0) {
-      row_changed[i] = 0;
-      const int64_t s = int64_t(row_start[i]);
-      int32_t k = 0;
-      for (int32_t t = 0; t < row_len[i]; ++t) {
-        if (cf->len[P[s + t]] <= 0) continue;
-        P[s + k] = P[s + t];
-        V[s + k] = V[s + t];
-        if (k > 0 && mag(V[s + k]) > mag(V[s])) {
-          std::swap(P[s], P[s + k]);
-          std::swap(V[s], V[s + k]);
-        }
-        ++k;
-      }
-      for (int32_t t = k; t < row_len[i]; ++t) P[s + t] = -1;
-      work += 3 * uint64_t(row_len[i]);
-      row_len[i] = k;
-    }
+    factor_purge_row<Real, Index>(i, -1, nullptr, row_start, row_len, P, V, cf->len, nullptr,
+                                  row_changed, clock);
     int64_t s = int64_t(row_start[i]);
     const int32_t old_len = row_len[i];
     // The column-q entry and the state of the row's first entry.
