@@ -577,9 +577,9 @@ TEST_F(PresolveLp, RetryUnderHiddenParameter) {
 // from rising. x0's gradient 2 x0 + c0 is nonnegative over [1, 3] for
 // c0 = -1, so x0 goes to its lower bound; for c0 = -3 it changes sign there
 // and x0 stays, as x1 does (2 x1 - 10 changes sign over [0, 10]; with x0
-// fixed the row leaves x1 alone and later steps take it). The linear x2 is
-// not fixed by its locks in a problem with a quadratic objective. The
-// postsolved optimum is the one without presolve.
+// fixed the row leaves x1 alone and later steps take it). The linear x2 of
+// cost 0 goes to its lower bound. The postsolved optimum is the one without
+// presolve.
 TEST_F(PresolveLp, DualFixingInAQpFollowsTheObjectiveGradient) {
   struct Q {
     double c0;
@@ -600,15 +600,14 @@ TEST_F(PresolveLp, DualFixingInAQpFollowsTheObjectiveGradient) {
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, 1), 0);
     ZLVENV *e = inner();
     ASSERT_EQ(presolve_qp_entry(e, lp, 2), 0);
-    if (c.fixed) {
-      ASSERT_NE(lp->presolve, nullptr);
-      ASSERT_NE(lp->presolve->col_code, nullptr);
-      EXPECT_LT(lp->presolve->col_code[0], 0);
-    } else if (lp->presolve != nullptr && lp->presolve->col_code != nullptr) {
-      EXPECT_GE(lp->presolve->col_code[0], 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    ASSERT_NE(lp->presolve->col_code, nullptr);
+    EXPECT_EQ(lp->presolve->col_code[0] < 0, c.fixed);
+    if (!c.fixed) {
       EXPECT_GE(lp->presolve->col_code[1], 0);
     }
-    if (lp->presolve != nullptr) preutil_free_presolve(e, lp);
+    EXPECT_LT(lp->presolve->col_code[2], 0);
+    preutil_free_presolve(e, lp);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 2), 0);
     ASSERT_EQ(ZLVqpopt(env, lp), 0);
     double z = 0;

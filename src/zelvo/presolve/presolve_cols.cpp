@@ -646,10 +646,6 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *can
     const bool quad_only = (flags & PRESOLVE_LOCK_QOBJ) != 0 && (flags & ~PRESOLVE_LOCK_QOBJ) == 0;
     bool up_bit = (flags & 0x12492) != 0, down_bit = (flags & 0x24924) != 0;
     if (!quad_only && up_bit && down_bit) continue;
-    // In a problem with a quadratic objective only the columns held by it
-    // alone are fixed here: fixing its linear columns by their locks left
-    // the postsolved point of a phase-two relaxation infeasible.
-    if (!quad_only && (ps->q_start != nullptr || ps->q_diag != nullptr)) continue;
     if (ps->col_count0[j] + (quad_only ? 1 : 0) < 1) continue;
     int up_locks = 0, down_locks = 0, equalities = 0;
     int32_t up_row = -1, down_row = -1;
