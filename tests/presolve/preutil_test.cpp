@@ -170,6 +170,63 @@ TEST_F(State, SettingsOfTheDualAndTheKeepFlag) {
 
 // The basic presolve of creation (hidden parameter 1060) drops a redundant row of an LP; a problem
 // with a quadratic objective is copied whole.
+// A mixed-integer problem with an indefinite Q, x0 integer in [0, 3] and
+// x1 continuous in [0, 1] under -x0^2 + 0.5 x0 x1 - x1^2: under targets 0
+// and 1 creation keeps Q untested; hidden parameter 1125 refuses it
+// (without the hint) under any target; target 2 refuses it, with the MIQP
+// hint in the simplex modes only; the global target keeps it with the
+// note. A convex Q passes the strict test under target 2.
+TEST_F(State, MixedIntegerObjectiveTestsByTarget) {
+  struct Case {
+    int target, h1125, mode;
+    double q;  // diagonal of Q
+    int status;
+    bool hint, note;
+  };
+  const Case cases[] = {
+      {0, 0, 0, -2, 0, false, false}, {1, 0, 1, -2, 0, false, false}, {1, 1, 0, -2, -5002, false, false},
+      {2, 0, 0, -2, -5002, false, false}, {2, 0, 1, -2, -5002, true, false}, {2, 0, 2, -2, -5002, true, false},
+      {3, 0, 0, -2, 0, false, true},      {2, 0, 0, 2, 0, false, false},
+  };
+  const std::string hint =
+      "MIQP with an indefinite objective can be solved\nto global optimality with optimality target 3.\n";
+  const std::string note = "Note: Q in objective is not positive semi-definite.\n";
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  std::string warned, results;
+  ASSERT_EQ(ZLVaddfuncdest(env, warn, &warned, collect), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, res, &results, collect), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "target " << c.target << " 1125 " << c.h1125 << " mode " << c.mode
+                                    << " q " << c.q);
+    const double obj[2] = {1, 0}, rhs[1] = {1.5}, lb[2] = {0, 0}, ub[2] = {3, 1}, val[2] = {1, 1};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[2] = {0, 2};
+    const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+    const double q[4] = {c.q, 0.5, 0.5, c.q};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, q), 0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, "IC"), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_OPTIMALITYTARGET, c.target), 0);
+    ASSERT_EQ(ZLVsetintparam(env, 1125, c.h1125), 0);
+    warned.clear();
+    results.clear();
+    printed();
+    EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, c.mode, 0, 0), c.status);
+    EXPECT_EQ(printed().find("5002: objective is not convex") != std::string::npos, c.status != 0);
+    EXPECT_EQ(warned.find(hint) != std::string::npos, c.hint) << warned;
+    EXPECT_EQ(results.find(note) != std::string::npos, c.note) << results;
+    if (c.status == 0) {
+      ASSERT_NE(lp->presolve, nullptr);
+      EXPECT_NE(lp->presolve->q_start, nullptr) << "Q is kept";
+      EXPECT_EQ(lp->presolve->q_by_cholesky + lp->presolve->q_by_ldl + lp->presolve->q_linearize, 0);
+    }
+    preutil_free_presolve(inner(), lp);
+  }
+  ZLVdelfuncdest(env, warn, &warned, collect);
+  ZLVdelfuncdest(env, res, &results, collect);
+}
+
 TEST_F(State, BasicPresolveOfCreationLeavesQuadraticProblemsAlone) {
   const Model m{{0, 0}, {1, 1}, {-1, -1}, {{1, 1}, {1, -1}}, "LE", {100, 0}, {}, ""};
   zlvparams_set_int(inner(), 1060, 1);

@@ -1066,9 +1066,10 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->num_sos = sh.has_sos ? d->sos->count : 0;
   ps->row_capacity = sh.m > 0 ? sh.m : 1;
   ps->col_capacity = sh.n > 0 ? sh.n : 1;
-  // Room for the rows, columns and entries of the separable form of Q.
+  // How Q is carried (a mixed-integer problem keeps it, after its tests),
+  // with room for the rows, columns and entries of its separable form.
   QpSepPlan qsep{};
-  if (lp->qpdata != nullptr && !mip && !qcp) {
+  if (lp->qpdata != nullptr && !qcp) {
     const int s = preutil_link->qppreso_sep_plan(env, lp, mode, &qsep);
     if (s != 0) return s;
     if (int64_t(sh.m) + qsep.rows > 2147483647 || int64_t(sh.n) + qsep.cols > 2147483647) return 1012;

@@ -24,13 +24,15 @@ namespace {
 
 // An indefinite objective is reported and refused (-5002); the advice on
 // the optimality targets goes to the warning channel unless hidden 1125.
-int refuse_indefinite(ZLVENV *env, bool h1125) {
+int refuse_indefinite(ZLVENV *env, bool h1125, bool mip = false) {
   qpfactor_report_nonconvex(env);
   if (!h1125)
     message_printf(env, env_warning_channel(env),
-                   "QP with an indefinite objective can be solved\n"
-                   "to local optimality with optimality target 2,\n"
-                   "or to global optimality with optimality target 3.\n");
+                   mip ? "MIQP with an indefinite objective can be solved\n"
+                         "to global optimality with optimality target 3.\n"
+                       : "QP with an indefinite objective can be solved\n"
+                         "to local optimality with optimality target 2,\n"
+                         "or to global optimality with optimality target 3.\n");
   return -5002;
 }
 
@@ -379,11 +381,36 @@ int plan_simplex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
 
 }  // namespace
 
+namespace {
+
+// A mixed-integer problem keeps Q. Under the first-order and the default
+// targets no test is made; otherwise Q is tested strictly, and a
+// non-convex Q is refused (hidden parameter 1125: without the hint; the
+// simplex modes: with the MIQP hint) unless every Q column is fixed or the
+// target is the global one, whose search takes Q as it is.
+int plan_mixed_integer(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+  const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
+  const int32_t target = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0);
+  if (!h1125 && (target == 0 || target == 1)) return 0;
+  int convex = 1;
+  const int st = qpfactor_strict_convex(env, lp, &convex, false);
+  if (st != 0) return preutil_limit_status_to_error(st);
+  if (convex) return 0;
+  if (h1125) return refuse_indefinite(env, true);
+  if (!primal_fixed(env, lp) && target != 3) return refuse_indefinite(env, mode != 1 && mode != 2, true);
+  if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) > 0)
+    message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
+  return 0;
+}
+
+}  // namespace
+
 int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   *plan = QpSepPlan{};
   QpBlock *qp = lp->qpdata;
   const QMatrix *q = qp != nullptr ? qp->q : nullptr;
-  if (q == nullptr || !ouris_is_qp(lp) || ouris_is_mip(lp)) return 0;
+  if (q == nullptr || !ouris_is_qp(lp)) return 0;
+  if (ouris_is_mip(lp)) return plan_mixed_integer(env, lp, mode);
   if (mode == 1 || mode == 2) return plan_simplex(env, lp, plan);
   if (!q->diagonal && qp->factor == nullptr) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);

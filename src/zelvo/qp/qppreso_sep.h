@@ -20,7 +20,10 @@ struct PresolveState;
 // warning channel while the barrier display is on. A non-convex Q under
 // the first-order target takes the LDL' form while 1126 is above 1 (its
 // LDL' factor built first). 0 or the factor's status (limits 11, 13, 25;
-// 1001, 1012).
+// 1001, 1012). A mixed-integer problem keeps Q: under targets 0 and 1
+// untested (unless hidden parameter 1125), otherwise after the strict test,
+// refusing a non-convex Q with -5002 except under the global target or
+// with every Q column fixed.
 int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan);
 // Loads Q into a freshly copied state in the planned factor form (1 or
 // 2): room reserved in each quadratic column, the new columns and rows
