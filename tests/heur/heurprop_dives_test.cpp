@@ -414,6 +414,35 @@ TEST(ContinuousFixing, RunsOnMostlyContinuousProblems) {
   for (const Case &c : table) EXPECT_EQ(mipheur2_contfix_counts_apply(c.nb, c.ni, c.nc), c.runs) << c.nb << c.ni << c.nc;
 }
 
+// ...and only when the MIP or the node LP it links to carries the
+// low-memory mark of a simplex short of memory for its pricing.
+TEST(ContinuousFixing, RunsOnlyUnderALowMemoryMark) {
+  int s = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&s);
+  ASSERT_EQ(s, 0);
+  ZLVLP *mip = ZLVcreateprob(handle, &s, "mip");
+  ZLVLP *nodelp = ZLVcreateprob(handle, &s, "node");
+  ASSERT_NE(mip, nullptr);
+  ASSERT_NE(nodelp, nullptr);
+  const double obj[] = {1, 1, 1, 1}, rhs[] = {2}, lb[] = {0, 0, 0, 0}, ub[] = {1, 1, 5, 5}, val[] = {1, 1, 1, 1};
+  const ZLVNNZ beg[] = {0, 1, 2, 3};
+  const int cnt[] = {1, 1, 1, 1}, ind[] = {0, 0, 0, 0};
+  ASSERT_EQ(ZLVcopylp(handle, mip, 4, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(handle, mip, "BBCC"), 0);
+  EXPECT_FALSE(mipheur2_contfix_applies(mip));
+  mip->low_memory_mark = 1;
+  EXPECT_TRUE(mipheur2_contfix_applies(mip));
+  mip->low_memory_mark = 0;
+  mip->presolved = nodelp;
+  EXPECT_FALSE(mipheur2_contfix_applies(mip));
+  nodelp->low_memory_mark = 1;
+  EXPECT_TRUE(mipheur2_contfix_applies(mip));
+  mip->presolved = nullptr;
+  ZLVfreeprob(handle, &nodelp);
+  ZLVfreeprob(handle, &mip);
+  ZLVcloseZELVO(&handle);
+}
+
 // Level-order fixing on a precedence model: x0 needs x2 and x1 needs x3
 // (x0 - x2 <= 0, x1 - x3 <= 0), at most three columns at one, profits on
 // x0 and x1 and costs on x2 and x3. The greedy mode takes x0 with x2 and

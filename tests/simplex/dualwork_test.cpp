@@ -1,9 +1,11 @@
 // Dual work record life cycle and limits, pricing-record set-up, the
-// standard and weighted row choices, and the bias weights.
+// standard and weighted row choices, and the bias weights; the low-memory
+// mark a pricing set-up short of memory leaves on the problem.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "support/failalloc.h"
 #include "sxfixture.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/lu/faclink.h"
@@ -16,6 +18,8 @@
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
+#include "zelvo/simplex/primopt.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/ratio.h"
 #include "zelvo/simplex/sdfprice.h"
@@ -528,4 +532,55 @@ TEST(DualNorms, SwitchFromStandardToSteepestEdge) {
   EXPECT_EQ(w->weighted->norm[1], 1.0);
   EXPECT_EQ(w->rejected_list, w->weighted->rejected);
   EXPECT_EQ(w->recompute_request, kDualNotSet);
+}
+
+// A pricing rule whose work arrays cannot be allocated marks the problem
+// short of memory, in the dual and the primal simplex and in the dual
+// switch to steepest edge (which falls back to standard pricing); the
+// switch's first set-up, which gets its memory, leaves the mark alone, and
+// copies of a marked problem carry the mark.
+TEST(PricingMemory, AShortSetUpMarksTheProblemAndItsCopies) {
+  enum Kind { kDual, kPrimal, kSwitch };
+  const struct {
+    const char *name;
+    Kind kind;
+    int32_t mode;
+    int (*setup)(ZLVENV *, ZLVLP *);
+  } cases[] = {{"dual standard", kDual, 1, sdfprice_setup},    {"dual steepest edge", kDual, 2, sdsprice_setup},
+               {"dual switch", kSwitch, 6, nullptr},           {"primal partial", kPrimal, 0, sppprice_setup},
+               {"primal full", kPrimal, 0, spfprice_setup},    {"primal devex", kPrimal, 0, spdprice_setup},
+               {"primal steepest edge", kPrimal, 0, spsprice_setup}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DualLp t = boxed_lp(1.0);
+    if (c.kind == kPrimal) {
+      ASSERT_EQ(poptutil_init_work(t.env, t.lp), 0);
+    } else {
+      ASSERT_EQ(dualopt_init_work(t.env, t.lp), 0);
+      dualopt_setup_limits(t.env, t.lp, c.mode);
+    }
+    if (c.kind == kSwitch) {
+      ASSERT_EQ(sdfprice_setup(t.env, t.lp), 0);
+    }
+    EXPECT_EQ(t.lp->low_memory_mark, 0);
+    zelvo_test::FailAllocator none(1, true);
+    Allocator *saved = t.env->allocator;
+    t.env->allocator = none.get();
+    int st = 1001;
+    if (c.kind == kSwitch) dsprice_switch_to_steepest(t.env, t.lp);
+    else st = c.setup(t.env, t.lp);
+    t.env->allocator = saved;
+    EXPECT_EQ(st, 1001);
+    EXPECT_GT(none.failures(), 0);
+    EXPECT_EQ(t.lp->low_memory_mark, 1);
+    if (c.kind == kSwitch) {
+      EXPECT_EQ(t.lp->dual->pricing, 1);
+    }
+    if (c.kind == kPrimal) poptutil_free_work(t.env, t.lp);
+    int cs = 0;
+    ZLVLP *copy = load_cloneprob(t.env, t.lp, &cs);
+    ASSERT_NE(copy, nullptr) << cs;
+    EXPECT_EQ(copy->low_memory_mark, 1);
+    ZLVfreeprob(t.env, &copy);
+  }
 }

@@ -299,10 +299,13 @@ int mipheur2_lock_rounding(const HeurCall *c, int *found, double *objective) {
 
 namespace {
 
-// The low-memory mark that the simplex would set on a problem (or the
-// problem it links to) whose pricing work arrays did not fit: the problem
-// object keeps no such mark, so it reads as unset.
-bool low_memory_mark(const ZLVLP *) { return false; }
+// The low-memory mark of the MIP or of its node LP (the problem the
+// search's simplex runs on), set when pricing work arrays did not fit.
+bool low_memory_mark(const ZLVLP *mip) {
+  if (mip->low_memory_mark != 0) return true;
+  const ZLVLP *linked = mip->presolved;
+  return linked != nullptr && ouris_is_problem(linked) && linked->low_memory_mark != 0;
+}
 
 // Code 47 past its gate: the continuous part of the node LP point fixed,
 // the integer part rounded by one propagation dive, the assignment offered.

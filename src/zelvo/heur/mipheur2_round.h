@@ -55,6 +55,6 @@ bool mipheur2_contfix_applies(const ZLVLP *mip);
 // The counting part of that gate: nb binaries, ni general integers and nc
 // continuous columns.
 bool mipheur2_contfix_counts_apply(int32_t nb, int32_t ni, int32_t nc);
-// Code 47 without the low-memory gate (the problem object keeps no
-// low-memory mark, so the gate is always closed in a solve).
+// Code 47 without the low-memory gate (for forcing the code where the
+// simplex never ran short of memory).
 int mipheur2_continuous_fix_dive_unmarked(const HeurCall *c, int *found, double *objective);

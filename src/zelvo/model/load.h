@@ -543,6 +543,9 @@ struct zlvlp {
   // the extension data; it lets the MIP presolve run its extended passes.
   int32_t extension_flag;
   MultiObjSolveState *multiobj_state;  // left by a multi-objective solve
+  // Set to 1 by the simplex when the work arrays of a pricing rule could
+  // not be allocated; copies of the problem take it. Never cleared.
+  int32_t low_memory_mark;
 };
 
 // Views of a problem as a list node (the layouts agree).

@@ -153,7 +153,10 @@ ZLVLP *load_copy_model_room(ZLVENV *env, ZLVLP *src, const LoadGrowthRoom &room,
   if (r == 0) r = load_link->mipload_copymipdata(env, lp, src);
   if (r == 0) r = load_link_qp_clone(env, lp, src);
   if (r == 0) r = load_link_qc_clone(env, lp, src, 1);
-  if (r == 0) lp->probtype = src->probtype;
+  if (r == 0) {
+    lp->probtype = src->probtype;
+    lp->low_memory_mark = src->low_memory_mark;
+  }
   if (r == 0 && s->rowsym != nullptr) {
     d->rowsym = load_alloc<int32_t>(env->allocator, d->rows);
     d->colsym = load_alloc<int32_t>(env->allocator, d->wcols);

@@ -135,7 +135,7 @@ int32_t sppprice_target(int32_t w, int32_t m, int32_t N, int32_t p) {
   return 60;
 }
 
-int sppprice_setup(ZLVENV *env, ZLVLP *lp) {
+static int partial_setup(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->primal == nullptr || lp->lpdata == nullptr) return 1009;
   PrimalSimplexWork *w = lp->primal;
   spfprice_free(env, lp);
@@ -212,7 +212,7 @@ void sppprice_free(ZLVENV *env, ZLVLP *lp) {
 
 // ---- Full pricing -----------------------------------------------------------------------
 
-int spfprice_setup(ZLVENV *env, ZLVLP *lp) {
+static int full_setup(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->primal == nullptr || lp->lpdata == nullptr) return 1009;
   PrimalSimplexWork *w = lp->primal;
   sppprice_free(env, lp);
@@ -262,7 +262,7 @@ void pfprice_invalidate(PrimalFullPricing *rec) {
 
 // ---- Devex pricing ----------------------------------------------------------------------
 
-int spdprice_setup(ZLVENV *env, ZLVLP *lp) {
+static int devex_setup(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->primal == nullptr || lp->lpdata == nullptr) return 1009;
   PrimalSimplexWork *w = lp->primal;
   sppprice_free(env, lp);
@@ -322,7 +322,7 @@ void spdprice_reset_weights(ZLVLP *lp, DetClock *clock) {
 
 // ---- Steepest-edge pricing -------------------------------------------------------------
 
-int spsprice_setup(ZLVENV *env, ZLVLP *lp) {
+static int steepest_setup(ZLVENV *env, ZLVLP *lp) {
   if (!ouris_is_problem(lp) || lp->primal == nullptr || lp->lpdata == nullptr) return 1009;
   PrimalSimplexWork *w = lp->primal;
   sppprice_free(env, lp);
@@ -428,3 +428,9 @@ void spdprice_reduced_cost(ZLVLP *lp, int32_t j, double *out, const double *y, D
   if (v < -1e75) v = -1e75;
   *out = v;
 }
+
+// The set-ups as the simplex calls them: a memory shortage marks the problem.
+int sppprice_setup(ZLVENV *env, ZLVLP *lp) { return pricing_setup_result(lp, partial_setup(env, lp)); }
+int spfprice_setup(ZLVENV *env, ZLVLP *lp) { return pricing_setup_result(lp, full_setup(env, lp)); }
+int spdprice_setup(ZLVENV *env, ZLVLP *lp) { return pricing_setup_result(lp, devex_setup(env, lp)); }
+int spsprice_setup(ZLVENV *env, ZLVLP *lp) { return pricing_setup_result(lp, steepest_setup(env, lp)); }

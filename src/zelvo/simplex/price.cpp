@@ -48,6 +48,11 @@ int64_t active_nnz(const ZLVLP *lp) {
   return t;
 }
 
+int pricing_setup_result(ZLVLP *lp, int st) {
+  if (st == 1001 && lp != nullptr) lp->low_memory_mark = 1;
+  return st;
+}
+
 double *basic_lower(const SolutionRecord *s) { return s->drow[3]; }
 
 double *basic_upper(const SolutionRecord *s) { return s->drow[4]; }

@@ -22,6 +22,9 @@ int32_t mark(const ZLVLP *lp, int32_t j);
 int32_t status(const ZLVLP *lp, int32_t j);
 // Entries of the structural columns not marked excluded.
 int64_t active_nnz(const ZLVLP *lp);
+// The status st of a pricing rule's set-up; a memory shortage (1001) sets
+// the problem's low-memory mark.
+int pricing_setup_result(ZLVLP *lp, int st);
 
 }  // namespace pricecore
 

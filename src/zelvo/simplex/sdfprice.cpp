@@ -102,7 +102,7 @@ int weighted_setup(ZLVENV *env, ZLVLP *lp, bool free_copy_on_failure) {
 
 }  // namespace
 
-int sdfprice_setup(ZLVENV *env, ZLVLP *lp) {
+static int standard_setup(ZLVENV *env, ZLVLP *lp) {
   DualSimplexWork *w = lp->dual;
   if (w == nullptr) return 1009;
   sdsprice_free(env, lp);
@@ -149,9 +149,13 @@ void sdfprice_free(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(alloc_of(env), &w->standard);
 }
 
-int sdsprice_setup(ZLVENV *env, ZLVLP *lp) { return weighted_setup(env, lp, true); }
+int sdfprice_setup(ZLVENV *env, ZLVLP *lp) { return pricing_setup_result(lp, standard_setup(env, lp)); }
 
-int sdsprice_setup_for_switch(ZLVENV *env, ZLVLP *lp) { return weighted_setup(env, lp, false); }
+int sdsprice_setup(ZLVENV *env, ZLVLP *lp) { return pricing_setup_result(lp, weighted_setup(env, lp, true)); }
+
+int sdsprice_setup_for_switch(ZLVENV *env, ZLVLP *lp) {
+  return pricing_setup_result(lp, weighted_setup(env, lp, false));
+}
 
 void sdsprice_free(ZLVENV *env, ZLVLP *lp) {
   DualSimplexWork *w = lp != nullptr ? lp->dual : nullptr;
