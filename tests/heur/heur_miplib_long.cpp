@@ -226,8 +226,9 @@ TEST_P(HeurMiplib, WithTheProofDive) {
   std::printf("%s: %d rows from the proof dive\n", GetParam().name, rows);
 }
 
-// The same with code 47 run past its low-memory gate (no problem carries
-// the mark): the root runs it on every model before the cut rounds.
+// The same with code 47 run past its low-memory gate (the simplex never
+// runs short of memory here, so no problem carries the mark): the root
+// runs it on every model before the cut rounds.
 TEST_P(HeurMiplib, WithTheContinuousFixingDive) {
   const HeurRunFn gated = heurmgr_set_code_fn(47, mipheur2_continuous_fix_dive_unmarked);
   int runs_of[49] = {};

@@ -373,9 +373,11 @@ int contfix_run(const HeurCall *c, int *found, double *objective) {
       // Every column is fixed now: the lower bounds hold the assignment.
       for (int32_t j = 0; j < n; ++j)
         if (!(ub[size_t(j)] - lb[size_t(j)] <= 1e-10)) return;
+      // Proof cuts of an infeasible fixing aim at the node LP point kept in
+      // x: the fixed LP's solve overwrites the worker's point first.
       if (mipbbusr_has(w, MIPCB_SLOT_LAZY) || mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-        st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, c->mipdata, c->run, lb.data(), 1, 0, w->x, nullptr, found,
-                                      nullptr, objective, c->slot, 0, 63);
+        st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, c->mipdata, c->run, lb.data(), 1, 0, x.data(), nullptr,
+                                      found, nullptr, objective, c->slot, 0, 63);
         return;
       }
       int got = 0;
