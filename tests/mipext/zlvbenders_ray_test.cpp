@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
 
 namespace {
@@ -228,14 +229,35 @@ TEST_F(BendersRay, RayModeOverRangedAndBoundRows) {
           EXPECT_EQ(ZLVbendersopt(handle, lp), 2004);
           errors.clear();
           ASSERT_EQ(zlvbenders_partition(env, lp, 1, 1), 0);
-          ASSERT_EQ(integer ? zlvbenders_mipsolve(env, lp, nullptr) : zlvbenders_lpopt(env, lp, nullptr), 0)
-              << errors;
+          if (integer) {
+            // The MIP driver's root work, then the master's search unless
+            // the root ended the solve.
+            const int s = zlvbenders_mipopt(env, lp, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(s == 0 || s == 103) << s << errors;
+            if (s == 0) {
+              ASSERT_EQ(zlvbenders_mipsolve(env, lp, nullptr), 0) << errors;
+            }
+          } else {
+            ASSERT_EQ(zlvbenders_lpopt(env, lp, nullptr), 0) << errors;
+          }
         } else {
           ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
         }
         const int stat = ZLVgetstat(handle, lp);
-        ASSERT_NE(lp->benders, nullptr);
-        const BendersSubproblemList *list = lp->benders->subproblems;
+        // A MILP's decomposition belongs to the problem the MIP driver
+        // searched: the presolved one, when presolve made it.
+        const ZLVLP *searched = lp;
+        if (lp->presolve != nullptr && lp->presolve->presolved != nullptr &&
+            lp->presolve->presolved->benders != nullptr)
+          searched = lp->presolve->presolved;
+        ASSERT_NE(searched->benders, nullptr);
+        const BendersSubproblemList *list = searched->benders->subproblems;
+        // The MILP's presolve, which runs before the decomposition, may
+        // prove the infeasible model so without one.
+        if (list == nullptr && integer && !feasible) {
+          EXPECT_EQ(stat, 103);
+          continue;
+        }
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count, 1);
         const BendersSubproblem *sp = list->items[0];

@@ -27,6 +27,7 @@
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -34,6 +35,14 @@
 #include "../support/failalloc.h"
 
 namespace {
+
+// The Benders record of the problem the MIP driver searched for lp (the
+// presolved problem's, when presolve made one that carries a record), else
+// lp's own.
+BendersPartition *searched_partition(const ZLVLP *lp) {
+  const ZLVLP *p = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  return p != nullptr && p->benders != nullptr ? p->benders : lp->benders;
+}
 
 // Facility location: F facilities (open cost, capacity), C customers
 // (demand). Columns: y_f (binary, or [0, 1] for the LP form), then x_fc
@@ -265,11 +274,14 @@ TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
     int level = -1;
     ASSERT_EQ(ZLVgetintparam(handle, 1502, &level), 0);
     EXPECT_EQ(level, 1);
-    // The loop's lines come before the master's search starts its log.
+    // The loop's lines follow the decomposed problem's presolve and come
+    // before the master's search starts its log.
+    const size_t begin = std::min(results.find("      0     0 "), results.size());
     size_t end = results.size();
     for (const char *mark : {"Tried aggregator", "MIP Presolve", "Reduced MIP", "Root relaxation"})
-      end = std::min(end, results.find(mark));
-    const std::string loop = results.substr(0, end);
+      end = std::min(end, results.find(mark, begin));
+    const std::string loop = results.substr(begin, end - begin);
+    if (display >= 2) EXPECT_LT(results.find("Presolve time"), begin) << results;
     int64_t lines = 0, added = 0;
     for (size_t at = loop.find("      0     0 "); at != std::string::npos;
          at = loop.find("      0     0 ", at + 1)) {
@@ -282,7 +294,10 @@ TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
       EXPECT_EQ(lines, 0) << results;
       continue;
     }
-    const BendersMaster *master = lp->benders->master;
+    // The decomposition belongs to the problem the MIP driver searched.
+    const ZLVLP *searched = lp->presolve != nullptr && lp->presolve->presolved != nullptr ? lp->presolve->presolved : lp;
+    ASSERT_NE(searched->benders, nullptr);
+    const BendersMaster *master = searched->benders->master;
     EXPECT_GE(master->iterations, 2) << results;
     EXPECT_GE(lines, master->iterations) << results;
     // The master keeps the loop's cuts but those slack at its last point:
@@ -361,7 +376,7 @@ TEST_F(BendersTest, MipRoadRefinesUnder1508) {
     ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 101);
     expect_solution(lp, m, expected, true);
-    EXPECT_EQ(lp->benders->num_subproblems, strategy == 2 ? m.C : 1);
+    EXPECT_EQ(searched_partition(lp)->num_subproblems, strategy == 2 ? m.C : 1);
   }
   ASSERT_EQ(ZLVsetintparam(handle, 1508, 0), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
@@ -369,14 +384,19 @@ TEST_F(BendersTest, MipRoadRefinesUnder1508) {
 
 // The root loop shows each iteration to the decomposed problem's progress
 // callback, which may abort the solve there.
+// Counts (and may abort at) the progress calls made once the
+// decomposition is built: those of its root loop, not of the presolve
+// before it.
 struct ProgressProbe {
   int calls = 0;
   bool abort = false;
+  const ZLVLP *lp = nullptr;
 };
 
 int progress_probe(ZLVCALLBACKCONTEXTptr context, ZLVLONG id, void *handle) {
   auto *p = static_cast<ProgressProbe *>(handle);
-  if (id == ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS) {
+  const BendersPartition *part = p->lp != nullptr ? searched_partition(p->lp) : nullptr;
+  if (id == ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS && part != nullptr && part->master != nullptr) {
     ++p->calls;
     if (p->abort) return ZLVcallbackabort(context);
   }
@@ -391,9 +411,10 @@ TEST_F(BendersTest, MipRoadLoopCallsTheProgressCallback) {
     ZLVLPptr lp = build(m, true);
     ProgressProbe probe;
     probe.abort = abort;
+    probe.lp = lp;
     ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLV_CALLBACK_CONTEXT_GLOBAL_PROGRESS, progress_probe, &probe), 0);
     ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-    const BendersMaster *master = lp->benders->master;
+    const BendersMaster *master = searched_partition(lp)->master;
     if (abort) {
       EXPECT_EQ(probe.calls, 1);
       EXPECT_EQ(master->iterations, 0);
@@ -444,7 +465,7 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
     ASSERT_EQ(status, 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 1);
     expect_solution(lp, m, expected, false);
-    const BendersSubproblemList *list = lp->benders->subproblems;
+    const BendersSubproblemList *list = searched_partition(lp)->subproblems;
     ASSERT_NE(list, nullptr);
     for (int32_t k = 0; k < list->count; ++k) EXPECT_EQ(ZLVgetstat(handle, list->items[k]->lp), 0);
   }
@@ -463,7 +484,7 @@ TEST_F(BendersTest, LpRoadReachesThePlainOptimum) {
     ASSERT_EQ(status, 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), 1);
     expect_solution(lp, m, expected, false);
-    const BendersSubproblemList *list = lp->benders->subproblems;
+    const BendersSubproblemList *list = searched_partition(lp)->subproblems;
     ASSERT_NE(list, nullptr);
     int64_t solves = 0, cuts = 0;
     for (int32_t k = 0; k < list->count; ++k)
@@ -495,7 +516,7 @@ TEST_F(BendersTest, SubproblemSolvesRunWithTheirOwnSettings) {
   EXPECT_EQ(ZLVgetstat(handle, lp), 1) << results;
   expect_solution(lp, m, expected, false);
   ASSERT_NE(lp->benders, nullptr);
-  const BendersSubproblemList *list = lp->benders->subproblems;
+  const BendersSubproblemList *list = searched_partition(lp)->subproblems;
   ASSERT_NE(list, nullptr);
   ASSERT_GE(list->count, 1);
   for (int32_t k = 0; k < list->count; ++k) {
@@ -599,9 +620,9 @@ TEST_F(BendersTest, LpoptTakesTheDecompositionOfAnAnnotatedLp) {
   ZLVfreeprob(handle, &copy);
   // Advance keeps the built decomposition for the next run.
   ASSERT_NE(lp->benders, nullptr);
-  const BendersMaster *built = lp->benders->master;
+  const BendersMaster *built = searched_partition(lp)->master;
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  EXPECT_EQ(lp->benders->master, built);
+  EXPECT_EQ(searched_partition(lp)->master, built);
   expect_solution(lp, m, expected, false);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
@@ -672,7 +693,7 @@ TEST_F(BendersTest, UnboundedSubproblemLeavesTheOtherCutsToTheRound) {
   ASSERT_EQ(ZLVsetlongannotations(handle, lp, 0, 1, 3, cols, labels), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), 2);
-  BendersSubproblemList *list = lp->benders->subproblems;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count, 2);
   ASSERT_GT(list->num_master_columns, 0);
@@ -800,7 +821,7 @@ TEST_F(BendersTest, HugeLabelSolvesLikeLabelOne) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
     ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
     expect_solution(lp, m, expected, true);
-    EXPECT_EQ(lp->benders->num_subproblems, 1);
+    EXPECT_EQ(searched_partition(lp)->num_subproblems, 1);
   }
   ZLVLPptr lp = build(m, true);
   annotate(lp, m, std::vector<long long>(size_t(m.C), 2100000000LL));
@@ -822,7 +843,7 @@ TEST_F(BendersTest, HugeCostsRescaleTheEtaColumnsAndKeepTheOptimum) {
     ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
     EXPECT_EQ(ZLVgetstat(handle, lp), integer ? 101 : 1) << results;
     expect_solution(lp, m, expected, integer);
-    const BendersSubproblemList *list = lp->benders->subproblems;
+    const BendersSubproblemList *list = searched_partition(lp)->subproblems;
     ASSERT_NE(list, nullptr);
     bool scaled = false;
     for (int32_t k = 0; k < list->count; ++k) {
@@ -853,7 +874,7 @@ TEST_F(BendersTest, BoundRowsLeaveTheSubproblemsAndKeepTheOptimum) {
       ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
       EXPECT_EQ(ZLVgetstat(handle, lp), integer ? 101 : 1) << results;
       expect_solution(lp, m, expected, integer);
-      const BendersSubproblemList *list = lp->benders->subproblems;
+      const BendersSubproblemList *list = searched_partition(lp)->subproblems;
       ASSERT_NE(list, nullptr);
       for (int32_t k = 0; k < list->count; ++k) {
         const BendersSubproblem *sp = list->items[k];
@@ -950,7 +971,10 @@ TEST_F(BendersTest, CrossingBoundRowsCutTheMaster) {
       ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
       ASSERT_EQ(run, 0) << errors;
       EXPECT_EQ(ZLVgetstat(handle, lp), expected_status) << results;
-      const BendersSubproblemList *list = lp->benders->subproblems;
+      const BendersSubproblemList *list = searched_partition(lp)->subproblems;
+      // The MIP optimiser finds crossing column bounds before any
+      // decomposition is built; the LP road builds it and cuts.
+      if (integer && list == nullptr && expected_status == 103) continue;
       ASSERT_NE(list, nullptr);
       BendersSubproblem *sp = list->items[0];
       ASSERT_NE(sp->bound_rows, nullptr);
@@ -1070,7 +1094,7 @@ TEST_F(BendersTest, FeasibilityAndSegmentFormsTakeTheRowsTheMasterTouches) {
   ASSERT_EQ(zlvbenders_partition(env, lp, 1, 1), 0) << errors;
   ASSERT_EQ(zlvbenders_ensure_decomposition(env, lp, 1e75), 0) << errors;
   ASSERT_EQ(ZLVsetintparam(handle, 1514, 0), 0);
-  BendersSubproblem *sp = lp->benders->subproblems->items[0];
+  BendersSubproblem *sp = searched_partition(lp)->subproblems->items[0];
   ZLVLPptr sub = sp->lp;
   ASSERT_EQ(sp->num_master_copies, 1);
   ASSERT_EQ(sp->num_sub_columns, 3);
@@ -1129,7 +1153,7 @@ TEST_F(BendersTest, FeasibilityAndSegmentFormsTakeTheRowsTheMasterTouches) {
   drop();
   // Segment form from y = 1 toward p = 3 (the eta entries 4 and 6): the
   // master part of each row moves by its coefficient times 2.
-  const int32_t e = sp->eta_column, nm = ZLVgetnumcols(handle, lp->benders->master->master_lp);
+  const int32_t e = sp->eta_column, nm = ZLVgetnumcols(handle, searched_partition(lp)->master->master_lp);
   std::vector<double> y(size_t(nm), 0.0), p(size_t(nm), 0.0);
   y[0] = 1, p[0] = 3, y[size_t(e)] = 4, p[size_t(e)] = 6;
   const double K = sp->obj_scale;
@@ -1186,7 +1210,7 @@ TEST_F(BendersTest, FeasibilityAndSegmentFormsTakeTheRowsTheMasterTouches) {
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
     ASSERT_EQ(ZLVbendersopt(handle, lp2), 0) << errors;
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
-    BendersSubproblem *sq = lp2->benders->subproblems->items[0];
+    BendersSubproblem *sq = searched_partition(lp2)->subproblems->items[0];
     ASSERT_NE(sq->bound_rows, nullptr);
     if (ZLVgetnumcols(handle, sq->lp) > sq->num_sub_columns) {
       ASSERT_EQ(ZLVdelcols(handle, sq->lp, sq->num_sub_columns, ZLVgetnumcols(handle, sq->lp) - 1), 0);
@@ -1238,7 +1262,7 @@ TEST_F(BendersTest, InfeasiblePointsGetTheirFeasibilityCutFromEachForm) {
     double v = 0;
     ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
     EXPECT_NEAR(v, c.optimum, 1e-7);
-    BendersSubproblemList *list = lp->benders->subproblems;
+    BendersSubproblemList *list = searched_partition(lp)->subproblems;
     BendersSubproblem *sp = list->items[0];
     ASSERT_EQ(sp->eta_column, -1);
     EXPECT_EQ(sp->bound_rows != nullptr, c.bound_rows == 0);
@@ -1334,7 +1358,7 @@ TEST_F(BendersTest, StabilisedSeparationRoundsBetweenCenterAndCandidate) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   expect_solution(lp, m, expected, true);
-  BendersSubproblemList *list = lp->benders->subproblems;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
   ASSERT_NE(list, nullptr);
   const int32_t n = list->num_master_columns;
   // The optimum in the master's columns; its eta values are the
@@ -1426,7 +1450,7 @@ TEST_F(BendersTest, WorkerCopyCarriesTheMasterSideAndOwnsItsProblems) {
   annotate_blocks(lp, m, 1);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = lp->benders->subproblems;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->best_x, nullptr);
   ASSERT_GT(list->count, 0);
@@ -1496,7 +1520,7 @@ TEST_F(BendersTest, LpLoopPricesItsCheckedStartPoint) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
   std::vector<double> opt(m.obj.size());
   ASSERT_EQ(ZLVgetx(handle, lp, opt.data(), 0, int(opt.size()) - 1), 0);
-  BendersPartition *p = lp->benders;
+  BendersPartition *p = searched_partition(lp);
   struct Case {
     const char *name;
     bool start;
@@ -1561,7 +1585,7 @@ TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {
   annotate_blocks(lp, m, 2);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   expect_solution(lp, m, expected, false);
-  BendersPartition *p = lp->benders;
+  BendersPartition *p = searched_partition(lp);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(p->start_x, nullptr);
   EXPECT_TRUE(p->flags & 2);
@@ -1609,7 +1633,7 @@ TEST_F(BendersTest, StartPointIsARelaxationPointAndAFailedOneIsNotKept) {
   p->flags = uint8_t(p->flags & ~2u);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   expect_solution(lp, m, expected, false);
-  EXPECT_NE(lp->benders->start_x, nullptr);
+  EXPECT_NE(searched_partition(lp)->start_x, nullptr);
 }
 
 // ---- Partition details -------------------------------------------------------------------------
@@ -1623,7 +1647,7 @@ TEST_F(BendersTest, StartPointGivesWayToAMuchBetterIncumbent) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
-  BendersPartition *p = lp->benders;
+  BendersPartition *p = searched_partition(lp);
   ASSERT_NE(p, nullptr);
   ASSERT_NE(lp->mipdata, nullptr);
   MipSearchState *state = lp->mipdata->search;
@@ -1659,7 +1683,7 @@ TEST_F(BendersTest, RefinementSplitsIndependentBlocksAndMovesFixedColumns) {
   m.lb[size_t(m.col_x(1, 2))] = m.ub[size_t(m.col_x(1, 2))] = 0;
   ZLVLPptr lp = build(m, true);
   ASSERT_EQ(zlvbenders_partition(env, lp, 0, 0), 0);
-  BendersPartition *p = lp->benders;
+  BendersPartition *p = searched_partition(lp);
   ASSERT_EQ(p->num_subproblems, 1);
   ASSERT_EQ(zlvbenders_refine_partition(env, lp, &p->num_subproblems, p->assignment), 0);
   EXPECT_EQ(p->num_subproblems, 3);
@@ -1742,7 +1766,7 @@ TEST_F(BendersTest, CheckCandidateSeparatesTheNodePoint) {
   annotate_blocks(lp, m, 1);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = lp->benders->subproblems;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
   ASSERT_NE(list, nullptr);
   ZLVLP *master = list->master->master_lp;
   const int32_t n = list->num_master_columns;
@@ -1826,7 +1850,7 @@ TEST_F(BendersTest, CheckCandidateJudgesIntegerCandidates) {
   annotate_blocks(lp, m, 1);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
-  BendersSubproblemList *list = lp->benders->subproblems;
+  BendersSubproblemList *list = searched_partition(lp)->subproblems;
   ASSERT_NE(list, nullptr);
   ZLVLP *master = list->master->master_lp;
   const int32_t n = list->num_master_columns;
@@ -1994,7 +2018,7 @@ TEST_F(BendersTest, MasterSolutionsAreSeededFromThePool) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
   ASSERT_EQ(ZLVbendersopt(handle, lp), 0) << errors;
   ASSERT_NE(lp->benders, nullptr);
-  BendersMaster *mst = lp->benders->master;
+  BendersMaster *mst = searched_partition(lp)->master;
   ASSERT_NE(mst, nullptr);
   ZLVLP *P = mst->problem;
   ASSERT_NE(P->mipdata, nullptr);
@@ -2148,8 +2172,8 @@ TEST_F(BendersTest, HeuristicRunsThroughTheManagerWithItsGates) {
     // submission need be accepted; the incumbents came through the
     // completion.
     ASSERT_NE(lp->benders, nullptr);
-    ASSERT_NE(lp->benders->master, nullptr);
-    EXPECT_GT(lp->benders->master->completed_incumbents, 0);
+    ASSERT_NE(searched_partition(lp)->master, nullptr);
+    EXPECT_GT(searched_partition(lp)->master->completed_incumbents, 0);
     EXPECT_EQ(probe.effort0_found, 0);
     EXPECT_TRUE(probe.effort0_kept);
     ASSERT_EQ(probe.equal_tried, 1);
@@ -2198,8 +2222,8 @@ TEST_F(BendersTest, MasterSearchInstallsCompletedCandidates) {
     EXPECT_TRUE(stat == 101 || stat == 102) << stat;
     expect_solution(lp, m, expected, true);
     ASSERT_NE(lp->benders, nullptr);
-    ASSERT_NE(lp->benders->master, nullptr);
-    EXPECT_GT(lp->benders->master->completed_incumbents, 0);
+    ASSERT_NE(searched_partition(lp)->master, nullptr);
+    EXPECT_GT(searched_partition(lp)->master->completed_incumbents, 0);
   }
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 1), 0);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
@@ -2223,8 +2247,12 @@ TEST_F(BendersTest, PlainSearchAfterADecompositionIsPresolved) {
   ASSERT_NE(lp->benders, nullptr);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, -1), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 2), 0);
+  // Without the advanced start the finished search is not taken up again.
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 0), 0);
   results.clear();
-  ASSERT_EQ(stubs_run_mipopt(env, lp, nullptr), 0) << errors;
+  const int run = stubs_run_mipopt(env, lp, nullptr);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_ADVIND, 1), 0);
+  ASSERT_EQ(run, 0) << errors;
   EXPECT_EQ(ZLVgetstat(handle, lp), 101);
   expect_solution(lp, m, expected, true);
   EXPECT_NE(results.find("Presolve time"), std::string::npos) << results;
@@ -2491,7 +2519,7 @@ TEST_F(BendersTest, HeuristicCutoffTightensTheBuiltBlocks) {
       ASSERT_EQ(ZLVgetobjval(handle, lp, &v), 0);
       EXPECT_NEAR(v, 4, 1e-6);
     }
-    const BendersMaster *master = lp->benders->master;
+    const BendersMaster *master = searched_partition(lp)->master;
     ASSERT_NE(master, nullptr);
     EXPECT_EQ(master->master_lp->lpdata->ub[0], c.master_ub);
     EXPECT_NEAR(master->subproblems->items[0]->lp->lpdata->ub[2], c.z_ub, 1e-15);

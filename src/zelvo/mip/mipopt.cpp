@@ -1035,8 +1035,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // Root set-up: the completion hook of the heuristics before the root
   // LP, which run first. Its body keeps the phase's indentation.
   RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr};
+  // With a usable Benders partition the decomposition's root work takes
+  // the place of the root set-up and root LP.
+  const bool benders_root = !resume && zlvbenders_link->zlvbenders_get_partition(lp) != 0;
   auto setup = [&]() -> int {
   st = 0;
+  if (benders_root) {
+    st = zlvbenders_link->zlvbenders_mipopt(env, lp, solve_timer, &root_its, &root_ticks);
+    const int pending = mipheur_link->beforelpheur_take_status(rec.heur);
+    return pending != 0 ? pending : st;
+  }
   // A resumed tree keeps its node LP with the cut rows and the basis its
   // nodes left; the switch would build it again from the problem's rows.
   if (st == 0 && !(resume && lp->presolved != nullptr)) st = mipload_probtypeswitch(env, lp);
@@ -1342,6 +1350,18 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                           },
                                           &rec, &root_ended);
   }
+  // The decomposition's root: its master LP iterations and ticks join the
+  // search's totals; an infeasible master with an incumbent held proves it.
+  if (benders_root) {
+    zlvparams_set_int(env, kHiddenLpCallback, saved_1017);
+    if (state != nullptr) {
+      state->stats.lp_iterations += root_its;
+      state->stats.lp_ticks += root_ticks;
+      if (st == 103 && store_has_solution(state)) st = 101;
+    }
+    if (lp->mipdata != nullptr) mip_freeworkerctx(env, &lp->mipdata->worker, lp->lpdata->wcols);
+    return st;
+  }
   // A resumed pass keeps its root's outcome: the cuts of the pool's slot
   // go into the node LP and the families the caller switched off stay off.
   if (resume) {
@@ -1620,9 +1640,25 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   if (const int32_t covers = ip(env, ZLV_PARAM_COVERS); covers == -1 || (covers == 1 && ip(env, 2214) == 0))
     zlvparams_set_int(env, 2214, -1);
   // Under strategy -1 the working problem carries no Benders partition.
-  // Other strategies leave it as it is: the decomposition's entry builds
-  // partitions and searches their masters outside this driver.
-  if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == -1) load_link_benders_free(env, lp);
+  // Otherwise a working problem without one gets an empty record under
+  // hidden 1508 = 1 (the root work completes it; not in a sub-MIP, whose
+  // environment copies the caller's settings), or the user problem's
+  // partition carried onto the presolved problem.
+  if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == -1) {
+    load_link_benders_free(env, lp);
+  } else if (lp->benders == nullptr) {
+    BendersPartition *made = nullptr;
+    int bs = 0;
+    if (ip(env, 1508) == 1 && env->submip_depth == 0) bs = zlvbenders_link->zlvbenders_new_partition(env, &made);
+    else if (lp != user && user->presolve != nullptr && user->presolve->presolved == lp)
+      bs = zlvbenders_link->zlvbenders_copy_presolved(env, user, &made);
+    if (bs != 0) return bs;
+    lp->benders = made;
+    // Kept from the copy: a presolve that left no subproblem column (it
+    // fixed or removed them all) leaves the plain MIP, which is searched as
+    // such; the decomposition would end with "no sub-problems left".
+    if (made != nullptr && !zlvbenders_link->zlvbenders_has_subproblem_column(lp)) load_link_benders_free(env, lp);
+  }
   // Model assistance judges the run by the condition of every node basis.
   if (zlvmodelasst_is_active(env)) zlvparams_set_int(env, ZLV_PARAM_MIPKAPPASTATS, 2);
   if (lp_(env, 2116) == 0) {
@@ -1697,6 +1733,10 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   lp->solstat = 0;
   int st = 0;
+  // The master's search of a decomposition settled the working problem:
+  // its cut counts are the decomposition's, and that search printed the
+  // cut summary.
+  bool benders_road = false;
   {
     bool restarted = false, resume_tree = false;
     int32_t cols_remembered = 0;
@@ -1704,6 +1744,14 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       lp = *working;
       share_generic_callback(user, lp);
       if (!resume_tree) {
+        // A decomposition built on the working problem by an earlier call
+        // goes to its master's search.
+        if (zlvbenders_link->zlvbenders_is_active(lp) != 0) {
+          st = zlvbenders_link->zlvbenders_mipsolve(env, lp, solve_timer);
+          benders_road = true;
+          if (st == 0) st = lp->solstat;
+          break;
+        }
         if (resume_pass && state != nullptr && state->root != nullptr) {
           // The held node leaves the statistics' open count while the
           // resumed root phase runs and comes back with the pass.
@@ -1721,6 +1769,14 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
           state->represolve_done = rdone != 0 && !restarted ? 1 : 0;
         }
         if (st != 0) break;
+        // The root work of a problem with a Benders partition built its
+        // decomposition: the master's search settles the problem.
+        if (zlvbenders_link->zlvbenders_get_partition(lp) != 0) {
+          st = zlvbenders_link->zlvbenders_mipsolve(env, lp, solve_timer);
+          benders_road = true;
+          if (st == 0) st = lp->solstat;
+          break;
+        }
         // A resumed pass with nothing left of its tree ends the search.
         if (resume_pass && state->root == nullptr && mipnode_storecount(state->nodestore) == 0) break;
         // Again with the objective's lattice, which the root phase knows.
@@ -1870,7 +1926,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   // Applied cuts: the baseline from the second pool, then recounted from
   // the cut rows in the node LP; the summary follows.
-  if (state != nullptr) {
+  if (state != nullptr && !benders_road) {
     mipbb_cutcounts_snapshot(state);
     const ZLVLP *node = lp->presolved;
     if (node != nullptr && node->lpdata != nullptr && (state->cutpool1 != nullptr || state->cutpool2 != nullptr))
@@ -1921,7 +1977,8 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   }
   if (state != nullptr && st != 0) st = mipbb_stop_twin(state, st);
   if (state != nullptr) {
-    if (st > 0 && st < 1000) {
+    // The decomposition's master search left the bound it proved.
+    if (st > 0 && st < 1000 && !benders_road) {
       const MipSearchState *us = lp != user && user->mipdata != nullptr ? user->mipdata->search : nullptr;
       settle_bound(env, lp, state, st, store_has_solution(us) ? us->incumbent->record->solution.objective : 1e75);
     }

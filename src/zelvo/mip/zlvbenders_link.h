@@ -9,6 +9,8 @@
 
 #include "zelvo.h"
 
+struct BendersPartition;
+struct TimerRecord;
 struct BendersWorkerRecord;
 struct CutList;
 struct MipAcceptLp;
@@ -66,6 +68,16 @@ struct ZlvbendersLink {
   int (*zlvbenders_offer_master_solutions)(ZLVENV *env, ZLVLP *lp);
   // Cuts the master record of the problem's partition holds.
   int32_t (*zlvbenders_master_cut_count)(const ZLVLP *lp);
+  // The MIP driver's decomposition road: the record of a presolved
+  // problem made from its original's, an empty record to be completed,
+  // the root work and the master's search.
+  int (*zlvbenders_copy_presolved)(ZLVENV *env, ZLVLP *lp, BendersPartition **out);
+  int (*zlvbenders_new_partition)(ZLVENV *env, BendersPartition **out);
+  int (*zlvbenders_mipopt)(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int64_t *iterations, int64_t *ticks);
+  int (*zlvbenders_mipsolve)(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
+  // Whether the partition's assignment puts some column of lp into a
+  // subproblem.
+  int (*zlvbenders_has_subproblem_column)(const ZLVLP *lp);
 };
 
 // Filled by zlvbenders_register_links; never null once the library started.

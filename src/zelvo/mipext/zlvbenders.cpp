@@ -345,6 +345,14 @@ int zlvbenders_copy_presolved(ZLVENV *env, ZLVLP *lp, BendersPartition **out) {
   return 0;
 }
 
+int zlvbenders_has_subproblem_column(const ZLVLP *lp) {
+  const BendersPartition *p = lp != nullptr ? lp->benders : nullptr;
+  if (p == nullptr || p->assignment == nullptr) return 0;
+  for (int32_t j = 0, n = cols_of(lp); j < n; ++j)
+    if (p->assignment[j] != 0) return 1;
+  return 0;
+}
+
 // ---- Compatibility and the entry --------------------------------------------------------------
 
 int zlvbenders_compatible(ZLVENV *env, ZLVLP *lp) {
@@ -389,6 +397,13 @@ int entry_partition(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *st) {
   if (zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0 && lp->benders != nullptr)
     zlvbenders_free_partition(env, &lp->benders);
   if (lp->benders == nullptr) freezer_invalidate(env, lp, 54);
+  // Under hidden 1508 = 1 the automatic partition is made on the problem
+  // the MIP driver searches (the presolved one): the driver attaches an
+  // empty record there, which its root work completes and refines.
+  if (type != 0 && *st == 3 && zlvparams_int_or(env, 1508, 0) == 1) {
+    zlvbenders_free_partition(env, &lp->benders);
+    return 0;
+  }
   BendersPartition *p = lp->benders;
   // A kept partition that was built is reused as it is.
   if (p != nullptr && p->num_subproblems >= 1 && p->assignment != nullptr) return 0;
@@ -425,7 +440,7 @@ int zlvbenders_opt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   const int32_t type = lp->probtype;
   if (s == 0) s = entry_partition(env, lp, type, &st);
   if (s == 0) {
-    if (type == 1) s = zlvbenders_mipsolve(env, lp, timer);
+    if (type == 1) s = stubs_run_mipopt(env, lp, timer);
     else if (type == 0) s = lpsolve_simplex(env, lp, kLpsolveBenders, timer);
     else s = kNotForBenders;
   }

@@ -160,6 +160,9 @@ void zlvbenders_free_partition(ZLVENV *env, BendersPartition **pp);
 int zlvbenders_partition(ZLVENV *env, ZLVLP *lp, int use_annotation, int annotation_only);
 int zlvbenders_refine_partition(ZLVENV *env, ZLVLP *lp, int32_t *count, int32_t *assignment);
 int zlvbenders_copy_presolved(ZLVENV *env, ZLVLP *lp, BendersPartition **out);
+// 1 when lp's partition has an assignment that puts some column of lp
+// into a subproblem, else 0.
+int zlvbenders_has_subproblem_column(const ZLVLP *lp);
 int zlvbenders_get_partition(const ZLVLP *lp);
 int zlvbenders_get_partition_of(const ZLVLP *lp);
 // The partition's block per column, null without a partition or assignment.
@@ -343,9 +346,16 @@ int zlvbenders_core_point(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRe
 int zlvbenders_master_start(ZLVENV *env, ZLVLP *lp, MipSearchState *state, TimerRecord *timer);
 
 // ---- MIP road (zlvbendersgbc.cpp) ---------------------------------------------------
-// Solves a MILP with a usable partition: root cut loop on the master's LP
-// relaxation, then branch and cut on the master whose integer candidates
-// are checked against the subproblems. Leaves the result on lp.
+// The root work of the MIP driver for a problem lp with a usable
+// partition: completes the partition, runs the start heuristic and point,
+// builds the decomposition and runs the cut loop on the master's LP
+// relaxation. 0 when the master's search is to follow (also at once for a
+// decomposition solved before), else the MIP status of the end, left on
+// lp with its bound, or an error. *iterations gets the master's LP
+// iterations, *ticks the ticks spent (either may be null).
+int zlvbenders_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int64_t *iterations, int64_t *ticks);
+// Branch and cut on the master of lp's built decomposition, whose integer
+// candidates are checked against the subproblems. Leaves the result on lp.
 int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 // The five display parameters, in this order: internal 1043, the simplex,
 // barrier, network and sifting displays.

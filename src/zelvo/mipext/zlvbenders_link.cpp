@@ -22,6 +22,11 @@ const ZlvbendersLink kTable = {
     .zlvbenders_is_active = zlvbenders_is_active,
     .zlvbenders_offer_master_solutions = zlvbenders_offer_master_solutions,
     .zlvbenders_master_cut_count = zlvbenders_master_cut_count,
+    .zlvbenders_copy_presolved = zlvbenders_copy_presolved,
+    .zlvbenders_new_partition = zlvbenders_new_partition,
+    .zlvbenders_mipopt = zlvbenders_mipopt,
+    .zlvbenders_mipsolve = zlvbenders_mipsolve,
+    .zlvbenders_has_subproblem_column = zlvbenders_has_subproblem_column,
 };
 
 }  // namespace

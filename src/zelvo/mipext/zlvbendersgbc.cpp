@@ -29,6 +29,7 @@
 #include "zelvo/mip/mipuchg.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mip/mipzbest.h"
 #include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
@@ -419,6 +420,7 @@ int store_result(ZLVENV *env, ZLVLP *lp, const double *x, double bound, int32_t 
   }
   if (s == 0 && S != nullptr) {
     S->info.global_lower_bound = lp->lpdata->objsen * bound;
+    if (S->tracker != nullptr) mipzbest_set_own(S->tracker, lp->lpdata->objsen * bound);
     S->stats.nodes = counts.nodes;
     S->stats.open_nodes = counts.open_nodes;
     S->root_pending = 0;  // the search ran on the master
@@ -671,6 +673,7 @@ namespace {
 constexpr int kDisplayParams[5] = {1043, ZLV_PARAM_SIMDISPLAY, ZLV_PARAM_BARDISPLAY, ZLV_PARAM_NETDISPLAY,
                                    ZLV_PARAM_SIFTDISPLAY};
 
+int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 
 }  // namespace
@@ -688,16 +691,30 @@ int zlvbenders_restore_display(ZLVENV *env, const DisplaySettings *d) {
   return s;
 }
 
-int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+int zlvbenders_mipopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int64_t *iterations, int64_t *ticks) {
+  const uint64_t ticks0 = detmt_env_clock(env)->count;
   // The loop's log parameters and the displays come back as they were on
   // every return.
   const int32_t saved_log = zlvparams_int_or(env, 1502, 1);
   const int64_t saved_freq = zlvparams_long_or(env, 1503, 0);
   DisplaySettings displays{};
   zlvbenders_save_display(env, &displays);
-  const int s = mipsolve_body(env, lp, timer);
+  const int s = mipopt_body(env, lp, timer);
   zlvparams_set_int(env, 1502, saved_log);
   zlvparams_set_long(env, 1503, saved_freq);
+  zlvbenders_restore_display(env, &displays);
+  const BendersPartition *p = lp->benders;
+  if (iterations != nullptr && p != nullptr && p->master != nullptr) *iterations = p->master->lp_iterations;
+  if (ticks != nullptr) *ticks = int64_t(detmt_env_clock(env)->count - ticks0);
+  return s;
+}
+
+int zlvbenders_mipsolve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  BendersPartition *p = lp->benders;
+  if (p == nullptr || p->master == nullptr || p->subproblems == nullptr) return 2002;  // Invalid Benders decomposition
+  DisplaySettings displays{};
+  zlvbenders_save_display(env, &displays);
+  const int s = mipsolve_body(env, lp, timer);
   zlvbenders_restore_display(env, &displays);
   return s;
 }
@@ -724,9 +741,26 @@ int32_t with_held_incumbent(const ZLVLP *lp, int32_t st, double *bound) {
   }
 }
 
-int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+// The status of an end the root reached: the MIP status once the result
+// is stored, else the store's error.
+int ended(int stored, int32_t status) { return stored != 0 ? stored : status; }
+
+// The root of the decomposed MIP: the partition completed, the start
+// heuristic and point, the decomposition built and the cut loop run on an
+// LP copy of the master, whose cuts the master keeps (the master holds no
+// MIP data of its own until its search). 0 when the master's search is to
+// follow; otherwise the MIP status of the end, also left on lp with its
+// bound.
+int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   BendersPartition *p = lp->benders;
   int s = 0;
+  // A partition without subproblems (one the MIP driver attached) is
+  // completed automatically.
+  if ((p->num_subproblems == 0 || p->assignment == nullptr) && (s = zlvbenders_partition(env, lp, 0, 0)) != 0)
+    return s;
+  p = lp->benders;
+  // A decomposition solved before goes straight to its master's search.
+  if (p->solve_state == 2 && p->master != nullptr && zlvbenders_is_active(lp)) return 0;
   // Under hidden 1508 = 1 the refinement into independent blocks is the
   // MIP road's (the entry leaves it); a built decomposition keeps its blocks.
   const int32_t strategy = zlvparams_int_or(env, ZLV_PARAM_BENDERSSTRATEGY, 0);
@@ -783,7 +817,8 @@ int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
     load_freeprob(env, &relax);
     double b = -lp->lpdata->objsen * 1e75;
     const int32_t st = with_held_incumbent(lp, 114, &b);
-    return store_result(env, lp, nullptr, b, st);
+    p->solve_state = 2;
+    return ended(store_result(env, lp, nullptr, b, st), st);
   }
   // The master takes the copy's eta scales, so that the cuts it receives
   // and the subproblems' scales fit it.
@@ -806,15 +841,28 @@ int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   if (zlvbenders_is_stop_status(loop_status) || loop_status == 3 || master_status == 3) {
     double b = zlvbenders_is_stop_status(loop_status) ? unknown : -unknown;
     const int32_t st = with_held_incumbent(lp, zlvbenders_is_stop_status(loop_status) ? mip_form(loop_status) : 103, &b);
-    return store_result(env, lp, nullptr, b, st);
+    p->solve_state = 2;
+    return ended(store_result(env, lp, nullptr, b, st), st);
   }
+  p->solve_state = 2;
   // A subproblem unbounded below for its own columns: unbounded when
   // feasible, which is not settled here.
-  if (loop_status == 2) return store_result(env, lp, nullptr, unknown, 119);
+  if (loop_status == 2) return ended(store_result(env, lp, nullptr, unknown, 119), 119);
   // A master LP unbounded along a ray the subproblems accept goes on to the
   // search rather than being answered 118: an unbounded relaxation leaves
   // the MIP unbounded or infeasible, which only the search tells apart.
-  // Branch and cut on the master with the candidate check.
+  return 0;
+}
+
+// Branch and cut on the master with the candidate check.
+int mipsolve_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
+  BendersPartition *p = lp->benders;
+  BendersMaster *m = p->master;
+  BendersSubproblemList *list = p->subproblems;
+  ZLVLP *M = m->master_lp;
+  int s = zlvbenders_own_search(env, lp);
+  if (s != 0) return s;
+  const double unknown = -lp->lpdata->objsen * 1e75;
   s = zlvbenders_prepare_master_vectors(env, m, list);
   if (s == 0) s = zlvbenders_seed_master_solutions(env, m);
   if (s != 0) return s;
