@@ -319,7 +319,8 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
   // (hidden 2135 at least 2 between rounds, hidden 2132 not -1): the
   // iteration total and the objective at its last run.
   const int32_t tighten_level = zlvparams_int_or(env, 2132, 0);
-  const bool tighten_rounds = zlvparams_int_or(env, 2135, 0) >= 2 && tighten_level != -1;
+  const bool between_rounds = zlvparams_int_or(env, 2135, 0) >= 2;
+  const bool tighten_rounds = between_rounds && tighten_level != -1;
   int64_t tighten_its = -1;
   double tighten_obj = w->node_obj;
   // Whether the tightening is due: the iteration total moved since its last
@@ -745,13 +746,17 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       if (usable_basis(node)) *restart = 1;
       break;
     }
-    if (outcome == kEvalBranch && pool != nullptr && tighten_rounds &&
-        tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
-      st = tighten();
-      if (st != 0) break;
-      // An integral or cut-off root is taken up by the next round.
-      if (outcome != kEvalBranch) continue;
-      if (!usable_basis(node)) break;
+    // Between rounds (hidden 2135 at least 2) the iteration stamp of the
+    // separation is taken ahead of the tightening, whose re-solve then
+    // counts as the round's work; a root the re-solve made integral or cut
+    // off makes no cut round (an unsuccessful round).
+    if (outcome == kEvalBranch && pool != nullptr && between_rounds) {
+      stamp_before_sep = state->stats.lp_iterations;
+      if (tighten_rounds && tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
+        st = tighten();
+        if (st != 0) break;
+        if (outcome == kEvalBranch && !usable_basis(node)) break;
+      }
     }
 
     // Cut round.
@@ -806,7 +811,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         cut_budget -= ug;
       }
       if (!pruned) {
-        stamp_before_sep = state->stats.lp_iterations;
+        if (!between_rounds) stamp_before_sep = state->stats.lp_iterations;
         // One separation context over the root LP's own rows serves every
         // separator of the round (it loads once, the bounds refresh at
         // each use); freed when the round's separation is done.
