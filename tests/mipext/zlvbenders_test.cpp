@@ -264,7 +264,7 @@ TEST_F(BendersTest, MipRoadReachesThePlainOptimum) {
 TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
   const Facility m = make_facility(6, 10, 6, true, false);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 3), 0);
-  for (int display : {1, 2}) {
+  for (int display : {1, 2, 5}) {
     SCOPED_TRACE(display);
     ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, display), 0);
     ZLVLPptr lp = build(m, true);
@@ -282,6 +282,14 @@ TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
       end = std::min(end, results.find(mark, begin));
     const std::string loop = results.substr(begin, end - begin);
     if (display >= 2) EXPECT_LT(results.find("Presolve time"), begin) << results;
+    // From display 5 the master solves log with the user's simplex display,
+    // which the MIP optimiser keeps while it runs with it at 0.
+    // (The detailed display restarts the loop's count at every line.)
+    if (display >= 5) {
+      EXPECT_NE(loop.find("Iteration log"), std::string::npos) << results;
+      continue;
+    }
+    if (display == 2) EXPECT_EQ(loop.find("Iteration log"), std::string::npos) << results;
     int64_t lines = 0, added = 0;
     for (size_t at = loop.find("      0     0 "); at != std::string::npos;
          at = loop.find("      0     0 ", at + 1)) {

@@ -806,6 +806,10 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   } else {
     zlvparams_set_int(env, 1502, mip_display <= 4 ? 1 : std::max(saved_log, 2));
     zlvparams_set_long(env, 1503, 1);
+    // The MIP optimiser runs with the LP displays at 0 and keeps the
+    // user's: from display 5 on the master solves show them.
+    if (mip_display >= 5 && env->mip_display_kept != 0)
+      for (int k = 0; k < 4; ++k) zlvparams_set_int(env, kDisplayParams[k + 1], env->mip_user_display[k]);
   }
   if (s == 0)
     s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001,
