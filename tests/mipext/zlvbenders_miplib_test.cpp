@@ -22,4 +22,13 @@ INSTANTIATE_TEST_SUITE_P(Mixed, BendersSmallMiplib,
                                            miplib3::Case{"vpm1", 3000}),
                          miplib3::case_name);
 
+// Under hidden 1508 = 1 the automatic partition is made on the presolved
+// problem: egout is decomposed there; flugpl's presolve and implied
+// integers leave it no continuous column, and it is searched as a plain
+// MIP instead of failing for want of a decomposition.
+TEST(BendersSmallMiplibPresolved, AutomaticPartitionOfThePresolvedProblem) {
+  for (const char *name : {"egout", "flugpl"})
+    miplib3::solve_and_check(name, 3000, 0, -1, {{ZLV_PARAM_BENDERSSTRATEGY, 3}, {1508, 1}});
+}
+
 }  // namespace

@@ -961,6 +961,16 @@ int mipopt_carry_user_incumbents(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchS
   return st;
 }
 
+// Whether the automatic Benders partition splits lp's columns: it has
+// column types, a continuous column and another.
+static bool automatic_split(const ZLVLP *lp) {
+  const LpData *d = lp->lpdata;
+  if (d == nullptr || d->ctype == nullptr) return false;
+  bool continuous = false, other = false;
+  for (int32_t j = 0; j < d->cols && !(continuous && other); ++j) (d->ctype[j] == 'C' ? continuous : other) = true;
+  return continuous && other;
+}
+
 int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_timer, double polish_time,
                      double polish_dettime, double epint, const MipPassCarry *carry, bool resume,
                      int32_t stashed_display) {
@@ -1035,6 +1045,16 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // Root set-up: the completion hook of the heuristics before the root
   // LP, which run first. Its body keeps the phase's indentation.
   RootSetupArgs rec{polish_time, polish_dettime, 0, 0, 0, nullptr, nullptr};
+  // Kept: an empty partition record (one the driver attached, for the root
+  // work to complete automatically) on a working problem whose presolve or
+  // implied-integer detection left the split of the user problem's columns
+  // (continuous ones to subproblems, the others to the master) without one
+  // of its sides leaves the plain MIP, searched as such; the automatic
+  // partition would end with "No Benders decomposition available" for a
+  // problem that has one.
+  if (!resume && user != lp && zlvbenders_link->zlvbenders_get_partition(lp) != 0 &&
+      zlvbenders_link->zlvbenders_has_subproblem_column(lp) == 0 && automatic_split(user) && !automatic_split(lp))
+    load_link_benders_free(env, lp);
   // With a usable Benders partition the decomposition's root work takes
   // the place of the root set-up and root LP.
   const bool benders_root = !resume && zlvbenders_link->zlvbenders_get_partition(lp) != 0;
@@ -1641,23 +1661,27 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
     zlvparams_set_int(env, 2214, -1);
   // Under strategy -1 the working problem carries no Benders partition.
   // Otherwise a working problem without one gets an empty record under
-  // hidden 1508 = 1 (the root work completes it; not in a sub-MIP, whose
-  // environment copies the caller's settings), or the user problem's
+  // hidden 1508 = 1 (the root work completes it), or the user problem's
   // partition carried onto the presolved problem.
   if (ip(env, ZLV_PARAM_BENDERSSTRATEGY) == -1) {
     load_link_benders_free(env, lp);
   } else if (lp->benders == nullptr) {
     BendersPartition *made = nullptr;
     int bs = 0;
-    if (ip(env, 1508) == 1 && env->submip_depth == 0) bs = zlvbenders_link->zlvbenders_new_partition(env, &made);
-    else if (lp != user && user->presolve != nullptr && user->presolve->presolved == lp)
+    bool copied = false;
+    if (ip(env, 1508) == 1) {
+      bs = zlvbenders_link->zlvbenders_new_partition(env, &made);
+    } else if (lp != user && user->presolve != nullptr && user->presolve->presolved == lp) {
       bs = zlvbenders_link->zlvbenders_copy_presolved(env, user, &made);
+      copied = true;
+    }
     if (bs != 0) return bs;
     lp->benders = made;
     // Kept from the copy: a presolve that left no subproblem column (it
     // fixed or removed them all) leaves the plain MIP, which is searched as
     // such; the decomposition would end with "no sub-problems left".
-    if (made != nullptr && !zlvbenders_link->zlvbenders_has_subproblem_column(lp)) load_link_benders_free(env, lp);
+    if (copied && made != nullptr && !zlvbenders_link->zlvbenders_has_subproblem_column(lp))
+      load_link_benders_free(env, lp);
   }
   // Model assistance judges the run by the condition of every node basis.
   if (zlvmodelasst_is_active(env)) zlvparams_set_int(env, ZLV_PARAM_MIPKAPPASTATS, 2);
