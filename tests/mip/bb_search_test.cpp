@@ -347,22 +347,13 @@ TEST_F(BbTest, DisplayFiveShowsTheNodeLpLog) {
 TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   search_on_problem();
   tree_without_rounding_cuts();
-  // With the first LP dive (code 3) or the sub-MIP heuristics a continued
-  // search takes 408 nodes against 411 in one run; the exact count is
-  // compared without them.
-  int64_t masked = int64_t(1) << 3;
-  for (int code : {10, 19, 20, 21, 22, 23, 24, 26, 27, 30, 31, 32, 35, 37}) masked |= int64_t(1) << code;
-  setlong(2229, masked);
-  // Conflicts are derived from the node LPs' duals, which depend on the
-  // bases the LPs are solved from: a continued search learns others (nine
-  // alike, then 76 against 77), and branching reads them. Compared without.
-  setint(2140, -1);
+  // Every heuristic and the conflicts run, at the default backtracking:
+  // the continued search sizes its heuristics' budgets from the runs of
+  // the first call, solves its node LPs with the rows, basis and pricing
+  // one run has there and keeps its worker's dive count, so heuristics,
+  // conflicts, node selection and branching repeat one run's.
   // The exact node counts hold at one thread; the team case sets its own.
   setint(ZLV_PARAM_THREADS, 1);
-  // A continued search counts its dives from 0 again, and at a backtrack
-  // tolerance of 0.99 or more every fifth dive is a jump: below it the
-  // dives follow the tree alone.
-  setdbl(ZLV_PARAM_BTTOL, 0.9);
   knapsack(22);
   exact();
   ASSERT_EQ(solve() / 100, 1);

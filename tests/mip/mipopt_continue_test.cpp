@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/heur/heurstat.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
@@ -98,6 +100,50 @@ TEST_F(ContinueRun, NodeLimitStopGoesOnWithoutTheRootCutLoop) {
       EXPECT_GT(ZLVgetnodecnt(env, lp), nodes);
       EXPECT_EQ(ZLVgetnodeleftcnt(env, lp), 0);
     }
+  }
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
+}
+
+// A search stopped by a node limit keeps what its tree has learned for
+// the next call: the heuristics' statistics (their budgets go on from the
+// runs made, which a finished call only adds to the problem's totals) and
+// its node LP, into which the second call adds only the pool rows the tree
+// had not read (each pool row is named after its pool position: a row
+// added twice would repeat a name).
+TEST_F(ContinueRun, StoppedSearchKeepsItsHeuristicRunsAndNodeLpRows) {
+  read("p0201");
+  ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+  ZLVsetintparam(env, 2138, -1);
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 10);
+  const int first = solve();
+  ASSERT_TRUE(first == 105 || first == 106) << first;
+  MipSearchState *s = search();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->heur, nullptr);
+  const HeurStatEntry runs = s->heur->entry[0];
+  EXPECT_GT(runs.found + runs.failed, 0);
+  EXPECT_GT(runs.ticks, 0);
+  ZLVLP *w = lp->presolve->presolved;
+  ZLVLP *node_lp = w->presolved;
+  ASSERT_NE(node_lp, nullptr);
+  const int model_rows = ZLVgetnumrows(env, lp);
+  ASSERT_GT(node_lp->lpdata->rows, model_rows);  // the root's cuts
+  ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 11);
+  const int second = solve();
+  ASSERT_TRUE(second == 101 || second == 105 || second == 106) << second;
+  ASSERT_EQ(search(), s);
+  EXPECT_GE(s->heur->entry[0].found + s->heur->entry[0].failed, runs.found + runs.failed);
+  EXPECT_GE(s->heur->entry[0].ticks, runs.ticks);
+  ASSERT_EQ(lp->presolve->presolved->presolved, node_lp);
+  const int rows = node_lp->lpdata->rows;
+  std::set<std::string> names;
+  for (int i = model_rows; i < rows; ++i) {
+    char *name = nullptr;
+    char store[64];
+    ZLVSIZE surplus = 0;
+    ASSERT_EQ(ZLVgetrowname(env, node_lp, &name, store, sizeof store, &surplus, i, i), 0);
+    EXPECT_TRUE(names.insert(name).second) << "row " << i << " " << name;
   }
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }

@@ -55,10 +55,11 @@ double objective_minimum(const HeurProp *p) {
 }
 
 // Shuffles v with the worker's generator: position i swaps with the draw's
-// 31-bit integer modulo i + 1, from the last position down to the second.
+// 31-bit integer modulo i + 1, from the last position down to the first
+// (whose draw swaps nothing but advances the generator).
 void shuffle(MipWorkerContext *w, std::vector<int32_t> &v) {
   uint64_t s = w->random.state;
-  for (size_t i = v.size(); i-- > 1;) {
+  for (size_t i = v.size(); i-- > 0;) {
     s = s * 6364136223846793005ULL + 1442695040888963407ULL;
     const size_t r = size_t(((s >> 32) & 0x7fffffff) % uint64_t(i + 1));
     std::swap(v[i], v[r]);

@@ -1088,11 +1088,14 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (node == nullptr) return 1004;
     w->timer = *solve_timer;
     w->int_tol = epint;
-    // The node LP's pricing, as the pass's root chose it.
+    // The node LP's pricing, as the pass's root chose it. A wide problem
+    // cleared the kept context's free-rule flags when it set steepest edge;
+    // the caller's automatic pricing gets that choice again.
     const LpData *d = lp->lpdata;
     const bool wide = int64_t(d->cols) > 10 * int64_t(d->rows);
-    if (w->auto_pgradient) zlvparams_set_int(env, ZLV_PARAM_PPRIIND, wide || w->node_alg == 1 ? 2 : 3);
-    if (w->auto_dgradient)
+    if (w->auto_pgradient || (wide && ip(env, ZLV_PARAM_PPRIIND) == 0))
+      zlvparams_set_int(env, ZLV_PARAM_PPRIIND, wide || w->node_alg == 1 ? 2 : 3);
+    if (w->auto_dgradient || (wide && ip(env, ZLV_PARAM_DPRIIND) == 0))
       zlvparams_set_int(env, ZLV_PARAM_DPRIIND, wide || w->node_alg == 0 || w->node_alg == 2 ? 2 : 4);
     // The node LP keeps the bounds of the node the tree left in it: the
     // worker takes the held node up from there, as one run would.
@@ -1388,8 +1391,11 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     if (node == nullptr) node = lp->presolved;
     if (st == 0 && node == nullptr) st = 1004;
     if (st == 0) {
+      // The node LP holds the rows the worker has read from the active
+      // list: only those after its read position go in, as at any node.
+      MipWorkerContext *wk = lp->mipdata->worker;
       int32_t pos = 0;
-      st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, &pos, nullptr);
+      st = mipcpool_mergeslot(env, state->cutpool1, 0, 0, wk != nullptr ? &wk->cut_readpos : &pos, nullptr);
       if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
     }
     if (st == 0) resumed_families_off(env, state);
@@ -2736,8 +2742,15 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
       st = mipopt_optimize(env, lp, &working, &solve, &bc, polish_time, polish_dettime, epint_entry, quiet.values[0]);
       if (products && reduce >= 2) zlvparams_set_int(env, ZLV_PARAM_REDUCE, reduce);
     }
-    // The run's heuristic statistics join the problem's accumulated ones.
-    if (working != nullptr) mipheur_link->heurstat_accumulate(env, lp, working);
+    // The run's heuristic statistics join the problem's accumulated ones
+    // once its search has ended: a search a limit stopped, kept for a
+    // later call, goes on sizing its heuristics' budgets from the runs it
+    // has made. An optimum within the tolerances ends the solve.
+    if (working != nullptr) {
+      const MipSearchState *ws = working->mipdata != nullptr ? working->mipdata->search : nullptr;
+      const bool kept = wcopy == nullptr && st > 102 && st < 1000 && resumable(ws, working);
+      if (!kept) mipheur_link->heurstat_accumulate(env, lp, working);
+    }
     if (st >= 101 && st < 1000) {
       mipstatus = st;
       st = 0;
