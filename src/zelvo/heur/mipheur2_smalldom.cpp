@@ -2,13 +2,13 @@
 #include "zelvo/heur/mipheur2_smalldom.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/heur/heurmgr.h"
-#include "zelvo/heur/mipheur2_prop.h"
 #include "zelvo/heur/mipheur2_round.h"
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipincum.h"
@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipinf.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
@@ -44,20 +45,19 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
       state->incumbent == nullptr)
     return 1004;
   const int32_t n = mip->lpdata->cols;
-  // The propagation covers the linear rows and the cones only.
-  if (n != nodelp->lpdata->cols || !mipheur2_prop_covers(mip, state)) return 0;
-  std::vector<double> lb, ub, x0;
+  if (n != nodelp->lpdata->cols) return 0;
+  std::vector<double> lb, ub, x0, slb, sub;
   try {
     lb.resize(size_t(n > 0 ? n : 1));
     ub.resize(lb.size());
     x0.resize(lb.size());
+    slb.resize(lb.size());
+    sub.resize(lb.size());
   } catch (const std::bad_alloc &) {
     return 1001;
   }
   ++w->heur_depth;
   const char *ctype = mip->lpdata->ctype;
-  HeurProp prop{};
-  BoundTrail trail{};
   bool changed = false;
   int st = 0;
   // The dive's work arrays throw when memory runs out; the node LP is
@@ -73,14 +73,32 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
       for (int32_t j = 0; j < n; ++j) x0[size_t(j)] = w->x[j];
       if (c->node != nullptr && (st = heurmgr_packnode(env, mip, nodelp, c->mipdata, c->node)) != 0) return;
       if (n == 0) return;
-      if ((st = query_getlb(env, nodelp, lb.data(), 0, n - 1)) != 0 ||
-          (st = query_getub(env, nodelp, ub.data(), 0, n - 1)) != 0)
+      // The bounds of the node: integer bounds rounded, the node's own
+      // tightenings applied.
+      int from_cache = 0;
+      if ((st = mipminip_get_node_bounds(env, state, nodelp, w, ctype, mipminip_current_node_id(w), lb.data(),
+                                         ub.data(), nullptr, 0, n - 1, &from_cache)) != 0)
         return;
-      // Without the search's row-wise copy there is nothing to propagate over.
-      const int ps = mipheur2_prop_create_search(env, &prop, mip, state, lb.data(), ub.data(), &trail);
-      if (ps == 1004) return;
-      if ((st = ps) != 0) return;
-      mipheur2_init_activities(env, &prop);
+      // The node domain propagation over the MIP's rows (held unscaled);
+      // without its view there is nothing to propagate over.
+      MipPropView view{};
+      MipPropWork *pw = nullptr;
+      if ((st = mipminip_node_view(env, mip, &w->nodeprop, &view, &pw)) != 0 || pw == nullptr) return;
+      view.lb = lb.data();
+      view.glb = lb.data();
+      view.ub = ub.data();
+      view.gub = ub.data();
+      // Propagates the branching of column j in direction dir: true when
+      // the box holds no point.
+      auto propagate = [&](int32_t j, char dir) {
+        MipPropResult res{};
+        int pst = 0;
+        const int inf =
+            mipminip_propagate(env, &view, pw, 2, 0, 0, 0, &j, &dir, 1, nullptr, nullptr, &res, nullptr, nullptr, &pst);
+        if (pst != 0) st = pst;
+        return inf != 0 || pst != 0;
+      };
+      const size_t bytes = size_t(n) * sizeof(double);
       std::vector<int32_t> cand;
       for (int32_t j = 0; j < n; ++j)
         if (ctype[j] != 'C' && std::fabs(ub[size_t(j)] - lb[size_t(j)]) > kZero) cand.push_back(j);
@@ -119,15 +137,22 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
             return;
           }
         }
-        trail.count = 0;
-        mipheur2_set_bound(&prop, &trail, best, 'L', ub[size_t(best)]);
-        if (mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr) != kPropFeasible) {
-          mipheur2_undo_step(&prop, &trail);
-          mipheur2_set_bound(&prop, &trail, best, 'U', lb[size_t(best)]);
+        std::memcpy(slb.data(), lb.data(), bytes);
+        std::memcpy(sub.data(), ub.data(), bytes);
+        work += 2 * uint64_t(n);
+        lb[size_t(best)] = ub[size_t(best)];
+        if (propagate(best, 'U')) {
+          if (st != 0) return;
+          std::memcpy(lb.data(), slb.data(), bytes);
+          std::memcpy(ub.data(), sub.data(), bytes);
+          work += 2 * uint64_t(n);
+          ub[size_t(best)] = lb[size_t(best)];
           // Both directions fail: no solution from this dive.
-          if (mipheur2_propagate(env, &prop, 1e75, w->int_tol, &trail, nullptr) != kPropFeasible) return;
+          if (propagate(best, 'D')) {
+            detmt_charge(env, work);
+            return;
+          }
         }
-        trail.count = 0;
       }
       detmt_charge(env, work);
       // The fixings of the integer columns go into the node LP.
@@ -167,7 +192,6 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
   } catch (const std::bad_alloc &) {
     st = 1001;
   }
-  if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   if (changed || c->node != nullptr)
     st = heurmgr_restorelp(env, mip, state, nodelp, c->mipdata, c->run, ctype, mip->lpdata->sos, nullptr, c->node, 0,
                            st);
