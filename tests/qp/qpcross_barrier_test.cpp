@@ -300,12 +300,12 @@ TEST(QpCrossBarrier, StopInTheCrossoverKeepsTheBarrierPoint) {
   }
 }
 
-// A crossover that builds no acceptable basis from the barrier point
-// (qpilotno: the chosen basis is too ill-conditioned and the logical one
-// leaves the point infeasible) warns and leaves the QP simplex its
-// ordinary start; no internal code reaches the caller. Both roads that
-// cross a QP's barrier point over: ZLVhybbaropt, and the QP simplex run
-// on a problem that holds a barrier point.
+// A crossover that hands the QP simplex no basis (qpilotno, crossed over
+// in the scaling of the QP simplex: its pivots end on a singular basis)
+// warns and leaves the QP simplex its ordinary start; no internal code
+// reaches the caller. Both roads that cross a QP's barrier point over:
+// ZLVhybbaropt, and the QP simplex run on a problem that holds a barrier
+// point.
 TEST(QpCrossBarrier, NoCrossoverBasisLeavesTheOrdinaryStart) {
   for (const bool hybrid : {true, false}) {
     SCOPED_TRACE(hybrid ? "ZLVhybbaropt" : "ZLVbaropt, then ZLVprimopt");
@@ -323,7 +323,7 @@ TEST(QpCrossBarrier, NoCrossoverBasisLeavesTheOrdinaryStart) {
     ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &warned, Text::collect), 0);
     EXPECT_EQ(hybrid ? ZLVhybbaropt(e.env, lp, 'p') : ZLVprimopt(e.env, lp), 0);
     ZLVdelfuncdest(e.env, warning, &warned, Text::collect);
-    EXPECT_NE(warned.s.find("Warning: failed to build an initial basis for crossover...\n"), std::string::npos)
+    EXPECT_NE(warned.s.find("Warning: Crossover terminates with a singular basis.\n"), std::string::npos)
         << warned.s;
     EXPECT_NE(ZLVgetstat(e.env, lp), 0);
     EXPECT_GT(ZLVgetitcnt(e.env, lp), 0);
@@ -385,4 +385,60 @@ TEST(QpCrossBarrier, NonconvexObjectiveKeepsTheBarrierVerdict) {
       }
   ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(e.env, ZLVPARAM_OptimalityTarget, 0);
+}
+
+// min x0 + x1 + x2 + ½(2x0² + 2x0x1 + 4x1² + 2x1x2 + 2x2²) s.t.
+// 1000(x0 + x1 + x2) <= 4000, x0 in [0, 10], x1 <= 5, x2 fixed at 2:
+// optimal at (0, -0.75, 2) with objective 4.875. The barrier point held by
+// the problem (no basis) has x0 at its bound under the reduced cost -0.25:
+// the crossover's starting basis shifts the stationarity row of x0, and
+// the crossover pushes that reduced cost out. The QP simplex crosses the
+// point over in the units of its pass (the row's scale far from 1, the
+// fixed column out), so scaled and unscaled the crossover makes the same
+// moves, and both methods end at the optimum.
+TEST(QpCrossBarrier, HeldBarrierPointIsCrossedOverInTheUnitsOfThePass) {
+  for (const int method : {1, 2}) {
+    std::string moves[2];
+    for (const int scale : {0, -1}) {
+      SCOPED_TRACE("method " + std::to_string(method) + " scaling " + std::to_string(scale));
+      Env e;
+      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+      ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scale);
+      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+      ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
+      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+      ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+      int st = 0;
+      ZLVLP *lp = ZLVcreateprob(e.env, &st, "q");
+      const double obj[3] = {1, 1, 1}, rhs[1] = {4000}, lb[3] = {0, -1e20, 2}, ub[3] = {10, 5, 2};
+      const char sense[1] = {'L'};
+      const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+      const double val[3] = {1000, 1000, 1000};
+      ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+      const int qb[3] = {0, 2, 5}, qc[3] = {2, 3, 2}, qi[7] = {0, 1, 0, 1, 2, 1, 2};
+      const double qv[7] = {2, 1, 1, 4, 1, 1, 2};
+      ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+      const double x[3] = {0.0, -1.25, 2.0}, slack[1] = {3250}, pi[1] = {0.0}, dj[3] = {-0.25, -4.0, 0.75};
+      ASSERT_EQ(ZLVcopystart(e.env, lp, nullptr, nullptr, x, slack, dj, pi), 0);
+      Text said;
+      ASSERT_EQ(ZLVaddfuncdest(e.env, results, &said, Text::collect), 0);
+      ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
+      ZLVdelfuncdest(e.env, results, &said, Text::collect);
+      const size_t at = said.s.find("\nQP crossover.\n");
+      ASSERT_NE(at, std::string::npos) << said.s;
+      moves[scale == 0 ? 0 : 1] = said.s.substr(at, said.s.find("\n\n", at + 1) - at);
+      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+      double z = 0.0;
+      EXPECT_EQ(kkt_violations(e.env, lp, &z), "");
+      EXPECT_NEAR(z, 4.875, 1e-9);
+      std::vector<double> xs(3);
+      ASSERT_EQ(ZLVgetx(e.env, lp, xs.data(), 0, 2), 0);
+      EXPECT_NEAR(xs[0], 0.0, 1e-9);
+      EXPECT_NEAR(xs[1], -0.75, 1e-9);
+      EXPECT_NEAR(xs[2], 2.0, 1e-12);
+      ZLVfreeprob(e.env, &lp);
+    }
+    EXPECT_EQ(moves[0], moves[1]);
+    EXPECT_NE(moves[0].find("  Dual  :  Pushed 1, exchanged 0."), std::string::npos) << moves[0];
+  }
 }

@@ -55,8 +55,8 @@ struct QpCrossCounts {
   int64_t dual_exchange;
 };
 
-// Crossover starting basis of the KKT problem (held unscaled) from the
-// barrier point x, pi, dj of its QP (user's scaling). Each primal variable
+// Crossover starting basis of the KKT problem from the barrier point x,
+// pi, dj of its QP (user's scaling). Each primal variable
 // scores its distance inside its bounds over the magnitude of its reduced
 // cost; the structural columns that carry Q and score at least 0.001 are
 // basic with the leading logicals when their columns span the rows (the
@@ -74,6 +74,13 @@ struct QpCrossCounts {
 // suppresses the warnings. 0, 1001, 1009, 1256, 9001, 9022 or an error.
 int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
                   int32_t quiet);
+// qpbuild_basis on a KKT problem whose QP simplex state, solution record
+// and factor the caller has prepared (the QP simplex pass, after scaling
+// and taking the fixed columns out): the barrier point is taken into the
+// KKT problem's scale, the working data come from its bounds and
+// right-hand side, and the shifts go into its simplex work record.
+int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
+                           int32_t quiet);
 // Removes the superbasic entries of the KKT problem left by qpbuild_basis
 // one by one: each is pushed to a bound (or to 0 for a reduced cost) or
 // exchanged into the basis, and a complementary pair opened by an
@@ -97,10 +104,11 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
 int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi,
                            const double *dj, int32_t *status);
 // Crossover of the barrier point stored on a convex QP to an optimal basis:
-// qpbuild_basis and qpcross_run on the KKT problem, then the QP simplex
-// (method 1 primal, 2 dual) continues from the crossover basis; when no
-// crossover basis comes of it the QP simplex starts from its ordinary
-// starting basis. A QP whose objective fails the strict convexity test
+// the point is held with the QP's basis record and the QP simplex (method
+// 1 primal, 2 dual) crosses it over at the start of its first pass
+// (qpbuild_basis_prepared and qpcross_run, under ZLV_PARAM_ADVIND) and
+// continues from the crossover basis; when no crossover basis comes of it
+// the QP simplex starts from its ordinary starting basis. A QP whose objective fails the strict convexity test
 // keeps the barrier's result; a limit or termination request that stops
 // the crossover, or the QP simplex before its first iteration, leaves its
 // status with the barrier point as the solution. The crossover's push and

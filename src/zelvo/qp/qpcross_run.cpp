@@ -17,6 +17,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/sparse.h"
@@ -847,31 +848,36 @@ namespace {
 
 // Barrier point in KKT order from the QP's x, pi and dj (user scaling):
 // x, the logicals, the row duals y = s pi, the reduced costs s dj and of
-// each logical -sigma y (sigma its coefficient in its own row).
-// 0 or 1001.
+// each logical -sigma y (sigma its coefficient in its own row). On a
+// scaled KKT problem every entry is taken into its column's scale; a
+// fixed structural column takes its bound (0 once the QP simplex has
+// taken the fixed columns out), and the logicals solve their rows with
+// these values. 0 or 1001.
 int barrier_vector(const Cx &c, const double *x, const double *pi, const double *dj, double *vec) {
   const LpData *d = c.d;
   const double s = d->objsen < 0 ? -1.0 : 1.0;
+  const bool scaled = ouris_is_scaled(c.kkt) && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  const double *cs = scaled ? d->act_colscale : nullptr, *rs = scaled ? d->act_rowscale : nullptr;
   Buf<double> act, sig;
   if (!act.make(c.env, c.m) || !sig.make(c.env, c.m)) return 1001;
   uint64_t work = 0;
   for (int32_t j = 0; j < c.n; ++j) {
+    vec[j] = std::fabs(d->ub[j] - d->lb[j]) < 1e-10 ? d->lb[j] : scaled ? x[j] * cs[j] : x[j];
+    vec[c.K + j] = scaled ? s * dj[j] * cs[c.K + j] : s * dj[j];
     for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
-      if (d->matind[k] < c.m) act[d->matind[k]] += d->matval[k] * x[j];
+      if (d->matind[k] < c.m) act[d->matind[k]] += d->matval[k] * vec[j];
     work += uint64_t(d->matcnt[j]);
   }
   for (int32_t i = 0; i < c.m; ++i)
     for (int64_t k = d->matbeg[c.n + i]; k < d->matbeg[c.n + i] + d->matcnt[c.n + i]; ++k)
       if (d->matind[k] == i) sig[i] = d->matval[k];
-  for (int32_t j = 0; j < c.n; ++j) {
-    vec[j] = x[j];
-    vec[c.K + j] = s * dj[j];
-  }
   for (int32_t i = 0; i < c.m; ++i) {
     const double sg = sig[i];
+    // The logical's own coefficient as the user's data have it.
+    const double sgu = scaled ? sg * rs[i] * cs[c.n + i] : sg;
     vec[c.n + i] = sg != 0.0 ? (d->rhs[i] - act[i]) / sg : 0.0;
-    vec[c.n + c.m + i] = s * pi[i];
-    vec[c.K + c.n + i] = -sg * s * pi[i];
+    vec[c.n + c.m + i] = scaled ? s * pi[i] * cs[c.n + c.m + i] : s * pi[i];
+    vec[c.K + c.n + i] = scaled ? -sgu * s * pi[i] * cs[c.K + c.n + i] : -sgu * s * pi[i];
   }
   detclock_charge(c.clock, work + uint64_t(c.W));
   return 0;
@@ -1314,6 +1320,13 @@ int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, co
     st = lu_ensure_factor(env, kkt);
   }
   if (st != 0) return st;
+  return qpbuild_basis_prepared(env, kkt, x, pi, dj, quiet);
+}
+
+int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
+                           int32_t quiet) {
+  if (x == nullptr || pi == nullptr || dj == nullptr) return 1009;
+  int st = 0;
   Cx c;
   if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
   restore_working(c);

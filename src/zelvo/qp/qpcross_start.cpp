@@ -91,14 +91,6 @@ int qpcross_start_statuses(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, 
   return 0;
 }
 
-namespace {
-
-// The status of a stopped crossover: its limit code, or 13 for a stop
-// without one.
-int32_t stop_status(int32_t code) { return code == 11 || code == 25 || code == 13 ? code : 13; }
-
-}  // namespace
-
 int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   if (!ouris_is_problem(qp) || qp->lpdata == nullptr || qp->qpdata == nullptr) return 1009;
   if (method != 1 && method != 2) return 1292;
@@ -117,22 +109,26 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   if (!convex) return 0;
   const int32_t n = qp->lpdata->cols, m = qp->lpdata->rows;
   Allocator *a = env->allocator;
-  double *x = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double)));
-  double *dj = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(n, 1)), sizeof(double)));
-  double *pi = static_cast<double *>(zlvsys_calloc(a, size_t(std::max(m, 1)), sizeof(double)));
-  int32_t *start = static_cast<int32_t *>(zlvsys_calloc(a, size_t(std::max(n + m, 1)), sizeof(int32_t)));
+  // The barrier point in the user's scaling, held with the QP's basis
+  // record without statuses: the QP simplex crosses it over to a basis of
+  // the KKT problem at the start of its first pass.
+  const size_t ncap = size_t(std::max({qp->lpdata->colcap, n, 1}));
+  const size_t mcap = size_t(std::max({qp->lpdata->rowcap, m, 1}));
+  double *x = static_cast<double *>(zlvsys_calloc(a, ncap, sizeof(double)));
+  double *dj = static_cast<double *>(zlvsys_calloc(a, ncap, sizeof(double)));
+  double *pi = static_cast<double *>(zlvsys_calloc(a, mcap, sizeof(double)));
+  double *slack = static_cast<double *>(zlvsys_calloc(a, mcap, sizeof(double)));
   auto release = [&]() {
     zlvsys_free(a, &x);
     zlvsys_free(a, &dj);
     zlvsys_free(a, &pi);
-    zlvsys_free(a, &start);
+    zlvsys_free(a, &slack);
   };
-  if (x == nullptr || dj == nullptr || pi == nullptr || start == nullptr) {
+  if (x == nullptr || dj == nullptr || pi == nullptr || slack == nullptr) {
     release();
     return 1001;
   }
-  // The barrier point in the user's scaling.
-  st = solution_compute(env, qp, nullptr, nullptr, x, pi, nullptr, dj, 0, m - 1, 0, n - 1);
+  st = solution_compute(env, qp, nullptr, nullptr, x, pi, slack, dj, 0, m - 1, 0, n - 1);
   ZLVLP *kkt = qp->qpdata->kkt;
   if (st == 0) {
     if (kkt == nullptr || qppreso_layout(kkt) == nullptr) {
@@ -142,78 +138,47 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
       qpsplx_sync_bounds(env, qp);
     }
   }
+  // The barrier's statuses are not a basis of the QP.
+  if (st == 0) st = load_alloc_basis(env, qp);
   if (st != 0) {
     release();
     return st;
   }
+  qp->basis->x = x;
+  qp->basis->dj = dj;
+  qp->basis->pi = pi;
+  qp->basis->rowval = slack;
+  x = dj = pi = slack = nullptr;
   double markowitz = 0.01;
   zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &markowitz);
   if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && markowitz == 0.01) markowitz = 0.9;
-  // The crossover works on the unscaled KKT problem; its basis is handed
-  // to the QP simplex as the statuses of the primal variables.
-  load_prepare_for_change(env, kkt);
-  int32_t aborted = 0;
-  const int32_t quiet = qp->probtype == 9 ? 1 : 0;
-  int cst = qpbuild_basis(env, kkt, x, pi, dj, quiet);
-  QpCrossCounts counts{};
-  if (cst == 0) cst = qpcross_run(env, kkt, &aborted, &counts);
-  const int64_t moved[4] = {counts.primal_push, counts.primal_exchange, counts.dual_push, counts.dual_exchange};
-  auto put_counts = [&]() {
-    for (ZLVLP *p : {qp, kkt})
-      if (p->solution != nullptr)
-        for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
-  };
-  if (cst == 0 && aborted != 0) {
-    // A limit or termination request stopped the crossover: its code is
-    // the status, the barrier point stays the solution, and the KKT
-    // problem keeps no half-crossed basis for a later start.
-    release();
-    qp->solstat = stop_status(kkt->solstat);
-    if (qp->solution != nullptr) qp->solution->pfeas = qp->solution->dfeas = 0;
-    load_free_basis(env, kkt);
-    load_free_solution_arrays(env, kkt);
-    kkt->solstat = 0;
-    put_counts();
-    return 0;
-  }
-  const bool crossed = cst == 0 && kkt->solution != nullptr && kkt->solution->icol != nullptr;
-  if (crossed)
-    for (int32_t v = 0; v < n + m; ++v) start[v] = kkt->solution->icol[v];
-  // Errors end the run; a crossover that found no basis (singular, none
-  // exists, or one that reproduces the barrier point poorly, an internal
-  // verdict) leaves the ordinary start.
-  if (cst >= 1000 && cst < 9000 && cst != 1256 && cst != 1262) {
-    release();
-    return cst;
-  }
-  // The barrier's statuses are not a basis of the QP: the crossover basis
-  // alone decides, or the ordinary start when there is none. The barrier
-  // point is held aside meanwhile: it stays the solution when the QP
-  // simplex stops before its first iteration (its values are then no more
-  // than those of a basis whose factorisation the stop cut short).
-  load_free_basis(env, qp);
   load_free_basis(env, kkt);
   load_free_solution_arrays(env, kkt);
   kkt->solstat = 0;
+  // The barrier point is held aside meanwhile as the solution: it stays
+  // the solution when the crossover or the QP simplex stops before its
+  // first iteration.
   SolutionRecord *barrier_point = qp->solution;
   qp->solution = nullptr;
-  st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, crossed ? start : nullptr);
-  release();
-  // A singular crossover basis, or one from which the QP simplex ends with
-  // a verdict the barrier's point refutes: the QP called infeasible or
-  // unbounded (a phase-one verdict reached on an ill-conditioned basis) or
-  // left non-optimal, where the ordinary start solves it. The QP simplex
-  // goes on from its ordinary starting basis.
-  const bool refuted = st == 0 && crossed && (kkt->solstat == 2 || kkt->solstat == 3 || kkt->solstat == 6);
-  if ((st == 1256 || refuted) && crossed) {
-    if (ZLVCHNL *ch = env_warning_channel(env); st == 1256 && ch != nullptr)
-      message_printf(env, ch, "Warning: Crossover terminates with a singular basis.\n");
+  const bool crossing = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0;
+  st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0);
+  int64_t moved[4] = {0, 0, 0, 0};
+  if (kkt->solution != nullptr)
+    for (int k = 0; k < 4; ++k) moved[k] = kkt->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k];
+  // A crossover basis from which the QP simplex ends with a verdict the
+  // barrier's point refutes: the QP called infeasible or unbounded (a
+  // phase-one verdict reached on an ill-conditioned basis) or left
+  // non-optimal, where the ordinary start solves it. The QP simplex goes
+  // on from its ordinary starting basis.
+  const bool refuted = st == 0 && crossing && (kkt->solstat == 2 || kkt->solstat == 3 || kkt->solstat == 6);
+  if (refuted) {
     load_free_basis(env, qp);
     load_free_basis(env, kkt);
     load_free_solution_arrays(env, kkt);
     kkt->solstat = 0;
-    st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0, nullptr);
+    st = qpsplx_loop(env, qp, kkt, 0, 0, 0, timer, &markowitz, 0, method, 0, 0);
   }
+  release();
   if (st == 0) qp->solstat = kkt->solstat;
   const SolutionRecord *ks = kkt->solution;
   const bool stopped_at_start = st == 0 && (qp->solstat == 11 || qp->solstat == 13 || qp->solstat == 25) &&
@@ -224,7 +189,16 @@ int qpcross_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method) {
   load_free_solution_arrays(env, qp);
   qp->solution = kept;
   if (stopped_at_start && qp->solution != nullptr) qp->solution->pfeas = qp->solution->dfeas = 0;
-  // The QP simplex runs clear the counters; the crossover's go back in.
-  put_counts();
+  if (stopped_at_start) {
+    // The KKT problem keeps no half-crossed basis for a later start.
+    load_free_basis(env, kkt);
+    load_free_solution_arrays(env, kkt);
+    kkt->solstat = 0;
+  }
+  // A second run clears the counters, and the barrier point's record has
+  // none: the crossover's go in.
+  for (ZLVLP *p : {qp, kkt})
+    if (p->solution != nullptr)
+      for (int k = 0; k < 4; ++k) p->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = moved[k];
   return st;
 }

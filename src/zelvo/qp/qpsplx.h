@@ -31,11 +31,10 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // nonzero makes no iteration and sets status 13. The starting basis is
 // qpsplx_start_basis's under ZLV_PARAM_ADVIND, with network_start. A
 // barrier point the QP holds without a basis (ZLV_PARAM_ADVIND on) is
-// first crossed over (qpbuild_basis, qpcross_run) and its basis starts the
-// run; a crossover stopped by a limit leaves the barrier point as the
-// solution. start, when given, holds the statuses of the P primal
-// variables (a crossover start) and takes precedence over every other
-// starting basis. timer drives the
+// crossed over at the start of the first pass, on the scaled KKT problem
+// with its fixed columns out (qpbuild_basis_prepared, qpcross_run), and
+// its basis starts the run; a crossover stopped by a limit leaves the
+// barrier point as the solution. timer drives the
 // elapsed-time lines; extended nonzero starts the factor in extended
 // precision. Iterations: pricing over the size table's candidates, the
 // phase test, perturbations and shifts, the progress monitor, the objective
@@ -45,8 +44,7 @@ int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32
 // 1256 for a singular basis, or an error code.
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one,
                 int64_t third, TimerRecord *timer, double *markowitz, int32_t aborted,
-                int32_t method, int32_t network_start, int32_t extended,
-                const int32_t *start = nullptr);
+                int32_t method, int32_t network_start, int32_t extended);
 
 // Mode 0 writes the statuses of the KKT problem's primal variables into
 // the QP's basis record (an equality row's upper status as 0; the

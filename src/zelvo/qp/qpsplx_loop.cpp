@@ -10,11 +10,11 @@
 // simplex the reverse; the first phase reaches a feasible basis of that
 // side with random shifts of the other side (qpsplx_phase_test).
 //
-// A run: a barrier point the QP holds without a basis is crossed over
-// first; the KKT problem is scaled, the fixed primal columns are taken out
+// A run: the KKT problem is scaled, the fixed primal columns are taken out
 // (their values moved into the right-hand side, their objective constant
-// into the objective correction), a starting basis is built (a crossover
-// start, or qpsplx_start_basis: the KKT problem's own, the "qstart" LP,
+// into the objective correction), a starting basis is built (the
+// crossover of a barrier point the QP holds without a basis, or
+// qpsplx_start_basis: the KKT problem's own, the "qstart" LP,
 // the QP's, the KKT basis record, or the crash), and the iterations price (qpsplx_price) and pivot (qpsplx_pivot) under
 // the progress monitor until the status is decided; perturbations taken
 // back, loosened tolerances and dropped variables resume the iterations.
@@ -770,9 +770,67 @@ int qpsplx_check_dropped(ZLVENV *env, ZLVLP *kkt, int32_t display, int32_t *atte
   return 1;
 }
 
+namespace {
+
+// The starting basis of a pass from the barrier point held with the QP's
+// basis record: the crossover basis (qpbuild_basis_prepared) on the
+// prepared pass, and the crossover (qpcross_run) that removes its
+// superbasic entries. *stopped when a limit or termination stopped the
+// crossover (the KKT status holds the code). No crossover basis, or a
+// crossover ending singular, leaves the ordinary start without an
+// advanced basis; a memory shortage and the crossover's errors end the
+// run.
+int crossover_start(QpsEngine &e, int32_t &keep_basis, int32_t network_start, int32_t p1137, QpCrossCounts *cross,
+                    bool *crossed, bool *stopped) {
+  ZLVENV *env = e.env;
+  ZLVLP *qp = e.qp, *kkt = e.kkt;
+  const BasisRecord *b = qp->basis;
+  int st = qpbuild_basis_prepared(env, kkt, b->x, b->pi, b->dj, qp->probtype == 9 ? 1 : 0);
+  if (st == 0) {
+    if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
+    int32_t halted = 0;
+    st = qpcross_run(env, kkt, &halted, cross);
+    *crossed = true;
+    if (st == 0 && halted != 0) {
+      *stopped = true;
+      return 0;
+    }
+    if (st != 1256) {
+      if (st != 0) return st;
+      superbas_list_clear(&e.sol->plist, e.clock);
+      // The checkpoint of the singular-basis recovery is the start.
+      std::memcpy(e.st->checkpoint, e.stat, sizeof(int32_t) * size_t(e.P));
+      e.st->last_drop_iter = e.sol->lscalar[QUERY_CNT_SIMPLEX];
+      e.st->drop_var = -1;
+      e.st->singular_count = 0;
+      return 0;
+    }
+    // A singular crossover basis (the crossover has warned): the ordinary
+    // start.
+    kkt->solstat = 0;
+  } else {
+    if (st == 1001) return st;
+    // No crossover basis: the QP's factor and solution go, and the
+    // working data come again from the KKT problem.
+    lu_free_any(env, qp);
+    load_free_solution_arrays(env, qp);
+    for (int32_t v = 0; v < e.W; ++v) {
+      e.st->wlb[v] = e.kd->lb[v];
+      e.st->wub[v] = e.kd->ub[v];
+    }
+    std::memcpy(e.st->wrhs, e.kd->rhs, sizeof(double) * size_t(e.R));
+    kkt->solstat = 0;
+  }
+  keep_basis = 0;
+  superbas_list_clear(&e.sol->plist, e.clock);
+  return qpsplx_start_basis(env, qp, kkt, 0, network_start);
+}
+
+}  // namespace
+
 int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t phase_one, int64_t third,
                 TimerRecord *timer, double *markowitz, int32_t aborted, int32_t method, int32_t network_start,
-                int32_t extended, const int32_t *start) {
+                int32_t extended) {
   if (!ouris_is_problem(qp) || !ouris_is_problem(kkt) || qppreso_layout(kkt) == nullptr) return 1009;
   const KktLayout *lay = qppreso_layout(kkt);
   uint64_t rng = 0;
@@ -804,61 +862,32 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &epmrk);
   int result = 0;
   // A barrier point held with a QP that has no basis is crossed over to a
-  // complementary basis first, on the unscaled KKT problem with its own
-  // bounds; the crossover's statuses start the QP simplex. A stopped
-  // crossover keeps the barrier point as the solution; one that found no
-  // basis leaves the ordinary start (without an advanced basis).
+  // complementary basis at the start of the first pass, in the pass's
+  // units (scaled, the fixed columns out); the QP simplex goes on from the
+  // crossover basis. A stopped crossover keeps the barrier point as the
+  // solution, and so does a caller aborted before it: with no basis built
+  // no iteration could report a point of its own.
   QpCrossCounts cross{};
-  bool crossed = false, cross_stopped = false;
-  int32_t *cross_start = nullptr;
-  if (start == nullptr && advind != 0 && !ouris_has_basis(qp) && ouris_has_basis_arrays(qp) &&
-      ouris_has_basis_values(qp)) {
+  bool crossed = false, cross_stopped = false, held_point = false;
+  bool barrier = advind != 0 && !ouris_has_basis(qp) && ouris_has_basis_arrays(qp) &&
+                 ouris_has_basis_values(qp);
+  if (barrier) {
     load_prepare_for_change(env, qp);
     if (aborted != 0) {
       lu_free_any(env, kkt);
       kkt->solstat = 13;
       if (kkt->solution != nullptr) kkt->solution->pfeas = kkt->solution->dfeas = 0;
-      cross_stopped = true;
+      cross_stopped = held_point = true;
+      barrier = false;
     } else {
-      load_prepare_for_change(env, kkt);
-      const BasisRecord *b = qp->basis;
-      int32_t stopped = 0;
-      int cst = qpbuild_basis(env, kkt, b->x, b->pi, b->dj, qp->probtype == 9 ? 1 : 0);
-      if (cst == 0) {
-        if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
-        cst = qpcross_run(env, kkt, &stopped, &cross);
-      }
-      if (cst == 0 && stopped != 0) {
-        cross_stopped = true;
-      } else if (cst == 0) {
-        const int32_t P = lay->primal;
-        cross_start = static_cast<int32_t *>(zlvsys_malloc(env->allocator, sizeof(int32_t) * size_t(std::max(P, 1))));
-        if (cross_start == nullptr) {
-          put_back();
-          return 1001;
-        }
-        std::memcpy(cross_start, kkt->solution->icol, sizeof(int32_t) * size_t(P));
-        crossed = true;
-        start = cross_start;
-      } else if (cst >= 1000 && cst < 9000 && cst != 1256 && cst != 1262) {
-        // Errors end the run; no crossover basis (an internal verdict
-        // among them) leaves the ordinary start.
-        put_back();
-        return cst;
-      } else {
-        keep_basis = 0;
-        lu_free_any(env, qp);
-        load_free_solution_arrays(env, qp);
-      }
-    }
-    if (!cross_stopped) {
+      // The KKT problem's own basis and solution are no start for it.
       load_free_basis(env, kkt);
       load_free_solution_arrays(env, kkt);
       kkt->solstat = 0;
     }
   }
   QpsEngine e;
-  for (int pass = 0; pass < 3 && !cross_stopped; ++pass) {
+  for (int pass = 0; pass < 3 && !held_point; ++pass) {
     if (e.env != nullptr) engine_free(e);
     e = QpsEngine{};
     e.env = env;
@@ -957,19 +986,10 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     std::memcpy(e.st->wrhs, e.kd->rhs, sizeof(double) * size_t(e.R));
     kkt->solstat = 0;
-    // Starting basis: a crossover start, or the starting-basis routine.
-    if (start != nullptr && pass == 0) {
-      for (int32_t v = 0; v < e.P; ++v) {
-        e.stat[v] = start[v] >= 0 && start[v] <= 3 ? start[v] : 0;
-        if (e.stat[v] != 1) e.stat[v] = qpsplx_bound_repair(e.stat[v], e.kd->lb[v], e.kd->ub[v]);
-        e.stat[e.K + v] = e.stat[v] == 1 ? 3 : 1;
-      }
-      for (int32_t v = e.P; v < e.K; ++v) e.stat[v] = 1;
-      st = qpsplx_rebuild_head(env, kkt, e.st, nullptr);
-      for (int32_t j = 0; j < e.P; ++j) e.st->checkpoint[j] = e.stat[j];
-      e.st->last_drop_iter = e.sol->lscalar[QUERY_CNT_SIMPLEX];
-      e.st->drop_var = -1;
-      e.st->singular_count = 0;
+    // Starting basis: the crossover of a barrier point, or the
+    // starting-basis routine.
+    if (barrier && pass == 0) {
+      st = crossover_start(e, keep_basis, network_start, p1137, &cross, &crossed, &cross_stopped);
     } else {
       st = qpsplx_start_basis(env, qp, kkt, keep_basis, network_start);
     }
@@ -987,14 +1007,14 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     superbas_list_clear(&e.sol->plist, e.clock);
     // An aborted caller gets no iteration: the loop stops at its first
     // test with status 13, on the values of the starting basis.
-    st = qpsutil_refactor_recover(env, kkt);
+    st = cross_stopped ? 0 : qpsutil_refactor_recover(env, kkt);
     if (stop_code(st)) {
       // The factorisation polls the limits: the half-built factor goes.
       lu_free_any(env, kkt);
       lu_ensure_factor(env, kkt);
       kkt->solstat = st;
       st = 0;
-    } else if (st == 0 && perind != 0) {
+    } else if (st == 0 && perind != 0 && !cross_stopped) {
       st = qpsplx_recompute(env, kkt);
       if (st == 0) {
         if (method == 2)
@@ -1003,7 +1023,15 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
           qpsplx_perturb_bounds(&e.st->perturb, env, kkt, 2);
       }
     }
-    if (st == 0 && kkt->solstat == 0) st = iterate(e, aborted, p1137, run_counts);
+    if (cross_stopped) {
+      // The status is the stop's, with the flags of the phase reached;
+      // perturbations and shifts go, and the pass ends without iterations.
+      qpsplx_set_feasibility(e.sol, e.st->phase == 2 ? 1 : 0, 0);
+      if (e.st->phase != 2) e.sol->pfeas = e.sol->dfeas = 0;
+      qpsplx_resume_unperturbed(env, kkt, 0);
+    } else if (st == 0 && kkt->solstat == 0) {
+      st = iterate(e, aborted, p1137, run_counts);
+    }
     result = st;
     // A basis short of the second phase, or with moved bounds still on the
     // restoration stack, is no start for the next run's simplex work.
@@ -1053,10 +1081,11 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
       for (int k = 0; k < 3; ++k) counters[k] = e.sol->lscalar[k];
       continue;
     }
-    if (result == 1256 && start != nullptr && crossed && pass == 0) {
-      // A singular crossover basis: the ordinary start, without an
-      // advanced basis.
-      start = nullptr;
+    if (cross_stopped) break;
+    if (result == 1256 && barrier && crossed && pass == 0) {
+      // A crossover basis the pass finds singular: the ordinary start,
+      // without an advanced basis.
+      barrier = false;
       keep_basis = 0;
       load_free_basis(env, kkt);
       load_free_solution_arrays(env, kkt);
@@ -1065,8 +1094,9 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
     }
     break;
   }
-  if (!cross_stopped) message_flush_channel(env_results_channel(env));
+  message_flush_channel(env_results_channel(env));
   if (cross_stopped) {
+    if (e.env != nullptr) engine_free(e);
     e = QpsEngine{};
     e.env = env;
     e.qp = qp;
@@ -1106,7 +1136,6 @@ int qpsplx_loop(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, int64_t iterations, int64_t 
   // factor: later runs start from it and the quality measures read its
   // scaled values.
   engine_free(e);
-  zlvsys_free(env->allocator, &cross_start);
   put_back();
   return result;
 }
