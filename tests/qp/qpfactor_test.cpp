@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppsd.h"
+#include "zelvo/runtime/par.h"
 
 namespace {
 
@@ -156,3 +158,83 @@ TEST_F(QpFactor, ConvexityTests) {
 }
 
 }  // namespace
+
+namespace {
+
+// The factor's verdict figures, from one computation.
+struct QFigures {
+  int status = -1;
+  int32_t workers = 0, negative = 0, unresolved = 0;
+  int64_t significant = 0;
+  double smallest = 0.0;
+};
+
+struct QJob {
+  ZLVLP *lp;
+  QFigures out;
+};
+
+int compute_figures(ZLVENV *env, ParallelCall *call) {
+  QJob *job = static_cast<QJob *>(call->args);
+  job->out.status = qpfactor_compute(env, job->lp->qpdata, 1);
+  const QFactor *f = job->lp->qpdata->factor;
+  if (job->out.status == 0 && f != nullptr && f->sparse != nullptr) {
+    job->out.workers = f->sparse->nthreads;
+    job->out.negative = f->sparse->npivneg;
+    job->out.unresolved = f->sparse->npivunres;
+    job->out.smallest = f->sparse->pivmin;
+    job->out.significant = f->nsig;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The factor takes as many workers as a parallel run would get, and on a
+// team of 4 it factors with 4 of them: a 5-point grid of 60 x 60 columns
+// (diagonal 3.99: a few negative pivots) and with diagonal 4.5 (definite)
+// gives the same negative and unresolved pivot counts, significant entries
+// and smallest pivot as the factor of one worker.
+TEST_F(QpFactor, FactorOfSeveralWorkersGivesTheFiguresOfOne) {
+  constexpr int side = 60, n = side * side;
+  for (const double diagonal : {3.99, 4.5}) {
+    SCOPED_TRACE(diagonal);
+    ZLVfreeprob(env, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(env, &status, "grid");
+    std::vector<double> obj(n, 0.0), lb(n, -1e20), ub(n, 1e20);
+    ASSERT_EQ(ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+    std::vector<int> qb(n), qc(n), qi;
+    std::vector<double> qv;
+    for (int j = 0; j < n; ++j) {
+      qb[j] = int(qi.size());
+      const int c = j % side;
+      for (const int i : {j - side, j - 1, j, j + 1, j + side}) {
+        if (i < 0 || i >= n || (i == j - 1 && c == 0) || (i == j + 1 && c + 1 == side)) continue;
+        qi.push_back(i);
+        qv.push_back(i == j ? diagonal : -1.0);
+      }
+      qc[j] = int(qi.size()) - qb[j];
+    }
+    ASSERT_EQ(ZLVcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+    QJob one{lp, {}}, four{lp, {}};
+    ParallelCall call1{nullptr, 0, &one}, call4{nullptr, 0, &four};
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 1);
+    compute_figures(env, &call1);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 4);
+    ASSERT_EQ(par_run_parallel(env, &call4, compute_figures, 4, 1), 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+    ASSERT_EQ(one.out.status, 0);
+    ASSERT_EQ(four.out.status, 0);
+    EXPECT_EQ(one.out.workers, 1);
+    EXPECT_EQ(four.out.workers, 4);
+    EXPECT_EQ(four.out.negative, one.out.negative);
+    EXPECT_EQ(four.out.unresolved, one.out.unresolved);
+    EXPECT_EQ(four.out.significant, one.out.significant);
+    EXPECT_NEAR(four.out.smallest, one.out.smallest, 1e-9 * std::max(1.0, std::fabs(one.out.smallest)));
+    if (diagonal < 4.0)
+      EXPECT_GT(one.out.negative, 0);
+    else
+      EXPECT_EQ(one.out.negative, 0);
+  }
+}

@@ -454,7 +454,7 @@ int barsymbo_report(ZLVENV *env, SparseFactor *f, DenseColumns *dense, int32_t m
     f->lval = static_cast<double *>(zlvsys_aligned_malloc(a, 32, bytes == 0 ? 32 : size_t(bytes)));
     if (f->lval == nullptr) return 1001;
   }
-  return edinit_factor_setup(env, bp, f, dense, kind == 'b' ? threads : 1);
+  return edinit_factor_setup(env, bp, f, dense, kind == 'b' || kind == 'q' ? threads : 1);
 }
 
 int barsymbo_stats(ZLVENV *env, BarrierModel *model, int print) {
@@ -465,5 +465,6 @@ int barsymbo_stats(ZLVENV *env, BarrierModel *model, int print) {
 
 int barsymbo_report_q(ZLVENV *env, SparseFactor *f, int32_t n, const QSymbolic *q, int32_t *perm,
                       int32_t *iperm) {
-  return barsymbo_report(env, f, nullptr, n, n, 'q', 1, perm, iperm, const_cast<QSymbolic *>(q), 1);
+  return barsymbo_report(env, f, nullptr, n, n, 'q', 1, perm, iperm, const_cast<QSymbolic *>(q),
+                         std::max(f->nthreads, 1));
 }

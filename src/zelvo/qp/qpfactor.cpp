@@ -19,6 +19,7 @@
 #include "zelvo/qp/qppsd.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -229,7 +230,8 @@ int qpfactor_compute(ZLVENV *env, QpBlock *qp, int32_t sense) {
   zlvparams_get_int(env, ZLV_PARAM_MEMORYEMPHASIS, &emphasis);
   if (emphasis != 0) zlvparams_set_int(env, ZLV_PARAM_MEMORYEMPHASIS, 0);
   DetClock *clock = detmt_env_clock(env);
-  int s = barinit_factor_new(env, &f->sparse, K, K, 0, 1);
+  // As many workers as a parallel run would get.
+  int s = barinit_factor_new(env, &f->sparse, K, K, 0, std::max(par_threads_wanted(env), 1));
   if (s == 0 && K > 0) {
     s = barorder_order_q(env, K, q->qlist, q->beg, q->cnt, q->rowind, q->qpos, f->ordering);
   }
