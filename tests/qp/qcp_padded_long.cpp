@@ -131,13 +131,11 @@ std::vector<PaddedCase> padded_cases() {
 //     ratio passes 1e25: a row with terms of 1.4e5 is missed by 9e-6, the
 //     objective within 1e-7 of the optimum.
 //   qpilotno: the run stalls with rows missed by 0.6.
-//   dualc5, qscagr25, qscfxm1, qscfxm2, qgrow22, huestis (presolve off):
-//     the whole problem's cone form stalls with rows missed by 1.4e-6 to
-//     2.5e-5 (huestis, objective 3.5e11).
+// With presolve off the presolve pass still runs once and the same models
+// end short; the others reach their optimum.
 bool padded_may_end_short(const PaddedCase &c) {
   static const std::set<std::string> both = {"liswet10", "yao", "qgfrdxpn", "qpilotno"};
-  static const std::set<std::string> off = {"dualc5", "qscagr25", "qscfxm1", "qscfxm2", "qgrow22", "huestis"};
-  return both.count(c.model) != 0 || (!c.presolve && off.count(c.model) != 0);
+  return both.count(c.model) != 0;
 }
 
 class QcpPaddedLong : public ::testing::TestWithParam<PaddedCase> {};

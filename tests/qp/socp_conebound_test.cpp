@@ -4,12 +4,14 @@
 // conditions hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "qp_envlp.h"
 #include "socp_gen.h"
 #include "zelvo.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/socppre.h"
 #include "zelvo/runtime/detmt.h"
@@ -32,12 +34,20 @@ class SocpConeBound : public QpEnvLpTest {
     ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
     QpEnvLpTest::TearDown();
   }
-  int count(int kind) const {
-    int k = 0;
-    for (const ReductionRecord *r = lp->presolve != nullptr ? lp->presolve->reduction_top : nullptr;
-         r != nullptr; r = r->prev)
-      k += r->kind == kind;
-    return k;
+  // The records, the no-duals mark and the column codes of the presolve
+  // the barrier driver runs (the solve frees its state).
+  int count(int kind) const { return int(std::count(kinds.begin(), kinds.end(), kind)); }
+  void baropt() {
+    kinds.clear();
+    codes.clear();
+    no_duals = -1;
+    ASSERT_EQ(presolve_lp(env, lp, -1), 0);
+    const PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev) kinds.push_back(r->kind);
+    codes.assign(ps->col_code, ps->col_code + ps->ncols);
+    no_duals = ps->no_qcp_duals;
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
   }
   void solve(const Problem &p, int preind, int duals) {
     ZLVfreeprob(env, &lp);
@@ -45,9 +55,12 @@ class SocpConeBound : public QpEnvLpTest {
     socp_test::load(env, lp, p);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, duals), 0);
-    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    baropt();
     ASSERT_EQ(ZLVgetstat(env, lp), 1);
   }
+  std::vector<int> kinds;
+  std::vector<int32_t> codes;
+  int no_duals = -1;
 };
 
 // Shapes: 0 x alone in x^2 <= 9 at its upper end (its own bounds [-1, 5]
@@ -112,7 +125,7 @@ TEST_F(SocpConeBound, ConeOfOneColumnKeepsItsDual) {
       socp_test::check_solution(env, lp, p);
       solve(p, 1, duals);
       EXPECT_EQ(count(t.bound_kind), 1);
-      EXPECT_EQ(lp->presolve->no_qcp_duals, 0);
+      EXPECT_EQ(no_duals, 0);
       socp_test::check_solution(env, lp, p);
       // The dual vector is there and not 0: the bound's reduced cost moved.
       int cnt = 0, surplus = 0, ind[2] = {0, 0};
@@ -175,7 +188,7 @@ TEST_F(SocpConeBound, ConeDownToOneLiveColumnKeepsItsDual) {
       EXPECT_EQ(count(t.kind), 1);
       EXPECT_EQ(count(34) + count(35) + count(36), 1);
       EXPECT_EQ(count(30), 2);
-      EXPECT_EQ(lp->presolve->no_qcp_duals, 0);
+      EXPECT_EQ(no_duals, 0);
       socp_test::check_solution(env, lp, p);
       socp_test::expect_gradient_multiple(env, lp, p, 0, 1e-5);
     }
@@ -196,7 +209,7 @@ TEST_F(SocpConeBound, RowlessReducedProblemKeepsItsSolution) {
     EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
     ASSERT_EQ(ZLVgetx(env, lp, &x, 0, 0), 0);
     EXPECT_NEAR(x, -3.0, 1e-6);
-    EXPECT_EQ(lp->presolve->no_qcp_duals, 0);
+    EXPECT_EQ(no_duals, 0);
     socp_test::check_solution(env, lp, p);
   }
 }
@@ -221,10 +234,10 @@ TEST_F(SocpConeBound, HeadMayRiseToItsUpperBound) {
   const int ind[8] = {0, 1, 0, 1, 2, 0, 1, 2};
   const double val[8] = {1, 1, 1, 1, -1, 2, 2, -2};
   ASSERT_EQ(ZLVaddrows(env, lp, 0, 3, 8, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  baropt();
   ASSERT_EQ(ZLVgetstat(env, lp), 1);
-  ASSERT_NE(lp->presolve, nullptr);
-  EXPECT_LT(lp->presolve->col_code[2], 0);
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_LT(codes[2], 0);
   double z = 0, x[3] = {0, 0, 0};
   ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, -8.0, 1e-6);
@@ -240,7 +253,7 @@ TEST_F(SocpConeBound, HeadMayRiseToItsUpperBound) {
 TEST_F(SocpConeBound, TightConeLeavesNoDuals) {
   const Problem p = make(2, false);
   solve(p, 1, 1);
-  EXPECT_EQ(lp->presolve->no_qcp_duals, 1);
+  EXPECT_EQ(no_duals, 1);
   double obj = 0, pi = 0;
   ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
   EXPECT_NEAR(obj, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));

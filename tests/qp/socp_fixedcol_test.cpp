@@ -5,12 +5,14 @@
 // rest of the column's reduced cost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "qp_envlp.h"
 #include "socp_gen.h"
 #include "zelvo.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 
 namespace {
@@ -26,13 +28,17 @@ class SocpFixedColumn : public QpEnvLpTest {
     QpEnvLpTest::SetUp();
     ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
   }
-  int count(int kind) const {
-    int k = 0;
-    for (const ReductionRecord *r = lp->presolve != nullptr ? lp->presolve->reduction_top : nullptr;
-         r != nullptr; r = r->prev)
-      k += r->kind == kind;
-    return k;
+  // The records of the presolve the barrier driver runs (the solve frees
+  // its state).
+  int count(int kind) const { return int(std::count(kinds.begin(), kinds.end(), kind)); }
+  void baropt() {
+    kinds.clear();
+    ASSERT_EQ(presolve_lp(env, lp, -1), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    for (const ReductionRecord *r = lp->presolve->reduction_top; r != nullptr; r = r->prev) kinds.push_back(r->kind);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
   }
+  std::vector<int> kinds;
 };
 
 struct Case {
@@ -72,7 +78,7 @@ TEST_F(SocpFixedColumn, RemovedConeColumnsKeepTheirPartOfTheConeDual) {
     lp = ZLVcreateprob(env, nullptr, "fixed");
     socp_test::load(env, lp, p);
     ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, t.duals), 0);
-    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    baropt();
     ASSERT_EQ(ZLVgetstat(env, lp), 1);
     EXPECT_EQ(count(30), 1);
     if (t.fix != 2) {
@@ -95,7 +101,7 @@ TEST_F(SocpFixedColumn, NoDualsNoConversionRecords) {
   const Problem p = b.finish(false);
   socp_test::load(env, lp, p);
   ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 0), 0);
-  ASSERT_EQ(ZLVbaropt(env, lp), 0);
+  baropt();
   ASSERT_EQ(ZLVgetstat(env, lp), 1);
   EXPECT_EQ(count(30), 0);
   EXPECT_EQ(count(46), 0);

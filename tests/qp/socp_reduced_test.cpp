@@ -12,6 +12,7 @@
 #include "qp_envlp.h"
 #include "socp_gen.h"
 #include "zelvo.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/qp/socpopt.h"
 #include "zelvo/qp/socppre.h"
@@ -56,10 +57,10 @@ Problem shapes(unsigned seed, bool maximise) {
   return b.finish(maximise);
 }
 
-// ZLVbaropt with presolve on goes through the presolve state (the reduced
-// problem in the barrier's shape stays with it) and with presolve off
-// through the cone form of the whole problem: both reach the known optimum
-// with rows, cones, stationarity and the duality gap checked by the test.
+// ZLVbaropt goes through the presolve state, whose reduced problem is in
+// the barrier's shape, with presolve on and off (one pass then); the state
+// is freed after the postsolve. Both reach the known optimum with rows,
+// cones, stationarity and the duality gap checked by the test.
 TEST_F(SocpReduced, PresolveOnAndOffReachTheOptimum) {
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
     for (int preind : {1, 0}) {
@@ -69,21 +70,20 @@ TEST_F(SocpReduced, PresolveOnAndOffReachTheOptimum) {
       const Problem p = shapes(seed, seed % 2 == 0);
       socp_test::load(env, lp, p);
       ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PREIND, preind), 0);
+      // The presolve the driver runs.
+      ASSERT_EQ(presolve_lp(env, lp, -1), 0);
+      ASSERT_NE(lp->presolve, nullptr);
+      const ZLVLP *red = lp->presolve->presolved;
+      ASSERT_NE(red, nullptr);
+      EXPECT_TRUE(socpopt_in_cone_form(red));
       ASSERT_EQ(ZLVbaropt(env, lp), 0);
+      EXPECT_EQ(lp->presolve, nullptr);
       ASSERT_EQ(ZLVgetstat(env, lp), 1);
       double z = 0;
       ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
       EXPECT_NEAR(z, p.optimum, 1e-6 * (1 + std::fabs(p.optimum)));
       socp_test::check_solution(env, lp, p, 1e-5);
       EXPECT_GT(ZLVgetbaritcnt(env, lp), 0);
-      if (preind == 1) {
-        ASSERT_NE(lp->presolve, nullptr);
-        const ZLVLP *red = lp->presolve->presolved;
-        ASSERT_NE(red, nullptr);
-        EXPECT_TRUE(socpopt_in_cone_form(red));
-      } else {
-        EXPECT_EQ(lp->presolve, nullptr);
-      }
     }
   }
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
@@ -391,22 +391,21 @@ TEST_F(SocpReduced, OldStyleUncrushUndoesTheShifts) {
 }  // namespace
 namespace {
 
-// A run stopped by the iteration limit keeps the presolve state and the
-// reduced problem's barrier model; the next call continues from them to the
-// optimum. A change of the problem in between drops them.
-TEST_F(SocpReduced, LimitStopResumesOnTheReducedProblem) {
+// A run stopped by the iteration limit is postsolved with its status and
+// point, and its presolve state freed; the next call solves afresh to the
+// optimum. A change of the problem in between is taken.
+TEST_F(SocpReduced, LimitStopThenTheNextRunFinishes) {
   const Problem p = shapes(1, false);
   socp_test::load(env, lp, p);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 3), 0);
   ASSERT_EQ(ZLVbaropt(env, lp), 0);
   EXPECT_EQ(ZLVgetstat(env, lp), 10);
-  ASSERT_NE(lp->presolve, nullptr);
-  ASSERT_NE(lp->presolve->presolved, nullptr);
-  const ZLVLP *red = lp->presolve->presolved;
-  EXPECT_NE(red->barrier, nullptr);
+  EXPECT_EQ(ZLVgetbaritcnt(env, lp), 3);
+  EXPECT_EQ(lp->presolve, nullptr);
+  std::vector<double> x0(p.c.size());
+  EXPECT_EQ(ZLVgetx(env, lp, x0.data(), 0, int(x0.size()) - 1), 0);
   ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_BARITLIM, 9223372036800000000LL), 0);
   ASSERT_EQ(ZLVbaropt(env, lp), 0);
-  EXPECT_EQ(lp->presolve != nullptr ? lp->presolve->presolved : nullptr, red);
   socp_test::check_solution(env, lp, p, 1e-5);
   // Stopped again, then the problem changes: the next run starts afresh on
   // the changed problem (the column at its lower bound 2 gets 2.5).

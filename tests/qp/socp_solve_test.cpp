@@ -266,7 +266,8 @@ TEST_F(SocpSolve, GeneratedProblemsReachTheirOptimum) {
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
 }
 
-// With presolve on, a column fixed by its bounds leaves the constraints:
+// Under primal reductions (presolve on, or off, where the presolve pass
+// still runs once), a column fixed by its bounds leaves the constraints:
 // x^2 + y^2 + 2 w x <= 1 with w = 1 is the disc (x + 1)^2 + y^2 <= 2, while
 // its product term alone is not convex. The substitution costs the duals.
 // Substituted to 1 + x^2 <= 0.5 the problem is infeasible, and so reported.
@@ -277,14 +278,16 @@ TEST_F(SocpSolve, PresolveSubstitutesFixedColumns) {
   const double qv[3] = {1, 1, 2};
   ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 1.0, 'L', nullptr, nullptr, qr, qc, qv, "disc"), 0);
   struct Case {
-    int preind, duals, status;
-  } cases[] = {{1, 1, 0}, {0, 1, 5002}, {1, 2, 5002}};
+    int preind, reduce, duals, status;
+  } cases[] = {{1, 3, 1, 0}, {0, 3, 1, 0}, {0, 0, 1, 5002}, {1, 3, 2, 5002}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.preind * 10 + c.duals);
+    SCOPED_TRACE(c.preind * 100 + c.reduce * 10 + c.duals);
     ZLVsetintparam(env, ZLV_PARAM_PREIND, c.preind);
+    ZLVsetintparam(env, ZLV_PARAM_REDUCE, c.reduce);
     ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, c.duals);
     EXPECT_EQ(ZLVbaropt(env, lp), c.status);
   }
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 3);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, 1);
   ASSERT_EQ(ZLVbaropt(env, lp), 0);
@@ -572,7 +575,9 @@ TEST_F(SocpSolve, DenseColumnsCarriedBesideTheRows) {
 // several threads.
 TEST_F(SocpSolve, DenseColumnsCarriedThroughTheSupernodeAssembly) {
   ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 1);
+  // No reductions: the pinned column and its row stay.
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 0);
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 0);
   collect_results();
   struct Run {
     int colnz, mode, threads;
@@ -611,6 +616,7 @@ TEST_F(SocpSolve, DenseColumnsCarriedThroughTheSupernodeAssembly) {
   ZLVsetintparam(env, 3015, 0);
   ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
+  ZLVsetintparam(env, ZLV_PARAM_REDUCE, 3);
 }
 
 TEST_F(SocpSolve, NonConvexConstraintsAreRefused) {
@@ -646,9 +652,9 @@ TEST_F(SocpSolve, NonConvexConstraintsAreRefused) {
   ZLVdelfuncdest(env, err, &text, sink);
 }
 
-// Time limits stop the run with a point: 11 for the clock, 25 for the
-// deterministic ticks.
-TEST_F(SocpSolve, TimeLimitsStopWithAPoint) {
+// Time limits stop the run: 11 for the clock, 25 for the deterministic
+// ticks. At 0 the stop comes in presolve, which leaves no point.
+TEST_F(SocpSolve, TimeLimitsStopTheRun) {
   const Problem prob = mixed(7, false);
   socp_test::load(env, lp, prob);
   for (const auto &[param, status] : {std::pair<int, int>{ZLV_PARAM_TILIM, 11}, {ZLV_PARAM_DETTILIM, 25}}) {
@@ -657,7 +663,7 @@ TEST_F(SocpSolve, TimeLimitsStopWithAPoint) {
     ASSERT_EQ(ZLVbaropt(env, lp), 0);
     EXPECT_EQ(ZLVgetstat(env, lp), status);
     std::vector<double> x(prob.c.size());
-    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    EXPECT_EQ(ZLVgetx(env, lp, x.data(), 0, int(x.size()) - 1), 1217);
     ASSERT_EQ(ZLVsetdblparam(env, param, 1e75), 0);
   }
   ASSERT_EQ(ZLVbaropt(env, lp), 0);

@@ -471,6 +471,70 @@ struct DisableGuard {
   }
 };
 
+// A quadratically constrained problem: presolved (its quadratic
+// constraints into cone form), the presolved problem solved by the cone
+// barrier, or by the barrier when presolve left no quadratic constraint,
+// and its solution postsolved; the cone layer runs this and settles a run
+// that ends short. Presolve verdicts become solution statuses.
+struct QcpRun {
+  ZLVENV *env;
+  ZLVLP *lp;
+  TimerRecord *total;
+};
+
+int qcp_presolved_run(void *ctx) {
+  const QcpRun &r = *static_cast<QcpRun *>(ctx);
+  ZLVENV *env = r.env;
+  ZLVLP *lp = r.lp;
+  if (lp->presolve != nullptr && !ouris_presolve_matches_params(env, lp, 4)) preutil_free_presolve(env, lp);
+  load_prepare_for_change(env, lp);
+  int st = 0;
+  if (lp->presolve == nullptr && (st = presolve_lp(env, lp, -1)) != 0) return st;
+  ZLVLP *work = lp->presolve != nullptr ? lp->presolve->presolved : lp;
+  if (work != nullptr) {
+    int32_t nearfeasible = 0;
+    st = ouris_is_qcp(work) ? hybopt_link->socpopt_opt(env, work)
+                            : hybopt_barrier_run(env, work, 1, &nearfeasible, r.total);
+    if (st != 0) return st;
+  }
+  if (work == lp) {
+    preutil_free_presolve(env, lp);
+    return 0;
+  }
+  st = load_set_solution(env, lp, 4);
+  if (st != 0) return st;
+  // The presolved solution (or, when presolve decided every column, the
+  // optimum) postsolved; a failed postsolve leaves no valid solution.
+  auto postsolve = [&](int32_t status, int64_t iterations) {
+    const int p = unpreslv_postsolve(env, lp, UNPRESLV_QCP);
+    lp->solstat = status;
+    if (lp->solution == nullptr) return 0;
+    lp->solution->lscalar[QUERY_CNT_BARRIER] = iterations;
+    lp->solution->available = p == 0 ? 1 : 0;
+    if (p != 0) return 0;
+    const int b = simputil_store_basis(env, lp, nullptr);
+    if (b != 0) lp->solstat = 0;
+    return b;
+  };
+  if (work != nullptr && work->solution != nullptr) {
+    st = postsolve(work->solstat, barrier_count(work));
+  } else if (work == nullptr) {
+    st = postsolve(1, 0);
+  } else {
+    lp->solstat = work->solstat;
+    load_free_solution_arrays(env, lp);
+  }
+  preutil_free_presolve(env, lp);
+  return st;
+}
+
+int qcp_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *total) {
+  QcpRun run{env, lp, total};
+  const int st = hybopt_link->socpopt_presolved_opt(env, lp, qcp_presolved_run, &run);
+  if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+  return st != 0 ? preutil_presolve_outcome(env, lp, st) : 0;
+}
+
 int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
   SavedParams saved(env);
   ZLVLP *base = nullptr;
@@ -506,10 +570,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     const bool crossover =
         method != 0 || (saved.soltype != 2 && zlvparams_int_or(env, ZLV_PARAM_BARCROSSALG, 0) != 0);
     if (crossover && method != -1 && method != 'n') return refuse(kNoQcpCrossover);
-    // Presolve verdicts of the run become solution statuses, as on every
-    // other way out.
-    const int qst = hybopt_link->socpopt_opt(env, lp);
-    return qst != 0 ? preutil_presolve_outcome(env, lp, qst) : 0;
+    return qcp_solve(env, lp, &total);
   }
   int32_t kind = hybopt_crossover_kind(env, lp, method);
   if (kind == 0) return refuse(kBadMethod);

@@ -10,6 +10,7 @@ struct TimerRecord;
 
 struct HyboptLink {
   int (*socpopt_opt)(ZLVENV *env, ZLVLP *lp);
+  int (*socpopt_presolved_opt)(ZLVENV *env, ZLVLP *lp, int (*run)(void *ctx), void *ctx);
   int (*qpcross_opt)(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method);
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr HyboptLink kHyboptLink = {socpopt_opt, qpcross_opt};
+constexpr HyboptLink kHyboptLink = {socpopt_opt, socpopt_presolved_opt, qpcross_opt};
 
 }  // namespace
 

@@ -138,14 +138,6 @@ int cone_duals(ZLVENV *env, ZLVLP *lp) {
 }
 
 
-// A continuous QCP with presolve on: the presolve state writes the cone
-// form, runs its passes and builds the reduced problem in the shape the
-// iteration takes; its solution is mapped back through the state's stack.
-// A stop at a limit keeps the state and the reduced problem's model, so the
-// next call resumes. Quadratic equalities that keep a product, a presolve
-// verdict and a limit reached in presolve go to the cone form of
-// the whole problem, where the barrier tells infeasibility itself and stops
-// at the limit with a point.
 // Runs solve_fn in the refined mode: internal 3032 is 0.01 for the run when
 // it is 0, then 0 again.
 int refined_run(ZLVENV *env, ZLVLP *lp, int (*solve_fn)(ZLVENV *, ZLVLP *)) {
@@ -155,62 +147,6 @@ int refined_run(ZLVENV *env, ZLVLP *lp, int (*solve_fn)(ZLVENV *, ZLVLP *)) {
   const int st = solve_fn(env, lp);
   if (refine == 0.0) zlvparams_set_dbl(env, 3032, 0.0);
   return st;
-}
-
-int presolved_solve(ZLVENV *env, ZLVLP *lp) {
-  PresolveState *ps = lp->presolve;
-  // The solution the stopped run left on the problem does not count.
-  const bool resume = ps != nullptr && ps->cone_layer != nullptr && ps->is_mip == 0 &&
-                      ps->presolved != nullptr && ps->presolved->barrier != nullptr &&
-                      ps->mode == 4 && ouris_presolve_settings_match(env, ps) != 0;
-  int st = 0;
-  if (!resume) {
-    if (ps != nullptr) preutil_free_presolve(env, lp);
-    // The columns that quadratic equalities define are aggregated out of
-    // the whole problem first; its cone form is solved then.
-    if (socppre_has_quadratic_equality(env, lp)) return socppre_solve(env, lp);
-    st = preadv_presolve(env, lp, 4);
-    if (st == -5002 || st == 1001 || st == 1012) return st;
-    if (st != 0) {
-      preutil_free_presolve(env, lp);
-      return socppre_solve(env, lp);
-    }
-    ps = lp->presolve;
-    // A presolve that leaves no state (as on a reduced problem presolved
-    // again) leaves the problem to the whole problem's cone form.
-    if (ps == nullptr) return socppre_solve(env, lp);
-  }
-  ZLVLP *red = ps->presolved;
-  int64_t itcnt = 0;
-  if (red != nullptr) {
-    // The link rows of the cone form pass their residuals on to the
-    // problem's constraints (squared): the run goes on past the tolerance
-    // while it keeps halving its residuals (the refined mode).
-    st = refined_run(env, red, socpopt_opt_cone_form);
-    if (st != 0) return st;
-    if (red->solution != nullptr) itcnt = red->solution->lscalar[QUERY_CNT_BARRIER];
-  }
-  st = unpreslv_postsolve(env, lp, UNPRESLV_QCP);
-  if (st != 0) return st;
-  if (red == nullptr) lp->solstat = 1;  // presolve decided every column: optimal
-  if (lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] = itcnt;
-  // The reduced problem's refined run stops when its residuals stop
-  // halving; mapped back, that point can miss the problem's own rows by
-  // more than the feasibility tolerance (so can the simple mapping, which
-  // restores no column presolve substituted). The cone form of the whole
-  // problem then solves it again.
-  const SolutionRecord *sol = lp->solution;
-  if (lp->solstat == 1 && sol != nullptr && sol->x != nullptr &&
-      socpopt_max_violation(lp, sol->x, barinit_clock(env)) > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)) {
-    preutil_free_presolve(env, lp);
-    st = socppre_solve(env, lp);
-    // The simple mapping asked for stores no duals.
-    const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
-    SolutionRecord *s = lp->solution;
-    if (st == 0 && s != nullptr && mode != nullptr && std::strcmp(mode, "yes") == 0) socppre_drop_duals(env, s);
-    return st;
-  }
-  return 0;
 }
 
 // The carried columns' rows by factor position: through the inverse
@@ -536,10 +472,11 @@ namespace {
 
 // Whether the solution on lp fails the check in the caller's terms: a
 // violated row, bound or quadratic constraint (infeasible set), or a
-// complementarity gap far above any right answer's.
-bool short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool *infeasible) {
-  const PresolveState *ps = lp->presolve;
-  const bool kept = zlvparams_int_or(env, 1140, 0) != 0 && ps != nullptr && ps->cone_layer != nullptr;
+// complementarity gap far above any right answer's. A solution postsolved
+// through a presolve state keeps the constraints' dual vectors in its
+// reduced costs under hidden 1140.
+bool short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool postsolved, bool *infeasible) {
+  const bool kept = zlvparams_int_or(env, 1140, 0) != 0 && postsolved;
   const SocpoptCheck chk = socpopt_check_point(lp, barinit_clock(env), kept);
   *infeasible = chk.primal > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   return *infeasible || (chk.has_duals && chk.gap > kCallerGapTolerance);
@@ -547,14 +484,66 @@ bool short_in_caller_terms(ZLVENV *env, const ZLVLP *lp, bool *infeasible) {
 
 // An optimum that fails the check in the caller's terms is a run that
 // stopped short: status 6, the point kept.
-void demote_if_short(ZLVENV *env, ZLVLP *lp) {
+void demote_if_short(ZLVENV *env, ZLVLP *lp, bool postsolved = false) {
   bool infeasible = false;
-  if (lp->solstat != 1 || !short_in_caller_terms(env, lp, &infeasible)) return;
+  if (lp->solstat != 1 || !short_in_caller_terms(env, lp, postsolved, &infeasible)) return;
   lp->solstat = 6;
   if (infeasible && lp->solution != nullptr) lp->solution->pfeas = 0;
 }
 
 int cone_solve(ZLVENV *env, ZLVLP *lp);
+
+// The problem whose presolve the barrier driver runs on this thread, while
+// it runs.
+thread_local const ZLVLP *presolving = nullptr;
+
+// Whether lp is that problem's presolved problem: its optimum is checked in
+// its problem's terms, after the postsolve. In its own terms an objective
+// offset from substituted columns can cancel the objective and leave the
+// gap at the rounding of the terms (huestis, padded with an inactive
+// quadratic constraint, then ended short).
+bool checked_after_postsolve(const ZLVLP *lp) {
+  const PresolveState *ps = presolving != nullptr ? presolving->presolve : nullptr;
+  return ps != nullptr && ps->presolved == lp;
+}
+
+// The objective's cone holds h^2 - w^2 = t with h - w = 1: for a quadratic
+// part t in the millions both h and w are about t/2 and the point sits on
+// the cone's edge, where the scaling degrades. A run (once) that ends short
+// of an optimum with t well above 1 is solved again with the cone scaled by
+// sqrt(t) at its point, which puts h near sqrt(t) and w near 0; again while
+// that scale moves by more than a factor of 2. The nodes of a search are
+// left as they end. Kept: switched off, the shared QPs qscagr7, qpcboei2,
+// qscagr25, qcapri, qscfxm1, qscfxm3, qforplan and huestis, padded with an
+// inactive quadratic constraint, end short of their optimum (status 6,
+// rows missed by 6e-6 to 3).
+template <class Once>
+int with_retries(ZLVLP *lp, Once once) {
+  int rc = once();
+  double scale = 1.0;
+  for (int retry = 0; retry < kObjectiveRetries && lp->probtype != ZLV_PROB_NODEQCP; ++retry) {
+    const SolutionRecord *s = lp->solution;
+    if (rc != 0 || lp->solstat != 6 || s == nullptr || s->x == nullptr) break;
+    const double t = socppre_objective_quadratic(lp, s->x);
+    if (!std::isfinite(t) || t <= kObjectiveRetryAbove) break;
+    const double next = std::sqrt(t);
+    if (next < 2.0 * scale && next > 0.5 * scale) break;
+    scale = next;
+    const int64_t first = s->lscalar[QUERY_CNT_BARRIER];
+    struct ScaleGuard {
+      explicit ScaleGuard(double v) { socppre_set_objective_scale(v); }
+      ~ScaleGuard() { socppre_set_objective_scale(1.0); }
+    } guard(scale);
+    rc = once();
+    if (rc == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
+  }
+  return rc;
+}
+
+// The cone form of the whole problem, retries and all.
+int whole_problem(ZLVENV *env, ZLVLP *lp) {
+  return with_retries(lp, [&] { return socppre_solve(env, lp); });
+}
 
 int solve(ZLVENV *env, ZLVLP *lp, bool own_terms) {
   if (!ouris_is_env(env)) return 1002;
@@ -563,57 +552,10 @@ int solve(ZLVENV *env, ZLVLP *lp, bool own_terms) {
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (ouris_is_mip(lp)) return 1017;
-  // A problem not yet in cone form is solved through its cone form: with
-  // presolve on through the presolve state, else through the cone form of
-  // the whole problem (so are the nodes of a search).
+  // A problem not in cone form is solved through the cone form of the whole
+  // problem; presolve is the barrier driver's.
   if (!socpopt_in_cone_form(lp)) {
-    const bool presolve = lp->probtype != ZLV_PROB_NODEQCP && zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
-    // The objective's cone holds h^2 - w^2 = t with h - w = 1: for a
-    // quadratic part t in the millions both h and w are about t/2 and the
-    // point sits on the cone's edge, where the scaling degrades. A run
-    // that ends short of an optimum with t well above 1 is solved again
-    // with the cone scaled by sqrt(t) at its point, which puts h near
-    // sqrt(t) and w near 0; again while that scale moves by more than a
-    // factor of 2. The nodes of a search are left as they end.
-    auto solve_with_retries = [&](bool through_presolve) {
-      int rc = through_presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
-      double scale = 1.0;
-      for (int retry = 0; retry < kObjectiveRetries && lp->probtype != ZLV_PROB_NODEQCP; ++retry) {
-        const SolutionRecord *s = lp->solution;
-        if (rc != 0 || lp->solstat != 6 || s == nullptr || s->x == nullptr) break;
-        const double t = socppre_objective_quadratic(lp, s->x);
-        if (!std::isfinite(t) || t <= kObjectiveRetryAbove) break;
-        const double next = std::sqrt(t);
-        if (next < 2.0 * scale && next > 0.5 * scale) break;
-        scale = next;
-        const int64_t first = s->lscalar[QUERY_CNT_BARRIER];
-        if (through_presolve) preutil_free_presolve(env, lp);
-        struct ScaleGuard {
-          explicit ScaleGuard(double v) { socppre_set_objective_scale(v); }
-          ~ScaleGuard() { socppre_set_objective_scale(1.0); }
-        } guard(scale);
-        rc = through_presolve ? presolved_solve(env, lp) : socppre_solve(env, lp);
-        if (rc == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
-      }
-      return rc;
-    };
-    st = solve_with_retries(presolve);
-    // A presolved run that still ends short of an optimum is solved once
-    // more through the cone form of the whole problem, retries and all,
-    // with no column substituted: substituting fixed columns can move
-    // terms far larger than the optimum into the objective's offset, and
-    // the gap, judged against the objective with its offset, then sits at
-    // the rounding of those terms.
-    if (presolve && st == 0 && lp->solstat == 6 && lp->solution != nullptr) {
-      const int64_t first = lp->solution->lscalar[QUERY_CNT_BARRIER];
-      preutil_free_presolve(env, lp);
-      int32_t preind = 1;
-      zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
-      zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
-      st = solve_with_retries(false);
-      zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
-      if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
-    }
+    st = whole_problem(env, lp);
     // An optimum of the cone form is checked once more in the caller's
     // terms, after the point is mapped back: a violated row or bound, or
     // a complementarity gap far above any right answer's, makes it a run
@@ -625,11 +567,12 @@ int solve(ZLVENV *env, ZLVLP *lp, bool own_terms) {
   // measures, relative to the starting residuals and scaled by tau, pass
   // while x / tau can still miss the rows, so it runs in the refined mode,
   // which goes on while x / tau misses a row, as the cone forms built here
-  // do; its optimum is checked in the problem's terms. The nodes of a
-  // search are left as the iteration ends them.
+  // do; its optimum is checked in the problem's terms (a presolved
+  // problem's after the postsolve, in its problem's). The nodes of a search
+  // are left as the iteration ends them.
   if (!own_terms || lp->probtype == ZLV_PROB_NODEQCP) return cone_solve(env, lp);
   st = refined_run(env, lp, cone_solve);
-  if (st == 0) demote_if_short(env, lp);
+  if (st == 0 && !checked_after_postsolve(lp)) demote_if_short(env, lp);
   return st;
 }
 
@@ -775,3 +718,68 @@ int cone_solve(ZLVENV *env, ZLVLP *lp) {
 int socpopt_opt(ZLVENV *env, ZLVLP *lp) { return solve(env, lp, true); }
 
 int socpopt_opt_cone_form(ZLVENV *env, ZLVLP *lp) { return solve(env, lp, false); }
+
+int socpopt_presolved_opt(ZLVENV *env, ZLVLP *lp, int (*run)(void *ctx), void *ctx) {
+  if (!ouris_is_env(env)) return 1002;
+  // Kept (mend): a problem given in cone form is solved as given, not
+  // presolved: presolved, liswet10 written in cone form was called optimal
+  // at 25.0 (its optimum 49.49; rows relaxed by 2e-7 allow 25.0), while as
+  // given its run ends short (status 6) and says so.
+  if (socpopt_in_cone_form(lp)) return socpopt_opt(env, lp);
+  // Quadratic equalities that keep a product have no cone form: the columns
+  // they define are aggregated out of the whole problem first.
+  if (socppre_has_quadratic_equality(env, lp)) {
+    const int st = whole_problem(env, lp);
+    if (st == 0) demote_if_short(env, lp);
+    return st;
+  }
+  // One presolved run: the driver presolves, solves the presolved problem
+  // and postsolves. Kept: its point can miss the problem's own rows by
+  // more than the feasibility tolerance (the presolved problem's refined
+  // run stops when its residuals stop halving; the simple mapping restores
+  // no column presolve substituted), and the cone form of the whole problem
+  // then solves it again; switched off, qscagr7, qscfxm1, qscfxm3, stadat2
+  // and huestis (padded as above) end with status 6, rows missed by 1e-6
+  // to 5e-2.
+  bool postsolved = false;
+  auto once = [&]() {
+    const ZLVLP *outer = presolving;
+    presolving = lp;
+    int rc = run(ctx);
+    presolving = outer;
+    postsolved = rc == 0;
+    const SolutionRecord *sol = lp->solution;
+    if (rc == 0 && lp->solstat == 1 && sol != nullptr && sol->x != nullptr &&
+        socpopt_max_violation(lp, sol->x, barinit_clock(env)) > zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6)) {
+      preutil_free_presolve(env, lp);
+      postsolved = false;
+      rc = socppre_solve(env, lp);
+      // The simple mapping asked for stores no duals.
+      const char *mode = std::getenv("ZELVO_OLDSTYLE_UNCRUSH");
+      SolutionRecord *s = lp->solution;
+      if (rc == 0 && s != nullptr && mode != nullptr && std::strcmp(mode, "yes") == 0) socppre_drop_duals(env, s);
+    }
+    return rc;
+  };
+  int st = with_retries(lp, once);
+  // Kept: a presolved run that still ends short of an optimum is solved
+  // once more through the cone form of the whole problem, retries and all,
+  // with no column substituted: substituting fixed columns can move terms
+  // far larger than the optimum into the objective's offset, and the gap,
+  // judged against the objective with its offset, then sits at the
+  // rounding of those terms. Switched off, s268 and qscfxm3 (padded as
+  // above) end with status 6.
+  if (st == 0 && lp->solstat == 6 && lp->solution != nullptr && lp->probtype != ZLV_PROB_NODEQCP) {
+    const int64_t first = lp->solution->lscalar[QUERY_CNT_BARRIER];
+    preutil_free_presolve(env, lp);
+    int32_t preind = 1;
+    zlvparams_get_int(env, ZLV_PARAM_PREIND, &preind);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, 0);
+    postsolved = false;
+    st = whole_problem(env, lp);
+    zlvparams_set_int(env, ZLV_PARAM_PREIND, preind);
+    if (st == 0 && lp->solution != nullptr) lp->solution->lscalar[QUERY_CNT_BARRIER] += first;
+  }
+  if (st == 0) demote_if_short(env, lp, postsolved);
+  return st;
+}

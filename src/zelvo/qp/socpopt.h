@@ -83,6 +83,12 @@ inline bool socpopt_isfree(const SocpWork *sw, int64_t k) {
 bool socpopt_free_column(const BarrierProblem *bp, int32_t j);
 
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
+// The cone barrier on a problem the caller presolves: run(ctx) presolves
+// lp, solves its presolved problem (socpopt_opt) and postsolves; a run that
+// ends short is solved again as the mends in the body say, and an optimum
+// is checked in lp's terms. 0 or an error (a presolve verdict passes
+// through as run returned it).
+int socpopt_presolved_opt(ZLVENV *env, ZLVLP *lp, int (*run)(void *ctx), void *ctx);
 // socpopt_opt for a cone form built from the caller's problem, whose point
 // the builder maps back and checks in the caller's terms itself: an
 // optimum of the cone form stands as the iteration ends it.
