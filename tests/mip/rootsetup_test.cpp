@@ -10,10 +10,12 @@
 #include "mip/miplib3_check.h"
 #include "support/support.h"
 #include "zelvo/api/apiframe.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zeit.h"
 
@@ -132,6 +134,58 @@ TEST_F(RootSetup, TypeOneSetsOfBinariesBecomeRows) {
   if (red == nullptr) GTEST_SKIP() << "presolve solved the model";
   EXPECT_FALSE(preadv_has_binary_sos1(red, nullptr));
   EXPECT_NEAR(solve_through(red), optimum, 1e-9);
+}
+
+// Without restarts (mask-3 bit 0x20) the loop ends on the first presolved
+// problem: its column bounds are the search's, which the set-up's probing
+// tightened beyond what the presolve left.
+TEST_F(RootSetup, PresolvedProblemTakesTheSearchsBounds) {
+  int narrower = 0;
+  for (const char *name : {"p0201", "misc03"}) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    const std::string path = zelvo_test::data_path(std::string("miplib3/") + name + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ZLVENV *inner = api_inner_env(env);
+    zlvparams_set_long(inner, 2200, 0x20);
+    int st = 0;
+    ZLVLPptr plain = ZLVcloneprob(env, lp, &st);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(preadv_mip_presolve(inner, plain, nullptr, 1, nullptr, -1), 0);
+    const ZLVLP *first = plain->presolve != nullptr ? plain->presolve->presolved : nullptr;
+    ZLVLP *red = run_setup();
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(first, nullptr);
+    const int n = ZLVgetnumcols(env, red);
+    ASSERT_EQ(n, first->lpdata->cols);
+    const MipSearchState *s = red->mipdata != nullptr ? red->mipdata->search : nullptr;
+    ASSERT_TRUE(s != nullptr && s->glb != nullptr && s->gub != nullptr);
+    for (int j = 0; j < n; ++j) {
+      if (s->glb[j] > s->gub[j]) continue;
+      EXPECT_EQ(red->lpdata->lb[j], s->glb[j]) << j;
+      EXPECT_EQ(red->lpdata->ub[j], s->gub[j]) << j;
+      if (red->lpdata->lb[j] > first->lpdata->lb[j] || red->lpdata->ub[j] < first->lpdata->ub[j]) ++narrower;
+    }
+    const double optimum = zelvo_test::known_optimum("miplib3", name);
+    EXPECT_NEAR(solve_through(red), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    ZLVfreeprob(env, &plain);
+  }
+  EXPECT_GT(narrower, 0);
+}
+
+// A presolved problem that already has a presolve state of its own cannot
+// be presolved again: the loop ends with 9013, the first presolve intact.
+TEST_F(RootSetup, PresolvedProblemWithItsOwnStateEndsTheLoop) {
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ZLVENV *inner = api_inner_env(env);
+  ASSERT_EQ(preadv_mip_presolve(inner, lp, nullptr, 1, nullptr, -1), 0);
+  ZLVLP *M = lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
+  ASSERT_NE(M, nullptr);
+  ASSERT_EQ(preadv_mip_presolve(inner, M, nullptr, 1, nullptr, -1), 0);
+  ASSERT_NE(M->presolve, nullptr);
+  EXPECT_EQ(preadv_mip_root_setup(inner, lp, nullptr, 1, 0, 0.1, 0.05, nullptr), 9013);
+  EXPECT_EQ(lp->presolve->presolved, M);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ const PreadvLink kLink = {
     preadv_carry_free,
     preadv_setup_round,
     preadv_setup_carry_incumbents,
+    preadv_setup_restore_bounds,
 };
 
 }  // namespace

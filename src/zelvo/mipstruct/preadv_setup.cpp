@@ -194,3 +194,15 @@ int preadv_setup_carry_incumbents(ZLVENV *env, ZLVLP *q, ZLVLP *M) {
   if (s == 0) s = solpool_reset(env, q, 0);
   return s;
 }
+
+void preadv_setup_restore_bounds(ZLVENV *env, ZLVLP *M) {
+  const MipSearchState *st = M != nullptr && M->mipdata != nullptr ? M->mipdata->search : nullptr;
+  if (st == nullptr || st->glb == nullptr || st->gub == nullptr || ouris_is_scaled(M)) return;
+  LpData *d = M->lpdata;
+  for (int32_t j = 0; j < d->cols; ++j) {
+    if (st->glb[j] > st->gub[j]) continue;
+    d->lb[j] = st->glb[j];
+    d->ub[j] = st->gub[j];
+  }
+  detmt_charge(env, uint64_t(d->cols > 0 ? d->cols : 0));
+}

@@ -28,3 +28,9 @@ int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2],
 // missing); the objective is recomputed for a quadratic q. Then q's
 // solution pool is emptied. 0 or the first failing step's status.
 int preadv_setup_carry_incumbents(ZLVENV *env, ZLVLP *q, ZLVLP *M);
+
+// M's column bounds set from its search state's global bounds, so that the
+// fixings and tightenings of the set-up reach the next presolve; a column
+// whose global pair crosses keeps its own. Nothing without a search state
+// or bounds, or while M is scaled.
+void preadv_setup_restore_bounds(ZLVENV *env, ZLVLP *M);

@@ -73,6 +73,9 @@ struct PreadvLink {
   // The incumbents of M's search offered to q's store, then q's solution
   // pool emptied (preadv_setup_carry_incumbents of the MIP code).
   int (*preadv_setup_carry_incumbents)(ZLVENV *env, ZLVLP *q, ZLVLP *M);
+  // M's column bounds from its search state's global bounds
+  // (preadv_setup_restore_bounds of the MIP code).
+  void (*preadv_setup_restore_bounds)(ZLVENV *env, ZLVLP *M);
 };
 
 // Set by preadv_register_links; null until then.

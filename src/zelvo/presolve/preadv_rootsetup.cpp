@@ -68,14 +68,22 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     if (st == 0) st = preadv_link->preadv_setup_round(env, lp, M, masks, round, g, c, &restart);
     // The solutions of the search, checked on the problem, join its store.
     if (st == 0) st = preadv_link->preadv_setup_carry_incumbents(env, lp, M);
-    // The search state's cut pools and cut lists, dropped before a restart
-    // whose presolve would otherwise carry them.
+    // M takes the search's bounds, which the set-up tightened; the search
+    // state's cut pools and cut lists are dropped before a restart whose
+    // presolve would otherwise carry them.
+    if (st == 0) preadv_link->preadv_setup_restore_bounds(env, M);
     if (st == 0 && mode == 1) preadv_link->preadv_free_cut_stores(env, state);
     if (st != 0 || !restart) break;
     const int32_t before = M->lpdata->cols;
     st = preadv_represolve_mip(env, lp, M, g >= 1 ? &f : nullptr);
-    // A second state the composition refuses leaves the first presolve.
-    if (st == 9013 || st == -9013) st = 0;
+    // A composition refused (records the renumbering cannot follow) leaves
+    // the first presolve whole and M without a state of its own: the loop
+    // ends there, as after a restart that removed nothing, rather than
+    // failing a problem that the first presolve still serves. A presolved
+    // problem that already had a state of its own ends the loop with 9013.
+    if ((st == 9013 || st == -9013) && M->presolve == nullptr && lp->presolve != nullptr &&
+        lp->presolve->presolved == M)
+      st = 0;
     ZLVLP *next = st == 0 && lp->presolve != nullptr ? lp->presolve->presolved : nullptr;
     if (st != 0 || next == nullptr || next == M) break;
     zlvparams_set_int(env, kHiddenSearchGraph, -1);
