@@ -496,6 +496,55 @@ TEST_F(HeurDive, LevelOrderFixingOnPrecedences) {
   EXPECT_EQ(obj, 1e75);
 }
 
+// Columns outside the level order. Greedy mode: x0 needs x1 and the
+// continuous s balances the equality x0 + x1 + s = 3, so setting x0 and
+// x1 holds only with s = 1 (objective -5 + 1 + 1); when s also lies in
+// a second equality it is no slack column and no candidate holds. Dive
+// mode: x0 and x1 are fixed at one and the integer y, outside the order,
+// is left to the sub-MIP (y >= 1 from x0 + x1 + y >= 3, objective -2).
+TEST_F(HeurDive, LevelOrderFixingLeavesColumnsOutsideTheOrder) {
+  Model slack;
+  slack.n = 3;
+  slack.obj = {-5, 1, 1};
+  slack.lb = {0, 0, 0};
+  slack.ub = {1, 1, 3};
+  slack.ctype = "BBC";
+  slack.rows.push_back({'L', 0, {0, 1}, {1, -1}});
+  slack.rows.push_back({'E', 3, {0, 1, 2}, {1, 1, 1}});
+  Model twice = slack;
+  twice.rows.push_back({'E', 2, {0, 2}, {1, 1}});
+  Model sub;
+  sub.n = 3;
+  sub.obj = {-5, 1, 2};
+  sub.lb = {0, 0, 0};
+  sub.ub = {1, 1, 5};
+  sub.ctype = "BBI";
+  sub.rows.push_back({'L', 0, {0, 1}, {1, -1}});
+  sub.rows.push_back({'G', 3, {0, 1, 2}, {1, 1, 1}});
+  struct Case {
+    const Model *m;
+    int mode, found;
+    double objective;
+  } table[] = {{&slack, 1, 1, -3}, {&twice, 1, 0, 1e75}, {&sub, 0, 1, -2}};
+  for (const Case &c : table) {
+    SCOPED_TRACE(&c - table);
+    if (record != nullptr) mipnode_free(env, &record);
+    if (node != nullptr) ZLVfreeprob(handle, &node);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int s = 0;
+    lp = ZLVcreateprob(handle, &s, "mip");
+    prepare(*c.m);
+    const LpState before = snapshot();
+    int found = -1;
+    double obj = 0;
+    ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, 0, c.mode, 0, 15), 0);
+    EXPECT_EQ(found, c.found);
+    EXPECT_NEAR(obj, c.objective, 1e-9);
+    if (c.found) EXPECT_TRUE(incumbent_feasible());
+    EXPECT_TRUE(snapshot() == before);
+  }
+}
+
 // Code 46 is level-order fixing through the dispatcher: the variant and
 // the mode come from the two option words, and its solutions carry
 // source 15.

@@ -18,18 +18,22 @@
 #include "zelvo/heur/mipheur2_dive.h"
 #include "zelvo/heur/mipheur2_fixprop.h"
 #include "zelvo/heur/mipheur2_prop.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/miprunctx.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/miputil.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/zlvgraph.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
+#include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/sort.h"
+#include "zelvo/simplex/stubs.h"
 
 namespace {
 
@@ -143,6 +147,41 @@ int read_model(ZLVENV *env, ZLVLP *mip, Model *md) {
   return 0;
 }
 
+// A slack entry: column j the only equality row r of its matrix column,
+// with its coefficient a there and r's right-hand side b; v is its value
+// for the candidate at hand.
+struct SlackEntry {
+  int32_t j, r;
+  double a, b, v;
+};
+
+// The slack candidates of the level structure: the continuous columns
+// outside the level order, whose values the rows they balance settle.
+// Each becomes an entry when exactly one of its rows is an equality.
+std::vector<SlackEntry> slack_entries(const ZLVLP *mip, const Model &d, const std::vector<int32_t> &order) {
+  std::vector<SlackEntry> out;
+  const char *ctype = mip->lpdata->ctype;
+  if (ctype == nullptr) return out;
+  std::vector<char> in_order(size_t(d.n > 0 ? d.n : 1), 0);
+  for (int32_t j : order)
+    if (j >= 0 && j < d.n) in_order[size_t(j)] = 1;
+  for (int32_t j = 0; j < d.n; ++j) {
+    if (ctype[j] != 'C' || in_order[size_t(j)]) continue;
+    int32_t eq = 0;
+    SlackEntry e{j, -1, 0.0, 0.0, 0.0};
+    for (int64_t p = d.beg[size_t(j)], end = d.beg[size_t(j) + 1]; p < end; ++p) {
+      const int32_t i = d.ind[size_t(p)];
+      if (d.sense[size_t(i)] != 'E') continue;
+      ++eq;
+      e.r = i;
+      e.a = d.val[size_t(p)];
+      e.b = d.rhs[size_t(i)];
+    }
+    if (eq == 1 && e.a != 0.0) out.push_back(e);
+  }
+  return out;
+}
+
 int greedy(const HeurCall *c, const AdjacencyGraph *g, const std::vector<int32_t> &order, double cutoff,
            double *point, bool *packed, int *found, double *objective, int source) {
   ZLVENV *env = c->env;
@@ -180,6 +219,30 @@ int greedy(const HeurCall *c, const AdjacencyGraph *g, const std::vector<int32_t
     }
     work += 3 * uint64_t(d.beg[size_t(j) + 1] - d.beg[size_t(j)]) + 1;
   };
+  std::vector<SlackEntry> slacks = slack_entries(c->mip, d, order);
+  work += uint64_t(n) + uint64_t(d.beg[size_t(n)]);
+  // Sets the slack columns from the activities in entry order, up to the
+  // first value outside its column's bounds; gives the count set and adds
+  // their cost to *cost.
+  auto set_slacks = [&](double *cost) {
+    size_t k = 0;
+    for (; k < slacks.size(); ++k) {
+      SlackEntry &e = slacks[k];
+      const double v = double((static_cast<long double>(e.b) - act[size_t(e.r)]) / e.a);
+      if (v < d.lb[size_t(e.j)] - t || v > d.ub[size_t(e.j)] + t) break;
+      e.v = v;
+      add(e.j, v);
+      point[e.j] = v;
+      *cost += d.obj[size_t(e.j)] * v;
+    }
+    return k;
+  };
+  auto clear_slacks = [&](size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      add(slacks[k].j, -slacks[k].v);
+      point[slacks[k].j] = 0.0;
+    }
+  };
   double B = 0.0, z = 0.0;
   const double B0 = 0.0;
   std::vector<int32_t> queue;
@@ -203,9 +266,14 @@ int greedy(const HeurCall *c, const AdjacencyGraph *g, const std::vector<int32_t
       }
       work += 2;
     }
-    if (ok && violated == 0 && s * (z + dz) < B) {
+    double ds = 0.0;
+    const size_t set = ok ? set_slacks(&ds) : 0;
+    const bool accept = ok && set == slacks.size() && violated == 0 && s * (z + dz + ds) < B;
+    // Slack values are found again for every candidate.
+    clear_slacks(set);
+    if (accept) {
       z += dz;
-      B = s * z;
+      B = s * (z + ds);
     } else {
       for (int32_t v : queue) {
         point[v] = 0.0;
@@ -222,6 +290,8 @@ int greedy(const HeurCall *c, const AdjacencyGraph *g, const std::vector<int32_t
   }
   detmt_charge(env, work);
   if (!(B < B0) || !(B < cutoff)) return 0;
+  double ds = 0.0;
+  set_slacks(&ds);
   if (c->node != nullptr) {
     const int st = heurmgr_packnode(env, c->mip, c->nodelp, c->mipdata, c->node);
     if (st != 0) return st;
@@ -242,6 +312,7 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
   BoundTrail trail{};
   int st = 0;
   ZLVENV *child = nullptr;
+  ZLVLP *sub = nullptr;
   std::vector<double> lb, ub, ref;
   // The dive's work arrays throw when memory runs out; its propagation
   // and sub-MIP are freed below all the same.
@@ -271,22 +342,43 @@ int dive(const HeurCall *c, const std::vector<int32_t> &order, double cutoff, bo
                                       items.data(), 2100000000, &trail, &fixings, &status,
                                       kFixCountFixed | kFixFlipsPerItem);
       if (st != 0 || status != 0) return;
-      std::vector<double> out(static_cast<size_t>(n));
-      const double *pt = nullptr;
+      // The sub-MIP of the MIP under the dive's bounds, over the columns
+      // the dive left free; built from the unscaled MIP, whose own factors
+      // go back right after.
+      if ((st = mip_childenv_open(env, MIPCHILD_SELECTED, &child)) != 0) return;
+      const LpData *d = mip->lpdata;
+      std::vector<int32_t> map(size_t(n), -1);
       int infeasible = 0;
-      // One solution of the sub-MIP, under the child environment's own
-      // node limit.
-      st = mipheur2_solve_submip(env, &child, lb.data(), ub.data(), mip, -1, out.data(), &pt, &infeasible);
-      if (st != 0 || pt == nullptr || infeasible) {
-        if (st != 0 && std::abs(st) < 1000) st = 0;
-        return;
+      LoadScaleKeep kept;
+      if ((st = load_scale_setaside(env, mip, &kept)) != 0) return;
+      st = mipheur7_build_submip(env, child, mip, nullptr, &sub, d->sos, w->int_tol, d->indset, d->ctype, d->obj,
+                                 lb.data(), ub.data(), nullptr, nullptr, 0, 0, 0, 0, map.data(), nullptr, nullptr,
+                                 &infeasible);
+      load_scale_putback(env, mip, &kept);
+      if (st != 0 || infeasible) return;
+      // Without a sub-MIP every non-continuous column is fixed: the point
+      // is the dive's lower bounds.
+      std::vector<double> x = lb;
+      if (sub != nullptr) {
+        // One solution is enough.
+        if ((st = zlvparams_set_long(child, ZLV_PARAM_INTSOLLIM, 1)) != 0) return;
+        mipheur7_subparams(child);
+        if ((st = stubs_run_mipopt(child, sub, nullptr)) != 0) return;
+        const int32_t ns = sub->lpdata->cols;
+        std::vector<double> xs(size_t(ns > 0 ? ns : 1));
+        if (!mip_hasincumbent(sub) || (ns > 0 && solution_getx(child, sub, xs.data(), 0, ns - 1) != 0)) return;
+        for (int32_t j = 0; j < n; ++j) {
+          const int32_t k = map[size_t(j)];
+          if (d->ctype[j] != 'C' && k >= 0 && k < ns) x[size_t(j)] = xs[size_t(k)];
+        }
+        detmt_charge(env, 2 * uint64_t(n) + uint64_t(ns));
       }
-      std::vector<double> x(pt, pt + n);
       st = complete(c, x.data(), found, objective, source);
     }();
   } catch (const std::bad_alloc &) {
     st = 1001;
   }
+  if (sub != nullptr) load_freeprob(child, &sub);
   if (child != nullptr) mip_childenv_close(env, &child);
   if (prop.block != nullptr) mipheur2_prop_free(env, &prop, &trail);
   return st;
