@@ -540,7 +540,9 @@ TEST_F(HeurDive, LevelOrderFixingLeavesColumnsOutsideTheOrder) {
     ASSERT_EQ(mipheur2_level_fixing(env, state, lp, node, md, nullptr, record, &found, &obj, 0, c.mode, 0, 15), 0);
     EXPECT_EQ(found, c.found);
     EXPECT_NEAR(obj, c.objective, 1e-9);
-    if (c.found) EXPECT_TRUE(incumbent_feasible());
+    if (c.found) {
+      EXPECT_TRUE(incumbent_feasible());
+    }
     EXPECT_TRUE(snapshot() == before);
   }
 }
