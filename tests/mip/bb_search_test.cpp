@@ -162,6 +162,32 @@ TEST_F(BbTest, KnapsackOptimumWithFullGapClosed) {
   EXPECT_NEAR(z, best, 1e-9);
 }
 
+// A probing dive (type 2) scores the children and goes on with the other
+// child of a branching wherever its score is not far worse, so the
+// sibling is packed from the LP and loaded; a traditional dive (type 1)
+// always goes on with the child on the LP. Both exhaust the tree at the
+// same optimum, and the trees differ.
+TEST_F(BbTest, ProbingDiveGoesOnWithTheSibling) {
+  tree_without_rounding_cuts();
+  setint(2138, -1);
+  double z[2] = {};
+  long long nodes[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k + 1);
+    fresh();
+    knapsack(16, 11);
+    exact();
+    setint(ZLV_PARAM_DIVETYPE, k + 1);
+    ASSERT_EQ(solve(), 101) << errors;
+    z[k] = objval();
+    nodes[k] = ZLVgetnodecnt(handle, lp);
+    EXPECT_DOUBLE_EQ(bestbound(), z[k]);
+    EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+  }
+  EXPECT_NEAR(z[1], z[0], 1e-9);
+  EXPECT_NE(nodes[1], nodes[0]);
+}
+
 TEST_F(BbTest, LimitsAndTheirStatuses) {
   struct Case {
     const char *what;

@@ -122,37 +122,62 @@ int requeue_cut_off(ZLVENV *env, MipBcMonitor *m, MipNode **node, double value) 
   return store_current(env, m, node);
 }
 
-// Whether the dive goes on with the child that is on the LP. The child's
-// bound stands for its score: the dive backtracks when it passes the
-// threshold beta * gap + tree bound, when a jump is due (the first dives,
-// in best-bound search every twentieth, every second without a cutoff,
-// every fifth under a tolerance of 0.99 or more), when dives grow long in
-// best-bound search, and when the dive is longer than ten times the
-// columns. Depth-first search always dives; beta 0 never does.
-bool dive_on(ZLVENV *env, MipBcMonitor *m, int32_t rule, const MipNode *child, double tree) {
+// The child the dive goes on with (an index into kids, kids[0] being the
+// child on the LP), or -1 to backtrack to the store. The dive backtracks
+// when a jump is due (the first dives, in best-bound search every
+// twentieth, every second without a cutoff, every fifth under a tolerance
+// of 0.99 or more), when dives grow long in best-bound search, when the
+// dive is longer than ten times the columns, and when the chosen child's
+// score passes the threshold beta * gap + tree bound. Depth-first search
+// and callback branches always go on with kids[0]; beta 0 never dives.
+// No reference depth is kept: it counts as 0, so no jump follows one and
+// a child's slope is its LP value's rise over the root's.
+int32_t dive_choice(ZLVENV *env, MipBcMonitor *m, int32_t rule, MipNode *const *kids, int32_t nk, double tree,
+                    bool callback_branches) {
   MipSearchState *s = m->search;
   MipWorkerContext *w = m->worker;
-  if (rule == 0) return true;
+  if (rule == 0) return 0;
   const double beta = w->backtrack;
-  if (beta <= 0) return false;
-  if (w->dive_length > 10 * int64_t(m->node_lp->lpdata->cols)) return false;
+  if (beta <= 0) return -1;
+  if (w->dive_length > 10 * int64_t(m->node_lp->lpdata->cols)) return -1;
   const bool bb = rule == 1;
   const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;
   const double z = mipbb_incumbent_objective(s);
   const double c = mipbb_cutoff_locked(env, s);
   bool jump = w->dives < 2 || (bb && w->dives - w->dives_at_jump > 19);
-  // Further jumps unless dives run long: every second dive while no
-  // cutoff is known, and every fifth under a backtrack tolerance of at
-  // least 0.99. (No reference depth is kept, so no jump follows one.)
   if (!jump && !long_dives)
     jump = (std::fabs(c) > 1e74 && w->dives % 2 == 0) || (beta >= 0.99 && w->dives % 5 == 0);
   if (jump) w->jump_pending = 1;
-  const double t = std::min(tree, child->bound);
+  if (callback_branches) return 0;
+  const double t = tree;
   const double g = z < 1e75 ? z - t : c - t;
-  if (std::fabs(c) > 1e74 && !jump) return true;
-  if (jump || long_dives) return false;
-  if (g > 1e72) return true;
-  return child->bound <= beta * g + t;
+  if (std::fabs(c) > 1e74 && !jump) return 0;
+  if (jump || long_dives) return -1;
+  // Scores, when the branching direction is free: a probing dive (type 2)
+  // leans to the other child, every tenth dive prefers a child clearly
+  // better than the one on the LP; otherwise the bound stands for the score.
+  double factor = 0;
+  if (w->branch_dir == 0 && w->dive_type != 1)
+    factor = w->dive_type == 2 ? -1.0 : (w->dives % 10 == 0 ? 1.0 : 0.0);
+  double score[8];
+  for (int32_t k = 0; k < nk; ++k) {
+    const MipNode *kid = kids[k];
+    const double d = double(kid->depth);
+    if (factor == 0) score[k] = kid->bound;
+    else if (w->var_select == 2) score[k] = kid->lpobj + kid->estimate + 1e-4 * d;
+    else {
+      const double r = s->root_obj;
+      score[k] = kid->lpobj + d * (kid->lpobj - r + (std::fabs(r) + 1) * 1e-4);
+    }
+  }
+  int32_t pick = 0;
+  if (factor != 0) {
+    const double margin = g > 1e72 ? 0.0 : g * factor - 1e-10;
+    for (int32_t k = 1; k < nk; ++k)
+      if (margin <= score[0] - score[k] && score[k] < score[pick]) pick = k;
+  }
+  if (g > 1e72) return pick;
+  return score[pick] <= beta * g + t ? pick : -1;
 }
 
 // A variable branching's observation, measured when its child is solved
@@ -1461,20 +1486,56 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       mipnode_free(env, &node);
       continue;
     }
-    for (int32_t c = 1; c < nk && st == 0; ++c) st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));
+    // The tree bound counts the children as open nodes.
+    double tree = mipbb_searchbound(env, s, nullptr);
+    for (int32_t c = 0; c < nk; ++c) tree = std::fmin(tree, kids[c]->bound);
+    const bool callback_branches = user_branches || mipbbusr_has(w, MIPCB_SLOT_BRANCH) ||
+                                   mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN);
+    const int32_t pick = dive_choice(env, m, rule, kids, nk, tree, callback_branches);
+    for (int32_t c = 1; c < nk && st == 0; ++c)
+      if (c != pick) st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));
     if (st != 0) {
       for (int32_t c = 1; c < nk; ++c) mipnode_free(env, &kids[c]);
       mipbb_holder_setcurrent(h, kids[0]);
       break;
     }
-    // Dive with the child on the LP, or backtrack to the store; after a
+    // Dive with the chosen child, or backtrack to the store; after a
     // backtrack the next pass of the loop judges the limits and takes the
     // store's best node. A dive the limits end keeps its child in the
     // holder: the worker goes on with it after its synchronisation.
-    const bool dive = dive_on(env, m, rule, kids[0], mipbb_searchbound(env, s, nullptr));
     bool stop_dive = false;
     ++m->worker->dive_nodes;
-    if (dive) {
+    if (pick > 0) {
+      // A dive to a sibling: the child on the LP is packed into the store
+      // and the sibling loaded; the dive goes on (its length grows).
+      st = store_current(env, m, &kids[0]);
+      if (st != 0) {
+        if (kids[0] != nullptr) mipbb_holder_setcurrent(h, kids[0]);
+        mipnode_free(env, &kids[pick]);
+        break;
+      }
+      child_key = -1;
+      int cross = 0;
+      try {
+        st = mipbb_loadnode(env, lp, s, node_lp, m->mipdata, ctype, kids[pick], &cross);
+      } catch (const std::bad_alloc &) {
+        // The sibling is in neither the store nor the holder: it goes here.
+        node_done(env, s, &kids[pick], 6);
+        st = 1001;
+        break;
+      }
+      if (st != 0) {
+        mipbb_holder_setcurrent(h, kids[pick]);
+        break;
+      }
+      if (cross != 0) {
+        node_done(env, s, &kids[pick], 1);
+      } else {
+        ++m->worker->dive_length;
+        mipbb_holder_setcurrent(h, kids[pick]);
+        stop_dive = limited();
+      }
+    } else if (pick == 0) {
       ++m->worker->dive_length;
       mipbb_holder_setcurrent(h, kids[0]);
       child_key = presolved_key;
