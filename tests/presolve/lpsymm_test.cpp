@@ -155,42 +155,56 @@ TEST_F(Fold, DriversSolveFolded) {
 
 // Presolve finds the classes of a cycle cover (x_i + x_{i+1} >= 1 around a
 // cycle of twenty) and the presolved problem is solved folded: one column,
-// one row, x = 1/2 everywhere.
+// one row, x = 1/2 everywhere. When presolve forms the dual, the dual takes
+// the classes in its numbering: one class of row duals, one of the upper
+// bound columns and one of rows (57 lines fewer).
 TEST_F(Fold, PresolveFindsClasses) {
   constexpr int k = 20;
-  for (int method : {1, 2, 4}) {
-    SCOPED_TRACE(method);
-    ZLVfreeprob(handle, &lp);
-    int st = 0;
-    lp = ZLVcreateprob(handle, &st, "cycle");
-    log.clear();
-    std::vector<double> obj(k, 1), lb(k, 0), ub(k, 10), rhs(k, 1), val(2 * k, 1);
-    std::vector<char> sense(k, 'G');
-    std::vector<ZLVNNZ> beg(k);
-    std::vector<int> cnt(k, 2), ind(2 * k);
-    for (int j = 0; j < k; ++j) {
-      const int prev = (j + k - 1) % k;
-      beg[size_t(j)] = 2 * j;
-      ind[size_t(2 * j)] = prev < j ? prev : j;
-      ind[size_t(2 * j + 1)] = prev < j ? j : prev;
+  const struct {
+    int predual;
+    const char *line;
+  } cases[] = {{0, "Symmetry aggregator did 38 additional substitutions."},
+               {1, "Symmetry aggregator did 57 additional substitutions."}};
+  for (const auto &c : cases)
+    for (int method : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << "predual " << c.predual << " method " << method);
+      ZLVfreeprob(handle, &lp);
+      int st = 0;
+      lp = ZLVcreateprob(handle, &st, "cycle");
+      log.clear();
+      std::vector<double> obj(k, 1), lb(k, 0), ub(k, 10), rhs(k, 1), val(2 * k, 1);
+      std::vector<char> sense(k, 'G');
+      std::vector<ZLVNNZ> beg(k);
+      std::vector<int> cnt(k, 2), ind(2 * k);
+      for (int j = 0; j < k; ++j) {
+        const int prev = (j + k - 1) % k;
+        beg[size_t(j)] = 2 * j;
+        ind[size_t(2 * j)] = prev < j ? prev : j;
+        ind[size_t(2 * j + 1)] = prev < j ? j : prev;
+      }
+      ASSERT_EQ(ZLVcopylp(handle, lp, k, k, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
+                          ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+                0);
+      ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 1);
+      ZLVsetintparam(handle, ZLV_PARAM_PREDUAL, c.predual);
+      ASSERT_EQ(method == 1   ? ZLVprimopt(handle, lp)
+                : method == 2 ? ZLVdualopt(handle, lp)
+                              : ZLVbaropt(handle, lp),
+                0);
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+      EXPECT_EQ(ZLVgetstat(handle, lp), 1);
+      double z = 0;
+      std::vector<double> x(k), pi(k);
+      ZLVgetobjval(handle, lp, &z);
+      ZLVgetx(handle, lp, x.data(), 0, k - 1);
+      ZLVgetpi(handle, lp, pi.data(), 0, k - 1);
+      EXPECT_NEAR(z, k / 2.0, 1e-7);
+      if (method == 4) {
+        for (double v : x) EXPECT_NEAR(v, 0.5, 1e-7);
+        for (double v : pi) EXPECT_NEAR(v, 0.5, 1e-7);
+      }
     }
-    ASSERT_EQ(ZLVcopylp(handle, lp, k, k, 1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(),
-                        ind.data(), val.data(), lb.data(), ub.data(), nullptr),
-              0);
-    ZLVsetintparam(handle, ZLV_PARAM_FOLDING, 1);
-    ASSERT_EQ(method == 1 ? ZLVprimopt(handle, lp) : method == 2 ? ZLVdualopt(handle, lp) : ZLVbaropt(handle, lp),
-              0);
-    EXPECT_NE(log.find("Symmetry aggregator did 38 additional substitutions."), std::string::npos) << log;
-    EXPECT_EQ(ZLVgetstat(handle, lp), 1);
-    double z = 0;
-    std::vector<double> x(k);
-    ZLVgetobjval(handle, lp, &z);
-    ZLVgetx(handle, lp, x.data(), 0, k - 1);
-    EXPECT_NEAR(z, k / 2.0, 1e-7);
-    if (method == 4) {
-      for (double v : x) EXPECT_NEAR(v, 0.5, 1e-7);
-    }
-  }
+  ZLVsetintparam(handle, ZLV_PARAM_PREDUAL, 0);
 }
 
 // The barrier (and a simplex caller asking for a solution without basis)

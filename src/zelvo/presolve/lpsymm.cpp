@@ -211,17 +211,28 @@ int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps) {
   Allocator *a = env->allocator;
   ZLVLP *pp = ps->presolved;
   if (ps->col_orbit == nullptr || ps->row_orbit == nullptr || pp == nullptr || pp->lpdata == nullptr ||
-      ps->dual_mode == 1 || ps->col_code == nullptr || ps->row_code == nullptr)
+      ps->col_code == nullptr || ps->row_code == nullptr)
     return 0;
   LpData *pd = pp->lpdata;
   const int32_t n = pd->cols, m = pd->rows, wc = pd->wcols > n ? pd->wcols : n;
   if (n <= 0 || m <= 0 || pd->colsym != nullptr) return 0;
+  // A dual presolved problem has one row per presolved primal column and
+  // one column per presolved primal row, then the bound columns.
+  const bool dual = ps->dual_mode == 1;
+  const int32_t sn = ps->ncols, sm = ps->nrows;
+  int32_t mp = m;
+  if (dual) {
+    mp = 0;
+    for (int32_t i = 0; i < sm; ++i) mp += ps->row_code[i] >= 0;
+    if (mp > n) return 0;
+  }
+  const int32_t np = dual ? m : n;
   int64_t nz = 0;
   for (int32_t j = 0; j < n; ++j) nz += pd->matcnt[j];
   uint64_t bytes = 0;
-  // The int32 section is rounded up to an even count, so the triples and
-  // the 64-bit starts after it are 8-byte aligned.
-  const int64_t ints = (int64_t(wc) + int64_t(m) + 1) & ~int64_t(1);
+  // The int32 section has an even count, so the triples and the 64-bit
+  // starts after it are 8-byte aligned.
+  const int64_t ints = 4 * int64_t(np) + 2 * int64_t(mp);
   if (!zlvsys_size_sum(&bytes, 3, sizeof(int32_t), ints, sizeof(Triple), nz + 1,
                        sizeof(int64_t), int64_t(n > m ? n : m) + 2))
     return 1001;
@@ -234,40 +245,64 @@ int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps) {
     zlvsys_free(a, &rowsym);
     return 1001;
   }
-  int32_t *cfirst = static_cast<int32_t *>(block), *rfirst = cfirst + wc;
-  Triple *t = reinterpret_cast<Triple *>(cfirst + ints);
+  int32_t *pcol = static_cast<int32_t *>(block), *prow = pcol + np, *cfirst = prow + mp,
+          *rfirst = cfirst + np, *low = rfirst + mp, *up = low + np;
+  Triple *t = reinterpret_cast<Triple *>(static_cast<int32_t *>(block) + ints);
   int64_t *first = reinterpret_cast<int64_t *>(t + nz + 1);
   bool ok = true;
-  // First presolved member of each state class, by the state's first
-  // member; presolved lines from no state line are classes of their own.
-  for (int32_t c = 0; c < wc; ++c) colsym[c] = c;
-  for (int32_t i = 0; i < m; ++i) rowsym[i] = i;
-  for (int32_t c = 0; c < wc; ++c) cfirst[c] = -1;
-  for (int32_t i = 0; i < m; ++i) rfirst[i] = -1;
-  const int32_t sn = ps->ncols, sm = ps->nrows;
+  // First presolved primal member of each state class, by the state's
+  // first member; presolved lines from no state line are classes of their
+  // own.
+  for (int32_t c = 0; c < np; ++c) pcol[c] = c, cfirst[c] = -1;
+  for (int32_t i = 0; i < mp; ++i) prow[i] = i, rfirst[i] = -1;
   for (int32_t j = 0; j < sn && ok; ++j) {
     const int32_t c = ps->col_code[j];
     if (c < 0) continue;
     const int32_t r = ps->col_orbit[j];
     const int32_t rc = r >= 0 && r < sn ? ps->col_code[r] : -1;
-    if (c >= n || rc < 0 || rc >= n) ok = false;
+    if (c >= np || rc < 0 || rc >= np) ok = false;
     else if (cfirst[rc] < 0 || c < cfirst[rc]) cfirst[rc] = c;
   }
   for (int32_t j = 0; j < sn && ok; ++j) {
     const int32_t c = ps->col_code[j];
-    if (c >= 0) colsym[c] = cfirst[ps->col_code[ps->col_orbit[j]]];
+    if (c >= 0) pcol[c] = cfirst[ps->col_code[ps->col_orbit[j]]];
   }
   for (int32_t i = 0; i < sm && ok; ++i) {
     const int32_t c = ps->row_code[i];
     if (c < 0) continue;
     const int32_t r = ps->row_orbit[i];
     const int32_t rc = r >= 0 && r < sm ? ps->row_code[r] : -1;
-    if (c >= m || rc < 0 || rc >= m) ok = false;
+    if (c >= mp || rc < 0 || rc >= mp) ok = false;
     else if (rfirst[rc] < 0 || c < rfirst[rc]) rfirst[rc] = c;
   }
   for (int32_t i = 0; i < sm && ok; ++i) {
     const int32_t c = ps->row_code[i];
-    if (c >= 0) rowsym[c] = rfirst[ps->row_code[ps->row_orbit[i]]];
+    if (c >= 0) prow[c] = rfirst[ps->row_code[ps->row_orbit[i]]];
+  }
+  for (int32_t c = 0; c < wc; ++c) colsym[c] = c;
+  if (!dual) {
+    for (int32_t c = 0; c < n; ++c) colsym[c] = pcol[c];
+    for (int32_t i = 0; i < m; ++i) rowsym[i] = prow[i];
+  } else if (ok) {
+    // Rows and columns swap roles. A bound column (one entry, in the row
+    // of its primal column; +X for a lower bound, -X for an upper bound)
+    // joins the same kind of bound column of its primal column's first
+    // member, and stays alone when that member has none.
+    for (int32_t j = 0; j < m; ++j) rowsym[j] = pcol[j], low[j] = -1, up[j] = -1;
+    for (int32_t c = 0; c < mp; ++c) colsym[c] = prow[c];
+    for (int32_t c = mp; c < n && ok; ++c) {
+      const int64_t e = pd->matbeg[c];
+      const int32_t j = pd->matcnt[c] == 1 ? pd->matind[e] : -1;
+      if (j < 0 || j >= m) {
+        ok = false;
+        break;
+      }
+      const bool pos = pd->matval[e] > 0;
+      int32_t *own = pos ? low : up;
+      if (own[j] < 0) own[j] = c;
+      const int32_t r = pcol[j], rep = pos ? low[r] : up[r];
+      colsym[c] = r != j && rep >= 0 ? rep : c;
+    }
   }
   // Classes must still fit the presolved data.
   bool some = false;

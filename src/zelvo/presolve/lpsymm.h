@@ -29,5 +29,7 @@ struct PresolveState;
 // still fit the presolved data: equal costs and bounds within a column
 // class, equal right-hand sides and senses (no ranges) within a row class,
 // and equal coefficient sums between every pair of classes. Nothing is
-// attached otherwise, nor for a dual presolved problem. 0 or 1001.
+// attached otherwise. A dual presolved problem gets the classes with rows
+// and columns swapped, each bound column in the class of the same kind of
+// bound column of its primal column's first member. 0 or 1001.
 int lpsymm_attach_orbits(ZLVENV *env, PresolveState *ps);

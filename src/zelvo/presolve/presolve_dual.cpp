@@ -322,9 +322,9 @@ int preutil_form_dual(ZLVENV *env, ZLVLP *lp, int32_t *ncols, int32_t *nrows, in
     ps->lb[k] = 0.0;
     ps->ub[k] = kInf;
   }
-  // The primal objective is the dual right-hand side. (No symmetry classes
-  // reach a state that forms the dual: the driver does not fold such a
-  // problem, and mixed-integer states never form it.)
+  // The primal objective is the dual right-hand side. (Symmetry classes are
+  // carried to the dual's numbering when they are handed to the presolved
+  // problem.)
   std::swap(ps->obj, ps->rhs);
   // Arrays kept longer than the dual's sizes shrink to them (a failing
   // shrink keeps the larger block).

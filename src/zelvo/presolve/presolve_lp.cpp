@@ -270,12 +270,10 @@ int decide_dual(ZLVENV *env, PresolveState *ps) {
 // for their conversion, folding not switched off, data that carry no orbit
 // maps yet, and, for the LPs the mixed-integer layer builds for its own
 // solves, only for the barrier, a positive folding setting or the barrier's
-// solution type. Kept: a mixed-integer state is never folded (the classes
-// disregard column types), nor one whose dual is to be formed (the orbit
-// maps are the primal's).
+// solution type. A dual formed later takes the classes in its numbering.
 bool fold_wanted(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps, int32_t method) {
   const int32_t fold = zlvparams_int_or(env, ZLV_PARAM_FOLDING, -1);
-  if (fold == 0 || ps->is_mip != 0 || ps->cone_layer != nullptr || ps->dual_mode == 1) return false;
+  if (fold == 0 || ps->cone_layer != nullptr) return false;
   if (lp->lpdata == nullptr || lp->lpdata->colsym != nullptr) return false;
   return lp->probtype != ZLV_PROB_NODELP || method == 4 || fold > 0 ||
          zlvparams_int_or(env, ZLV_PARAM_SOLUTIONTYPE, 0) == 2;
@@ -363,7 +361,6 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
               int32_t f = 0;
               const int fs = presolve_mip_link->mipautom_detect_lp(env, ps, method, fold_lb, fold_ub, &f);
               folded = fs == 0 && f != 0;
-              if (folded && ps->dual_mode == 0) ps->dual_mode = -1;
             }
           }
           const bool reached = max_passes != 0 && passes >= max_passes;
