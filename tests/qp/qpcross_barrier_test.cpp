@@ -300,32 +300,48 @@ TEST(QpCrossBarrier, StopInTheCrossoverKeepsTheBarrierPoint) {
   }
 }
 
-// A crossover that hands the QP simplex no basis (qpilotno, crossed over
-// in the scaling of the QP simplex: its pivots end on a singular basis)
-// warns and leaves the QP simplex its ordinary start; no internal code
-// reaches the caller. Both roads that cross a QP's barrier point over:
-// ZLVhybbaropt, and the QP simplex run on a problem that holds a barrier
-// point.
+// A crossover that builds no basis from the barrier point warns and
+// leaves the QP simplex its ordinary start; no internal code reaches the
+// caller. min x0 + x1 + x2 + ½(2x0² + 2x0x1 + 4x1² + 2x1x2 + 2x2²) s.t.
+// x0 + x1 + x2 <= 4, x0 in [0, 10], x1 <= 5, x2 in [0, 3], optimal at
+// (0, -0.25, 0) with objective -0.125. The held point has x0 at 12 under
+// a reduced cost of 1e4: x0 is left nonbasic 2 above its bound, and the
+// starting basis is refused. The barrier driver hands its point to the
+// same loop, so both roads meet this start. Both methods.
 TEST(QpCrossBarrier, NoCrossoverBasisLeavesTheOrdinaryStart) {
-  for (const bool hybrid : {true, false}) {
-    SCOPED_TRACE(hybrid ? "ZLVhybbaropt" : "ZLVbaropt, then ZLVprimopt");
+  for (const int method : {1, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
     Env e;
+    ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+    ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+    ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
     ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
     ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
     int st = 0;
-    ZLVLP *lp = ZLVcreateprob(e.env, &st, "qpilotno");
-    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/qpilotno.qps.gz").c_str(), nullptr), 0);
-    if (!hybrid) {
-      ASSERT_EQ(ZLVbaropt(e.env, lp), 0);
-      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
-    }
-    Text warned;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "q");
+    const double obj[3] = {1, 1, 1}, rhs[1] = {4}, lb[3] = {0, -1e20, 0}, ub[3] = {10, 5, 3};
+    const char sense[1] = {'L'};
+    const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+    const double val[3] = {1, 1, 1};
+    ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[3] = {0, 2, 5}, qc[3] = {2, 3, 2}, qi[7] = {0, 1, 0, 1, 2, 1, 2};
+    const double qv[7] = {2, 1, 1, 4, 1, 1, 2};
+    ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
+    const double x[3] = {12.0, -1.25, 2.0}, slack[1] = {-8.75}, pi[1] = {0.0}, dj[3] = {1e4, -4.0, 0.75};
+    ASSERT_EQ(ZLVcopystart(e.env, lp, nullptr, nullptr, x, slack, dj, pi), 0);
+    Text warned, said;
     ASSERT_EQ(ZLVaddfuncdest(e.env, warning, &warned, Text::collect), 0);
-    EXPECT_EQ(hybrid ? ZLVhybbaropt(e.env, lp, 'p') : ZLVprimopt(e.env, lp), 0);
+    ASSERT_EQ(ZLVaddfuncdest(e.env, results, &said, Text::collect), 0);
+    EXPECT_EQ(ZLVqpopt(e.env, lp), 0);
     ZLVdelfuncdest(e.env, warning, &warned, Text::collect);
-    EXPECT_NE(warned.s.find("Warning: Crossover terminates with a singular basis.\n"), std::string::npos)
+    ZLVdelfuncdest(e.env, results, &said, Text::collect);
+    EXPECT_NE(warned.s.find("Warning: severely infeasible primal variable! Pinfeas = "), std::string::npos)
         << warned.s;
-    EXPECT_NE(ZLVgetstat(e.env, lp), 0);
+    EXPECT_EQ(said.s.find("QP crossover."), std::string::npos) << said.s;
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+    double z = 0.0;
+    EXPECT_EQ(kkt_violations(e.env, lp, &z), "");
+    EXPECT_NEAR(z, -0.125, 1e-9);
     EXPECT_GT(ZLVgetitcnt(e.env, lp), 0);
     ZLVfreeprob(e.env, &lp);
   }
@@ -387,58 +403,87 @@ TEST(QpCrossBarrier, NonconvexObjectiveKeepsTheBarrierVerdict) {
   ZLVsetintparam(e.env, ZLVPARAM_OptimalityTarget, 0);
 }
 
-// min x0 + x1 + x2 + ½(2x0² + 2x0x1 + 4x1² + 2x1x2 + 2x2²) s.t.
-// 1000(x0 + x1 + x2) <= 4000, x0 in [0, 10], x1 <= 5, x2 fixed at 2:
-// optimal at (0, -0.75, 2) with objective 4.875. The barrier point held by
-// the problem (no basis) has x0 at its bound under the reduced cost -0.25:
-// the crossover's starting basis shifts the stationarity row of x0, and
-// the crossover pushes that reduced cost out. The QP simplex crosses the
-// point over in the units of its pass (the row's scale far from 1, the
-// fixed column out), so scaled and unscaled the crossover makes the same
-// moves, and both methods end at the optimum.
+namespace {
+
+// A QP of three columns and one 'L' row, with the barrier point it holds
+// (no basis), its optimum and the crossover's expected move.
+struct HeldPoint {
+  const char *what;
+  double obj[3], rhs, lb[3], ub[3], val[3];
+  int qb[3], qc[3], qi[7];
+  double qv[7];
+  double x[3], slack, dj[3];
+  double z, xopt[3];
+  const char *move;
+};
+
+}  // namespace
+
+// The QP simplex crosses a held barrier point over in the units of its
+// pass, its scores taken back to the caller's units, so scaled and
+// unscaled the crossover makes the same moves, and both methods end at
+// the optimum. First: min x0 + x1 + x2 + ½(2x0² + 2x0x1 + 4x1² + 2x1x2 +
+// 2x2²) s.t. 1000(x0 + x1 + x2) <= 4000, x0 in [0, 10], x1 <= 5, x2 fixed
+// at 2, optimal at (0, -0.75, 2): x0 sits at its bound under the reduced
+// cost -0.25, the starting basis shifts its stationarity row and the
+// crossover pushes that reduced cost out (the row's scale far from 1, the
+// fixed column out). Second: min x0 + x1 + ½(1e4 x0² + x1²) s.t.
+// x0 + x1 <= 4, x0 in [0, 10], x1 in [-10, 10], optimal at (0, -1): x0 is
+// 1e-4 above its bound under the reduced cost 2, a score of 5e-5 that
+// leaves x0 out of the basis (taken in the pass's units it would be 0.5
+// and x0 basic); the crossover pushes x0 to its bound.
 TEST(QpCrossBarrier, HeldBarrierPointIsCrossedOverInTheUnitsOfThePass) {
-  for (const int method : {1, 2}) {
-    std::string moves[2];
-    for (const int scale : {0, -1}) {
-      SCOPED_TRACE("method " + std::to_string(method) + " scaling " + std::to_string(scale));
-      Env e;
-      ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
-      ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scale);
-      ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
-      ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
-      ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
-      ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
-      int st = 0;
-      ZLVLP *lp = ZLVcreateprob(e.env, &st, "q");
-      const double obj[3] = {1, 1, 1}, rhs[1] = {4000}, lb[3] = {0, -1e20, 2}, ub[3] = {10, 5, 2};
-      const char sense[1] = {'L'};
-      const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
-      const double val[3] = {1000, 1000, 1000};
-      ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
-      const int qb[3] = {0, 2, 5}, qc[3] = {2, 3, 2}, qi[7] = {0, 1, 0, 1, 2, 1, 2};
-      const double qv[7] = {2, 1, 1, 4, 1, 1, 2};
-      ASSERT_EQ(ZLVcopyquad(e.env, lp, qb, qc, qi, qv), 0);
-      const double x[3] = {0.0, -1.25, 2.0}, slack[1] = {3250}, pi[1] = {0.0}, dj[3] = {-0.25, -4.0, 0.75};
-      ASSERT_EQ(ZLVcopystart(e.env, lp, nullptr, nullptr, x, slack, dj, pi), 0);
-      Text said;
-      ASSERT_EQ(ZLVaddfuncdest(e.env, results, &said, Text::collect), 0);
-      ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
-      ZLVdelfuncdest(e.env, results, &said, Text::collect);
-      const size_t at = said.s.find("\nQP crossover.\n");
-      ASSERT_NE(at, std::string::npos) << said.s;
-      moves[scale == 0 ? 0 : 1] = said.s.substr(at, said.s.find("\n\n", at + 1) - at);
-      EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
-      double z = 0.0;
-      EXPECT_EQ(kkt_violations(e.env, lp, &z), "");
-      EXPECT_NEAR(z, 4.875, 1e-9);
-      std::vector<double> xs(3);
-      ASSERT_EQ(ZLVgetx(e.env, lp, xs.data(), 0, 2), 0);
-      EXPECT_NEAR(xs[0], 0.0, 1e-9);
-      EXPECT_NEAR(xs[1], -0.75, 1e-9);
-      EXPECT_NEAR(xs[2], 2.0, 1e-12);
-      ZLVfreeprob(e.env, &lp);
+  const HeldPoint cases[] = {
+      {"scaled row, fixed column",
+       {1, 1, 1}, 4000, {0, -1e20, 2}, {10, 5, 2}, {1000, 1000, 1000},
+       {0, 2, 5}, {2, 3, 2}, {0, 1, 0, 1, 2, 1, 2}, {2, 1, 1, 4, 1, 1, 2},
+       {0.0, -1.25, 2.0}, 3250, {-0.25, -4.0, 0.75},
+       4.875, {0.0, -0.75, 2.0}, "  Dual  :  Pushed 1, exchanged 0."},
+      {"large diagonal near its bound",
+       {1, 1, 0}, 4, {0, -10, 0}, {10, 10, 0}, {1, 1, 1},
+       {0, 1, 2}, {1, 1, 0}, {0, 1}, {1e4, 1},
+       {1e-4, -1.0, 0.0}, 4.9999, {2.0, 0.0, 0.0},
+       -0.5, {0.0, -1.0, 0.0}, "  Primal:  Pushed 1, exchanged 0."},
+  };
+  for (const HeldPoint &h : cases)
+    for (const int method : {1, 2}) {
+      std::string moves[2];
+      for (const int scale : {0, -1}) {
+        SCOPED_TRACE(std::string(h.what) + ", method " + std::to_string(method) + " scaling " +
+                     std::to_string(scale));
+        Env e;
+        ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+        ZLVsetintparam(e.env, ZLV_PARAM_SCAIND, scale);
+        ZLVsetintparam(e.env, ZLV_PARAM_QPMETHOD, method);
+        ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 1);
+        ZLVCHANNELptr results = nullptr, warning = nullptr, error = nullptr, log = nullptr;
+        ASSERT_EQ(ZLVgetchannels(e.env, &results, &warning, &error, &log), 0);
+        int st = 0;
+        ZLVLP *lp = ZLVcreateprob(e.env, &st, "q");
+        const char sense[1] = {'L'};
+        const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+        ASSERT_EQ(ZLVcopylp(e.env, lp, 3, 1, 1, h.obj, &h.rhs, sense, beg, cnt, ind, h.val, h.lb, h.ub, nullptr), 0);
+        ASSERT_EQ(ZLVcopyquad(e.env, lp, h.qb, h.qc, h.qi, h.qv), 0);
+        const double pi[1] = {0.0};
+        ASSERT_EQ(ZLVcopystart(e.env, lp, nullptr, nullptr, h.x, &h.slack, h.dj, pi), 0);
+        Text said;
+        ASSERT_EQ(ZLVaddfuncdest(e.env, results, &said, Text::collect), 0);
+        ASSERT_EQ(ZLVqpopt(e.env, lp), 0);
+        ZLVdelfuncdest(e.env, results, &said, Text::collect);
+        const size_t at = said.s.find("\nQP crossover.\n");
+        ASSERT_NE(at, std::string::npos) << said.s;
+        moves[scale == 0 ? 0 : 1] = said.s.substr(at, said.s.find("\n\n", at + 1) - at);
+        EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+        double z = 0.0;
+        EXPECT_EQ(kkt_violations(e.env, lp, &z), "");
+        EXPECT_NEAR(z, h.z, 1e-9);
+        std::vector<double> xs(3);
+        ASSERT_EQ(ZLVgetx(e.env, lp, xs.data(), 0, 2), 0);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(xs[j], h.xopt[j], 1e-9) << "column " << j;
+        ZLVfreeprob(e.env, &lp);
+      }
+      SCOPED_TRACE(std::string(h.what) + ", method " + std::to_string(method));
+      EXPECT_EQ(moves[0], moves[1]);
+      EXPECT_NE(moves[0].find(h.move), std::string::npos) << moves[0];
     }
-    EXPECT_EQ(moves[0], moves[1]);
-    EXPECT_NE(moves[0].find("  Dual  :  Pushed 1, exchanged 0."), std::string::npos) << moves[0];
-  }
 }

@@ -1233,20 +1233,32 @@ int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
       !rows.make(c.env, c.R))
     return 1001;
   const LpData *d = c.d;
+  // On a scaled KKT problem the scores are taken back out of the scale, so
+  // the basis chosen does not depend on it: a structural column's distance
+  // is divided by its column scale and its dual multiplied by it, a
+  // logical's distance multiplied by its row's scale and its dual divided.
+  const bool scaled = ouris_is_scaled(c.kkt) && d->act_colscale != nullptr && d->act_rowscale != nullptr;
   for (int32_t j = 0; j < c.P; ++j) {
     order[j] = j;
     const double lb = d->lb[j], ub = d->ub[j], v = vec[j];
     if (ub - lb < 1e-10) continue;  // fixed: score 0
-    double dist;
+    double dist, dual = std::fabs(vec[c.K + j]);
     if (j < c.n) {
       dist = kInf;
       if (is_finite(lb)) dist = std::min(dist, std::fabs(v - lb));
       if (is_finite(ub)) dist = std::min(dist, std::fabs(ub - v));
       if (!is_finite(lb) && !is_finite(ub)) dist = std::fabs(v);
+      if (scaled) {
+        dist /= d->act_colscale[j];
+        dual *= d->act_colscale[j];
+      }
     } else {
       dist = std::fabs(v);
+      if (scaled) {
+        dist *= d->act_rowscale[j - c.n];
+        dual /= d->act_rowscale[j - c.n];
+      }
     }
-    const double dual = std::fabs(vec[c.K + j]);
     score[j] = dist == 0.0 ? 0.0 : dual == 0.0 ? dist : dist / dual;
   }
   std::stable_sort(order.p, order.p + c.P, [&](int32_t a, int32_t b) { return score[a] > score[b]; });
