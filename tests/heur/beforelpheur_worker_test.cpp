@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
+#include "mip/miplib3_runs.h"
+#include "support/support.h"
+#include "zelvo/presolve/preutil.h"
 #include "heur_nodelp.h"
 #include "zelvo.h"
 #include "zelvo/api/apiframe.h"
@@ -154,6 +157,12 @@ TEST_F(BeforeLpWorkers, SolutionLimitEndsTheSolve) {
   ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
   ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_INTSOLLIM, 1), 0);
   load(m);
+  // The problem's state before: the workers' shared state replaces it, and
+  // keeps the pool and the run record the state held.
+  const MipSearchState *before = lp->mipdata->search;
+  void *pool = before->pool;
+  void *runstats = before->runstats;
+  ASSERT_NE(pool, nullptr);
   Hook h;
   h.work = uint64_t(1) << 34;
   const Call c = run(&h, 3);
@@ -162,6 +171,14 @@ TEST_F(BeforeLpWorkers, SolutionLimitEndsTheSolve) {
   EXPECT_EQ(c.ended, 1);
   EXPECT_EQ(h.pending, 104) << "the set-up learns that a worker ended the solve";
   EXPECT_LT(store_objective(), 1e75);
+  const MipSearchState *after = lp->mipdata->search;
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before) << "the shared state is taken over, not merged";
+  EXPECT_EQ(after->taken_over, 1);
+  EXPECT_EQ(after->pool, pool);
+  EXPECT_EQ(after->runstats, runstats);
+  EXPECT_EQ(lp->mipdata->worker, nullptr);
+  EXPECT_EQ(lp->presolved, nullptr);
 }
 
 // Issue decision: the thread-up callback after a finished set-up refuses;
@@ -235,3 +252,52 @@ TEST_F(BeforeLpWorkers, SetupRunsOnATeamOfItsOwn) {
 }
 
 }  // namespace
+
+
+// A full solve in which a worker's solution reaches the solution limit:
+// the driver ends on the taken-over state without the set-up's node LP and
+// worker context, returns a feasible point and its pool, and a later call
+// with the limit lifted goes on from that state to the optimum.
+TEST(BeforeLpTakeOver, SolveEndsOnTheSharedStateAndCanGoOn) {
+  int st = 0;
+  ZLVENVptr env = ZLVopenZELVO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_PARALLELMODE, 1), 0);
+  ASSERT_EQ(ZLVsetintparam(env, 2149, 1), 0);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_INTSOLLIM, 1), 0);
+  ZLVLPptr p = ZLVcreateprob(env, &st, "p0201");
+  ASSERT_EQ(ZLVreadcopyprob(env, p, zelvo_test::data_path("miplib3/p0201.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(ZLVmipopt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), 104);
+  auto *lp = reinterpret_cast<ZLVLP *>(p);
+  ASSERT_NE(lp->presolve, nullptr);
+  ZLVLP *q = lp->presolve->presolved;
+  ASSERT_NE(q, nullptr);
+  ASSERT_NE(q->mipdata->search, nullptr);
+  EXPECT_EQ(q->mipdata->search->taken_over, 1) << "a worker ended the solve";
+  EXPECT_EQ(q->mipdata->worker, nullptr);
+  const int rows = ZLVgetnumrows(env, p);
+  std::vector<double> slack(static_cast<size_t>(rows));
+  std::vector<char> sense(static_cast<size_t>(rows));
+  ASSERT_EQ(ZLVgetslack(env, p, slack.data(), 0, rows - 1), 0);
+  ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, rows - 1), 0);
+  for (int i = 0; i < rows; ++i) {
+    if (sense[size_t(i)] != 'G') EXPECT_GE(slack[size_t(i)], -1e-6) << "row " << i;
+    if (sense[size_t(i)] != 'L') EXPECT_LE(slack[size_t(i)], 1e-6) << "row " << i;
+  }
+  double v = 1;
+  ASSERT_EQ(ZLVgetdblquality(env, p, &v, ZLV_QUAL_MAX_BOUND_VIOL), 0);
+  EXPECT_LE(v, 1e-6);
+  ASSERT_EQ(ZLVgetdblquality(env, p, &v, ZLV_QUAL_MAX_INT_VIOL), 0);
+  EXPECT_LE(v, 1e-5);
+  EXPECT_GE(ZLVgetsolnpoolnumsolns(env, p), 1);
+  ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_INTSOLLIM, 9223372036800000000LL), 0);
+  ASSERT_EQ(ZLVmipopt(env, p), 0);
+  EXPECT_EQ(ZLVgetstat(env, p), 101);
+  double obj = 0;
+  ASSERT_EQ(ZLVgetobjval(env, p, &obj), 0);
+  EXPECT_NEAR(obj, 7615, 1e-6);
+  ZLVfreeprob(env, &p);
+  ZLVcloseZELVO(&env);
+}

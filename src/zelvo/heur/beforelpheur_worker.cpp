@@ -466,22 +466,35 @@ int offer_into(ZLVENV *env, BeforeLpWorkers *W) {
   return 0;
 }
 
-// A worker ended the solve: the shared store's solutions go to the
-// problem's search state.
-int merge_into(ZLVENV *env, BeforeLpWorkers *W) {
-  MipSearchState *P = W->lp->mipdata != nullptr ? W->lp->mipdata->search : nullptr;
+// A worker ended the solve: the shared state becomes the problem's search
+// state, marked as taken over, and the root set-up's node LP and worker
+// context go. The shared state was cloned without a solution pool, and the
+// run's statistics record and the node log's counters belong to the
+// problem's state: they move to it first, else the solve would end without
+// the solutions the pool kept, its statistics or its log's totals.
+int take_over(ZLVENV *env, BeforeLpWorkers *W) {
+  ZLVLP *lp = W->lp;
+  MipData *md = lp->mipdata;
   MipSearchState *S = W->shared;
-  if (P == nullptr || P->incumbent == nullptr || S == nullptr || S->incumbent == nullptr) return 0;
-  const double before = objective_of(P);
-  if (mipincum_has_solution(S->incumbent) != 0) mipincum_merge(env, P->incumbent, S->incumbent);
-  mipincum_list_append(env, P->incumbent, S->incumbent);
-  P->info.heur_flags |= S->info.heur_flags;
-  const double after = objective_of(P);
-  // A better incumbent from the workers is new to the search's node log,
-  // which gives it its line and its incumbent file.
-  MipWorkerContext *w = W->lp->mipdata->worker;
-  if (after < before && w != nullptr && W->lp->presolved != nullptr)
-    return mipnodelog_node(env, P->nodelog, P, w, W->lp->presolved, nullptr, after, 1, P->stats.lp_iterations, 1);
+  if (md == nullptr || S == nullptr) return 0;
+  if (MipSearchState *P = md->search; P != nullptr) {
+    if (S->pool == nullptr) {
+      S->pool = P->pool;
+      P->pool = nullptr;
+    }
+    S->runstats = P->runstats;
+    P->runstats = nullptr;
+    if (S->nodelog != nullptr && P->nodelog != nullptr) {
+      const int st = mipnodelog_copy_progress(env, S->nodelog, P->nodelog);
+      if (st != 0) return st;
+    }
+    mipsoln_freesearchstate(env, &md->search);
+  }
+  S->taken_over = 1;
+  md->search = S;
+  W->shared = nullptr;
+  load_free_presolve_link(env, lp);
+  mip_freeworkerctx(env, &md->worker, lp->lpdata->wcols);
   return 0;
 }
 
@@ -525,12 +538,12 @@ int beforelpheur_take_status(BeforeLpWorkers *W) {
 int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers **wp) {
   BeforeLpWorkers *W = *wp;
   if (W == nullptr) return 0;
-  (void)lp;
+  (void)lp;  // the workers' own record names the problem
   int st = 0;
   {
     DetUncostedScope uncosted(env);
     if (W->slot >= 0 && W->slot < W->n) {
-      st = merge_into(env, W);
+      st = take_over(env, W);
       if (st == 0) st = W->completion;
       if (root_ended != nullptr) *root_ended = 1;
     } else if (W->slot == W->n) {

@@ -1372,6 +1372,15 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
                                             return (*static_cast<decltype(setup) *>(args->setup))();
                                           },
                                           &rec, &root_ended);
+    // A worker's solution ended the solve and its shared search state is
+    // now the problem's: the set-up's node LP, worker context and state
+    // are gone, and nothing of the root phase is left to run.
+    if (root_ended != 0 && lp->mipdata != nullptr && lp->mipdata->search != state &&
+        lp->mipdata->search != nullptr && lp->mipdata->search->taken_over != 0) {
+      mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
+      mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
+      return st;
+    }
   }
   // The decomposition's root: its master LP iterations and ticks join the
   // search's totals; an infeasible master with an incumbent held proves it.

@@ -291,6 +291,10 @@ struct MipSearchState {
   double estimate_weight;
   // Column dominance found at the root (owned; null none).
   struct MipDominance *dominance;
+  // 1 when this state came from the before-LP workers' shared state, which
+  // a worker's solution made the problem's search state: the root set-up's
+  // node LP and worker context are gone.
+  int32_t taken_over;
 };
 
 // ---- Life cycle -------------------------------------------------------------
