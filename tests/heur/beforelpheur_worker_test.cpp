@@ -283,8 +283,8 @@ TEST(BeforeLpTakeOver, SolveEndsOnTheSharedStateAndCanGoOn) {
   ASSERT_EQ(ZLVgetslack(env, p, slack.data(), 0, rows - 1), 0);
   ASSERT_EQ(ZLVgetsense(env, p, sense.data(), 0, rows - 1), 0);
   for (int i = 0; i < rows; ++i) {
-    if (sense[size_t(i)] != 'G') EXPECT_GE(slack[size_t(i)], -1e-6) << "row " << i;
-    if (sense[size_t(i)] != 'L') EXPECT_LE(slack[size_t(i)], 1e-6) << "row " << i;
+    if (sense[size_t(i)] != 'G') { EXPECT_GE(slack[size_t(i)], -1e-6) << "row " << i; }
+    if (sense[size_t(i)] != 'L') { EXPECT_LE(slack[size_t(i)], 1e-6) << "row " << i; }
   }
   double v = 1;
   ASSERT_EQ(ZLVgetdblquality(env, p, &v, ZLV_QUAL_MAX_BOUND_VIOL), 0);

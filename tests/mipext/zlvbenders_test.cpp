@@ -281,7 +281,7 @@ TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
     for (const char *mark : {"Tried aggregator", "MIP Presolve", "Reduced MIP", "Root relaxation"})
       end = std::min(end, results.find(mark, begin));
     const std::string loop = results.substr(begin, end - begin);
-    if (display >= 2) EXPECT_LT(results.find("Presolve time"), begin) << results;
+    if (display >= 2) { EXPECT_LT(results.find("Presolve time"), begin) << results; }
     // From display 5 the master solves log with the user's simplex display,
     // which the MIP optimiser keeps while it runs with it at 0.
     // (The detailed display restarts the loop's count at every line.)
@@ -289,7 +289,7 @@ TEST_F(BendersTest, MipRoadLogFollowsTheMipDisplay) {
       EXPECT_NE(loop.find("Iteration log"), std::string::npos) << results;
       continue;
     }
-    if (display == 2) EXPECT_EQ(loop.find("Iteration log"), std::string::npos) << results;
+    if (display == 2) { EXPECT_EQ(loop.find("Iteration log"), std::string::npos) << results; }
     int64_t lines = 0, added = 0;
     for (size_t at = loop.find("      0     0 "); at != std::string::npos;
          at = loop.find("      0     0 ", at + 1)) {
