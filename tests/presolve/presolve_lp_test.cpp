@@ -648,6 +648,45 @@ TEST_F(PresolveLp, ForcingRowFixesQuadraticColumns) {
   EXPECT_GE(dj[1], -1e-9);
 }
 
+// With QCP duals a forcing row's record has its companion right after it:
+// the row's columns in order, those going to a lower bound of 0 as -1-j.
+// Row 0 (x0 + x1 - x2 <= -2) is forced at its minimum: x0 to 0, x1 to 1,
+// x2 to its upper bound; row 1 (-x3 + x4 >= 2) at its maximum: x3 to 0,
+// x4 to its upper bound. Without QCP duals no companion is pushed.
+TEST_F(PresolveLp, ForcingRowCompanionMarksColumnsAtAZeroLowerBound) {
+  const Model m{{0, 1, 0, 0, 0}, {5, 5, 3, 4, 2}, {1, 1, 1, 1, 1},
+                {{1, 1, -1, 0, 0}, {0, 0, 0, -1, 1}}, "LG", {-2, 2}};
+  for (const int duals : {0, 1}) {
+    SCOPED_TRACE(duals);
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, duals), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_EQ(ps->qcp_duals, duals);
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_forcing_rows(e, ps), 0);
+    EXPECT_EQ(ps->row_count[0], -1);
+    EXPECT_EQ(ps->row_count[1], -1);
+    // Oldest first: per row its record, the companion, the column records.
+    std::vector<const ReductionRecord *> recs;
+    for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev) recs.insert(recs.begin(), r);
+    const std::vector<int> kinds = duals ? std::vector<int>{9, 31, 4, 4, 5, 10, 31, 4, 5}
+                                         : std::vector<int>{9, 4, 4, 5, 10, 4, 5};
+    ASSERT_EQ(recs.size(), kinds.size());
+    for (size_t k = 0; k < kinds.size(); ++k) EXPECT_EQ(recs[k]->kind, kinds[k]) << k;
+    if (duals) {
+      EXPECT_EQ(recs[1]->index, 0);
+      ASSERT_EQ(recs[1]->count, 3);
+      EXPECT_EQ(std::vector<int>(recs[1]->indices, recs[1]->indices + 3), (std::vector<int>{-1, 1, 2}));
+      EXPECT_EQ(recs[6]->index, 1);
+      ASSERT_EQ(recs[6]->count, 2);
+      EXPECT_EQ(std::vector<int>(recs[6]->indices, recs[6]->indices + 2), (std::vector<int>{-4, 4}));
+    }
+    preutil_free_presolve(e, lp);
+  }
+}
+
 // Primitive: fixing a column at its upper bound moves the activity, the
 // right-hand side and the offset.
 TEST_F(PresolveLp, FixingAtABound) {

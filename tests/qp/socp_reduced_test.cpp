@@ -549,3 +549,27 @@ TEST(SocpReducedCone, FoldsFixedRemovedColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A forcing row's companion leaves a column at a zero bound unmarked only
+// when it is a term of a cone: a member reference makes it one, a head's
+// does not, and a removed column (count negated) keeps its references.
+TEST(SocpConeTerm, MembersAreTermsHeadsAreNot) {
+  int64_t beg[] = {0, 0, 1, 2, 3};
+  int32_t cnt[] = {0, 1, 1, -1};
+  int32_t list[] = {-1, 0, 0};  // column 1 heads cone 0, 2 and 3 are its members
+  PresolveCones pc{};
+  pc.ncols = 4;
+  pc.colbeg = beg;
+  pc.colcnt = cnt;
+  pc.conelist = list;
+  PresolveState ps{};
+  ps.cone_layer = &pc;
+  const bool want[] = {false, false, true, true};
+  for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(socppre_cone_term(&ps, j), want[j]) << j;
+  EXPECT_FALSE(socppre_cone_term(&ps, -1));
+  EXPECT_FALSE(socppre_cone_term(&ps, 4));
+}
+
+}  // namespace

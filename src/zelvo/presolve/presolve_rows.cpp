@@ -478,6 +478,34 @@ int presolve_singleton_rows(ZLVENV *env, PresolveState *ps) {
   return status;
 }
 
+namespace {
+
+// With QCP duals, the companion of a forcing row's record: the row's live
+// columns in row order, each as -1-j when it goes to a lower bound of
+// magnitude at most 1e-10 and is no term of a cone (no cone reference, or
+// only its head's), else as j.
+int push_forcing_companion(ZLVENV *env, PresolveState *ps, int32_t i, bool at_min, int32_t n) {
+  ReductionRecord *r = nullptr;
+  const int s = preutil_new_reduction(env, ps, n, &r, 31, i, 0.0, 0.0, 0.0, n);
+  if (s != 0) return s;
+  const bool cones = ps->cone_layer != nullptr && preutil_link != nullptr;
+  int32_t w = 0;
+  for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && w < n; ++k) {
+    const int32_t j = ps->row_colidx[k];
+    if (ps->col_count0[j] <= 0) continue;
+    const double a = ps->row_value[k];
+    const bool to_lower = at_min ? a > 0 : a < 0;
+    const bool zero = to_lower && std::fabs(ps->lb[j]) <= 1e-10;
+    r->indices[w] = zero && !(cones && preutil_link->socppre_cone_term(ps, j)) ? -1 - j : j;
+    r->values[w] = 0.0;
+    ++w;
+  }
+  detclock_charge(clock_of(env), 2 * uint64_t(ps->row_end[i] - ps->row_start[i]));
+  return 0;
+}
+
+}  // namespace
+
 int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
   const PresolveRemovalScope removal_scope(ps, PRESOLVE_RM_FORCING_ROW);
   DetClock *clock = clock_of(env);
@@ -568,6 +596,7 @@ int presolve_forcing_rows(ZLVENV *env, PresolveState *ps) {
       status = preutil_eliminate_column(env, ps, i, at_min ? 9 : 10, n, ps->col_count0, b, 0, 0,
                                         ps->row_start, ps->row_end, ps->row_colidx,
                                         ps->row_value, -1);
+    if (!ps->is_mip && status == 0 && ps->qcp_duals != 0) status = push_forcing_companion(env, ps, i, at_min, n);
     for (int64_t k = ps->row_start[i]; k < ps->row_end[i] && status == 0; ++k) {
       const int32_t j = ps->row_colidx[k];
       if (ps->col_count0[j] <= 0) continue;

@@ -78,6 +78,7 @@ struct PreutilLink {
   int (*socppre_state_conebounds)(ZLVENV *env, PresolveState *ps);
   void (*socppre_fold_removed_column)(PresolveState *ps, int32_t j, double v);
   int (*socppre_push_fixed_member)(ZLVENV *env, PresolveState *ps, int32_t j, double c);
+  bool (*socppre_cone_term)(const PresolveState *ps, int32_t j);
   int (*socppre_compactcones)(ZLVENV *env, PresolveState *ps, int32_t n);
   int (*socppre_buildreduced)(ZLVENV *env, const ZLVLP *lp, PresolveState *ps,
                               SocpReducedArrays *R, const int32_t *col_keep, QConstrBlock **out);

@@ -174,7 +174,11 @@ void replay_freed(Replay &R, const ReductionRecord *r, bool down) {
 }
 
 // Kinds 9 and 10: a forcing row takes the dual that keeps every reduced
-// cost of its columns on the side of the bound they sit at.
+// cost of its columns on the side of the bound they sit at. In the cone
+// mode the same test and update serve: the entries the companion record
+// (kind 31) marks, columns at a zero lower bound outside the cones, hold
+// their whole reduced cost in dj here, since kinds 4 and 5 add it there
+// and the cone part kept apart is only that of cone columns.
 void replay_forcing(Replay &R, const ReductionRecord *r, bool at_min) {
   const int32_t row = r->index;
   if (r->count <= 0) {

@@ -39,6 +39,7 @@ const PreutilLink kPreutilLink = {
     socppre_state_conebounds,
     socppre_fold_removed_column,
     socppre_push_fixed_member,
+    socppre_cone_term,
     socppre_compactcones,
     socppre_buildreduced,
     socppre_reduced_qconstrs,

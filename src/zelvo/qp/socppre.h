@@ -218,6 +218,9 @@ void socppre_undo_reduced(const PresolveState *ps, double *x, double *dj, const 
 // its part of the cone's dual. Nothing for a column outside the live
 // cones. 0 or 1001.
 int socppre_push_fixed_member(ZLVENV *env, PresolveState *ps, int32_t j, double c);
+// Whether column j is a term of a cone: it holds a cone reference other
+// than its cone's head.
+bool socppre_cone_term(const PresolveState *ps, int32_t j);
 // The cone part of the dual of each column with a conversion record, from
 // the reduced problem's solution: B (socppre_replay_size entries, zeroed
 // by the caller) gets 2 mu c for a member and -2 mu c for a head, mu the

@@ -504,6 +504,15 @@ int socppre_push_fixed_member(ZLVENV *env, PresolveState *ps, int32_t j, double 
   return 0;
 }
 
+bool socppre_cone_term(const PresolveState *ps, int32_t j) {
+  const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+  if (pc == nullptr || j < 0 || j >= pc->ncols) return false;
+  const int32_t cnt = pc->colcnt[j] < 0 ? -pc->colcnt[j] : pc->colcnt[j];
+  for (int64_t p = pc->colbeg[j]; p < pc->colbeg[j] + cnt; ++p)
+    if (pc->conelist[p] >= 0) return true;
+  return false;
+}
+
 bool socppre_fixed_cone_duals(const PresolveState *ps, double *B) {
   const auto *pc = ps != nullptr ? static_cast<const PresolveCones *>(ps->cone_layer) : nullptr;
   if (pc == nullptr) return false;
