@@ -134,6 +134,8 @@ TEST_F(OrbitProbe, WorkerMarksLastBetweenRepeatedCalls) {
   ASSERT_EQ(mipprobe_orbit_probe(env, lp, st, &w, nullptr, 0, nullptr, &count), 0);
   EXPECT_EQ(std::vector<int32_t>(w.orbit_probed, w.orbit_probed + 3), std::vector<int32_t>(3, 1));
   zlvsys_free(env->allocator, &w.orbit_probed);
+  auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+  if (cs != nullptr) mipconflict_state_free(env, &cs);
 }
 
 // Three blocks (x0, x1), (x2, x3), (x4, x5) with x_b0 + x_b1 <= 1, the cover
@@ -351,6 +353,8 @@ TEST_F(RootProbeMarks, ColumnProbedOnTheLpIsNotProbedAgain) {
     EXPECT_EQ(probes[1], c.second);
     EXPECT_EQ(st->glb[0], 0.0);
     EXPECT_EQ(st->gub[0], 1.0);
+    auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+    if (cs != nullptr) mipconflict_state_free(env, &cs);
     ZLVfreeprob(handle, &relax);
     ZLVfreeprob(handle, &lp);
   }
