@@ -31,6 +31,7 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
+#include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -53,6 +54,7 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/simparam.h"
 
@@ -130,16 +132,31 @@ int requeue_cut_off(ZLVENV *env, MipBcMonitor *m, MipNode **node, double value) 
 // dive is longer than ten times the columns, and when the chosen child's
 // score passes the threshold beta * gap + tree bound. Depth-first search
 // and callback branches always go on with kids[0]; beta 0 never dives.
+// With an incumbent that does not prune (hidden 2112 0), no dive goes on
+// once the store's cutoff is below the node's LP value; under pool mode
+// (hidden 2113) once the relaxed cutoff is.
+// In best-bound search a child whose bound is above 0.2 * gap + tree bound
+// must also have its bound within the threshold, unless it is shallower
+// than 4 and the gap is at most 0.15 * (|tree bound| + 1).
 // No reference depth is kept: it counts as 0, so no jump follows one and
 // a child's slope is its LP value's rise over the root's.
 int32_t dive_choice(ZLVENV *env, MipBcMonitor *m, int32_t rule, MipNode *const *kids, int32_t nk, double tree,
-                    bool callback_branches) {
+                    double node_value, bool callback_branches) {
   MipSearchState *s = m->search;
   MipWorkerContext *w = m->worker;
   if (rule == 0) return 0;
   const double beta = w->backtrack;
   if (beta <= 0) return -1;
   if (w->dive_length > 10 * int64_t(m->node_lp->lpdata->cols)) return -1;
+  if (MipIncumbentStore *store = s->incumbent; store != nullptr && store->record != nullptr &&
+                                                (store->node_report_mode != 0 || store->incumbent_prunes == 0)) {
+    // The store's own cutoff, which a non-pruning incumbent still lowers.
+    if (store->lock != nullptr) mip_rwlock_rdlock_timed(env, store->lock);
+    const double cut =
+        store->node_report_mode != 0 ? mipincum_get_relaxed_cutoff(store) : mipincum_get_cutoff(store);
+    if (store->lock != nullptr) zlvlock_rw_unlock(store->lock);
+    if (cut < node_value) return -1;
+  }
   const bool bb = rule == 1;
   const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;
   const double z = mipbb_incumbent_objective(s);
@@ -177,7 +194,13 @@ int32_t dive_choice(ZLVENV *env, MipBcMonitor *m, int32_t rule, MipNode *const *
       if (margin <= score[0] - score[k] && score[k] < score[pick]) pick = k;
   }
   if (g > 1e72) return pick;
-  return score[pick] <= beta * g + t ? pick : -1;
+  const double threshold = beta * g + t;
+  if (score[pick] > threshold) return -1;
+  const MipNode *kid = kids[pick];
+  if (bb && kid->bound > 0.2 * g + t && kid->bound > threshold &&
+      !(kid->depth < 4 && g <= 0.15 * (std::fabs(t) + 1)))
+    return -1;
+  return pick;
 }
 
 // A variable branching's observation, measured when its child is solved
@@ -1491,7 +1514,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     for (int32_t c = 0; c < nk; ++c) tree = std::fmin(tree, kids[c]->bound);
     const bool callback_branches = user_branches || mipbbusr_has(w, MIPCB_SLOT_BRANCH) ||
                                    mipbbusr_has(w, MIPCB_SLOT_BRANCH_NOSOLN);
-    const int32_t pick = dive_choice(env, m, rule, kids, nk, tree, callback_branches);
+    const int32_t pick = dive_choice(env, m, rule, kids, nk, tree, obj, callback_branches);
     for (int32_t c = 1; c < nk && st == 0; ++c)
       if (c != pick) st = mipnode_storepush(env, s, &kids[c], mipnode_priority(env, s, kids[c]));
     if (st != 0) {
