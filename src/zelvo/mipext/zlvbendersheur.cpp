@@ -173,7 +173,15 @@ int zlvbenders_offer_solution(ZLVENV *env, ZLVLP *lp, const double *x, int32_t n
                             int64_t(std::atomic_ref<uint64_t>(detmt_env_clock(env)->count).load(
                                 std::memory_order_relaxed)));
   int accepted = 0;
-  s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), rec, 0, 0, &accepted);
+  {
+    // The threads of a master's search reach this store in the order they
+    // come, not in deterministic order, so what the store does with the
+    // point (keeps it, pools it or drops it as a duplicate) stays off the
+    // clock; the clock takes a fixed amount for the point instead.
+    DetUncostedScope uncosted(env);
+    s = mipincum_offer_solution(S->incumbent, env, lp, static_cast<SolutionPool *>(S->pool), rec, 0, 0, &accepted);
+  }
+  detmt_charge(env, uint64_t(n));
   mipincum_solution_free(env, &rec);
   return s;
 }
