@@ -1100,7 +1100,12 @@ int store_free_solution(ZLVENV *env, ZLVLP *lp, const PresolveState *ps, const d
   const double w = d->objsen < 0 ? -1.0 : 1.0, sense = ps->obj_sense < 0 ? -1.0 : 1.0;
   for (int32_t j = 0; j < n; ++j) sol->x[j] = scaled ? x[j] * f[j] : x[j];
   for (int32_t i = 0; i < m; ++i) sol->slack[i] = scaled ? slack[i] / g[i] : slack[i];
-  if (pi != nullptr && dj != nullptr) {
+  // A reused record's duals pointed into its old block: without new duals
+  // the record holds none.
+  if (pi == nullptr || dj == nullptr) {
+    sol->drow[0] = nullptr;
+    sol->dcol = nullptr;
+  } else {
     sol->drow[0] = block + cx + rm;
     sol->dcol = block + cx + 2 * rm;
     for (int32_t i = 0; i < m; ++i) sol->drow[0][i] = pi[i] * sense * (scaled ? g[i] : 1.0) / w;
