@@ -721,7 +721,7 @@ int socpopt_opt_cone_form(ZLVENV *env, ZLVLP *lp) { return solve(env, lp, false)
 
 int socpopt_presolved_opt(ZLVENV *env, ZLVLP *lp, int (*run)(void *ctx), void *ctx) {
   if (!ouris_is_env(env)) return 1002;
-  // Kept (mend): a problem given in cone form is solved as given, not
+  // A problem given in cone form is solved as given, not
   // presolved: presolved, liswet10 written in cone form was called optimal
   // at 25.0 (its optimum 49.49; rows relaxed by 2e-7 allow 25.0), while as
   // given its run ends short (status 6) and says so.
