@@ -85,7 +85,7 @@ bool socpopt_free_column(const BarrierProblem *bp, int32_t j);
 int socpopt_opt(ZLVENV *env, ZLVLP *lp);
 // The cone barrier on a problem the caller presolves: run(ctx) presolves
 // lp, solves its presolved problem (socpopt_opt) and postsolves; a run that
-// ends short is solved again as the mends in the body say, and an optimum
+// ends short is solved again by the retries the body names, and an optimum
 // is checked in lp's terms. 0 or an error (a presolve verdict passes
 // through as run returned it).
 int socpopt_presolved_opt(ZLVENV *env, ZLVLP *lp, int (*run)(void *ctx), void *ctx);
