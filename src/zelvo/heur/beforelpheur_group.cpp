@@ -123,14 +123,7 @@ int beforelpheur_group_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZL
     view.glb = lo;
     view.ub = hi;
     view.gub = hi;
-    auto propagate = [&](int32_t j, char dir) {
-      MipPropResult res{};
-      int pst = 0;
-      const int inf =
-          mipminip_propagate(env, &view, work, 2, 0, 0, 0, &j, &dir, 1, nullptr, nullptr, &res, nullptr, nullptr, &pst);
-      if (pst != 0) st = pst;
-      return inf != 0 || pst != 0;
-    };
+    auto propagate = [&](int32_t j, char dir) { return mipminip_propagate_branch(env, &view, work, j, dir, &st); };
     if (node != nullptr) {
       if ((st = heurmgr_packnode(env, mip, nodelp, mipdata, node)) != 0) return;
       packed = true;

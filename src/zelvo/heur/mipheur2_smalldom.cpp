@@ -88,16 +88,7 @@ int mipheur2_smallest_domain_dive(const HeurCall *c, int *found, double *objecti
       view.glb = lb.data();
       view.ub = ub.data();
       view.gub = ub.data();
-      // Propagates the branching of column j in direction dir: true when
-      // the box holds no point.
-      auto propagate = [&](int32_t j, char dir) {
-        MipPropResult res{};
-        int pst = 0;
-        const int inf =
-            mipminip_propagate(env, &view, pw, 2, 0, 0, 0, &j, &dir, 1, nullptr, nullptr, &res, nullptr, nullptr, &pst);
-        if (pst != 0) st = pst;
-        return inf != 0 || pst != 0;
-      };
+      auto propagate = [&](int32_t j, char dir) { return mipminip_propagate_branch(env, &view, pw, j, dir, &st); };
       const size_t bytes = size_t(n) * sizeof(double);
       std::vector<int32_t> cand;
       for (int32_t j = 0; j < n; ++j)

@@ -294,6 +294,12 @@ void mipminip_free_node_data(ZLVENV *env, void **holder);
 // rows, objective; no bounds, no cutoff, no clauses) and its queue storage.
 // *work stays null when lp is held scaled or has no columns. 0, 1001.
 int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view, MipPropWork **work);
+// Propagates the branching of column j in direction dir ('U' or 'D') over
+// the view's bounds (lb/ub, which also stand as its global bounds): true
+// when the box holds no point or the propagation failed (its status then
+// in *status, left alone otherwise).
+bool mipminip_propagate_branch(ZLVENV *env, MipPropView *view, MipPropWork *work, int32_t j, char dir,
+                               int *status);
 
 // ---- Node presolve ------------------------------------------------------------------
 struct MipNode;

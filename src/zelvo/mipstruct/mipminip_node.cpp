@@ -415,6 +415,16 @@ int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p
 
 }  // namespace
 
+bool mipminip_propagate_branch(ZLVENV *env, MipPropView *view, MipPropWork *work, int32_t j, char dir,
+                               int *status) {
+  MipPropResult res{};
+  int pst = 0;
+  const int inf =
+      mipminip_propagate(env, view, work, 2, 0, 0, 0, &j, &dir, 1, nullptr, nullptr, &res, nullptr, nullptr, &pst);
+  if (pst != 0) *status = pst;
+  return inf != 0 || pst != 0;
+}
+
 int mipminip_node_view(ZLVENV *env, ZLVLP *lp, void **holder, MipPropView *view, MipPropWork **work) {
   *work = nullptr;
   if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr) return 0;

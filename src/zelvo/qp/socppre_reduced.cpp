@@ -549,10 +549,9 @@ bool socppre_fixed_cone_duals(const PresolveState *ps, double *B) {
     scale[size_t(l)] = r->kind == 38 ? p / r->val0 : -p / r->val0;
     known[size_t(l)] = 1;
   }
-  // Every removed column of a cone gets mu times its gradient directly:
-  // deriving an older removal's part from the parts of the later ones
-  // gives another value (even its sign) once two columns of one cone are
-  // removed.
+  // Every removed column of a cone gets mu times its own gradient, so each
+  // column's part keeps its value and sign when several columns of one
+  // cone are removed.
   for (const ReductionRecord *r = ps->reduction_top; r != nullptr; r = r->prev) {
     if (r->kind != 30 || r->count < 1) continue;
     const int32_t j = r->index < 0 ? -r->index - 1 : r->index, l = r->indices[0];
