@@ -346,6 +346,14 @@ void progress_line(Cx &c) {
   message_printf(c.env, out, "     Infeasibility: ");
   message_printf(c.env, out, "   Primal %15.8e  ", pinf);
   message_printf(c.env, out, "   Dual %15.8e\n", dinf);
+  message_flush_channel(out);
+}
+
+// No finite step: the KKT problem is infeasible for the method in use
+// (primal feasible for the primal method, dual feasible for the dual).
+void declare_infeasible(Cx &c) {
+  c.kkt->solstat = 2;
+  qpsplx_set_feasibility(c.sol, 1, 0);
 }
 
 // Push of the superbasic entering variable e from value in direction dir
@@ -370,13 +378,15 @@ int push(Cx &c, int32_t e, int32_t dir, double value) {
   const double pv = q >= 0 ? c.xb[q] : 0.0;
   int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
   if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
+  if (st == 2) declare_infeasible(c);
   if (st != 0) clear_factor_work(c);
   return st;
 }
 
 // Entering variable of the next restoring step: the partner of the last
-// leaving variable, or the reduced cost of the first pair with neither
-// side basic.
+// leaving variable (the pushed variable itself after a push), or, when
+// none is recorded, a side of the first pair with neither side basic: its
+// reduced cost in a primal pass, else the primal variable.
 int32_t next_entering(Cx &c) {
   c.st->restoring = 0;
   c.st->chosen_pos = -1;
@@ -424,7 +434,6 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
     // would move the entering variable backwards by that distance over the
     // pivot and throw the other basic values far outside their bounds.
     // The pair is treated as one that cannot be closed.
-    c.kkt->solstat = 2;
     st = 2;
   }
   if (st == 9003 && forced && rt->block_pos >= 0) {
@@ -448,6 +457,7 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
     if (chk != 0) st = 9003;
   }
   if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
+  if (st == 2) declare_infeasible(c);
   if (st != 0) clear_factor_work(c);
   return st;
 }
@@ -495,6 +505,7 @@ int restoring_scan(Cx &c, int32_t e) {
         break;
       for (int32_t k = 0; k < listed; ++k) set_kind(c, s->cand_refused[k], 0);
       s->refused -= listed;
+      if (s->density < 1.0) qpsutil_keys_by_variable(c.env, c.kkt, listed, s->cand_refused);
       s->perturb.shift_limit = 9223372036800000000LL;
       listed = 0;
       best = -1;
@@ -507,6 +518,7 @@ int restoring_scan(Cx &c, int32_t e) {
       if (st != 9003) break;
       s->refused += 1;
       set_kind(c, v, kRefused);
+      if (s->density < 1.0) qpsutil_keys_by_variable(c.env, c.kkt, 1, &v);
       if (listed < cap) {
         s->cand_refused[listed] = v;
         s->cand_pos[listed] = s->chosen_pos;
@@ -544,11 +556,11 @@ int restoring_scan(Cx &c, int32_t e) {
     return r != 0 ? r : 9003;
   }
   if (best < 0) {
-    c.kkt->solstat = 2;
-    qpsplx_set_feasibility(c.sol, 1, 0);
+    declare_infeasible(c);
     return 2;
   }
   s->chosen_pos = best_pos;
+  if (s->density != 0.0) qpsutil_keys_by_variable(c.env, c.kkt, 1, &best);
   return restoring_step(c, best, true);
 }
 
@@ -614,7 +626,7 @@ int give_up(Cx &c) {
   c.pos[q] = pos;
   mqputil_position_limits(c.kkt, pos, pos, c.clock);
   lu_free_any(c.env, c.kkt);
-  return refactor(c);
+  return restoring_refactor(c);
 }
 
 // Working bounds and right-hand sides from the KKT problem's own data.
@@ -681,19 +693,44 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     message_printf(env, out, "\nQP crossover.\n");
     if (s == 1) message_printf(env, out, "  Primal and Dual:  Fixing 1 variable.\n");
     if (s > 1) message_printf(env, out, "  Primal and Dual:  Fixing %lld variables.\n", static_cast<long long>(s));
+    if (s > 0) message_flush_channel(out);
   }
   TimerRecord timer;
   zeit_timer_zero(&timer);
   zeit_timer_start(env, &timer);
   c.timer = &timer;
   c.display = display;
+  if (c.st->checkpoint != nullptr) std::fill(c.st->checkpoint, c.st->checkpoint + c.P, 0);
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
   callback_getlpcallbackfunc(env, &callback, &callback_handle);
   c.callback = callback;
   c.callback_handle = callback_handle;
+  // The legacy LP callback sees the crossover (where-from 4) when the
+  // entries left to work count a multiple of 100; a nonzero answer stops
+  // it.
+  auto callback_stops = [&](int64_t left) {
+    if (callback == nullptr || left % 100 != 0) return false;
+    CallbackLock lock{};
+    callback_lock(&lock, env);
+    const int answer = callback(env, kkt, 4, callback_handle);
+    callback_unlock(&lock);
+    if (answer == 0) return false;
+    kkt->solstat = 13;
+    if (aborted != nullptr) *aborted = 1;
+    return true;
+  };
   int result = 0;
-  for (int64_t t = s - 1; t >= 0 && result == 0; --t) {
+  // Entries at positions a..t are still to be worked, from t down; an
+  // entry that cannot be removed is set aside by swapping it with the
+  // entry at a, which is worked next.
+  int64_t t = s - 1, a = 0;
+  auto set_aside = [&]() {
+    std::swap(idx[t], idx[a]);
+    ++a;
+  };
+  bool stopped = s > 0 && callback_stops(s - 1);
+  while (!stopped && t >= a && result == 0) {
     const int term = callback_check_termination(env);
     if (term != 0) {
       if (term >= 1000) {
@@ -704,92 +741,95 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
       if (aborted != nullptr) *aborted = 1;
       break;
     }
-    // The legacy LP callback sees the crossover (where-from 4) once per
-    // 100 entries; a nonzero answer stops it.
-    if (callback != nullptr && t % 100 == 0) {
-      CallbackLock lock{};
-      callback_lock(&lock, env);
-      const int answer = callback(env, kkt, 4, callback_handle);
-      callback_unlock(&lock);
-      if (answer != 0) {
-        kkt->solstat = 13;
-        if (aborted != nullptr) *aborted = 1;
+    c.left = t;
+    const int32_t j = idx[t];
+    // An entry whose variable is basic, or has left the basis again at a
+    // bound (its listed value is gone with it), is dropped; so is a
+    // variable at 0 that is not listed.
+    const int32_t at = j >= 0 && j < c.W && c.stat[j] == 3 ? superbas_list_find(&c.sol->plist, j) : -1;
+    if (at < 0) {
+      --t;
+    } else {
+      const double v = c.sol->plist.value[at];
+      const int32_t q = c.pos[c.partner(j)];
+      c.st->chosen_pos = q;
+      c.last_leave = -1;
+      if (SimplexWork *w = kkt->simplex; w != nullptr) {
+        w->last_enter = j;
+        w->last_leave_col = -1;
+      }
+      int32_t dir;
+      bool retry = false;
+      if (c.primal(j)) {
+        c.sol->method = 1;
+        const double dj = q >= 0 ? c.xb[q] : 0.0;
+        double epopt = 1e-6;
+        zlvparams_get_dbl(env, ZLV_PARAM_EPOPT, &epopt);
+        if (std::fabs(dj) >= epopt) {
+          dir = dj > 0 ? -1 : 1;
+        } else {
+          const double lb = c.st->wlb[j], ub = c.st->wub[j];
+          if (is_finite(lb) || is_finite(ub))
+            dir = v - lb < ub - v ? -1 : 1;
+          else
+            dir = v < 0 ? 1 : -1;
+          retry = true;
+        }
+        partner_limits(c, q, dir);
+      } else {
+        c.sol->method = 2;
+        dir = v > 0 ? -1 : 1;
+      }
+      ftran_column(c, j);
+      int st = push(c, j, dir, v);
+      if (st != 0 && !ends_run(st) && retry) {
+        dir = -dir;
+        partner_limits(c, q, dir);
+        ftran_column(c, j);
+        st = push(c, j, dir, v);
+      }
+      if (st == 0 && c.st->open_pair >= 0) {
+        c.callback_each = (t - a) % 100 == 0;
+        st = restore_pair(c);
+        if (st == 2 || st == 9003 || st == 11 || st == 13 || st == 25) {
+          const int g = give_up(c);
+          if (g != 0) {
+            result = g;
+            break;
+          }
+          kkt->solstat = 0;
+          set_aside();
+          if (st == 11 || st == 13 || st == 25) {
+            kkt->solstat = st;
+            if (aborted != nullptr) *aborted = 1;
+            break;
+          }
+          st = -1;  // worked: the entry is set aside
+        }
+      }
+      if (ends_run(st)) {
+        if (st >= 1000) {
+          result = st;
+        } else {
+          kkt->solstat = st;
+          if (aborted != nullptr) *aborted = 1;
+        }
         break;
+      }
+      if (st == 0) {
+        --t;
+      } else if (st > 0) {
+        set_aside();
+        kkt->solstat = 0;
       }
     }
     c.left = t;
-    progress_line(c);
-    const int32_t j = idx[t];
-    if (j < 0 || j >= c.W || c.stat[j] != 3) continue;  // basic or moved already
-    // The list holds the variable's current value; a variable at 0 that
-    // is not listed has nothing to remove.
-    const int32_t at = superbas_list_find(&c.sol->plist, j);
-    if (at < 0) continue;
-    const double v = c.sol->plist.value[at];
-    const int32_t q = c.pos[c.partner(j)];
-    c.st->chosen_pos = q;
-    int32_t dir;
-    bool retry = false;
-    if (c.primal(j)) {
-      c.sol->method = 1;
-      const double dj = q >= 0 ? c.xb[q] : 0.0;
-      double epopt = 1e-6;
-      zlvparams_get_dbl(env, ZLV_PARAM_EPOPT, &epopt);
-      if (std::fabs(dj) >= epopt) {
-        dir = dj > 0 ? -1 : 1;
-      } else {
-        const double lb = c.st->wlb[j], ub = c.st->wub[j];
-        if (is_finite(lb) || is_finite(ub))
-          dir = v - lb < ub - v ? -1 : 1;
-        else
-          dir = v < 0 ? 1 : -1;
-        retry = true;
-      }
-      partner_limits(c, q, dir);
-    } else {
-      c.sol->method = 2;
-      dir = v > 0 ? -1 : 1;
-    }
-    ftran_column(c, j);
-    int st = push(c, j, dir, v);
-    if (st != 0 && !ends_run(st) && retry) {
-      dir = -dir;
-      partner_limits(c, q, dir);
-      ftran_column(c, j);
-      st = push(c, j, dir, v);
-    }
-    if (st == 0 && c.st->open_pair >= 0) {
-      c.callback_each = t % 100 == 0;
-      st = restore_pair(c);
-      if (st == 2 || st == 9003 || st == 11 || st == 13 || st == 25) {
-        const int g = give_up(c);
-        if (g != 0) {
-          result = g;
-          break;
-        }
-        kkt->solstat = 0;
-        if (st == 11 || st == 13 || st == 25) {
-          kkt->solstat = st;
-          if (aborted != nullptr) *aborted = 1;
-          break;
-        }
-        continue;
-      }
-    }
-    if (ends_run(st)) {
-      if (st >= 1000) result = st;
-      else {
-        kkt->solstat = st;
-        if (aborted != nullptr) *aborted = 1;
-      }
-      break;
-    }
-    if (st != 0) {
-      kkt->solstat = 0;
-    }
+    if (t != 0) progress_line(c);
+    stopped = t >= a && callback_stops(t - a);
   }
   c.st->open_pair = -1;
-  if (result == 0 && c.kkt->factor != nullptr && c.kkt->factor->updates > 0) result = refactor(c);
+  const bool halted = aborted != nullptr && *aborted != 0;
+  if (result == 0 && !halted && c.kkt->factor != nullptr && c.kkt->factor->updates > 0) result = refactor(c);
   if (display != 0 && out != nullptr) {
     const QpCrossCounts &k = c.counts;
     if (k.primal_push == 0 && k.primal_exchange == 0)
@@ -802,9 +842,10 @@ int qpcross_run(ZLVENV *env, ZLVLP *kkt, int32_t *aborted, QpCrossCounts *counts
     else
       message_printf(env, out, "  Dual  :  Pushed %lld, exchanged %lld.\n", static_cast<long long>(k.dual_push),
                      static_cast<long long>(k.dual_exchange));
+    message_flush_channel(out);
   }
   if (result == 2 || result == 9003) result = 0;
-  if (result == 0 && (aborted == nullptr || *aborted == 0)) kkt->solstat = 0;
+  if (result == 0 && !halted) kkt->solstat = 0;
   c.sol->method = method;
   // Refused marks left by the restoring scans go with the crossover.
   if (SimplexWork *w = kkt->simplex; w != nullptr && w->icol != nullptr)
