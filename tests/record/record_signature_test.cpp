@@ -135,6 +135,20 @@ TEST_F(Signatures, RepresentativeCallsRecordTheirRows) {
       {"a dimension pointer of the S width",
        [](Signatures *t) { st = ZLVScheckdfeas(t->env, t->lp, &surplus); },
        ""},
+      {"a copy whose last begin plus count passes the int range",
+       [](Signatures *t) {
+         double o = 0, r = 0, v = 1, l = 0, u = 1;
+         char sense = 'L';
+         int beg = 2147483647, cnt = 1, ind = 0;
+         // Without a problem the copy reads nothing; the count wraps to a
+         // negative one: the matrix arrays are recorded as none, not read
+         // two billion entries far.
+         EXPECT_EQ(ZLVcopylp(t->env, nullptr, 1, 1, 1, &o, &r, &sense, &beg, &cnt, &ind, &v, &l, &u, nullptr), 1009);
+       },
+       "ZLVcopylp\np0 ZLVENV_CONST_PTR in INT ENV\np1 ZLVLP_PTR in INT 0\np2 INT in INT 1\np3 INT in INT 1\n"
+       "p4 INT in INT 1\np5 DBL_CONST_PTR in DBL [0]\np6 DBL_CONST_PTR in DBL [0]\np7 CHR_CONST_PTR in CHR [76]\n"
+       "p8 INT_CONST_PTR in INT [2147483647]\np9 INT_CONST_PTR in INT [1]\np12 DBL_CONST_PTR in DBL [0]\n"
+       "p13 DBL_CONST_PTR in DBL [1]\np14 DBL_CONST_PTR in NULL\nret INT 1009\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

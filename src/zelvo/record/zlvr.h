@@ -194,13 +194,18 @@ inline int64_t zlvrecord_min_at(const int32_t *p, int32_t n) {
 // Rows and columns of the presolved problem of lp (0 when it has none).
 int64_t zlvrecord_presolved_rows(ZLVCENVptr env, ZLVCLPptr lp);
 int64_t zlvrecord_presolved_cols(ZLVCENVptr env, ZLVCLPptr lp);
-// Nonzeros of a copied matrix: the last column's begin plus its count; 0
-// when there is no column or row, or either array is null (the copy then
+// Nonzeros of a copied matrix: the last column's begin plus its count, a
+// 32-bit sum for 32-bit begins (a sum past the int range wraps to a count
+// the array recorders take as none, instead of reading that far); 0 when
+// there is no column or row, or either array is null (the copy then
 // reports its own error).
 template <typename B>
 int64_t zlvrecord_copylp_nz(int32_t ncols, int32_t nrows, const B *beg, const int32_t *cnt) {
   if (ncols <= 0 || nrows <= 0 || beg == nullptr || cnt == nullptr) return 0;
-  return int64_t(beg[ncols - 1]) + cnt[ncols - 1];
+  if constexpr (sizeof(B) == sizeof(int32_t))
+    return int64_t(int32_t(uint32_t(beg[ncols - 1]) + uint32_t(cnt[ncols - 1])));
+  else
+    return int64_t(beg[ncols - 1]) + cnt[ncols - 1];
 }
 // Entries of a weight query: the largest of the first n + 1 begins; the
 // smallest 32-bit value when n + 1 is not positive, 0 for a null array.
