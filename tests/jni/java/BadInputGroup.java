@@ -319,6 +319,17 @@ public class BadInputGroup {
     Check.eq("getnumcols on a freed problem", 0, Zelvo.ZLVgetnumcols(env, lp));
     Check.eq("getstat on a freed problem", 0, Zelvo.ZLVgetstat(env, lp));
     Check.eq("getnumqconstrs on a freed problem", 0, Zelvo.ZLVgetnumqconstrs(env, lp));
+    // The 64-bit counters of the S width give the export's value too, with
+    // no exception.
+    Check.eq("Sgetitcnt on a freed problem", 0, Zelvo.ZLVSgetitcnt(env, lp));
+    Check.eq("Sgetmipitcnt on a freed problem", 0, Zelvo.ZLVSgetmipitcnt(env, lp));
+    int[] nst = {-1};
+    long net = Zelvo.ZLVNETcreateprob(env, nst, "n");
+    Check.eq("network created", 0, nst[0]);
+    Check.eq("network freed", 0, Zelvo.ZLVNETfreeprob(env, new long[] {net}));
+    Check.eq("NETgetnumarcs on a freed network", 0, Zelvo.ZLVNETgetnumarcs(env, net));
+    Check.eq("SNETgetitcnt on a freed network", 0, Zelvo.ZLVSNETgetitcnt(env, net));
+    Check.eq("SNETgetphase1cnt on a freed network", 0, Zelvo.ZLVSNETgetphase1cnt(env, net));
     Check.eq("freeprob again", 1009, Zelvo.ZLVfreeprob(env, new long[] {lp}));
     int[] st = {-1};
     Check.eq("getcolname on a freed problem", 0, Zelvo.ZLVgetcolname(env, lp, 0, 0, st) == null ? 0 : 1);
