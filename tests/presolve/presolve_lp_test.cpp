@@ -1005,3 +1005,65 @@ TEST_F(PresolveLp, MixedIntegerQuadraticRows) {
   ASSERT_EQ(ZLVgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, -4.8, 1e-5);
 }
+
+// Activity updates over one column: rows 0-2 live, row 3 removed; the
+// column holds coefficients 2, -1, 0.5 and one entry in the removed row.
+TEST(RowActivityUpdates, EachOperationMovesTheRightSide) {
+  const int32_t rows[] = {0, 1, 2, 3};
+  const double vals[] = {2.0, -1.0, 0.5, 4.0};
+  const int32_t row_count[] = {3, 2, 1, -1};
+  const double down = 0.9999999999999997, up = 1.0000000000000002;
+  auto fresh = [](std::vector<RowActivity> &a) { a.assign(4, RowActivity{10.0, 20.0, 1, 1}); };
+  std::vector<RowActivity> a;
+  DetClock clock{};
+
+  fresh(a);  // the lower bound 3 was infinite
+  EXPECT_EQ(activity_raise_lower(rows, vals, 4, row_count, a.data(), 3.0, 1, &clock), 3.0 * down);
+  EXPECT_EQ(a[0].min, 10.0 + 2.0 * (3.0 * down));
+  EXPECT_EQ(a[0].min_inf, 0);
+  EXPECT_EQ(a[1].max, 20.0 - 3.0 * down);
+  EXPECT_EQ(a[1].max_inf, 0);
+  EXPECT_EQ(a[3].min, 10.0);  // removed rows keep their record
+  EXPECT_EQ(clock.count, 16u);
+
+  fresh(a);  // upper bound lowered by 2 from a finite one
+  EXPECT_EQ(activity_lower_upper(rows, vals, 4, row_count, a.data(), 2.0, 0, &clock), 2.0 * down);
+  EXPECT_EQ(a[0].max, 20.0 - 2.0 * (2.0 * down));
+  EXPECT_EQ(a[1].min, 10.0 + 2.0 * down);
+  EXPECT_EQ(a[0].max_inf, 1);
+  EXPECT_EQ(activity_raise_lower(rows, vals, 1, row_count, a.data(), -1.0, 0, &clock), -up);
+
+  fresh(a);  // bounds (-inf, 5]: coefficient -1 loses an infinite maximum, gains 5 in its minimum
+  activity_remove_column(rows, vals, 4, row_count, a.data(), -1e20, 5.0, &clock);
+  EXPECT_EQ(a[1].max_inf, 0);
+  EXPECT_EQ(a[1].min, 15.0);
+  EXPECT_EQ(a[0].min_inf, 0);
+  EXPECT_EQ(a[0].max, 10.0);
+
+  fresh(a);  // a finite lower bound 4 becomes infinite
+  activity_bound_to_infinite(rows, vals, 4, row_count, a.data(), 4.0, 1, &clock);
+  EXPECT_EQ(a[0].min_inf, 2);
+  EXPECT_EQ(a[0].min, 2.0);
+  EXPECT_EQ(a[1].max_inf, 2);
+  EXPECT_EQ(a[1].max, 24.0);
+  activity_bound_to_infinite(rows, vals, 4, row_count, a.data(), 6.0, -1, &clock);
+  EXPECT_EQ(a[0].max_inf, 2);
+  EXPECT_EQ(a[0].max, 8.0);
+  activity_upper_to_infinite(rows, vals, 1, row_count, a.data(), 1.0, &clock);
+  EXPECT_EQ(a[0].max_inf, 3);
+  activity_upper_from_infinite(rows, vals, 1, row_count, a.data(), 1.0, &clock);
+  activity_lower_from_infinite(rows, vals, 2, row_count, a.data(), 4.0, &clock);
+  EXPECT_EQ(a[0].max_inf, 2);
+  EXPECT_EQ(a[0].min_inf, 1);
+  EXPECT_EQ(a[0].min, 10.0);
+  EXPECT_EQ(a[1].max_inf, 1);
+  EXPECT_EQ(a[1].max, 20.0);
+
+  RowActivity r{0.0, 0.0, 0, 0};
+  activity_add_interval(&r, 2.0, -3.0);
+  EXPECT_EQ(r.min, 2.0 * down);
+  EXPECT_EQ(r.max, -3.0 * down);
+  activity_add_interval(&r, -1e20, 1e20);
+  EXPECT_EQ(r.min_inf, 1);
+  EXPECT_EQ(r.max_inf, 1);
+}

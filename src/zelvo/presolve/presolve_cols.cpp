@@ -414,21 +414,9 @@ int presolve_slack_singletons(ZLVENV *env, PresolveState *ps) {
 void presolve_relax_column_bound(PresolveState *ps, int32_t j, int upper, DetClock *clock) {
   const double x = upper ? ps->ub[j] : ps->lb[j];
   if (upper ? x >= kInf : x <= -kInf) return;
-  for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
-    const int32_t i = ps->col_rowidx[k];
-    if (ps->row_count[i] <= 0) continue;
-    const double a = ps->col_value[k];
-    RowActivity &act = ps->activity[i];
-    // The bound's contribution leaves the finite sum for an infinite one.
-    if ((a > 0) == (upper != 0)) {
-      ++act.max_inf;
-      act.max -= a * x;
-    } else {
-      ++act.min_inf;
-      act.min -= a * x;
-    }
-  }
-  detclock_charge(clock, 4 * uint64_t(ps->col_end[j] - ps->col_start[j]));
+  const int64_t b = ps->col_start[j];
+  activity_bound_to_infinite(ps->col_rowidx + b, ps->col_value + b, ps->col_end[j] - b, ps->row_count,
+                             ps->activity, x, upper ? -1 : 1, clock);
   if (upper) ps->ub[j] = kInf; else ps->lb[j] = -kInf;
 }
 

@@ -6,6 +6,7 @@
 
 struct PresolveState;
 struct DetClock;
+struct RowActivity;
 struct SplitCandidates;
 struct DualPassCandidates;
 
@@ -27,6 +28,39 @@ int presolve_fix_column_at_bound(ZLVENV *env, PresolveState *ps, int32_t j, int 
 int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
                          const int64_t *ends, const int32_t *indices, int32_t *counts,
                          int32_t *other_counts, int32_t i, int check_empty, int walk);
+// Activity updates over one column's entries (rows whose count is not
+// positive are passed over); each charges 4 units per entry scanned.
+// A finite lower (upper) bound x replaces an infinite one.
+void activity_lower_from_infinite(const int32_t *rows, const double *values, int64_t count,
+                                  const int32_t *row_count, RowActivity *activity, double x,
+                                  DetClock *clock);
+void activity_upper_from_infinite(const int32_t *rows, const double *values, int64_t count,
+                                  const int32_t *row_count, RowActivity *activity, double x,
+                                  DetClock *clock);
+// The finite bound x on side s (+1 lower, -1 upper) becomes infinite.
+void activity_bound_to_infinite(const int32_t *rows, const double *values, int64_t count,
+                                const int32_t *row_count, RowActivity *activity, double x,
+                                int side, DetClock *clock);
+void activity_upper_to_infinite(const int32_t *rows, const double *values, int64_t count,
+                                const int32_t *row_count, RowActivity *activity, double x,
+                                DetClock *clock);
+// A lower bound raised by d (the new value when the old one was infinite,
+// old_infinite set); d is rounded outward first and returned. Entries
+// with a negative row index are passed over.
+double activity_raise_lower(const int32_t *rows, const double *values, int64_t count,
+                            const int32_t *row_count, RowActivity *activity, double d,
+                            int old_infinite, DetClock *clock);
+// An upper bound lowered by d (old - new, or minus the new value when the
+// old one was infinite); rounded as above and returned.
+double activity_lower_upper(const int32_t *rows, const double *values, int64_t count,
+                            const int32_t *row_count, RowActivity *activity, double d,
+                            int old_infinite, DetClock *clock);
+// The column's contribution over [l, u] leaves its rows.
+void activity_remove_column(const int32_t *rows, const double *values, int64_t count,
+                            const int32_t *row_count, RowActivity *activity, double l, double u,
+                            DetClock *clock);
+// One contribution interval [lo, hi] joins a single record, rounded outward.
+void activity_add_interval(RowActivity *record, double lo, double hi);
 // Reduction over the listed rows (indices out of range are passed over):
 // of several precedence rows x_u <= x_v on the same ordered pair all but
 // the first are dropped; then the matrix copies are rebuilt from the rows.

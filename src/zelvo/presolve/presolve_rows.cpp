@@ -220,6 +220,128 @@ int presolve_drop_vector(ZLVENV *env, PresolveState *ps, const int64_t *starts,
   return 0;
 }
 
+namespace {
+
+constexpr double kShrink = 0.9999999999999997;  // 1 - 3 * 2^-53
+constexpr double kGrow = 1.0000000000000002;    // 1 + 2^-52
+
+// A move of a bound toward the inside, made smaller in magnitude so the
+// sums never end tighter than exact arithmetic would leave them.
+double round_move(double d) { return d > 0 ? d * kShrink : d * kGrow; }
+
+bool live_entry(const int32_t *rows, const int32_t *row_count, int64_t k) {
+  return rows[k] >= 0 && row_count[rows[k]] > 0;
+}
+
+void charge_entries(DetClock *clock, int64_t count) {
+  detclock_charge(clock, 4 * uint64_t(count > 0 ? count : 0));
+}
+
+}  // namespace
+
+void activity_lower_from_infinite(const int32_t *rows, const double *values, int64_t count,
+                                  const int32_t *row_count, RowActivity *activity, double x,
+                                  DetClock *clock) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (a > 0) { --act.min_inf; act.min += a * x; } else { --act.max_inf; act.max += a * x; }
+  }
+  charge_entries(clock, count);
+}
+
+void activity_upper_from_infinite(const int32_t *rows, const double *values, int64_t count,
+                                  const int32_t *row_count, RowActivity *activity, double x,
+                                  DetClock *clock) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (a > 0) { --act.max_inf; act.max += a * x; } else { --act.min_inf; act.min += a * x; }
+  }
+  charge_entries(clock, count);
+}
+
+void activity_bound_to_infinite(const int32_t *rows, const double *values, int64_t count,
+                                const int32_t *row_count, RowActivity *activity, double x,
+                                int side, DetClock *clock) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (side * a > 0) { ++act.min_inf; act.min -= a * x; } else { ++act.max_inf; act.max -= a * x; }
+  }
+  charge_entries(clock, count);
+}
+
+void activity_upper_to_infinite(const int32_t *rows, const double *values, int64_t count,
+                                const int32_t *row_count, RowActivity *activity, double x,
+                                DetClock *clock) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (a > 0) { ++act.max_inf; act.max -= a * x; } else { ++act.min_inf; act.min -= a * x; }
+  }
+  charge_entries(clock, count);
+}
+
+double activity_raise_lower(const int32_t *rows, const double *values, int64_t count,
+                            const int32_t *row_count, RowActivity *activity, double d,
+                            int old_infinite, DetClock *clock) {
+  d = round_move(d);
+  const int32_t flag = old_infinite ? 1 : 0;
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (a > 0) { act.min_inf -= flag; act.min += a * d; } else { act.max_inf -= flag; act.max += a * d; }
+  }
+  charge_entries(clock, count);
+  return d;
+}
+
+double activity_lower_upper(const int32_t *rows, const double *values, int64_t count,
+                            const int32_t *row_count, RowActivity *activity, double d,
+                            int old_infinite, DetClock *clock) {
+  d = round_move(d);
+  const int32_t flag = old_infinite ? 1 : 0;
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (a > 0) { act.max_inf -= flag; act.max -= a * d; } else { act.min_inf -= flag; act.min -= a * d; }
+  }
+  charge_entries(clock, count);
+  return d;
+}
+
+void activity_remove_column(const int32_t *rows, const double *values, int64_t count,
+                            const int32_t *row_count, RowActivity *activity, double l, double u,
+                            DetClock *clock) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (a > 0) {
+      if (u >= kInf) --act.max_inf; else act.max -= a * u;
+      if (l <= -kInf) --act.min_inf; else act.min -= a * l;
+    } else {
+      if (l <= -kInf) --act.max_inf; else act.max -= a * l;
+      if (u >= kInf) --act.min_inf; else act.min -= a * u;
+    }
+  }
+  charge_entries(clock, count);
+}
+
+void activity_add_interval(RowActivity *record, double lo, double hi) {
+  const double h = hi > 0 ? hi * kGrow : hi * kShrink;
+  if (h < kInf) record->max += h; else ++record->max_inf;
+  const double l = lo > 0 ? lo * kShrink : lo * kGrow;
+  if (l > -kInf) record->min += l; else ++record->min_inf;
+}
+
 int presolve_check_rhs(ZLVENV *env, PresolveState *ps, const char *sense, const double *rhs,
                        int32_t i, int32_t n, double tol) {
   const double B = env != nullptr ? zlvparams_dbl_or(env, 1153, 1e20) : 1e20;
