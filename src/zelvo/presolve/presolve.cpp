@@ -6,6 +6,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/presolve_mip_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr double kInf = 1e20;
-constexpr double kDown = 0.9999999999999997;  // 1 - 3 * 2^-53
-constexpr double kUp = 1.0000000000000002;    // 1 + 2^-52
 
 using prework::clock_of;
 
@@ -115,49 +114,21 @@ int presolve_tighten_column_bounds(ZLVENV *env, PresolveState *ps, int32_t j, in
     thi = std::fmin(w, 0.001 * (1 + std::fabs(hi)));
   }
   int applied = 0;
-  uint64_t work = 0;
-  const int64_t b = ps->col_start[j], e = ps->col_end[j];
+  const int64_t b = ps->col_start[j], n = ps->col_end[j] - b;
+  const int32_t *rows = ps->col_rowidx + b;
+  const double *vals = ps->col_value + b;
   if (dlo > tlo || lo_from_inf) {
-    const double c = dlo * (dlo > 0 ? kDown : kUp);
-    for (int64_t k = b; k < e; ++k) {
-      const int32_t i = ps->col_rowidx[k];
-      if (ps->row_count[i] <= 0) continue;
-      const double a = ps->col_value[k];
-      RowActivity &act = ps->activity[i];
-      if (a > 0) {
-        act.min += a * c;
-        if (lo_from_inf) --act.min_inf;
-      } else {
-        act.max += a * c;
-        if (lo_from_inf) --act.max_inf;
-      }
-    }
+    activity_raise_lower(rows, vals, n, ps->row_count, ps->activity, dlo, lo_from_inf, clock);
     ps->lb[j] = lo;
     ++applied;
-    work += 4 * uint64_t(e - b);
   }
   if (dhi > thi || hi_from_inf) {
-    const double c = dhi * (dhi > 0 ? kDown : kUp);
-    for (int64_t k = b; k < e; ++k) {
-      const int32_t i = ps->col_rowidx[k];
-      if (ps->row_count[i] <= 0) continue;
-      const double a = ps->col_value[k];
-      RowActivity &act = ps->activity[i];
-      if (a > 0) {
-        act.max -= a * c;
-        if (hi_from_inf) --act.max_inf;
-      } else {
-        act.min -= a * c;
-        if (hi_from_inf) --act.min_inf;
-      }
-    }
+    activity_lower_upper(rows, vals, n, ps->row_count, ps->activity, dhi, hi_from_inf, clock);
     ps->ub[j] = hi;
     ++applied;
-    work += 4 * uint64_t(e - b);
   }
   if (applied > 0) presolve_mark_changed(ps, j, 1, 0, clock);
   if (counter != nullptr) *counter += applied;
-  detclock_charge(clock, work);
   if (ps->lb[j] > ps->ub[j] + ps->feas_tol) {
     if (env != nullptr && zlvparams_int_or(env, 1043, 1) != 0 && ps->origin == 0 &&
         j < ps->ncols_at_start) {
