@@ -24,6 +24,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipuctrl.h"
@@ -727,6 +728,25 @@ TEST_F(NodeFileTest, LocalCutsRelinkToTheLpCutPool) {
   mipnode_storefree(env, st);
   mipcpool_freepool(env, &st->cutpool1);
   mipcpool_freepool(env, &st->cutpool2);
+}
+
+// A worker flushing into the main store speaks through the search's node
+// log: its own channels reach no one.
+TEST_F(NodeFileTest, FirstFileMessageGoesThroughTheNodeLog) {
+  ASSERT_EQ(mipnodelog_create(env, lp, st, &st->nodelog, nullptr), 0);
+  int status = 0;
+  ZLVENV *child = env_open_child(env, 1, &status);
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 2, 0.001, 1e75, dir.c_str()), 0);
+  st->nodestore->batch_threshold = 4096;
+  for (int64_t k = 0; k < 200; ++k) {
+    MipNode *n = rich(k, double(k));
+    ASSERT_EQ(mipnode_storepush(child, st, &n, double(k)), 0);
+  }
+  ASSERT_GT(st->nodestore->block_count, 0);
+  EXPECT_EQ(results.rfind("Began writing nodes to disk (directory " + dir + "/zlv", 0), 0u) << results;
+  mipnode_storefree(env, st);
+  env_unlink_child(env, &child);
 }
 
 TEST_F(NodeFileTest, WorkerStoreNeverWrites) {

@@ -13,6 +13,7 @@
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
 #include "zelvo/mip/mipnode.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipnorms.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -523,9 +524,11 @@ int mipdisk_writeblock(ZLVENV *env, MipSearchState *state, PHeapPair *pairs, int
         zlvsys_free(al, &e.buffer);
         return 1422;
       }
+      // Through the node log: a worker flushing into this store has
+      // channels of its own that reach no one.
       if (zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 1) != 0)
-        message_printf(env, env_results_channel(env), "Began writing nodes to disk (directory %s created)\n",
-                       s->created_dir);
+        mipnodelog_printf(env, state->nodelog, "Began writing nodes to disk (directory %s created)\n",
+                          s->created_dir);
     }
     block_name(s, e.block, name, sizeof name);
     st = write_file(name, e.buffer, e.stored_len);
