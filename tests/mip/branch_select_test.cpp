@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -258,6 +259,51 @@ TEST_F(SelectTest, CrossedBoundsAtAProductNodeDiscardIt) {
   lp->lpdata->ub[3] = 10;
 }
 
+// Without a direction from the priority order or the parameter, the
+// incumbent's value of the column decides the first child: under dive
+// type 3 at every node, under dive type 0 at nodes whose stamp is 18
+// modulo 19, and only while the store holds a solution.
+TEST_F(SelectTest, GuidedDirectionFollowsTheIncumbent) {
+  build({{2}}, {1}, {5}, "G");  // x0 = 2.5; the rule alone goes down
+  ASSERT_EQ(w->cands->nint, 1);
+  MipSolution &sol = state->incumbent->record->solution;
+  const MipSolution saved = sol;
+  double inc[1] = {5};
+  struct Case {
+    int dive;
+    int64_t stamp;
+    bool incumbent;
+    char first;
+  };
+  const Case cases[] = {
+      {0, 18, true, 'U'}, {0, 37, true, 'U'}, {0, 17, true, 'D'}, {0, 18, false, 'D'},
+      {3, 5, true, 'U'},  {3, 5, false, 'D'}, {1, 18, true, 'D'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dive << " " << c.stamp << " " << c.incumbent);
+    sol = saved;
+    if (c.incumbent) {
+      sol.seq = 1;
+      sol.filled = 1;
+      sol.x = inc;
+      sol.x_len = 1;
+    }
+    ASSERT_EQ(mipbbvar_collect(env, lp, w, ctype.c_str(), 0), 0);
+    w->var_select = 1;
+    w->branch_dir = 0;
+    w->dive_type = c.dive;
+    w->node_stamp = c.stamp;
+    made = 0;
+    prio = 0;
+    ASSERT_EQ(mipbbvar_select(env, state, lp, nullptr, ctype.c_str(), nullptr, 0.0, nullptr, &estimate, &prio,
+                              &score, &decided, 0, 0, 1, &rec, &cap, &made),
+              0);
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(rec[0].kind, c.first);
+  }
+  sol = saved;
+}
+
 TEST_F(SelectTest, PriorityFilterAndMagnitude) {
   build({{4, 0}, {4, 0}, {0, 10}, {0, 10}}, {1, 1.1, 1, 1.2}, {5, 27}, "GG");
   MipBranchCands *c = w->cands;
@@ -288,8 +334,7 @@ TEST_F(SelectTest, MagnitudeBeyondTheIntegerLimit) {
   ASSERT_EQ(w->cands->nint, 1);
   EXPECT_EQ(select(1, 0), -3018);
   EXPECT_EQ(made, 0);
-  EXPECT_NE(errors.find("Magnitude of variable x1"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("2100000000"), std::string::npos) << errors;
+  EXPECT_EQ(errors, "ZELVO Error  3018: Magnitude of variable x1: 3e+09 exceeds integer limit 2100000000.\n");
 }
 
 TEST_F(SelectTest, ToleranceIsRestoredAndStrongStampRepeats) {

@@ -87,6 +87,17 @@ TEST_F(BranchStructureTest, DirectionTiesFollowCliquesThenConflictsThenFraction)
   for (const Case &c : cases) EXPECT_EQ(mipbbvar_direction(env, state, w, c.column, 0, c.x), c.want) << c.column;
   // With a forced direction the (tied) estimates decide as they stand.
   EXPECT_EQ(mipbbvar_direction(env, state, w, 0, 1, 0.3), 'D');
+  // Just below one (f = -1e-7): moving down is the short move up, priced
+  // 1e-7 * up, against the whole unit up; no tie, so the cliques of x0
+  // do not decide.
+  MipPseudoCosts *pc = nullptr;
+  ASSERT_EQ(mipbbvar_pcost_new(env, &pc, lp), 0);
+  pc->work.default_down = pc->work.default_up = 1;
+  void *kept = state->pseudocosts;
+  state->pseudocosts = pc;
+  EXPECT_EQ(mipbbvar_direction(env, state, w, 0, 0, 1 - 1e-7), 'D');
+  state->pseudocosts = kept;
+  mipbbvar_pcost_free(env, &pc);
 }
 
 TEST_F(BranchStructureTest, ConflictBoostRaisesScoresOfRecordedColumns) {

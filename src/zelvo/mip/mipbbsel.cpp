@@ -98,9 +98,11 @@ MipPseudoCosts *pcost_of(MipSearchState *s) {
 
 double cutoff_of(ZLVENV *env, MipSearchState *s) { return s != nullptr ? mipbb_cutoff_locked(env, s) : kHuge; }
 
+// The store holds a solution whose record is filled or whose status is
+// positive.
 bool incumbent_test(MipSearchState *s) {
-  return s != nullptr && s->incumbent != nullptr &&
-         (mipincum_has_solution(s->incumbent) || mipincum_has_solution_or_status(s->incumbent));
+  return s != nullptr && s->incumbent != nullptr && mipincum_has_solution(s->incumbent) &&
+         mipincum_has_solution_or_status(s->incumbent);
 }
 
 void add_sb_iterations(ZLVENV *env, MipSearchState *state, int64_t iters) {
@@ -439,16 +441,10 @@ char mipbbvar_direction(ZLVENV *env, MipSearchState *state, MipWorkerContext *w,
       if (sn->down[j] >= 1e-4) pd = sn->down[j];
       if (sn->up[j] >= 1e-4) pu = sn->up[j];
     }
-    if (f <= 0) {
-      em = 0;
-      ep = -f * pu;
-    } else if (f > 1) {
-      em = (f - 1) * pd;
-      ep = 0;
-    } else {
-      em = f * pd;
-      ep = (1 - f) * pu;
-    }
+    // Each move costs by its signed distance: the down move by -f, the up
+    // move by 1 - f (a distance that changes sign is priced the other way).
+    em = f > 0 ? f * pd : -f * pu;
+    ep = f <= 1 ? (1 - f) * pu : (f - 1) * pd;
   }
   if (std::fabs(em - ep) >= tol || force) return ep < em ? 'U' : 'D';
   int32_t at0 = 0, at1 = 0;
@@ -1258,7 +1254,8 @@ int reliability(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext 
 void report_magnitude(ZLVENV *env, ZLVLP *lp, int32_t j, double x) {
   const char *f = error_format(env, 3018);
   char format[ERROR_TEXT_CAPACITY];
-  std::snprintf(format, sizeof format, "%s\n", f != nullptr ? f : "");
+  // The error line ends with its own newline.
+  std::snprintf(format, sizeof format, "%s", f != nullptr ? f : "");
   const char *name = lp->lpdata->colnames != nullptr ? nameset_getname(lp->lpdata->colnames, j) : nullptr;
   char fallback[32];
   if (name == nullptr) {
@@ -1517,8 +1514,7 @@ int mipbbvar_select(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
       dir = w->branch_dir == 1 ? 'U' : 'D';
     } else if ((w->dive_type == 3 && incumbent_test(state)) ||
                (w->dive_type == 0 && w->node_stamp % 19 == 18 && incumbent_test(state))) {
-      const MipSolution &s = state->incumbent->record->solution;
-      if (s.x != nullptr && j < s.x_len) dir = s.x[j] < dec.value + w->int_tol ? 'D' : 'U';
+      dir = mipincum_get_x_entry_locked(env, state->incumbent, j) < dec.value + w->int_tol ? 'D' : 'U';
     }
     if (dir != 'U' && dir != 'D') dir = 'D';
     BranchRecord *r = *branches;
