@@ -7,6 +7,7 @@
 
 #include "miptest.h"
 #include "support/support.h"
+#include "zelvo/env/callback.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbbvar.h"
@@ -18,6 +19,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
 
 namespace {
@@ -121,6 +123,59 @@ TEST_F(NodeLpTest, SolvesAndRestoresParameters) {
   ZLVgetobjval(handle, cold, &cobj);
   ZLVfreeprob(handle, &cold);
   EXPECT_NEAR(obj, cobj, 1e-6 * (1 + std::fabs(cobj)));
+}
+
+// The profile hook around a node LP solve runs with the environment's
+// callback mutex held, as every user callback of the environment.
+TEST_F(NodeLpTest, ProfileHookHoldsTheCallbackMutex) {
+  read("p0033");
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_mutex_t *saved = env->callback_mutex;
+  env->callback_mutex = &mutex;
+  struct Seen {
+    ZLVENV *env;
+    std::vector<std::pair<int, bool>> calls;  // code, mutex held
+  } seen{env, {}};
+  auto hook = [](ZLVENV *e, int code, void *h) {
+    auto *s = static_cast<Seen *>(h);
+    const bool free = pthread_mutex_trylock(e->callback_mutex) == 0;
+    if (free) pthread_mutex_unlock(e->callback_mutex);
+    s->calls.emplace_back(code, !free);
+    return 0;
+  };
+  ASSERT_EQ(callback_setprofcallbackfunc(env, +hook, &seen), 0);
+  double obj = 0;
+  EXPECT_EQ(solve(1, &obj), 0) << errors;
+  ASSERT_EQ(callback_setprofcallbackfunc(env, nullptr, nullptr), 0);
+  env->callback_mutex = saved;
+  // The solve's own phases call it in between.
+  ASSERT_GE(seen.calls.size(), 2u);
+  EXPECT_EQ(seen.calls.front(), std::make_pair(2, true));
+  EXPECT_EQ(seen.calls.back(), std::make_pair(3, true));
+  for (const auto &c : seen.calls) EXPECT_TRUE(c.second) << c.first;
+}
+
+// The automatic method solves a node QP by the barrier with crossover: a
+// basis at the end, the barrier's iterations counted.
+TEST_F(NodeLpTest, AutomaticMethodOnANodeQp) {
+  read("p0033");
+  const std::vector<double> q(size_t(ZLVgetnumcols(handle, node)), 1.0);
+  ASSERT_EQ(ZLVcopyqpsep(handle, node, q.data()), 0) << errors;
+  ASSERT_TRUE(ouris_is_qp(node));
+  double obj = 0;
+  int64_t its = 0;
+  ASSERT_EQ(solve(0, &obj, &its), 0) << errors;
+  EXPECT_EQ(ZLVgetstat(handle, node), 1);
+  EXPECT_GT(ZLVgetbaritcnt(handle, node), 0);
+  EXPECT_GE(its, ZLVgetbaritcnt(handle, node));
+  EXPECT_TRUE(ouris_has_basis(node));
+  int st = 0;
+  ZLVLP *cold = load_cloneprob(env, node, &st);
+  ASSERT_EQ(ZLVqpopt(handle, cold), 0);
+  double want = 0;
+  ZLVgetobjval(handle, cold, &want);
+  ZLVfreeprob(handle, &cold);
+  EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
 }
 
 TEST_F(NodeLpTest, FixedIntegerModeAndBudget) {
@@ -228,6 +283,44 @@ TEST_F(NodeLpTest, ConfigurationChoice) {
                                    &obj, nullptr),
             0);
   EXPECT_NEAR(obj, plain_lp_objective(), 1e-6);
+}
+
+// A primal trial stopped by its tick cap is charged tenfold to its own
+// configuration alone, also when the LP held primal norms; the dual
+// re-solve after it is not recorded.
+TEST_F(NodeLpTest, FailedPrimalTrialChargesItsConfigurationOnly) {
+  read("p0033");
+  MipWorkerContext *w = md->worker;
+  w->auto_subalg = 1;
+  w->auto_dgradient = 1;
+  w->auto_pgradient = 1;
+  // A solved node LP changed by a bound, holding primal norms.
+  double obj = 0;
+  ASSERT_EQ(solve(2, &obj), 0) << errors;
+  const int j = 0;
+  const double one = 1;
+  const char l = 'L';
+  ASSERT_EQ(ZLVchgbds(handle, node, 1, &j, &l, &one), 0);
+  const std::vector<double> cn(size_t(ZLVgetnumcols(handle, node)), 1.0), rn(size_t(ZLVgetnumrows(handle, node)), 1.0);
+  ASSERT_EQ(ZLVcopypnorms(handle, node, cn.data(), rn.data(), int(cn.size())), 0) << errors;
+  ASSERT_TRUE(ouris_has_pnorms(node));
+  // Dual configuration 0 is fast (1 tick, 300 iterations); configuration
+  // 7 has no cost yet and wins; every other one is dear.
+  state->stats.nodes = 100;
+  mipslvlp_cfgrecord(state, 0, 1, 300);
+  for (int c : {1, 2, 3, 4, 5, 6, 8}) mipslvlp_cfgrecord(state, c, 1000000, 10);
+  mipslvlp_cfgrecord(state, 7, 0, 0);
+  const int64_t uses7 = state->stats.lpstat_count[7], uses8 = state->stats.lpstat_count[8];
+  const int64_t uses0 = state->stats.lpstat_count[0];
+  int64_t its = 0;
+  ASSERT_EQ(mipslvlp_adaptivesolve(env, state, node, md, nullptr, ctype.data(), nullptr, &its, nullptr, &obj,
+                                   nullptr),
+            0)
+      << errors;
+  EXPECT_EQ(ZLVgetstat(handle, node), 1);
+  EXPECT_EQ(state->stats.lpstat_count[7], uses7 + 1);
+  EXPECT_EQ(state->stats.lpstat_count[8], uses8);
+  EXPECT_EQ(state->stats.lpstat_count[0], uses0);
 }
 
 TEST_F(NodeLpTest, Evaluation) {

@@ -156,11 +156,7 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
         st = stubs_lpopt(env, lp, nullptr);
         if (st > 0) st = -st;
       } else if (qp) {
-        // Node QPs are solved by the QP simplex, which restarts from the
-        // parent's basis; the QP barrier has no crossover.
-        st = stubs_dualopt(env, lp, nullptr);
-        if (st == 0 && has_solution(env, lp)) *k = simplex_its(env, lp);
-        return st;
+        st = stubs_hybbaropt(env, lp, nullptr, 1);
       } else {
         SavedInt<ZLV_PARAM_LPMETHOD> m(env);
         SavedDbl<kHiddenAutoLp> h(env);
@@ -198,7 +194,7 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
       if (qcp) set_qcp_params(env);
       if (qp && simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) == 0) zlvparams_set_int(env, ZLV_PARAM_BARCROSSALG, 1);
       st = stubs_hybbaropt(env, lp, nullptr, 0);
-      *k = barrier_its(env, lp);
+      const int64_t kb = barrier_its(env, lp);
       const int s = lp->solstat;
       if (st == 0 && s != 13 && s != 11 && s != 25 && !qcp && lp->nodeqcp == nullptr && soltype != 2 &&
           !ouris_has_basis(lp)) {
@@ -206,6 +202,8 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
         st = simparam::int_or<ZLV_PARAM_BARCROSSALG>(env, 0) == 1 ? stubs_primopt(env, lp, nullptr)
                                                  : stubs_dualopt(env, lp, nullptr);
       }
+      // The barrier's iterations count once the pass left a solution.
+      if (st == 0 && has_solution(env, lp)) *k = kb;
       return st;
     }
     case 5: {
@@ -220,12 +218,6 @@ int run_method(ZLVENV *env, ZLVLP *lp, int method, int64_t *k) {
     default:
       return 0;
   }
-}
-
-void profile(ZLVENV *env, int code) {
-  auto *block = static_cast<ParamBlock1 *>(env->params1);
-  auto f = reinterpret_cast<ProfileCallbackFunc>(block->prof_callback.func);
-  if (f != nullptr) f(env, code, block->prof_callback.handle);
 }
 
 }  // namespace
@@ -364,7 +356,9 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
     SavedDbl<ZLV_PARAM_OBJLLIM> lo(env);
     SavedDbl<ZLV_PARAM_OBJULIM> up(env);
     SavedLong<ZLV_PARAM_ITLIM> itlim(env);
-    profile(env, 2);
+    // The profile hook runs under the environment's callback mutex, off
+    // the clock, like every user callback.
+    (void)callback_call_info_hook(env, 2);
     // At MIP display level 5 the node LPs log with the user's LP display
     // settings, which the MIP run switched off.
     NodeLpDisplay display(env);
@@ -506,7 +500,7 @@ int mipslvlp_solvenodelp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipData 
     }
   exit:
     detmt_charge(env, uint64_t(retries));
-    profile(env, 3);
+    (void)callback_call_info_hook(env, 3);
   }
   if (ticks != nullptr) *ticks += int64_t(clock_now(env) - t0);
   return code == 13 ? 114 : code;
@@ -563,11 +557,14 @@ int mipslvlp_adaptivesolve(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDat
       set_pricing(c);
     }
   }
-  auto record = [&](int cfg, uint64_t t, int64_t its) {
+  // A finished solve also counts for the configuration that differs from
+  // it only in pricing norms the LP already held; a failed trial for its
+  // own configuration alone.
+  auto record = [&](int cfg, uint64_t t, int64_t its, bool companions) {
     mip_rwlock_wrlock_timed(env, &state->access);
     mipslvlp_cfgrecord(state, cfg, t, its);
-    if (pnorms && (cfg == 7 || cfg == 8)) mipslvlp_cfgrecord(state, cfg == 7 ? 8 : 7, t, its);
-    if (dnorms && (cfg == 2 || cfg == 3)) mipslvlp_cfgrecord(state, cfg == 2 ? 3 : 2, t, its);
+    if (companions && pnorms && (cfg == 7 || cfg == 8)) mipslvlp_cfgrecord(state, cfg == 7 ? 8 : 7, t, its);
+    if (companions && dnorms && (cfg == 2 || cfg == 3)) mipslvlp_cfgrecord(state, cfg == 2 ? 3 : 2, t, its);
     zlvlock_rw_unlock(&state->access);
   };
   int st = 0;
@@ -593,7 +590,7 @@ int mipslvlp_adaptivesolve(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDat
                               objective, x);
     zlvparams_set_dbl(env, ZLV_PARAM_DETTILIM, dettilim.value);
     if (!(st == 0 && has_solution(env, lp) && lp->solstat != 0)) {
-      record(c, 10 * (clock_now(env) - t0), 10 * (*iterations - it0));
+      record(c, 10 * (clock_now(env) - t0), 10 * (*iterations - it0), false);
       const int d2 = mipslvlp_chooseconfig(env, state, w, 0, 3, nullptr, 0.0, nullptr);
       int m2 = 2;
       if (d2 >= 0) {
@@ -612,6 +609,6 @@ int mipslvlp_adaptivesolve(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipDat
                               objective, x);
     if (st != 0) return st;
   }
-  if (c >= 0 && N > 0) record(c, clock_now(env) - t0, *iterations - it0);
+  if (c >= 0 && N > 0) record(c, clock_now(env) - t0, *iterations - it0, true);
   return st;
 }
