@@ -133,6 +133,24 @@ TEST(DualRatio, BoundFlippingPassesBoxedGroups) {
   EXPECT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 0);
 }
 
+// Every group boxed, tiny and passed: the largest small pivot enters at
+// its own group's step, and the flips of its group and later ones are
+// dropped (it was itself among them).
+TEST(DualRatio, AllGroupsPassedWithSmallPivotsFallBackToTheLargestAtItsStep) {
+  RatioCase c;
+  c.rec->longstep = 1;
+  c.rec->tol = 1e-12;  // one column per group
+  c.set({{0, 1e-7}, {1, 2e-7}}, {1e-7, 4e-7, 0, 0, 0});
+  ASSERT_EQ(c.run('I', 1e75, 10.0), 0);
+  EXPECT_EQ(c.rec->chosen, 1);
+  EXPECT_DOUBLE_EQ(c.rec->step, 2.0);
+  std::vector<int32_t> flips(8, -1);
+  ASSERT_EQ(ratio_dual_flips(c.rec, flips.data(), detmt_dummy_clock()), 1);
+  EXPECT_EQ(flips[0], 0);
+  // Column 0's flip gains d_0 (u_0 - l_0); the rest of the slope times 2.
+  EXPECT_DOUBLE_EQ(c.rec->objchange, 1e-7 + (10.0 - 1e-7) * 2.0);
+}
+
 TEST(DualRatio, TinyRelativePivotIsRefused) {
   RatioCase c;
   // The only candidate is 1e-5 against a wrong-sign entry of 1e4.

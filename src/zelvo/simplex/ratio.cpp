@@ -327,7 +327,8 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
   double good_step = 0.0, good_obj = 0.0, good_p = 0.0;
   int32_t good_flips = 0;
   int32_t small = -1;          // largest chosen candidate below 1e-6
-  double small_p = 0.0, small_t = kNone;
+  double small_p = 0.0, small_step = 0.0, small_obj = 0.0;
+  int32_t small_flips = 0;
   int32_t stages = 0;
   int64_t scanned = 0;
   for (;;) {
@@ -390,10 +391,14 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
       good_step = rec->cand_ratio[w];
       good_obj = flipobj + slope * good_step;
       good_flips = flip_mark;
-    } else if (small < 0 || pw > small_p) {
+    } else if (small < 0 || pw > small_p || rec->cand_index[w] == small) {
+      // Kept with its stage like the candidate above (a stage repeated
+      // after a shift refreshes its ratio).
       small = rec->cand_index[w];
       small_p = pw;
-      small_t = rec->cand_ratio[w];
+      small_step = rec->cand_ratio[w];
+      small_obj = flipobj + slope * small_step;
+      small_flips = flip_mark;
     }
     const double rest = slope - 0.9999999999999997 * decrease;
     if (flipping && !blocked && slope >= 1e-6 && rest > 0.0) {
@@ -457,14 +462,15 @@ int ratio_dual(ZLVENV *env, RatioTest *rec, ZLVLP *lp, int dir, const SparseVec 
       rec->objchange = good_obj;
       rec->flip_count = good_flips;
     } else if (small >= 0 && (q < 0 || small_p > U)) {
-      // The candidate's ratio as it stands now: a passed group reads 1e37,
-      // and the step stays then.
-      for (int32_t c = 0; c < rec->candidates; ++c)
-        if (rec->cand_index[c] == small) small_t = rec->cand_ratio[c];
+      // The largest small pivot enters at its own stage's step, and the
+      // flips of its stage and later ones are dropped as for the candidate
+      // above: a column from a passed group is in the flip list itself,
+      // and the current step (1e75 once every group passed) is not its.
       q = small;
       U = small_p;
-      rec->step = small_t < kUsed ? small_t : rec->step;
-      rec->objchange = flipobj + slope * rec->step;
+      rec->step = small_step;
+      rec->objchange = small_obj;
+      rec->flip_count = small_flips;
     }
   }
   if (q < 0) {
