@@ -498,10 +498,34 @@ TEST(SuperbPush, GatesLeaveTheBasisAlone) {
     for (int j = 199; j < 1600; ++j) p.lp->lpdata->obj[j] = 0.0;
     poptutil_set_phase(p.lp->primal->phase_tol, p.lp, 1, detmt_env_clock(p.env));
     int32_t again = -1;
-    const int64_t it0 = p.lp->solution->lscalar[0];
+    const int64_t it0 = p.lp->solution->lscalar[0], f0 = p.lp->simplex->refactor_count;
     ASSERT_EQ(dopivot_primal_batch(p.env, p.lp, nullptr, &again), 0);
     EXPECT_EQ(again, 0);
     EXPECT_EQ(p.lp->solution->lscalar[0], it0);
+    EXPECT_EQ(p.lp->simplex->refactor_count, f0);  // and no refactorisation
+  }
+}
+
+// A batch with its candidates that stops at the first one (iteration limit
+// reached) makes no push but still ends with a refactorisation and a
+// consistent basis.
+TEST(SuperbPush, StoppedBatchStillRefactorises) {
+  for (bool dual : {false, true}) {
+    Tall p(1600, dual ? 'G' : 'L', dual ? 1.0 : -1.0);
+    if (dual)
+      p.start_dual(1);
+    else
+      p.start(-1);
+    p.lp->simplex->iter_limit = p.lp->solution->lscalar[0];
+    int32_t again = -1;
+    const int64_t it0 = p.lp->solution->lscalar[0], f0 = p.lp->simplex->refactor_count;
+    ASSERT_EQ(dual ? dopivot_dual_batch(p.env, p.lp, nullptr, &again)
+                   : dopivot_primal_batch(p.env, p.lp, nullptr, &again),
+              0);
+    EXPECT_EQ(again, 0) << dual;
+    EXPECT_EQ(p.lp->solution->lscalar[0], it0) << dual;
+    EXPECT_EQ(p.lp->simplex->refactor_count, f0 + 1) << dual;
+    p.expect_consistent(dual ? "stopped dual batch" : "stopped primal batch");
   }
 }
 

@@ -401,7 +401,8 @@ int dopivot_primal_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *ag
   // Another batch only after one that gained: a batch of degenerate pushes
   // could otherwise be followed by the same batch again.
   if (pushes >= kAnotherBatch && tried_all && moved < 0.0) *again = 1;
-  if (pushes == 0) return 0;
+  // A batch that had its candidates refactorises and rebuilds its data
+  // even when it made no push (a stop at its first candidate, say).
   superbas_list_prune(&s->plist, stat, clock);
   st = primopt_refactor(env, lp);
   if (st != 0) return st;
@@ -643,7 +644,6 @@ int dopivot_dual_batch(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t *agai
   int st = callback_limits_check_ticks(env);
   if (st != 0) return st;
   if (pushes >= kAnotherBatch && tried_all) *again = 1;
-  if (pushes == 0) return 0;
   superbas_list_prune(&s->plist, stat, clock);
   price_set_cost_vector(lp, clock);
   doptutil_set_basic_costs(lp, d->lb, d->ub, clock);
