@@ -385,9 +385,8 @@ TEST_F(GrammarLpTest, ErrorsCarryTheirLines) {
       {"min\n x\nst\n c1: x + y\nend\n", -1427, "line 5 near 'end'"},
       {"min\n x\nst\n c1: x >= 1\n", -1427, "line 5 near ''"},
       {"min\n x\ngenerals\n x\nbinaries\n x\nend\n", -1427, "line 5 near 'binaries'"},
-      {"min\n x\nst\n c1: 2 x * 3 y >= 1\nend\n", -1427, "line 4"},
-      {"min\n [ 2 x * 3 y ] / 2\nend\n", -1427, "line 2"},
       {"min\n x + 1e999 y\nend\n", -1427, "line 2"},
+      {"min\n x\nbounds\n x <= 1e999\nend\n", -1427, "line 4 near '1e999"},
       {"min\n x\nst\n c1: x | y >= 1\nend\n", -1427, "near '|'"},
       {"min\n - [ x ^ 2 ] / 2\nend\n", -1427, "line 2 near '[ '"},
       {"min\n x\nst\n c1: [ x ^ 2 >= 1\nend\n", -1427, "line 4 near '>='"},
@@ -473,6 +472,23 @@ TEST_F(GrammarLpLoadTest, LoadsThroughTheDispatch) {
   ASSERT_EQ(ZLVgetrowname(handle, lp, names, store, sizeof store, &surplus, 0, 1), 0);
   EXPECT_STREQ(names[0], "cap");
   EXPECT_STREQ(names[1], "c1");  // the default name clashes with no other
+}
+
+// A coefficient on a product's second factor multiplies the first's, in
+// the objective and in a constraint.
+TEST_F(GrammarLpLoadTest, ProductCoefficientsOfBothFactorsMultiply) {
+  ASSERT_EQ(read_text("min\n [ 2 x * 3 y ] / 2\nst\n c1: [ x * 5 y ] <= 1\nend\n"), 0) << errors;
+  double q = 0.0;
+  ASSERT_EQ(ZLVgetqpcoef(handle, lp, 0, 1, &q), 0);
+  EXPECT_EQ(q, 3.0);  // 6 x y over 2, held in the two symmetric halves
+  int lin = 0, ls = 0, li[2], qr[2], qc[2];
+  ZLVNNZ quad = 0, qs = 0;
+  double lv[2], qv[2];
+  ASSERT_EQ(ZLVgetqconstr(handle, lp, &lin, &quad, nullptr, nullptr, li, lv, 2, &ls, qr, qc, qv, 2,
+                          &qs, 0),
+            0);
+  ASSERT_EQ(qs, 1);
+  EXPECT_EQ(qv[0], 5.0);
 }
 
 TEST_F(GrammarLpLoadTest, FailedReadsLeaveTheProblemUntouched) {

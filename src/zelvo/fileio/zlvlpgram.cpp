@@ -74,7 +74,6 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       if (s != 0) return s;
       char *name = take(v[0].text);
       out->term = zlvlpterm_create(a, name, static_cast<int64_t>(std::strlen(name)), 1.0);
-      out->from_term = 0;
       zlvlpmem_free(a, name);
       return out->term != nullptr ? 0 : 1001;
     }
@@ -100,9 +99,9 @@ int reduce(LpParseState *st, int action, LpSemValue *v, LpSemValue *out) {
       int s = need(st, v[0].term);
       if (s == 0) s = need(st, v[2].term);
       if (s != 0) return s;
-      // A coefficient on the second factor (2 x * 3 y) has no place in the
-      // term: a syntax error rather than a value silently lost.
-      if (v[2].from_term) return 1427;
+      // A coefficient on the second factor (2 x * 3 y) multiplies the
+      // term's coefficient, which the first factor carries.
+      v[0].term->coef *= v[2].term->coef;
       out->pair = zlvlpterm_pair_create(a, v[0].term, v[2].term);
       if (out->pair == nullptr) return 1001;
       v[0].term = v[2].term = nullptr;
@@ -324,6 +323,10 @@ int ZLVPLPparse(LpScanner *scanner, LpParseState *st) {
     for (int32_t i = 0; i < r.length; ++i) release(a, &v[i]);
     k.top -= r.length;
     if (s != 0 && st->error == 0) st->error = s;
+    // Checked after every reduction, not only after actions: a number the
+    // scanner could not convert is reported while it is the current token;
+    // waiting for the action that uses it (a bound line's, after its line
+    // end) would name the next line's first token.
     if (st->error != 0) {
       release(a, &out);
       zlvlpimpl_error(scanner, st);

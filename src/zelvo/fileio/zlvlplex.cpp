@@ -304,7 +304,6 @@ bool make_value(LpScanner *s, int t, int64_t n, int32_t aux, LpSemValue *v) {
       }
       while (e < n && text[e] == ' ') ++e;
       v->term = zlvlpterm_create(a, text + e, n - e, c);
-      v->from_term = 1;
       return v->term != nullptr;
     }
     case LPGTOK_SOS_MEMBER: {

@@ -60,7 +60,6 @@ enum LpToken : int32_t {
 struct LpSemValue {
   int32_t integer;        // OBJSENSE
   char letter;            // sign ('+', '-') or sense ('L', 'G', 'E')
-  int32_t from_term;      // term: 1 when written with a coefficient (TERM)
   double number;          // NUMBER, bound values, slopes; POINT x
   double number2;         // POINT y
   char *text;             // NAME, LABEL, x_name
