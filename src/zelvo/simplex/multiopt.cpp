@@ -120,7 +120,7 @@ struct ConcurrentWorker {
 
 // Threads of a worker: one for the simplex, network and sifting methods,
 // hidden parameter 3016 of the child for the others.
-int32_t worker_threads(ZLVENV *child) {
+int32_t multiopt_worker_threads(ZLVENV *child) {
   const int32_t m = iparam(child, ZLV_PARAM_LPMETHOD);
   if (m == 0 || m == 1 || m == 2 || m == 3 || m == 5) return 1;
   return iparam(child, kHiddenBarrierThreads);
@@ -227,7 +227,7 @@ int multiopt_barrier_followup(ZLVENV *child, ZLVLP *clone, int32_t method, int32
 
 namespace {
 
-int worker_run(ZLVENV *child, void *data) {
+int multiopt_worker(ZLVENV *child, void *data) {
   auto *w = static_cast<ConcurrentWorker *>(data);
   ConcurrentRace *race = w->race;
   const GenericCallback *g = callback_problem_generic(w->target);
@@ -436,8 +436,8 @@ int finish_on_caller(ZLVENV *env, ZLVLP *lp, ZLVLP *target, const ConcurrentRace
 // set when no worker moved a result although the status taken from the
 // workers says the problem was solved: the caller's problem then holds no
 // solution for that status.
-int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, int32_t n,
-             int32_t t, bool *unsolved) {
+int multiopt_run_concurrent(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer,
+                            int32_t n, int32_t t, bool *unsolved) {
   int st = api_check_env_lp(env, lp);
   if (st != 0) return st;
   // Thread budget: every worker takes its threads, at least one.
@@ -445,7 +445,7 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
   for (int32_t k = 0; k < n; ++k) {
     st = api_check_env_lp(children->child[k], lp);
     if (st != 0) return st;
-    const int32_t need = worker_threads(children->child[k]);
+    const int32_t need = multiopt_worker_threads(children->child[k]);
     budget -= need > 0 ? need : 1;
   }
   if (budget < 0) return kThreadLimit;
@@ -527,7 +527,7 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
                                   dparam(c, ZLV_PARAM_EPMRK, 0.01)};
     zlvparams_set_int(c, ZLV_PARAM_FOLDING, folding);
     if (display) {
-      const int32_t threads = worker_threads(c);
+      const int32_t threads = multiopt_worker_threads(c);
       const char *name = algorithm_name(iparam(c, ZLV_PARAM_LPMETHOD));
       if (threads == 1)
         message_printf(env, out, " * Starting %s on 1 thread...\n", name);
@@ -542,15 +542,16 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
   uint64_t work = 3 * uint64_t(n);
   MtTeam *handles[4] = {};
   int32_t sharing = 0;
-  for (int32_t k = 0; k < n; ++k) sharing += worker_threads(children->child[k]) == 0 ? 1 : 0;
+  for (int32_t k = 0; k < n; ++k)
+    sharing += multiopt_worker_threads(children->child[k]) == 0 ? 1 : 0;
   {
     DetUncostedScope uncosted(env->det);
     const int locked = par_team_lock(env);
     for (int32_t k = 0; k < n; ++k) {
       const bool last = k == n - 1;
-      int32_t threads = worker_threads(children->child[k]);
+      int32_t threads = multiopt_worker_threads(children->child[k]);
       if (threads == 0) threads = budget / (sharing > 0 ? sharing-- : 1) + 1;
-      const int rc = par_start_async(env, worker_run, children->child[k], &workers[k], threads,
+      const int rc = par_start_async(env, multiopt_worker, children->child[k], &workers[k], threads,
                                      0, last ? 1 : 0, &handles[k]);
       if (rc != 0) {
         workers[k].status = rc;
@@ -577,6 +578,9 @@ int run_race(ZLVENV *env, EnvChildren *children, ZLVLP *lp, TimerRecord *timer, 
       final_status = workers[k].final_status;
     }
   }
+  // A moved result decides the status: a finished worker taken before the
+  // winner in the merge would give the caller's problem a status of its
+  // own clone, not of the solution moved.
   if (race.winner >= 0 && race.moved) {
     st = 0;
     final_status = race.winner_status;
@@ -827,7 +831,7 @@ int multiopt_concurrent(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t barr
                          t);
         // Derived data the workers must not copy from a half-built state.
         freezer_invalidate(env, lp, 44);
-        status = run_race(env, children, lp, run_timer, count, t, &unsolved);
+        status = multiopt_run_concurrent(env, children, lp, run_timer, count, t, &unsolved);
       }
       detmt_charge(env, uint64_t(count));
       close_children(env, &children, saved);
