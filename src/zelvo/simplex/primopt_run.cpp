@@ -416,7 +416,7 @@ int iterate(ZLVENV *env, ZLVLP *lp, int32_t aborted, bool for_other_driver, Time
     if (lp->factor != nullptr && lp->factor->updates == 0 && primopt_int_param(env, 1054, 2) > 1 &&
         (!for_other_driver || w->phase2_only == 0) && dopivot_last_phase(lp) < w->phase) {
       dopivot_set_last_phase(lp, w->phase);
-      const int ps = dopivot_primal(env, lp, nullptr);
+      const int ps = dopivot_primal(env, lp, timer);
       if (ps != 0) return ps;
       if (w->steepest_pricing != nullptr) {
         int32_t stopped = 0;
