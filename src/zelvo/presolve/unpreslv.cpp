@@ -405,6 +405,12 @@ void replay_record(Replay &R, ReductionRecord *r, ReductionRecord **group, int *
       if (R.du) R.set_dj(j, R.DJ(j) + R.reduced(r->val0, r, 0, n));
       // A cone column's reduced cost leaves out its part of the cone's
       // dual, which its conversion record (replayed just before) carries.
+      // Any other update stays in the reduced cost, also in the cone mode
+      // for a column fixed at a bound of 0: a doubleton row that carried
+      // that bound over (kinds 16 to 18, replayed later) moves only this
+      // reduced cost to its row and substituted column, and kept apart the
+      // update would leave a column whose own bound is below 0 with a
+      // nonzero reduced cost strictly inside its bounds.
       if (R.du && R.coneB != nullptr && after30 == j && R.col_ok(j)) R.set_dj(j, R.DJ(j) - R.coneB[j]);
       if (kind == 3) R.set_c(j, R.DJ(j) >= -R.epopt ? 0 : 2);
       else R.set_c(j, kind == 4 ? 0 : 2);
