@@ -76,6 +76,115 @@ double objective_tolerance(const std::string &name, double z) {
   return absolute.count(name) ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z));
 }
 
+// The duals of a solved lp against the problem's own data, each relative
+// to the largest entry (at least 1) of the objective's gradient c + Qx:
+// stationarity, the largest residual of gradient - A'pi - the quadratic
+// constraints' dual vectors - dj over the columns; unbounded, the largest
+// reduced cost or row dual pointing at an infinite bound or row end; and
+// (relative to 1 + |objective|) the complementarity gap, the sum of |dj|
+// times the distance to the bound it points at and |pi| times the distance
+// to the row end it points at. Reduced costs and duals within 1e-6 of the
+// scale count as 0. `has` is false when the solution holds no duals.
+struct Kkt {
+  bool has = false;
+  double stationarity = INFINITY, unbounded = INFINITY, gap = INFINITY;
+};
+
+Kkt kkt_of(ZLVENV *env, ZLVLP *lp) {
+  Kkt k;
+  const int n = ZLVgetnumcols(env, lp), m = ZLVgetnumrows(env, lp);
+  const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(std::max(m, 1));
+  std::vector<double> x(N), dj(N), g(N), lb(N), ub(N), pi(M), rhs(M), rng(M, 0.0), ax(M, 0.0);
+  std::vector<char> sense(M);
+  int stat = 0;
+  double obj = 0;
+  if (ZLVsolution(env, lp, &stat, &obj, x.data(), pi.data(), nullptr, dj.data()) != 0 ||
+      ZLVgetobj(env, lp, g.data(), 0, n - 1) != 0 || ZLVgetlb(env, lp, lb.data(), 0, n - 1) != 0 ||
+      ZLVgetub(env, lp, ub.data(), 0, n - 1) != 0)
+    return k;
+  if (m > 0 && (ZLVgetrhs(env, lp, rhs.data(), 0, m - 1) != 0 || ZLVgetsense(env, lp, sense.data(), 0, m - 1) != 0 ||
+                ZLVgetrngval(env, lp, rng.data(), 0, m - 1) != 0))
+    return k;
+  ZLVNNZ nz = 0, surplus = 0;
+  std::vector<ZLVNNZ> qbeg(N + 1);
+  ZLVgetquad(env, lp, &nz, qbeg.data(), nullptr, nullptr, 0, &surplus, 0, n - 1);
+  if (surplus < 0) {
+    std::vector<int> qind(static_cast<size_t>(-surplus));
+    std::vector<double> qval(qind.size());
+    if (ZLVgetquad(env, lp, &nz, qbeg.data(), qind.data(), qval.data(), -surplus, &surplus, 0, n - 1) != 0) return k;
+    qbeg[N] = nz;
+    for (size_t j = 0; j < N; ++j)
+      for (ZLVNNZ p = qbeg[j]; p < qbeg[j + 1]; ++p)
+        g[static_cast<size_t>(qind[static_cast<size_t>(p)])] += qval[static_cast<size_t>(p)] * x[j];
+  }
+  double scale = 1.0;
+  for (double v : g) scale = std::max(scale, std::fabs(v));
+  std::vector<double> r(g);
+  const ZLVNNZ nnz = ZLVgetnumnz(env, lp);
+  std::vector<ZLVNNZ> beg(N + 1);
+  std::vector<int> ind(static_cast<size_t>(std::max<ZLVNNZ>(nnz, 1)));
+  std::vector<double> val(ind.size());
+  ZLVNNZ got = 0;
+  if (n > 0 && ZLVgetcols(env, lp, &got, beg.data(), ind.data(), val.data(), ZLVNNZ(ind.size()), &surplus, 0, n - 1) != 0)
+    return k;
+  beg[N] = got;
+  for (size_t j = 0; j < N; ++j) {
+    r[j] -= dj[j];
+    for (ZLVNNZ p = beg[j]; p < beg[j + 1]; ++p) {
+      const size_t i = static_cast<size_t>(ind[static_cast<size_t>(p)]);
+      r[j] -= pi[i] * val[static_cast<size_t>(p)];
+      ax[i] += val[static_cast<size_t>(p)] * x[j];
+    }
+  }
+  for (int q = 0; q < ZLVgetnumqconstrs(env, lp); ++q) {
+    int cnt = 0, left = 0;
+    std::vector<int> qi(N);
+    std::vector<double> qv(N);
+    if (ZLVgetqconstrdslack(env, lp, q, &cnt, qi.data(), qv.data(), n, &left) != 0) return k;
+    for (int t = 0; t < cnt; ++t) r[static_cast<size_t>(qi[static_cast<size_t>(t)])] -= qv[static_cast<size_t>(t)];
+  }
+  const double sen = ZLVgetobjsen(env, lp) < 0 ? -1.0 : 1.0, tiny = 1e-6 * scale;
+  k.has = true;
+  k.stationarity = k.unbounded = k.gap = 0.0;
+  for (double v : r) k.stationarity = std::max(k.stationarity, std::fabs(v) / scale);
+  // One bound or row end: the distance to it, or |d| as unbounded.
+  auto point = [&](double d, double dist) {
+    if (std::fabs(d) <= tiny) return;
+    if (dist >= 1e19) k.unbounded = std::max(k.unbounded, std::fabs(d) / scale);
+    else k.gap += std::fabs(d) * std::max(dist, 0.0);
+  };
+  for (size_t j = 0; j < N; ++j) {
+    const double d = dj[j] * sen;
+    point(d, d > 0 ? (lb[j] <= -1e20 ? 1e20 : x[j] - lb[j]) : (ub[j] >= 1e20 ? 1e20 : ub[j] - x[j]));
+  }
+  for (size_t i = 0; i < static_cast<size_t>(m); ++i) {
+    double lo = rhs[i], hi = rhs[i];
+    if (sense[i] == 'L') lo = -1e20;
+    if (sense[i] == 'G') hi = 1e20;
+    if (sense[i] == 'R') {
+      lo = std::min(rhs[i], rhs[i] + rng[i]);
+      hi = std::max(rhs[i], rhs[i] + rng[i]);
+    }
+    const double p = pi[i] * sen;
+    point(p, p > 0 ? (lo <= -1e20 ? 1e20 : ax[i] - lo) : (hi >= 1e20 ? 1e20 : hi - ax[i]));
+  }
+  k.gap /= 1.0 + std::fabs(obj);
+  return k;
+}
+
+// The duals of an optimal run that stores duals meet the conditions of
+// optimality. Before the objective's fixed columns turned the duals off,
+// qbore3d, qforplan and qpcstair stored reduced costs without their share
+// of Qx (qbore3d's column 66: 88.07 against 269.2 by its gradient).
+void expect_kkt(ZLVENV *env, ZLVLP *lp) {
+  if (ZLVgetstat(env, lp) != ZLV_STAT_OPTIMAL) return;
+  const Kkt k = kkt_of(env, lp);
+  if (!k.has) return;
+  EXPECT_LE(k.stationarity, 1e-3);
+  EXPECT_LE(k.unbounded, 1e-4);
+  EXPECT_LE(k.gap, 1e-5);
+}
+
 // The verdict of a run on a model whose optimum is z, with `viol` the
 // largest violation of its point: an optimum is at z and meets the model;
 // a status 6, allowed where `may_end_short`, has a point that falls short.
@@ -160,6 +269,7 @@ TEST_P(QcpPaddedLong, ConeBarrierEndsAtTheQpOptimumOrShortOfIt) {
   } else {
     ASSERT_EQ(rc, 0);
     expect_honest_verdict(env, lp, c.model, z, max_violation(env, lp), padded_may_end_short(c));
+    expect_kkt(env, lp);
   }
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
@@ -266,6 +376,7 @@ TEST_P(QcpConeModelLong, OptimumMeetsTheModelAsGiven) {
     viol = std::max(viol, (std::sqrt(tails) - head) / std::max(1.0, std::fabs(head)));
   }
   expect_honest_verdict(env, lp, name, z, viol, cone_may_end_short(name));
+  expect_kkt(env, lp);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

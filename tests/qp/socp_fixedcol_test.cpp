@@ -112,3 +112,48 @@ TEST_F(SocpFixedColumn, NoDualsNoConversionRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// x0^2 + x0 x1 + x1^2 - 3 x0 with x1 fixed at 1 and x0^2 <= 4: the optimum
+// x0 = 1 at 0, and x1's reduced cost its gradient x0 + 2 x1 = 3. Presolve
+// substitutes x1 into the objective, which leaves no record of that share:
+// the duals go off; with duals forced x1 stays and its reduced cost holds.
+TEST(SocpFixedQuadratic, FixedColumnOfTheObjectivesQuadraticPart) {
+  for (const int duals : {1, 2}) {
+    SCOPED_TRACE(duals);
+    int st = 0;
+    ZLVENV *env = ZLVopenZELVO(&st);
+    ASSERT_NE(env, nullptr);
+    ZLVsetintparam(env, ZLV_PARAM_BARDISPLAY, 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_CALCQCPDUALS, duals), 0);
+    ZLVLP *lp = ZLVcreateprob(env, &st, "fixedq");
+    const double c[2] = {-3, 0}, lb[2] = {-10, 1}, ub[2] = {10, 1};
+    ASSERT_EQ(ZLVnewcols(env, lp, 2, c, lb, ub, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 0, 2.0), 0);
+    ASSERT_EQ(ZLVchgqpcoef(env, lp, 0, 1, 1.0), 0);
+    ASSERT_EQ(ZLVchgqpcoef(env, lp, 1, 1, 2.0), 0);
+    const int q0 = 0;
+    const double one = 1.0;
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q0, &q0, &one, "q"), 0);
+    ASSERT_EQ(ZLVbaropt(env, lp), 0);
+    ASSERT_EQ(ZLVgetstat(env, lp), 1);
+    double obj = 1, x[2] = {0, 0}, dj[2] = {0, 0};
+    ASSERT_EQ(ZLVgetobjval(env, lp, &obj), 0);
+    ASSERT_EQ(ZLVgetx(env, lp, x, 0, 1), 0);
+    EXPECT_NEAR(obj, 0.0, 1e-6);
+    EXPECT_NEAR(x[0], 1.0, 1e-4);
+    const int got = ZLVgetdj(env, lp, dj, 0, 1);
+    if (duals == 1) {
+      EXPECT_NE(got, 0);
+    } else {
+      ASSERT_EQ(got, 0);
+      EXPECT_NEAR(dj[0], 0.0, 1e-5);
+      EXPECT_NEAR(dj[1], 3.0, 1e-5);
+    }
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
+}
+
+}  // namespace

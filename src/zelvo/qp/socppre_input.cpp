@@ -269,14 +269,20 @@ int socppre_copyqconstrs(ZLVENV *env, ZLVLP *lp, int objhasq, int32_t nqc, int32
       ci->entries[nent - 1] = e;
       auto term = [&](int32_t r, int32_t c, double v) {
         if (r < 0 || r >= ncols) return;
-        if (primal) {
+        // A fixed column's terms leave the objective: its reduced cost then
+        // lacks its share of Qx, which no record carries back, so the
+        // duals go off as for the constraints' terms; duals forced (2)
+        // keep the terms.
+        if (primal && keep != 2) {
           const bool fr = U[r] - L[r] <= 1e-10, fc = U[c] - L[c] <= 1e-10;
           if (fr && fc) {
             ci->objconst += 0.5 * v * L[r] * L[c];
+            duals_off(ps, keep);
             return;
           }
           if (fr || fc) {
             ci->objadd[fr ? c : r] += 0.5 * v * L[fr ? r : c];
+            duals_off(ps, keep);
             return;
           }
         }
