@@ -347,15 +347,12 @@ TEST_F(MiqcpOuter, IntegralNodeHandler) {
 }
 
 // Integral node points off a ball whose relaxation is fractional: the
-// relaxation's cuts and cuts at the LP point move the node LP, so the
-// search closes on every thread count well within a node limit (a node
-// split only at the relaxation's point came back with the same LP point
-// under a team and the tree did not close). 8 integers in [-1, 2] and 4
+// relaxation decides those nodes, a fractional optimum being branched at
+// its own point, and the search closes on every thread count well within
+// a node limit on the same optimum. 8 integers in [-1, 2] and 4
 // continuous columns in [-2, 2], min c'x under a knapsack row and
 // sum (x_j - m_j)^2 <= r; presolve off, so the quadratic row is the
-// search's own. Rows the handler added that end non-binding leave the node
-// LP after a solved relaxation too, and the search still closes on the
-// same optimum.
+// search's own.
 TEST_F(MiqcpOuter, BallSearchCloses) {
   mipsocpoa_reset_node_counters();
   uint64_t s = 8 * 131;
@@ -404,7 +401,7 @@ TEST_F(MiqcpOuter, BallSearchCloses) {
   }
   ConeNodeCounters nc{};
   mipsocpoa_node_counters(&nc);
-  EXPECT_GT(nc.purged_after_relaxation, 0);
+  EXPECT_GT(nc.decided, 0);
   ZLVsetintparam(env, ZLV_PARAM_PREIND, 1);
   ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 9223372036800000000LL);
 }

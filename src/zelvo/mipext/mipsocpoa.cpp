@@ -53,7 +53,6 @@ namespace {
 
 constexpr int kConeCut = 28;
 constexpr double kRatio = 1e10;
-constexpr int32_t kPointRounds = 20;
 // Hidden barrier switches the continuous-copy solves set.
 constexpr int kHiddenQcp3030 = 3030;
 constexpr int kHiddenQcp3015 = 3015;
@@ -1501,8 +1500,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     return 1001;
   }
   bool have_basis = false;
-  // The objective of the relaxation's integral point handed back in w->x
-  // (with user checks), 1e75 for none.
+  // The objective of the relaxation's point handed back in w->x (an
+  // integral one with user checks, or a fractional one to branch at), 1e75
+  // for none.
   double handed_obj = 1e75;
   // Hidden 1017 is 0 for the call and comes back at its end.
   ScopedParams params(env, {1017});
@@ -1604,62 +1604,38 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
         out = kEvalInfeasible;
         return 0;
       }
+      // The relaxation's optimum is the node's point and objective, and
+      // the node is evaluated at it: cut off, integral (offered) or
+      // fractional (branched at that point).
       w->node_obj = *lp_obj = std::max(w->node_obj, u);
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
-      // Cuts supporting the rows at the relaxation's optimum wait in the
-      // slot for the next merge: without them the LP points of the node's
-      // subtree stay where they were and every integral one needs a
-      // relaxation solve of its own.
-      r = mipsocpoa_separate(env, state, lp, list, xq.data(), 2, nullptr, nullptr, nullptr, nullptr);
-      if (r != 0) return r;
       if (!(u < mipbb_cutoff_locked(env, state))) {
         out = kEvalCutoff;
         return 0;
       }
-      // An integral optimum is offered: a rejection has the node split at
-      // it; otherwise the node is cut off when the point reached the
-      // cutoff, and stays integral when it did not.
       const double t = w->int_tol > 0 ? w->int_tol : 1e-5;
       bool integral = true;
       for (int32_t j = 0; integral && ctype != nullptr && j < n; ++j)
         if (ctype[j] == 'B' || ctype[j] == 'I')
           integral = std::fabs(xq[size_t(j)] - std::floor(xq[size_t(j)] + 0.5)) <= t;
-      if (integral && user_checks) {
+      if (!integral) {
+        out = kEvalBranch;
+        handed_obj = w->node_obj;
+        return 0;
+      }
+      if (user_checks) {
         count(g_node_handed);
         out = kEvalIntegral;
         handed_obj = w->node_obj;
         return 0;
       }
-      if (integral) {
-        bool rejected = false;
-        r = offer_point(xq.data(), u, &rejected);
-        if (r != 0) return r;
-        out = rejected ? 5 : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
-        return 0;
-      }
-      // A fractional optimum: its cuts and those at the LP point go into
-      // the node LP, which is solved again while its point stays integral
-      // off the rows (at most kPointRounds times); a fractional LP point
-      // is branched as any, one on the rows is offered, and the node is
-      // split at the relaxation's point only when the LP point stays
-      // integral off the rows.
-      for (int32_t round_lp = 0; round_lp < kPointRounds; ++round_lp) {
-        r = mipsocpoa_separate(env, state, lp, list, w->x, 3, nullptr, nullptr, nullptr, nullptr);
-        const int32_t before = node->lpdata->rows;
-        if (r == 0) r = add_cuts();
-        if (r != 0) return r;
-        if (node->lpdata->rows == before) break;
-        r = solve_lp(true, nullptr);
-        if (r == 0) r = evaluate(1);
-        if (r != 0) return r;
-        if (out != kEvalIntegral) return 0;
-        if (mipsocpoa_rows_hold(env, lp, w->x)) return offer_lp_point();
-      }
-      w->node_obj = *lp_obj = std::max(w->node_obj, u);
-      std::copy(xq.begin(), xq.begin() + n, w->x);
-      w->x_off_lp = 1;
-      out = 5;
+      // An integral optimum is offered: a rejection has the node split at
+      // it; otherwise it is evaluated again under the new cutoff.
+      bool rejected = false;
+      r = offer_point(xq.data(), u, &rejected);
+      if (r != 0) return r;
+      out = rejected ? 5 : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
       return 0;
     }
     // Otherwise rounds of cuts at the LP point, each point completed by
@@ -1748,7 +1724,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     if (st == 0) st = r;
     if (st == 0) *lp_obj = w->node_obj;
     // The relaxation's point handed back survives the LP's re-solve.
-    if (st == 0 && *solved && out == kEvalIntegral && handed_obj < 1e75) {
+    if (st == 0 && *solved && (out == kEvalIntegral || out == kEvalBranch) && handed_obj < 1e75) {
       std::copy(xq.begin(), xq.begin() + n, w->x);
       w->x_off_lp = 1;
       w->node_obj = *lp_obj = std::max(w->node_obj, handed_obj);

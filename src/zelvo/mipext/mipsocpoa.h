@@ -223,16 +223,11 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
 // saved when the pool has no cut lists, after it otherwise), and a point
 // they leave on the rows below the cutoff is offered the same way.
 // Then the node's continuous relaxation is solved: optimal or infeasible
-// (*solved 1), it decides the node: infeasible, cut off, or integral (its
+// (*solved 1), it decides the node: infeasible, cut off, integral (its
 // point in w->x, marked off the LP, objective raised, offered: cut off
-// when it reached the cutoff, 5 when refused with rows). An optimum leaves the cuts
-// supporting the rows at its point (mode 2) in slot's list; when it is
-// fractional, they and the cuts at the LP point (mode 3) go into node,
-// which is solved and evaluated again while its point stays integral off
-// the rows (up to 20 times): a fractional LP point is then branched as
-// any, one on the rows offered, and only an LP point that stays integral
-// off the rows gives 5 with the relaxation's point in w->x (branched by
-// splitting a column's domain). Without such an end, rounds of cuts at
+// when it reached the cutoff, 5 when refused with rows) or fractional
+// (kEvalBranch, its point in w->x marked off the LP: the node is branched
+// at it). Without such an end, rounds of cuts at
 // the LP point (mode 3) follow while the LP stays below the cutoff, each
 // LP point completed first by mipsocpoa_complete_solution and a completed
 // solution offered, until a round makes no LP iteration or moves no
