@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/miputil.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "analysis/quiet_env.h"
 
@@ -379,6 +380,31 @@ TEST(Feasopt, LazyConstraintsSetAsideWithWarning) {
     if (form != kNoGroups) {
       EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
     }
+  }
+}
+
+// Both entries drop the problem's decomposition partition, also when
+// nothing is optimised: a problem that holds a feasible solution returns
+// at once in mode 0.
+TEST(Feasopt, EntriesFreeTheDecompositionPartition) {
+  for (bool groups : {false, true}) {
+    SCOPED_TRACE(groups ? "group form" : "preference form");
+    Env e;
+    const double obj = 1, lb = 0, ub = 4, rhs = 2;
+    const int beg = 0, ind = 0;
+    const double val = 1;
+    ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 1, &rhs, "L", &beg, &ind, &val, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
+    ASSERT_EQ(zlvbenders_new_partition(e.env, &e.lp->benders), 0);
+    const double pref = 1;
+    const int gbeg = 0, gind = 0;
+    const int st = groups ? ZLVfeasoptext(e.env, e.lp, 1, 1, &pref, &gbeg, &gind, nullptr)
+                          : ZLVfeasopt(e.env, e.lp, &pref, nullptr, nullptr, nullptr);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(e.lp->benders, nullptr);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 1);
   }
 }
 

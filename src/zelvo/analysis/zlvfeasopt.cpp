@@ -13,10 +13,12 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipucut.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/mipbblin.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/constraints_ind.h"
 #include "zelvo/model/load.h"
@@ -73,10 +75,10 @@ int32_t table_entry(const FeasoptStatusTable *t, int32_t mode, bool optimal) {
   return t->code[(mode / 2) * 2 + (optimal ? 1 : 0)];
 }
 
-// Phase I: 0 solved to optimality, -1 a relaxed solution without proof or
-// not feasible, -2 no relaxed solution, else an error code.
-int phase1_solve(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start, TimerRecord *timer,
-                 const FeasoptStatusTable *table) {
+}  // namespace
+
+int zlvfeasopt_phase1_solve(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start, TimerRecord *timer,
+                            int32_t probtype, const FeasoptStatusTable *table) {
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRELAX, 1e-6);
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
   const SavedParam agap = save_dbl(env, ZLV_PARAM_EPAGAP), ollim = save_dbl(env, ZLV_PARAM_OBJLLIM);
@@ -85,7 +87,7 @@ int phase1_solve(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start, TimerRecord 
   if (s == 0) s = write_phase_file(env, lp, 1);
   int result = 0;
   if (s == 0) {
-    const int32_t t = lp->probtype;
+    const int32_t t = probtype;
     const int32_t feas = table_entry(table, mode, false);
     if (is_mip_type(t)) {
       if (tol > 0) zlvparams_set_dbl(env, ZLV_PARAM_EPAGAP, tol);
@@ -130,6 +132,8 @@ int phase1_solve(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start, TimerRecord 
   restore(env, ollim);
   return s != 0 ? s : result;
 }
+
+namespace {
 
 // The inputs of one driver call: the preference form (groups null) or the
 // group form.
@@ -344,7 +348,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
           kept_starts = lp->mipdata->starts;
           lp->mipdata->starts = nullptr;
         }
-        p1 = phase1_solve(env, lp, start, &timer, table);
+        p1 = zlvfeasopt_phase1_solve(env, lp, start, &timer, lp->probtype, table);
         for (const SavedParam &p : polish) restore(env, p);
       }
       bool finish = false;
@@ -456,6 +460,7 @@ struct EntryFrame {
     }
     if (ouris_is_problem(p) && p->lpdata != nullptr) {
       lp = p;
+      if (lp->benders != nullptr) zlvbenders_free_partition(env, &lp->benders);
       lazy = lp->lpdata->lazycons;
       cuts = lp->lpdata->usercuts;
       lp->lpdata->lazycons = nullptr;
@@ -466,6 +471,8 @@ struct EntryFrame {
   }
   ~EntryFrame() {
     if (lp != nullptr && lp->lpdata != nullptr) {
+      // What the call left attached goes before the kept sets come back.
+      if (lp->lpdata->lazycons != nullptr) miplazy_free_quiet(env, lp);
       if (lp->lpdata->usercuts != nullptr) mipucut_free(env, lp);
       lp->lpdata->lazycons = lazy;
       lp->lpdata->usercuts = cuts;

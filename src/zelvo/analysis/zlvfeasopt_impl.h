@@ -158,3 +158,10 @@ int write_phase_file(ZLVENV *env, ZLVLP *lp, int phase);
 int optimize_by_type(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 
 }  // namespace feasopt
+
+// Phase I on the relaxed problem of type probtype, from the relaxation's
+// start: 0 solved to optimality, -1 a relaxed solution without proof or
+// not feasible, -2 no relaxed solution, else an error code. The problem's
+// status becomes the feasopt status of table.
+int zlvfeasopt_phase1_solve(ZLVENV *env, ZLVLP *lp, const feasopt::FeasoptStart *start, TimerRecord *timer,
+                            int32_t probtype, const FeasoptStatusTable *table);
