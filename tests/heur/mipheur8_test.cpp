@@ -638,6 +638,30 @@ TEST_F(FixPropRun, WithoutANodeTheNodeLpKeepsItsBounds) {
   }
 }
 
+// Every pass starts from the node bounds, which take the search's global
+// bounds as well as the node LP's: a column the search has fixed at 0
+// stays there although the node LP still has it in [0, 1] and the upper
+// targets of code 16 would put it at 1.
+TEST_F(FixPropRun, PassesStartFromTheGlobalBoundsToo) {
+  bruteforce::Mip m = box(3, 1);
+  m.obj = {-1, -1, -1};
+  m.rows.push_back({'L', 3, 0, {0, 1, 2}, {1, 1, 1}});
+  prepare(m);
+  ASSERT_NE(state->gub, nullptr);
+  state->gub[0] = 0.0;
+  int found = -1;
+  double obj = 0;
+  FixPropOptions o;
+  mipheur8_default_options(&o);
+  ASSERT_EQ(run(16, &found, &obj, &o), 0);
+  ASSERT_EQ(found, 1);
+  const double *x = mipincum_solution_get_x(&state->incumbent->record->solution);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_EQ(x[1], 1.0);
+  EXPECT_EQ(x[2], 1.0);
+}
+
 TEST_F(FixPropRun, KindTwoNeedsAnLpSolution) {
   prepare(covering(5, 10, 8));
   ZLVfreeprob(handle, &node);

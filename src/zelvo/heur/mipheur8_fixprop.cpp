@@ -90,11 +90,25 @@ struct SavedParam {
   ~SavedParam() { restore(); }
 };
 
-// The node bounds: the node LP's, integer columns rounded inward; columns
-// beyond the node LP take the global bounds.
-int load_node_bounds(ZLVENV *env, ZLVLP *nodelp, MipSearchState *state, const char *ctype, int32_t n,
-                     double epint, double *lower, double *upper) {
+// The node bounds: the node LP's, integer columns rounded inward, the
+// node's own tightenings applied (its cached node-presolve bounds, else
+// the global bounds); columns beyond the node LP take the global bounds.
+int load_node_bounds(ZLVENV *env, ZLVLP *nodelp, MipSearchState *state, const MipWorkerContext *w,
+                     const char *ctype, int32_t n, double epint, double *lower, double *upper) {
   const int32_t k = std::min(n, nodelp->lpdata->cols);
+  if (k > 0 && state->glb != nullptr && state->gub != nullptr && k <= state->slack_offset) {
+    int st = mipminip_get_node_bounds(env, state, nodelp, w, ctype, mipminip_current_node_id(w), lower, upper,
+                                      nullptr, 0, k - 1, nullptr);
+    if (st != 0) return st;
+    for (int32_t j = k; j < n; ++j) {
+      lower[j] = state->glb[j];
+      upper[j] = state->gub[j];
+    }
+    uint64_t ticks = 0;
+    if (k < n) mipminip_round_int_bounds(n - k, ctype + k, lower + k, upper + k, &ticks, epint);
+    detmt_charge(env, ticks + 2 * uint64_t(n - k));
+    return 0;
+  }
   if (k > 0) {
     int st = query_getlb(env, nodelp, lower, 0, k - 1);
     if (st == 0) st = query_getub(env, nodelp, upper, 0, k - 1);
@@ -559,7 +573,7 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
       st = 1001;
       return;
     }
-    if ((st = load_node_bounds(env, nodelp, state, d->ctype, n, epint, lower, upper)) != 0) return;
+    if ((st = load_node_bounds(env, nodelp, state, w, d->ctype, n, epint, lower, upper)) != 0) return;
     if (ready && nl == n) narrow_all(n, stype, w->x, epint, lower, upper);
     int32_t count = 0;
     if (kind == 2) st = mipheur8_lp_order(env, mip, nodelp, mipdata, state, stype, lower, upper, &count, order, target);
@@ -574,7 +588,7 @@ int mipheur8_fixprop(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *node
     const uint64_t start = clock->count;
     int32_t stop = kFpStopHard;
     for (int32_t r = 1;; ++r) {
-      if ((st = load_node_bounds(env, nodelp, state, d->ctype, n, epint, lower, upper)) != 0) return;
+      if ((st = load_node_bounds(env, nodelp, state, w, d->ctype, n, epint, lower, upper)) != 0) return;
       if (ready && nl == n) narrow_all(n, stype, w->x, epint, lower, upper);
       int32_t fails = 0;
       if ((st = mipheur8_dive(env, mip, mipdata, state, maxfail, count, order, target, lower, upper, &stop,
