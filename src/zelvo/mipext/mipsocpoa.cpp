@@ -1439,9 +1439,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     return r;
   };
   // Offers the point x (objective obj) through the acceptance check with
-  // the node record; an accepted one gets its node-log line. The worker's
-  // point and objective come back. *rejected: the check asked for branching.
-  auto offer_point = [&](const double *x, double obj, bool *rejected) {
+  // the node record. An accepted one gets a node-log line by log: 0 none,
+  // 1 always (with obj), 2 when the stored objective is not below obj
+  // (with that objective). The worker's point and objective come back.
+  // *rejected: the check asked for branching.
+  auto offer_point = [&](const double *x, double obj, bool *rejected, int log) {
     std::vector<double> saved(w->x, w->x + n);
     const double saved_obj = w->node_obj;
     std::copy(x, x + n, w->x);
@@ -1454,9 +1456,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     *rejected = r == 0 && oc == 5;
     if (r == 0 && acc != 0) {
       *accepted = 1;
-      if (state->nodelog != nullptr && noderec != nullptr)
-        r = mipnodelog_node(env, state->nodelog, state, w, lp, noderec, obj, open_adjust, state->stats.lp_iterations,
-                            0);
+      const double found = mipincum_get_objval(state->incumbent);
+      const bool line = log == 1 || (log == 2 && found < 1e75 && found >= obj);
+      if (line && state->nodelog != nullptr && noderec != nullptr)
+        r = mipnodelog_node(env, state->nodelog, state, w, lp, noderec, log == 2 ? found : obj, open_adjust,
+                            state->stats.lp_iterations, 0);
     }
     return r;
   };
@@ -1482,7 +1486,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     count(g_node_on_rows);
     if (user_checks) return 0;
     bool rejected = false;
-    int r = offer_point(w->x, w->node_obj, &rejected);
+    int r = offer_point(w->x, w->node_obj, &rejected, 0);
     if (r != 0) return r;
     if (rejected) {
       out = 5;
@@ -1528,7 +1532,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       bool rejected = false;
       const int32_t before = *accepted;
       *accepted = 0;
-      r = offer_point(w->x, w->node_obj, &rejected);
+      r = offer_point(w->x, w->node_obj, &rejected, 2);
       const bool took = *accepted != 0;
       if (before != 0) *accepted = 1;
       if (r != 0) return r;
@@ -1633,7 +1637,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       // An integral optimum is offered: a rejection has the node split at
       // it; otherwise it is evaluated again under the new cutoff.
       bool rejected = false;
-      r = offer_point(xq.data(), u, &rejected);
+      r = offer_point(xq.data(), u, &rejected, 2);
       if (r != 0) return r;
       out = rejected ? 5 : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
       return 0;
@@ -1653,7 +1657,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (feasible && unchanged) obj = w->node_obj;
       if (feasible && obj < mipbb_cutoff_locked(env, state) && !user_checks) {
         bool rejected = false;
-        r = offer_point(xq.data(), obj, &rejected);
+        r = offer_point(xq.data(), obj, &rejected, 1);
         count(g_node_completions);
         if (r != 0) return r;
       }

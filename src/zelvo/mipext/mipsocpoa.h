@@ -214,8 +214,10 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
 // solve_arg goes to the node LP solves, whose objective *lp_obj follows,
 // and the counted solves add their iterations to *iterations. *eval enters
 // as integral and leaves as the node's outcome; *accepted says whether the
-// store took a point the call offered (each accepted one gets its
-// node-log line, open_adjust open nodes added). Hidden 1017 is 0 for the
+// store took a point the call offered (node-log lines, open_adjust open
+// nodes added, for an accepted point on the rows or a relaxation's whose
+// stored objective is not below the node's or the relaxation's, and for
+// every accepted completion of the LP rounds). Hidden 1017 is 0 for the
 // call (with hidden 2136 not negative the LP is then solved and evaluated
 // again). A point on the rows (mipsocpoa_rows_hold) is offered: a
 // rejection gives 5, otherwise the node is evaluated again. Otherwise lazy
