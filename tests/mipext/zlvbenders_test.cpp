@@ -1558,7 +1558,7 @@ TEST_F(BendersTest, LpLoopPricesItsCheckedStartPoint) {
     std::vector<double> sol(m.obj.size(), 0.0);
     int32_t ms = -1, ls = -1;
     results.clear();
-    ASSERT_EQ(zlvbenders_lp_loop(env, master, master->master_lp, sol.data(), 0, -1, 1e-6, &ms, &ls), 0) << errors;
+    ASSERT_EQ(zlvbenders_lp_loop(env, master, master->master_lp, sol.data(), 0, -1, 1e-6, nullptr, &ms, &ls), 0) << errors;
     EXPECT_EQ(ms, 1);
     EXPECT_EQ(ls, 0);
     EXPECT_EQ(master->start_x != nullptr, c.kept);

@@ -405,7 +405,10 @@ int entry_partition(ZLVENV *env, ZLVLP *lp, int32_t type, int32_t *st) {
     return 0;
   }
   BendersPartition *p = lp->benders;
-  // A kept partition that was built is reused as it is.
+  // A kept partition that was built is reused as it is: filling its
+  // assignment again (from an annotation changed since, which frees
+  // nothing) would leave the built master and subproblems describing
+  // another split than the assignment the road maps points with.
   if (p != nullptr && p->num_subproblems >= 1 && p->assignment != nullptr) return 0;
   int s = zlvbenders_partition(env, lp, use, only);
   if (s != 0) return s;
@@ -522,7 +525,7 @@ int zlvbenders_lpopt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   auto *x = static_cast<double *>(zlvsys_calloc(alloc(env), size_t(std::max(n, 1)), sizeof(double)));
   if (x == nullptr) return kOutOfMemory;
   int32_t master_status = 0, loop_status = 0;
-  s = zlvbenders_lp_loop(env, m, m->master_lp, x, 0, -1, zlvparams_dbl_or(env, 1511, 1e-6),
+  s = zlvbenders_lp_loop(env, m, m->master_lp, x, 0, -1, zlvparams_dbl_or(env, 1511, 1e-6), timer,
                          &master_status, &loop_status);
   if (s == 0) {
     const int32_t status = zlvbenders_lp_status(loop_status, master_status, p->subproblems);

@@ -302,10 +302,12 @@ int zlvbenders_separate_inout(ZLVENV *env, BendersSubproblemList *list, double K
                               int32_t *rounds, double *full_x);
 void zlvbenders_print_header(ZLVENV *env, BendersMaster *master);
 // The cut loop on the LP `solve_lp` (the master problem itself, or an LP
-// copy of it for the MIP road). Outputs: the status of the last master
-// solve and the loop status.
+// copy of it for the MIP road). The progress table's Time column counts
+// from the caller's start timer (from the loop's start when the timer is
+// null or not valid). Outputs: the status of the last master solve and the
+// loop status.
 int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *solve_lp, double *solution,
-                       int mip_mode, int64_t iteration_limit, double gap_tolerance,
+                       int mip_mode, int64_t iteration_limit, double gap_tolerance, const TimerRecord *timer,
                        int32_t *master_status, int32_t *loop_status);
 
 // ---- Bound rows (zlvbenderslp_bounds.cpp) --------------------------------------------

@@ -812,7 +812,7 @@ int mipopt_body(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
       for (int k = 0; k < 4; ++k) zlvparams_set_int(env, kDisplayParams[k + 1], env->mip_user_display[k]);
   }
   if (s == 0)
-    s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001,
+    s = zlvbenders_lp_loop(env, m, relax, nullptr, 1, zlvparams_long_or(env, 1512, 250), 0.001, timer,
                            &master_status, &loop_status);
   zlvparams_set_int(env, 1502, saved_log);
   zlvparams_set_long(env, 1503, saved_freq);

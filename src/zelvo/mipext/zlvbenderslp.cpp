@@ -23,6 +23,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/miputil.h"
 #include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/mipext/zlvbendersetascaling.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/callback_problem.h"
@@ -2026,7 +2027,7 @@ int solve_master(ZLVENV *env, ZLVLP *mlp) {
 }  // namespace
 
 int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *solution,
-                       int mip_mode, int64_t iteration_limit, double gap_tolerance,
+                       int mip_mode, int64_t iteration_limit, double gap_tolerance, const TimerRecord *timer,
                        int32_t *master_status, int32_t *loop_status) {
   *master_status = 0;
   *loop_status = 0;
@@ -2097,6 +2098,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   bool separated = false, converged = false;
   zlvbenders_print_header(env, master);
   auto seconds = [&] {
+    if (timer != nullptr && zeit_timer_is_valid(timer)) return zeit_elapsed(env, timer);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   for (int64_t k = 0;; ++k) {
