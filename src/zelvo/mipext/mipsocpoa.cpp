@@ -107,6 +107,8 @@ int32_t strategy(ZLVENV *env, const ZLVLP *lp) {
 
 }  // namespace
 
+bool mipsocpoa_status_stops(int32_t code) { return code == 3 || code == 5; }
+
 bool mipsocpoa_wanted(ZLVENV *env, ZLVLP *lp) {
   if (lp == nullptr || lp->lpdata == nullptr || !ouris_has_qconstraints(lp)) return false;
   // 1 asks for continuous relaxations; 0 starts with the cuts and lets
@@ -1442,8 +1444,9 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   // the node record. An accepted one gets a node-log line by log: 0 none,
   // 1 always (with obj), 2 when the stored objective is not below obj
   // (with that objective). The worker's point and objective come back.
-  // *rejected: the check asked for branching.
-  auto offer_point = [&](const double *x, double obj, bool *rejected, int log) {
+  // *stop: the check's outcome when it ends the handler (3 or 5; the
+  // acceptance check reports 5 when it asks for branching), else 0.
+  auto offer_point = [&](const double *x, double obj, int32_t *stop, int log) {
     std::vector<double> saved(w->x, w->x + n);
     const double saved_obj = w->node_obj;
     std::copy(x, x + n, w->x);
@@ -1453,7 +1456,7 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
     int r = mipbb_accept_integral(env, outer, lp, state, w, run, noderec, at_root, &oc, &acc, nullptr, nullptr);
     std::copy(saved.begin(), saved.end(), w->x);
     w->node_obj = saved_obj;
-    *rejected = r == 0 && oc == 5;
+    *stop = r == 0 && mipsocpoa_status_stops(oc) ? oc : 0;
     if (r == 0 && acc != 0) {
       *accepted = 1;
       const double found = mipincum_get_objval(state->incumbent);
@@ -1485,11 +1488,11 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
   auto offer_lp_point = [&]() {
     count(g_node_on_rows);
     if (user_checks) return 0;
-    bool rejected = false;
-    int r = offer_point(w->x, w->node_obj, &rejected, 0);
+    int32_t stop = 0;
+    int r = offer_point(w->x, w->node_obj, &stop, 0);
     if (r != 0) return r;
-    if (rejected) {
-      out = 5;
+    if (stop != 0) {
+      out = stop;
       return 0;
     }
     return evaluate(0);
@@ -1529,15 +1532,15 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       // to it; a solution that step finds gets a node-log line of its own.
       count(g_node_on_rows);
       if (user_checks) return 0;
-      bool rejected = false;
+      int32_t stop = 0;
       const int32_t before = *accepted;
       *accepted = 0;
-      r = offer_point(w->x, w->node_obj, &rejected, 2);
+      r = offer_point(w->x, w->node_obj, &stop, 2);
       const bool took = *accepted != 0;
       if (before != 0) *accepted = 1;
       if (r != 0) return r;
-      if (rejected) {
-        out = 5;
+      if (stop != 0) {
+        out = stop;
         return 0;
       }
       const double found = took ? mipincum_get_objval(state->incumbent) : 1e75;
@@ -1636,10 +1639,10 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       }
       // An integral optimum is offered: a rejection has the node split at
       // it; otherwise it is evaluated again under the new cutoff.
-      bool rejected = false;
-      r = offer_point(xq.data(), u, &rejected, 2);
+      int32_t stop = 0;
+      r = offer_point(xq.data(), u, &stop, 2);
       if (r != 0) return r;
-      out = rejected ? 5 : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
+      out = stop != 0 ? stop : u < mipbb_cutoff_locked(env, state) ? kEvalIntegral : kEvalCutoff;
       return 0;
     }
     // Otherwise rounds of cuts at the LP point, each point completed by
@@ -1656,8 +1659,8 @@ int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP
       if (r != 0) return r;
       if (feasible && unchanged) obj = w->node_obj;
       if (feasible && obj < mipbb_cutoff_locked(env, state) && !user_checks) {
-        bool rejected = false;
-        r = offer_point(xq.data(), obj, &rejected, 1);
+        int32_t stop = 0;
+        r = offer_point(xq.data(), obj, &stop, 1);
         count(g_node_completions);
         if (r != 0) return r;
       }

@@ -247,6 +247,9 @@ int mipsocpoa_complete_solution(ZLVENV *env, MipSearchState *state, MipWorkerCon
 // point that would be offered comes back as integral in w->x
 // (the relaxation's marked off the LP, kept there through the re-solve of
 // a pool without cut lists) for the caller's callbacks and acceptance.
+// True for the outcomes of an offered point that end the integral-node
+// handler: 3 and 5.
+bool mipsocpoa_status_stops(int32_t code);
 int mipsocpoa_integral_node(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node, MipData *md,
                             MipRunContext *run, void *solve_arg, MipNode *noderec, int64_t open_adjust,
                             double *lp_obj, int64_t *iterations, int32_t *accepted, int32_t *eval, int32_t *solved,
