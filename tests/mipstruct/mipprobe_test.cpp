@@ -36,6 +36,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/par.h"
+#include "zelvo/runtime/zeit.h"
 
 namespace {
 
@@ -350,6 +351,48 @@ TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications)
   const double lat[] = {1.0, 0.0};
   EXPECT_EQ(mipcoverprobe_round_up(lat, 0, 2.3), 3.0);
   EXPECT_EQ(mipcoverprobe_round_down(lat, 0, 2.999995), 3.0);
+}
+
+// The root run reads the stopwatch probing used: ticks probing already
+// spent count against the tick limit of both.
+TEST_F(ProbeTest, CoverProbingContinuesTheProbingStopwatch) {
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBEDETTIME, 1.0), 0);
+  for (bool spent : {false, true}) {
+    bruteforce::Mip m;
+    m.obj = {1, 1, -1};
+    m.lb = {0, 0, 0};
+    m.ub = {1, 1, 1};
+    m.ctype = "BBB";
+    m.rows.push_back(bruteforce::Row{'L', 1.5, 0, {0, 1}, {1, 1}});
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "cover");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    CliqueTable *t = nullptr;
+    ASSERT_EQ(mipcliq_table_create(env, &t, 3, 1, nullptr), 0);
+    const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+    st->cliques = t;
+    TimerRecord watch;
+    zeit_timer_zero(&watch);
+    if (spent) {
+      // Probing's share: two ticks, then stopped.
+      zeit_timer_start(env, &watch);
+      for (int k = 0; k < 10000 && zeit_ticks_elapsed(env, &watch) <= 2.0; ++k) detmt_charge(env, 100000000);
+      zeit_timer_stop(env, &watch);
+      ASSERT_GT(zeit_ticks_elapsed(env, &watch), 2.0);
+    }
+    ASSERT_EQ(mipcoverprobe_run(env, lp, st, lp->mipdata, nullptr, 1, &watch), 0);
+    EXPECT_EQ(st->gub[2], spent ? 1.0 : 0.0) << spent;
+    EXPECT_EQ(zeit_timer_is_running(&watch), 0);
+    if (spent) EXPECT_GT(zeit_ticks_elapsed(env, &watch), 2.0);
+    ZLVfreeprob(handle, &lp);
+  }
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBEDETTIME, 1e75), 0);
 }
 
 // Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.

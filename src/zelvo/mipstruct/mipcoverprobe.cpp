@@ -219,7 +219,10 @@ int mipcoverprobe_workspace_reserve(ZLVENV *env, CoverProbeWorkspace *ws, int32_
   ws->capacity = 0;
   const uint64_t c = uint64_t(n > 0 ? n : 1);
   uint64_t bytes = 0;
-  if (!zlvsys_size_sum(&bytes, 4, sizeof(double), 4 * c, sizeof(int32_t), 6 * c, uint64_t(1), 2 * c + 64,
+  // The touched lists hold two entries per variable: a value credited
+  // without the 1e-75 stand-in can return to exactly 0 and be recorded
+  // again once (values only fall below 0 through the initial -w).
+  if (!zlvsys_size_sum(&bytes, 4, sizeof(double), 4 * c, sizeof(int32_t), 8 * c, uint64_t(1), 2 * c + 64,
                        uint64_t(16), uint64_t(8)))
     return 1001;
   char *b = static_cast<char *>(zlvsys_malloc(env->allocator, bytes));
@@ -234,9 +237,9 @@ int mipcoverprobe_workspace_reserve(ZLVENV *env, CoverProbeWorkspace *ws, int32_
   ws->low_credited = ip + c;
   ws->high_credited = ip + 2 * c;
   ws->low_touched = ip + 3 * c;
-  ws->high_touched = ip + 4 * c;
-  ws->complemented = ip + 5 * c;
-  ws->low_marks = reinterpret_cast<uint8_t *>(ip + 6 * c);
+  ws->high_touched = ip + 5 * c;
+  ws->complemented = ip + 7 * c;
+  ws->low_marks = reinterpret_cast<uint8_t *>(ip + 8 * c);
   ws->high_marks = ws->low_marks + c;
   std::memset(ws->low_values, 0, sizeof(double) * 2 * c);
   std::memset(ws->low_marks, 0, 2 * c);
@@ -292,8 +295,9 @@ static int coverprobe_row_unguarded(ZLVENV *env, const CliqueTable *cliques, Imp
                                     CoverProbeWorkspace *ws, int64_t *fixed, int64_t *tightened) {
   const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const int32_t *partner = mipimpl_get_data(impl);
-  std::vector<int32_t> kcols(size_t(ncols) + 1), kcomp(size_t(ncols) + 1);
-  std::vector<double> kw(size_t(ncols) + 1);
+  // The relaxation lists at most one item per row entry.
+  std::vector<int32_t> kcols(size_t(len) + 1), kcomp(size_t(len) + 1);
+  std::vector<double> kw(size_t(len) + 1);
   uint64_t work = 0;
   for (int pass = 0; pass < 2; ++pass) {
     // row <= rhs first, then -row <= -rhs.
@@ -429,8 +433,16 @@ int mipcoverprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipData *, Mip
   const auto *ri = static_cast<const int32_t *>(st->slots[MIPSLOT_PROP_ROWIND].data);
   const auto *rv = static_cast<const double *>(st->slots[MIPSLOT_PROP_ROWVAL].data);
   if (rb == nullptr || re == nullptr || ri == nullptr || rv == nullptr || st->prop_rows != m) return 0;
+  // The caller's probing ran on this stopwatch and stopped it: it resumes,
+  // so that the limits cover probing and cover probing together (a start
+  // would clear what probing used).
   const bool started = stopwatch != nullptr && zeit_timer_is_running(stopwatch) == 0;
-  if (started) zeit_timer_start(env, stopwatch);
+  if (started) {
+    if (zeit_timer_is_valid(stopwatch) != 0)
+      zeit_timer_resume(env, stopwatch);
+    else
+      zeit_timer_start(env, stopwatch);
+  }
   const char *ptypes = static_cast<const char *>(st->slots[MIPSLOT_CTYPE].data);
   if (ptypes == nullptr) ptypes = d->ctype;
   const char *stypes = static_cast<const char *>(st->slots[MIPSLOT_CTYPE_EXT].data);
