@@ -6,6 +6,8 @@
 
 #include "mippass_fixture.h"
 #include "zelvo/mipstruct/mippreredcoef.h"
+#include "zelvo/model/load.h"
+#include "zelvo/model/query.h"
 
 using namespace mippass;
 
@@ -66,6 +68,51 @@ TEST_F(AuxLp, RowsOfTheTable) {
     EXPECT_EQ(cache() != nullptr && cache()->entry_count > 0, c.lp);
     expect_copies_agree(ps);
     check_against_enumeration(0, c.name);
+  }
+}
+
+// The LP of a grouped row: one column per maximal feasible and per minimal
+// infeasible point (objective 1), the rhs 1 on groups every maximal
+// feasible point fills, and the give-up on a point too close to b.
+TEST_F(AuxLp, PointColumnsOfGroupedRows) {
+  const struct {
+    const char *name;
+    std::vector<double> c, w;
+    double b;
+    int allint;
+    int give_up;
+    int feasible, infeasible;
+    std::vector<double> rhs;  // group rows
+  } cases[] = {
+      // Maximal (1,1,0), (1,0,1); minimal infeasible (0,1,1).
+      {"binaries", {2, 3, 4}, {1, 1, 1}, 6, 1, 0, 2, 1, {1, 0, 0}},
+      // Maximal (3,0), (2,1), (0,2); minimal infeasible (1,2), (3,1).
+      {"general widths", {1, 2}, {3, 2}, 4, 1, 0, 3, 2, {0, 0}},
+      // 2.5 lies within the tolerance band above b.
+      {"point at the threshold", {1.5, 2.5}, {2, 1}, 2.499995, 0, 1, 0, 0, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int st = 0;
+    ZLVLP *lp = load_createprob(env, &st, "coeflp");
+    ASSERT_EQ(st, 0);
+    const int32_t G = int32_t(c.c.size());
+    int give_up = -1;
+    ASSERT_EQ(mippreredcoef_build_lp(env, G, c.c.data(), c.w.data(), c.allint, env, c.b, lp, &give_up), 0);
+    EXPECT_EQ(give_up, c.give_up);
+    if (c.give_up == 0) {
+      const int32_t nc = query_numcols(env, lp);
+      ASSERT_EQ(nc, c.feasible + c.infeasible);
+      std::vector<double> obj(static_cast<size_t>(nc));
+      ASSERT_EQ(query_getobj(env, lp, obj.data(), 0, nc - 1), 0);
+      int ones = 0;
+      for (double o : obj) ones += o == 1.0 ? 1 : 0;
+      EXPECT_EQ(ones, c.infeasible);
+      std::vector<double> rhs(static_cast<size_t>(G));
+      ASSERT_EQ(query_getrhs(env, lp, rhs.data(), 0, G - 1), 0);
+      for (int32_t g = 0; g < G; ++g) EXPECT_EQ(rhs[size_t(g)], c.rhs[size_t(g)]) << g;
+    }
+    load_freeprob(env, &lp);
   }
 }
 

@@ -110,11 +110,10 @@ struct PointLp {
   ZLVENV *child;
   ZLVLP *lp;
   int32_t G;
-  const double *c;  // G group coefficients
+  const double *c;  // G group coefficients, ascending
   const double *w;  // G group widths
   double b;
   bool allint;
-  uint64_t work;
 };
 
 int solve_key(PointLp &P, const int32_t *members, int32_t *changes, double *res) {
@@ -126,92 +125,12 @@ int solve_key(PointLp &P, const int32_t *members, int32_t *changes, double *res)
   const int32_t nr = query_numrows(ch, lp), nc = query_numcols(ch, lp);
   if (nr > 0 && (st = uchange_delrows(ch, lp, 0, nr - 1)) != 0) return st;
   if (nc > 0 && (st = uchange_delcols(ch, lp, 0, nc - 1)) != 0) return st;
-  // Rows: one per group (<= 0), then the convexity row (= 1).
-  double *rhs = static_cast<double *>(zlvsys_malloc(P.env->allocator, sizeof(double) * size_t(2 * (G + 1))));
-  char *sense = static_cast<char *>(zlvsys_malloc(P.env->allocator, size_t(G + 1)));
-  int32_t *ind = static_cast<int32_t *>(zlvsys_malloc(P.env->allocator, sizeof(int32_t) * size_t(G + 1)));
-  int32_t *y = static_cast<int32_t *>(zlvsys_calloc(P.env->allocator, size_t(G), sizeof(int32_t)));
-  uint8_t *loose = static_cast<uint8_t *>(zlvsys_calloc(P.env->allocator, size_t(G), 1));
-  auto release = [&](int s) {
-    zlvsys_free(P.env->allocator, &rhs);
-    zlvsys_free(P.env->allocator, &sense);
-    zlvsys_free(P.env->allocator, &ind);
-    zlvsys_free(P.env->allocator, &y);
-    zlvsys_free(P.env->allocator, &loose);
-    return s;
-  };
-  if (rhs == nullptr || sense == nullptr || ind == nullptr || y == nullptr || loose == nullptr) return release(1001);
-  double *val = rhs + (G + 1);
-  for (int32_t g = 0; g < G; ++g) {
-    rhs[g] = 0;
-    sense[g] = 'L';
-  }
-  rhs[G] = 1;
-  sense[G] = 'E';
-  if ((st = uchange_newrows(ch, lp, G + 1, rhs, sense, nullptr, nullptr)) != 0) return release(st);
-  // Thresholds: activities at most F are feasible, above I infeasible;
-  // between the two a point is too close to call.
-  const double eps = zlvparams_dbl_or(P.env, ZLV_PARAM_EPRHS, 1e-6);
-  const double J = std::max(10.0, 1e-10 * P.b / eps);
-  const double F = P.allint ? P.b + 0.5 : P.b + eps / J;
-  const double I = P.allint ? P.b + 0.5 : P.b + eps * J;
-  int32_t columns = 0;
-  bool give_up = false;
-  // Every point of the grouped box, in odometer order.
-  for (int pass = 1; pass >= 0 && !give_up; --pass) {
-    for (int32_t g = 0; g < G; ++g) y[g] = 0;
-    for (;;) {
-      double s = 0;
-      for (int32_t g = 0; g < G; ++g) s += P.c[g] * y[g];
-      P.work += uint64_t(G);
-      if (s > F && s <= I) {
-        give_up = true;
-        break;
-      }
-      bool emit = false;
-      if (pass == 1 && s <= F) {
-        emit = true;  // maximal: no group can still grow
-        for (int32_t g = 0; g < G && emit; ++g)
-          if (y[g] < P.w[g] && s + P.c[g] <= F) emit = false;
-      } else if (pass == 0 && s > I) {
-        emit = true;  // minimal: no group can still shrink
-        for (int32_t g = 0; g < G && emit; ++g)
-          if (y[g] > 0 && s - P.c[g] > I) emit = false;
-      }
-      if (emit) {
-        int32_t k = 0;
-        const double one = pass == 1 ? 1.0 : -1.0, cost = pass == 1 ? 0.0 : 1.0;
-        for (int32_t g = 0; g < G; ++g) {
-          if (pass == 1 && y[g] < P.w[g]) loose[g] = 1;
-          if (y[g] == 0) continue;
-          ind[k] = g;
-          val[k++] = pass == 1 ? -double(y[g]) : double(y[g]);
-        }
-        ind[k] = G;
-        val[k++] = one;
-        const int64_t beg = 0;
-        const double lo = 0, hi = 1e20;
-        if ((st = uchange_addcols(ch, lp, 1, k, &cost, &beg, ind, val, &lo, &hi, nullptr)) != 0) return release(st);
-        if (++columns > kColumnLimit) {
-          give_up = true;
-          break;
-        }
-      }
-      int32_t g = 0;
-      while (g < G && y[g] >= int32_t(P.w[g])) y[g++] = 0;
-      if (g == G) break;
-      ++y[g];
-    }
-  }
-  if (give_up) return release(0);
-  for (int32_t g = 0; g < G; ++g) {
-    if (loose[g]) continue;
-    const double one = 1;
-    if ((st = uchange_chgrhs(ch, lp, 1, &g, &one)) != 0) return release(st);
-  }
-  if ((st = stubs_primopt(ch, lp, nullptr)) != 0) return release(st);
-  if (lp->solstat != 1) return release(0);
-  if ((st = solution_getpi(ch, lp, res, 0, G)) != 0) return release(st);
+  int give_up = 0;
+  st = mippreredcoef_build_lp(P.env, G, P.c, P.w, P.allint ? 1 : 0, ch, P.b, lp, &give_up);
+  if (st != 0 || give_up != 0) return st;
+  if ((st = stubs_primopt(ch, lp, nullptr)) != 0) return st;
+  if (lp->solstat != 1) return 0;
+  if ((st = solution_getpi(ch, lp, res, 0, G)) != 0) return st;
   bool integral = true;
   for (int32_t g = 0; g < G; ++g) {
     const double r = std::floor(res[g] + 0.5);
@@ -220,16 +139,169 @@ int solve_key(PointLp &P, const int32_t *members, int32_t *changes, double *res)
   }
   const double rb = std::floor(res[G] + 0.5);
   if (std::fabs(res[G] - rb) <= 1e-8 || integral) res[G] = rb;
-  if (P.allint && !integral) return release(0);
+  if (P.allint && !integral) return 0;
   int32_t count = 0;
   for (int32_t g = 0; g < G; ++g)
     if (std::fabs(res[g] - P.c[g]) > 1e-10) count += members[g];
   if (std::fabs(res[G] - P.b) > 1e-10) ++count;
   *changes = count;
-  return release(0);
+  return 0;
 }
 
 }  // namespace
+
+int mippreredcoef_add_points(ZLVENV *env, int32_t G, const double *c, const double *w, int allint, ZLVENV *child,
+                             double b, ZLVLP *lp, int *give_up, double *y, int32_t *ind, double *val,
+                             uint8_t *loose, int feasible) {
+  const double eps = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
+  const double J = std::max(10.0, 1e-10 * b / eps);
+  double T1 = 0, T2 = 0;
+  if (feasible != 0) {
+    T1 = allint != 0 ? b + 0.5 : b + eps / J;
+    T2 = allint != 0 ? b + 0.5 : b + eps * J;
+  } else {
+    // Points y of this pass stand for x = w - y.
+    double S = -b;
+    for (int32_t g = 0; g < G; ++g) S += c[g] * w[g];
+    T1 = allint != 0 ? S - 0.5 : S - eps * J;
+    T2 = allint != 0 ? S - 0.5 : S - eps / J;
+  }
+  if (T1 < 0) {
+    if (T2 >= 0) *give_up = 1;
+    return 0;
+  }
+  uint64_t work = 0;
+  int st = 0;
+  // Emits the point (unset groups at 0) as one LP column.
+  auto emit = [&](double s, double m) {
+    if (s + m <= T2) {
+      *give_up = 1;  // too close to the threshold
+      return;
+    }
+    int32_t k = 0;
+    for (int32_t g = 0; g < G; ++g) {
+      const double yg = y[g] < 0 ? 0.0 : y[g];
+      if (feasible != 0) {
+        if (yg < w[g]) loose[g] = 1;
+        if (yg > 0) {
+          ind[k] = g;
+          val[k++] = -yg;
+        }
+      } else if (std::fabs(w[g] - yg) > 1e-13) {
+        ind[k] = g;
+        val[k++] = w[g] - yg;
+      }
+    }
+    ind[k] = G;
+    val[k++] = feasible != 0 ? 1.0 : -1.0;
+    work += uint64_t(G) + 1;
+    const double cost = feasible != 0 ? 0.0 : 1.0, lo = 0, hi = 1e20;
+    const int64_t beg = 0;
+    st = uchange_addcols(child, lp, 1, k, &cost, &beg, ind, val, &lo, &hi, nullptr);
+    if (st == 0 && query_numcols(child, lp) > kColumnLimit) *give_up = 1;
+  };
+  // Depth-first over y_g (-1 unset, else 0 .. w_g): the maximal points of
+  // sum c_g y_g <= T1, each group taking as much as fits before the next.
+  for (int32_t g = 0; g < G; ++g) y[g] = -1;
+  int32_t i = 0;
+  double s = 0, m = 1e75;
+  while (i >= 0 && st == 0 && *give_up == 0) {
+    ++work;
+    if (i == G) {
+      if (s + m > T1) {
+        emit(s, m);
+        if (st != 0 || *give_up != 0) break;
+      }
+      // Strip from the end: a group at its width is stripped together with
+      // the one before it.
+      i = G - 1;
+      for (;;) {
+        const double was = y[i];
+        s -= c[i] * was;
+        y[i] = -1;
+        --i;
+        if (was < w[i + 1] || i < 0) break;
+      }
+    } else if (y[i] < 0) {
+      const double k = std::floor((T1 - s) / c[i]);
+      const double v = std::min(k, w[i]);
+      if (k < w[i] && allint == 0 && c[i] * (k + 1) <= T2 - s) {
+        *give_up = 1;
+        break;
+      }
+      if (v > 0) {
+        y[i] = v;
+        s += c[i] * v;
+        ++i;
+      } else {
+        if (s + m > T1) {
+          emit(s, m);
+          if (st != 0 || *give_up != 0) break;
+        }
+        y[i] = -1;
+        --i;
+      }
+    } else if (y[i] == 0) {
+      y[i] = -1;
+      --i;
+    } else {
+      m = std::min(m, c[i]);
+      double d = 1;
+      if (i == G - 1)
+        d = y[i];
+      else if (c[i + 1] > T1 - s)
+        d = std::trunc(std::max(1.0, std::ceil((c[i + 1] - (T1 - s)) / c[i] - eps)));
+      if (d > y[i]) {
+        s -= c[i] * y[i];
+        y[i] = -1;
+        --i;
+      } else {
+        y[i] -= d;
+        s -= c[i] * d;
+        ++i;
+      }
+    }
+  }
+  detclock_charge(prework::clock_of(env), work);
+  return st;
+}
+
+int mippreredcoef_build_lp(ZLVENV *env, int32_t G, const double *c, const double *w, int allint, ZLVENV *child,
+                           double b, ZLVLP *lp, int *give_up) {
+  *give_up = 0;
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 4, sizeof(double), 2 * (int64_t(G) + 1), sizeof(double), int64_t(G) + 1,
+                       sizeof(int32_t), int64_t(G) + 1, uint64_t(1), int64_t(G) + 1))
+    return 1001;
+  char *block = static_cast<char *>(zlvsys_calloc(env->allocator, size_t(bytes), 1));
+  if (block == nullptr) return 1001;
+  double *rhs = reinterpret_cast<double *>(block);
+  double *val = rhs + (G + 1);
+  double *y = val + (G + 1);
+  int32_t *ind = reinterpret_cast<int32_t *>(y + (G + 1));
+  auto *loose = reinterpret_cast<uint8_t *>(ind + (G + 1));
+  char *sense = reinterpret_cast<char *>(val);  // G + 1 bytes, used before the points
+  // Rows: one per group (<= 0), then the convexity row (= 1).
+  for (int32_t g = 0; g < G; ++g) {
+    rhs[g] = 0;
+    sense[g] = 'L';
+  }
+  rhs[G] = 1;
+  sense[G] = 'E';
+  int st = uchange_newrows(child, lp, G + 1, rhs, sense, nullptr, nullptr);
+  if (st == 0)
+    st = mippreredcoef_add_points(env, G, c, w, allint, child, b, lp, give_up, y, ind, val, loose, 1);
+  if (st == 0 && *give_up == 0)
+    st = mippreredcoef_add_points(env, G, c, w, allint, child, b, lp, give_up, y, ind, val, loose, 0);
+  // Groups that no maximal feasible point leaves below their width.
+  for (int32_t g = 0; g < G && st == 0 && *give_up == 0; ++g) {
+    if (loose[g] != 0) continue;
+    const double one = 1;
+    st = uchange_chgrhs(child, lp, 1, &g, &one);
+  }
+  zlvsys_free(env->allocator, &block);
+  return st;
+}
 
 int mippreredcoef_cache_create(ZLVENV *env, CoefReductionCache **cache) {
   *cache = nullptr;
@@ -464,9 +536,8 @@ int mippreredcoef_reduce(ZLVENV *env, PresolveState *ps) {
       if (cache->value_count + G + 1 > kValueLimit) {
         changes = 0;
       } else {
-        PointLp P{env, child, lp, G, gk, gwid, b, allint, 0};
+        PointLp P{env, child, lp, G, gk, gwid, b, allint};
         st = solve_key(P, W.members, &changes, res);
-        work += P.work;
         if (st == 0 && cache->value_count + G + 1 <= kValueLimit)
           st = mippreredcoef_cache_commit(env, cache, G + 1, changes, res);
         if (st == 0 && changes > 0 && cache->value_count + G + 1 <= kValueLimit) {

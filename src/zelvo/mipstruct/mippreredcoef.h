@@ -46,3 +46,19 @@ int mippreredcoef_cache_lookup(ZLVENV *env, CoefReductionCache *cache, int32_t l
 // positive; len values). 0, 1001 or 1012.
 int mippreredcoef_cache_commit(ZLVENV *env, CoefReductionCache *cache, int32_t len, int32_t changes,
                                const double *results);
+// The LP "coeflp" (empty, in child) of the grouped row sum c_g y_g <= b
+// (G groups, coefficients ascending, widths w; allint: c and b integral):
+// one row per group (<= 0), the convexity row (= 1), a column per maximal
+// feasible point and per minimal infeasible point, rhs 1 on the groups no
+// feasible point leaves below their width. *give_up is set when a point
+// lies too close to the threshold or there are more than 2500 columns.
+// 0, 1001 or the status of a failing problem change.
+int mippreredcoef_build_lp(ZLVENV *env, int32_t G, const double *c, const double *w, int allint, ZLVENV *child,
+                           double b, ZLVLP *lp, int *give_up);
+// One pass of the point enumeration (feasible 1: maximal feasible points,
+// 0: minimal infeasible points) into lp's columns; y (G values), ind and
+// val (G + 1 each) are work buffers, loose (G marks) collects the groups
+// an emitted feasible point leaves below their width.
+int mippreredcoef_add_points(ZLVENV *env, int32_t G, const double *c, const double *w, int allint, ZLVENV *child,
+                             double b, ZLVLP *lp, int *give_up, double *y, int32_t *ind, double *val,
+                             uint8_t *loose, int feasible);
