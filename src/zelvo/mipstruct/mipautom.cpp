@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -60,7 +61,13 @@ void transpose(const SymmGraphInput &in, RowCopy *rc) {
 // rows; rc holds the copy for as long as in is used.
 void attach_row_copy(ZLVENV *env, SymmGraphInput *in, RowCopy *rc) {
   if (in->rbeg != nullptr || in->ncols < in->nrows || zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) != 0) return;
-  transpose(*in, rc);
+  // Without memory for the copy the graph is built in column mode.
+  try {
+    transpose(*in, rc);
+  } catch (const std::bad_alloc &) {
+    *rc = RowCopy{};
+    return;
+  }
   in->rbeg = rc->beg.data();
   in->rend = rc->end.data();
   in->rind = rc->ind.data();
@@ -167,7 +174,7 @@ int mipautom_detect(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   if (list == nullptr) return 1001;
   AtScopeEnd free_list{[&] { mipautom_free_symmetry(env, &list); }};
   st = mipautom_detect_data(env, &in, verbose, list, nullptr);
-  if (st == 0) st = mipautom_store_generators(env, list, lp);
+  if (st == 0) st = mipautom_handover_generators(env, list, lp, nullptr);
   if (st == -1) st = 0;
   return callback_map_lp_status_to_mip(st);
 }

@@ -151,7 +151,6 @@ struct SymmetrySearch {
   GeneratorList *fulllist;  // optional: every recorded permutation over all vertices
   TimerRecord timer;        // running while the display is on
   int32_t timer_on;
-  double next_report;       // seconds of the next progress line
 };
 
 SymmetrySearch *mipautom_search_new(ZLVENV *env, SymmetryGraph *g, int32_t nrows, const char *types, int32_t mode);
@@ -182,6 +181,11 @@ int mipautom_genlist_add(ZLVENV *env, GeneratorList *list, int64_t count, const 
 // of them) into block chains and installs the problem's SymmetryRecord.
 int mipautom_store_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp);
 int mipautom_store_saved_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp);
+struct SymmetrySearch;
+// Hands the generators of list to the store for lp; a search workspace
+// given has its splitter queue reset (empty, normal mode). The store's
+// status.
+int mipautom_handover_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp, SymmetrySearch *s);
 
 // ---- Entries ----------------------------------------------------------------------
 // Symmetry detection of a MIP (state may be null): status mapped to the

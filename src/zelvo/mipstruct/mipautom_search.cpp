@@ -874,11 +874,13 @@ bool fill_candidates(SymmetrySearch *s, SymmLevel *R, bool roots, DetClock *cloc
 
 int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
   DetClock *clock = detmt_env_clock(env);
+  // The progress line's timer runs only with the display on; a zeroed one
+  // is never due.
   s->timer_on = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 0 ? 1 : 0;
-  if (s->timer_on) {
+  if (s->timer_on)
     zeit_timer_start(env, &s->timer);
-    s->next_report = 5.0;
-  }
+  else
+    zeit_timer_zero(&s->timer);
   bool has_deadline = false;
   uint64_t deadline = 0;
   int64_t L = s->level < 0 ? 0 : s->level;
@@ -912,11 +914,11 @@ int mipautom_search(ZLVENV *env, SymmetrySearch *s, int64_t budget) {
     if (N % 10 == 0) {
       st = callback_check_termination(env);
       if (st != 0) return st;
-      if (s->verbose && s->timer_on && zeit_elapsed(env, &s->timer) >= s->next_report) {
+      // Due every 10,000 ticks of the timer (its default interval).
+      if (zeit_ticks_interval_passed(env, &s->timer, -1) != 0 && s->verbose) {
         zeit_print_elapsed(env, env_results_channel(env), "Elapsed time for symmetry detection = ", &s->timer, -1,
                            nullptr);
         ++s->progress_lines;
-        s->next_report += 5.0;
       }
     }
     if (allowance_spent(s, N) && has_deadline && clock->count > deadline &&
@@ -1024,12 +1026,15 @@ int mipautom_report(ZLVENV *env, SymmetrySearch *s, const int64_t *colours, int6
   s->sel_end = s->mode == 0 ? s->n : s->ncolvert;
   s->level = 0;
   s->fp_level = s->n;
+  s->progress_lines = 0;
   st = mipautom_search(env, s, budget);
   if (st != 0) return st;
   const double e = mipautom_group_log10(s);
   const int64_t g = int64_t(e);
   const double m = std::exp(2.302585092994046 * (e - double(g)));
-  if ((g == 0 && m <= 1.0 + 1e-9) || !s->verbose) return 0;
+  // The group order is reported only after a search long enough to have
+  // shown its progress line.
+  if ((g == 0 && m <= 1.0 + 1e-9) || !s->verbose || s->progress_lines == 0) return 0;
   if (g >= 7) {
     message_printf(env, env_results_channel(env), "Found %fe+%d symmetric permutations.\n", m, int(g));
   } else {

@@ -346,3 +346,17 @@ int mipautom_store_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp) {
 int mipautom_store_saved_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp) {
   return mipautom_store_generators(env, list, lp);
 }
+
+int mipautom_handover_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp, SymmetrySearch *s) {
+  if (s != nullptr && s->qitems != nullptr) {
+    // The splitter queue back to empty and normal mode. The store keeps
+    // scratch of its own, so nothing else of the workspace is lent.
+    for (int64_t k = s->qhead; k < s->qcount; ++k)
+      if (s->qitems[k] >= 0 && s->inqueue != nullptr) s->inqueue[s->qitems[k]] = 0;
+    s->qhead = s->qcount = 0;
+    s->qnonsplit = 0;
+    s->qreplay = s->n;
+    s->qmode = 0;
+  }
+  return mipautom_store_generators(env, list, lp);
+}

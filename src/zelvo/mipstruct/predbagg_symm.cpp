@@ -188,7 +188,7 @@ bool graph_covers_model(ZLVENV *env, const ZLVLP *lp, const PresolveState *ps) {
   return ouris_has_gc_or_semicont(lp, detmt_env_clock(env)) == 0;
 }
 
-SymmGraphInput presolve_graph_input(const PresolveState *ps) {
+SymmGraphInput presolve_graph_input(ZLVENV *env, const PresolveState *ps) {
   SymmGraphInput in{};
   in.ncols = ps->ncols;
   in.nrows = ps->nrows;
@@ -203,6 +203,15 @@ SymmGraphInput presolve_graph_input(const PresolveState *ps) {
   in.ub = ps->ub;
   in.rhs = ps->rhs;
   in.sense = ps->sense;
+  // The row-wise matrix (the builder's row mode) unless memory emphasis is
+  // on or there are fewer columns than rows.
+  if (zlvparams_int_or(env, ZLV_PARAM_MEMORYEMPHASIS, 0) == 0 && ps->ncols >= ps->nrows) {
+    in.rbeg = ps->row_start;
+    in.rend = ps->row_end;
+    in.rind = ps->row_colidx;
+    in.rval = ps->row_value;
+    in.rcnt = ps->row_count;
+  }
   in.sos = static_cast<const SosRecord *>(ps->sos_copy);
   if (in.sos != nullptr && in.sos->count <= 0) in.sos = nullptr;
   // Indicator gadgets: every generator maps each indicator constraint onto
@@ -275,7 +284,7 @@ int predbagg_symmetry_presolve(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const 
   if (st == 0) orbits = mipsymm_orbits_new(env, n, &st);
   if (st == 0) {
     if ((ps->mask3 & 0x200) == 0) {
-      const SymmGraphInput in = presolve_graph_input(ps);
+      const SymmGraphInput in = presolve_graph_input(env, ps);
       MipSearchState *search = lp->mipdata != nullptr ? lp->mipdata->search : nullptr;
       st = mipautom_detect_presolve(env, &in, search, ps->symmetry_rec, orbits, rowrep, ps->row_orbit,
                                     ps->col_orbit, budget);
