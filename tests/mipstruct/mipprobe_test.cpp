@@ -395,6 +395,40 @@ TEST_F(ProbeTest, CoverProbingContinuesTheProbingStopwatch) {
   ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBEDETTIME, 1e75), 0);
 }
 
+// The propagation after the deductions runs over the linear rows only: a
+// bound that only a quadratic constraint implies (y^2 <= 4) stays.
+TEST_F(ProbeTest, CoverProbingPropagatesTheLinearRowsOnly) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, -1, 0};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 10};
+  m.ctype = "BBBC";
+  m.rows.push_back(bruteforce::Row{'L', 1.5, 0, {0, 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'L', 10, 0, {2, 3}, {1, 1}});
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "cover");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  const int q = 3;
+  const double one = 1;
+  ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q, &q, &one, nullptr), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
+  const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  st->cliques = t;
+  TimerRecord watch;
+  zeit_timer_zero(&watch);
+  ASSERT_EQ(mipcoverprobe_run(env, lp, st, lp->mipdata, nullptr, 1, &watch), 0);
+  EXPECT_EQ(st->gub[2], 0.0);
+  EXPECT_EQ(st->gub[3], 10.0);
+  ZLVfreeprob(handle, &lp);
+}
+
 // Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.
 // With long rows: 12 binaries, one integer column, and first one or two
 // cover or partition rows over at least ten binaries (plain, complemented

@@ -359,7 +359,8 @@ int attach_structures(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropDat
 // Propagates lb / ub (d's columns) in place over d's rows, every row seeded.
 // senses, when given, replace the senses of d's propagated rows.
 int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p, const char *ctype, double *lb,
-                  double *ub, double cutoff, int *infeasible, int64_t *changes, const char *senses = nullptr) {
+                  double *ub, double cutoff, int *infeasible, int64_t *changes, const char *senses = nullptr,
+                  bool quadratic = true) {
   std::vector<char> own;
   if (senses != nullptr) {
     own.assign(p->senses, p->senses + d->rows + 1);
@@ -398,6 +399,7 @@ int propagate_box(ZLVENV *env, const ZLVLP *lp, const LpData *d, NodePropData *p
   int ast = attach_structures(env, lp, d, p, &v);
   if (ast == 0) ast = attach_quadratic(env, lp, d, p, &v);
   if (ast != 0) return ast;
+  if (!quadratic) v.nqc = 0;  // the quadratic constraints stay out
   v.eprhs = simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-06);
   MipPropResult res{};
   int status = 0;
@@ -480,6 +482,20 @@ int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double 
   const int st = holder_for(env, d, d->ctype, holder, &p);
   if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
   return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes, senses);
+}
+
+int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
+                                     int64_t *changes) {
+  *infeasible = 0;
+  *changes = 0;
+  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
+    return 0;
+  const LpData *d = lp->lpdata;
+  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
+  NodePropData *p = nullptr;
+  const int st = holder_for(env, d, d->ctype, holder, &p);
+  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
+  return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes, nullptr, false);
 }
 
 int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
