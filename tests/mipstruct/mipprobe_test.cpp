@@ -15,6 +15,7 @@
 #include "zelvo/mip/mipclone.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/miplift.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
@@ -427,6 +428,40 @@ TEST_F(ProbeTest, CoverProbingPropagatesTheLinearRowsOnly) {
   EXPECT_EQ(st->gub[2], 0.0);
   EXPECT_EQ(st->gub[3], 10.0);
   ZLVfreeprob(handle, &lp);
+}
+
+// With an upper cutoff the propagation after the deductions also bounds
+// the objective: min y under cutoff 3 gives y <= 3.
+TEST_F(ProbeTest, CoverProbingPropagatesTheCutoff) {
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 3.0), 0);
+  bruteforce::Mip m;
+  m.obj = {0, 0, 0, 1};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 10};
+  m.ctype = "BBBC";
+  m.rows.push_back(bruteforce::Row{'L', 1.5, 0, {0, 1}, {1, 1}});
+  m.rows.push_back(bruteforce::Row{'G', 0, 0, {2, 3}, {1, 1}});
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "cover");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  ASSERT_LE(mipincum_get_cutoff_locked(env, st->incumbent), 3.0 + 1e-6);
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
+  const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  st->cliques = t;
+  TimerRecord watch;
+  zeit_timer_zero(&watch);
+  ASSERT_EQ(mipcoverprobe_run(env, lp, st, lp->mipdata, nullptr, 1, &watch), 0);
+  EXPECT_EQ(st->gub[2], 0.0);
+  EXPECT_LE(st->gub[3], 3.0 + 1e-6);
+  ZLVfreeprob(handle, &lp);
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_CUTUP, 1e75), 0);
 }
 
 // Up to 10 binaries and two integer columns: packing, knapsack and mixed rows.

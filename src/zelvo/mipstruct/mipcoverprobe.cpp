@@ -511,9 +511,10 @@ int mipcoverprobe_run(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipData *, Mip
     void *holder = nullptr;
     int infeasible = 0;
     int64_t changes = 0;
-    // Mode 2 over every row, quadratic constraints and indicator triggers
-    // left out, no tick budget.
-    s = mipminip_propagate_bounds_linear(env, lp, st->glb, st->gub, &holder, &infeasible, &changes);
+    // Mode 2 over every row and the incumbent's cutoff, quadratic
+    // constraints and indicator triggers left out, no tick budget.
+    const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
+    s = mipminip_propagate_bounds_linear(env, lp, st->glb, st->gub, cutoff, &holder, &infeasible, &changes);
     mipminip_free_node_data(env, &holder);
     if (s == 0) {
       tightened += changes;

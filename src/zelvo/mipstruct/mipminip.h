@@ -289,9 +289,11 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
 // lp; a row lp does not propagate stays out; null: lp's own senses).
 int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, const char *senses,
                                      void **holder, int *infeasible, int64_t *changes);
-// The same over the linear rows only: quadratic constraints are left alone.
-int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
-                                     int64_t *changes);
+// The same over the linear rows only (quadratic constraints are left
+// alone), with the row "objective <= cutoff" (minimisation form, 1e75
+// none).
+int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, double cutoff, void **holder,
+                                     int *infeasible, int64_t *changes);
 void mipminip_free_node_data(ZLVENV *env, void **holder);
 // The row-wise data of lp kept in *holder as a propagation view (matrix,
 // rows, objective; no bounds, no cutoff, no clauses) and its queue storage.

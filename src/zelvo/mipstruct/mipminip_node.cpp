@@ -484,8 +484,8 @@ int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double 
   return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes, senses);
 }
 
-int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, void **holder, int *infeasible,
-                                     int64_t *changes) {
+int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, double cutoff, void **holder,
+                                     int *infeasible, int64_t *changes) {
   *infeasible = 0;
   *changes = 0;
   if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
@@ -495,7 +495,7 @@ int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double 
   NodePropData *p = nullptr;
   const int st = holder_for(env, d, d->ctype, holder, &p);
   if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
-  return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes, nullptr, false);
+  return propagate_box(env, lp, d, p, d->ctype, lb, ub, cutoff, infeasible, changes, nullptr, false);
 }
 
 int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,
