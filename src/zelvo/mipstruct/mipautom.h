@@ -181,7 +181,6 @@ int mipautom_genlist_add(ZLVENV *env, GeneratorList *list, int64_t count, const 
 // of them) into block chains and installs the problem's SymmetryRecord.
 int mipautom_store_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp);
 int mipautom_store_saved_generators(ZLVENV *env, GeneratorList *list, ZLVLP *lp);
-struct SymmetrySearch;
 // Hands the generators of list to the store for lp; a search workspace
 // given has its splitter queue reset (empty, normal mode). The store's
 // status.
