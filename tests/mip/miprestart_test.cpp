@@ -12,6 +12,7 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipopt.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipclone.h"
@@ -509,6 +510,123 @@ TEST(MipRestart, RepresolvedSearchPoolTakesTheNewColumns) {
 }  // namespace
 
 namespace {
+
+// The search of the problem a represolve makes goes on from the pass's:
+// its node log takes the old one's line count, and the solutions waiting in
+// the old store wait in the new one (not in the user problem's), one posted
+// over the old working problem's columns carried to the user problem's.
+TEST(MipRestart, RepresolveHandsTheSearchOn) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ZLVENV *env = t.env;
+  ZLVLP *r = t.r;
+  std::vector<double> xs;
+  ASSERT_NO_FATAL_FAILURE(optimum_of(t.handle, r, &xs));
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  int32_t fixed = -1;
+  for (int32_t j = 0; j < r->lpdata->cols && fixed < 0; ++j)
+    if (r->lpdata->ctype[j] == 'B') fixed = j;
+  ASSERT_GE(fixed, 0);
+  t.ws->glb[fixed] = t.ws->gub[fixed] = std::round(xs[size_t(fixed)]);
+  ASSERT_NE(t.ws->nodelog, nullptr);
+  t.ws->nodelog->log->lines_printed = 7;
+  const int32_t m = t.lp->lpdata->cols;
+  std::vector<double> user_x(static_cast<size_t>(m), 0.0), carried(user_x);
+  ASSERT_EQ(preadv_uncrushx(env, t.lp, carried.data(), xs.data(), m), 0);
+  MipIncumbentStore *store = t.ws->incumbent;
+  MipPendingSolution posted[2] = {};
+  posted[0].values = user_x.data();
+  posted[0].problem = t.lp;
+  posted[1].values = xs.data();
+  posted[1].problem = r;
+  for (MipPendingSolution &p : posted) ASSERT_EQ(mipincum_list_push(env, store, &p, 0), 0);
+  MipPassCarry carry;
+  ZLVLP *working = nullptr;
+  int outcome = -1;
+  ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  EXPECT_EQ(t.lp->mipdata->search->incumbent->pending_count, 0);
+  const MipSearchState *ns = working->mipdata != nullptr ? working->mipdata->search : nullptr;
+  ASSERT_NE(ns, nullptr);
+  ASSERT_NE(ns->nodelog, nullptr);
+  EXPECT_EQ(ns->nodelog->log->lines_printed, 7);
+  ASSERT_EQ(ns->incumbent->pending_count, 2);
+  const MipPendingSolution *first = ns->incumbent->pending_head, *second = first->next;
+  ASSERT_NE(second, nullptr);
+  for (const MipPendingSolution *e : {first, second}) EXPECT_EQ(e->problem, t.lp);
+  EXPECT_EQ(std::vector<double>(first->values, first->values + m), user_x);
+  EXPECT_EQ(std::vector<double>(second->values, second->values + m), carried);
+}
+
+// A type-1 set of integers that the search's bounds leave binary becomes a
+// row of the represolved problem, and the search handed to that problem
+// survives it.
+TEST(MipRestart, RepresolveTurnsSetsLeftBinaryIntoRows) {
+  Restart t;
+  int st = 0;
+  t.handle = ZLVopenZELVO(&st);
+  ASSERT_NE(t.handle, nullptr);
+  ZLVsetintparam(t.handle, ZLV_PARAM_SCRIND, 0);
+  t.env = api_inner_env(t.handle);
+  t.lp = ZLVcreateprob(t.handle, &st, "sets");
+  // max x0 + 2 x1 + 3 x2 + x3 + y over x0 + x1 + x2 + x3 + y <= 4 and
+  // x0 + 2 x1 + x2 - x3 + 3 y <= 5; x0..x2 integer in [0, 2] form a set of
+  // type 1, x3 integer in [0, 3], y continuous in [0, 10].
+  const double obj[5] = {1, 2, 3, 1, 1}, rhs[2] = {4, 5};
+  const int beg[5] = {0, 2, 4, 6, 8}, cnt[5] = {2, 2, 2, 2, 2}, ind[10] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+  const double val[10] = {1, 1, 1, 2, 1, 1, 1, -1, 1, 3};
+  const double lb[5] = {0, 0, 0, 0, 0}, ub[5] = {2, 2, 2, 3, 10};
+  ASSERT_EQ(ZLVcopylp(t.handle, t.lp, 5, 2, -1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVcopyctype(t.handle, t.lp, "IIIIC"), 0);
+  const ZLVNNZ sbeg = 0;
+  const int smem[3] = {0, 1, 2};
+  const double swt[3] = {1, 2, 3};
+  ASSERT_EQ(ZLVaddsos(t.handle, t.lp, 1, 3, "1", &sbeg, smem, swt, nullptr), 0);
+  // The set stays a set through presolve (no reformulation into rows).
+  ASSERT_EQ(ZLVsetintparam(t.handle, ZLV_PARAM_PREREFORM, 0), 0);
+  ASSERT_EQ(ZLVpresolve(t.handle, t.lp, 0), 0);
+  ZLVCLPptr red = nullptr;
+  ASSERT_EQ(ZLVgetredlp(t.handle, t.lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  t.r = const_cast<ZLVLP *>(red);
+  ZLVLP *r = t.r;
+  ASSERT_NE(r->lpdata->sos, nullptr);
+  ASSERT_EQ(r->lpdata->sos->count, 1);
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  // The search's bounds: the set's members at most 1, one other column fixed.
+  int32_t other = -1;
+  std::set<int32_t> members(r->lpdata->sos->members, r->lpdata->sos->members + r->lpdata->sos->begins[1]);
+  for (int32_t j = 0; j < r->lpdata->cols; ++j) {
+    if (members.count(j) != 0) t.ws->gub[j] = std::min(t.ws->gub[j], 1.0);
+    else if (other < 0 && r->lpdata->ctype[j] != 'C') other = j;
+  }
+  ASSERT_GE(other, 0);
+  t.ws->glb[other] = t.ws->gub[other] = 0;
+  t.ws->nodelog->log->lines_printed = 5;
+  MipPassCarry carry;
+  ZLVLP *working = nullptr;
+  int outcome = -1;
+  ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  const LpData *d = working->lpdata;
+  EXPECT_TRUE(d->sos == nullptr || d->sos->count == 0);
+  EXPECT_EQ(t.lp->presolve->sos_map[0], -1);
+  // One row over the set's members that remain: coefficients 1, 'L', 1.
+  int packing = 0;
+  for (int32_t i = 0; i < d->rows; ++i) {
+    if (d->sense[i] != 'L' || d->rhs[i] != 1) continue;
+    int32_t n = 0;
+    bool ones = true;
+    for (int32_t j = 0; j < d->cols; ++j)
+      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+        if (d->matind[k] == i) ++n, ones = ones && d->matval[k] == 1 && d->ctype[j] == 'B';
+    packing += n >= 2 && ones;
+  }
+  EXPECT_EQ(packing, 1);
+  const MipSearchState *ns = working->mipdata != nullptr ? working->mipdata->search : nullptr;
+  ASSERT_NE(ns, nullptr);
+  EXPECT_EQ(ns->nodelog->log->lines_printed, 5);
+}
 
 // Cliques beyond the rows carry over a represolve onto the new working
 // problem: a member the represolve fixes goes, the row cliques stay behind

@@ -922,6 +922,40 @@ void mipincum_list_free_node(ZLVENV *env, MipPendingSolution **node) {
   zlvsys_free(alloc_of(env), node);
 }
 
+int mipincum_list_uncrush(ZLVENV *env, MipIncumbentStore *s, ZLVLP *presolved, ZLVLP *original) {
+  if (s == nullptr || presolved == nullptr || original == nullptr) return 0;
+  const int32_t n = std::max(0, cols_of(original));
+  for (MipPendingSolution *e = s->pending_head; e != nullptr;) {
+    MipPendingSolution *next = e->next;
+    if (e->problem == presolved) {
+      auto *x = static_cast<double *>(zlvsys_calloc(alloc_of(env), size_t(n > 0 ? n : 1), sizeof(double)));
+      if (x == nullptr) return 1001;
+      const int st = e->values != nullptr ? preadv_uncrushx(env, original, x, e->values, n) : 1004;
+      if (st == 1001) {
+        zlvsys_free(alloc_of(env), &x);
+        return 1001;
+      }
+      if (st == 0) {
+        // The node's own block keeps the old values until the node goes.
+        if (e->values != reinterpret_cast<double *>(reinterpret_cast<char *>(e) + kNodeHeader))
+          zlvsys_free(alloc_of(env), &e->values);
+        e->values = x;
+        e->problem = original;
+      } else {
+        zlvsys_free(alloc_of(env), &x);
+        if (e->prev != nullptr) e->prev->next = e->next;
+        else s->pending_head = e->next;
+        if (e->next != nullptr) e->next->prev = e->prev;
+        else s->pending_tail = e->prev;
+        --s->pending_count;
+        mipincum_list_free_node(env, &e);
+      }
+    }
+    e = next;
+  }
+  return 0;
+}
+
 // ---- Store life cycle -----------------------------------------------------------------
 
 void mipincum_record_clear(ZLVENV *env, MipIncumbentRecord *rec) {

@@ -323,6 +323,11 @@ int mipincum_list_is_empty(const MipIncumbentStore *s);
 // Frees a node made by the list (a copied node or one taken from a caller
 // that allocated it with the environment's allocator).
 void mipincum_list_free_node(ZLVENV *env, MipPendingSolution **node);
+// The pending solutions over presolved's columns carried to original's,
+// of which presolved is the presolved problem (uncrushed through
+// original's presolve state); a vector the uncrush refuses is dropped.
+// 0 or 1001 (the list then keeps what it held).
+int mipincum_list_uncrush(ZLVENV *env, MipIncumbentStore *s, ZLVLP *presolved, ZLVLP *original);
 
 // ---- Acceptance of node solutions ---------------------------------------------------
 // What a node LP hands to the acceptance.

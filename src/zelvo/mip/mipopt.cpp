@@ -2245,7 +2245,9 @@ int finish_working_copy(ZLVENV *env, ZLVLP *lp, ZLVLP *w, ZLVLP *p) {
 // completed before threads share it.
 int prepare_presolved(ZLVENV *env, ZLVLP *lp, ZLVLP *p) {
   // Type-1 sets of binaries become packing rows before the search data
-  // are made (a search carried over from the last pass keeps its rows).
+  // are made (rows added free a search). A search that exists already has
+  // its rows: a represolve converts the sets before it hands its search
+  // on, and a search kept from an earlier run was made after them.
   const bool fresh = p->mipdata == nullptr || p->mipdata->search == nullptr;
   int s = fresh ? preadv_binary_sos1_rows(env, lp, p, nullptr) : 0;
   if (s == 0 && p->mipdata == nullptr) s = mip_resetmipdata(env, p);

@@ -593,8 +593,8 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
       c->inc_shown_best = shown;
     }
   }
-  // The pass's incumbent, postsolved, joins the user problem's store,
-  // together with the solutions still waiting in the working store.
+  // The pass's incumbent, postsolved, joins the user problem's store (the
+  // solutions still waiting in the working store go to the next search).
   int improved = 0;
   if (has_solution(ws) && us != nullptr) {
     const double before = has_solution(us) ? mipincum_get_objval(us->incumbent) : 1e75;
@@ -603,11 +603,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
     if (st != 0) return st;
     improved = has_solution(us) && mipincum_get_objval(us->incumbent) < before ? 1 : 0;
   }
-  if (ws != nullptr && us != nullptr) {
-    mipsoln_copystats(env, us, ws, improved);
-    if (ws->incumbent != nullptr && us->incumbent != nullptr)
-      mipincum_list_append(env, us->incumbent, ws->incumbent);
-  }
+  if (ws != nullptr && us != nullptr) mipsoln_copystats(env, us, ws, improved);
   PresolveState *P0 = user->presolve;
   const ReductionRecord *old_top = P0 != nullptr ? P0->reduction_top : nullptr;
   const AuxReductionRecord *old_aux = P0 != nullptr ? P0->aux_reduction_top : nullptr;

@@ -45,6 +45,22 @@ ConflictPool *preadv_search_conflicts(const MipSearchState *state) {
   return static_cast<ConflictPool *>(state->conflicts);
 }
 
+MipSearchState *preadv_take_search(ZLVLP *lp) {
+  if (lp == nullptr || lp->mipdata == nullptr) return nullptr;
+  MipSearchState *s = lp->mipdata->search;
+  lp->mipdata->search = nullptr;
+  return s;
+}
+
+void preadv_hand_pending(ZLVENV *env, MipSearchState *to, MipSearchState *from) {
+  if (to != nullptr && from != nullptr && to->incumbent != nullptr && from->incumbent != nullptr)
+    mipincum_list_append(env, to->incumbent, from->incumbent);
+}
+
+int preadv_pending_to_original(ZLVENV *env, MipSearchState *state, ZLVLP *presolved, ZLVLP *original) {
+  return state != nullptr ? mipincum_list_uncrush(env, state->incumbent, presolved, original) : 0;
+}
+
 const PreadvLink kLink = {
     mippreso_presolve_ex,
     mippreso_crush_added_columns,
@@ -58,6 +74,10 @@ const PreadvLink kLink = {
     preadv_free_cut_stores,
     preadv_keep_root_time,
     preadv_search_conflicts,
+    preadv_take_search,
+    mipsoln_freesearchstate,
+    preadv_hand_pending,
+    preadv_pending_to_original,
     mipcpool_carry_has_cuts,
     mipcpool_carry_crush,
     mipcpool_carry_install,

@@ -9,6 +9,7 @@ struct ReductionRecord;
 struct AuxReductionRecord;
 struct DetClock;
 struct TimerRecord;
+struct MipSearchState;
 
 // Replaces the problem's protected columns by a copy of cnt indices; cnt 0
 // clears them. 0, 1003, 1004, 1001, 1201, 1222 or the change cache's status.
@@ -105,13 +106,16 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
 // Presolves q's presolved MIP r (null: q's own presolved problem; q itself
 // when it has no presolve state) once more and folds the second state into
 // q's, so that q keeps one state whose maps lead to the newest presolved
-// problem. fraction (may be null) goes to the MIP presolve. The cuts and
-// conflicts of r's search are crushed onto the new presolved problem and
-// go to its search state (single conflicts tighten its bounds), and so do
-// its cliques of the probing kinds and its implications (rules with
-// preadv_carry_collect); the rest of r's search data goes with r. 0, 1002, 1023,
-// 3003, 9013, 1001, 1117 (a conflict presolve left empty) or the
-// presolve's status; on failure q's first presolve stays as it was.
+// problem. fraction (may be null) goes to the MIP presolve. The new
+// presolved problem's type-1 sets of binaries become rows, then its search
+// is set up from r's (its node log goes on) and takes r's pending
+// solutions (those over r's columns carried to q's); the cuts and conflicts of r's search are
+// crushed onto the new presolved problem and go to its search state (single
+// conflicts tighten its bounds), and so do its cliques of the probing kinds
+// and its implications (rules with preadv_carry_collect); the rest of r's
+// search goes with r. 0, 1002, 1023, 3003, 9013, 1001, 1117 (a conflict
+// presolve left empty) or the presolve's status; on failure q's first
+// presolve stays as it was.
 int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction);
 // Sets marks[j] = 1 (j < ncols) for every column of P's space that a
 // record above `below` (and an auxiliary record above `aux_below`) names:
@@ -128,7 +132,9 @@ void preadv_mark_record_columns(const PresolveState *P, const ReductionRecord *b
 // naming a line outside r's state or of a layout the renumbering does not
 // know) and 1001 or 1012 before the composition starts leave both states
 // as they were; a later 1001 is returned after the composition ends.
-int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r);
+// With kept non-null, r's search state is taken out of r before r is freed
+// and handed to the caller (null when r had none or r stays).
+int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r, MipSearchState **kept = nullptr);
 
 // ---- Crushing and uncrushing -------------------------------------------------
 // Values of the removed columns in the original space (1e75 where none),

@@ -40,6 +40,16 @@ struct PreadvLink {
   void (*preadv_keep_root_time)(ZLVENV *env, MipSearchState *state, const TimerRecord *timer);
   // The conflict pool of the search (null without one).
   ConflictPool *(*preadv_search_conflicts)(const MipSearchState *state);
+  // lp's search state taken out of its MIP data (null without one); the
+  // caller frees it.
+  MipSearchState *(*preadv_take_search)(ZLVLP *lp);
+  void (*mipsoln_freesearchstate)(ZLVENV *env, MipSearchState **state);
+  // The pending solutions of from's incumbent store appended to to's.
+  void (*preadv_hand_pending)(ZLVENV *env, MipSearchState *to, MipSearchState *from);
+  // The search's pending solutions over presolved's columns carried to
+  // original's (presolved is original's presolved problem); one that cannot
+  // be carried is dropped. 0 or 1001.
+  int (*preadv_pending_to_original)(ZLVENV *env, MipSearchState *state, ZLVLP *presolved, ZLVLP *original);
 
   // Cuts and conflicts carried through a repeated presolve.
   bool (*mipcpool_carry_has_cuts)(const MipSearchState *state);

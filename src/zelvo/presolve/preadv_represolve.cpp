@@ -204,7 +204,8 @@ void drop_caches(ZLVENV *env, PresolveState *P) {
 
 }  // namespace
 
-int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
+int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r, MipSearchState **kept) {
+  if (kept != nullptr) *kept = nullptr;
   PresolveState *P = q != nullptr ? q->presolve : nullptr;
   PresolveState *S = r != nullptr ? r->presolve : nullptr;
   if (P == nullptr || S == nullptr || P->presolved != r) return 9013;
@@ -441,6 +442,9 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r) {
   // and the inner state go.
   ZLVLP *newest = S->presolved;
   S->presolved = nullptr;
+  // r's search outlives r for the caller, which hands it to the newest
+  // problem.
+  if (kept != nullptr) *kept = preadv_link->preadv_take_search(r);
   S->updatable = 0;
   preutil_free_presolve(env, r);
   P->presolved = newest;
@@ -466,7 +470,11 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   if (!ouris_is_mip(q)) return 3003;
   const int32_t prereform = zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3);
   const int32_t h1079 = zlvparams_int_or(env, 1079, 0), h2145 = zlvparams_int_or(env, 2145, 0);
+  // r's search once the composition has taken it out of r: freed on every
+  // way out.
+  MipSearchState *old = nullptr;
   auto restore = [&](int status) {
+    preadv_link->mipsoln_freesearchstate(env, &old);
     zlvparams_set_int(env, ZLV_PARAM_PREREFORM, prereform);
     zlvparams_set_int(env, 1079, h1079);
     zlvparams_set_int(env, 2145, h2145);
@@ -525,19 +533,34 @@ int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
     preadv_link->mipconflict_pool_free(env, &conflicts);
     preadv_link->preadv_carry_free(&carried);
   };
+  // Solutions waiting in r's store over r's own columns would name a
+  // problem that goes: they move to q's columns while q's state still
+  // leads to r.
+  if (s == 0) s = preadv_link->preadv_pending_to_original(env, ws, r, q);
   if (s != 0) {
     drop_carried();
     drop_inner();
     return restore(s);
   }
-  s = preadv_compose_presolve(env, q, r);
+  s = preadv_compose_presolve(env, q, r, &old);
   // Not composed (a state the composition refuses, 9013, or no memory for
   // its maps): q's first presolve stays as it was.
   if (s != 0 && q->presolve->presolved == r) drop_inner();
-  if (s == 0 && rp != nullptr && q->presolve->presolved == rp && carried != nullptr)
+  const bool composed = s == 0 && rp != nullptr && q->presolve->presolved == rp;
+  // Sets of binaries of type 1 that the second presolve left become rows
+  // now: rows added to a problem free its search state, so this comes
+  // before the search that r's is handed to.
+  if (composed) s = preadv_binary_sos1_rows(env, q, rp, nullptr);
+  if (composed && s == 0 && old != nullptr) {
+    // The search goes on on the new problem: its node log continues r's,
+    // and the solutions still waiting in r's store wait in the new one.
+    s = rp->mipdata == nullptr ? preadv_link->mip_resetmipdata(env, rp) : 0;
+    if (s == 0) s = preadv_link->mipsoln_setupsearch_from(env, q, rp, old);
+    if (s == 0) preadv_link->preadv_hand_pending(env, preadv_link->preadv_search_of(rp), old);
+  }
+  if (s == 0 && composed && carried != nullptr)
     s = preadv_link->preadv_carry_install(env, rp, &carried);
-  if (s == 0 && rp != nullptr && q->presolve->presolved == rp &&
-      (cuts != nullptr || global_cuts != nullptr || conflicts != nullptr)) {
+  if (s == 0 && composed && (cuts != nullptr || global_cuts != nullptr || conflicts != nullptr)) {
     // The carried rows and clauses go to the new problem's search state.
     s = rp->mipdata == nullptr ? preadv_link->mip_resetmipdata(env, rp) : 0;
     if (s == 0 && preadv_link->preadv_search_of(rp) == nullptr)
