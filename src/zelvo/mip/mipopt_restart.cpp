@@ -593,8 +593,9 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
       c->inc_shown_best = shown;
     }
   }
-  // The pass's incumbent, postsolved, joins the user problem's store (the
-  // solutions still waiting in the working store go to the next search).
+  // The pass's incumbent, postsolved, joins the user problem's store; the
+  // solutions still waiting in the working store stay with its search,
+  // which a represolve hands to the new working problem.
   int improved = 0;
   if (has_solution(ws) && us != nullptr) {
     const double before = has_solution(us) ? mipincum_get_objval(us->incumbent) : 1e75;
