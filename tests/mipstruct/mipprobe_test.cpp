@@ -390,7 +390,9 @@ TEST_F(ProbeTest, CoverProbingContinuesTheProbingStopwatch) {
     ASSERT_EQ(mipcoverprobe_run(env, lp, st, lp->mipdata, nullptr, 1, &watch), 0);
     EXPECT_EQ(st->gub[2], spent ? 1.0 : 0.0) << spent;
     EXPECT_EQ(zeit_timer_is_running(&watch), 0);
-    if (spent) EXPECT_GT(zeit_ticks_elapsed(env, &watch), 2.0);
+    if (spent) {
+      EXPECT_GT(zeit_ticks_elapsed(env, &watch), 2.0);
+    }
     ZLVfreeprob(handle, &lp);
   }
   ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBEDETTIME, 1e75), 0);
