@@ -155,6 +155,48 @@ TEST_F(CutListTest, OtherModes) {
   EXPECT_EQ(add(exact, {0, 1}, {1, 0.5}, 'E', 4).dup, 0);
 }
 
+// A 'G' record handed in as it is meets only rows of its own sense: an
+// owned copy is stored as 'L', a shared record is held as it is.
+TEST_F(CutListTest, GreaterRecordsMatchTheirOwnSense) {
+  int32_t ind[] = {0, 1};
+  double val[] = {-1, -1};
+  auto rec = [&](double rhs, uint8_t shared) {
+    CutRecord r{};
+    r.rhs = rhs;
+    r.nnz = 2;
+    r.indices = ind;
+    r.values = val;
+    r.shared = shared;
+    r.type = 5;
+    r.sense = 'G';
+    r.dynamism = 1;
+    return r;
+  };
+  int dup = -1;
+  int32_t pos = -2;
+  CutList *exact = make(kCutDupExact);
+  CutRecord g = rec(-4, 0);
+  ASSERT_EQ(mipcpool_locatecut(env, exact, &g, &dup, &pos), 0);
+  EXPECT_EQ(pos, 0);
+  ASSERT_EQ(mipcpool_locatecut(env, exact, &g, &dup, &pos), 0);
+  EXPECT_EQ(dup, 0);
+  EXPECT_EQ(pos, 1);  // the stored copy is an 'L' row
+
+  // Against a held 'G' row the tightness is measured in the 'G' sense.
+  CutList *par = make(kCutDupParallel);
+  CutRecord held = rec(-4, 1);  // x0 + x1 <= 4
+  ASSERT_EQ(mipcpool_locatecut(env, par, &held, &dup, &pos), 0);
+  EXPECT_EQ(pos, 0);
+  CutRecord looser = rec(-5, 0), tighter = rec(-3, 0);
+  ASSERT_EQ(mipcpool_locatecut(env, par, &looser, &dup, &pos), 0);
+  EXPECT_EQ(dup, 1);
+  EXPECT_EQ(pos, 0);
+  ASSERT_EQ(mipcpool_locatecut(env, par, &tighter, &dup, &pos), 0);
+  EXPECT_EQ(dup, 0);
+  EXPECT_EQ(pos, 1);
+  EXPECT_DOUBLE_EQ(rhs_at(par, 1), 3.0);
+}
+
 TEST_F(CutListTest, DeleteAndCompact) {
   CutList *l = make(kCutDupExact);
   for (int i = 0; i < 5; ++i) add(l, {i}, {1}, 'L', i);

@@ -322,7 +322,9 @@ void mipcpool_normalise(DetClock *clock, int type, int32_t *nnz, char *sense, do
   for (int32_t k = 1; k < n && sorted; ++k) sorted = ind[k - 1] < ind[k];
   if (!sorted) {
     sort_int_dbl_asc(n, ind, val, clock != nullptr ? clock : detmt_dummy_clock());
-    // A column given twice is one entry with the summed coefficient.
+    // A column given twice is one entry with the summed coefficient: stored
+    // rows need strictly ascending columns (the hash, the equality tests and
+    // the LP rows read them so).
     int32_t w = 0;
     for (int32_t k = 0; k < n; ++k) {
       if (w > 0 && ind[w - 1] == ind[k])
@@ -458,57 +460,40 @@ int mipcpool_insertcut(ZLVENV *env, CutList *l, const CutRecord *c, int *dup, in
   }
   detclock_charge(detmt_env_clock(env), uint64_t(c->nnz) + 1);
   if (l->dup != nullptr) {
-    // The table compares stored rows, which are 'L' or 'E': look a 'G'
-    // row up in its stored form.
-    CutRecord probe = *c;
-    double *flipped = nullptr;
-    if (c->sense == 'G') {
-      if (c->nnz > 0) {
-        flipped = static_cast<double *>(zlvsys_malloc(A(env), sizeof(double) * size_t(c->nnz)));
-        if (flipped == nullptr) return 1001;
-        for (int32_t k = 0; k < c->nnz; ++k) flipped[k] = -c->values[k];
-        probe.values = flipped;
-      }
-      probe.rhs = -c->rhs;
-      probe.sense = 'L';
-    }
-    const int32_t p = hash_find(l->dup, &probe);
+    const int32_t p = hash_find(l->dup, c);
     if (p >= 0) {
       CutRecord *s = l->rows[p];
       bool store_new = false;
-      if (l->mode == kCutDupParallel && probe.sense != 'E') {
-        const double w = probe.nnz > 0 ? probe.rhs * s->values[0] / probe.values[0] : probe.rhs;
-        const double t = s->rhs - w;
+      if (l->mode == kCutDupParallel && c->sense != 'E') {
+        const double w = c->nnz > 0 ? c->rhs * s->values[0] / c->values[0] : c->rhs;
+        double t = s->rhs - w;
+        if (c->sense == 'G') t = -t;
         if (t > 0) {
           if (s->shared != 0) {
             store_new = t > kSatisfied;
           } else {
-            const bool replace = t > kSatisfied || probe.level < s->level ||
-                                 (probe.level == s->level && probe.type != s->type &&
-                                  type_class(probe.type) > type_class(s->type));
+            const bool replace = t > kSatisfied || c->level < s->level ||
+                                 (c->level == s->level && c->type != s->type &&
+                                  type_class(c->type) > type_class(s->type));
             if (replace) {
-              // Keep the stored coefficient scale: the rows are parallel.
-              std::memcpy(s->values, probe.values, sizeof(double) * size_t(s->nnz));
+              std::memcpy(s->values, c->values, sizeof(double) * size_t(s->nnz));
               count_type(l, s->type, -1);
-              s->level = probe.level;
-              s->rhs = probe.rhs;
-              s->sense = probe.sense;
-              s->dynamism = probe.dynamism;
-              s->type = probe.type;
+              s->level = c->level;
+              s->rhs = c->rhs;
+              s->sense = c->sense;
+              s->dynamism = c->dynamism;
+              s->type = c->type;
               count_type(l, s->type, +1);
             }
           }
         }
       }
-      zlvsys_free(A(env), &flipped);
       if (!store_new) {
         ++l->duplicate_hits;
         if (dup != nullptr) *dup = 1;
         if (pos != nullptr) *pos = p;
         return 0;
       }
-    } else {
-      zlvsys_free(A(env), &flipped);
     }
   }
   CutRecord *r = nullptr;
