@@ -12,6 +12,7 @@
 #include "zelvo/mip/mipbbsos.h"
 #include "zelvo/mip/mipbrnch.h"
 #include "zelvo/mip/mipbdchg.h"
+#include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
@@ -151,6 +152,31 @@ TEST_F(BranchStrongTest, SetBranchingRulesOnAnLp) {
       ZLVfreeprob(handle, &copy);
     }
   }
+  // A cutoff below the worse child's objective: strong branching proves
+  // that child's side away, the node's objective rises to the other
+  // child's, and the kept child's bound starts from it.
+  w->var_select = 3;
+  int32_t made = 0;
+  double estimate = 0, best = -1e75;
+  ASSERT_EQ(mipbbsos_branch(env, state, lp, w, "CCCCCC", &record, nullptr, &estimate, 0, &best, &rec, &cap, &made, 0),
+            0);
+  const double lo = std::min(rec[0].child_bound, rec[1].child_bound);
+  const double hi = std::max(rec[0].child_bound, rec[1].child_bound);
+  const double z0 = w->node_obj;
+  ASSERT_GT(lo, z0 + 1e-6);
+  ASSERT_GT(hi, lo + 1e-6);
+  ASSERT_NE(state->incumbent, nullptr);
+  ASSERT_NE(state->incumbent->record, nullptr);
+  state->incumbent->record->cutoff = state->incumbent->record->initial_cutoff = 0.5 * (lo + hi);
+  made = 0;
+  best = -1e75;
+  ASSERT_EQ(mipbbsos_branch(env, state, lp, w, "CCCCCC", &record, nullptr, &estimate, 0, &best, &rec, &cap, &made, 0),
+            0);
+  ASSERT_EQ(made, 2);
+  EXPECT_NEAR(w->node_obj, lo, 1e-7);
+  EXPECT_NEAR(rec[0].child_bound, lo, 1e-7);
+  EXPECT_GE(rec[1].child_bound, 1e74);
+  EXPECT_EQ(best, 0.0);
   mipbrnch_freebranches(env, &rec, cap);
 }
 

@@ -666,12 +666,13 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
                           bestscore, &nfix);
         if (st != 0) return st;
         if (nfix == 0) {
-          double best = *bestscore;
+          double best = *bestscore, gmin = 0;
           for (int32_t i = 0; i < K; ++i) {
             const double gL = zL[size_t(i)] * s - z, gR = zR[size_t(i)] * s - z;
             const double sc = psc(gL, gR);
             if (sc > best) {
               best = sc;
+              gmin = std::fmin(gL, gR);
               ch.set = sets[size_t(i)];
               ch.split = splits[size_t(i)];
               ch.eL = std::fmax(0.0, gL);
@@ -680,7 +681,7 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
             }
           }
           if (ch.set >= 0) {
-            *estimate += std::fmin(ch.eL, ch.eR);
+            *estimate += gmin;
             *bestscore = best;
           }
         }
@@ -761,7 +762,9 @@ int mipbbsos_branch(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWorkerCont
       if (st != 0) return st;
     }
     if (ch.set >= 0) {
-      st = fill_children(env, lp, w, sos, ch, x, z, records, capacity, made, false);
+      // Proven fixings may have raised the node's objective: the child
+      // bounds start from it.
+      st = fill_children(env, lp, w, sos, ch, x, w->node_obj, records, capacity, made, false);
       if (st != 0) return st;
     }
   }
