@@ -202,6 +202,20 @@ TEST(ParRootBcTeam, ThreadCountFollowsTheProblemSize) {
   }
 }
 
+// Under the barrier for sub-problems the spare threads are those the
+// barrier leaves: all of them (hidden 3016 at 0) leave one, which the b&c
+// worker takes alone (the root-cut worker needs a second); with two
+// barrier threads of the four, two are left, one for each worker.
+TEST(ParRootBcTeam, BarrierThreadsLeaveTheSpareOnes) {
+  for (const auto &[barrier, started] : {std::pair<int, int64_t>{0, 1}, {2, 2}}) {
+    SCOPED_TRACE(barrier);
+    const TeamRunResult r =
+        solve(4, {{2138, 10}, {ZLV_PARAM_SUBALG, 4}, {3016, barrier}});
+    EXPECT_EQ(r.counts.workers_started, started);
+    EXPECT_EQ(r.counts.bc_threads, 1);
+  }
+}
+
 // A b&c worker whose task the thread team cannot start (here it asks for
 // more threads than are free) ends the start: the root-cut worker started
 // before it is stopped too, and the solve goes on without workers to the
@@ -257,6 +271,35 @@ TEST(ParRootFeasWorker, RelaxationRunsBesideTheRoot) {
   EXPECT_GE(c.feas_relaxations, 1);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
+}
+
+// On two threads one thread is spare. With every cut family the workers
+// read switched off, the b&c worker cannot start; when it is enabled
+// (hidden 2138 at 6) the spare thread is still kept for it and the
+// feasibility worker stays off, which alone (2138 at 4) starts.
+TEST(ParRootFeasWorker, OneSpareThreadIsKeptForAnEnabledBcWorker) {
+  for (const auto &[kinds, started] : {std::pair<int, int64_t>{4, 1}, {6, 0}}) {
+    SCOPED_TRACE(kinds);
+    int st = 0;
+    ZLVENVptr env = ZLVopenZELVO(&st);
+    ASSERT_EQ(st, 0);
+    ZLVLPptr lp = ZLVcreateprob(env, &st, "vpm2");
+    ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("miplib3/vpm2.mps.gz").c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_THREADS, 2), 0);
+    for (int id : {ZLV_PARAM_CLIQUES, ZLV_PARAM_COVERS, ZLV_PARAM_FLOWCOVERS, ZLV_PARAM_FRACCUTS, ZLV_PARAM_GUBCOVERS,
+                   ZLV_PARAM_MCFCUTS, ZLV_PARAM_LANDPCUTS, ZLV_PARAM_MIRCUTS, 2211, ZLV_PARAM_ZEROHALFCUTS})
+      ASSERT_EQ(ZLVsetintparam(env, id, -1), 0);
+    ASSERT_EQ(ZLVsetintparam(env, 2138, kinds), 0);
+    ASSERT_EQ(ZLVsetintparam(env, 2209, 0x40 | 0x80 | 0x100), 0);
+    ASSERT_EQ(ZLVsetlongparam(env, ZLV_PARAM_NODELIM, 1), 0);  // the workers run beside the root only
+    mipparroot_counts_reset();
+    ASSERT_EQ(ZLVmipopt(env, lp), 0);
+    MipParRootCounts c{};
+    mipparroot_counts(&c);
+    EXPECT_EQ(c.workers_started, started);
+    ZLVfreeprob(env, &lp);
+    ZLVcloseZELVO(&env);
+  }
 }
 
 }  // namespace

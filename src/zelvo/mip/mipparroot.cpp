@@ -99,8 +99,9 @@ int32_t mipparroot_auxthreads(ZLVENV *env, ZLVLP *lp, int32_t alg, int concurren
     int32_t a = alg != 0 ? alg : zlvparams_int_or(env, ZLV_PARAM_SUBALG, 0);
     if (a == 0) a = lp != nullptr && ouris_is_qcp(lp) ? 4 : 2;
     if (a == 4) {
+      // The barrier's own threads: hidden 3016, every thread when 0.
       const int32_t b = zlvparams_int_or(env, 3016, 0);
-      n = b == 0 ? s + 1 : std::max(s + 1 - b, 1);
+      n = std::max(s + 1 - (b == 0 ? s + 1 : b), 1);
     } else if (a == 6) {
       int32_t k = 0;
       multiopt_count_algorithms(env, lp, &k);

@@ -503,8 +503,12 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
     share = true;
   }
   if (st == 0 && share) st = mipparroot_sync_workers(env, w->clone, state, nullptr, w->rec, w);
-  if (st == 0 && state->root != nullptr && ouris_has_basis(w->node))
+  // Its search exchanges at new incumbents from here on; what the repair
+  // schedule found went with the exchange above.
+  if (st == 0 && state->root != nullptr && ouris_has_basis(w->node)) {
+    callback_set_mip_event_hook(env, worker_event, w);
     st = mipbb_run(env, w->clone, w->clone, &state->root);
+  }
   // A team's search may leave the clone on the node LP of one of its
   // workers; the one the worker made went with that worker's records.
   if (w->clone->presolved != nullptr) w->node = w->clone->presolved;
@@ -654,7 +658,6 @@ int open_child(ZLVENV *env, ParallelRootRecord *R, RootWorker *w, int32_t starte
   if (st != 0 || c == nullptr) return st != 0 ? st : 1001;
   c->terminate_func = worker_stopped;
   c->terminate_handle = w;
-  callback_set_mip_event_hook(c, worker_event, w);
   // The sub-solve settings and parameter file of the parent (the plain
   // child of the root-cut worker does not take them when it opens).
   char path[PARAM_STR_SIZE];
@@ -1064,7 +1067,9 @@ int mipparroot_start_workers(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, in
   // left.
   for (int32_t kind : {kFeas, kCut, kBc}) {
     if (st != 0 || !want[kind] || n <= 0) continue;
-    if (kind != kBc && want[kBc] && n <= 1) continue;
+    // With the b&c worker enabled one thread is kept for it, whether or
+    // not it starts.
+    if (kind != kBc && bc && n <= 1) continue;
     RootWorker &w = R->workers[kind];
     if ((st = prepare_worker(env, R, &w, kind, started, budget)) != 0) break;
     // The b&c worker searches on a team of its own: one thread under
