@@ -497,6 +497,7 @@ int bc_worker_run(ZLVENV *env, RootWorker *w) {
   // only when the repair schedule found a point to share.
   bool share = found != 0;
   if (st == 0 && state->root != nullptr && ouris_has_basis(w->node) &&
+      (ouris_has_simplex_solution(w->node) || ouris_has_qp_simplex_solution(w->node)) &&
       (cw->var_select == 2 || cw->var_select == 3)) {
     st = mipparroot_root_branching(env, w->clone, state, cw, nullptr);
     if (st == 0) st = mipbb_rootresolve(env, w->clone, w->node, state, md, cw, nullptr, &trouble);
