@@ -563,9 +563,10 @@ int mipbrnch_fromlp(ZLVENV *env, MipSearchState *state, ZLVLP *lp, void *runctx,
   if (st != 0) return st;
   MipWorkerContext *w = lp->mipdata->worker;
   if (*decided == 0) {
-    // Node branching: strong branching of sets on the worker's own thread.
+    // Set branching: its strong branching runs on the worker's own thread
+    // at nodes and on its thread count at the root candidate evaluation.
     st = mipbbsos_branch(env, state, lp, w, ctype, sos, indicators, estimate, *priority, score, branches, capacity,
-                         nbranches, 0);
+                         nbranches, w->root_candidates != 0 ? 1 : 0);
     if (st != 0) return st;
   }
   // Violated products: a factor is divided, unless a branching on a

@@ -326,8 +326,13 @@ int mipparroot_root_branching(ZLVENV *env, ZLVLP *lp, MipSearchState *state, Mip
   int32_t capacity = 0, made = 0;
   MipRunContext run;
   mipbbusr_fillctx(&run, env, lp, lp, state, node, md, 0);
+  // The selection reads the context the node LP's MIP data holds (w when
+  // it holds none).
+  MipWorkerContext *held = node->mipdata->worker != nullptr ? node->mipdata->worker : w;
+  held->root_candidates = 1;
   st = mipbb_select_branching(env, state, node, w, lp->lpdata->ctype, lp->lpdata->sos, state->root, &records,
                               &capacity, &made, &run);
+  held->root_candidates = 0;
   mipbb_endrunctx(env, &run);
   callback_call_info_hook(env, 19);
   mipbrnch_freebranches(env, &records, capacity);

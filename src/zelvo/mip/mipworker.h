@@ -239,6 +239,9 @@ struct MipWorkerContext {
   // relaxation of an outer-approximation node), not the LP's own: the
   // LP's one-pivot penalties and tableau splits do not describe it.
   int32_t x_off_lp;
+  // 1 while the root candidate evaluation runs the branching selection:
+  // set strong branching then uses the worker's thread count.
+  int32_t root_candidates;
 };
 
 // Builds a new context for lp (freeing the block's old one) and stores it
