@@ -347,19 +347,23 @@ TEST(AdvanceRay, StateAndArgumentErrors) {
   EXPECT_EQ(ZLVgetray(p.env, p.lp, z.data()), 1217);  // no solution
   ASSERT_EQ(ZLVprimopt(p.env, p.lp), 0);
   EXPECT_EQ(ZLVgetray(p.env, p.lp, nullptr), 1004);
-  // A failing query leaves the caller's array alone.
+  // Past the status checks the direction is cleared before the method's
+  // own failures.
   p.lp->solution->minus_one = -1;
   EXPECT_EQ(ZLVgetray(p.env, p.lp, z.data()), 1217);
-  EXPECT_EQ(z[0], 7.0);
+  EXPECT_EQ(z, Vec(2, 0.0));
   // An optimal problem is not unbounded; another method code is refused.
   Model bounded = kUnbounded[0];
   bounded.ub = {3, 3};
   Prob r(bounded);
   ASSERT_EQ(ZLVprimopt(r.env, r.lp), 0);
+  z.assign(2, 7.0);
   EXPECT_EQ(ZLVgetray(r.env, r.lp, z.data()), 1254);
+  EXPECT_EQ(z[0], 7.0);
   r.lp->solstat = 2;
   r.lp->solution->method = 10;
   EXPECT_EQ(ZLVgetray(r.env, r.lp, z.data()), 1292);
+  EXPECT_EQ(z, Vec(2, 0.0));
 }
 
 // Every LP optimiser reports the fixtures' statuses; the certificate
@@ -419,6 +423,7 @@ TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
   rows.add({{2, 4.0}});
   rows.add({{1, 1.0}, {1, 3.0}});  // the second entry of a column replaces the first
   rows.add({});
+  rows.add({{6, 2.0}, {0, 1.0}});  // an entry on the 'G' row's slack
   for (bool scaled : {false, true}) {
     SCOPED_TRACE(scaled ? "scaled" : "unscaled");
     Prob p(md);
@@ -449,21 +454,38 @@ TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
                 0);
       for (int r = 0; r < rows.count(); ++r) {
         Vec row(size_t(md.n), 0.0);
-        for (int64_t k = rows.beg[size_t(r)]; k < rows.beg[size_t(r) + 1]; ++k)
-          row[size_t(rows.ind[size_t(k)])] = rows.val[size_t(k)];
+        double on_slacks = 0.0;
+        for (int64_t k = rows.beg[size_t(r)]; k < rows.beg[size_t(r) + 1]; ++k) {
+          const int32_t j = rows.ind[size_t(k)];
+          const double v = rows.val[size_t(k)];
+          if (j < md.n)
+            row[size_t(j)] = v;
+          else
+            on_slacks += v * v;
+        }
         Vec sv(size_t(m), 0.0);
         for (int k = 0; k < m; ++k)
           if (head[k] < d->cols)
             for (int i = 0; i < m; ++i) sv[size_t(i)] += row[size_t(head[k])] * binv[size_t(k)][size_t(i)];
         double want = rule == 2 ? 1.0 : 2.0;
         for (int i = 0; i < m; ++i) want += sv[size_t(i)] * r_of(i) * sv[size_t(i)] * r_of(i);
-        if (rule == 3)
+        if (rule == 3) {
+          want += on_slacks;
           for (int j = 0; j < md.n; ++j) {
             if (stat[j] == 1 || md.lb[size_t(j)] == md.ub[size_t(j)]) continue;
             double f = row[size_t(j)];
             for (int i = 0; i < m; ++i) f -= sv[size_t(i)] * p.at(i, j);
             want += f / e_of(j) * f / e_of(j);
           }
+          // Nonbasic slacks (the 'E' row's artificial too: the row-wise
+          // copy holds it) carry -S_i times their unit coefficient.
+          ASSERT_GT(d->icols_art, d->icols);
+          for (int32_t j = d->wcols; j < d->icols_art; ++j) {
+            if (stat[j] == 1) continue;
+            const int i = d->slack_rows[j - d->wcols];
+            want += sv[size_t(i)] * r_of(i) * sv[size_t(i)] * r_of(i);
+          }
+        }
         EXPECT_NEAR(w[size_t(r)], want, 1e-10 * want) << "row " << r;
       }
       // Rows without basic entries: weight 1 by rule 2, an empty row 2 by rule 3.
@@ -504,7 +526,7 @@ TEST(AdvanceWeights, ArgumentsAndState) {
     std::vector<int32_t> ind;
   };
   const Bad bad[] = {
-      {{0, 1}, {2}},      // column n
+      {{0, 1}, {4}},      // past the slacks
       {{0, 1}, {-1}},     // negative column
       {{1, 0}, {0}},      // offsets out of order
       {{-1, 0}, {0}},     // negative offset

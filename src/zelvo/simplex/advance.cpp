@@ -35,7 +35,7 @@ int64_t col_end(const LpData *d, int32_t j) {
 }
 
 // Offsets ascending from 0 and, with entries, arrays for them whose every
-// column index is a structural column.
+// column index is a working column: a matrix column (below W) or a slack.
 int check_rows(const LpData *d, int32_t c, const int64_t *begin, const int32_t *ind,
                const double *val) {
   if (begin[0] < 0) return 1200;
@@ -43,7 +43,7 @@ int check_rows(const LpData *d, int32_t c, const int64_t *begin, const int32_t *
     if (begin[r + 1] < begin[r]) return 1200;
   if (begin[c] > begin[0] && (ind == nullptr || val == nullptr)) return 1004;
   for (int64_t k = begin[0]; k < begin[c]; ++k)
-    if (ind[k] < 0 || ind[k] >= d->cols) return 1200;
+    if (ind[k] < 0 || ind[k] >= d->icols) return 1200;
   return 0;
 }
 
@@ -54,7 +54,8 @@ void position_map(const LpData *d, const int32_t *head, int32_t *map) {
     if (head[k] < d->wcols) map[head[k]] = k;
 }
 
-// Rule 2: 1 + |r_B B^-1|^2, r_B the row's entries on basic columns.
+// Rule 2: 1 + |r_B B^-1|^2, r_B the row's entries on basic matrix columns;
+// entries on slacks are ignored.
 void weights_basic(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const int32_t *ind,
                    const double *val, double *weights, const int32_t *map, double *dv) {
   const LpData *d = lp->lpdata;
@@ -64,7 +65,7 @@ void weights_basic(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, cons
   for (int32_t r = 0; r < c; ++r) {
     for (int64_t k = begin[r]; k < begin[r + 1]; ++k) {
       const int32_t j = ind[k];
-      if (map[j] >= 0) dv[map[j]] = scaled ? val[k] / d->act_colscale[j] : val[k];
+      if (j < d->wcols && map[j] >= 0) dv[map[j]] = scaled ? val[k] / d->act_colscale[j] : val[k];
     }
     advance_dense_btran(lp->factor, dv, clk(env));
     double w = 1.0;
@@ -78,8 +79,10 @@ void weights_basic(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, cons
   detmt_charge(env, work);
 }
 
-// Rule 3: 2 + |S|^2 + |P - S^T A|^2 over the nonbasic matrix columns, with
-// S^T = P_B B^-1.
+// Rule 3: 2 + (the row's entries on slacks)^2 + |S|^2 + |P - S^T A|^2 over
+// the nonbasic columns of the row-wise copy (matrix columns and slacks),
+// with S^T = P_B B^-1. Formed column by column over the whole matrix
+// rather than over the rows S touches.
 void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const int32_t *ind,
                   const double *val, double *weights, double *p, double *dv) {
   const LpData *d = lp->lpdata;
@@ -93,9 +96,13 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
   const int32_t *mark = sw != nullptr && sw->valid && sw->icol != nullptr ? sw->icol : nullptr;
   uint64_t work = 0;
   for (int32_t r = 0; r < c; ++r) {
+    double w = 2.0;
     for (int64_t k = begin[r]; k < begin[r + 1]; ++k) {
       const int32_t j = ind[k];
-      p[j] = scaled ? val[k] / d->act_colscale[j] : val[k];
+      if (j < d->wcols)
+        p[j] = scaled ? val[k] / d->act_colscale[j] : val[k];
+      else
+        w += val[k] * val[k];
     }
     for (int32_t i = 0; i < m; ++i) {
       const int32_t h = head[i];
@@ -103,7 +110,6 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
       if (h < d->wcols) p[h] = 0.0;
     }
     advance_dense_btran(lp->factor, dv, clk(env));
-    double w = 2.0;
     for (int32_t i = 0; i < m; ++i) w += dv[i] * dv[i];
     for (int32_t j = 0; j < d->wcols; ++j) {
       if (stat[j] == 1 || (mark != nullptr && mark[j] == kPriceMarkExcluded)) continue;
@@ -113,10 +119,17 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
       work += uint64_t(e - d->matbeg[j]);
       w += f * f;
     }
-    for (int64_t k = begin[r]; k < begin[r + 1]; ++k) p[ind[k]] = 0.0;
+    // Nonbasic slacks: F_j = -S_i * coefficient (P is zero there).
+    for (int32_t j = d->wcols; j < d->icols_art; ++j) {
+      if (stat[j] == 1) continue;
+      const double f = dv[d->slack_rows[j - d->wcols]] * d->slack_coef[j - d->wcols];
+      w += f * f;
+    }
+    for (int64_t k = begin[r]; k < begin[r + 1]; ++k)
+      if (ind[k] < d->wcols) p[ind[k]] = 0.0;
     for (int32_t i = 0; i < m; ++i) dv[i] = 0.0;
     weights[r] = w;
-    work += 3 * uint64_t(m) + uint64_t(d->wcols) + 2 * uint64_t(begin[r + 1] - begin[r]);
+    work += 3 * uint64_t(m) + uint64_t(d->icols_art) + 2 * uint64_t(begin[r + 1] - begin[r]);
   }
   detmt_charge(env, work);
 }
@@ -269,6 +282,7 @@ int advance_getray(ZLVENV *env, ZLVLP *lp, double *z) {
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
   if (z == nullptr) return 1004;
+  std::memset(z, 0, sizeof(double) * size_t(n));
   if (method != 1 && method != 2) return 1292;
   if (method == 2) {
     // The dual run leaves the nonbasic part of the direction on its work
@@ -314,7 +328,6 @@ int advance_getray(ZLVENV *env, ZLVLP *lp, double *z) {
     }
   }
   if (s == 0) {
-    std::memset(z, 0, sizeof(double) * size_t(n));
     const int32_t *head = solution_head(lp->solution);
     for (int32_t k = 0; k < m; ++k)
       if (head[k] < n) z[head[k]] = sign * y[k];
