@@ -14,6 +14,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/solution.h"
+#include "zelvo/simplex/dprice.h"
+#include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/pivot.h"
 #include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/stubs.h"
@@ -76,6 +78,27 @@ TEST(PivotSetup, OptimalDualBasisIsKeptAndRebuiltAfterStatus13) {
   ASSERT_EQ(superbas_finish_pivots(p.env, p.lp), 0);
   EXPECT_EQ(p.sol()->method, 10);
   EXPECT_NEAR(p.sol()->dscalar[0], obj, 1e-9);
+}
+
+// A termination request while the stored basis's norms are initialised
+// does not fail the set-up; only a failed creation would.
+TEST(PivotSetup, InterruptedNormInitialisationDoesNotFailTheSetup) {
+  for (int pricing : {2, 3}) {
+    SCOPED_TRACE(pricing);
+    Problem p;
+    ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_DPRIIND, pricing), 0);
+    ASSERT_EQ(ZLVdualopt(p.env, p.lp), 0);
+    ASSERT_EQ(p.lp->solstat, 1);
+    ASSERT_NE(p.lp->basis->dnorm, nullptr);
+    p.lp->dual->weighted->norms_valid = 0;  // computed anew by the set-up
+    ASSERT_EQ(ZLVsetintparam(p.env, ZLV_PARAM_ADVIND, 0), 0);
+    volatile int stop = 1;
+    ASSERT_EQ(ZLVsetterminate(p.env, &stop), 0);
+    EXPECT_EQ(superbas_setup_simplex(p.env, p.lp, 0, 1), 0);
+    EXPECT_TRUE(p.lp->solution->available);
+    EXPECT_EQ(p.lp->dual->weighted->norms_valid, 0);
+    ZLVsetterminate(p.env, nullptr);
+  }
 }
 
 TEST(PivotSetup, LighterSetUpMakesTheDualWorkAndAFactor) {

@@ -168,6 +168,9 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   const int32_t adv = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
   FactorModeHold hold(env, !scaled);
   const SolutionRecord *s0 = lp->solution;
+  // A record whose solution was marked not valid (a node's bounds changed,
+  // the root's node data dropped) is rebuilt even when the status still
+  // reads optimal: its basic values belong to other bounds.
   const bool rebuild = !(s0 != nullptr && s0->available && simplex_method(s0->method) &&
                          (lp->solstat == 1 || lp->solstat == 5));
   if (scaled) {
@@ -252,19 +255,18 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
     for (int32_t j = 0; j < lp->lpdata->cols; ++j)
       if (mark[j] == 2) dj[j] = 0.0;
   }
+  // Only a failed creation ends the set-up; norms an interrupted
+  // initialisation leaves behind are left as it leaves them (dual ones not
+  // marked valid).
   if (dual_norms) {
     st = sdsprice_setup(env, lp);
     if (st != 0) return st;
-    int ns = 0;
-    sdsprice_init_norms(env, lp, &ns, adv);
-    if (ns != 0) return ns;
+    sdsprice_init_norms(env, lp, nullptr, adv);
   }
   if (primal_norms) {
     st = spsprice_setup(env, lp);
     if (st != 0) return st;
-    int32_t stopped = 0;
-    spsprice_init_norms(env, lp, &stopped, adv);
-    if (stopped != 0) return stopped;
+    spsprice_init_norms(env, lp, nullptr, adv);
   }
   load_mark_solution_valid(lp);
   return 0;
