@@ -477,10 +477,10 @@ TEST(AdvanceWeights, BothRulesAgainstADenseInverseScaledAndUnscaled) {
             for (int i = 0; i < m; ++i) f -= sv[size_t(i)] * p.at(i, j);
             want += f / e_of(j) * f / e_of(j);
           }
-          // Nonbasic slacks (the 'E' row's artificial too: the row-wise
-          // copy holds it) carry -S_i times their unit coefficient.
+          // Nonbasic slacks carry -S_i times their unit coefficient; the
+          // 'E' row's artificial is fixed and left out like column 4.
           ASSERT_GT(d->icols_art, d->icols);
-          for (int32_t j = d->wcols; j < d->icols_art; ++j) {
+          for (int32_t j = d->wcols; j < d->icols; ++j) {
             if (stat[j] == 1) continue;
             const int i = d->slack_rows[j - d->wcols];
             want += sv[size_t(i)] * r_of(i) * sv[size_t(i)] * r_of(i);

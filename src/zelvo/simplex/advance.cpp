@@ -80,7 +80,8 @@ void weights_basic(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, cons
 }
 
 // Rule 3: 2 + (the row's entries on slacks)^2 + |S|^2 + |P - S^T A|^2 over
-// the nonbasic columns of the row-wise copy (matrix columns and slacks),
+// the nonbasic columns of the row-wise copy (matrix columns and slacks,
+// without fixed ones),
 // with S^T = P_B B^-1. Formed column by column over the whole matrix
 // rather than over the rows S touches.
 void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const int32_t *ind,
@@ -119,8 +120,10 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
       work += uint64_t(e - d->matbeg[j]);
       w += f * f;
     }
-    // Nonbasic slacks: F_j = -S_i * coefficient (P is zero there).
-    for (int32_t j = d->wcols; j < d->icols_art; ++j) {
+    // Nonbasic slacks: F_j = -S_i * coefficient (P is zero there). The
+    // artificial columns are fixed at 0 and, like the fixed matrix
+    // columns, not among the copy's columns.
+    for (int32_t j = d->wcols; j < d->icols; ++j) {
       if (stat[j] == 1) continue;
       const double f = dv[d->slack_rows[j - d->wcols]] * d->slack_coef[j - d->wcols];
       w += f * f;
@@ -129,7 +132,7 @@ void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const
       if (ind[k] < d->wcols) p[ind[k]] = 0.0;
     for (int32_t i = 0; i < m; ++i) dv[i] = 0.0;
     weights[r] = w;
-    work += 3 * uint64_t(m) + uint64_t(d->icols_art) + 2 * uint64_t(begin[r + 1] - begin[r]);
+    work += 3 * uint64_t(m) + uint64_t(d->icols) + 2 * uint64_t(begin[r + 1] - begin[r]);
   }
   detmt_charge(env, work);
 }
