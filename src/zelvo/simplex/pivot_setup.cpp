@@ -168,9 +168,8 @@ int setup(ZLVENV *env, ZLVLP *lp, int32_t primal, int32_t dual, bool scaled) {
   const int32_t adv = simparam::int_or<ZLV_PARAM_ADVIND>(env, 1);
   FactorModeHold hold(env, !scaled);
   const SolutionRecord *s0 = lp->solution;
-  // A record whose solution was marked not valid (a node's bounds changed,
-  // the root's node data dropped) is rebuilt even when the status still
-  // reads optimal: its basic values belong to other bounds.
+  // The basis is kept only from a record marked valid: one marked not valid
+  // holds no basic values to pivot on.
   const bool rebuild = !(s0 != nullptr && s0->available && simplex_method(s0->method) &&
                          (lp->solstat == 1 || lp->solstat == 5));
   if (scaled) {
