@@ -84,7 +84,7 @@ void column_view(const ZLVLP *lp, int32_t j, SparseVec *v) { sparse_get_column(c
 
 // Fill of a copy with enough capacity: 0, 1001, or 1 when the capacity
 // turned out too small (*need holds the entries needed).
-int fill(ZLVENV *env, ZLVLP *lp, RowwiseMatrix *c, int32_t request, int64_t *need) {
+int price_rowcopy_fill(ZLVENV *env, ZLVLP *lp, RowwiseMatrix *c, int32_t request, int64_t *need) {
   const LpData *d = lp->lpdata;
   const int32_t m = d->rows;
   const int32_t S = d->wcols;
@@ -448,7 +448,7 @@ int price_rowcopy_build(ZLVENV *env, ZLVLP *lp) {
   }
   while (st == 0) {
     need = 0;
-    st = fill(env, lp, c, request, &need);
+    st = price_rowcopy_fill(env, lp, c, request, &need);
     if (st != 1) break;
     // Too small: a new copy of the needed capacity, then fill again.
     uint8_t *flags = c->unit_row;
