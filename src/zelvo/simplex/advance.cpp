@@ -81,9 +81,8 @@ void weights_basic(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, cons
 
 // Rule 3: 2 + (the row's entries on slacks)^2 + |S|^2 + |P - S^T A|^2 over
 // the nonbasic columns of the row-wise copy (matrix columns and slacks,
-// without fixed ones),
-// with S^T = P_B B^-1. Formed column by column over the whole matrix
-// rather than over the rows S touches.
+// without fixed ones), with S^T = P_B B^-1. Formed column by column over
+// the whole matrix rather than over the rows S touches.
 void weights_full(ZLVENV *env, ZLVLP *lp, int32_t c, const int64_t *begin, const int32_t *ind,
                   const double *val, double *weights, double *p, double *dv) {
   const LpData *d = lp->lpdata;
