@@ -202,6 +202,25 @@ TEST(FeasoptStart, DenseStartValuesOfAddedColumns) {
   for (int j = 0; j < 11; ++j) EXPECT_NEAR(lp->basis->x[j], want[j], 1e-9) << "column " << j;
 }
 
+// A semi-continuous lower bound of 4 at a start of 1: the priced column
+// w starts at the violation 3; v and the 0-1 column z start at 0.
+TEST(FeasoptStart, SemiContinuousBoundStartsItsPricedColumn) {
+  Env e;
+  const double obj = 0, lb = 4, ub = 10;
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, "S", nullptr), 0);
+  FeasoptStart start;
+  start.put(0, 1.0);
+  feasopt::FeasoptMap map;
+  map.colkind.assign(1, 'O');
+  map.colsrc = {0};
+  int32_t col = -1;
+  ASSERT_EQ(feasopt::relax_bound(e.env, e.lp, 0, &col, true, map, -1, &start), 0);
+  EXPECT_EQ(col, 3);
+  EXPECT_EQ(start.ind, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(start.val, (std::vector<double>{1, 0, 0, 3}));
+  EXPECT_EQ(map.colkind, (std::vector<char>{'O', 'G', 'G', 'l'}));
+}
+
 // A sparse start handed to a mixed-integer relaxed problem: only the
 // continuous columns lose their entries; integer, semi-continuous and
 // semi-integer values are rounded, and the start replaces every MIP start

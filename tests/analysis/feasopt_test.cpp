@@ -304,6 +304,44 @@ TEST(Feasopt, GroupForm) {
   EXPECT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 2, pref, gbeg, twice, gtype), 1222);
 }
 
+TEST(Feasopt, TwoSidedMemberCountsOnceInItsGroup) {
+  // r0: 2x >= 2, r1: x = 0, x in [0, 10]. The group's violation is
+  // (2 - 2x) + x, least at x = 1; counting r1's columns twice (a column of
+  // their own joined again) would make every x in [0, 1] cost 2.
+  struct Case {
+    const char *what;
+    int grpcnt;
+    double pref[2];
+    int gbeg[2];
+  };
+  const Case cases[] = {
+      {"one group of both rows", 1, {1, 0}, {0, 0}},
+      {"a group per row", 2, {1, 1}, {0, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Env e;
+    const double obj = 0, lb = 0, ub = 10;
+    ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, nullptr, nullptr), 0);
+    const double rhs[2] = {2, 0};
+    const int beg[2] = {0, 1};
+    const int ind[2] = {0, 0};
+    const double val[2] = {2, 1};
+    ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 2, 2, rhs, "GE", beg, ind, val, nullptr, nullptr), 0);
+    const Shape before = shape(e);
+    const int gind[2] = {0, 1};
+    const char gtype[2] = {3, 3};
+    ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, c.grpcnt, 2, c.pref, c.gbeg, gind, gtype), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, e.lp), 14);
+    double z = 0, x = 0;
+    ZLVgetobjval(e.env, e.lp, &z);
+    ZLVgetx(e.env, e.lp, &x, 0, 0);
+    EXPECT_NEAR(z, 1.0, 1e-6);
+    EXPECT_NEAR(x, 1.0, 1e-6);
+    expect_same(before, shape(e));
+  }
+}
+
 TEST(Feasopt, NothingRelaxable) {
   Env e;
   load_conflict(e, false);

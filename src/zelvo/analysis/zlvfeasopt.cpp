@@ -217,12 +217,13 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
             } else if (c == 'G') {
               s = relax(true, tag);
             } else if (c == 'E' || c == 'R') {
-              // Both sides, joined by a column of their own first.
+              // Both sides, made without the group. A lone member's two
+              // columns are joined into the group column here; in a larger
+              // group they join the group column with the other members'.
               const int32_t a = query_numcols(env, lp);
               s = relax(true, -1);
               if (s == 0) s = relax(false, -1);
-              if (s == 0)
-                s = aggregate_group(env, lp, a, a + 1, &col, map, tag >= 0 ? tag : g, start);
+              if (s == 0 && single) s = aggregate_group(env, lp, a, a + 1, &col, map, g, start);
             }
           } else if (kind == 4) {
             s = relax_qconstr(env, lp, k, &col, map, tag, start);

@@ -102,11 +102,12 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   s = uchange_addrows(env, lp, 1, 1, 2, &bd, &sense, &beg, ind, val, nullptr, nullptr);
   if (s != 0) return s;
   note_row(map, kind, src);
-  if (start != nullptr) {
-    // The amount by which the start violates the bound.
-    const double x = start->value(col);
-    start->put(v, std::max(0.0, lower ? bd - x : x - bd));
-  }
+  // The amount by which the start violates the bound: the start value of
+  // the priced column (w below for a semi-continuous bound, whose v and z
+  // start at 0).
+  const double xs = start != nullptr ? start->value(col) : 0.0;
+  const double viol = std::max(0.0, lower ? bd - xs : xs - bd);
+  if (start != nullptr) start->put(v, semi ? 0.0 : viol);
   if (!semi) {
     note_col(map, kind, src);
     // A semi-continuous or semi-integer lower bound that is not positive
@@ -130,7 +131,7 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', &w);
   if (s != 0) return s;
   note_col(map, kind, src);
-  if (start != nullptr) start->put(w, 0.0);
+  if (start != nullptr) start->put(w, viol);
   const int32_t rind[3] = {v, z, w};
   const double rval[3] = {1.0, -bd, -1.0};
   s = add_row(env, lp, 3, rind, rval, 'E', 0.0);
