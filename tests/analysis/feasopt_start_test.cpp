@@ -100,7 +100,7 @@ TEST(FeasoptStart, IncompleteMipStartCapturesNothing) {
   ASSERT_EQ(ZLVaddmipstarts(e.env, e.lp, 1, 1, &sbeg, &sind, &sval, &effort, nullptr), 0);
   FeasoptStart *start = nullptr;
   bool feasible = true;
-  ASSERT_EQ(feasopt::capture_start(e.env, e.lp, 1, true, 10, 3, &feasible, &start), 0);
+  ASSERT_EQ(zlvfeasopt_capture_start(e.env, e.lp, 1, true, 10, 3, &feasible, &start), 0);
   EXPECT_EQ(start, nullptr);
   EXPECT_FALSE(feasible);
 }
@@ -137,7 +137,7 @@ TEST(FeasoptStart, ContinuousCapture) {
     FeasoptStart *start = nullptr;
     bool feasible = false;
     const int m = ZLVgetnumrows(e.env, e.lp);
-    ASSERT_EQ(feasopt::capture_start(e.env, e.lp, 0, c.count, 8, m, &feasible, &start), 0);
+    ASSERT_EQ(zlvfeasopt_capture_start(e.env, e.lp, 0, c.count, 8, m, &feasible, &start), 0);
     EXPECT_EQ(feasible, c.solved && c.advind);
     ASSERT_EQ(start != nullptr, c.expect);
     if (start == nullptr) continue;
@@ -165,7 +165,7 @@ TEST(FeasoptStart, DenseStartValuesOfAddedColumns) {
   ASSERT_EQ(ZLVcopystart(e.env, e.lp, nullptr, nullptr, x0, nullptr, nullptr, nullptr), 0);
   FeasoptStart *start = nullptr;
   bool feasible = false;
-  ASSERT_EQ(feasopt::capture_start(e.env, e.lp, 0, false, 10, 4, &feasible, &start), 0);
+  ASSERT_EQ(zlvfeasopt_capture_start(e.env, e.lp, 0, false, 10, 4, &feasible, &start), 0);
   ASSERT_NE(start, nullptr);
   ASSERT_TRUE(start->dense);
   // Slacks at x + y = 12.5, x - y = 11.5.
@@ -180,19 +180,19 @@ TEST(FeasoptStart, DenseStartValuesOfAddedColumns) {
   map.rowkind.assign(4, 'O');
   map.rowsrc = {0, 1, 2, 3};
   int32_t col = -1;
-  ASSERT_EQ(feasopt::relax_row(env, lp, 0, &col, false, map, -1, start), 0);  // 2: 11.5
-  ASSERT_EQ(feasopt::relax_row(env, lp, 1, &col, true, map, -1, start), 0);   // 3: 0
-  ASSERT_EQ(feasopt::relax_row(env, lp, 2, &col, true, map, -1, start), 0);   // 4: 0
-  ASSERT_EQ(feasopt::relax_row(env, lp, 2, &col, false, map, -1, start), 0);  // 5: 11.5
+  ASSERT_EQ(zlvfeasopt_relax_row(env, lp, 0, &col, false, map, -1, start), 0);  // 2: 11.5
+  ASSERT_EQ(zlvfeasopt_relax_row(env, lp, 1, &col, true, map, -1, start), 0);   // 3: 0
+  ASSERT_EQ(zlvfeasopt_relax_row(env, lp, 2, &col, true, map, -1, start), 0);   // 4: 0
+  ASSERT_EQ(zlvfeasopt_relax_row(env, lp, 2, &col, false, map, -1, start), 0);  // 5: 11.5
   // The ranged row's right-hand-side end (5, upward) holds; its other end
   // (7, downward) is exceeded by 5.5.
-  ASSERT_EQ(feasopt::relax_row(env, lp, 3, &col, true, map, -1, start), 0);        // 6: 0
-  ASSERT_EQ(feasopt::relax_row(env, lp, 3, &col, false, map, -1, start, 2.0), 0);  // 7: 5.5
-  ASSERT_EQ(feasopt::relax_bound(env, lp, 0, &col, false, map, -1, start), 0);     // 8: 2
-  ASSERT_EQ(feasopt::relax_bound(env, lp, 1, &col, true, map, -1, start), 0);      // 9: 0
+  ASSERT_EQ(zlvfeasopt_relax_row(env, lp, 3, &col, true, map, -1, start), 0);        // 6: 0
+  ASSERT_EQ(zlvfeasopt_relax_row(env, lp, 3, &col, false, map, -1, start, 2.0), 0);  // 7: 5.5
+  ASSERT_EQ(zlvfeasopt_relax_bound(env, lp, 0, &col, false, map, -1, start), 0);     // 8: 2
+  ASSERT_EQ(zlvfeasopt_relax_bound(env, lp, 1, &col, true, map, -1, start), 0);      // 9: 0
   ASSERT_EQ(col, 9);
   int32_t group = -1;
-  ASSERT_EQ(feasopt::aggregate_group(env, lp, 2, 3, &group, map, 0, start), 0);    // 10: 0
+  ASSERT_EQ(zlvfeasopt_aggregate_group(env, lp, 2, 3, &group, map, 0, start), 0);    // 10: 0
   ASSERT_EQ(feasopt::pass_start(env, lp, start), 0);
   delete start;
   const double want[11] = {12, 0.5, 11.5, 0, 0, 11.5, 0, 5.5, 2, 0, 0};
@@ -210,15 +210,20 @@ TEST(FeasoptStart, SemiContinuousBoundStartsItsPricedColumn) {
   ASSERT_EQ(ZLVnewcols(e.env, e.lp, 1, &obj, &lb, &ub, "S", nullptr), 0);
   FeasoptStart start;
   start.put(0, 1.0);
-  feasopt::FeasoptMap map;
-  map.colkind.assign(1, 'O');
-  map.colsrc = {0};
+  int err = -1;
+  feasopt::FeasoptMap *map = zlvfeasopt_map_new(e.env, e.lp, 4, 2, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, &err);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(err, 0);
   int32_t col = -1;
-  ASSERT_EQ(feasopt::relax_bound(e.env, e.lp, 0, &col, true, map, -1, &start), 0);
+  ASSERT_EQ(zlvfeasopt_relax_bound(e.env, e.lp, 0, &col, true, *map, -1, &start), 0);
   EXPECT_EQ(col, 3);
   EXPECT_EQ(start.ind, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(start.val, (std::vector<double>{1, 0, 0, 3}));
-  EXPECT_EQ(map.colkind, (std::vector<char>{'O', 'G', 'G', 'l'}));
+  EXPECT_EQ(map->colkind, (std::vector<char>{'O', 'G', 'G', 'l'}));
+  EXPECT_EQ(map->colsrc, (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(map->rowkind, (std::vector<char>{'l', 'G'}));
+  zlvfeasopt_map_free(map);
 }
 
 // A sparse start handed to a mixed-integer relaxed problem: only the

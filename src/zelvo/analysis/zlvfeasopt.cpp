@@ -163,29 +163,29 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
     for (int32_t i = 0; i < m && s == 0; ++i) {
       if (in.rhspref == nullptr || !(in.rhspref[i] > 0.0)) continue;
       switch (sense[size_t(i)]) {
-        case 'L': s = relax_row(env, lp, i, &col, false, map, -1, start); break;
-        case 'G': s = relax_row(env, lp, i, &col, true, map, -1, start); break;
+        case 'L': s = zlvfeasopt_relax_row(env, lp, i, &col, false, map, -1, start); break;
+        case 'G': s = zlvfeasopt_relax_row(env, lp, i, &col, true, map, -1, start); break;
         case 'E':
-          s = relax_row(env, lp, i, &col, true, map, -1, start);
-          if (s == 0) s = relax_row(env, lp, i, &col, false, map, -1, start);
+          s = zlvfeasopt_relax_row(env, lp, i, &col, true, map, -1, start);
+          if (s == 0) s = zlvfeasopt_relax_row(env, lp, i, &col, false, map, -1, start);
           break;
-        case 'R': s = relax_row(env, lp, i, &col, rng[size_t(i)] >= 0, map, -1, start); break;
+        case 'R': s = zlvfeasopt_relax_row(env, lp, i, &col, rng[size_t(i)] >= 0, map, -1, start); break;
         default: break;
       }
     }
     for (int32_t i = 0; i < m && s == 0; ++i) {
       if (in.rngpref == nullptr || !(in.rngpref[i] > 0.0) || sense[size_t(i)] != 'R') continue;
-      s = relax_row(env, lp, i, &col, rng[size_t(i)] < 0, map, -1, start, rng[size_t(i)]);
+      s = zlvfeasopt_relax_row(env, lp, i, &col, rng[size_t(i)] < 0, map, -1, start, rng[size_t(i)]);
       if (s == 0) map.colkind.back() = 'r';
     }
     for (int32_t j = 0; j < n && s == 0; ++j)
-      if (in.lbpref != nullptr && in.lbpref[j] > 0.0) s = relax_bound(env, lp, j, &col, true, map, -1, start);
+      if (in.lbpref != nullptr && in.lbpref[j] > 0.0) s = zlvfeasopt_relax_bound(env, lp, j, &col, true, map, -1, start);
     for (int32_t j = 0; j < n && s == 0; ++j)
-      if (in.ubpref != nullptr && in.ubpref[j] > 0.0) s = relax_bound(env, lp, j, &col, false, map, -1, start);
+      if (in.ubpref != nullptr && in.ubpref[j] > 0.0) s = zlvfeasopt_relax_bound(env, lp, j, &col, false, map, -1, start);
     // No more entries than the preference array and the problem both have.
     const int32_t nq = in.qpref != nullptr ? std::min(in.qcount, socpqry_numqconstrs(env, lp)) : 0;
     for (int32_t k = 0; k < nq && s == 0; ++k)
-      if (in.qpref[k] > 0.0) s = relax_qconstr(env, lp, k, &col, map, -1, start);
+      if (in.qpref[k] > 0.0) s = zlvfeasopt_relax_qconstr(env, lp, k, &col, map, -1, start);
   } else {
     for (int32_t g = in.grpcnt - 1; g >= 0 && s == 0; --g) {
       const int64_t b = in.grpbeg[g];
@@ -201,7 +201,7 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
           if (kind != kinds[kk]) continue;
           const int32_t k = in.grpind[p];
           if (kind == 1 || kind == 2) {
-            s = relax_bound(env, lp, k, &col, kind == 1, map, tag, start);
+            s = zlvfeasopt_relax_bound(env, lp, k, &col, kind == 1, map, tag, start);
           } else if (kind == 3 || kind == 6) {
             const char c = kind == 3 ? sense[size_t(k)] : char(constraints_ind_sense(lp, k));
             auto relax = [&](bool up, int32_t grp) {
@@ -209,8 +209,8 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
               // range >= 0, the lower one for a negative range.
               const double r = kind == 3 && c == 'R' ? rng[size_t(k)] : 0.0;
               const double shift = (r >= 0.0) != up ? r : 0.0;
-              return kind == 3 ? relax_row(env, lp, k, &col, up, map, grp, start, shift)
-                               : relax_indicator(env, lp, k, &col, up, map, grp, start);
+              return kind == 3 ? zlvfeasopt_relax_row(env, lp, k, &col, up, map, grp, start, shift)
+                               : zlvfeasopt_relax_indicator(env, lp, k, &col, up, map, grp, start);
             };
             if (c == 'L') {
               s = relax(false, tag);
@@ -223,10 +223,10 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
               const int32_t a = query_numcols(env, lp);
               s = relax(true, -1);
               if (s == 0) s = relax(false, -1);
-              if (s == 0 && single) s = aggregate_group(env, lp, a, a + 1, &col, map, g, start);
+              if (s == 0 && single) s = zlvfeasopt_aggregate_group(env, lp, a, a + 1, &col, map, g, start);
             }
           } else if (kind == 4) {
-            s = relax_qconstr(env, lp, k, &col, map, tag, start);
+            s = zlvfeasopt_relax_qconstr(env, lp, k, &col, map, tag, start);
           }
         }
       }
@@ -234,7 +234,7 @@ int build_relaxation(ZLVENV *env, ZLVLP *lp, const DriverInput &in, FeasoptMap &
       const int32_t last = query_numcols(env, lp) - 1;
       if (last < first) map.groupcol[size_t(g)] = -1;
       else if (single) map.groupcol[size_t(g)] = last;
-      else s = aggregate_group(env, lp, first, last, &map.groupcol[size_t(g)], map, g, start);
+      else s = zlvfeasopt_aggregate_group(env, lp, first, last, &map.groupcol[size_t(g)], map, g, start);
     }
   }
   if (s == 0 && (mode == 2 || mode == 3)) s = add_count_columns(env, lp, n, map, start);
@@ -286,7 +286,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
     }
   }
 
-  FeasoptMap map;
+  FeasoptMap *map = nullptr;
   FeasoptStart *start = nullptr;
   FeasoptSaved *saved = nullptr;
   FeasoptResult *res = nullptr;
@@ -299,40 +299,23 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   int result = 0;
   bool phase1_unproven = false, phase2_done = false, relaxed = false;
   try {
-    map.rhspref = in.rhspref;
-    map.rngpref = in.rngpref;
-    map.lbpref = in.lbpref;
-    map.ubpref = in.ubpref;
-    map.qpref = in.qpref;
-    map.grpcnt = in.grppref != nullptr ? in.grpcnt : 0;
-    map.concnt = in.concnt;
-    map.grppref = in.grppref;
-    map.grpbeg = in.grpbeg;
-    map.grpind = in.grpind;
-    map.grptype = in.grptype;
-    map.groupcol.assign(static_cast<size_t>(map.grpcnt), -1);
-    map.colkind.assign(static_cast<size_t>(n), 'O');
-    map.rowkind.assign(static_cast<size_t>(m), 'O');
-    map.colaux.assign(static_cast<size_t>(n), 0);
-    map.rowaux.assign(static_cast<size_t>(m), 0);
-    map.colsrc.resize(static_cast<size_t>(n));
-    map.rowsrc.resize(static_cast<size_t>(m));
-    for (int32_t j = 0; j < n; ++j) map.colsrc[size_t(j)] = j;
-    for (int32_t i = 0; i < m; ++i) map.rowsrc[size_t(i)] = i;
+    map = zlvfeasopt_map_new(env, lp, n, m, in.rhspref, in.rngpref, in.lbpref, in.ubpref, in.qpref,
+                             in.grpcnt, in.concnt, in.grppref, in.grpbeg, in.grpind, in.grptype,
+                             &result);
+    if (map == nullptr) throw std::bad_alloc();  // 1001 below
 
     // The start's arrays grow as the relaxation adds columns.
     bool feasible = false;
-    result = capture_start(env, lp, lp->probtype, mode == 2 || mode == 3, n, m, &feasible, &start);
+    result = zlvfeasopt_capture_start(env, lp, lp->probtype, mode == 2 || mode == 3, n, m, &feasible, &start);
     if (result == 0 && feasible && advind != 0) {
       // Nothing to relax: the two-phase modes optimise the problem as given.
       if (odd) result = optimize_by_type(env, lp, &timer);
     } else if (result == 0) {
       load_prepare_for_change(env, lp);
-      saved = new FeasoptSaved;
-      result = save_problem(env, lp, *saved);
+      saved = zlvfeasopt_save_problem(env, lp, &result);
       if (result == 0) {
         relaxed = true;
-        result = build_relaxation(env, lp, in, map, mode, start);
+        result = build_relaxation(env, lp, in, *map, mode, start);
       }
       int p1 = result;
       if (result == 0) {
@@ -369,7 +352,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
         if (!odd) {
           finish = true;
         } else {
-          result = result_new(env, lp, lp->probtype, *saved, map, &res);
+          result = result_new(env, lp, lp->probtype, *saved, *map, &res);
           if (result == 0 && F) {
             // The phase-I values satisfy the problem: phase II is a plain
             // optimisation of the given problem started from them.
@@ -405,7 +388,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
       if (finish && relaxed) {
         int s = 0;
         if (res != nullptr) result_objective(env, *res, lp);
-        else s = result_new(env, lp, lp->probtype, *saved, map, &res);
+        else s = result_new(env, lp, lp->probtype, *saved, *map, &res);
         const bool P = s == 0 && check_solution(env, lp, *saved, false) != 0;
         if (s == 0) s = restore_problem(env, lp, saved);
         relaxed = false;
@@ -437,6 +420,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   mipstart_freeset(env, &kept_starts);
   result_free(res);
   delete start;
+  zlvfeasopt_map_free(map);
   return result;
 }
 

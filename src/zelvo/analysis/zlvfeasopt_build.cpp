@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "zelvo/analysis/zlvfeasopt_impl.h"
 #include "zelvo/analysis/zlvmultiobj.h"
@@ -64,9 +65,12 @@ int add_row(ZLVENV *env, ZLVLP *lp, int32_t nz, const int32_t *ind, const double
 }
 
 }  // namespace
+}  // namespace feasopt
 
-int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward, FeasoptMap &map,
-              int32_t group, FeasoptStart *start, double shift) {
+using namespace feasopt;
+
+int zlvfeasopt_relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward,
+                         FeasoptMap &map, int32_t group, FeasoptStart *start, double shift) {
   const int s = add_column(env, lp, row, upward ? 1.0 : -1.0, 0.0, kInf, 'C', outcol);
   if (s != 0) return s;
   if (group >= 0) note_col(map, 'G', group);
@@ -79,8 +83,8 @@ int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward,
   return 0;
 }
 
-int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
-                FeasoptMap &map, int32_t group, FeasoptStart *start) {
+int zlvfeasopt_relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
+                           FeasoptMap &map, int32_t group, FeasoptStart *start) {
   *outcol = -1;
   double bd = 0.0;
   int s = lower ? query_getlb(env, lp, &bd, col, col) : query_getub(env, lp, &bd, col, col);
@@ -147,8 +151,8 @@ int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower
   return s;
 }
 
-int relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, FeasoptMap &map,
-                  int32_t group, FeasoptStart *start) {
+int zlvfeasopt_relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, FeasoptMap &map,
+                             int32_t group, FeasoptStart *start) {
   *outcol = -1;
   const QConstrBlock *b = lp->qcdata;
   if (b == nullptr || k < 0 || k >= b->count) return 1200;
@@ -165,8 +169,8 @@ int relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, FeasoptMap
   return s;
 }
 
-int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
-                    FeasoptMap &map, int32_t group, FeasoptStart *start) {
+int zlvfeasopt_relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
+                               FeasoptMap &map, int32_t group, FeasoptStart *start) {
   int s = add_column(env, lp, -1, 0.0, 0.0, kInf, 'C', outcol);
   if (s != 0) return s;
   if (start != nullptr) start->put(*outcol, 0.0);
@@ -181,8 +185,10 @@ int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upw
   return 0;
 }
 
-int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t *outcol,
-                    FeasoptMap &map, int32_t group, FeasoptStart *start) {
+int zlvfeasopt_aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last,
+                               int32_t *outcol, FeasoptMap &map, int32_t group,
+                               FeasoptStart *start) {
+  *outcol = -1;
   if (first == last) {
     *outcol = first;
     return 0;
@@ -207,6 +213,7 @@ int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t
   return 0;
 }
 
+namespace feasopt {
 namespace {
 
 // The type a relaxation needs: count modes turn continuous types into
@@ -289,17 +296,6 @@ int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &ma
   return 0;
 }
 
-int clear_quad(ZLVENV *env, ZLVLP *lp) {
-  int st = 0;
-  if (lp->qpdata == nullptr || qpqrychg_getnumqpnz(env, lp, &st) <= 0) return st;
-  const int32_t n = query_numcols(env, lp);
-  std::vector<int64_t> beg(static_cast<size_t>(n) + 1, 0);
-  std::vector<int32_t> cnt(static_cast<size_t>(n) + 1, 0);
-  int32_t dummy_i = 0;
-  double dummy_v = 0.0;
-  return qpload_copyquad(env, lp, beg.data(), cnt.data(), &dummy_i, &dummy_v);
-}
-
 int set_relaxed_objective(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptMap &map) {
   const int32_t n = query_numcols(env, lp);
   const bool squares = mode == 4 || mode == 5;
@@ -345,33 +341,81 @@ int set_relaxed_objective(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptMap
   }
   if (t == 5) return mipuchg_chgprobtype(env, lp, 0, nullptr);
   if (t == 7) return mipuchg_chgprobtype(env, lp, 1, nullptr);
-  if (t == 10 || t == 11) return clear_quad(env, lp);
+  if (t == 10 || t == 11) return zlvfeasopt_clear_quad(env, lp);
   return 0;
 }
 
-int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &sv) {
+}  // namespace feasopt
+
+int zlvfeasopt_clear_quad(ZLVENV *env, ZLVLP *lp) {
+  int st = 0;
+  if (lp->qpdata == nullptr || qpqrychg_getnumqpnz(env, lp, &st) <= 0) return st;
+  const int32_t n = query_numcols(env, lp);
+  std::vector<int64_t> beg(static_cast<size_t>(n) + 1, 0);
+  std::vector<int32_t> cnt(static_cast<size_t>(n) + 1, 0);
+  int32_t dummy_i = 0;
+  double dummy_v = 0.0;
+  return qpload_copyquad(env, lp, beg.data(), cnt.data(), &dummy_i, &dummy_v);
+}
+
+FeasoptMap *zlvfeasopt_map_new(ZLVENV *env, ZLVLP *lp, int32_t relaxed_cols, int32_t relaxed_rows,
+                               const double *rhspref, const double *rngpref, const double *lbpref,
+                               const double *ubpref, const double *qpref, int32_t grpcnt,
+                               int64_t concnt, const double *grppref, const int64_t *grpbeg,
+                               const int32_t *grpind, const char *grptype, int *err) {
+  *err = 0;
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
-  sv.cols = n;
-  sv.rows = m;
-  sv.probtype = lp->probtype;
-  sv.objsen = lp->lpdata->objsen;
-  sv.offset = lp->lpdata->objoffset;
-  for (int32_t k = 4; k <= 9; ++k)
-    sv.gccount[k] = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, k);
-  sv.lb.resize(static_cast<size_t>(n));
-  sv.ub.resize(static_cast<size_t>(n));
-  sv.obj.resize(static_cast<size_t>(n));
-  sv.sense.resize(static_cast<size_t>(m));
-  int s = 0;
-  if (n > 0) {
-    s = query_getlb(env, lp, sv.lb.data(), 0, n - 1);
-    if (s == 0) s = query_getub(env, lp, sv.ub.data(), 0, n - 1);
-    if (s == 0) s = query_getobj(env, lp, sv.obj.data(), 0, n - 1);
+  FeasoptMap *map = nullptr;
+  try {
+    map = new FeasoptMap;
+    map->rhspref = rhspref;
+    map->rngpref = rngpref;
+    map->lbpref = lbpref;
+    map->ubpref = ubpref;
+    map->qpref = qpref;
+    map->grpcnt = grppref != nullptr ? grpcnt : 0;
+    map->concnt = concnt;
+    map->grppref = grppref;
+    map->grpbeg = grpbeg;
+    map->grpind = grpind;
+    map->grptype = grptype;
+    map->groupcol.assign(static_cast<size_t>(map->grpcnt), -1);
+    // The added columns and rows are appended as the relaxation makes them.
+    const size_t cols = size_t(std::max(relaxed_cols, n)), rows = size_t(std::max(relaxed_rows, m));
+    map->colsrc.reserve(cols);
+    map->colkind.reserve(cols);
+    map->colaux.reserve(cols);
+    map->rowsrc.reserve(rows);
+    map->rowkind.reserve(rows);
+    map->rowaux.reserve(rows);
+    map->colkind.assign(static_cast<size_t>(n), 'O');
+    map->colaux.assign(static_cast<size_t>(n), 0);
+    map->colsrc.resize(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) map->colsrc[size_t(j)] = j;
+    map->rowkind.assign(static_cast<size_t>(m), 'O');
+    map->rowaux.assign(static_cast<size_t>(m), 0);
+    map->rowsrc.resize(static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) map->rowsrc[size_t(i)] = i;
+  } catch (const std::bad_alloc &) {
+    delete map;
+    *err = 1001;
+    return nullptr;
   }
-  if (s == 0 && m > 0) s = query_getsense(env, lp, sv.sense.data(), 0, m - 1);
+  return map;
+}
+
+void zlvfeasopt_map_free(FeasoptMap *&map) {
+  delete map;
+  map = nullptr;
+}
+
+namespace {
+
+int save_into(ZLVENV *env, ZLVLP *lp, FeasoptSaved &sv) {
+  const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
+  int s = 0;
+  const int64_t qnz = lp->qpdata != nullptr ? qpqrychg_getnumqpnz(env, lp, &s) : 0;
   if (s != 0) return s;
-  int qs = 0;
-  const int64_t qnz = lp->qpdata != nullptr ? qpqrychg_getnumqpnz(env, lp, &qs) : 0;
   if (qnz > 0 && n > 0) {
     sv.has_quad = true;
     sv.qbeg.assign(static_cast<size_t>(n) + 1, 0);
@@ -386,12 +430,31 @@ int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &sv) {
     for (int32_t j = 0; j < n; ++j)
       sv.qcnt[size_t(j)] = int32_t(sv.qbeg[size_t(j) + 1] - sv.qbeg[size_t(j)]);
   }
+  sv.cols = n;
+  sv.rows = m;
+  sv.probtype = lp->probtype;
+  sv.objsen = lp->lpdata->objsen;
+  sv.offset = lp->lpdata->objoffset;
+  for (int32_t k = 4; k <= 9; ++k)
+    sv.gccount[k] = mipbblin_gc_count_block(env, lp, lp->lpdata->gconstr, k);
+  sv.lb.resize(static_cast<size_t>(n));
+  sv.ub.resize(static_cast<size_t>(n));
+  sv.obj.resize(static_cast<size_t>(n));
+  sv.sense.resize(static_cast<size_t>(m));
+  if (n > 0) {
+    s = query_getlb(env, lp, sv.lb.data(), 0, n - 1);
+    if (s == 0) s = query_getub(env, lp, sv.ub.data(), 0, n - 1);
+    if (s == 0) s = query_getobj(env, lp, sv.obj.data(), 0, n - 1);
+  }
+  if (s == 0 && m > 0) s = query_getsense(env, lp, sv.sense.data(), 0, m - 1);
+  if (s != 0) return s;
   const char *name = lp->lpdata->name != nullptr ? lp->lpdata->name : "";
   sv.empty = load_createprob(env, &s, name);
   if (sv.empty == nullptr) return s != 0 ? s : 1001;
   if (zlvmultiobj_is_multiobj(lp)) {
     // The relaxation works on one objective; the set comes back with the
-    // problem's own objective.
+    // problem's own objective. When the new set cannot be made, the given
+    // one stays on the problem.
     ObjectiveSet *single = nullptr;
     if ((s = zlvmultiobj_new(env, &single, 1)) != 0) return s;
     sv.objset = lp->lpdata->objset;
@@ -400,4 +463,20 @@ int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &sv) {
   return 0;
 }
 
-}  // namespace feasopt
+}  // namespace
+
+FeasoptSaved *zlvfeasopt_save_problem(ZLVENV *env, ZLVLP *lp, int *err) {
+  FeasoptSaved *sv = nullptr;
+  try {
+    sv = new FeasoptSaved;
+    *err = save_into(env, lp, *sv);
+  } catch (const std::bad_alloc &) {
+    *err = 1001;
+  }
+  if (*err == 0) return sv;
+  // Nothing is kept of a failed save: the problem is still unchanged (the
+  // multi-objective swap is its last step).
+  if (sv != nullptr && sv->empty != nullptr) load_freeprob(env, &sv->empty);
+  delete sv;
+  return nullptr;
+}

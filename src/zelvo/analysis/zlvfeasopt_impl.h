@@ -62,11 +62,6 @@ struct FeasoptStart {
   double value(int32_t col) const;
 };
 
-// Captures the start of a relaxation (nothing when ZLV_PARAM_ADVIND is 0)
-// and tells whether the problem holds a feasible solution. *out is null
-// when there is no start. 0, 1001 or an error of the queries.
-int capture_start(ZLVENV *env, ZLVLP *lp, int32_t probtype, bool count_mode, int32_t relaxed_cols,
-                  int32_t relaxed_rows, bool *feasible, FeasoptStart **out);
 // Hands the start to the relaxed problem: a sparse start as its only MIP
 // start (integer columns only, values rounded), a dense start as a primal
 // start.
@@ -114,29 +109,11 @@ struct FeasoptResult {
   int64_t itcnt = 0;
 };
 
-// Relaxation of one item; out column -1 when nothing was added. With a
-// start, each step records the start value of every column it adds.
-// A row's relaxed side has the slack slack[row] + shift at the start (a
-// range end: shift = the range value).
-int relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward, FeasoptMap &map,
-              int32_t group, FeasoptStart *start, double shift = 0.0);
-int relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
-                FeasoptMap &map, int32_t group, FeasoptStart *start);
-// Quadratic constraint k: one new column in its linear part, +1 for sense
-// 'G', else -1. 1200 when k names no quadratic constraint.
-int relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, FeasoptMap &map,
-                  int32_t group, FeasoptStart *start);
-int relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
-                    FeasoptMap &map, int32_t group, FeasoptStart *start);
-int aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last, int32_t *outcol,
-                    FeasoptMap &map, int32_t group, FeasoptStart *start);
 // Count-mode 0-1 columns and indicators, then the relaxation objective and
 // type.
 int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &map,
                       FeasoptStart *start);
 int set_relaxed_objective(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptMap &map);
-int clear_quad(ZLVENV *env, ZLVLP *lp);
-int save_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved &saved);
 
 // Phase II, the snapshot and the restore.
 int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved);
@@ -165,3 +142,44 @@ int optimize_by_type(ZLVENV *env, ZLVLP *lp, TimerRecord *timer);
 // status becomes the feasopt status of table.
 int zlvfeasopt_phase1_solve(ZLVENV *env, ZLVLP *lp, const feasopt::FeasoptStart *start, TimerRecord *timer,
                             int32_t probtype, const FeasoptStatusTable *table);
+// The relaxation map of one call: the given columns and rows with kind 'O'
+// and their own index as source, room for the relaxed problem's counts.
+// Null with *err 1001 when memory runs out.
+feasopt::FeasoptMap *zlvfeasopt_map_new(ZLVENV *env, ZLVLP *lp, int32_t relaxed_cols,
+                                        int32_t relaxed_rows, const double *rhspref,
+                                        const double *rngpref, const double *lbpref,
+                                        const double *ubpref, const double *qpref, int32_t grpcnt,
+                                        int64_t concnt, const double *grppref,
+                                        const int64_t *grpbeg, const int32_t *grpind,
+                                        const char *grptype, int *err);
+void zlvfeasopt_map_free(feasopt::FeasoptMap *&map);
+// Captures the start of a relaxation (nothing when ZLV_PARAM_ADVIND is 0)
+// and tells whether the problem holds a feasible solution. *out is null
+// when there is no start. 0, 1001 or an error of the queries.
+int zlvfeasopt_capture_start(ZLVENV *env, ZLVLP *lp, int32_t probtype, bool count_mode,
+                             int32_t relaxed_cols, int32_t relaxed_rows, bool *feasible,
+                             feasopt::FeasoptStart **out);
+// Saves what the relaxation changes, before anything is changed. Null with
+// *err set on failure, when nothing made is left behind (1001: memory).
+feasopt::FeasoptSaved *zlvfeasopt_save_problem(ZLVENV *env, ZLVLP *lp, int *err);
+// Relaxation of one item; out column -1 when nothing was added. With a
+// start, each step records the start value of every column it adds.
+// A row's relaxed side has the slack slack[row] + shift at the start (a
+// range end: shift = the range value).
+int zlvfeasopt_relax_row(ZLVENV *env, ZLVLP *lp, int32_t row, int32_t *outcol, bool upward,
+                         feasopt::FeasoptMap &map, int32_t group, feasopt::FeasoptStart *start,
+                         double shift = 0.0);
+int zlvfeasopt_relax_bound(ZLVENV *env, ZLVLP *lp, int32_t col, int32_t *outcol, bool lower,
+                           feasopt::FeasoptMap &map, int32_t group, feasopt::FeasoptStart *start);
+// Quadratic constraint k: one new column in its linear part, +1 for sense
+// 'G', else -1. 1200 when k names no quadratic constraint.
+int zlvfeasopt_relax_qconstr(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol,
+                             feasopt::FeasoptMap &map, int32_t group, feasopt::FeasoptStart *start);
+int zlvfeasopt_relax_indicator(ZLVENV *env, ZLVLP *lp, int32_t k, int32_t *outcol, bool upward,
+                               feasopt::FeasoptMap &map, int32_t group,
+                               feasopt::FeasoptStart *start);
+int zlvfeasopt_aggregate_group(ZLVENV *env, ZLVLP *lp, int32_t first, int32_t last,
+                               int32_t *outcol, feasopt::FeasoptMap &map, int32_t group,
+                               feasopt::FeasoptStart *start);
+// Replaces a quadratic objective that has entries by an empty one.
+int zlvfeasopt_clear_quad(ZLVENV *env, ZLVLP *lp);

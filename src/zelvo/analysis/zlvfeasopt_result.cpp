@@ -191,7 +191,7 @@ int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved) {
   if (s != 0) return s;
   int32_t t = lp->probtype;
   if (t == 5 || t == 7 || t == 10 || t == 11) {
-    if ((s = clear_quad(env, lp)) != 0) return s;
+    if ((s = zlvfeasopt_clear_quad(env, lp)) != 0) return s;
     if (t == 5 && saved.probtype != 5) s = mipuchg_chgprobtype(env, lp, saved.probtype, nullptr);
     else if (t == 7 && saved.probtype != 7 && saved.probtype != 5)
       s = mipuchg_chgprobtype(env, lp, 1, nullptr);

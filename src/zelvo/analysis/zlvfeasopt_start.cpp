@@ -96,9 +96,13 @@ bool mip_start_values(ZLVENV *env, ZLVLP *lp, int32_t n, std::vector<double> &x)
 }
 
 }  // namespace
+}  // namespace feasopt
 
-int capture_start(ZLVENV *env, ZLVLP *lp, int32_t probtype, bool count_mode, int32_t relaxed_cols,
-                  int32_t relaxed_rows, bool *feasible, FeasoptStart **out) {
+using namespace feasopt;
+
+int zlvfeasopt_capture_start(ZLVENV *env, ZLVLP *lp, int32_t probtype, bool count_mode,
+                             int32_t relaxed_cols, int32_t relaxed_rows, bool *feasible,
+                             FeasoptStart **out) {
   (void)relaxed_rows;
   *out = nullptr;
   *feasible = false;
@@ -154,6 +158,8 @@ int capture_start(ZLVENV *env, ZLVLP *lp, int32_t probtype, bool count_mode, int
   *out = st;
   return 0;
 }
+
+namespace feasopt {
 
 int pass_start(ZLVENV *env, ZLVLP *lp, const FeasoptStart *start) {
   if (start == nullptr) return 0;
