@@ -237,8 +237,11 @@ int zlvbenders_subproblem_clone(ZLVENV *env, const BendersSubproblem *a, Benders
   if (s == 0) s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc);
   if (s == 0) s = copy_array(env, &b->sub_x, a->sub_x, nc);
   if (s == 0) s = zlvbenders_boundrows_clone(env, a->bound_rows, &b->bound_rows);
+  // A working copy of the subproblem problem as it stands (pending changes
+  // applied first), scaling kept.
+  if (s == 0) s = cache_sync_lp(env, a->lp);
   if (s == 0) {
-    b->lp = load_cloneprob(env, a->lp, &s);
+    b->lp = load_clone_problem_for_node(env, a->lp, 1, &s);
     if (b->lp == nullptr && s == 0) s = kOutOfMemory;
   }
   if (s != 0) {
@@ -277,11 +280,12 @@ int zlvbenders_clone_state(ZLVENV *env, const BendersSubproblemList *src, Bender
     s = copy_array(env, &list->master_lb, src->master_lb, n);
     if (s == 0) s = copy_array(env, &list->master_ub, src->master_ub, n);
     if (s == 0) s = copy_array(env, &list->master_obj, src->master_obj, n);
-    if (s == 0 && src->num_columns > 0 && (list->best_x = alloc_array<double>(env, src->num_columns)) == nullptr)
+    if (s == 0 && src->best_x != nullptr &&
+        (list->best_x = alloc_array<double>(env, std::max<int32_t>(src->num_columns, 1))) == nullptr)
       s = kOutOfMemory;
-    if (s == 0 && list->best_x != nullptr && src->best_x != nullptr && src->best_value < 1e75)
+    if (s == 0 && list->best_x != nullptr && src->best_value < 1e75)
       std::memcpy(list->best_x, src->best_x, sizeof(double) * size_t(src->num_columns));
-    if (s == 0 && list->best_x != nullptr) list->best_value = src->best_value;
+    if (s == 0) list->best_value = src->best_value;
   }
   if (s == 0 && src->count > 0) {
     list->items = alloc_array<BendersSubproblem *>(env, src->count);
