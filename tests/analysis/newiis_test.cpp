@@ -187,6 +187,9 @@ TEST(Newiis, RowTest) {
       {"miss by 1", 1, 1, 'L', true},
       {"miss by exactly 1e-6", 1e-6, 1, 'L', false},
       {"lb of exactly -1e20 is infinite", -1e20, 1, 'L', false},
+      {"a bound of 1e21 is finite", 1e21, 1, 'L', true},
+      // An unbounded activity meets any right-hand side, even one past 1e20.
+      {"infinite minimum against rhs -1e21", -1e20, -1e21, 'L', false},
       {"ranged rows are not tested", 1, 1, 'R', false},
   };
   for (const Case &k : cases) {

@@ -266,6 +266,9 @@ void row_test(ZLVENV *env, IisState *st, const char *sense, const double *rhs, c
       else if (!mxinf) mx += a * tomax;
     }
     detclock_charge(clock_of(env), uint64_t(rb[i + 1] - rb[i]) * 3);
+    // An infinite sum is never compared: a side whose activity is unbounded
+    // meets any right-hand side (read as -1e20 or 1e20 it would isolate a
+    // feasible row whose right-hand side lies beyond 1e20).
     const bool g = !mxinf && rhs[i] > mx + 1e-6;
     const bool l = !mninf && mn > rhs[i] + 1e-6;
     const bool infeasible = sense[i] == 'G' ? g : sense[i] == 'L' ? l : (g || l);
