@@ -2,6 +2,7 @@
 // column reference counters, renumbering on column deletion, and deletion
 // by range and by flags.
 #include <cmath>
+#include <vector>
 
 #include "gcfixture.h"
 #include "zelvo/runtime/nameset32.h"
@@ -103,6 +104,34 @@ TEST_F(GcTest, FirstAddMakesTheProblemMixedInteger) {
   EXPECT_EQ(mipbblin_gc_change(env, lp, nullptr, 0, nullptr), 1003);
   EXPECT_EQ(mipbblin_gc_change(env, lp, nullptr, 10, nullptr), 1003);
   EXPECT_EQ(block()->total, 1);
+}
+
+TEST_F(GcTest, ViolationCountOfAPoint) {
+  std::vector<double> x(10, 0.0);
+  x[1] = 5;
+  // No column types yet: nothing is counted.
+  EXPECT_EQ(mipbblin_count_violated(env, lp, x.data()), 0);
+  ASSERT_EQ(add_ind(0, 1), 0);  // x0 = 1 -> x1 <= 1
+  const int sc = 2;
+  const char lu = 'L';
+  const double four = 4;
+  ASSERT_EQ(ZLVchgctype(handle, lp, 1, &sc, "S"), 0);
+  ASSERT_EQ(ZLVchgbds(handle, lp, 1, &sc, &lu, &four), 0);
+  ASSERT_EQ(cache_sync_lp(env, lp), 0);
+  struct Case {
+    double x0, x1, x2;
+    int violated;
+  } cases[] = {
+      {1, 1, 0, 0},  // a semi-continuous column at 0 is no violation
+      {1, 2, 0, 1},  // the indicator
+      {0, 2, 2, 1},  // the semi-continuous column between 0 and its lower bound
+      {1, 2, 2, 2},
+      {0, 2, 4, 0},
+  };
+  for (const Case &c : cases) {
+    x[0] = c.x0, x[1] = c.x1, x[2] = c.x2;
+    EXPECT_EQ(mipbblin_count_violated(env, lp, x.data()), c.violated) << c.x0 << " " << c.x1 << " " << c.x2;
+  }
 }
 
 TEST_F(GcTest, GrowthAndDefaultNames) {
