@@ -212,6 +212,13 @@ TEST_F(QpCross, RatioTestBlocksUnboundedAndBoundMoves) {
   // the other way round): -(c1 t)(partner - t curv / 2).
   const double c1 = qpsutil_is_primal_pass(kkt) ? -1.0 : 0.0, curv = qpsutil_is_primal_pass(kkt) ? 0.0 : -1.0;
   EXPECT_DOUBLE_EQ(rt->objchange, -(c1 * 1.5) * (2.0 - 1.5 * curv * 0.5));
+  // A pivot below the tolerance is refused; the record keeps the largest
+  // magnitude of the whole spike (the free row dual's 2), by which the
+  // caller judges the refused pivot, not the candidates' 5e-9.
+  Spike small({5e-9, 2.0, 0, 0});
+  EXPECT_EQ(qpcross_ratio_test(0.0, 1e75, env, rt, kkt, 1, &small.d, 1), 9003);
+  EXPECT_EQ(rt->block_pos, 0);
+  EXPECT_EQ(rt->maxmag, 2.0);
   // Direction 0 without an open pair and a fresh factor: no step, 0.
   EXPECT_EQ(qpcross_ratio_test(0.0, 1e75, env, rt, kkt, 0, &blocking.d, 1), 0);
   EXPECT_EQ(rt->block_pos, -1);

@@ -132,14 +132,23 @@ int qpcross_ratio_test(double partner_value, double max_step, ZLVENV *env, QpRat
       const double a = rt->magnitudes[chosen];
       double s = maxmag;
       if (rt->objchange > 100 || a < 0.1 || s < 0.1) {
+        // Largest magnitude of the whole spike, over its nonzeros when it
+        // keeps a list of them.
         double big = 0.0;
-        for (int32_t i = 0; i < rows; ++i) big = std::max(big, std::fabs(spike->values[i]));
-        detclock_charge(clock, uint64_t(rows));
+        const bool listed = spike->nnz >= 0;
+        const int32_t cnt = listed ? spike->nnz : rows;
+        for (int32_t t = 0; t < cnt; ++t) {
+          const int32_t i = listed ? spike->indices[t] : t;
+          if (i >= 0 && i < rows) big = std::max(big, std::fabs(spike->values[i]));
+        }
+        detclock_charge(clock, uint64_t(cnt));
         if (maxmag < 1e-13 * big) return 2;
         s = big;
       }
-      if (a < rt->pivot_tol || a / s < rt->pivot_tol || rt->step < -10 * delta) return 9003;
+      // The record keeps s also for a refused pivot: the caller judges a
+      // refused candidate by its pivot relative to it.
       rt->maxmag = s;
+      if (a < rt->pivot_tol || a / s < rt->pivot_tol || rt->step < -10 * delta) return 9003;
     } else if (left && max_step < theta) {
       bound_move();
     } else {

@@ -93,6 +93,8 @@ struct Cx {
   LegacyCallbackFunc callback = nullptr;
   void *callback_handle = nullptr;
   bool callback_each = false;
+  // Set when the factor update of an exchange refactorised.
+  bool update_refactored = false;
 
   bool primal(int32_t v) const { return v >= 0 && v < P; }
   bool redcost(int32_t v) const { return v >= K && v < K + P; }
@@ -145,7 +147,11 @@ int refactor(Cx &c) {
   return 0;
 }
 
-int update_refactor(ZLVENV *, ZLVLP *, void *ctx) { return refactor(*static_cast<Cx *>(ctx)); }
+int update_refactor(ZLVENV *, ZLVLP *, void *ctx) {
+  Cx &c = *static_cast<Cx *>(ctx);
+  c.update_refactored = true;
+  return refactor(c);
+}
 
 void clear_factor_work(Cx &c) {
   LuFactor *f = c.kkt->factor;
@@ -177,12 +183,20 @@ void partner_limits(Cx &c, int32_t pos, int32_t dir) {
 
 namespace {
 int restoring_refactor(Cx &c);
+
+// Pricing keys of the spike's positions and of e after a step, when the
+// keys are updated rather than recomputed.
+void update_keys(Cx &c, int32_t e) {
+  if (!(c.st->density < 1.0)) return;
+  qpsutil_keys_by_position(c.env, c.kkt, c.spike.nnz, c.spike.indices);
+  qpsutil_keys_by_variable(c.env, c.kkt, 1, &e);
+}
 }  // namespace
 
 // Push (leaving_position < 0) or exchange of the entering variable; value
 // is its current value when superbasic, dir the direction it moves in.
-static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32_t e, double max_step,
-                           double value, int32_t dir) {
+static int mqpbaseupd_steps(Cx &c, int32_t leave_pos, int32_t leave_status, int32_t e, double max_step,
+                            double value, int32_t dir) {
   QpRatioTest *rt = c.st->rt;
   QpSimplexState *s = c.st;
   const bool push = leave_pos < 0;
@@ -241,6 +255,10 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
     t = (c.xb[leave_pos] - target) / a;
     newval = cur + t;
   }
+  // The sign of e's partner that an exchange opening e's pair keeps is
+  // the one it had before the step.
+  const int32_t pq = !push && c.primal(e) ? c.pos[c.partner(e)] : -1;
+  const double partner_before = pq >= 0 ? c.xb[pq] : 0.0;
   c.st->spike_nnz += c.spike.nnz;
   if (t != 0.0)
     for (int32_t i = 0; i < c.spike.nnz; ++i) {
@@ -262,6 +280,7 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
       const int32_t q = c.pos[c.partner(e)];
       mqputil_position_limits(c.kkt, q, q, c.clock);
     }
+    update_keys(c, e);
     return 0;
   }
   const int32_t M = c.head[leave_pos];
@@ -286,7 +305,7 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
         c.st->open_pair = e;
         const int32_t q = c.pos[c.partner(e)];
         if (q >= 0) {
-          if (c.xb[q] < 0.0)
+          if (partner_before < 0.0)
             c.sol->drow[4][q] = 0.0;
           else
             c.sol->drow[3][q] = 0.0;
@@ -309,10 +328,12 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
   SparseVec a;
   sparse_get_column(c.kkt, e, &a);
   LuFactor *f = c.kkt->factor;
+  c.update_refactored = false;
   const int st = lu_visit(f, [&]<class Rl, class I>() {
     return ftsolve_update<Rl, I>(c.env, c.kkt, leave_pos, M, &a, pivot, update_refactor, &c);
   });
   if (st != 0) return st;
+  if (!c.update_refactored) update_keys(c, e);
   // A reduced cost entering at or beyond a limit of its position by the
   // optimality tolerance has no sign to keep there.
   if (c.redcost(e) && c.pos[e] == leave_pos) {
@@ -325,6 +346,26 @@ static int mqpbaseupd_impl(Cx &c, int32_t leave_pos, int32_t leave_status, int32
     }
   }
   return 0;
+}
+
+// The basis update: the steps above, then the objective, moved by the
+// ratio test's estimate of the step (by its sign under maximisation), or
+// recomputed when there is none or it rises by more than 1e-6 in a primal
+// pass or falls by more outside one; the factor's sparse work vectors are
+// cleared on every exit.
+static int mqpbaseupd(Cx &c, int32_t leave_pos, int32_t leave_status, int32_t e, const double *objective_change,
+                      double max_step, double value, int32_t dir) {
+  const int st = mqpbaseupd_steps(c, leave_pos, leave_status, e, max_step, value, dir);
+  if (st == 0) {
+    const bool pp = qpsutil_is_primal_pass(c.kkt) != 0;
+    double &obj = c.sol->dscalar[0];
+    if (objective_change == nullptr || (pp && *objective_change > 1e-6) || (!pp && *objective_change < -1e-6))
+      obj = qpsplx_objective(c.kkt, c.clock);
+    else
+      obj += c.d->objsen < 0 ? -*objective_change : *objective_change;
+  }
+  clear_factor_work(c);
+  return st;
 }
 
 namespace {
@@ -377,7 +418,7 @@ int push(Cx &c, int32_t e, int32_t dir, double value) {
   const int32_t q = c.pos[c.partner(e)];
   const double pv = q >= 0 ? c.xb[q] : 0.0;
   int st = qpcross_ratio_test(pv, max_step, c.env, rt, c.kkt, dir, &c.spike, e);
-  if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
+  if (st == 0) st = mqpbaseupd(c, rt->block_pos, rt->leave_status, e, &rt->objchange, max_step, value, dir);
   if (st == 2) declare_infeasible(c);
   if (st != 0) clear_factor_work(c);
   return st;
@@ -456,7 +497,7 @@ int restoring_step(Cx &c, int32_t e, bool forced) {
     });
     if (chk != 0) st = 9003;
   }
-  if (st == 0) st = mqpbaseupd_impl(c, rt->block_pos, rt->leave_status, e, max_step, value, dir);
+  if (st == 0) st = mqpbaseupd(c, rt->block_pos, rt->leave_status, e, &rt->objchange, max_step, value, dir);
   if (st == 2) declare_infeasible(c);
   if (st != 0) clear_factor_work(c);
   return st;
