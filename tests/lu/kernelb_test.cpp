@@ -569,4 +569,42 @@ TEST(SelectColumns, TickChecksSeeWhatTheFileCharges) {
   factor_b_candidates_free(M.env, &F);
 }
 
+TEST(SelectColumns, FallbackRejectsAtTheLimit) {
+  // c0 is the column singleton of row 0 and reaches the limit of 1; rows 1
+  // and 2 are no singleton rows (c1 and c2 both touch them), so the
+  // fallback takes row 1, keeps c1 and rejects c2 before the limit stops
+  // it. The rejected column leaves the file; the list keeps it.
+  DenseMatrix a(3, 3);
+  a.at(0, 0) = 1;
+  a.at(1, 1) = 1; a.at(2, 1) = 1;
+  a.at(1, 2) = 1; a.at(2, 2) = 1;
+  Model M(a, "LLL");
+  std::vector<int32_t> cand = {0, 1, 2}, chosen(4, -1);
+  CandidateRowFile *F = nullptr;
+  ASSERT_EQ(factor_b_candidates_create(M.env, M.lp, cand.data(), 3, nullptr, 0, 1e-9, nullptr, 0,
+                                       nullptr, &F, nullptr),
+            0);
+  std::vector<double> w_row(3, 1.0), w_var(12, 1.0);
+  int32_t nc = 3, nch = -1;
+  FactorBSelect s;
+  s.chosen = chosen.data();
+  s.chosen_count = &nch;
+  s.cand = cand.data();
+  s.cand_count = &nc;
+  s.tol = 1e-9;
+  s.w_row = w_row.data();
+  s.w_var = w_var.data();
+  s.limit = 1;
+  s.fallback = 1;
+  s.file = F;
+  ASSERT_EQ(factor_b_select_columns(M.env, M.lp, &s, nullptr), 0);
+  ASSERT_EQ(nch, 1);
+  EXPECT_EQ(chosen[0], 0);
+  EXPECT_EQ(std::vector<int32_t>(cand.begin(), cand.begin() + nc), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(F->col_active[1], 1);
+  EXPECT_EQ(F->col_active[2], 0);
+  for (int32_t r = 1; r < 3; ++r) EXPECT_EQ(F->open[r], 1) << r;
+  factor_b_candidates_free(M.env, &F);
+}
+
 }  // namespace

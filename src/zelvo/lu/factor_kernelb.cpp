@@ -607,8 +607,10 @@ int factor_b_select_columns(ZLVENV *env, ZLVLP *lp, FactorBSelect *s, DetClock *
       zlvsys_free(a, &K);
     }
     if (tick_fail()) { st = 25; break; }
-    // Row-singleton phase.
-    if (s->row_phase && nchosen < s->limit) {
+    // Row-singleton phase. It runs also when the limit is reached already:
+    // with no singleton row left, the fallback still rejects the other
+    // candidates of the first row it takes before the limit stops it.
+    if (s->row_phase) {
       int32_t *S1 = kb_scratch<int32_t>(a, int64_t(m) * 2 + 1);
       int32_t *S2 = kb_scratch<int32_t>(a, m);
       double *key = kb_scratch<double>(a, m);
