@@ -328,6 +328,7 @@ void zlvmodelasst_variable_label(ZLVENV *env, ZLVLP *lp, ModelAssistRecord *reco
   if (name == nullptr) {
     std::snprintf(buffer, kModelAsstLabelSize, "variable %lld", static_cast<long long>(index));
   } else if (std::strlen(name) < 254) {
+    // Quoted only while the quotes fit the label; longer names are cut.
     const size_t n = std::strlen(name);
     buffer[0] = '\'';
     std::memcpy(buffer + 1, name, n);

@@ -765,6 +765,8 @@ int mt_team_run_nested(Allocator *a, MtThread *m, const MtTask *tasks, uint32_t 
                        MtTeam **out_team) {
   if (out_team != nullptr) *out_team = nullptr;
   if (m == nullptr || m->team == nullptr || tasks == nullptr) return MT_NOT_ENOUGH_THREADS;
+  // k = 0 is refused as well: a team without a running member never
+  // finishes, so its join would wait for ever.
   if (n == 0 || k == 0 || k > n) return MT_NOT_ENOUGH_THREADS;
   if (m->flags & MT_THREAD_BORROWING) return MT_MEMBER_BUSY;
   MtTeam *parent = m->team;
@@ -854,6 +856,7 @@ int mt_team_run_nested(Allocator *a, MtThread *m, const MtTask *tasks, uint32_t 
   mt_team_destroy(a, t);
   t->~MtTeam();
   zlvsys_free(a, &t);
+  // The team is freed: the caller gets no pointer to it.
   if (out_team != nullptr) *out_team = nullptr;
   return 0;
 }
