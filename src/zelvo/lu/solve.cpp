@@ -52,6 +52,14 @@ uint64_t sweep_estimate(const LuFactorT<R, I> *f, int64_t steps, double size) {
   return uint64_t(double(steps) * (1.0 + 2.0 * size / double(f->m)));
 }
 
+// The backward passes' estimate: a charge per step processed, and for the
+// columns they read three times the entries per step (steps x 3 x size / m).
+template <class R, class I>
+uint64_t bsweep_estimate(const LuFactorT<R, I> *f, int64_t steps, double size) {
+  if (f->m <= 0 || steps <= 0 || size <= 0) return uint64_t(steps > 0 ? steps : 0);
+  return uint64_t(double(steps) * (1.0 + 3.0 * size / double(f->m)));
+}
+
 template <class R, class I>
 double u_size(const LuFactorT<R, I> *f) {
   double u = f->factor_nnz - double(zlvel_eta_entries(f->eta)) - double(f->l_nnz);
@@ -504,7 +512,7 @@ int32_t utpass_sparse(LuFactorT<R, I> *f, int32_t n, const int32_t *idx, const d
     if (!big(v, tol)) continue;
     spread(f->slot_of_step[t], v, false);
   }
-  if (e < m) work += sweep_estimate(f, m - e, 3.0 * u_size(f));
+  if (e < m) work += bsweep_estimate(f, m - e, u_size(f));
   detclock_charge(clock, work);
   return len;
 }
@@ -582,7 +590,7 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
         if (cnt != nullptr) *cnt += 1;
       }
     }
-    work += sweep_estimate(f, K + 1, 3.0 * double(f->l_nnz));
+    work += bsweep_estimate(f, K + 1, double(f->l_nnz));
     detclock_charge(clock, work);
     return;
   }
@@ -688,7 +696,7 @@ void ltpass_sparse(LuFactorT<R, I> *f, const int32_t *list, int32_t n, SparseVec
     wb[k] = 0;
     if (big(v, tol)) emit(f->row_of_slot[k], v);
   }
-  if (J >= 0) work += sweep_estimate(f, J + 1, 3.0 * double(f->l_nnz));
+  if (J >= 0) work += bsweep_estimate(f, J + 1, double(f->l_nnz));
   detclock_charge(clock, work);
 }
 
@@ -1233,7 +1241,7 @@ void solve_utpass_dense(LuFactorT<R, I> *f, R *w, const R *y, DetClock *clock) {
     for (I q = f->u_col_begin[j]; q < f->u_col_end[j]; ++q) acc -= w[f->u_col_slot[q]] * f->u_col_value[q];
     w[s] = acc;
   }
-  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, m - first, 3.0 * u_size(f)));
+  detclock_charge(clock, uint64_t(m) + bsweep_estimate(f, m - first, u_size(f)));
 }
 
 template <class R, class I>
@@ -1259,7 +1267,7 @@ void solve_ltpass_dense(LuFactorT<R, I> *f, R *w, R *y, DetClock *clock) {
     }
   }
   for (int32_t k = 0; k < lu && k < m; ++k) y[f->row_of_slot[k]] = w[k] * f->pivot_scale[k];
-  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, K + 1, 3.0 * double(f->l_nnz)));
+  detclock_charge(clock, uint64_t(m) + bsweep_estimate(f, K + 1, double(f->l_nnz)));
 }
 
 template <class R, class I>
@@ -1523,7 +1531,7 @@ void utpass_pair(LuFactorT<R, I> *f, int32_t r, const DenseIndexedVec *alpha, in
       spread(t, v1, v2, false, false);
     }
   }
-  if (start < m) work += sweep_estimate(f, m - start, 3.0 * u_size(f));
+  if (start < m) work += bsweep_estimate(f, m - start, u_size(f));
   detclock_charge(clock, work + uint64_t(noted));
 }
 
@@ -1589,7 +1597,7 @@ void ltpass_pair_dense(LuFactorT<R, I> *f, int32_t a, SparseVec *out, double *w,
     if (nonzero(b1)) sv_out(out, i, double(b1 * f->pivot_scale[kk]));
     w[i] = double(e2 * f->pivot_scale[kk]);
   }
-  detclock_charge(clock, 2 * sweep_estimate(f, int64_t(a) + 1, 3.0 * double(f->l_nnz)));
+  detclock_charge(clock, 2 * bsweep_estimate(f, int64_t(a) + 1, double(f->l_nnz)));
 }
 
 // Eta and L^T pass of the two slot vectors (lists l1 of n1 in out's index
@@ -1741,7 +1749,7 @@ void ltpass_pair(LuFactorT<R, I> *f, int32_t n1, int32_t n2, SparseVec *out, dou
     if (nonzero(wb[k]) || nonzero(wd[k])) process(k, false);
   for (int32_t k = 0; k <= std::min(J, lu - 1); ++k)
     if (nonzero(wb[k]) || nonzero(wd[k])) unit(k);
-  if (J >= 0) work += sweep_estimate(f, J + 1, 3.0 * double(f->l_nnz));
+  if (J >= 0) work += bsweep_estimate(f, J + 1, double(f->l_nnz));
   detclock_charge(clock, work);
 }
 
@@ -1837,7 +1845,7 @@ int solve_ltpass_bounded(LuFactorT<R, I> *f, double *y, R *z, DetClock *clock, d
     }
   }
   for (int32_t k = 0; k < lu && k < m; ++k) y[f->row_of_slot[k]] = double(z[k] * f->pivot_scale[k]);
-  detclock_charge(clock, uint64_t(m) + sweep_estimate(f, K + 1, 3.0 * double(f->l_nnz)));
+  detclock_charge(clock, uint64_t(m) + bsweep_estimate(f, K + 1, double(f->l_nnz)));
   return 0;
 }
 
