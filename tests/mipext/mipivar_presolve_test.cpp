@@ -232,6 +232,12 @@ TEST_F(IndPresolve, BigMRowsBecomeIndicatorConstraints) {
   if (col(2) >= 0) w_in_rows = d->matcnt[col(2)] > 0;
   EXPECT_FALSE(z_in_rows);
   EXPECT_TRUE(col(2) < 0 || w_in_rows);
+  // A point crushes onto the new column as the row's remainder: z = 1,
+  // x = 500 gives s = 10 - 500 in the reduced problem.
+  const double x[] = {1, 500, 0, 0};
+  std::vector<double> prex(size_t(d->cols), 7.0);
+  ASSERT_EQ(preadv_crushx(env, lp, x, prex.data()), 0) << errors;
+  EXPECT_DOUBLE_EQ(prex[size_t(s)], -490.0);
 }
 
 }  // namespace

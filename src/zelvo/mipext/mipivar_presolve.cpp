@@ -13,11 +13,13 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mipext/mipivar.h"
+#include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/presolve.h"
 #include "zelvo/presolve/presolve_lp.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/prework.h"
 #include "zelvo/runtime/detmt.h"
@@ -137,7 +139,7 @@ int first_pass_one(Pass &p, int32_t i) {
   if (st != 0) return st;
   const bool up_ok = c == 'G' || ps->ub[s] <= r + kTiny;
   const bool lo_ok = c == 'L' || ps->lb[s] >= r - kTiny;
-  if (up_ok && lo_ok) remove(p, i, s, z);
+  if (up_ok && lo_ok) remove(p, i, -1, -1);
   return 0;
 }
 
@@ -182,11 +184,14 @@ int fixings_pass(Pass &p, int32_t *fixings) {
       if ((c == 'E' || c == 'G') && r > p.f) l = 1;
       const bool neg = set->state[i] == MIPIVAR_ACTIVE0;
       const bool redundant = l <= u && (u - l >= 1 - 2 * p.f || ((neg || u >= 1 - p.f) && (!neg || l <= p.f)));
-      if (!redundant) {
-        const int st = fix_inactive(p, i);
-        if (st != 0) return st;
-        ++*fixings;
+      if (redundant) {
+        remove(p, i, -1, -1);
+        continue;
       }
+      // Fixed inactive: removed now, as the next pass would (queueing s).
+      const int st = fix_inactive(p, i);
+      if (st != 0) return st;
+      ++*fixings;
       remove(p, i, s, s);
     }
   }
@@ -581,6 +586,11 @@ static int mipivar_extract_bigm_unguarded(ZLVENV *env, ZLVLP *lp, PresolveState 
     double best_abs = 0;
     for (int64_t k = ps->row_start[i]; k < ps->row_end[i]; ++k) {
       const int32_t j = ps->row_colidx[k];
+      // A fixed binary is passed over: the row's activity record is kept
+      // as it is below, which describes the new column's range [0, a] or
+      // [a, 0] only for a binary that still ranges over {0, 1}; for a fixed
+      // one it would tighten the new column past what the row allows and
+      // can make a feasible model infeasible.
       if (ps->col_count0[j] < 0 || ps->ctype[j] != 'B' || ps->ub[j] - ps->lb[j] < 0.5) continue;
       const double a = std::fabs(ps->row_value[k]);
       if (a > need && a > best_abs) {
@@ -646,6 +656,14 @@ static int mipivar_extract_bigm_unguarded(ZLVENV *env, ZLVLP *lp, PresolveState 
     ps->row_value[k] = 1.0;
     if (ps->row_int_count != nullptr) --ps->row_int_count[row];
     ps->col_count0[s] = 1;
+    // The new column's value from the row's other live entries:
+    // s = rhs - (row less s), for crushing points and uncrushing forms.
+    st = presolve_push_row_defined_column(env, ps, row, s, -1.0);
+    if (st != 0) break;
+    if (ps->changes.track_mode != 0 && ps->changes.cols2_flag != nullptr) {
+      if (ps->changes.cols2_count < ps->col_capacity) ps->changes.cols2_list[ps->changes.cols2_count++] = s;
+      ps->changes.cols2_flag[s] = 3;
+    }
     const char *rname = nullptr;
     if (ps->row_names != nullptr) rname = ps->row_names[row];
     if (rname == nullptr) {
@@ -663,6 +681,7 @@ static int mipivar_extract_bigm_unguarded(ZLVENV *env, ZLVLP *lp, PresolveState 
   if (st == 0) st = mipivar_bucketindex2(env, set, ps->col_capacity, 1);
   if (st == 0) st = mipivar_bucketindex(env, set, ps->col_capacity, 1);
   if (st == 0) mipivar_mark_locks(set, ps->col_lock);
+  if (st == 0 && ps->var_lattice != nullptr) mipvargcd_normalize(env, ps->var_lattice, ps->ctype);
   (void)lp;
   return st;
 }
