@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zelvo.h"
+#include "zelvo/model/load.h"
 #include "analysis/quiet_env.h"
 
 namespace {
@@ -141,6 +142,16 @@ TEST(FeasoptQconstr, PreferenceRelaxesTheConstraint) {
       EXPECT_NEAR(x[1], c.x1, c.tol);
     } else if (c.integer) {
       EXPECT_NEAR(x[0] * x[0] + x[1] * x[1], 5.0, 1e-5);
+    }
+    // A relaxed barrier point has no statuses: its values are the start.
+    if (!c.integer && (stat == 14 || stat == 16 || stat == 18)) {
+      const BasisRecord *b = e.lp->basis;
+      ASSERT_TRUE(b != nullptr && b->x != nullptr);
+      EXPECT_EQ(b->cstat, nullptr);
+      if (e.lp->lpdata->act_colscale == nullptr) {
+        EXPECT_DOUBLE_EQ(b->x[0], x[0]);
+        EXPECT_DOUBLE_EQ(b->x[1], x[1]);
+      }
     }
     expect_same(before, qshape(e));
   }

@@ -581,3 +581,32 @@ TEST(FeasoptSnapshot, MipSolutionKeepsItsSearchCounters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Feasopt, RelaxedIndicatorIsJudgedByItsGivenRow) {
+  // z fixed at 1 with (z = 1) x <= 2 against the hard row x >= 5: the
+  // indicator is relaxed by 3, and the relaxed point x = 5 breaks the given
+  // indicator, so it is no feasible solution of the given problem.
+  Env e;
+  const double obj[2] = {0, 0}, lb[2] = {1, 0}, ub[2] = {1, 10};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 2, obj, lb, ub, "BC", nullptr), 0);
+  const double rhs = 5;
+  const char sense = 'G';
+  const int beg = 0, ind = 1;
+  const double val = 1;
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr, nullptr), 0);
+  const int li = 1;
+  const double lv = 1;
+  ASSERT_EQ(ZLVaddindconstr(e.env, e.lp, 0, 0, 1, 2.0, 'L', &li, &lv, "ind0"), 0);
+  const double pref = 1;
+  const int gbeg = 0, gind = 0;
+  const char gtype = 6;
+  ASSERT_EQ(ZLVfeasoptext(e.env, e.lp, 1, 1, &pref, &gbeg, &gind, &gtype), 0);
+  EXPECT_EQ(ZLVgetstat(e.env, e.lp), 120);
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+  EXPECT_NEAR(z, 3.0, 1e-6);
+}
+
+}  // namespace

@@ -451,7 +451,9 @@ int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store
         case 'G': if (s > t) return 0; break;
         case 'L': if (s < -t) return 0; break;
         case 'R': {
-          // Activity within rhs .. rhs + range (either sign of the range).
+          // Activity within rhs .. rhs + range (either sign of the range);
+          // the rule of the other senses would hold a ranged row to its
+          // right-hand side and reject points inside its range.
           const double r = rng[size_t(i)];
           const double lo = r >= 0 ? rhs[size_t(i)] : rhs[size_t(i)] + r;
           const double hi = r >= 0 ? rhs[size_t(i)] + r : rhs[size_t(i)];
@@ -470,22 +472,34 @@ int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store
       if ((ct == 'S' || ct == 'N') && std::fabs(x[size_t(j)]) > t && x[size_t(j)] < saved.lb[size_t(j)] - t)
         return 0;
     }
-  // Indicators of the given problem: an active one must hold its row.
+  // Indicators of the given problem: an active one must hold its row. A
+  // relaxed one carries its violation column, which is not part of the
+  // given row: its activity is taken over the given columns alone (passing
+  // over a relaxed indicator would report a point that breaks it as
+  // feasible).
   for (int32_t k = 0; k < saved.gccount[6]; ++k) {
     IndConstrView v{};
     if (!constraints_ind_view(lp, k, &v) || v.indcol < 0 || v.indcol >= n) continue;
     const bool on = v.complemented ? x[size_t(v.indcol)] < 0.5 : x[size_t(v.indcol)] > 0.5;
     if (!on) continue;
     double a = 0.0;
-    bool outside = false;
-    for (int32_t p = 0; p < v.nz; ++p) {
-      if (v.ind[p] >= n) outside = true;
-      else a += v.val[p] * x[size_t(v.ind[p])];
-    }
-    if (outside) continue;
+    for (int32_t p = 0; p < v.nz; ++p)
+      if (v.ind[p] >= 0 && v.ind[p] < n) a += v.val[p] * x[size_t(v.ind[p])];
     if ((v.sense == 'L' && a > v.rhs + t) || (v.sense == 'G' && a < v.rhs - t) ||
         (v.sense == 'E' && std::fabs(a - v.rhs) > t))
       return 0;
+  }
+  // Piecewise-linear, min and max constraints of the given problem (never
+  // relaxed, so their records are the given ones).
+  if (GconstrBlock *gb = lp->lpdata->gconstr) {
+    mipbblin_apply_colmap(gb, detmt_env_clock(env));
+    for (int32_t k = GC_KIND_PWL; k <= GC_KIND_MAX && k < gb->nkinds; ++k) {
+      const GcKindOps *ops = mipbblin_kind_registry[k];
+      if (ops == nullptr || ops->satisfied == nullptr) continue;
+      const int32_t cnt = std::min(saved.gccount[k], gb->kinds[k].count);
+      for (int32_t i = 0; i < cnt; ++i)
+        if (ops->satisfied(env, gb->kinds[k].elements[i]->data, x.data()) == 0) return 0;
+    }
   }
   // Quadratic constraints of the given problem, over the given columns:
   // their violation columns are not part of the given problem.
@@ -604,8 +618,12 @@ int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res
     const int32_t m = query_numrows(env, lp);
     std::vector<double> slack(static_cast<size_t>(m));
     s = preutil_slackfromx(env, lp, r.x.data(), slack.data(), 0);
-    if (s == 0 && r.has_basis)
-      s = oddutil_copystart(env, lp, r.cstat.data(), r.rstat.data(), r.x.data(), slack.data(),
+    // The values and slacks are the start also without statuses (a
+    // barrier point, or statuses that made no basis of the given problem);
+    // the start then replaces the basis the restore left truncated.
+    if (s == 0 && (r.has_basis || n > 0))
+      s = oddutil_copystart(env, lp, r.has_basis ? r.cstat.data() : nullptr,
+                            r.has_basis ? r.rstat.data() : nullptr, r.x.data(), slack.data(),
                             nullptr, nullptr);
     if (s == 0) s = load_set_solution(env, lp, 11);
     if (s == 0) {
