@@ -552,13 +552,13 @@ TEST(FeasoptSnapshot, MipSolutionKeepsItsSearchCounters) {
     saved.cols = 2, saved.rows = 1;
     feasopt::FeasoptMap map;
     feasopt::FeasoptResult *r = nullptr;
-    ASSERT_EQ(feasopt::result_new(e.env, e.lp, e.lp->probtype, saved, map, &r), 0);
+    ASSERT_EQ(feasopt::zlvfeasopt_result_new(e.env, e.lp, e.lp->probtype, saved, map, &r), 0);
     ASSERT_NE(r, nullptr);
     mipsoln_freeproblemsearch(e.env, e.lp);
     ASSERT_FALSE(mip_hassearchstate(e.lp));
     e.lp->solstat = 0;
 
-    ASSERT_EQ(feasopt::install_result(e.env, e.lp, true, r, false), 0);
+    ASSERT_EQ(feasopt::zlvfeasopt_install_result(e.env, e.lp, true, r, false), 0);
     EXPECT_EQ(r, nullptr);
     EXPECT_EQ(ZLVgetstat(e.env, e.lp), status);
     double z2 = 0;

@@ -348,23 +348,23 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
         solution_getobjval(env, lp, &z);
         bool F = false;
         if (double(saved->cols) * zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6) * W >= z)
-          F = check_solution(env, lp, *saved, true) != 0;
+          F = zlvfeasopt_check_solution(env, lp, *saved, true) != 0;
         if (!odd) {
           finish = true;
         } else {
-          result = result_new(env, lp, lp->probtype, *saved, *map, &res);
+          result = zlvfeasopt_result_new(env, lp, lp->probtype, *saved, *map, &res);
           if (result == 0 && F) {
             // The phase-I values satisfy the problem: phase II is a plain
             // optimisation of the given problem started from them.
-            result = restore_problem(env, lp, saved);
+            result = zlvfeasopt_restore_problem(env, lp, saved);
             relaxed = false;
-            if (result == 0) result = install_result(env, lp, false, res, true);
+            if (result == 0) result = zlvfeasopt_install_result(env, lp, false, res, true);
             installed = result == 0;
           } else if (result == 0) {
-            result = fix_phase1(env, lp, mode, *saved);
+            result = zlvfeasopt_fix_phase1(env, lp, mode, *saved);
           }
           if (result == 0) {
-            const int p2 = phase2_solve(env, lp, &timer, F, table);
+            const int p2 = zlvfeasopt_phase2_solve(env, lp, &timer, F, table);
             if (p2 == -1) {
               result = 0;
               finish = relaxed;
@@ -372,7 +372,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
               result = 3019;
               finish = relaxed;
             } else {
-              result_free(res);
+              zlvfeasopt_result_free(res);
               if (p2 == 0) {
                 phase2_done = true;
                 finish = relaxed;
@@ -387,12 +387,12 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
       }
       if (finish && relaxed) {
         int s = 0;
-        if (res != nullptr) result_objective(env, *res, lp);
-        else s = result_new(env, lp, lp->probtype, *saved, *map, &res);
-        const bool P = s == 0 && check_solution(env, lp, *saved, false) != 0;
-        if (s == 0) s = restore_problem(env, lp, saved);
+        if (res != nullptr) zlvfeasopt_result_objective(env, *res, lp);
+        else s = zlvfeasopt_result_new(env, lp, lp->probtype, *saved, *map, &res);
+        const bool P = s == 0 && zlvfeasopt_check_solution(env, lp, *saved, false) != 0;
+        if (s == 0) s = zlvfeasopt_restore_problem(env, lp, saved);
         relaxed = false;
-        if (s == 0) s = install_result(env, lp, phase2_done, res, P && !phase1_unproven);
+        if (s == 0) s = zlvfeasopt_install_result(env, lp, phase2_done, res, P && !phase1_unproven);
         installed = installed || s == 0;
         if (s != 0 && (result == 0 || result == 3019)) result = s;
       }
@@ -409,7 +409,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
   restore(env, oul);
   restore(env, oll);
   if (saved != nullptr) {
-    const int s = restore_problem(env, lp, saved);
+    const int s = zlvfeasopt_restore_problem(env, lp, saved);
     if (s == 1001 || (s != 0 && result == 0)) result = s;
   }
   if (kept_starts != nullptr && !installed && lp->mipdata != nullptr) {
@@ -418,7 +418,7 @@ int run_driver(ZLVENV *env, ZLVLP *lp, const DriverInput &in, int32_t mode) {
     kept_starts = nullptr;
   }
   mipstart_freeset(env, &kept_starts);
-  result_free(res);
+  zlvfeasopt_result_free(res);
   delete start;
   zlvfeasopt_map_free(map);
   return result;

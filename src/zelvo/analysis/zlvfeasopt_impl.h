@@ -116,18 +116,21 @@ int add_count_columns(ZLVENV *env, ZLVLP *lp, int32_t given_cols, FeasoptMap &ma
 int set_relaxed_objective(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptMap &map);
 
 // Phase II, the snapshot and the restore.
-int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved);
-int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved);
-int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
+int zlvfeasopt_fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved);
+// One row over the nonzero objective coefficients of every column, sense
+// 'L', right-hand side bound.
+int zlvfeasopt_add_objective_row(ZLVENV *env, ZLVLP *lp, double bound);
+int zlvfeasopt_restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved);
+int zlvfeasopt_phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
                  const FeasoptStatusTable *table);
-int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &saved,
+int zlvfeasopt_result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &saved,
                const FeasoptMap &map, FeasoptResult **out);
-double result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp);
-int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store);
-int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved);
-int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res,
+double zlvfeasopt_result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp);
+int zlvfeasopt_check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store);
+int zlvfeasopt_restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved);
+int zlvfeasopt_install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res,
                    bool recompute);
-void result_free(FeasoptResult *&res);
+void zlvfeasopt_result_free(FeasoptResult *&res);
 // Writes the problem to the relaxation file of the phase when the file
 // parameter names one.
 int write_phase_file(ZLVENV *env, ZLVLP *lp, int phase);

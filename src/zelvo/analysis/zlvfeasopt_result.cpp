@@ -112,7 +112,25 @@ int optimize_by_type(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
   return stubs_solve_lp(env, lp, timer);
 }
 
-int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved) {
+int zlvfeasopt_add_objective_row(ZLVENV *env, ZLVLP *lp, double bound) {
+  const int32_t n = query_numcols(env, lp);
+  std::vector<double> c(static_cast<size_t>(n));
+  int s = 0;
+  if (n > 0 && (s = query_getobj(env, lp, c.data(), 0, n - 1)) != 0) return s;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < n; ++j)
+    if (c[size_t(j)] != 0.0) {
+      ind.push_back(j);
+      val.push_back(c[size_t(j)]);
+    }
+  const char sense = 'L';
+  const int64_t beg = 0;
+  return uchange_addrows(env, lp, 0, 1, int64_t(ind.size()), &bound, &sense, &beg, ind.data(),
+                         val.data(), nullptr, nullptr);
+}
+
+int zlvfeasopt_fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved) {
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
   const int32_t t = lp->probtype;
   int s = 0;
@@ -132,20 +150,7 @@ int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved) 
     s = solution_getobjval(env, lp, &z);
     if (s != 0) return s;
     // One row bounds the weighted violation by its phase-I optimum.
-    std::vector<double> c(static_cast<size_t>(n));
-    if (n > 0 && (s = query_getobj(env, lp, c.data(), 0, n - 1)) != 0) return s;
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    for (int32_t j = 0; j < n; ++j)
-      if (c[size_t(j)] != 0.0) {
-        ind.push_back(j);
-        val.push_back(c[size_t(j)]);
-      }
-    const double rhs = z + 2.0 * dparam(env, ZLV_PARAM_EPRHS);
-    const char sense = 'L';
-    const int64_t beg = 0;
-    s = uchange_addrows(env, lp, 0, 1, int64_t(ind.size()), &rhs, &sense, &beg, ind.data(),
-                        val.data(), nullptr, nullptr);
+    s = zlvfeasopt_add_objective_row(env, lp, z + 2.0 * dparam(env, ZLV_PARAM_EPRHS));
   } else {
     // Keep phase II on the optimal face of phase I: columns with a nonzero
     // reduced cost stay at their values, rows with a nonzero dual become
@@ -175,10 +180,10 @@ int fix_phase1(ZLVENV *env, ZLVLP *lp, int32_t mode, const FeasoptSaved &saved) 
     }
   }
   if (s != 0) return s;
-  return restore_objective(env, lp, saved);
+  return zlvfeasopt_restore_objective(env, lp, saved);
 }
 
-int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved) {
+int zlvfeasopt_restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved) {
   int s = uchange_chgobjsen(env, lp, saved.objsen);
   const int32_t n = query_numcols(env, lp);
   if (s == 0 && n > 0) {
@@ -221,7 +226,7 @@ int restore_objective(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved) {
   return s;
 }
 
-int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
+int zlvfeasopt_phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
                  const FeasoptStatusTable *table) {
   const int32_t mode = zlvparams_int_or(env, ZLV_PARAM_FEASOPTMODE, 0);
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
@@ -277,7 +282,7 @@ int phase2_solve(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool plain,
   return s;
 }
 
-int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &saved,
+int zlvfeasopt_result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &saved,
                const FeasoptMap &map, FeasoptResult **out) {
   *out = nullptr;
   const int32_t n = saved.cols;
@@ -383,7 +388,7 @@ int result_new(ZLVENV *env, ZLVLP *lp, int32_t probtype, const FeasoptSaved &sav
   return 0;
 }
 
-double result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp) {
+double zlvfeasopt_result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp) {
   const int32_t n = int32_t(res.x.size());
   double v = lp->lpdata->objoffset;
   std::vector<double> c(static_cast<size_t>(n));
@@ -413,7 +418,7 @@ double result_objective(ZLVENV *env, FeasoptResult &res, ZLVLP *lp) {
   return v;
 }
 
-int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store) {
+int zlvfeasopt_check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store) {
   const double t = dparam(env, ZLV_PARAM_EPRHS);
   const int32_t n = saved.cols, m = saved.rows;
   std::vector<double> x(static_cast<size_t>(n));
@@ -547,7 +552,7 @@ int check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved, bool store
   return 1;
 }
 
-int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved) {
+int zlvfeasopt_restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved) {
   if (saved == nullptr) return 0;
   FeasoptSaved &sv = *saved;
   const int32_t status = lp->solstat;
@@ -561,7 +566,7 @@ int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved) {
   int32_t m = query_numrows(env, lp), n = query_numcols(env, lp);
   if (s == 0 && m > sv.rows) s = uchange_delrows(env, lp, sv.rows, m - 1);
   if (s == 0 && n > sv.cols) s = uchange_delcols(env, lp, sv.cols, n - 1);
-  if (s == 0) s = restore_objective(env, lp, sv);
+  if (s == 0) s = zlvfeasopt_restore_objective(env, lp, sv);
   if (s == 0 && lp->probtype != sv.probtype) s = mipuchg_chgprobtype(env, lp, sv.probtype, nullptr);
   if (s == 0 && sv.rows > 0) {
     std::vector<int32_t> ind(static_cast<size_t>(sv.rows));
@@ -586,14 +591,14 @@ int restore_problem(ZLVENV *env, ZLVLP *lp, FeasoptSaved *&saved) {
   return s;
 }
 
-int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res,
+int zlvfeasopt_install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res,
                    bool recompute) {
   if (res == nullptr) return 0;
   FeasoptResult &r = *res;
   const int32_t n = int32_t(r.x.size());
   int s = 0;
   if (is_mip_type(lp->probtype)) {
-    const double obj = recompute ? result_objective(env, r, lp) : r.objective;
+    const double obj = recompute ? zlvfeasopt_result_objective(env, r, lp) : r.objective;
     s = zlvfeasopt_install_mippoint(env, lp, n, obj, r.x.data(), r.incumbent_seq);
     if (s == 0) {
       MipSearchState *S = lp->mipdata->search;
@@ -636,18 +641,18 @@ int install_result(ZLVENV *env, ZLVLP *lp, bool phase2_done, FeasoptResult *&res
         sol->rowarr[i] = scaled ? slack[size_t(i)] / d->act_rowscale[i] : slack[size_t(i)];
       sol->x = sol->colarr;
       sol->slack = sol->rowarr;
-      sol->dscalar[0] = recompute ? result_objective(env, r, lp) : r.objective;
+      sol->dscalar[0] = recompute ? zlvfeasopt_result_objective(env, r, lp) : r.objective;
       sol->dfeas = phase2_done ? 1 : 0;
       sol->pfeas = 0;
       load_mark_solution_valid(lp);
       lp->solstat = r.status;
     }
   }
-  result_free(res);
+  zlvfeasopt_result_free(res);
   return s;
 }
 
-void result_free(FeasoptResult *&res) {
+void zlvfeasopt_result_free(FeasoptResult *&res) {
   delete res;
   res = nullptr;
 }
