@@ -610,3 +610,29 @@ TEST(Feasopt, RelaxedIndicatorIsJudgedByItsGivenRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Feasopt, MipPointThatMeetsTheGivenProblemHasNoBound) {
+  // x <= 1 and x >= 1 + 5e-7 with a binary y: the relaxed point meets the
+  // given problem within the feasibility tolerance; its objective is the
+  // given one and the violation measure's bound is not kept.
+  Env e;
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {10, 1};
+  ASSERT_EQ(ZLVnewcols(e.env, e.lp, 2, obj, lb, ub, "CB", nullptr), 0);
+  const double rhs[2] = {1, 1 + 5e-7};
+  const char sense[2] = {'L', 'G'};
+  const int beg[2] = {0, 1}, ind[2] = {0, 0};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(ZLVaddrows(e.env, e.lp, 0, 2, 2, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  const double pref[2] = {1, 1};
+  ASSERT_EQ(ZLVfeasopt(e.env, e.lp, pref, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 127);
+  double z = 0, bound = 0;
+  ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &z), 0);
+  EXPECT_NEAR(z, 1.0, 1e-6);
+  ASSERT_EQ(ZLVgetbestobjval(e.env, e.lp, &bound), 0);
+  EXPECT_LE(bound, -1e74) << bound;
+}
+
+}  // namespace

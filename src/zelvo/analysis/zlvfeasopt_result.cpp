@@ -544,7 +544,11 @@ int zlvfeasopt_check_solution(ZLVENV *env, ZLVLP *lp, const FeasoptSaved &saved,
       v += 0.5 * q;
     }
     if (is_mip_type(lp->probtype) && mip_hasincumbent(lp)) {
-      mipincum_set_objective_locked(env, lp->mipdata->search->incumbent, 0, lp->lpdata->objsen * v);
+      MipSearchState *S = lp->mipdata->search;
+      mipincum_set_objective_locked(env, S->incumbent, 0, lp->lpdata->objsen * v);
+      // The search's bound was one of the violation measure.
+      S->info.global_lower_bound = -1e75;
+      if (S->tracker != nullptr) mipzbest_set_own(S->tracker, -1e75);
     } else if (lp->solution != nullptr) {
       lp->solution->dscalar[0] = v;
     }
