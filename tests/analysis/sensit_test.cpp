@@ -345,3 +345,27 @@ TEST(Sensit, ScaledAndUnscaledAgreeOnOneBasis) {
 }
 
 }  // namespace
+
+namespace {
+
+// min x over the ranged row x in [2, 4], given as right-hand side 4 with
+// range -2: x = 2 at the row's lower end. The lower end can move from 0
+// (x >= 0) up to the upper end 4; the upper end from the activity 2 up.
+TEST(Sensit, NegativeRangeLiesBelowTheRightHandSide) {
+  Env e;
+  const double obj[] = {1}, rhs[] = {4}, lb[] = {0}, ub[] = {kInf}, rng[] = {-2};
+  const char sense[] = {'R'};
+  const ZLVNNZ beg[] = {0};
+  const int cnt[] = {1}, ind[] = {0};
+  const double val[] = {1};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 1, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 1);
+  double llo, lhi, ulo, uhi;
+  ASSERT_EQ(ZLVErangesa(e.env, e.lp, 0, 0, &llo, &lhi, &ulo, &uhi), 0);
+  expect_pair("rangesa lower end", 0, llo, lhi, {0, 4});
+  expect_pair("rangesa upper end", 0, ulo, uhi, {2, kInf});
+}
+
+}  // namespace
