@@ -9,7 +9,9 @@
 
 #include "support/support.h"
 #include "zelvo.h"
+#include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/model/ouris.h"
@@ -84,6 +86,52 @@ TEST(Crush, RefusalsAndFormErrors) {
   EXPECT_EQ(ZLVuncrushform(s.env, s.lp, 1, badp, val, &plen, &off, oind.data(), out.data()), 1201);
   // The workspace was left clean: a good form still crushes.
   EXPECT_EQ(ZLVcrushform(s.env, s.lp, 1, ind, val, &plen, &off, oind.data(), out.data()), 0);
+  // A presolved space holding columns that x cannot give: 1121, printed
+  // nowhere.
+  PresolveState *ps = s.lp->presolve;
+  const int32_t at_start = ps->ncols_at_start;
+  ps->ncols_at_start = ps->ncols - ps->cols_added - 1;
+  s.errors.all.clear();
+  EXPECT_EQ(ZLVcrushx(s.env, s.lp, x.data(), out.data()), 1121);
+  EXPECT_EQ(s.errors.all, "");
+  ps->ncols_at_start = at_start;
+}
+
+// The form workspace belongs to the environment: it grows with its new
+// entries zeroed and its old ones kept, shrinks only below half of its
+// size, and outlives the presolve state that a crush used it for.
+TEST(Crush, FormWorkspaceOfTheEnvironment) {
+  Session s("afiro");
+  ZLVENV *env = s.env->inner != nullptr ? s.env->inner : s.env;
+  FormWorkspace ws{};
+  ASSERT_EQ(preadv_form_workspace_ensure(env, &ws, 8), 0);
+  ASSERT_EQ(ws.size, 8);
+  ws.values[1] = 5.0;
+  struct Step {
+    int32_t n, size;
+  };
+  for (const Step &t : {Step{4, 8}, Step{8, 8}, Step{3, 3}, Step{20, 20}, Step{10, 20}}) {
+    SCOPED_TRACE(t.n);
+    ASSERT_EQ(preadv_form_workspace_ensure(env, &ws, t.n), 0);
+    EXPECT_EQ(ws.size, t.size);
+    EXPECT_EQ(ws.values[1], 5.0);
+    for (int32_t k = 3; k < ws.size; ++k) ASSERT_EQ(ws.values[k], 0.0) << k;
+  }
+  preadv_form_workspace_free(env, &ws);
+  EXPECT_EQ(ws.values, nullptr);
+  EXPECT_EQ(ws.list, nullptr);
+  EXPECT_EQ(ws.size, 0);
+  // A form crush sizes the environment's workspace to the state and leaves
+  // it zeroed; freeing the presolve keeps it.
+  ASSERT_EQ(ZLVpresolve(s.env, s.lp, 2), 0);
+  const int32_t cap = s.lp->presolve->col_capacity;
+  int ind[2] = {0, 1}, plen = 0, pind[2];
+  double val[2] = {1, 2}, off = 0, pval[2];
+  ASSERT_EQ(ZLVcrushform(s.env, s.lp, 2, ind, val, &plen, &off, pind, pval), 0);
+  ASSERT_EQ(ZLVfreepresolve(s.env, s.lp), 0);
+  const FormWorkspace &own = env->form_workspace;
+  ASSERT_EQ(own.size, cap);
+  for (int32_t k = 0; k < own.size; ++k) ASSERT_EQ(own.values[k], 0.0) << k;
 }
 
 // A column fixed at a bound goes into the offset; a column given twice

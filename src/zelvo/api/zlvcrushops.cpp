@@ -32,9 +32,12 @@ int api_crushx(ZLVCENVptr env, ZLVCLPptr lp, const double *x, double *prex) {
   int s = enter_synced(f, lp);
   if (s == 0 && (x == nullptr || prex == nullptr)) s = 1004;
   if (s == 0) s = preadv_crushx(f.env(), as_lp(lp), x, prex);
-  // Columns the presolved space holds but x cannot give: the form of x
-  // cannot be crushed.
-  if (s == 9015) s = 1121;
+  // Columns the presolved space holds but x cannot give: returned as "the
+  // form cannot be crushed" (1121), unprinted as the internal status is.
+  if (s == 9015) {
+    f.finish(0);
+    return 1121;
+  }
   return f.finish(s);
 }
 

@@ -738,9 +738,11 @@ void env_destroy(ZLVENV **envp) {
   }
   if (env->limit_head != nullptr) callback_limits_pop(env);
 
-  zlvsys_free(a, &env->crush_scratch1);
-  zlvsys_free(a, &env->crush_scratch2);
-  env->crush_scratch_count = 0;
+  // The form workspace of the crushing operations (the presolve layer's
+  // release, written out here: the environment sits below it).
+  zlvsys_free(a, &env->form_workspace.values);
+  zlvsys_free(a, &env->form_workspace.list);
+  env->form_workspace.size = 0;
 
   if (env->recycler != nullptr) mempool_recycler_destroy(env, &env->recycler);
   zlvmodelasst_free(env, &env->modelasst);

@@ -23,6 +23,15 @@ struct JniThreadHooks;
 struct CpuConfig;
 struct UConverter;
 
+// Dense workspace of the form crush and uncrush operations: values are 0
+// between operations, list holds the columns an operation touched. One per
+// environment, zero at creation, freed with it.
+struct FormWorkspace {
+  double *values;
+  int32_t *list;
+  int32_t size;
+};
+
 // Magic word at the start of every environment record.
 constexpr int32_t ZLVENV_MAGIC = 0x5A6C5665;
 
@@ -187,9 +196,7 @@ struct zlvenv : EnvCore {
 
   int32_t submip_depth;
 
-  double *crush_scratch1;
-  double *crush_scratch2;
-  int64_t crush_scratch_count;
+  FormWorkspace form_workspace;
 
   // Set while the runner of an API call entered at the root works, so
   // that the MIP and decomposition drivers raise the generic callback's

@@ -90,7 +90,7 @@ int gather_records(Allocator *a, const PresolveState *ps, const int32_t *kinds, 
   return 0;
 }
 
-int build_crush_map_lp(ZLVENV *env, PresolveState *ps, int32_t *map) {
+int preadv_build_crush_map_lp(ZLVENV *env, PresolveState *ps, int32_t *map) {
   const int32_t n = ps->orig_ncols_full < ps->ncols ? ps->orig_ncols_full : ps->ncols;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t c = ps->col_code[j];
@@ -128,7 +128,7 @@ int build_crush_map_lp(ZLVENV *env, PresolveState *ps, int32_t *map) {
   return 0;
 }
 
-int build_crush_map_mip(ZLVENV *env, PresolveState *ps, int32_t *map) {
+int preadv_build_crush_map_mip(ZLVENV *env, PresolveState *ps, int32_t *map) {
   const int32_t n = ps->ncols_at_start < ps->ncols ? ps->ncols_at_start : ps->ncols;
   for (int32_t j = 0; j < n; ++j) map[j] = ps->col_code[j];
   for (int32_t j = n; j < ps->ncols; ++j) map[j] = -5;
@@ -186,8 +186,8 @@ int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const in
     int32_t *map = load_alloc<int32_t>(a, ps->col_capacity > 0 ? ps->col_capacity : 1);
     if (map == nullptr) return 1001;
     for (int32_t j = 0; j < ps->col_capacity; ++j) map[j] = -5;
-    const int s = ouris_is_mip(lp) ? build_crush_map_mip(env, ps, map)
-                                   : build_crush_map_lp(env, ps, map);
+    const int s = ouris_is_mip(lp) ? preadv_build_crush_map_mip(env, ps, map)
+                                   : preadv_build_crush_map_lp(env, ps, map);
     if (s != 0) {
       zlvsys_free(a, &map);
       return s;

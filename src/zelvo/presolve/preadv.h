@@ -10,6 +10,7 @@ struct AuxReductionRecord;
 struct DetClock;
 struct TimerRecord;
 struct MipSearchState;
+struct FormWorkspace;
 
 // Replaces the problem's protected columns by a copy of cnt indices; cnt 0
 // clears them. 0, 1003, 1004, 1001, 1201, 1222 or the change cache's status.
@@ -164,6 +165,12 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
 int preadv_crushform_keep_indices(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
                                   const double *val, int32_t *plen, double *offset, int32_t *pind,
                                   double *pval);
+
+// The environment's form workspace made to hold at least n entries (grown
+// with its new values zeroed, shrunk when n is below half of it); 0 or
+// 1001, which leaves it freed.
+int preadv_form_workspace_ensure(ZLVENV *env, FormWorkspace *ws, int32_t n);
+void preadv_form_workspace_free(ZLVENV *env, FormWorkspace *ws);
 // Presolved x back to len entries of x. 0, 1103, 1004, 1018, 1119, 1001,
 // or the replay's or a slot's status.
 int preadv_uncrushx(ZLVENV *env, ZLVLP *lp, double *x, const double *prex, int32_t len);

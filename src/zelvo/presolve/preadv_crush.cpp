@@ -122,33 +122,6 @@ double fixed_bound(const ZLVLP *lp, int32_t j, bool upper) {
   return upper ? (r > 0 ? r : 0.0) : (r < 0 ? r : 0.0);
 }
 
-// The workspace of the form operations, at least n entries.
-int workspace_ensure(ZLVENV *env, PresolveState *ps, int32_t n) {
-  Allocator *a = env->allocator;
-  if (n < 1) n = 1;
-  auto fail = [&]() {
-    zlvsys_free(a, &ps->form_values);
-    zlvsys_free(a, &ps->form_list);
-    ps->form_size = 0;
-    return 1001;
-  };
-  if (ps->form_size < n) {
-    if (ps->form_values == nullptr) {
-      ps->form_values = static_cast<double *>(zlvsys_calloc(a, size_t(n), sizeof(double)));
-    } else {
-      void *p = zlvsys_realloc(a, ps->form_values, sizeof(double) * size_t(n));
-      if (p == nullptr) return fail();
-      ps->form_values = static_cast<double *>(p);
-      for (int32_t k = ps->form_size; k < n; ++k) ps->form_values[k] = 0.0;
-    }
-    zlvsys_free(a, &ps->form_list);
-    ps->form_list = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(n)));
-    if (ps->form_values == nullptr || ps->form_list == nullptr) return fail();
-    ps->form_size = n;
-  }
-  return 0;
-}
-
 // The list of one form operation over the workspace.
 struct Form {
   double *v;
@@ -264,6 +237,46 @@ int form_uncrush_list(ZLVENV *env, PresolveState *ps, bool mip) {
 }
 
 }  // namespace
+
+void preadv_form_workspace_free(ZLVENV *env, FormWorkspace *ws) {
+  zlvsys_free(env->allocator, &ws->values);
+  zlvsys_free(env->allocator, &ws->list);
+  ws->size = 0;
+}
+
+int preadv_form_workspace_ensure(ZLVENV *env, FormWorkspace *ws, int32_t n) {
+  Allocator *a = env->allocator;
+  const int32_t want = n > 0 ? n : 1;
+  auto fail = [&]() {
+    preadv_form_workspace_free(env, ws);
+    return 1001;
+  };
+  if (ws->size < n) {
+    if (ws->values == nullptr) {
+      ws->values = static_cast<double *>(zlvsys_calloc(a, size_t(want), sizeof(double)));
+      if (ws->values == nullptr) return fail();
+    } else {
+      void *p = zlvsys_realloc(a, ws->values, sizeof(double) * size_t(want));
+      if (p == nullptr) return fail();
+      ws->values = static_cast<double *>(p);
+      for (int32_t k = ws->size; k < n; ++k) ws->values[k] = 0.0;
+    }
+    zlvsys_free(a, &ws->list);
+    ws->list = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * size_t(want)));
+    if (ws->list == nullptr) return fail();
+    ws->size = n;
+  } else if (n < ws->size / 2) {
+    // Every value is 0 between operations: the kept head stays zeroed.
+    void *p = zlvsys_realloc(a, ws->values, sizeof(double) * size_t(want));
+    if (p == nullptr) return fail();
+    ws->values = static_cast<double *>(p);
+    p = zlvsys_realloc(a, ws->list, sizeof(int32_t) * size_t(want));
+    if (p == nullptr) return fail();
+    ws->list = static_cast<int32_t *>(p);
+    ws->size = n;
+  }
+  return 0;
+}
 
 int preadv_prepare_origmaps(ZLVENV *env, ZLVLP *lp) {
   PresolveState *ps = lp != nullptr ? lp->presolve : nullptr;
@@ -532,10 +545,11 @@ int preadv_crushpi(ZLVENV *env, ZLVLP *lp, const double *pi, double *prepi) {
   return 0;
 }
 
-// A presolve state has one form workspace, shared by every thread that
-// crushes rows into its presolved problem (the cut and callback rows of a
-// team's workers): one crush at a time holds it. Recursive: a crush may
-// crush through a nested state on the same thread.
+// The form workspace is the environment's; the cut and callback rows of a
+// team's workers can be crushed through one environment from several
+// threads at once (they corrupted each other's coefficients), so one form
+// operation at a time holds it. Recursive: a crush may crush through a
+// nested state on the same thread.
 static std::recursive_mutex &form_workspace_lock() {
   static std::recursive_mutex lock;
   return lock;
@@ -559,11 +573,12 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
   }
   const bool mip = ouris_is_mip(lp) != 0;
   std::lock_guard<std::recursive_mutex> hold(form_workspace_lock());
-  int s = workspace_ensure(env, ps, ps->col_capacity);
+  FormWorkspace &ws = env->form_workspace;
+  int s = preadv_form_workspace_ensure(env, &ws, ps->col_capacity);
   const int32_t *crush = nullptr;
   if (s == 0) s = preadv_crush_map(env, lp, &crush);
   if (s != 0) return s;
-  Form F{ps->form_values, ps->form_list, 0, ps->form_size};
+  Form F{ws.values, ws.list, 0, ws.size};
   int32_t t = 0;
   double off = 0.0;
   auto below2 = [&](int32_t j) { return crush[j] < -2; };
@@ -1278,7 +1293,8 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
   }
   const bool mip = ouris_is_mip(lp) != 0;
   std::lock_guard<std::recursive_mutex> hold(form_workspace_lock());
-  int s = workspace_ensure(env, ps, ps->col_capacity);
+  FormWorkspace &ws = env->form_workspace;
+  int s = preadv_form_workspace_ensure(env, &ws, ps->col_capacity);
   if (s != 0) return s;
   const int32_t pn = ps->presolved->lpdata->cols;
   for (int32_t k = 0; k < len; ++k)
@@ -1289,7 +1305,7 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
   const int32_t *crush = nullptr, *origin = nullptr;
   s = preadv_presolve_maps(env, lp, &crush, &origin);
   if (s != 0) return s;
-  Form F{ps->form_values, ps->form_list, 0, ps->form_size};
+  Form F{ws.values, ws.list, 0, ws.size};
   auto fail = [&](int code) {
     F.clear();
     return code;

@@ -288,9 +288,6 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
   release(a, &ps->fixed_values);
   release(a, &ps->agg_growth);
   release(a, &ps->uncrush_forms);
-  release(a, &ps->form_values);
-  release(a, &ps->form_list);
-  ps->form_size = 0;
   release(a, &ps->qp_layer);
   {
     auto *pc = static_cast<PresolveCones *>(ps->cone_layer);

@@ -323,11 +323,6 @@ struct PresolveState {
   ReductionRecord **uncrush_forms;
   void *qp_layer;            // owned block of the QP presolve, freed with the state
   void *cone_layer;          // cone presolve's view, not owned
-  // Dense workspace of the form crush and uncrush: values are 0 between
-  // operations, list holds the columns an operation touched.
-  double *form_values;
-  int32_t *form_list;
-  int32_t form_size;
   // Owned original bounds (lb, then ub, ncols each) when the state was
   // copied from a working copy with columns the problem does not have;
   // orig_lb and orig_ub then point into it.
