@@ -104,13 +104,16 @@ void give_positions(Amd &s, int32_t v) {
   for (; v >= 0; v = s.chain[v]) s.pos[v] = s.numbered++;
 }
 
+// The pivot and then its supervariable chain take the next positions.
+void edamd_number_pivot(Amd &s, int32_t p) { give_positions(s, p); }
+
 int32_t fill_score(int32_t d, int32_t c) {
   if (d >= 45000) return kBigScore;
   const uint32_t ud = uint32_t(d), uc = uint32_t(c);
   return int32_t(ud * (ud - 1u) - uc * (uc - 1u)) / 2;
 }
 
-void new_element(Amd &s, int32_t p) {
+void edamd_new_element(Amd &s, int32_t p) {
   const int32_t nvp = s.wt[p];
   s.nbuf = 0;
   s.deg[p] = 0;
@@ -141,7 +144,7 @@ void new_element(Amd &s, int32_t p) {
   }
 }
 
-void element_weights(Amd &s) {
+void edamd_element_weights(Amd &s) {
   for (int32_t k = 0; k < s.nbuf; ++k) {
     const int32_t i = s.buf[k];
     const int32_t nvi = s.wt[i] < 0 ? -s.wt[i] : s.wt[i];
@@ -161,7 +164,7 @@ void element_weights(Amd &s) {
   }
 }
 
-void degree_update(Amd &s, int32_t p) {
+void edamd_degree_update(Amd &s, int32_t p) {
   s.len[p] = 0;
   int32_t mass = 0;
   for (int32_t k = 0; k < s.nbuf; ++k) {
@@ -216,7 +219,7 @@ void degree_update(Amd &s, int32_t p) {
   }
 }
 
-void supervariables(Amd &s) {
+void edamd_supervariables(Amd &s) {
   const int64_t target = std::min<int64_t>(4 * int64_t(s.nbuf), s.n);
   const int64_t size = edamd_hash_size(target);
   for (int64_t b = 0; b < size; ++b) s.hhead[b] = -1;
@@ -281,7 +284,7 @@ void supervariables(Amd &s) {
   }
 }
 
-int reinsert(Amd &s, int32_t p) {
+int edamd_reinsert(Amd &s, int32_t p) {
   int32_t cnt = 0;
   int64_t T = 0;
   for (int32_t k = 0; k < s.nbuf; ++k) {
@@ -445,12 +448,12 @@ int edamd_order(ZLVENV *env, int scorekind, int32_t n, int32_t *lengths, int32_t
         }
       }
       bucket_remove(s, p);
-      give_positions(s, p);
-      new_element(s, p);
-      element_weights(s);
-      degree_update(s, p);
-      supervariables(s);
-      if (reinsert(s, p) != 0) {
+      edamd_number_pivot(s, p);
+      edamd_new_element(s, p);
+      edamd_element_weights(s);
+      edamd_degree_update(s, p);
+      edamd_supervariables(s);
+      if (edamd_reinsert(s, p) != 0) {
         status = 1001;
         break;
       }
