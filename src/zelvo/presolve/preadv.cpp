@@ -10,6 +10,8 @@
 #include "zelvo/presolve/presolve_link.h"
 #include "zelvo/presolve/presolve_lp.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/presolve/prework.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
 const PreadvLink *preadv_link = nullptr;
@@ -97,6 +99,7 @@ int preadv_build_crush_map_lp(ZLVENV *env, PresolveState *ps, int32_t *map) {
     map[j] = c == -6 ? -1 : c == -7 ? -2 : c;
   }
   for (int32_t j = n; j < ps->ncols; ++j) map[j] = -5;
+  uint64_t work = uint64_t(ps->ncols);
   static const int32_t kinds[] = {11, 13, 14, 15, 19, 21, 27};
   ReductionRecord **list = nullptr;
   int32_t count = 0;
@@ -123,8 +126,10 @@ int preadv_build_crush_map_lp(ZLVENV *env, PresolveState *ps, int32_t *map) {
           break;
         }
     }
+    work += 2 + uint64_t(r->count > 0 ? r->count : 0);
   }
   zlvsys_free(env->allocator, &list);
+  detclock_charge(prework::clock_of(env), work);
   return 0;
 }
 
@@ -132,6 +137,7 @@ int preadv_build_crush_map_mip(ZLVENV *env, PresolveState *ps, int32_t *map) {
   const int32_t n = ps->ncols_at_start < ps->ncols ? ps->ncols_at_start : ps->ncols;
   for (int32_t j = 0; j < n; ++j) map[j] = ps->col_code[j];
   for (int32_t j = n; j < ps->ncols; ++j) map[j] = -5;
+  uint64_t work = uint64_t(ps->ncols);
   auto match = [](const AuxReductionRecord *r) {
     return r->count > 0 && r->indices != nullptr &&
            (r->indices[0] >= 0 || r->indices[0] == -3 || r->indices[0] == -4);
@@ -139,7 +145,10 @@ int preadv_build_crush_map_mip(ZLVENV *env, PresolveState *ps, int32_t *map) {
   // The auxiliary list is linked newest first.
   int32_t count = 0;
   for (AuxReductionRecord *r = ps->aux_reduction_top; r != nullptr; r = r->next) count += match(r);
-  if (count == 0) return 0;
+  if (count == 0) {
+    detclock_charge(prework::clock_of(env), work);
+    return 0;
+  }
   Allocator *a = env->allocator;
   auto **list = static_cast<AuxReductionRecord **>(zlvsys_malloc(a, sizeof(void *) * size_t(count)));
   if (list == nullptr) return 1001;
@@ -166,8 +175,10 @@ int preadv_build_crush_map_mip(ZLVENV *env, PresolveState *ps, int32_t *map) {
         if (map[f] == -8) map[c] = -8;
       }
     }
+    work += 2 + uint64_t(r->count);
   }
   zlvsys_free(a, &list);
+  detclock_charge(prework::clock_of(env), work);
   return 0;
 }
 
@@ -203,6 +214,7 @@ int preadv_presolve_maps(ZLVENV *env, ZLVLP *lp, const int32_t **crush, const in
       const int32_t k = ps->col_code[j];
       if (k >= 0 && k < ps->col_capacity) map[k] = j;
     }
+    detclock_charge(prework::clock_of(env), uint64_t(ps->col_capacity) + uint64_t(ps->ncols));
     ps->uncrush_col_map = map;
   }
   if (crush != nullptr) *crush = ps->crush_map;

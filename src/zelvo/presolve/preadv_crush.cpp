@@ -581,6 +581,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
   Form F{ws.values, ws.list, 0, ws.size};
   int32_t t = 0;
   double off = 0.0;
+  uint64_t visited = 0;  // records and terms the substitution went through
   auto below2 = [&](int32_t j) { return crush[j] < -2; };
   auto fail = [&](int code) {
     F.clear();
@@ -636,11 +637,13 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     for (int32_t r_at = 0; r_at < ps->form_record_count && t > 0; ++r_at) {
       const AuxReductionRecord *r = alist[r_at];
       const int32_t c = r->column;
+      ++visited;
       if (c < 0 || c >= ps->ncols) continue;
       const double h = F.v[c];
       if (std::fabs(h) <= kTiny) continue;
       off += r->value * h;
       F.v[c] = 0.0;
+      visited += uint64_t(r->count > 0 ? r->count : 0);
       for (int32_t k = 0; k < r->count; ++k) {
         const int32_t q = r->indices[k];
         const double d = r->values[k] * h;
@@ -652,6 +655,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     for (ReductionRecord *r = ps->reduction_top; r != nullptr && t > 0; r = r->prev) {
       int32_t c = -1;
       double P = 0.0;
+      ++visited;
       switch (r->kind) {
         case 3:
         case 4:
@@ -686,6 +690,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
     for (int32_t r_at = 0; r_at < ps->form_record_count && t > 0; ++r_at) {
       const ReductionRecord *r = ps->form_records[r_at];
       int32_t c = -1;
+      ++visited;
       switch (r->kind) {
         case 3:
         case 4:
@@ -745,6 +750,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
           off += rhs / g * h;
           F.v[c] = 0.0;
           for (int32_t q = from; q < to; ++q) add(r->indices[q], -(h / g) * r->values[q]);
+          visited += uint64_t(to > from ? to - from : 0);
           break;
         }
         default:
@@ -779,7 +785,7 @@ int preadv_crushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind, co
   F.len = 0;
   *plen = out;
   *offset = off;
-  detclock_charge(clock_of(env), 3 * uint64_t(len) + 2 * uint64_t(out));
+  detclock_charge(clock_of(env), 3 * uint64_t(len) + 2 * uint64_t(out) + 2 * visited);
   return 0;
 }
 
