@@ -87,6 +87,7 @@ struct MipBbLink {
       int32_t *trigger_value, int32_t *target, char *sense, double *bound, int32_t *source);
   void (*mipimpl_drop_row_target)(ImplicationTable *t, int32_t row, DetClock *clock);
   void (*mipimpl_cleanup)(ZLVENV *env, ImplicationTable *t);
+  void (*mipimpl_finish_build)(ZLVENV *env, ImplicationTable *t);
   void (*mipimpl_cut_from_entry)(int32_t trigger, int32_t trigger_value, int32_t target, char sense,
       int32_t *ind, double *coef, double b, double c, double *rhs);
   void (*mipimpl_substitute_row)(int32_t len, const int32_t *cols, const double *coefs, char sense,

@@ -670,6 +670,11 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
       st = mipparroot_propagate_root(env, lp, state, md);
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
+  // The implication table is built: its key index (and an empty
+  // variable-upper-bound map) go; later additions no longer merge.
+  if (st == 0)
+    if (auto *impl = static_cast<ImplicationTable *>(state->slots[MIPSLOT_IMPLICATIONS].data); impl != nullptr)
+      mipbb_link->mipimpl_finish_build(env, impl);
 end:
   // What the workers found joins the master's root; an error of the root
   // processing wins and stops them without an exchange. A worker's error

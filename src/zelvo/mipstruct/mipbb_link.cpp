@@ -50,6 +50,7 @@ const MipBbLink kMipBbLink = {
     .mipimpl_get_entry = mipimpl_get_entry,
     .mipimpl_drop_row_target = mipimpl_drop_row_target,
     .mipimpl_cleanup = mipimpl_cleanup,
+    .mipimpl_finish_build = mipimpl_finish_build,
     .mipimpl_cut_from_entry = mipimpl_cut_from_entry,
     .mipimpl_substitute_row = mipimpl_substitute_row,
     .mipimpl_separate_implbd = mipimpl_separate_implbd,

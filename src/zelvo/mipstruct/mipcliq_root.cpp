@@ -98,10 +98,9 @@ static int mipcliq_root_setup_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *
     if (s != 0) return s;
   }
   // Implication table rebuilt, implications from rows, cleanup.
-  ImplicationTable *impl = nullptr;
-  s = mipimpl_table_create(env, &impl, m, n);
+  s = mipimpl_table_rebuild(env, st, m, n);
   if (s != 0) return s;
-  mipsoln_replace_impltable(env, st, impl);
+  auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
   s = mipimpl_derive_from_rows(env, lp, st);
   if (s == 0 && d->indset != nullptr) s = mipivar_link->mipivar_implications(env, lp, st, d->indset);
   if (s != 0) return s;

@@ -8,6 +8,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipclone.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/sort.h"
@@ -135,6 +136,15 @@ int mipimpl_table_create(ZLVENV *env, ImplicationTable **out, int32_t nrows, int
   if (s != 0) return s;
   s = make_index(env, *out);
   if (s != 0) mipimpl_table_free(env, out);
+  return s;
+}
+
+int mipimpl_table_rebuild(ZLVENV *env, MipSearchState *state, int32_t nrows, int32_t ncols) {
+  if (state == nullptr) return 1004;
+  mipsoln_replace_impltable(env, state, nullptr);
+  ImplicationTable *t = nullptr;
+  const int s = mipimpl_table_create(env, &t, nrows, ncols);
+  if (s == 0) mipsoln_replace_impltable(env, state, t);
   return s;
 }
 
@@ -318,7 +328,7 @@ void mipimpl_cleanup(ZLVENV *env, ImplicationTable *t) {
         int64_t n = 0;
         for (int64_t e = h; e >= 0; e = t->next_by_target[e]) ++n;
         longest = std::max(longest, n);
-        work += uint64_t(n);
+        work += 2 * uint64_t(n);
       }
     int64_t *pos = nullptr;
     double *val = nullptr;
@@ -366,6 +376,7 @@ void mipimpl_cleanup(ZLVENV *env, ImplicationTable *t) {
             if (n > 0 && (li == 0 ? val[n] < val[n - 1] : val[n] > val[n - 1])) ordered = false;
             ++n;
           }
+          work += 2 * uint64_t(n);
           if (ordered) continue;
           if (li == 0)
             sort_dbl_long_asc(n, val, pos, clock);
@@ -444,7 +455,6 @@ void mipimpl_round_target(ImplicationTable *t, int32_t column, DetClock *clock, 
     }
     work += 2;
   }
-  t->sorted = 0;
   detclock_charge(clock_or_dummy(clock), work);
 }
 
@@ -563,8 +573,9 @@ int mipimpl_choose_vub(const ImplicationTable *t, const double *x, const char *s
     int32_t best = i < n ? t->vub_binary[i] : -1;
     double val = best >= 0 && best < length ? x[best] : 2.0;
     const double floor_value = x[i] / upper[i] - 1e-10;
-    if (is_trigger_list(t, i, t->head0[i])) continue;
-    for (int64_t e = t->head0[i]; e >= 0; e = t->next_by_target[e]) {
+    // A trigger's list 0 holds no upper bounds on i: only the scan is skipped.
+    const int64_t h = is_trigger_list(t, i, t->head0[i]) ? -1 : t->head0[i];
+    for (int64_t e = h; e >= 0; e = t->next_by_target[e]) {
       work += 2;
       const int32_t b = t->trigger[e];
       if (t->trigger_value[e] != 0 || t->sense[e] != 'U' || t->bound[e] != 0.0 || b < 0 || b >= length) continue;

@@ -20,6 +20,9 @@ int mipimpl_table_new(ZLVENV *env, ImplicationTable **out, int32_t nrows, int32_
 // Table sized for building (capacity max(10, ncols/10), limit from internal
 // parameter 2072) with a key index.
 int mipimpl_table_create(ZLVENV *env, ImplicationTable **out, int32_t nrows, int32_t ncols);
+// Drops the search state's table and installs a new one made as by
+// mipimpl_table_create; on failure the state is left without a table.
+int mipimpl_table_rebuild(ZLVENV *env, MipSearchState *state, int32_t nrows, int32_t ncols);
 int mipimpl_table_clone(ZLVENV *env, ImplicationTable **out, const ImplicationTable *source);
 void mipimpl_table_free(ZLVENV *env, ImplicationTable **table);
 // lower/upper are indexed by slot (columns, then row slacks); target_type

@@ -56,10 +56,8 @@ int structure_steps(ZLVENV *env, ZLVLP *q, ZLVLP *M, MipSearchState *st, uint64_
   if (s != 0) return s;
   const LpData *d = M->lpdata;
   if (st->slots[MIPSLOT_IMPLICATIONS].data == nullptr) {
-    ImplicationTable *impl = nullptr;
-    s = mipimpl_table_create(env, &impl, d->rows, d->cols);
+    s = mipimpl_table_rebuild(env, st, d->rows, d->cols);
     if (s != 0) return s;
-    mipsoln_replace_impltable(env, st, impl);
   }
   if (!bit(mask2, 59)) s = mipimpl_derive_from_rows(env, M, st);
   if (s == 0 && d->indset != nullptr && !bit(mask2, 60)) s = mipivar_link->mipivar_implications(env, M, st, d->indset);
