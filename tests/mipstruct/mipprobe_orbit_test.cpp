@@ -462,4 +462,62 @@ TEST_F(ProbeConflicts, ClausesRunAgainAfterTheCliquesTheyWake) {
   ZLVfreeprob(handle, &lp);
 }
 
+// The clauses hear of binary tightenings only: "x0 <= 3 or x1 = 0" is
+// not woken when probing raises the integer x0 to 4, so x1 stays free;
+// fixing the binary x2 at one (the clause "x2 = 0 or x1 = 0") does fix x1.
+TEST_F(ProbeConflicts, OnlyBinaryTighteningsWakeTheClauses) {
+  bruteforce::Mip m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {10, 1, 1};
+  m.ctype = "IBB";
+  m.rows.push_back(bruteforce::Row{'L', 20, 0, {0, 1, 2}, {1, 1, 1}});  // never queued
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+  int status = 0;
+  ZLVLP *lp = ZLVcreateprob(handle, &status, "wake");
+  ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  ConflictPool *pool = mipconflict_search_pool(env, st, 3);
+  ASSERT_NE(pool, nullptr);
+  const int32_t c1[] = {0, 1}, c2[] = {2, 1};
+  const double v1[] = {3.0, 0.0}, v2[] = {0.0, 0.0};
+  const char k1[] = {'L', '0'}, k2[] = {'0', '0'};
+  ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c1, v1, k1, nullptr), 0);
+  ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c2, v2, k2, nullptr), 0);
+  MipWorkerContext w{};
+  std::vector<double> lb(st->glb, st->glb + 3 + 1), ub(st->gub, st->gub + 3 + 1);
+  ProbeViewData data;
+  ASSERT_EQ(mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 1, nullptr), 0);
+  ASSERT_EQ(mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, &w, pool)), 0);
+  ASSERT_NE(data.view.cstate, nullptr);
+  ProbeLists lists{};
+  ProbeQueues q{};
+  ASSERT_EQ(mipprobe_lists_init(env, &lists, &data.view), 0);
+  ASSERT_EQ(mipprobe_queues_init(env, &q, 1, 3, 0), 0);
+  data.view.cur_lo = &lists.lo[0];
+  data.view.cur_up = &lists.up[0];
+  int32_t inf = 0;
+  // A first pass attaches and examines both clauses: nothing follows.
+  mipprobe_apply_one(&data.view, 0, 'U', &q, 9.0, 0, &inf);
+  ASSERT_EQ(inf, 0);
+  EXPECT_EQ(data.view.ub[1], 1.0);
+  mipprobe_apply_one(&data.view, 0, 'L', &q, 4.0, 0, &inf);
+  ASSERT_EQ(inf, 0);
+  EXPECT_EQ(data.view.lb[0], 4.0);
+  EXPECT_EQ(data.view.ub[1], 1.0);
+  mipprobe_apply_one(&data.view, 2, 'L', &q, 1.0, 0, &inf);
+  ASSERT_EQ(inf, 0);
+  EXPECT_EQ(data.view.ub[1], 0.0);
+  mipprobe_lists_free(env, &lists);
+  mipprobe_queues_free(env, &q);
+  auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+  if (cs != nullptr) mipconflict_state_free(env, &cs);
+  ZLVfreeprob(handle, &lp);
+}
+
 }  // namespace

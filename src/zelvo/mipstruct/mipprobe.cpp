@@ -234,10 +234,6 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
     v->work += 10;
   }
   if (j >= n) return;  // slack slots carry no matrix entries
-  if (v->cstate != nullptr)
-    mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', mipprobe_sink(v));
-  if (v->rcstate != nullptr)
-    mipconflict_state_on_tighten(v->rcstate, v->rcpool, j, lower ? 'L' : 'U', mipprobe_sink(v));
   if (!infeas) {
     if (lower && x > 1e-5 && h <= 1e-5 && v->colsosbeg != nullptr) {
       for (int64_t p = v->colsosbeg[j]; p < v->colsosbeg[j + 1]; ++p) {
@@ -249,6 +245,10 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
     if (binary) {
       const int32_t lit = lower ? n + j : j;
       if ((v->excluded == nullptr || v->excluded[lit] == 0) && q->litq.marks[lit] == 0) mipqueue_push(&q->litq, lit);
+      if (v->cstate != nullptr)
+        mipconflict_state_on_tighten(v->cstate, nullptr, j, lower ? 'L' : 'U', mipprobe_sink(v));
+      if (v->rcstate != nullptr)
+        mipconflict_state_on_tighten(v->rcstate, v->rcpool, j, lower ? 'L' : 'U', mipprobe_sink(v));
     }
     if (v->obj_active != 0 && v->objcoef != nullptr) {
       const double c = v->objcoef[j];
