@@ -107,6 +107,11 @@ void mipprobe_set_clear(ProbeChangeList *l) { l->count = l->saved_count = l->mar
 
 void mipprobe_set_mark(ProbeChangeList *l) { l->mark = l->count; }
 
+void mipprobe_clear_change_sets(ProbeView *v) {
+  mipprobe_set_clear(v->cur_lo);
+  mipprobe_set_clear(v->cur_up);
+}
+
 // ---- Queues ------------------------------------------------------------------------
 
 int mipprobe_queues_init(ZLVENV *env, ProbeQueues *q, int32_t nrows, int32_t ncols, int32_t nsos) {
@@ -233,7 +238,10 @@ void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, 
     if (infeasible != nullptr) *infeasible = 1;
     v->work += 10;
   }
-  if (j >= n) return;  // slack slots carry no matrix entries
+  if (j >= n) {  // slack slots carry no matrix entries
+    v->work += 10;
+    return;
+  }
   if (!infeas) {
     if (lower && x > 1e-5 && h <= 1e-5 && v->colsosbeg != nullptr) {
       for (int64_t p = v->colsosbeg[j]; p < v->colsosbeg[j + 1]; ++p) {

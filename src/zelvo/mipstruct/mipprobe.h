@@ -172,6 +172,9 @@ void mipprobe_queues_free(ZLVENV *env, ProbeQueues *q);
 void mipprobe_row_activity(int64_t count, const int32_t *ind, const double *val, const double *lower,
                            const double *upper, int negate, double *sum, int32_t *ninf, uint64_t *work);
 
+// Empties the view's two current change lists.
+void mipprobe_clear_change_sets(ProbeView *v);
+
 void mipprobe_change_bound(ProbeView *v, ProbeQueues *q, int32_t j, char sense, int32_t *infeasible, double value,
                            int64_t *fixed, int64_t *tightened);
 void mipprobe_change_bound_implied(ProbeView *v, int32_t j, char sense, ProbeQueues *q, int with_implications,

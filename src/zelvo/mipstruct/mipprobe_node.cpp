@@ -196,11 +196,9 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
       if (inf != 0) continue;  // the view holds no point; the rest still hold at the node
       v.cur_lo = &lists.perm_lo;
       v.cur_up = &lists.perm_up;
-      mipprobe_set_clear(v.cur_lo);
-      mipprobe_set_clear(v.cur_up);
+      mipprobe_clear_change_sets(&v);
       mipprobe_apply_one(&v, j, sg, &q, b, 0, &inf);
-      mipprobe_set_clear(v.cur_lo);
-      mipprobe_set_clear(v.cur_up);
+      mipprobe_clear_change_sets(&v);
     }
     detclock_charge(clock, v.work);
     v.work = 0;
