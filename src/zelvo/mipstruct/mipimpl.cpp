@@ -173,7 +173,11 @@ int mipimpl_table_clone(ZLVENV *env, ImplicationTable **out, const ImplicationTa
   std::memcpy(t->target, src->target, c * sizeof(int32_t));
   std::memcpy(t->bound, src->bound, c * sizeof(double));
   std::memcpy(t->source, src->source, c * sizeof(int32_t));
-  detclock_charge(env_clock(env), uint64_t(ns * 4 + c * 11));
+  // One unit per 4 bytes copied: 16 per slot, 41 per entry, 4 per column
+  // of the variable-upper-bound map.
+  const uint64_t bytes =
+      16 * uint64_t(ns) + 41 * uint64_t(c) + (src->vub_binary != nullptr ? 4 * uint64_t(src->ncols) : 0);
+  detclock_charge(env_clock(env), bytes / 4);
   *out = t;
   return 0;
 }
