@@ -27,6 +27,7 @@
 #include "zelvo/simplex/megutil.h"
 #include "zelvo/simplex/pmegiddo.h"
 #include "zelvo/simplex/price.h"
+#include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/sdsprice.h"
 #include "zelvo/simplex/superbas.h"
 
@@ -383,6 +384,58 @@ TEST(CrossoverUtil, DualPushStepPushesOrPicksTheEnteringColumn) {
       EXPECT_EQ(mv.enter, c.want_enter);
     }
   }
+}
+
+TEST(CrossoverUtil, PrimalPushBackFromBeyondTheBoundRefreshesTheTouchedPositions) {
+  // Column 0 (entries 1 and 2, upper bound 10) stands at 12 with the two
+  // slacks basic: their values -1 and -2 violate their bound 0. Pushed up
+  // to its bound (a step of -2) it moves both slacks to 1 and 2, which must
+  // then read as feasible with their own bounds.
+  sxtest::Lp t(2, 2, {1, 0, 2, 1}, "LL", {11, 22});
+  SolutionRecord *s = t.lp->solution;
+  int32_t *head = solution_head(s);
+  head[0] = t.S();
+  head[1] = t.S() + 1;
+  double a = 0.0;
+  ASSERT_EQ(megutil_unit_row(t.lp, t.S(), &a), 0);
+  ASSERT_EQ(a, 1.0);
+  t.stat()[0] = 3;
+  ASSERT_EQ(superbas_list_set(t.env, &s->plist, 0, 12.0), 0);
+  double *xb = solution_basicval(s);
+  xb[0] = -1.0;
+  xb[1] = -2.0;
+  MegScratch sc;
+  ASSERT_EQ(megscratch_alloc(t.env, &sc, 2), 0);
+  const LpData *d = t.lp->lpdata;
+  for (int32_t i = 0; i < 2; ++i) megutil_set_basic_bounds(t.lp, i, d->lb, d->ub, sc.ind);
+  ASSERT_EQ(sc.ind[0], -1.0);
+  DenseIndexedVec &alpha = t.lp->simplex->vec;
+  alpha.values[0] = 1.0;
+  alpha.values[1] = 2.0;
+  alpha.indices[0] = 0;
+  alpha.indices[1] = 1;
+  alpha.nnz = 2;
+  PrimalMove mv;
+  mv.enter = 0;
+  mv.x = 12.0;
+  mv.dir = 'I';
+  mv.alpha = &alpha;
+  mv.lower = d->lb;
+  mv.upper = d->ub;
+  mv.sc = &sc;
+  ASSERT_EQ(pmegiddo_push_step(t.env, t.lp, &mv, 0), 0);
+  EXPECT_EQ(mv.leave, -1);
+  EXPECT_DOUBLE_EQ(mv.step, -2.0);
+  EXPECT_EQ(t.stat()[0], 2);
+  EXPECT_EQ(s->plist.count, 0);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(xb[i], double(i + 1));
+    EXPECT_EQ(sc.ind[i], 0.0);
+    EXPECT_EQ(pricecore::basic_lower(s)[i], 0.0);
+    EXPECT_GE(pricecore::basic_upper(s)[i], 1e20);
+  }
+  megscratch_free(t.env, &sc);
 }
 
 TEST(CrossoverUtil, SingletonRowsOfTheBasicColumns) {

@@ -14,6 +14,7 @@
 #include "zelvo/lu/lu.h"
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/load.h"
+#include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/sparse.h"
@@ -146,6 +147,10 @@ int apply_primal_common(ZLVENV *env, ZLVLP *lp, PrimalMove *mv) {
     sparse_dvec_axpy_into(solution_basicval(s), alpha, clock, mv->dir == 'I' ? -mv->step : mv->step);
     for (int32_t k = 0; k < mv->count; ++k)
       if (sc->ratios[k] <= mv->step + 1e-6) megutil_set_basic_bounds(lp, sc->rows[k], mv->lower, mv->upper, sc->ind);
+    // A value beyond its own bound is pushed back (negative step): every
+    // position the column touches moved.
+    if (mv->step < 0.0)
+      for (int32_t e = 0; e < alpha->nnz; ++e) megutil_set_basic_bounds(lp, alpha->indices[e], mv->lower, mv->upper, sc->ind);
     return 0;
   }
   // Exchange of j with the basic variable at position r.
@@ -674,6 +679,27 @@ int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, cons
     front = std::min(front, len);
     return 0;
   };
+  // The log of every visited entry, the ones left alone included.
+  auto log_entry = [&]() {
+    if (!display) return;
+    const int64_t refactors = lp->simplex->refactor_count;
+    const bool line = countdown == 0 || countdown == N - 1 || refactors != last_logged;
+    if (line) {
+      last_logged = refactors;
+      double inf = 0.0, obj = 0.0;
+      if (family == 1) {
+        primal_values(lp, lower, upper, nullptr, &inf, &obj, nullptr);
+      } else {
+        inf = dmegiddo_primal_infeasibility(lp);
+        obj = dmegiddo_primal_objective(lp, cost);
+      }
+      message_printf(env, out, "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n",
+                     (long long)countdown, inf, obj);
+      message_flush_channel(out);
+    }
+    if (zeit_ticks_interval_passed(env, &timer, 10000.0))
+      zeit_print_elapsed(env, out, "   Elapsed crossover time = ", &timer, countdown, "PMoves");
+  };
   while (countdown >= 0 && pl->count > front) {
     const int32_t last = pl->count - 1;
     const int32_t j = pl->index[last];
@@ -685,12 +711,14 @@ int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, cons
     charge(clock, 5);
     if (j < d->cols && mark(lp, j) == 32) {
       set_aside();
+      log_entry();
       countdown -= 1;
       continue;
     }
     len_before = pl->count;
     DenseIndexedVec *alpha = ftran_column(lp, j, clock);
     lp->simplex->index[0] = j;
+    lp->simplex->index[1] = -1;
     // c. rates of the sum of infeasibilities and of the objective.
     double g = 0.0, h = family == 1 ? (j < d->wcols ? scost(lp, j) : 0.0) : red[j];
     pmegiddo_column_rates(alpha, family == 1 ? bcost : nullptr, sc->ind, &h, &g);
@@ -792,32 +820,13 @@ int primal_push_pass(ZLVENV *env, ZLVLP *lp, int32_t family, double *bcost, cons
       if (answer != 0) {
         lp->solstat = 13;
       } else {
-        if (term >= 1000) return term;
+        if (ouris_is_error_code(term)) return term;
         lp->solstat = term;
       }
       *interrupted = 1;
       break;
     }
-    // m. log.
-    if (display) {
-      const int64_t refactors = lp->simplex->refactor_count;
-      const bool line = countdown == 0 || countdown == N - 1 || refactors != last_logged;
-      if (line) {
-        last_logged = refactors;
-        double inf = 0.0, obj = 0.0;
-        if (family == 1) {
-          primal_values(lp, lower, upper, nullptr, &inf, &obj, nullptr);
-        } else {
-          inf = dmegiddo_primal_infeasibility(lp);
-          obj = dmegiddo_primal_objective(lp, cost);
-        }
-        message_printf(env, out, "   %6lld PMoves:  Infeasibility %15.8e  Objective %15.8e\n",
-                       (long long)countdown, inf, obj);
-        message_flush_channel(out);
-      }
-      if (zeit_ticks_interval_passed(env, &timer, 10000.0))
-        zeit_print_elapsed(env, out, "   Elapsed crossover time = ", &timer, countdown, "PMoves");
-    }
+    log_entry();
     countdown -= 1;
   }
   // Entries left and the summary.
