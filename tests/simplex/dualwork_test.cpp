@@ -13,6 +13,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/model/sparse.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dfprice.h"
 #include "zelvo/simplex/dprice.h"
@@ -215,6 +216,25 @@ TEST(DualPricing, DevexFlagAtSetUp) {
     ASSERT_EQ(sdsprice_setup(t.env, t.lp), 0);
     EXPECT_EQ(t.lp->dual->weighted->devex, c.after) << c.mode << " " << c.structure << " " << c.before;
   }
+}
+
+TEST(DualPricing, ParallelUseNeedsTwoThreadsAndATeam) {
+  sxtest::Lp t(1, 1, {1}, "L", {1});
+  EXPECT_EQ(dprice_parallel_usable(nullptr, 4), 0);
+  EXPECT_EQ(dprice_parallel_usable(t.env, 4), 0);  // no team around the environment
+  struct Seen {
+    int one = -1, two = -1;
+  } seen;
+  ParallelCall run{nullptr, 0, &seen};
+  ParRunFn fn = [](ZLVENV *env, ParallelCall *c) -> int {
+    Seen *s = static_cast<Seen *>(c->args);
+    s->one = dprice_parallel_usable(env, 1);
+    s->two = dprice_parallel_usable(env, 2);
+    return 0;
+  };
+  ASSERT_EQ(par_run_parallel(t.env, &run, fn, 2, par_is_deterministic(t.env)), 0);
+  EXPECT_EQ(seen.one, 0);
+  EXPECT_NE(seen.two, 0);
 }
 
 TEST(DualPricing, SetUpBindsOneRecordAtATime) {

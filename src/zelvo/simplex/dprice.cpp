@@ -11,6 +11,7 @@
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/dheap.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/simplex/dfprice.h"
 #include "zelvo/simplex/dsprice.h"
 #include "zelvo/simplex/dualopt.h"
@@ -118,4 +119,11 @@ void dprice_update_column_heap(ZLVENV *env, DualSimplexWork *w, ZLVLP *lp, int32
   const LpData *d = lp->lpdata;
   dheap_refresh_bounded(env, &w->col_heap, solution_redcost(lp->solution), count, cols, w->box_upper,
                         w->tol_ratio, d->lb, d->ub);
+}
+
+// A parallel use needs at least two threads asked for and a thread team
+// around the environment.
+int dprice_parallel_usable(ZLVENV *env, int32_t threads) {
+  if (threads < 2 || env == nullptr || env->team_context == nullptr) return 0;
+  return par_team_thread_count(env) >= 1 ? 1 : 0;
 }
