@@ -230,8 +230,10 @@ class ParamSnapshot {
       values_.push_back(s);
     }
   }
-  ~ParamSnapshot() {
+  ~ParamSnapshot() { restore(); }
+  void restore() {
     for (const Saved &s : values_) std::memcpy(s.where, &s.bits, s.type == PARAMTYPE_INT ? 4 : 8);
+    values_.clear();
   }
   ParamSnapshot(const ParamSnapshot &) = delete;
   ParamSnapshot &operator=(const ParamSnapshot &) = delete;
@@ -2481,6 +2483,9 @@ int mipopt_run(ZLVENV *env, ZLVLP *lp, TimerRecord *caller_timer, TimerRecord *o
     st = 0;
     goto done;
   }
+  // The block follows the team level of the run that uses it (clones of
+  // the problem take it from here).
+  lp->mipdata->team_level = int32_t(par_team_level(env));
   if (dp(env, ZLV_PARAM_EPINT) < 1e-10) {
     zlvparams_set_dbl(env, ZLV_PARAM_EPINT, 1e-9);
     solpool_set_epint(main_pool, 1e-9);
@@ -2921,5 +2926,15 @@ done:
   mipopt_restoredisplay(env, &quiet);
   env->random_state = saved_random;
   env->random_seed = saved_seed;
+  // The kept incumbent stores read the caller's settings again (the run's
+  // pool and cutoff settings end with it).
+  params.restore();
+  if (ouris_is_problem(lp)) {
+    ZLVLP *const kept[2] = {lp, lp->presolve != nullptr ? lp->presolve->presolved : nullptr};
+    for (ZLVLP *q : kept)
+      if (q != nullptr && q->mipdata != nullptr && q->mipdata->search != nullptr &&
+          q->mipdata->search->incumbent != nullptr)
+        mipincum_load_params(q->mipdata->search->incumbent, env);
+  }
   return st;
 }
