@@ -206,6 +206,34 @@ TEST_F(OptFrame, HybridMethodArgumentCheckedFirst) {
   }
 }
 
+// A QP through the network-first optimiser runs the primal QP simplex
+// whatever the letter; a letter other than a primal one draws one warning.
+// The QP method 3 asks for the primal itself and draws none.
+TEST_F(OptFrame, NetworkFirstOnAQpRunsThePrimalQpSimplex) {
+  ASSERT_EQ(ZLVchgqpcoef(env, lp, 1, 1, 2.0), 0);
+  const std::string warning_text = "The method should be primal simplex for QP in ZLVhybnetopt.";
+  auto warnings = [&] {
+    int n = 0;
+    for (const auto &l : events.lines) n += l.find(warning_text) != std::string::npos;
+    return n;
+  };
+  struct Case {
+    int letter, warned;
+  };
+  for (const Case c : {Case{'d', 1}, Case{'o', 1}, Case{'p', 0}, Case{1, 0}}) {
+    SCOPED_TRACE(c.letter);
+    events.lines.clear();
+    EXPECT_EQ(ZLVhybnetopt(env, lp, c.letter), 0);
+    EXPECT_EQ(warnings(), c.warned);
+    EXPECT_EQ(ZLVgetstat(env, lp), 1);
+  }
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_QPMETHOD, 3), 0);
+  events.lines.clear();
+  EXPECT_EQ(ZLVqpopt(env, lp), 0);
+  EXPECT_EQ(warnings(), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 1);
+}
+
 TEST_F(OptFrame, GenericWithLegacyCallbackIsRefusedBeforeAnyWork) {
   ASSERT_EQ(ZLVcallbacksetfunc(env, lp, 0x10, gcb, nullptr), 0);
   ASSERT_EQ(ZLVsetlpcallbackfunc(env, lpcb, nullptr), 0);

@@ -7,6 +7,8 @@
 #include "zelvo/api/apiframe.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mipext/zlvbenders.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/simplex/multiopt.h"
 #include "zelvo/simplex/stubs.h"
@@ -144,6 +146,23 @@ TEST_F(FrameChoice, BendersTestWithThePartitionAnnotation) {
     EXPECT_EQ(stubs_benders_wanted(env, lp), c.wanted);
     EXPECT_EQ(ZLVlpopt(handle, lp), c.wanted ? 2002 : 0);
   }
+}
+
+// A yes keeps the problem's partition record; a no frees it, also when the
+// record's status word refuses the decomposition and without an environment.
+TEST_F(FrameChoice, BendersTestFreesThePartitionRecordOnANo) {
+  ZLVLP *lp = shape(2, 2);
+  ASSERT_EQ(ZLVnewlongannotation(handle, lp, "zlvBendersPartition", 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 1), 0);
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  EXPECT_EQ(stubs_benders_wanted(env, lp), 1);
+  ASSERT_NE(lp->benders, nullptr);
+  lp->benders->status = 1;
+  EXPECT_EQ(stubs_benders_wanted(env, lp), 0);
+  EXPECT_EQ(lp->benders, nullptr);
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  EXPECT_EQ(stubs_benders_wanted(nullptr, lp), 0);
+  EXPECT_EQ(lp->benders, nullptr);
 }
 
 // An advanced basis that is primal feasible takes the primal simplex; one

@@ -30,7 +30,6 @@ const StubsLink *stubs_link = nullptr;
 namespace {
 
 constexpr int kUnsupported = 1811;
-constexpr int kBadMethod = 1292;
 constexpr int kMultiObjective = 1070;
 constexpr int kBendersRefused = 2004;
 constexpr int kHiddenMipThreads = 2014;
@@ -49,32 +48,15 @@ int engine_lp_dual(ZLVENV *env, ZLVLP *lp, TimerRecord *timer) {
 int engine_qp_simplex(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t algorithm, int32_t mode) {
   return stubs_link->qpsplx_opt(env, lp, timer, algorithm, mode);
 }
-// Crossover selectors the barrier driver accepts.
-bool crossover_selector_valid(int32_t c) {
-  switch (c) {
-    case 0: case -1: case 'n':
-    case 1: case 'P': case 'p': case 'O': case 'o':
-    case 2: case 'D': case 'd': case 'T': case 't': return true;
-    default: return false;
-  }
-}
-// Finishing simplex methods the network optimiser accepts.
-bool network_letter_valid(int32_t c) {
-  switch (c) {
-    case 1: case 'P': case 'p': case 'O': case 'o':
-    case 2: case 'D': case 'd': case 'T': case 't': return true;
-    default: return false;
-  }
-}
 // The barrier driver, for linear and quadratic objectives alike (a QP
-// asked to cross over goes on to the QP crossover).
+// asked to cross over goes on to the QP crossover); it interprets the
+// crossover selector itself (1292 for one it does not know).
 int engine_barrier(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t selector) {
-  if (!crossover_selector_valid(selector)) return kBadMethod;
   return stubs_link->hybopt_baropt(env, lp, timer, selector);
 }
-// The network-first optimiser, after its argument check.
+// The network-first optimiser; it interprets the finishing method letter
+// itself (1292 for one it does not know).
 int engine_network(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t letter) {
-  if (!network_letter_valid(letter)) return kBadMethod;
   return stubs_link->netmain_opt(env, lp, timer, letter);
 }
 // The sifting optimiser.
@@ -137,7 +119,7 @@ struct RunArgs {
 };
 
 // Sets the entry mark for the time of the runner.
-int par_thunk(ZLVENV *env, ParallelCall *call) {
+int stubs_par_thunk(ZLVENV *env, ParallelCall *call) {
   auto *a = static_cast<RunArgs *>(call->args);
   stubs_set_entry_mark(env, 1);
   const int status = a->fn3(env, static_cast<ZLVLP *>(call->object), a->timer);
@@ -145,7 +127,7 @@ int par_thunk(ZLVENV *env, ParallelCall *call) {
   return status;
 }
 
-int par_thunk4(ZLVENV *env, ParallelCall *call) {
+int stubs_par_thunk4(ZLVENV *env, ParallelCall *call) {
   auto *a = static_cast<RunArgs *>(call->args);
   return a->fn4(env, static_cast<ZLVLP *>(call->object), a->timer, a->arg);
 }
@@ -154,7 +136,7 @@ int par_thunk4(ZLVENV *env, ParallelCall *call) {
 int run_region(ZLVENV *env, ZLVLP *lp, int32_t n, RunArgs args) {
   busy_raise(lp);
   ParallelCall call{lp, 1, &args};
-  const int status = par_run_parallel(env, &call, args.fn4 != nullptr ? par_thunk4 : par_thunk, n,
+  const int status = par_run_parallel(env, &call, args.fn4 != nullptr ? stubs_par_thunk4 : stubs_par_thunk, n,
                             par_is_deterministic(env));
   busy_lower(lp);
   return status;
@@ -260,8 +242,12 @@ int stubs_benders_wanted(ZLVENV *env, ZLVLP *lp) {
     const bool annotated = has_partition_annotation(lp);
     yes = lp->probtype == 1 ? (annotated || strategy != 0) : (annotated && strategy != 3);
   }
-  // A no frees the partition record.
-  if (!yes && env != nullptr && lp->benders != nullptr) stubs_link->zlvbenders_free_partition(env, &lp->benders);
+  // A no frees the partition record; without an environment the
+  // problem's root environment gives the allocator.
+  if (!yes && lp->benders != nullptr) {
+    ZLVENV *owner = env != nullptr ? env : lp->root_env;
+    if (owner != nullptr) stubs_link->zlvbenders_free_partition(owner, &lp->benders);
+  }
   return yes ? 1 : 0;
 }
 
