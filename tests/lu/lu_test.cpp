@@ -143,6 +143,24 @@ TEST(LuRecord, CopyAcrossVariantsRecreatesAndSolvesAlike) {
   EXPECT_LT(factor_residual(lu_as<double, int32_t>(pb.lp->factor), b), 1e-14);
 }
 
+TEST(LuRecord, CopyTakesTheEtaCapacityWithTheEtaFile) {
+  // A record restored from one made under another refactorisation interval
+  // counts its updates against the capacity of the eta file it received.
+  Prob pb(6);
+  ASSERT_EQ(zlvparams_set_int(pb.env, ZLV_PARAM_REINV, 4), 0);
+  ASSERT_EQ(pb.factorize(), 0);
+  auto *src = lu_as<double, int32_t>(pb.lp->factor);
+  ASSERT_EQ(src->eta->capacity, 3);
+  LuFactorDDim *saved = nullptr;
+  ASSERT_EQ((lu_record_create<double, int32_t>(pb.env, &saved, 6, 100, 1)), 0);
+  ASSERT_EQ(lu_record_copy(pb.env, saved, src), 0);
+  ASSERT_NE(saved->eta, nullptr);
+  EXPECT_EQ(saved->eta->capacity, 3);
+  EXPECT_EQ(saved->eta_capacity, 3);
+  EXPECT_EQ(saved->eta_automatic, 0);
+  lu_record_free(pb.env, &saved);
+}
+
 TEST(LuRecord, RefactorDecisionAfterTrouble) {
   Prob pb(3);
   ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);

@@ -267,6 +267,11 @@ template <class Real, class Index>
 void lu_record_reset(ZLVENV *env, LuFactorT<Real, Index> *f) {
   lu_record_discard(env, f);
   set_creation_values(f);
+  // Arrays and capacities stay; the L reference and the column file's end
+  // go back to their creation values until the next factorisation.
+  f->l_index = nullptr;
+  f->l_value = nullptr;
+  f->col_file_end = 0;
 }
 
 template <class Real, class Index>
@@ -477,6 +482,10 @@ int lu_record_copy(ZLVENV *env, LuFactorT<Real, Index> *dst, const LuFactorT<Rea
   if (src->eta != nullptr) {
     if (attach_eta(env, dst) != 0 || zlvel_eta_copy(env, dst->eta, src->eta) != 0) return 1001;
     dst->eta_entry_hint = static_cast<int64_t>(dst->eta->entry_capacity);
+    // The eta file came with the source's capacity; the update counts its
+    // etas against the record's copy of it, so that follows too.
+    dst->eta_capacity = src->eta_capacity;
+    dst->eta_automatic = src->eta_automatic;
   } else if (dst->eta != nullptr) {
     zlvel_eta_reset(dst->eta);
   }
