@@ -16,6 +16,9 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/miplazy_link.h"
+#include "zelvo/mip/mipbbusr.h"
+#include "zelvo/mip/miprunctx.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -2055,7 +2058,17 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   BendersRound round{};
   BendersEtaScaling eta_scaling;
   zlvbenders_etascaling_init(&eta_scaling);
+  // The caller's search state (MIP mode) and the run context the legacy
+  // MIP callback gets.
+  MipSearchState *S = mip_mode && master->problem != nullptr && master->problem->mipdata != nullptr
+                          ? master->problem->mipdata->search
+                          : nullptr;
+  MipRunContext run;
+  if (S != nullptr)
+    mipbb_initrunctx(&run, master->problem, master->problem->mipdata->worker, S, env, master->problem,
+                     master->problem->mipdata, master->problem->lpdata->ctype, master->problem->lpdata->sos, 0, 0);
   auto finish = [&](int code) {
+    if (S != nullptr) mipbb_endrunctx(env, &run);
     zlvbenders_etascaling_free(env, &eta_scaling);
     master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
     zlvbenders_round_free(env, &round);
@@ -2092,7 +2105,6 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   // Tiny eta coefficients rescale the eta columns of the LP the cuts go
   // to; on the MIP road (a copy of the master) the caller carries the
   // scales to the master before it takes the cuts.
-  (void)mip_mode;
   round.eta_scaling = &eta_scaling;
   round.cut_lp = mlp;
   double primal = sense * 1e75, dual = -sense * 1e75, gap = 1.0, alpha = 0.5;
@@ -2107,6 +2119,7 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
   };
   for (int64_t k = 0;; ++k) {
     bool stabilise = zlvparams_int_or(env, 1513, 1) != 0;
+    bool ray_mode = false;
     s = solve_master(env, mlp);
     // The iterations of the method the sub-algorithm names.
     int32_t itst = 0;
@@ -2120,6 +2133,9 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     *master_status = st;
     if (iteration_limit >= 0 && iteration_limit < master->iterations) break;
     if (zlvbenders_is_stop_status(st)) {
+      // Kept as the loop status too: the LP road's status rule reads a
+      // master status outside 1, 2, 3, 5, 6 as 0, which would report a
+      // limit stop of the master solve as no result.
       *loop_status = st;
       break;
     }
@@ -2148,126 +2164,112 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       }
       dual = -sense * 1e20;
       batch_first = nrows(mlp);
+      ray_mode = true;
       round.ray_mode = 1;
       round.reference = nullptr;
       s = zlvbenders_separate_round(env, list, x, nullptr, &round, 1);
       round.ray_mode = 0;
       if (s != 0) break;
-      if (round.infeasible) {
-        *loop_status = 3;
-        break;
-      }
-      if (round.status != 0) {
-        *loop_status = round.status;
-        break;
-      }
-      progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds(), st);
-      if (!round.violated) break;
-      if (round.rows == 0) {
-        *loop_status = 41;
-        break;
-      }
-      s = add_round_rows(env, mlp, round);
-      if (s != 0) break;
-      batch_rows = round.rows;
-      ++master->iterations;
-      continue;
-    }
-    if (!(st == 1 || st == 5 || st == 6)) {
+    } else if (!(st == 1 || st == 5 || st == 6)) {
       s = kNotConverging;
       break;
     }
-    const double prev_dual = dual;
-    if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
-    if (st == 1) master->loop_bound = dual;
-    // Stalled: a warm re-solve without iterations, or (no warm start) an
-    // unmoved bound with the last batch's rows all but free of duals. The
-    // first stall separates at the master point itself; a stall without
-    // stabilisation ends the loop.
-    if (k > 0) {
-      bool stalled = warm && solve_iterations == 0;
-      if (!warm && std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6) {
-        double largest = 0;
-        if (batch_rows > 0) {
-          std::vector<double> pi;
-          try {
-            pi.resize(size_t(batch_rows));
-          } catch (...) {
-            s = kOutOfMemory;
+    if (!ray_mode) {
+      const double prev_dual = dual;
+      if ((s = solution_getobjval(env, mlp, &dual)) != 0) break;
+      if (st == 1) master->loop_bound = dual;
+      // Stalled: a warm re-solve without iterations, or (no warm start) an
+      // unmoved bound with the last batch's rows all but free of duals. The
+      // first stall separates at the master point itself; a stall without
+      // stabilisation ends the loop.
+      if (k > 0) {
+        bool stalled = warm && solve_iterations == 0;
+        if (!warm && std::fabs(prev_dual - dual) < (std::fabs(dual) + 1) * 1e-6) {
+          double largest = 0;
+          if (batch_rows > 0) {
+            std::vector<double> pi;
+            try {
+              pi.resize(size_t(batch_rows));
+            } catch (...) {
+              s = kOutOfMemory;
+              break;
+            }
+            if ((s = solution_getpi(env, mlp, pi.data(), batch_first, batch_first + batch_rows - 1)) != 0) break;
+            for (double v : pi) largest = std::max(largest, std::fabs(v));
+          }
+          stalled = largest < 1e-6;
+        }
+        if (stalled) {
+          if (!stabilise) {
+            *loop_status = 41;
             break;
           }
-          if ((s = solution_getpi(env, mlp, pi.data(), batch_first, batch_first + batch_rows - 1)) != 0) break;
-          for (double v : pi) largest = std::max(largest, std::fabs(v));
+          stabilise = false;
         }
-        stalled = largest < 1e-6;
       }
-      if (stalled) {
-        if (!stabilise) {
-          *loop_status = 41;
-          break;
-        }
-        stabilise = false;
-      }
-    }
-    batch_first = nrows(mlp);
-    separated = true;
-    if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
-    // Cuts are pooled when violated at the master point by more than its
-    // own infeasibility.
-    double q = 0;
-    if (miplazy_link == nullptr || miplazy_link->quality_getdblquality(env, mlp, &q, 1, nullptr) != 0) q = 0;
-    const double tol = std::max(q, eprhs) + 1e-10;
-    zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
-    std::memcpy(list->candidate, x, sizeof(double) * size_t(n));
-    round.reference = x;
-    round.violation_tol = tol;
-    int32_t inner = 0;
-    double *c = list->center, *y = list->separation_point;
-    if (!stabilise || c == nullptr || list->best_point == nullptr) {
-      if (n > 0) std::memcpy(y, x, sizeof(double) * size_t(n));
-      s = zlvbenders_separate_round(env, list, x, point_x, &round, 1);
-      inner = 1;
-    } else {
-      // In-out separation: rounds at points between the center and x,
-      // moving the center to every point that satisfies the subproblems,
-      // until a round pools a cut violated at x or a last round at x.
-      std::memcpy(c, list->best_point, sizeof(double) * size_t(n));
-      double a = alpha;
-      auto blend = [&] {
-        for (int32_t j = 0; j < n; ++j) y[j] = a * c[j] + (1 - a) * x[j];
-      };
-      blend();
-      int32_t attempts = 0;
-      bool last = false;
-      for (;;) {
-        s = zlvbenders_separate_round(env, list, last ? x : y, point_x, &round, 1);
-        ++inner;
-        if (s != 0 || round.infeasible) break;
-        if (round.status != 0 || round.rows > 0 || last) {
-          std::memcpy(list->best_point, c, sizeof(double) * size_t(n));
-          break;
-        }
-        ++attempts;
-        if (round.violated) {
-          a /= 5;
-        } else {
-          std::memcpy(c, y, sizeof(double) * size_t(n));
-          for (int32_t q2 = 0; q2 < list->count; ++q2) {
-            const int32_t e = list->items[q2]->eta_column;
-            if (e >= 0 && e < n) c[e] += opttol;
-          }
-          std::memcpy(best_full, point_x, sizeof(double) * size_t(list->num_columns));
-          have_best_full = true;
-        }
+      batch_first = nrows(mlp);
+      separated = true;
+      if (n > 0 && (s = solution_getx(env, mlp, x, 0, n - 1)) != 0) break;
+      // Cuts are pooled when violated at the master point by more than its
+      // own infeasibility.
+      double q = 0;
+      if (miplazy_link == nullptr || miplazy_link->quality_getdblquality(env, mlp, &q, 1, nullptr) != 0) q = 0;
+      const double tol = std::max(q, eprhs) + 1e-10;
+      zlvbenders_clamp_to_bounds(n, x, list->master_lb, list->master_ub);
+      std::memcpy(list->candidate, x, sizeof(double) * size_t(n));
+      round.reference = x;
+      round.violation_tol = tol;
+      int32_t inner = 0;
+      double *c = list->center, *y = list->separation_point;
+      if (!stabilise || c == nullptr || list->best_point == nullptr) {
+        if (n > 0) std::memcpy(y, x, sizeof(double) * size_t(n));
+        s = zlvbenders_separate_round(env, list, x, point_x, &round, 1);
+        inner = 1;
+      } else {
+        // In-out separation: rounds at points between the center and x,
+        // moving the center to every point that satisfies the subproblems,
+        // until a round pools a cut violated at x or a last round at x.
+        std::memcpy(c, list->best_point, sizeof(double) * size_t(n));
+        double a = alpha;
+        auto blend = [&] {
+          for (int32_t j = 0; j < n; ++j) y[j] = a * c[j] + (1 - a) * x[j];
+        };
         blend();
-        if (attempts > 3) last = true;
+        int32_t attempts = 0;
+        bool last = false;
+        for (;;) {
+          s = zlvbenders_separate_round(env, list, y, point_x, &round, 1);
+          ++inner;
+          if (s != 0 || round.infeasible) break;
+          if (round.status != 0 || round.rows > 0 || last) {
+            std::memcpy(list->best_point, c, sizeof(double) * size_t(n));
+            break;
+          }
+          ++attempts;
+          if (round.violated) {
+            a /= 5;
+          } else {
+            std::memcpy(c, y, sizeof(double) * size_t(n));
+            for (int32_t q2 = 0; q2 < list->count; ++q2) {
+              const int32_t e = list->items[q2]->eta_column;
+              if (e >= 0 && e < n) c[e] += opttol;
+            }
+            std::memcpy(best_full, point_x, sizeof(double) * size_t(list->num_columns));
+            have_best_full = true;
+          }
+          blend();
+          if (attempts > 3) {
+            if (n > 0) std::memcpy(y, x, sizeof(double) * size_t(n));
+            last = true;
+          }
+        }
+        charge(env, uint64_t(inner) * 3 * uint64_t(n));
       }
-      charge(env, uint64_t(inner) * 3 * uint64_t(n));
+      round.reference = nullptr;
+      if (s != 0) break;
+      stall = std::fabs(dual - prev_dual) <= (std::fabs(prev_dual) + 1 + std::fabs(dual)) * 1e-4 + 1e-10 ? stall + 1 : 0;
+      alpha = inner == 1 && round.violated && round.rows > 0 && stall >= 4 && gap > 0.1 ? 0.9 : 0.5;
     }
-    round.reference = nullptr;
-    if (s != 0) break;
-    stall = std::fabs(dual - prev_dual) <= (std::fabs(prev_dual) + 1 + std::fabs(dual)) * 1e-4 + 1e-10 ? stall + 1 : 0;
-    alpha = inner == 1 && round.violated && round.rows > 0 && stall >= 4 && gap > 0.1 ? 0.9 : 0.5;
     if (round.infeasible) {
       *loop_status = 3;
       break;
@@ -2277,17 +2279,18 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       break;
     }
     // Pending eta scales apply once the round's point is recorded; the
-    // master is solved again with the new cuts right after, so no re-solve.
+    // master is solved again at the new scale, so that a last iteration
+    // leaves it with a solution.
     if (eta_scaling.pending_scale != nullptr) {
       for (int32_t q2 = 0; s == 0 && q2 < list->count; ++q2) {
         if (eta_scaling.pending_scale[q2] < 0) continue;
-        s = zlvbenders_rescale_eta(env, mlp, list, &eta_scaling.pending_scale, q2, 0);
+        s = zlvbenders_rescale_eta(env, mlp, list, &eta_scaling.pending_scale, q2, 1);
         zlvbenders_eta_scale_clear(&eta_scaling.pending_scale, q2);
       }
       if (s != 0) break;
     }
     // The primal bound: the best point priced by the master objective.
-    if (list->best_point != nullptr) {
+    if (!ray_mode && list->best_point != nullptr) {
       double v = list->master_obj_offset;
       for (int32_t j = 0; j < n; ++j) v += list->master_obj[j] * list->best_point[j];
       charge(env, uint64_t(n));
@@ -2295,14 +2298,17 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       gap = std::min(1.0, miputil_reldiff(int(sense), primal, dual));
       if (gap <= gap_tolerance) break;
     }
-    // MIP mode: the decomposed problem's progress callback sees each
-    // iteration and may abort the solve (114); a failing callback gives
-    // 1006.
-    if (mip_mode && master->problem != nullptr) {
+    // MIP mode: the cut rows so far count as the master's; the legacy MIP
+    // callback (context 101) and the decomposed problem's progress callback
+    // see each iteration and may abort the solve (114); a failing generic
+    // callback gives 1006.
+    if (mip_mode && S != nullptr) {
+      master->cuts_in_master = nrows(mlp) - (mlp == master->master_lp ? rows0 : master->master_rows);
+      if (ouris_has_legacy_mip_callbacks(env) != 0 &&
+          mipbbusr_callcb(env, &run, master->problem->mipdata->worker, kMipCbProgress, 1, 1) != 0)
+        return finish(114);
       const GenericCallback *g = callback_problem_generic(master->problem);
-      MipSearchState *S = master->problem->mipdata != nullptr ? master->problem->mipdata->search : nullptr;
-      if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0 &&
-          S != nullptr) {
+      if (g != nullptr && g->func != nullptr && (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) != 0) {
         PostedList posted{nullptr, nullptr, 0};
         s = callback_invoke_ctx16(env, master->problem, S, S, g->func, g->handle, &env->cb_context, &posted,
                                   ZLVCB_FLAG_MIP);
@@ -2312,7 +2318,9 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
     }
     progress_line(env, master, sense, primal, dual, round.opt_cuts, round.feas_cuts, seconds(), st);
     if (!round.violated) {
-      converged = true;
+      // A ray every subproblem accepts: the master stays unbounded and no
+      // point was completed.
+      converged = !ray_mode;
       break;
     }
     if (round.rows == 0) {
