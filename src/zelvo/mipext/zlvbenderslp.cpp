@@ -2145,6 +2145,13 @@ int zlvbenders_lp_loop(ZLVENV *env, BendersMaster *master, ZLVLP *mlp, double *s
       // still free, say): the master's ray goes through the subproblems,
       // whose cuts on its recession directions come back. Unbounded after
       // a point was separated, also from a fresh start: not converging.
+      // A warm re-solve without iterations is a stall here too; the
+      // bound-based stall test has no objective value of an unbounded
+      // master to compare.
+      if (k > 0 && warm && solve_iterations == 0 && !stabilise) {
+        *loop_status = 41;
+        break;
+      }
       if (separated) {
         s = kNotConverging;
         break;
