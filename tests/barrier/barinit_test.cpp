@@ -1,7 +1,8 @@
 // Barrier model and factor records: statistics of the problem view, the
 // parallel-mode lines, algorithm choice, work sizes, a refresh that meets
-// more free columns, the problem's ownership of its model, and allocation
-// failures through set-up, analysis and factorisation.
+// more free columns, a reallocating refresh of the cone lists, the
+// problem's ownership of its model, and allocation failures through set-up,
+// analysis and factorisation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "cholfix.h"
 #include "support/failalloc.h"
+#include "zelvo/barrier/barinit_link.h"
 #include "zelvo/barrier/barorder.h"
 #include "zelvo/barrier/barsymbo.h"
 #include "zelvo/barrier/edfsolve.h"
@@ -182,6 +184,48 @@ TEST(BarInit, BestIterateFollowsTheProblemsScaling) {
     EXPECT_DOUBLE_EQ(b->z[k], 2 * (k + 1));
   }
   for (int32_t i = 0; i < rows; ++i) EXPECT_DOUBLE_EQ(b->y[i], 3 + i);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
+// A reallocating refresh builds the cone lists again from the problem's
+// quadratic constraints (a lost list comes back, a kept one is replaced
+// without a leak); a plain refresh leaves them alone.
+TEST(BarInit, ReallocatingRefreshRebuildsTheConeLists) {
+  FailAllocator fa;
+  int st = -1;
+  ZLVENV *env = ZLVEopenZELVOallocator(reinterpret_cast<ZLVALLOCATOR *>(fa.get()), &st);
+  ASSERT_EQ(st, 0);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "p");
+  double obj[3] = {0, 0, 1}, rhs[1] = {1}, lb[3] = {-1e20, -1e20, 0}, ub[3] = {1e20, 1e20, 1e20};
+  double val[1] = {1};
+  ZLVNNZ beg[3] = {0, 1, 1};
+  int cnt[3] = {1, 0, 0}, ind[1] = {0};
+  char sense[1] = {'E'};
+  ASSERT_EQ(ZLVcopylp(env, lp, 3, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int qr[3] = {0, 1, 2}, qc[3] = {0, 1, 2};
+  const double qv[3] = {1, 1, -1};
+  ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 3, 0.0, 'L', nullptr, nullptr, qr, qc, qv, "c"), 0);
+  BarrierModel *m = barinit_model_new(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  BarrierProblem *bp = m->problem;
+  ASSERT_EQ(bp->ncones, 1);
+  EXPECT_EQ(bp->conemembers[0], 2);  // the head leads its cone
+  const int64_t live = fa.live();
+  for (int reallocate : {0, 1, 1}) {
+    ASSERT_EQ(barinit_setthreads(env, lp, bp, reallocate), 0);
+    ASSERT_EQ(bp->ncones, 1);
+    EXPECT_EQ(bp->conemembers[0], 2);
+    EXPECT_EQ(bp->colmap[0], ~2);
+    EXPECT_EQ(fa.live(), live);
+  }
+  barinit_link->socp_bar_conefree(env, bp);
+  ASSERT_EQ(barinit_setthreads(env, lp, bp, 0), 0);
+  EXPECT_EQ(bp->ncones, 0);
+  ASSERT_EQ(barinit_setthreads(env, lp, bp, 1), 0);
+  ASSERT_EQ(bp->ncones, 1);
+  EXPECT_EQ(bp->conebeg[1], 3);
+  barinit_model_free(env, &m);
   ZLVfreeprob(env, &lp);
   ZLVcloseZELVO(&env);
 }

@@ -239,9 +239,16 @@ BarrierModel *barinit_model_new(ZLVENV *env, ZLVLP *lp, int *status) {
   return model;
 }
 
-int barinit_setthreads(ZLVENV *env, ZLVLP *, BarrierProblem *bp, int reallocate) {
+int barinit_setthreads(ZLVENV *env, ZLVLP *lp, BarrierProblem *bp, int reallocate) {
   if (bp == nullptr) return 0;
-  return refresh_problem(env, bp, reallocate);
+  int st = refresh_problem(env, bp, reallocate);
+  // A reallocating refresh builds the cone lists anew from the problem's
+  // quadratic constraints, as creation does.
+  if (st == 0 && reallocate) {
+    barinit_link->socp_bar_conefree(env, bp);
+    if (lp != nullptr && ouris_is_qcp(lp)) st = barinit_link->socp_bar_conesetup(env, lp, bp);
+  }
+  return st;
 }
 
 int barinit_dense_new(ZLVENV *env, BarrierModel *model) {
@@ -469,6 +476,7 @@ void barinit_factor_free(ZLVENV *env, SparseFactor **slot) {
   zlvsys_free(a, &f->updbeta);
   zlvsys_free(a, &f->lval);
   if (f->colrows != nullptr) {
+    detclock_charge(barinit_clock(env), uint64_t(f->order > 0 ? f->order : 0));
     // Each supernode's list is owned by its first column; the others point
     // into it.
     for (int32_t k = 0; k < f->order;) {

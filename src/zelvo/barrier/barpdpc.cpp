@@ -1773,14 +1773,15 @@ int barpdpc_driver(ZLVENV *env, ZLVLP *lp, BarrierModel *model, double *x, doubl
       return st != 0 ? st : 1001;
     }
   } else {
-    barinit_setthreads(env, lp, model->problem, 0);
+    // A refresh that cannot list the free columns ends the run.
+    st = barinit_setthreads(env, lp, model->problem, 0);
     if (model->work->algorithm != 0) barpdpc_scale_iterate(model, 0, clk);
   }
   BarrierProblem *bp = model->problem;
   bp->objoffset = d->objoffset + held.offset;
   const int32_t m = bp->rows, n = bp->ncols;
   bool permute_rows = model->dense == nullptr || model->dense->mode != 2;
-  st = callback_check_termination(env);
+  if (st == 0) st = callback_check_termination(env);
   if (st == 0) {
     barpdpc_mark_range_rows(model, 'E', clk);
     ranges_marked = true;

@@ -597,7 +597,8 @@ int cone_solve(ZLVENV *env, ZLVLP *lp) {
   const bool reused = model != nullptr && model->work != nullptr && model->work->socp != nullptr;
   if (model != nullptr && !reused) bar_freedata(env, lp);
   if (reused) {
-    barinit_setthreads(env, lp, model->problem, 0);
+    // A refresh that cannot list the free columns ends the run.
+    st = barinit_setthreads(env, lp, model->problem, 0);
     socpopt_scale_iterate(model, 0, clk);
   } else {
     model = barinit_model_new(env, lp, &st);
