@@ -212,6 +212,7 @@ struct Quad {
   std::vector<int32_t> sqcol, slcol, lincol, qcols;
   std::vector<double> sqa, sla, slb, linb, rhs, diag, lin;
   bool lists = true;  // false: pure squares only, without the other lists
+  bool separable = true;  // false: Q has terms off its diagonal
   double sense = 1;
   // One constraint: squares (column, a), linear terms (column, b), rhs.
   void add(const std::vector<std::pair<int32_t, double>> &squares,
@@ -245,7 +246,8 @@ struct Quad {
       v.qc_rhs = rhs.data();
     }
     if (!diag.empty()) {
-      v.qobj_present = v.qobj_separable = 1;
+      v.qobj_present = 1;
+      v.qobj_separable = separable ? 1 : 0;
       v.qobj_sense = sense;
       v.qobj_lin = lin.data();
       v.qobj_diag = diag.data();
@@ -279,6 +281,8 @@ class MipMinipProp : public ::testing::Test {
     b.view.pool = pool;
     b.view.state = state;
     b.view.impl = impl;
+    b.view.chain0 = chain0;
+    b.view.chain1 = chain1;
     if (with_kinds) {
       // The row kinds the classification gives these rows.
       b.kinds.resize(b.sense.size());
@@ -302,13 +306,16 @@ class MipMinipProp : public ::testing::Test {
                                        nullptr, nullptr, &status);
     EXPECT_EQ(status, 0);
     changes = res.changes;
+    last_pass = res.last_pass;
     return inf;
   }
   ZLVENVptr handle = nullptr;
   ZLVENV *env = nullptr;
   MipPropWork work{};
   int64_t changes = 0;
+  int32_t last_pass = 0;
   const ImplicationTable *impl = nullptr;  // walked when set
+  int64_t *chain0 = nullptr, *chain1 = nullptr;  // installed chain positions when set
   bool with_kinds = false;                 // rows carry their kinds
   const SymmetryRecord *symmetry = nullptr;  // orbit step with marks when set
   Quad *quad = nullptr;                      // quadratic parts of the view when set
@@ -522,6 +529,52 @@ TEST_F(MipMinipProp, QuadraticObjectiveCutoff) {
   lb = m.lb;
   ub = m.ub;
   EXPECT_EQ(run(m, lb, ub), 1);
+  // y + x z (Q off its diagonal) at most 0 holds at y = 5, x = -1, z = 10:
+  // the linear row y <= 0 alone would cut that point off.
+  m.n = 3;
+  m.ctype = "CCC";
+  m.lb = {-10, 0, 0};
+  m.ub = {10, 10, 10};
+  m.obj = {0, 1, 0};
+  m.rows = {{'L', 100, {0, 1, 2}, {1, 1, 1}}};
+  m.cutoff = 0;
+  Quad off;
+  off.diag = {0, 0, 0};
+  off.lin = {0, 1, 0};
+  off.separable = false;
+  quad = &off;
+  lb = m.lb;
+  ub = m.ub;
+  EXPECT_EQ(run(m, lb, ub), 0);
+  EXPECT_EQ(ub[1], 10.0);
+  quad = nullptr;
+}
+
+// A bound event on a column of pure squares (no other term lists) wakes
+// its constraint only once the column's domain leaves 0: x^2 - y^2 <= 0
+// bounds x by y's range when y's lowered bound event comes with y >= 1.
+TEST_F(MipMinipProp, SquaresWakeOnlyWhenTheDomainLeavesZero) {
+  Model m;
+  m.n = 2;
+  m.ctype = "CC";
+  m.lb = {-10, 0};
+  m.ub = {10, 10};
+  m.rows = {{'L', 100, {0, 1}, {1, 1}}};  // never tight
+  Quad sq;
+  sq.add({{0, 1}, {1, -1}}, {}, 0);
+  sq.lists = false;
+  quad = &sq;
+  struct Case {
+    double ylb;
+    double xub;
+  } cases[] = {{0, 10}, {1, 3 + 1e-06}};
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.ylb);
+    std::vector<double> lb = {-10, t.ylb}, ub = {10, 3};
+    EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {1}, "D"), 0);
+    EXPECT_NEAR(ub[0], t.xub, 1e-12);
+    EXPECT_NEAR(lb[0], -t.xub, 1e-12);
+  }
   quad = nullptr;
 }
 
@@ -570,10 +623,13 @@ TEST_F(MipMinipProp, EmptyQueueInModeOneGoesToTheCutoff) {
   std::vector<double> lb = {0, 0}, ub = {1, 1};
   EXPECT_EQ(run(m, lb, ub, 1), 0);
   EXPECT_EQ(changes, 0);
+  EXPECT_EQ(last_pass, 0);
   m.cutoff = 2;
   EXPECT_EQ(run(m, lb, ub, 1), 0);
   EXPECT_EQ(ub[0], 0.0);
   EXPECT_EQ(ub[1], 1.0);
+  // The loop's entry step counts towards the last-pass flag.
+  EXPECT_EQ(last_pass, 1);
   // Mode 0 only seeds: crossed bounds of a listed column are infeasible.
   lb = {1, 0};
   ub = {0, 1};
@@ -664,6 +720,25 @@ TEST_F(MipMinipProp, ImplicationWalkExamples) {
   lb[0] = 1;
   ub[0] = 1;
   EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {0}, "U"), 1);
+  // Installed chain positions: the walk advances them, and a later call
+  // resumes past the implications already applied (y's entry) and goes on
+  // from z's.
+  std::vector<int64_t> pos0(tab.t->head0, tab.t->head0 + m.n), pos1(tab.t->head1, tab.t->head1 + m.n);
+  chain0 = pos0.data();
+  chain1 = pos1.data();
+  struct Resume {
+    double x, yub, zub;
+  } calls[] = {{4, 0, 1}, {4, 1, 1}, {6, 1, 0}};
+  for (const Resume &t : calls) {
+    SCOPED_TRACE(t.x);
+    lb = m.lb;
+    ub = m.ub;
+    lb[2] = t.x;
+    EXPECT_EQ(run(m, lb, ub, 1, nullptr, nullptr, {2}, "U"), 0);
+    EXPECT_EQ(ub[0], t.yub);
+    EXPECT_EQ(ub[1], t.zub);
+  }
+  chain0 = chain1 = nullptr;
 }
 
 TEST_F(MipMinipProp, BinaryListHeadedByRowSlackTargetIsNotWalked) {

@@ -130,8 +130,7 @@ struct MipPropView {
   // Quadratic objective for the cutoff: with qobj_present, the objective
   // sense, the linear objective (one per column), the diagonal of Q (one
   // per column; the term is 0.5 q x^2) with the list of its columns, and
-  // whether Q is that diagonal (else only the linear objective row, whose
-  // bound a convex Q keeps valid, is propagated).
+  // whether Q is that diagonal (else the cutoff propagates nothing).
   int32_t qobj_present;
   int32_t qobj_separable;
   double qobj_sense;
@@ -149,6 +148,11 @@ struct MipPropView {
   // Implication table over the same columns (or null): its chains are
   // walked after bound changes when the table is sorted and filled.
   const ImplicationTable *impl;
+  // Chain positions (both or neither, one per column) where the walk of
+  // each column's list 0 and list 1 resumes; the call advances them in
+  // place. Null: each call starts at the table's list heads.
+  int64_t *chain0;
+  int64_t *chain1;
   // GUB links (or null) with the row-wise copy they were built on; rows
   // whose range is 1e76 take the GUB-link rule.
   const GubLinks *gublinks;

@@ -38,6 +38,9 @@ struct MipNodePresolve {
   double *lpub;
   int32_t *lmarks;
   int32_t *umarks;
+  // Implication-chain positions of the node being propagated.
+  int64_t *chain0;
+  int64_t *chain1;
   // Postponed tightenings: column, kind ('L' / 'U'), value.
   int32_t npost;
   int32_t *post_col;
@@ -64,6 +67,8 @@ void free_arrays(ZLVENV *env, MipNodePresolve *r) {
   zlvsys_free(a, &r->lpub);
   zlvsys_free(a, &r->lmarks);
   zlvsys_free(a, &r->umarks);
+  zlvsys_free(a, &r->chain0);
+  zlvsys_free(a, &r->chain1);
   zlvsys_free(a, &r->post_col);
   zlvsys_free(a, &r->post_kind);
   zlvsys_free(a, &r->post_val);
@@ -95,13 +100,16 @@ MipNodePresolve *record_for(ZLVENV *env, MipWorkerContext *w, int32_t n) {
   r->lpub = static_cast<double *>(zlvsys_malloc(a, c * 8));
   r->lmarks = static_cast<int32_t *>(zlvsys_calloc(a, c, 4));
   r->umarks = static_cast<int32_t *>(zlvsys_calloc(a, c, 4));
+  r->chain0 = static_cast<int64_t *>(zlvsys_malloc(a, c * 8));
+  r->chain1 = static_cast<int64_t *>(zlvsys_malloc(a, c * 8));
   r->post_col = static_cast<int32_t *>(zlvsys_malloc(a, 2 * c * 4));
   r->post_kind = static_cast<char *>(zlvsys_malloc(a, 2 * c));
   r->post_val = static_cast<double *>(zlvsys_malloc(a, 2 * c * 8));
   r->chg_col = static_cast<int32_t *>(zlvsys_malloc(a, 2 * c * 4));
   r->chg_kind = static_cast<char *>(zlvsys_malloc(a, 2 * c));
   r->chg_val = static_cast<double *>(zlvsys_malloc(a, 2 * c * 8));
-  if (!r->lb || !r->ub || !r->lplb || !r->lpub || !r->lmarks || !r->umarks || !r->post_col || !r->post_kind ||
+  if (!r->lb || !r->ub || !r->lplb || !r->lpub || !r->lmarks || !r->umarks || !r->chain0 || !r->chain1 ||
+      !r->post_col || !r->post_kind ||
       !r->post_val || !r->chg_col || !r->chg_kind || !r->chg_val) {
     free_arrays(env, r);
     return nullptr;
@@ -121,12 +129,25 @@ int32_t slot_for(const MipNodeBoundCache &c, int64_t key, bool last_child) {
   return 0;
 }
 
-int cache_store(ZLVENV *env, MipNodePresolve *r, int64_t key, int64_t id, int32_t n) {
+// Caches the working bounds and, with chains (implications in use), the
+// chain positions; a slot stored without them keeps none.
+int cache_store(ZLVENV *env, MipNodePresolve *r, int64_t key, int64_t id, int32_t n, bool chains) {
   MipNodeBoundSlot &s = r->cache.slot[slot_for(r->cache, key, true)];
   Allocator *a = env->allocator;
+  s.node = -1;
   if (s.lb == nullptr) s.lb = static_cast<double *>(zlvsys_malloc(a, size_t(n) * 8));
   if (s.ub == nullptr) s.ub = static_cast<double *>(zlvsys_malloc(a, size_t(n) * 8));
   if (s.lb == nullptr || s.ub == nullptr) return 1001;
+  if (chains) {
+    if (s.chain0 == nullptr) s.chain0 = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n) * 8));
+    if (s.chain1 == nullptr) s.chain1 = static_cast<int64_t *>(zlvsys_malloc(a, size_t(n) * 8));
+    if (s.chain0 == nullptr || s.chain1 == nullptr) return 1001;
+    std::memcpy(s.chain0, r->chain0, size_t(n) * 8);
+    std::memcpy(s.chain1, r->chain1, size_t(n) * 8);
+  } else {
+    zlvsys_free(a, &s.chain0);
+    zlvsys_free(a, &s.chain1);
+  }
   std::memcpy(s.lb, r->lb, size_t(n) * 8);
   std::memcpy(s.ub, r->ub, size_t(n) * 8);
   s.node = id;
@@ -191,7 +212,7 @@ int mipminip_get_node_bounds(ZLVENV *env, const MipSearchState *s, ZLVLP *node_l
   ticks += 2 * uint64_t(count) * ((lb != nullptr ? 1 : 0) + (ub != nullptr ? 1 : 0));
   if (chain != nullptr && chain[0] != nullptr) {
     const int64_t *c0 = nullptr, *c1 = nullptr;
-    if (slot != nullptr) {
+    if (slot != nullptr && slot->chain0 != nullptr && slot->chain1 != nullptr) {
       c0 = slot->chain0;
       c1 = slot->chain1;
     } else {
@@ -309,7 +330,16 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   const char *ctype = lp->lpdata->ctype;
   const double epint = simparam::dbl_or<ZLV_PARAM_EPINT>(env, 1e-5);
   int cached = 0;
-  st = mipminip_get_node_bounds(env, s, node_lp, w, ctype, cache_key, r->lb, r->ub, nullptr, 0, n - 1, &cached);
+  // With implications in use the chain positions come with the bounds (the
+  // cached node's, else the list heads), are advanced by the propagation
+  // and cached with the node's bounds.
+  const ImplicationTable *impl = view.impl;
+  const bool chains = impl != nullptr && impl->count > 0 && impl->sort_enabled == 1 && impl->ncols == n &&
+                      impl->head0 != nullptr && impl->head1 != nullptr &&
+                      impl == s->slots[MIPSLOT_IMPLICATIONS].data;
+  int64_t *const chain[2] = {r->chain0, r->chain1};
+  st = mipminip_get_node_bounds(env, s, node_lp, w, ctype, cache_key, r->lb, r->ub, chains ? chain : nullptr, 0,
+                                n - 1, &cached);
   if (st == 0) st = query_getlb(env, node_lp, r->lplb, 0, n - 1);
   if (st == 0) st = query_getub(env, node_lp, r->lpub, 0, n - 1);
   if (st != 0) {
@@ -355,6 +385,8 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
     view.glb = s->glb;
     view.gub = s->gub;
     view.cutoff = cutoff;
+    view.chain0 = chains ? r->chain0 : nullptr;
+    view.chain1 = chains ? r->chain1 : nullptr;
     view.pool = pool;
     view.state = cstate;
     // The long cover and partition rows propagate on their covering side
@@ -426,7 +458,7 @@ int mipminip_node_presolve(ZLVENV *env, ZLVLP *lp, MipSearchState *s, ZLVLP *nod
   // Cache the node's bounds for its dive child.
   if (st == 0 && !*infeasible) {
     const int64_t id = r->next_key++;
-    st = cache_store(env, r, cache_key, id, n);
+    st = cache_store(env, r, cache_key, id, n, chains);
     if (st == 0) r->current = id;
     if (st == 0 && new_key != nullptr) *new_key = id;
   }

@@ -27,6 +27,10 @@ struct Ctx {
   IndexQueue impq;
   // The implication table while its chains are walked (null otherwise).
   const ImplicationTable *impl;
+  // Where the walk of each column's list 0 and list 1 resumes: the
+  // caller's positions when it installed them, else the work copies.
+  int64_t *pos0;
+  int64_t *pos1;
   MipPropWork *w;
   int32_t *lmarks;
   int32_t *umarks;
@@ -85,7 +89,7 @@ void enqueue(Ctx &c, int32_t j, char kind) {
         mipqueue_push(&c.impq, kind == 'L' ? j : n + j);
     } else {
       const int32_t q = kind == 'L' ? j : n + j;
-      if ((kind == 'L' ? wk->chain0 : wk->chain1)[j] != -1 && c.impq.marks[q] == 0) mipqueue_push(&c.impq, q);
+      if ((kind == 'L' ? c.pos0 : c.pos1)[j] != -1 && c.impq.marks[q] == 0) mipqueue_push(&c.impq, q);
       test_indicators = false;
     }
   }
@@ -103,8 +107,9 @@ void enqueue(Ctx &c, int32_t j, char kind) {
       if ((kind == 'U' && v->ind_sense[q] != 'L') || (kind == 'L' && v->ind_sense[q] != 'G')) push_row(c, test0 + q);
     }
   }
-  if (v->nqc > 0) {
-    // Either bound moves the minimum of the column's terms.
+  // Either bound moves the minimum of the column's terms; without
+  // square-plus-linear lists a domain that still holds 0 pushes nothing.
+  if (v->nqc > 0 && !(v->qc_slbeg == nullptr && v->lb[j] <= 0.0 && v->ub[j] >= 0.0)) {
     const int32_t qc0 = 2 * m + v->nsos + 2 * v->nind;
     for (int64_t k = wk->qc_colbeg[j]; k < wk->qc_colbeg[j + 1]; ++k) push_row(c, qc0 + wk->qc_colind[k]);
   }
@@ -256,9 +261,12 @@ int walk_implications(Ctx &c, int32_t idx) {
     // Upper-bound implications on col for a raised lower bound, lower-bound
     // ones for a lowered upper bound; each firing one excludes its trigger
     // value. The walk resumes where the last one stopped.
-    int64_t *pos = kind == 'L' ? c.w->chain0 : c.w->chain1;
+    int64_t *pos = kind == 'L' ? c.pos0 : c.pos1;
     const char want = kind == 'L' ? 'U' : 'L';
     int64_t e = pos[col];
+    // An installed position outside the table (another table's) restarts
+    // at the list head.
+    if (e >= t->count) e = (kind == 'L' ? t->head0 : t->head1)[col];
     for (; e >= 0 && !inf; e = t->next_by_target[e]) {
       if (t->target[e] != col || t->sense[e] != want) {
         e = -1;
@@ -1045,14 +1053,22 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   mipqueue_init(&c.cflq, 2 * n, work->cfl_ring, work->cfl_marks, clock);
   mipqueue_init(&c.impq, 2 * n, work->imp_ring, work->imp_marks, clock);
   // Implications are walked when the table covers these columns and was
-  // sorted for it; the walk of each column starts at its list heads.
+  // sorted for it; the walk of each column resumes at the positions the
+  // caller installed (which it keeps), else starts at its list heads.
   {
     const ImplicationTable *t = v->impl;
     if (t != nullptr && t->count > 0 && t->sort_enabled == 1 && t->ncols == n && n > 0) {
       c.impl = t;
-      std::memcpy(work->chain0, t->head0, size_t(n) * sizeof(int64_t));
-      std::memcpy(work->chain1, t->head1, size_t(n) * sizeof(int64_t));
-      c.ticks += 2 * uint64_t(n);
+      if (v->chain0 != nullptr && v->chain1 != nullptr) {
+        c.pos0 = v->chain0;
+        c.pos1 = v->chain1;
+      } else {
+        std::memcpy(work->chain0, t->head0, size_t(n) * sizeof(int64_t));
+        std::memcpy(work->chain1, t->head1, size_t(n) * sizeof(int64_t));
+        c.ticks += 2 * uint64_t(n);
+        c.pos0 = work->chain0;
+        c.pos1 = work->chain1;
+      }
     }
   }
   if (v->gublinks != nullptr && (v->gub_rowbeg == nullptr || v->gub_rowend == nullptr || v->gub_rowind == nullptr ||
@@ -1122,8 +1138,11 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
   // Main loop.
   auto cutoff_step = [&]() {
     if (v->cutoff >= 1e75 || inf) return;
-    if (v->qobj_present && v->qobj_separable && v->qobj_diag != nullptr && v->qobj_lin != nullptr) {
-      inf = mipminip_propagate_quadratic_objective(c, v->cutoff - v->objconst);
+    if (v->qobj_present) {
+      // A quadratic objective bounds the box only through the separable
+      // rule; the linear row alone is no bound when Q has other terms.
+      if (v->qobj_separable && v->qobj_diag != nullptr && v->qobj_lin != nullptr)
+        inf = mipminip_propagate_quadratic_objective(c, v->cutoff - v->objconst);
     } else if (v->objlen > 0) {
       inf = propagate_row(c, -1, 0, v->objlen, v->objind, v->objval, 'L', v->objrange, v->cutoff - v->objconst);
     }
@@ -1160,16 +1179,18 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
     return 0;
   };
   int terminated = 0;
+  const int64_t changes_at_loop = c.changes;
+  // Processing left for any reason but infeasibility (a stop included)
+  // ends with the cutoff step.
   if (mode != 0 && !inf) {
     if (c.rowq.count == 0 && c.impq.count == 0 && c.work < limit) {
       cutoff_step();
     } else if (c.work < limit) {
       const int r = process();
       if (r == 2) terminated = 1;
-      if (r == 0 && c.work < limit) cutoff_step();
+      if (r != 1 && c.work < limit) cutoff_step();
     }
   }
-  const int64_t changes_at_loop = c.changes;
   for (;;) {
     result->last_pass = c.changes > changes_at_loop ? 1 : 0;
     // The row clauses first, then the learned conflicts; the row pool is
@@ -1204,11 +1225,8 @@ int mipminip_propagate(ZLVENV *env, MipPropView *v, MipPropWork *work, int mode,
         (c.rowq.count == 0 && c.impq.count == 0 && !row_clauses_due) || c.work >= limit)
       break;
     const int r = process();
-    if (r == 2) {
-      terminated = 1;
-    } else if (r == 0 && c.work < limit) {
-      cutoff_step();
-    }
+    if (r == 2) terminated = 1;
+    if (r != 1 && c.work < limit) cutoff_step();
   }
 
   // Finish.
