@@ -78,9 +78,9 @@ TEST_F(MipIncumTest, CutoffRules) {
     store->accuracy_shift = c.shift;
     EXPECT_NEAR(mipincum_cutoff_from_objective(env, store, 0, c.inc), c.cutoff, 1e-12) << c.inc;
   }
-  // The lattice from the objective's step, the offset of its linear part
-  // and the store's objective constant: the cutoff is the lattice point
-  // below the incumbent, plus the integrality margin.
+  // The lattice from the objective's step, its base (the offset of the
+  // linear part) and the store's objective constant: the cutoff is the
+  // lattice point below the incumbent, plus the integrality margin.
   struct StepCase {
     double step, offset, constant, inc, cutoff;
   };
@@ -91,7 +91,7 @@ TEST_F(MipIncumTest, CutoffRules) {
   };
   for (const StepCase &c : steps) {
     store->objective_offset = c.constant;
-    mipincum_set_objstep(store, c.step, c.offset);
+    mipincum_set_objective_lattice(store, c.step, c.offset);
     EXPECT_NEAR(mipincum_cutoff_from_objective(env, store, 0, c.inc), c.cutoff, 1e-12) << c.inc;
   }
   // A step of 0 clears the lattice.

@@ -163,6 +163,45 @@ TEST_F(NodeTest, NewIncumbentRekeysTheEstimateRules) {
   EXPECT_DOUBLE_EQ(first_key(), 2.2);
 }
 
+// A new incumbent prunes the open nodes at or above its cutoff and the
+// store's best bound follows, unless the incumbent does not prune (hidden
+// 2112 = 0) or only the initial cutoff prunes (hidden 2114 set).
+TEST_F(NodeTest, NewIncumbentPrunesTheOpenNodes) {
+  struct Case {
+    int prunes, p2114;
+    double incumbent;
+    int64_t left;
+    double best;
+  };
+  const Case cases[] = {
+      {1, 0, 7, 2, 3},     // the node at 9 goes
+      {1, 0, 2, 0, 1e75},  // every node goes
+      {0, 0, 2, 3, 3},
+      {1, 1, 2, 3, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.incumbent);
+    mipnode_storefree(env, st);
+    mipsoln_freesearchstate(env, &st);
+    int s = 0;
+    st = mipsoln_newsearch(env, lp, &s);
+    ASSERT_EQ(s, 0);
+    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    make_store(1);
+    mipincum_set_searchstate(st->incumbent, st);
+    mipincum_set_incumbent_prunes(st->incumbent, c.prunes);
+    ASSERT_EQ(zlvparams_set_int(env, 2114, c.p2114), 0);
+    for (double b : {3.0, 5.0, 9.0}) {
+      MipNode *n = node(b);
+      ASSERT_EQ(mipnode_storepush(env, st, &n, b), 0);
+    }
+    mipincum_offer_objective(env, nullptr, st, c.incumbent);
+    EXPECT_EQ(mipnode_storecount(st->nodestore), c.left);
+    EXPECT_EQ(st->nodestore->best_bound, c.best);
+  }
+  ASSERT_EQ(zlvparams_set_int(env, 2114, 0), 0);
+}
+
 TEST_F(NodeTest, KeysPerRule) {
   make_store(0);
   st->node_seq = 41;

@@ -211,8 +211,9 @@ TEST_F(RootTest, UserCutAtTheRootClosesTheGap) {
 }
 
 // The integral objective gives the incumbent store its step; with an
-// objective offset the lattice base takes the constant in the store's
-// sense, so the incumbent's stored value lies on the lattice.
+// objective offset the base stays the linear part's and the store's
+// constant takes the offset, so the incumbent's stored value lies on the
+// lattice base + constant + k step.
 TEST_F(RootTest, ObjectiveStepReachesTheStore) {
   knapsack();
   EXPECT_EQ(solve(), 0) << errors;
@@ -229,9 +230,11 @@ TEST_F(RootTest, ObjectiveStepReachesTheStore) {
   EXPECT_EQ(solve(), 0) << errors;
   mipincum_get_objective_lattice(search()->incumbent, &step, &base);
   EXPECT_EQ(step, 1);
-  EXPECT_EQ(std::fabs(base), 0.5);
+  EXPECT_EQ(base, 0);
+  const double constant = search()->incumbent->objective_offset;
+  EXPECT_EQ(std::fabs(constant), 0.5);
   const double stored = mipincum_get_sol_objective(search()->incumbent);
-  EXPECT_DOUBLE_EQ(stored - base, std::round(stored - base));
+  EXPECT_DOUBLE_EQ(stored - base - constant, std::round(stored - base - constant));
   ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
   EXPECT_DOUBLE_EQ(obj, 23.5);
 }

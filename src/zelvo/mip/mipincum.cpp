@@ -338,17 +338,16 @@ void copy_header(MipSolution *dst, const MipSolution *src) {
 // Lattice value of the cutoff rule for a value m.
 double lattice(const MipIncumbentStore *s, double m) {
   const double q = s->objective_step;
-  const double k = std::ceil((m - s->objective_base) / q - 1e-13) - 1.0;
+  const double k = std::ceil((m - s->objective_base - s->objective_offset) / q - 1e-13) - 1.0;
   const double margin = std::max(1e-6, std::min(1.0, q) * s->int_tolerance);
-  return std::min(m, margin + s->objective_base + q * k);
+  return std::min(m, margin + s->objective_base + s->objective_offset + q * k);
 }
 
 // The search state learns the new incumbent objective: it becomes the
 // reference value of the estimate keys, and its gap to the root objective
 // per unit of the root's infeasibility sum the weight of the estimates.
-// The keys of the rules that read them are computed again; open nodes are
-// not pruned here: the node loop prunes the store against the cutoff when
-// it next takes a node.
+// The keys of the rules that read them are computed again; pruning the
+// open nodes is the installer's next step.
 void notify_search(ZLVENV *env, MipIncumbentStore *s, double objective) {
   MipSearchState *st = s->search;
   if (st == nullptr) return;
@@ -1146,7 +1145,7 @@ void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double ba
 void mipincum_set_objstep(MipIncumbentStore *s, double step, double offset) {
   const bool on = step > 0;
   s->objective_step = on ? step : 0.0;
-  s->objective_base = on ? offset + s->objective_offset : 0.0;
+  s->objective_base = on ? offset : 0.0;
 }
 void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s) {
   wrlock(env, s);
@@ -1477,9 +1476,14 @@ double mipincum_cutoff_from_objective(ZLVENV *env, const MipIncumbentStore *s, i
   return m;
 }
 
-void mipincum_prune_nodes(ZLVENV *, MipIncumbentStore *) {
-  // Nothing to do at installation: the node loop prunes the open nodes
-  // against the new cutoff under the store's own lock.
+// Open nodes at or above the new cutoff leave the search's node store
+// (node files included) and its best bound is recomputed; only while the
+// incumbent prunes and the prune value is not the initial cutoff alone.
+void mipincum_prune_nodes(ZLVENV *env, MipIncumbentStore *s) {
+  MipSearchState *st = s != nullptr ? s->search : nullptr;
+  if (st == nullptr || st->nodestore == nullptr || s->incumbent_prunes != 1) return;
+  if (simparam::int_or<2114>(env, 0) != 0 || mipnode_storeempty(st->nodestore, nullptr)) return;
+  mipnode_storeprune(env, st->nodestore, st, s->record->cutoff);
 }
 
 namespace {
@@ -1643,8 +1647,7 @@ int mipincum_offer_solution(MipIncumbentStore *s, ZLVENV *env, ZLVLP *lp, Soluti
     mipincum_install(env, rec, nullptr, cand, 0, cut);
     ++s->update_count;
     notify_search(env, s, rec->solution.objective);
-    if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
-      mipincum_prune_nodes(env, s);
+    mipincum_prune_nodes(env, s);
     if (to_pool) {
       if (cand->x != nullptr) point = PoolPoint{cand->x, cand->x_original, cand->x_original_len};
       else copy_incumbent();
@@ -1685,8 +1688,7 @@ void mipincum_offer_objective(ZLVENV *env, ZLVLP *lp, MipSearchState *st, double
     mipincum_install(env, rec, nullptr, &e, 0, cut);
     ++s->update_count;
     notify_search(env, s, x);
-    if (s->search != nullptr && s->incumbent_prunes == 1 && simparam::int_or<2114>(env, 0) == 0)
-      mipincum_prune_nodes(env, s);
+    mipincum_prune_nodes(env, s);
     unlock(s);
     tighten_owner(env, s);
   } else {

@@ -83,7 +83,7 @@ struct MipIncumbentStore {
   int64_t update_count;
   double int_tolerance;
   double objective_step;  // 0 none
-  double objective_base;  // the lattice is base + k step in the store's values
+  double objective_base;  // the lattice is base + offset + k step in the store's values
   double objective_offset;  // the problem's objective constant, store's sense
   double objdif;
   double relobjdif;
@@ -123,9 +123,9 @@ void mipincum_set_owner(MipIncumbentStore *s, ZLVLP *lp, int32_t flag);
 void mipincum_set_searchstate(MipIncumbentStore *s, MipSearchState *st);
 void mipincum_set_objective_lattice(MipIncumbentStore *s, double step, double base);
 // The objective's integrality step and the offset of its linear part on
-// that lattice, both in the store's sense (sense times the objective); the
-// lattice base adds the store's objective constant. A step that is not
-// positive clears the lattice.
+// that lattice (the base), both in the store's sense (sense times the
+// objective); the lattice adds the store's objective constant to the base.
+// A step that is not positive clears the lattice.
 void mipincum_set_objstep(MipIncumbentStore *s, double step, double offset);
 // Lowers the cutoff to what the cutoff rule gives for the incumbent held,
 // after the rule changed (a new objective lattice).

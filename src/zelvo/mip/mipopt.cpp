@@ -1218,8 +1218,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // Row structures the separators read.
     if (st == 0) st = mipsep_link->mipcsprocg_detect(env, lp, state);
     // The objective's integrality step tightens the cutoff rule. The store
-    // keeps the lattice in its own sense (sense times the objective) and
-    // adds its objective constant to the base.
+    // keeps the lattice in its own sense (sense times the objective); its
+    // objective constant is added to the base where the lattice is read.
     if (st == 0 && state->incumbent != nullptr) {
       double step = 0, base = 0;
       // The search state's lattices give the columns' steps.
