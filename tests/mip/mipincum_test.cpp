@@ -37,7 +37,7 @@ class MipIncumTest : public MipTest {
   // Store on a 3-column problem (columns in [0, 10], objective 1 each).
   void make_store(const std::string &ctype = "III") {
     load(3, ctype);
-    ASSERT_EQ(mipincum_store_setup(&store, env, lp), 0);
+    ASSERT_EQ(mipincum_store_create(&store, env, lp), 0);
   }
   void TearDown() override {
     mipincum_store_free(env, &store);
@@ -60,6 +60,37 @@ class MipIncumTest : public MipTest {
   }
   MipIncumbentStore *store = nullptr;
 };
+
+// The gap test: the gap limits close it first; the polishing limits are
+// read only once a solution (or a history entry) exists.
+TEST_F(MipIncumTest, GapTest) {
+  make_store();
+  struct Case {
+    double agap, rgap, polish_agap, polish_rgap;
+    bool filled;
+    double bound;
+    int open;
+  };
+  const Case cases[] = {
+      {1e-6, 1e-4, 0, 0, true, 99.995, 0},  // relative gap
+      {10, 0, 0, 0, true, 95, 0},           // absolute gap
+      {0, 0, 10, 0, false, 95, 1},          // no solution: polishing limits unread
+      {0, 0, 10, 0, true, 95, 0},
+      {0, 0, 0, 0.1, true, 95, 0},
+      {0, 0, 0, 0, true, 95, 1},
+  };
+  EXPECT_EQ(offer(100), 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bound);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_EPAGAP, c.agap), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_EPGAP, c.rgap), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPAGAP, c.polish_agap), 0);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTEREPGAP, c.polish_rgap), 0);
+    store->record->solution.filled = c.filled ? 1 : 0;
+    EXPECT_EQ(mipincum_gap_is_open(env, store, c.bound), c.open);
+  }
+  store->record->solution.filled = 1;
+}
 
 TEST_F(MipIncumTest, CutoffRules) {
   make_store();
@@ -607,7 +638,7 @@ TEST_F(MipIncumTest, CandidateSubmission) {
   const Case cases[] = {{1, 0}, {1 + 2e-6, 1}, {1 + 5e-7, 0}};
   for (const Case &c : cases) {
     mipincum_store_free(env, &st->incumbent);
-    ASSERT_EQ(mipincum_store_setup(&st->incumbent, env, lp), 0);
+    ASSERT_EQ(mipincum_store_create(&st->incumbent, env, lp), 0);
     MipIncumbentStore *s = st->incumbent;
     const double xo[3] = {c.xo0, 2, 3};
     MipSolution *cnd = nullptr;

@@ -849,8 +849,8 @@ TEST_F(MipStartSolveTest, ProcessingKeepsThePoolAndRestoresTheStoreSettings) {
   MipSearchState *search = lp->mipdata->search;
   MipIncumbentStore *store = search->incumbent;
   ASSERT_NE(store, nullptr);
-  mipincum_set_param2114(store, 7);
-  mipincum_set_param2115(store, 8);
+  mipincum_set_initial_cutoff_only(store, 7);
+  mipincum_set_relaxed_cutoff_on(store, 8);
   auto *R = static_cast<SolutionPool *>(search->pool);
   ASSERT_NE(R, nullptr);
   const double x[4] = {0, 0, 0, 0};

@@ -1016,7 +1016,7 @@ int store_alloc(ZLVENV *env, MipIncumbentStore **out) {
 
 }  // namespace
 
-int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
+int mipincum_store_create(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp) {
   *store = nullptr;
   MipIncumbentStore *s = nullptr;
   int st_status = store_alloc(env, &s);
@@ -1175,10 +1175,10 @@ void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env) {
 void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v) { s->incumbent_prunes = v; }
 int32_t mipincum_get_incumbent_prunes(const MipIncumbentStore *s) { return s->incumbent_prunes; }
 void mipincum_set_node_report_mode(MipIncumbentStore *s, int32_t v) { s->node_report_mode = v; }
-void mipincum_set_param2114(MipIncumbentStore *s, int32_t v) {
+void mipincum_set_initial_cutoff_only(MipIncumbentStore *s, int32_t v) {
   if (s != nullptr) s->initial_cutoff_only = v;
 }
-void mipincum_set_param2115(MipIncumbentStore *s, int32_t v) {
+void mipincum_set_relaxed_cutoff_on(MipIncumbentStore *s, int32_t v) {
   if (s != nullptr) s->relaxed_cutoff_on = v;
 }
 void mipincum_set_poolgap(MipIncumbentStore *s, double v) { s->pool_relgap = v; }

@@ -110,7 +110,7 @@ struct MipIncumbentStore {
 // ---- Store life cycle ----------------------------------------------------------
 // A store for a fresh search on lp: parameters copied, the initial cutoff
 // derived from the user cutoff. 0 or 1001 (*store then null).
-int mipincum_store_setup(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp);
+int mipincum_store_create(MipIncumbentStore **store, ZLVENV *env, ZLVLP *lp);
 // A worker's copy of source (incumbent, history, pending list); 0 or 1001.
 int mipincum_store_new(ZLVENV *env, MipIncumbentStore **store, MipIncumbentStore *source);
 // Frees a store with its record, pending list and lock; null is accepted.
@@ -136,8 +136,8 @@ void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v);
 int32_t mipincum_get_incumbent_prunes(const MipIncumbentStore *s);
 void mipincum_set_node_report_mode(MipIncumbentStore *s, int32_t v);
 // The store's copies of hidden parameters 2114 and 2115.
-void mipincum_set_param2114(MipIncumbentStore *s, int32_t v);
-void mipincum_set_param2115(MipIncumbentStore *s, int32_t v);
+void mipincum_set_initial_cutoff_only(MipIncumbentStore *s, int32_t v);
+void mipincum_set_relaxed_cutoff_on(MipIncumbentStore *s, int32_t v);
 void mipincum_set_poolgap(MipIncumbentStore *s, double v);
 double mipincum_get_poolgap(const MipIncumbentStore *s);
 void mipincum_set_poolagap(MipIncumbentStore *s, double v);

@@ -667,8 +667,8 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   MipIncumbentStore *store = search->incumbent;
   const int32_t store2115 = store != nullptr ? store->relaxed_cutoff_on : 0;
   const int32_t store2114 = store != nullptr ? store->initial_cutoff_only : 0;
-  mipincum_set_param2115(store, 1);
-  mipincum_set_param2114(store, 3);
+  mipincum_set_relaxed_cutoff_on(store, 1);
+  mipincum_set_initial_cutoff_only(store, 3);
   const int32_t display = ip(env, ZLV_PARAM_MIPDISPLAY);
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols;
@@ -830,8 +830,8 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   if (result == 0 && set->starts_only != 0) result = with_solution > 0 ? 104 : 103;
   search->mipstart_flag = saved_flag;
   saved.restore();
-  mipincum_set_param2115(store, store2115);
-  mipincum_set_param2114(store, store2114);
+  mipincum_set_relaxed_cutoff_on(store, store2115);
+  mipincum_set_initial_cutoff_only(store, store2114);
   return result;
 }
 
