@@ -470,8 +470,12 @@ int mipminip_propagate_bounds(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, vo
   return mipminip_propagate_bounds_senses(env, lp, lb, ub, nullptr, holder, infeasible, changes);
 }
 
-int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, const char *senses,
-                                     void **holder, int *infeasible, int64_t *changes) {
+namespace {
+
+// The box propagation of an unscaled problem with column types; a matrix
+// with a bad row index is left alone.
+int propagate_unscaled(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, double cutoff, const char *senses,
+                       bool quadratic, void **holder, int *infeasible, int64_t *changes) {
   *infeasible = 0;
   *changes = 0;
   if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
@@ -480,22 +484,20 @@ int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double 
   if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
   NodePropData *p = nullptr;
   const int st = holder_for(env, d, d->ctype, holder, &p);
-  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
-  return propagate_box(env, lp, d, p, d->ctype, lb, ub, 1e75, infeasible, changes, senses);
+  if (st != 0) return st == 1003 ? 0 : st;
+  return propagate_box(env, lp, d, p, d->ctype, lb, ub, cutoff, infeasible, changes, senses, quadratic);
+}
+
+}  // namespace
+
+int mipminip_propagate_bounds_senses(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, const char *senses,
+                                     void **holder, int *infeasible, int64_t *changes) {
+  return propagate_unscaled(env, lp, lb, ub, 1e75, senses, true, holder, infeasible, changes);
 }
 
 int mipminip_propagate_bounds_linear(ZLVENV *env, ZLVLP *lp, double *lb, double *ub, double cutoff, void **holder,
                                      int *infeasible, int64_t *changes) {
-  *infeasible = 0;
-  *changes = 0;
-  if (lp == nullptr || lp->lpdata == nullptr || lp->lpdata->ctype == nullptr || lb == nullptr || ub == nullptr)
-    return 0;
-  const LpData *d = lp->lpdata;
-  if (d->act_colscale != nullptr || d->act_rowscale != nullptr || d->cols <= 0) return 0;
-  NodePropData *p = nullptr;
-  const int st = holder_for(env, d, d->ctype, holder, &p);
-  if (st != 0) return st == 1003 ? 0 : st;  // a matrix with a bad row index is left alone
-  return propagate_box(env, lp, d, p, d->ctype, lb, ub, cutoff, infeasible, changes, nullptr, false);
+  return propagate_unscaled(env, lp, lb, ub, cutoff, nullptr, false, holder, infeasible, changes);
 }
 
 int mipminip_propagate_node(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, double cutoff, BoundChangeList *record,

@@ -237,68 +237,60 @@ void charge_entries(DetClock *clock, int64_t count) {
   detclock_charge(clock, 4 * uint64_t(count > 0 ? count : 0));
 }
 
+// Adds a * amount to the side to_min(a) picks (the minimum, else the
+// maximum) of every live row, and inf_change to that side's infinite count.
+template <class ToMin>
+void move_side(const int32_t *rows, const double *values, int64_t count, const int32_t *row_count,
+               RowActivity *activity, double amount, int32_t inf_change, ToMin to_min, DetClock *clock) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (!live_entry(rows, row_count, k)) continue;
+    RowActivity &act = activity[rows[k]];
+    const double a = values[k];
+    if (to_min(a)) {
+      act.min_inf += inf_change;
+      act.min += a * amount;
+    } else {
+      act.max_inf += inf_change;
+      act.max += a * amount;
+    }
+  }
+  charge_entries(clock, count);
+}
+
+bool positive(double a) { return a > 0; }
+bool not_positive(double a) { return a <= 0; }
+
 }  // namespace
 
 void activity_lower_from_infinite(const int32_t *rows, const double *values, int64_t count,
                                   const int32_t *row_count, RowActivity *activity, double x,
                                   DetClock *clock) {
-  for (int64_t k = 0; k < count; ++k) {
-    if (!live_entry(rows, row_count, k)) continue;
-    RowActivity &act = activity[rows[k]];
-    const double a = values[k];
-    if (a > 0) { --act.min_inf; act.min += a * x; } else { --act.max_inf; act.max += a * x; }
-  }
-  charge_entries(clock, count);
+  move_side(rows, values, count, row_count, activity, x, -1, positive, clock);
 }
 
 void activity_upper_from_infinite(const int32_t *rows, const double *values, int64_t count,
                                   const int32_t *row_count, RowActivity *activity, double x,
                                   DetClock *clock) {
-  for (int64_t k = 0; k < count; ++k) {
-    if (!live_entry(rows, row_count, k)) continue;
-    RowActivity &act = activity[rows[k]];
-    const double a = values[k];
-    if (a > 0) { --act.max_inf; act.max += a * x; } else { --act.min_inf; act.min += a * x; }
-  }
-  charge_entries(clock, count);
+  move_side(rows, values, count, row_count, activity, x, -1, not_positive, clock);
 }
 
 void activity_bound_to_infinite(const int32_t *rows, const double *values, int64_t count,
                                 const int32_t *row_count, RowActivity *activity, double x,
                                 int side, DetClock *clock) {
-  for (int64_t k = 0; k < count; ++k) {
-    if (!live_entry(rows, row_count, k)) continue;
-    RowActivity &act = activity[rows[k]];
-    const double a = values[k];
-    if (side * a > 0) { ++act.min_inf; act.min -= a * x; } else { ++act.max_inf; act.max -= a * x; }
-  }
-  charge_entries(clock, count);
+  move_side(rows, values, count, row_count, activity, -x, 1, [side](double a) { return side * a > 0; }, clock);
 }
 
 void activity_upper_to_infinite(const int32_t *rows, const double *values, int64_t count,
                                 const int32_t *row_count, RowActivity *activity, double x,
                                 DetClock *clock) {
-  for (int64_t k = 0; k < count; ++k) {
-    if (!live_entry(rows, row_count, k)) continue;
-    RowActivity &act = activity[rows[k]];
-    const double a = values[k];
-    if (a > 0) { ++act.max_inf; act.max -= a * x; } else { ++act.min_inf; act.min -= a * x; }
-  }
-  charge_entries(clock, count);
+  move_side(rows, values, count, row_count, activity, -x, 1, not_positive, clock);
 }
 
 double activity_raise_lower(const int32_t *rows, const double *values, int64_t count,
                             const int32_t *row_count, RowActivity *activity, double d,
                             int old_infinite, DetClock *clock) {
   d = round_move(d);
-  const int32_t flag = old_infinite ? 1 : 0;
-  for (int64_t k = 0; k < count; ++k) {
-    if (!live_entry(rows, row_count, k)) continue;
-    RowActivity &act = activity[rows[k]];
-    const double a = values[k];
-    if (a > 0) { act.min_inf -= flag; act.min += a * d; } else { act.max_inf -= flag; act.max += a * d; }
-  }
-  charge_entries(clock, count);
+  move_side(rows, values, count, row_count, activity, d, old_infinite ? -1 : 0, positive, clock);
   return d;
 }
 
@@ -306,14 +298,7 @@ double activity_lower_upper(const int32_t *rows, const double *values, int64_t c
                             const int32_t *row_count, RowActivity *activity, double d,
                             int old_infinite, DetClock *clock) {
   d = round_move(d);
-  const int32_t flag = old_infinite ? 1 : 0;
-  for (int64_t k = 0; k < count; ++k) {
-    if (!live_entry(rows, row_count, k)) continue;
-    RowActivity &act = activity[rows[k]];
-    const double a = values[k];
-    if (a > 0) { act.max_inf -= flag; act.max -= a * d; } else { act.min_inf -= flag; act.min -= a * d; }
-  }
-  charge_entries(clock, count);
+  move_side(rows, values, count, row_count, activity, -d, old_infinite ? -1 : 0, not_positive, clock);
   return d;
 }
 
