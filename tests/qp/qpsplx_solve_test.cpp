@@ -22,6 +22,7 @@
 #include "zelvo/presolve/unpreslv.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx.h"
+#include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/simplex/build.h"
 
 namespace {
@@ -963,3 +964,28 @@ TEST(QpSimplexStatus, AbortedCallerGetsThePointOfTheStartingBasis) {
 }
 
 }  // namespace
+
+// A threshold carried from run to run starts the run in place of the
+// parameter's and comes back as the threshold the run ended with.
+TEST(QpSimplexModels, CarriedMarkowitzThresholdStartsTheRun) {
+  Env e;
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0);
+  struct Case {
+    double carried, used;
+  } cases[] = {{0.0, 0.01}, {0.3, 0.3}, {0.9, 0.9}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.carried);
+    int st = 0;
+    ZLVLP *lp = ZLVcreateprob(e.env, &st, "hs35");
+    ASSERT_EQ(ZLVreadcopyprob(e.env, lp, zelvo_test::data_path("qp/hs35.qps.gz").c_str(), nullptr), 0);
+    double mk = c.carried;
+    ASSERT_EQ(qpsplx_opt_carry(e.env, lp, nullptr, 2, 0, &mk), 0);
+    EXPECT_EQ(ZLVgetstat(e.env, lp), 1);
+    const ZLVLP *kkt = lp->qpdata->kkt;
+    ASSERT_NE(kkt->qpsimplex, nullptr);
+    EXPECT_DOUBLE_EQ(kkt->qpsimplex->markowitz, c.used);
+    EXPECT_DOUBLE_EQ(mk, c.used);
+    ZLVfreeprob(e.env, &lp);
+  }
+  ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1);
+}

@@ -137,7 +137,8 @@ int solve_presolved(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, double *markowit
   return 0;
 }
 
-int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start) {
+int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start,
+             double *carried) {
   if (!ouris_is_problem(qp) || qp->lpdata == nullptr) return 1009;
   if (qp->probtype == ZLV_PROB_FIXEDMIQP || qp->probtype == ZLV_PROB_FIXEDMILP ||
       qp->probtype == ZLV_PROB_FIXEDMIQCP)
@@ -150,7 +151,7 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
   if (t == ZLV_PROB_MIQP) return 1017;
   if (t != ZLV_PROB_QP && t != ZLV_PROB_NODEQP) return 5004;
 
-  double markowitz = markowitz_of(env);
+  double markowitz = carried != nullptr && *carried > 0.0 ? *carried : markowitz_of(env);
   const bool compress = compression_wanted(env, qp);
   const int32_t advind = zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1);
   const bool preind = zlvparams_int_or(env, ZLV_PARAM_PREIND, 1) != 0;
@@ -254,18 +255,24 @@ int opt_body(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t
     const int64_t zero[3] = {0, 0, 0};
     st = run_loop(env, qp, zero, timer, &markowitz, aborted, method, network_start, extended);
   }
+  if (carried != nullptr) *carried = markowitz;
   return st;
 }
 
 }  // namespace
 
 int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start) {
+  return qpsplx_opt_carry(env, qp, timer, method, network_start, nullptr);
+}
+
+int qpsplx_opt_carry(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start,
+                     double *markowitz) {
   SavedParams saved(env);
   if (callback_info_callback_set(env)) callback_call_info_hook(env, 2);
   TimerRecord run;
   zeit_timer_start(env, &run);
   if (timer != nullptr && zeit_timer_is_valid(timer)) zeit_timer_copy(&run, timer);
-  int st = opt_body(env, qp, &run, method, network_start);
+  int st = opt_body(env, qp, &run, method, network_start, markowitz);
   if (ouris_is_problem(qp) && qp->presolve != nullptr && !ouris_keep_presolve(qp))
     preutil_free_presolve(env, qp);
   if (st != 0) st = preutil_presolve_outcome(env, qp, st);

@@ -23,6 +23,12 @@ int32_t qpsplx_bound_repair(int32_t status, double l, double u);
 // 0 (the problem's status tells the outcome) or an error code; a code
 // already printed travels negated.
 int qpsplx_opt(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start);
+// As qpsplx_opt, with the Markowitz tolerance carried from run to run:
+// a positive *markowitz starts the run in place of the parameters'
+// threshold, and *markowitz receives the threshold the run ended with.
+// Null gives qpsplx_opt.
+int qpsplx_opt_carry(ZLVENV *env, ZLVLP *qp, TimerRecord *timer, int32_t method, int32_t network_start,
+                     double *markowitz);
 
 // Runs the QP simplex on the KKT problem of qp and, on success, stores the
 // solution and basis on qp. The counters start the solution record's

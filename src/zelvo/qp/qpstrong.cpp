@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "zelvo/env/env.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/model/uchange.h"
+#include "zelvo/qp/qpsplx.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
+#include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/strongbr_link.h"
 #include "zelvo/simplex/oddutil.h"
@@ -55,6 +59,10 @@ struct Run {
   ZLVLP *work = nullptr;
   int32_t n = 0, m = 0;
   double sigma = 1, z = 0, cut = 0;
+  // Markowitz threshold of the runs: each run starts from the threshold
+  // the one before it reached.
+  double markowitz = 0.01;
+  TimerRecord timer{};
   uint64_t ticks_at_start = 0;
   int32_t *cstat = nullptr, *rstat = nullptr;  // reference basis of the copy
   int32_t *kstat = nullptr;                    // reference statuses of its KKT problem, or null
@@ -138,10 +146,28 @@ void check_outcome(int *st, ZLVENV *env, ZLVLP *work) {
   else strong_check_solve(st, env, work);
 }
 
-// One run of the dual QP simplex on the copy from the basis it holds; its
+// One run of the dual QP simplex on the copy from the basis it holds,
+// under the time and tick limits, with the run's timer and threshold; its
 // iterations go to the request's total.
+int run_dual(Run &r) {
+  if (stubs_is_multiobj(r.work) || !ouris_is_qp(r.work)) return stubs_run_dual(r.env, r.work, &r.timer);
+  LimitFrame frame{};
+  double seconds = 1e75, ticks = 1e75;
+  zlvparams_get_dbl(r.env, ZLV_PARAM_TILIM, &seconds);
+  zlvparams_get_dbl(r.env, ZLV_PARAM_DETTILIM, &ticks);
+  callback_limits_push(r.env, &frame, seconds, ticks);
+  int st = 0;
+  try {
+    st = qpsplx_opt_carry(r.env, r.work, &r.timer, 2, 0, &r.markowitz);
+  } catch (const std::bad_alloc &) {
+    st = kOutOfMemory;
+  }
+  callback_limits_pop(r.env);
+  return st;
+}
+
 int solve(Run &r) {
-  int st = stubs_run_dual(r.env, r.work, nullptr);
+  int st = run_dual(r);
   if (r.req.iteration_total != nullptr && r.work->solution != nullptr)
     *r.req.iteration_total += r.work->solution->lscalar[QUERY_CNT_SIMPLEX];
   check_outcome(&st, r.env, r.work);
@@ -424,11 +450,15 @@ int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
   st = allocate(r);
   if (st != 0) return st;
   if (req.pricing != 0) zlvparams_set_int(env, ZLV_PARAM_DPRIIND, req.pricing);
+  zeit_timer_start(env, &r.timer);
   // No refactorisation inside a short trial.
   int32_t interval = 0, automatic = 0;
   load_get_refactor_interval(env, &interval, &automatic);
   if (interval < req.iteration_limit && req.iteration_limit < 201)
     zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
+
+  zlvparams_get_dbl(env, ZLV_PARAM_EPMRK, &r.markowitz);
+  if (zlvparams_int_or(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && r.markowitz == 0.01) r.markowitz = 0.9;
 
   // The working copy, re-solved from lp's basis: its optimum is the
   // reference of every trial.
@@ -459,6 +489,13 @@ int qpstrong_branch(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
 
   zlvparams_set_long(env, ZLV_PARAM_ITLIM, req.iteration_limit);
   zlvparams_set_int(env, kHiddenSimplexMode, kTrialMode);
+  // The trials keep the scaling the reference optimum was reached in (no
+  // scaling after the re-solve's unscaled pass). A KKT problem that needs
+  // no scaling stays unscaled whatever the parameter says.
+  if (const ZLVLP *kkt = kkt_of(r.work); kkt != nullptr && kkt->lpdata != nullptr) {
+    const int32_t mode = kkt->lpdata->scale_mode;
+    if (mode >= -1 && mode <= 1) zlvparams_set_int(env, ZLV_PARAM_SCAIND, mode);
+  }
   st = run_candidates(r, sp);
   // Sides never evaluated keep the reference objective.
   if (req.down_mark != nullptr)
