@@ -354,6 +354,23 @@ TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications)
   EXPECT_EQ(mipcoverprobe_round_down(lat, 0, 2.999995), 3.0);
 }
 
+// A prepared search over lp whose clique table holds {x2 at one, x0 at
+// zero} and {x2 at one, x1 at zero}: cover probing then fixes x2 at 0.
+void cover_search(ZLVENV *env, ZLVLP *lp, int32_t ncols, MipSearchState **out) {
+  *out = nullptr;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  CliqueTable *t = nullptr;
+  ASSERT_EQ(mipcliq_table_create(env, &t, ncols, 1, nullptr), 0);
+  const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
+  st->cliques = t;
+  *out = st;
+}
+
 // The root run reads the stopwatch probing used: ticks probing already
 // spent count against the tick limit of both.
 TEST_F(ProbeTest, CoverProbingContinuesTheProbingStopwatch) {
@@ -368,16 +385,8 @@ TEST_F(ProbeTest, CoverProbingContinuesTheProbingStopwatch) {
     int status = 0;
     ZLVLP *lp = ZLVcreateprob(handle, &status, "cover");
     ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    MipSearchState *st = lp->mipdata->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-    CliqueTable *t = nullptr;
-    ASSERT_EQ(mipcliq_table_create(env, &t, 3, 1, nullptr), 0);
-    const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
-    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
-    ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
-    st->cliques = t;
+    MipSearchState *st = nullptr;
+    ASSERT_NO_FATAL_FAILURE(cover_search(env, lp, 3, &st));
     TimerRecord watch;
     zeit_timer_zero(&watch);
     if (spent) {
@@ -414,16 +423,8 @@ TEST_F(ProbeTest, CoverProbingPropagatesTheLinearRowsOnly) {
   const int q = 3;
   const double one = 1;
   ASSERT_EQ(ZLVaddqconstr(handle, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q, &q, &one, nullptr), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  CliqueTable *t = nullptr;
-  ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
-  const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
-  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
-  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
-  st->cliques = t;
+  MipSearchState *st = nullptr;
+  ASSERT_NO_FATAL_FAILURE(cover_search(env, lp, 4, &st));
   TimerRecord watch;
   zeit_timer_zero(&watch);
   ASSERT_EQ(mipcoverprobe_run(env, lp, st, lp->mipdata, nullptr, 1, &watch), 0);
@@ -446,17 +447,9 @@ TEST_F(ProbeTest, CoverProbingPropagatesTheCutoff) {
   int status = 0;
   ZLVLP *lp = ZLVcreateprob(handle, &status, "cover");
   ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  MipSearchState *st = nullptr;
+  ASSERT_NO_FATAL_FAILURE(cover_search(env, lp, 4, &st));
   ASSERT_LE(mipincum_get_cutoff_locked(env, st->incumbent), 3.0 + 1e-6);
-  CliqueTable *t = nullptr;
-  ASSERT_EQ(mipcliq_table_create(env, &t, 4, 1, nullptr), 0);
-  const int32_t c1[] = {3, ~0}, c2[] = {3, ~1};  // {x2 at one, x0 at zero}, {x2 at one, x1 at zero}
-  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c1, MIPCLIQ_PACKING, nullptr, nullptr), 0);
-  ASSERT_EQ(mipcliq_add_clique(env, t, 2, c2, MIPCLIQ_PACKING, nullptr, nullptr), 0);
-  st->cliques = t;
   TimerRecord watch;
   zeit_timer_zero(&watch);
   ASSERT_EQ(mipcoverprobe_run(env, lp, st, lp->mipdata, nullptr, 1, &watch), 0);
