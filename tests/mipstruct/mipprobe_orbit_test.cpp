@@ -366,6 +366,38 @@ namespace {
 
 using ProbeConflicts = StructEnv;
 
+// A probing view over the search's global bounds of n columns with the
+// pool's clauses attached through a worker's conflict state, and its lists
+// and queues; release() frees what the view took before the problem goes.
+struct ClauseProbe {
+  ZLVENV *env = nullptr;
+  MipWorkerContext w{};
+  std::vector<double> lb, ub;
+  ProbeViewData data;
+  ProbeLists lists{};
+  ProbeQueues q{};
+
+  void build(ZLVENV *e, ZLVLP *lp, MipSearchState *st, ConflictPool *pool, int32_t n) {
+    env = e;
+    lb.assign(st->glb, st->glb + n + 1);
+    ub.assign(st->gub, st->gub + n + 1);
+    ASSERT_EQ(mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 1, nullptr), 0);
+    ASSERT_EQ(mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, &w, pool)), 0);
+    ASSERT_NE(data.view.cstate, nullptr);
+    ASSERT_EQ(mipprobe_lists_init(env, &lists, &data.view), 0);
+    ASSERT_EQ(mipprobe_queues_init(env, &q, 1, n, 0), 0);
+    data.view.cur_lo = &lists.lo[0];
+    data.view.cur_up = &lists.up[0];
+  }
+
+  void release() {
+    mipprobe_lists_free(env, &lists);
+    mipprobe_queues_free(env, &q);
+    auto *cs = static_cast<ConflictState *>(w.conflict_pool);
+    if (cs != nullptr) mipconflict_state_free(env, &cs);
+  }
+};
+
 // Learned clauses "x0 = 0 or x1 = 0" and "x0 = 0 or x1 = 1" leave no point
 // with x0 = 1: probing propagates them through the worker's conflict state
 // and fixes x0 at zero; without a worker (no state to read the clauses
@@ -440,25 +472,14 @@ TEST_F(ProbeConflicts, ClausesRunAgainAfterTheCliquesTheyWake) {
   ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c1, nullptr, k1, nullptr), 0);
   ASSERT_EQ(mipconflict_pool_add(env, pool, 3, c2, nullptr, k2, nullptr), 0);
   ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c3, nullptr, k3, nullptr), 0);
-  MipWorkerContext w{};
-  std::vector<double> lb(st->glb, st->glb + 4 + 1), ub(st->gub, st->gub + 4 + 1);
-  ProbeViewData data;
-  ASSERT_EQ(mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 1, nullptr), 0);
-  ASSERT_EQ(mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, &w, pool)), 0);
-  ASSERT_NE(data.view.cstate, nullptr);
-  ProbeLists lists{};
-  ProbeQueues q{};
-  ASSERT_EQ(mipprobe_lists_init(env, &lists, &data.view), 0);
-  ASSERT_EQ(mipprobe_queues_init(env, &q, 1, 4, 0), 0);
-  data.view.cur_lo = &lists.lo[0];
-  data.view.cur_up = &lists.up[0];
+  ClauseProbe p;
+  ASSERT_NO_FATAL_FAILURE(p.build(env, lp, st, pool, 4));
+  ProbeViewData &data = p.data;
+  ProbeQueues &q = p.q;
   int32_t inf = 0;
   mipprobe_apply_one(&data.view, 0, 'L', &q, 1.0, 1, &inf);
   EXPECT_EQ(inf, 1);
-  mipprobe_lists_free(env, &lists);
-  mipprobe_queues_free(env, &q);
-  auto *cs = static_cast<ConflictState *>(w.conflict_pool);
-  if (cs != nullptr) mipconflict_state_free(env, &cs);
+  p.release();
   ZLVfreeprob(handle, &lp);
 }
 
@@ -489,18 +510,10 @@ TEST_F(ProbeConflicts, OnlyBinaryTighteningsWakeTheClauses) {
   const char k1[] = {'L', '0'}, k2[] = {'0', '0'};
   ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c1, v1, k1, nullptr), 0);
   ASSERT_EQ(mipconflict_pool_add(env, pool, 2, c2, v2, k2, nullptr), 0);
-  MipWorkerContext w{};
-  std::vector<double> lb(st->glb, st->glb + 3 + 1), ub(st->gub, st->gub + 3 + 1);
-  ProbeViewData data;
-  ASSERT_EQ(mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 1, nullptr), 0);
-  ASSERT_EQ(mipprobe_view_attach_conflicts(env, &data, pool, mipconflict_worker_state(env, &w, pool)), 0);
-  ASSERT_NE(data.view.cstate, nullptr);
-  ProbeLists lists{};
-  ProbeQueues q{};
-  ASSERT_EQ(mipprobe_lists_init(env, &lists, &data.view), 0);
-  ASSERT_EQ(mipprobe_queues_init(env, &q, 1, 3, 0), 0);
-  data.view.cur_lo = &lists.lo[0];
-  data.view.cur_up = &lists.up[0];
+  ClauseProbe p;
+  ASSERT_NO_FATAL_FAILURE(p.build(env, lp, st, pool, 3));
+  ProbeViewData &data = p.data;
+  ProbeQueues &q = p.q;
   int32_t inf = 0;
   // A first pass attaches and examines both clauses: nothing follows.
   mipprobe_apply_one(&data.view, 0, 'U', &q, 9.0, 0, &inf);
@@ -513,10 +526,7 @@ TEST_F(ProbeConflicts, OnlyBinaryTighteningsWakeTheClauses) {
   mipprobe_apply_one(&data.view, 2, 'L', &q, 1.0, 0, &inf);
   ASSERT_EQ(inf, 0);
   EXPECT_EQ(data.view.ub[1], 0.0);
-  mipprobe_lists_free(env, &lists);
-  mipprobe_queues_free(env, &q);
-  auto *cs = static_cast<ConflictState *>(w.conflict_pool);
-  if (cs != nullptr) mipconflict_state_free(env, &cs);
+  p.release();
   ZLVfreeprob(handle, &lp);
 }
 
