@@ -366,6 +366,18 @@ namespace {
 
 using ProbeConflicts = StructEnv;
 
+// The search of lp prepared as the root prepares it, with its clique table.
+void root_search(ZLVENV *env, ZLVLP *lp, MipSearchState **out) {
+  *out = nullptr;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  *out = st;
+}
+
 // A probing view over the search's global bounds of n columns with the
 // pool's clauses attached through a worker's conflict state, and its lists
 // and queues; release() frees what the view took before the problem goes.
@@ -455,12 +467,8 @@ TEST_F(ProbeConflicts, ClausesRunAgainAfterTheCliquesTheyWake) {
   int status = 0;
   ZLVLP *lp = ZLVcreateprob(handle, &status, "rerun");
   ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  mipsoln_countintvars(env, lp, st);
-  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  MipSearchState *st = nullptr;
+  ASSERT_NO_FATAL_FAILURE(root_search(env, lp, &st));
   const int32_t pair[] = {2, 3};  // x1 at one, x2 at one
   ASSERT_EQ(mipcliq_add_clique(env, static_cast<CliqueTable *>(st->cliques), 2, pair, MIPCLIQ_PACKING, nullptr,
                                nullptr),
@@ -497,12 +505,8 @@ TEST_F(ProbeConflicts, OnlyBinaryTighteningsWakeTheClauses) {
   int status = 0;
   ZLVLP *lp = ZLVcreateprob(handle, &status, "wake");
   ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  mipsoln_countintvars(env, lp, st);
-  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  MipSearchState *st = nullptr;
+  ASSERT_NO_FATAL_FAILURE(root_search(env, lp, &st));
   ConflictPool *pool = mipconflict_search_pool(env, st, 3);
   ASSERT_NE(pool, nullptr);
   const int32_t c1[] = {0, 1}, c2[] = {2, 1};
