@@ -31,7 +31,6 @@
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/miplclst.h"
 #include "zelvo/mip/miplimp.h"
-#include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
@@ -54,7 +53,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
-#include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/simplex/simparam.h"
 
@@ -151,11 +149,7 @@ int32_t dive_choice(ZLVENV *env, MipBcMonitor *m, int32_t rule, MipNode *const *
   if (MipIncumbentStore *store = s->incumbent; store != nullptr && store->record != nullptr &&
                                                 (store->node_report_mode != 0 || store->incumbent_prunes == 0)) {
     // The store's own cutoff, which a non-pruning incumbent still lowers.
-    if (store->lock != nullptr) mip_rwlock_rdlock_timed(env, store->lock);
-    const double cut =
-        store->node_report_mode != 0 ? mipincum_get_relaxed_cutoff(store) : mipincum_get_cutoff(store);
-    if (store->lock != nullptr) zlvlock_rw_unlock(store->lock);
-    if (cut < node_value) return -1;
+    if (mipincum_get_store_cutoff_locked(env, store, store->node_report_mode != 0) < node_value) return -1;
   }
   const bool bb = rule == 1;
   const bool long_dives = bb && simparam::int_or<ZLV_PARAM_MIPEMPHASIS>(env, 0) == 0 && w->dive_nodes > 200 * w->dives;

@@ -1209,6 +1209,12 @@ double mipincum_get_cutoff_locked(ZLVENV *env, MipIncumbentStore *s) {
   unlock(s);
   return c;
 }
+double mipincum_get_store_cutoff_locked(ZLVENV *env, MipIncumbentStore *s, bool relaxed) {
+  if (s->lock != nullptr) rdlock(env, s);
+  const double c = relaxed ? mipincum_get_relaxed_cutoff(s) : s->record->cutoff;
+  if (s->lock != nullptr) unlock(s);
+  return c;
+}
 double mipincum_get_initial_cutoff(const MipIncumbentStore *s) { return s->record->initial_cutoff; }
 double mipincum_get_effective_cutoff(const MipIncumbentStore *s) {
   return s->relaxed_cutoff_on ? mipincum_get_relaxed_cutoff(s) : s->record->cutoff;

@@ -156,6 +156,9 @@ double mipincum_get_objval(const MipIncumbentStore *s);
 double mipincum_get_cutoff(const MipIncumbentStore *s);
 double mipincum_get_cutoff_unlocked(const MipIncumbentStore *s);
 double mipincum_get_cutoff_locked(ZLVENV *env, MipIncumbentStore *s);
+// The record's cutoff (also while the incumbent does not prune), or the
+// relaxed cutoff when relaxed is set, read under the store's lock.
+double mipincum_get_store_cutoff_locked(ZLVENV *env, MipIncumbentStore *s, bool relaxed);
 double mipincum_get_initial_cutoff(const MipIncumbentStore *s);
 double mipincum_get_effective_cutoff(const MipIncumbentStore *s);
 double mipincum_get_relaxed_cutoff(const MipIncumbentStore *s);
