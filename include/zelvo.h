@@ -2364,6 +2364,7 @@ ZLVLIBAPI int ZLVSEaddabs(ZLVCENVptr env, ZLVLPptr lp, int y, int x, const char 
 ZLVLIBAPI int ZLVSEaddmaxexpr(ZLVCENVptr env, ZLVLPptr lp, int y, double constant, int nops, ZLVSNNZ nnz, const ZLVSNNZ *beg, const int *ind, const double *val, const char *name);
 ZLVLIBAPI int ZLVSEaddminexpr(ZLVCENVptr env, ZLVLPptr lp, int y, double constant, int nops, ZLVSNNZ nnz, const ZLVSNNZ *beg, const int *ind, const double *val, const char *name);
 ZLVLIBAPI int ZLVSEaddpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int n, const double *xs, int nvalues, const double *values, double a, double b, int x, const char *name);
+ZLVLIBAPI int ZLVSEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end, const char *rowflags);
 ZLVLIBAPI int ZLVSEcacheNewCols(ZLVCENVptr env, ZLVLPptr lp, int ccnt, const double *obj, const double *lb, const double *ub, const char *xctype, const char *const *colname);
 ZLVLIBAPI int ZLVSEcacheNewNZsByNZ(ZLVCENVptr env, ZLVLPptr lp, ZLVSNNZ nzcnt, const int *rowind, const int *colind, const double *val);
 ZLVLIBAPI int ZLVSEcacheNewRows(ZLVCENVptr env, ZLVLPptr lp, int rcnt, const double *rhs, const char *sense, const double *rngval, const char *const *rowname);
@@ -2540,6 +2541,8 @@ ZLVLIBAPI int ZLVScopysos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVSNNZ numso
 ZLVLIBAPI int ZLVSdelindconstrs(ZLVCENVptr env, ZLVLPptr lp, int begin, int end);
 ZLVLIBAPI int ZLVSdelsetsos(ZLVCENVptr env, ZLVLPptr lp, int *marks);
 ZLVLIBAPI int ZLVSdelsos(ZLVCENVptr env, ZLVLPptr lp, int begin, int end);
+ZLVLIBAPI int ZLVSEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz, const double **rhs, const char **sense, const ZLVLONG **begin, const int **index, const double **value);
+ZLVLIBAPI int ZLVSEgetusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz, const double **rhs, const char **sense, const ZLVLONG **begin, const int **index, const double **value);
 ZLVLIBAPI int ZLVSEordread(ZLVCENVptr env, const char *name, const ZLVBYTE *buffer, ZLVLONG size, int ncols, const char *const *colnames, int *cnt, int *indices, int *priority, int *direction);
 ZLVLIBAPI int ZLVSEreadcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *name, const ZLVBYTE *data, ZLVLONG length);
 ZLVLIBAPI int ZLVSfreelazyconstraints(ZLVCENVptr env, ZLVLPptr lp);
@@ -2733,9 +2736,13 @@ ZLVLIBAPI int ZLVSNETsolution(ZLVCENVptr env, ZLVCNETptr net, int *stat, double 
 ZLVLIBAPI int ZLVSNETwriteprob(ZLVCENVptr env, ZLVCNETptr net, const char *filename, const char *format);
 
 /* Support of the Java bridge. */
+ZLVLIBAPI void ZLVSEdeleteNativeInt(int *cell);
 ZLVLIBAPI double ZLVSEgetbigreal(void);
+ZLVLIBAPI int ZLVSEgetNativeInt(int *cell);
 ZLVLIBAPI int ZLVSEgetThreadNumber(ZLVCENVptr env);
+ZLVLIBAPI int *ZLVSEnewNativeInt(void);
 ZLVLIBAPI int ZLVSEsetJNI(ZLVENVptr env, void *jni);
+ZLVLIBAPI void ZLVSEsetNativeInt(int *cell, int value);
 
 /* ==== ZLVL functions (64-bit nonzero counts, counts and sizes) ==== */
 
@@ -2999,6 +3006,7 @@ ZLVLIBAPI int ZLVLEaddabs(ZLVCENVptr env, ZLVLPptr lp, int y, int x, const char 
 ZLVLIBAPI int ZLVLEaddmaxexpr(ZLVCENVptr env, ZLVLPptr lp, int y, double constant, int nops, ZLVLNNZ nnz, const ZLVLNNZ *beg, const int *ind, const double *val, const char *name);
 ZLVLIBAPI int ZLVLEaddminexpr(ZLVCENVptr env, ZLVLPptr lp, int y, double constant, int nops, ZLVLNNZ nnz, const ZLVLNNZ *beg, const int *ind, const double *val, const char *name);
 ZLVLIBAPI int ZLVLEaddpwl(ZLVCENVptr env, ZLVLPptr lp, int y, int n, const double *xs, int nvalues, const double *values, double a, double b, int x, const char *name);
+ZLVLIBAPI int ZLVLEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end, const char *rowflags);
 ZLVLIBAPI int ZLVLEcacheNewCols(ZLVCENVptr env, ZLVLPptr lp, int ccnt, const double *obj, const double *lb, const double *ub, const char *xctype, const char *const *colname);
 ZLVLIBAPI int ZLVLEcacheNewNZsByNZ(ZLVCENVptr env, ZLVLPptr lp, ZLVLNNZ nzcnt, const int *rowind, const int *colind, const double *val);
 ZLVLIBAPI int ZLVLEcacheNewRows(ZLVCENVptr env, ZLVLPptr lp, int rcnt, const double *rhs, const char *sense, const double *rngval, const char *const *rowname);
@@ -3175,6 +3183,8 @@ ZLVLIBAPI int ZLVLcopysos(ZLVCENVptr env, ZLVLPptr lp, int numsos, ZLVLNNZ numso
 ZLVLIBAPI int ZLVLdelindconstrs(ZLVCENVptr env, ZLVLPptr lp, int begin, int end);
 ZLVLIBAPI int ZLVLdelsetsos(ZLVCENVptr env, ZLVLPptr lp, int *marks);
 ZLVLIBAPI int ZLVLdelsos(ZLVCENVptr env, ZLVLPptr lp, int begin, int end);
+ZLVLIBAPI int ZLVLEgetlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz, const double **rhs, const char **sense, const ZLVLONG **begin, const int **index, const double **value);
+ZLVLIBAPI int ZLVLEgetusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz, const double **rhs, const char **sense, const ZLVLONG **begin, const int **index, const double **value);
 ZLVLIBAPI int ZLVLEordread(ZLVCENVptr env, const char *name, const ZLVBYTE *buffer, ZLVLONG size, int ncols, const char *const *colnames, int *cnt, int *indices, int *priority, int *direction);
 ZLVLIBAPI int ZLVLEreadcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *name, const ZLVBYTE *data, ZLVLONG length);
 ZLVLIBAPI int ZLVLfreelazyconstraints(ZLVCENVptr env, ZLVLPptr lp);
@@ -3368,9 +3378,13 @@ ZLVLIBAPI int ZLVLNETsolution(ZLVCENVptr env, ZLVCNETptr net, int *stat, double 
 ZLVLIBAPI int ZLVLNETwriteprob(ZLVCENVptr env, ZLVCNETptr net, const char *filename, const char *format);
 
 /* Support of the Java bridge. */
+ZLVLIBAPI void ZLVLEdeleteNativeInt(int *cell);
 ZLVLIBAPI double ZLVLEgetbigreal(void);
+ZLVLIBAPI int ZLVLEgetNativeInt(int *cell);
 ZLVLIBAPI int ZLVLEgetThreadNumber(ZLVCENVptr env);
+ZLVLIBAPI int *ZLVLEnewNativeInt(void);
 ZLVLIBAPI int ZLVLEsetJNI(ZLVENVptr env, void *jni);
+ZLVLIBAPI void ZLVLEsetNativeInt(int *cell, int value);
 
 /* --- end section: operations --- */
 
@@ -3389,6 +3403,10 @@ ZLVLIBAPI int ZLVEiodeviceClose(ZLVIODEVptr *device_p);
 struct NameSet;
 ZLVLIBAPI int ZLVEnsAddNames(ZLVCENVptr env, struct NameSet *set, int n,
                              const char *const *names);
+ZLVLIBAPI int ZLVSEnsAddNames(ZLVCENVptr env, struct NameSet *set, int n,
+                              const char *const *names);
+ZLVLIBAPI int ZLVLEnsAddNames(ZLVCENVptr env, struct NameSet *set, int n,
+                              const char *const *names);
 /* Caller allocator: every block of an environment opened with
  * ZLVEopenZELVOallocator comes from these operations; each receives the
  * record it was called through. calloc and memalign may be null. */
@@ -3408,12 +3426,20 @@ ZLVLIBAPI void ZLVPfinitsolib(void);
 /* Opens a top-level environment over the caller's allocator; status_p must
  * be given. */
 ZLVLIBAPI ZLVENVptr ZLVEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p);
+ZLVLIBAPI ZLVENVptr ZLVSEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p);
+ZLVLIBAPI ZLVENVptr ZLVLEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p);
 /* Accepted for compatibility; does nothing and returns 0. */
 ZLVLIBAPI int ZLVEsetnamedef(ZLVCENVptr env, const char *names, int length);
+ZLVLIBAPI int ZLVSEsetnamedef(ZLVCENVptr env, const char *names, int length);
+ZLVLIBAPI int ZLVLEsetnamedef(ZLVCENVptr env, const char *names, int length);
 /* Terminate function polled by the optimisers: a nonzero result stops the
  * run as aborted by the user. */
 ZLVLIBAPI void ZLVEsetterminatefunc(ZLVENVptr env, int (*func)(ZLVENVptr env, void *handle),
                                     void *handle);
+ZLVLIBAPI void ZLVSEsetterminatefunc(ZLVENVptr env, int (*func)(ZLVENVptr env, void *handle),
+                                     void *handle);
+ZLVLIBAPI void ZLVLEsetterminatefunc(ZLVENVptr env, int (*func)(ZLVENVptr env, void *handle),
+                                     void *handle);
 /* Pause function polled on the first thread of a run: receives the
  * environment, the address of the current problem, the raw tick count (0
  * when ticks are not counted) and the handle; nonzero stops the run. */
@@ -3421,11 +3447,23 @@ ZLVLIBAPI void ZLVEsetpausecallbackfunc(ZLVENVptr env,
                                         int (*func)(ZLVENVptr env, ZLVLPptr *problem,
                                                     uint64_t ticks, void *handle),
                                         void *handle);
+ZLVLIBAPI void ZLVSEsetpausecallbackfunc(ZLVENVptr env,
+                                         int (*func)(ZLVENVptr env, ZLVLPptr *problem,
+                                                     uint64_t ticks, void *handle),
+                                         void *handle);
+ZLVLIBAPI void ZLVLEsetpausecallbackfunc(ZLVENVptr env,
+                                         int (*func)(ZLVENVptr env, ZLVLPptr *problem,
+                                                     uint64_t ticks, void *handle),
+                                         void *handle);
 /* Reads parameter settings from a memory buffer in the parameter-file
  * format and applies them on top of the defaults, all or nothing. name is
  * used in messages; a negative length counts as 0. */
 ZLVLIBAPI int ZLVEreadcopyparam(ZLVENVptr env, const char *name, const char *buffer,
                                 int length);
+ZLVLIBAPI int ZLVSEreadcopyparam(ZLVENVptr env, const char *name, const char *buffer,
+                                 int length);
+ZLVLIBAPI int ZLVLEreadcopyparam(ZLVENVptr env, const char *name, const char *buffer,
+                                 int length);
 /* Serializer and deserializer records: the caller writes and reads values
  * through the operations stored in the record (big-endian on the wire).
  * Every put returns 0 or 1001; every get returns 0 or 1003 (fewer bytes

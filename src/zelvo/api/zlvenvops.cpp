@@ -279,4 +279,12 @@ ZLVLIBAPI ZLVENVptr ZLVEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_
   return env;
 }
 
+// The wider widths take the same arguments: their exports are the plain one.
+ZLVLIBAPI ZLVENVptr ZLVSEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p) {
+  return ZLVEopenZELVOallocator(allocator, status_p);
+}
+ZLVLIBAPI ZLVENVptr ZLVLEopenZELVOallocator(ZLVALLOCATOR *allocator, int *status_p) {
+  return ZLVEopenZELVOallocator(allocator, status_p);
+}
+
 }  // extern "C"

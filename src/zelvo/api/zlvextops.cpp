@@ -257,14 +257,25 @@ int api_Erunseeds(ZLVCENVptr env, ZLVCLPptr lp, int cnt) {
 // Aggregation of the columns that quadratic equalities define; no dispatch
 // slot. A substitution that would raise a degree above two (-1) returns 1
 // unreported, as a printed -5002 returns 5002.
-extern "C" ZLVLIBAPI int ZLVEaggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
-                                           const char *rowflags) {
-  ApiFrame f(env, "ZLVEaggregatevars", API_CHANGES);
+static int aggregatevars(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int begin, int end,
+                         const char *rowflags) {
+  ApiFrame f(env, routine, API_CHANGES);
   int s = f.enter(lp);
   if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0) s = gcagg_aggregatevars(f.env(), lp, begin, end, rowflags);
   return f.finish(s);
 }
+
+// The arguments are the same in the three widths; each export names itself.
+#define AGGREGATEVARS_WIDTH(P)                                                                  \
+  extern "C" ZLVLIBAPI int P##aggregatevars(ZLVCENVptr env, ZLVLPptr lp, int begin, int end,   \
+                                            const char *rowflags) {                             \
+    return aggregatevars(#P "aggregatevars", env, lp, begin, end, rowflags);                   \
+  }
+
+AGGREGATEVARS_WIDTH(ZLVE)
+AGGREGATEVARS_WIDTH(ZLVSE)
+AGGREGATEVARS_WIDTH(ZLVLE)
 
 // ---- I/O devices of the ZLVSE and ZLVLE widths ----------------------------------
 // The devices take no environment and no width-dependent argument: the

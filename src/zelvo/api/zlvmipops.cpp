@@ -549,6 +549,25 @@ int ZLVEgetusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVL
   return table_arrays("ZLVEgetusercuts", mipucut_get, env, lp, kind, rows, nnz, rhs, sense, begin, index, value);
 }
 
+// The tables' counts are 64-bit in every width: the wider exports differ
+// from the plain ones only in the name their messages give.
+#define CUT_TABLES_WIDTH(P)                                                                          \
+  int P##getlazyconstraints(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz,   \
+                            const double **rhs, const char **sense, const ZLVLONG **begin,          \
+                            const int **index, const double **value) {                              \
+    return table_arrays(#P "getlazyconstraints", miplazy_get, env, lp, kind, rows, nnz, rhs, sense, \
+                        begin, index, value);                                                       \
+  }                                                                                                 \
+  int P##getusercuts(ZLVCENVptr env, ZLVCLPptr lp, int *kind, ZLVLONG *rows, ZLVLONG *nnz,          \
+                     const double **rhs, const char **sense, const ZLVLONG **begin, const int **index, \
+                     const double **value) {                                                        \
+    return table_arrays(#P "getusercuts", mipucut_get, env, lp, kind, rows, nnz, rhs, sense, begin, \
+                        index, value);                                                              \
+  }
+
+CUT_TABLES_WIDTH(ZLVSE)
+CUT_TABLES_WIDTH(ZLVLE)
+
 // ---- Count of starts -----------------------------------------------------------------------
 
 int api_getnummipstarts(ZLVCENVptr env, ZLVCLPptr lp) {

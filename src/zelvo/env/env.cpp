@@ -822,6 +822,8 @@ int env_close(ZLVENV **envp) {
 }
 
 extern "C" ZLVLIBAPI int ZLVEsetnamedef(ZLVCENVptr, const char *, int) { return 0; }
+extern "C" ZLVLIBAPI int ZLVSEsetnamedef(ZLVCENVptr, const char *, int) { return 0; }
+extern "C" ZLVLIBAPI int ZLVLEsetnamedef(ZLVCENVptr, const char *, int) { return 0; }
 
 int env_check_closable(ZLVENV *env) { return api_check_env_lp(env, nullptr); }
 

@@ -298,6 +298,28 @@ ZLVLIBAPI void ZLVEsetpausecallbackfunc(ZLVENVptr handle,
   callback_setpausefunc(handle->inner, func, user);
 }
 
+// The wider widths take the same arguments: their exports are the plain ones.
+ZLVLIBAPI void ZLVSEsetterminatefunc(ZLVENVptr handle, int (*func)(ZLVENVptr env, void *handle),
+                                     void *user) {
+  ZLVEsetterminatefunc(handle, func, user);
+}
+ZLVLIBAPI void ZLVLEsetterminatefunc(ZLVENVptr handle, int (*func)(ZLVENVptr env, void *handle),
+                                     void *user) {
+  ZLVEsetterminatefunc(handle, func, user);
+}
+ZLVLIBAPI void ZLVSEsetpausecallbackfunc(ZLVENVptr handle,
+                                         int (*func)(ZLVENVptr env, ZLVLPptr *problem,
+                                                     uint64_t ticks, void *handle),
+                                         void *user) {
+  ZLVEsetpausecallbackfunc(handle, func, user);
+}
+ZLVLIBAPI void ZLVLEsetpausecallbackfunc(ZLVENVptr handle,
+                                         int (*func)(ZLVENVptr env, ZLVLPptr *problem,
+                                                     uint64_t ticks, void *handle),
+                                         void *user) {
+  ZLVEsetpausecallbackfunc(handle, func, user);
+}
+
 }  // extern "C"
 
 // ---- Status classification ----------------------------------------------------

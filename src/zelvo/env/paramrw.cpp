@@ -557,3 +557,13 @@ extern "C" ZLVLIBAPI int ZLVEreadcopyparam(ZLVENVptr handle, const char *name, c
   }
   return paramrw_readcopy_memory(env, name, buffer, length);
 }
+
+// The wider widths take the same arguments: their exports are the plain one.
+extern "C" ZLVLIBAPI int ZLVSEreadcopyparam(ZLVENVptr handle, const char *name, const char *buffer,
+                                            int length) {
+  return ZLVEreadcopyparam(handle, name, buffer, length);
+}
+extern "C" ZLVLIBAPI int ZLVLEreadcopyparam(ZLVENVptr handle, const char *name, const char *buffer,
+                                            int length) {
+  return ZLVEreadcopyparam(handle, name, buffer, length);
+}

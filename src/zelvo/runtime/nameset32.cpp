@@ -1281,3 +1281,11 @@ int ZLVEnsAddNames(ZLVCENVptr handle, struct NameSet *set, int n, const char *co
   zlvicu_array_free(env, &conv);
   return st;
 }
+
+// The wider widths take the same arguments: their exports are the plain one.
+int ZLVSEnsAddNames(ZLVCENVptr handle, struct NameSet *set, int n, const char *const *names) {
+  return ZLVEnsAddNames(handle, set, n, names);
+}
+int ZLVLEnsAddNames(ZLVCENVptr handle, struct NameSet *set, int n, const char *const *names) {
+  return ZLVEnsAddNames(handle, set, n, names);
+}

@@ -205,4 +205,15 @@ int ZLVEgetNativeInt(int *cell) {
   return cell != nullptr ? __atomic_load_n(cell, __ATOMIC_RELAXED) : 0;
 }
 
+// The cells take no width-dependent argument: the wider exports are the
+// plain ones.
+#define NATIVE_INT_WIDTH(P)                                              \
+  int *P##newNativeInt(void) { return ZLVEnewNativeInt(); }              \
+  void P##deleteNativeInt(int *cell) { ZLVEdeleteNativeInt(cell); }      \
+  void P##setNativeInt(int *cell, int value) { ZLVEsetNativeInt(cell, value); } \
+  int P##getNativeInt(int *cell) { return ZLVEgetNativeInt(cell); }
+
+NATIVE_INT_WIDTH(ZLVSE)
+NATIVE_INT_WIDTH(ZLVLE)
+
 }  // extern "C"
