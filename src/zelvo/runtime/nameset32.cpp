@@ -844,6 +844,10 @@ int nameset_chgnames(Allocator *a, NameSet *set, int32_t n, const int32_t *indic
   int64_t saved = 0, total = 0;
   for (int32_t k = 0; st == 0 && k < n; ++k) {
     int32_t i = indices[k];
+    // Growth in bytes with the NULs: the length difference for a name that
+    // has text (one byte more would be a hole that the waste count, which
+    // covers only deleted and shortened names, never sees), length + 1 for
+    // a null name, which holds no bytes and so is never written in place.
     int64_t g = size_of(nn[k]) - size_of(set->names[i]);
     if (g <= 0) {
       saved += -g;
