@@ -658,6 +658,21 @@ TEST_F(Quality, ListingOfAnInfeasibleBasis) {
   EXPECT_DOUBLE_EQ(v, 3.0);
   ASSERT_EQ(quality_getintquality(env, lp, &k, 1, nullptr), 0);
   EXPECT_EQ(k, -3);
+
+  // The metrics print the same listing, on the results channel.
+  Lines mout, mlog;
+  ASSERT_EQ(ZLVaddfuncdest(env, results, &mout, Lines::collect), 0);
+  ASSERT_EQ(ZLVaddfuncdest(env, logc, &mlog, Lines::collect), 0);
+  double values[26];
+  int flags[10];
+  ASSERT_EQ(ZLVEgetqualitymetrics(env, lp, -1, values, flags), 0);
+  ZLVdelfuncdest(env, results, &mout, Lines::collect);
+  ZLVdelfuncdest(env, logc, &mlog, Lines::collect);
+  EXPECT_EQ(flags[0], 1);
+  EXPECT_TRUE(mlog.lines.empty());
+  ASSERT_GE(mout.lines.size(), 4u);
+  EXPECT_EQ(mout.lines[0], "Bound infeasibilities:\n");
+  EXPECT_EQ(mout.lines[3], "slack c3" + std::string(20, ' ') + "= 3.00000e+00\n");
 }
 
 // The quality metrics of a basic afiro solution: the basis report's flags

@@ -104,11 +104,12 @@ int quality_getsolnpooldblquality(ZLVENV *env, ZLVLP *lp, int soln, double *valu
 int quality_getsolnpoolintquality(ZLVENV *env, ZLVLP *lp, int soln, int32_t *value, int id);
 
 // ---- Report --------------------------------------------------------------------
-// Listings on the log channel of every column and row of the current
+// Listings on the given channel of every column and row of the current
 // solution violating a bound (and, for a basic solution, a reduced-cost or
-// dual sign condition) by more than 1e-10.
-int quality_list_bound_infeas(ZLVENV *env, ZLVLP *lp);
-int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp);
+// dual sign condition) by more than 1e-10: the quality report lists on the
+// log channel, the quality metrics on the results channel.
+int quality_list_bound_infeas(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel);
+int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel);
 // The quality report of the problem's solution (soln negative) or of a
 // solution-pool member on the results channel. The export ZLVEshowquality
 // reports its failure once.

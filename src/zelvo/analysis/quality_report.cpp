@@ -36,14 +36,13 @@ Allocator *alloc_of(ZLVENV *env) {
 // One listing line: the label (rows only), the name padded to 22
 // characters (or followed by one blank), "=", the value and, for a scaled
 // problem, its scaled form.
-void list_line(ZLVENV *env, const char *label, const char *name, bool scaled, double value,
-               double scaled_value) {
+void list_line(ZLVENV *env, ZLVCHNL *c, const char *label, const char *name, bool scaled,
+               double value, double scaled_value) {
   char pad[24];
   const size_t len = std::strlen(name);
   const size_t fill = len < 22 ? 22 - len : 1;
   std::memset(pad, ' ', fill);
   pad[fill] = '\0';
-  ZLVCHNL *c = env_log_channel(env);
   if (scaled)
     message_printf(env, c, "%s%s%s=%12.5e  (%12.5e)\n", label, name, pad, value, scaled_value);
   else
@@ -57,9 +56,10 @@ const char *row_label(char sense) {
 // Prints a listing's header before its first item.
 struct Header {
   const char *text;
+  ZLVCHNL *channel;
   bool done = false;
   void once(ZLVENV *env) {
-    if (!done) message_printf(env, env_log_channel(env), "%s", text);
+    if (!done) message_printf(env, channel, "%s", text);
     done = true;
   }
 };
@@ -92,11 +92,12 @@ int load_values(ZLVENV *env, ZLVLP *lp, Values *v, bool duals) {
 
 // Column and row parts of the bound listing; basic_only examines basic
 // columns alone.
-void list_bounds(ZLVENV *env, ZLVLP *lp, const Values &v, bool basic_only) {
+void list_bounds(ZLVENV *env, ZLVCHNL *channel, ZLVLP *lp, const Values &v, bool basic_only) {
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
   const int32_t *cstat = lp->solution != nullptr ? solution_colstat(lp->solution) : nullptr;
-  Header h{scaled ? "Bound infeasibilities--unscaled (scaled):\n" : "Bound infeasibilities:\n"};
+  Header h{scaled ? "Bound infeasibilities--unscaled (scaled):\n" : "Bound infeasibilities:\n",
+           channel};
   char buf[16];
   for (int32_t j = 0; j < d->cols; ++j) {
     if (basic_only && (cstat == nullptr || cstat[j] != 1)) continue;
@@ -106,7 +107,8 @@ void list_bounds(ZLVENV *env, ZLVLP *lp, const Values &v, bool basic_only) {
     if (d->lb[j] > -kInf) viol = std::fmax(viol, d->lb[j] / c - v.x[j]);
     if (viol <= kListTol) continue;
     h.once(env);
-    list_line(env, "", nameset_name_or_default(d->colnames, 'x', j, buf), scaled, viol, viol * c);
+    list_line(env, channel, "", nameset_name_or_default(d->colnames, 'x', j, buf), scaled, viol,
+              viol * c);
   }
   for (int32_t i = 0; i < d->rows; ++i) {
     const double s = v.s[i];
@@ -126,7 +128,7 @@ void list_bounds(ZLVENV *env, ZLVLP *lp, const Values &v, bool basic_only) {
     if (viol <= kListTol) continue;
     h.once(env);
     const double r = scaled ? d->act_rowscale[i] : 1.0;
-    list_line(env, row_label(d->sense[i]), nameset_name_or_default(d->rownames, 'c', i, buf),
+    list_line(env, channel, row_label(d->sense[i]), nameset_name_or_default(d->rownames, 'c', i, buf),
               scaled, viol, viol / r);
   }
   detmt_charge(env, 4 * (uint64_t(d->cols) + uint64_t(d->rows)));
@@ -134,18 +136,18 @@ void list_bounds(ZLVENV *env, ZLVLP *lp, const Values &v, bool basic_only) {
 
 }  // namespace
 
-int quality_list_bound_infeas(ZLVENV *env, ZLVLP *lp) {
+int quality_list_bound_infeas(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel) {
   if (!ouris_is_problem(lp)) return 1009;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
   if (ouris_is_mip(lp) || !ouris_has_solution(lp)) return 1217;
   Values v;
   st = load_values(env, lp, &v, false);
-  if (st == 0) list_bounds(env, lp, v, false);
+  if (st == 0) list_bounds(env, channel, lp, v, false);
   return st;
 }
 
-int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
+int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp, ZLVCHNL *channel) {
   if (!ouris_is_problem(lp)) return 1009;
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
@@ -159,14 +161,15 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
   if (st != 0) return st;
   // A dual simplex solution that is not dual feasible has no meaningful
   // primal bound listing.
-  if (!ouris_is_dual_solution(lp) || ouris_is_dual_feasible(lp)) list_bounds(env, lp, v, true);
+  if (!ouris_is_dual_solution(lp) || ouris_is_dual_feasible(lp)) list_bounds(env, channel, lp, v, true);
   const LpData *d = lp->lpdata;
   const bool scaled = ouris_is_scaled(lp) != 0;
   const double sg = ouris_simplex_solution_infeasible(lp) ? 1.0 : double(d->objsen);
   int32_t *rstat = quality_range_statuses(v.a, d, cstat);
   if (rstat == nullptr) return 1001;
   Header h{scaled ? "Reduced-cost infeasibilities--unscaled (scaled):\n"
-                  : "Reduced-cost infeasibilities:\n"};
+                  : "Reduced-cost infeasibilities:\n",
+           channel};
   char buf[16];
   for (int32_t j = 0; j < d->cols; ++j) {
     if (cstat[j] == 1) continue;
@@ -176,7 +179,8 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
     if (viol <= kListTol) continue;
     h.once(env);
     const double c = scaled ? d->act_colscale[j] : 1.0;
-    list_line(env, "", nameset_name_or_default(d->colnames, 'x', j, buf), scaled, viol, viol / c);
+    list_line(env, channel, "", nameset_name_or_default(d->colnames, 'x', j, buf), scaled, viol,
+              viol / c);
   }
   for (int32_t i = 0; i < d->rows; ++i) {
     const char sense = d->sense[i];
@@ -195,7 +199,7 @@ int quality_list_basis_infeas(ZLVENV *env, ZLVLP *lp) {
     if (viol <= kListTol) continue;
     h.once(env);
     const double r = scaled ? d->act_rowscale[i] : 1.0;
-    list_line(env, sense == 'R' ? "range " : "slack ",
+    list_line(env, channel, sense == 'R' ? "range " : "slack ",
               nameset_name_or_default(d->rownames, 'c', i, buf), scaled, viol, viol * r);
   }
   zlvsys_free(v.a, &rstat);
@@ -313,7 +317,7 @@ int primal_report(ZLVENV *env, ZLVLP *lp, bool scaled) {
   if (st == 0) st = quality_slack_measures(env, lp, nullptr, &ss);
   if (st != 0) return st;
   if (!ouris_is_qp(lp)) {
-    st = quality_list_bound_infeas(env, lp);
+    st = quality_list_bound_infeas(env, lp, env_log_channel(env));
     if (st != 0) return st;
   }
   const double b = std::fmax(xs.viol.max, ss.viol.max);
@@ -341,7 +345,7 @@ int basis_report(ZLVENV *env, ZLVLP *lp, bool scaled) {
   if (st == 0) st = quality_pi_measures(env, lp, &ps);
   if (st != 0) return st;
   if (!ouris_is_qp(lp)) {
-    st = quality_list_basis_infeas(env, lp);
+    st = quality_list_basis_infeas(env, lp, env_log_channel(env));
     if (st != 0) return st;
   }
   const double b = std::fmax(xs.viol.max, ss.viol.max);

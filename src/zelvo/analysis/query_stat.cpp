@@ -526,7 +526,8 @@ static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int s
     flags[1] = scaled ? 1 : 0;
     if ((s = quality_x_measures(env, p, nullptr, &xs)) != 0) return s;
     if ((s = quality_slack_measures(env, p, nullptr, &ss)) != 0) return s;
-    if (!ouris_is_qp(p) && (s = quality_list_bound_infeas(env, p)) != 0) return s;
+    if (!ouris_is_qp(p) && (s = quality_list_bound_infeas(env, p, env_results_channel(env))) != 0)
+      return s;
     const double b = std::fmax(xs.viol.max, ss.viol.max);
     if (b != 0.0) {
       flags[2] = 1;
@@ -556,7 +557,8 @@ static int query_getqualitymetrics(ZLVCENVptr handle, ZLVCLPptr lp_handle, int s
     if ((s = quality_slack_measures(env, p, nullptr, &ss)) != 0) return s;
     if ((s = quality_redcost_measures(env, p, &ds)) != 0) return s;
     if ((s = quality_pi_measures(env, p, &ps)) != 0) return s;
-    if (!ouris_is_qp(p) && (s = quality_list_basis_infeas(env, p)) != 0) return s;
+    if (!ouris_is_qp(p) && (s = quality_list_basis_infeas(env, p, env_results_channel(env))) != 0)
+      return s;
     const double b = std::fmax(xs.viol.max, ss.viol.max);
     const double r = std::fmax(ds.viol.max, ps.viol.max);
     flags[2] = b != 0.0 ? 1 : 0;
