@@ -345,10 +345,11 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
     SCOPED_TRACE("reduce " + std::to_string(c.reduce) + " presolve " + std::to_string(c.preind));
     EXPECT_EQ(st, c.want);
   }
-  // With an indicator constraint the verdict is not narrowed towards
-  // unboundedness.
+  // With an indicator constraint only the summary's own verdict is kept
+  // from unboundedness; the column check's verdict is narrowed as above.
   fresh();
   set(ZLV_PARAM_REDUCE, 2);
+  set(ZLV_PARAM_PREIND, 1);
   bruteforce::Mip m;
   m.obj = {-1, 1, 0};
   m.lb = {0, 0, 0};
@@ -359,7 +360,7 @@ TEST_F(MipPresoDriver, InfeasibleOrUnboundedIsNarrowedByTheReductions) {
   const int ind[1] = {1};
   const double val[1] = {1};
   ASSERT_EQ(ZLVaddindconstr(handle, lp, 2, 0, 1, 1, 'L', ind, val, "ind"), 0);
-  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1101);
+  EXPECT_EQ(mippreso_presolve(env, lp, nullptr, 0, nullptr), 1118);
 }
 
 }  // namespace

@@ -528,7 +528,8 @@ int closing(Run &r, bool *restart) {
   return 0;
 }
 
-// Mode 2 on a problem carrying columns beyond its own: the state is built
+// Mode 2 on a problem carrying columns beyond its own (and no indicator
+// constraints, general constraints or semi-continuous columns): the state is built
 // and finished quietly, and the problem's basis, extended to the extra
 // columns, becomes the start of the presolved problem.
 int extra_column_shortcut(ZLVENV *env, ZLVLP *lp, ZLVLP *aux) {
@@ -593,6 +594,7 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
   r.extension = lp->extension_flag != 0;
   r.primal = r.dual = true;
   int status = 0;
+  bool summary_verdict = false;  // the verdict came from the summary's checks
   // General constraints or semi-continuous columns: the state is built on
   // the linearised working copy.
   const bool special = has_special_data(env, lp);
@@ -600,7 +602,7 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
     status = 1070;
   } else if ((status = load_unscale(env, lp)) == 0) {
     for (;;) {  // restart point (a retry after infeasibility comes back here)
-      if (mode == 2 && carries_extra_columns(lp) && !special) {
+      if (mode == 2 && carries_extra_columns(lp) && !has_indicators(lp) && !special) {
         const bool miqp = ouris_is_miqp(lp) != 0;
         status = extra_column_shortcut(env, lp, aux);
         // The presolved problem of an MIQP stays one.
@@ -610,6 +612,7 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
       }
       r.dependency_done = r.dependency_done && retry_budget != kUnlimited;
       r.saved_dependency = 0;
+      summary_verdict = false;
       int state_mode = mode;
       // Extra columns, indicator constraints and a linearised copy keep the
       // state in mode 1.
@@ -684,6 +687,7 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
       if (status == 0) {
         preutil_row_activities(ps, r.clock);
         status = preutil_summary(env, lp, ps);
+        summary_verdict = status == 1101 || status == 1117 || status == 1118;
       }
       if (lp->presolve != nullptr && r.saved_dependency != 0)
         lp->presolve->dependency = r.saved_dependency;
@@ -708,11 +712,11 @@ int presolve_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *fra
     report_nonconvex(env);
     status = -5002;
   } else if (status == 1101 && r.reductions) {
-    // The verdict on indicator constraints or a linearised copy is not
-    // narrowed towards unboundedness.
+    // The summary's verdict on indicator constraints or a linearised copy
+    // is not narrowed towards unboundedness.
     // With the presolve switch off no reduction ran: the verdict comes from
     // the column checks of the opening, which hold either way.
-    if (!r.primal && !special && !has_indicators(lp)) status = 1118;
+    if (!r.primal && !(summary_verdict && (special || has_indicators(lp)))) status = 1118;
     if (!r.dual) status = 1117;
   }
   callback_call_info_hook(env, 5);
@@ -735,6 +739,7 @@ int mippreso_presolve_ex(ZLVENV *env, ZLVLP *lp, ZLVLP *aux, int mode, double *f
     return presolve_unguarded(env, lp, aux, mode, fraction, display, saved_1043);
   } catch (const std::bad_alloc &) {
     preutil_free_presolve(env, lp);
+    callback_call_info_hook(env, 5);
     zlvparams_set_int(env, 1043, saved_1043);
     return 1001;
   }
