@@ -3,6 +3,8 @@
 // against enumeration (every deduction holds at every feasible point) and
 // for repeatable results with several workers.
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <random>
 #include <regex>
@@ -542,13 +544,15 @@ struct Outcome {
 // Learned conflicts given as pairs of binaries not both at zero go into the
 // search's pool first (probing reads them with a worker context).
 Outcome probe_model(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, int32_t level,
-                    bool with_worker = false, const std::vector<std::pair<int32_t, int32_t>> &learned = {}) {
+                    bool with_worker = false, const std::vector<std::pair<int32_t, int32_t>> &learned = {},
+                    const std::function<void(ZLVLP *)> &prepare = {}) {
   Outcome o;
   int status = zlvparams_set_int(env, ZLV_PARAM_PROBE, level);
   EXPECT_EQ(status, 0);
   ZLVLP *lp = ZLVcreateprob(handle, &status, "probe");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(bruteforce::load(handle, lp, m), 0);
+  if (prepare) prepare(lp);
   EXPECT_EQ(mip_resetmipdata(env, lp), 0);
   EXPECT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
   MipSearchState *st = lp->mipdata->search;
@@ -818,6 +822,45 @@ TEST_F(ProbeTest, WorkersOnTheirOwnThreadsRepeatTheirDeductions) {
       EXPECT_EQ(a.out.implications, b.out.implications);
     }
   }
+}
+
+// Workers on threads of their own announce their start and end to the
+// problem's generic callback; worker 0 runs on the caller's thread.
+std::atomic<int> thread_ups{0}, thread_downs{0};
+int count_threads(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *) {
+  if (id == ZLV_CALLBACK_CONTEXT_THREAD_UP) ++thread_ups;
+  if (id == ZLV_CALLBACK_CONTEXT_THREAD_DOWN) ++thread_downs;
+  return 0;
+}
+
+int team_probe_announced(ZLVENV *, ParallelCall *call) {
+  auto *r = static_cast<TeamRun *>(call->args);
+  r->out = probe_model(r->handle, r->env, *r->mip, 3, false, {}, [r](ZLVLP *lp) {
+    ASSERT_EQ(ZLVcallbacksetfunc(r->handle, lp, ZLV_CALLBACK_CONTEXT_THREAD_UP | ZLV_CALLBACK_CONTEXT_THREAD_DOWN,
+                                 count_threads, nullptr),
+              0);
+  });
+  return 0;
+}
+
+TEST_F(ProbeTest, WorkersOnTheirOwnThreadsAnnounceStartAndEnd) {
+  int several = 0;
+  for (unsigned seed = 200; seed < 206; ++seed) {
+    const bruteforce::Mip m = random_mip(seed);
+    thread_ups = thread_downs = 0;
+    mipprobe_force_workers(3);
+    TeamRun run{handle, env, &m, {}};
+    ParallelCall call{nullptr, 0, &run};
+    ASSERT_EQ(par_run_parallel(env, &call, team_probe_announced, 3, 1), 0);
+    mipprobe_force_workers(0);
+    EXPECT_EQ(thread_downs.load(), thread_ups.load()) << "seed " << seed;
+    // A model decided before probing starts no worker (and leaves the
+    // statistics of the thread's last run).
+    if (thread_ups.load() == 0) continue;
+    ++several;
+    EXPECT_EQ(thread_ups.load(), run.out.stats.workers - 1) << "seed " << seed;
+  }
+  EXPECT_GT(several, 0);
 }
 
 // Three or four workers asked of a team with one idle thread: the starts that find

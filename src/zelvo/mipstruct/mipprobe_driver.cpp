@@ -31,6 +31,7 @@
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mipstruct/mipvargcd.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/uchange.h"
@@ -39,6 +40,7 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zeit.h"
 #include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -139,6 +141,11 @@ struct ProbeContext {
 // Entries of an aggregation forest.
 int32_t forest_entries(const AggForest *f) { return mipdbagg_count(f); }
 
+// The informational callback with the progress value (mode 0, worker 0).
+int progress_callbacks(ZLVENV *env, ProbeContext *c, double progress, int force) {
+  return mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, progress, 107, 1, &c->last_report, force);
+}
+
 int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
   ZLVENV *env = w->env;
   ProbeView *v = &w->view;
@@ -169,8 +176,7 @@ int loop(ProbeContext *c, ProbeWorker *w, int32_t stride) {
       }
       if (w->index == 0) {
         if (c->mode == 0) {
-          status = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, double(w->cursor) / double(ncand), 107,
-                                         1, &c->last_report, 0);
+          status = progress_callbacks(env, c, double(w->cursor) / double(ncand), 0);
           if (status != 0) break;
         }
         // The termination test walks the caller's environments and their
@@ -484,11 +490,16 @@ int worker_task(ZLVENV *env, void *data) {
   ParallelRun *R = w->run;
   ProbeContext *c = R->ctx;
   w->env = env;
+  // Workers on threads of their own announce their start and, after a
+  // set-up that succeeded, their end to the generic callback.
+  const GenericCallback *g = w->index > 0 ? callback_problem_generic(c->lp) : nullptr;
+  const bool announce = g != nullptr && g->func != nullptr;
+  const bool up = announce && (g->mask & uint64_t(ZLVCB_CTX_THREAD_UP)) != 0;
   int s = 0;
   try {
-    s = setup_worker(c, w, *R->sv, true);
-    if (s == 0 && w->index == 0 && c->mode == 0)
-      s = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 0.0, 107, 1, &c->last_report, 1);
+    if (up) s = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
+    if (s == 0) s = setup_worker(c, w, *R->sv, true);
+    if (s == 0 && w->index == 0 && c->mode == 0) s = progress_callbacks(env, c, 0.0, 1);
   } catch (const std::bad_alloc &) {
     s = 1001;
   }
@@ -503,14 +514,15 @@ int worker_task(ZLVENV *env, void *data) {
   if (R->abort.load() == 0) {
     try {
       worker_passes(R, w);
-      if (w->status == 0 && w->index == 0 && c->mode == 0)
-        w->status = mipbbusr_infocallback(env, c->lp, c->st, nullptr, 0, 0, 1.0, 107, 1, &c->last_report, 1);
+      if (w->status == 0 && w->index == 0 && c->mode == 0) w->status = progress_callbacks(env, c, 1.0, 1);
     } catch (const std::bad_alloc &) {
       w->status = 1001;
       R->abort.store(1);
     }
   }
   free_worker(w);
+  if (announce && s == 0 && (g->mask & uint64_t(ZLVCB_CTX_THREAD_DOWN)) != 0)
+    callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
   return 0;
 }
 
@@ -808,14 +820,8 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
     const double r = double((rng >> 32) & 0x7fffffffULL);
     score[k] = sc * (1.0 + r * 4.656612873077393e-13);
   }
-  {
-    std::vector<int32_t> order(c.cand.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return score[size_t(a)] > score[size_t(b)]; });
-    std::vector<int32_t> sorted(order.size());
-    for (size_t k = 0; k < order.size(); ++k) sorted[k] = c.cand[size_t(order[k])];
-    c.cand.swap(sorted);
-  }
+  // Decreasing score; equal scores in the order the library's sort leaves them.
+  sort_dbl_int_desc(int64_t(c.cand.size()), score.data(), c.cand.data(), detmt_env_clock(env));
   detclock_charge(detmt_env_clock(env), work + sv.work);
   sv.work = 0;
   g_last.candidates = int64_t(c.cand.size());
@@ -856,12 +862,9 @@ int probe_unguarded(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext
       try {
         status = setup_worker(&c, &w, sv, false);
         if (status == 0) {
-          if (mode == 0) {
-            status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 0.0, 107, 1, &c.last_report, 1);
-          }
+          if (mode == 0) status = progress_callbacks(env, &c, 0.0, 1);
           if (status == 0) status = loop(&c, &w, 1);
-          if (status == 0 && mode == 0)
-            status = mipbbusr_infocallback(env, lp, st, nullptr, 0, 0, 1.0, 107, 1, &c.last_report, 1);
+          if (status == 0 && mode == 0) status = progress_callbacks(env, &c, 1.0, 1);
           detclock_charge(detmt_env_clock(env), w.view.work);
         }
       } catch (const std::bad_alloc &) {
@@ -924,6 +927,7 @@ int mipprobe_probe(ZLVENV *env, ZLVLP *lp, MipSearchState *st, MipWorkerContext 
     callback_call_info_hook(env, 9);
     return s;
   } catch (const std::bad_alloc &) {
+    callback_call_info_hook(env, 9);
     return 1001;
   }
 }

@@ -95,6 +95,28 @@ int attach_row_clauses(ZLVENV *env, MipSearchState *st, MipWorkerContext *worker
 
 }  // namespace
 
+void mipprobe_setup_objective_row(ZLVENV *env, const ZLVLP *lp, ProbeView *v, const MipSearchState *st) {
+  v->objlo = -1e75;
+  v->objup = 1e75;
+  v->obj_active = 0;
+  // The cutoff row is used when the objective is short and the incumbent
+  // store knows the objective's lattice step.
+  const MipIncumbentStore *inc = st->incumbent;
+  if (zlvparams_int_or(env, 2112, 1) != 0 && zlvparams_int_or(env, 2114, 0) == 0 && !ouris_is_qcp(lp) &&
+      !ouris_is_qp(lp) && double(v->objlen) <= std::max(1000.0, 0.1 * v->ncols) && inc != nullptr &&
+      inc->objective_step != 0.0) {
+    double b = mipincum_get_cutoff_locked(env, const_cast<MipIncumbentStore *>(inc));
+    if (b >= 1e20) b = 1e75;
+    double c = st->tracker != nullptr ? st->tracker->own : -1e75;
+    if (c <= -1e20) c = -1e75;
+    if (!(b == 1e75 && c == -1e75)) {
+      v->objup = b;
+      v->objlo = c;
+      v->obj_active = 1;
+    }
+  }
+}
+
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb, double *ub,
                         int ensure_lists, MipWorkerContext *worker) {
   LpData *d = lp->lpdata;
@@ -161,22 +183,7 @@ int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewDat
     }
     v.objcoef = data->objcoef.data();
     v.objrange = range;
-    // The cutoff row is used when the objective is short and the incumbent
-    // store knows the objective's lattice step.
-    const MipIncumbentStore *inc = st->incumbent;
-    if (zlvparams_int_or(env, 2112, 1) != 0 && zlvparams_int_or(env, 2114, 0) == 0 && !ouris_is_qcp(lp) &&
-        !ouris_is_qp(lp) && double(v.objlen) <= std::max(1000.0, 0.1 * n) && inc != nullptr &&
-        inc->objective_step != 0.0) {
-      double b = mipincum_get_cutoff_locked(env, const_cast<MipIncumbentStore *>(inc));
-      if (b >= 1e20) b = 1e75;
-      double c = st->tracker != nullptr ? st->tracker->own : -1e75;
-      if (c <= -1e20) c = -1e75;
-      if (!(b == 1e75 && c == -1e75)) {
-        v.objup = b;
-        v.objlo = c;
-        v.obj_active = 1;
-      }
-    }
+    mipprobe_setup_objective_row(env, lp, &v, st);
   } else {
     v.objlen = 0;
   }

@@ -37,6 +37,12 @@ struct ProbeViewData {
 // search state holds them).
 int mipprobe_view_build(ZLVENV *env, ZLVLP *lp, MipSearchState *st, ProbeViewData *data, double *lb = nullptr,
                         double *ub = nullptr, int ensure_lists = 1, MipWorkerContext *worker = nullptr);
+// The view's objective cutoff row: switched off, then on with the bound
+// tracker's bound below and the incumbent store's cutoff above when hidden
+// 2112 is on, 2114 off, the problem neither QP nor QCP, the objective short
+// (at most max(1000, 0.1 * columns) entries), the store's objective step
+// nonzero and either limit finite.
+void mipprobe_setup_objective_row(ZLVENV *env, const ZLVLP *lp, ProbeView *v, const MipSearchState *st);
 // The reduced-cost test of probing on node_lp's current optimal simplex
 // solution against the incumbent's cutoff (hidden 2112 switches it): the
 // reduced costs (minimisation form) and basis statuses go into the given
