@@ -742,8 +742,10 @@ struct Elim {
   // Column singleton: among the entries of c's row whose column is a
   // singleton too and passes max(u * largest, tol), the largest variable
   // weight above *score.
+  // Each try is charged 2 (its purge is charged apart).
   bool col_singleton(int32_t c, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
     factor_b_purge_column(c);
+    work += 2;
     if (clen[c] != 1) return false;
     const int32_t i = cf[cbeg[c]];
     if (is_held(i)) return false;
@@ -764,12 +766,13 @@ struct Elim {
         found = true;
       }
     }
-    work += 2 * uint64_t(rlen[i]) + 2;
     return found;
   }
   // Row singleton: among the singleton rows of r's column that are not
-  // held and pass the threshold, the smallest row weight.
+  // held and pass the threshold, the smallest row weight. Each try is
+  // charged 6 (its purge is charged apart).
   bool row_singleton(int32_t r, int32_t *pi, int32_t *pj, int64_t *pp, double *score) {
+    work += 6;
     if (rlen[r] != 1) return false;
     const int32_t j = P[rbeg[r]];
     factor_b_purge_column(j);
@@ -792,7 +795,6 @@ struct Elim {
         found = true;
       }
     }
-    work += 6 + 2 * uint64_t(clen[j]);
     return found;
   }
 
@@ -1326,12 +1328,16 @@ struct Elim {
     if (st != 0) return st;
     cur_lstart = lend + 1 - (int64_t(clen[j]) - 1);
     int64_t si = rbeg[i];
-    // The pivot row by column, for the updates; the row itself is scaled.
+    // The pivot row by column, for the updates; the row itself is scaled:
+    // by the step's reciprocal pivot when the column is a singleton, else
+    // divided by the pivot.
+    const bool col_single = clen[j] == 1;
+    const Real recip = srec[rank];
     for (int32_t t = 0; t < rlen[i]; ++t) {
       const int32_t c = P[si + t];
       where[c] = t;
       dense[c] = V[si + t];
-      V[si + t] = V[si + t] / v;
+      V[si + t] = col_single ? V[si + t] * recip : V[si + t] / v;
       ccnt[c] -= 1;
     }
     work += 11 * uint64_t(rlen[i]);
@@ -1656,8 +1662,15 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
     faclink_queue_build(E.rq, m, E.rcnt, row_done, held, clock);
     // Pivots until no acceptable one is left; held rows are released once.
     bool released = held == nullptr;
-    E.work += 2 * uint64_t(m) + 3 * uint64_t(E.active);
-    if (tick_limit != kDetUnlimited && E.ticks_now() > tick_limit) st = 25;
+    // The set-up charge of 2 per row is tested against the limit (and not
+    // kept when it passes it); 3 per active entry at entry is charged at
+    // the end with the pivots.
+    const int64_t active_at_entry = E.active;
+    E.work += 2 * uint64_t(m);
+    if (tick_limit != kDetUnlimited && E.ticks_now() > tick_limit) {
+      E.work -= 2 * uint64_t(m);
+      st = 25;
+    }
     const uint64_t loop_ticks = E.ticks_now();
     const int32_t p0 = E.rank;
     // Hidden parameter 1137 = 1 polls the termination check once per pass.
@@ -1794,7 +1807,7 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
       faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
       faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
     }
-    E.work += 17 * uint64_t(E.rank);
+    E.work += 3 * uint64_t(active_at_entry) + 17 * uint64_t(E.rank);
   }
   E.in_step = false;
   *rank = E.rank;
