@@ -225,6 +225,22 @@ TEST_F(Callbacks, CallbackInformation) {
   env->callback_state = 0;
 }
 
+// The problem-based origins refuse a problem of another environment before
+// they look for its records.
+TEST_F(Callbacks, ProblemOriginsRefuseAForeignProblem) {
+  int status = 0;
+  ZLVENV *other = env_openzelvo(&status);
+  ASSERT_NE(other, nullptr);
+  ZLVLP *lp = ZLVcreateprob(other, &status, "foreign");
+  ASSERT_NE(lp, nullptr);
+  for (int origin : {1, 2, 4, 5, 6, 7, 8, 9}) {
+    int v = -1;
+    EXPECT_EQ(callback_getcallbackinfo(env, lp, origin, 7, &v), 1806) << origin;
+  }
+  ZLVfreeprob(other, &lp);
+  env_close(&other);
+}
+
 // What a network callback sees through the information query.
 struct NetSeen {
   int calls = 0;

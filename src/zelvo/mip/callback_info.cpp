@@ -140,8 +140,7 @@ bool frame_value(ZLVENV *env, int which, double *v) {
 // under solution.
 int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result) {
   auto *lp = static_cast<ZLVLP *>(cbdata);
-  int rc = api_check_env_lp(env, lp);
-  if (rc == 1804) rc = 0;  // the LP callback itself may ask
+  const int rc = api_check_env_lp(env, lp);
   if (rc != 0) return rc;
   if (!ouris_is_problem(lp) || lp->solution == nullptr || lp->lpdata == nullptr) return 1006;
   if (origin == 1 ? lp->primal == nullptr : lp->dual == nullptr) return 1006;
@@ -200,8 +199,7 @@ int simplex_info(ZLVENV *env, void *cbdata, int origin, int which, void *result)
 // augmented-system barrier keeps no model: its calls find none (1006).
 int barrier_info(ZLVENV *env, void *cbdata, int which, void *result) {
   auto *lp = static_cast<ZLVLP *>(cbdata);
-  int rc = api_check_env_lp(env, lp);
-  if (rc == 1804) rc = 0;  // the LP callback itself may ask
+  const int rc = api_check_env_lp(env, lp);
   if (rc != 0) return rc;
   if (!ouris_is_problem(lp)) return 1006;
   const BarrierModel *m = lp->barrier;
@@ -230,8 +228,7 @@ int barrier_info(ZLVENV *env, void *cbdata, int which, void *result) {
 // problem under solution.
 int crossover_info(ZLVENV *env, void *cbdata, int origin, int which, void *result) {
   auto *lp = static_cast<ZLVLP *>(cbdata);
-  int rc = api_check_env_lp(env, lp);
-  if (rc == 1804) rc = 0;  // the LP callback itself may ask
+  const int rc = api_check_env_lp(env, lp);
   if (rc != 0) return rc;
   if (!ouris_is_problem(lp) || lp->solution == nullptr) return 1006;
   const SolutionRecord *s = lp->solution;
@@ -260,8 +257,7 @@ int crossover_info(ZLVENV *env, void *cbdata, int origin, int which, void *resul
 // Origin 7 (presolve); the data is the problem being presolved.
 int presolve_origin_info(ZLVENV *env, void *cbdata, int which, void *result) {
   auto *lp = static_cast<ZLVLP *>(cbdata);
-  int rc = api_check_env_lp(env, lp);
-  if (rc == 1804) rc = 0;  // the progress callback itself may ask
+  const int rc = api_check_env_lp(env, lp);
   if (rc != 0) return rc;
   if (!ouris_is_problem(lp) || lp->presolve == nullptr) return 1006;
   const PresolveState *ps = lp->presolve;
@@ -311,6 +307,8 @@ int network_info(ZLVENV *env, void *cbdata, int which, void *result) {
 // Origin 9, the QP simplex; the data is the KKT problem under solution.
 int qpsimplex_info(ZLVENV *env, void *cbdata, int which, void *result) {
   auto *kkt = static_cast<ZLVLP *>(cbdata);
+  const int rc = api_check_env_lp(env, kkt);
+  if (rc != 0) return rc;
   if (!ouris_is_problem(kkt) || kkt->qpsimplex == nullptr || kkt->solution == nullptr) return 1006;
   const SolutionRecord *s = kkt->solution;
   const int32_t phase = kkt->qpsimplex->phase == 1 ? 1 : 2;
@@ -345,7 +343,9 @@ int callback_getcallbackinfo(ZLVENV *env, void *cbdata, int wherefrom, int which
   const bool lp_origin = wherefrom >= 1 && wherefrom <= 9;
   if (!lp_origin && wherefrom != 10 && !mip_origin) return 1003;
 
-  // A MIP origin's check runs with the callback data's problem.
+  // A MIP origin's check runs with the callback data's problem; the other
+  // origins check the environment here (1804 inside an informational
+  // callback) and the problem-based ones check their problem in their body.
   int rc = mip_origin ? api_check_env_lp(env, callback_mip_origin_problem(cbdata)) : env_check(env);
   if (mip_origin && rc == 1804) {
     const bool origin_ok = wherefrom == 101 || (wherefrom >= 107 && wherefrom <= 111) ||
