@@ -266,6 +266,19 @@ struct Elim {
   int make_room(int64_t need) { return file_room(need, false); }
   // Room for the L entries of the open step: `n` slots below the L end.
   int l_room(int64_t n) { return file_room(n, true); }
+  // Room for the L column of an elimination step (n slots below the L
+  // end): when the rows reach into it they are compressed, and only when
+  // they still do the file grows. 0, 1001 or 9023.
+  int l_room_step(int64_t n) {
+    auto short_by = [&]() { return rend - (lend + 1 - n); };
+    if (short_by() <= 0) return 0;
+    factor_b_compress_row_file();
+    if (short_by() > 0) {
+      const int st = factor_b_grow_row_file(short_by());
+      if (st != 0 && short_by() > 0) return st;
+    }
+    return short_by() <= 0 ? 0 : 1001;
+  }
 
   // Makes `more` free slots follow row i's entries: in place when they are
   // free, else by moving the row (header and entries) to the row end. The
@@ -704,10 +717,17 @@ struct Elim {
     if (row_done[i]) return;
     const int64_t s = rbeg[i];
     int32_t q = 0;
+    // Kept entries move to the front; each one larger than the current
+    // first entry changes places with it (the first one stays on ties).
     for (int32_t t = 0; t < rlen[i]; ++t)
       if (ccnt[P[s + t]] > 0) {
         P[s + q] = P[s + t];
-        V[s + q++] = V[s + t];
+        V[s + q] = V[s + t];
+        if (q > 0 && std::fabs(V[s + q]) > std::fabs(V[s])) {
+          std::swap(P[s], P[s + q]);
+          std::swap(V[s], V[s + q]);
+        }
+        ++q;
       } else if (measure && dropped != nullptr) {
         const int32_t v = map[P[s + t]];
         const double e = double(std::fabs(V[s + t]));
@@ -718,7 +738,6 @@ struct Elim {
     const int32_t old = rcnt[i];
     row_truncate(i, q);
     rcnt[i] = q;
-    if (q > 1) largest_first(i);
     if (queue != nullptr) faclink_queue_move(queue, i, old, q);
   }
   // Compacts every dirty row; the row queue is rebuilt when one was. With
@@ -1324,7 +1343,7 @@ struct Elim {
     open_step(i, j, v);
     remove_at(i, p);
     // Room for the L column below the L end.
-    int st = l_room(int64_t(clen[j]) - 1);
+    int st = l_room_step(int64_t(clen[j]) - 1);
     if (st != 0) return st;
     cur_lstart = lend + 1 - (int64_t(clen[j]) - 1);
     int64_t si = rbeg[i];
