@@ -9,6 +9,8 @@
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/env/limits.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/lu/lu.h"
+#include "zelvo/lu/solve.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcuttype.h"
 #include "zelvo/mip/mipincum.h"
@@ -33,6 +35,7 @@
 #include "zelvo/runtime/zlvutility.h"
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/primopt.h"
 
 namespace {
@@ -66,21 +69,42 @@ DetClock *costed_counter(ZLVENV *env) {
 
 // ---- Callback information of the simplex origins ---------------------------
 
-// Dual infeasibility seen by the primal simplex: the reduced costs are
-// brought up to date first when the primal record says they are stale.
-double callback_dual_infeasibility(ZLVENV *env, ZLVLP *lp, DetClock *clock) {
+// Dual infeasibility seen by the primal simplex. When the primal says its
+// stored reduced costs are stale, the duals are recomputed from the basic
+// costs through the factor and each nonbasic variable is priced from them;
+// the primal's request to refresh its own reduced costs stays, so a query
+// does not change the run. Otherwise the stored reduced costs are summed.
+// A free variable counts |d| in both cases (the stored form would otherwise
+// report a free variable's positive reduced cost as feasible while the
+// recomputed form does not).
+double callback_dual_infeasibility(ZLVENV *, ZLVLP *lp, DetClock *clock) {
   const PrimalSimplexWork *w = lp->primal;
-  if (w->recompute_request == kPrimalNotSet) primopt_refresh_reduced_costs(env, lp);
   const LpData *d = lp->lpdata;
-  const SolutionRecord *s = lp->solution;
+  SolutionRecord *s = lp->solution;
   const int32_t *stat = solution_colstat(s);
-  const double *dj = solution_redcost(s);
   const int32_t n = d->icols;
   double sum = 0.0;
-  for (int32_t j = 0; j < n; ++j) {
-    if (stat[j] == 1 || dj[j] >= 1e37) continue;
-    if (stat[j] == 3) sum += std::fabs(dj[j]);
-    else if (dj[j] < 0.0) sum -= dj[j];
+  if (w->recompute_request == kPrimalNotSet) {
+    double *y = solution_duals(s);
+    const double *cb = solution_basiccost(s);
+    LuFactor *f = lp->factor;
+    if (f != nullptr && f->valid && y != nullptr && cb != nullptr)
+      lu_visit(f, [&]<class R, class I>() { solve_btran<R, I>(lu_as<R, I>(f), y, cb, clock); });
+    for (int32_t j = 0; j < n && y != nullptr; ++j) {
+      if (stat[j] == 1) continue;
+      double dj = 0.0;
+      spdprice_reduced_cost(lp, j, &dj, y, clock);
+      if (stat[j] == 3) sum += std::fabs(dj);
+      else if (dj < 0.0) sum -= dj;
+    }
+  } else {
+    const double *dj = solution_redcost(s);
+    for (int32_t j = 0; j < n; ++j) {
+      // Columns the pricing leaves out hold a no-candidate mark (>= 1e37).
+      if (stat[j] == 1 || dj[j] >= 1e37) continue;
+      if (stat[j] == 3) sum += std::fabs(dj[j]);
+      else if (dj[j] < 0.0) sum -= dj[j];
+    }
   }
   detclock_charge(clock, uint64_t(n));
   return sum;
