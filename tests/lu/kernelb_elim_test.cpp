@@ -461,6 +461,41 @@ TYPED_TEST(KernelBElimTyped, DenseHandOffDropsTinyEntries) {
 // finds no pivot and releases them: the second pass hands the whole
 // submatrix to the dense kernel (its fill: the block's empty places).
 // Without held rows the first pass pivots and no hand-off follows at once.
+// With fixed work columns a dense hand-off that leaves a dependent row
+// still ends its pass with the tick test: a limit the whole run fits in is
+// refused once the work of the hand-off is projected over the pivots.
+TEST(KernelBElim, DenseHandOffIsFollowedByTheTickTest) {
+  const int32_t m = 120;
+  DenseMatrix a(m, m);
+  uint64_t x = 0x9E3779B97F4A7C15ULL;
+  for (int32_t j = 0; j + 1 < m; ++j)
+    for (int32_t i = 0; i < m; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      a.at(i, j) = 0.5 + double(x % 1000) / 1000.0;
+    }
+  for (int32_t i = 0; i < m; ++i) a.at(i, m - 1) = a.at(i, 0);
+  Model M(a, std::string(size_t(m), 'E'));
+  const std::vector<double> w_row(size_t(m), 1.0), w_var(size_t(3 * m), 1.0);
+  std::vector<int32_t> map(static_cast<size_t>(m));
+  for (int32_t j = 0; j < m; ++j) map[size_t(j)] = j;
+  std::vector<int32_t> rd(static_cast<size_t>(m)), cd(static_cast<size_t>(m)), sr(static_cast<size_t>(m)),
+      sc(static_cast<size_t>(m));
+  auto run = [&](uint64_t limit, DetClock *clock, int32_t *rank) {
+    return factor_b_eliminate_columns<double>(M.env, M.lp->lpdata, m, map.data(), nullptr,
+                                              nullptr, 0.01, 1e-13, w_row.data(), w_var.data(),
+                                              rd.data(), cd.data(), sr.data(), sc.data(), rank,
+                                              clock, limit);
+  };
+  DetClock free_clock{};
+  int32_t rank = 0;
+  ASSERT_EQ(run(~uint64_t{0}, &free_clock, &rank), 0);
+  ASSERT_EQ(rank, m - 1);
+  DetClock limited{};
+  EXPECT_EQ(run(free_clock.count, &limited, &rank), 25);
+}
+
 TEST(KernelBElim, PassWithoutPivotCountsTowardsTheDenseHandOff) {
   const int32_t m = 120;
   DenseMatrix a(m, m);

@@ -1716,7 +1716,15 @@ int eliminate(ZLVENV *env, const LpData *d, LuFactorT<Real, Index> *f, int32_t c
         E.factor_b_clean_rows();
         E.factor_b_purge_columns();
         st = E.dense_finish(env, poll);
-        if (st != 0 || !growing || E.rank >= m) break;
+        if (st != 0 || E.rank >= m) break;
+        if (!growing) {
+          // Fixed work columns: what the dense kernel left is dependent, so
+          // no pivot is left; the pass still ends with its tick test and
+          // poll.
+          if (E.over_ticks(loop_ticks, E.rank - p0, m - p0)) st = 25;
+          else if (poll) st = callback_check_termination(env);
+          break;
+        }
         E.factor_b_drop_empty_columns(list);
         faclink_queue_build(E.cq, E.ncols, E.ccnt, col_done, nullptr, clock);
         faclink_queue_build(E.rq, m, E.rcnt, row_done, E.held, clock);
