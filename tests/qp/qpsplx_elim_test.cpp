@@ -15,6 +15,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qppreso.h"
+#include "zelvo/qp/qpsplx_state.h"
 
 namespace {
 
@@ -212,6 +213,36 @@ TEST_F(QpsElim, FailedRunLeavesTheKktDataWhole) {
       for (int32_t r = 0; r < d->rows; ++r) EXPECT_EQ(d->rhs[r], rhs[size_t(r)]) << "allocation " << k << ", row " << r;
     }
     EXPECT_GT(failed, 5);
+    EXPECT_EQ(solve(method), 1);
+    expect_optimum(3, 7.75);
+  }
+}
+
+// A run that fails after its perturbation started takes the perturbation
+// back on the way out, as a run that ends with a status does.
+TEST_F(QpsElim, FailedRunTakesItsPerturbationBack) {
+  ZLVsetintparam(env, ZLV_PARAM_PERIND, 1);
+  // Every run starts afresh and iterates.
+  ZLVsetintparam(env, ZLV_PARAM_ADVIND, 0);
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(solve(method), 1);
+    Allocator *saved = env->allocator;
+    int64_t failed = 0;
+    for (int64_t k = 1; k < 5000; ++k) {
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      const int st = ZLVqpopt(env, lp);
+      env->allocator = saved;
+      if (fa.failures() == 0) break;
+      EXPECT_TRUE(st == 0 || st == 1001) << k << ": " << st;
+      const QpSimplexState *s = kkt() != nullptr ? kkt()->qpsimplex : nullptr;
+      if (st == 0 || s == nullptr) continue;
+      ++failed;
+      EXPECT_EQ(s->perturb.state, 0) << "allocation " << k;
+      EXPECT_EQ(s->perturb.shifts, 0) << "allocation " << k;
+    }
+    EXPECT_GT(failed, 0);
     EXPECT_EQ(solve(method), 1);
     expect_optimum(3, 7.75);
   }

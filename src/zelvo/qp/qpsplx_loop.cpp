@@ -528,7 +528,7 @@ struct LoopCounts {
   int32_t tightenings = 0, attempts = 0;
 };
 
-int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
+int iterate_run(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
   ZLVENV *env = e.env;
   ZLVLP *kkt = e.kkt;
   QpSimplexState *s = e.st;
@@ -559,11 +559,8 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
     for (; result == 0;) {
       const int cb = progress_callback(e);
       const int t = callback_check_termination(env);
-      if (t != 0 && t != 11 && t != 13 && t != 25) {
-        // An error of the poll (a team stopped) is the run's result.
-        qpsplx_resume_unperturbed(env, kkt, t);
-        return t;
-      }
+      // An error of the poll (a team stopped) is the run's result.
+      if (t != 0 && t != 11 && t != 13 && t != 25) return t;
       if (sol->lscalar[QUERY_CNT_SIMPLEX] >= e.itlim || aborted != 0 || cb != 0 || t != 0) {
         if (!(zlvparams_int_or(env, 1017, 0) != 0 && qpsutil_tolerances_at_default(env, kkt) != 0) &&
             kkt->factor->updates > 0) {
@@ -684,6 +681,23 @@ int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
   }
 }
 
+// The iterations of a pass. An error leaves through the same exit as a
+// status: the first-pass mark is set, perturbations and shifts are taken
+// back (no resumption), and the dropped-variable check, which finds no
+// decided status, marks the simplex work of a run that met a singular
+// factorisation invalid.
+int iterate(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts) {
+  const int st = iterate_run(e, aborted, p1137, counts);
+  if (st != 0) {
+    simplex_first_pass_mark(e.first_pass, e.sol->lscalar[QUERY_CNT_SIMPLEX]);
+    qpsplx_resume_unperturbed(e.env, e.kkt, st);
+    const int32_t ks = e.kkt->solstat;
+    int32_t attempts = counts.attempts;
+    if (ks != 1 && ks != 2 && ks != 3) (void)dropped_check(e, &attempts);
+  }
+  return st;
+}
+
 }  // namespace
 
 int qpsplx_check_dropped(ZLVENV *env, ZLVLP *kkt, int32_t display, int32_t *attempts) {
@@ -797,6 +811,7 @@ int crossover_start(QpsEngine &e, int32_t &keep_basis, int32_t network_start, in
     }
     if (st != 1256) {
       if (st != 0) return st;
+      load_clear_solution_flag2(kkt);
       superbas_list_clear(&e.sol->plist, e.clock);
       // The checkpoint of the singular-basis recovery is the start.
       std::memcpy(e.st->checkpoint, e.stat, sizeof(int32_t) * size_t(e.P));
