@@ -18,6 +18,7 @@
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipopt.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipprep.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipstat.h"
@@ -440,6 +441,36 @@ TEST_F(Schedule, RestartTuning) {
   int32_t mode = 3;
   mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
   EXPECT_EQ(carry.node_horizon, 2000);
+}
+
+// A pass whose tree never moved the bound off the root's last objective
+// has RINS run every 100 nodes afterwards (-2, beyond the setter's range),
+// unless the caller chose the RINS frequency or turned heuristics off.
+TEST_F(Schedule, RestartWithoutTreeProgressSchedulesRins) {
+  struct Case {
+    int64_t user_rins, heurfreq;
+    double node_bound;  // the root's objectives are 1 and 5
+    int64_t rins;
+  } table[] = {
+      {0, 0, 5, -2},    // no progress
+      {0, 0, 6, 0},     // the tree raised the bound
+      {7, 0, 5, 7},     // the caller's frequency
+      {0, -1, 5, 0},    // heuristics off
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(testing::Message() << c.user_rins << " " << c.heurfreq << " " << c.node_bound);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_RINSHEUR, c.user_rins), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_HEURFREQ, c.heurfreq), 0);
+    MipDriverSnapshot snap;
+    mipopt_driver_snapshot(env, &snap);
+    MipPassCarry carry;
+    mipopt_carry_start(&carry, 100);
+    carry.pass_index = 1;
+    at(50, 100, 1, 5, c.node_bound);
+    int32_t mode = 3;
+    mipopt_restart_tuning(env, lp, state, &snap, &carry, &mode);
+    EXPECT_EQ(zlvparams_long_or(env, ZLV_PARAM_RINSHEUR, 99), c.rins);
+  }
 }
 
 }  // namespace

@@ -628,6 +628,35 @@ TEST_F(MipOptTest, CutFamilySwitchesFollowMirAndCovers) {
   }
 }
 
+// A continued search takes back the cut levels its root recorded only for
+// families the call leaves at their defaults: MIR cuts switched off in the
+// second call keep the linked-row MIR family (hidden 2211) off, though the
+// first call's root ran it at 0.
+TEST_F(MipOptTest, ContinuedSearchKeepsTheFamilyTheEntrySwitchesOff) {
+  struct Seen {
+    ZLVENV *env;
+    std::set<int> h2211;
+  };
+  const auto info = [](ZLVCENVptr, void *, int, void *handle) -> int {
+    auto *s = static_cast<Seen *>(handle);
+    s->h2211.insert(zlvparams_int_or(s->env, 2211, -9));
+    return 0;
+  };
+  ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1);
+  read("p0201");
+  for (const int mircuts : {0, -1}) {  // the second call continues the tree
+    SCOPED_TRACE("MIR cuts " + std::to_string(mircuts));
+    Seen seen{env, {}};
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIRCUTS, mircuts), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, mircuts == 0 ? 10 : 20), 0);
+    ASSERT_EQ(ZLVsetinfocallbackfunc(handle, info, &seen), 0);
+    ASSERT_EQ(mipopt(), 0) << errors;
+    ASSERT_EQ(ZLVsetinfocallbackfunc(handle, nullptr, nullptr), 0);
+    EXPECT_EQ(seen.h2211, (std::set<int>{mircuts}));
+  }
+  EXPECT_EQ(zlvparams_int_or(env, 2211, -9), 0);
+}
+
 // An infeasible MIP of general integers, most of them free: rows with one
 // unbounded column give that column a bound through node propagation. A
 // fractional bound on an integer column would let the column sit nonbasic

@@ -121,22 +121,20 @@ void record_root_params(ZLVENV *env, MipSearchState *s) {
   I.coeredind = ip(env, ZLV_PARAM_COEREDIND);
   I.hidden2144 = dp(env, 2144);
   I.hidden2147 = dp(env, 2147);
-  for (int k = 0; k < 16; ++k) I.cut_levels[k] = ip(env, kRootCutLevels[k]);
+  mipsoln_take_cutlevels(env, s);
   I.hidden1071 = ip(env, 1071);
 }
 
 // A continued search runs under the settings its last root recorded,
 // wherever the caller left a parameter at its default: all of them past a
 // restart (which tuned them), only the cut levels on the first pass.
-// entry_2211 and entry_2214 are the caller's values of the two families
-// the entry may have switched off.
+// Hidden 2211 and 2214 are judged by the values the entry left (a family
+// it switched off with MIR cuts or covers stays off).
 // pass0 says that a first pass's root was processed.
-void resume_root_params(ZLVENV *env, const MipSearchState *s, bool pass0, int32_t entry_2211, int32_t entry_2214) {
+void resume_root_params(ZLVENV *env, const MipSearchState *s, bool pass0) {
   const MipPassInfo &I = s->info;
   if (I.pass_index == 0 && !pass0) return;  // no root to take them from
-  const auto si = [env](int id, int32_t v, const int32_t *probe = nullptr) {
-    zlvparams_set_int_if_default(env, id, probe, v, nullptr);
-  };
+  const auto si = [env](int id, int32_t v) { zlvparams_set_int_if_default(env, id, nullptr, v, nullptr); };
   const auto sl = [env](int id, int64_t v) { zlvparams_set_long_if_default(env, id, nullptr, v, nullptr); };
   const auto sd = [env](int id, double v) { zlvparams_set_dbl_if_default(env, id, nullptr, v, nullptr); };
   if (I.pass_index > 0) {
@@ -165,10 +163,7 @@ void resume_root_params(ZLVENV *env, const MipSearchState *s, bool pass0, int32_
     sd(2144, I.hidden2144);
     sd(2147, I.hidden2147);
   }
-  for (int k = 0; k < 16; ++k) {
-    const int id = kRootCutLevels[k];
-    si(id, I.cut_levels[k], id == 2211 ? &entry_2211 : id == 2214 ? &entry_2214 : nullptr);
-  }
+  for (int k = 0; k < 16; ++k) si(kRootCutLevels[k], I.cut_levels[k]);
   if (I.pass_index > 0) si(1071, I.hidden1071);
 }
 
@@ -1667,7 +1662,6 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   MipDriverSnapshot snap;
   mipopt_driver_snapshot(env, &snap);
   const int64_t h2116_entry = lp_(env, 2116);
-  const int32_t h2211_entry = ip(env, 2211), h2214_entry = ip(env, 2214);
   int32_t summary_entry[5];
   for (int k = 0; k < 5; ++k) summary_entry[k] = ip(env, kSummaryEntryParams[k]);
   // MIR cuts off take the linked-row MIR family with them; covers off, or
@@ -1742,7 +1736,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       // a Benders decomposition runs.
       if (carry.pass_index > 0 && !zeit_timer_is_running(bc_timer)) zeit_timer_start(env, bc_timer);
       const bool pass0 = state->root_ninf >= 0 || benders;
-      resume_root_params(env, state, pass0, h2211_entry, h2214_entry);
+      resume_root_params(env, state, pass0);
     }
     state->info.mipsearch = search_mode;
   }

@@ -509,8 +509,11 @@ void mipopt_restart_tuning(ZLVENV *env, ZLVLP *lp, MipSearchState *s, const MipD
   // Rules read from the root statistics.
   if (rs == nullptr) return;
   const double e = 1e-6 * std::max({std::fabs(B), std::fabs(R0), 1.0});
-  if (e > std::fabs(B - R1) && snap_long(snap, ZLV_PARAM_RINSHEUR) == 0 && lp_(env, ZLV_PARAM_HEURFREQ) != -1)
-    zlvparams_set_long(env, ZLV_PARAM_RINSHEUR, -2);
+  // -2 lies beyond the setter's range (the worker context reads it as
+  // RINS every 100 nodes): stored as is.
+  if (e > std::fabs(B - R1) && snap_long(snap, ZLV_PARAM_RINSHEUR) == 0 && lp_(env, ZLV_PARAM_HEURFREQ) != -1) {
+    if (auto *p = static_cast<int64_t *>(zlvparams_value_ptr(env, ZLV_PARAM_RINSHEUR)); p != nullptr) *p = -2;
+  }
   if (e > std::fabs(R1 - R0)) tune_int(env, snap, 2100, 3);
   const LpData *d = lp->lpdata;
   if (e < std::fabs(B - R0)) {

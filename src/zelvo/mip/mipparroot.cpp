@@ -231,14 +231,26 @@ int mipparroot_cut_switchoff_test_body(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipS
   for (int id : kFamilies)
     if (zlvparams_int_or(env, id, 0) == 0) mipslvlp_setint_raw(env, id, -1);
   if (frac == 0 && fracpass <= 0) mipslvlp_setint_raw(env, ZLV_PARAM_FRACCUTS, -1);
+  // The root's cut-level snapshot and the search's cut-family levels are
+  // taken again from the parameters, by the rules of the state's
+  // construction (the cover/MIR coupling follows the switched levels). A
+  // family the root set-up already switched off for this search (its
+  // separator found nothing to work on) stays off: its data was not built.
+  mipsoln_take_cutlevels(env, state);
+  const MipCutSettings was = state->cuts;
+  mipsoln_take_cutsettings(env, state);
   MipCutSettings &cs = state->cuts;
-  auto off = [](int32_t &v) {
-    if (v == 0) v = -1;
-  };
-  off(cs.cliques), off(cs.covers), off(cs.bqp), off(cs.rlt), off(cs.implbd), off(cs.localimplbd);
-  off(cs.flowcovers), off(cs.mircuts), off(cs.h2211), off(cs.flowpaths), off(cs.gubcovers), off(cs.zerohalf);
-  off(cs.mcf), off(cs.h2214), off(cs.landp);
-  if (fracpass <= 0) off(cs.fraccuts);
+  int32_t *now[] = {&cs.covers,  &cs.bqp,      &cs.rlt,      &cs.cliques,  &cs.flowcovers, &cs.flowpaths,
+                    &cs.implbd,  &cs.localimplbd, &cs.gubcovers, &cs.fraccuts, &cs.disjcuts, &cs.mircuts,
+                    &cs.h2211,   &cs.h2075,    &cs.h2080,    &cs.h2081,    &cs.zerohalf,   &cs.mcf,
+                    &cs.h2214,   &cs.landp};
+  const int32_t before[] = {was.covers,  was.bqp,      was.rlt,      was.cliques,  was.flowcovers, was.flowpaths,
+                            was.implbd,  was.localimplbd, was.gubcovers, was.fraccuts, was.disjcuts, was.mircuts,
+                            was.h2211,   was.h2075,    was.h2080,    was.h2081,    was.zerohalf,   was.mcf,
+                            was.h2214,   was.landp};
+  for (size_t k = 0; k < sizeof before / sizeof before[0]; ++k)
+    if (before[k] == -1) *now[k] = -1;
+  cs.cover_mir = (cs.mircuts < 0 && cs.covers != 0 && cs.covers < 2) ? -1 : 0;
   return 0;
 }
 

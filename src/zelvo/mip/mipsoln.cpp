@@ -168,6 +168,16 @@ void mipsoln_take_cutsettings(ZLVENV *env, MipSearchState *st) {
   if (emph && c.mircuts > 1 && c.covers > 1) c.cover_mir = 1;
 }
 
+void mipsoln_take_cutlevels(ZLVENV *env, MipSearchState *st) {
+  static constexpr int kLevels[16] = {ZLV_PARAM_CLIQUES,      ZLV_PARAM_COVERS,      ZLV_PARAM_BQPCUTS,
+                                      ZLV_PARAM_RLTCUTS,      ZLV_PARAM_IMPLBD,      ZLV_PARAM_LOCALIMPLBD,
+                                      ZLV_PARAM_FLOWCOVERS,   ZLV_PARAM_MIRCUTS,     2211,
+                                      ZLV_PARAM_FLOWPATHS,    ZLV_PARAM_GUBCOVERS,   ZLV_PARAM_FRACCUTS,
+                                      ZLV_PARAM_ZEROHALFCUTS, ZLV_PARAM_MCFCUTS,     2214,
+                                      ZLV_PARAM_LANDPCUTS};
+  for (int k = 0; k < 16; ++k) st->info.cut_levels[k] = iparam(env, kLevels[k], 0);
+}
+
 namespace {
 
 void take_settings(ZLVENV *env, MipSearchState *st) {

@@ -318,6 +318,8 @@ void mipsoln_release_all(ZLVENV *env, MipSearchState *state);
 
 // ---- Settings ---------------------------------------------------------------
 void mipsoln_take_cutsettings(ZLVENV *env, MipSearchState *state);
+// Records the sixteen cut-level parameters in the pass record's snapshot.
+void mipsoln_take_cutlevels(ZLVENV *env, MipSearchState *state);
 void mipsoln_refresh_settings(ZLVENV *env, MipSearchState *state);
 void mipsoln_initinfo(MipPassInfo *info);
 int mipsoln_set_horizon(ZLVENV *env, MipSearchState *state, int64_t n);
