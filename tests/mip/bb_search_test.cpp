@@ -857,6 +857,35 @@ TEST_F(BbTest, SolutionLimitCountsPerCall) {
 
 namespace {
 
+// The polishing time limits reach the tree: once an incumbent exists, the
+// search stops at them and goes on polishing.
+TEST_F(BbTest, PolishingAfterTheTimeTriggers) {
+  setint(ZLV_PARAM_THREADS, 1);
+  knapsack(22);
+  exact();
+  ASSERT_EQ(solve(), 101) << errors;
+  const double z = objval();
+  const struct {
+    int param;
+    const char *why;
+  } cases[] = {{ZLV_PARAM_POLISHAFTERDETTIME, "PolishAfterDetTime"}, {ZLV_PARAM_POLISHAFTERTIME, "PolishAfterTime"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    fresh();
+    knapsack(22);
+    exact();
+    setdbl(c.param, 0.0);
+    results.clear();
+    EXPECT_EQ(solve(), 101) << errors;
+    EXPECT_EQ(objval(), z);
+    EXPECT_NE(results.find(std::string("\nStarting condition for polishing reached (") + c.why +
+                           ").\nStarting solution polishing.\n\n"),
+              std::string::npos)
+        << results;
+    setdbl(c.param, 1e75);
+  }
+}
+
 // A search that reaches a PolishAfter gap larger than the MIP gap goes on
 // polishing with the gap trigger disarmed.
 TEST_F(BbTest, PolishingAfterTheGapTrigger) {

@@ -1774,6 +1774,25 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
   bool benders_road = false;
   {
     bool restarted = false, resume_tree = false;
+    // The caller's polishing time limits stay out of the root phase; the
+    // root cut loop and the tree run under them (when an incumbent exists
+    // they are the active time limits), and a represolve takes them away
+    // again.
+    bool polish_on = false;
+    const auto polish_limits_on = [&](MipSearchState *s) {
+      if (polish_on || (polish_time >= 1e75 && polish_dettime >= 1e75)) return;
+      if (polish_time < 1e75) zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, polish_time);
+      if (polish_dettime < 1e75) zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, polish_dettime);
+      mipbb_push_polish_limits(env, s);
+      polish_on = true;
+    };
+    const auto polish_limits_off = [&]() {
+      if (!polish_on) return;
+      zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERTIME, 1e75);
+      zlvparams_set_dbl(env, ZLV_PARAM_POLISHAFTERDETTIME, 1e75);
+      mipbb_restore_time_limits(env);
+      polish_on = false;
+    };
     int32_t cols_remembered = 0;
     for (;;) {
       lp = *working;
@@ -1823,6 +1842,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         take_progress(state, w);
         take_work_before(state, w, carry.prev_nodes - call_nodes0, carry.prev_iterations - call_its0, own_tree);
         mipopt_tune_worker(env, lp, state, &snap, &carry, restarts_ok);
+        polish_limits_on(state);
         // Branch and cut already ran on this search state: its root was cut
         // then, and the tree holds what the cuts gave.
         const bool root_cut = w == nullptr || w->node_numbers[0] == 0;
@@ -1873,6 +1893,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         tree_presolve_params(env, lp, lp->mipdata->worker);
         // The branch-and-cut time starts with the first tree of the call.
         if (!zeit_timer_is_running(bc_timer)) zeit_timer_start(env, bc_timer);
+        polish_limits_on(state);  // also for a tree that goes on after a represolve
         st = mipbb_run(env, user, lp, &state->root);
         carry.max_node_seq = std::max(carry.max_node_seq, state->node_seq);
         if (st != 201) break;
@@ -1907,6 +1928,7 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
         call_nodes0 = call_its0 = 0;
       }
       // Represolve: the next working problem, or the same one with its tree.
+      polish_limits_off();
       int outcome = MIPOPT_REPRESOLVE_KEPT;
       const int64_t its_before = carry.prev_iterations;
       st = mipopt_represolve(env, user, working, &carry, &snap, shown, &outcome);
