@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/support.h"
 #include "zelvo.h"
@@ -36,6 +37,63 @@ TEST(MipParRoot, ZeroHalfBoundProgressAfterTheFirstRestart) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(mipparroot_zerohalf_stalled(c.b, c.z0, c.z1), c.off) << c.b << " " << c.z0 << " " << c.z1;
+}
+
+// The cut switch-off on a big-M structure: a binary y with a tight row
+// 1000 y - x <= 0 and a tight row x >= 0.5 led by the linked column x
+// (bound 1000), among more than 1002 continuous columns, with 501
+// fractional binaries recorded for the root. The automatic families go to
+// -1; the search takes its levels and the root's level snapshot again, so
+// covers and MIR at -1 give the cover/MIR coupling -1. A family set by the
+// caller keeps its level, and one the search already switched off stays
+// off.
+TEST(MipRootCuts, SwitchOffTakesTheLevelsAgain) {
+  int st = 0;
+  ZLVENVptr handle = ZLVopenZELVO(&st);
+  ASSERT_NE(handle, nullptr);
+  ZLVENV *env = api_inner_env(handle);
+  ZLVLPptr lp = ZLVcreateprob(handle, &st, "bigm");
+  const int n = 1005;  // y, x, then free continuous columns
+  std::vector<double> obj(n, 0.0), lb(n, 0.0), ub(n, 1000.0);
+  ub[0] = 1;
+  std::vector<int> beg(n, 0), cnt(n, 0), ind = {0, 0, 1};
+  std::vector<double> val = {1000, -1, 1};
+  cnt[0] = 1;
+  cnt[1] = 2;
+  for (int j = 1; j < n; ++j) beg[size_t(j)] = j == 1 ? 1 : 3;
+  const double rhs[] = {0, 0.5};
+  ASSERT_EQ(ZLVcopylp(handle, lp, n, 2, 1, obj.data(), rhs, "LG", beg.data(), cnt.data(), ind.data(), val.data(),
+                      lb.data(), ub.data(), nullptr),
+            0);
+  ASSERT_EQ(ZLVcopyctype(handle, lp, ("BC" + std::string(size_t(n - 2), 'C')).c_str()), 0);
+  // x and one free column basic, both row slacks nonbasic (tight rows).
+  std::vector<int> cstat(n, 0), rstat = {0, 0};
+  cstat[1] = cstat[2] = 1;
+  ASSERT_EQ(ZLVcopybase(handle, lp, cstat.data(), rstat.data()), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MCFCUTS, 1), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 1, nullptr), 0);
+  MipSearchState *s = lp->mipdata->search;
+  s->root_ninf = 501;
+  s->nbin = 1;
+  s->nint = 0;
+  s->cuts.mcf = -1;  // no networks found
+  ASSERT_EQ(s->cuts.cover_mir, 0);
+  ASSERT_EQ(mipparroot_cut_switchoff_test(env, lp, lp, s), 0);
+  int covers = 0, mcf = 0;
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_COVERS, &covers), 0);
+  ASSERT_EQ(ZLVgetintparam(handle, ZLV_PARAM_MCFCUTS, &mcf), 0);
+  EXPECT_EQ(covers, -1);
+  EXPECT_EQ(mcf, 1);
+  EXPECT_EQ(s->cuts.covers, -1);
+  EXPECT_EQ(s->cuts.mircuts, -1);
+  EXPECT_EQ(s->cuts.cover_mir, -1);
+  EXPECT_EQ(s->cuts.mcf, -1);
+  EXPECT_EQ(s->info.cut_levels[0], -1);   // cliques
+  EXPECT_EQ(s->info.cut_levels[7], -1);   // MIR
+  EXPECT_EQ(s->info.cut_levels[13], 1);   // multi-commodity flow, the caller's
+  ZLVfreeprob(handle, &lp);
+  ZLVcloseZELVO(&handle);
 }
 
 TEST(MipRootEnd, CoverMirCouplingSwitchesDuplicateDetectionOff) {
