@@ -24,6 +24,7 @@
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/mipstruct/mipvargcd.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvallocator.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -1202,6 +1203,76 @@ TEST(MipRestart, SecondPresolveLatticesJoinTheComposedState) {
   ASSERT_EQ(preadv_compose_presolve(env, t.lp, r), 0);
   EXPECT_EQ(mipvargcd_get_scale(P->var_lattice, u), 0.5);
   EXPECT_EQ(mipvargcd_get_offset(P->var_lattice, u), 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// Forwards to the environment's allocator and fails every request once a
+// chosen block has been freed: a represolve that runs out of memory after
+// the composition freed the old working problem.
+struct FailAfterFree {
+  Allocator head{};
+  Allocator *inner = nullptr;
+  const void *target = nullptr;  // the block as the allocator sees it
+  bool failing = false;
+  static FailAfterFree *of(Allocator *a) { return reinterpret_cast<FailAfterFree *>(a); }
+  static void *op_malloc(Allocator *a, size_t n) {
+    return of(a)->failing ? nullptr : of(a)->inner->malloc(of(a)->inner, n);
+  }
+  static void *op_calloc(Allocator *a, size_t k, size_t n) {
+    return of(a)->failing ? nullptr : of(a)->inner->calloc(of(a)->inner, k, n);
+  }
+  static void *op_memalign(Allocator *a, size_t al, size_t n) {
+    return of(a)->failing ? nullptr : of(a)->inner->memalign(of(a)->inner, al, n);
+  }
+  static void *op_realloc(Allocator *a, void *p, size_t n) {
+    return of(a)->failing ? nullptr : of(a)->inner->realloc(of(a)->inner, p, n);
+  }
+  static void op_free(Allocator *a, void *p) {
+    if (p == of(a)->target) of(a)->failing = true;
+    of(a)->inner->free(of(a)->inner, p);
+  }
+  FailAfterFree(Allocator *in, const void *payload) : inner(in) {
+    head = {&head, op_malloc, op_calloc, op_memalign, op_realloc, op_free, 0, nullptr, nullptr};
+    // A block's payload records its offset from the allocation in its last
+    // header byte.
+    const auto *b = static_cast<const unsigned char *>(payload);
+    target = b - b[-1];
+  }
+};
+
+// Out of memory for the crush map once the composition has freed the old
+// working problem: the represolve returns the failure with the newest
+// presolved problem as the working one (never the freed one), and the user
+// problem, freed later, frees each block once.
+TEST(MipRestart, RepresolveFailingAfterTheCompositionLeavesTheNewProblem) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  int32_t fixed = -1;
+  for (int32_t j = 0; j < t.r->lpdata->cols && fixed < 0; ++j)
+    if (t.r->lpdata->ctype[j] == 'B') fixed = j;
+  ASSERT_GE(fixed, 0);
+  t.ws->glb[fixed] = t.ws->gub[fixed] = 0;
+  MipDriverSnapshot snap;
+  mipopt_driver_snapshot(t.env, &snap);
+  MipPassCarry carry;
+  mipopt_carry_start(&carry, -1);
+  ZLVLP *working = t.r;
+  int outcome = -1;
+  Allocator *own = t.env->allocator;
+  FailAfterFree fa(own, t.r);
+  t.env->allocator = &fa.head;
+  const int st = mipopt_represolve(t.env, t.lp, &working, &carry, &snap, 0, &outcome);
+  t.env->allocator = own;
+  ASSERT_TRUE(fa.failing);
+  EXPECT_EQ(st, 1001);
+  ASSERT_NE(t.lp->presolve, nullptr);
+  EXPECT_NE(t.lp->presolve->presolved, nullptr);
+  EXPECT_EQ(working, t.lp->presolve->presolved);
+  EXPECT_EQ(t.lp->lpdata->cols, 201);
 }
 
 }  // namespace

@@ -1934,6 +1934,9 @@ int mipopt_optimize(ZLVENV *env, ZLVLP *user, ZLVLP **working, TimerRecord *solv
       st = mipopt_represolve(env, user, working, &carry, &snap, shown, &outcome);
       if (own_tree && carry.prev_iterations != its_before) call_its0 += own_its;
       rdone = 1;
+      // A represolve that failed after freeing the working problem may
+      // leave none: the run ends with its status.
+      if (st != 0 && *working == nullptr) return st;
       if (st != 0) break;
       if (outcome == MIPOPT_REPRESOLVE_DECIDED) {
         // Nothing better than the incumbent is left within the proved bounds.

@@ -609,6 +609,7 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   }
   if (ws != nullptr && us != nullptr) mipsoln_copystats(env, us, ws, improved);
   PresolveState *P0 = user->presolve;
+  const bool r_presolved_of_user = P0 != nullptr && P0->presolved == r;
   const ReductionRecord *old_top = P0 != nullptr ? P0->reduction_top : nullptr;
   const AuxReductionRecord *old_aux = P0 != nullptr ? P0->aux_reduction_top : nullptr;
   clear_cliques(c);
@@ -626,6 +627,15 @@ int mipopt_represolve(ZLVENV *env, ZLVLP *user, ZLVLP **working, MipPassCarry *c
   if (show) zeit_print_elapsed(env, env_results_channel(env), "Represolve time = ", &timer, -1, nullptr);
   const int a = st < 0 ? -st : st;
   PresolveState *P = user->presolve;
+  if (st != 0 && r_presolved_of_user && (P == nullptr || P->presolved != r)) {
+    // A failure after the composition freed r (no memory for the lattice
+    // merge or the crush map): r and its search are gone, so the run stops
+    // with the failure on the newest presolved problem the user problem's
+    // state holds, which that state frees with it.
+    clear_cliques(c);
+    *working = P != nullptr ? P->presolved : nullptr;
+    return st;
+  }
   if (!(st == 0 && P != nullptr && P->presolved != nullptr && P->presolved != r)) clear_cliques(c);
   if (st == 0 && P != nullptr && P->presolved != nullptr && P->presolved != r) {
     // r went with the composition; its successor is the working problem.
