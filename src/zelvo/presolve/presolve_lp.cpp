@@ -35,17 +35,17 @@ bool bit(const PresolveState *ps, uint64_t b) { return (ps->mask1 & b) != 0; }
 
 // One cycle of reductions; -1 ends the passes early, other nonzero values
 // end the call.
-int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, int32_t max_agg,
-              int aggregator_flag, int32_t *agg_runs_out, int32_t *passes_out, double *effort) {
+int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool pure_lp, int32_t max_passes,
+              int32_t max_agg, int aggregator_flag, int32_t *agg_runs_out, int32_t *passes_out, double *effort) {
   PresolveState *ps = lp->presolve;
   const bool primal = (ps->reduce & 1) != 0;
   const bool dual = ps->reduce == 2 || ps->reduce == 3;
-  const bool pure_lp = ps->is_mip == 0 && ps->q_start == nullptr && ps->q_diag == nullptr;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
-  // A QP's empty columns are swept by the QP reductions (their Q terms
-  // decide the value); any other problem's by the sweep itself.
-  const bool quadratic = !pure_lp && ps->is_mip == 0;
+  // A quadratic objective's empty columns are swept by the QP reductions
+  // (their Q terms decide the value); any other problem's by the sweep
+  // itself.
+  const bool quadratic = ps->is_mip == 0 && (ps->q_start != nullptr || ps->q_diag != nullptr);
   if (quadratic) {
     if (!bit(ps, 0x2) && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0) return s;
   } else if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) {
@@ -97,8 +97,9 @@ int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t max_passes, in
             (s = presub_sparsify_pairs(env, ps)) != 0)
           return s;
       }
-      // Dual bounds hold for rows and bounds alone: not with cones.
-      if (pure_lp && ps->cone_layer == nullptr && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
+      // Dual bounds hold for rows and bounds alone: not with quadratic
+      // rows or cones.
+      if (pure_lp && dual && ps->bound_strength != 0 && !bit(ps, 0x2000) &&
           (s = presolve_dual_bounds(env, ps)) != 0)
         return s;
       ++passes;
@@ -207,13 +208,14 @@ int strengthen_bounds(ZLVENV *env, PresolveState *ps, int32_t method, const doub
 
 // Whether the final dependency check runs: always for dependency 2 or 3;
 // under an optimising or presolving call also when forced by hidden
-// parameter 1159 or left automatic on a matrix not of the sparse classes.
+// parameter 1159 or left automatic on a matrix not of the sparse classes
+// with no cones waiting for their conversion (the cone layer).
 bool final_check_wanted(ZLVENV *env, ZLVLP *lp, const PresolveState *ps) {
   const int32_t dep = ps->dependency;
   const bool forced = (zlvparams_int_or(env, 1159, 0) & 1) != 0;
   const int32_t cls = lp->lpdata->structure_class;
   if (presolve_link->stubs_busy_count(lp) != 0)
-    return dep >= 2 || forced || (dep == -1 && ps->qcp_conv == nullptr && cls != 4 && cls != 5);
+    return dep >= 2 || forced || (dep == -1 && ps->cone_layer == nullptr && cls != 4 && cls != 5);
   return dep >= 2 || (dep == 1 && forced);
 }
 
@@ -327,8 +329,8 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
         while (status == 0) {
           int32_t agg_runs = 0, passes = 0;
           double effort = 0.0;
-          status = run_cycle(env, lp, &timer, max_passes, max_agg, aggregator_flag, &agg_runs,
-                             &passes, &effort);
+          status = run_cycle(env, lp, &timer, !qp && !qcp, max_passes, max_agg, aggregator_flag,
+                             &agg_runs, &passes, &effort);
           presolve_stop_tracking(env, ps);
           // The step limit ends the passes and cycles; what was done stands.
           const bool early_end = status == -1;
