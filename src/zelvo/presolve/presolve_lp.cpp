@@ -35,18 +35,17 @@ bool bit(const PresolveState *ps, uint64_t b) { return (ps->mask1 & b) != 0; }
 
 // One cycle of reductions; -1 ends the passes early, other nonzero values
 // end the call.
-int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool pure_lp, int32_t max_passes,
+int run_cycle(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool qp, bool pure_lp, int32_t max_passes,
               int32_t max_agg, int aggregator_flag, int32_t *agg_runs_out, int32_t *passes_out, double *effort) {
   PresolveState *ps = lp->presolve;
   const bool primal = (ps->reduce & 1) != 0;
   const bool dual = ps->reduce == 2 || ps->reduce == 3;
   int s = 0;
   preutil_row_activities(ps, detmt_env_clock(env));
-  // A quadratic objective's empty columns are swept by the QP reductions
-  // (their Q terms decide the value); any other problem's by the sweep
-  // itself.
-  const bool quadratic = ps->is_mip == 0 && (ps->q_start != nullptr || ps->q_diag != nullptr);
-  if (quadratic) {
+  // A QP's empty columns are swept by the QP reductions (their Q terms
+  // decide the value); any other problem's by the sweep itself, which
+  // leaves a column that its locks hold.
+  if (qp && ps->is_mip == 0) {
     if (!bit(ps, 0x2) && (s = preutil_link->qppreso_reduce(env, lp, ps)) != 0) return s;
   } else if (!bit(ps, 0x4) && (s = presolve_empty_columns(env, ps)) != 0) {
     return s;
@@ -329,7 +328,7 @@ int presolve_lp(ZLVENV *env, ZLVLP *lp, int32_t method) {
         while (status == 0) {
           int32_t agg_runs = 0, passes = 0;
           double effort = 0.0;
-          status = run_cycle(env, lp, &timer, !qp && !qcp, max_passes, max_agg, aggregator_flag,
+          status = run_cycle(env, lp, &timer, qp, !qp && !qcp, max_passes, max_agg, aggregator_flag,
                              &agg_runs, &passes, &effort);
           presolve_stop_tracking(env, ps);
           // The step limit ends the passes and cycles; what was done stands.
