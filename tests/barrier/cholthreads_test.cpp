@@ -108,6 +108,26 @@ TEST(CholThreads, SmallSolveInTurnMatchesTheTeam) {
   EXPECT_NEAR(double(turn.solve_ticks), double(team.solve_ticks), 64.0);
 }
 
+// A factor too small to split is one task: with several workers it still
+// goes through the schedule (ordered or dynamic), its ticks charged as a
+// team's, divided among the workers; the factor is the single worker's.
+TEST(CholThreads, OneTaskFactorIsChargedAsTheTeams) {
+  const Outcome one = run("afiro", 1, 1, 0);
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(one.ntasks, 1);
+  for (int schedule : {0, 1, 2}) {
+    for (int32_t w : {2, 4}) {
+      SCOPED_TRACE(testing::Message() << "schedule " << schedule << ", workers " << w);
+      const Outcome many = run("afiro", w, w, schedule);
+      ASSERT_EQ(many.status, 0);
+      EXPECT_EQ(many.ntasks, 1);
+      EXPECT_EQ(many.lval, one.lval);
+      EXPECT_EQ(many.pivots, one.pivots);
+      EXPECT_NEAR(double(many.factor_ticks) * w, double(one.factor_ticks), 16.0 * w);
+    }
+  }
+}
+
 TEST(CholThreads, StopAbandonsRemainingPanels) {
   for (int32_t w : {1, 3}) {
     SCOPED_TRACE(w);

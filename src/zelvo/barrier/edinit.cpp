@@ -498,14 +498,17 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   }
   int32_t nexttask = 0, ticked = 0;
   DetClock acc{};
-  // A factor that is one task runs on the calling thread as with one worker.
-  // So does a factor made for one worker (no task table or done flags).
-  const bool alone = W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
-                     rec[0].store != nullptr;
+  // A factor made for one worker (no task table or done flags) runs on the
+  // calling thread by one range call.
+  const bool alone = W == 1 || f->done == nullptr || f->taskbeg == nullptr || rec[0].store != nullptr;
+  // A factor that is one task goes through the schedule like any other (its
+  // ticks charged as a team's), but its jobs run in turn on this thread:
+  // there is nothing for a second thread to do.
+  const bool one_task = rec[0].ntasks <= 1;
   // Workers call the BLAS library at once only where it is safe for that
   // (the single-threaded OpenBLAS is not: wrong, unrepeatable products);
   // otherwise the panels use the engine's own kernels.
-  const bool blas = alone || (rec[0].kernelopts & 2) == 0 || zlvblas_concurrent_calls();
+  const bool blas = alone || one_task || (rec[0].kernelopts & 2) == 0 || zlvblas_concurrent_calls();
   const int32_t opts = blas ? rec[0].kernelopts : (rec[0].kernelopts & ~2);
   const int32_t kchoice = !blas && choice == 2 ? 3 : choice;
   for (int32_t k = 0; k < W; ++k) {
@@ -538,7 +541,11 @@ int edinit_factor(FactorRequest *req, DetClock *caller) {
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;
-    edinit_run_jobs(&rec[0], env, INT64_MAX);
+    if (one_task) {
+      for (int32_t k = 0; k < W; ++k) rec[0].jobs[k].fn(nullptr, rec[0].jobs[k].arg);
+    } else {
+      edinit_run_jobs(&rec[0], env, INT64_MAX);
+    }
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t < rec[0].ntasks; ++t)
