@@ -889,6 +889,35 @@ TEST(StrongEngine, LimitedTrialsBoundTheChildren) {
   }
 }
 
+// Every trial starts from the optimal basis's pricing norms, not from those
+// the trial before it ended with: under a short limit a candidate's
+// estimates are the same in a pass over all candidates and alone.
+TEST(StrongEngine, TrialsDoNotDependOnTheTrialsBefore) {
+  for (const char *model : {"p0201", "p0548"}) {
+    SCOPED_TRACE(model);
+    Model m;
+    const std::string path = zelvo_test::data_path(std::string("miplib3/") + model + ".mps.gz");
+    ASSERT_EQ(ZLVreadcopyprob(m.env, m.lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(ZLVchgprobtype(m.env, m.lp, 0), 0);
+    ASSERT_EQ(ZLVdualopt(m.env, m.lp), 0);
+    const int n = ZLVgetnumcols(m.env, m.lp);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(ZLVgetx(m.env, m.lp, x.data(), 0, n - 1), 0);
+    std::vector<int32_t> cand;
+    for (int32_t j = 0; j < n; ++j)
+      if (x[size_t(j)] - std::floor(x[size_t(j)]) > 1e-6) cand.push_back(j);
+    ASSERT_GT(cand.size(), 3u);
+    std::vector<double> down, up;
+    ASSERT_EQ(strong_evaluate(m.env, m.lp, request(cand, &down, &up, 3, nullptr)), 0);
+    for (size_t k = 0; k < cand.size(); ++k) {
+      std::vector<double> d1, u1;
+      ASSERT_EQ(strong_evaluate(m.env, m.lp, request({cand[k]}, &d1, &u1, 3, nullptr)), 0);
+      EXPECT_EQ(d1[0], down[k]) << "column " << cand[k];
+      EXPECT_EQ(u1[0], up[k]) << "column " << cand[k];
+    }
+  }
+}
+
 namespace {
 
 // The parallel driver on a team of three threads with each library

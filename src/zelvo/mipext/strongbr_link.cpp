@@ -4,6 +4,7 @@
 #include "zelvo/mip/mipbbvar.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipclone.h"
+#include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mipext/mipivar_prop.h"
 #include "zelvo/qp/qpstrong.h"
 #include "zelvo/simplex/strongbr_link.h"
@@ -20,6 +21,7 @@ constexpr StrongbrLink kStrongbrLink = {
     .mipbbsos_sosinfeas = mipbbsos_sosinfeas,
     .mipbbsos_childbounds = mipbbsos_childbounds,
     .mipbb_productscore = mipbb_productscore,
+    .mipbb_fractionals = mipbb_fractionals,
     .mipbbvar_sbshrink = mipbbvar_sbshrink,
     .mipivar_implybinfix = mipivar_implybinfix,
 };

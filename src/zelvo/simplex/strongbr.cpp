@@ -126,6 +126,12 @@ struct Pass {
   bool rhs_dirty = false;
   // Columns the current trial fixes, with their values.
   const std::vector<std::pair<int32_t, double>> *fixed_at = nullptr;
+  // Dual pricing norms of the optimal basis with the head they belong to,
+  // given back to the working copy before every trial: a trial's run
+  // stores its own final norms with its basis, which the next trial would
+  // otherwise start from.
+  std::vector<double> dnorm;
+  std::vector<int32_t> dhead;
   // Indicator candidates: per candidate whether its column has indicator
   // constraints, and the list of a branch's own change and the changes
   // those constraints imply, with its save arrays and a zeroed scratch
@@ -246,9 +252,10 @@ struct Trial {
   double objective = 0;     // its objective value
 };
 
-// Fractional integer columns of the trial's optimal point, or, with none
-// and a set table, the violated sets.
-// The point is left in x (n entries).
+// Fractional basic integer columns of the trial's optimal solution, or,
+// with none and a set table, the violated sets. The point is left in x
+// (n entries), the columns the pass or the trial fixed at their values
+// (the working copy holds them at 0).
 int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t, double *x) {
   const StrongRequest &req = ps.req;
   const int32_t n = w->lpdata->cols;
@@ -256,21 +263,27 @@ int32_t count_mark(Pass &ps, ZLVLP *w, Trial *t, double *x) {
   double obj = 0;
   int st = solution_solution(ps.env, w, &stat, &obj, x, nullptr, nullptr, nullptr);
   if (st == 0) {
-    // Folded columns sit at their saved value.
-    for (int32_t c = 0; c < ps.fold.count; ++c)
-      if (ps.fold.index[c] < n) x[ps.fold.index[c]] = ps.fold.lower[c];
-    if (ps.fixed_at != nullptr)
-      for (const auto &f : *ps.fixed_at) x[f.first] = f.second;
     const double tol = req.int_tolerance;
     int32_t cnt = 0;
-    for (int32_t j = 0; req.ctype != nullptr && j < n; ++j) {
-      if (req.ctype[j] != 'B' && req.ctype[j] != 'I') continue;
-      const double f = x[j] - std::floor(x[j] + tol);
-      cnt += f > tol ? 1 : 0;
+    strongbr_link->mipbb_fractionals(ps.env, w, req.ctype, 1, &cnt, nullptr, tol, nullptr, nullptr);
+    // Folded columns sit at their saved value, unscaled (the fold keeps the
+    // bounds as held), where the copy holds them at 0: a column fixed at a
+    // fractional value is counted, which the count over the copy's solution
+    // cannot see.
+    const double *div = ouris_is_scaled(ps.lp) ? ps.lp->lpdata->act_colscale : nullptr;
+    for (int32_t c = 0; c < ps.fold.count; ++c) {
+      const int32_t j = ps.fold.index[c];
+      if (j < 0 || j >= n) continue;
+      x[j] = ps.fold.lower[c] / (div != nullptr ? div[j] : 1.0);
+      if (req.ctype != nullptr && (req.ctype[j] == 'B' || req.ctype[j] == 'I') &&
+          x[j] - std::floor(x[j] + tol) > tol)
+        ++cnt;
     }
+    if (ps.fixed_at != nullptr)
+      for (const auto &f : *ps.fixed_at) x[f.first] = f.second;
     if (cnt == 0 && req.sos != nullptr) {
       double sum = 0;
-      strongbr_link->mipbbsos_sosinfeas(w, req.sos, x, 0, &cnt, &sum, tol);
+      strongbr_link->mipbbsos_sosinfeas(w, req.sos, x, 1, &cnt, &sum, tol);
     }
     t->mark = cnt;
     t->optimal = true;
@@ -311,7 +324,9 @@ Trial run_trial(Pass &ps, const SavedParams &saved, int32_t j, double lo, double
   // A fresh working state: the copy's derived data of the last trial
   // dropped, the problem's optimal solution installed.
   freezer_invalidate(env, w, 47);
-  t.status = load_copy_solution(env, w, ps.lp);
+  if (!ps.dnorm.empty())
+    t.status = oddutil_copydnorms(env, w, ps.dnorm.data(), ps.dhead.data(), int32_t(ps.dnorm.size()));
+  if (t.status == 0) t.status = load_copy_solution(env, w, ps.lp);
   // The copy also takes the problem's factorisation of that basis, so the
   // trial starts without refactorising.
   const LuFactor *saved_factor = ps.lp->factor;
@@ -556,11 +571,15 @@ int run_pass(Pass &ps, const SavedParams &saved) {
     // Every candidate's column is needed before the first trial.
     for (int32_t k = 0; k < req.count; ++k)
       if (out_of_range(req.candidates[k])) return -kColumnRange;
+    // The thresholds stand on the optimal point, nonbasic columns included.
+    int stat = 0;
+    double obj = 0;
+    if (int st = solution_solution(ps.env, ps.lp, &stat, &obj, point.p, nullptr, nullptr, nullptr); st != 0)
+      return st;
     for (int32_t k = 0; k < req.count; ++k) {
       const int32_t j = req.candidates[k];
       req.down[k] = req.up[k] = ps.sigma * kHuge;
-      const int32_t pos = ps.posmap[j];
-      const double v = pos >= 0 ? xb[pos] / (div != nullptr ? div[j] : 1.0) : 0.0;
+      const double v = point.p[j];
       if (member[size_t(j)] || (!ps.implied.empty() && ps.implied[size_t(k)] != 0)) {
         dthr[size_t(k)] = -kInf;
         uthr[size_t(k)] = kInf;
@@ -616,9 +635,7 @@ int run_pass(Pass &ps, const SavedParams &saved) {
         // Candidates whose children contain the trial's point learn from it.
         const bool flat = ps.sigma * (tr.objective - ps.z) <= epopt;
         for (int32_t q = k; q < req.count; ++q) {
-          const int32_t jq = req.candidates[q];
-          if (ps.posmap[jq] < 0) continue;
-          const double xq = point.p[jq];
+          const double xq = point.p[req.candidates[q]];
           auto better = [&](double a, double b) { return ps.sigma > 0 ? std::fmin(a, b) : std::fmax(a, b); };
           if (req.down_mark[q] == -1 && dthr[size_t(q)] >= xq) {
             req.down[q] = better(req.down[q], tr.objective);
@@ -906,97 +923,116 @@ int strong_evaluate(ZLVENV *env, ZLVLP *lp, const StrongRequest &req) {
     return 1004;
   if (req.down_mark != nullptr)
     for (int32_t k = 0; k < req.count; ++k) req.down_mark[k] = req.up_mark[k] = -1;
-  if (req.left_mark != nullptr)
-    for (int32_t k = 0; k < req.sos_count; ++k) req.left_mark[k] = req.right_mark[k] = -1;
 
   SavedParams saved(env);
   Pass ps(env, lp, req);
   ps.ticks_at_start = mt_clock_load(detmt_env_clock(env));
-  if (int st = setup_implications(ps); st != 0) return st;
-
-  // Pricing of the trials: a steepest-edge rule when the problem has dual
-  // norms, else devex.
-  const bool dnorms = ouris_has_dnorms(lp) != 0;
-  if (dnorms) {
-    const int32_t p = req.pricing != 0 ? req.pricing : saved.dpriind;
-    ps.pricing = (p == 2 || p == 3 || p == 4) ? p : 4;
-  } else {
-    ps.pricing = 5;
-  }
-  zlvparams_set_int(env, ZLV_PARAM_DPRIIND, ps.pricing);
-  // Primal norms survive the call as they were.
   PrimalNorms pn(env);
-  if (ouris_has_pnorms(lp)) pn.save(lp);
+  bool z_read = false;
+  // Everything up to the end of the pass; the ending below runs after
+  // every outcome.
+  int st = [&]() -> int {
+    if (int st = setup_implications(ps); st != 0) return st;
 
-  // A user refactorisation interval shorter than a short iteration limit
-  // is raised above it.
-  int32_t interval = 0, automatic = 0;
-  load_get_refactor_interval(env, &interval, &automatic);
-  if (interval < req.iteration_limit && req.iteration_limit <= 200)
-    zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
-  // A factorisation kept under the automatic refactorisation interval is
-  // dropped, so the trials copy a fresh one.
-  if (lp->factor != nullptr)
-    lu_visit(lp->factor, [&]<class R, class I>() {
-      if (lu_as<R, I>(lp->factor)->eta_automatic != 0) lu_discard<R, I>(env, lp);
-    });
-  zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
-  zlvparams_set_int(env, kHiddenSimplexMode, 0);
-  ps.markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
-  if (stubs_int_param(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && ps.markowitz == 0.01)
-    ps.markowitz = 0.9;
-
-  // Preparatory solve.
-  int st = dual_solve(env, lp, ps.pricing, ps.markowitz, req.iteration_total);
-  strong_check_solve(&st, env, lp);
-  if (st != 0) return st;
-  int stat = 0;
-  st = solution_solution(env, lp, &stat, &ps.z, nullptr, nullptr, nullptr, nullptr);
-  if (st == 1217) st = kOptimalRequired;
-  if (st != 0) return st;
-  if (stat != 1 && stat != 5) return kOptimalRequired;
-  if (ouris_has_psb_list(lp) || ouris_has_dsb_list(lp)) return kNoBasicSolution;
-  ps.sigma = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
-
-  for (int32_t k = 0; k < req.count; ++k) req.down[k] = req.up[k] = ps.z;
-  ps.cut = cutoff(ps.z, ps.sigma, saved.objllim, saved.objulim);
-
-  for (int32_t k = 0; k < req.sos_count; ++k) req.left[k] = req.right[k] = ps.z;
-  if (req.count > 0 || req.sos_count > 0) {
-    zlvparams_set_long(env, ZLV_PARAM_ITLIM, req.iteration_limit);
-    zlvparams_set_int(env, kHiddenSimplexMode, kStrongMode);
-    st = build_posmap(ps);
-    if (st == 0) st = make_work(ps);
-    if (st == 0) st = fold_fixed(ps);
-    if (st == 0) {
-      const LpData *wd = ps.work->lpdata;
-      ps.work_rhs.assign(wd->rhs, wd->rhs + wd->rows);
-      ps.work_offset = wd->objoffset;
+    // Pricing of the trials: a steepest-edge rule when the problem has dual
+    // norms, else devex.
+    const bool dnorms = ouris_has_dnorms(lp) != 0;
+    if (dnorms) {
+      const int32_t p = req.pricing != 0 ? req.pricing : saved.dpriind;
+      ps.pricing = (p == 2 || p == 3 || p == 4) ? p : 4;
+    } else {
+      ps.pricing = 5;
     }
-    if (st == 0) st = run_pass(ps, saved);
-  }
+    zlvparams_set_int(env, ZLV_PARAM_DPRIIND, ps.pricing);
+    // Primal norms survive the call as they were.
+    if (ouris_has_pnorms(lp)) pn.save(lp);
+
+    // A user refactorisation interval shorter than a short iteration limit
+    // is raised above it.
+    int32_t interval = 0, automatic = 0;
+    load_get_refactor_interval(env, &interval, &automatic);
+    if (interval < req.iteration_limit && req.iteration_limit <= 200)
+      zlvparams_set_int(env, ZLV_PARAM_REINV, int32_t(req.iteration_limit) + 1);
+    // A factorisation kept under the automatic refactorisation interval is
+    // dropped, so the trials copy a fresh one.
+    if (lp->factor != nullptr)
+      lu_visit(lp->factor, [&]<class R, class I>() {
+        if (lu_as<R, I>(lp->factor)->eta_automatic != 0) lu_discard<R, I>(env, lp);
+      });
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
+    zlvparams_set_int(env, kHiddenSimplexMode, 0);
+    ps.markowitz = stubs_dbl_param(env, ZLV_PARAM_EPMRK, 0.01);
+    if (stubs_int_param(env, ZLV_PARAM_NUMERICALEMPHASIS, 0) != 0 && ps.markowitz == 0.01)
+      ps.markowitz = 0.9;
+
+    // Preparatory solve.
+    int st = dual_solve(env, lp, ps.pricing, ps.markowitz, req.iteration_total);
+    strong_check_solve(&st, env, lp);
+    if (st != 0) return st;
+    int stat = 0;
+    st = solution_solution(env, lp, &stat, &ps.z, nullptr, nullptr, nullptr, nullptr);
+    if (st == 1217) st = kOptimalRequired;
+    if (st != 0) return st;
+    z_read = true;
+    if (stat != 1 && stat != 5) return kOptimalRequired;
+    if (ouris_has_psb_list(lp) || ouris_has_dsb_list(lp)) return kNoBasicSolution;
+    ps.sigma = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
+
+    if (req.left_mark != nullptr)
+      for (int32_t k = 0; k < req.sos_count; ++k) req.left_mark[k] = req.right_mark[k] = -1;
+    for (int32_t k = 0; k < req.count; ++k) req.down[k] = req.up[k] = ps.z;
+    ps.cut = cutoff(ps.z, ps.sigma, saved.objllim, saved.objulim);
+
+    for (int32_t k = 0; k < req.sos_count; ++k) req.left[k] = req.right[k] = ps.z;
+    if (req.count > 0 || req.sos_count > 0) {
+      zlvparams_set_long(env, ZLV_PARAM_ITLIM, req.iteration_limit);
+      zlvparams_set_int(env, kHiddenSimplexMode, kStrongMode);
+      st = build_posmap(ps);
+      if (st == 0) st = make_work(ps);
+      if (st == 0 && ouris_has_dnorms(ps.work)) {
+        const BasisRecord *b = ps.work->basis;
+        ps.dnorm.assign(b->dnorm, b->dnorm + b->last_word);
+        ps.dhead.assign(b->rowint, b->rowint + b->last_word);
+      }
+      if (st == 0) st = fold_fixed(ps);
+      if (st == 0) {
+        const LpData *wd = ps.work->lpdata;
+        ps.work_rhs.assign(wd->rhs, wd->rhs + wd->rows);
+        ps.work_offset = wd->objoffset;
+      }
+      if (st == 0) st = run_pass(ps, saved);
+    }
+    return st;
+  }();
   // Sides never evaluated keep the relaxation's value.
-  if (req.down_mark != nullptr)
+  if (req.down_mark != nullptr && z_read)
     for (int32_t k = 0; k < req.count; ++k) {
       if (req.down_mark[k] < 0) req.down[k] = ps.z;
       if (req.up_mark[k] < 0) req.up[k] = ps.z;
     }
-  if (st == 0 && ouris_has_simplex_solution(lp)) {
-    const double *dn = dnorms && lp->basis != nullptr ? lp->basis->dnorm : nullptr;
+  // The problem's basis is stored again, with its dual norms, and the
+  // primal norms it came with are put back, whatever the outcome; a
+  // failure here is the status of a call that had none.
+  if (ouris_has_simplex_solution(lp) || ouris_has_barrier_solution(lp)) {
+    int bs = 0;
+    const double *dn = z_read && ouris_has_dnorms(lp) ? lp->basis->dnorm : nullptr;
     double *dcopy = nullptr;
     if (dn != nullptr) {
       uint64_t bytes = 0;
       if (zlvsys_size_sum(&bytes, 1, sizeof(double), int64_t(lp->lpdata->rows)))
         dcopy = static_cast<double *>(zlvsys_malloc(env->allocator, bytes));
-      if (dcopy == nullptr) st = kOutOfMemory;
+      if (dcopy == nullptr) bs = kOutOfMemory;
       else
         for (int32_t i = 0; i < lp->lpdata->rows; ++i) dcopy[i] = dn[i];
     }
-    if (st == 0) st = simputil_store_basis(env, lp, dcopy);
+    if (bs == 0) bs = simputil_store_basis(env, lp, dcopy);
     zlvsys_free(env->allocator, &dcopy);
+    if (st == 0) st = bs;
   }
-  if (st == 0 && pn.norms != nullptr)
-    st = oddutil_copypnorms(env, lp, pn.norms, pn.norms + lp->lpdata->cols, pn.len);
+  if (pn.norms != nullptr) {
+    const int ps_st = oddutil_copypnorms(env, lp, pn.norms, pn.norms + lp->lpdata->cols, pn.len);
+    if (st == 0) st = ps_st;
+  }
   return st;
 }
 

@@ -46,6 +46,10 @@ struct StrongbrLink {
   int (*mipbbsos_childbounds)(ZLVENV *env, const ZLVLP *lp, const SosRecord *sos, int32_t set, int64_t r,
                               char side, BoundChangeList *list);
   double (*mipbb_productscore)(double a, double b);
+  // Basic integer columns of lp's solution fractional within their bounds
+  // (bounds 1); returns their count.
+  int32_t (*mipbb_fractionals)(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, int32_t *count,
+                               double *sum, double tol, int32_t *index, double *value);
   double (*mipbbvar_sbshrink)(double x);
   void (*mipivar_implybinfix)(const IndicatorSet *set, int32_t n, const int32_t *cols, const char *kinds,
                               const double *vals, const double *lb, const double *ub, const double *scale,
