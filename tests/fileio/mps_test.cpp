@@ -1268,11 +1268,12 @@ TEST_F(MpsWriteTest, PiecewiseLinearSectionsUseTheLongNumberLayout) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MPSLONGNUM, 0), 0);
   std::string written;
   round_trip("pwl.mps", &written);
-  // Names unpadded; every number right-aligned in 23 characters whatever
-  // the number-width parameter says.
-  EXPECT_NE(written.find("PWLNAM\n f y x                      -1                     0.5\nPWLCON\n"
-                         " f                       0                       0\n"
-                         " f                       1                       1\nENDATA\n"),
+  // Names filled to the name width (8); every number right-aligned in 23
+  // characters whatever the number-width parameter says.
+  EXPECT_NE(written.find("PWLNAM\n f        y        x                             -1                     0.5\n"
+                         "PWLCON\n"
+                         " f                              0                       0\n"
+                         " f                              1                       1\nENDATA\n"),
             std::string::npos)
       << written;
 }
@@ -1301,7 +1302,7 @@ TEST_F(MpsWriteTest, GeneratedNamesCoverPiecewiseLinearConstraints) {
   size_t n = 0;
   while (f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) written.append(buf, n);
   if (f != nullptr) std::fclose(f);
-  EXPECT_NE(written.find("PWLNAM\n p1 x2 x1 "), std::string::npos) << written;
+  EXPECT_NE(written.find("PWLNAM\n p1       x2       x1       "), std::string::npos) << written;
   EXPECT_EQ(written.find(" f "), std::string::npos) << written;
   int status = 0;
   ZLVLPptr back = ZLVcreateprob(handle, &status, "back");
@@ -1309,7 +1310,7 @@ TEST_F(MpsWriteTest, GeneratedNamesCoverPiecewiseLinearConstraints) {
   ZLVfreeprob(handle, &back);
   written.clear();
   round_trip("pwlown.mps", &written);
-  EXPECT_NE(written.find("PWLNAM\n f y x "), std::string::npos) << written;
+  EXPECT_NE(written.find("PWLNAM\n f        y        x        "), std::string::npos) << written;
 }
 
 // A blank in a piecewise-linear constraint's name would split its PWLNAM
@@ -1322,8 +1323,8 @@ TEST_F(MpsWriteTest, PiecewiseLinearNamesWithBlanksReadBack) {
   ASSERT_EQ(ZLVaddpwl(handle, lp, 1, 0, 0, 0, 2, xs, ys, "p 1"), 0) << errors;
   std::string written;
   round_trip("pwlblank.mps", &written);
-  EXPECT_NE(written.find("PWLNAM\n p_1#0 x2 x1 "), std::string::npos) << written;
-  EXPECT_NE(written.find(" p_1#0                       0                       0\n"),
+  EXPECT_NE(written.find("PWLNAM\n p_1#0    x2       x1       "), std::string::npos) << written;
+  EXPECT_NE(written.find(" p_1#0                          0                       0\n"),
             std::string::npos)
       << written;
   EXPECT_EQ(errors, "") << errors;

@@ -702,7 +702,8 @@ void write_indicators(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVL
 }
 
 // PWLNAM and PWLCON: y = f(x) by name, y, x and the end slopes, then the
-// breakpoints; names unpadded, numbers always in the long form.
+// breakpoints; names filled to the name width (a missing column is an
+// empty text), numbers always in the long form.
 void write_pwl(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp, int32_t npwl,
                const char *const *names, const char *const *colnames) {
   const int32_t n = lp->lpdata->cols;
@@ -720,17 +721,20 @@ void write_pwl(ZLVENV *env, ZLVFILE *out, MpsFields *f, int *status, ZLVLP *lp, 
       break;
     }
     if (!number(a, info.preslope) || !number(b, info.postslope)) break;
-    put(env, out, status, " %.255s %.255s %.255s %s %s\n", names[k],
-        info.y >= 0 ? colnames[info.y] : "", info.x >= 0 ? colnames[info.x] : "", a, b);
+    fill(f, 0, names[k]);
+    fill(f, 1, info.y >= 0 ? colnames[info.y] : nullptr);
+    fill(f, 2, info.x >= 0 ? colnames[info.x] : nullptr);
+    put(env, out, status, " %.255s %.255s %.255s %s %s\n", f->buf[0], info.y >= 0 ? f->buf[1] : "",
+        info.x >= 0 ? f->buf[2] : "", a, b);
   }
   put(env, out, status, "PWLCON\n");
   for (int32_t k = 0; k < npwl && *status == 0; ++k) {
     GcPwlInfo info{};
     *status = constraints_pwl_getinfo(env, lp, k, &info);
-    const char *name = names[k];
+    fill(f, 0, names[k]);
     for (int32_t i = 0; i < info.npoints && *status == 0; ++i) {
       if (!number(a, info.xs[i]) || !number(b, info.ys[i])) break;
-      put(env, out, status, " %.255s %s %s\n", name, a, b);
+      put(env, out, status, " %.255s %s %s\n", f->buf[0], a, b);
     }
   }
 }
