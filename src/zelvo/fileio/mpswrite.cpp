@@ -862,6 +862,8 @@ int mpswrite_format_value(ZLVENV *env, char *dest, int long_form, int32_t datach
                           value);
     std::snprintf(dest, 48, "%23s", value < 0 ? text : text + 1);
   } else {
+    // As in the long form, a value no reader takes back stops the write
+    // whatever the data check: the file would be written but not read.
     if (!std::isfinite(value)) {
       std::strcpy(text, "?");
       status = 1650;
