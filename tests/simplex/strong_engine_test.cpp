@@ -385,6 +385,35 @@ TEST(StrongEngine, NonbasicCandidateCountsForTheLookahead) {
   }
 }
 
+// A nonbasic candidate learns from the other candidates' children too:
+// when flat children settle both its sides it is passed over, keeping the
+// relaxation's value and the children's marks.
+TEST(StrongEngine, FlatChildrenSettleANonbasicCandidate) {
+  // min 0.001 x0 + 0.003 x1, x0 + 0.5 x1 >= 2.5: x0 = 2.5 basic, x1
+  // nonbasic at 0. x0 <= 2 puts x1 at 1, x0 >= 3 leaves it at 0; under an
+  // optimality tolerance of 0.01 both children are flat.
+  Model m({{1}, {0.5}}, {0.001, 0.003}, {2.5}, "G");
+  const double z = m.objective();
+  ASSERT_NEAR(z, 0.0025, 1e-12);
+  ASSERT_EQ(zlvparams_set_dbl(m.env, ZLV_PARAM_EPOPT, 0.01), 0);
+  std::vector<double> d, u;
+  std::vector<int32_t> dm(2), um(2);
+  const std::vector<int32_t> cand = {0, 1};
+  StrongRequest r = request(cand, &d, &u, 100, nullptr);
+  const std::string ctype = "II";
+  r.ctype = ctype.data();
+  r.int_tolerance = 1e-6;
+  r.down_mark = dm.data();
+  r.up_mark = um.data();
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+  EXPECT_NEAR(d[0], 0.005, 1e-12);
+  EXPECT_NEAR(u[0], 0.003, 1e-12);
+  EXPECT_EQ(d[1], z);
+  EXPECT_EQ(u[1], z);
+  EXPECT_EQ(dm[1], 0);
+  EXPECT_EQ(um[1], 0);
+}
+
 // A tick budget used up by the first branched candidate ends the pass
 // there: later candidates keep the relaxation's value.
 TEST(StrongEngine, TickBudgetEndsThePass) {
