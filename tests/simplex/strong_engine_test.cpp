@@ -414,6 +414,40 @@ TEST(StrongEngine, FlatChildrenSettleANonbasicCandidate) {
   EXPECT_EQ(um[1], 0);
 }
 
+// The look-ahead counts candidates after the best one so far: a later
+// candidate that beats the one before it, not the best, is no improvement.
+TEST(StrongEngine, LookaheadCountsFromTheBestCandidate) {
+  // Four blocks x + y - z = 2 + f, costs 1, 2, 3: x = 2 + f is basic; its
+  // down child costs f more, its up child 4 (1 - f) more. The product
+  // scores of f = 0.5, 0.1, 0.3 are 1, 0.36 and 0.84.
+  const double f[] = {0.5, 0.1, 0.3, 0.5};
+  std::vector<std::vector<double>> cols;
+  std::vector<double> obj, rhs;
+  for (int b = 0; b < 4; ++b) {
+    for (const double a : {1.0, 1.0, -1.0}) {
+      std::vector<double> c(4, 0.0);
+      c[size_t(b)] = a;
+      cols.push_back(c);
+    }
+    obj.insert(obj.end(), {1, 2, 3});
+    rhs.push_back(2 + f[b]);
+  }
+  Model m(cols, obj, rhs, "EEEE");
+  const double z = m.objective();
+  std::vector<double> d, u;
+  const std::vector<int32_t> cand = {0, 3, 6, 9};
+  StrongRequest r = request(cand, &d, &u, 100, nullptr);
+  r.lookahead = 2;
+  ASSERT_EQ(strong_evaluate(m.env, m.lp, r), 0);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(d[size_t(k)], z + f[k], 1e-9) << k;
+    EXPECT_NEAR(u[size_t(k)], z + 4 * (1 - f[k]), 1e-9) << k;
+  }
+  // Two candidates without improvement on the first: the pass stops.
+  EXPECT_EQ(d[3], z);
+  EXPECT_EQ(u[3], z);
+}
+
 // A tick budget used up by the first branched candidate ends the pass
 // there: later candidates keep the relaxation's value.
 TEST(StrongEngine, TickBudgetEndsThePass) {

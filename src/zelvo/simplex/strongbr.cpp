@@ -456,9 +456,13 @@ bool stop_after(Pass &ps, Lookahead &la, int32_t index, double dn, double up) {
     if (one) {
       la.best = index;
     } else {
+      // A score above the best one so far is an improvement: it becomes
+      // the look-ahead score and its candidate the best.
       const double p = strongbr_link->mipbb_productscore(ps.sigma * (dn - ps.z), ps.sigma * (up - ps.z));
-      if (p > la.score + 1e-10) la.best = index;
-      la.score = p;
+      if (p > la.score + 1e-10) {
+        la.best = index;
+        la.score = p;
+      }
     }
     if (la.best >= 0 && int64_t(index) >= int64_t(la.best) + req.lookahead) return true;
   }
