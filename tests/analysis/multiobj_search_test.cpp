@@ -173,6 +173,22 @@ TEST(MultiObjSearch, LogLines) {
     EXPECT_EQ(t.find("Cumulative statistics:", p + 1), std::string::npos);
     EXPECT_NE(t.rfind("\n   10  ", p), std::string::npos) << t;
   }
+  {
+    // One level per call: each call numbers its own levels from 1.
+    Env e;
+    ZLVsetintparam(e.env, ZLV_PARAM_MULTIOBJDISPLAY, 2);
+    ZLVsetintparam(e.env, 1601, 1);
+    load(e, 2, true);
+    ASSERT_EQ(ZLVmultiobjopt(e.env, e.lp, nullptr), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 306);
+    e.out.text.clear();
+    ASSERT_EQ(ZLVmultiobjopt(e.env, e.lp, nullptr), 0);
+    ASSERT_EQ(ZLVgetstat(e.env, e.lp), 301);
+    const std::string &t = e.out.text;
+    EXPECT_NE(t.find("Starting optimization #1 with priority 1.\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\nFinished optimization #1 with priority 1.\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("#2"), std::string::npos) << t;
+  }
 }
 
 }  // namespace

@@ -207,15 +207,32 @@ int copy_lp_solution(ZLVENV *env, ZLVLP *lp, ZLVLP *copy) {
   return 0;
 }
 
-// Installs from's basis on to (same rows and columns) when from has one;
-// mode as oddutil_install_start takes it.
-int carry_basis(ZLVENV *env, ZLVLP *from, ZLVLP *to, int32_t mode) {
-  if (!ouris_has_basis(from)) return 0;
-  const int32_t n = from->lpdata->cols, m = from->lpdata->rows;
-  std::vector<int32_t> cstat(static_cast<size_t>(n > 0 ? n : 1)), rstat(static_cast<size_t>(m > 0 ? m : 1));
-  int s = query_getbase(env, from, cstat.data(), rstat.data());
-  if (s == 0) s = oddutil_install_start(env, to, cstat.data(), rstat.data(), nullptr, nullptr, nullptr, nullptr, mode);
-  return s;
+// Installs from's start on to (same rows and columns): its statuses, its
+// column values and its duals, each when held; the slacks and reduced costs
+// follow on to from the values. The record keeps values scaled while from is
+// held scaled and duals in the minimising form: both are undone here. mode
+// as oddutil_install_start takes it.
+int carry_start(ZLVENV *env, ZLVLP *from, ZLVLP *to, int32_t mode) {
+  const bool statuses = ouris_has_basis(from) != 0, values = ouris_has_basis_arrays(from) != 0,
+             duals = ouris_has_basis_values(from) != 0;
+  if (!statuses && !values && !duals) return 0;
+  const LpData *d = from->lpdata;
+  const int32_t n = d->cols, m = d->rows;
+  const BasisRecord *b = from->basis;
+  const bool sc = ouris_is_scaled(from) != 0 && d->act_colscale != nullptr && d->act_rowscale != nullptr;
+  std::vector<double> x, pi;
+  if (values) {
+    x.resize(static_cast<size_t>(n > 0 ? n : 1));
+    for (int32_t j = 0; j < n; ++j) x[size_t(j)] = sc ? b->x[j] / d->act_colscale[j] : b->x[j];
+  }
+  if (duals) {
+    const double w = d->objsen < 0 ? -1.0 : 1.0;
+    pi.resize(static_cast<size_t>(m > 0 ? m : 1));
+    for (int32_t i = 0; i < m; ++i) pi[size_t(i)] = w * (sc ? b->pi[i] / d->act_rowscale[i] : b->pi[i]);
+  }
+  return oddutil_install_start(env, to, statuses ? b->cstat : nullptr, statuses ? b->rstat : nullptr,
+                               values ? x.data() : nullptr, nullptr, nullptr, duals ? pi.data() : nullptr,
+                               mode);
 }
 
 // Offers the working copy's incumbent to the problem's incumbent store; the
@@ -435,6 +452,17 @@ int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, Timer
   EnvParamSnapshot *saved = nullptr;
   int s = env_save_params(env, &saved);
   if (s != 0) return s;
+  // Running out of memory part way (a throwing allocation) still puts the
+  // saved parameters back before the entry answers 1001.
+  struct SavedParams {
+    ZLVENV *env;
+    EnvParamSnapshot **saved;
+    ~SavedParams() {
+      if (*saved == nullptr) return;
+      env_restore_params(env, *saved);
+      env_free_param_snapshot(env, saved);
+    }
+  } saved_guard{env, &saved};
   const int32_t pmode = zlvparams_int_or(env, ZLV_PARAM_PARALLELMODE, 0);
   if (sets != nullptr) {
     int32_t def = 0;
@@ -512,9 +540,11 @@ int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, Timer
   }
   if (!done_before && !mip && s == 0) {
     // The problem's basis starts the working copy.
-    s = carry_basis(env, lp, copy, 0);
-    lp->solstat = st->saved_status;
-    if (s == 0) s = load_set_solution(env, lp, 14);
+    s = carry_start(env, lp, copy, 0);
+    if (s == 0 && pos < sorted.size()) {
+      lp->solstat = st->saved_status;
+      s = load_set_solution(env, lp, 14);
+    }
   }
   bool complete = done_before;
   const int32_t display = zlvparams_int_or(env, ZLV_PARAM_MULTIOBJDISPLAY, 1);
@@ -619,7 +649,8 @@ int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, Timer
         prev_nodes = in.valid[size_t(rec) * kItems + 16] ? get_int(in, rec, 16) : 0;
         prev_left = in.valid[size_t(rec) * kItems + 19] ? get_int(in, rec, 19) : 0;
       }
-      const int64_t level_no = int64_t(ordinal) + i + 1;
+      // The lines number the levels of this call.
+      const int64_t level_no = int64_t(i) + 1;
       if (display == 2) {
         DetUncostedScope uncosted(env);
         if (lv.blended > 1)
@@ -717,8 +748,9 @@ int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, Timer
         if ((error = copy_lp_solution(env, lp, copy)) != 0) break;
         if (has_itbudget) itbudget -= level_it;
       } else {
-        if (has_itbudget) itbudget -= level_it - prev_it;
-        if (has_nodebudget) nodebudget -= level_nodes - prev_nodes;
+        // A negative difference adds back, up to the parameter's maximum.
+        if (has_itbudget) itbudget = std::min(itmax, itbudget - (level_it - prev_it));
+        if (has_nodebudget) nodebudget = std::min(nodemax, nodebudget - (level_nodes - prev_nodes));
       }
       continued = false;
       if (pos >= sorted.size()) {
@@ -750,7 +782,7 @@ int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, Timer
   }
   if (!mip && !done_before) {
     // The last level's basis is the problem's; its solution stays.
-    const int r = carry_basis(env, copy, lp, 2);
+    const int r = carry_start(env, copy, lp, 2);
     if (s == 0) s = r;
   }
   zlvmultiobj_restore_params(env, saved);
