@@ -74,7 +74,7 @@ int setup_hook(ZLVENV *env, void *r) {
   h->parent = mt_team_parent(h->team);
   h->size = par_team_thread_count(env);
   h->busy = par_team_busy_count(env);
-  beforelpheur_set_state(args->heur, 1);
+  beforelpheur_set_go(args->heur, 1);
   for (int k = 0; k < 100; ++k) detmt_charge(env, h->work / 100);
   h->pending = beforelpheur_take_status(args->heur);
   return h->pending;

@@ -228,7 +228,7 @@ struct BeforeLpWorkers;
 // The hook's state step: writes the workers' start word (1: the root
 // set-up has begun and the workers may take stages; -1: leave) and wakes
 // them. Nothing without workers.
-void beforelpheur_set_state(BeforeLpWorkers *workers, int32_t value);
+void beforelpheur_set_go(BeforeLpWorkers *workers, int32_t value);
 // The hook's status step: claims the end for the root set-up when no
 // worker has, stopping the workers, and returns the status with which a
 // worker ended the solve (0 when none or without workers).

@@ -335,7 +335,7 @@ int worker_task(ZLVENV *env, void *data) {
 }
 
 // Frees what the launch still owns; with tick counting suspended.
-void free_workers(ZLVENV *env, BeforeLpWorkers **wp) {
+void beforelpheur_free_workers(ZLVENV *env, BeforeLpWorkers **wp) {
   BeforeLpWorkers *W = *wp;
   if (W == nullptr) return;
   DetUncostedScope uncosted(env);
@@ -500,7 +500,7 @@ int take_over(ZLVENV *env, BeforeLpWorkers *W) {
 
 }  // namespace
 
-void beforelpheur_set_state(BeforeLpWorkers *W, int32_t value) {
+void beforelpheur_set_go(BeforeLpWorkers *W, int32_t value) {
   if (W == nullptr) return;
   pthread_mutex_lock(&W->mutex);
   W->start = value;
@@ -558,7 +558,7 @@ int beforelpheur_join(ZLVENV *env, ZLVLP *lp, int *root_ended, BeforeLpWorkers *
     for (int32_t k = 0; k < W->n && std::abs(st) < 1000; ++k)
       if (W->workers[k].status == 1001 || W->workers[k].status == -1001) st = 1001;
   }
-  free_workers(env, wp);
+  beforelpheur_free_workers(env, wp);
   return st;
 }
 
@@ -588,8 +588,10 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
                                     BeforeLpHook hook, void *record, int *root_ended, int *hook_called) {
   auto *rec = static_cast<RootSetupArgs *>(record);
   if (env->team_context == nullptr) return 0;
-  // The private copies carry no candidate callback: a point it would
-  // refuse must not reach the shared store unjudged.
+  // Kept (lost rows): the rows of a candidate callback's rejection on a
+  // worker's copy reach at most the worker's private state, which dies
+  // with it, so a point refused once with a row could later be taken
+  // against that row. No workers start beside a candidate callback.
   if (const GenericCallback *cg = generic_of(lp); wants(cg, ZLVCB_CTX_CANDIDATE)) return 0;
   int32_t n = std::min<int32_t>(mipparroot_auxthreads(env, lp, zlvparams_int_or(env, ZLV_PARAM_STARTALG, 0), 1), 4);
   if (n <= 0) return 0;
@@ -639,7 +641,7 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
     st = open_child(env, W, &W->workers[k].env);
   }
   if (st != 0) {
-    free_workers(env, &W);
+    beforelpheur_free_workers(env, &W);
     return st;
   }
   if (rec != nullptr) rec->workers = n;
@@ -693,7 +695,7 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
     // The set-up could not start as a task of its own (a refused lock or
     // a failed start): the launch is abandoned, the workers leave without
     // a stage, and the entry runs the set-up on the calling thread.
-    beforelpheur_set_state(W, -1);
+    beforelpheur_set_go(W, -1);
     if (wants(g, ZLVCB_CTX_THREAD_UP)) (void)callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);
     for (int32_t k = 0; k < n; ++k)
       if (joins[k] != nullptr) par_join(env, joins[k]);
@@ -712,7 +714,7 @@ int32_t beforelpheur_launch_workers(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const T
   *hook_called = 1;
   // Without the set-up's own steps the workers are released and stopped
   // here.
-  if (W->start == 0) beforelpheur_set_state(W, -1);
+  if (W->start == 0) beforelpheur_set_go(W, -1);
   (void)beforelpheur_root_done(env, W);
   int back = 0;
   if (wants(g, ZLVCB_CTX_THREAD_UP) && W->mode != 2) back = callback_invoke_ctx2(env, g->func, g->handle, &env->cb_context, 0);

@@ -139,7 +139,7 @@ struct MipHeurLink {
   int (*beforelpheur_callback_start)(ZLVENV *env, ZLVLP *lp, const TimerRecord *timer, int status);
   int (*beforelpheur_entry)(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, const TimerRecord *timer, int allow_workers,
                             BeforeLpHook hook, void *record, int *root_ended);
-  void (*beforelpheur_set_state)(BeforeLpWorkers *workers, int32_t value);
+  void (*beforelpheur_set_go)(BeforeLpWorkers *workers, int32_t value);
   int (*beforelpheur_take_status)(BeforeLpWorkers *workers);
   int (*beforelpheur_prepare_problem)(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t *flags);
   void (*beforelpheur_release_problem)(ZLVENV *env, ZLVLP *lp, MipSearchState *state, int32_t flags);

@@ -1365,7 +1365,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     st = mipheur_link->beforelpheur_entry(env, user, lp, solve_timer, first_pass,
                                           [](ZLVENV *, void *r) {
                                             auto *args = static_cast<RootSetupArgs *>(r);
-                                            mipheur_link->beforelpheur_set_state(args->heur, 1);
+                                            mipheur_link->beforelpheur_set_go(args->heur, 1);
                                             return (*static_cast<decltype(setup) *>(args->setup))();
                                           },
                                           &rec, &root_ended);
