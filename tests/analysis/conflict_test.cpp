@@ -69,6 +69,24 @@ TEST(Conflict, EveryModeOnTheLpAndTheMip) {
   }
 }
 
+// The LP-based analysis asked for on a MIP proves nothing about the MIP:
+// its members are reported as possible members; on the LP they are members.
+TEST(Conflict, LpAnalysisOfAMipReportsPossibleMembers) {
+  for (bool mip : {false, true}) {
+    SCOPED_TRACE(mip ? "mip" : "lp");
+    Env e;
+    if (mip) load_small_mip(e);
+    else load_small_lp(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_CONFLICTALG, 4);
+    int nr = 0, nc = 0;
+    ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &nr, &nc), 0);
+    const Conflict c = read_conflict(e);
+    ASSERT_GT(c.rows.size() + c.cols.size(), 0u);
+    for (int v : c.rowstat) EXPECT_EQ(v, mip ? 0 : 3);
+    for (int v : c.colstat) EXPECT_TRUE(mip ? v == 1 || v == 2 : v == 4 || v == 5) << v;
+  }
+}
+
 TEST(Conflict, FeasibleProblemStoresNothing) {
   for (int advance : {1, 0}) {
     SCOPED_TRACE(advance);

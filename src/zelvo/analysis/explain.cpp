@@ -104,7 +104,7 @@ int map_stop(int solstat) {
 
 // True when the search must stop (pending error, conflict status, or a
 // solution status that maps to one).
-bool check_stop(RefinerState *st) {
+bool explain_check_stop(RefinerState *st) {
   if (st->pending != 0 || st->confstat != 0) return true;
   const int c = map_stop(st->lp->solstat);
   if (c != 0) st->confstat = c;
@@ -179,26 +179,31 @@ void drop_range(RefinerState *st, int64_t a, int64_t b, int32_t status) {
   if (keep != tmp) zlvsys_free_nonnull(explain_alloc(st->env), keep);
 }
 
+// Found members (status 1) and excluded groups (status -1) leave the
+// candidate list.
+void explain_mark_members(RefinerState *st, int64_t a, int64_t b) { drop_range(st, a, b, 1); }
+void explain_mark_excluded(RefinerState *st, int64_t a, int64_t b) { drop_range(st, a, b, -1); }
+
 // ---- Search stages ---------------------------------------------------------------
 
-void filter_one_by_one(RefinerState *st) {
+void explain_filter_one_by_one(RefinerState *st) {
   for (int64_t p = st->ncand - 1; p >= 0; --p) {
     ++st->iterations;
     explain_deactivate(st, p, p, detmt_env_clock(st->env));
     const bool inf = run_test(st);
-    if (check_stop(st)) return;
+    if (explain_check_stop(st)) return;
     if (inf) {
-      drop_range(st, p, p, -1);
+      explain_mark_excluded(st, p, p);
     } else {
       ++st->found;
       explain_activate(st, p, p, detmt_env_clock(st->env));
-      drop_range(st, p, p, 1);
+      explain_mark_members(st, p, p);
     }
     log_line(st);
   }
 }
 
-void verify(RefinerState *st, int64_t f) {
+void explain_verify(RefinerState *st, int64_t f) {
   // Every position off, whatever the active count says: after the search
   // has moved groups out of the candidate list the excluded groups no
   // longer sit at the end of the order array, and a subproblem rebuilt
@@ -227,17 +232,17 @@ void verify(RefinerState *st, int64_t f) {
   st->active = f + nc;
   if (nc == 0) return;
   const bool inf = run_test(st);
-  if (check_stop(st)) return;
+  if (explain_check_stop(st)) return;
   if (inf) {
-    filter_one_by_one(st);
+    explain_filter_one_by_one(st);
     if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
   } else {
     st->confstat = 32;
   }
 }
 
-int initial_check(RefinerState *st, const double *pref, const int64_t *beg, const int32_t *ind,
-                  const char *type, int32_t *grpstat) {
+int explain_initial_check(RefinerState *st, const double *pref, const int64_t *beg,
+                          const int32_t *ind, const char *type, int32_t *grpstat) {
   // Bound propagation does not cover piecewise-linear, min and max
   // constraints: with them the cheap sequence starts at presolve, and an
   // explicit propagation mode becomes presolve.
@@ -263,6 +268,7 @@ int initial_check(RefinerState *st, const double *pref, const int64_t *beg, cons
           st->confstat = 31;
           return 0;
         }
+        if (explain_check_stop(st)) break;
         continue;
       }
       const int s = explain_subproblem_setup(st->env, st, seq[k]);
@@ -272,22 +278,22 @@ int initial_check(RefinerState *st, const double *pref, const int64_t *beg, cons
         st->known_infeasible = 1;
         break;
       }
-      if (check_stop(st)) break;
+      if (explain_check_stop(st)) break;
     }
     if (!st->known_infeasible && st->pending == 0 && st->confstat == 0) st->confstat = 30;
   } else {
     if (!st->known_infeasible) {
       ++st->tests;
       if (run_test(st)) st->known_infeasible = 1;
-      else if (!check_stop(st)) st->confstat = 30;
+      else if (!explain_check_stop(st)) st->confstat = 30;
     }
   }
   if (st->pending != 0) return st->pending;
-  check_stop(st);
+  explain_check_stop(st);
   return 0;
 }
 
-void search(RefinerState *st, int64_t fixed_at_entry) {
+void explain_refine_loop(RefinerState *st, int64_t fixed_at_entry) {
   if (st->mode == 4) {
     if (st->asked == 0 && st->lp->probtype != 0 && st->lp->probtype != 5) {
       if (explain_subproblem_setup(st->env, st, 6) != 0) return;
@@ -299,7 +305,7 @@ void search(RefinerState *st, int64_t fixed_at_entry) {
       st->found = fixed_at_entry;
       ++st->iterations;
       log_line(st);
-      verify(st, fixed_at_entry);
+      explain_verify(st, fixed_at_entry);
     }
     return;
   }
@@ -311,11 +317,11 @@ void search(RefinerState *st, int64_t fixed_at_entry) {
       ++T;
       if (run_test(st)) {
         ++st->iterations;
-        drop_range(st, 0, st->ncand - 1, -1);
+        explain_mark_excluded(st, 0, st->ncand - 1);
         log_line(st);
         break;
       }
-      if (check_stop(st)) return;
+      if (explain_check_stop(st)) return;
       int64_t N = st->ncand, mid = (N - 1) / 2, lo = 0;
       explain_activate(st, 0, mid, detmt_env_clock(st->env));
       bool single = mid == lo;
@@ -323,7 +329,7 @@ void search(RefinerState *st, int64_t fixed_at_entry) {
       for (;;) {
         ++T;
         const bool inf = run_test(st);
-        if (check_stop(st)) return;
+        if (explain_check_stop(st)) return;
         if (!inf) {
           if (mid == N - 1) {
             if (st->mode == 6 || st->mode == 7) {
@@ -340,12 +346,12 @@ void search(RefinerState *st, int64_t fixed_at_entry) {
         }
         ++st->iterations;
         R += N - 1 - mid;
-        if (mid + 1 <= N - 1) drop_range(st, mid + 1, N - 1, -1);
+        if (mid + 1 <= N - 1) explain_mark_excluded(st, mid + 1, N - 1);
         N = st->ncand;
         if (!single) {
           log_line(st);
           if (R > B && R < T) {
-            filter_one_by_one(st);
+            explain_filter_one_by_one(st);
             leave = true;
             break;
           }
@@ -359,9 +365,9 @@ void search(RefinerState *st, int64_t fixed_at_entry) {
         ++st->found;
         if (st->mode == 6 || st->mode == 7 || st->asked != 0) log_line(st);
         else --st->iterations;
-        drop_range(st, mid, mid, 1);
+        explain_mark_members(st, mid, mid);
         if (R > B && R < T) {
-          filter_one_by_one(st);
+          explain_filter_one_by_one(st);
           leave = true;
           break;
         }
@@ -374,7 +380,7 @@ void search(RefinerState *st, int64_t fixed_at_entry) {
   if (st->pending != 0 || st->confstat != 0) return;
   if (st->asked == 0 && st->mode != 6 && st->mode != 7) {
     if (explain_subproblem_setup(st->env, st, 6) != 0) return;
-    verify(st, 0);
+    explain_verify(st, 0);
   }
   if (st->pending == 0 && st->confstat == 0) st->confstat = 31;
 }
@@ -397,9 +403,9 @@ int general_refinement(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers
   st->found = fixed;
   st->active += fixed;
   const int64_t ncand0 = st->ncand;
-  s = initial_check(st, pref, beg, ind, type, grpstat);
+  s = explain_initial_check(st, pref, beg, ind, type, grpstat);
   if (s == 0) {
-    search(st, fixed);
+    explain_refine_loop(st, fixed);
     s = st->pending;
   }
   if (s == 0 && st->confstat == 32 && ncand0 > 0 && st->mode != 4) s = 1720;
@@ -448,8 +454,11 @@ int explain_refine(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
     s = explain_lp_conflict(env, lp, 1, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
                             grpstat, &cs);
     if (s == 0 && cs != 30) {
+      // The analysis is exact only for an LP or a QP; on any other type
+      // (the test mode asked for) its members are possible members.
+      const bool convert = !(type == 0 || type == 5);
       res = explain_make_result(env, cs, 4, 1, ngroups, nmembers, grppref, grpbeg, grpind,
-                                grptype, grpstat, false);
+                                grptype, grpstat, convert);
       if (res == nullptr) s = 1001;
     }
     if (s == 0) final_stat = cs;
