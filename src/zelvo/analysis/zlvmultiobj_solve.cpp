@@ -502,7 +502,13 @@ int zlvmultiobj_solve(ZLVENV *env, ZLVLP *lp, const ZLVCPARAMSETptr *sets, Timer
       env_free_param_snapshot(env, &saved);
       return s;
     }
-    zlvmultiobj_new_solve_info(&fresh->info, count);
+    try {
+      zlvmultiobj_new_solve_info(&fresh->info, count);
+    } catch (const std::bad_alloc &) {
+      load_freeprob(env, &fresh->copy);
+      delete fresh;
+      return 1001;
+    }
     fresh->resume = sorted[0]->priority;
     st = fresh;
   } else if (lp->solstat >= 301 && lp->solstat <= 305) {
