@@ -433,6 +433,16 @@ TEST(StreamBytes, ReadsWholeItemsOnly) {
   while (zlvio_read(item, 7, 1, s) == 1) got.append(item, 7);
   EXPECT_EQ(got, big);
   close_ok(&s);
+
+  // A kind without an error test fails the read before anything else, even
+  // for no items.
+  ASSERT_EQ(zlvio_open_stream(plain(), nullptr, nullptr, nullptr, nullptr,
+                              [](void *, const char *) {}, nullptr, "w", nullptr, 0, nullptr,
+                              "no_encoding", 1, &s),
+            0);
+  EXPECT_EQ(zlvio_read(buf, 8, 0, s), 0u);
+  EXPECT_EQ(s->sticky, 1426);
+  EXPECT_EQ(zlvio_close_stream(plain(), 0, &s), 1426);
 }
 
 TEST(StreamLines, LongLinesAndLastLine) {

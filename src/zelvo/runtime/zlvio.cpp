@@ -373,11 +373,12 @@ void reset_text(ZLVFILE *s) {
 }  // namespace
 
 size_t zlvio_read(void *buffer, size_t size, size_t count, ZLVFILE *s) {
-  if (s == nullptr || size == 0 || count == 0) return 0;
+  if (s == nullptr) return 0;
   if (!kind_ok(s) || s->read == nullptr) {
     zlvio_record(s, 1426);
     return 0;
   }
+  if (size == 0 || count == 0) return 0;
   if (count > SIZE_MAX / size) {
     zlvio_record(s, 1003);
     return 0;
