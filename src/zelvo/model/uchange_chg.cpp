@@ -601,7 +601,10 @@ int uchange_chgsense(ZLVENV *env, ZLVLP *lp, int32_t cnt, const int32_t *indices
   }
   if (any_own) {
     freezer_invalidate(env, lp, 35);
-    int32_t need = becoming - stopping;
+    // Room for the range columns the rows will need, the pending ones
+    // included.
+    const int64_t need64 = int64_t(becoming) + d->reserve_cols - stopping;
+    const int32_t need = need64 > INT32_MAX ? INT32_MAX : int32_t(need64);
     if (need > 0) {
       s = uchange_link->oddutil_reserve_for_add(env, lp, need, 0, 0, need, 0, 0, 0);
       if (s != 0) return s;
