@@ -542,7 +542,9 @@ jlong code_text(JNIEnv *je, jlong env, jint code, jbyteArray buffer,
 }
 
 // Names of items first..last of a problem or a network: a sizing call, then
-// the names into one buffer. A negative count is refused with 1001.
+// the names into one buffer. The count is last - first + 1 in 32-bit
+// arithmetic (wrapping); a negative count is refused with 1001, and a range
+// whose count wraps to a small one is the export's to refuse.
 template <class Handle>
 jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, jintArray status,
                       int (*get)(ZLVCENVptr, Handle, char **, char *, ZLVSIZE, ZLVSIZE *, int, int)) {
@@ -550,7 +552,7 @@ jobjectArray names_of(JNIEnv *je, jlong env, jlong lp, jint first, jint last, ji
   char **table = nullptr;
   char *store = nullptr;
   jobjectArray result = nullptr;
-  const int64_t count = int64_t(last) - int64_t(first) + 1;
+  const int32_t count = int32_t(uint32_t(last) - uint32_t(first) + 1u);
   do {
     if ((err = zjni::stale_code(env, lp)) != 0) break;
     if (count < 0) {

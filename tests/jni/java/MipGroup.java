@@ -104,6 +104,9 @@ public class MipGroup {
     Check.yes("refused range", Zelvo.ZLVgetsosname(env, lp, 1, 5, st) == null && st[0] == 1200);
     Check.yes("no names asked", Zelvo.ZLVgetsosname(env, lp, 1, 0, st) == null);
     Check.yes("negative count", Zelvo.ZLVgetsosname(env, lp, 2, 0, st) == null && st[0] == 1001);
+    // The count is taken in 32 bits: past 2^31 - 1 it is negative too.
+    Check.yes("count past 32 bits", Zelvo.ZLVgetsosname(env, lp, -5, Integer.MAX_VALUE, st) == null
+        && st[0] == 1001);
     int[] idx = {-1};
     Check.eq("getsosindex", 0, Zelvo.ZLVgetsosindex(env, lp, "s1", idx));
     Check.eq("set index", 1, idx[0]);
