@@ -323,6 +323,7 @@ public class BadInputGroup {
     // no exception.
     Check.eq("Sgetitcnt on a freed problem", 0, Zelvo.ZLVSgetitcnt(env, lp));
     Check.eq("Sgetmipitcnt on a freed problem", 0, Zelvo.ZLVSgetmipitcnt(env, lp));
+    Check.eq("Sgetconflictnumpasses on a freed problem", 0, Zelvo.ZLVSgetconflictnumpasses(env, lp));
     int[] nst = {-1};
     long net = Zelvo.ZLVNETcreateprob(env, nst, "n");
     Check.eq("network created", 0, nst[0]);
