@@ -295,7 +295,9 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     // tolerance of the objective value with its constant (the tests measure
     // it without the constant, which can cancel most of it); else the
     // iterations go on, with no verdict of infeasibility drawn from such a
-    // point.
+    // point. (Rules of this loop's own: without them, without presolve,
+    // s268 is reported optimal 3e-5 off its optimum, qforplan and qpilotno
+    // with rows 1.4e-6 and 8.3e-5 off in the problem's units.)
     const bool converged = std::fabs(gap) < (1 + std::fabs(D)) * w.tol && pok && dok;
     bool accepted = false;
     if (converged && std::fabs(gap) <= kObjectiveGap * w.tol * (1 + std::fabs(pobj))) {
@@ -356,8 +358,10 @@ int nbd_loop(ZLVENV *env, ZLVLP *lp, double *xo, double *slack, double *dj, doub
     // Dependent equality rows make the augmented matrix singular; the
     // built-in factor drops such pivots, the indefinite solver would take
     // them at roundoff size and return directions that wreck the dual
-    // point near the optimum. A small regularisation of the equality rows
-    // keeps the matrix quasi-definite. Only the factor holds it: the
+    // point near the optimum (without it qscorpio by the barrier without
+    // presolve ends at 1.25e13, far from its optimum). A small
+    // regularisation of the equality rows keeps the matrix quasi-definite
+    // (a rule of this loop's own). Only the factor holds it: the
     // refinement of each direction multiplies by the matrix itself, so the
     // direction meets the rows exactly (else every full step leaves the
     // rows off by 1e-10 times the dual step, which need not shrink).
