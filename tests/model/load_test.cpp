@@ -317,8 +317,15 @@ TEST_F(LoadTest, FixedFormReleaseHandsBackBasisAndCallback) {
   ASSERT_NE(ff, nullptr);
   lp->fixed_form = ff;
   lp->probtype = ZLV_PROB_FIXEDMILP;
-  ASSERT_EQ(load_alloc_basis(env, ff), 0);
-  BasisRecord *b = ff->basis;
+  Allocator *a = env->allocator;
+  auto give_statuses = [&](ZLVLP *p, std::vector<int32_t> cs, std::vector<int32_t> rs) {
+    ASSERT_EQ(load_alloc_basis(env, p), 0);
+    p->basis->cstat = load_alloc<int32_t>(a, int64_t(cs.size()));
+    p->basis->rstat = load_alloc<int32_t>(a, int64_t(rs.size()));
+    std::copy(cs.begin(), cs.end(), p->basis->cstat);
+    std::copy(rs.begin(), rs.end(), p->basis->rstat);
+  };
+  give_statuses(ff, {1, 0, 2}, {0, 1, 1, 1});
   auto cb = reinterpret_cast<GenericCallbackFunc>(0x1234);
   ff->own_callback = GenericCallback{cb, 5, &ff};
 
@@ -329,9 +336,39 @@ TEST_F(LoadTest, FixedFormReleaseHandsBackBasisAndCallback) {
 
   load_free_fixed_form(env, lp);
   EXPECT_EQ(lp->fixed_form, nullptr);
-  EXPECT_EQ(lp->basis, b);
+  ASSERT_TRUE(ouris_has_basis(lp));
+  EXPECT_EQ(std::vector<int32_t>(lp->basis->cstat, lp->basis->cstat + 3),
+            (std::vector<int32_t>{1, 0, 2}));
+  EXPECT_EQ(std::vector<int32_t>(lp->basis->rstat, lp->basis->rstat + 4),
+            (std::vector<int32_t>{0, 1, 1, 1}));
   EXPECT_EQ(lp->active_callback->func, cb);
   EXPECT_EQ(lp->active_callback->mask, 5u);
+  EXPECT_EQ(env->list_count, 1u);
+
+  // A fixed form of another shape has no basis for this problem.
+  load_free_basis(env, lp);
+  ModelSpec other = small_model();
+  other.rhs.push_back(0);
+  other.sense += "E";
+  ZLVLP *wide = build(other);
+  ASSERT_NE(wide, nullptr);
+  give_statuses(wide, {1, 1, 1}, {0, 0, 0, 0, 0});
+  lp->fixed_form = wide;
+  load_free_fixed_form(env, lp);
+  EXPECT_EQ(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->basis, nullptr);
+
+  // The release after a search takes the fixed form (with its basis) and
+  // the presolved problem.
+  lp->fixed_form = build(small_model());
+  lp->presolved = build(small_model());
+  give_statuses(lp->fixed_form, {2, 2, 0}, {1, 1, 1, 0});
+  EXPECT_EQ(env->list_count, 3u);
+  load_release_solve_data(env, lp);
+  EXPECT_EQ(lp->fixed_form, nullptr);
+  EXPECT_EQ(lp->presolved, nullptr);
+  ASSERT_TRUE(ouris_has_basis(lp));
+  EXPECT_EQ(lp->basis->cstat[0], 2);
   EXPECT_EQ(env->list_count, 1u);
   load_freeprob(env, &lp);
 }

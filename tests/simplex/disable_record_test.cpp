@@ -353,6 +353,19 @@ TEST_P(DisableCopy, LastReleaseGivesHiddenRowsBackToTheCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DisableCopy, ::testing::Values(0, 1));
 
+// A problem freed while an activation hides rows: the record hands the
+// model its own column arrays back before they are freed.
+TEST(DisableRecord, FreeingTheProblemUnderAnActivationLeavesNothingBehind) {
+  std::unique_ptr<Problem> P(small());
+  int32_t rows[] = {1, 3};
+  ASSERT_EQ(disable_add_rows(P->env, P->lp, 2, rows), 0);
+  ASSERT_EQ(disable_build(P->env, P->lp), 0);
+  ASSERT_TRUE(P->rec()->hidden);
+  ZLVfreeprob(P->env, &P->lp);
+  ZLVcloseZELVO(&P->env);
+  EXPECT_EQ(P->fa.live(), 0);
+}
+
 TEST(DisableRecord, EnablingSomeRowsBringsTheirEntriesBackAndKeepsTheOthersHidden) {
   std::unique_ptr<Problem> P(small());
   const std::multiset<Entry> all = P->full();

@@ -3,6 +3,7 @@
 #include "zelvo/lu/simputil.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load_link.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/superbas.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 constexpr LoadLink kLoadLink = {
     mipload_install_ctype, mipload_freesos,         mipload_copymipdata,
     superbas_list_copy,    simputil_add_artificial, simputil_drop_artificials,
+    oddutil_transfer_basis,
 };
 
 }  // namespace

@@ -63,6 +63,7 @@ ZLVLP *load_problem_from_arrays(ZLVENV *env, int *status, char **name, int32_t n
     *status = 1004;
     return nullptr;
   }
+  // Counts beyond their capacities would be written past the arrays.
   if (rowcap <= 0 || colcap <= 0 || nzcap <= 0 || n < 0 || m < 0 || n > colcap || m > rowcap) {
     *status = ZLV_INTERR_CAPACITY;
     return nullptr;
@@ -223,10 +224,13 @@ void free_lpdata(ZLVENV *env, ZLVLP *lp) {
   d->scale_mode = -1;
   zlvsys_free(a, &d->slack_coef);
   zlvsys_free(a, &d->slack_rows);
+  // The disable record goes before the column arrays: while it hides rows
+  // the column ends and counts are arrays of its own block, and its release
+  // hands the model's own arrays back (freeing them in the model's order
+  // would free a pointer into that block and lose the model's ends).
+  load_link_disable_free(env, lp);
   zlvsys_free(a, &d->matend);
   load_link_cache_destroy(env, lp);
-  // The disable record gives the columns back their hidden entries first.
-  load_link_disable_free(env, lp);
   zlvsys_free(a, &d->name);
   zlvsys_free(a, &d->obj);
   load_link_objset_free(env, lp);
@@ -271,11 +275,11 @@ void load_free_fixed_form(ZLVENV *env, ZLVLP *lp) {
   ZLVLP *ff = lp->fixed_form;
   const bool search_word_clear =
       lp->mipdata == nullptr || *reinterpret_cast<void *const *>(lp->mipdata) == nullptr;
-  if (lp->basis == nullptr && ff->basis != nullptr && search_word_clear) {
-    // The fixed form's basis becomes this problem's starting basis.
-    lp->basis = ff->basis;
-    ff->basis = nullptr;
-  }
+  // The fixed form's basis becomes this problem's starting basis, copied
+  // with its values in this problem's scaling (nothing when the shapes
+  // differ); the release goes on whatever the copy answers.
+  if (lp->basis == nullptr && ff->basis != nullptr && search_word_clear)
+    (void)load_link->oddutil_transfer_basis(env, ff, lp);
   if (ouris_is_problem(lp) && ouris_is_problem(ff) && ff->active_callback != nullptr &&
       lp->active_callback != nullptr)
     *lp->active_callback = *ff->active_callback;

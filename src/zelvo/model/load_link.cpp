@@ -165,8 +165,8 @@ int load_link_multiobj_has_names(const ZLVLP *lp) {
 void load_link_annotations_free(ZLVENV *env, ZLVLP *lp) {
   Allocator *a = env != nullptr ? env->allocator
                  : lp->root_env != nullptr ? lp->root_env->allocator : nullptr;
-  annotate_set_free(a, &lp->dannot);
   annotate_set_free(a, &lp->lannot);
+  annotate_set_free(a, &lp->dannot);
 }
 
 void load_link_mip_search_free(ZLVENV *env, ZLVLP *lp) { LOAD_LINK_STEP(mip_ops(), search_free, env, lp); }

@@ -247,8 +247,9 @@ inline const Slot *load_link_slot() {
 // ---- Operations needed at any time --------------------------------------------
 // Steps of other owners that loading, freeing and copying a problem take
 // whether or not those owners made a record: the column types and the MIP
-// data's parts of the model, the superbasic lists and the artificial
-// columns of a copied solution record. Filled at library start-up
+// data's parts of the model, the superbasic lists, the artificial
+// columns of a copied solution record and the basis a released fixed form
+// hands back. Filled at library start-up
 // (load_register_links), so never null while the library runs.
 struct IndexValueList;
 
@@ -259,6 +260,7 @@ struct LoadLink {
   int (*superbas_list_copy)(ZLVENV *env, IndexValueList *dst, const IndexValueList *src);
   int32_t (*simputil_add_artificial)(ZLVLP *lp, int32_t row);
   void (*simputil_drop_artificials)(ZLVLP *lp);
+  int (*oddutil_transfer_basis)(ZLVENV *env, ZLVLP *src, ZLVLP *dst);
 };
 
 extern const LoadLink *load_link;
