@@ -11,6 +11,8 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/qp/qp.h"
+#include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/simplex/disable.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/primopt.h"
@@ -81,6 +83,14 @@ TEST_F(LoadLink, WorkActiveFollowsTheRejectedCountsOfBothRecords) {
     EXPECT_EQ(ouris_simplex_work_active(lp), 0);
   }
   EXPECT_EQ(ouris_simplex_work_active(nullptr), 0);
+  // The QP simplex state's count of refused candidates counts too.
+  qp_register_slot();
+  QpSimplexState qs{};
+  lp->qpsimplex = &qs;
+  EXPECT_EQ(ouris_simplex_work_active(lp), 0);
+  qs.refused = 2;
+  EXPECT_EQ(ouris_simplex_work_active(lp), 1);
+  lp->qpsimplex = nullptr;
 }
 
 TEST_F(LoadLink, DualListAnswersFromTheDynamicRowsDuringARun) {

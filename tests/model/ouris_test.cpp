@@ -168,8 +168,9 @@ TEST_F(LoadTest, PresolveStateFollowsTheStoredSolution) {
 }
 
 // Simplex work is reusable only when it was built with tolerances at least
-// as tight as the current parameters: its own thresholds, its Markowitz
-// threshold and the pricing tolerances of the primal (else the dual) work.
+// as tight as the current parameters: its own feasibility and second
+// tolerances, its Markowitz threshold and the pricing tolerances of the
+// primal (else the dual) work.
 TEST_F(LoadTest, SimplexWorkTolerances) {
   struct Case {
     const char *what;
@@ -178,7 +179,8 @@ TEST_F(LoadTest, SimplexWorkTolerances) {
     int primal;                      // a primal work record with these
     double p_feas, p_opt;
     int dual;                        // a dual work record with these
-    double d_feas, d_opt, d_thresh;
+    double d_feas, d_opt;
+    double w_feas;                   // the work record's own feasibility tolerance
     int expect;
   };
   const Case cases[] = {
@@ -188,7 +190,8 @@ TEST_F(LoadTest, SimplexWorkTolerances) {
       {"primal feasibility looser", 1e-6, 1e-6, 0.01, 0.01, 1, 1e-5, 1e-6, 0, 0, 0, 0, 0},
       {"dual feasibility looser", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-5, 1e-6, 0, 0},
       {"dual optimality looser", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-6, 1e-5, 0, 0},
-      {"dual threshold raised", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-6, 1e-6, 1e-5, 0},
+      {"work feasibility looser", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-6, 1e-6, 1e-5, 0},
+      {"work feasibility as tight", 1e-6, 1e-6, 0.01, 0.01, 0, 0, 0, 1, 1e-6, 1e-6, 1e-6, 1},
       {"primal read before dual", 1e-6, 1e-6, 0.01, 0.01, 1, 1e-6, 1e-6, 1, 1e-6, 1e-3, 0, 1},
       {"parameter tightened", 1e-7, 1e-6, 0.01, 0.01, 1, 1e-6, 1e-6, 0, 0, 0, 0, 0},
       {"second tolerance looser than optimality", 1e-6, 1e-8, 0.01, 0.01, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -201,6 +204,7 @@ TEST_F(LoadTest, SimplexWorkTolerances) {
     EXPECT_EQ(ouris_simplex_work_tolerances_hold(env, lp), 0);  // no work record
     ASSERT_EQ(load_set_simplex_data(env, lp, 8, 0.0), 0);
     lp->simplex->markowitz = c.markowitz;
+    lp->simplex->feas_tol = c.w_feas;
     zlvparams_set_dbl(env, ZLV_PARAM_EPRHS, c.eprhs);
     zlvparams_set_dbl(env, ZLV_PARAM_EPOPT, c.epopt);
     zlvparams_set_dbl(env, ZLV_PARAM_EPMRK, c.epmrk);
@@ -210,12 +214,51 @@ TEST_F(LoadTest, SimplexWorkTolerances) {
     pw.opt_tol = c.p_opt;
     dw.tol_primal = c.d_feas;
     dw.tol_dual = c.d_opt;
-    dw.infeas_threshold = c.d_thresh;
     if (c.primal) lp->primal = &pw;
     if (c.dual) lp->dual = &dw;
     EXPECT_EQ(ouris_simplex_work_tolerances_hold(env, lp), c.expect);
     lp->primal = nullptr;
     lp->dual = nullptr;
+    load_freeprob(env, &lp);
+  }
+}
+
+
+// After a solve the presolve state stays unless the status is conclusive;
+// without a keep flag it stays only while the presolved problem holds a
+// stored start, whatever that start holds.
+TEST_F(LoadTest, PresolveIsKeptWhileThePresolvedProblemHoldsAStart) {
+  struct Case {
+    const char *what;
+    int32_t status;
+    int keep_flag;
+    int start;  // 0 none, 1 statuses, 2 an empty record, 3 an empty record on a swapped-out problem
+    int expect;
+  };
+  const Case cases[] = {
+      {"conclusive status", 1, 0, 1, 0},     {"keep flag", 1, 1, 0, 1},
+      {"no start", 11, 0, 0, 0},             {"statuses", 11, 0, 1, 1},
+      {"empty start record", 11, 0, 2, 1},   {"start on a swapped-out problem", 11, 0, 3, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLVLP *lp = build(small_model());
+    ZLVLP *q = build(small_model());
+    ASSERT_EQ(preutil_create_presolve(env, lp, nullptr, 2, 0, 0), 0);
+    ASSERT_EQ(lp->presolve->presolved, nullptr);
+    lp->presolve->presolved = q;
+    lp->presolve->updatable = c.keep_flag;
+    lp->solstat = c.status;
+    if (c.start != 0) ASSERT_EQ(load_alloc_basis(env, q), 0);
+    if (c.start == 1) {
+      q->basis->cstat = load_alloc<int32_t>(env->allocator, 3, true);
+      q->basis->rstat = load_alloc<int32_t>(env->allocator, 4, true);
+    }
+    if (c.start == 3) q->self = nullptr;
+    EXPECT_EQ(ouris_keep_presolve(lp), c.expect);
+    q->self = q;
+    lp->presolve->presolved = nullptr;
+    load_freeprob(env, &q);
     load_freeprob(env, &lp);
   }
 }

@@ -23,6 +23,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/qp/qcon.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvicu.h"
 #include "zelvo/runtime/zlvio.h"
@@ -785,6 +786,9 @@ namespace {
 
 // min t with t free and outside the rows, bounded by one quadratic
 // constraint x0^2 + x1^2 - t <= 0: an epigraph; t in a product is not.
+// Each test charges the entries it looked at: the six objective
+// coefficients, the linear terms up to t, the quadratic terms up to one
+// holding t; the equality test the constraints up to the first 'E'.
 TEST_F(QconStore, EpigraphAndEqualityTests) {
   ZLVLP *p = lp;
   EXPECT_EQ(ouris_is_qcp_epigraph(p, nullptr), 0);
@@ -793,18 +797,24 @@ TEST_F(QconStore, EpigraphAndEqualityTests) {
     Terms t;
     char sense;
     int epigraph, equality;
+    uint64_t epigraph_work;
   } cases[] = {
-      {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 1, 0},
-      {{{2}, {1}, {0, 1}, {0, 1}, {1, 1}}, 'G', 1, 0},
-      {{{2}, {1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 0, 0},      // wrong sign
-      {{{2}, {-1}, {0, 2}, {0, 1}, {1, 1}}, 'L', 0, 0},     // t in a product
-      {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'E', 1, 1},
-      {{{0}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 0, 0},     // t not in the constraint
+      {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 1, 0, 9},
+      {{{2}, {1}, {0, 1}, {0, 1}, {1, 1}}, 'G', 1, 0, 9},
+      {{{2}, {1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 0, 0, 7},      // wrong sign
+      {{{2}, {-1}, {0, 2}, {0, 1}, {1, 1}}, 'L', 0, 0, 9},     // t in a product
+      {{{2}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'E', 1, 1, 9},
+      {{{0}, {-1}, {0, 1}, {0, 1}, {1, 1}}, 'L', 0, 0, 7},     // t not in the constraint
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.sense);
     ASSERT_EQ(add(c.t, 0, c.sense), 0);
-    EXPECT_EQ(ouris_is_qcp_epigraph(p, nullptr), c.epigraph);
-    EXPECT_EQ(ouris_has_equality_qconstraint(p, nullptr), c.equality);
+    DetClock clock{};
+    EXPECT_EQ(ouris_is_qcp_epigraph(p, &clock), c.epigraph);
+    EXPECT_EQ(clock.count, c.epigraph_work);
+    clock.count = 0;
+    EXPECT_EQ(ouris_has_equality_qconstraint(p, &clock), c.equality);
+    EXPECT_EQ(clock.count, 1u);
     ASSERT_EQ(ZLVdelqconstrs(env, lp, 0, 0), 0);
   }
 }

@@ -139,11 +139,13 @@ int32_t load_link_gc_count(const ZLVLP *lp) {
   return n > INT32_MAX ? INT32_MAX : int32_t(n);
 }
 // Active while the primal or the dual work record counts rejected columns
-// or rows.
+// or rows, or the QP simplex state refused candidates.
 int load_link_work_active(const ZLVLP *lp) {
   if (lp == nullptr) return 0;
   const LoadSimplexSlot *ops = simplex_ops();
-  return ops != nullptr ? ops->rejecting(lp) : 0;
+  if (ops != nullptr && ops->rejecting(lp)) return 1;
+  const LoadQpSlot *qp = qp_ops();
+  return qp != nullptr && qp->qpsimplex_rejecting(lp) ? 1 : 0;
 }
 // The dual's dynamic-rows record keeps rows out.
 int load_link_dual_list_nonempty(const ZLVLP *lp) {

@@ -145,6 +145,8 @@ struct LoadQpSlot {
   int (*qc_delnames)(ZLVENV *env, ZLVLP *lp);
   // Builds the problem's KKT problem (its QP block holds it afterwards).
   int (*kkt_build)(ZLVENV *env, ZLVLP *lp);
+  // The QP simplex state counts refused candidates.
+  LoadLinkCount qpsimplex_rejecting;
 };
 // The MIP data block and the solution pool with its filter sets.
 struct LoadMipSlot {

@@ -108,8 +108,10 @@ int ouris_has_equality_qconstraint(const ZLVLP *p, DetClock *clock) {
   const QConstrBlock *b = p->qcdata;
   int32_t i = 0;
   while (i < b->count && b->records[i]->sense != 'E') ++i;
-  if (clock != nullptr) detclock_charge(clock, static_cast<uint64_t>(i));
-  return i < b->count ? 1 : 0;
+  const bool found = i < b->count;
+  // The constraints looked at, the one found included.
+  if (clock != nullptr) detclock_charge(clock, static_cast<uint64_t>(i) + (found ? 1 : 0));
+  return found ? 1 : 0;
 }
 
 // A QCP whose objective is one free column b, outside the linear rows,
@@ -133,15 +135,17 @@ int ouris_is_qcp_epigraph(const ZLVLP *p, DetClock *clock) {
   int ok = 0;
   if (b >= 0 && d->matcnt[b] == 0 && d->ub[b] >= 1e20 && d->lb[b] <= -1e20) {
     int32_t at = -1;
-    for (int32_t k = 0; k < q->lincnt && at < 0; ++k)
+    int32_t k = 0;
+    for (; k < q->lincnt && at < 0; ++k)
       if (q->linind[k] == b) at = k;
-    work += uint64_t(q->lincnt);
+    work += uint64_t(k);
     if (at >= 0) {
       const double a = q->linval[at], sc = double(d->objsen) * d->obj[b];
       ok = q->sense == 'G' ? a == sc : -a == sc;
-      for (int64_t k = 0; k < q->quadcnt && ok; ++k)
-        if (q->quadrow[k] == b || q->quadcol[k] == b) ok = 0;
-      work += uint64_t(q->quadcnt);
+      int64_t t = 0;
+      for (; t < q->quadcnt && ok; ++t)
+        if (q->quadrow[t] == b || q->quadcol[t] == b) ok = 0;
+      work += uint64_t(t);
     }
   }
   if (clock != nullptr) detclock_charge(clock, work);

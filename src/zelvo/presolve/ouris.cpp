@@ -56,10 +56,12 @@ int ouris_keep_presolve(const ZLVLP *p) {
   if (s == 1 || s == 2 || s == 3 || s == 5) return 0;
   if (ps == nullptr) return 1;
   const ZLVLP *q = ps->presolved;
-  if (q == nullptr || !V(q)) return 0;
+  if (q == nullptr) return 0;
   const BasisRecord *b = q->basis;
-  if (b == nullptr) return 0;
-  if ((b->cstat != nullptr && b->rstat != nullptr) || (b->x != nullptr && b->rowval != nullptr))
+  if (V(q) && b != nullptr &&
+      ((b->cstat != nullptr && b->rstat != nullptr) || (b->x != nullptr && b->rowval != nullptr)))
     return 1;
-  return b->pi != nullptr ? 1 : 0;
+  // A stored start (the basis record) of the presolved problem, whatever it
+  // holds.
+  return b != nullptr ? 1 : 0;
 }

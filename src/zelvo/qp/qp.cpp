@@ -301,6 +301,9 @@ namespace {
 
 int32_t slot_qc_count(const ZLVLP *lp) { return socpqry_numqconstrs(nullptr, lp); }
 void slot_kkt_flag_clear(ZLVENV *, ZLVLP *lp) { qp_mark_kkt_stale(lp); }
+int slot_qpsimplex_rejecting(const ZLVLP *lp) {
+  return lp->qpsimplex != nullptr && lp->qpsimplex->refused != 0 ? 1 : 0;
+}
 void slot_range_columns(ZLVENV *, ZLVLP *lp, int32_t first, int32_t end) {
   qp_range_columns(lp, first, end);
 }
@@ -333,6 +336,7 @@ constexpr LoadQpSlot kQpSlot = {
     qp_newcols,
     qcon_delnames,
     qppreso_kkt,
+    slot_qpsimplex_rejecting,
 };
 
 }  // namespace

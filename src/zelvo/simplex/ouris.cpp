@@ -22,10 +22,9 @@ int ouris_simplex_work_tolerances_hold(ZLVENV *env, const ZLVLP *p) {
   const double opt = param_dbl(env, 1014);
   const double mark = param_dbl(env, 1013);
   const SimplexWork *w = p->simplex;
-  // The work record's thresholds: the infeasibility threshold the dual
-  // simplex keeps (0 from the set-up otherwise) and the second tolerance.
-  const double work_feas = p->dual != nullptr ? p->dual->infeas_threshold : w->feas_tol;
-  if (work_feas > feas || w->tol2 > opt) return 0;
+  // The work record's own thresholds: its stored feasibility tolerance and
+  // its second tolerance.
+  if (w->feas_tol > feas || w->tol2 > opt) return 0;
   // Pricing tolerances of the primal simplex work record, else of the dual.
   double price_opt = 0.0, price_feas = 0.0;
   if (p->primal != nullptr) {
