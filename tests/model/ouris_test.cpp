@@ -249,7 +249,9 @@ TEST_F(LoadTest, PresolveIsKeptWhileThePresolvedProblemHoldsAStart) {
     lp->presolve->presolved = q;
     lp->presolve->updatable = c.keep_flag;
     lp->solstat = c.status;
-    if (c.start != 0) ASSERT_EQ(load_alloc_basis(env, q), 0);
+    if (c.start != 0) {
+      ASSERT_EQ(load_alloc_basis(env, q), 0);
+    }
     if (c.start == 1) {
       q->basis->cstat = load_alloc<int32_t>(env->allocator, 3, true);
       q->basis->rstat = load_alloc<int32_t>(env->allocator, 4, true);
