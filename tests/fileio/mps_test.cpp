@@ -312,7 +312,7 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x r1 1\nPWLNAM\n p y x 1\nENDATA\n", 1213,
        "missing field in piecewise linear expression definition on line 8"},
       {head + "    x r1 1\n    y r1 1\nPWLNAM\n p y x 0 1\n p y x 0 1\nENDATA\n", 1445,
-       "duplicate piecewise liner expression name p"},
+       "duplicate piecewise liner expression name p.\nZELVO Error  1445: Row 'p' repeats.\n"},
       {head + "    x r1 1\n    y r1 1\nPWLNAM\n p y x 0 1\nPWLCON\n q 1 2\nENDATA\n", 1210,
        "name q is not found in the PWLNAM section"},
       {head + "    x r1 1\n    y r1 1\nPWLNAM\n p y nox 0 1\nPWLCON\n p 1 2\nENDATA\n", 1210,

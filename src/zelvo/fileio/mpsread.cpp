@@ -1099,7 +1099,10 @@ int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
     if (std::strcmp(rec[k].name, rec[k - 1].name) == 0) {
       message_printf(r.env, env_error_channel(r.env),
                      "Error: duplicate piecewise liner expression name %s.\n", rec[k].name);
-      return 1445;
+      // 1445's message takes the name: printed here, as a caller reporting
+      // the bare code would print its "%s" unfilled.
+      print_error(r, 1445, rec[k].name);
+      return -1445;
     }
   if (r.have_line && starts_with(r.line, "PWLCON")) {
     int32_t bcap = 1024, n = 0;
