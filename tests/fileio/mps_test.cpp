@@ -25,6 +25,7 @@
 #include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/rwutil.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvio.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/model/load.h"
@@ -295,6 +296,8 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       // value field is converted before the row is looked up.
       {head + "    x r1 1\n    x 'MARKER' 'INTORG'\n", 1434,
        "Line 7: Couldn't convert ''INTORG'' to a number"},
+      {head + "    x r1 1\n    S1 x 'MARKER' 'SOSORG'\n", 1434,
+       "Line 7: Couldn't convert ''SOSORG'' to a number"},
       {"NAME t\nROWS\n N obj\n L r1\n" + std::string(50000, 'x') + "\n", 1465, "Line 5"},
       {std::string(kGarbage, sizeof kGarbage - 1), 1472, "Line 5"},
       {head + "    x r1 1\nSOS\n S3 s\n    x 1\nENDATA\n", 1442, "Line 8: Unrecognized SOS type: S3"},
@@ -326,6 +329,9 @@ TEST_F(MpsTest, MalformedFilesLeaveTheProblemUntouched) {
       {head + "    x r1 1\nRHS\n    rhs r1 1\nQCMATRIX   r1\n    x x 1\nINDICATORS\n IF r1 x 1\nENDATA\n",
        1605, "Line 12: Illegal quadratic term in a constraint"},
       {"NAME t\nROWS\n N obj 1 2 3\n", 1488, "missing number"},
+      {"NAME t\nROWS\n N obj 1 2 -1 0\n", 1488, "Line 3: Illegal attribute description for multi-objective: invalid AbsTol value"},
+      {"NAME t\nROWS\n N obj 1 2 0 1.5\n", 1488, "invalid RelTol value"},
+      {"NAME t\nROWS\n N obj 1.5 2 0 0\n", 1434, "Line 3: Couldn't convert '1.5'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text.substr(0, 200));
@@ -467,6 +473,18 @@ TEST_F(MpsTest, FreeRowsAndObjectivesInTheEntrySections) {
   EXPECT_NE(warnings.find("Warning:  RANGES 'RNG' value for free/objective row 'f' ignored.\n"),
             std::string::npos)
       << warnings;
+}
+
+// The lines scanned are charged to the environment's tick counter, by the
+// number of characters.
+TEST_F(MpsTest, ReadingChargesTheScannedCharacters) {
+  DetClock *clock = detmt_state_clock(env->det);
+  ASSERT_NE(clock, detmt_dummy_clock());
+  const uint64_t before = detclock_read(clock);
+  ReaderOutput o;
+  ASSERT_EQ(read_output(kSmall, &o), 0) << errors;
+  readmat_free_output(env, &o);
+  EXPECT_GE(detclock_read(clock) - before, uint64_t{std::strlen(kSmall)} << clock->shift);
 }
 
 // Every output array is cut to its count; empty ones are handed on as null,

@@ -11,6 +11,7 @@
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/runtime/detmt.h"
 #include "zelvo/fileio/mpsutil.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/rwutil_link.h"
@@ -44,6 +45,10 @@ struct MpsReaderContext {
   int have_line = 0;  // 1: the buffer holds a line
   bool empty_field = false;
   bool verbose = true;  // hidden parameter 1117
+  DetClock *clock = nullptr;
+  // Start capacities the caller handed in; the parameters can raise them.
+  int32_t rows_in = 0, cols_in = 0;
+  int64_t nz_in = 0;
   // Fields at the classic column positions: set only for files whose row
   // names, read as fields, repeat while their classic columns 5 to 12 hold
   // distinct names with blanks (see read_rows).
@@ -184,6 +189,8 @@ int next_line(MpsReaderContext &r) {
   int status = 0;
   r.have_line = mpsutil_read_line(r.env, r.stream, r.line, r.table, &r.lineno, &status);
   if (!r.have_line) r.line[0] = 0;
+  // The characters scanned are the reader's work.
+  detclock_charge_costed(r.clock, 1 + std::strlen(r.line));
   return status;
 }
 
@@ -347,8 +354,7 @@ struct ClassicNames {
 int read_rows(MpsReaderContext &r, int32_t *first_n) {
   if (!r.have_line || !starts_with(r.line, "ROWS")) return line_error(r, 1471);
   int status = 0;
-  int32_t cap = int_param(r.env, ZLV_PARAM_ROWREADLIM);
-  if (cap < 1) cap = 1;
+  int32_t cap = std::max({int_param(r.env, ZLV_PARAM_ROWREADLIM), r.rows_in, 1});
   // The store has room for the start capacity; the lookup table starts
   // empty and grows with the names read, so a small file pays for a small
   // table.
@@ -705,11 +711,10 @@ bool fixed_entry_line(MpsReaderContext &r) {
 
 int mpsread_read_columns(MpsReaderContext &r) {
   if (!r.have_line || !starts_with(r.line, "COLUMNS")) return line_error(r, 1472);
-  int32_t cap = int_param(r.env, ZLV_PARAM_COLREADLIM);
-  if (cap < 1) cap = 1;
+  const int32_t cap = std::max({int_param(r.env, ZLV_PARAM_COLREADLIM), r.cols_in, 1});
   int64_t nzcap = 0;
   zlvparams_get_long(r.env, ZLV_PARAM_NZREADLIM, &nzcap);
-  if (nzcap < 1) nzcap = 1;
+  nzcap = std::max({nzcap, r.nz_in, int64_t{1}});
   int status = 0;
   r.cols = nameset_create(r.a, cap, 19 * int64_t{cap}, 'c', 0, &status);
   if (status == 0) status = nameset_rebuildhash(r.a, r.cols);
@@ -745,14 +750,26 @@ int mpsread_read_columns(MpsReaderContext &r) {
         pairs = fixed_pairs(r, r.f[0]);
       }
     }
-    const bool same = r.col_count > 0 && std::strcmp(r.f[0], nameset_getname(r.cols, r.col_count - 1)) == 0;
+    const char *last = r.col_count > 0 ? nameset_getname(r.cols, r.col_count - 1) : nullptr;
+    bool same = last != nullptr && std::strcmp(r.f[0], last) == 0;
     // The set form: type, set name, 'MARKER', keyword.
     const bool set_marker = std::strlen(r.f[0]) == 2 && r.f[0][0] == 'S' &&
                             std::strncmp(r.num[0], "'MARKER'", 8) == 0;
     if (set_marker) {
-      status = marker(r, &integer_block, r.f[1], r.f[2], r.f[0]);
-      if (status != 0) return status;
-      continue;
+      if (last == nullptr || std::strcmp(r.f[1], last) != 0) {
+        status = marker(r, &integer_block, r.f[1], r.f[2], r.f[0]);
+        if (status != 0) return status;
+        continue;
+      }
+      // A set name repeating the last column's name: the shifted line is
+      // an entry of that column for the row 'MARKER'.
+      std::memcpy(r.f[0], r.f[1], sizeof r.f[0]);
+      std::snprintf(r.f[1], sizeof r.f[1], "%s", r.num[0]);
+      const size_t n = std::min(std::strlen(r.f[2]), sizeof r.num[0] - 1);
+      std::memcpy(r.num[0], r.f[2], n);
+      r.num[0][n] = 0;
+      pairs = 1;
+      same = true;
     }
     if (!same && std::strncmp(r.f[1], "'MARKER'", 8) == 0) {
       status = marker(r, &integer_block, r.f[0], r.num[0], "");
@@ -1913,6 +1930,10 @@ int mpsread_read(ZLVENV *env, const char *file_name, ZLVFILE *stream, ReaderOutp
   r.a = env->allocator;
   r.stream = stream;
   r.verbose = int_param(env, 1117) != 0;
+  r.clock = detmt_state_clock(env->det);
+  r.rows_in = out->row_capacity;
+  r.cols_in = out->col_capacity;
+  r.nz_in = out->nz_capacity;
   r.line = static_cast<char *>(zlvsys_malloc(r.a, MPSUTIL_LINE_BUFFER));
   if (r.line == nullptr) return 1001;
   r.line[0] = 0;
