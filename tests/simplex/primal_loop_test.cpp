@@ -610,6 +610,31 @@ TEST(PrimalLoop, EachPhasePushesOnce) {
   }
 }
 
+// Contradictory bounds end the run infeasible without a solution, also
+// when the solution record of an earlier optimum is reused.
+TEST(PrimalDriverStart, ContradictoryBoundsLeaveNoSolution) {
+  int st = -1;
+  ZLVENV *env = env_openzelvo(&st);
+  ZLVLP *lp = ZLVcreateprob(env, &st, "afiro");
+  ASSERT_EQ(ZLVreadcopyprob(env, lp, zelvo_test::data_path("netlib/afiro.mps.gz").c_str(), nullptr), 0);
+  ASSERT_EQ(load_build_range_columns(env, lp), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_SIMDISPLAY, 0), 0);
+  double markowitz = 0.01;
+  int32_t unscaled = 1;
+  ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0);
+  ASSERT_EQ(lp->solstat, 1);
+  ASSERT_EQ(lp->solution->available, 1);
+  lp->lpdata->lb[0] = 5.0;
+  lp->lpdata->ub[0] = 1.0;
+  ASSERT_EQ(primopt_run(env, lp, 0, 0, 0, nullptr, 0, &markowitz, 0, &unscaled, 0), 0);
+  EXPECT_EQ(lp->solstat, 3);
+  ASSERT_NE(lp->solution, nullptr);
+  EXPECT_EQ(lp->solution->available, 0);
+  poptutil_free_work(env, lp);
+  ZLVfreeprob(env, &lp);
+  ZLVcloseZELVO(&env);
+}
+
 TEST(PrimalDriverStart, DualOptimalBasisNeedsNoIteration) {
   static const std::map<std::string, double> known = optimal_values();
   for (const char *name : {"afiro", "sc50a", "adlittle", "blend", "share2b"}) {

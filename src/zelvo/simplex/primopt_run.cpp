@@ -120,7 +120,6 @@ int start(ZLVENV *env, ZLVLP *lp, const Pass &pass, const double *markowitz, int
   s->lscalar[QUERY_CNT_SIFT] = pass.sift_counters[0];
   s->lscalar[QUERY_CNT_SIFT_PHASE1] = pass.sift_counters[1];
   lp->solstat = 0;
-  dopivot_reset(env, lp);
   // The factor record (extended when asked for) and the primal work with
   // its working bounds come before the start basis: its builders factorise
   // in that precision and may move working bounds to superbasic values.
@@ -647,7 +646,6 @@ int iterate_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, int32_t
   int32_t &retries = pass.retries, &reincluded = pass.reincluded;
   int32_t dual_counter = 0;
   bool tightened = false;
-  progress_sync_caps(&pass.first_finish, env, lp);
   const double eprhs = primopt_dbl_param(env, ZLV_PARAM_EPRHS, 1e-6);
   // The call's objective limit; each loop entry after the first works
   // with it moved by a margin while the bounds are perturbed.
@@ -764,9 +762,10 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
   int st = start(env, lp, pass, pass.kind == 2 ? &carried_markowitz : markowitz, extended, aborted, &crossover);
   bool iterated = false;
   if (st == 9022) {
-    // Contradictory bounds: infeasible.
+    // Contradictory bounds: infeasible, with no solution.
     lp->solstat = 3;
     if (lp->simplex != nullptr) lp->simplex->valid = 0;
+    load_clear_solution_valid(lp);
     return 0;
   }
   if (st == 11 || st == 13 || st == 25) st = primopt_set_limit_status(lp, st);
@@ -779,7 +778,6 @@ int run_pass(ZLVENV *env, ZLVLP *lp, Pass &pass, TimerRecord *timer, double *mar
     }
     st = iterate_pass(env, lp, pass, timer, aborted, crossover, &iterated);
     if (st == 0) st = finish(env, lp, iterated);
-    progress_tighten_caps(&pass.first_finish, env, lp);
   } else if (st == 0 && crossover == 1) {
     // Stopped inside the crossover: its basis is stored (and reloaded
     // below as the working solution).
@@ -885,13 +883,11 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     util_rand_get_seed(env, &restore.seed);
     util_rand_reset(env);
     if (restore.p1120 == 0) zlvparams_set_int(env, 1120, -1);
-    // Dual superbasics of the start.
-    const SolutionRecord *s = lp->solution;
-    if (s != nullptr && s->dlist.count > 0 && saved_advind != 0 &&
-        primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 && env_results_channel(env) != nullptr)
-      message_printf(env, env_results_channel(env), "%lld dual superbasics exist.\n", (long long)s->dlist.count);
   }
+  // The tolerance caps of the LP data follow their parameters; the call's
+  // bookkeeping marks the first pass's finish.
   Pass pass;
+  progress_sync_caps(&pass.first_finish, env, lp);
   pass.scaling = scaind;
   pass.perind = primopt_int_param(env, ZLV_PARAM_PERIND, 0);
   pass.pricing = pricing;
@@ -915,6 +911,12 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       folded_start = true;
     }
   }
+  // Dual superbasics of the start.
+  if (env != nullptr && lp->solution != nullptr && lp->solution->dlist.count > 0 &&
+      primopt_int_param(env, ZLV_PARAM_ADVIND, 1) != 0 && primopt_int_param(env, ZLV_PARAM_SIMDISPLAY, 1) != 0 &&
+      env_results_channel(env) != nullptr)
+    message_printf(env, env_results_channel(env), "%lld dual superbasics exist.\n",
+                   (long long)lp->solution->dlist.count);
   // A very wide LP started cold is handed to sifting first; the primal
   // solve goes on from its result.
   {
@@ -950,6 +952,11 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
       }
     }
   }
+  // Derived data of earlier runs (status, dual work, barrier, sifting,
+  // Benders and multi-objective records) go; the superbasic push starts
+  // afresh.
+  freezer_invalidate(env, lp, 38);
+  dopivot_reset(env, lp);
   // The start basis of the first pass is built with the factorisation
   // polling for termination (1137 = 1 when it was 0); each pass turns it
   // to -1 once the start basis is in.
@@ -981,6 +988,7 @@ int primopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
                    (long long)lp->solution->plist.count);
     message_flush_channel(env_results_channel(env));
   }
+  progress_tighten_caps(&pass.first_finish, env, lp);
   if (disabled) disable_release(env, lp);
   zlvparams_set_int(env, ZLV_PARAM_ADVIND, saved_advind);
   return st;
