@@ -96,6 +96,7 @@ struct Run {
   DetClock *clock = nullptr;
   TimerRecord *timer = nullptr;
   int64_t counters[3] = {0, 0, 0};
+  int64_t call_start = 0;  // total iterations at the call's entry
   // Push and exchange counts of the crossover (primal, then dual), kept
   // across a restart of the solve, which starts a fresh solution record.
   int64_t cross_counters[4] = {0, 0, 0, 0};
@@ -223,7 +224,12 @@ int start_solve(Run &r) {
   if (st != 0) return st;
   SolutionRecord *s = lp->solution;
   SimplexWork *sw = lp->simplex;
-  sw->markowitz = r.markowitz != nullptr && *r.markowitz > 0.0 ? *r.markowitz : 0.01;
+  // The scaled re-solve after a failed unscaled one starts from the first
+  // solve's threshold, not the one the unscaled solve handed back.
+  if (r.retry_mode == 2)
+    sw->markowitz = r.saved_markowitz;
+  else
+    sw->markowitz = r.markowitz != nullptr && *r.markowitz > 0.0 ? *r.markowitz : 0.01;
   // Bounds: fixed columns stay out of the simplex (mark 2) at their bound.
   // The marks are rebuilt, so a record left valid by an earlier run must
   // not make the check skip them.
@@ -477,7 +483,7 @@ int main_loop(Run &r) {
   // After leaving the loop: fresh basic values for the finish.
   if (is_error(term)) return term;
   if (!(simparam::int_or<1017>(env, 0) != 0 && r.loop_ran && dualopt_tolerances_intact(env, lp))) {
-    if (has_updates(lp) || iterations(lp) == r.counters[0]) {
+    if (has_updates(lp) || iterations(lp) == r.call_start) {
       const int st = dualopt_refactor(env, lp);
       if (st != 0) {
         load_clear_solution_valid(lp);
@@ -942,40 +948,44 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
   r.saved_1017 = simparam::int_or<1017>(env, 0);
   r.saved_1137 = simparam::int_or<1137>(env, 0);
   r.display = simparam::int_or<ZLV_PARAM_SIMDISPLAY>(env, 1);
+  r.call_start = iters;
+  if (env != nullptr) {
+    callback_getlpcallbackfunc(env, &r.callback, &r.callback_handle);
+    util_rand_get_seed(env, &r.saved_seed);
+    util_rand_reset(env);
+  }
+  // The seed goes back on the ways out before the main set-up.
+  auto early_exit = [&](int code) {
+    zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);
+    if (env != nullptr) util_rand_set_seed(env, r.saved_seed);
+    return code;
+  };
   // A problem carrying orbit maps is solved folded first; the dual solve
   // goes on from the unfolded values as its advanced start. ADVIND is
   // turned on only when the aggregation left such values: turned on in
   // every case it would make a cold start (ADVIND 0) take a stored basis.
   if (env != nullptr && lp->solstat < 1 && (lp->basis == nullptr || r.saved_advind == 0)) {
     const int fs = lpsymm_fold_and_solve(env, lp, 2, timer);
-    if (fs != 0) return fs;
+    if (fs != 0) return early_exit(fs);
     if (lp->solution != nullptr && lp->lpdata->colsym != nullptr)
       for (int k = 0; k < 3; ++k) r.counters[k] += lp->solution->lscalar[k];
-    if (lp->solstat > 0) return 0;
+    if (lp->solstat > 0) return early_exit(0);
     if (lp->basis != nullptr && lp->basis->x != nullptr) zlvparams_set_int(env, ZLV_PARAM_ADVIND, 1);
   }
+  // The tolerance caps of the LP data follow their parameters.
+  progress_sync_caps(&r.first_finish, env, lp);
+  // Primal superbasics of the start.
+  if (lp->solution != nullptr && lp->solution->plist.count > 0 && simparam::int_or<ZLV_PARAM_ADVIND>(env, 1) != 0 &&
+      r.display != 0 && env_results_channel(env) != nullptr)
+    message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
+                   (long long)lp->solution->plist.count);
   // A very wide LP started cold is handed to sifting first; the dual
   // solve goes on from its result.
   {
     bool sifted = false;
     const int sst = zlvsift_handoff(env, lp, true, r.counters, r.sift_counters, &sifted);
-    if (sifted && sst != 0) {
-      zlvparams_set_int(env, ZLV_PARAM_ADVIND, r.saved_advind);
-      return sst;
-    }
+    if (sifted && sst != 0) return early_exit(sst);
   }
-  if (env != nullptr) {
-    callback_getlpcallbackfunc(env, &r.callback, &r.callback_handle);
-    util_rand_get_seed(env, &r.saved_seed);
-    util_rand_reset(env);
-  }
-  // Primal superbasics of the start.
-  if (lp->solution != nullptr && lp->solution->plist.count > 0 && r.saved_advind != 0 && r.display != 0 &&
-      env_results_channel(env) != nullptr)
-    message_printf(env, env_results_channel(env), "%lld primal superbasics exist.\n",
-                   (long long)lp->solution->plist.count);
-  // The tolerance caps of the LP data follow their parameters.
-  progress_sync_caps(&r.first_finish, env, lp);
   // Derived data of earlier runs, the pivot step's phase marker, hidden
   // parameter 1137 and the disable list.
   freezer_invalidate(env, lp, 40);
@@ -986,8 +996,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     const int ds = disable_build(env, lp);
     if (ds != 0) {
       zlvparams_set_int(env, 1137, r.saved_1137);
-      if (env != nullptr) util_rand_set_seed(env, r.saved_seed);
-      return ds;
+      return early_exit(ds);
     }
   }
   int result = 0;
@@ -1052,7 +1061,6 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
                               lp->solstat == 25 || result == 1256)) {
       if (r.unscaled_ok != nullptr) *r.unscaled_ok = 0;
       r.scaling = r.scaind;
-      if (lp->simplex != nullptr) lp->simplex->markowitz = r.saved_markowitz;
       r.tol_retries = r.saved_tol_retries;
       r.fixed_attempts = r.saved_fixed_attempts;
       keep_counters(r);
@@ -1103,7 +1111,7 @@ int dualopt_run(ZLVENV *env, ZLVLP *lp, int64_t iters, int64_t phase1_iters, int
     // marks of the incomplete check are not kept either.
     lp->solstat = 3;
     if (lp->solution != nullptr) load_clear_solution_valid(lp);
-    if (lp->simplex != nullptr) lp->simplex->valid = 0;
+    if (lp->simplex != nullptr) lp->simplex->valid = lp->simplex->valid2 = 0;
     result = 0;
   }
   // The tolerance caps after this solve, the disable list, and the
