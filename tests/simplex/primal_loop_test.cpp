@@ -492,14 +492,13 @@ TEST(PrimalLoop, DroppedColumnsAtTheEnd) {
   ASSERT_EQ(ZLVsetintparam(t.env, ZLV_PARAM_SIMDISPLAY, 1), 0);
   ASSERT_EQ(solve(t.env, t.lp, -1, 100), 0);
   ASSERT_EQ(t.lp->solstat, 1);
-  PrimalSimplexWork *w = t.lp->primal;
   SolutionRecord *s = t.lp->solution;
   int32_t reincluded = 0;
   // Within the level nothing is looked at.
   t.lp->simplex->icol[4] = 32;
   EXPECT_EQ(primopt_check_dropped(t.env, t.lp, &reincluded), 0);
   EXPECT_EQ(t.lp->simplex->icol[4], 32);
-  w->repaired = t.lp->simplex->repair_passes + 1;
+  t.lp->simplex->repair_count = t.lp->simplex->repair_passes + 1;
   // A basic structural column prices out at 0: it fits.
   const int32_t basic = solution_head(s)[0] < 2 ? solution_head(s)[0] : solution_head(s)[1];
   t.lp->simplex->icol[4] = 0;

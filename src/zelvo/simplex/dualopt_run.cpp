@@ -707,7 +707,10 @@ int fixed_rows(Run &r) {
   ZLVLP *lp = r.lp;
   DualSimplexWork *w = lp->dual;
   SimplexWork *sw = lp->simplex;
-  if (w == nullptr || w->repairs <= sw->repair_passes || (lp->solstat != 1 && lp->solstat != 2)) return 0;
+  // The repairs counted are the simplex record's singular-basis repairs,
+  // by which the factorisation fixes the rows (the dual record's own
+  // repair count is the pricing step's).
+  if (w == nullptr || sw->repair_count <= sw->repair_passes || (lp->solstat != 1 && lp->solstat != 2)) return 0;
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const double *xb = solution_basicval(s);

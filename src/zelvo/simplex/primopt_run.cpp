@@ -490,7 +490,9 @@ int primopt_check_dropped(ZLVENV *env, ZLVLP *lp, int32_t *reincluded) {
   PrimalSimplexWork *w = lp->primal;
   SimplexWork *sw = lp->simplex;
   SolutionRecord *s = lp->solution;
-  if (w == nullptr || sw == nullptr || s == nullptr || w->repaired <= sw->repair_passes) return 0;
+  // The repairs counted are the simplex record's, by which the
+  // factorisation marks the dropped columns.
+  if (w == nullptr || sw == nullptr || s == nullptr || sw->repair_count <= sw->repair_passes) return 0;
   if (lp->solstat != 1 && lp->solstat != 3) {
     sw->valid = 0;
     return 0;
