@@ -132,7 +132,7 @@ constexpr int32_t kNoIndicator = -2100000000;
 
 // ---- small helpers ----
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char mpsread_upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int32_t int_param(ZLVENV *env, int id) {
   int32_t v = 0;
@@ -962,7 +962,7 @@ int read_sos_section(MpsReaderContext &r) {
                                                        &warnings)
                              : r.line + len;
     if (set_line) {
-      if (upper(static_cast<char>(c1)) != 'S' || (c2 != '1' && c2 != '2')) {
+      if (mpsread_upper_byte(static_cast<char>(c1)) != 'S' || (c2 != '1' && c2 != '2')) {
         print_error(r, 1442, static_cast<long long>(r.lineno), c1, c2);
         return -1442;
       }
@@ -1291,7 +1291,7 @@ const char *bound_head(MpsReaderContext &r, char *type) {
   char second[256], third[256];
   const char *p = name_field(r, after, second);
   name_field(r, p, third);
-  const char t = upper(type[0]), u = upper(type[1]);
+  const char t = mpsread_upper_byte(type[0]), u = mpsread_upper_byte(type[1]);
   const bool valueless = (t == 'F' && u == 'R') || (t == 'M' && u == 'I') ||
                          (t == 'P' && u == 'L') || (t == 'B' && u == 'V');
   const bool blank = nameset_find(r.cols, r.f[3]) >= 0 &&
@@ -1363,7 +1363,7 @@ int mpsread_read_bounds(MpsReaderContext &r) {
           status = line_error_text(r, 1449, r.f[0]);
           break;
         }
-        char t[3] = {upper(type[0]), upper(type[1]), 0};
+        char t[3] = {mpsread_upper_byte(type[0]), mpsread_upper_byte(type[1]), 0};
         const bool lo = (fl[j] & 1) != 0, up = (fl[j] & 2) != 0;
         int refuse = 0;
         bool needs_value = true;
