@@ -21,6 +21,7 @@
 #include "mpsmodel.h"
 #include "support/failalloc.h"
 #include "support/support.h"
+#include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/mpsread.h"
 #include "zelvo/fileio/mpswrite.h"
 #include "zelvo/fileio/readmat.h"
@@ -764,6 +765,11 @@ TEST_F(MpsTest, ObjectiveChoiceAndFreeRowsAreReported) {
   EXPECT_EQ(read_text("NAME P\nROWS\n N obj\n L r0\n N f1\n N f2\nCOLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 0);
   EXPECT_NE(results.find("Selected objective  name:  obj  [2 free rows deleted]\n"), std::string::npos) << results;
   EXPECT_EQ(take_snapshot(handle, lp).rows, 1);
+  // Hidden parameter 1117 off: no sense, objective or free-row messages.
+  ASSERT_EQ(zlvparams_set_int(env, 1117, 0), 0);
+  results.clear();
+  EXPECT_EQ(read_text("NAME P\nOBJSENSE\n MAX\nROWS\n N obj\n L r0\n N f1\nCOLUMNS\n x obj 1 r0 1\nRHS\nENDATA\n"), 0);
+  EXPECT_EQ(results, "") << results;
   message_delfuncdest(env, env_results_channel(env), &results, capture);
 }
 
