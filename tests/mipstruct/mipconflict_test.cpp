@@ -112,6 +112,9 @@ TEST_F(MipConflict, UnitViolatedAndSatisfiedClauses) {
   EXPECT_EQ(prop, 1);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0], 3 + 1);
+  // A clause without a first watch keeps its single watch second.
+  EXPECT_EQ(t->watch1[0], -1);
+  EXPECT_EQ(t->watch2[0], 1);
   // Both literals false: violated, and the clause is remembered.
   mipconflict_state_reset(env, t, p);
   lb = {1, 0, 0};

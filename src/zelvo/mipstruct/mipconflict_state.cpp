@@ -574,7 +574,9 @@ void mipconflict_examine(const ConflictPool *pool, ConflictState *t, IndexQueue 
       usefulness_update(t, c);
     }
   }
-  if ((n1 == w2 && n1 >= 0) || (n2 == w1 && n2 >= 0)) std::swap(n1, n2);
+  // -1 counts as a position here: a single new watch of a clause whose
+  // first watch was empty goes to the second watch.
+  if (n1 == w2 || n2 == w1) std::swap(n1, n2);
   bool linked = true;
   if (n1 != w1) {
     if (w1 >= 0) unlink(t, 1, pool, c, w1);
