@@ -923,6 +923,10 @@ int alloc_gub(Gub &g) {
 int run_pass(Gub &g, double *effort) {
   PresolveState *ps = g.ps;
   ZLVENV *env = g.env;
+  // The effort stop weighs the reductions of the whole call, the rows the
+  // switch tests drop during classification among them.
+  const int32_t cols0 = ps->cols_removed, rows0 = ps->rows_removed;
+  const int64_t bounds0 = ps->bounds_tightened, coefs0 = ps->coefs_modified;
   int s = alloc_gub(g);
   if (s != 0) return s;
   mippregub_collect_switch_links(env, ps, g.h0, g.h1, g.links, nullptr, nullptr, nullptr);
@@ -964,8 +968,6 @@ int run_pass(Gub &g, double *effort) {
     if (active_col(ps, j)) colnnz += ps->col_count0[j];
   const double B = 1000.0 * double(colnnz) + 1e8;
   const uint64_t work0 = g.work;
-  const int32_t cols0 = ps->cols_removed, rows0 = ps->rows_removed;
-  const int64_t bounds0 = ps->bounds_tightened, coefs0 = ps->coefs_modified;
   // New-bound arrays. The bound application runs over the touched
   // columns (in list mode the columns of the listed rows, else every
   // column), and over any other column a row proposed a bound for.
