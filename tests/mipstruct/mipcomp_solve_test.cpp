@@ -22,6 +22,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/model/load.h"
+#include "zelvo/presolve/preutil.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ TEST_F(CompSolveTest, InfeasibleBlockAndDualFixing) {
     double lb2, ub2, fixed2;
     bool infeasible_block;
     int status;
+    bool owner_incumbent = false;  // the incumbent lies with the problem presolved from
   };
   const Case cases[] = {
       {"bounds [-3, 5] fix at 0", -3, 5, 0, false, 0},
@@ -169,6 +171,7 @@ TEST_F(CompSolveTest, InfeasibleBlockAndDualFixing) {
       {"bounds [-7, -2] fix at -2", -7, -2, -2, false, 0},
       {"an infeasible block without incumbent", -3, 5, 0, true, 103},
       {"an infeasible block with an incumbent", -3, 5, 0, true, 101},
+      {"an infeasible block, the problem presolved from holds the incumbent", -3, 5, 0, true, 101, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,11 +184,33 @@ TEST_F(CompSolveTest, InfeasibleBlockAndDualFixing) {
     if (!c.infeasible_block) q.rows[0] = {'E', 2, 0, {0, 1}, {2, 2}};
     MipSearchState *st = prepare(q);
     ASSERT_NE(st, nullptr);
-    if (c.status == 101) {
-      const std::vector<double> x(6, 0.0);
+    const std::vector<double> x(6, 0.0);
+    if (c.status == 101 && !c.owner_incumbent) {
       ASSERT_EQ(mipincum_offer_point(st->incumbent, env, lp, x.data(), 6, 0.0, 0), 0);
     }
+    // The owner: a problem whose presolve state names lp as its presolved
+    // problem, with a search of its own holding the incumbent.
+    ZLVLPptr owner = nullptr;
+    ZLVLP *self2 = lp->self2;
+    PresolveState link{};
+    if (c.owner_incumbent) {
+      owner = ZLVcreateprob(handle, &s, "owner");
+      ASSERT_EQ(bruteforce::load(handle, owner, q), 0);
+      ASSERT_EQ(mip_resetmipdata(env, owner), 0);
+      ASSERT_EQ(mipsoln_setupsearch(env, owner, 0, 0, nullptr), 0);
+      MipSearchState *os = owner->mipdata->search;
+      ASSERT_EQ(mipsoln_preparesearch(env, owner, os), 0);
+      ASSERT_EQ(mipincum_offer_point(os->incumbent, env, owner, x.data(), 6, 0.0, 0), 0);
+      link.presolved = lp;
+      owner->presolve = &link;
+      lp->self2 = owner;
+    }
     EXPECT_EQ(run(st, 0), c.status);
+    if (owner != nullptr) {
+      lp->self2 = self2;
+      owner->presolve = nullptr;
+      ZLVfreeprob(handle, &owner);
+    }
     if (c.status == 0) {
       EXPECT_EQ(st->glb[2], c.fixed2);
       EXPECT_EQ(st->gub[2], c.fixed2);

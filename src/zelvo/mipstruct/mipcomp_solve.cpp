@@ -497,7 +497,11 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
             x[q] = inc[back[q]];
             inc_value += sense * sub->lpdata->obj[q] * x[q];
           }
-          // The sub-problem's quadratic objective over the kept columns.
+          // Kept apart from the plain sum (whose constant would not carry the
+          // sense and which leaves a quadratic objective out): the value
+          // must be in the minimisation form of the sub-solution value it
+          // is compared with, so the constant and the quadratic part over
+          // the kept columns take the sense too.
           inc_value += sense * mipqprod_value(sub, x);
           if ((st = mipstart_copyonestart(child, sub, nsub, seq.get(), x)) != 0) return;
         }
@@ -588,7 +592,13 @@ int mipcomp_solve_components(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipD
     g_used.fetch_add(clock->count - start);
   }();
   if (infeasible) {
-    st = state->incumbent != nullptr && mipincum_has_solution(state->incumbent) ? 101 : 103;
+    // A solution held by this search, or by the search of the problem this
+    // one was presolved from, is then optimal.
+    bool held = state->incumbent != nullptr && mipincum_has_solution(state->incumbent);
+    ZLVLP *owner = mipincum_next_link(lp);
+    const MipSearchState *os = owner != nullptr && owner->mipdata != nullptr ? owner->mipdata->search : nullptr;
+    if (!held && os != nullptr && os != state && os->incumbent != nullptr) held = mipincum_has_solution(os->incumbent);
+    st = held ? 101 : 103;
   } else if (fixed_total > 0) {
     if (d->indset != nullptr && d->indset->count > 0) mipivar_link->mipivar_propagate_bounds(env, nullptr, d->indset, glb, gub,
                                                                                nullptr, 0, 1);
