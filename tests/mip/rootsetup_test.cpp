@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mipstruct/mipcomp_solve.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -186,6 +187,48 @@ TEST_F(RootSetup, PresolvedProblemWithItsOwnStateEndsTheLoop) {
   ASSERT_NE(M->presolve, nullptr);
   EXPECT_EQ(preadv_mip_root_setup(inner, lp, nullptr, 1, 0, 0.1, 0.05, nullptr), 9013);
   EXPECT_EQ(lp->presolve->presolved, M);
+}
+
+// Two blocks of two knapsack rows over 60 binaries each: the set-up
+// solves the smaller as a component with a budget widened by the work the
+// set-up had spent.
+TEST_F(RootSetup, ComponentsGetTheWorkOfTheSetUp) {
+  const int per = 60, n = 2 * per;
+  std::vector<double> obj(n), lb(n, 0.0), ub(n, 1.0), rhs, val;
+  std::vector<int> ind;
+  std::vector<ZLVNNZ> beg;
+  unsigned r = 12345;
+  auto next = [&r](int lo, int hi) {
+    r = r * 1103515245u + 12345u;
+    return lo + int((r >> 16) % unsigned(hi - lo + 1));
+  };
+  for (double &c : obj) c = next(10, 50);
+  for (int b = 0; b < 2; ++b)
+    for (int row = 0; row < 2; ++row) {
+      beg.push_back(ZLVNNZ(val.size()));
+      double sum = 0;
+      for (int j = 0; j < per; ++j) {
+        ind.push_back(b * per + j);
+        val.push_back(next(10, 60));
+        sum += val.back();
+      }
+      rhs.push_back(std::floor(0.4 * sum));
+    }
+  ASSERT_EQ(ZLVnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), std::string(size_t(n), 'B').c_str(), nullptr),
+            0);
+  ASSERT_EQ(ZLVchgobjsen(env, lp, -1), 0);
+  ASSERT_EQ(ZLVaddrows(env, lp, 0, 4, int(val.size()), rhs.data(), "LLLL", beg.data(), ind.data(), val.data(),
+                       nullptr, nullptr),
+            0);
+  MipCompStats before{}, after{};
+  mipcomp_stats(&before);
+  ZLVLP *red = run_setup();
+  mipcomp_stats(&after);
+  ASSERT_NE(red, nullptr);
+  ASSERT_GT(after.submips, before.submips);
+  // Level 0: 100,000,000 units and a tenth of the work spent.
+  EXPECT_GT(after.budget - before.budget, 100000000u);
+  solve_through(red);
 }
 
 }  // namespace

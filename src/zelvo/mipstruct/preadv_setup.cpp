@@ -90,7 +90,7 @@ int has_components(ZLVENV *env, ZLVLP *M, MipSearchState *st, bool *found) {
 }  // namespace
 
 int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round, int32_t g,
-                       int32_t c, int *restart) {
+                       int32_t c, uint64_t phase_start, int *restart) {
   MipSearchState *st = M->mipdata != nullptr ? M->mipdata->search : nullptr;
   if (st == nullptr) return 1004;
   const uint64_t mask2 = masks[0], mask3 = masks[1];
@@ -141,7 +141,9 @@ int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2],
     bool found = false;
     const int32_t level = zlvparams_int_or(env, 2092, 0);
     s = has_components(env, M, st, &found);
-    if (s == 0) s = mipcomp_solve_components(env, M, st, M->mipdata, nullptr, nullptr, level, 0, nullptr);
+    const uint64_t now = detclock_read(detmt_env_clock(env));
+    const uint64_t spent = now > phase_start ? now - phase_start : 0;
+    if (s == 0) s = mipcomp_solve_components(env, M, st, M->mipdata, nullptr, nullptr, level, spent, nullptr);
     if (s == 0 && found && level < 3) *restart = 0;
   }
   return s;

@@ -18,9 +18,11 @@
 // of M and q removed; with *restart set and g > 0 the problem-type switch
 // when legacy callbacks are set and independent components (0x20), which,
 // when found with hidden parameter 2092 below 3, clear *restart. 0, 1004
-// without a search state, or the first failing step's status.
+// without a search state, or the first failing step's status. The
+// components get the work spent since phase_start (the clock count at the
+// start of the set-up) as the work of their phase.
 int preadv_setup_round(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round, int32_t g,
-                       int32_t c, int *restart);
+                       int32_t c, uint64_t phase_start, int *restart);
 
 // The solutions of M's incumbent store, newest first and then the current
 // one, mapped to q, checked on q's rows, column types, sets and indicators

@@ -77,9 +77,10 @@ struct PreadvLink {
   void (*preadv_carry_free)(PreadvCarried **carried);
 
   // The structure steps of one round of the set-up loop on q's presolved
-  // problem M (preadv_setup_round of the MIP code).
+  // problem M (preadv_setup_round of the MIP code); phase_start is the
+  // clock count at the start of the set-up.
   int (*preadv_setup_round)(ZLVENV *env, ZLVLP *q, ZLVLP *M, const uint64_t masks[2], int32_t round,
-                            int32_t g, int32_t c, int *restart);
+                            int32_t g, int32_t c, uint64_t phase_start, int *restart);
   // The incumbents of M's search offered to q's store, then q's solution
   // pool emptied (preadv_setup_carry_incumbents of the MIP code).
   int (*preadv_setup_carry_incumbents)(ZLVENV *env, ZLVLP *q, ZLVLP *M);

@@ -29,6 +29,7 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
   if (!ouris_is_problem(lp)) return 1009;
   if (!ouris_is_mip(lp)) return 3003;
   DetClock *clock = detmt_env_clock(env);
+  const uint64_t phase_start = detclock_read(clock);
   const bool benders = lp->benders != nullptr;
   uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, benders ? 1505 : 2189, 0)),
                        uint64_t(zlvparams_long_or(env, benders ? 1506 : 2200, 0))};
@@ -65,7 +66,7 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
     // The structure steps of the round: implied integers, propagation,
     // implications, cliques, the heuristics before the root relaxation,
     // probing, symmetry, the scaling removed and independent components.
-    if (st == 0) st = preadv_link->preadv_setup_round(env, lp, M, masks, round, g, c, &restart);
+    if (st == 0) st = preadv_link->preadv_setup_round(env, lp, M, masks, round, g, c, phase_start, &restart);
     // The solutions of the search, checked on the problem, join its store.
     if (st == 0) st = preadv_link->preadv_setup_carry_incumbents(env, lp, M);
     // M takes the search's bounds, which the set-up tightened; the search
