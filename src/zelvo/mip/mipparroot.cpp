@@ -427,7 +427,7 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   // Independent components before the cut rounds when hidden 2092 asks for
   // the larger budgets; the root LP is solved again over their fixings.
   if (st == 0 && zlvparams_int_or(env, 2092, 0) >= 2 && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
-    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, 3, 0, nullptr);
+    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, state->root, 3, 0, nullptr);
     if (st == 0 && !restart && restart_allowed &&
         mipopt_restart_test(env, lp, state, 0, 0, 0, detmt_env_clock(env))) {
       restart = 1;
@@ -595,8 +595,8 @@ int mipparroot_rootloop(ZLVENV *env, void *lock, ZLVLP *user, ZLVLP *lp, MipSear
   // 2092 gives (its 2 asks for the larger budgets).
   if (st == 0 && state->root != nullptr && mipopt_link->mipcomp_root_wanted(env, user, lp)) {
     const int32_t level = zlvparams_int_or(env, 2092, 0);
-    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, nullptr, level == 2 ? 3 : level, 0,
-                                               nullptr);
+    st = mipopt_link->mipcomp_solve_components(env, lp, state, md, nullptr, state->root, level == 2 ? 3 : level,
+                                               0, nullptr);
     if (st == 0) st = mipbb_check_stop(env, lp, state, nullptr, -1, 0);
   }
   // Symmetry detection, and symmetric fixing when asked for.
