@@ -336,6 +336,10 @@ int mipconflict_state_copy(ZLVENV *env, ConflictState **copy, const ConflictStat
     t->rowqueue.head = s->rowqueue.head;
     t->rowqueue.count = s->rowqueue.count;
   }
+  // The entries copied: seen bounds, watches, slots, queue storage, scores
+  // and list entries.
+  const uint64_t per_clause = 6 + (s->uselessness != nullptr ? 1 : 0) + (s->rowq_marks != nullptr ? 2 : 0);
+  detmt_charge(env, 2 * uint64_t(nc) + per_clause * uint64_t(cc) + uint64_t(total));
   return 0;
 }
 
@@ -367,6 +371,9 @@ int mipconflict_state_reserve(ZLVENV *env, ConflictState *t, int32_t n) {
   }
   const int32_t size = st == 0 ? c : t->capacity;
   DetClock *clock = detmt_env_clock(env);
+  // The entries the reallocations carried over.
+  detclock_charge_costed(clock, uint64_t(t->capacity) * (6 + (t->uselessness != nullptr ? 1 : 0) +
+                                                         (t->rowq_marks != nullptr ? 2 : 0)));
   mipqueue_rebind(&t->queue, size, t->queue_ring, t->queue_marks, clock);
   if (t->rowq_marks != nullptr) mipqueue_rebind(&t->rowqueue, size, t->rowq_ring, t->rowq_marks, clock);
   if (st == 0) t->capacity = c;
@@ -382,9 +389,11 @@ void mipconflict_state_reset(ZLVENV *env, ConflictState *t, const ConflictPool *
   t->deleted = 0;
   t->last_violated = -1;
   t->seen_version = pool->version;
-  mipqueue_clear(&t->queue, detmt_env_clock(env));
+  DetClock *clock = detmt_env_clock(env);
+  mipqueue_clear(&t->queue, clock);
   for (int64_t k = 0; k < 4 * int64_t(t->ncols); ++k) t->watch_lists[k].size = t->watch_lists[k].live = 0;
   t->lists_entries = 0;
+  detclock_charge_costed(clock, 4 * uint64_t(t->ncols));
 }
 
 void mipconflict_state_delete(const ConflictPool *pool, ConflictState *t, int32_t c) {
