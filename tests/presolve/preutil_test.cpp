@@ -390,12 +390,16 @@ TEST_F(State, BendersFormCopiesThePartition) {
   ASSERT_EQ(load(env, lp, m), 0);
   for (int id : {1504, 1505, 1506}) zlvparams_set_long(inner(), id, 0);
   EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, 13, 0, 0), 1004);  // no partition
-  ASSERT_EQ(zlvbenders_new_partition(inner(), &lp->benders), 0);
-  lp->benders->assignment = static_cast<int32_t *>(zlvsys_calloc(inner()->allocator, 3, sizeof(int32_t)));
-  ASSERT_NE(lp->benders->assignment, nullptr);
-  lp->benders->flags |= 1;
-  lp->benders->assignment[1] = 1;
-  lp->benders->assignment[2] = 2;
+  auto partition = [&] {
+    ASSERT_EQ(zlvbenders_new_partition(inner(), &lp->benders), 0);
+    lp->benders->assignment =
+        static_cast<int32_t *>(zlvsys_calloc(inner()->allocator, 3, sizeof(int32_t)));
+    ASSERT_NE(lp->benders->assignment, nullptr);
+    lp->benders->flags |= 1;
+    lp->benders->assignment[1] = 1;
+    lp->benders->assignment[2] = 2;
+  };
+  partition();
   PresolveState *ps = create(13);
   ASSERT_NE(ps, nullptr);
   EXPECT_EQ(ps->mode, -1);
@@ -408,6 +412,19 @@ TEST_F(State, BendersFormCopiesThePartition) {
   // Bits the parameters set stay set.
   zlvparams_set_long(inner(), 1504, 0x4);
   EXPECT_EQ(create(13)->mask1, PRESOLVE_BASIC_MASK1 | 0x4);
+  // Hidden parameter 2180 at its default -1 is stored as 4 in this mode only.
+  EXPECT_EQ(create(13)->hidden_2180, 4);
+  EXPECT_EQ(create(-1)->hidden_2180, -1);
+  // A continuous problem keeps mode 13 and never forms the dual, whatever
+  // the dual parameter says.
+  ASSERT_EQ(ZLVchgprobtype(env, lp, ZLV_PROB_LP), 0);
+  if (lp->benders == nullptr || lp->benders->assignment == nullptr) partition();
+  zlvparams_set_int(inner(), ZLV_PARAM_PREDUAL, 1);
+  zlvparams_set_int(inner(), ZLV_PARAM_REDUCE, 1);
+  ps = create(13);
+  ASSERT_NE(ps, nullptr);
+  EXPECT_EQ(ps->mode, 13);
+  EXPECT_EQ(ps->dual_mode, -1);
 }
 
 TEST_F(State, StatusMappings) {
@@ -695,6 +712,35 @@ void count_task(void *) { ++g_task_runs; }
 // Lending workers of a parallel record: at most max of its threads get the
 // task with their slice of the user data, the caller's tick count and a
 // copy of the caller's limit frame; returning them retires the loan.
+// Creation makes the parallel record only when asked, with at least two
+// threads for the presolve task; hidden parameter 1154 caps the count (-1:
+// no record). The shared empty record is left alone by freeing.
+TEST_F(State, ParallelRecordOfCreation) {
+  ASSERT_EQ(load(env, lp, small()), 0);
+  ASSERT_EQ(zlvparams_set_int(inner(), ZLV_PARAM_THREADS, 3), 0);
+  struct Case {
+    int allowed, cap, threads;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 0, 3}, Case{1, 2, 2}, Case{1, 1, 0}, Case{1, -1, 0}}) {
+    ASSERT_EQ(zlvparams_set_int(inner(), 1154, c.cap), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, -1, 0, c.allowed), 0);
+    PresolvePar *par = lp->presolve->par;
+    ASSERT_NE(par, nullptr);
+    EXPECT_EQ(par->threads, c.threads) << c.allowed << "," << c.cap;
+    if (c.threads == 0) {
+      EXPECT_EQ(par, preutil_shared_empty_par());
+      continue;
+    }
+    for (int32_t i = 0; i < c.threads; ++i) EXPECT_NE(par->clocks[i], nullptr) << i;
+    EXPECT_NE(par->sync, nullptr);
+    int data[3] = {};
+    EXPECT_EQ(preutil_par_lend(inner(), par, count_task, data, sizeof(int), 8), c.threads);
+    preutil_par_return(inner(), par);
+  }
+  preutil_free_presolve(inner(), lp);
+  EXPECT_EQ(preutil_shared_empty_par()->threads, 0);
+}
+
 TEST_F(State, ParallelRecordLendsAndRetiresWorkers) {
   PresolveParTask tasks[3] = {};
   DetClock clocks[3] = {};

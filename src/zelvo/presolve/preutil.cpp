@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -27,6 +30,7 @@
 #include "zelvo/presolve/propagate.h"
 #include "zelvo/presolve/uchange_presolved.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -129,6 +133,63 @@ void preutil_par_return(ZLVENV *, PresolvePar *par) {
 }
 
 // ---- Freeing -----------------------------------------------------------------
+
+namespace {
+
+// Mutex and condition pair at the end of the parallel record's block.
+struct ParSync {
+  std::mutex mutex;
+  std::condition_variable cond;
+};
+
+// Per-thread tick counters and the mutex and condition of a record made by
+// make_par; the block itself stays.
+void free_par_contents(ZLVENV *env, PresolvePar *par) {
+  if (par->clocks != nullptr)
+    for (int32_t i = 0; i < par->threads; ++i)
+      if (par->clocks[i] != nullptr) detmt_clock_free(env, &par->clocks[i]);
+  if (par->sync != nullptr) {
+    static_cast<ParSync *>(par->sync)->~ParSync();
+    par->sync = nullptr;
+  }
+}
+
+constexpr size_t align_up(size_t v, size_t a) { return (v + a - 1) / a * a; }
+
+// The parallel record of T threads in one block: the header, per thread a
+// task slot, a tick-counter pointer and a worker record, then the mutex and
+// condition. Null on any failure, with what was made released.
+PresolvePar *make_par(ZLVENV *env, int32_t T) {
+  Allocator *a = env->allocator;
+  const size_t t = size_t(T);
+  const size_t at_tasks = align_up(sizeof(PresolvePar), alignof(PresolveParTask));
+  const size_t at_clocks = align_up(at_tasks + t * sizeof(PresolveParTask), alignof(DetClock *));
+  const size_t at_workers = align_up(at_clocks + t * sizeof(DetClock *), alignof(LimitFrame));
+  const size_t at_sync = align_up(at_workers + t * sizeof(LimitFrame), alignof(ParSync));
+  const size_t bytes = at_sync + sizeof(ParSync);
+  void *block = zlvsys_calloc(a, 1, bytes);
+  if (block == nullptr) return nullptr;
+  char *base = static_cast<char *>(block);
+  PresolvePar *par = static_cast<PresolvePar *>(block);
+  par->threads = T;
+  par->tasks = reinterpret_cast<PresolveParTask *>(base + at_tasks);
+  par->clocks = reinterpret_cast<DetClock **>(base + at_clocks);
+  par->workers = base + at_workers;
+  par->sync = new (base + at_sync) ParSync();
+  for (int32_t i = 0; i < T; ++i) {
+    par->clocks[i] = detmt_clock_create(env, nullptr);
+    if (par->clocks[i] == nullptr) {
+      free_par_contents(env, par);
+      zlvsys_free(a, &block);
+      return nullptr;
+    }
+  }
+  // Not charged: the tick count of a presolve stays the same whatever the
+  // thread count.
+  return par;
+}
+
+}  // namespace
 
 void preutil_free_pool_blocks(ZLVENV *env, PresolveState *ps) {
   Allocator *a = env->allocator;
@@ -310,10 +371,9 @@ void preutil_release_presolve_contents(ZLVENV *env, PresolveState *ps) {
     ps->coef_reduce_work = nullptr;
   }
   preutil_mip_link->mipvargcd_free(env, &ps->var_lattice);
-  if (ps->par != nullptr && ps->par != &g_empty_par) {
+  if (ps->par != nullptr && ps->par != &g_empty_par && ps->par->threads > 1) {
     PresolvePar *par = ps->par;
-    if (par->clocks != nullptr)
-      for (int32_t i = 0; i < par->threads; ++i) release(a, &par->clocks[i]);
+    free_par_contents(env, par);
     zlvsys_free(a, &ps->par);
   }
   ps->par = nullptr;
@@ -950,11 +1010,20 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   } else {
     ps->no_qcp_duals = ps->qcp_duals == 0 ? 1 : 0;
   }
-  // Parallel record: no presolve pass runs worker threads or reads the
-  // record, so the shared empty record serves even when the mixed-integer
-  // presolve allows one.
-  (void)parallel_allowed;
+  // Parallel record for the presolve task's threads, capped by hidden
+  // parameter 1154 (-1: none); a failure falls back to the shared empty
+  // record.
   ps->par = &g_empty_par;
+  if (parallel_allowed != 0) {
+    int32_t threads = par_threads_for(env, 3, nullptr);
+    const int32_t cap = iparam(env, 1154);
+    if (cap == -1) threads = 0;
+    else if (cap > 0 && cap < threads) threads = cap;
+    if (threads >= 2) {
+      PresolvePar *par = make_par(env, threads);
+      if (par != nullptr) ps->par = par;
+    }
+  }
 
   CopyShape sh = {};
   sh.m = d->rows;
@@ -988,11 +1057,13 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->hidden_1072 = iparam(env, 1072);
   ps->hidden_1091 = iparam(env, 1091);
   ps->hidden_2180 = iparam(env, 2180);
+  if (mode == 13 && ps->hidden_2180 == -1) ps->hidden_2180 = 4;
   ps->hidden_1100 = iparam(env, 1100);
-  // The quadratic reformulation flags are set only by the separable form,
-  // later in the presolve; none is set at this point.
-  const bool q_free = ps->q_by_cholesky == 0 && ps->q_by_ldl == 0;
-  ps->hidden_1079 = q_free && ps->linear != 0 && (ps->reformulations & 3) == 3 ? iparam(env, 1079) : 0;
+  // Allowed without quadratic constraints; a Q carried by a factor form
+  // (planned below) clears it again.
+  ps->hidden_1079 = ps->num_qconstrs == 0 && ps->linear != 0 && (ps->reformulations & 3) == 3
+                        ? iparam(env, 1079)
+                        : 0;
   ps->hidden_1055 = dparam(env, 1055);
   ps->hidden_2096 = dparam(env, 2096);
   ps->hidden_2097 = dparam(env, 2097);
@@ -1000,9 +1071,12 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   ps->aggregator = iparam(env, ZLV_PARAM_AGGIND);
   ps->dependency = iparam(env, ZLV_PARAM_DEPIND);
   ps->predual = iparam(env, ZLV_PARAM_PREDUAL);
-  if (mip)
+  // A quadratic objective or quadratic rows turn it off once they are
+  // loaded (below).
+  const bool dual_from_predual = !mip && mode != 13 && ps->predual != 0;
+  if (mip || mode == 13)
     ps->dual_mode = -1;
-  else if (ps->predual != 0)
+  else if (dual_from_predual)
     ps->dual_mode = ps->predual;
   else
     ps->dual_mode = mode == 1 || mode == 2 || mode == 4 ? 0 : -1;
@@ -1031,7 +1105,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
                           (ps->reduce == 1 || ps->reduce == 2)
                       ? 1
                       : 0;
-  if (!mip && ps->predual == 1) ps->updatable = 0;
+  if (dual_from_predual && ps->predual == 1) ps->updatable = 0;
   // Quadratic constraints (and a quadratic objective beside them) become
   // cones of the state's problem; no dual form is made of it.
   ConeInput *cones = nullptr;
@@ -1072,6 +1146,7 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     if (int64_t(sh.m) + qsep.rows > 2147483647 || int64_t(sh.n) + qsep.cols > 2147483647) return 1012;
     ps->row_capacity = std::max(1, sh.m + qsep.rows);
     ps->col_capacity = std::max(1, sh.n + qsep.cols);
+    if (qsep.form != 0) ps->hidden_1079 = 0;
   }
   if (cones != nullptr) {
     ps->row_capacity = std::max(1, sh.m + cone_rows);
