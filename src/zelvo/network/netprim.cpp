@@ -81,7 +81,7 @@ struct Run {
   double *tbounds;
 };
 
-void install_slack(ZLVNET *net) {
+void install_slack(ZLVENV *env, ZLVNET *net) {
   const double tol = net->feas_tol;
   for (int32_t i = 0; i < net->num_nodes; ++i) net->nodes[i].status = 1;
   net->root = 0;
@@ -93,6 +93,7 @@ void install_slack(ZLVNET *net) {
     else a.status = 3;
   }
   net->state = NET_STATE_BASIS;
+  detmt_charge(env, static_cast<uint64_t>(net->num_nodes) + static_cast<uint64_t>(net->num_arcs));
 }
 
 int32_t normalised_status(const NetArc &a) {
@@ -920,7 +921,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
     net->infeasibility_sum = 0;
     return finish();
   }
-  if (net->state == NET_STATE_NONE) install_slack(net);
+  if (net->state == NET_STATE_NONE) install_slack(env, net);
   if (net->state == NET_STATE_BASIS) {
     int32_t contradictory = -1;
     for (int32_t j = net->num_arcs - 1; j >= 0; --j) {
@@ -929,7 +930,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
         break;
       }
     }
-    if (net_checkbase(net) != 0) install_slack(net);
+    if (net_checkbase(net) != 0) install_slack(env, net);
     int32_t *order = static_cast<int32_t *>(
         zlvsys_malloc(env->allocator, sizeof(int32_t) * static_cast<size_t>(net->num_nodes)));
     if (order == nullptr) {
@@ -938,7 +939,7 @@ int run_simplex(ZLVENV *env, ZLVNET *net, const TimerRecord *caller) {
     }
     int b = build_tree(env, net, order);
     if (b < 0) {
-      install_slack(net);
+      install_slack(env, net);
       b = build_tree(env, net, order);
     }
     if (b != 0) {
