@@ -220,10 +220,41 @@ TEST_F(State, MixedIntegerObjectiveTestsByTarget) {
       ASSERT_NE(lp->presolve, nullptr);
       EXPECT_NE(lp->presolve->q_start, nullptr) << "Q is kept";
       EXPECT_EQ(lp->presolve->q_by_cholesky + lp->presolve->q_by_ldl + lp->presolve->q_linearize, 0);
+      // The test, when made, is the strict one; its verdict is kept.
+      EXPECT_EQ(lp->presolve->q_strict, c.target >= 2 ? 1 : 0);
+      EXPECT_EQ(lp->presolve->q_convex, c.target >= 2 && c.q > 0 ? 1 : 0);
     }
     preutil_free_presolve(inner(), lp);
   }
   ZLVdelfuncdest(env, warn, &warned, collect);
+  ZLVdelfuncdest(env, res, &results, collect);
+}
+
+// A continuous QP whose Q columns are all fixed keeps its indefinite Q in
+// every mode, with the note on the results channel (barrier display on);
+// only the simplex modes make the strict test.
+TEST_F(State, IndefiniteObjectiveOverFixedColumnsIsKeptWithTheNote) {
+  const std::string note = "Note: Q in objective is not positive semi-definite.\n";
+  ZLVCHANNELptr res, warn, err, log;
+  ASSERT_EQ(ZLVgetchannels(env, &res, &warn, &err, &log), 0);
+  std::string results;
+  ASSERT_EQ(ZLVaddfuncdest(env, res, &results, collect), 0);
+  for (const int mode : {1, 2, 4}) {
+    SCOPED_TRACE(mode);
+    const double obj[2] = {1, 0}, rhs[1] = {3}, lb[2] = {1, 1}, ub[2] = {1, 1}, val[2] = {1, 1};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const ZLVNNZ qbeg[2] = {0, 2};
+    const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+    const double q[4] = {-2, 0.5, 0.5, -2};
+    ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, q), 0);
+    results.clear();
+    ASSERT_EQ(preutil_create_presolve(inner(), lp, nullptr, mode, 0, 0), 0);
+    EXPECT_NE(results.find(note), std::string::npos) << results;
+    EXPECT_EQ(lp->presolve->q_strict, mode != 4 ? 1 : 0);
+    EXPECT_EQ(lp->presolve->q_convex, 0);
+    preutil_free_presolve(inner(), lp);
+  }
   ZLVdelfuncdest(env, res, &results, collect);
 }
 

@@ -1142,6 +1142,8 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
   QpSepPlan qsep{};
   if (lp->qpdata != nullptr && !qcp) {
     const int s = preutil_link->qppreso_sep_plan(env, lp, mode, &qsep);
+    ps->q_strict = qsep.strict;
+    ps->q_convex = qsep.convex;
     if (s != 0) return s;
     if (int64_t(sh.m) + qsep.rows > 2147483647 || int64_t(sh.n) + qsep.cols > 2147483647) return 1012;
     ps->row_capacity = std::max(1, sh.m + qsep.rows);

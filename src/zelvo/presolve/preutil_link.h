@@ -20,11 +20,15 @@ struct NameSet;
 // state is sized: 0 a copy of Q (or Q is diagonal), 1 the factor form, 2
 // the LDL' form. The two factor forms add rows, cols and entries to the
 // state's capacities.
+// strict and convex record the convexity test, when one was made: with the
+// strict tolerance, and its verdict (both 0 without a test).
 struct QpSepPlan {
   int32_t form = 0;
   int32_t rows = 0;
   int32_t cols = 0;
   int64_t entries = 0;
+  int32_t strict = 0;
+  int32_t convex = 0;
 };
 
 // The reduced problem's arrays while it is built from a continuous state

@@ -305,6 +305,7 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
     int convex = 1;
     const int st = qpfactor_convex(env, lp, &convex);
     if (st != 0) return preutil_limit_status_to_error(st);
+    plan->convex = convex != 0 ? 1 : 0;
     if (convex) return 0;
     return refuse_indefinite(env, h1125);
   }
@@ -373,8 +374,14 @@ int plan_simplex(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
   int convex = 1;
   const int st = qpfactor_strict_convex(env, lp, &convex, false);
   if (st != 0) return preutil_limit_status_to_error(st);
+  plan->strict = 1;
+  plan->convex = convex != 0 ? 1 : 0;
   if (convex) return plan_simplex_convex(env, lp, plan);
-  if (!h1125 && primal_fixed(env, lp)) return 0;
+  if (!h1125 && primal_fixed(env, lp)) {
+    if (zlvparams_int_or(env, ZLV_PARAM_BARDISPLAY, 1) > 0)
+      message_printf(env, env_results_channel(env), "Note: Q in objective is not positive semi-definite.\n");
+    return 0;
+  }
   if (!h1125 && zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0) == 3) return 3003;
   return refuse_indefinite(env, h1125);
 }
@@ -388,13 +395,15 @@ namespace {
 // non-convex Q is refused (hidden parameter 1125: without the hint; the
 // simplex modes: with the MIQP hint) unless every Q column is fixed or the
 // target is the global one, whose search takes Q as it is.
-int plan_mixed_integer(ZLVENV *env, ZLVLP *lp, int32_t mode) {
+int plan_mixed_integer(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
   const int32_t target = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0);
   if (!h1125 && (target == 0 || target == 1)) return 0;
   int convex = 1;
   const int st = qpfactor_strict_convex(env, lp, &convex, false);
   if (st != 0) return preutil_limit_status_to_error(st);
+  plan->strict = 1;
+  plan->convex = convex != 0 ? 1 : 0;
   if (convex) return 0;
   if (h1125) return refuse_indefinite(env, true);
   if (!primal_fixed(env, lp) && target != 3) return refuse_indefinite(env, mode != 1 && mode != 2, true);
@@ -410,13 +419,14 @@ int qppreso_sep_plan(ZLVENV *env, ZLVLP *lp, int32_t mode, QpSepPlan *plan) {
   QpBlock *qp = lp->qpdata;
   const QMatrix *q = qp != nullptr ? qp->q : nullptr;
   if (q == nullptr || !ouris_is_qp(lp)) return 0;
-  if (ouris_is_mip(lp)) return plan_mixed_integer(env, lp, mode);
+  if (ouris_is_mip(lp)) return plan_mixed_integer(env, lp, mode, plan);
   if (mode == 1 || mode == 2) return plan_simplex(env, lp, plan);
   if (!q->diagonal && qp->factor == nullptr) {
     const int st = qpfactor_compute(env, qp, lp->lpdata->objsen);
     if (st != 0) return preutil_limit_status_to_error(st);
   }
   if (qpfactor_diag_convex(lp, 0, detmt_env_clock(env)) == 0) return plan_indefinite(env, lp, plan);
+  plan->convex = 1;
   // A diagonal Q is carried as it is.
   if (q->diagonal) return 0;
   const QFactor *f = qp->factor;
