@@ -23,6 +23,7 @@
 #include "zelvo/presolve/aggregat.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
+#include "zelvo/qp/socppre.h"
 
 using namespace presolve_test;
 
@@ -228,6 +229,33 @@ TEST_F(State, MixedIntegerObjectiveTestsByTarget) {
   }
   ZLVdelfuncdest(env, warn, &warned, collect);
   ZLVdelfuncdest(env, res, &results, collect);
+}
+
+// x integer in [0, 10] with the row x <= 0, y in [0, 10], and the ball
+// x^2 + y^2 <= 4: the basic presolve fixes x at 0, and a mixed-integer
+// problem's cone plan is made against those bounds (x drops out of the
+// cone); bit 53 of the second mask plans against the problem's bounds.
+TEST_F(State, MixedIntegerConePlanUsesTheTightenedBounds) {
+  for (const bool off : {false, true}) {
+    const double obj[2] = {-1, -1}, rhs[1] = {0}, lb[2] = {0, 0}, ub[2] = {10, 10}, val[1] = {1};
+    const int beg[2] = {0, 1}, cnt[2] = {1, 0}, ind[1] = {0};
+    ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(ZLVcopyctype(env, lp, "IC"), 0);
+    const int qi[2] = {0, 1};
+    const double qv[2] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(env, lp, 0, 2, 4.0, 'L', nullptr, nullptr, qi, qi, qv, "ball"), 0);
+    ASSERT_EQ(zlvparams_set_long(inner(), 2189, int64_t((uint64_t(1) << 49) | (off ? uint64_t(1) << 53 : 0))),
+              0);
+    PresolveState *ps = create(-1);
+    ASSERT_NE(ps, nullptr);
+    const auto *pc = static_cast<const PresolveCones *>(ps->cone_layer);
+    ASSERT_NE(pc, nullptr);
+    ASSERT_GE(pc->ncols, 2);
+    EXPECT_EQ(pc->colcnt[0], off ? 1 : 0) << off;
+    EXPECT_EQ(pc->colcnt[1], 1) << off;
+    EXPECT_EQ(pc->nmembers, off ? 2 : 1) << off;
+    preutil_free_presolve(inner(), lp);
+  }
 }
 
 // A continuous QP whose Q columns are all fixed keeps its indefinite Q in

@@ -1115,10 +1115,31 @@ int preutil_create_presolve(ZLVENV *env, ZLVLP *lp, ZLVLP *working, int32_t mode
     ~ConeInputGuard() { preutil_link->socppre_freeinput(env, ci); }
   } cone_guard{env, &cones};
   const bool qcp = ps->num_qconstrs > 0;
+  // A mixed-integer problem's conversion is planned against the bounds the
+  // basic presolve tightens (primal reductions on, presolve on, bit 53 of
+  // the second mask clear).
+  struct BoundsGuard {
+    Allocator *a;
+    double *lb = nullptr, *ub = nullptr;
+    ~BoundsGuard() {
+      if (lb != nullptr) zlvsys_free(a, &lb);
+      if (ub != nullptr) zlvsys_free(a, &ub);
+    }
+  } tight{a};
+  if (qcp && mip && (ps->reduce & 1) != 0 && ps->presolve_on != 0 &&
+      (ps->mask2 & (uint64_t(1) << 53)) == 0) {
+    int s = cache_sync_lp(env, working);
+    if (s != 0) return s;
+    tight.lb = alloc_n<double>(a, working->lpdata->cols, false);
+    tight.ub = alloc_n<double>(a, working->lpdata->cols, false);
+    if (tight.lb == nullptr || tight.ub == nullptr) return 1001;
+    s = presolve_basicpresolve(env, working, nullptr, nullptr, tight.lb, tight.ub, nullptr);
+    if (s != 0) return s;
+  }
   if (qcp) {
     ps->dual_mode = -1;
     ps->updatable = 0;
-    const int s = preutil_link->socppre_state_input(env, working, ps, &cones);
+    const int s = preutil_link->socppre_state_input(env, working, ps, tight.lb, tight.ub, &cones);
     if (s != 0) return s;
   }
   int32_t cone_rows = 0, cone_cols = 0;

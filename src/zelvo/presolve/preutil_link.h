@@ -72,7 +72,8 @@ struct PreutilLink {
   int (*qcon_freearray)(ZLVENV *env, QConstrBlock **block);
   void (*socpload_installqconstrs)(ZLVENV *env, ZLVLP *lp, QConstrBlock **block);
   // The cone form in the state.
-  int (*socppre_state_input)(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **out);
+  int (*socppre_state_input)(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const double *lb,
+                             const double *ub, ConeInput **out);
   // The rows, columns and nonzeros the cone form of ci adds.
   void (*socppre_input_counts)(const ConeInput *ci, int32_t *newrows, int32_t *newcols,
                                int64_t *nzest);

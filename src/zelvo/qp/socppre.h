@@ -151,8 +151,10 @@ struct PresolveCones {
 // entries (null when there are none). -5002 (reported) for an entry that is
 // not convex (an equality that keeps quadratic terms among them), 1117 for
 // an entry 0 <= b (or 0 = b) that fails, 1012 when the cone form would pass
-// the dimension limits.
-int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **out);
+// the dimension limits. lb and ub (both or neither) are bounds of lp's
+// columns to plan against in place of lp's own.
+int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const double *lb,
+                        const double *ub, ConeInput **out);
 // Writes the cone form of ci into the state's problem (new columns and rows
 // after the copied ones, room reserved by the creation from ci's counts),
 // keeps the cones in ps->cone_layer, locks every cone column and pushes the

@@ -133,7 +133,8 @@ int64_t name_end(char **names, const char *store, int32_t count) {
 
 }  // namespace
 
-int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **out) {
+int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, const double *lb,
+                        const double *ub, ConeInput **out) {
   *out = nullptr;
   const QConstrBlock *qb = lp->qcdata;
   const int32_t nq = qb != nullptr ? qb->count : 0;
@@ -142,12 +143,12 @@ int socppre_state_input(ZLVENV *env, ZLVLP *lp, PresolveState *ps, ConeInput **o
   const LpData *d = lp->lpdata;
   ConeInput *ci = nullptr;
   const int primal = (ps->reduce & 1) != 0 ? 1 : 0;
-  int st = socppre_copyqconstrs(env, lp, objq ? 1 : 0, nq, d->cols, &ci, primal, nullptr, nullptr, ps);
+  int st = socppre_copyqconstrs(env, lp, objq ? 1 : 0, nq, d->cols, &ci, primal, lb, ub, ps);
   int objcone = 0;
   // Quadratic parts over binaries are made convex first when asked for (and
   // primal reductions are on) on a problem with column types.
   const int binconv = primal != 0 && ps->qp_make_psd != 0 && d->ctype != nullptr ? 1 : 0;
-  if (st == 0) st = socppre_classify(env, lp, nullptr, nullptr, binconv, ci, ps, &objcone);
+  if (st == 0) st = socppre_classify(env, lp, lb, ub, binconv, ci, ps, &objcone);
   int32_t ranged = 0;
   for (int32_t i = 0; i < d->rows; ++i) ranged += d->sense[i] == 'R';
   if (st == 0 && (int64_t(d->rows) + ci->newrows > 2147483647 ||
