@@ -831,3 +831,27 @@ TEST_F(State, ParallelRecordLendsAndRetiresWorkers) {
   EXPECT_EQ(par.active, 0);
   callback_limits_pop(inner());
 }
+
+// The global target belongs to the mixed-integer search: a continuous
+// problem's state with an indefinite Q is refused with 3003 outside the
+// simplex modes too, while the QP optimizer hands the problem to that
+// search, which solves it (-6 at a vertex).
+TEST_F(State, GlobalTargetRefusesAContinuousIndefiniteState) {
+  const double obj[2] = {0, 0}, rhs[1] = {0}, lb[2] = {-1, -1}, ub[2] = {2, 2}, val[2] = {1, 1};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  ASSERT_EQ(ZLVcopylp(env, lp, 2, 1, 1, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const ZLVNNZ qbeg[2] = {0, 2};
+  const int qcnt[2] = {2, 2}, qind[4] = {0, 1, 0, 1};
+  const double q[4] = {-2, 0.5, 0.5, -2};
+  ASSERT_EQ(ZLVcopyquad(env, lp, qbeg, qcnt, qind, q), 0);
+  ASSERT_EQ(ZLVsetintparam(env, ZLV_PARAM_OPTIMALITYTARGET, 3), 0);
+  for (const int mode : {-1, 1, 4}) {
+    EXPECT_EQ(preutil_create_presolve(inner(), lp, nullptr, mode, 0, 0), 3003) << mode;
+    preutil_free_presolve(inner(), lp);
+  }
+  ASSERT_EQ(ZLVqpopt(env, lp), 0);
+  EXPECT_EQ(ZLVgetstat(env, lp), 101);
+  double o = 0;
+  ASSERT_EQ(ZLVgetobjval(env, lp, &o), 0);
+  EXPECT_NEAR(o, -6.0, 1e-6);
+}

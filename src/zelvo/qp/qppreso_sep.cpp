@@ -295,9 +295,10 @@ int plan_indefinite(ZLVENV *env, ZLVLP *lp, QpSepPlan *plan) {
   const int32_t target = zlvparams_int_or(env, ZLV_PARAM_OPTIMALITYTARGET, 0);
   const bool h1125 = zlvparams_int_or(env, 1125, 0) != 0;
   const bool fixed = primal_fixed(env, lp);
-  // Under the global target Q is kept: the optimizers take a non-convex Q
-  // there themselves (the global search, or the barrier's augmented system).
-  if (!h1125 && !fixed && target == 3) return 0;
+  // The global target is the mixed-integer search's: a continuous problem
+  // is refused with 3003 (the QP optimizers hand such a problem to that
+  // search, which makes no state for it).
+  if (!h1125 && !fixed && target == 3) return 3003;
   if (h1125 || (!fixed && target != 2)) {
     // The factor's pivots alone would refuse a semidefinite Q whose
     // elimination cancels; the refusal waits for the test that checks a
