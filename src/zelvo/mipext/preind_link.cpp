@@ -34,6 +34,7 @@ const PreindLink kPreindLink = {
     mipqload_has_data,
     mipsocpdisagg_presolve,
     zlvbenders_partition_assignment,
+    zlvbenders_get_partition,
 };
 
 }  // namespace

@@ -57,6 +57,8 @@ struct PreindLink {
   // The Benders partition's block per column (null without a partition or
   // without an assignment).
   const int32_t *(*zlvbenders_partition_assignment)(const ZLVLP *lp);
+  // 1 when the problem's Benders partition is usable.
+  int (*zlvbenders_get_partition)(const ZLVLP *lp);
 };
 
 extern const PreindLink *preind_link;

@@ -872,7 +872,7 @@ int preutil_prepare_working(ZLVENV *env, ZLVLP *lp, ZLVLP **working_out, int32_t
   // copy's records replace both.
   if (made) preutil_free_presolve(env, lp);
   if (made) preutil_free_attachments(env, copy);
-  const bool benders = lp->benders != nullptr;
+  const bool benders = preind_link->zlvbenders_get_partition(lp) != 0;
   const int64_t masks[2] = {lparam(env, benders ? 1505 : 2189), lparam(env, benders ? 1506 : 2200)};
   s = preind_link->mipbblin_linearize_preind(
       env, copy, nullptr, 0, masks, caller_flag == 2 ? 0 : constraints_link->mipbblin_param_preind(env));
