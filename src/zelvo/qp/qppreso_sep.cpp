@@ -285,8 +285,9 @@ bool primal_fixed(ZLVENV *env, const ZLVLP *lp) {
 }
 
 // A non-convex Q: refused with 5002 when hidden parameter 1125 is set
-// (without the hint) or, with some Q column not fixed, under a target other
-// than the first-order and the global one (with the hint); otherwise kept,
+// (without the hint); with some Q column not fixed, 3003 under the global
+// target and 5002 (with the hint) under a target other than the
+// first-order one; otherwise kept,
 // or put in the LDL' form while hidden parameter 1126 is above 1 (and some
 // Q column is not fixed). The LDL' factor is built with the barrier display
 // off.
