@@ -19,9 +19,9 @@ constexpr double kInf = 1e20;
 struct Env {
   ZLVENVptr env = nullptr;
   ZLVLPptr lp = nullptr;
-  explicit Env(const char *name = "conf") {
+  explicit Env(const char *name = "conf", ZLVALLOCATOR *allocator = nullptr) {
     int st = 0;
-    env = ZLVopenZELVO(&st);
+    env = allocator != nullptr ? ZLVEopenZELVOallocator(allocator, &st) : ZLVopenZELVO(&st);
     ZLVsetintparam(env, ZLV_PARAM_SCRIND, 0);
     lp = ZLVcreateprob(env, &st, name);
   }

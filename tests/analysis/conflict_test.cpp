@@ -3,11 +3,13 @@
 // the feasible shortcut, the conflict file and the debug file names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "analysis/conflict_fixture.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/analysis/explain.h"
 
@@ -122,6 +124,13 @@ TEST(Conflict, RepeatedRequestReusesTheMinimalResult) {
   EXPECT_EQ(nr, nr2);
   EXPECT_EQ(nc, nc2);
   EXPECT_EQ(ZLVgetstat(e.env, e.lp), 31);
+  // A solve keeps the result but moves the problem's status; the reused
+  // result is answered with its own.
+  ASSERT_EQ(ZLVlpopt(e.env, e.lp), 0);
+  ASSERT_EQ(ZLVgetstat(e.env, e.lp), 3);
+  ASSERT_EQ(ZLVrefineconflict(e.env, e.lp, &nr2, &nc2), 0);
+  EXPECT_EQ(nr * 10 + nc, nr2 * 10 + nc2);
+  EXPECT_EQ(read_conflict(e).stat, 31);
   // A change drops the result.
   const int r = 1;
   const double v = 6;
@@ -243,6 +252,99 @@ TEST(Conflict, BadRequests) {
   ZLVrefineconflictext(e.env, e.lp, 1, 1, pref, beg, bad, type);
   ZLVgetdblparam(e.env, ZLV_PARAM_CUTUP, &cutup);
   EXPECT_EQ(cutup, 123.0);
+}
+
+// With the data check the groups get the argument checks' own codes; a
+// failure leaves the lazy constraints on the problem.
+TEST(Conflict, DataCheckCodes) {
+  const double nan = std::nan(""), inf = 1e300 * 1e300;
+  struct Case {
+    const char *what;
+    double pref0;
+    ZLVNNZ beg1;
+    int ind1;
+    char type1;
+    int want;
+  } cases[] = {{"valid", 1, 1, 1, 3, 0},
+               {"nan preference", nan, 1, 1, 3, 1225},
+               {"infinite preference", inf, 1, 1, 3, 1233},
+               {"begins descend", 1, -1, 1, 3, 1226},
+               {"kind code", 1, 1, 1, 10, 1212},
+               {"index of its kind", 1, 1, 2, 1, 1200},
+               {"listed twice", 1, 1, 0, 3, 1222}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Env e;
+    load_small_lp(e);
+    ZLVsetintparam(e.env, ZLV_PARAM_DATACHECK, 1);
+    const int lrow[] = {0};
+    const double lval[] = {1}, lrhs[] = {100};
+    const char lsense[] = {'L'};
+    const ZLVNNZ lbeg[] = {0};
+    ASSERT_EQ(ZLVaddlazyconstraints(e.env, e.lp, 1, 1, lrhs, lsense, lbeg, lrow, lval, nullptr), 0);
+    const double pref[] = {k.pref0, 1};
+    const ZLVNNZ beg[] = {0, k.beg1};
+    const int ind[] = {0, k.ind1};
+    const char type[] = {3, k.type1};
+    const int s = ZLVrefineconflictext(e.env, e.lp, 2, 2, pref, beg, ind, type);
+    EXPECT_EQ(s, k.want);
+    EXPECT_EQ(ZLVgetnumlazyconstraints(e.env, e.lp), 1);
+  }
+}
+
+// A refinement that cannot get its memory puts back what it set aside and
+// ends with a nonzero status; with all its memory it gives the conflict.
+TEST(Conflict, AllocationFailuresPutTheSetAsideItemsBack) {
+  for (int plain = 1; plain >= 0; --plain) {
+    SCOPED_TRACE(plain ? "plain" : "extended");
+    int64_t used = 0;
+    for (int64_t k = 1;; ++k) {
+      zelvo_test::FailAllocator fa;
+      Env holder("oom", reinterpret_cast<ZLVALLOCATOR *>(fa.get()));
+      ASSERT_NE(holder.lp, nullptr);
+      load_small_lp(holder);
+      const int lrow[] = {0};
+      const double lval[] = {1}, lrhs[] = {100};
+      const char lsense[] = {'L'};
+      const ZLVNNZ lbeg[] = {0};
+      ASSERT_EQ(ZLVaddlazyconstraints(holder.env, holder.lp, 1, 1, lrhs, lsense, lbeg, lrow, lval,
+                                      nullptr),
+                0);
+      ZLVsetintparam(holder.env, ZLV_PARAM_BENDERSSTRATEGY, 1);
+      ZLVsetintparam(holder.env, ZLV_PARAM_SOLNPOOLCAPACITY, 7);
+      const int64_t before = fa.requests();
+      fa.set_fail_at(before + k);
+      int nr = 0, nc = 0;
+      const int s = plain ? ZLVrefineconflict(holder.env, holder.lp, &nr, &nc)
+                          : ZLVrefineconflictext(holder.env, holder.lp, 0, 0, nullptr, nullptr,
+                                                 nullptr, nullptr);
+      const bool failed = fa.failures() > 0;
+      fa.set_fail_at(0);
+      EXPECT_EQ(ZLVgetnumlazyconstraints(holder.env, holder.lp), 1) << k;
+      int benders = 0, pool = 0;
+      ZLVgetintparam(holder.env, ZLV_PARAM_BENDERSSTRATEGY, &benders);
+      ZLVgetintparam(holder.env, ZLV_PARAM_SOLNPOOLCAPACITY, &pool);
+      EXPECT_EQ(benders, 1) << k;
+      EXPECT_EQ(pool, 7) << k;
+      if (!failed) {
+        EXPECT_EQ(s, 0);
+        if (plain) {
+          EXPECT_EQ(nr, 1);
+          EXPECT_EQ(nc, 2);
+        }
+        EXPECT_EQ(ZLVgetstat(holder.env, holder.lp), 31);
+        used = fa.requests() - before;
+        break;
+      }
+      // A failure the engine gets round still ends with the conflict.
+      if (s == 0) {
+        EXPECT_EQ(ZLVgetstat(holder.env, holder.lp), 31) << k;
+        if (plain) EXPECT_EQ(nr * 10 + nc, 12) << k;
+      }
+      ASSERT_LT(k, 100000);
+    }
+    EXPECT_GT(used, 3);
+  }
 }
 
 TEST(Conflict, BlockLimits) {

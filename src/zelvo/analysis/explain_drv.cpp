@@ -3,14 +3,14 @@
 // extended default groups), reuse of a stored result, refining again from
 // it, and the summary printed after each refinement.
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 #include "zelvo/analysis/explain.h"
 #include "zelvo/analysis/explain_sub.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
+#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipquery.h"
 #include "zelvo/mipext/mipbblin.h"
 #include "zelvo/model/cache.h"
 #include "zelvo/model/load.h"
@@ -19,6 +19,7 @@
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zeit.h"
 
 namespace {
@@ -101,39 +102,72 @@ int64_t gend(const ConflictResult *r, int64_t g) {
 }
 
 // Counts rows and distinct columns of the stored result (groups walk their
-// own members).
+// own members). The column marks are a zeroed byte per column; without them
+// the status is 1001 and the column count stays 0.
 int count_result(ZLVENV *env, ZLVLP *lp, int32_t *rows, int32_t *cols) {
   *rows = *cols = 0;
   const ConflictResult *r = explain_result(lp);
   if (r == nullptr) return 0;
   const int32_t n = query_numcols(env, lp);
-  std::vector<char> mark(size_t(n > 0 ? n : 1), 0);
+  Allocator *al = explain_alloc(env);
+  char *mark = static_cast<char *>(zlvsys_calloc(al, size_t(n > 0 ? n : 1), 1));
   for (int64_t g = 0; g < r->ngroups; ++g) {
     if (r->grpstat[g] == -1) continue;
     for (int64_t k = r->grpbeg[g]; k < gend(r, g); ++k) {
       const int32_t i = r->grpind[k];
       if (r->grptype[k] == 3) ++*rows;
-      if ((r->grptype[k] == 1 || r->grptype[k] == 2) && i >= 0 && i < n && !mark[size_t(i)])
-        mark[size_t(i)] = 1, ++*cols;
+      if (mark != nullptr && (r->grptype[k] == 1 || r->grptype[k] == 2) && i >= 0 && i < n &&
+          !mark[i])
+        mark[i] = 1, ++*cols;
     }
   }
   detclock_charge(detmt_env_clock(env), uint64_t(r->nmembers + n));
+  if (mark == nullptr) return 1001;
+  zlvsys_free(al, &mark);
   return 0;
 }
 
-// A request with groups of one member each (the default builders).
+constexpr uint64_t round16(uint64_t v) { return (v + 15) & ~uint64_t(15); }
+
+// A request of groups with one member each (the default builders): its
+// arrays, and with `with_stat` the group status output, carved from one
+// block of the environment's allocator.
 struct Request {
-  std::vector<double> pref;
-  std::vector<int64_t> beg;
-  std::vector<int32_t> ind;
-  std::vector<char> type;
-  void add(char t, int32_t i, double p) {
-    beg.push_back(int64_t(ind.size()));
-    pref.push_back(p);
-    ind.push_back(i);
-    type.push_back(t);
+  Allocator *al = nullptr;
+  void *mem = nullptr;
+  double *pref = nullptr;
+  int64_t *beg = nullptr;
+  int32_t *ind = nullptr;
+  char *type = nullptr;
+  int32_t *stat = nullptr;
+  int64_t count = 0, capacity = 0;
+  explicit Request(ZLVENV *env) : al(explain_alloc(env)) {}
+  ~Request() { zlvsys_free(al, &mem); }
+  Request(const Request &) = delete;
+  Request &operator=(const Request &) = delete;
+  // 0, or 1001 when the block cannot be had (its size overflowing included).
+  int alloc(int64_t n, bool with_stat) {
+    uint64_t bytes = 0;
+    if (!zlvsys_size_sum(&bytes, 5, sizeof(double), n, sizeof(int64_t), n, sizeof(int32_t), n,
+                         sizeof(char), n, sizeof(int32_t), with_stat ? n : 0))
+      return 1001;
+    mem = zlvsys_malloc(al, size_t(bytes > 0 ? bytes : 16));
+    if (mem == nullptr) return 1001;
+    char *at = static_cast<char *>(mem);
+    const uint64_t un = uint64_t(n);
+    pref = reinterpret_cast<double *>(at), at += round16(un * sizeof(double));
+    beg = reinterpret_cast<int64_t *>(at), at += round16(un * sizeof(int64_t));
+    ind = reinterpret_cast<int32_t *>(at), at += round16(un * sizeof(int32_t));
+    type = at, at += round16(un);
+    if (with_stat) stat = reinterpret_cast<int32_t *>(at);
+    capacity = n;
+    return 0;
   }
-  int64_t size() const { return int64_t(pref.size()); }
+  void add(char t, int32_t i, double p) {
+    if (count >= capacity) return;
+    beg[count] = count, pref[count] = p, ind[count] = i, type[count] = t;
+    ++count;
+  }
 };
 
 // Reuse or refine again when the stored result answers the same request.
@@ -141,16 +175,16 @@ int reuse(ZLVENV *env, ZLVLP *lp, const Request &q, int32_t *grpstat, bool *done
   *done = false;
   const ConflictResult *r = explain_result(lp);
   if (r == nullptr || zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) == 0) return 0;
-  if (!explain_same_request(env, lp, q.size(), q.size(), q.pref.data(), q.beg.data(),
-                            q.ind.data(), q.type.data()))
-    return 0;
+  if (!explain_same_request(env, lp, q.count, q.count, q.pref, q.beg, q.ind, q.type)) return 0;
   *done = true;
   if (r->status == 31) {
+    // The kept result is answered with its own status: the problem's may
+    // have moved since (a solve does not drop the result), and the
+    // conflict query reports the problem's status as the conflict's.
     lp->solstat = 31;
     return 0;
   }
-  return explain_refine_again(env, lp, q.size(), q.size(), q.pref.data(), q.beg.data(),
-                              q.ind.data(), q.type.data(), grpstat);
+  return explain_refine_again(env, lp, q.count, q.count, q.pref, q.beg, q.ind, q.type, grpstat);
 }
 
 }  // namespace
@@ -184,18 +218,25 @@ int explain_refine_again(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembe
                          const double *grppref, const int64_t *grpbeg, const int32_t *grpind,
                          const char *grptype, int32_t *grpstat) {
   ConflictResult *old = explain_detach_result(lp);
-  std::vector<double> pref(static_cast<size_t>(ngroups));
+  Allocator *al = explain_alloc(env);
+  double *pref = static_cast<double *>(
+      zlvsys_calloc(al, size_t(ngroups > 0 ? ngroups : 1), sizeof(double)));
+  if (pref == nullptr) {
+    explain_free_conflict(env, &old);
+    return 1001;
+  }
   int64_t proven = 0;
   for (int64_t g = 0; g < ngroups; ++g) {
     const int32_t s = old != nullptr ? old->grpstat[g] : 0;
-    if (s >= 3) pref[size_t(g)] = 0.0, ++proven;
-    else if (s == -1) pref[size_t(g)] = -1.0;
-    else pref[size_t(g)] = grppref[g];
+    if (s >= 3) pref[g] = 0.0, ++proven;
+    else if (s == -1) pref[g] = -1.0;
+    else pref[g] = grppref[g];
   }
   int32_t mode = zlvparams_int_or(env, ZLV_PARAM_CONFLICTALG, 0);
   if (mode == 0 && old != nullptr && old->mode == 6) mode = 6;
-  const int s = explain_refine(env, lp, ngroups, nmembers, pref.data(), grpbeg, grpind, grptype,
-                               grpstat, mode, proven);
+  const int s = explain_refine(env, lp, ngroups, nmembers, pref, grpbeg, grpind, grptype, grpstat,
+                               mode, proven);
+  zlvsys_free(al, &pref);
   if (s == 0) {
     ConflictResult *now = explain_result(lp);
     if (now != nullptr && old != nullptr) {
@@ -220,6 +261,7 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
   int32_t rows = 0, cols = 0;
   LimitFrame frame{};
   push_limits(env, &frame);
+  Request q(env);
   int s = cache_sync_lp(env, lp);
   if (s == 0) {
     set_aside(env, lp, &a);
@@ -236,38 +278,39 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
       // bounds (preference 2); the natural bounds of a binary are none.
       const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
       const LpData *d = lp->lpdata;
-      Request q;
-      for (int32_t i = 0; i < m; ++i) q.add(3, i, 1.0);
-      std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-      if (n > 0) {
-        s = query_getlb(env, lp, lb.data(), 0, n - 1);
-        if (s == 0) s = query_getub(env, lp, ub.data(), 0, n - 1);
-      }
+      s = q.alloc(int64_t(m) + 2 * int64_t(n), true);
+      for (int32_t i = 0; i < m && s == 0; ++i) q.add(3, i, 1.0);
+      const double *lb = d != nullptr ? d->lb : nullptr, *ub = d != nullptr ? d->ub : nullptr;
       const char *ct = d != nullptr ? d->ctype : nullptr;
+      if (n > 0 && (lb == nullptr || ub == nullptr) && s == 0) s = 1009;
       for (int32_t j = 0; j < n && s == 0; ++j) {
         const bool bin = ct != nullptr && ct[j] == 'B';
-        if (bin ? lb[size_t(j)] >= 0.5 : lb[size_t(j)] > -kInf) q.add(1, j, 2.0);
+        if (bin ? lb[j] >= 0.5 : lb[j] > -kInf) q.add(1, j, 2.0);
       }
       for (int32_t j = 0; j < n && s == 0; ++j) {
         const bool bin = ct != nullptr && ct[j] == 'B';
-        if (bin ? ub[size_t(j)] <= 0.5 : ub[size_t(j)] < kInf) q.add(2, j, 2.0);
+        if (bin ? ub[j] <= 0.5 : ub[j] < kInf) q.add(2, j, 2.0);
       }
       detclock_charge(detmt_env_clock(env), uint64_t(m) + 2 * uint64_t(n));
-      std::vector<int32_t> stat(size_t(q.size() > 0 ? q.size() : 1));
       bool done = false;
-      if (s == 0 && alg != 7) {
+      if (s == 0 && adv && alg != 7) {
         const ConflictResult *r = explain_result(lp);
-        if (r != nullptr && r->mode != 7) s = reuse(env, lp, q, stat.data(), &done);
+        if (r != nullptr && r->mode != 7) s = reuse(env, lp, q, q.stat, &done);
       }
-      if (s == 0 && !done)
-        s = explain_refine(env, lp, q.size(), q.size(), q.pref.data(), q.beg.data(),
-                           q.ind.data(), q.type.data(), stat.data(), alg, 0);
-      if (s == 0 && lp->solstat != 30) count_result(env, lp, &rows, &cols);
+      // A reused or refined-again result is counted whatever the solution
+      // status; a fresh refinement that found the problem feasible is not.
+      if (s == 0 && !done) {
+        s = explain_refine(env, lp, q.count, q.count, q.pref, q.beg, q.ind, q.type, q.stat, alg,
+                           0);
+        done = s == 0 && lp->solstat != 30;
+      }
+      if (s == 0 && done) s = count_result(env, lp, &rows, &cols);
     }
   }
   if (confnumrows != nullptr) *confnumrows = rows;
   if (confnumcols != nullptr) *confnumcols = cols;
   put_back(env, &a);
+  zlvsys_free(q.al, &q.mem);
   callback_limits_pop(env);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, a.benders);
   zeit_timer_stop(env, &timer);
@@ -277,34 +320,48 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
 
 int explain_refine_default_groups(ZLVENV *env, ZLVLP *lp) {
   const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
-  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
-  std::vector<char> ct;
+  Allocator *al = explain_alloc(env);
+  uint64_t bytes = 0;
+  if (!zlvsys_size_sum(&bytes, 3, sizeof(double), n, sizeof(double), n, sizeof(char), n))
+    return 1001;
+  void *mem = n > 0 ? zlvsys_malloc(al, size_t(bytes)) : nullptr;
+  if (n > 0 && mem == nullptr) return 1001;
+  double *lb = static_cast<double *>(mem);
+  double *ub = n > 0 ? lb + round16(uint64_t(n) * sizeof(double)) / sizeof(double) : nullptr;
+  char *ct = n > 0 ? reinterpret_cast<char *>(ub + round16(uint64_t(n) * sizeof(double)) /
+                                                        sizeof(double))
+                   : nullptr;
+  bool mip = false;
   int s = 0;
   if (n > 0) {
-    s = query_getlb(env, lp, lb.data(), 0, n - 1);
-    if (s == 0) s = query_getub(env, lp, ub.data(), 0, n - 1);
-    if (s == 0 && is_mip(lp) && lp->lpdata->ctype != nullptr)
-      ct.assign(lp->lpdata->ctype, lp->lpdata->ctype + n);
+    s = query_getlb(env, lp, lb, 0, n - 1);
+    if (s == 0) s = query_getub(env, lp, ub, 0, n - 1);
+    if (s == 0 && is_mip(lp)) s = mipquery_getctype(env, lp, ct, 0, n - 1), mip = true;
   }
-  if (s != 0) return s;
-  Request q;
-  for (int32_t i = 0; i < m; ++i) q.add(3, i, 2.0);
   const int32_t nq = mipbblin_gc_count(env, lp, 4), ns = mipbblin_gc_count(env, lp, 5),
                 np = mipbblin_gc_count(env, lp, 7), ni = mipbblin_gc_count(env, lp, 6);
-  for (int32_t i = 0; i < nq; ++i) q.add(4, i, 2.0);
-  for (int32_t i = 0; i < ns; ++i) q.add(5, i, 1.0);
-  for (int32_t i = 0; i < np; ++i) q.add(7, i, 1.0);
-  for (int32_t i = 0; i < ni; ++i) q.add(6, i, 1.0);
-  for (int32_t j = 0; j < n; ++j) {
-    const bool bin = !ct.empty() && ct[size_t(j)] == 'B';
-    if (bin ? lb[size_t(j)] >= 0.5 : lb[size_t(j)] > -kInf) q.add(1, j, 4.0);
+  Request q(env);
+  if (s == 0)
+    s = q.alloc(int64_t(m) + 2 * int64_t(n) + int64_t(nq) + ns + np + ni, false);
+  if (s == 0) {
+    for (int32_t i = 0; i < m; ++i) q.add(3, i, 2.0);
+    for (int32_t i = 0; i < nq; ++i) q.add(4, i, 2.0);
+    for (int32_t i = 0; i < ns; ++i) q.add(5, i, 1.0);
+    for (int32_t i = 0; i < np; ++i) q.add(7, i, 1.0);
+    for (int32_t i = 0; i < ni; ++i) q.add(6, i, 1.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const bool bin = mip && ct[j] == 'B';
+      if (bin ? lb[j] >= 0.5 : lb[j] > -kInf) q.add(1, j, 4.0);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      const bool bin = mip && ct[j] == 'B';
+      if (bin ? ub[j] <= 0.5 : ub[j] < kInf) q.add(2, j, 4.0);
+    }
+    detclock_charge(detmt_env_clock(env), uint64_t(q.capacity));
   }
-  for (int32_t j = 0; j < n; ++j) {
-    const bool bin = !ct.empty() && ct[size_t(j)] == 'B';
-    if (bin ? ub[size_t(j)] <= 0.5 : ub[size_t(j)] < kInf) q.add(2, j, 4.0);
-  }
-  return explain_refine_groups(env, lp, q.size(), q.size(), q.pref.data(), q.beg.data(),
-                               q.ind.data(), q.type.data());
+  zlvsys_free(al, &mem);
+  if (s != 0) return s;
+  return explain_refine_groups(env, lp, q.count, q.count, q.pref, q.beg, q.ind, q.type);
 }
 
 int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmembers,
@@ -324,17 +381,24 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
   if (s == 0 && (ngroups > 0 || nmembers > 0) &&
       (grppref == nullptr || grpbeg == nullptr || grpind == nullptr || grptype == nullptr))
     s = 1004;
+  int32_t *stat = nullptr;
+  Allocator *al = explain_alloc(env);
   if (s == 0) {
     set_aside(env, lp, &a);
-    // The groups are always checked: every index the caller gives is
-    // range-checked before use.
     const int32_t n = query_numcols(env, lp), m = query_numrows(env, lp);
-    int32_t counts[10] = {0, n, n, m};
+    int64_t counts[10] = {0, n, n, m};
     for (int k = 4; k <= 9; ++k) counts[k] = mipbblin_gc_count(env, lp, k);
-    const bool datacheck = zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0;
+    if (zlvparams_int_or(env, ZLV_PARAM_DATACHECK, 0) != 0) {
+      // A printed failure comes back negative; the API frame makes it
+      // positive without reporting it again.
+      s = zlvcheck_finite(env, ngroups, grppref);
+      if (s == 0)
+        s = zlvcheck_feasopt_groups_counts(env, counts, ngroups, nmembers, grpbeg, grpind,
+                                           grptype);
+    }
+    // Without the data check the groups are still range-checked: every
+    // index the caller gives is checked before use.
     for (int64_t g = 0; g < ngroups && s == 0; ++g) {
-      const double p = grppref[g];
-      if (datacheck && (std::isnan(p) || std::isinf(p))) s = 1233;
       const int64_t b = grpbeg[g], e = g + 1 < ngroups ? grpbeg[g + 1] : nmembers;
       if (b < 0 || e > nmembers || e < b) s = 1200;
     }
@@ -342,16 +406,11 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
       const int kind = grptype[k];
       if (kind < 1 || kind > 9 || grpind[k] < 0 || grpind[k] >= counts[kind]) s = 1200;
     }
-    if (s == 0 && datacheck) {
-      std::vector<std::vector<char>> seen(10);
-      for (int k = 1; k <= 9; ++k) seen[size_t(k)].assign(size_t(counts[k] > 0 ? counts[k] : 1), 0);
-      for (int64_t k = 0; k < nmembers && s == 0; ++k) {
-        char &f = seen[size_t(grptype[k])][size_t(grpind[k])];
-        if (f) s = 1222;
-        f = 1;
-      }
+    if (s == 0) {
+      stat = static_cast<int32_t *>(
+          zlvsys_calloc(al, size_t(ngroups > 0 ? ngroups : 1), sizeof(int32_t)));
+      if (stat == nullptr) s = 1001;
     }
-    std::vector<int32_t> stat(static_cast<size_t>(ngroups > 0 ? ngroups : 1));
     bool done = false;
     const int32_t alg = zlvparams_int_or(env, ZLV_PARAM_CONFLICTALG, 0);
     // As in the plain refinement, a result is reused only outside the
@@ -362,10 +421,11 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
         zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
         explain_same_request(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype)) {
       done = true;
+      // Answered with the kept result's own status, as in the plain form.
       if (explain_result(lp)->status == 31) lp->solstat = 31;
       else
         s = explain_refine_again(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
-                                 stat.data());
+                                 stat);
     }
     if (s == 0 && !done && alg != 7 && zlvparams_int_or(env, ZLV_PARAM_ADVIND, 1) != 0 &&
         feasible_status(lp->solstat)) {
@@ -374,11 +434,12 @@ int explain_refine_groups(ZLVENV *env, ZLVLP *lp, int64_t ngroups, int64_t nmemb
     }
     if (s == 0 && !done) {
       warn_and_pool(env, &a);
-      s = explain_refine(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype,
-                         stat.data(), alg, 0);
+      s = explain_refine(env, lp, ngroups, nmembers, grppref, grpbeg, grpind, grptype, stat, alg,
+                         0);
     }
   }
   put_back(env, &a);
+  zlvsys_free(al, &stat);
   zlvparams_set_int(env, ZLV_PARAM_BENDERSSTRATEGY, a.benders);
   return s;
 }
