@@ -339,7 +339,9 @@ TEST(Conflict, AllocationFailuresPutTheSetAsideItemsBack) {
       // A failure the engine gets round still ends with the conflict.
       if (s == 0) {
         EXPECT_EQ(ZLVgetstat(holder.env, holder.lp), 31) << k;
-        if (plain) EXPECT_EQ(nr * 10 + nc, 12) << k;
+        if (plain) {
+          EXPECT_EQ(nr * 10 + nc, 12) << k;
+        }
       }
       ASSERT_LT(k, 100000);
     }
