@@ -5,6 +5,7 @@
 // reach the problem's store when the set-up ends first.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "../mipstruct/bruteforce.h"
@@ -248,6 +249,50 @@ TEST_F(BeforeLpWorkers, SetupRunsOnATeamOfItsOwn) {
     EXPECT_EQ(h.parent, c.team) << k.threads;
     EXPECT_EQ(h.size, uint32_t(k.threads - h.workers)) << k.threads;
     EXPECT_EQ(h.busy, 1u) << k.threads;
+  }
+}
+
+// A worker invokes the thread-down context after each stage when the
+// callback asks for it, and never when the callback asks for thread-up
+// only (the launch itself invokes thread-down once when it is wanted).
+struct ContextCount {
+  std::atomic<int> up{0}, down{0};
+};
+int count_contexts(ZLVCALLBACKCONTEXTptr, ZLVLONG id, void *h) {
+  auto *c = static_cast<ContextCount *>(h);
+  if (id == ZLVCB_CTX_THREAD_UP) ++c->up;
+  if (id == ZLVCB_CTX_THREAD_DOWN) ++c->down;
+  return 0;
+}
+
+TEST_F(BeforeLpWorkers, ThreadDownFollowsTheCallbackMask) {
+  const bruteforce::Mip m = partition();
+  struct Case {
+    int64_t mask;
+    bool down_per_stage;
+  } const cases[] = {{ZLVCB_CTX_THREAD_DOWN, true},
+                     {ZLVCB_CTX_THREAD_UP, false},
+                     {ZLVCB_CTX_THREAD_UP | ZLVCB_CTX_THREAD_DOWN, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.mask);
+    ASSERT_EQ(ZLVsetintparam(handle, 2149, 1), 0);
+    load(m);
+    ContextCount count;
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, k.mask, count_contexts, &count), 0);
+    Hook h;
+    h.work = uint64_t(1) << 30;
+    const Call c = run(&h, 3);
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(c.status, 0);
+    ASSERT_GT(h.workers, 0);
+    if (k.down_per_stage) {
+      EXPECT_GT(count.down.load(), 1);
+    } else {
+      EXPECT_EQ(count.down.load(), 0);
+    }
+    if ((k.mask & ZLVCB_CTX_THREAD_UP) != 0) {
+      EXPECT_GE(count.up.load(), 1);
+    }
   }
 }
 

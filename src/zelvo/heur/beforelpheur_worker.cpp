@@ -33,6 +33,7 @@
 #include "zelvo/runtime/mt.h"
 #include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvlock.h"
 #include "zelvo/runtime/zlvsys.h"
 
 struct BeforeLpWorkers;
@@ -93,34 +94,28 @@ const GenericCallback *generic_of(ZLVLP *lp) {
 
 bool wants(const GenericCallback *g, int64_t ctx) { return g != nullptr && (g->mask & uint64_t(ctx)) != 0; }
 
-// The generic callback's global-progress context for a worker's state.
-int progress_cb(ZLVENV *env, ZLVLP *lp, MipSearchState *priv, MipSearchState *shared) {
-  const GenericCallback *g = generic_of(lp);
-  if (!wants(g, ZLVCB_CTX_GLOBAL_PROGRESS)) return 0;
-  PostedList posted{nullptr, nullptr, 0};
-  const int st = callback_invoke_ctx16(env, lp, priv, shared, g->func, g->handle, &env->cb_context, &posted,
-                                       ZLVCB_FLAG_MIP);
-  callback_free_ctx8_list_untimed(env, &posted);
-  return st;
-}
-
 // Solutions in both directions between a worker's state and the shared
-// one, under the queue lock held by the caller. *p gets the shared
-// objective read first; before a stage the stores are merged only when
-// the two objectives differ.
+// one, under the queue lock held by the caller and the shared state's
+// write lock (tried first; a blocking wait is added to the environment's
+// lock-wait seconds). *p gets the shared objective read first; before a
+// stage the stores are merged only when the two objectives differ.
 int exchange(ZLVENV *env, BeforeLpWorkers *W, MipSearchState *priv, double g, double *p, bool always) {
   MipSearchState *S = W->shared;
+  const bool locked = S->access_ready && zlvlock_rw_wrlock(env, &S->access) == 0;
   *p = objective_of(S);
   if (always || *p != g) mipincum_merge(env, priv->incumbent, S->incumbent);
   S->info.heur_flags |= priv->info.heur_flags;
-  const int st = progress_cb(env, W->lp, priv, S);
+  const int st = mipopt_worker_progress_cb(env, priv, W->lp, S);
   mipincum_list_append(env, S->incumbent, priv->incumbent);
+  if (locked) zlvlock_rw_unlock(&S->access);
   return st;
 }
 
-void barrier_pass(BeforeLpWorkers *W, ZLVENV *env, int reached) {
+// A failed set-up passes too, with its ticks: the launch never waits for
+// it and the root set-up still starts after it in deterministic time.
+void barrier_pass(BeforeLpWorkers *W, ZLVENV *env) {
   pthread_mutex_lock(&W->mutex);
-  if (reached && env->team_context != nullptr) {
+  if (env->team_context != nullptr) {
     const uint64_t own = mt_clock_load(mt_thread_clock(env->team_context));
     if (own != MT_COUNT_NONE) W->max_ticks = std::max(W->max_ticks, own);
   }
@@ -185,7 +180,7 @@ void stage_done(ZLVENV *env, BeforeLpWorkers *W) {
 
 int worker_body(ZLVENV *env, BeforeLpWorker *me) {
   BeforeLpWorkers *W = me->all;
-  int st = 0, cs = 0;
+  int st = 0;
   bool reached = false;
   ZLVLP *copy = nullptr;
   MipSearchState *priv = nullptr;
@@ -194,20 +189,7 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
   // array ends the set-up with 1001: the worker still passes the start
   // barrier, so the launch never waits for it.
   try {
-    copy = load_clone_problem_for_node(env, W->lp, 1, &cs);
-    if (copy == nullptr) st = cs != 0 ? cs : 1001;
-    // The copy keeps the link to the problem the working problem was
-    // presolved from, so that its solutions are read back in the original
-    // columns as the working problem's are.
-    if (copy != nullptr && W->lp->self2 != nullptr && W->lp->self2 != W->lp) copy->self2 = W->lp->self2;
-    // The copy's own callback registration leaves out the global-progress,
-    // relaxation and branching contexts: the worker raises progress for
-    // the shared state itself, and the copy is searched by no tree.
-    if (copy != nullptr && copy->active_callback != nullptr) {
-      copy->own_callback = *copy->active_callback;
-      copy->own_callback.mask &= ~uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS | ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING);
-      copy->active_callback = &copy->own_callback;
-    }
+    copy = mipopt_worker_problem(env, W->lp, &st);
     if (st == 0 && copy->solnpool == nullptr) st = solpool_ensure(&copy->solnpool, env, copy, 0);
     if (st == 0) {
       pthread_mutex_lock(&W->mutex);
@@ -224,7 +206,7 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
     st = 1001;
   }
   reached = st == 0;
-  barrier_pass(W, env, reached);
+  barrier_pass(W, env);
   if (st == 0) {
     pthread_mutex_lock(&W->mutex);
     while (W->start == 0) pthread_cond_wait(&W->cond, &W->mutex);
@@ -246,7 +228,9 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
         stage_done(env, W);
         break;
       }
-      open = true;
+      // Kept (a context the callback did not ask for): only a callback that
+      // wants the thread-down context is owed one when the worker leaves.
+      open = wants(g, ZLVCB_CTX_THREAD_DOWN);
     }
     double P = kNone;
     if (par_lock(env, W->team) != 0) {
@@ -281,14 +265,11 @@ int worker_body(ZLVENV *env, BeforeLpWorker *me) {
       par_unlock(env, W->team);
       if (claimed) {
         stage_done(env, W);
-        if (open) callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
-        open = false;
-        const int a = par_abort_team_locked(env, W->n + 1, W->handles);
-        if (st == 0) st = a;
+        st = par_abort_team_locked(env, W->n + 1, W->handles);
         break;
       }
     }
-    if (open) {
+    if (wants(g, ZLVCB_CTX_THREAD_DOWN)) {
       callback_invoke_ctx4(env, g->func, g->handle, &env->cb_context, 0);
       open = false;
     }

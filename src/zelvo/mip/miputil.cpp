@@ -6,8 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/callback_invoke.h"
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -16,6 +18,7 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipstart.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/model/callback_problem.h"
 #include "zelvo/model/freezer.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
@@ -765,4 +768,36 @@ int miputil_objgcd(ZLVENV *env, ZLVLP *lp, const double *lattice, double *step, 
   }
   zlvsys_free(env->allocator, &buf);
   return st == 1001 ? 1001 : 0;
+}
+
+ZLVLP *mipopt_worker_problem(ZLVENV *env, ZLVLP *lp, int *status) {
+  int cs = 0;
+  ZLVLP *copy = load_clone_problem_for_node(env, lp, 1, &cs);
+  if (copy == nullptr) {
+    if (status != nullptr) *status = cs != 0 ? cs : 1001;
+    return nullptr;
+  }
+  // Solutions of the copy are read back in the original columns, as the
+  // presolved problem's are.
+  if (lp->self2 != nullptr && lp->self2 != lp) copy->self2 = lp->self2;
+  if (copy->active_callback != nullptr) {
+    copy->own_callback = *copy->active_callback;
+    copy->own_callback.mask &=
+        ~uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS | ZLVCB_CTX_RELAXATION | ZLVCB_CTX_BRANCHING);
+    copy->active_callback = &copy->own_callback;
+  }
+  if (status != nullptr) *status = 0;
+  return copy;
+}
+
+int mipopt_worker_progress_cb(ZLVENV *env, MipSearchState *worker, ZLVLP *lp,
+                              MipSearchState *shared) {
+  const GenericCallback *g = callback_problem_generic(lp);
+  if (g == nullptr || g->func == nullptr || (g->mask & uint64_t(ZLVCB_CTX_GLOBAL_PROGRESS)) == 0)
+    return 0;
+  PostedList posted{nullptr, nullptr, 0};
+  const int st = callback_invoke_ctx16(env, lp, worker, shared, g->func, g->handle,
+                                       &env->cb_context, &posted, ZLVCB_FLAG_MIP);
+  callback_free_ctx8_list_untimed(env, &posted);
+  return st;
 }

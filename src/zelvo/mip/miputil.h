@@ -42,6 +42,17 @@ char *mip_pair_text(const MipLpTrouble *p, char *buffer);
 // ---- Search bookkeeping --------------------------------------------------------
 void mipbb_nodelogheader(ZLVENV *env);
 int mipopt_polish_trigger_set(ZLVENV *env);
+// A worker's private copy of the presolved problem: it keeps the link to the
+// problem lp was presolved from and carries lp's generic callback
+// registration without the global-progress, relaxation and branching
+// contexts (the worker raises progress for the shared state itself, and no
+// tree searches the copy). Null with *status set on failure.
+ZLVLP *mipopt_worker_problem(ZLVENV *env, ZLVLP *lp, int *status);
+// The generic callback of lp in the global-progress context for a worker's
+// search state beside the shared one, when lp's registration asks for it;
+// its status (113 or 114 when the user aborts), else 0.
+int mipopt_worker_progress_cb(ZLVENV *env, MipSearchState *worker, ZLVLP *lp,
+                              MipSearchState *shared);
 int mip_merge_status(int a, int b);
 int mip_nomem_to_internal(int status);
 int64_t mipbb_nextnodeid(MipWorkerContext *ctx);
