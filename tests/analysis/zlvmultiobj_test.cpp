@@ -245,6 +245,34 @@ TEST_F(MultiObjTest, ColumnDeletionsKeepSecondaryObjectivesAligned) {
   EXPECT_EQ(ZLVEismultiobj(handle, lp), 0);
 }
 
+// A column permutation renumbers the entries and sorts them again, values
+// following their columns, however scrambled the new order.
+TEST_F(MultiObjTest, PermutedColumnsStaySortedWithTheirValues) {
+  const int32_t n = 1000;
+  ASSERT_EQ(ZLVnewcols(handle, lp, n - 4, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 3), 0);
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; j += 3) ind.push_back(j), val.push_back(j + 0.5);
+  ASSERT_EQ(setobj(2, ind, val), 0);
+  // New index of old column j: odd multiples of 7 mod n scramble the order.
+  std::vector<int32_t> perm(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) perm[size_t(j)] = int32_t((int64_t(j) * 7 + 3) % n);
+  ObjectiveSet *set = lp->lpdata->objset;
+  zlvmultiobj_permute_columns(env, set, perm.data());
+  const ObjectiveRecord &r = set->records[2];
+  ASSERT_EQ(r.nzcnt, int32_t(ind.size()));
+  std::vector<double> want(static_cast<size_t>(n), -1);
+  for (size_t k = 0; k < ind.size(); ++k) want[size_t(perm[size_t(ind[k])])] = val[k];
+  for (int32_t k = 0; k < r.nzcnt; ++k) {
+    if (k > 0) {
+      ASSERT_LT(r.ind[k - 1], r.ind[k]);
+    }
+    EXPECT_EQ(r.val[k], want[size_t(r.ind[k])]);
+  }
+  EXPECT_EQ(set->records[1].nzcnt, 0);
+}
+
 TEST_F(MultiObjTest, ValuesAtTheSolution) {
   double v = 0;
   EXPECT_EQ(ZLVmultiobjgetobjval(handle, lp, 1, &v), 1200);

@@ -4,6 +4,7 @@
 // frames run first; the I/O devices of the wider widths.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -100,6 +101,11 @@ TEST_F(FixedForms, SingleProblemTests) {
   errors.lines.clear();
   EXPECT_EQ(ZLVEaddabs(env, lp, 0, 1, nullptr), 1023);
   EXPECT_TRUE(errors.lines.empty());
+  // Objective attributes and objectives are changed on a single problem only.
+  const double nan = std::nan("");
+  EXPECT_EQ(ZLVmultiobjchgattribs(env, lp, 0, nan, 2.0, -1, nan, nan, nullptr), 1023);
+  EXPECT_EQ(ZLVmultiobjsetobj(env, lp, 0, 0, nullptr, nullptr, nan, 2.0, -1, nan, nan, nullptr),
+            1023);
   ZLVEiodeviceClose(&dev);
   int s = 0;
   ZLVLPptr plain = ZLVcreateprob(env, &s, "plain");

@@ -221,7 +221,9 @@ int zlvmultiobj_build(ZLVENV *env, ObjectiveSet **out, int32_t count, const int6
     std::memcpy(r.val, val + b, size_t(n) * sizeof(double));
     r.nzcnt = n;
     normalise(r);
-    // Repeated columns are adjacent now: one entry with their sum.
+    // Repeated columns are adjacent now: one entry with their sum. Kept
+    // (the query would read back one of the repeated values while the
+    // objective counts them all): the record holds each column once.
     int32_t w = 0;
     for (int32_t k = 0; k < r.nzcnt; ++k) {
       if (w > 0 && r.ind[w - 1] == r.ind[k]) {
@@ -496,8 +498,9 @@ int zlvmultiobj_append_coef(ZLVENV *env, ObjectiveRecord *rec, int32_t *capacity
   return 0;
 }
 
-void zlvmultiobj_drop_small(ObjectiveSet *set, double threshold) {
+void zlvmultiobj_drop_small(ObjectiveSet *set, DetClock *clock, double threshold) {
   if (set == nullptr || !(threshold >= 0.0)) return;
+  uint64_t work = uint64_t(set->count);
   for (int32_t i = 1; i < set->count; ++i) {
     ObjectiveRecord &r = set->records[i];
     int32_t w = 0;
@@ -507,8 +510,10 @@ void zlvmultiobj_drop_small(ObjectiveSet *set, double threshold) {
       r.ind[w] = r.ind[k];
       r.val[w++] = r.val[k];
     }
+    work += 3 * uint64_t(r.nzcnt);
     r.nzcnt = w;
   }
+  if (clock != nullptr) detclock_charge(clock, work);
 }
 
 void zlvmultiobj_normalise(ObjectiveSet *set) {
@@ -558,13 +563,44 @@ void zlvmultiobj_delete_column_range(ZLVENV *env, ZLVLP *lp, int32_t first, int3
   detmt_charge(env, work);
 }
 
+namespace {
+
+// Heap sort of a record's entries by column, in place: a permutation
+// leaves them in any order, where an insertion sort would be quadratic.
+void sift_down(int32_t *ind, double *val, int32_t root, int32_t n) {
+  for (;;) {
+    int32_t c = 2 * root + 1;
+    if (c >= n) return;
+    if (c + 1 < n && ind[c + 1] > ind[c]) ++c;
+    if (ind[root] >= ind[c]) return;
+    std::swap(ind[root], ind[c]);
+    std::swap(val[root], val[c]);
+    root = c;
+  }
+}
+
+void sort_by_column(int32_t *ind, double *val, int32_t n) {
+  for (int32_t r = n / 2 - 1; r >= 0; --r) sift_down(ind, val, r, n);
+  for (int32_t e = n - 1; e > 0; --e) {
+    std::swap(ind[0], ind[e]);
+    std::swap(val[0], val[e]);
+    sift_down(ind, val, 0, e);
+  }
+}
+
+}  // namespace
+
 void zlvmultiobj_permute_columns(ZLVENV *env, ObjectiveSet *set, const int32_t *perm) {
   if (set == nullptr) return;
   uint64_t work = uint64_t(set->count);
   for (int32_t i = 1; i < set->count; ++i) {
     ObjectiveRecord &r = set->records[i];
-    for (int32_t k = 0; k < r.nzcnt; ++k) r.ind[k] = perm[r.ind[k]];
-    normalise(r);
+    bool sorted = true;
+    for (int32_t k = 0; k < r.nzcnt; ++k) {
+      r.ind[k] = perm[r.ind[k]];
+      if (k > 0 && r.ind[k - 1] > r.ind[k]) sorted = false;
+    }
+    if (!sorted) sort_by_column(r.ind, r.val, r.nzcnt);
     work += 3 * uint64_t(r.nzcnt);
   }
   detmt_charge(env, work);
@@ -688,6 +724,8 @@ int zlvmultiobj_setobj(ZLVENV *env, ZLVLP *lp, int32_t objind, int32_t cnt, cons
 
 int zlvmultiobj_chgattribs(ZLVENV *env, ZLVLP *lp, int32_t objind, double offset, double weight,
                            int32_t priority, double abstol, double reltol, const char *name) {
+  if (!ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_single_problem(lp)) return 1023;
   int s = check_common(env, lp, objind, abstol, reltol, priority);
   if (s == 0) s = check_given_numbers(env, 0, nullptr, offset, weight, abstol, reltol);
   if (s != 0) return s;

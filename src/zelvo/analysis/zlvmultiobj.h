@@ -14,6 +14,7 @@
 #include "zelvo/model/load.h"
 
 struct Allocator;
+struct DetClock;
 struct SavWriter;
 struct SavReader;
 
@@ -79,7 +80,7 @@ void zlvmultiobj_free_index(ZLVENV *env, ObjectiveRecord *rec);
 void zlvmultiobj_normalise(ObjectiveSet *set);
 // Drops entries of secondary objectives below threshold in magnitude (exact
 // zeros for 0; nothing for a negative or NaN threshold).
-void zlvmultiobj_drop_small(ObjectiveSet *set, double threshold);
+void zlvmultiobj_drop_small(ObjectiveSet *set, DetClock *clock, double threshold);
 
 // Column upkeep of the secondary objectives.
 void zlvmultiobj_remap_columns(ZLVENV *env, ZLVLP *lp, const int32_t *map);

@@ -65,7 +65,7 @@ int load_cleanup(ZLVENV *env, ZLVLP *lp, double x) {
     if (d->matend != nullptr) d->matend[j] = out;
   }
   if (const LoadAnalysisSlot *o = load_link_slot<LoadAnalysisSlot>(); o != nullptr)
-    o->objective_drop_small(d->objset, x);
+    o->objective_drop_small(d->objset, detmt_env_clock(env), x);
   for (int32_t j = 0; j < d->cols; ++j) {
     if (std::fabs(d->obj[j]) < x) d->obj[j] = 0.0;
     if (std::fabs(d->ub[j]) < x) d->ub[j] = 0.0;

@@ -64,11 +64,10 @@ int api_multiobjsetobj(ZLVCENVptr env, ZLVLPptr lp, int objind, int cnt, const i
 int api_multiobjchgattribs(ZLVCENVptr env, ZLVLPptr lp, int objind, double offset, double weight,
                            int priority, double abstol, double reltol, const char *name) {
   ApiFrame f(env, "ZLVmultiobjchgattribs", API_CHANGES);
-  ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = f.enter_single(lp);
   const char *use = f.in_string(name, &s);
   if (s == 0)
-    s = zlvmultiobj_chgattribs(f.env(), p, objind, offset, weight, priority, abstol, reltol, use);
+    s = zlvmultiobj_chgattribs(f.env(), lp, objind, offset, weight, priority, abstol, reltol, use);
   return f.finish(s);
 }
 

@@ -217,7 +217,7 @@ struct LoadAnalysisSlot {
   // coefficients and the renumbering of its columns.
   const char *(*objective_name)(const ObjectiveSet *set, int32_t i);
   int (*is_multiobj)(const ZLVLP *lp);
-  void (*objective_drop_small)(ObjectiveSet *set, double threshold);
+  void (*objective_drop_small)(ObjectiveSet *set, DetClock *clock, double threshold);
   void (*objective_permute_columns)(ZLVENV *env, ObjectiveSet *set, const int32_t *perm);
   // Names of the set's objectives go.
   void (*objset_free_names)(ZLVENV *env, ObjectiveSet *set);
