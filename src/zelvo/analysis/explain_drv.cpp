@@ -280,9 +280,19 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
       const LpData *d = lp->lpdata;
       s = q.alloc(int64_t(m) + 2 * int64_t(n), true);
       for (int32_t i = 0; i < m && s == 0; ++i) q.add(3, i, 1.0);
-      const double *lb = d != nullptr ? d->lb : nullptr, *ub = d != nullptr ? d->ub : nullptr;
+      // The bounds come through the queries: a problem held scaled keeps
+      // scaled bounds in its data, and the tests below are on the model's.
+      double *lb = nullptr;
+      if (s == 0 && n > 0) {
+        lb = static_cast<double *>(zlvsys_calloc(q.al, 2 * size_t(n), sizeof(double)));
+        if (lb == nullptr) s = 1001;
+      }
+      double *ub = lb != nullptr ? lb + n : nullptr;
+      if (s == 0 && n > 0) {
+        s = query_getlb(env, lp, lb, 0, n - 1);
+        if (s == 0) s = query_getub(env, lp, ub, 0, n - 1);
+      }
       const char *ct = d != nullptr ? d->ctype : nullptr;
-      if (n > 0 && (lb == nullptr || ub == nullptr) && s == 0) s = 1009;
       for (int32_t j = 0; j < n && s == 0; ++j) {
         const bool bin = ct != nullptr && ct[j] == 'B';
         if (bin ? lb[j] >= 0.5 : lb[j] > -kInf) q.add(1, j, 2.0);
@@ -291,6 +301,7 @@ int explain_refine_conflict(ZLVENV *env, ZLVLP *lp, int32_t *confnumrows, int32_
         const bool bin = ct != nullptr && ct[j] == 'B';
         if (bin ? ub[j] <= 0.5 : ub[j] < kInf) q.add(2, j, 2.0);
       }
+      zlvsys_free(q.al, &lb);
       detclock_charge(detmt_env_clock(env), uint64_t(m) + 2 * uint64_t(n));
       bool done = false;
       if (s == 0 && adv && alg != 7) {

@@ -683,7 +683,10 @@ int zlvmultiobj_setobj(ZLVENV *env, ZLVLP *lp, int32_t objind, int32_t cnt, cons
         zlvsys_free(a, &nv);
         return 1001;
       }
-      // Sorted by column (stable); a repeated column keeps its last value.
+      // Kept: sorted by column (stable), a repeated column keeping its last
+      // value as in objective 0. The deletion of a column range relies on
+      // sorted entries, and a repeated column would count twice in the
+      // objective while the query reads back one of its values.
       std::memcpy(ni, ind, size_t(cnt) * sizeof(int32_t));
       std::memcpy(nv, val, size_t(cnt) * sizeof(double));
       // Zeros are dropped only after the merge, so a zero given last wins.
