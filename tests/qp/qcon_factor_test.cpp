@@ -7,6 +7,7 @@
 
 #include "qp_envlp.h"
 #include "zelvo.h"
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/model/load.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/qp/socpfact.h"
@@ -105,6 +106,34 @@ TEST_F(QconFactor, SharedNegativeSquareIsNoHead) {
   ASSERT_EQ(socpfact_factor(env, q, 0, colmap.data(), count.data(), 1.0), 0);
   ASSERT_NE(q->headmap, nullptr);
   for (int32_t p = 0; p < q->order; ++p) EXPECT_EQ(column(q, p).head, q->order);
+}
+
+TEST_F(QconFactor, FactorOfSeveralWorkersKeepsItsColumnsAndDropsItsWorkAreas) {
+  // 2 x1^2 + x1 x2 + 3 x2^2 + x5^2 - 2 x3 x4, factored for 1 and 4 workers.
+  const std::vector<int> r{1, 2, 2, 5, 4}, c{1, 1, 2, 5, 3};
+  const std::vector<double> v{2, 1, 3, 1, -2};
+  std::vector<std::vector<Column>> cols;
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, threads);
+    QConstr *q = make(r, c, v);
+    ASSERT_EQ(socpfact_factor(env, q, 0, colmap.data(), count.data(), 1.0), 0);
+    ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+    const SparseFactor *f = q->factor;
+    EXPECT_EQ(f->nthreads, threads);
+    EXPECT_EQ(f->workspace, nullptr);
+    EXPECT_EQ(f->posspace, nullptr);
+    EXPECT_EQ(f->pivots, nullptr);
+    ASSERT_NE(f->perm, nullptr);
+    ASSERT_NE(f->iperm, nullptr);
+    std::vector<Column> byvar(6);
+    for (int32_t p = 0; p < q->order; ++p) byvar[size_t(q->factorcols[p])] = column(q, p);
+    cols.push_back(byvar);
+  }
+  for (size_t j = 0; j < 6; ++j) {
+    EXPECT_EQ(cols[0][j].vals, cols[1][j].vals) << j;
+    EXPECT_EQ(cols[0][j].head == 5, cols[1][j].head == 5) << j;
+  }
 }
 
 TEST_F(QconFactor, ColumnDeletionDropsTheFactor) {

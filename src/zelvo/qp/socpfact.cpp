@@ -13,6 +13,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/qp/qcon.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/par.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -66,6 +67,23 @@ void socpfact_freework(ZLVENV *env, QConstr *q) {
   zlvsys_free(a, &q->fullval);
   zlvsys_free(a, &q->distinct);
   q->fullcnt = 0;
+  // The factor's work arrays go too. The engine reads the columns of L from
+  // the factor's values, row lists, counts, starts and panel map, and the
+  // release walks the supernode map: those stay with the permutations.
+  if (SparseFactor *f = q->factor) {
+    Allocator *fa = barinit_alloc(env);
+    zlvsys_free(fa, &f->updbeg);
+    zlvsys_free(fa, &f->updsrc);
+    zlvsys_free(fa, &f->updpos);
+    zlvsys_free(fa, &f->pivots);
+    zlvsys_free(fa, &f->diag);
+    zlvsys_free(fa, &f->taskbeg);
+    zlvsys_free(fa, &f->taskend);
+    zlvsys_free(fa, &f->done);
+    zlvsys_free(fa, &f->posspace);
+    zlvsys_free(fa, &f->idxspace);
+    zlvsys_free(fa, &f->workspace);
+  }
 }
 
 void socpfact_freefactor(ZLVENV *env, QConstr *q) {
@@ -211,7 +229,8 @@ int socpfact_factor(ZLVENV *env, QConstr *q, int32_t tag, int32_t *colmap, int64
   int32_t emphasis = 0;
   zlvparams_get_int(env, ZLV_PARAM_MEMORYEMPHASIS, &emphasis);
   if (emphasis != 0) zlvparams_set_int(env, ZLV_PARAM_MEMORYEMPHASIS, 0);
-  s = barinit_factor_new(env, &q->factor, k, k, 0, 1);
+  // As many workers as a parallel run would get.
+  s = barinit_factor_new(env, &q->factor, k, k, 0, std::max(par_threads_wanted(env), 1));
   SparseFactor *f = q->factor;
   if (s == 0 && k > 0)
     s = barorder_order_q(env, k, m.ident, m.beg, m.cnt, m.row, m.ident, f->perm);
