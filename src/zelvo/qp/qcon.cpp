@@ -226,7 +226,7 @@ int qcon_normalize(ZLVENV *env, QConstr *q, int fullsym) {
   }
   if (q->lincnt > 0) {
     // First position of each index, summed in place.
-    int64_t *where = alloc_n<int64_t>(a, int64_t(maxlin) + 1);
+    int64_t *where = alloc_n<int64_t>(a, std::max<int64_t>(int64_t(maxlin) + 1, 1));
     if (where == nullptr) return 1001;
     for (int32_t j = 0; j <= maxlin; ++j) where[j] = -1;
     int32_t kept = 0;
@@ -313,7 +313,7 @@ int qcon_copyarray(ZLVENV *env, QConstrBlock **dst, const QConstrBlock *src, int
   if (src == nullptr) return 0;
   *dst = qcon_newblock(env);
   if (*dst == nullptr) return 1001;
-  int s = qcon_reserve(env, *dst, src->count);
+  int s = 0;
   for (int32_t i = 0; i < src->count && s == 0; ++i) {
     const QConstr *q = src->records[i];
     const char *name = src->names != nullptr ? nameset_getname(src->names, i) : nullptr;
