@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qp_envlp.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/barrier/barinit.h"
 #include "zelvo/model/load.h"
@@ -134,6 +135,34 @@ TEST_F(QconFactor, FactorOfSeveralWorkersKeepsItsColumnsAndDropsItsWorkAreas) {
     EXPECT_EQ(cols[0][j].vals, cols[1][j].vals) << j;
     EXPECT_EQ(cols[0][j].head == 5, cols[1][j].head == 5) << j;
   }
+}
+
+// Every failed allocation answers 1001, leaks nothing once the record's
+// factor data are released, clears the count array again and puts the
+// memory emphasis back.
+TEST_F(QconFactor, FailedAllocationsLeaveTheCallersArraysAndSettings) {
+  QConstr *q = make({1, 2, 2, 5, 4}, {1, 1, 2, 5, 3}, {2, 1, 3, 1, -2});
+  ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, 1);
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 2);
+  Allocator *saved = env->allocator;
+  const int64_t runs = zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    const int st = socpfact_factor(env, q, 0, colmap.data(), count.data(), 1.0);
+    if (st == 0) {
+      EXPECT_NE(column(q, 0).rows.size(), 0u);
+    }
+    socpfact_freework(env, q);
+    socpfact_freefactor(env, q);
+    env->allocator = saved;
+    int emphasis = 0;
+    ZLVgetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, &emphasis);
+    EXPECT_EQ(emphasis, 1);
+    for (int64_t v : count) EXPECT_EQ(v, 0);
+    return st;
+  });
+  ZLVsetintparam(env, ZLV_PARAM_THREADS, 0);
+  ZLVsetintparam(env, ZLV_PARAM_MEMORYEMPHASIS, 0);
+  EXPECT_GT(runs, 10);
 }
 
 TEST_F(QconFactor, ColumnDeletionDropsTheFactor) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qp_envlp.h"
+#include "support/failalloc.h"
 #include "zelvo.h"
 #include "zelvo/analysis/quality.h"
 #include "zelvo/fileio/savread.h"
@@ -245,6 +246,36 @@ TEST_F(QconStore, NamesDefaultAndChange) {
   EXPECT_EQ(name(3), "q6");
   EXPECT_EQ(ZLVgetqconstrindex(env, lp, "q4", &idx), 0);
   EXPECT_EQ(idx, 1);
+}
+
+// A failed add, wherever its allocation fails, leaves the earlier
+// constraints and their names as they were and leaks nothing.
+TEST_F(QconStore, FailedAddKeepsTheEarlierConstraintsAndNames) {
+  Allocator *saved = env->allocator;
+  const int li[2] = {4, 1}, qr[2] = {2, 5}, qc[2] = {5, 1};
+  const double lv[2] = {1, 2}, qv[2] = {1, 3};
+  int64_t third_failed = 0;
+  zelvo_test::failalloc_sweep([&](Allocator *a) {
+    env->allocator = a;
+    QConstrBlock *b = qcon_newblock(env);
+    int st = b != nullptr ? 0 : 1001;
+    for (const char *nm : {"a", static_cast<const char *>(nullptr), "c"}) {
+      if (st != 0) break;
+      const bool last = nm != nullptr && nm[0] == 'c';
+      st = qcon_create(env, b, 0, 2, 2, 'L', 1.0, li, lv, qr, qc, qv, nm);
+      if (st != 0 && last) {
+        ++third_failed;
+        EXPECT_EQ(b->count, 2);
+        EXPECT_STREQ(nameset_getname(b->names, 0), "a");
+        EXPECT_STREQ(nameset_getname(b->names, 1), "q2");
+        EXPECT_EQ(nameset_count(b->names), 2);
+      }
+    }
+    socpload_freeqconstrlist(env, &b);
+    env->allocator = saved;
+    return st;
+  });
+  EXPECT_GT(third_failed, 3);
 }
 
 TEST_F(QconStore, ChangeOfNamesCreatesDefaults) {
