@@ -379,6 +379,80 @@ TEST(BerRead, RealsOfOtherEncoders) {
   EXPECT_EQ(ber_read_null(rd.r, -1), BER_OK);
 }
 
+// The float reader truncates (never rounds) what does not fit its
+// mantissa, gives a signed zero below its range and refuses values above
+// it; zeros keep their sign in both kinds.
+TEST(BerRead, RealsNarrowedToFloatAndSignedZeros) {
+  const struct {
+    const char *octets;
+    int status;
+    uint32_t fbits;   // ber_read_float
+    uint64_t dbits;   // ber_read_double
+  } cases[] = {
+      {"09 09 80 C9 0C CC CC CC CC CC CD", BER_OK, 0x3DCCCCCC, 0x3FB999999999999Aull},
+      {"09 04 81 FB CE 01", BER_OK, 0x00000000, 0x0000000000000001ull},
+      {"09 04 C1 FB CE 01", BER_OK, 0x80000000, 0x8000000000000001ull},
+      {"09 02 C0 00", BER_OK, 0x80000000, 0x8000000000000000ull},
+      {"09 03 80 00 00", BER_OK, 0x00000000, 0x0000000000000000ull},
+      {"09 01 43", BER_OK, 0x80000000, 0x8000000000000000ull},
+      {"09 0B 80 00 01 00 00 00 00 00 00 00 00", BER_OK, 0x5F800000, 0x43F0000000000000ull},
+      {"09 0A 81 03 CB 1F FF FF FF FF FF FF", BER_OVERFLOW, 0, 0x7FEFFFFFFFFFFFFFull},
+      {"09 04 81 00 80 01", BER_OVERFLOW, 0, 0x47F0000000000000ull},
+  };
+  for (const auto &c : cases) {
+    Reader rf(hex(c.octets));
+    float f = 5.0f;
+    EXPECT_EQ(ber_read_float(rf.r, -1, &f), c.status) << c.octets;
+    uint32_t fb = 0;
+    std::memcpy(&fb, &f, 4);
+    EXPECT_EQ(fb, c.status == BER_OK ? c.fbits : 0x40A00000u) << c.octets;
+    Reader rd(hex(c.octets));
+    double d = 0;
+    EXPECT_EQ(ber_read_double(rd.r, -1, &d), BER_OK) << c.octets;
+    uint64_t db = 0;
+    std::memcpy(&db, &d, 8);
+    EXPECT_EQ(db, c.dbits) << c.octets;
+  }
+}
+
+// Tagged REALs carry the caller's identifier (long tag numbers too) and are
+// refused by the universal reader; contents past the decoder's octets are
+// passed over, so the next element reads.
+TEST(BerRead, TaggedAndLongReals) {
+  Bytes b = write_with([&](BerWriter *w) {
+    int s = ber_write_double_tagged(w, 2, 1, 1.0);
+    if (s == BER_OK) s = ber_write_double_tagged(w, 2, 1, 0.0);
+    if (s == BER_OK) s = ber_write_float_tagged(w, 1, 200, -2.5f);
+    if (s == BER_OK) s = ber_write_double_tagged(w, 2, 1, 1.0);
+    return s;
+  });
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 7), hex("81 03 80 00 01 81 00"));
+  Reader rd(b);
+  double d = 7;
+  float f = 0;
+  EXPECT_EQ(ber_read_double_tagged(rd.r, -1, 2, 1, &d), BER_OK);
+  EXPECT_EQ(d, 1.0);
+  EXPECT_EQ(ber_read_double_tagged(rd.r, -1, 2, 1, &d), BER_OK);
+  EXPECT_EQ(d, 0.0);
+  EXPECT_FALSE(std::signbit(d));
+  EXPECT_EQ(ber_read_float_tagged(rd.r, -1, 1, 200, &f), BER_OK);
+  EXPECT_EQ(f, -2.5f);
+  d = 7;
+  EXPECT_EQ(ber_read_double(rd.r, -1, &d), BER_MISMATCH);
+  EXPECT_EQ(d, 7);
+  // 5,000 contents octets: base 16, exponent -9,994, a mantissa 01 and
+  // 4,996 zero octets, that is 2^56 x 2^(8 x 4,989 - 39,976) = 2^-8.
+  Bytes big = hex("09 82 13 88 A1 D8 F6 01");
+  big.resize(big.size() + 4996, 0);
+  const Bytes tail = hex("05 00");
+  big.insert(big.end(), tail.begin(), tail.end());
+  Reader rl(big);
+  ASSERT_EQ(ber_read_double(rl.r, -1, &d), BER_OK);
+  EXPECT_EQ(d, std::ldexp(1.0, -8));
+  EXPECT_EQ(rl.pos(), 5004);
+  EXPECT_EQ(ber_read_null(rl.r, -1), BER_OK);
+}
+
 // Leading octets beyond the target's width are accepted only when they are
 // 0x00; the value is always the last W octets over a sign-extended (signed)
 // or zero (unsigned) prefill, stored also on overflow.

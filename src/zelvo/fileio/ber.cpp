@@ -476,13 +476,15 @@ int decode_real(const unsigned char *c, int64_t L, T *out) {
     const int64_t used = n > 8 ? 8 : n;
     uint64_t M = 0;
     for (int64_t i = 0; i < used; ++i) M = (M << 8) | c[idx + x + i];
-    if (n > 8) {
-      if (n > (int64_t{1} << 40)) return BER_OVERFLOW;
-      e += 8 * (n - 8);
-    }
     if (M == 0) {
       *out = real_from_bits<T>(sb);
       return BER_OK;
+    }
+    if (n > 8) {
+      // Past 2^40 octets the exponent is beyond every kind anyway; the cap
+      // keeps it from wrapping.
+      if (n > (int64_t{1} << 40)) return BER_OVERFLOW;
+      e += 8 * (n - 8);
     }
     while (M >= (uint64_t{1} << R::p)) {
       M >>= 1;
