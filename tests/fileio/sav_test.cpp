@@ -529,6 +529,7 @@ struct LegacyOpts {
   const char *objname = nullptr;
   bool row_names = true;  // without: the flag is 0, the row-name store stays
   int32_t qsep = 0;       // with sections: that many separable quadratic values of 2
+  bool indicators = false;  // with sections and the extension: two indicator rows with a gap
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
@@ -574,8 +575,19 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
     for (int32_t k = 0; k < o.qsep; ++k) f.f64(2.0);
     for (int32_t v : {0, 0, 0, 0, 0, 0}) f.i32(v);  // no cuts, no lazy rows
     f.i32(0);                                    // no quadratic constraints
-    if (std::atoi(o.header + std::strlen(o.header) - 6) >= 920)
-      for (int32_t v : {0, 0, 0, 0}) f.i32(v);  // names of absent rowsets, no indicators or set names
+    if (std::atoi(o.header + std::strlen(o.header) - 6) >= 920) {
+      for (int32_t v : {0, 0}) f.i32(v);  // names of the absent rowsets
+      if (o.indicators) {
+        // Rows at [0, 2) and [5, 7) of seven entries; the gap holds column 9.
+        for (int32_t v : {1, 2, 7, 0, 1, 1, -1}) f.i32(v);  // count, entries, columns, codes
+        for (double v : {1.0, 2.0}) f.f64(v);
+        f.bytes("LG", 2);
+        for (int32_t v : {0, 5, 2, 7, 0, 1, 9, 9, 9, 1, 0}) f.i32(v);  // begins, ends, columns
+        for (double v : {1.0, 2.0, 99.0, 99.0, 99.0, 3.0, 4.0}) f.f64(v);
+      }
+      f.i32(0);  // no indicator names, or no indicators
+      f.i32(0);  // no set names
+    }
   }
   f.b.resize(f.b.size() - o.cut);
   return f.b;
@@ -602,6 +614,12 @@ TEST_F(SavTest, LegacyFilesInBothByteOrders) {
     }
   }
   ASSERT_EQ(zlvparams_set_int(env, 1032, 0), 0);
+  // Without set names the set-name count is not used: -1 reads too.
+  Bytes b = legacy_file(false, LegacyOpts{});
+  const size_t set_names = 25 + 7 * 4;  // header and five strings, then seven words
+  for (size_t k = 0; k < 4; ++k) b[set_names + k] = 0xFF;
+  ASSERT_EQ(read_bytes(b), 0) << errors;
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 2);
 }
 
 // The objective name record names the problem's objective.
@@ -646,6 +664,43 @@ TEST_F(SavTest, LegacyVersionSetsTheExtensionFlag) {
   double coef = 0;
   ASSERT_EQ(ZLVgetqpcoef(handle, lp, 1, 1, &coef), 0);
   EXPECT_EQ(coef, 2.0);
+}
+
+// Indicator rows stored with a begin and an end each lose the gap between
+// them; the user-cut and lazy records without rows still hold their counts.
+TEST_F(SavTest, LegacyIndicatorRowsAreCompacted) {
+  LegacyOpts o;
+  o.header = "ZELVOMIPQCQ 10000";
+  o.sections = true;
+  o.indicators = true;
+  ASSERT_EQ(read_bytes(legacy_file(false, o)), 0) << errors;
+  ASSERT_EQ(ZLVgetnumindconstrs(handle, lp), 2);
+  EXPECT_EQ(ZLVgetnumusercuts(handle, lp), 0);
+  const struct {
+    int indvar, complemented;
+    double rhs;
+    char sense;
+    std::vector<int> ind;
+    std::vector<double> val;
+  } rows[] = {{0, 0, 1.0, 'L', {0, 1}, {1, 2}}, {1, 1, 2.0, 'G', {1, 0}, {3, 4}}};
+  for (int i = 0; i < 2; ++i) {
+    int indvar = -1, comp = -1, nz = 0, surplus = 0;
+    double rhs = 0;
+    char sense = 0;
+    int ind[4] = {};
+    double val[4] = {};
+    ASSERT_EQ(ZLVgetindconstr(handle, lp, &indvar, &comp, &nz, &rhs, &sense, ind, val, 4, &surplus, i), 0);
+    EXPECT_EQ(indvar, rows[i].indvar);
+    EXPECT_EQ(comp, rows[i].complemented);
+    EXPECT_EQ(rhs, rows[i].rhs);
+    EXPECT_EQ(sense, rows[i].sense);
+    ASSERT_EQ(nz, 2) << i;
+    std::vector<std::pair<int, double>> got{{ind[0], val[0]}, {ind[1], val[1]}}, want;
+    for (int k = 0; k < 2; ++k) want.emplace_back(rows[i].ind[k], rows[i].val[k]);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << i;
+  }
 }
 
 TEST_F(SavTest, LegacyNamesBecomeUtf8AndOldSetsAreDropped) {

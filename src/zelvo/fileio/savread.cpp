@@ -645,7 +645,7 @@ int make_rowset(Legacy &g, int32_t n, int64_t z, int32_t kind, const RowArrays &
 }
 
 // A cut rowset record; *out stays null when its present flag is 0.
-int read_rowset(Legacy &g, ReaderRowSet **out) {
+int savread_read_rowset(Legacy &g, ReaderRowSet **out) {
   LegacySavReader *r = &g.lr;
   int32_t present = 0, n = 0;
   int64_t z = 0;
@@ -667,7 +667,7 @@ int read_rowset(Legacy &g, ReaderRowSet **out) {
 }
 
 // The names record of a cut rowset, or its lone presence word.
-int read_rowset_names(Legacy &g, ReaderRowSet *rs) {
+int savread_read_rowset_names(Legacy &g, ReaderRowSet *rs) {
   if (rs == nullptr) {
     int32_t ignored = 0;
     return savread_read_int32(&g.lr, &ignored);
@@ -728,8 +728,8 @@ int read_rest(Legacy &g) {
   ZLVENV *env = g.env;
   int s = 0;
   for (int k = 0; k < 5 && s == 0; ++k) s = savread_convert_string(env, r, &g.strings[k]);
-  if (s == 0 && (g.ncols > g.colcap || g.nrows > g.rowcap || g.nsets < 0 || g.nsetmem < 0 ||
-                 g.nsetnames < 0))
+  // The set-name count is read only with the set names (and checked there).
+  if (s == 0 && (g.ncols > g.colcap || g.nrows > g.rowcap || g.nsets < 0 || g.nsetmem < 0))
     s = 1564;
   if (s == 0) s = savread_read_double_array(env, r, g.rowcap, &g.rhs, 1);
   if (s == 0) s = savread_read_double_array(env, r, g.colcap, &g.lb, 1);
@@ -765,12 +765,12 @@ int read_rest(Legacy &g) {
   if (s == 0 && g.basisflag == 1) s = savread_read_int32_array(env, r, g.nrows, &g.rstat, 1);
   if (s == 0 && g.mip) s = read_mip(g);
   if (s == 0 && g.quad) s = read_quadratic(g);
-  if (s == 0 && g.cut) s = read_rowset(g, &g.cuts);
-  if (s == 0 && g.cut) s = read_rowset(g, &g.lazy);
+  if (s == 0 && g.cut) s = savread_read_rowset(g, &g.cuts);
+  if (s == 0 && g.cut) s = savread_read_rowset(g, &g.lazy);
   if (s == 0 && g.qcon) s = socprw_readlegacy(env, r, &g.qcons, g.ncols);
   if (s == 0 && g.ext) {
-    s = read_rowset_names(g, g.cuts);
-    if (s == 0) s = read_rowset_names(g, g.lazy);
+    s = savread_read_rowset_names(g, g.cuts);
+    if (s == 0) s = savread_read_rowset_names(g, g.lazy);
     if (s == 0) s = read_indicators(g);
     if (s == 0) s = nameset_read_plain(env, r, &g.sosnames);
   } else if (s == 0) {
