@@ -12,6 +12,7 @@
 #include "zelvo/simplex/baseupd.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/simplex/doptutil.h"
+#include "zelvo/simplex/price_core.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/sdfprice.h"
 #include "zelvo/simplex/superbas.h"
@@ -124,6 +125,52 @@ TEST(BasisUpdate, FullPivotUpdatesTheFactorAndTheValues) {
   doptutil_reduced_costs(t.lp, fresh.data(), y.data(), detmt_dummy_clock());
   for (int32_t j = 0; j < t.N(); ++j) EXPECT_NEAR(dj[size_t(j)], fresh[size_t(j)], 1e-12) << j;
   EXPECT_EQ(baseupd_pivot(t.env, t.lp, 5, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 1003);
+}
+
+// In the primal the entering value, the flip's new bound and the basic
+// bounds come from the working bounds; while its perturbation is active
+// the entering column's bounds are perturbed as it enters.
+TEST(BasisUpdate, PrimalPivotsTakeTheWorkingBounds) {
+  {
+    PivotLp t;
+    t.lp->primal->upper[0] = 10.5;  // a shifted working bound
+    ASSERT_EQ(baseupd_pivot(t.env, t.lp, -1, 2, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    // Column 0 = (1, 1) moved from 0 to 10.5.
+    EXPECT_DOUBLE_EQ(t.xb()[0], 4 - 10.5);
+    EXPECT_DOUBLE_EQ(t.xb()[1], 6 - 10.5);
+  }
+  {
+    PivotLp t;
+    PrimalSimplexWork *pw = t.lp->primal;
+    pw->perturbation.state = 1;
+    pw->perturbation.size = 1e-3;
+    ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(solution_head(t.lp->solution)[0], 0);
+    EXPECT_DOUBLE_EQ(t.xb()[0], 4.0);
+    EXPECT_LT(pw->lower[0], 0.0);
+    EXPECT_GT(pw->upper[0], 10.0);
+    EXPECT_EQ(pricecore::basic_lower(t.lp->solution)[0], pw->lower[0]);
+    EXPECT_EQ(pricecore::basic_upper(t.lp->solution)[0], pw->upper[0]);
+  }
+}
+
+// While the dual perturbation is active the leaving column's cost is
+// perturbed, and its new reduced cost grows by the change.
+TEST(BasisUpdate, DualPivotPerturbsTheLeavingCost) {
+  double dj[2] = {}, cost[2] = {};
+  for (int on = 0; on < 2; ++on) {
+    UpdLp t;
+    t.lp->solution->method = 2;
+    t.lp->dual->perturb.state = on;
+    t.lp->dual->perturb.size = 1e-3;
+    ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(t.stat()[3], 0);
+    dj[on] = solution_redcost(t.lp->solution)[3];
+    cost[on] = t.lp->dual->cost[3];
+  }
+  EXPECT_EQ(cost[0], 0.0);
+  EXPECT_GT(cost[1], 0.0);
+  EXPECT_NEAR(dj[1] - dj[0], cost[1], 1e-15);
 }
 
 // A basis position map the problem keeps follows every full pivot: the

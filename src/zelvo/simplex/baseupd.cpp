@@ -22,6 +22,7 @@
 #include "zelvo/simplex/doptutil.h"
 #include "zelvo/simplex/dprice.h"
 #include "zelvo/simplex/dualopt.h"
+#include "zelvo/simplex/perturb.h"
 #include "zelvo/simplex/pprice.h"
 #include "zelvo/simplex/price.h"
 #include "zelvo/simplex/price_core.h"
@@ -50,6 +51,24 @@ int32_t phase_of(const ZLVLP *lp) { return dual_method(lp) ? lp->dual->phase : 2
 // Explicit bounds of working column j (structural and range columns).
 bool explicit_bounds(const ZLVLP *lp, int32_t j) { return j >= 0 && j < lp->lpdata->wcols; }
 
+// The primal method's work record when it keeps working bounds.
+PrimalSimplexWork *primal_bounds_work(const ZLVLP *lp) {
+  PrimalSimplexWork *pw = method_of(lp) == 1 ? lp->primal : nullptr;
+  return pw != nullptr && pw->lower != nullptr && pw->upper != nullptr ? pw : nullptr;
+}
+
+// Bounds of column j with explicit bounds: the primal method's working
+// bounds (perturbed while its perturbation is active), else the LP data's.
+void column_bounds(const ZLVLP *lp, int32_t j, double *l, double *u) {
+  if (const PrimalSimplexWork *pw = primal_bounds_work(lp); pw != nullptr) {
+    *l = pw->lower[j];
+    *u = pw->upper[j];
+  } else {
+    *l = lp->lpdata->lb[j];
+    *u = lp->lpdata->ub[j];
+  }
+}
+
 // Basic cost and bounds that column q brings into row r.
 void set_row_data(ZLVLP *lp, int32_t r, int32_t q) {
   const LpData *d = lp->lpdata;
@@ -61,8 +80,12 @@ void set_row_data(ZLVLP *lp, int32_t r, int32_t q) {
   double l = 0.0, u = 0.0;
   if (explicit_bounds(lp, q)) {
     const bool alt = dual_method(lp) && lp->dual->phase == 2;
-    l = alt && d->lb2 != nullptr ? d->lb2[q] : d->lb[q];
-    u = alt && d->ub2 != nullptr ? d->ub2[q] : d->ub[q];
+    if (primal_bounds_work(lp) != nullptr) {
+      column_bounds(lp, q, &l, &u);
+    } else {
+      l = alt && d->lb2 != nullptr ? d->lb2[q] : d->lb[q];
+      u = alt && d->ub2 != nullptr ? d->ub2[q] : d->ub[q];
+    }
   } else if (q < d->icols) {
     u = kInf;
   }
@@ -72,15 +95,16 @@ void set_row_data(ZLVLP *lp, int32_t r, int32_t q) {
 
 // Current value of the nonbasic entering column q.
 double entering_value(const ZLVLP *lp, int32_t q) {
-  const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   if (dual_method(lp) && lp->dual->phase == 1) return lp->dual->box_value[q];
   const int32_t p = superbas_list_find(&s->plist, q);
   if (p >= 0) return s->plist.value[p];
   if (explicit_bounds(lp, q)) {
     const int32_t st = solution_colstat(s)[q];
-    if (st == 0) return d->lb[q];
-    if (st == 2) return d->ub[q];
+    double l = 0.0, u = 0.0;
+    column_bounds(lp, q, &l, &u);
+    if (st == 0) return l;
+    if (st == 2) return u;
   }
   return 0.0;
 }
@@ -468,9 +492,11 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
   // The entering column and, with a leaving row, its row vector and
   // pivot row.
   if (q >= 0 && alpha_q == nullptr) {
+    // The dual's own solve also feeds its steepest-edge update; any other
+    // method solves the column with the spike kept for the factor update.
     alpha_q = &sw->vec;
     sparse_dvec_clear(alpha_q, clock);
-    dprice_ftran_column(lp->dual, alpha_q, lp, q, rho, alpha_r, clock);
+    dprice_ftran_column(w, alpha_q, lp, q, rho, alpha_r, clock);
   }
   if (r >= 0 && w != nullptr) {
     if (rho == nullptr) {
@@ -488,14 +514,18 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     // Bound flip of q: the primal step is the change of x_q, so that
     // x_B -= theta_p * alpha keeps B x_B + N x_N = b.
     if (explicit_bounds(lp, q) && phase != 1) {
-      const double nb = leave_stat == 2 ? d->ub[q] : d->lb[q];
+      double l = 0.0, u = 0.0;
+      column_bounds(lp, q, &l, &u);
+      const double nb = leave_stat == 2 ? u : l;
       theta_p = nb - x_q;
     } else if (q >= 0 && old_stat_q == 3 && leave_stat == 0 && phase != 1) {
       // A superbasic slack or artificial goes down to its bound 0.
       theta_p = -x_q;
     }
   } else if (q >= 0) {
-    const int32_t pos = superbas_list_find(&s->dlist, r);
+    // The row's dual superbasic value; primal phase 1 does not read it.
+    const bool primal_phase1 = method_of(lp) == 1 && lp->primal != nullptr && lp->primal->phase == 1;
+    const int32_t pos = primal_phase1 ? -1 : superbas_list_find(&s->dlist, r);
     const double y_r = pos >= 0 ? s->dlist.value[pos] : 0.0;
     double arq = alpha_q->values[r];
     if (arq == 0.0) {
@@ -509,8 +539,15 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
       theta_d = -d_q / alpha_r->values[q];
     d_leave = leave_stat == 2 ? theta_d - y_r : -(theta_d - y_r);
     double target = 0.0;
-    if (explicit_bounds(lp, g) && (leave_stat == 0 || leave_stat == 2) && phase != 1)
-      target = leave_stat == 2 ? basic_upper(s)[r] : basic_lower(s)[r];
+    if (explicit_bounds(lp, g) && (leave_stat == 0 || leave_stat == 2) && phase != 1) {
+      if (primal_bounds_work(lp) != nullptr) {
+        double l = 0.0, u = 0.0;
+        column_bounds(lp, g, &l, &u);
+        target = leave_stat == 2 ? u : l;
+      } else {
+        target = leave_stat == 2 ? basic_upper(s)[r] : basic_lower(s)[r];
+      }
+    }
     // In dual phase 1 the leaving column goes to the box its new reduced
     // cost asks for.
     if (w != nullptr && phase == 1) target = phase1_box(lp, g, leave_stat, d_leave, w->tol_ratio);
@@ -519,7 +556,22 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     sw->dual_error += std::fabs(theta_d * 1e-13 * arq);
     sw->primal_error += std::fabs(theta_p * 1e-13 * arq);
   }
-  const double x_new = x_q + theta_p;
+  double x_new = x_q + theta_p;
+  // The primal perturbation reaches the entering column now; a slack's
+  // perturbed right-hand side moves the basic value of the pivot row, which
+  // the entering variable takes.
+  if (r >= 0 && q >= 0) {
+    PrimalSimplexWork *pb = primal_bounds_work(lp);
+    if (pb != nullptr && pb->perturbation.state != 0 && pb->rhs != nullptr) {
+      const int32_t saved_row = pb->pivot_row;
+      pb->pivot_row = r;
+      const double before = xb[r];
+      perturb_bounds(&pb->perturbation, env, lp, q);
+      x_new += xb[r] - before;
+      xb[r] = before;
+      pb->pivot_row = saved_row;
+    }
+  }
   // Superbasic lists.
   if (q >= 0) superbas_list_remove(&s->plist, q);
   if (r >= 0) superbas_list_remove(&s->dlist, r);
@@ -574,6 +626,13 @@ int baseupd_pivot(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t leave_stat, int32_t
     stat[g] = leave_stat;
     stat[q] = 1;
     head[r] = q;
+    // The dual perturbation reaches the leaving column: it takes its new
+    // reduced cost, which its cost perturbation then raises.
+    if (w != nullptr && w->perturb.state != 0 && g >= 0 && g < d->icols) {
+      dj[g] = d_leave;
+      perturb_cost(&w->perturb, env, lp, g);
+      d_leave = dj[g];
+    }
     // The basis position map, when the problem keeps one, follows the head.
     if (int32_t *pos = build_position_map(lp); pos != nullptr) {
       if (g >= 0 && g < N) pos[g] = -1;
