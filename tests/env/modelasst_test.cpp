@@ -643,6 +643,50 @@ TEST_F(ModelAssist, SymmetryBreakingChains) {
   EXPECT_EQ(f[0].code, 1039);
   EXPECT_EQ(f[0].data, (std::vector<double>{4, 0, 1, 4}));
   EXPECT_TRUE(codes(chain(3)).empty());
+
+  // Variants of the length-4 chain: the expected chain data, empty when none.
+  struct Case {
+    const char *what;
+    ModelSpec spec;
+    std::vector<double> chain;
+  };
+  std::vector<Case> cases;
+  {
+    // x_i - x_{i+1} <= 0 reads x_{i+1} >= x_i: the chain runs backwards.
+    ModelSpec s = chain(4);
+    s.sense = "LLLL";
+    cases.push_back({"less-equal rows", s, {4, 4, 3, 0}});
+  }
+  {
+    ModelSpec s = chain(4);
+    s.rhs[0] = 0.5;
+    cases.push_back({"nonzero right-hand side", s, {}});
+  }
+  {
+    ModelSpec s = chain(4);
+    s.ctype[2] = 'I';
+    cases.push_back({"general integer", s, {}});
+  }
+  {
+    // A lone x_5 >= x_4 would reach x_4 in one step; it is dropped first.
+    std::vector<std::vector<double>> rows;
+    for (int32_t i = 0; i < 4; ++i) {
+      std::vector<double> r(6, 0.0);
+      r[i] = 1.0;
+      r[i + 1] = -1.0;
+      rows.push_back(r);
+    }
+    rows.push_back({0, 0, 0, 0, -1, 1});
+    ModelSpec s = dense_model(rows, "GGGGG", std::vector<double>(5, 0.0), 6);
+    s.ctype = std::string(6, 'B');
+    cases.push_back({"isolated shortcut", s, {4, 0, 1, 4}});
+  }
+  for (const Case &c : cases) {
+    std::vector<double> got;
+    for (const Finding &x : findings(c.spec))
+      if (x.code == 1039) got = x.data;
+    EXPECT_EQ(got, c.chain) << c.what;
+  }
 }
 
 TEST_F(ModelAssist, ObjectiveStructure) {
