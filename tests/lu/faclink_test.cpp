@@ -3,6 +3,7 @@
 // rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "zelvo/lu/solve.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/message.h"
 #include "zelvo/simplex/bias.h"
 #include "zelvo/simplex/dualopt.h"
 #include "zelvo/simplex/price.h"
@@ -133,11 +135,15 @@ TEST(FactorDrivers, FileMultipliersComeFromTheProblem) {
   // Entries of columns 0, 1, 2 and the slack of row 3, plus a slot per row.
   const int64_t R = lu_visit(f, [&]<class R, class I>() { return int64_t(lu_as<R, I>(f)->row_file_capacity); });
   EXPECT_EQ(R, int64_t((8 + 4) * 5.0));
-  // A multiplier the record changed goes back to the problem and on to a
-  // new record.
-  f->row_file_factor = 2.5;
-  f->col_file_factor = 2.0;
+  // Multipliers set on the problem since (as a presolved problem's growth
+  // is handed back) are the ones the next factorisation uses, and a new
+  // record takes them too.
+  pb.lp->lpdata->row_growth = 2.5;
+  pb.lp->lpdata->col_growth = 2.0;
   ASSERT_EQ(factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11), 0);
+  EXPECT_EQ(f->row_file_factor, 2.5);
+  EXPECT_EQ(lu_visit(f, [&]<class R, class I>() { return int64_t(lu_as<R, I>(f)->row_file_capacity); }),
+            int64_t((8 + 4) * 2.5));
   EXPECT_EQ(pb.lp->lpdata->row_growth, 2.5);
   ASSERT_EQ(lu_switch_to_64bit(pb.env, pb.lp), 0);
   EXPECT_EQ(pb.lp->factor->row_file_factor, 2.5);
@@ -253,6 +259,99 @@ TEST(FactorDrivers, RepairCountAgainstTheSingularityLimit) {
       for (int p = 0; p < 4; ++p) EXPECT_EQ(head[p], singular[p]);
       EXPECT_EQ(sw->refactor_count, 0);
     }
+  }
+}
+
+// The retry ladder of both drivers around a scripted stand-in for the
+// kernel: each run's result comes from the script (its last entry once it
+// is used up), and the inputs of each run are recorded.
+struct KernelScript {
+  std::vector<int> results;
+  std::vector<double> markowitz, growth, rfilemul;
+};
+KernelScript *g_kernel_script = nullptr;
+
+int scripted_kernel_a(ZLVLP *, const FactorKernelArgs *args) {
+  KernelScript &s = *g_kernel_script;
+  const size_t k = std::min(s.markowitz.size(), s.results.size() - 1);
+  s.markowitz.push_back(args->markowitz);
+  s.growth.push_back(args->growth_limit);
+  s.rfilemul.push_back(args->rfilemul);
+  return s.results[k];
+}
+
+void collect_text(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
+TEST(FactorDrivers, RetryLadder) {
+  struct Case {
+    const char *what;
+    bool columns;  // factor_factorize_columns, else factor_factorize
+    std::vector<int> script;
+    double u0, rmul0;
+    int status;
+    size_t calls;
+    double u1;
+    const char *warning;
+  };
+  const char *kCompress = "Compressing row and column files.\n";
+  const std::vector<Case> cases = {
+      {"limit ends at once", false, {25}, 0.01, 3.0, 25, 1, 0.01, ""},
+      {"abort ends at once", true, {9034}, 0.01, 3.0, 9034, 1, 0.01, ""},
+      {"memory twice: one compression", false, {1001, 1001}, 0.01, 3.0, 1001, 2, 0.01, kCompress},
+      {"memory once", false, {1001, 0}, 0.01, 3.0, 0, 2, 0.01, kCompress},
+      {"memory at the smallest files", false, {1001, 0}, 0.01, 1.1, 1001, 1, 0.01, ""},
+      {"columns: memory once", true, {1001, 0}, 0.01, 3.0, 0, 2, 0.01, kCompress},
+      {"dense memory", false, {9000, 0}, 0.01, 3.0, 0, 2, 0.01,
+       "Not enough memory for dense factorization.\n"},
+      {"poor factor raises the threshold", false, {9009, 0}, 0.01, 3.0, 0, 2, 0.1,
+       "Markowitz threshold set to 0.1\n"},
+      {"poor factor at the top threshold", false, {9009, 9009, 0}, 0.99999, 3.0, 0, 3, 0.99999, ""},
+      {"columns: singular is a success", true, {1256}, 0.01, 3.0, ZLV_FACTOR_REPAIRED, 1, 0.01, ""},
+      {"columns: another code, ten retries", true, {9050}, 0.01, 3.0, 9050, 11, 0.01, ""},
+      {"overflow moves to 64-bit counts", false, {9023, 0}, 0.01, 3.0, 0, 2, 0.01, ""},
+      {"overflow of 64-bit counts", false, {9023, 9023}, 0.01, 3.0, 1001, 2, 0.01, ""},
+      {"columns: overflow goes back", true, {9023}, 0.01, 3.0, 9023, 1, 0.01, ""},
+  };
+  for (const Case &c : cases) {
+    Problem pb(4, 4, kDup, "LLEG", {1, 2, 3, 4});
+    int32_t *head = solution_head(pb.lp->solution);
+    const int32_t h[4] = {0, 1, 2, 6};
+    for (int p = 0; p < 4; ++p) head[p] = h[p];
+    // An iterated problem with the display on: threshold changes are told.
+    pb.lp->solution->lscalar[QUERY_CNT_SIMPLEX] = 1;
+    pb.lp->lpdata->row_growth = c.rmul0;
+    ASSERT_EQ(lu_ensure_factor(pb.env, pb.lp), 0);
+    std::string warn;
+    ASSERT_EQ(message_addfuncdest(pb.env, env_warning_channel(pb.env), &warn, collect_text), 0);
+    KernelScript s{c.script, {}, {}, {}};
+    g_kernel_script = &s;
+    factor_a_kernel_hook = &scripted_kernel_a;
+    double u = c.u0;
+    const int32_t list[4] = {0, 1, 2, 6};
+    int32_t pos[4], rows[4];
+    const int st = c.columns ? factor_factorize_columns(pb.env, pb.lp, 4, list, pos, rows, u, 1e-11, nullptr)
+                             : factor_factorize(pb.env, pb.lp, &u, 1, nullptr, 1e-11);
+    factor_a_kernel_hook = nullptr;
+    g_kernel_script = nullptr;
+    message_delfuncdest(pb.env, env_warning_channel(pb.env), &warn, collect_text);
+    EXPECT_EQ(st, c.status) << c.what;
+    EXPECT_EQ(s.markowitz.size(), c.calls) << c.what;
+    EXPECT_EQ(u, c.u1) << c.what;
+    EXPECT_EQ(warn, c.warning) << c.what;
+    const LuFactor *f = pb.lp->factor;
+    if (c.script[0] == 1001 && c.rmul0 > 1.1) {
+      EXPECT_EQ(s.rfilemul, (std::vector<double>{c.rmul0, 1.1})) << c.what;
+      EXPECT_EQ(f->files_compressed, 1) << c.what;
+      EXPECT_EQ(pb.lp->lpdata->row_growth, 1.1) << c.what;
+      EXPECT_EQ(pb.lp->lpdata->col_growth, 1.1) << c.what;
+    }
+    EXPECT_EQ(f->dense_threshold, c.script[0] == 9000 ? 10.0 : 0.5) << c.what;
+    EXPECT_EQ(f->narrow, c.script[0] == 9023 && !c.columns ? 0 : 1) << c.what;
+    // The growth test is given up once the threshold cannot rise further.
+    if (c.script[0] == 9009)
+      EXPECT_EQ(s.growth, c.u0 == 0.99999 ? (std::vector<double>{1e60, 0, 0})
+                                          : (std::vector<double>{1e60, 1e60}))
+          << c.what;
   }
 }
 

@@ -23,6 +23,8 @@
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 
+int (*factor_a_kernel_hook)(ZLVLP *lp, const FactorKernelArgs *args) = nullptr;
+
 namespace {
 
 std::atomic<const FactorSimplexOps *> g_simplex_ops{nullptr};
@@ -68,9 +70,24 @@ int run_kernel(ZLVENV *env, LuFactor *head, const LpData *d, int32_t k, const in
   return factor_kernel_a<Real, Index>(env, lu_as<Real, Index>(head), d, k, list, args, fl_clock(env));
 }
 
-int kernel(ZLVENV *env, LuFactor *head, const LpData *d, int32_t k, const int32_t *list,
+int kernel(ZLVENV *env, LuFactor *head, ZLVLP *lp, int32_t k, const int32_t *list,
            FactorKernelArgs *args) {
+  const LpData *d = lp->lpdata;
+  if (factor_a_kernel_hook != nullptr) {
+    args->rfilemul = head->row_file_factor;
+    args->cfilemul = head->col_file_factor;
+    return factor_a_kernel_hook(lp, args);
+  }
   return lu_visit(head, [&]<class R, class I>() { return run_kernel<R, I>(env, head, d, k, list, args); });
+}
+
+// The problem's file multipliers size the kernel's files; the record
+// takes them at the start of each driver call, so a value set on the
+// problem since the last call (a presolved problem's growth handed back)
+// is the one used.
+void take_multipliers(const ZLVLP *lp, LuFactor *f) {
+  if (lp->lpdata->row_growth > 0.0) f->row_file_factor = lp->lpdata->row_growth;
+  if (lp->lpdata->col_growth > 0.0) f->col_file_factor = lp->lpdata->col_growth;
 }
 
 // The problem keeps the file multipliers the record grew or compressed
@@ -90,6 +107,7 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   }
   LuFactor *f = lp->factor;
   Allocator *a = fl_alloc(env);
+  take_multipliers(lp, f);
   const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
   f->previous_updates = f->updates;
   f->updates = 0;
@@ -126,12 +144,13 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
   const bool iterated = lp->solution->lscalar[QUERY_CNT_SIMPLEX] != 0;
   int repairs = 0;
   bool compressed = false, changed = false;
+  bool at_kernel = true;  // false when the loop ended in a failed repair
   int st = 0;
   for (;;) {
     // The kernel reads the header's columns from the problem's data on
     // every call, so a repair's new header and artificials are seen.
     args.markowitz = *markowitz;
-    st = kernel(env, f, lp->lpdata, m, solution_head(lp->solution), &args);
+    st = kernel(env, f, lp, m, solution_head(lp->solution), &args);
     keep_multipliers(lp, f);
     // A header outside the numbering is not a singular basis.
     if (st == 0 || st == 1003 || repairs >= kMaxRepairs || is_limit_code(st)) break;
@@ -179,11 +198,12 @@ int factorize_once(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mod
     int r = factor_repair_singular(env, lp, args.row_done, args.pos_done, repair_mode);
     if (r != 0) {
       st = r;
+      at_kernel = false;
       break;
     }
     ++repairs;
   }
-  detclock_charge(fl_clock(env), uint64_t(repairs));
+  if (at_kernel) detclock_charge(fl_clock(env), uint64_t(repairs));
   // A threshold change marks the dual pricing weights for recomputation.
   if (changed && lp->dual != nullptr) sx()->threshold_changed(lp);
   if (changed && display && env != nullptr && env_warning_channel(env) != nullptr)
@@ -288,6 +308,7 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
   args.pos_range = pos_range;
   args.row_absorb = row_absorb;
   args.row_remaining = row_remaining;
+  take_multipliers(lp, f);
   const double rmul0 = f->row_file_factor, cmul0 = f->col_file_factor;
   bool compressed = false;
   int retries = 0;
@@ -296,7 +317,7 @@ int columns_run(ZLVENV *env, ZLVLP *lp, int32_t k, const int32_t *list, int32_t 
       std::memcpy(x, x0, sizeof(double) * size_t(m));
       args.rhs_transform = x;
     }
-    st = kernel(env, f, lp->lpdata, k, list, &args);
+    st = kernel(env, f, lp, k, list, &args);
     keep_multipliers(lp, f);
     if (st == 0 || st == 1003 || is_limit_code(st)) break;
     if (st == ZLV_FACTOR_SINGULAR) {

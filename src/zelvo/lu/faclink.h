@@ -92,6 +92,10 @@ void factor_rowcopy_invalidate(ZLVENV *env, ZLVLP *lp);
 // repair allowance is used up, 1001, ...).
 int factor_factorize(ZLVENV *env, ZLVLP *lp, double *markowitz, int32_t repair_mode,
                      double *ratio, double sing_tol);
+// Null in normal use. Tests set it to stand in for every kernel-A run of
+// the two drivers above: it sees the run's inputs and its result is
+// handled as the kernel's (no pivot information is left).
+extern int (*factor_a_kernel_hook)(ZLVLP *lp, const FactorKernelArgs *args);
 
 // Successful factorisations of a basis since the process started, over all
 // problems and threads (a figure for benchmarks; relaxed counting).
