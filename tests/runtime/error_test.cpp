@@ -113,9 +113,9 @@ TEST_F(ErrorTest, ReportPrintsOnceOrNotAtAll) {
       {1810, 1810, "ZELVO Error  1810: 32-bit overflow.\n"},
       {5000, 5000, "ZELVO Error  5000:  Unknown error code.\n"},
       {8999, 8999, "ZELVO Error  8999:  Unknown error code.\n"},
-      {12345, 12345, nullptr},  // internal range: never printed
-      {9034, 9034, nullptr},
-      {9031, 9031, nullptr},
+      {12345, 12345, "ZELVO Error 12345:  Unknown error code.\n"},
+      {9034, 9034, nullptr},  // an aborted team: never printed
+      {9031, 9031, "ZELVO Error  9031:  Unknown error code.\n"},
       {1117, 1117, "ZELVO Error  1117: Presolve determines problem is infeasible.\n"},
   };
   for (const Case &c : cases) {

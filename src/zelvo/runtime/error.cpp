@@ -328,8 +328,9 @@ void report(ZLVENV *env, ZLVCHNL *channel, int *status) {
     return;
   }
   if (!env_live(env)) return;
-  // Internal codes never reach a caller's channel.
-  if (s == kStatusTeamAborted || s >= 9000) return;
+  // The status of an aborted thread team is never printed; other internal
+  // codes print the unknown-code line like any code outside the table.
+  if (s == kStatusTeamAborted) return;
   if (is_presolve_conclusion(s)) {
     int32_t on = 1;
     if (envcore_get_int(env, kParamPrintPresolveConclusions, &on) != 0) on = 1;
