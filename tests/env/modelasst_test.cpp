@@ -647,7 +647,7 @@ TEST_F(ModelAssist, SymmetryBreakingChains) {
   // Variants of the length-4 chain: the expected chain data, empty when none.
   struct Case {
     const char *what;
-    ModelSpec spec;
+    ModelSpec model;
     std::vector<double> chain;
   };
   std::vector<Case> cases;
@@ -683,7 +683,7 @@ TEST_F(ModelAssist, SymmetryBreakingChains) {
   }
   for (const Case &c : cases) {
     std::vector<double> got;
-    for (const Finding &x : findings(c.spec))
+    for (const Finding &x : findings(c.model))
       if (x.code == 1039) got = x.data;
     EXPECT_EQ(got, c.chain) << c.what;
   }
