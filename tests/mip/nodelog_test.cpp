@@ -14,6 +14,7 @@
 #include "mip/miptest.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/mipnode.h"
 #include "zelvo/mip/mipnodelog.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipzbest.h"
@@ -288,6 +289,33 @@ TEST_F(NodeLogTest, ElapsedTimeLineCountsPoolSolutions) {
     EXPECT_NE(results.find(c.text), std::string::npos) << results;
   }
   pool->replaced = 0;
+}
+
+// A team worker's store carries the open nodes and bytes outside it: the
+// log's records add them to the store's own figures.
+TEST_F(NodeLogTest, RecordsAddTheStoresFurtherCounts) {
+  ASSERT_EQ(intparam(ZLV_PARAM_MIPDISPLAY, 0), 0);
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  if (st->nodestore == nullptr) ASSERT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 0, 1e75, 1e75, "."), 0);
+  MipNodeStore *ns = st->nodestore;
+  ns->outside_open = 5;
+  ns->outside_membytes = 2 * 1048576.0;
+  ns->outside_filebytes = 3 * 1048576.0;
+  ns->outside_filebytes_packed = 1048576.0;
+  MipNodeLogData *L = st->nodelog->log;
+  // The incumbent's open nodes: store 0 + outside 5 + addend 1 - 1.
+  ASSERT_EQ(mipnodelog_incumbent(env, st->nodelog, st, nullptr, lp, 6, 1, 0, 1), 0);
+  EXPECT_EQ(L->nodes_left, 5);
+  MipNodeLogRecord r{};
+  mipnodelog_node_prepare(env, &r, lp, nullptr, nullptr, 'N', 4.0, 0, 1, 0, 0, 1);
+  ASSERT_EQ(mipnodelog_node_finish(env, st->nodelog, st, lp, nullptr, &r, 3.0, 6.0, 1, nullptr, 2, 7), 0);
+  EXPECT_EQ(L->memory_bytes, mipnode_store_membytes(ns) + 2 * 1048576.0);
+  EXPECT_EQ(L->file_bytes, 3 * 1048576.0);
+  EXPECT_EQ(L->file_bytes_packed, 1048576.0);
+  ns->outside_open = 0;
+  ns->outside_membytes = ns->outside_filebytes = ns->outside_filebytes_packed = 0;
 }
 
 // A team-minimum source the test moves by hand.

@@ -265,7 +265,10 @@ int log_node(ZLVENV *env, MipSearchState *s, ZLVLP *lp, MipWorkerContext *w, con
   double bound = s->info.global_lower_bound;
   if (s->tracker != nullptr) bound = std::max(bound, mipzbest_get_bound(s->tracker));
   const bool inc = mipbb_incumbent_objective(s) < 1e75;
-  const int64_t left = mipnode_storecount(s->nodestore) + (h != nullptr ? h->count : 0);
+  // The open nodes: the store's, those outside it (a team worker's view of
+  // the master's and the other workers') and the holder's.
+  const int64_t outside = s->nodestore != nullptr ? s->nodestore->outside_open : 0;
+  const int64_t left = mipnode_storecount(s->nodestore) + outside + (h != nullptr ? h->count : 0);
   return mipnodelog_node_ext(env, s->nodelog, s, lp, w, node, objective, bound, mipbb_incumbent_objective(s),
                              node->kind, kind, inc, nullptr, left, s->stats.lp_iterations, w->node_ninf,
                              new_incumbent, 0, 1);

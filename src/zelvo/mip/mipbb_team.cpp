@@ -813,6 +813,7 @@ int publish_batch(ZLVENV *env, MipBcShared *sh, MipSearchState *ws, const MipChi
     own->outside_open = master_open + pending - sh->pending[thread];
     own->outside_membytes = mipnode_store_membytes(M->nodestore);
     own->outside_filebytes = mipnode_store_filebytes(M->nodestore);
+    own->outside_filebytes_packed = mipnode_store_filebytes_packed(M->nodestore);
   }
   *tree_bytes = bytes;
   M->stats.open_nodes = master_open + pending;

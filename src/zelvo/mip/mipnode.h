@@ -206,10 +206,12 @@ struct MipNodeStore {
   double file_best_key;
   // A team worker's store: the open nodes outside it (the master store's
   // and the other workers' pending ones) and the master store's bytes in
-  // memory and written to node files, as of the worker's last batch.
+  // memory and in node files (before and after compression), as of the
+  // worker's last batch. The node log adds them to the store's own.
   int64_t outside_open;
   double outside_membytes;
   double outside_filebytes;
+  double outside_filebytes_packed;
 };
 
 // ---- List operations ---------------------------------------------------------

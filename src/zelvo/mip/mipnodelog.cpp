@@ -373,12 +373,14 @@ int submit(ZLVENV *env, MipNodeLog *h, MipNodeLogRecord *rec, MipSearchState *S,
   return mipnodelog_queue_det(env, h, rec, S, lp, w);
 }
 
+// The node store's byte counts plus its further counts (the master's, for
+// a team worker's store).
 void store_counts(MipSearchState *S, MipNodeLogRecord *rec) {
   MipNodeStore *ns = S != nullptr ? S->nodestore : nullptr;
   if (ns == nullptr) return;
-  rec->memory_bytes = mipnode_store_membytes(ns);
-  rec->file_bytes_packed = mipnode_store_filebytes_packed(ns);
-  rec->file_bytes = mipnode_store_filebytes(ns);
+  rec->memory_bytes = mipnode_store_membytes(ns) + ns->outside_membytes;
+  rec->file_bytes_packed = mipnode_store_filebytes_packed(ns) + ns->outside_filebytes_packed;
+  rec->file_bytes = mipnode_store_filebytes(ns) + ns->outside_filebytes;
 }
 
 void node_details(MipNodeLogRecord *rec, const MipNode *node, char direction, int32_t counts_as_node) {
@@ -554,7 +556,8 @@ int mipnodelog_incumbent(ZLVENV *env, MipNodeLog *h, MipSearchState *S, MipWorke
     bound = std::max(bound, S->info.global_lower_bound);
   }
   rec.best_bound = bound;
-  const int64_t open = S != nullptr && S->nodestore != nullptr ? mipnode_storecount(S->nodestore) : 0;
+  MipNodeStore *ns = S != nullptr ? S->nodestore : nullptr;
+  const int64_t open = ns != nullptr ? mipnode_storecount(ns) + ns->outside_open : 0;
   rec.nodes_left = open + extra_open - 1;
   rec.iterations = iterations;
   rec.new_incumbent = 1;
@@ -700,7 +703,11 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
 
   if (R->counts_as_node && D > 1 && printed && L->lines_printed % 10 == 1) {
     const double mb = 1048576.0;
-    const double tree = (L->memory_bytes + L->file_bytes) / mb;
+    const MipNodeStore *ns = S != nullptr ? S->nodestore : nullptr;
+    const double mem = L->memory_bytes + (ns != nullptr ? ns->outside_membytes : 0.0);
+    const double file = L->file_bytes + (ns != nullptr ? ns->outside_filebytes : 0.0);
+    const double packed = L->file_bytes_packed + (ns != nullptr ? ns->outside_filebytes_packed : 0.0);
+    const double tree = (mem + file) / mb;
     char line[256];
     Out o{line, sizeof line};
     o.add("Elapsed time = %.2f sec. (%.2f ticks, tree = %.2f MB", worker_seconds(env, w),
@@ -715,12 +722,12 @@ int mipnodelog_write(ZLVENV *env, MipNodeLogData *L, MipNodeLogRecord *R, ZLVLP 
     }
     o.add(")\n");
     message_printf(out, res, "%s", line);
-    if (L->file_bytes > 0) {
-      if (L->file_bytes == L->file_bytes_packed)
-        message_printf(out, res, "Nodefile size = %.2f MB\n", L->file_bytes / mb);
+    if (file > 0) {
+      if (file == packed)
+        message_printf(out, res, "Nodefile size = %.2f MB\n", file / mb);
       else
-        message_printf(out, res, "Nodefile size = %.2f MB (%.2f MB after compression)\n", L->file_bytes / mb,
-                       L->file_bytes_packed / mb);
+        message_printf(out, res, "Nodefile size = %.2f MB (%.2f MB after compression)\n", file / mb,
+                       packed / mb);
     }
     message_flush_channel(res);
   }
