@@ -414,6 +414,27 @@ TEST_F(BbTest, SecondCallContinuesAStoppedSearch) {
   EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
 }
 
+// A continued search takes the user cutoff of its call: a lower limit
+// above every solution prunes the open nodes of its store, and the search
+// ends without a further node (only the held node stays counted).
+TEST_F(BbTest, ContinuedSearchTakesTheNewUserCutoff) {
+  search_on_problem();
+  tree_without_rounding_cuts();
+  setint(ZLV_PARAM_THREADS, 1);
+  knapsack(22);  // a maximisation
+  exact();
+  setlong(ZLV_PARAM_NODELIM, 25);
+  const int first = solve();
+  ASSERT_TRUE(first == 105 || first == 106) << first;
+  const int nodes = ZLVgetnodecnt(handle, lp);
+  ASSERT_GT(ZLVgetnodeleftcnt(handle, lp), 1);
+  setlong(ZLV_PARAM_NODELIM, 9223372036800000000LL);
+  setdbl(ZLV_PARAM_CUTLO, 1e9);
+  EXPECT_EQ(solve(), 101) << errors;
+  EXPECT_EQ(ZLVgetnodecnt(handle, lp), nodes);
+  EXPECT_LE(ZLVgetnodeleftcnt(handle, lp), 1);
+}
+
 // Advance 0, and 2 on a MIP, drop the search state at the entry: the next
 // call starts at the root under the new node limit instead of going on with
 // the stopped tree.

@@ -219,8 +219,11 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // p0201 finds 14 solutions in phase I: a limit of 5 stops it with 128 and
 // no phase II. With room left, phase II explores the nodes phase I kept
 // (and those a gap tolerance left open) for further solutions until the
-// limit stops it, on p0282 too, whose tree holds more than 100. Intensity 1
-// restarts phase II from the incumbent and also fills the pool.
+// limit stops it. Intensity 1 restarts phase II from the incumbent and
+// also fills the pool. On p0282 each new incumbent of phase I prunes the
+// open nodes at its cutoff: without presolve phase II then explores the
+// tree that is left to its end below the limit (129); the presolved
+// search and intensity 3 (no pruning by the incumbent) fill it.
 // stein27 at intensity 4 ends phase I below 70 solutions; phase II fills
 // the pool up to the limit. The runs search the presolved problem, with
 // presolve off one presolved without reductions: its search stops at the
@@ -228,16 +231,13 @@ TEST_P(PopulateLimitTest, StatusAndPool) {
 // phase nor the limit; its whole tree now holds fewer than 10 solutions,
 // so a limit of 5 stops phase I), and lseu at intensity 4, whose presolve keeps to
 // primal reductions, fills the pool from the presolved search as well.
-// Below intensity 3 the dual reductions of p0282's presolve leave a tree
-// that phase II explores to its end below the limit (129); intensity 3
-// fills it.
 INSTANTIATE_TEST_SUITE_P(Cases, PopulateLimitTest,
                          ::testing::Values(LimitCase{"p0201", true, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 5, -1, 128, 5, false},
                                            LimitCase{"p0201", false, 100, -1, 128, 100, true},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true},
-                                           LimitCase{"p0282", false, 100, -1, 128, 100, true},
-                                           LimitCase{"p0282", true, 100, -1, 129, -1, true},
+                                           LimitCase{"p0282", false, 100, -1, 129, -1, true},
+                                           LimitCase{"p0282", true, 100, -1, 128, 100, true},
                                            LimitCase{"p0282", true, 100, -1, 128, 100, true, 3},
                                            LimitCase{"p0201", true, 100, -1, 128, -1, true, 1},
                                            LimitCase{"p0201", true, 100, 0.5, 128, 100, true, 1},

@@ -1156,6 +1156,12 @@ void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s) {
   }
   unlock(s);
 }
+void mipincum_lower_cutoff(ZLVENV *env, MipIncumbentStore *s, double v) {
+  if (s == nullptr || s->record == nullptr || !(v < kNone)) return;
+  wrlock(env, s);
+  s->record->cutoff = std::min(s->record->cutoff, mipincum_cutoff_from_objective(env, s, 1, v));
+  unlock(s);
+}
 void mipincum_get_objective_lattice(const MipIncumbentStore *s, double *step, double *base) {
   if (step != nullptr) *step = s->objective_step;
   if (base != nullptr) *base = s->objective_base;

@@ -130,6 +130,9 @@ void mipincum_set_objstep(MipIncumbentStore *s, double step, double offset);
 // Lowers the cutoff to what the cutoff rule gives for the incumbent held,
 // after the rule changed (a new objective lattice).
 void mipincum_refresh_cutoff(ZLVENV *env, MipIncumbentStore *s);
+// Lowers the cutoff to v plus its 1e-10 relative and absolute slack (on the
+// objective lattice), under the write lock; v in the store's sense.
+void mipincum_lower_cutoff(ZLVENV *env, MipIncumbentStore *s, double v);
 void mipincum_get_objective_lattice(const MipIncumbentStore *s, double *step, double *base);
 void mipincum_load_params(MipIncumbentStore *s, ZLVENV *env);
 void mipincum_set_incumbent_prunes(MipIncumbentStore *s, int32_t v);

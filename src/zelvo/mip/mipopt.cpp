@@ -252,6 +252,33 @@ bool store_has_solution(const MipSearchState *s) {
          s->incumbent->record->solution.objective < 1e75;
 }
 
+}  // namespace
+
+int mipopt_sync_objlimit(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  MipIncumbentStore *store = state != nullptr ? state->incumbent : nullptr;
+  if (store == nullptr || lp == nullptr || lp->lpdata == nullptr) return 0;
+  if (store_has_solution(state)) mipincum_refresh_cutoff(env, store);
+  // The user cutoff of this call, which a continued search may not have
+  // seen. The LP objective limit follows the store's cutoff at every node
+  // LP solve (the node-LP solver sets it and puts it back), so it is not
+  // set here for the other LPs of the search.
+  if (lp->lpdata->objsen >= 0)
+    mipincum_lower_cutoff(env, store, zlvparams_dbl_or(env, ZLV_PARAM_CUTUP, 1e75));
+  else
+    mipincum_lower_cutoff(env, store, -zlvparams_dbl_or(env, ZLV_PARAM_CUTLO, -1e75));
+  return 0;
+}
+
+namespace {
+
+// Links the incumbent store to the search state, with the working
+// problem as its owner under hidden 2112.
+void link_store(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  if (state == nullptr || state->incumbent == nullptr) return;
+  if (zlvparams_int_or(env, 2112, 1) != 0) mipincum_set_owner(state->incumbent, lp, 0);
+  mipincum_set_searchstate(state->incumbent, state);
+}
+
 // The integral root is offered to the incumbent store: objective in
 // minimisation form and the column values of the working problem.
 int store_incumbent(ZLVENV *env, ZLVLP *lp, MipSearchState *state, double objective, const double *x,
@@ -996,6 +1023,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     st = mipopt_link->mipvargcd_root_prepare(env, source, state, lp->lpdata->ctype);
   }
   if (st == 0) mipopt_carry_apply(env, state, carry);
+  // A continued search takes this call's user cutoff; its open nodes at or
+  // above the cutoff leave the store.
+  if (st == 0) st = mipopt_sync_objlimit(env, lp, state);
+  if (st == 0) mipincum_prune_nodes(env, state->incumbent);
   if (st == 0) st = ensure_cut_stores(env, lp, state);
   // User cuts and lazy constraints become the search's cut lists; a
   // resumed pass keeps the lazy constraints its tree found violated.
@@ -1405,6 +1436,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       if (st == 0) st = mipcpool_flushslot(env, node, state->cutpool1, 0);
     }
     if (st == 0) resumed_families_off(env, state);
+    if (st == 0) link_store(env, lp, state);
     if (st == 0) st = rebuild_pseudocosts(env, state, lp);
     mipslvlp_setint_raw(env, kHiddenLpCallback, saved_1017);
     mipslvlp_setint_raw(env, ZLV_PARAM_MIPDISPLAY, display);
@@ -1526,6 +1558,10 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       }
     }
   }
+  // The incumbent store learns its search: a new incumbent then prunes the
+  // node store, keys the estimate rules again and, with hidden 2112 set,
+  // tightens the root bounds of its owner, the working problem.
+  if (st == 0) link_store(env, lp, state);
   // Multi-commodity networks, with the root LP's duals; an empty list
   // switches their cuts off for this search.
   if (st == 0) st = mipsep_link->mipcsmcf_root_detect(env, lp, node, state);

@@ -52,6 +52,9 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *working, TimerRecord *solv
 
 // The root phase's carry of the user problem's incumbents into the
 // working search state: 0, 113 when an offer reports an abort, or an error.
+// The incumbent store's cutoff from its incumbent and lowered to the user
+// cutoff (CUTUP, or minus CUTLO for a maximisation). 0.
+int mipopt_sync_objlimit(ZLVENV *env, ZLVLP *lp, MipSearchState *state);
 int mipopt_carry_user_incumbents(ZLVENV *env, ZLVLP *user, ZLVLP *working, MipSearchState *state);
 
 bool mipopt_status_is_final(int status);
