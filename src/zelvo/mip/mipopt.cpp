@@ -1614,6 +1614,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       state->root->bound = obj;
       state->root->lpobj = obj;
       state->root->ninf = state->root_ninf;
+      // No estimate is known for the root.
+      state->root->estimate = 1e37;
     } else {
       mipnode_free(env, &state->root);
     }
