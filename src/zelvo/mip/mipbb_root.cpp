@@ -20,6 +20,8 @@
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbcut.h"
 #include "zelvo/mip/mipbbeval.h"
+#include "zelvo/mip/mipinfeas.h"
+#include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/mipbbusr.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
@@ -103,9 +105,14 @@ int refresh_dual_maxima(ZLVENV *env, ZLVLP *node, MipWorkerContext *w) {
 // An LP unbounded with a basis, which has a ray.
 bool lp_ray(const ZLVLP *lp) { return lp->solstat == 2 && ouris_has_basis(lp) != 0; }
 
-// The search state's global column bounds into the node LP, in one call.
-int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *node) {
+// The search state's global column bounds into the node LP, in one call,
+// after the indicators fixed at their active value impose their
+// constraints' bounds on them.
+int install_bounds(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node) {
   if (state->glb == nullptr || state->gub == nullptr) return 0;
+  IndicatorSet *set = lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->indset : nullptr;
+  if (set != nullptr && set->count > 0)
+    mipivar_link->mipivar_propagate_bounds(env, nullptr, set, state->glb, state->gub, nullptr, 0, 1);
   const int32_t n = node->lpdata->cols;
   std::vector<int32_t> ind(size_t(2 * n));
   std::vector<char> lu(size_t(2 * n));
@@ -364,7 +371,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       stop_passes();
       mask = 0;
     } else {
-      st = install_bounds(env, state, node);
+      st = install_bounds(env, state, lp, node);
       if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
       // Model rows slack at the first root optimum may leave the LP for the
       // lazy-constraint list (hidden parameter 2057).
@@ -474,8 +481,9 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
       x_prev = x;
       y_prev = w->node_ninf;
     }
-    // Bound of the tree while the root is the only node.
-    double b = mipbb_incumbent_objective(state);
+    // Bound of the tree: the incumbent, the open nodes of the store and
+    // those pruned by the gap; the root's LP value while it is open.
+    double b = mipbb_tree_bound(state, nullptr);
     if (outcome == kEvalIntegral || outcome == kEvalNoSolution || outcome == kEvalBranch) b = std::fmin(b, w->node_obj);
     if (state->tracker != nullptr) mipzbest_set_own(state->tracker, b);
 
@@ -526,7 +534,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         st = mipbb_accept_integral(env, outer, lp, state, w, &run, root, 1, &outcome, &accepted, &rows_g, nullptr);
       if (st != 0) break;
       if (outcome == kEvalIntegral) {
-        st = install_bounds(env, state, node);
+        st = install_bounds(env, state, lp, node);
         if (st != 0) break;
       }
       if (outcome == 5 && rows_g > 0) {
@@ -562,9 +570,17 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
                            : outcome == kEvalCutoff   ? 2
                            : outcome == kEvalNoSolution || outcome == 5 ? 3
                                                                         : 0;
+      // The count shown, at the worker's second tolerance when it asks for
+      // the recount.
+      int32_t iinf = w->node_ninf;
+      if (w->recount_infeas != 0 && w->node_ninf >= 0) {
+        const IndicatorSet *ind = node->lpdata->indset != nullptr && node->lpdata->indset->count > 0
+                                      ? node->lpdata->indset
+                                      : nullptr;
+        mipbb_count_intinfeas(env, node, &run, ctype, sos, ind, w->int_tol2, 0, &iinf);
+      }
       st = mipnodelog_node_ext(env, state->nodelog, state, lp, w, root, w->node_obj, bound, inc, 'N', kind,
-                               inc < 1e75 ? 1 : 0, last_counts, 1, state->stats.lp_iterations, w->node_ninf, 0, 0,
-                               0);
+                               inc < 1e75 ? 1 : 0, last_counts, 1, state->stats.lp_iterations, iinf, 0, 0, 0);
       if (st != 0) break;
     }
     if (outcome == kEvalNoSolution || outcome == 5) break;
@@ -636,6 +652,10 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
         if (st == -5) st = 0;
         if (st != 0) break;
       }
+      // The root LP is solved and evaluated again under the new cutoff.
+      const int next = after_heuristic(found);
+      if (next == 1) break;
+      if (next == 2) continue;
     }
     // The node heuristic schedule on the root LP; a solution it found is
     // followed by a re-solve and evaluation of the root.
@@ -719,7 +739,7 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           st = mipbb_link->mipprobe_orbit_probe(env, lp, state, w, w->x, 1, nullptr, &orbits, nullptr);
         if (st != 0 || probed + orbits == 0) break;
         changed = true;
-        st = install_bounds(env, state, node);
+        st = install_bounds(env, state, lp, node);
         if (st == 0) st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
         // The next pass probes at the new LP point; a re-solve without an
         // optimal point leaves the decision to the evaluation below.

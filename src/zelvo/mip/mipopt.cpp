@@ -28,6 +28,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipdom.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/mipkappa.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mip/miplazy.h"
@@ -1583,10 +1584,21 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
       // header when due and shows the bound and incumbent it tracks.
       const bool has = store_has_solution(state);
       const double inc = has ? state->incumbent->record->solution.objective : 1e75;
+      // The count shown, at the worker's second tolerance when it asks for
+      // the recount.
+      int32_t iinf = st == 0 ? state->root_ninf : 0;
+      if (st == 0 && w->recount_infeas != 0 && iinf >= 0 && node != nullptr) {
+        MipRunContext run;
+        mipbbusr_fillctx(&run, env, user, lp, state, node, lp->mipdata, 0);
+        const IndicatorSet *ind = node->lpdata->indset != nullptr && node->lpdata->indset->count > 0
+                                      ? node->lpdata->indset
+                                      : nullptr;
+        mipbb_count_intinfeas(env, node, &run, lp->lpdata->ctype, lp->lpdata->sos, ind, w->int_tol2, 0, &iinf);
+        mipbb_endrunctx(env, &run);
+      }
       const int s = mipnodelog_node_ext(env, state->nodelog, state, lp, w, nullptr, st == 103 ? 1e75 : obj,
                                         st == 103 ? 1e75 : bound, inc, 'N', st == 103 ? 1 : 0, has ? 1 : 0, nullptr,
-                                        st == 0 ? 1 : 0, state->stats.lp_iterations,
-                                        st == 0 ? state->root_ninf : 0, 0, 0, 0);
+                                        st == 0 ? 1 : 0, state->stats.lp_iterations, iinf, 0, 0, 0);
       if (s != 0 && st == 0) st = s;
     }
   }
