@@ -19,6 +19,7 @@
 #include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbb_sep_link.h"
 #include "zelvo/mip/mipbbcut.h"
+#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/mipivar_link.h"
@@ -865,6 +866,21 @@ int mipbb_rootnode(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, void *worker_ep, void *
           if (st != 0) break;
         }
         mipsep_link->mipcck_context_free(env, &sep.ctx);
+        // Bounds the separators tightened go into the root LP, which is
+        // solved and evaluated again before the cuts are selected.
+        if (outcome == kEvalBranch && state->glb != nullptr && state->gub != nullptr) {
+          IndicatorSet *set = lp->lpdata->indset;
+          if (set != nullptr && set->count > 0)
+            mipivar_link->mipivar_propagate_bounds(env, nullptr, set, state->glb, state->gub, nullptr, 0, 1);
+          int moved = 0;
+          st = mipbb_installbounds(env, node, 0, state->glb, state->gub, &moved);
+          if (st == 0 && moved) {
+            st = mipbb_rootresolve(env, lp, node, state, md, w, &run, &trouble);
+            if (st == 0) st = mipbb_rootlpeval(env, state, node, md, nullptr, 1, ctype, sos, nullptr, &outcome);
+            if (st == 101 || st == 103) st = 0;
+          }
+          if (st != 0) break;
+        }
         if (outcome == kEvalBranch && tighten_rounds && tighten_due(r >= 1 && tighten_level < 3 && progress, true)) {
           st = tighten();
           if (st != 0) break;
