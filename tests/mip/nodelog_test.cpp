@@ -298,7 +298,9 @@ TEST_F(NodeLogTest, RecordsAddTheStoresFurtherCounts) {
   ASSERT_EQ(mip_resetmipdata(env, lp), 0);
   ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
   MipSearchState *st = lp->mipdata->search;
-  if (st->nodestore == nullptr) ASSERT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 0, 1e75, 1e75, "."), 0);
+  if (st->nodestore == nullptr) {
+    ASSERT_EQ(mipnode_storenew(env, &st->nodestore, 0, 1, 0, 0, 1e75, 1e75, "."), 0);
+  }
   MipNodeStore *ns = st->nodestore;
   ns->outside_open = 5;
   ns->outside_membytes = 2 * 1048576.0;
