@@ -15,6 +15,7 @@ public class LpGroup {
     long lp = build(env, COLS, ROWS);
     solveAndQuery(env, lp);
     names(env, lp);
+    queries(env, lp);
     basis(env, lp);
     ranging(env, lp);
     Check.free(env, lp);
@@ -86,6 +87,61 @@ public class LpGroup {
     Check.same("element 0 nulled", null, on[0]);
     Check.eq("problem name", 0, Zelvo.ZLVgetprobname(env, lp, on));
     Check.same("problem name value", "small", on[0]);
+  }
+
+  // Query natives of both widths against the small LP and a clone given a
+  // piecewise-linear constraint and protected columns.
+  static void queries(long env, long lp) {
+    int[] nz = {-1}, beg = {-1, -1, -1}, ind = new int[2], sur = {0};
+    double[] val = new double[2];
+    // Too little space: 1207, the surplus, and what the export wrote before it.
+    Check.eq("getcols short space", 1207, Zelvo.ZLVgetcols(env, lp, nz, beg, ind, val, 2, sur, 0, 2));
+    Check.eq("short space surplus", -3, sur[0]);
+    Check.eq("short space begins", 0, beg[0]);
+    nz[0] = -1;
+    Check.eq("Sgetrows", 0, Zelvo.ZLVSgetrows(env, lp, nz, beg, new int[3], new double[3], 3, sur, 0, 0));
+    Check.eq("row nonzeros", 3, nz[0]);
+    Check.eq("getcoef without an array", 1004, Zelvo.ZLVgetcoef(env, lp, 0, 0, null));
+    double[] c = {0};
+    Check.eq("Sgetcoef", 0, Zelvo.ZLVSgetcoef(env, lp, 1, 1, c));
+    Check.near("coefficient (1,1)", -1, c[0], 0);
+    Check.eq("both widths count alike", Zelvo.ZLVgetnumnz(env, lp), Zelvo.ZLVSgetnumnz(env, lp));
+    Check.eq("nonzero count", 5, Zelvo.ZLVSgetnumnz(env, lp));
+    byte[] sense = new byte[2];
+    Check.eq("Sgetsense", 0, Zelvo.ZLVSgetsense(env, lp, sense, 0, 1));
+    Check.yes("senses", sense[0] == 'G' && sense[1] == 'L');
+
+    int[] st = {-1};
+    long copy = Zelvo.ZLVcloneprob(env, lp, st);
+    Check.eq("addpwl", 0, Zelvo.ZLVaddpwl(env, copy, 2, 0, -1, 1, 2, new double[] {0, 1},
+        new double[] {0, 2}, "kink"));
+    Check.eq("Sgetnumpwl", 1, Zelvo.ZLVSgetnumpwl(env, copy));
+    int[] y = {-1}, x = {-1}, n = {-1};
+    double[] pre = {0}, post = {0}, xs = new double[2], ys = new double[2];
+    Check.eq("Sgetpwl", 0, Zelvo.ZLVSgetpwl(env, copy, 0, y, x, pre, post, n, xs, ys, 2, sur));
+    Check.yes("pwl read back", y[0] == 2 && x[0] == 0 && n[0] == 2 && pre[0] == -1 && post[0] == 1
+        && xs[1] == 1 && ys[1] == 2);
+    Check.eq("getpwl short space", 1207,
+        Zelvo.ZLVgetpwl(env, copy, 0, y, x, pre, post, n, xs, ys, 1, sur));
+    Check.eq("pwl surplus", -1, sur[0]);
+    int[] k = {-1};
+    Check.eq("Sgetpwlindex", 0, Zelvo.ZLVSgetpwlindex(env, copy, "kink", k));
+    Check.eq("pwl index", 0, k[0]);
+    Check.same("getpwlname", "kink", Zelvo.ZLVgetpwlname(env, copy, 0, st));
+    Check.eq("getpwlname status", 0, st[0]);
+    Check.same("getpwlname out of range", null, Zelvo.ZLVgetpwlname(env, copy, 1, st));
+    Check.eq("out of range status", 1200, st[0]);
+    Check.eq("copyprotected", 0, Zelvo.ZLVcopyprotected(env, copy, 2, new int[] {2, 0}));
+    int[] cnt = {-1}, prot = new int[1];
+    Check.eq("getprotected short space", 1207, Zelvo.ZLVgetprotected(env, copy, cnt, prot, 1, sur));
+    Check.eq("protected surplus", -1, sur[0]);
+    prot = new int[2];
+    Check.eq("Sgetprotected", 0, Zelvo.ZLVSgetprotected(env, copy, cnt, prot, 2, sur));
+    Check.yes("protected columns", cnt[0] == 2 && prot[0] + prot[1] == 2);
+    Check.eq("chgobjoffset", 0, Zelvo.ZLVchgobjoffset(env, copy, 4.5));
+    Check.eq("Sgetobjoffset", 0, Zelvo.ZLVSgetobjoffset(env, copy, c));
+    Check.near("offset", 4.5, c[0], 0);
+    Check.free(env, copy);
   }
 
   static void nameless(long env) {
