@@ -319,6 +319,9 @@ public class BadInputGroup {
     Check.eq("getnumcols on a freed problem", 0, Zelvo.ZLVgetnumcols(env, lp));
     Check.eq("getstat on a freed problem", 0, Zelvo.ZLVgetstat(env, lp));
     Check.eq("getnumqconstrs on a freed problem", 0, Zelvo.ZLVgetnumqconstrs(env, lp));
+    // Values whose failure answer is -1.
+    Check.eq("getprobtype on a freed problem", -1, Zelvo.ZLVgetprobtype(env, lp));
+    Check.eq("Sgetnodeint on a freed problem", -1, Zelvo.ZLVSgetnodeint(env, lp));
     // The 64-bit counters of the S width give the export's value too, with
     // no exception.
     Check.eq("Sgetitcnt on a freed problem", 0, Zelvo.ZLVSgetitcnt(env, lp));

@@ -67,6 +67,8 @@ public class MipGroup {
     Check.eq("type byte", 'B', back[n - 1]);
     Check.eq("getnumbin", n, Zelvo.ZLVgetnumbin(env, lp));
     Check.eq("short type array refused", 1003, Zelvo.ZLVcopyctype(env, lp, new byte[2]));
+    Check.eq("getnodeint without a MIP solution", -1, Zelvo.ZLVgetnodeint(env, lp));
+    Check.eq("Sgetnodeint without a MIP solution", -1, Zelvo.ZLVSgetnodeint(env, lp));
     Check.eq("mipopt", 0, Zelvo.ZLVmipopt(env, lp));
     Check.eq("optimal integer", 101, Zelvo.ZLVgetstat(env, lp));
     double[] obj = {0};
@@ -86,7 +88,36 @@ public class MipGroup {
     Check.eq("getbestobjval null", 1004, Zelvo.ZLVgetbestobjval(env, lp, null));
     Check.yes("node count", Zelvo.ZLVSgetnodecnt(env, lp) >= 0);
     Check.eq("node count of no environment", 0, Zelvo.ZLVgetnodecnt(0, lp));
+    Check.eq("S node count of no environment", 0, Zelvo.ZLVSgetnodecnt(0, lp));
+    twins(env, lp);
     Check.free(env, lp);
+  }
+
+  // The plain and S value natives of a solved MIP give the same values.
+  static void twins(long env, long lp) {
+    long[][] pairs = {
+        {Zelvo.ZLVgetmipitcnt(env, lp), Zelvo.ZLVSgetmipitcnt(env, lp)},
+        {Zelvo.ZLVgetnodecnt(env, lp), Zelvo.ZLVSgetnodecnt(env, lp)},
+        {Zelvo.ZLVgetnodeint(env, lp), Zelvo.ZLVSgetnodeint(env, lp)},
+        {Zelvo.ZLVgetnodeleftcnt(env, lp), Zelvo.ZLVSgetnodeleftcnt(env, lp)},
+        {Zelvo.ZLVgetnumbin(env, lp), Zelvo.ZLVSgetnumbin(env, lp)},
+        {Zelvo.ZLVgetnumint(env, lp), Zelvo.ZLVSgetnumint(env, lp)},
+        {Zelvo.ZLVgetnumsemicont(env, lp), Zelvo.ZLVSgetnumsemicont(env, lp)},
+        {Zelvo.ZLVgetnumsemiint(env, lp), Zelvo.ZLVSgetnumsemiint(env, lp)},
+        {Zelvo.ZLVgetsubmethod(env, lp), Zelvo.ZLVSgetsubmethod(env, lp)},
+        {Zelvo.ZLVgetsubstat(env, lp), Zelvo.ZLVSgetsubstat(env, lp)}};
+    for (int i = 0; i < pairs.length; i++) Check.eq("value twins " + i, pairs[i][0], pairs[i][1]);
+    Check.yes("incumbent node recorded", Zelvo.ZLVgetnodeint(env, lp) >= 0);
+    double[] a = {-7}, b = {-8};
+    Check.eq("getcutoff", 0, Zelvo.ZLVgetcutoff(env, lp, a));
+    Check.eq("Sgetcutoff", 0, Zelvo.ZLVSgetcutoff(env, lp, b));
+    Check.near("cutoff twins", a[0], b[0], 0);
+    Check.eq("getmiprelgap", 0, Zelvo.ZLVgetmiprelgap(env, lp, a));
+    Check.eq("Sgetmiprelgap", 0, Zelvo.ZLVSgetmiprelgap(env, lp, b));
+    Check.yes("gap twins", a[0] == b[0] && a[0] >= 0 && a[0] <= 1e-4);
+    int[] c = {-1}, d = {-2};
+    Check.eq("getnumcuts", Zelvo.ZLVgetnumcuts(env, lp, 0, c), Zelvo.ZLVSgetnumcuts(env, lp, 0, d));
+    Check.eq("cut count twins", c[0], d[0]);
   }
 
   // Special ordered sets, indicators, MIP starts and orders, read back.
@@ -187,6 +218,12 @@ public class MipGroup {
     }
   }
 
+  static double weightOf(double[] x) {
+    double w = 0;
+    for (int j = 0; j < x.length; j++) w += WEIGHT[j] * x[j];
+    return w;
+  }
+
   static void pool(long env) {
     long lp = buildKnapsack(env);
     Check.eq("populate limit", 0, Zelvo.ZLVsetintparam(env, POPULATELIM, 5));
@@ -211,6 +248,29 @@ public class MipGroup {
     double[] mean = {0};
     Check.eq("getsolnpoolmeanobjval", 0, Zelvo.ZLVgetsolnpoolmeanobjval(env, lp, mean));
     Check.yes("mean of the pool", mean[0] > 0 && mean[0] <= optimum() + 1e-9);
+    double[] q = {-1}, qs = {-2};
+    Check.eq("getsolnpooldblquality", 0, Zelvo.ZLVgetsolnpooldblquality(env, lp, 1, q, 1));
+    Check.eq("Sgetsolnpooldblquality", 0, Zelvo.ZLVSgetsolnpooldblquality(env, lp, 1, qs, 1));
+    Check.yes("bound violation of a pool point", q[0] == qs[0] && q[0] >= 0 && q[0] < 1e-6);
+    int[] iq = {-5}, iqs = {-6};
+    Check.eq("intquality twins", Zelvo.ZLVgetsolnpoolintquality(env, lp, 1, iq, 1),
+        Zelvo.ZLVSgetsolnpoolintquality(env, lp, 1, iqs, 1));
+    Check.eq("intquality value twins", iq[0], iqs[0]);
+    double[] slack = {-1};
+    Check.eq("Sgetsolnpoolslack", 0, Zelvo.ZLVSgetsolnpoolslack(env, lp, 0, slack, 0, 0));
+    Check.near("slack of the capacity", CAPACITY - weightOf(x), slack[0], 1e-9);
+    Check.eq("numreplaced twins", Zelvo.ZLVgetsolnpoolnumreplaced(env, lp),
+        Zelvo.ZLVSgetsolnpoolnumreplaced(env, lp));
+    Check.eq("solwritesolnpool", 0, Zelvo.ZLVsolwritesolnpool(env, lp, 0, Check.z(Check.tmp("pool0.sol"))));
+    Check.eq("Ssolwritesolnpoolall", 0, Zelvo.ZLVSsolwritesolnpoolall(env, lp, Check.z(Check.tmp("pool.sol"))));
+    // Marks rewritten by the export come back: kept solutions renumbered, deleted -1.
+    int[] marks = new int[n];
+    marks[0] = 1;
+    Check.eq("delsetsolnpoolsolns", 0, Zelvo.ZLVdelsetsolnpoolsolns(env, lp, marks));
+    Check.yes("marks rewritten", marks[0] == -1 && marks[1] == 0 && marks[n - 1] == n - 2);
+    Check.eq("one solution fewer", n - 1, Zelvo.ZLVSgetsolnpoolnumsolns(env, lp));
+    Check.eq("Sdelsolnpoolsolns", 0, Zelvo.ZLVSdelsolnpoolsolns(env, lp, 0, 0));
+    Check.eq("two solutions fewer", n - 2, Zelvo.ZLVgetsolnpoolnumsolns(env, lp));
 
     // Filters: a diversity filter round trip, then a range filter.
     Check.eq("addsolnpooldivfilter", 0, Zelvo.ZLVaddsolnpooldivfilter(env, lp, 0.0, 10.0, 3,
@@ -227,9 +287,19 @@ public class MipGroup {
     Check.eq("getsolnpooldivfilter short space", 1207,
         Zelvo.ZLVgetsolnpooldivfilter(env, lp, lo, up, cnt, ind, w, ref, 1, sur, 0));
     Check.eq("filter surplus", -2, sur[0]);
+    double[] rlo = {-1}, rup = {-1}, rv = new double[2];
+    int[] rcnt = {0}, rind = new int[2];
+    Check.eq("Sgetsolnpoolrngfilter", 0, Zelvo.ZLVSgetsolnpoolrngfilter(env, lp, rlo, rup, rcnt, rind, rv, 2,
+        sur, 1));
+    Check.yes("range filter read back", rlo[0] == 0 && rup[0] == 2 && rcnt[0] == 2 && rind[1] == 4 && rv[1] == 1);
+    Check.eq("getsolnpoolrngfilter short space", 1207,
+        Zelvo.ZLVgetsolnpoolrngfilter(env, lp, rlo, rup, rcnt, rind, rv, 1, sur, 1));
+    Check.eq("range filter surplus", -1, sur[0]);
     Check.same("getsolnpoolfiltername", "div1", Zelvo.ZLVgetsolnpoolfiltername(env, lp, 0, st));
     Check.eq("getsolnpoolfilterindex", 0, Zelvo.ZLVgetsolnpoolfilterindex(env, lp, "div1", idx));
     Check.eq("filter index", 0, idx[0]);
+    Check.eq("filter index of a null name", 1004, Zelvo.ZLVgetsolnpoolfilterindex(env, lp, null, idx));
+    Check.eq("solution index of a null name", 1004, Zelvo.ZLVgetsolnpoolsolnindex(env, lp, null, idx));
     int[] type = {-1};
     Check.eq("getsolnpoolfiltertype", 0, Zelvo.ZLVgetsolnpoolfiltertype(env, lp, type, 1));
     Check.yes("types differ", type[0] >= 0);
@@ -239,6 +309,13 @@ public class MipGroup {
     Check.eq("no filters", 0, Zelvo.ZLVgetsolnpoolnumfilters(env, lp));
     Check.eq("readcopysolnpoolfilters", 0, Zelvo.ZLVreadcopysolnpoolfilters(env, lp, Check.z(file)));
     Check.eq("filters read back", 2, Zelvo.ZLVgetsolnpoolnumfilters(env, lp));
+    int[] fmarks = {0, 1};
+    Check.eq("Sdelsetsolnpoolfilters", 0, Zelvo.ZLVSdelsetsolnpoolfilters(env, lp, fmarks));
+    Check.yes("filter marks rewritten", fmarks[0] == 0 && fmarks[1] == -1);
+    Check.eq("one filter left", 1, Zelvo.ZLVSgetsolnpoolnumfilters(env, lp));
+    Check.eq("unnamed diversity filter", 0, Zelvo.ZLVaddsolnpooldivfilter(env, lp, 1.0, 5.0, 1, new int[] {0},
+        null, new double[] {1}, null));
+    Check.eq("two filters", 2, Zelvo.ZLVgetsolnpoolnumfilters(env, lp));
     Check.free(env, lp);
   }
 }
