@@ -299,6 +299,15 @@ public class BadInputGroup {
       Check.yes("error line in: " + text, text.contains("1003"));
       Check.yes("refused argument in: " + text, text.contains((String) c[2]));
     }
+    // The sizing calls of the name natives and of getcols print nothing.
+    said.setLength(0);
+    int[] st = {-1};
+    Check.yes("names", Zelvo.ZLVgetcolname(env, lp, 0, 2, st) != null && st[0] == 0);
+    String[] pn = {null};
+    Check.eq("problem name", 0, Zelvo.ZLVgetprobname(env, lp, pn));
+    Check.eq("getcols sizing", 1207, Zelvo.ZLVgetcols(env, lp, new int[1], new int[3], null, null, 0,
+        new int[1], 0, 2));
+    Check.same("sizing calls silent", "", said.toString());
     // A code the export gives itself is printed by the library alone.
     said.setLength(0);
     Check.yes("getx out of range refused", Zelvo.ZLVgetx(env, lp, new double[9], 0, 8) != 0);

@@ -89,6 +89,10 @@ public class LpGroup {
     Check.same("problem name value", "small", on[0]);
   }
 
+  interface RangeGet {
+    int get(long env, long lp, double[] out, int first, int last);
+  }
+
   // Query natives of both widths against the small LP and a clone given a
   // piecewise-linear constraint and protected columns.
   static void queries(long env, long lp) {
@@ -110,6 +114,33 @@ public class LpGroup {
     byte[] sense = new byte[2];
     Check.eq("Sgetsense", 0, Zelvo.ZLVSgetsense(env, lp, sense, 0, 1));
     Check.yes("senses", sense[0] == 'G' && sense[1] == 'L');
+
+    // Range getters of both widths read the data the problem was built with.
+    Object[][] ranges = {
+      {"obj", (RangeGet) Zelvo::ZLVgetobj, (RangeGet) Zelvo::ZLVSgetobj, OBJ, 2},
+      {"lb", (RangeGet) Zelvo::ZLVgetlb, (RangeGet) Zelvo::ZLVSgetlb, LB, 2},
+      {"ub", (RangeGet) Zelvo::ZLVgetub, (RangeGet) Zelvo::ZLVSgetub, UB, 2},
+      {"rhs", (RangeGet) Zelvo::ZLVgetrhs, (RangeGet) Zelvo::ZLVSgetrhs, RHS, 1},
+      {"rngval", (RangeGet) Zelvo::ZLVgetrngval, (RangeGet) Zelvo::ZLVSgetrngval, new double[] {0, 0}, 1},
+    };
+    for (Object[] r : ranges) {
+      double[] want = (double[]) r[3];
+      int last = (Integer) r[4];
+      for (int w = 1; w <= 2; w++) {
+        double[] got = new double[last + 1];
+        Check.eq("get" + r[0] + " width " + w, 0, ((RangeGet) r[w]).get(env, lp, got, 0, last));
+        for (int i = 0; i <= last; i++) Check.near("get" + r[0] + " " + i, want[i], got[i], 0);
+        Check.eq("get" + r[0] + " past the end", 1200,
+            ((RangeGet) r[w]).get(env, lp, new double[last + 2], 0, last + 1));
+      }
+    }
+    Check.eq("objective sense", 1, Zelvo.ZLVgetobjsen(env, lp));
+    Check.eq("Sgetobjsen", 1, Zelvo.ZLVSgetobjsen(env, lp));
+    Check.eq("row count", 2, Zelvo.ZLVSgetnumrows(env, lp));
+    Check.eq("Sgetnumcols", 3, Zelvo.ZLVSgetnumcols(env, lp));
+    int[] ri = {-1};
+    Check.eq("getrowindex", 0, Zelvo.ZLVgetrowindex(env, lp, "c1", ri));
+    Check.eq("row index", 1, ri[0]);
 
     int[] st = {-1};
     long copy = Zelvo.ZLVcloneprob(env, lp, st);

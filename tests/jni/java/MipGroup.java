@@ -316,6 +316,9 @@ public class MipGroup {
     Check.eq("unnamed diversity filter", 0, Zelvo.ZLVaddsolnpooldivfilter(env, lp, 1.0, 5.0, 1, new int[] {0},
         null, new double[] {1}, null));
     Check.eq("two filters", 2, Zelvo.ZLVgetsolnpoolnumfilters(env, lp));
+    // Fixing the integers at a pool solution: type and solution index in that order.
+    Check.eq("chgprobtypesolnpool", 0, Zelvo.ZLVSchgprobtypesolnpool(env, lp, 3, 0));
+    Check.eq("fixed MILP", 3, Zelvo.ZLVgetprobtype(env, lp));
     Check.free(env, lp);
   }
 }
