@@ -394,7 +394,7 @@ class RequiredDoubleElems : public DoubleElems {
       : DoubleElems(RequiredIntArray::require(fr, a), a, need) {}
 };
 
-// Counts of a problem's or a network's items through their count export;
+// Counts of a problem's or a network's items through the library's count entry;
 // 0 when the handles do not denote one (the export rejects them itself).
 int64_t problem_count(jlong env, jlong lp, int (*count)(ZLVCENVptr, ZLVCLPptr));
 int64_t network_count(jlong env, jlong net, int (*count)(ZLVCENVptr, ZLVCNETptr));

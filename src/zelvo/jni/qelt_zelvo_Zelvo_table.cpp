@@ -20,6 +20,7 @@
 
 #include "zelvo.h"
 #include "zelvo/jni/qelt_zelvo_Zelvo.h"
+#include "zelvo/api/apitables.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/model/gcagg.h"
 
@@ -563,16 +564,18 @@ ZPS(writeprob, ST, ENV, LP, TEXTIN, TEXTIN)
 #define ZJ_NEED_REQDBLS(n) , int64_t(n)
 
 // Counts of the problem's own items, for the marks arrays and per-item
-// results; 0 when the handles do not denote a problem.
-#define NMIPSTARTS zjni::problem_count(a0, a1, ZLVgetnummipstarts)
-#define NSOS zjni::problem_count(a0, a1, ZLVgetnumsos)
-#define NINDS zjni::problem_count(a0, a1, ZLVgetnumindconstrs)
-#define NQCS zjni::problem_count(a0, a1, ZLVgetnumqconstrs)
-#define NFILTERS zjni::problem_count(a0, a1, ZLVgetsolnpoolnumfilters)
-#define NPOOL zjni::problem_count(a0, a1, ZLVgetsolnpoolnumsolns)
-#define NPRIOS zjni::problem_count(a0, a1, ZLVEgetnumprios)
-#define NARCS zjni::network_count(a0, a1, ZLVNETgetnumarcs)
-#define NNODES zjni::network_count(a0, a1, ZLVNETgetnumnodes)
+// results; 0 when the handles do not denote a problem. They are read through
+// the library's own entries, not the exports, so that a session recording
+// the Java caller's calls does not record these reads as calls of its own.
+#define NMIPSTARTS zjni::problem_count(a0, a1, api_getnummipstarts)
+#define NSOS zjni::problem_count(a0, a1, api_getnumsos)
+#define NINDS zjni::problem_count(a0, a1, api_getnumindconstrs)
+#define NQCS zjni::problem_count(a0, a1, api_getnumqconstrs)
+#define NFILTERS zjni::problem_count(a0, a1, api_getsolnpoolnumfilters)
+#define NPOOL zjni::problem_count(a0, a1, api_getsolnpoolnumsolns)
+#define NPRIOS zjni::problem_count(a0, a1, api_Egetnumprios)
+#define NARCS zjni::network_count(a0, a1, api_NETgetnumarcs)
+#define NNODES zjni::network_count(a0, a1, api_NETgetnumnodes)
 
 // ---- MIP data ----
 ZPS(addindconstr, ST, ENV, LP, INT, INT, INT, DBL, INT, INTS(a4), DBLS(a4), STR)

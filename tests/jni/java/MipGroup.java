@@ -16,6 +16,7 @@ public class MipGroup {
     miplib(env);
     pool(env);
     Check.close(env);
+    recordedNeeds();
     System.exit(Check.finish("MipGroup"));
   }
 
@@ -216,6 +217,35 @@ public class MipGroup {
       Check.near(model + " objective", opt.get(model), obj[0], 1e-6);
       Check.free(env, lp);
     }
+  }
+
+  // Under call recording the counts the bridge reads to check an array's
+  // length are not recorded as calls of the Java caller.
+  static void recordedNeeds() throws IOException {
+    java.io.File cwd = new java.io.File(".").getAbsoluteFile();
+    java.util.Set<String> before = new java.util.HashSet<>();
+    String[] listed = cwd.list();
+    if (listed != null) before.addAll(java.util.Arrays.asList(listed));
+    long env = Check.open();
+    Check.eq("record", 0, Zelvo.ZLVsetintparam(env, 1162, 1));
+    long lp = buildKnapsack(env);
+    Check.eq("addsolnpoolrngfilter", 0, Zelvo.ZLVaddsolnpoolrngfilter(env, lp, 0.0, 2.0, 1, new int[] {3},
+        new double[] {1}, "r"));
+    Check.eq("delsetsolnpoolfilters", 0, Zelvo.ZLVdelsetsolnpoolfilters(env, lp, new int[] {1}));
+    Zelvo.ZLVdelsetsolnpoolsolns(env, lp, new int[0]);  // no pool: the export refuses it
+    Check.free(env, lp);
+    Check.close(env);
+    StringBuilder text = new StringBuilder();
+    listed = cwd.list();
+    for (String f : listed == null ? new String[0] : listed) {
+      if (!f.startsWith("zelvo.db.") || before.contains(f)) continue;
+      java.nio.file.Path path = Paths.get(cwd.getPath(), f);
+      text.append(new String(Files.readAllBytes(path), java.nio.charset.StandardCharsets.ISO_8859_1));
+      Files.delete(path);
+    }
+    Check.yes("the caller's call recorded", text.indexOf("ZLVdelsetsolnpoolfilters") >= 0);
+    Check.yes("no filter count recorded", text.indexOf("ZLVgetsolnpoolnumfilters") < 0);
+    Check.yes("no pool count recorded", text.indexOf("ZLVgetsolnpoolnumsolns") < 0);
   }
 
   static double weightOf(double[] x) {
