@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "zelvo/analysis/explain.h"
+#include "zelvo/api/apitables.h"
 #include "zelvo/env/env.h"
 #include "zelvo/mip/mipuctrl.h"
 #include "zelvo/model/constraints.h"
@@ -70,16 +71,18 @@ void Frame::refuse(int code, const char *reason) {
 
 void report_refusal(const Frame &fr, const char *name) {
   if (fr.err == 0 || fr.why[0] == '\0' || !is_live_env(fr.env)) return;
+  // Through the library's own entries, not the exports: a session recording
+  // the caller's calls does not record the bridge's report as calls.
   ZLVENVptr env = reinterpret_cast<ZLVENVptr>(static_cast<intptr_t>(fr.env));
   ZLVCHANNELptr error = nullptr;
-  if (ZLVgetchannels(env, nullptr, nullptr, &error, nullptr) != 0 || error == nullptr) return;
+  if (api_getchannels(env, nullptr, nullptr, &error, nullptr) != 0 || error == nullptr) return;
   char line[1024];
-  if (ZLVgeterrorstring(env, fr.err, line) != nullptr) ZLVmsgstr(error, line);
+  if (api_geterrorstring(env, fr.err, line) != nullptr) api_msgstr(env, error, line);
   if (fr.refused_at > 0)
     std::snprintf(line, sizeof line, "%s: argument %d: %s.\n", name, fr.refused_at, fr.why);
   else
     std::snprintf(line, sizeof line, "%s: %s.\n", name, fr.why);
-  ZLVmsgstr(error, line);
+  api_msgstr(env, error, line);
 }
 
 bool length_ok(Frame &fr, jarray a, int64_t need, jsize *len) {

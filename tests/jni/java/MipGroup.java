@@ -233,6 +233,8 @@ public class MipGroup {
         new double[] {1}, "r"));
     Check.eq("delsetsolnpoolfilters", 0, Zelvo.ZLVdelsetsolnpoolfilters(env, lp, new int[] {1}));
     Zelvo.ZLVdelsetsolnpoolsolns(env, lp, new int[0]);  // no pool: the export refuses it
+    // A refusal of the bridge is said on the error channel, unrecorded too.
+    Check.eq("short array refused", 1003, Zelvo.ZLVgetobj(env, lp, new double[1], 0, 1));
     Check.free(env, lp);
     Check.close(env);
     StringBuilder text = new StringBuilder();
@@ -246,6 +248,9 @@ public class MipGroup {
     Check.yes("the caller's call recorded", text.indexOf("ZLVdelsetsolnpoolfilters") >= 0);
     Check.yes("no filter count recorded", text.indexOf("ZLVgetsolnpoolnumfilters") < 0);
     Check.yes("no pool count recorded", text.indexOf("ZLVgetsolnpoolnumsolns") < 0);
+    Check.yes("nothing recorded of the refused call", text.indexOf("ZLVgetobj") < 0);
+    for (String f : new String[] {"ZLVgetchannels", "ZLVgeterrorstring", "ZLVmsgstr"})
+      Check.yes("no " + f + " recorded for the refusal", text.indexOf(f) < 0);
   }
 
   static double weightOf(double[] x) {
