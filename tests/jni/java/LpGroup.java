@@ -82,6 +82,8 @@ public class LpGroup {
     // past the end is the export's 1200.
     Check.yes("last < first - 1", Zelvo.ZLVgetcolname(env, lp, 2, 0, st) == null && st[0] == 1001);
     Check.yes("past the end", Zelvo.ZLVgetcolname(env, lp, 0, 3, st) == null && st[0] == 1200);
+    // No names asked: nothing to fetch, null with the first call's 0.
+    Check.yes("empty range", Zelvo.ZLVgetrowname(env, lp, 1, 0, st) == null && st[0] == 0);
     String[] on = {"sentinel"};
     Check.eq("no objective name", 1219, Zelvo.ZLVgetobjname(env, lp, on));
     Check.same("element 0 nulled", null, on[0]);
