@@ -170,8 +170,23 @@ TEST(DisableRecord, AddingRowsOutsideAnActivationListsEachRowOnceAndDropsDerived
   EXPECT_EQ(disable_add_rows(P->env, P->lp, 1, neg), 1200);
   EXPECT_EQ(disable_add_rows(P->env, P->lp, -1, bad), 1003);
   EXPECT_EQ(disable_add_rows(P->env, P->lp, 1, nullptr), 1004);
-  EXPECT_EQ(disable_add_list(P->env, P->lp, nullptr), 1004);
+  // An absent list disables nothing.
+  EXPECT_EQ(disable_add_list(P->env, P->lp, nullptr), 0);
+  EXPECT_EQ(disable_add_row_array(P->env, P->lp, 2, nullptr), 0);
   EXPECT_EQ(P->list(), (std::vector<int32_t>{1, 3}));
+}
+
+// The row list takes 16 entries at first outside an activation, however
+// few rows the problem has; an activation makes room for every row.
+TEST(DisableRecord, RowListRoomOutsideAndUnderAnActivation) {
+  std::unique_ptr<Problem> P(small());
+  int32_t all[] = {0, 1, 2, 3};
+  ASSERT_EQ(disable_add_row_array(P->env, P->lp, 4, all), 0);
+  EXPECT_EQ(P->rec()->capacity, 16);
+  std::unique_ptr<Problem> Q(small());
+  ASSERT_EQ(disable_build(Q->env, Q->lp), 0);
+  EXPECT_EQ(Q->rec()->capacity, 4);
+  disable_release(Q->env, Q->lp);
 }
 
 // A working copy for a worker or a node keeps the disabled rows; a

@@ -44,18 +44,15 @@ double logical_coef(const LpData *d, int32_t j) {
   return j < d->wcols ? d->matval[d->matbeg[j]] : d->slack_coef[j - d->wcols];
 }
 
-int grow_list(ZLVENV *env, ZLVLP *lp, DisableList *rec, int64_t need) {
+int grow_list(ZLVENV *env, DisableList *rec, int64_t need, bool exact) {
   if (need <= rec->capacity) return 0;
-  const int32_t m = lp->lpdata->rows;
-  int64_t cap;
-  if (rec->refcount > 0 || need >= m) {
-    // An activation makes room for every row at once.
-    cap = m;
-  } else {
-    cap = rec->capacity > 0 ? rec->capacity : 16;
+  // Added rows double the room, from at least 16 entries; an activation
+  // makes room for every row at once.
+  int64_t cap = need;
+  if (!exact) {
+    cap = rec->capacity > 16 ? rec->capacity : 16;
     while (cap < need) cap *= 2;
   }
-  if (cap < need) cap = need;
   if (cap > 2147483647) return 1001;
   if (load_realloc(alloc_of(env), &rec->rows, cap) != 0) return 1001;
   rec->capacity = int32_t(cap);
@@ -296,7 +293,7 @@ int disable_build(ZLVENV *env, ZLVLP *lp) {
   if (rec->row_room < d->rows) st = disable_resize_rows(env, lp);
   rec = d->disable;
   if (rec == nullptr) return 1001;
-  if (st == 0 && rec->capacity < d->rows) st = grow_list(env, lp, rec, d->rows);
+  if (st == 0 && rec->capacity < d->rows) st = grow_list(env, rec, d->rows, true);
   if (st == 0 && !rec->hidden) st = ensure_saved_block(env, lp, rec);
   if (st != 0) {
     // Only a record no activation uses may go; under an activation the

@@ -65,7 +65,8 @@ int disable_build(ZLVENV *env, ZLVLP *lp);
 void disable_release(ZLVENV *env, ZLVLP *lp);
 
 // ---- Disabling and enabling rows -------------------------------------------------
-// A row given twice or already disabled is skipped. Outside an activation
+// A row given twice or already disabled is skipped; an absent list
+// (add_list, add_row_array) disables nothing. Outside an activation
 // the problem's derived data goes; under one the rows are hidden at once
 // and taken out of the running basis, whose factorisation then needs
 // renewing. Every call checks and allocates before it changes anything: a

@@ -18,9 +18,9 @@ int32_t logical_row(const LpData *d, int32_t j);
 double logical_coef(const LpData *d, int32_t j);
 // Whether j is a logical whose row and coefficient can be read.
 bool is_logical(const LpData *d, int32_t j);
-// Makes room for `need` entries in the row list; a failure leaves the list
-// as it was. 0 or 1001.
-int grow_list(ZLVENV *env, ZLVLP *lp, DisableList *rec, int64_t need);
+// Makes room for `need` entries in the row list: exactly that many, or by
+// doubling from at least 16. A failure leaves the list as it was. 0 or 1001.
+int grow_list(ZLVENV *env, DisableList *rec, int64_t need, bool exact);
 // Sets the hidden layout up: swaps the column arrays, partitions the
 // columns and saves and zeroes the right-hand sides of the disabled rows.
 // The saved block must hold the current rows and columns.

@@ -120,7 +120,7 @@ int disable_add_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows)
   if (rec->row_room < d->rows && disable_resize_rows(env, lp) != 0) return 1001;
   rec = d->disable;
   if (rec == nullptr) return 1001;
-  if (grow_list(env, lp, rec, int64_t(rec->count) + count) != 0) return 1001;
+  if (grow_list(env, rec, int64_t(rec->count) + count, false) != 0) return 1001;
   const bool active = hiding(rec);
   if (active) {
     if (ensure_saved_block(env, lp, rec) != 0) return 1001;
@@ -158,20 +158,24 @@ int disable_add_rows(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows)
   zero_rows(lp, rec, first, rec->count);
   disable_partition_columns(env, lp, rec);
   // The cache was allocated above: the copy fails only when it must be
-  // rebuilt (from the shortened columns) and the build fails.
+  // rebuilt (from the shortened columns) and the build fails. The rows then
+  // stay disabled: taken out of the list again, their entries would stay
+  // behind the shortened column ends while the engines count them enabled.
   st = price_rowcopy_hide_rows(env, lp, added, added_rows);
   disable_drop_basic_rows(env, lp, added, added_rows);
   invalidate_factor(lp);
   return st;
 }
 
+// An empty or absent list disables nothing.
 int disable_add_row_array(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *rows) {
+  if (rows == nullptr && count >= 0) return 0;
   return disable_add_rows(env, lp, count, rows);
 }
 
 int disable_add_list(ZLVENV *env, ZLVLP *lp, const DisableRowList *list) {
-  if (list == nullptr) return 1004;
-  return disable_add_rows(env, lp, list->count, list->rows);
+  if (list == nullptr) return 0;
+  return disable_add_row_array(env, lp, list->count, list->rows);
 }
 
 int disable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count, const int32_t *positions) {
@@ -328,7 +332,13 @@ int disable_enable_rows_at_positions(ZLVENV *env, ZLVLP *lp, int32_t count,
   if (copy_st != 0) return copy_st;
   // Inside a dual run: refactorise when the factor did not take the rows,
   // then recompute the nonbasic right-hand side (the rows' true right-hand
-  // sides are back) and the basic values.
+  // sides are back) and solve for the basic values. They are solved also
+  // when the factor took the rows in place, rather than giving the rows'
+  // logicals the caller's values: those are computed from the structural
+  // basic values as the run holds them, which can be far from a fresh
+  // solve (on netlib models by up to 1e6, and the runs took many more
+  // iterations), and the rows' entries of the right-hand side vector were
+  // cleared while the rows were hidden.
   SimplexWork *sw = lp->simplex;
   DetClock *clock = clock_of(env);
   if (in_run) {
