@@ -158,3 +158,36 @@ TEST(DualPhase, DualStartDecidesThePhase) {
     EXPECT_EQ(dualopt_refactor(t.env, t.lp), 0);
   }
 }
+
+// A dual infeasible basis met again in phase 2: with keep flag 0 the shift
+// tolerance is tightened while above 1e-13, else the dual feasibility
+// tolerance is loosened; the perturbation tolerance takes the shift
+// tolerance. Keep flag 1 and phase 1 step nothing.
+TEST(DualPhase, RestartStepsOneTolerance) {
+  struct Case {
+    int32_t phase, keep;
+    double shift;
+    bool tightened, loosened;
+  } cases[] = {{2, 0, 1e-6, true, false}, {2, 0, 1e-13, false, true}, {2, 1, 1e-6, false, false},
+               {1, 0, 1e-6, false, false}};
+  for (const Case &c : cases) {
+    PhaseLp t;
+    DualSimplexWork *w = t.lp->dual;
+    int32_t *st = t.stat();
+    for (int32_t j = 0; j < t.N(); ++j) st[j] = j < 3 ? 0 : 1;
+    t.dj()[0] = -1.0;
+    w->phase = c.phase;
+    w->tol_ratio_bound = c.shift;
+    w->tol_dual = 1e-7;
+    w->tol_ratio = 0.5;
+    double v = 0;
+    ASSERT_EQ(doptutil_phase_restart(t.env, t.lp, c.keep, 1e-7, &v), 0);
+    EXPECT_EQ(w->phase, 1);
+    EXPECT_EQ(v, 1.0);
+    EXPECT_EQ(w->tol_ratio_bound < c.shift, c.tightened) << c.phase << c.keep << c.shift;
+    EXPECT_EQ(w->tol_dual > 1e-7, c.loosened) << c.phase << c.keep << c.shift;
+    EXPECT_EQ(w->tol_ratio, c.tightened || c.loosened ? w->tol_ratio_bound : 0.5);
+    EXPECT_EQ(w->recompute_request, kDualNotSet);
+    EXPECT_EQ(w->box_value[0], 1.0);
+  }
+}
