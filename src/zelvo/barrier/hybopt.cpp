@@ -672,7 +672,6 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     return true;
   };
   auto simplex = [&](ZLVLP *p, const int64_t *itn) {
-    if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
     int r;
     if (concurrent) {
       // The winner's method is the crossover kind from here on.
@@ -689,6 +688,13 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
                     : dualopt_run(env, p, itn[0], itn[1], itn[2], &total, dpricing, &markowitz, aborted,
                                   &retry, 0);
     }
+    return r;
+  };
+  // The crossover on the problem itself runs with hidden parameter 1137 at
+  // -1 when it is 0.
+  auto simplex_on_problem = [&](const int64_t *itn) {
+    if (zlvparams_int_or(env, 1137, 0) == 0) zlvparams_set_int(env, 1137, -1);
+    const int r = simplex(lp, itn);
     zlvparams_set_int(env, 1137, saved.p1137);
     return r;
   };
@@ -726,8 +732,8 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
                                 [&] { return hybopt_barrier_run(env, red, 1, &nearfeasible, &total); });
           bar_iters = barrier_count(red);
           aborted = red->solstat == 13 ? 1 : 0;
-          if (st != 0) return finish(st);
           cross = admit = hybopt_crossover_admissible(red, nearfeasible);
+          if (st != 0) return finish(st);
         }
         postsolve_basis = false;
         if (cross) {
@@ -771,7 +777,11 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
         admit = true;
         load_free_solution_arrays(env, lp);
       }
-      if (lp->presolve != nullptr && !ouris_keep_presolve(lp)) preutil_free_presolve(env, lp);
+      // The presolve state goes now unless it is kept or its presolved
+      // problem still serves solutions.
+      if (lp->presolve != nullptr && lp->presolve->updatable == 0 &&
+          !ouris_keep_presolve(lp->presolve->presolved))
+        preutil_free_presolve(env, lp);
       put_back_3037();
       if (cleanup) {
         ppricing = 1;
@@ -789,7 +799,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     disable_release(env, lp);
     disabled.built = false;
   }
-  st = simplex(lp, counters.itn);
+  st = simplex_on_problem(counters.itn);
   add_push_counts(lp, &counters);
   // Out of memory after a cleanup: once more by the primal simplex with
   // the lighter pricing, whichever method ran first.
@@ -798,7 +808,7 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
       for (int k = 0; k < 3; ++k) counters.itn[k] = lp->solution->lscalar[k];
     kind = 1;
     ppricing = -1;
-    st = simplex(lp, counters.itn);
+    st = simplex_on_problem(counters.itn);
     add_push_counts(lp, &counters);
   }
   if (lp->solution != nullptr) {
@@ -806,9 +816,9 @@ int baropt(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int32_t method) {
     for (int k = 0; k < 4; ++k) lp->solution->lscalar[QUERY_CNT_CROSS_PPUSH + k] = counters.push[k];
   }
   zeit_timer_stop(env, &xtimer);
-  if (st != 0) return finish(st);
+  // A failed crossover still prints the time lines.
   time_lines();
-  return finish(0);
+  return finish(st);
 }
 
 }  // namespace
