@@ -766,6 +766,45 @@ TEST_F(PresolveLp, DualFixingReadsTheSensesAsThePassFoundThem) {
   preutil_free_presolve(e, lp);
 }
 
+// The same under change tracking with a short list (row 0 changed: x0 and
+// x1 visited), where only the listed columns' rows are copied: x1 still
+// reads row 0 as it was. Padding columns x2..x10 (cost 1, each alone in a
+// row x <= 1) are fixed only when every column is visited.
+TEST_F(PresolveLp, DualFixingOfAShortListReadsTheSensesAsThePassFoundThem) {
+  constexpr int n = 12, rows = 10;
+  Model m{std::vector<double>(n, 0.0), std::vector<double>(n, 1.0), std::vector<double>(n, 1.0),
+          std::vector<std::vector<double>>(rows, std::vector<double>(n, 0.0)), std::string(rows, 'L'),
+          std::vector<double>(rows, 1.0)};
+  m.ub[0] = 10;
+  m.ub[1] = 3;
+  m.obj[0] = -1;
+  m.rows[0][0] = m.rows[0][1] = 1;
+  m.rhs[0] = 5;
+  for (int i = 1; i < rows; ++i) m.rows[i][i + 1] = 1;
+  for (const bool tracked : {true, false}) {
+    SCOPED_TRACE(tracked ? "tracked" : "untracked");
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    if (tracked) {
+      ASSERT_EQ(presolve_start_tracking(e, ps), 0);
+      PresolveChangeLists &c = ps->changes;
+      c.track_mode = 2;
+      c.rows2_list[0] = 0;
+      c.rows2_pass_len = c.rows2_count = 1;
+      c.cols2_pass_len = c.cols2_count = 0;
+    }
+    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    EXPECT_EQ(ps->sense[0], 'E');
+    EXPECT_EQ(ps->col_count0[1], -1);
+    EXPECT_EQ(ps->lb[1], 0.0);
+    EXPECT_EQ(ps->col_count0[2] < 0, !tracked);
+    preutil_free_presolve(e, lp);
+  }
+}
+
 // An integer column of cost 0 held once from each side: the shorter row
 // x0 + 0.5 x1 <= 3 is not an integral multiple of x0's coefficient, so the
 // other one, x0 + x2 + x3 >= 1, becomes the equality.

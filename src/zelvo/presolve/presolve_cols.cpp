@@ -612,17 +612,34 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *can
   std::unique_ptr<char[]> start_sense_store(new (std::nothrow) char[nr]);
   if (start_sense_store == nullptr) return 1001;
   char *start_sense = start_sense_store.get();
-  std::memcpy(start_sense, ps->sense, size_t(ps->nrows > 0 ? ps->nrows : 0));
-  work += uint64_t(ps->nrows > 0 ? ps->nrows : 0);
   // The columns near the recent changes, when they are fewer than a third
-  // of all; otherwise every column in index order. (Every sense is copied:
-  // only the rows of the visited columns are read from the copy.)
+  // of all; otherwise every column in index order.
   int32_t *listed = nullptr, nlisted = 0;
   int made = 0;
   if (preutil_borrow_work(env, ps, &listed) != 0) return 1001;
   presolve_collect_changed_columns(ps, 1, &made, listed, &nlisted, clock);
   const bool use_list = made != 0 && 3 * int64_t(nlisted) < int64_t(ps->ncols);
   const int32_t visits = use_list ? nlisted : ps->ncols;
+  // Only the rows of the visited columns are read from the copy: a short
+  // list with few entries copies just those rows' senses.
+  int64_t listed_entries = 0;
+  if (use_list && 5 * int64_t(nlisted) < int64_t(ps->ncols)) {
+    for (int32_t t = 0; t < nlisted; ++t) listed_entries += ps->col_count0[listed[t]];
+    work += uint64_t(nlisted);
+  }
+  if (use_list && 5 * int64_t(nlisted) < int64_t(ps->ncols) && 4 * listed_entries < int64_t(ps->nrows)) {
+    for (int32_t t = 0; t < nlisted; ++t) {
+      const int32_t j = listed[t];
+      for (int64_t k = ps->col_start[j]; k < ps->col_end[j]; ++k) {
+        const int32_t r = ps->col_rowidx[k];
+        start_sense[r] = ps->sense[r];
+      }
+      work += uint64_t(ps->col_end[j] - ps->col_start[j]);
+    }
+  } else {
+    std::memcpy(start_sense, ps->sense, size_t(ps->nrows > 0 ? ps->nrows : 0));
+    work += uint64_t(ps->nrows > 0 ? ps->nrows : 0);
+  }
   for (int32_t t = 0; t < visits && status == 0; ++t) {
     const int32_t j = use_list ? listed[t] : t;
     const double l = ps->lb[j], u = ps->ub[j];
