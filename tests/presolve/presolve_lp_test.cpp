@@ -807,20 +807,25 @@ TEST_F(PresolveLp, DualFixingOfAShortListReadsTheSensesAsThePassFoundThem) {
 
 // An integer column of cost 0 held once from each side: the shorter row
 // x0 + 0.5 x1 <= 3 is not an integral multiple of x0's coefficient, so the
-// other one, x0 + x2 + x3 >= 1, becomes the equality.
+// other one, x0 + x2 + x3 >= 1, becomes the equality. A continuous x0
+// (either continuous type) takes the shorter row without the test.
 TEST_F(PresolveLp, DualFixingIntegerColumnTriesTheOtherLockRow) {
   const Model m{{-INF, 0, 0, 0}, {INF, 5, 5, 5}, {0, 0, 0, 0}, {{1, 0.5, 0, 0}, {1, 0, 1, 1}}, "LG", {3, 1},
                 {}, "IIII"};
-  ASSERT_EQ(presolve_test::load(env, lp, m), 0);
-  ZLVENV *e = inner();
-  ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
-  PresolveState *ps = lp->presolve;
-  ASSERT_NE(ps->is_mip, 0);
-  preutil_row_activities(ps, detmt_dummy_clock());
-  ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
-  EXPECT_EQ(ps->sense[0], 'L');
-  EXPECT_EQ(ps->sense[1], 'E');
-  preutil_free_presolve(e, lp);
+  for (const char type : {'I', 'C', 'c'}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps->is_mip, 0);
+    ps->ctype[0] = type;
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_dual_fixing(e, ps), 0);
+    EXPECT_EQ(ps->sense[0], type == 'I' ? 'L' : 'E');
+    EXPECT_EQ(ps->sense[1], type == 'I' ? 'E' : 'G');
+    preutil_free_presolve(e, lp);
+  }
 }
 
 // Candidates of the dual column pass for the mixed-integer presolve: the

@@ -788,7 +788,7 @@ int presolve_dual_fixing(ZLVENV *env, PresolveState *ps, DualPassCandidates *can
                                                            ps->row_value + rb, ps->col_count0, ps->ctype, clock,
                                                            a, ps->rhs[r]) != 0;
       };
-      if (ps->ctype != nullptr && ps->ctype[j] != 'C' && !integral_row(row)) {
+      if (ps->ctype != nullptr && ps->ctype[j] != 'C' && ps->ctype[j] != 'c' && !integral_row(row)) {
         const int32_t other = side == 1 ? down_row : up_row;
         if (row_side != 2 || !(side == 1 ? down_ok : up_ok) || std::fabs(ps->rhs[other]) >= 1e10 ||
             !integral_row(other))
