@@ -348,10 +348,11 @@ TEST(FactorDrivers, RetryLadder) {
     EXPECT_EQ(f->dense_threshold, c.script[0] == 9000 ? 10.0 : 0.5) << c.what;
     EXPECT_EQ(f->narrow, c.script[0] == 9023 && !c.columns ? 0 : 1) << c.what;
     // The growth test is given up once the threshold cannot rise further.
-    if (c.script[0] == 9009)
+    if (c.script[0] == 9009) {
       EXPECT_EQ(s.growth, c.u0 == 0.99999 ? (std::vector<double>{1e60, 0, 0})
                                           : (std::vector<double>{1e60, 1e60}))
           << c.what;
+    }
   }
 }
 
