@@ -194,6 +194,34 @@ TEST_F(CutRows, GrowthAndAppendedRows) {
   EXPECT_EQ(ctx->n, 6);
 }
 
+TEST_F(CutRows, GubAndPathArraysGrowOnlyForALargerRequest) {
+  // {gub request, path request, gub capacity, path capacity, states kept}
+  struct Case {
+    int32_t gub, path, gub_cap, path_cap;
+    bool kept;
+  };
+  const Case cases[] = {{4, 5, 4, 5, false}, {2, 3, 4, 5, true}, {-1, -1, 4, 5, true}, {8, 9, 8, 9, false}};
+  int32_t *iw2 = nullptr, *iw11 = nullptr;
+  for (const Case &c : cases) {
+    ctx->gub_state = ctx->path_state = 1;
+    ASSERT_EQ(mipcck_context_ensure(in(), ctx, c.gub, c.path, 2 | 16), 0) << c.gub;
+    EXPECT_EQ(ctx->gub_capacity, c.gub_cap);
+    EXPECT_EQ(ctx->path_capacity, c.path_cap);
+    EXPECT_EQ(ctx->gub_state, c.kept ? 1 : 0);
+    EXPECT_EQ(ctx->path_state, c.kept ? 1 : 0);
+    EXPECT_EQ(ctx->work_groups, 2 | 16);
+    // The arrays sized by n stay whatever the capacities do.
+    if (iw2 != nullptr) {
+      EXPECT_EQ(ctx->iw2, iw2);
+    }
+    if (iw11 != nullptr) {
+      EXPECT_EQ(ctx->iw11, iw11);
+    }
+    iw2 = ctx->iw2;
+    iw11 = ctx->iw11;
+  }
+}
+
 TEST_F(CutRows, BorrowingContextCopiesTheRowsItGrows) {
   // A context that borrows this one's rows, as a node context borrows the
   // search state's: growing it must leave the lent arrays untouched.

@@ -286,6 +286,9 @@ int mipcck_context_new(ZLVENV *env, SeparationContext **slot, ZLVLP *model, ZLVL
   ctx->n = ctx->ncols + rows;
   ctx->model_rows = model != nullptr ? query_numrows(env, model) : rows;
   if (ctx->model_rows > rows) ctx->model_rows = rows;
+  // The structural entries of the search state's model rows; loading
+  // replaces it by the count with slack entries.
+  ctx->model_row_entries = state != nullptr ? state->prop_nz : 0;
   ctx->lock_bounds = 1;
   *slot = ctx;
   return 0;
@@ -294,8 +297,10 @@ int mipcck_context_new(ZLVENV *env, SeparationContext **slot, ZLVLP *model, ZLVL
 int mipcck_context_ensure(ZLVENV *env, SeparationContext *ctx, int32_t gub_capacity, int32_t path_capacity,
                           int32_t mask) {
   if (ctx == nullptr) return 1004;
+  // A capacity only grows to a larger request; a negative length fails
+  // when its array is allocated.
   const int64_t n = ctx->n;
-  if (n < 0 || gub_capacity < 0 || path_capacity < 0) return 1001;
+  const bool fill_zero = (mask & 3) != 0 && ctx->dz1 == nullptr;
   bool ok = true;
   if (mask & 1) {
     if (ctx->cw1_capacity < 2 * ctx->ncols) {
@@ -356,6 +361,7 @@ int mipcck_context_ensure(ZLVENV *env, SeparationContext *ctx, int32_t gub_capac
          alloc_array(env, &ctx->pd1, pd) && alloc_array(env, &ctx->pd2, pd);
     if (ok) ctx->work_groups |= 16;
   }
+  if (fill_zero && ctx->dz1 != nullptr) detmt_charge(env, uint64_t(n));
   return ok ? 0 : 1001;
 }
 
@@ -469,6 +475,7 @@ int mipcck_reserve_rows(ZLVENV *env, SeparationContext *ctx, int32_t k, int64_t 
     ctx->ctype_owned = 0;
     ctx->entry_capacity = ctx->entries;
     ctx->private_rows = 1;
+    detmt_charge(env, 2 * uint64_t(ctx->nrows) + uint64_t(ctx->entries) + uint64_t(ctx->ncols));
   }
   // Private entries of a borrowing context are dropped only once the rows
   // are its own (then they are freed); an owning context's alias them, and
@@ -583,6 +590,7 @@ int mipcck_private_entries(ZLVENV *env, SeparationContext *ctx) {
     std::memcpy(ctx->row_col_w, ctx->row_col, size_t(ctx->entries) * sizeof(int32_t));
     std::memcpy(ctx->row_val_w, ctx->row_val, size_t(ctx->entries) * sizeof(double));
   }
+  detmt_charge(env, uint64_t(ctx->entries));
   return 0;
 }
 
