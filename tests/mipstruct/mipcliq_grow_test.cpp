@@ -299,6 +299,29 @@ TEST_F(CliqueGrowTest, DominationScanStopsAtALimit) {
   }
 }
 
+// Under a probing time limit the domination pass reads the stopwatch at
+// its first slot once the clock is past 10,000,000 ticks (it counts from
+// tick 0): an expired limit leaves the table alone; without one the
+// contained clique goes.
+TEST_F(CliqueGrowTest, DominationTimeLimitIsReadFromTickZero) {
+  detclock_charge(detmt_env_clock(env), uint64_t(1) << 24);
+  for (double limit : {1e75, 1e-9}) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBETIME, limit), 0);
+    TimerRecord watch;
+    zeit_timer_zero(&watch);
+    zeit_timer_start(env, &watch);
+    while (zeit_elapsed(env, &watch) <= 1e-9) {
+    }
+    std::vector<double> lo(3, 0.0), up(3, 1.0);
+    CliqueTable *t = make(env, 3, {{1, 2}, {1, 2, 3}});
+    EXPECT_EQ(mipcliq_remove_dominated(env, t, lo.data(), up.data(), nullptr, 1e75, &watch), 0);
+    EXPECT_EQ(t->count, limit < 1e75 ? 2 : 1);
+    mipcliq_free(env, &t, nullptr);
+  }
+  ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_PROBETIME, 1e75), 0);
+}
+
 // Growth and merging poll the limits before every slot or column: an
 // expired time or tick frame or a raised terminate flag ends them with the
 // stop status before they change anything; a probing tick limit measured on

@@ -99,4 +99,32 @@ TEST_F(ProbeLog, InformationalCallbackSeesProbingAndCanStopIt) {
   EXPECT_TRUE(stopped_status == 113 || stopped_status == 114) << stopped_status;  // aborted
 }
 
+int count_local_progress(ZLVCALLBACKCONTEXTptr, ZLVLONG, void *handle) {
+  ++*static_cast<int *>(handle);
+  return 0;
+}
+
+// Clique growth of the root set-up also shows the generic callback's
+// local-progress context (at its start and with its progress): a root-only
+// solve that grows cliques calls it where one that does not grow them
+// (probing off) does not more often.
+TEST_F(ProbeLog, CliqueGrowthCallsTheLocalProgressContext) {
+  const std::string path = std::string(ZELVO_SHARED_DATA) + "/miplib3/p0201.mps.gz";
+  int calls[2] = {0, 0};
+  for (int probe : {-1, 3}) {
+    SCOPED_TRACE(probe);
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    int status = 0;
+    lp = ZLVcreateprob(handle, &status, "p0201");
+    ASSERT_EQ(ZLVreadcopyprob(handle, lp, path.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PROBE, probe), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(ZLVsetlongparam(handle, ZLV_PARAM_NODELIM, 0), 0);
+    int &c = calls[probe < 0 ? 0 : 1];
+    ASSERT_EQ(ZLVcallbacksetfunc(handle, lp, ZLVCB_CTX_LOCAL_PROGRESS, count_local_progress, &c), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  }
+  EXPECT_GE(calls[1], calls[0] + 1) << calls[0] << " " << calls[1];
+}
+
 }  // namespace

@@ -80,12 +80,14 @@ struct ProbeWatch {
   const TimerRecord *timer;
   double seconds, ticks;
   uint64_t last;
-  ProbeWatch(ZLVENV *e, const TimerRecord *w)
+  // from_zero: the first reading of the time limit counts from tick 0
+  // (else from now).
+  ProbeWatch(ZLVENV *e, const TimerRecord *w, bool from_zero = false)
       : env(e),
         timer(w),
         seconds(zlvparams_dbl_or(e, ZLV_PARAM_PROBETIME, 1e75)),
         ticks(zlvparams_dbl_or(e, ZLV_PARAM_PROBEDETTIME, 1e75)),
-        last(detmt_env_clock(e)->count) {}
+        last(from_zero ? 0 : detmt_env_clock(e)->count) {}
   // A probing limit governs the pass instead of its work budget.
   bool limited() const { return seconds < 1e75 || ticks < 1e75; }
   bool over() {
@@ -573,7 +575,8 @@ int grow_one(ZLVENV *env, CliqueTable *t, double *lower, double *upper, int32_t 
   }
   for (int32_t s : g.touched) g.counts[size_t(s)] = 0;
   g.touched.clear();
-  *work += double(w);
+  // The domination scan goes to the clock only: the budget counter holds
+  // the extension's work.
   detclock_charge(detmt_env_clock(env), w);
   return 0;
 }
@@ -615,7 +618,7 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
   if (removed_out != nullptr) *removed_out = 0;
   if (t == nullptr || t->parent != nullptr || t->count == 0) return 0;
   if (t->occ0 == nullptr && mipcliq_ensure_lists(env, t) != 0) return 1001;
-  ProbeWatch watch(env, timer);
+  ProbeWatch watch(env, timer, true);
   if (watch.limited()) budget = 1e75;
   std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1), order;
   std::vector<uint64_t> keyed;
