@@ -299,6 +299,25 @@ TEST_F(CliqueGrowTest, DominationScanStopsAtALimit) {
   }
 }
 
+// The domination budget counts the occurrence-list entries scanned, a
+// clique's literals taken in their order: {1, 2} and {1, k} scan literal
+// 1's twenty entries each, so a budget of 30 ends the pass before the
+// contained {30, 31} is reached; an open budget removes it.
+TEST_F(CliqueGrowTest, DominationBudgetCountsTheListsInLiteralOrder) {
+  std::vector<std::vector<int32_t>> cl = {{1, 2}};
+  for (int32_t k = 3; k <= 21; ++k) cl.push_back({1, k});
+  cl.push_back({30, 31});
+  cl.push_back({30, 31, 32});
+  for (const auto &[budget, count] : {std::pair<double, int32_t>{1e75, 21}, {30.0, 22}}) {
+    SCOPED_TRACE(budget);
+    CliqueTable *t = make(env, 32, cl);
+    std::vector<double> lo(32, 0.0), up(32, 1.0);
+    EXPECT_EQ(mipcliq_remove_dominated(env, t, lo.data(), up.data(), nullptr, budget), 0);
+    EXPECT_EQ(t->count, count);
+    mipcliq_free(env, &t, nullptr);
+  }
+}
+
 // Under a probing time limit the domination pass reads the stopwatch at
 // its first slot once the clock is past 10,000,000 ticks (it counts from
 // tick 0): an expired limit leaves the table alone; without one the

@@ -621,7 +621,6 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
   ProbeWatch watch(env, timer, true);
   if (watch.limited()) budget = 1e75;
   std::vector<int32_t> counts(size_t(t->count), 0), touched, marks(2 * size_t(t->ncols) + 2, -1), order;
-  std::vector<uint64_t> keyed;
   bool changed = false;
   uint64_t w = 0, scanned = 0;
   int stop = 0;
@@ -634,21 +633,10 @@ static int mipcliq_remove_dominated_unguarded(ZLVENV *env, CliqueTable *t, doubl
     if (stop != 0) break;
     const int32_t n = t->lengths[j];
     if (n < 1) continue;
-    // A container holds every literal of j, so the literals are taken by
-    // ascending occurrence count: the first scan is the shortest list and
-    // the candidates thin out before the long lists are reached. Which
-    // containers are found does not depend on the order.
-    // Sorted as (count, position) pairs: stable by count, and without the
-    // buffer a stable sort would allocate for every slot.
+    // The literals in their order: a container counts only while it holds
+    // every earlier literal.
     const int32_t *lj = t->literals[j];
-    keyed.resize(size_t(n));
-    for (int32_t q = 0; q < n; ++q) keyed[size_t(q)] = (uint64_t(uint32_t(own_count(t, lj[q]))) << 32) | uint32_t(q);
-    if (n > 1) {
-      std::sort(keyed.begin(), keyed.end());
-      w += uint64_t(n);
-    }
-    order.resize(size_t(n));
-    for (int32_t q = 0; q < n; ++q) order[size_t(q)] = lj[keyed[size_t(q)] & 0xFFFFFFFFu];
+    order.assign(lj, lj + n);
     bool done = false;
     for (int32_t q = 0; q < n && !done && t->lengths[j] > 0; ++q) {
       const int32_t v = order[size_t(q)];
