@@ -365,6 +365,34 @@ TEST_F(LegacyCbTest, NodeCallbackChoosesTheNextNode) {
   EXPECT_EQ(ZLVmipopt(handle, lp), 1200);
 }
 
+// Open nodes outside the node store (a team worker's view of the master's)
+// count among the nodes left after each processed node: the solve
+// callback gives the store such a count once the store exists and reads
+// the nodes-left figure at every later node.
+int outside_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
+  auto *left = static_cast<std::vector<ZLVLONG> *>(h);
+  *action = 0;
+  MipNodeStore *store = ctx_of(cbdata)->state->nodestore;
+  ZLVLONG n = -1;
+  if (ZLVgetcallbackinfo(env, cbdata, where, 141, &n) != 0) return 1;
+  if (store == nullptr) return 0;  // the root, before the store exists
+  if (left->empty()) store->outside_open = 1000;
+  left->push_back(n);
+  return 0;
+}
+
+TEST_F(LegacyCbTest, NodesLeftCountTheStoresOutsideNodes) {
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  std::vector<ZLVLONG> left;
+  ASSERT_EQ(ZLVsetsolvecallbackfunc(handle, outside_cb, &left), 0);
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
+  ASSERT_GT(left.size(), 2u);
+  for (size_t k = 1; k < left.size(); ++k) EXPECT_GE(left[k], 1000) << k;
+  // The search's final count is the store's own.
+  EXPECT_EQ(ZLVgetnodeleftcnt(handle, lp), 0);
+}
+
 TEST_F(LegacyCbTest, SolveCallbackSolvesNodeLps) {
   knapsack();
   seen.solve_itself = 1;

@@ -1568,7 +1568,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       }
       // The LP goes back to the global bounds when the next node is loaded.
     }
-    s->stats.open_nodes = mipnode_storecount(s->nodestore) + h->count;
+    // The store's, those outside it (a team worker's view of the master's
+    // and the other workers') and the holder's.
+    s->stats.open_nodes = mipnode_storecount(s->nodestore) +
+                          (s->nodestore != nullptr ? s->nodestore->outside_open : 0) + h->count;
     if (stop_dive) break;
   }
   if (st == 0 || st >= 100) mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
