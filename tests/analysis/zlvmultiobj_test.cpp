@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../model/chgfixture.h"
+#include "support/failalloc.h"
 #include "zelvo/analysis/zlvmultiobj.h"
 
 namespace {
@@ -128,6 +129,56 @@ TEST_F(MultiObjTest, SetNumObjsAndNames) {
   ASSERT_EQ(ZLVdelnames(handle, lp), 0);
   objname(0, &s);
   EXPECT_EQ(s, 1219);
+}
+
+// Past 16 names the lookup goes through a table: it must find what the scan
+// from the last name finds (a repeated name gives its last index), follow
+// every change of the names, and give no index when the table cannot be made.
+TEST_F(MultiObjTest, LookupPastSixteenNamesFollowsTheNames) {
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 20), 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string nm = i == 17 ? "o3" : "o" + std::to_string(i);
+    ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, i, kNaN, kNaN, -1, kNaN, kNaN, nm.c_str()), 0);
+  }
+  auto index = [&](const char *name) {
+    int idx = -1;
+    const int s = ZLVmultiobjgetindex(handle, lp, name, &idx);
+    return s == 0 ? idx : -s;
+  };
+  struct Case {
+    const char *name;
+    int want;  // index, or minus the status
+  };
+  const Case first[] = {{"o3", 17}, {"o0", 0}, {"o19", 19}, {"o17", -1210}, {"", -1210}};
+  for (const Case &c : first) EXPECT_EQ(index(c.name), c.want) << c.name;
+  EXPECT_NE(lp->lpdata->objset->name_table, nullptr);
+
+  // A renamed objective: the repeat is gone, the new name is found.
+  ASSERT_EQ(ZLVmultiobjchgattribs(handle, lp, 17, kNaN, kNaN, -1, kNaN, kNaN, "x"), 0);
+  const Case renamed[] = {{"o3", 3}, {"x", 17}, {"o17", -1210}};
+  for (const Case &c : renamed) EXPECT_EQ(index(c.name), c.want) << c.name;
+
+  // Fewer objectives: the later names go, down to the scan at 16 names.
+  for (int n : {18, 16}) {
+    ASSERT_EQ(ZLVsetnumobjs(handle, lp, n), 0);
+    EXPECT_EQ(index("o17"), -1210) << n;
+    EXPECT_EQ(index("x"), n > 17 ? 17 : -1210) << n;
+    EXPECT_EQ(index("o15"), 15) << n;
+  }
+  EXPECT_EQ(lp->lpdata->objset->name_table, nullptr);
+
+  // A table that cannot be made finds nothing and leaves the set as it was.
+  ASSERT_EQ(ZLVsetnumobjs(handle, lp, 17), 0);
+  ObjectiveSet *set = lp->lpdata->objset;
+  Allocator *own = env->allocator;
+  zelvo_test::FailAllocator fa(1, true);
+  env->allocator = fa.get();
+  const int32_t failed = zlvmultiobj_index_by_name(env, set, "o5");
+  env->allocator = own;
+  EXPECT_EQ(failed, -1);
+  EXPECT_GT(fa.failures(), 0);
+  EXPECT_EQ(set->name_table, nullptr);
+  EXPECT_EQ(index("o5"), 5);
 }
 
 TEST_F(MultiObjTest, SetObjChecksComeBeforeAnyChange) {

@@ -22,6 +22,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/error.h"
+#include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zlvsys.h"
 #include "zelvo/runtime/zlvutility.h"
@@ -31,6 +32,54 @@ const ObjectiveRecord defobj = {0, nullptr, nullptr, 0.0, 1.0, 0, 0.0, 0.0, -1, 
 namespace {
 
 Allocator *alloc_of(ZLVENV *env) { return env != nullptr ? env->allocator : nullptr; }
+
+// Name lookups go through a hash table once the set holds more names than this.
+constexpr int32_t kNameTableAbove = 16;
+
+int32_t objname_hash(void *, const void *key, int32_t buckets) {
+  const char *s = *static_cast<const char *const *>(key);
+  uint32_t h = 0;
+  for (; *s != '\0'; ++s) h = 31u * h + static_cast<uint32_t>(static_cast<signed char>(*s));
+  return static_cast<int32_t>(h % static_cast<uint32_t>(buckets));
+}
+
+int32_t objname_equal(void *, const void *probe, const void *stored) {
+  return std::strcmp(*static_cast<const char *const *>(probe),
+                     *static_cast<const char *const *>(stored)) == 0;
+}
+
+// Every change of the names drops the table; the next lookup rebuilds it.
+void drop_name_table(ObjectiveSet *set) {
+  if (set != nullptr && set->name_table != nullptr)
+    hash_free(set->name_table_alloc, &set->name_table);
+}
+
+// The table over the set's names: names are entered by ascending index and
+// each entry goes to the head of its chain, so a repeated name finds its
+// last index, as the scan from the last name does. Null on exhausted memory.
+HashTable *name_table_of(ZLVENV *env, const ObjectiveSet *set) {
+  ObjectiveSet *own = const_cast<ObjectiveSet *>(set);
+  HashTable *t = __atomic_load_n(&own->name_table, __ATOMIC_ACQUIRE);
+  if (t != nullptr) return t;
+  Allocator *a = alloc_of(env);
+  int st = 0;
+  t = hash_create(a, nullptr, objname_hash, objname_equal, set->count, 0, &st);
+  for (int32_t i = 0; st == 0 && i < set->count; ++i)
+    if (set->names[i] != nullptr) st = hash_insert(a, t, set->names[i], i);
+  if (st != 0) {
+    hash_free(a, &t);
+    return nullptr;
+  }
+  // Concurrent readers may build it at once; the first one stored is kept.
+  HashTable *expected = nullptr;
+  if (__atomic_compare_exchange_n(&own->name_table, &expected, t, false, __ATOMIC_ACQ_REL,
+                                  __ATOMIC_ACQUIRE)) {
+    own->name_table_alloc = a;
+    return t;
+  }
+  hash_free(a, &t);
+  return expected;
+}
 
 void *resize(Allocator *a, void *p, size_t len) {
   return p != nullptr ? zlvsys_realloc(a, p, len) : zlvsys_malloc(a, len);
@@ -251,6 +300,7 @@ int zlvmultiobj_build(ZLVENV *env, ObjectiveSet **out, int32_t count, const int6
 }
 
 void zlvmultiobj_free_names(ZLVENV *env, ObjectiveSet *set) {
+  drop_name_table(set);
   if (set == nullptr || set->names == nullptr) return;
   Allocator *a = alloc_of(env);
   for (int32_t i = 0; i < set->count; ++i) zlvsys_free(a, &set->names[i]);
@@ -277,6 +327,7 @@ void zlvmultiobj_free(ZLVENV *env, ObjectiveSet **pset) {
 
 void zlvmultiobj_free_secondary(ZLVENV *env, ObjectiveSet *set) {
   if (set == nullptr || set->count < 1) return;
+  drop_name_table(set);
   Allocator *a = alloc_of(env);
   for (int32_t i = 1; i < set->count; ++i) {
     zlvmultiobj_free_index(env, &set->records[i]);
@@ -353,6 +404,7 @@ int zlvmultiobj_ensure(ZLVENV *env, ZLVLP *lp, ObjectiveSet **out) {
 
 void zlvmultiobj_attach(ObjectiveSet *set, int32_t count, ObjectiveRecord **records,
                         char ***names) {
+  drop_name_table(set);
   set->count = count;
   set->records = *records;
   set->names = names != nullptr ? *names : nullptr;
@@ -362,6 +414,7 @@ void zlvmultiobj_attach(ObjectiveSet *set, int32_t count, ObjectiveRecord **reco
 
 void zlvmultiobj_detach(ObjectiveSet *set, int32_t *count, ObjectiveRecord **records,
                         char ***names) {
+  drop_name_table(set);
   *count = set->count;
   *records = set->records;
   *names = set->names;
@@ -425,8 +478,12 @@ const char *zlvmultiobj_name(const ObjectiveSet *set, int32_t i) {
   return set->names[i];
 }
 
-int32_t zlvmultiobj_index_by_name(ZLVENV *, const ObjectiveSet *set, const char *name) {
+int32_t zlvmultiobj_index_by_name(ZLVENV *env, const ObjectiveSet *set, const char *name) {
   if (set == nullptr || set->names == nullptr || name == nullptr) return -1;
+  if (set->count > kNameTableAbove || set->name_table != nullptr) {
+    const HashTable *t = name_table_of(env, set);
+    return t != nullptr ? hash_find(t, name) : -1;
+  }
   for (int32_t i = set->count - 1; i >= 0; --i)
     if (set->names[i] != nullptr && std::strcmp(set->names[i], name) == 0) return i;
   return -1;
@@ -460,6 +517,7 @@ int zlvmultiobj_set_names(ZLVENV *env, ObjectiveSet *set, int32_t n, const int32
   if (indices == nullptr || names == nullptr) return 1004;
   for (int32_t k = 0; k < n; ++k)
     if (indices[k] < 0 || indices[k] >= set->count) return 1200;
+  drop_name_table(set);
   Allocator *a = alloc_of(env);
   if (set->names == nullptr) {
     set->names = static_cast<char **>(
@@ -615,6 +673,7 @@ int zlvmultiobj_setnumobjs(ZLVENV *env, ZLVLP *lp, int32_t n) {
   if (s != 0) return s;
   Allocator *a = alloc_of(env);
   const int32_t m = set->count;
+  if (n != m) drop_name_table(set);
   if (n < m) {
     for (int32_t i = n; i < m; ++i) {
       zlvmultiobj_free_index(env, &set->records[i]);

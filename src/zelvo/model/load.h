@@ -15,6 +15,7 @@
 struct Allocator;
 struct DetClock;
 struct NameSet;
+struct HashTable;
 
 // Records owned by other subsystems (defined by their owners).
 struct AnnotationSet;
@@ -411,6 +412,10 @@ struct ObjectiveSet {
   int32_t count;
   ObjectiveRecord *records;
   char **names;  // null: no names; else count entries, null for an absent name
+  // Lookup table from a name to its index, built on the first lookup once
+  // more than 16 names exist and dropped whenever the names change.
+  HashTable *name_table;
+  Allocator *name_table_alloc;  // the allocator the table was made with
 };
 
 // Column-wise model data.
