@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mip/miptest.h"
+#include "support/failalloc.h"
 #include "support/support.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/heurmgr.h"
@@ -118,6 +119,23 @@ TEST_F(ScheduleTest, OrderByRootMaskAndPermission) {
   ASSERT_EQ(zlvparams_set_dbl(env, ZLV_PARAM_HEUREFFORT, 0.0), 0);
   ASSERT_EQ(schedule(1, 1), 0);
   EXPECT_TRUE(ran.empty());
+}
+
+// Starts 2 to 5 of the local search share one point buffer: when it cannot
+// be allocated the schedule ends with 1001 after the two starts without one.
+TEST_F(ScheduleTest, LocalSearchStartsWithoutTheirPointBuffer) {
+  const HeurRunFn own34 = heurmgr_set_code_fn(34, stub_run);
+  w->heur_mask = 0x4;
+  Allocator *own = env->allocator;
+  zelvo_test::FailAllocator fa(1, true);
+  env->allocator = fa.get();
+  const int st = schedule(0, 0);
+  env->allocator = own;
+  heurmgr_set_code_fn(34, own34);
+  EXPECT_EQ(st, 1001);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), 34), 2);
+  EXPECT_EQ(w->heur_depth, 0);
+  EXPECT_EQ(fa.live(), 0);
 }
 
 // The proof-cut dive runs at the root under the best-bound emphasis, and

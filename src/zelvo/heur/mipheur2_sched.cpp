@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
@@ -25,6 +24,7 @@
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/zeit.h"
+#include "zelvo/runtime/zlvsys.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ int mipheur2_node_schedule(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
   TimerRecord timer;
   zeit_timer_zero(&timer);
   bool progress = false;
-  std::vector<double> point;
+  // The rounded start and the incumbent copy of the local-search starts.
+  double *point = nullptr;
   const int32_t ncols = mip->lpdata->cols;
   HeurRandomState &rs = w->random;
   auto no_incumbent = [&]() {
@@ -163,19 +164,27 @@ int mipheur2_node_schedule(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
         opt.start_mode = j == 0 ? 1 : j == 1 ? 2 : 8;
         const LpData *nd = nodelp->lpdata;
         if (j >= 2) {
-          if (point.empty()) point.assign(size_t(ncols > 0 ? ncols : 1), 0.0);
+          if (point == nullptr) {
+            point = static_cast<double *>(
+                zlvsys_calloc(env->allocator, size_t(ncols > 0 ? ncols : 1), sizeof(double)));
+            if (point == nullptr) {
+              st = 1001;
+              return;
+            }
+          }
           const double *cs = nd->scale_mode >= 0 ? nd->colscale : nullptr;
           for (int32_t c = 0; c < ncols && c < nd->cols; ++c) {
             const double s = cs != nullptr ? cs[c] : 1.0;
-            if (j == 2) point[size_t(c)] = nd->lb[c] / s;
-            else if (j == 3) point[size_t(c)] = nd->ub[c] / s;
-            else if (j == 4) point[size_t(c)] = mip->lpdata->ctype[c] != 'C' ? std::round(w->x[c]) : w->x[c];
+            if (j == 2) point[c] = nd->lb[c] / s;
+            else if (j == 3) point[c] = nd->ub[c] / s;
+            else if (j == 4) point[c] = mip->lpdata->ctype[c] != 'C' ? std::round(w->x[c]) : w->x[c];
           }
-          work += 2 * uint64_t(ncols);
+          // Only the rounded start counts as the schedule's own scanning.
+          if (j == 4) work += 2 * uint64_t(ncols);
           if (j == 5 && (state->incumbent == nullptr || mipincum_has_solution(state->incumbent) == 0 ||
-                         mipincum_read_x(env, state->incumbent, point.data()) != 0))
+                         mipincum_read_x(env, state->incumbent, point) != 0))
             continue;
-          opt.start_data = point.data();
+          opt.start_data = point;
         }
         if (state->incumbent != nullptr && mipincum_has_solution(state->incumbent) != 0) opt.target_fraction = 0.01;
         opt.range1 = std::min(opt.range1, -10);
@@ -290,6 +299,7 @@ int mipheur2_node_schedule(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP
   }();
   if (got_any) rs.fail_streak = 0;
   if (root) w->hidden2070 = zlvparams_int_or(env, 2070, 0);
+  zlvsys_free(env->allocator, &point);
   callback_call_info_hook(env, 7);
   --w->heur_depth;
   detmt_charge(env, work);
