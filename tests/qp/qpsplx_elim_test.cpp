@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "support/failalloc.h"
@@ -71,6 +72,20 @@ class QpsElim : public ::testing::Test {
     ZLVcloseZELVO(&env);
   }
   ZLVLP *kkt() const { return lp->qpdata != nullptr ? lp->qpdata->kkt : nullptr; }
+  // Runs the QP optimiser once per allocation, failing the k-th; check gets
+  // k and the status of every run in which an allocation failed.
+  void sweep_allocations(const std::function<void(int64_t, int)> &check) {
+    Allocator *saved = env->allocator;
+    for (int64_t k = 1; k < 5000; ++k) {
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      const int st = ZLVqpopt(env, lp);
+      env->allocator = saved;
+      if (fa.failures() == 0) break;
+      EXPECT_TRUE(st == 0 || st == 1001) << k << ": " << st;
+      check(k, st);
+    }
+  }
   const SimplexFixedElim *elim() const {
     return kkt() != nullptr && kkt()->simplex != nullptr ? &kkt()->simplex->fixed_elim : nullptr;
   }
@@ -195,23 +210,16 @@ TEST_F(QpsElim, FailedRunLeavesTheKktDataWhole) {
     const LpData *d = kkt()->lpdata;
     const std::vector<double> lb(d->lb, d->lb + d->cols), ub(d->ub, d->ub + d->cols),
         rhs(d->rhs, d->rhs + d->rows);
-    Allocator *saved = env->allocator;
     int64_t failed = 0;
-    for (int64_t k = 1; k < 5000; ++k) {
-      zelvo_test::FailAllocator fa(k);
-      env->allocator = fa.get();
-      const int st = ZLVqpopt(env, lp);
-      env->allocator = saved;
-      if (fa.failures() == 0) break;
+    sweep_allocations([&](int64_t k, int) {
       ++failed;
-      EXPECT_TRUE(st == 0 || st == 1001) << k << ": " << st;
-      if (kkt() == nullptr || kkt()->lpdata != d) continue;
+      if (kkt() == nullptr || kkt()->lpdata != d) return;
       for (int32_t j = 0; j < d->cols; ++j) {
         EXPECT_EQ(d->lb[j], lb[size_t(j)]) << "allocation " << k << ", column " << j;
         EXPECT_EQ(d->ub[j], ub[size_t(j)]) << "allocation " << k << ", column " << j;
       }
       for (int32_t r = 0; r < d->rows; ++r) EXPECT_EQ(d->rhs[r], rhs[size_t(r)]) << "allocation " << k << ", row " << r;
-    }
+    });
     EXPECT_GT(failed, 5);
     EXPECT_EQ(solve(method), 1);
     expect_optimum(3, 7.75);
@@ -227,21 +235,14 @@ TEST_F(QpsElim, FailedRunTakesItsPerturbationBack) {
   for (int method : {1, 2}) {
     SCOPED_TRACE(method);
     EXPECT_EQ(solve(method), 1);
-    Allocator *saved = env->allocator;
     int64_t failed = 0;
-    for (int64_t k = 1; k < 5000; ++k) {
-      zelvo_test::FailAllocator fa(k);
-      env->allocator = fa.get();
-      const int st = ZLVqpopt(env, lp);
-      env->allocator = saved;
-      if (fa.failures() == 0) break;
-      EXPECT_TRUE(st == 0 || st == 1001) << k << ": " << st;
+    sweep_allocations([&](int64_t k, int st) {
       const QpSimplexState *s = kkt() != nullptr ? kkt()->qpsimplex : nullptr;
-      if (st == 0 || s == nullptr) continue;
+      if (st == 0 || s == nullptr) return;
       ++failed;
       EXPECT_EQ(s->perturb.state, 0) << "allocation " << k;
       EXPECT_EQ(s->perturb.shifts, 0) << "allocation " << k;
-    }
+    });
     EXPECT_GT(failed, 0);
     EXPECT_EQ(solve(method), 1);
     expect_optimum(3, 7.75);
