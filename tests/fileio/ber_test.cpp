@@ -303,6 +303,47 @@ TEST(BerRoundTrip, EveryIntegerKind) {
 #undef KIND
 }
 
+// Truth values of every kind: true is nonzero in the full width, whatever
+// the sign (a value whose only set bits lie in the top octet included), and
+// reads back as exactly 1. The 3,000-value array spills past the buffer and
+// closes with end-of-contents.
+template <typename T>
+void roundtrip_bools(int (*wa)(BerWriter *, uint64_t, const T *),
+                     int (*ra)(BerReader *, int64_t, uint64_t, T *), int (*ws)(BerWriter *, T),
+                     int (*rs)(BerReader *, int64_t, T *)) {
+  const T top = static_cast<T>(uint64_t{1} << (8 * sizeof(T) - 1));
+  const T high = static_cast<T>(uint64_t{1} << (8 * (sizeof(T) - 1)));
+  const std::vector<T> singles = {T(0), T(1), high, top, static_cast<T>(~uint64_t{0})};
+  std::vector<T> many(3000);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = i % 3 == 0 ? T(0) : (i % 3 == 1 ? high : top);
+  const Bytes array = write_with([&](BerWriter *w) { return wa(w, many.size(), many.data()); });
+  ASSERT_EQ(array.size(), 2 + 3 * many.size() + 2);
+  EXPECT_EQ(Bytes(array.end() - 2, array.end()), hex("00 00"));
+  Bytes b = array;
+  for (T v : singles) {
+    const Bytes one = write_with([&](BerWriter *w) { return ws(w, v); });
+    EXPECT_EQ(one, hex(v != 0 ? "01 01 FF" : "01 01 00"));
+    b.insert(b.end(), one.begin(), one.end());
+  }
+  Reader rd(b);
+  std::vector<T> back(many.size(), T(7));
+  ASSERT_EQ(ra(rd.r, -1, back.size(), back.data()), BER_OK);
+  for (size_t i = 0; i < many.size(); ++i) ASSERT_EQ(back[i], T(i % 3 == 0 ? 0 : 1)) << i;
+  for (T v : singles) {
+    T x = T(7);
+    ASSERT_EQ(rs(rd.r, -1, &x), BER_OK);
+    EXPECT_EQ(x, T(v != 0 ? 1 : 0));
+  }
+}
+
+TEST(BerRoundTrip, BooleansOfEveryKind) {
+#define KIND(K, T)                                                                  \
+  roundtrip_bools<T>(ber_write_##K##_bool_array, ber_read_##K##_bool_array,        \
+                     ber_write_##K##_bool, ber_read_##K##_bool);
+  BER_INT_KINDS(KIND)
+#undef KIND
+}
+
 TEST(BerRoundTrip, RealsKeepTheirBits) {
   std::mt19937_64 rng(11);
   std::vector<double> d = {0.0, -0.0, 1.0, -1.0, 0.1, 1e300, -1e-300, 4.9e-324, 2.2e-308,
@@ -695,13 +736,37 @@ TEST(BerRead, TextsAndTheirBuffers) {
     EXPECT_EQ(ber_read_string(rd.r, -1, 16, buf), BER_MISMATCH);
   }
   {
-    // Texts past the pool are an overflow, not null names.
-    Reader rd(hex("30 0C 0C 02 61 62 0C 02 63 64 0C 02 65 66"));
-    char *p[3];
-    char pool[5];
-    EXPECT_EQ(ber_read_string_array(rd.r, -1, 3, p, 5, pool), BER_OVERFLOW);
-    EXPECT_STREQ(p[0], "ab");
-    EXPECT_EQ(p[2], nullptr);
+    // Texts that find no room come back null and the read succeeds (a pool
+    // of size 0 passes the array over); a text cut to the pool is an
+    // overflow. Every read ends behind the array.
+    const struct {
+      const char *octets;
+      uint64_t count, size;
+      int status;
+      std::vector<int> at;  // offset of each text in the pool, -1 for null
+      std::vector<const char *> texts;
+    } cases[] = {
+        {"65 06 0C 02 61 62 0C 00", 2, 4, BER_OK, {0, 3}, {"ab", ""}},
+        {"65 80 0C 02 61 62 0C 00 00 00", 2, 3, BER_OK, {0, -1}, {"ab", nullptr}},
+        {"65 06 0C 02 61 62 0C 00", 2, 0, BER_OK, {-1, -1}, {nullptr, nullptr}},
+        {"65 0C 0C 02 61 62 0C 02 63 64 0C 02 65 66", 3, 5, BER_OVERFLOW, {0, 3, -1},
+         {"ab", "c", nullptr}},
+        {"65 04 0C 02 61 62", 1, 2, BER_OVERFLOW, {0}, {"a"}},
+    };
+    for (const auto &c : cases) {
+      Reader rd(hex(c.octets));
+      char *p[3] = {};
+      char pool[8];
+      EXPECT_EQ(ber_read_string_array_tagged(rd.r, -1, 1, 5, c.count, p, c.size, pool), c.status)
+          << c.octets << " pool " << c.size;
+      for (uint64_t i = 0; i < c.count; ++i) {
+        EXPECT_EQ(p[i] == nullptr ? -1 : int(p[i] - pool), c.at[i]) << c.octets << " " << i;
+        if (p[i] != nullptr && c.texts[i] != nullptr) {
+          EXPECT_STREQ(p[i], c.texts[i]);
+        }
+      }
+      EXPECT_EQ(rd.pos(), int64_t(hex(c.octets).size())) << c.octets;
+    }
   }
   {
     Reader rd(hex("30 09 0C 01 61 0C 01 62 0C 01 63"));

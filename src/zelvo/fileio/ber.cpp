@@ -13,7 +13,9 @@ constexpr int64_t kSpillAt = 8192;
 // library reads is that long, and end offsets computed from them stay far
 // from wrapping.
 constexpr uint64_t kMaxLength = uint64_t{1} << 62;
-// Nesting depth of segmented texts that a reader follows.
+// Nesting depth of segmented texts that a reader follows. Each level of a
+// segmented text is a recursive call: without a bound a file of nested
+// segment headers would exhaust the stack. No writer nests texts at all.
 constexpr int kMaxSegmentDepth = 16;
 
 constexpr unsigned char kTagInteger = 2;
@@ -183,7 +185,10 @@ int skip_indefinite(BerReader *r) {
 }
 
 // Reads the header of a primitive element of class and tag; contents
-// start at the read position and end at *end.
+// start at the read position and end at *end. A primitive element with the
+// indefinite length octet is malformed: its contents have no end to read
+// to, and skipping them as nested elements would take arbitrary octets for
+// headers, so it is a mismatch.
 int read_primitive(BerReader *r, int64_t limit, int cls, uint32_t tag, int64_t *end) {
   int hcls = 0, cons = 0;
   uint32_t htag = 0;
@@ -675,6 +680,9 @@ int read_text(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t size,
     }
   } else {
     if (depth >= kMaxSegmentDepth) return BER_MISMATCH;
+    // Segments of an indefinite text stay within the caller's limit: the
+    // element holding the text ends there, and what follows it is not part
+    // of the text.
     const int64_t seg_limit = end != -1 ? end : limit;
     for (;;) {
       if (end != -1 && ber_position(r) >= end) break;
@@ -701,6 +709,10 @@ int read_text(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t size,
   return s != BER_OK ? s : kept;
 }
 
+// Texts that find no room left in the pool come back as null pointers; a
+// pool of size 0 thus passes the whole array over. A text cut to fit the
+// pool is reported as BER_OVERFLOW once the array is passed over: its
+// pointer is not null, so it would otherwise read as a whole text.
 int read_text_array(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t count,
                     char **texts, uint64_t size, char *pool) {
   bool overflow = false;
@@ -708,7 +720,6 @@ int read_text_array(BerReader *r, int64_t limit, int cls, uint32_t tag, uint64_t
   const int s = read_array(r, limit, cls, tag, count, [&](uint64_t i, int64_t lim) -> int {
     if (used >= size) {
       texts[i] = nullptr;
-      overflow = true;
       return BER_OK;
     }
     texts[i] = pool + used;
