@@ -410,7 +410,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, 12);
          asn1_end_element(w, 5);
        },
-       [&](SavReader *rd) { return mipsavwr_read(rd, env, nullptr); },
+       [&](SavReader *rd) { return mipsavwr_read_sav(rd, env, nullptr); },
        1561},
       {"objective count without a definite end",
        [&](SavWriter *w) {
@@ -471,7 +471,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          many_ints(w);
          asn1_end_element(w, ASN1_TAG_INDICATORS);
        },
-       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
+       [&](SavReader *rd) { return mipivar_read_sav(rd, nullptr); },
        1561},
       {"piecewise-linear count",
        [&](SavWriter *w) {
@@ -479,7 +479,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_write_int(w, 1 << 30);
          asn1_end_element(w, ASN1_TAG_GENCONSTRS);
        },
-       [&](SavReader *rd) { return constraints_pwl_read_section(rd, env, nullptr); },
+       [&](SavReader *rd) { return constraints_read_sav(rd, nullptr); },
        1561},
       {"piecewise-linear breakpoints without a definite end",
        [&](SavWriter *w) {
@@ -495,7 +495,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, 29);
          asn1_end_element(w, ASN1_TAG_GENCONSTRS);
        },
-       [&](SavReader *rd) { return constraints_pwl_read_section(rd, env, nullptr); },
+       [&](SavReader *rd) { return constraints_read_sav(rd, nullptr); },
        1561},
       {"text",
        [&](SavWriter *w) {
@@ -531,7 +531,7 @@ TEST_F(RecordLayer, CountsBeyondTheElementAllocateNothing) {
          asn1_end_element(w, ASN1_TAG_INDICATORS);
        },
        // The counts are refused before the problem is looked at.
-       [&](SavReader *rd) { return mipivar_sav_read(rd, nullptr); },
+       [&](SavReader *rd) { return mipivar_read_sav(rd, nullptr); },
        1561},
   };
   Largest l{};

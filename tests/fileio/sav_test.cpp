@@ -316,6 +316,7 @@ struct Tiny {
   char sense = 'L';
   bool extra_lp = false, extra_top = false, mip_section = false, short_objective = false;
   bool extra_gc = false;  // an empty general-constraint section with a value left over
+  bool late_mip = false;  // an empty MIP section after the starting information
   int32_t basis_cols = 0;  // nonzero: a basis with that many column statuses
   size_t cut = 0;          // octets dropped from the end
 };
@@ -372,6 +373,10 @@ Bytes tiny_sav(const Tiny &t) {
     asn1_write_basis(&w, t.basis_cols, cs, 1, rs);
   }
   asn1_end_element(&w, 25);
+  if (t.late_mip) {
+    asn1_begin_element(&w, 5);
+    asn1_end_element(&w, 5);
+  }
   if (t.extra_gc) {
     asn1_begin_element(&w, 30);
     asn1_write_int(&w, 0);
@@ -451,6 +456,8 @@ TEST_F(SavTest, ExtraDataIsSkippedWithWarnings) {
        "Warning: Additional data in SAV file ignored.\nWarning: - additional LP data ignored.\n"},
       // Data left in the general-constraint section: the general line only.
       {[](Tiny &t) { t.extra_gc = true; }, "Warning: Additional data in SAV file ignored.\n"},
+      // An optional section out of its place is left to the outer element.
+      {[](Tiny &t) { t.late_mip = true; }, "Warning: Additional data in SAV file ignored.\n"},
   };
   for (const auto &c : cases) {
     Tiny t;
@@ -466,6 +473,13 @@ TEST_F(SavTest, ExtraDataIsSkippedWithWarnings) {
   warnings.clear();
   EXPECT_EQ(read_bytes(tiny_sav(t)), 0);
   EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis not loaded.\n");
+}
+
+TEST_F(SavTest, FailedFinalWriteOutIsReported) {
+  // The file fits the codec's buffer: nothing reaches the device before the
+  // close, whose write-out or flush fails.
+  load("netlib/afiro");
+  EXPECT_EQ(ZLVwriteprob(handle, lp, "/dev/full", "SAV"), 1562);
 }
 
 TEST(SavVersion, SelectorFromTheEnvironment) {

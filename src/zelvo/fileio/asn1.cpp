@@ -737,15 +737,15 @@ int asn1_write_savfile(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   if (s == 0) s = asn1_write_header(&w);
   if (s == 0) s = savwrite_write_objname(&w, lp);
   if (s == 0) s = savwrite_write_lp(&w, lp);
-  if (s == 0) s = mipsavwr_write(env, &w, lp);
+  if (s == 0) s = mipsavwr_write_sav(env, &w, lp);
   if (s == 0) s = qprw_write_stream(&w, lp);
   if (s == 0) {
     const GconstrBlock *b = lp->lpdata->gconstr;
-    s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_sav_write_block(&w, lp)
-                                                      : mipivar_sav_write_set(&w, lp);
+    s = b != nullptr && preind_indicator_count(b) > 0 ? mipivar_write_sav_gc(&w, lp)
+                                                      : mipivar_write_sav(&w, lp);
   }
   if (s == 0) s = savwrite_write_start(&w, lp);
-  if (s == 0) s = constraints_pwl_write_section(&w, env, lp);
+  if (s == 0) s = constraints_write_sav(&w, lp);
   if (s == 0) s = rwutil_link->zlvmultiobj_write_sav(&w, lp);
   if (s == 0) s = asn1_end_element(&w, ASN1_TAG_FILE);
   const int c = ber_writer_close(ber);
@@ -768,7 +768,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) {
     r->extra_data = 0;
-    s = mipsavwr_read(r, r->env, lp);
+    s = mipsavwr_read_sav(r, r->env, lp);
     if (s == 0 && r->extra_data) *flags |= 0x8;
   }
   if (s == 0) {
@@ -778,7 +778,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) {
     r->extra_data = 0;
-    s = mipivar_sav_read(r, lp);
+    s = mipivar_read_sav(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x20;
   }
   if (s == 0) {
@@ -788,7 +788,7 @@ int read_sections(SavReader *r, ZLVLP *lp, uint32_t *flags) {
   }
   if (s == 0) {
     r->extra_data = 0;
-    s = constraints_pwl_read_section(r, r->env, lp);
+    s = constraints_read_sav(r, lp);
     if (s == 0 && r->extra_data) *flags |= 0x80;
   }
   // The objective set names objective 0 by the objective name section.

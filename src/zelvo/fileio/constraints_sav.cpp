@@ -26,7 +26,8 @@ struct Entry {
 
 }  // namespace
 
-int constraints_pwl_write_section(SavWriter *w, ZLVENV *env, ZLVLP *lp) {
+int constraints_write_sav(SavWriter *w, ZLVLP *lp) {
+  ZLVENV *env = w->env;
   const int32_t n = constraints_numpwl(env, lp);
   if (n == 0) return 0;
   int s = asn1_begin_element(w, ASN1_TAG_GENCONSTRS);
@@ -50,7 +51,8 @@ int constraints_pwl_write_section(SavWriter *w, ZLVENV *env, ZLVLP *lp) {
   return s;
 }
 
-int constraints_pwl_read_section(SavReader *r, ZLVENV *env, ZLVLP *lp) {
+int constraints_read_sav(SavReader *r, ZLVLP *lp) {
+  ZLVENV *env = r->env;
   int32_t present = 0;
   int s = asn1_expect_int(r, ASN1_TAG_GENCONSTRS, &present);
   if (s != 0 || !present) return s;

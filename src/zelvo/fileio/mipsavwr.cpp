@@ -175,7 +175,7 @@ int mipstart_sav_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   return st;
 }
 
-int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
+int mipsavwr_write_sav(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   (void)env;
   if (lp == nullptr || lp->lpdata == nullptr) return 0;
   const SosRecord *sos = lp->lpdata->sos;
@@ -192,7 +192,7 @@ int mipsavwr_write(ZLVENV *env, SavWriter *w, ZLVLP *lp) {
   return st;
 }
 
-int mipsavwr_read(SavReader *r, ZLVENV *env, ZLVLP *lp) {
+int mipsavwr_read_sav(SavReader *r, ZLVENV *env, ZLVLP *lp) {
   int32_t present = 0;
   int st = asn1_expect_int(r, kMipSection, &present);
   if (st != 0 || !present) return st;

@@ -95,33 +95,29 @@ void clear_gaps(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(alloc_of(env), &idx);
 }
 
-int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device);
-
+// Opens the stream, writes the linearised copy of the problem (the problem
+// itself when nothing needs linearising) and closes the stream with the
+// status, also after a failure.
 int write_whole(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
   if (!ouris_is_problem(lp)) return 1009;
-  ZLVLP *copy = nullptr;
-  int s = mipbblin_linearized_copy(env, lp, &copy);
-  if (s != 0) return s;
-  s = write_copy(env, copy, path, device);
-  mipbblin_free_linearized_copy(env, lp, &copy);
-  return s;
-}
-
-int write_copy(ZLVENV *env, ZLVLP *lp, const char *path, ZLVIODEV *device) {
   int compression = ZLVIO_COMPRESS_DETECT;
   if (device != nullptr) {
     uint64_t length = 0, suffix = 0;
-    const int kind = zlvio_compression_from_name(path, &length, &suffix);
-    compression = kind > 0 ? kind : ZLVIO_COMPRESS_NONE;
+    compression = zlvio_compression_from_name(path, &length, &suffix);
   }
   ZLVFILE *out = nullptr;
   int s = zlvio_open_stream(alloc_of(env), env, device != nullptr ? nullptr : path, nullptr,
-                        nullptr, nullptr, device, device != nullptr ? "w" : "wb", nullptr, 0,
-                        nullptr, "no_encoding", compression, &out);
+                            nullptr, nullptr, device, device != nullptr ? "w" : "wb", nullptr, 0,
+                            nullptr, "no_encoding", compression, &out);
   // A failure the stream layer has reported already stays negated.
   if (s != 0) return s < 0 ? s : 1422;
-  clear_gaps(env, lp);
-  s = asn1_write_savfile(env, lp, out);
+  ZLVLP *copy = nullptr;
+  s = mipbblin_linearized_copy(env, lp, &copy);
+  if (s == 0) {
+    clear_gaps(env, copy);
+    s = asn1_write_savfile(env, copy, out);
+  }
+  mipbblin_free_linearized_copy(env, lp, &copy);
   return zlvio_close_stream(alloc_of(env), s, &out);
 }
 
