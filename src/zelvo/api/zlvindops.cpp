@@ -62,10 +62,7 @@ int get_many(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *types, int 
   ApiFrame f(env, routine);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) return f.finish(s);
-  if (!api_check_range(f.env(), routine, begin, end, 0, mipivar_numindconstrs(f.env(), p)))
-    return f.finish(1200);
   const int64_t n = end >= begin ? int64_t(end) - begin + 1 : 0;
   int64_t *wide = nullptr;
   constexpr bool narrow = sizeof(Nnz) < sizeof(int64_t);
@@ -76,12 +73,17 @@ int get_many(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *types, int 
       if (wide == nullptr) return f.finish(1001);
     }
   }
+  if (!api_check_range(f.env(), routine, begin, end, 0, mipivar_numindconstrs(f.env(), p))) {
+    zlvsys_free(f.env()->allocator, &wide);
+    return f.finish(1200);
+  }
   int64_t nz = 0, sur = 0;
   int64_t *bg = nullptr;
   if constexpr (narrow) bg = wide;
   else bg = reinterpret_cast<int64_t *>(begins);
-  s = mipivar_getindconstraints(f.env(), p, types, indvar, complemented, &nz, rhs, sense, bg,
-                                ind, val, int64_t(space), &sur, nullptr, begin, end);
+  s = mipivar_getindconstraints(f.env(), p, types, indvar, complemented,
+                                nzcnt != nullptr ? &nz : nullptr, rhs, sense, bg, ind, val,
+                                int64_t(space), &sur, nullptr, begin, end);
   if (s == 0 || s == 1207) {
     if constexpr (narrow) {
       int r = surplus != nullptr ? f.narrow(sur, surplus) : 0;
@@ -238,7 +240,6 @@ int api_getnumindconstrs(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVgetnumindconstrs", API_ACCEPT_1804);
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) {
     f.finish(s);
     return 0;
