@@ -1,6 +1,7 @@
 // Getters of the MIP and pool families on a small solved MIP: names handed
-// back in the caller's encoding, the answers of the search queries with
-// and without an incumbent, the narrow-width hand-back of a short MIP-start
+// back in the caller's encoding (a piecewise-linear constraint's too), the
+// answers of the search queries with and without an incumbent, the
+// narrow-width hand-back of a short MIP-start
 // query, and the surplus cleared by the conflict-group query.
 #include <cstring>
 #include <string>
@@ -82,6 +83,26 @@ TEST_F(MipGetters, PoolNamesComeBackInTheApiEncoding) {
   errors.lines.clear();
   EXPECT_EQ(ZLVgetsolnpoolsolnname(env, lp, nullptr, 0, &sur, -1), 1207);
   EXPECT_LT(sur, -10);
+  EXPECT_TRUE(errors.lines.empty());
+}
+
+TEST_F(MipGetters, PiecewiseLinearNameComesBackInTheApiEncoding) {
+  load(4);
+  const double xs[] = {0, 1}, ys[] = {0, 1};
+  ASSERT_EQ(ZLVaddpwl(env, lp, 1, 0, 1.0, 1.0, 2, xs, ys, "f\xE9"), 0) << errors.all();
+  set_encoding("UTF-16LE");
+  char buf[32];
+  std::memset(buf, '#', sizeof buf);
+  ZLVSIZE sur = 0;
+  ASSERT_EQ(ZLVgetpwlname(env, lp, buf, sizeof buf, &sur, 0), 0) << errors.all();
+  EXPECT_EQ(std::string(buf, 6), std::string("f\0\xE9\0\0\0", 6));
+  EXPECT_EQ(sur, ZLVSIZE(sizeof buf) - 6);
+  // The surplus pointer is optional.
+  EXPECT_EQ(ZLVgetpwlname(env, lp, buf, sizeof buf, nullptr, 0), 0);
+  // A size query is silent and asks for room.
+  errors.lines.clear();
+  EXPECT_EQ(ZLVgetpwlname(env, lp, nullptr, 0, &sur, 0), 1207);
+  EXPECT_LT(sur, -5);
   EXPECT_TRUE(errors.lines.empty());
 }
 

@@ -527,8 +527,9 @@ TEST_F(Query, OffsetProtectedColumnsAndWeights) {
   const double cv[1] = {1};
   double w[1];
   EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, w, 2), 1258);
-  EXPECT_EQ(ZLVgetweight(env, lp, 1, nullptr, ci, cv, w, 2), 1004);
-  EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, nullptr, 2), 1004);
+  // Null arrays are left to the engine, which asks for the factor first.
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, nullptr, ci, cv, w, 2), 1258);
+  EXPECT_EQ(ZLVgetweight(env, lp, 1, rb, ci, cv, nullptr, 2), 1258);
   // No piecewise-linear constraint exists.
   int surplus = 0;
   EXPECT_EQ(ZLVgetpwl(env, lp, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

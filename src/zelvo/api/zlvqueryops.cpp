@@ -445,14 +445,14 @@ int apiS_getprobname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSSIZE space,
                           surplus);
 }
 
-static int getpwlname64(ApiFrame &f, ZLVCLPptr lp, char *buffer, int64_t space,
-                        int64_t *surplus, int index) {
+// The change cache first, then the single-name shape: the name comes
+// through an internal buffer and is converted into the caller's encoding.
+static int getpwlname64(ApiFrame &f, ZLVCLPptr lp, char *buffer, int64_t space, int64_t *wide,
+                        int index) {
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
-  if (s == 0 && surplus == nullptr) s = 1004;
-  if (s == 0 && space > 0 && buffer == nullptr) s = 1004;
-  if (s == 0) s = constraints_getpwlname(f.env(), p, buffer, space, surplus, index);
+  if (s == 0) s = api_name_to_caller(f, p, constraints_getpwlname, buffer, space, wide, index);
   return s;
 }
 
@@ -460,18 +460,21 @@ int api_getpwlname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSIZE space, ZL
                    int index) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVgetpwlname");
-  int64_t sur = 0;
-  int s = getpwlname64(f, lp, buffer, space, surplus != nullptr ? &sur : nullptr, index);
-  if (surplus != nullptr && (s == 0 || s == 1207) && f.narrow(sur, surplus) != 0 && s == 0) s = 1810;
+  int64_t wide = 0;
+  int s = getpwlname64(f, lp, buffer, space, &wide, index);
+  if ((s == 0 || s == 1207) && surplus != nullptr) {
+    int r = f.narrow(wide, surplus);
+    if (r != 0) s = r;
+  }
   return f.finish(s, space == 0);
 }
 int apiS_getpwlname(ZLVCENVptr env, ZLVCLPptr lp, char *buffer, ZLVSSIZE space,
                     ZLVSSIZE *surplus, int index) {
   if (surplus != nullptr) *surplus = 0;
   ApiFrame f(env, "ZLVSgetpwlname");
-  int64_t sur = 0;
-  int s = getpwlname64(f, lp, buffer, space, surplus != nullptr ? &sur : nullptr, index);
-  if (surplus != nullptr && (s == 0 || s == 1207)) *surplus = sur;
+  int64_t wide = 0;
+  int s = getpwlname64(f, lp, buffer, space, &wide, index);
+  if ((s == 0 || s == 1207) && surplus != nullptr) *surplus = wide;
   return f.finish(s, space == 0);
 }
 
@@ -505,8 +508,7 @@ int api_getobjoffset(ZLVCENVptr env, ZLVCLPptr lp, double *offset) {
   ApiFrame f(env, "ZLVgetobjoffset");
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
-  if (s == 0 && offset == nullptr) s = 1004;
-  if (s == 0) s = query_getcoef(f.env(), p, -1, -1, offset);
+  if (s == 0) s = advance_getobjoffset(f.env(), p, offset);
   return f.finish(s);
 }
 
@@ -528,8 +530,6 @@ int api_getpwl(ZLVCENVptr env, ZLVCLPptr lp, int index, int *y, int *x, double *
   int s = enter_exists(f, lp, &p, false);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && surplus == nullptr) s = 1004;
-  if (s == 0 && space > 0 && (xs == nullptr || ys == nullptr)) s = 1004;
-  if (s == 0 && (index < 0 || index >= constraints_numpwl(f.env(), p))) s = 1200;
   if (s == 0)
     s = constraints_getpwl(f.env(), p, index, y, x, preslope, postslope, count, xs, ys, space,
                            surplus);
@@ -538,17 +538,17 @@ int api_getpwl(ZLVCENVptr env, ZLVCLPptr lp, int index, int *y, int *x, double *
 
 // narrow: the begins are 32-bit and are widened into a 64-bit copy. The
 // rows' entries end at the begin after the last row, so rcnt + 1 begins are
-// read (rcnt alone would leave the last row without an end).
+// read (rcnt alone would leave the last row without an end). Null arrays
+// are the engine's to refuse.
 static int getweight(ApiFrame &f, ZLVCLPptr lp, int rcnt, const void *rmatbeg, const int *rmatind,
                      const double *rmatval, double *weight, int dpriind, bool narrow) {
   ZLVLP *p = nullptr;
   int s = f.enter_data(lp, &p);
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s == 0 && rcnt < 0) s = 1003;
-  if (s == 0 && rcnt > 0 && (rmatbeg == nullptr || weight == nullptr)) s = 1004;
   if (s != 0) return s;
   const int64_t *begins = static_cast<const int64_t *>(rmatbeg);
-  if (narrow && rcnt > 0) {
+  if (narrow && rcnt > 0 && rmatbeg != nullptr) {
     begins = f.widen(static_cast<const int32_t *>(rmatbeg), int64_t(rcnt) + 1);
     if (begins == nullptr) return f.status() != 0 ? f.status() : 1001;
   }
