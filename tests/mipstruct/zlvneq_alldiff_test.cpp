@@ -92,13 +92,15 @@ TEST_F(NotEqual, BothStatesOneDirection) {
 }
 
 TEST_F(NotEqual, NoCliqueBelowThreeColumns) {
-  // One pair, and a path of two pairs: no clique of three.
+  // One pair, and a path of two pairs: pairs found, so an empty table.
   for (const auto &pairs : {std::vector<sepgen::PairDef>{{0, 1, 1}},
                             std::vector<sepgen::PairDef>{{0, 1, 1}, {1, 2, 1}}}) {
     make(sepgen::not_equal(3, 0, 4, pairs));
     ASSERT_EQ(detect(), 0);
-    EXPECT_EQ(table, nullptr);
-    EXPECT_EQ(minsep, nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->count, 0);
+    EXPECT_NE(minsep, nullptr);
+    EXPECT_NE(maxsep, nullptr);
   }
   // A triangle whose third binary's rows hold a fourth column: no pair
   // there, no clique.
@@ -109,7 +111,18 @@ TEST_F(NotEqual, NoCliqueBelowThreeColumns) {
   }
   make(m);
   ASSERT_EQ(detect(), 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->count, 0);
+  // No pair at all (each row holds a third column): every output stays null.
+  m = sepgen::not_equal(3, 0, 4, {{0, 1, 1}});
+  for (auto &row : m.rows) {
+    row.cols.push_back(2);
+    row.vals.push_back(1.0);
+  }
+  make(m);
+  ASSERT_EQ(detect(), 0);
   EXPECT_EQ(table, nullptr);
+  EXPECT_EQ(minsep, nullptr);
 }
 
 TEST_F(NotEqual, CliqueCoverOfEdges) {

@@ -84,7 +84,7 @@ int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t e
   *cliques_out = nullptr;
   *minsep_out = nullptr;
   *maxsep_out = nullptr;
-  if (n <= 0 || edge_count <= 0) return 0;
+  if (n < 0 || edge_count < 0 || (edge_count > 0 && edges == nullptr)) return 1003;
   for (int64_t e = 0; e < edge_count; ++e)
     if (edges[e].p < 0 || edges[e].p >= n || edges[e].q < 0 || edges[e].q >= n || edges[e].p == edges[e].q)
       return 1003;
@@ -96,7 +96,7 @@ int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t e
   if (!zlvsys_size_sum(&bytes, 5, sizeof(int64_t), n, sizeof(int64_t), n, sizeof(int32_t), copies, sizeof(int64_t),
                        copies, sizeof(double), copies))
     return 1001;
-  auto *block = static_cast<char *>(zlvsys_malloc(al(env), size_t(bytes)));
+  auto *block = static_cast<char *>(zlvsys_malloc(al(env), size_t(bytes > 0 ? bytes : 16)));
   if (block == nullptr) return 1001;
   auto align = [](uint64_t b) { return (b + 15) & ~uint64_t(15); };
   auto *head = reinterpret_cast<int64_t *>(block);
@@ -118,7 +118,9 @@ int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t e
       head[ends[s]] = c;
     }
   }
-  uint64_t work = uint64_t(copies) + uint64_t(n);
+  // Charged: the list entries visited while the cliques grow (the sorts
+  // and the table charge their own work).
+  uint64_t work = 0;
 
   NeqClique **cand = nullptr;
   int64_t ncand = 0, capcand = 0;
@@ -135,6 +137,7 @@ int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t e
     members[0] = v;
     double lo = kNone, hi = -kNone;
     for (int64_t c = head[v]; c >= 0; c = next[c]) {
+      ++work;
       const int32_t u = nbr[c];
       if (stamp[u] == cur) continue;
       // u joins when adjacent to every member; its list is scanned until
@@ -194,12 +197,13 @@ int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t e
   }
   zlvsys_free(al(env), &block);
   zlvsys_free(al(env), &members);
-  if (st == 0 && ncand > 0) {
-    sort_generic(cand, ncand, sizeof(NeqClique *), zlvneq_clique_compare, clock);
-    st = mipcliq_table_create(env, &table, n, 0, clock);
-    minsep = st == 0 ? alloc_n<double>(env, ncand) : nullptr;
-    maxsep = st == 0 ? alloc_n<double>(env, ncand) : nullptr;
-    if (st == 0 && (minsep == nullptr || maxsep == nullptr)) st = 1001;
+  // The table is handed over even when no clique of three columns exists.
+  if (st == 0) st = mipcliq_table_create(env, &table, n, 0, clock);
+  if (st == 0) {
+    if (ncand > 0) sort_generic(cand, ncand, sizeof(NeqClique *), zlvneq_clique_compare, clock);
+    minsep = alloc_n<double>(env, ncand);
+    maxsep = alloc_n<double>(env, ncand);
+    if (minsep == nullptr || maxsep == nullptr) st = 1001;
     const NeqClique *last = nullptr;
     for (int64_t k = 0; k < ncand && st == 0; ++k) {
       const NeqClique *c = cand[k];
@@ -214,7 +218,6 @@ int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t e
       minsep[index] = c->minsep;
       maxsep[index] = c->maxsep;
       last = c;
-      work += uint64_t(c->size);
     }
     if (st == 0) {
       // The arrays cut to the table's clique count.

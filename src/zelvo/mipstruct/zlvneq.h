@@ -29,13 +29,14 @@ struct NeqClique {
 // Detects the pairs of the problem's search state and covers them with
 // cliques of at least three columns. The three outputs are null on entry
 // and stay null without MIP data, search state, row copy or pairs;
-// otherwise the caller owns the table (kind 3, literals column + 1) and
-// the two per-clique arrays. 0 or 1001.
+// otherwise the caller owns the table (kind 3, literals column + 1; empty
+// when no clique has three columns) and the two per-clique arrays. 0 or
+// 1001.
 int zlvneq_detect(ZLVENV *env, ZLVLP *lp, CliqueTable **cliques_out, double **minsep_out, double **maxsep_out);
 
 // Clique cover of the sorted, deduplicated edges over n columns; the
-// table is null when no clique of three or more columns exists. 0, 1001
-// (every partial result freed) or 1003 (an edge names no column).
+// table holds no clique when none of three or more columns exists. 0,
+// 1001 (every partial result freed) or 1003 (an edge names no column).
 int zlvneq_build_cliques(ZLVENV *env, int32_t n, const NeqEdge *edges, int64_t edge_count, CliqueTable **cliques_out,
                          double **minsep_out, double **maxsep_out);
 
