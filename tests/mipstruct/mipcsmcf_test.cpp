@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mipflow_fixture.h"
+#include "zelvo/env/limits.h"
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/runtime/detmt.h"
@@ -229,6 +230,25 @@ TEST_F(McfCuts, FindsNothingWithoutTheStructure) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->count, 0);
   mipcsmcf_free_networks(in(), &l);
+}
+
+TEST_F(McfCuts, AStopIsSeenRightAfterTheSetUp) {
+  // A requested stop ends the detection with its status before the node
+  // candidates, also where there are none; without it the list is empty.
+  Lcg g(3);
+  const bruteforce::Mip m = flowgen::integer_rows(g, 7);
+  load(m, m.ctype);
+  volatile int flag = 1;
+  ASSERT_EQ(callback_setterminate(in(), &flag), 0);
+  McfNetworkList *l = nullptr;
+  EXPECT_EQ(mipcsmcf_detect_networks(in(), lp, nullptr, nullptr, &l), 114);
+  EXPECT_EQ(l, nullptr);
+  flag = 0;
+  EXPECT_EQ(mipcsmcf_detect_networks(in(), lp, nullptr, nullptr, &l), 0);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->count, 0);
+  mipcsmcf_free_networks(in(), &l);
+  ASSERT_EQ(callback_setterminate(in(), nullptr), 0);
 }
 
 // Two commodities on a 4-cycle: 8 flow columns and 4 design binaries, with

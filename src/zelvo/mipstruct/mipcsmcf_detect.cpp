@@ -18,6 +18,7 @@
 #include "zelvo/model/load.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr uint8_t kLowerFinite = 1, kUpperFinite = 2, kOrientNeg = 4, kOrientPos
 // Capacity flags (besides the sides).
 constexpr uint8_t kCapLower = 4, kCapUpper = 8, kCapRejected = 0x20, kCapMulti = 0x40;
 
-struct DetectWork {
+struct McfDetectWork {
   ZLVENV *env;
   int32_t m, n;
   const LpData *d;
@@ -61,7 +62,7 @@ struct DetectWork {
   uint64_t work = 0;
 };
 
-char ctype_of(const DetectWork &w, int32_t j) { return w.d->ctype != nullptr ? w.d->ctype[j] : 'C'; }
+char ctype_of(const McfDetectWork &w, int32_t j) { return w.d->ctype != nullptr ? w.d->ctype[j] : 'C'; }
 
 int stop_status(ZLVENV *env, MipSearchState *state) {
   const int st = callback_check_termination(env);
@@ -73,14 +74,14 @@ int stop_status(ZLVENV *env, MipSearchState *state) {
   return st;
 }
 
-void charge(DetectWork &w) {
+void charge(McfDetectWork &w) {
   detclock_charge(detmt_env_clock(w.env), w.work);
   w.work = 0;
 }
 
 // Row orientation as a sign: +1 for bit 8, -1 for bit 4, negated when
 // reversed and when the commodity's sign is -1.
-int32_t row_sign(const DetectWork &w, int32_t r) {
+int32_t row_sign(const McfDetectWork &w, int32_t r) {
   int32_t s = (w.nflag[size_t(r)] & kOrientNeg) ? -1 : 1;
   if (w.nflag[size_t(r)] & kReversed) s = -s;
   const int32_t k = w.rowcomm[size_t(r)];
@@ -88,11 +89,11 @@ int32_t row_sign(const DetectWork &w, int32_t r) {
   return s;
 }
 
-bool is_node_row(const DetectWork &w, int32_t r) { return (w.nflag[size_t(r)] & (kOrientNeg | kOrientPos)) != 0; }
+bool is_node_row(const McfDetectWork &w, int32_t r) { return (w.nflag[size_t(r)] & (kOrientNeg | kOrientPos)) != 0; }
 
 // ---- Node candidates --------------------------------------------------------------
 
-void node_candidates(DetectWork &w) {
+void node_candidates(McfDetectWork &w) {
   const double maxlen = 0.1 * w.n;
   for (int32_t i = 0; i < w.m; ++i) {
     const int64_t b = w.rbeg[size_t(i)], e = w.rbeg[size_t(i) + 1];
@@ -145,8 +146,7 @@ void node_candidates(DetectWork &w) {
       w.nscore[size_t(i)] += v / D + 1.0;
     }
   }
-  std::stable_sort(w.ncand.begin(), w.ncand.end(),
-                   [&](int32_t a, int32_t b) { return w.nscore[size_t(a)] > w.nscore[size_t(b)]; });
+  sort_idx_by_dbl_desc(int64_t(w.ncand.size()), w.nscore.data(), w.ncand.data(), detmt_env_clock(w.env));
 }
 
 // ---- Commodities ------------------------------------------------------------------
@@ -154,7 +154,7 @@ void node_candidates(DetectWork &w) {
 }  // namespace
 
 // Fit test of row r for commodity k.
-static void node_row_fit(DetectWork &w, int32_t r, int32_t k, uint8_t *kind, int32_t *flip) {
+static void mipcsmcf_node_row_fit(McfDetectWork &w, int32_t r, int32_t k, uint8_t *kind, int32_t *flip) {
   *kind = 0;
   *flip = 0;
   uint8_t &f = w.nflag[size_t(r)];
@@ -209,7 +209,7 @@ static void node_row_fit(DetectWork &w, int32_t r, int32_t k, uint8_t *kind, int
 
 namespace {
 
-void add_row(DetectWork &w, int32_t r, uint8_t K, int32_t k, std::vector<int32_t> &rows, std::vector<int32_t> &arcs) {
+void add_row(McfDetectWork &w, int32_t r, uint8_t K, int32_t k, std::vector<int32_t> &rows, std::vector<int32_t> &arcs) {
   uint8_t &f = w.nflag[size_t(r)];
   if ((f & 3) != 3) w.csign[size_t(k)] = 1;
   uint8_t bits;
@@ -263,18 +263,26 @@ void add_row(DetectWork &w, int32_t r, uint8_t K, int32_t k, std::vector<int32_t
   w.work += uint64_t(6 * (e - b));
 }
 
-void drop_commodity(DetectWork &w, int32_t k, const std::vector<int32_t> &rows) {
-  for (int32_t r : rows) {
+// Drops commodity k with its rows; the rows and the arcs of k removed are
+// counted into the outputs.
+void mipcsmcf_drop_commodity(McfDetectWork &w, int32_t k, const int32_t *rows, int32_t count, int32_t *rows_out,
+                             int32_t *arcs_out) {
+  int32_t arcs = 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t r = rows[t];
     w.nflag[size_t(r)] &= uint8_t(~(kOrientNeg | kOrientPos | kReversed));
     w.rowcomm[size_t(r)] = -1;
     const int64_t b = w.rbeg[size_t(r)], e = w.rbeg[size_t(r) + 1];
     for (int64_t q = b; q < e; ++q) {
       const int32_t c = w.rcol[size_t(q)];
+      if (w.colcomm[size_t(c)] == k) ++arcs;
       w.colcomm[size_t(c)] = -1;
       w.posmark[size_t(c)] = w.negmark[size_t(c)] = 0;
     }
     w.work += uint64_t(e - b);
   }
+  if (rows_out != nullptr) *rows_out = count;
+  if (arcs_out != nullptr) *arcs_out = arcs;
   if (k == w.ncomm - 1) {
     --w.ncomm;
     w.csign.pop_back();
@@ -285,8 +293,10 @@ void drop_commodity(DetectWork &w, int32_t k, const std::vector<int32_t> &rows) 
   }
 }
 
-// Commodities grown from the seeds; false when nothing usable was found.
-bool grow_commodities(DetectWork &w) {
+// Commodities grown from the seeds; *no_network is 1 when nothing usable
+// was found.
+void mipcsmcf_grow_commodities(McfDetectWork &w, int *no_network) {
+  *no_network = 0;
   int32_t largest = 0;
   std::vector<int32_t> rows, arcs;
   for (int32_t s : w.ncand) {
@@ -296,7 +306,7 @@ bool grow_commodities(DetectWork &w) {
     w.crows.push_back(0);
     uint8_t K = 0;
     int32_t flip = 0;
-    node_row_fit(w, s, k, &K, &flip);
+    mipcsmcf_node_row_fit(w, s, k, &K, &flip);
     if (K == 0) {
       w.csign.pop_back();
       w.crows.pop_back();
@@ -322,7 +332,7 @@ bool grow_commodities(DetectWork &w) {
         if (r < 0 || r >= w.m) continue;
         uint8_t kk = 0;
         int32_t fl = 0;
-        node_row_fit(w, r, k, &kk, &fl);
+        mipcsmcf_node_row_fit(w, r, k, &kk, &fl);
         if (kk == 0) continue;
         double sc = w.nscore[size_t(r)];
         if (kk & kReversed) sc *= 0.75;
@@ -349,7 +359,7 @@ bool grow_commodities(DetectWork &w) {
     const int32_t cnt = int32_t(rows.size());
     largest = std::max(largest, cnt);
     w.crows[size_t(k)] = cnt;
-    if (cnt < 4 || 2 * cnt < largest) drop_commodity(w, k, rows);
+    if (cnt < 4 || 2 * cnt < largest) mipcsmcf_drop_commodity(w, k, rows.data(), cnt, nullptr, nullptr);
   }
   // Commodities far smaller than the largest go as well.
   for (int32_t k = 0; k < w.ncomm; ++k) {
@@ -358,19 +368,21 @@ bool grow_commodities(DetectWork &w) {
     for (int32_t r : w.ncand)
       if (w.rowcomm[size_t(r)] == k) rows.push_back(r);
     w.work += uint64_t(w.ncand.size());
-    drop_commodity(w, k, rows);
+    mipcsmcf_drop_commodity(w, k, rows.data(), int32_t(rows.size()), nullptr, nullptr);
   }
   int64_t noderows = 0, narcs = 0;
   for (int32_t r : w.ncand)
     if (is_node_row(w, r)) ++noderows;
   for (int32_t c = 0; c < w.n; ++c)
     if (w.colcomm[size_t(c)] >= 0) ++narcs;
-  return noderows > 0 && narcs <= 2100000000;
+  if (noderows == 0 || narcs > 2100000000) *no_network = 1;
 }
 
 // ---- Capacity rows ----------------------------------------------------------------
 
-bool capacity_rows(DetectWork &w) {
+// Capacity candidates, scored and sorted, and the mode; false when there is
+// none.
+bool capacity_candidates(McfDetectWork &w) {
   std::vector<int32_t> cnt(size_t(std::max(w.ncomm, 1)), 0);
   std::vector<int32_t> touched;
   double sum_multi = 0, sum_plain = 0;
@@ -452,9 +464,12 @@ bool capacity_rows(DetectWork &w) {
       w.cscore[size_t(i)] += v / D;
     }
   }
-  std::stable_sort(w.ccand.begin(), w.ccand.end(),
-                   [&](int32_t a, int32_t b) { return w.cscore[size_t(a)] > w.cscore[size_t(b)]; });
-  // Accepted rows become edges.
+  sort_idx_by_dbl_desc(int64_t(w.ccand.size()), w.cscore.data(), w.ccand.data(), detmt_env_clock(w.env));
+  return true;
+}
+
+// Accepted capacity candidates become edges, in their sorted order.
+bool capacity_rows(McfDetectWork &w) {
   for (int32_t i : w.ccand) {
     if (w.rowcomm[size_t(i)] >= 0) continue;
     const int64_t b = w.rbeg[size_t(i)], e = w.rbeg[size_t(i) + 1];
@@ -486,7 +501,7 @@ bool capacity_rows(DetectWork &w) {
 
 // ---- Assembly: node identification -------------------------------------------------
 
-void match_nodes(DetectWork &w) {
+void match_nodes(McfDetectWork &w) {
   const int32_t live = w.ncomm - w.ndropped;
   std::vector<double> sig(size_t(w.nedges), 0.0), cnt(size_t(w.nedges), 0.0);
   std::vector<uint8_t> cntmark(size_t(w.nedges), 0);  // edge touched by the scored row
@@ -599,7 +614,7 @@ void match_nodes(DetectWork &w) {
 
 // ---- Commodity filter ---------------------------------------------------------------
 
-bool filter_commodities(DetectWork &w) {
+bool filter_commodities(McfDetectWork &w) {
   const int32_t K = w.ncomm;
   std::vector<int32_t> nrows(size_t(K), 0), nedges(size_t(K), 0);
   for (int32_t r : w.ncand)
@@ -696,7 +711,7 @@ bool filter_commodities(DetectWork &w) {
 
 }  // namespace
 
-static void arc_ends(DetectWork &w, int32_t c, int32_t *t, int32_t *h) {
+static void arc_ends(McfDetectWork &w, int32_t c, int32_t *t, int32_t *h) {
   if (w.tailcache[size_t(c)] >= -1) {
     *t = w.tailcache[size_t(c)];
     *h = w.headcache[size_t(c)];
@@ -724,7 +739,7 @@ static void arc_ends(DetectWork &w, int32_t c, int32_t *t, int32_t *h) {
 
 namespace {
 
-void link_edge(DetectWork &w, int32_t e) {
+void link_edge(McfDetectWork &w, int32_t e) {
   const int32_t t = w.etail[size_t(e)], h = w.ehead[size_t(e)];
   if (t >= 0) {
     w.nextout[size_t(e)] = w.firstout[size_t(t)];
@@ -736,7 +751,7 @@ void link_edge(DetectWork &w, int32_t e) {
   }
 }
 
-bool edge_ends(DetectWork &w) {
+bool edge_ends(McfDetectWork &w) {
   w.tailcache.assign(size_t(w.n), -2);
   w.headcache.assign(size_t(w.n), -2);
   w.firstout.assign(size_t(w.nnodes), -1);
@@ -833,7 +848,7 @@ bool edge_ends(DetectWork &w) {
 
 // ---- Edges without capacity rows -------------------------------------------------------
 
-void add_plain_edges(DetectWork &w) {
+void add_plain_edges(McfDetectWork &w) {
   const int32_t Q = w.ncomm;
   if (Q == 0 || w.ncand.empty() || w.nnodes == 0) return;
   int32_t T = int32_t(std::ceil(0.8 * Q));
@@ -916,7 +931,7 @@ T *carve(char *&p, int64_t count) {
 }
 int64_t bytes_of(int64_t count, int64_t size) { return ((count * size + 15) / 16) * 16; }
 
-int build_network(ZLVENV *env, McfNetwork **out, DetectWork &w, std::vector<int32_t> &nodemap,
+int build_network(ZLVENV *env, McfNetwork **out, McfDetectWork &w, std::vector<int32_t> &nodemap,
                   const std::vector<int32_t> &nodes, const std::vector<int32_t> &edges) {
   *out = nullptr;
   const int32_t V = int32_t(nodes.size()), E = int32_t(edges.size());
@@ -1037,7 +1052,7 @@ int build_network(ZLVENV *env, McfNetwork **out, DetectWork &w, std::vector<int3
   return 0;
 }
 
-int components(ZLVENV *env, MipSearchState *state, DetectWork &w, std::vector<McfNetwork *> &kept) {
+int components(ZLVENV *env, MipSearchState *state, McfDetectWork &w, std::vector<McfNetwork *> &kept) {
   std::vector<uint8_t> nstate(size_t(w.nnodes), 0);  // 0 new, 1 queued, 2 done
   std::vector<int32_t> nodemap(size_t(w.nnodes), -1);
   int32_t M = 4;
@@ -1101,7 +1116,7 @@ int components(ZLVENV *env, MipSearchState *state, DetectWork &w, std::vector<Mc
 }
 
 int detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, std::vector<McfNetwork *> &kept) {
-  DetectWork w;
+  McfDetectWork w;
   w.env = env;
   w.d = lp->lpdata;
   const LpData *d = w.d;
@@ -1116,51 +1131,75 @@ int detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, std::vect
     w.tolA = 2.0;
     w.tolB = 0.2;
   }
-  // Row-wise copy of the model rows and the sides of each row.
-  w.rbeg.assign(size_t(m) + 1, 0);
-  for (int32_t j = 0; j < n; ++j)
-    for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
-      if (d->matind[q] >= 0 && d->matind[q] < m) ++w.rbeg[size_t(d->matind[q]) + 1];
-  for (int32_t i = 0; i < m; ++i) w.rbeg[size_t(i) + 1] += w.rbeg[size_t(i)];
-  w.rcol.resize(size_t(w.rbeg[size_t(m)]));
-  w.rval.resize(size_t(w.rbeg[size_t(m)]));
-  {
-    std::vector<int64_t> fill(w.rbeg.begin(), w.rbeg.end() - 1);
-    for (int32_t j = 0; j < n; ++j)
-      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
-        const int32_t r = d->matind[q];
-        if (r < 0 || r >= m) continue;
-        const int64_t at = fill[size_t(r)]++;
-        w.rcol[size_t(at)] = j;
-        w.rval[size_t(at)] = d->matval[q];
+  // The search state's row-wise copy of the model rows, in its own entry
+  // order; without one (or one of other rows) a copy of the columns' rows.
+  const auto *srb = state != nullptr ? static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWBEG].data) : nullptr;
+  const auto *sre = state != nullptr ? static_cast<const int64_t *>(state->slots[MIPSLOT_PROP_ROWEND].data) : nullptr;
+  const auto *sri = state != nullptr ? static_cast<const int32_t *>(state->slots[MIPSLOT_PROP_ROWIND].data) : nullptr;
+  const auto *srv = state != nullptr ? static_cast<const double *>(state->slots[MIPSLOT_PROP_ROWVAL].data) : nullptr;
+  if (srb != nullptr && sre != nullptr && sri != nullptr && srv != nullptr && state->prop_rows == m &&
+      state->prop_cols == n) {
+    w.rbeg.assign(size_t(m) + 1, 0);
+    for (int32_t i = 0; i < m; ++i) {
+      int64_t len = 0;
+      for (int64_t q = srb[i]; q < sre[i]; ++q) len += sri[q] >= 0 && sri[q] < n ? 1 : 0;
+      w.rbeg[size_t(i) + 1] = w.rbeg[size_t(i)] + len;
+    }
+    w.rcol.resize(size_t(w.rbeg[size_t(m)]));
+    w.rval.resize(size_t(w.rbeg[size_t(m)]));
+    int64_t at = 0;
+    for (int32_t i = 0; i < m; ++i)
+      for (int64_t q = srb[i]; q < sre[i]; ++q) {
+        if (sri[q] < 0 || sri[q] >= n) continue;
+        w.rcol[size_t(at)] = sri[q];
+        w.rval[size_t(at++)] = srv[q];
       }
+  } else {
+    w.rbeg.assign(size_t(m) + 1, 0);
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
+        if (d->matind[q] >= 0 && d->matind[q] < m) ++w.rbeg[size_t(d->matind[q]) + 1];
+    for (int32_t i = 0; i < m; ++i) w.rbeg[size_t(i) + 1] += w.rbeg[size_t(i)];
+    w.rcol.resize(size_t(w.rbeg[size_t(m)]));
+    w.rval.resize(size_t(w.rbeg[size_t(m)]));
+    {
+      std::vector<int64_t> fill(w.rbeg.begin(), w.rbeg.end() - 1);
+      for (int32_t j = 0; j < n; ++j)
+        for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q) {
+          const int32_t r = d->matind[q];
+          if (r < 0 || r >= m) continue;
+          const int64_t at = fill[size_t(r)]++;
+          w.rcol[size_t(at)] = j;
+          w.rval[size_t(at)] = d->matval[q];
+        }
+    }
   }
   w.work += uint64_t(2 * w.rbeg[size_t(m)] + m + n);
+  // A row's sides from its sense and right-hand side alone: the lower side
+  // unless 'L', the upper side unless 'G' (a ranged row has both at its
+  // right-hand side).
   w.lo.assign(size_t(m), -kInf);
   w.up.assign(size_t(m), kInf);
   for (int32_t i = 0; i < m; ++i) {
     const double b = d->rhs[i];
     const char s = d->sense[i];
-    if (s == 'L') {
-      w.up[size_t(i)] = b;
-    } else if (s == 'G') {
-      w.lo[size_t(i)] = b;
-    } else if (s == 'E') {
-      w.lo[size_t(i)] = w.up[size_t(i)] = b;
-    } else if (s == 'R') {
-      const double r = d->rngval != nullptr ? d->rngval[i] : 0.0;
-      w.lo[size_t(i)] = r >= 0 ? b : b + r;
-      w.up[size_t(i)] = r >= 0 ? b + r : b;
-    }
+    if (s != 'L') w.lo[size_t(i)] = b;
+    if (s != 'G') w.up[size_t(i)] = b;
     if (w.lo[size_t(i)] <= -kInf) w.lo[size_t(i)] = -kInf;
     if (w.up[size_t(i)] >= kInf) w.up[size_t(i)] = kInf;
   }
-  // Set-up: every assignment empty; the node LP's duals (zeros without).
+  // Set-up: every assignment empty; the node LP's duals, zeros without a
+  // node LP or when it holds none to read (1004, and 1217, this library's
+  // "no solution"); any other failure is passed up.
+  int st = 0;
   w.dual.assign(size_t(m), 0.0);
   if (node != nullptr && m > 0) {
-    const int st = solution_compute(env, node, nullptr, nullptr, nullptr, w.dual.data(), nullptr, nullptr, 0, m - 1,
-                                    0, -1);
-    if (st != 0) std::fill(w.dual.begin(), w.dual.end(), 0.0);
+    st = solution_compute(env, node, nullptr, nullptr, nullptr, w.dual.data(), nullptr, nullptr, 0, m - 1, 0, -1);
+    if (st == 1004 || st == 1217)
+      std::fill(w.dual.begin(), w.dual.end(), 0.0);
+    else if (st != 0)
+      return st;
+    st = 0;
   }
   w.nflag.assign(size_t(m), 0);
   w.cflag.assign(size_t(m), 0);
@@ -1175,12 +1214,18 @@ int detect(ZLVENV *env, ZLVLP *lp, ZLVLP *node, MipSearchState *state, std::vect
   w.rowedge.assign(size_t(m), -1);
   w.rownode.assign(size_t(m), -1);
   w.colmark.assign(size_t(n), 0);
-  int st = 0;
+  charge(w);
+  if ((st = stop_status(env, state)) != 0) return st;
   node_candidates(w);
   charge(w);
   if (w.ncand.empty()) return 0;
   if ((st = stop_status(env, state)) != 0) return st;
-  if (!grow_commodities(w)) return charge(w), 0;
+  int no_network = 0;
+  mipcsmcf_grow_commodities(w, &no_network);
+  charge(w);
+  if (no_network) return 0;
+  if ((st = stop_status(env, state)) != 0) return st;
+  if (!capacity_candidates(w)) return charge(w), 0;
   charge(w);
   if ((st = stop_status(env, state)) != 0) return st;
   if (!capacity_rows(w)) return charge(w), 0;
