@@ -48,12 +48,6 @@ int32_t objname_equal(void *, const void *probe, const void *stored) {
                      *static_cast<const char *const *>(stored)) == 0;
 }
 
-// Every change of the names drops the table; the next lookup rebuilds it.
-void drop_name_table(ObjectiveSet *set) {
-  if (set != nullptr && set->name_table != nullptr)
-    hash_free(set->name_table_alloc, &set->name_table);
-}
-
 // The table over the set's names: names are entered by ascending index and
 // each entry goes to the head of its chain, so a repeated name finds its
 // last index, as the scan from the last name does. Null on exhausted memory.
@@ -300,7 +294,7 @@ int zlvmultiobj_build(ZLVENV *env, ObjectiveSet **out, int32_t count, const int6
 }
 
 void zlvmultiobj_free_names(ZLVENV *env, ObjectiveSet *set) {
-  drop_name_table(set);
+  load_drop_objective_name_table(set);
   if (set == nullptr || set->names == nullptr) return;
   Allocator *a = alloc_of(env);
   for (int32_t i = 0; i < set->count; ++i) zlvsys_free(a, &set->names[i]);
@@ -327,7 +321,7 @@ void zlvmultiobj_free(ZLVENV *env, ObjectiveSet **pset) {
 
 void zlvmultiobj_free_secondary(ZLVENV *env, ObjectiveSet *set) {
   if (set == nullptr || set->count < 1) return;
-  drop_name_table(set);
+  load_drop_objective_name_table(set);
   Allocator *a = alloc_of(env);
   for (int32_t i = 1; i < set->count; ++i) {
     zlvmultiobj_free_index(env, &set->records[i]);
@@ -404,7 +398,7 @@ int zlvmultiobj_ensure(ZLVENV *env, ZLVLP *lp, ObjectiveSet **out) {
 
 void zlvmultiobj_attach(ObjectiveSet *set, int32_t count, ObjectiveRecord **records,
                         char ***names) {
-  drop_name_table(set);
+  load_drop_objective_name_table(set);
   set->count = count;
   set->records = *records;
   set->names = names != nullptr ? *names : nullptr;
@@ -414,7 +408,7 @@ void zlvmultiobj_attach(ObjectiveSet *set, int32_t count, ObjectiveRecord **reco
 
 void zlvmultiobj_detach(ObjectiveSet *set, int32_t *count, ObjectiveRecord **records,
                         char ***names) {
-  drop_name_table(set);
+  load_drop_objective_name_table(set);
   *count = set->count;
   *records = set->records;
   *names = set->names;
@@ -517,7 +511,7 @@ int zlvmultiobj_set_names(ZLVENV *env, ObjectiveSet *set, int32_t n, const int32
   if (indices == nullptr || names == nullptr) return 1004;
   for (int32_t k = 0; k < n; ++k)
     if (indices[k] < 0 || indices[k] >= set->count) return 1200;
-  drop_name_table(set);
+  load_drop_objective_name_table(set);
   Allocator *a = alloc_of(env);
   if (set->names == nullptr) {
     set->names = static_cast<char **>(
@@ -673,7 +667,7 @@ int zlvmultiobj_setnumobjs(ZLVENV *env, ZLVLP *lp, int32_t n) {
   if (s != 0) return s;
   Allocator *a = alloc_of(env);
   const int32_t m = set->count;
-  if (n != m) drop_name_table(set);
+  if (n != m) load_drop_objective_name_table(set);
   if (n < m) {
     for (int32_t i = n; i < m; ++i) {
       zlvmultiobj_free_index(env, &set->records[i]);

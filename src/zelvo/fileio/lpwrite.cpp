@@ -23,7 +23,6 @@
 #include "zelvo/model/ouris.h"
 #include "zelvo/model/query.h"
 #include "zelvo/runtime/error.h"
-#include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/writedouble.h"
@@ -34,12 +33,6 @@
 #include "zelvo/runtime/zlvutility.h"
 
 namespace {
-
-// The objective names are swapped for the write: a name lookup table built
-// over either list must not outlive it.
-void drop_objective_name_table(ObjectiveSet *set) {
-  if (set->name_table != nullptr) hash_free(set->name_table_alloc, &set->name_table);
-}
 
 constexpr double kInf = 1e20;
 
@@ -179,7 +172,7 @@ int repair_objective_names(ZLVENV *env, UConverter *converter, const char *map, 
   ns->objset = set;
   ns->objnames = set->names;
   ns->objrepaired = repaired;
-  drop_objective_name_table(set);
+  load_drop_objective_name_table(set);
   set->names = stand_in;
   return 0;
 }
@@ -233,7 +226,7 @@ int prepare_names(ZLVENV *env, ZLVLP *lp, int mode, NameSlots *ns) {
   if (d->objset != nullptr) {
     ns->objset = d->objset;
     ns->objnames = d->objset->names;
-    drop_objective_name_table(d->objset);
+    load_drop_objective_name_table(d->objset);
     d->objset->names = nullptr;
   }
   for (int k = 0; k < kNameKinds; ++k) {
@@ -255,7 +248,7 @@ void restore_names(ZLVENV *env, int mode, NameSlots *ns) {
       zlvsys_free(env->allocator, &ns->objset->names);
       nameset_free(env->allocator, &ns->objrepaired);
     }
-    drop_objective_name_table(ns->objset);
+    load_drop_objective_name_table(ns->objset);
     ns->objset->names = ns->objnames;
     ns->objset = nullptr;
     ns->objnames = nullptr;

@@ -632,6 +632,9 @@ double load_scale_safeguard(double s, double lb, double ub, double e);
 // Name of objective i of the set, or null (no set, no such objective or no
 // name).
 const char *load_objective_name(const ObjectiveSet *set, int32_t i);
+// Drops the set's name lookup table (the next lookup rebuilds it); every
+// change of the names, or a swap of the name list, must call it.
+void load_drop_objective_name_table(ObjectiveSet *set);
 // Whether the problem has more than one objective or one with
 // multi-objective attributes.
 int load_is_multiobj(const ZLVLP *lp);

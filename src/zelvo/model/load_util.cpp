@@ -17,6 +17,7 @@
 #include "zelvo/model/load_link.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/runtime/detmt.h"
+#include "zelvo/runtime/hash32.h"
 #include "zelvo/runtime/message.h"
 #include "zelvo/runtime/nameset32.h"
 #include "zelvo/runtime/util.h"
@@ -236,6 +237,11 @@ int load_check_solve_data(ZLVENV *env, ZLVLP *lp) {
 const char *load_objective_name(const ObjectiveSet *set, int32_t i) {
   const LoadAnalysisSlot *o = load_link_slot<LoadAnalysisSlot>();
   return o != nullptr ? o->objective_name(set, i) : nullptr;
+}
+
+void load_drop_objective_name_table(ObjectiveSet *set) {
+  if (set != nullptr && set->name_table != nullptr)
+    hash_free(set->name_table_alloc, &set->name_table);
 }
 
 int load_is_multiobj(const ZLVLP *lp) {
