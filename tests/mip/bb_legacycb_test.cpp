@@ -56,6 +56,7 @@ struct Seen {
   std::map<std::string, int> calls;
   int abort_in = 0;           // kind of callback that aborts ('s', 'n', 'i', 'm', 0 none)
   int reject_column = -1;     // incumbent callback: reject candidates using it
+  int lazy_forbid = -1;       // lazy callback: candidates using it get the row x_j <= 0
   int node_pick = 0;          // node callback: 0 none, 1 last valid index, 2 one past the end
   int solve_itself = 0;       // solve callback solves the node LP and answers 2
   int branch_mode = 0;        // 1 repeat the proposal, 2 branch on the last fractional column
@@ -184,6 +185,13 @@ int lazy_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
   // Where the candidate came from.
   int origin = 0;
   const int st = ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 143, &origin);
+  if (s->lazy_forbid >= 0) {
+    std::vector<double> x(kN);
+    if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, kN - 1) != 0) return 1;
+    const int j = s->lazy_forbid;
+    const double one = 1;
+    if (x[size_t(j)] > 0.5 && ZLVcutcallbackadd(env, cbdata, where, 1, 0.0, 'L', &j, &one, 0) != 0) return 1;
+  }
   std::lock_guard<std::mutex> g(s->lock);
   s->codes["origin"].insert(st == 0 ? origin : -st);
   return 0;
@@ -431,6 +439,39 @@ TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
   std::vector<double> x(kN);
   ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
   for (int j = 0; j < kN; ++j) EXPECT_NEAR(x[size_t(j)], seen.heuristic_x[size_t(j)], 1e-9) << j;
+}
+
+// The heuristic callback's solution is a candidate like any heuristic's:
+// the lazy-constraint callback judges it, and the one it cuts off is no
+// incumbent.
+TEST_F(LegacyCbTest, HeuristicSolutionMeetsTheLazyConstraintCallback) {
+  knapsack();
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  // An optimal set, and a column of it the lazy constraint forbids.
+  double best = -1;
+  for (long set = 0; set < (1L << kN); ++set) {
+    double w = 0, v = 0;
+    for (int j = 0; j < kN; ++j)
+      if (set & (1L << j)) {
+        w += kWeight[j];
+        v += kValue[j];
+      }
+    if (w <= kCapacity && v > best) {
+      best = v;
+      seen.heuristic_x.assign(kN, 0.0);
+      for (int j = 0; j < kN; ++j) seen.heuristic_x[size_t(j)] = (set >> j) & 1 ? 1.0 : 0.0;
+    }
+  }
+  for (int j = 0; j < kN && seen.lazy_forbid < 0; ++j)
+    if (seen.heuristic_x[size_t(j)] > 0.5) seen.lazy_forbid = j;
+  ASSERT_GE(seen.lazy_forbid, 0);
+  attach("hl");
+  EXPECT_NEAR(solve_optimal(), knapsack_optimum(seen.lazy_forbid), 1e-6);
+  EXPECT_GE(seen.calls["heuristic"], 1);
+  std::vector<double> x(kN);
+  ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
+  EXPECT_NEAR(x[size_t(seen.lazy_forbid)], 0.0, 1e-9);
 }
 
 // At a fractional node of the tree the branches are made before the node

@@ -107,8 +107,9 @@ int heurmgr_submitsol(ZLVENV *env, MipSearchState *state, void *cbaux, ZLVLP *lp
       reject = true;
     }
   }
-  if (st == 0 && !reject && w != nullptr && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
-    // The application's incumbent callback judges the vector as well.
+  // The application's incumbent callback judges the vector as well; a
+  // solution the heuristic callback supplied it has judged already.
+  if (st == 0 && !reject && w != nullptr && w->heur_cb_depth == 0 && mipbbusr_has(w, MIPCB_SLOT_INCUMBENT)) {
     MipRunContext ctx;
     mipbbusr_fillctx(&ctx, env, root == lp ? nullptr : const_cast<ZLVLP *>(root), lp, state, lp->presolved,
                      lp->mipdata, 0);

@@ -11,6 +11,7 @@
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mippack.h"
 #include "zelvo/mip/mipbb.h"
+#include "zelvo/mip/mipbb_heur_link.h"
 #include "zelvo/mip/mipbbeval.h"
 #include "zelvo/mip/mipbdchg.h"
 #include "zelvo/mip/mipbrnch.h"
@@ -37,6 +38,9 @@
 #include "zelvo/runtime/zlvsys.h"
 
 namespace {
+
+// The origin code of a solution the heuristic callback supplied.
+constexpr int kHeurCallbackOrigin = 9;
 
 using SolveFn = int (*)(const ZLVENV *, void *, int, void *, int *);
 using NodeFn = int (*)(const ZLVENV *, void *, int, void *, int64_t *, int *);
@@ -368,8 +372,6 @@ int mipbbusr_cutcb(ZLVENV *env, int code, MipRunContext *ctx, int32_t *pool_adde
   CutList *list = ctx->state->cutpool1 != nullptr ? mipcpool_cutlist(ctx->state->cutpool1, ctx->flag_a) : nullptr;
   const int32_t pool0 = list != nullptr ? mipcpool_cutcount(list) : 0;
   const int64_t nz0 = list != nullptr ? mipcpool_sizedelta(list) : 0;
-  CutList *local = w->user_local_cuts;
-  const int64_t lnz0 = local != nullptr ? mipcpool_sizedelta(local) : 0;
   ZLVLP *nlp = ctx->lp;
   const int32_t type = lp_alive(nlp) ? nlp->probtype : -1;
   const int32_t lpstat = lp_alive(nlp) ? nlp->solstat : -1;
@@ -387,11 +389,13 @@ int mipbbusr_cutcb(ZLVENV *env, int code, MipRunContext *ctx, int32_t *pool_adde
     *abort_loop = 1;
   else if (action != MIPCB_ACTION_NONE && action != MIPCB_ACTION_RESULT)
     st = 1006;
-  local = w->user_local_cuts;
+  // The worker's local list is counted whole, its rows and their
+  // nonzeros alike: its user clears it once its rows are in the node LP.
+  CutList *local = w->user_local_cuts;
   *pool_added = (list != nullptr ? mipcpool_cutcount(list) : 0) - pool0;
   *local_added = local != nullptr ? mipcpool_cutcount(local) : 0;
   *nz_delta = (list != nullptr ? mipcpool_sizedelta(list) : 0) - nz0 +
-              (local != nullptr ? mipcpool_sizedelta(local) : 0) - lnz0;
+              (local != nullptr ? mipcpool_sizedelta(local) : 0);
   if (st == 0 && *abort_loop && lazy) st = 1006;
   return st;
 }
@@ -533,11 +537,17 @@ int mipbbusr_heurcb(ZLVENV *env, MipRunContext *ctx, int *found, double *objecti
       keep = cs == 0;
       point = crushed.data();
     }
+    // Through the heuristic manager as a solution of origin 9: its lazy
+    // and candidate checks, the solution pool, and the store's answer as
+    // the found flag and objective.
     if (keep && st == 0) {
-      st = mipbb_offer_incumbent(env, solved, state, mobj, point, solved->lpdata->cols);
-      if (st == 0) {
+      int accepted = 0;
+      double sobj = 1e75;
+      st = mipheur_link->heurmgr_submitsol(env, state, nullptr, solved, w, 0, 1, 0, 1, point, kHeurCallbackOrigin,
+                                           &accepted, &sobj);
+      if (st == 0 && accepted) {
         *found = 1;
-        *objective = mobj;
+        *objective = sobj;
       }
     }
   }
