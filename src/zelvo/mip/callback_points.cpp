@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "zelvo/env/zlvparams.h"
+#include "zelvo/mip/mipbb_link.h"
 #include "zelvo/mip/mipbblin_link.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/model/ouris.h"
 #include "zelvo/mip/mipsoln.h"
+#include "zelvo/mip/mipuctrl.h"
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
@@ -532,10 +534,11 @@ bool node_of(const CallbackContext *q, void **worker, void **node) {
   return true;
 }
 
-// The node's bounds are those of its LP, which carries them on the search
-// problem's columns; scaled columns are brought back to the user's units.
-// Through one presolve level a removed column has its recorded value, or
-// the bound of the problem the search was reduced from.
+// The node's bounds by the legacy node-bound queries' rule (the node LP's
+// bounds, integer columns rounded, within the node's cached or the global
+// bounds), in the user's units; through one presolve level a removed
+// column has its recorded value, or the bound of the problem the search
+// was reduced from.
 int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bool lower) {
   void *worker = nullptr, *node = nullptr;
   if (!node_of(q, &worker, &node)) return 1811;
@@ -544,28 +547,20 @@ int local_bounds(CallbackContext *q, double *out, int32_t begin, int32_t end, bo
   ZLVLP *p = search_of(q);
   ZLVLP *o = below(q->problem, p);
   if (o != nullptr && below(q->problem, o) != nullptr) return 1811;  // two presolve levels
-  const ZLVLP *n = q->node_lp;
+  ZLVLP *n = q->node_lp;
   if (n == nullptr || n->lpdata == nullptr) return 1004;
   // The node LP carries the search problem's columns (and maybe more).
   if (cols_of(n) < cols_of(p) || !holds_user_columns(q, o != nullptr ? o : p)) return 1207;
-  DetUncostedScope u(q->env);
-  if (o == nullptr) {
-    user_units_bounds(n, out, begin, end, lower);
-    return 0;
-  }
-  PresolveState *ps = o->presolve;
-  if (ps->fixed_values == nullptr && (s = preadv_fixed_values(q->env, o, nullptr)) != 0) return s;
-  for (int32_t j = begin; j <= end; ++j) {
-    const int32_t c = j < ps->ncols ? ps->col_code[j] : -1;
-    if (c >= 0 && c < cols_of(p)) {
-      user_units_bounds(n, out + (j - begin), c, c, lower);
-    } else if (c < 0 && j < ps->ncols && ps->fixed_values[j] < 5e74) {
-      out[j - begin] = ps->fixed_values[j];
-    } else {
-      user_units_bounds(o, out + (j - begin), j, j, lower);
-    }
-  }
-  return 0;
+  auto *w = static_cast<MipWorkerContext *>(worker);
+  MipSearchState *state = p->mipdata != nullptr ? p->mipdata->search : nullptr;
+  // No node key: the box node presolve cached for the node can be tighter
+  // than the node LP the relaxation point solves, which would then lie off
+  // its own node's bounds.
+  const int64_t id = -1;
+  return lower ? mipuctrl_getlocallb(q->env, o != nullptr, o != nullptr ? o : p, p, w, state, n, p->lpdata->ctype, id,
+                                     begin, end, out)
+               : mipuctrl_getlocalub(q->env, o != nullptr, o != nullptr ? o : p, p, w, state, n, p->lpdata->ctype, id,
+                                     begin, end, out);
 }
 
 }  // namespace

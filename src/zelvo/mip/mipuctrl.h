@@ -144,6 +144,17 @@ int mipuctrl_getgloballb(ZLVENV *env, void *cbdata, int context, double *lb, int
 int mipuctrl_getglobalub(ZLVENV *env, void *cbdata, int context, double *ub, int32_t begin, int32_t end);
 int mipuctrl_getnodelb(ZLVENV *env, void *cbdata, int context, double *lb, int32_t begin, int32_t end);
 int mipuctrl_getnodeub(ZLVENV *env, void *cbdata, int context, double *ub, int32_t begin, int32_t end);
+// The node bounds of the generic callbacks' local-bound queries, without
+// context checks: columns begin..end of the original problem when map is
+// set (else of the solved problem) at node LP node_lp, node the node
+// presolve key of its cached bounds (-1 none). 0, or the node bound
+// query's failure code negated.
+int mipuctrl_getlocallb(ZLVENV *env, int map, ZLVLP *original, ZLVLP *solved, MipWorkerContext *w,
+                        MipSearchState *state, ZLVLP *node_lp, const char *ctype, int64_t node, int32_t begin,
+                        int32_t end, double *lb);
+int mipuctrl_getlocalub(ZLVENV *env, int map, ZLVLP *original, ZLVLP *solved, MipWorkerContext *w,
+                        MipSearchState *state, ZLVLP *node_lp, const char *ctype, int64_t node, int32_t begin,
+                        int32_t end, double *ub);
 // Number of constraints of proposed child `child`, or -1 with the code in
 // *status.
 int64_t mipuctrl_branchconscount(ZLVENV *env, void *cbdata, int context, int32_t child, int *status);

@@ -483,6 +483,8 @@ int mipuctrl_getnodex(ZLVENV *env, void *cbdata, int context, double *x, int32_t
     if ((s = load_node_x(c)) != 0) return s;
     s = 0;
   } else if (s != 0) {
+    // A failed ray query left no ray in the array: its error is returned
+    // rather than the array shown as a ray.
     return s;
   }
   auto scale_ray = [](double *v, int32_t len) {
@@ -695,6 +697,76 @@ int mipuctrl_getnodeintfeas(ZLVENV *env, void *cbdata, int context, int32_t *fea
 
 namespace {
 
+// Fixed values of the columns presolve removed from `original`, indexed by
+// original column (1e75 where none), in *owned.
+int fixed_values_of(ZLVENV *env, ZLVLP *original, double **owned) {
+  // The values cover the presolve's working columns, which may outnumber
+  // the original problem's.
+  const PresolveState *ps = original->presolve;
+  const int32_t len = std::max(original->lpdata->cols, ps != nullptr ? ps->ncols : 0);
+  *owned = static_cast<double *>(zlvsys_malloc(env->allocator, sizeof(double) * size_t(len > 0 ? len : 1)));
+  if (*owned == nullptr) return 1001;
+  std::fill(*owned, *owned + len, 1e75);
+  const int s = preadv_fixed_values(env, original, *owned);
+  if (s != 0) zlvsys_free(env->allocator, owned);
+  return s;
+}
+
+// The node bounds of columns begin..end of the model space (the original
+// problem's when mapped): the node LP's, integer columns rounded, within
+// what node presolve cached for node `node` (-1: none), else within the
+// global bounds (the node domain query). Through the presolve a removed
+// column takes its fixed value, else its original bound tightened by the
+// worker's original-space bound changes (branching placed them there).
+// The domain query's status, 1001, or a presolve map's status.
+int node_bounds(ZLVENV *env, bool mapped, ZLVLP *original, ZLVLP *solved, MipWorkerContext *w,
+                MipSearchState *state, ZLVLP *node_lp, const char *ctype, int64_t node, int32_t begin, int32_t end,
+                double *out, bool lower) {
+  if (end < begin) return 0;
+  DetUncostedScope untimed(env);
+  const int32_t *crush = nullptr;
+  int s = 0;
+  if (mapped && (s = preadv_crush_map(env, original, &crush)) != 0) return s;
+  double *fixed = nullptr;
+  if (mapped && (s = fixed_values_of(env, original, &fixed)) != 0) return s;
+  const int32_t solved_cols = solved->lpdata->cols;
+  // Read only for the columns asked for: the range itself in the solved
+  // space, every node LP column when the range maps through presolve.
+  std::vector<double> nodeb;
+  const int32_t nodecols = std::min(node_lp->lpdata->cols, solved_cols);
+  const int32_t lo = mapped ? 0 : begin;
+  const int32_t hi = mapped ? nodecols - 1 : std::min(end, nodecols - 1);
+  if (hi >= lo) {
+    nodeb.assign(size_t(hi - lo + 1), 0.0);
+    s = mipbb_link->mipminip_get_node_bounds(env, state, node_lp, w, ctype, node, lower ? nodeb.data() : nullptr,
+                                             lower ? nullptr : nodeb.data(), nullptr, lo, hi, nullptr);
+    if (s != 0) {
+      zlvsys_free(env->allocator, &fixed);
+      return s;
+    }
+  }
+  for (int32_t j = begin; j <= end; ++j) {
+    const int32_t p = mapped ? (crush != nullptr ? crush[j] : -1) : j;
+    double v;
+    if (p >= 0 && p < solved_cols) {
+      v = p >= lo && p <= hi ? nodeb[size_t(p - lo)] : unscaled_bound(solved, p, lower);
+    } else if (fixed != nullptr && fixed[j] < 5e74) {
+      v = fixed[j];
+    } else {
+      v = unscaled_bound(original, j, lower);
+      const BoundChangeList *ob = w != nullptr ? w->bc93 : nullptr;
+      for (int32_t k = 0; ob != nullptr && k < ob->count; ++k) {
+        if (ob->indices[k] != j) continue;
+        if (lower && ob->kinds[k] == 'L') v = std::fmax(v, ob->values[k]);
+        if (!lower && ob->kinds[k] == 'U') v = std::fmin(v, ob->values[k]);
+      }
+    }
+    out[j - begin] = v;
+  }
+  zlvsys_free(env->allocator, &fixed);
+  return 0;
+}
+
 int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, int32_t end, bool lower,
            bool global) {
   const char *routine = global ? (lower ? "ZLVgetcallbackgloballb" : "ZLVgetcallbackglobalub")
@@ -704,83 +776,38 @@ int bounds(ZLVENV *env, void *cbdata, int context, double *out, int32_t begin, i
                      routine, begin, end);
   if (s != 0) return s;
   if (end < begin) return 0;
-  DetUncostedScope untimed(env);
-  const int32_t *crush = nullptr;
-  if (c.mapped && (s = preadv_crush_map(env, c.original, &crush)) != 0) return s;
-  const double *fixed = nullptr;
-  double *fixed_owned = nullptr;
-  int32_t fixed_len = 0;
-  if (c.mapped) {
-    // The values cover the presolve's working columns, which may outnumber
-    // the original problem's.
-    const PresolveState *ps = c.original->presolve;
-    fixed_len = std::max(c.original->lpdata->cols, ps != nullptr ? ps->ncols : 0);
-    fixed_owned = static_cast<double *>(
-        zlvsys_malloc(env->allocator, sizeof(double) * size_t(fixed_len > 0 ? fixed_len : 1)));
-    if (fixed_owned == nullptr) return 1001;
-    std::fill(fixed_owned, fixed_owned + fixed_len, 1e75);
-    s = preadv_fixed_values(env, c.original, fixed_owned);
-    if (s != 0) {
-      zlvsys_free(env->allocator, &fixed_owned);
-      return s;
-    }
-    fixed = fixed_owned;
-  }
-  const double *g = lower ? c.state->glb : c.state->gub;
-  const ZLVLP *node = c.node_lp;
-  const int32_t solved_cols = c.solved->lpdata->cols;
-  // The node's bounds: its LP's, integer columns rounded, within what node
-  // presolve cached for the node the worker holds (outside the node
-  // callback, which looks at other nodes), else within the global bounds.
-  // A candidate is checked with the LP of the heuristic that found it,
-  // whose bounds need not lie in the node's cached box (their intersection
-  // can be empty): there the global bounds bound them.
-  // Read only for the columns asked for: the range itself in the solved
-  // space, every node LP column when the range maps through presolve.
-  std::vector<double> nodeb;
-  const int32_t nodecols = global ? 0 : std::min(node->lpdata->cols, solved_cols);
-  const int32_t lo = c.mapped ? 0 : begin;
-  const int32_t hi = c.mapped ? nodecols - 1 : std::min(end, nodecols - 1);
-  if (hi >= lo) {
-    nodeb.assign(size_t(hi - lo + 1), 0.0);
+  if (!global) {
+    // The node the worker holds names its cached bounds, outside the node
+    // callback (which looks at other nodes). A candidate is checked with
+    // the LP of the heuristic that found it, whose bounds need not lie in
+    // the node's cached box (their intersection can be empty): there the
+    // global bounds bound them.
     const bool candidate = context == kMipCbCutCandidate || context == kMipCbCutSeparate;
     const bool one_held = c.worker->held_flag != 0 && c.worker->held_node != nullptr && context != kMipCbNode &&
                           !candidate;
     const int64_t id = one_held ? mipbb_link->mipminip_current_node_id(c.worker) : -1;
-    s = mipbb_link->mipminip_get_node_bounds(env, c.state, c.node_lp, c.worker, c.solved->lpdata->ctype, id,
-                                             lower ? nodeb.data() : nullptr, lower ? nullptr : nodeb.data(), nullptr,
-                                             lo, hi, nullptr);
-    if (s != 0) {
-      zlvsys_free(env->allocator, &fixed_owned);
-      return s;
-    }
+    return node_bounds(env, c.mapped, c.original, c.solved, c.worker, c.state, c.node_lp, c.solved->lpdata->ctype,
+                       id, begin, end, out, lower);
   }
+  DetUncostedScope untimed(env);
+  const int32_t *crush = nullptr;
+  if (c.mapped && (s = preadv_crush_map(env, c.original, &crush)) != 0) return s;
+  double *fixed = nullptr;
+  if (c.mapped && (s = fixed_values_of(env, c.original, &fixed)) != 0) return s;
+  const double *g = lower ? c.state->glb : c.state->gub;
+  const int32_t solved_cols = c.solved->lpdata->cols;
   for (int32_t j = begin; j <= end; ++j) {
     const int32_t p = c.mapped ? (crush != nullptr ? crush[j] : -1) : j;
     double v;
-    if (p >= 0 && p < solved_cols) {
-      if (global) {
-        v = g != nullptr ? g[p] : unscaled_bound(c.solved, p, lower);
-      } else {
-        v = p >= lo && p <= hi ? nodeb[size_t(p - lo)] : unscaled_bound(c.solved, p, lower);
-      }
-    } else if (fixed != nullptr && fixed[j] < 5e74) {
+    if (p >= 0 && p < solved_cols)
+      v = g != nullptr ? g[p] : unscaled_bound(c.solved, p, lower);
+    else if (fixed != nullptr && fixed[j] < 5e74)
       v = fixed[j];
-    } else {
+    else
       v = unscaled_bound(c.original, j, lower);
-      // Bounds the application's branching placed on removed columns: the
-      // node's extra bound-change list, which the children inherit, holds
-      // them in the original columns.
-      const BoundChangeList *ob = global ? nullptr : c.worker->bc93;
-      for (int32_t k = 0; ob != nullptr && k < ob->count; ++k) {
-        if (ob->indices[k] != j) continue;
-        if (lower && ob->kinds[k] == 'L') v = std::fmax(v, ob->values[k]);
-        if (!lower && ob->kinds[k] == 'U') v = std::fmin(v, ob->values[k]);
-      }
-    }
     out[j - begin] = v;
   }
-  zlvsys_free(env->allocator, &fixed_owned);
+  zlvsys_free(env->allocator, &fixed);
   return 0;
 }
 
@@ -797,6 +824,17 @@ int mipuctrl_getnodelb(ZLVENV *env, void *cbdata, int context, double *lb, int32
 }
 int mipuctrl_getnodeub(ZLVENV *env, void *cbdata, int context, double *ub, int32_t begin, int32_t end) {
   return bounds(env, cbdata, context, ub, begin, end, false, false);
+}
+
+int mipuctrl_getlocallb(ZLVENV *env, int map, ZLVLP *original, ZLVLP *solved, MipWorkerContext *w,
+                        MipSearchState *state, ZLVLP *node_lp, const char *ctype, int64_t node, int32_t begin,
+                        int32_t end, double *lb) {
+  return -node_bounds(env, map != 0, original, solved, w, state, node_lp, ctype, node, begin, end, lb, true);
+}
+int mipuctrl_getlocalub(ZLVENV *env, int map, ZLVLP *original, ZLVLP *solved, MipWorkerContext *w,
+                        MipSearchState *state, ZLVLP *node_lp, const char *ctype, int64_t node, int32_t begin,
+                        int32_t end, double *ub) {
+  return -node_bounds(env, map != 0, original, solved, w, state, node_lp, ctype, node, begin, end, ub, false);
 }
 
 // ---- Constraints of a proposed child -------------------------------------------------
