@@ -26,6 +26,7 @@
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
+#include "zelvo/model/query.h"
 #include "zelvo/model/solution.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -738,8 +739,14 @@ int node_bounds(ZLVENV *env, bool mapped, ZLVLP *original, ZLVLP *solved, MipWor
   const int32_t hi = mapped ? nodecols - 1 : std::min(end, nodecols - 1);
   if (hi >= lo) {
     nodeb.assign(size_t(hi - lo + 1), 0.0);
-    s = mipbb_link->mipminip_get_node_bounds(env, state, node_lp, w, ctype, node, lower ? nodeb.data() : nullptr,
-                                             lower ? nullptr : nodeb.data(), nullptr, lo, hi, nullptr);
+    if (state == nullptr || state->glb == nullptr || state->gub == nullptr)
+      // Without the search's global bounds (a callback context made
+      // outside a search) there is no box to bound the node LP: its
+      // bounds stand.
+      s = lower ? query_getlb(env, node_lp, nodeb.data(), lo, hi) : query_getub(env, node_lp, nodeb.data(), lo, hi);
+    else
+      s = mipbb_link->mipminip_get_node_bounds(env, state, node_lp, w, ctype, node, lower ? nodeb.data() : nullptr,
+                                               lower ? nullptr : nodeb.data(), nullptr, lo, hi, nullptr);
     if (s != 0) {
       zlvsys_free(env->allocator, &fixed);
       return s;
