@@ -195,6 +195,7 @@ int make_ctypes(ZLVENV *env, ChangeCache *c) {
   char *t = static_cast<char *>(zlvsys_malloc(alloc_of(env), std::max<int32_t>(c->colcap, 1)));
   if (!t) return 1001;
   std::memset(t, 'C', static_cast<size_t>(c->ncols));
+  charge(env, static_cast<uint64_t>(c->ncols) / 8);
   c->ctype = t;
   return 0;
 }
@@ -378,13 +379,22 @@ int cache_newcols(ZLVENV *env, ZLVLP *lp, int32_t count, const double *obj, cons
     c->lb[p + k] = lb ? lb[k] : 0.0;
     c->ub[p + k] = ub ? ub[k] : (ctype && ctype[k] == 'B') ? 1.0 : 1e20;
   }
+  // One unit per column of the value loop, a quarter of the type bytes
+  // copied or an eighth of those filled.
+  uint64_t work = static_cast<uint64_t>(count);
   if (ctype) {
     s = make_ctypes(env, c);
-    if (s) return s;
+    if (s) {
+      charge(env, work);
+      return s;
+    }
     std::memcpy(c->ctype + p, ctype, static_cast<size_t>(count));
+    work += static_cast<uint64_t>(count) / 4;
   } else if (c->ctype) {
     std::memset(c->ctype + p, 'C', static_cast<size_t>(count));
+    work += static_cast<uint64_t>(count) / 8;
   }
+  charge(env, work);
   bool given = any_name(names, count);
   if (!c->colnames && (given || ouris_has_colnames(lp))) {
     s = make_names(env, &c->colnames, c->colcap, c->base_cols, p, 'x');
@@ -394,7 +404,6 @@ int cache_newcols(ZLVENV *env, ZLVLP *lp, int32_t count, const double *obj, cons
     s = nameset_add(alloc_of(env), c->colnames, count, given ? names : nullptr);
     if (s) return s;
   }
-  charge(env, static_cast<uint64_t>(count) * 7);
   c->ncols += count;
   return 0;
 }
@@ -415,6 +424,7 @@ int cache_newrows(ZLVENV *env, ZLVLP *lp, int32_t count, const double *rhs, cons
     c->sense[p + k] = sense ? sense[k] : 'E';
     c->rngval[p + k] = rngval ? rngval[k] : 0.0;
   }
+  charge(env, static_cast<uint64_t>(count));
   bool given = any_name(names, count);
   if (!c->rownames && (given || ouris_has_rownames(lp))) {
     s = make_names(env, &c->rownames, c->rowcap, c->base_rows, p, 'c');
@@ -424,7 +434,6 @@ int cache_newrows(ZLVENV *env, ZLVLP *lp, int32_t count, const double *rhs, cons
     s = nameset_add(alloc_of(env), c->rownames, count, given ? names : nullptr);
     if (s) return s;
   }
-  charge(env, static_cast<uint64_t>(count) * 5);
   c->nrows += count;
   return 0;
 }
@@ -482,7 +491,7 @@ int cache_to_triplets(ZLVENV *env, ChangeCache *c) {
       tc[k] = rows ? c->vind[k] : c->first_vec + j;
     }
   }
-  charge(env, static_cast<uint64_t>(2 * c->nzcnt));
+  charge(env, static_cast<uint64_t>(c->nzcnt));
   zlvsys_free(a, &c->vbeg);
   zlvsys_free(a, &c->vind);
   c->trow = tr;
