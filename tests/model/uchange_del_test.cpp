@@ -159,6 +159,29 @@ TEST_F(DelTest, DeletingEverythingFreesTheNameSets) {
   EXPECT_EQ(lp->lpdata->colnames, nullptr);
 }
 
+// Emptying one kind leaves the other kind's (empty) name set in place: a
+// model loaded with names but no rows keeps its row names when its columns go.
+TEST_F(DelTest, EmptyingOneKindKeepsTheOtherKindsNames) {
+  const double zero[] = {0, 0};
+  const char sense[] = {'L', 'L'};
+  const int64_t beg[] = {0, 0};
+  const int32_t cnt[] = {0, 0};
+  const char *cn[] = {"a", "b"};
+  const char *rn[] = {"p", "q"};
+  for (bool rows : {false, true}) {
+    const int ncols = rows ? 0 : 2, nrows = rows ? 2 : 0;
+    ASSERT_EQ(uchange_copylp(env, lp, ncols, nrows, 1, zero, zero, sense, beg, cnt, nullptr,
+                             nullptr, zero, zero, nullptr, cn, rn),
+              0);
+    ASSERT_EQ(cache_sync_lp(env, lp), 0);
+    ASSERT_NE(lp->lpdata->rownames, nullptr);
+    ASSERT_NE(lp->lpdata->colnames, nullptr);
+    ASSERT_EQ(rows ? ZLVdelrows(handle, lp, 0, 1) : ZLVdelcols(handle, lp, 0, 1), 0);
+    EXPECT_EQ(rows ? lp->lpdata->rownames : lp->lpdata->colnames, nullptr) << rows;
+    EXPECT_NE(rows ? lp->lpdata->colnames : lp->lpdata->rownames, nullptr) << rows;
+  }
+}
+
 TEST_F(DelTest, PendingRowsAreFlushedBeforeDeletion) {
   ASSERT_EQ(cache_newrows(env, lp, 2, nullptr, "LG", nullptr, nullptr), 0);
   ASSERT_EQ(ZLVdelrows(handle, lp, 4, 4), 0);  // the first pending row

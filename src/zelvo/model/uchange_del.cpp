@@ -207,11 +207,16 @@ void rebuild_slacks_from(LpData *d, int32_t first) {
   d->icols_art = d->icols;
 }
 
-void free_names_if_none(ZLVENV *env, ZLVLP *lp) {
+// A row deletion frees the row names once no row is left, a column deletion
+// the column names; the other kind's set is not theirs to drop.
+void free_row_names_if_none(ZLVENV *env, ZLVLP *lp) {
   LpData *d = lp->lpdata;
-  Allocator *a = alloc_of(env, lp);
-  if (d->rows <= 0 && d->rownames != nullptr) nameset_free(a, &d->rownames);
-  if (d->cols <= 0 && d->colnames != nullptr) nameset_free(a, &d->colnames);
+  if (d->rows <= 0 && d->rownames != nullptr) nameset_free(alloc_of(env, lp), &d->rownames);
+}
+
+void free_col_names_if_none(ZLVENV *env, ZLVLP *lp) {
+  LpData *d = lp->lpdata;
+  if (d->cols <= 0 && d->colnames != nullptr) nameset_free(alloc_of(env, lp), &d->colnames);
 }
 
 }  // namespace
@@ -282,7 +287,7 @@ void uchange_delrows_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   }
 
   release_if_empty(env, lp);
-  free_names_if_none(env, lp);
+  free_row_names_if_none(env, lp);
   detmt_charge(env, work + 16);
 }
 
@@ -370,7 +375,7 @@ int uchange_delsetrows(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   load_invalidate_slack_list(lp);
 
   release_if_empty(env, lp);
-  free_names_if_none(env, lp);
+  free_row_names_if_none(env, lp);
   zlvsys_free(alloc_of(env, lp), &map);
   detmt_charge(env, work + 16);
   return 0;
@@ -480,7 +485,7 @@ void uchange_delcols_core(ZLVENV *env, ZLVLP *lp, int32_t begin, int32_t end) {
   d->nonc_count -= nonc;
 
   release_if_empty(env, lp);
-  free_names_if_none(env, lp);
+  free_col_names_if_none(env, lp);
   detmt_charge(env, uint64_t(d->wcols) * 10 + 2 * refs + 16);
 }
 
@@ -581,7 +586,7 @@ int uchange_delsetcols(ZLVENV *env, ZLVLP *lp, int32_t *delstat) {
   d->nonc_count -= nonc;
 
   release_if_empty(env, lp);
-  free_names_if_none(env, lp);
+  free_col_names_if_none(env, lp);
   zlvsys_free(alloc_of(env, lp), &map);
   detmt_charge(env, uint64_t(wcols) * 10 + 2 * refs + 16);
   return 0;
