@@ -356,6 +356,12 @@ TEST_F(LpReadTest, QuadraticObjectiveBrackets) {
   EXPECT_EQ(out.q_nz, 1);
   EXPECT_NE(warnings.find("Warning, line 3: Deprecated format, expecting '] / 2'."),
             std::string::npos);
+  // Many terms: the term list grows while the bracket is read.
+  std::string many = "min\n obj: [";
+  for (int j = 0; j < 300; ++j) many += " + x" + std::to_string(j) + " ^ 2\n";
+  ASSERT_EQ(read(many + " ] / 2\nend\n"), 0) << errors;
+  ASSERT_EQ(out.q_nz, 300);
+  EXPECT_EQ(out.q_values[out.q_starts[col("x299")]], 1.0);
   // A bracket still open when the section ends.
   ASSERT_EQ(read("min\n obj: [ x ^ 2\nst\n x >= 1\nend\n"), 0) << errors;
   EXPECT_NE(warnings.find("Objective ended unexpectedly"), std::string::npos);
@@ -601,6 +607,7 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
       {"min\n x\nst\n c1: 2 b = 1 -> x <= 4\n", -1439, "Line 4: Illegal indicator constraint"},
       {"min\n x\nst\n c1: x >= 2 -> y <= 1\n", -1439, "Line 4: Illegal indicator constraint"},
       {"min\n x\nuser cuts\n x + y <= 1\n -> z >= 0\n", -1439, "Line 5: Illegal indicator"},
+      {"min\n x\nst\n c1: b + [ x ^ 2 ] = 1 -> y <= 4\n", -1439, "Line 4: Illegal indicator"},
       {"min\n x\nuser cuts\n [ x * y ] <= 1\n", -1605, "Line 4: Illegal quadratic term"},
       {"min\n x\nst\n c1: [ x ^ 3 ] <= 1\n", -1613, "Line 4: Quadratic exponent must be 2"},
       {"min\n x\nst\n c1: [ x ^ y ] <= 1\n", -1612, "Line 4: Expected quadratic exponent"},

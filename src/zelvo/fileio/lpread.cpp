@@ -571,12 +571,23 @@ int add_entry(Reader &r, ReaderRowSet *set, int32_t col, double value) {
   return 0;
 }
 
+// Quadratic term lists of the objective and of the row being read.
+LpQuadInfo *lpread_create_termlist(ZLVENV *env, int *status) {
+  return zlvquadinfo_create(env, 20, status);
+}
+void lpread_free_termlist(ZLVENV *env, LpQuadInfo **list) { zlvquadinfo_free(env, list); }
+
 int add_quad(Reader &r, LpQuadInfo *q, int32_t i, int32_t j, double v) {
   if (v == 0.0) return 0;
   if (q->count >= q->capacity) {
-    int s = 0;
-    zlvquadinfo_grow(r.env, q, &s);
+    // The term list doubles, by at least 128 terms.
+    const int64_t n = q->capacity;
+    int64_t next = n + 128 > 2 * n ? n + 128 : 2 * n;
+    if (next > INT32_MAX) next = INT32_MAX;
+    if (next <= n) return 1012;
+    const int s = zlvlpmem_resize_all(r.env, n, next, 0, &q->first, &q->second, &q->values);
     if (s != 0) return s;
+    q->capacity = static_cast<int32_t>(next);
   }
   q->first[q->count] = i;
   q->second[q->count] = j;
@@ -1118,12 +1129,14 @@ int lpread_parse_objattrs(Reader &r, ReaderRowSet *set, const char *p) {
     p += n;
     if (which == 0) {
       set->obj_weights[i] = v;
-    } else if (which == 1) {
-      if (!(v >= 0.0 && v <= 1e20)) return err_s(r, 1488, "invalid AbsTol value");
-      set->obj_abstols[i] = v;
     } else {
-      if (!(v >= 0.0 && v <= 1.0)) return err_s(r, 1488, "invalid RelTol value");
-      set->obj_reltols[i] = v;
+      // A tolerance lies within the range of the matching MIP gap parameter.
+      const bool abs = which == 1;
+      double def = 0.0, lo = 0.0, hi = abs ? 1e20 : 1.0;
+      zlvparams_info_dbl(r.env, abs ? ZLV_PARAM_EPAGAP : ZLV_PARAM_EPGAP, &def, &lo, &hi);
+      if (!(v >= lo && v <= hi))
+        return err_s(r, 1488, abs ? "invalid AbsTol value" : "invalid RelTol value");
+      (abs ? set->obj_abstols : set->obj_reltols)[i] = v;
     }
   }
   return 0;
@@ -1240,8 +1253,9 @@ int start_indicator(Reader &r, LpRowState &w, bool regular) {
   const int64_t b = rows->row_starts[i], e = rows->row_starts[i + 1];
   const double rhs = rows->rhs[i];
   const bool zero = std::fabs(rhs) <= 1e-10, one = std::fabs(rhs - 1.0) <= 1e-10;
-  if (e - b != 1 || std::fabs(rows->values[b] - 1.0) > 1e-10 || rows->senses[i] != 'E' ||
-      !(zero || one))
+  // Bracket terms make the condition more than its one entry.
+  if (e - b != 1 || r.qrow->count > 0 || std::fabs(rows->values[b] - 1.0) > 1e-10 ||
+      rows->senses[i] != 'E' || !(zero || one))
     return err(r, 1439);
   const int32_t col = rows->col_indices[b];
   const int32_t mark_cols = w.mark_cols;
@@ -2186,8 +2200,8 @@ int create_objects(Reader &r) {
     *e.set = readmat_create_rowset(r.env, e.rows, e.nz, e.letter, e.kind, &s);
     if (s != 0) return s;
   }
-  r.qobj = zlvquadinfo_create(r.env, 20, &s);
-  if (s == 0) r.qrow = zlvquadinfo_create(r.env, 20, &s);
+  r.qobj = lpread_create_termlist(r.env, &s);
+  if (s == 0) r.qrow = lpread_create_termlist(r.env, &s);
   if (s != 0) return s;
   r.bounds.capacity = r.types.capacity = 0;
   s = zlvlpmem_grow_all(r.env, &r.bounds.capacity, 0, &r.bounds.cols, &r.bounds.kinds,
@@ -2201,8 +2215,8 @@ void release(Reader &r) {
   nameset_free(r.a, &r.cols);
   for (ReaderRowSet **s : {&r.rows, &r.objs, &r.cuts, &r.lazy, &r.inds, &r.sos})
     readmat_free_rowset(r.env, s);
-  zlvquadinfo_free(r.env, &r.qobj);
-  zlvquadinfo_free(r.env, &r.qrow);
+  lpread_free_termlist(r.env, &r.qobj);
+  lpread_free_termlist(r.env, &r.qrow);
   socpload_freeqconstrlist(r.env, &r.qcons);
   zlvpwlmat_free(r.env, &r.pwl);
   zlvsys_free(r.a, &r.bounds.cols);
