@@ -138,6 +138,16 @@ TEST_F(DispatchTest, CompressedFilesAreProbedByContent) {
   EXPECT_NE(st, 1811);
   EXPECT_NE(st, 1424);
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, bz.c_str(), nullptr), 0);
+  // A network file becomes the problem's LP, named by the path.
+  const char flow[] = "p min 2 1\nn 1 1\nn 2 -1\na 1 2 0 4 3\n";
+  ASSERT_EQ(ZLVEreadcopyprob(handle, lp, "flow.min", reinterpret_cast<const ZLVBYTE *>(flow),
+                             sizeof flow - 1, nullptr),
+            0)
+      << errors;
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 1);
+  EXPECT_EQ(ZLVgetnumrows(handle, lp), 2);
+  EXPECT_STREQ(lp->lpdata->name, "flow.min");
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, bz.c_str(), nullptr), 0);
   const std::string unknown = write_file("m3.gz", "model_x", "xyz\n");
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, unknown.c_str(), nullptr), 1424);
   const std::string empty = write_file("m4.bz2", "model_e", "");
@@ -164,10 +174,17 @@ TEST_F(DispatchTest, ReadFailures) {
 TEST_F(DispatchTest, MissingFileNames) {
   const ZLVBYTE block[] = {'N'};
   EXPECT_EQ(ZLVreadcopyprob(handle, lp, nullptr, nullptr), 1004);
-  EXPECT_EQ(ZLVreadcopyprob(handle, lp, "", nullptr), 1421);
-  EXPECT_EQ(ZLVreadcopyprob(handle, lp, "", "LP"), 1421);
+  // An empty path is the stream opener's bad argument; a memory block
+  // needs no name to be read, the problem then takes the empty name.
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, "", nullptr), 1003);
+  EXPECT_EQ(ZLVreadcopyprob(handle, lp, "", "LP"), 1003);
   EXPECT_EQ(ZLVEreadcopyprob(handle, lp, nullptr, block, 1, nullptr), 1004);
-  EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "", block, 1, nullptr), 1421);
+  const char model[] = "Minimize\n obj: x\nEnd\n";
+  EXPECT_EQ(ZLVEreadcopyprob(handle, lp, "", reinterpret_cast<const ZLVBYTE *>(model),
+                             sizeof model - 1, nullptr),
+            0);
+  EXPECT_STREQ(lp->lpdata->name, "");
+  EXPECT_EQ(ZLVgetnumcols(handle, lp), 1);
   EXPECT_EQ(ZLVwriteprob(handle, lp, nullptr, nullptr), 1421);
   EXPECT_EQ(ZLVwriteprob(handle, lp, "", "LP"), 1421);
   EXPECT_EQ(ZLVEwriteprobdev(handle, lp, "out.lp", nullptr, nullptr), 1004);

@@ -334,7 +334,7 @@ int api_readcopyorder(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   ApiFrame f(env, "ZLVreadcopyorder", API_CHANGES);
   int s = enter_mip_handle(f, lp);
   if (s == 0 && filename == nullptr) s = 1004;
-  if (s == 0) s = mipordrw_readcopyorder(f.env(), lp, filename);
+  if (s == 0) s = rwutil_readcopyorder(f.env(), lp, filename);
   return f.finish(s);
 }
 

@@ -221,7 +221,7 @@ int api_readcopymipstarts(ZLVCENVptr env, ZLVLPptr lp, const char *filename) {
   // problem of a fixed type).
   if (!ouris_is_problem(lp) || !ouris_is_mip(lp)) return f.finish(3003);
   if (filename == nullptr) return f.finish(1004);
-  return f.finish(mstread_readcopymipstarts(f.env(), lp, filename));
+  return f.finish(rwutil_readcopymipstarts(f.env(), lp, filename));
 }
 
 namespace {

@@ -312,7 +312,7 @@ static int readcopyorder_from(ZLVENV *env, ZLVLP *lp, const char *filename, bool
   return s;
 }
 
-int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
+int rwutil_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename) {
   return readcopyorder_from(env, lp, filename, false, nullptr, 0);
 }
 

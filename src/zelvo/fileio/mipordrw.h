@@ -24,7 +24,7 @@ int mipordrw_ordread_memory(ZLVENV *env, const char *name, const void *buffer, i
                             int32_t *indices, int32_t *priorities, int32_t *directions);
 // Reads an order file against the problem's column names (default names
 // when it has none) and installs it; a failed read changes nothing.
-int mipordrw_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopyorder(ZLVENV *env, ZLVLP *lp, const char *filename);
 // The same from a memory block of size bytes; name (required, 1004) names
 // the block.
 int mipordrw_readcopyorder_memory(ZLVENV *env, ZLVLP *lp, const char *name, const void *buffer,

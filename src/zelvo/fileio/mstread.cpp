@@ -57,13 +57,13 @@ int read_stream(ZLVENV *env, ZLVLP *lp, const char *path, const void *data, int6
                                   nullptr, nullptr, nullptr, "rb", nullptr, uint64_t(length),
                                   nullptr, "no_encoding", ZLVIO_COMPRESS_DETECT, &stream);
   if (s != 0) return s;
-  s = mstread_read_solutions(env, lp, stream);
+  s = xmlread_read_solutions(env, lp, stream);
   return zlvio_close_stream(env->allocator, s, &stream);
 }
 
 }  // namespace
 
-int mstread_read_solutions(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
+int xmlread_read_solutions(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
   const LpData *d = lp->lpdata;
@@ -140,7 +140,7 @@ int mstread_read_solutions(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream) {
   return s;
 }
 
-int mstread_readcopymipstarts(ZLVENV *env, ZLVLP *lp, const char *filename) {
+int rwutil_readcopymipstarts(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (filename == nullptr) return 1004;
   return read_stream(env, lp, filename, nullptr, 0);
 }

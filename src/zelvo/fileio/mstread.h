@@ -9,8 +9,8 @@
 // Loads every start of the stream. A failure of the reader leaves the
 // problem's starts unchanged; a document without starts removes them all
 // (with a warning).
-int mstread_read_solutions(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream);
+int xmlread_read_solutions(ZLVENV *env, ZLVLP *lp, ZLVFILE *stream);
 // From a file (default extension ".mst", compression detected).
-int mstread_readcopymipstarts(ZLVENV *env, ZLVLP *lp, const char *filename);
+int rwutil_readcopymipstarts(ZLVENV *env, ZLVLP *lp, const char *filename);
 // From a memory block data[0..length).
 int mstread_readcopymipstarts_ext(ZLVENV *env, ZLVLP *lp, const void *data, int64_t length);

@@ -184,12 +184,19 @@ int open_stream(ZLVENV *env, ZLVENV *report, const char *path, const void *data,
 
 // A network file read into a network, whose LP then replaces the model.
 int read_network(ZLVENV *env, ZLVLP *lp, const char *path, ZLVFILE *stream) {
-  int status = 0;
-  ZLVNET *net = network_new(env, &status, nullptr);
-  if (net == nullptr) return status;
-  status = netread_any(env, net, path, stream);
-  if (status == 0) status = netfind_nettolp(env, net, lp);
-  network_free(env, &net);
+  char *name = nullptr;
+  int status = zlvicu_latin1_to_utf8(env, path, &name);
+  if (status != 0) return status;
+  ZLVNET *net = network_new(env, &status, name);
+  if (net != nullptr) {
+    // The network copy: flush the problem's changes, then load the network's
+    // model (a network just read holds no solution to pass on).
+    status = netread_any(env, net, path, stream);
+    if (status == 0) status = cache_sync_lp(env, lp);
+    if (status == 0) status = netfind_nettolp(env, net, lp);
+    network_free(env, &net);
+  }
+  zlvsys_free(env->allocator, &name);
   return status;
 }
 
@@ -461,7 +468,7 @@ int rwutil_type_from_file(ZLVENV *env, const char *name, const char *type, ZLVFI
 }
 
 int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char *type) {
-  if (filename == nullptr || filename[0] == 0) return 1421;
+  if (filename == nullptr) return 1004;
   char kind = RWUTIL_KIND_UNKNOWN;
   int text = 0;
   const char *ext = nullptr;
@@ -505,7 +512,6 @@ int rwutil_readcopyprob(ZLVENV *env, ZLVLP *lp, const char *filename, const char
 int rwutil_readcopyprob_ext(ZLVENV *env, ZLVLP *lp, const char *name, const void *data,
                             int64_t length, const char *type) {
   if (name == nullptr) return 1004;
-  if (name[0] == 0) return 1421;
   if (length < 0) length = 0;
   if (data == nullptr && length > 0) return 1004;
   char encoding[PARAM_STR_SIZE];
@@ -726,7 +732,7 @@ int rwutil_readcopystartinfo(ZLVENV *env, ZLVLP *lp, const char *filename) {
   if (filename == nullptr) return 1004;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
-  if (ouris_is_mip(lp)) return mstread_readcopymipstarts(env, lp, filename);
+  if (ouris_is_mip(lp)) return rwutil_readcopymipstarts(env, lp, filename);
   ZLVFILE *stream = nullptr;
   s = open_stream(env, env, filename, nullptr, 0, ".sol", kNoEncoding, &stream);
   if (s != 0) return s;
