@@ -672,6 +672,38 @@ TEST_F(MpsTest, CutsAndIndicatorsAreReadIntoRowSets) {
   readmat_free_output(env, &o);
 }
 
+// Each quadratic constraint takes its row's sense, right-hand side and
+// entries (in column order); the rows leave the linear rows.
+TEST_F(MpsTest, QuadraticConstraintsTakeTheirRows) {
+  const std::string text =
+      "NAME t\nROWS\n N obj\n L q1\n G r\n E q2\nCOLUMNS\n    x q1 1 r 2\n    y q2 4 q1 3\n"
+      "    z q2 5 r 6\n    z obj 1\nRHS\n    RHS q1 5 q2 7\n    RHS r 1\n"
+      "QCMATRIX q2\n    y y 2\nQCMATRIX q1\n    x x 1\nENDATA\n";
+  ReaderOutput o;
+  ASSERT_EQ(read_output(text, &o), 0) << errors;
+  ASSERT_EQ(o.row_count, 1);
+  EXPECT_STREQ(o.row_names[0], "r");
+  EXPECT_EQ(o.col_lengths[1], 0);  // y has entries in the constraints' rows only
+  ASSERT_NE(o.quad_constraints, nullptr);
+  ASSERT_EQ(o.quad_constraints->count, 2);
+  const struct {
+    const char *name;
+    char sense;
+    double rhs;
+    std::vector<int> cols;
+    std::vector<double> vals;
+  } want[] = {{"q2", 'E', 7, {1, 2}, {4, 5}}, {"q1", 'L', 5, {0, 1}, {1, 3}}};
+  for (int q = 0; q < 2; ++q) {
+    const QConstr *c = o.quad_constraints->records[q];
+    EXPECT_STREQ(nameset_getname(o.quad_constraints->names, q), want[q].name);
+    EXPECT_EQ(c->sense, want[q].sense);
+    EXPECT_EQ(c->rhs, want[q].rhs);
+    EXPECT_EQ(std::vector<int>(c->linind, c->linind + c->lincnt), want[q].cols) << q;
+    EXPECT_EQ(std::vector<double>(c->linval, c->linval + c->lincnt), want[q].vals) << q;
+  }
+  readmat_free_output(env, &o);
+}
+
 TEST_F(MpsTest, PiecewiseLinearBreakpointsAreSortedByX) {
   const std::string text =
       "NAME t\nROWS\n N obj\n L r\nCOLUMNS\n    x r 1\n    y r 1\nRHS\n"

@@ -1066,6 +1066,19 @@ int pwl_missing_field(MpsReaderContext &r) {
   return 1213;
 }
 
+// Orders of the piecewise-linear records (by name, by file position) and of
+// the breakpoints (by name, then x, then file position).
+bool mpsread_cmp_pwl_name(const PwlRecord &a, const PwlRecord &b) {
+  return std::strcmp(a.name, b.name) < 0;
+}
+bool mpsread_cmp_pwl_index(const PwlRecord &a, const PwlRecord &b) { return a.ordinal < b.ordinal; }
+bool mpsread_cmp_breakpoint(const Breakpoint &a, const Breakpoint &b) {
+  const int c = std::strcmp(a.name, b.name);
+  if (c != 0) return c < 0;
+  if (a.x != b.x) return a.x < b.x;
+  return a.ordinal < b.ordinal;
+}
+
 template <class T>
 int grow_doubling(MpsReaderContext &r, T **array, int32_t *cap, int32_t used) {
   if (used < *cap) return 0;
@@ -1110,8 +1123,7 @@ int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
     out->pwl_count = count;
   }
   if (s != 0) return s;
-  auto by_name = [](const PwlRecord &a, const PwlRecord &b) { return std::strcmp(a.name, b.name) < 0; };
-  std::sort(rec, rec + count, by_name);
+  std::sort(rec, rec + count, mpsread_cmp_pwl_name);
   for (int32_t k = 1; k < count; ++k)
     if (std::strcmp(rec[k].name, rec[k - 1].name) == 0) {
       message_printf(r.env, env_error_channel(r.env),
@@ -1145,18 +1157,13 @@ int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
       b.ordinal = n++;
     }
     if (s == 0) {
-      std::sort(bp, bp + n, [](const Breakpoint &a, const Breakpoint &b) {
-        const int c = std::strcmp(a.name, b.name);
-        if (c != 0) return c < 0;
-        if (a.x != b.x) return a.x < b.x;
-        return a.ordinal < b.ordinal;
-      });
+      std::sort(bp, bp + n, mpsread_cmp_breakpoint);
       for (int32_t k = 0; k < n && s == 0;) {
         int32_t e = k + 1;
         while (e < n && std::strcmp(bp[e].name, bp[k].name) == 0) ++e;
         PwlRecord key;
         std::memcpy(key.name, bp[k].name, sizeof key.name);
-        PwlRecord *p = std::lower_bound(rec, rec + count, key, by_name);
+        PwlRecord *p = std::lower_bound(rec, rec + count, key, mpsread_cmp_pwl_name);
         if (p == rec + count || std::strcmp(p->name, bp[k].name) != 0) {
           message_printf(r.env, env_error_channel(r.env),
                          "Error: piecewise linear expression name %s is not found in the PWLNAM "
@@ -1179,8 +1186,7 @@ int mpsread_read_pwl(MpsReaderContext &r, ReaderOutput *out) {
     zlvsys_free(r.a, &bp);
     if (s != 0) return s;
   }
-  std::sort(rec, rec + count,
-            [](const PwlRecord &a, const PwlRecord &b) { return a.ordinal < b.ordinal; });
+  std::sort(rec, rec + count, mpsread_cmp_pwl_index);
   return 0;
 }
 
@@ -1212,43 +1218,73 @@ int read_qconstr_q(MpsReaderContext &r) {
 // Each quadratic constraint takes its row's sense, right-hand side and
 // entries (in column order) as its linear part; the row leaves the linear
 // rows. A row that is not of sense E, G or L cannot carry one (1605).
+// One pass counts the rows' entries, one more fills the linear parts.
 int complete_qconstrs(MpsReaderContext &r) {
   QConstrBlock *b = r.qcons;
   if (b == nullptr || b->count == 0) return 0;
-  for (int32_t q = 0; q < b->count; ++q) {
-    QConstr *c = b->records[q];
-    const int32_t i = nameset_find(r.rows, nameset_getname(b->names, q));
-    if (i < 0 || (r.senses[i] != 'E' && r.senses[i] != 'G' && r.senses[i] != 'L')) {
-      message_printf(r.env, env_error_channel(r.env), error_format(r.env, 1605),
-                     static_cast<long long>(r.lineno));
-      return -1605;
+  const int32_t nq = b->count;
+  // Constraints of each row, chained (a row may be named by several).
+  int32_t *first = static_cast<int32_t *>(
+      zlvsys_malloc(r.a, (static_cast<size_t>(r.row_count) + 1) * sizeof(int32_t)));
+  int32_t *next = static_cast<int32_t *>(zlvsys_malloc(r.a, static_cast<size_t>(nq) * sizeof(int32_t)));
+  int32_t *row_of = static_cast<int32_t *>(zlvsys_malloc(r.a, static_cast<size_t>(nq) * sizeof(int32_t)));
+  int64_t *count = static_cast<int64_t *>(
+      zlvsys_calloc(r.a, static_cast<size_t>(r.row_count) + 1, sizeof(int64_t)));
+  int s = first != nullptr && next != nullptr && row_of != nullptr && count != nullptr ? 0 : 1001;
+  if (s == 0) {
+    for (int32_t i = 0; i < r.row_count; ++i) first[i] = -1;
+    for (int32_t q = nq - 1; q >= 0 && s == 0; --q) {
+      const int32_t i = nameset_find(r.rows, nameset_getname(b->names, q));
+      if (i < 0 || (r.senses[i] != 'E' && r.senses[i] != 'G' && r.senses[i] != 'L')) {
+        message_printf(r.env, env_error_channel(r.env), error_format(r.env, 1605),
+                       static_cast<long long>(r.lineno));
+        s = -1605;
+        break;
+      }
+      row_of[q] = i;
+      next[q] = first[i];
+      first[i] = q;
     }
-    int32_t n = 0;
+  }
+  if (s == 0) {
+    for (int64_t e = 0; e < r.starts[r.col_count]; ++e)
+      if (first[r.ind[e]] >= 0) ++count[r.ind[e]];
+    for (int32_t q = 0; q < nq && s == 0; ++q) {
+      QConstr *c = b->records[q];
+      const int64_t n = count[row_of[q]];
+      zlvsys_free(r.a, &c->linind);
+      zlvsys_free(r.a, &c->linval);
+      c->lincnt = 0;
+      if (n > 0) {
+        c->linind = static_cast<int32_t *>(zlvsys_malloc(r.a, size_t(n) * sizeof(int32_t)));
+        c->linval = static_cast<double *>(zlvsys_malloc(r.a, size_t(n) * sizeof(double)));
+        if (c->linind == nullptr || c->linval == nullptr) s = 1001;
+      }
+    }
+  }
+  if (s == 0) {
     for (int32_t j = 0; j < r.col_count; ++j)
       for (int64_t e = r.starts[j]; e < r.starts[j + 1]; ++e)
-        if (r.ind[e] == i) ++n;
-    zlvsys_free(r.a, &c->linind);
-    zlvsys_free(r.a, &c->linval);
-    c->lincnt = 0;
-    if (n > 0) {
-      c->linind = static_cast<int32_t *>(zlvsys_malloc(r.a, size_t(n) * sizeof(int32_t)));
-      c->linval = static_cast<double *>(zlvsys_malloc(r.a, size_t(n) * sizeof(double)));
-      if (c->linind == nullptr || c->linval == nullptr) return 1001;
-      for (int32_t j = 0; j < r.col_count; ++j)
-        for (int64_t e = r.starts[j]; e < r.starts[j + 1]; ++e)
-          if (r.ind[e] == i) {
-            c->linind[c->lincnt] = j;
-            c->linval[c->lincnt++] = r.val[e];
-          }
+        for (int32_t q = first[r.ind[e]]; q >= 0; q = next[q]) {
+          QConstr *c = b->records[q];
+          c->linind[c->lincnt] = j;
+          c->linval[c->lincnt++] = r.val[e];
+        }
+    for (int32_t q = 0; q < nq; ++q) {
+      const int32_t i = row_of[q];
+      b->records[q]->sense = r.senses[i];
+      b->records[q]->rhs = r.rhs[i];
+      r.row_map[i] = -1;
     }
-    c->sense = r.senses[i];
-    c->rhs = r.rhs[i];
-    r.row_map[i] = -1;
+    int32_t k = 0;
+    for (int32_t i = 0; i < r.row_count; ++i)
+      if (r.row_map[i] >= 0) r.row_map[i] = k++;
   }
-  int32_t k = 0;
-  for (int32_t i = 0; i < r.row_count; ++i)
-    if (r.row_map[i] >= 0) r.row_map[i] = k++;
-  return 0;
+  zlvsys_free(r.a, &first);
+  zlvsys_free(r.a, &next);
+  zlvsys_free(r.a, &row_of);
+  zlvsys_free(r.a, &count);
+  return s;
 }
 
 bool after_ranges_ok(const MpsReaderContext &r) {
@@ -1508,7 +1544,7 @@ int check_repeated_columns(MpsReaderContext &r) {
 }
 
 // Copies a name set into one pointer array and one packed store.
-int export_names(MpsReaderContext &r, const NameSet *set, const int32_t *map, int32_t count,
+int mpsread_pack_names(MpsReaderContext &r, const NameSet *set, const int32_t *map, int32_t count,
                  int32_t kept, char ***names, char **store, int64_t *bytes) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i)
@@ -1651,7 +1687,6 @@ int shrink_output(MpsReaderContext &r, ReaderOutput *o) {
 }
 
 int hand_over(MpsReaderContext &r, ReaderOutput *out) {
-  if (r.col_count > 2100000000) return 1432;
   int s0 = complete_qconstrs(r);
   if (s0 != 0) return s0;
   s0 = mpsread_extract_rows(r, READMAT_KIND_ROWS,
@@ -1664,8 +1699,18 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
   if (s0 == 0 && r.indicators > 0)
     s0 = mpsread_extract_rows(r, READMAT_KIND_INDICATORS,
                       [&](int32_t i) { return r.ind_col[i] != kNoIndicator; }, &out->indicators);
-  if (s0 == 0) s0 = check_repeated_columns(r);
   if (s0 != 0) return s0;
+  if (r.rhs_name[0] == 0) {
+    if (nameset_find(r.cols, "rhs") < 0) {
+      std::strcpy(r.rhs_name, "rhs");
+      warn(r, "Warning:  Blank RHS name changed to 'rhs'.\n");
+    } else {
+      warn(r, "Warning:  Blank RHS name unchanged.  Column with name 'rhs' already exists.\n");
+    }
+  }
+  s0 = check_repeated_columns(r);
+  if (s0 != 0) return s0;
+  if (r.col_count > 2100000000) return 1432;
   int32_t kept = 0;
   for (int32_t i = 0; i < r.row_count; ++i)
     if (r.row_map[i] >= 0) ++kept;
@@ -1696,10 +1741,10 @@ int hand_over(MpsReaderContext &r, ReaderOutput *out) {
     r.ranges[m] = r.ranges[i];
   }
   out->col_lengths = lengths;
-  int s = export_names(r, r.rows, r.row_map, r.row_count, kept, &out->row_names,
+  int s = mpsread_pack_names(r, r.rows, r.row_map, r.row_count, kept, &out->row_names,
                        &out->row_name_store, &out->row_name_bytes);
   if (s == 0)
-    s = export_names(r, r.cols, nullptr, r.col_count, r.col_count, &out->col_names,
+    s = mpsread_pack_names(r, r.cols, nullptr, r.col_count, r.col_count, &out->col_names,
                      &out->col_name_store, &out->col_name_bytes);
   if (s != 0) return s;
   out->col_count = r.col_count;
@@ -1901,14 +1946,6 @@ int read_all(MpsReaderContext &r, ReaderOutput *out) {
   }
   s = check_repeated_entries(r);
   if (s != 0) return s;
-  if (r.rhs_name[0] == 0) {
-    if (nameset_find(r.cols, "rhs") < 0) {
-      std::strcpy(r.rhs_name, "rhs");
-      warn(r, "Warning:  Blank RHS name changed to 'rhs'.\n");
-    } else {
-      warn(r, "Warning:  Blank RHS name unchanged.  Column with name 'rhs' already exists.\n");
-    }
-  }
   s = hand_over(r, out);
   if (s == 0 && out->indicators != nullptr)
     s = mpsutil_check_indicator_columns(r.env, out->col_names, out->indicators->ind_columns,
