@@ -613,6 +613,8 @@ TEST_F(LpReadTest, ErrorsCarryTheirLine) {
       {"min\n x\nst\n c1: [ x ^ y ] <= 1\n", -1612, "Line 4: Expected quadratic exponent"},
       {"min\n x\nst\n c1: [ x y ] <= 1\n", -1614, "Line 4: Expected ^ or *"},
       {"min\n [ x ^ 2 ] / 3\n", -1619, "Line 2: Missing or incorrect divisor for Q terms"},
+      {"min\n [ x ^ 2 ] / +\n", -1619, "Line 2: Missing or incorrect divisor for Q terms"},
+      {"min\n [ x ^ 2 ] / x\n", -1615, "Line 2: Expected number, found 'x'"},
       {"min\n [ x ^ 2 + y ] / 2\n", -1614, "Line 2: Expected ^ or *"},
       {"min\n x ^ 2\n", -1607, "Line 2: Expected '+' or '-', found '^'"},
       {"max multi-objectives\n x + y\n", -1489, "Line 2: No objective name"},

@@ -1066,8 +1066,8 @@ int lpread_parse_quad(Reader &r, LpRowState &w, const RowCall &k, const char *&p
       case 10: {
         if (*p == 0) return 0;
         const int64_t n = value_run(r, p);
-        if (n == 0 || (n == 1 && (r.c(p) & LPCLASS_SIGN) != 0)) return err_c(r, 1615, *p);
-        double d = 0.0;
+        if (n == 0) return err_c(r, 1615, *p);
+        double d = 0.0;  // a lone sign reads as 1 or -1, a wrong divisor
         s = convert(r, p, n, &d);
         if (s != 0) return s;
         if (std::fabs(d - 2.0) > 1e-10) return err(r, 1619);
