@@ -98,6 +98,8 @@ void sparse_dvec_set(DenseIndexedVec *v, int32_t p, double x) {
   v->nnz += 1;
 }
 
+// An invalid list (nnz -1) is left alone: appending at nnz would write
+// before the index array, and the list stays marked invalid.
 void sparse_dvec_list_range(DenseIndexedVec *v, int32_t lo, int32_t hi, DetClock *clock) {
   if (lo >= hi || v->nnz < 0) return;
   int32_t old = v->nnz;
