@@ -91,6 +91,9 @@ struct Recorder {
     } else if (c == 1053) {
       const auto *d = static_cast<const ModelIssueQuadPair *>(issue->data);
       f.data = {double(d->q), double(d->a), double(d->b), double(d->c), double(d->d)};
+    } else if (c >= 1033 && c <= 1035) {
+      const auto *d = static_cast<const ModelIssueKappa *>(issue->data);
+      f.data = {double(d->count), double(d->total), d->threshold};
     } else if (c >= 1049 && c <= 1061) {
       const auto *d = static_cast<const ModelIssuePair *>(issue->data);
       f.data = {double(d->owner), double(d->first), double(d->second)};
@@ -322,6 +325,48 @@ TEST_F(ModelAssist, ValueClassification) {
   EXPECT_EQ(f[0].data[1], 0);  // row
   EXPECT_EQ(f[1].data[2], 1);  // column
   EXPECT_EQ(f[1].data[3], 1e-13);
+}
+
+// After an LP solve only the most severe class of the basis's condition
+// number is reported, once, with count and total 1.
+TEST_F(ModelAssist, BasisConditionAfterAnLpSolve) {
+  // Unscaled and unpresolved, the solved basis is the whole matrix: a
+  // column at one of its far bounds leaves its row violated.
+  ASSERT_EQ(ZLVsetintparam(handle, 1030, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, 1034, -1), 0);
+  const struct {
+    std::vector<std::vector<double>> rows;
+    std::vector<double> rhs;
+    int32_t code;  // 0: nothing
+    double threshold;
+  } cases[] = {
+      {{{1.0, 1.0}, {1.0, 1.01}}, {2.0, 2.001}, 0, 0.0},           // about 400
+      {{{1.0, 1.0}, {1.0, 1.0 + 1e-9}}, {2.0, 2.001}, 1033, 1e7},  // about 4e9
+      {{{100.0, 0.0}, {0.0, 1e-9}}, {100.0, 1e-9}, 1034, 1e10},    // 1e11
+      {{{1e6, 0.0}, {0.0, 1e-9}}, {1e6, 1e-9}, 1035, 1e14},        // 1e15
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    ModelSpec s = dense_model(c.rows, "EE", c.rhs, 2);
+    s.lb = {-1e12, -1e12};
+    s.ub = {1e12, 1e12};
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = build(s);
+    ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
+    ASSERT_EQ(ZLVlpopt(handle, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
+    Recorder r;
+    callback_setmodelasstfunc(env, Recorder::handle, &r);
+    EXPECT_EQ(zlvmodelasst_after_optimize(env, lp), 0);
+    callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+    if (c.code == 0) {
+      EXPECT_TRUE(r.found.empty());
+      continue;
+    }
+    ASSERT_EQ(r.found.size(), 1u);
+    EXPECT_EQ(r.found[0].code, c.code);
+    EXPECT_EQ(r.found[0].data, (std::vector<double>{1.0, 1.0, c.threshold}));
+  }
 }
 
 TEST_F(ModelAssist, PrintedWarningsAndTheirLimit) {

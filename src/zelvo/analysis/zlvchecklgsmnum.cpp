@@ -43,7 +43,6 @@ int best_bound(ZLVENV *env, ZLVLP *lp, double *b) { return mipquery_getbestobjva
 int zlvcheck_classify_value(ZLVENV *env, int32_t a, int32_t b, int32_t c, int32_t large_code,
                             int32_t small_code, double value, double tolerance, double large,
                             double small, int32_t tolerance_code, int32_t *reported) {
-  if (reported != nullptr) *reported = 0;
   const double v = std::fabs(value);
   bool is_large = v >= large;
   // Infinite bounds are not large numbers.
