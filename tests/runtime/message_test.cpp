@@ -76,6 +76,14 @@ class MessageTest : public ::testing::Test {
 
 using Writes = std::vector<std::string>;
 
+int printf_immediate(int immediate, ZLVENV *env, ZLVCHNL *ch, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = message_vprintf_immediate(immediate, env, ch, format, args);
+  va_end(args);
+  return n;
+}
+
 TEST_F(MessageTest, BuffersUntilNewline) {
   ZLVCHNL *ch = env_->chnl_results;
   add_sink(ch, 1);
@@ -100,6 +108,13 @@ TEST_F(MessageTest, ImmediateFlagWritesAtOnceForOneCall) {
   EXPECT_EQ(ch->immediate, 0);
   message_msgstr(0, env_, ch, "later");
   EXPECT_EQ(log_.size(), 1u);
+
+  // The formatted form: the pending text goes with this call's text.
+  EXPECT_EQ(printf_immediate(1, env_, ch, " %d", 7), 2);
+  EXPECT_EQ(texts(), Writes({"now", "later 7"}));
+  EXPECT_EQ(ch->immediate, 0);
+  printf_immediate(0, env_, ch, "held");
+  EXPECT_EQ(log_.size(), 2u);
 }
 
 TEST_F(MessageTest, LongTextAndFullBuffer) {

@@ -417,6 +417,8 @@ void message_screen_off(ZLVCHNL *channel) {
 }
 
 int message_add_stream_dest(ZLVENV *, ZLVCHNL *channel, ZLVFILE *stream) {
+  // A null channel gets 1051: answering 0 would report a destination as
+  // added that nothing will ever write to.
   if (channel == nullptr) return 1051;
   MessageDest *dest = nullptr;
   int status = new_dest(channel, &dest);
@@ -426,11 +428,14 @@ int message_add_stream_dest(ZLVENV *, ZLVCHNL *channel, ZLVFILE *stream) {
   return 0;
 }
 
+// A null stream matches nothing: the screen node has no stream before its
+// first use and would otherwise be detached by mistake. The caller's stream
+// is not flushed; it is closed only when the node owns it.
 int message_remove_stream_dest(ZLVENV *, ZLVCHNL *channel, ZLVFILE *stream) {
   if (channel == nullptr || stream == nullptr) return 0;
   for (MessageDest *d = channel->first; d != nullptr; d = d->next) {
     if (d->stream == stream) {
-      remove_dest(channel, d);
+      release_dest(channel, d);
       break;
     }
   }
