@@ -369,6 +369,46 @@ TEST_F(ModelAssist, BasisConditionAfterAnLpSolve) {
   }
 }
 
+// A MIP stopped within the default relative gap: 1037 when only the offset
+// brings it inside, 1038 when the gap is above a tenth of the tolerance;
+// nothing under a gap tolerance of its own.
+TEST_F(ModelAssist, GapToleranceAfterAMipSolve) {
+  ASSERT_EQ(ZLVsetintparam(handle, 1030, 0), 0);
+  const struct {
+    double xcost, wcost, offset, epgap;
+    int32_t code;  // 0: nothing
+  } cases[] = {{0.5, 0.0, 1e5, -1.0, 1037}, {0.5, 1e5, 0.0, -1.0, 1038},
+               {0.5, 1e5, 0.0, 1e-3, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    // x integer in [0, 10], x >= 0.5, w fixed at 1: the search stops at its
+    // first incumbent (x = 10), 5 above the bound 1e5.
+    ModelSpec s = dense_model({{1.0, 0.0}}, "G", {0.5}, 2);
+    s.obj = {c.xcost, c.wcost};
+    s.lb = {0.0, 1.0};
+    s.ub = {10.0, 1.0};
+    s.ctype = "IC";
+    if (lp != nullptr) ZLVfreeprob(handle, &lp);
+    lp = build(s);
+    ASSERT_EQ(ZLVchgobjoffset(handle, lp, c.offset), 0);
+    if (c.epgap > 0) ASSERT_EQ(ZLVsetdblparam(handle, 2009, c.epgap), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0);
+    ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
+    Recorder r;
+    callback_setmodelasstfunc(env, Recorder::handle, &r);
+    EXPECT_EQ(zlvmodelasst_after_optimize(env, lp), 0);
+    callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+    ZLVsetdblparam(handle, 2009, 1e-4);
+    if (c.code == 0) {
+      EXPECT_TRUE(r.found.empty());
+      continue;
+    }
+    ASSERT_EQ(r.found.size(), 1u);
+    EXPECT_EQ(r.found[0].code, c.code);
+  }
+}
+
 TEST_F(ModelAssist, PrintedWarningsAndTheirLimit) {
   ModelSpec s = row_model(std::vector<double>(15, 1.0));
   s.obj.assign(15, 1e-14);
