@@ -391,7 +391,9 @@ TEST_F(ModelAssist, GapToleranceAfterAMipSolve) {
     if (lp != nullptr) ZLVfreeprob(handle, &lp);
     lp = build(s);
     ASSERT_EQ(ZLVchgobjoffset(handle, lp, c.offset), 0);
-    if (c.epgap > 0) ASSERT_EQ(ZLVsetdblparam(handle, 2009, c.epgap), 0);
+    if (c.epgap > 0) {
+      ASSERT_EQ(ZLVsetdblparam(handle, 2009, c.epgap), 0);
+    }
     ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0);
     ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
