@@ -12,6 +12,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
+#include "zelvo/presolve/presolve_parallel.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/presolve/preutil_summary.h"
 #include "zelvo/model/ouris.h"
@@ -262,5 +263,46 @@ TEST_F(ScaledCrush, RangeColumnOfAScaledProblem) {
     ASSERT_EQ(ZLVcrushx(env, lp, x.data(), prex.data()), 0);
     EXPECT_DOUBLE_EQ(prex[size_t(ps->col_code[2])], 3000) << scaled;
     EXPECT_DOUBLE_EQ(prex[size_t(ps->col_code[0])], 1) << scaled;
+  }
+}
+
+// A form over a merged presolved column comes back on both original
+// columns, in either state: x1 merged into x0 as x0 + x1 / 0.5 (kind A),
+// or as x0 + (x1 - 2) / 0.5 - 1 (kind B, whose constants go to the
+// offset). Both columns carry the crush code that refuses forms the
+// other way, which used to refuse these too.
+using MergedForm = presolve_test::EnvFixture;
+TEST_F(MergedForm, ComesBackOnBothColumns) {
+  struct C {
+    const char *ctype;
+    int32_t kind;
+    double offset;
+  };
+  for (const C &c : {C{"", 21, 0}, C{"", 19, -15}, C{"IIC", 21, 0}, C{"IIC", 19, -15}}) {
+    SCOPED_TRACE(std::string(c.ctype) + " " + std::to_string(c.kind));
+    int st = 0;
+    ZLVLP *p = ZLVcreateprob(env, &st, "merged");
+    const presolve_test::Model m{{0, 0, 0}, {4, 6, 5}, {1, 1, 2}, {{1, 2, 1}, {1, 2, -1}},
+                                 "LG", {9, 1}, {}, c.ctype};
+    ASSERT_EQ(presolve_test::load(env, p, m), 0);
+    ASSERT_EQ(preutil_create_presolve(inner(), p, nullptr, 2, 0, 0), 0);
+    PresolveState *ps = p->presolve;
+    ASSERT_EQ(ps->is_mip != 0, c.ctype[0] != 0);
+    ps->col_code[0] = ps->col_code[1] = -5;
+    ps->col_count0[1] = -1;
+    ASSERT_EQ(presolve_push_dup_record(inner(), ps, c.kind, 0, 2, 1, 0.5, 1, 2, 0), 0);
+    ASSERT_EQ(preutil_build_presolved(inner(), p), 0);
+    const int ind[1] = {ps->col_code[0]};
+    const double val[1] = {3};
+    int plen = -1, pind[3];
+    double off = 0, pval[3];
+    ASSERT_EQ(ZLVuncrushform(env, p, 1, ind, val, &plen, &off, pind, pval), 0);
+    ASSERT_EQ(plen, 2);
+    EXPECT_EQ(pind[0], 0);
+    EXPECT_EQ(pval[0], 3);
+    EXPECT_EQ(pind[1], 1);
+    EXPECT_EQ(pval[1], 6);
+    EXPECT_EQ(off, c.offset);
+    ZLVfreeprob(env, &p);
   }
 }

@@ -1403,10 +1403,12 @@ int preadv_uncrushform(ZLVENV *env, ZLVLP *lp, int32_t len, const int32_t *ind,
     const double N = F.v[j];
     F.v[j] = 0.0;
     if (std::fabs(N) <= kTiny) continue;
-    // A merged column of a mixed-integer state is an original column
-    // although forms cannot be crushed onto it; added columns are not.
-    // So are the columns a linearised copy added.
-    const bool added = mip ? ps->col_code[j] == -5 || j >= ps->ncols_at_start : crush[j] == -5;
+    // Only a column the original problem lacks is refused: those presolve
+    // or a linearised copy added. Merged columns and their partners are
+    // original columns although their crush code is -5 (forms cannot be
+    // crushed onto them); refusing them by that code, as a plain reading
+    // of the rule would, refuses every form over a merged column.
+    const bool added = mip && j >= ps->ncols_at_start;
     const int32_t pj = problem_column(lp, j);
     if (added || pj < 0) {
       for (int32_t q = k + 1; q < F.len; ++q) F.v[F.list[q]] = 0.0;
