@@ -1276,3 +1276,32 @@ TEST(MipRestart, RepresolveFailingAfterTheCompositionLeavesTheNewProblem) {
 }
 
 }  // namespace
+
+// Rows of the global cut list alone, with an empty pool, are not carried:
+// the pool decides whether cuts exist, and with none the second presolve
+// keeps its reformulations and no row is crushed.
+TEST(MipRestart, GlobalRowsAloneAreNotCarried) {
+  Restart t;
+  ASSERT_NO_FATAL_FAILURE(presolve_model("p0201", &t));
+  ZLVENV *env = t.env;
+  ZLVLP *r = t.r;
+  ASSERT_NO_FATAL_FAILURE(setup_search(&t));
+  MipSearchState *ws = t.ws;
+  std::vector<int32_t> bin;
+  for (int32_t j = 0; j < r->lpdata->cols; ++j)
+    if (r->lpdata->ctype[j] == 'B') bin.push_back(j);
+  ASSERT_GE(bin.size(), 2u);
+  ASSERT_EQ(mipcpool_newcutlist(env, 50, 500, kCutDupParallel, 0, nullptr, &ws->cutlists[0]), 0);
+  int32_t ind[2] = {bin[0], bin[1]};
+  double val[2] = {1, 1};
+  int dup = 0, rej = 0;
+  ASSERT_EQ(mipcpool_addcut(env, ws->cutlists[0], 4, 1, 2, 'L', 1.5, 1e75, ind, val, &dup, nullptr, &rej), 0);
+  ASSERT_FALSE(mipcpool_carry_has_cuts(ws));
+  MipPassCarry carry;
+  ZLVLP *working = nullptr;
+  int outcome = -1;
+  ASSERT_NO_FATAL_FAILURE(represolve(&t, &carry, &working, &outcome));
+  ASSERT_EQ(outcome, MIPOPT_REPRESOLVE_NEW);
+  const MipSearchState *ns = working->mipdata != nullptr ? working->mipdata->search : nullptr;
+  EXPECT_TRUE(ns == nullptr || mipcpool_liverows(ns->cutlists[0]) == 0);
+}

@@ -481,7 +481,16 @@ TEST_F(MipState, ComposedStateEqualsTheTwoSteps) {
   ASSERT_EQ(ZLVuncrushx(env, r, xr.data(), p2.data()), 0);
   const std::vector<double> two = uncrush(xr);
   EXPECT_EQ(two, (std::vector<double>{3, 4, 0.5, 1, 2, 0, 4}));
+  // Orbits: the outer ones go, the inner ones move to the outer state.
+  Allocator *al = inner()->allocator;
+  ps->col_orbit = static_cast<int32_t *>(zlvsys_malloc(al, 7 * sizeof(int32_t)));
+  ps->row_orbit = static_cast<int32_t *>(zlvsys_malloc(al, 4 * sizeof(int32_t)));
+  S->col_orbit = static_cast<int32_t *>(zlvsys_malloc(al, 4 * sizeof(int32_t)));
+  S->row_orbit = nullptr;
+  const int32_t *inner_orbit = S->col_orbit;
   ASSERT_EQ(preadv_compose_presolve(inner(), lp, r), 0);
+  EXPECT_EQ(ps->col_orbit, inner_orbit);
+  EXPECT_EQ(ps->row_orbit, nullptr);
   ASSERT_EQ(ps, lp->presolve);
   ASSERT_EQ(ps->presolved, r2);
   EXPECT_EQ(r2->self2, lp);

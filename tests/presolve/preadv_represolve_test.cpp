@@ -186,3 +186,33 @@ TEST(Represolve, RangedRowsAndCodeBinariesReachTheOptimum) {
 }
 
 }  // namespace
+
+// The refusals, in their order: no environment, a fixed form (not a
+// single problem), a problem that is not mixed-integer, and a presolved
+// problem that is not the problem's own or already has a state.
+TEST(Represolve, Refusals) {
+  Env e;
+  ZLVENV *env = api_inner_env(e.env);
+  ZLVLPptr lp = model(e.env);
+  ASSERT_NE(lp, nullptr);
+  EXPECT_EQ(preadv_represolve_mip(nullptr, lp, nullptr, nullptr), 1002);
+  const int32_t type = lp->probtype;
+  lp->probtype = 3;
+  EXPECT_EQ(preadv_represolve_mip(env, lp, nullptr, nullptr), 1023);
+  lp->probtype = type;
+  int st = 0;
+  ZLVLPptr plain = ZLVcreateprob(e.env, &st, "plain");
+  EXPECT_EQ(preadv_represolve_mip(env, plain, nullptr, nullptr), 3003);
+  ZLVfreeprob(e.env, &plain);
+  ASSERT_EQ(ZLVpresolve(e.env, lp, 0), 0);
+  ZLVLPptr r = lp->presolve->presolved;
+  ASSERT_NE(r, nullptr);
+  ZLVLPptr other = ZLVcloneprob(e.env, r, &st);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(preadv_represolve_mip(env, lp, other, nullptr), 9013);
+  ZLVfreeprob(e.env, &other);
+  ASSERT_EQ(preutil_create_presolve(env, r, nullptr, 2, 0, 0), 0);
+  ASSERT_NE(r->presolve, nullptr);
+  EXPECT_EQ(preadv_represolve_mip(env, lp, r, nullptr), 9013);
+  ZLVfreeprob(e.env, &lp);
+}

@@ -9,6 +9,7 @@
 #include "mip/miptest.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mipext/zlvbenders.h"
 #include "zelvo/model/load.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preutil.h"
@@ -114,7 +115,12 @@ TEST_F(SosRows, BinaryTypeOneSetsBecomeRowsAndTheMapFollows) {
   EXPECT_EQ(m->lpdata->rows, rows);
   ASSERT_EQ(zlvparams_set_long(env, 2189, 0), 0);
 
+  // A partition record that is not usable leaves the normal masks in
+  // charge (the Benders form's fixed bits would switch the step off).
+  ASSERT_EQ(zlvbenders_new_partition(env, &lp->benders), 0);
+  lp->benders->status = 1;
   ASSERT_EQ(preadv_binary_sos1_rows(env, lp, m, &converted), 0);
+  zlvbenders_free_partition(env, &lp->benders);
   EXPECT_EQ(converted, int32_t(binary.size()));
   ASSERT_EQ(m->lpdata->rows, rows + converted);
   const int32_t left = m->lpdata->sos != nullptr ? m->lpdata->sos->count : 0;

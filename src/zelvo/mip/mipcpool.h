@@ -232,7 +232,8 @@ CutIndexList *mipcpool_indexlist_read(ZLVENV *env, const uint8_t **cursor, int64
 
 // ---- Carrying cuts over a second presolve ------------------------------------------
 struct MipSearchState;
-// Whether the search's first cut pool or its global cut list holds rows.
+// Whether the search's first cut pool holds rows (the global cut list is
+// carried only with them).
 bool mipcpool_carry_has_cuts(const MipSearchState *state);
 // The cuts of state, a search on r, crushed through r's presolve state onto
 // the columns of r's presolved problem, the offset of fixed columns moved

@@ -70,7 +70,8 @@ struct Crusher {
 
 bool mipcpool_carry_has_cuts(const MipSearchState *state) {
   if (state == nullptr) return false;
-  return mipcpool_livecount(state->cutpool1) > 0 || mipcpool_liverows(state->cutlists[0]) > 0;
+  // The pool decides; rows of the global list alone carry nothing.
+  return mipcpool_livecount(state->cutpool1) > 0;
 }
 
 int mipcpool_carry_crush(ZLVENV *env, ZLVLP *r, const MipSearchState *state, uint64_t budget, CutList **main,

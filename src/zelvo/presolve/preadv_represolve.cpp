@@ -428,6 +428,11 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r, MipSearchState **ke
     P->symmetry_rec = L;
     S->symmetry_rec = nullptr;
   }
+  // So do the orbits the second presolve found.
+  zlvsys_free(a, &P->col_orbit);
+  zlvsys_free(a, &P->row_orbit);
+  P->col_orbit = std::exchange(S->col_orbit, nullptr);
+  P->row_orbit = std::exchange(S->row_orbit, nullptr);
   zlvsys_free(a, &cmap);
   zlvsys_free(a, &rmap);
   P->reduce |= S->reduce;
@@ -466,7 +471,7 @@ int preadv_compose_presolve(ZLVENV *env, ZLVLP *q, ZLVLP *r, MipSearchState **ke
 
 int preadv_represolve_mip(ZLVENV *env, ZLVLP *q, ZLVLP *r, double *fraction) {
   if (env == nullptr) return 1002;
-  if (!ouris_is_problem(q)) return 1023;
+  if (!ouris_is_single_problem(q)) return 1023;
   if (!ouris_is_mip(q)) return 3003;
   const int32_t prereform = zlvparams_int_or(env, ZLV_PARAM_PREREFORM, 3);
   const int32_t h1079 = zlvparams_int_or(env, 1079, 0), h2145 = zlvparams_int_or(env, 2145, 0);

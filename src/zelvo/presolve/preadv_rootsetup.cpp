@@ -30,7 +30,8 @@ int preadv_mip_root_setup(ZLVENV *env, ZLVLP *lp, ZLVLP *caller, int32_t mode, i
   if (!ouris_is_mip(lp)) return 3003;
   DetClock *clock = detmt_env_clock(env);
   const uint64_t phase_start = detclock_read(clock);
-  const bool benders = lp->benders != nullptr;
+  // The Benders masks serve a usable partition only.
+  const bool benders = preind_link->zlvbenders_get_partition(lp) != 0;
   uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, benders ? 1505 : 2189, 0)),
                        uint64_t(zlvparams_long_or(env, benders ? 1506 : 2200, 0))};
   if (benders) preutil_mask_basic_mip_reductions(masks);

@@ -13,6 +13,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/presolve/preadv.h"
 #include "zelvo/presolve/preadv_link.h"
+#include "zelvo/presolve/preind_link.h"
 #include "zelvo/presolve/preutil.h"
 #include "zelvo/runtime/detmt.h"
 
@@ -22,7 +23,7 @@ int preadv_binary_sos1_rows(ZLVENV *env, ZLVLP *q, ZLVLP *m, int32_t *converted)
   DetClock *clock = detmt_env_clock(env);
   if (!preadv_has_binary_sos1(m, clock)) return 0;
   // Bit 56 of the second reduction mask switches the step off.
-  const bool benders = q != nullptr && q->benders != nullptr;
+  const bool benders = q != nullptr && preind_link->zlvbenders_get_partition(q) != 0;
   uint64_t masks[2] = {uint64_t(zlvparams_long_or(env, benders ? 1505 : 2189, 0)),
                        uint64_t(zlvparams_long_or(env, benders ? 1506 : 2200, 0))};
   if (benders) preutil_mask_basic_mip_reductions(masks);
