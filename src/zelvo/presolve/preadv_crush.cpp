@@ -171,7 +171,9 @@ int32_t first_index(const AuxReductionRecord *r) {
 
 // Original x of a mixed-integer state: the presolved values through the
 // codes, the bounds of columns fixed at one, then the joint replay of the
-// stack and the auxiliary list.
+// stack and the auxiliary list. The shared reductions leave stack records
+// on a mixed-integer state too: a walk of the auxiliary list alone would
+// leave the columns they removed at 0.
 int uncrush_mip(ZLVENV *env, ZLVLP *lp, double *c, const double *prex) {
   const PresolveState *ps = lp->presolve;
   for (int32_t j = 0; j < ps->ncols; ++j) {
