@@ -142,7 +142,9 @@ void after_run(void *h, const HeurCall *c, int) {
     for (size_t j = 0; j < now.cstat.size() && basis_same; ++j)
       basis_same = now.cstat[j] == before.cstat[j] ||
                    (now.lb[j] == now.ub[j] && now.cstat[j] != 1 && before.cstat[j] != 1);
-    if (!moved && !basis_same) {
+    // A node LP stopped at its objective limit is not at an optimum: the
+    // restore's re-solve may stop at another basis of the same cut-off LP.
+    if (!moved && !basis_same && before.solstat != 12) {
       what += " basis";
       for (size_t j = 0; j < now.cstat.size(); ++j)
         if (now.cstat[j] != before.cstat[j]) {

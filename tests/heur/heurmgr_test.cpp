@@ -87,11 +87,13 @@ TEST_F(DispatchTest, DisableMaskEffortAndUnbuiltCodes) {
     double effort;
     int code;
     bool runs;
+    int solstat = 0;  // of the node LP handed in
   };
   const Case cases[] = {
       {"default", 0, 1.0, 7, true},      {"all off", -1, 1.0, 7, false}, {"all off", -1, 1.0, 3, false},
       {"bit 7", 128, 1.0, 7, false},     {"bit 7", 128, 1.0, 3, true},   {"effort 0", 0, 0.0, 7, false},
       {"code 48 at 2235 -1", 0, 1.0, 48, false},
+      {"node LP at its objective limit", 0, 1.0, 7, true, 12},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +103,10 @@ TEST_F(DispatchTest, DisableMaskEffortAndUnbuiltCodes) {
     const int calls = stub.calls[c.code];
     int found = -1;
     double obj = 0;
+    const int solstat = lp->solstat;
+    lp->solstat = c.solstat != 0 ? c.solstat : solstat;
     EXPECT_EQ(dispatch(c.code, &found, &obj), 0);
+    lp->solstat = solstat;
     EXPECT_EQ(stub.calls[c.code] - calls, c.runs ? 1 : 0);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(obj, 1e75);
@@ -121,17 +126,17 @@ TEST_F(DispatchTest, DisableMaskEffortAndUnbuiltCodes) {
 TEST_F(DispatchTest, BudgetsFromHistoryAndGrowth) {
   // No history, no LP work, no nodes: base 2000 ticks, doubled while the
   // tree growth is unknown; code 2 doubles once more.
-  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1.0), 4000.0);
-  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 2, s, lp, w, 1.0), 8000.0);
-  EXPECT_EQ(heurmgr_budget(env, s->heur, 36, s, lp, w, 1.0), 1e75);
-  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1e75), 1e75);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 4000.0);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 2, s, lp, 1.0), 8000.0);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 36, s, lp, 1.0), 1e75);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1e75), 1e75);
   // Spent ticks come off; a code whose two average runs exceed what is
   // left gets nothing.
   s->heur->entry[7] = HeurStatEntry{0, 1, int64_t(1000.0 * 1048576.0), 0};
   // base = 2000 * (1 + 0) ... times 2 = 4000, less 1000 spent; H = 2000.
-  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1.0), 3000.0);
+  EXPECT_DOUBLE_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 3000.0);
   s->heur->entry[7] = HeurStatEntry{0, 1, int64_t(1500.0 * 1048576.0), 0};
-  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, w, 1.0), 0.0);
+  EXPECT_EQ(heurmgr_budget(env, s->heur, 7, s, lp, 1.0), 0.0);
   // The dispatched budget is the rounded raw one; the flags bit doubles it.
   s->heur->entry[7] = HeurStatEntry{};
   ASSERT_EQ(dispatch(7), 0);

@@ -38,7 +38,7 @@ MipWorkerContext *worker_of(MipData *md) { return md != nullptr ? md->worker : n
 }  // namespace
 
 double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *state, ZLVLP *mip,
-                      const MipWorkerContext *w, double effort) {
+                      double effort) {
   const LpData *d = mip != nullptr ? mip->lpdata : nullptr;
   if (code == 34) {
     const double rn = d != nullptr ? double(std::max(d->rows, d->cols)) : 0.0;
@@ -52,18 +52,9 @@ double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *s
   zlvlock_rw_unlock(&stats->lock);
   const double f = double(e.found), runs = double(e.found + e.failed);
   const double U = ticks_of(double(e.ticks));
-  double L = state != nullptr ? ticks_of(double(state->stats.lp_ticks)) : 0.0;
-  double N = state != nullptr ? double(state->stats.nodes) : 0.0;
-  double G = state != nullptr ? mipstat_growth(env, static_cast<MipRunStats *>(state->runstats)) : 1e75;
-  if (w != nullptr && w->node_stride > 1) {
-    // A worker of a team: the search totals it holds include what other
-    // workers had merged when it last merged, which depends on the order
-    // of the merges. Its own figures keep deterministic runs repeatable:
-    // the root's LP work, its own processed nodes, no growth measure.
-    L = state != nullptr ? ticks_of(double(state->timing.root_lp_ticks)) : 0.0;
-    N = double(w->nodes_processed);
-    G = 0.0;
-  }
+  const double L = state != nullptr ? ticks_of(double(state->stats.lp_ticks)) : 0.0;
+  const double N = state != nullptr ? double(state->stats.nodes) : 0.0;
+  const double G = state != nullptr ? mipstat_growth(env, static_cast<MipRunStats *>(state->runstats)) : 1e75;
   const double F = simparam::dbl_or<2144>(env, 1.0);
   const double base = 0.05 * L * (1.0 + 4.0 * (f + 1.0) / (runs + 1.0)) + 2000.0 * F / (1.0 + N / 1000.0);
   double e_ = G > 0.2 ? 2.0 * effort : G < -0.1 ? 0.0 : effort;
@@ -90,15 +81,12 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
   bool pushed = false;
   const bool valid = code >= 2 && code <= 48;
   const int64_t disable = simparam::long_or<2229>(env, 0);
-  // A node LP stopped at its objective limit holds no better point, and a
-  // heuristic's re-solve of it would move the basis the node keeps.
-  const bool cutoff_lp = nodelp != nullptr && nodelp->solstat == 12;
-  const bool masked = cutoff_lp || (valid && code < 64 && (disable == -1 || ((uint64_t(disable) >> code) & 1U) != 0));
+  const bool masked = valid && code < 64 && (disable == -1 || ((uint64_t(disable) >> code) & 1U) != 0);
   const double E = simparam::dbl_or<ZLV_PARAM_HEUREFFORT>(env, 1.0);
   HeurRunFn fn = valid ? heurmgr_code_fn(code) : nullptr;
   if (code == 48 && simparam::int_or<2235>(env, -1) < 0) fn = nullptr;
   if (!masked && E != 0.0) {
-    double B = valid ? heurmgr_budget(env, stats, code, state, mip, w, E) : 0.0;
+    double B = valid ? heurmgr_budget(env, stats, code, state, mip, E) : 0.0;
     if (B < 1e75) {
       const int32_t flags = w != nullptr ? w->heur_mask : simparam::int_or<2220>(env, 0);
       if ((flags & 0x40) != 0) B *= 2.0;

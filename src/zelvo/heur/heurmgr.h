@@ -65,10 +65,9 @@ int heurmgr_dispatch(ZLVENV *env, HeurStats *stats, int code, MipSearchState *st
 
 // The raw budget of a code in ticks before doubling and rounding (exposed
 // for tests): the formula of the dispatcher over the entry, the search's
-// node-LP ticks, processed nodes and growth (for a worker w of a team: the
-// root's LP ticks, the worker's processed nodes and no growth).
+// node-LP ticks, processed nodes and growth.
 double heurmgr_budget(ZLVENV *env, HeurStats *stats, int code, MipSearchState *state, ZLVLP *mip,
-                      const MipWorkerContext *w, double effort);
+                      double effort);
 
 // ---- Test seams ---------------------------------------------------------------
 // Observers of the heuristic layer for tests (null members are skipped):
