@@ -220,6 +220,16 @@ TEST_F(BeforeLp, EmptyAndGatedStages) {
   EXPECT_EQ(v, 0.0);
 }
 
+// Stage 14 solves the whole problem as a feasibility sub-MIP and submits
+// its point directly (source 53), not through a fix-and-solve LP.
+TEST_F(BeforeLp, FeasibilityStageSubmitsTheWholeProblemsPoint) {
+  const bruteforce::Mip m = covering();
+  load(m);
+  ASSERT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 14, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(seen.sources, std::vector<int>{53});
+  EXPECT_TRUE(bruteforce::feasible(m, seen.points[0]));
+}
+
 // x0 = 1 implies x2 <= 1, with x0 fixed at one in the state: the linked LP
 // a stage makes gets the implied bound and a big-M row, and the bound
 // restore after a heuristic keeps the implied bound.

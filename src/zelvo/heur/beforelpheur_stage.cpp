@@ -26,11 +26,13 @@
 #include "zelvo/mip/mipslvlp.h"
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
+#include "zelvo/mip/mipbbbound.h"
 #include "zelvo/mip/mipivar_link.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipminip.h"
+#include "zelvo/heur/mipheur7.h"
 #include "zelvo/model/load.h"
 #include "zelvo/model/ouris.h"
-#include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
 
@@ -43,8 +45,14 @@ const IndicatorSet *indicators_of(const ZLVLP *lp) {
 
 bool has_solution(const MipSearchState *s) { return s->incumbent != nullptr && mipincum_has_solution(s->incumbent); }
 
-double incumbent_objective(const MipSearchState *s) {
-  return has_solution(s) ? mipincum_get_sol_objective(s->incumbent) : 1e75;
+// The incumbent's objective under the store's read lock (1e75 without one).
+double incumbent_objective(ZLVENV *env, MipSearchState *s) {
+  MipIncumbentStore *inc = s->incumbent;
+  if (inc == nullptr) return 1e75;
+  mipincum_lock_read(env, inc);
+  const double obj = mipincum_has_solution(inc) ? mipincum_get_sol_objective(inc) : 1e75;
+  mipincum_unlock(inc);
+  return obj;
 }
 
 // MIP data with the state attached, the linked LP carrying the state's
@@ -71,6 +79,12 @@ int prepare(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
   const IndicatorSet *ind = indicators_of(lp);
   if (st == 0 && made_link && ind != nullptr) st = mipivar_link->mipivar_add_bigm_rows(env, ind, lp->presolved, 10000.0);
   return st;
+}
+
+// The state's node-propagation data, built when it is missing.
+int ensure_propagation(ZLVENV *env, ZLVLP *lp, MipSearchState *state) {
+  if (state->slots[MIPSLOT_NODEPROP_ROWVAL].data != nullptr) return 0;
+  return mipminip_setup(env, lp, state);
 }
 
 void clean_implications(ZLVENV *env, MipSearchState *state) {
@@ -108,17 +122,19 @@ struct StageFrame {
 bool all_binary_zero_objective(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   if (d->ctype == nullptr) return false;
-  detmt_charge(env, uint64_t(2 * d->cols));
-  for (int32_t j = 0; j < d->cols; ++j)
-    if (d->ctype[j] != 'B' || std::fabs(d->obj[j]) > 1e-10) return false;
-  return true;
+  int32_t j = 0;
+  while (j < d->cols && d->ctype[j] == 'B' && std::fabs(d->obj[j]) <= 1e-10) ++j;
+  // Twice the columns scanned.
+  detmt_charge(env, 2 * uint64_t(j < d->cols ? j + 1 : j));
+  return j == d->cols;
 }
 
 bool some_objective(ZLVENV *env, const ZLVLP *lp) {
   const LpData *d = lp->lpdata;
   int32_t j = 0;
   while (j < d->cols && std::fabs(d->obj[j]) <= 1e-10) ++j;
-  detmt_charge(env, uint64_t(j));
+  // The objective entries scanned.
+  detmt_charge(env, uint64_t(j < d->cols ? j + 1 : j));
   return j < d->cols;
 }
 
@@ -156,6 +172,7 @@ int stage_boundfix(StageFrame &f) {
   }
   int st = prepare(env, f.lp, f.state);
   if (st != 0) return st;
+  if ((st = ensure_propagation(env, f.lp, f.state)) != 0) return restore(env, f.lp, f.state, st);
   clean_implications(env, f.state);
   f.open();
   for (int32_t r = -1; r <= R && st == 0; ++r) {
@@ -199,6 +216,7 @@ int stage_localsearch(StageFrame &f, int first, int A, int B, double V) {
 int stage_startpoint(StageFrame &f, int kind) {
   int st = prepare(f.env, f.lp, f.state);
   if (st != 0) return st;
+  if ((st = ensure_propagation(f.env, f.lp, f.state)) != 0) return restore(f.env, f.lp, f.state, st);
   clean_implications(f.env, f.state);
   f.open();
   st = mipheur3_start_point(f.env, f.state, f.lp, f.lp->presolved, f.lp->mipdata, &f.run, nullptr, kind, &f.found,
@@ -230,18 +248,9 @@ int beforelpheur_install_bounds(ZLVENV *env, ZLVLP *lp, ZLVLP *nodelp, MipSearch
                                            n, 1);
     zlvsys_free(env->allocator, &work);
   }
-  std::vector<int32_t> ind(size_t(2 * n));
-  std::vector<char> lu(size_t(2 * n));
-  std::vector<double> bd(size_t(2 * n));
-  for (int32_t j = 0; j < n; ++j) {
-    ind[size_t(2 * j)] = ind[size_t(2 * j + 1)] = j;
-    lu[size_t(2 * j)] = 'L';
-    lu[size_t(2 * j + 1)] = 'U';
-    bd[size_t(2 * j)] = state->glb[j];
-    bd[size_t(2 * j + 1)] = state->gub[j];
-  }
-  detmt_charge(env, uint64_t(n) * 2);
-  return uchange_chgbds(env, nodelp, 2 * n, ind.data(), lu.data(), bd.data());
+  // Column bounds only: the linked LP may hold big-M rows the state's
+  // arrays do not cover.
+  return mipbb_installbounds(env, nodelp, 0, state->glb, state->gub, nullptr);
 }
 
 int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *state, int32_t code, double *value,
@@ -249,7 +258,7 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
   if (out != nullptr) *out = 0;
   if (env == nullptr || lp == nullptr || lp->lpdata == nullptr || state == nullptr) return 1004;
   const bool show = zlvparams_int_or(env, ZLV_PARAM_MIPDISPLAY, 2) > 1;
-  const double o1 = show ? incumbent_objective(state) : 1e75;
+  const double o1 = show ? incumbent_objective(env, state) : 1e75;
   StageFrame f{env, orig != nullptr ? orig : lp, lp, state, {}};
   const double v = value != nullptr ? *value : 0.0;
   int st = 0;
@@ -277,17 +286,16 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
     case 6:
       if (!has_solution(state)) st = stage_boundfix(f);
       break;
-    case 14: {
-      // The feasibility sub-MIP of the improvement family (code 35).
-      const HeurRunFn fn = heurmgr_code_fn(35);
-      if (fn == nullptr || has_solution(state) || !some_objective(env, lp)) break;
+    case 14:
+      // The feasibility sub-MIP of the improvement family over the whole
+      // problem, its point submitted directly (selector 1, form 0).
+      if (has_solution(state) || !some_objective(env, lp)) break;
       if ((st = prepare(env, lp, state)) != 0) break;
       f.open();
-      HeurCall call{env, state, lp, nullptr, lp->presolved, lp->mipdata, &f.run, nullptr, nullptr, 0, 0, 0,
-                    nullptr, 35, 1e75, 0};
-      st = restore(env, lp, state, fn(&call, &f.found, &f.objective));
+      st = restore(env, lp, state,
+                   mipheur7_feassubmip_heur(env, lp, lp->mipdata, state, lp->mipdata->worker, lp->presolved, &f.run,
+                                            nullptr, -1, 1, 0, 0, &f.found, &f.objective));
       break;
-    }
     case 9:
     case 20:
       st = stage_localsearch(f, 0, 1, 0, v);
@@ -337,6 +345,10 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
     case 11: {
       if (has_solution(state)) break;
       if ((st = prepare(env, lp, state)) != 0) break;
+      if ((st = ensure_propagation(env, lp, state)) != 0) {
+        st = restore(env, lp, state, st);
+        break;
+      }
       f.open();
       // A search that ran through its whole tree without a point proves
       // the problem infeasible.
@@ -352,6 +364,10 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
       const HeurRunFn fn = heurmgr_code_fn(40);
       if (fn == nullptr || has_solution(state)) break;
       if ((st = prepare(env, lp, state)) != 0) break;
+      if ((st = ensure_propagation(env, lp, state)) != 0) {
+        st = restore(env, lp, state, st);
+        break;
+      }
       clean_implications(env, state);
       f.open();
       HeurCall call{env, state, lp, nullptr, lp->presolved, lp->mipdata, &f.run, nullptr, nullptr, 0, 0, 0,
@@ -362,6 +378,10 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
     case 13:
       if (has_solution(state)) break;
       if ((st = prepare(env, lp, state)) != 0) break;
+      if ((st = ensure_propagation(env, lp, state)) != 0) {
+        st = restore(env, lp, state, st);
+        break;
+      }
       clean_implications(env, state);
       f.open();
       st = restore(env, lp, state,
@@ -373,7 +393,7 @@ int beforelpheur_run_stage(ZLVENV *env, ZLVLP *orig, ZLVLP *lp, MipSearchState *
       break;
   }
   if (st == 0 && show) {
-    const double o2 = incumbent_objective(state);
+    const double o2 = incumbent_objective(env, state);
     if (o1 > o2) mipnodelog_found_incumbent(env, state->nodelog, timer, lp->lpdata->objsen, o2);
   }
   return st;
