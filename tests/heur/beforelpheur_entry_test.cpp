@@ -14,6 +14,7 @@
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/heur/beforelpheur.h"
+#include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/heur/heurmgr.h"
 #include "zelvo/mip/mipincum.h"
 #include "zelvo/mipstruct/mipcliq.h"
@@ -218,6 +219,19 @@ TEST_F(BeforeLp, EmptyAndGatedStages) {
   double v = -3.0;
   EXPECT_EQ(beforelpheur_run_stage(env, lp, lp, state(), 10, &v, nullptr, nullptr), 0);
   EXPECT_EQ(v, 0.0);
+}
+
+// The start-point and dive stages build the search state's node-propagation
+// data when it is missing; the set-cover stage does not need it.
+TEST_F(BeforeLp, PropagationStagesBuildTheNodePropagationData) {
+  const bruteforce::Mip m = covering();
+  for (int code : {7, 2, 13}) {
+    load(m);
+    mipminip_clear(env, state());
+    ASSERT_EQ(state()->slots[MIPSLOT_NODEPROP_ROWVAL].data, nullptr);
+    ASSERT_EQ(beforelpheur_run_stage(env, lp, lp, state(), code, nullptr, nullptr, nullptr), 0) << code;
+    EXPECT_EQ(state()->slots[MIPSLOT_NODEPROP_ROWVAL].data != nullptr, code != 7) << code;
+  }
 }
 
 // Stage 14 solves the whole problem as a feasibility sub-MIP and submits
