@@ -3,7 +3,6 @@
 // (MIP data, linked LP with the state's bounds, worker context, packing
 // record) and the bound restore after them.
 #include <cmath>
-#include <vector>
 
 #include "zelvo/env/env.h"
 #include "zelvo/env/zlvparams.h"
@@ -146,15 +145,21 @@ int stage_resolve(StageFrame &f) {
   int st = prepare(f.env, f.lp, state);
   if (st != 0) return st;
   const int32_t n = f.lp->lpdata->cols;
-  std::vector<double> x(size_t(n > 0 ? n : 1));
-  if ((st = mipincum_read_x(f.env, state->incumbent, x.data())) != 0) return st;
+  auto *x = static_cast<double *>(zlvsys_malloc(f.env->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
+  if (x == nullptr) return 1001;
+  if ((st = mipincum_read_x(f.env, state->incumbent, x)) != 0) {
+    zlvsys_free(f.env->allocator, &x);
+    return st;
+  }
   detmt_charge(f.env, uint64_t(n / 4));
   f.open();
   NodeLpOutcome outcome{0, -1};
   int opt = 0;
-  st = heurmgr_fix_and_solve_lp(f.env, state, f.lp, f.lp->presolved, f.lp->mipdata, &f.run, x.data(), 1, 0, nullptr,
+  st = heurmgr_fix_and_solve_lp(f.env, state, f.lp, f.lp->presolved, f.lp->mipdata, &f.run, x, 1, 0, nullptr,
                                 &outcome, &f.found, &opt, &f.objective, 0, 0, 43);
-  return restore(f.env, f.lp, state, st);
+  st = restore(f.env, f.lp, state, st);
+  zlvsys_free(f.env->allocator, &x);
+  return st;
 }
 
 // Stage 6: fix-and-propagate rounds over the state's bounds.
