@@ -81,6 +81,9 @@ std::string lp_differs(const ZLVLP *lp, const std::vector<double> &lb, const std
 
 void after_run(void *h, const HeurCall *c, int) {
   auto *f = static_cast<Force *>(h);
+  // A sub-MIP's dispatches are not watched; tested before the lock, which a
+  // forcing thread holds while its sub-MIP waits for its own workers.
+  if (c->env->submip_depth > 0) return;
   std::lock_guard<std::recursive_mutex> guard(f->lock);
   static thread_local bool inside = false;
   const Force::Search who{c->mipdata, c->state != nullptr ? c->state->timing.start_ticks : 0};
