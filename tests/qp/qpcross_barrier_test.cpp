@@ -424,10 +424,11 @@ struct HeldPoint {
 // unscaled the crossover makes the same moves, and both methods end at
 // the optimum. First: min x0 + x1 + x2 + ½(2x0² + 2x0x1 + 4x1² + 2x1x2 +
 // 2x2²) s.t. 1000(x0 + x1 + x2) <= 4000, x0 in [0, 10], x1 <= 5, x2 fixed
-// at 2, optimal at (0, -0.75, 2): x0 sits at its bound under the reduced
-// cost -0.25, the starting basis shifts its stationarity row and the
-// crossover pushes that reduced cost out (the row's scale far from 1, the
-// fixed column out). Second: min x0 + x1 + ½(1e4 x0² + x1²) s.t.
+// at 2, optimal at (0, -0.75, 2): the logical leads the score order and
+// x1 (the one structural column scoring at least 0.001) comes after it,
+// so no Q column is among the leading entries and the crash keeps the
+// logical basis; the crossover exchanges the superbasic x1 into it (the
+// row's scale far from 1, the fixed column out). Second: min x0 + x1 + ½(1e4 x0² + x1²) s.t.
 // x0 + x1 <= 4, x0 in [0, 10], x1 in [-10, 10], optimal at (0, -1): x0 is
 // 1e-4 above its bound under the reduced cost 2, a score of 5e-5 that
 // leaves x0 out of the basis (taken in the pass's units it would be 0.5
@@ -438,7 +439,7 @@ TEST(QpCrossBarrier, HeldBarrierPointIsCrossedOverInTheUnitsOfThePass) {
        {1, 1, 1}, 4000, {0, -1e20, 2}, {10, 5, 2}, {1000, 1000, 1000},
        {0, 2, 5}, {2, 3, 2}, {0, 1, 0, 1, 2, 1, 2}, {2, 1, 1, 4, 1, 1, 2},
        {0.0, -1.25, 2.0}, 3250, {-0.25, -4.0, 0.75},
-       4.875, {0.0, -0.75, 2.0}, "  Dual  :  Pushed 1, exchanged 0."},
+       4.875, {0.0, -0.75, 2.0}, "  Primal:  Pushed 0, exchanged 1."},
       {"large diagonal near its bound",
        {1, 1, 0}, 4, {0, -10, 0}, {10, 10, 0}, {1, 1, 1},
        {0, 1, 2}, {1, 1, 0}, {0, 1}, {1e4, 1},

@@ -154,7 +154,7 @@ class QpCrossSmall : public ::testing::Test {
 // at the optimum.
 TEST_F(QpCrossSmall, SuperbasicEntriesArePushedToTheOptimum) {
   const double x[2] = {0.0003, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
-  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  ASSERT_EQ(qpbuild_basis(e.env, lp, kkt, x, pi, dj), 0);
   const int32_t *stat = kkt->solution->icol;
   EXPECT_EQ(stat[0], 3);
   EXPECT_EQ(stat[1], 1);
@@ -182,18 +182,21 @@ TEST_F(QpCrossSmall, SuperbasicEntriesArePushedToTheOptimum) {
 }
 
 // The scores (distance inside the bounds over the reduced cost) choose the
-// basis: x0 (0.3 / 1.35), the free x1 (0.25 / 0.3) and the logical all
-// score above 0.001 and carry Q or are logical, so all three are basic
-// with more primal columns than rows; the two reduced costs stay
-// superbasic and the crossover pushes them to the optimum x = (0, -0.25).
-TEST_F(QpCrossSmall, ScoresChooseABasisWiderThanTheRows) {
+// basis: x1 (5.25 / 0.3), the logical (3.95, no dual) and x0 (0.3 / 1.35)
+// all score above 0.001, so two structural columns count, but the
+// candidates are the Q columns among the first two entries of the score
+// order: x1 alone, basic with the logical. x0 stays superbasic (not basic,
+// as taking both structural columns would make it), and so does the
+// reduced cost of x1; the crossover removes both and ends at the optimum
+// x = (0, -0.25).
+TEST_F(QpCrossSmall, CandidatesComeFromTheLeadingEntriesOfTheScoreOrder) {
   const double x[2] = {0.3, -0.25}, pi[1] = {0.0}, dj[2] = {1.35, 0.3};
-  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  ASSERT_EQ(qpbuild_basis(e.env, lp, kkt, x, pi, dj), 0);
   const int32_t *stat = kkt->solution->icol;
-  EXPECT_EQ(stat[0], 1);
+  EXPECT_EQ(stat[0], 3);
   EXPECT_EQ(stat[1], 1);
   EXPECT_EQ(stat[2], 1);
-  EXPECT_EQ(stat[4], 3);
+  EXPECT_EQ(stat[4], 1);
   EXPECT_EQ(stat[5], 3);
   EXPECT_EQ(kkt->solution->plist.count, 2);
   ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 0);
@@ -212,16 +215,20 @@ TEST_F(QpCrossSmall, ScoresChooseABasisWiderThanTheRows) {
 TEST_F(QpCrossSmall, NonbasicValuesOutsideTheirBounds) {
   const double pi[1] = {0.0}, dj[2] = {3000.0, 0.0};
   const double near[2] = {-0.5, -0.25};
-  ASSERT_EQ(qpbuild_basis(e.env, kkt, near, pi, dj, 0), 0);
+  ASSERT_EQ(qpbuild_basis(e.env, lp, kkt, near, pi, dj), 0);
   EXPECT_EQ(kkt->solution->icol[0], 0);
   e.clear();
   const double far[2] = {-1.5, -0.25};
-  EXPECT_EQ(qpbuild_basis(e.env, kkt, far, pi, dj, 0), 9022);
+  EXPECT_EQ(qpbuild_basis(e.env, lp, kkt, far, pi, dj), 9022);
   EXPECT_NE(e.warning.s.find("Warning: severely infeasible primal variable! Pinfeas =   1.500e+00\n"),
             std::string::npos)
       << e.warning.s;
   e.clear();
-  EXPECT_EQ(qpbuild_basis(e.env, kkt, far, pi, dj, 1), 9022);
+  // A node's copy of the QP is refused without the warnings.
+  const int32_t type = lp->probtype;
+  lp->probtype = ZLV_PROB_NODEQP;
+  EXPECT_EQ(qpbuild_basis(e.env, lp, kkt, far, pi, dj), 9022);
+  lp->probtype = type;
   EXPECT_EQ(e.warning.s, "");
 }
 
@@ -231,7 +238,7 @@ TEST_F(QpCrossSmall, NonbasicValuesOutsideTheirBounds) {
 // those of the logical and of the reduced costs included.
 TEST_F(QpCrossSmall, ShiftsAreUndoneForEveryVariable) {
   const double x[2] = {0.0, -1.25}, pi[1] = {0.0}, dj[2] = {-0.25, -4.0};
-  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  ASSERT_EQ(qpbuild_basis(e.env, lp, kkt, x, pi, dj), 0);
   const LpData *d = kkt->lpdata;
   QpSimplexState *st = kkt->qpsimplex;
   const int32_t m = 1;
@@ -279,7 +286,7 @@ TEST_F(QpCrossSmall, CallbackSeesAndStopsTheCrossover) {
     Calls calls;
     calls.answer = answer;
     ASSERT_EQ(ZLVsetlpcallbackfunc(e.env, Calls::cb, &calls), 0);
-    ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+    ASSERT_EQ(qpbuild_basis(e.env, lp, kkt, x, pi, dj), 0);
     int32_t aborted = -1;
     ASSERT_EQ(qpcross_run(e.env, kkt, &aborted, nullptr), 0);
     EXPECT_EQ(calls.count, 1);
@@ -319,7 +326,7 @@ TEST(QpCrossCrash, RefusedCandidateMakesRoomForTheNextColumnInScoreOrder) {
   ASSERT_EQ(qppreso_kkt(e.env, lp), 0);
   ZLVLP *kkt = lp->qpdata->kkt;
   const double x[3] = {3, 3, 2}, pi[2] = {0, 0}, dj[3] = {0, 0, 0};
-  ASSERT_EQ(qpbuild_basis(e.env, kkt, x, pi, dj, 0), 0);
+  ASSERT_EQ(qpbuild_basis(e.env, lp, kkt, x, pi, dj), 0);
   const int32_t *stat = kkt->solution->icol;
   EXPECT_EQ(stat[0], 1);
   EXPECT_EQ(stat[2], 1);

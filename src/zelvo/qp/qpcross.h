@@ -55,14 +55,16 @@ struct QpCrossCounts {
   int64_t dual_exchange;
 };
 
-// Crossover starting basis of the KKT problem from the barrier point x,
-// pi, dj of its QP (user's scaling). Each primal variable
-// scores its distance inside its bounds over the magnitude of its reduced
-// cost; the structural columns that carry Q and score at least 0.001 are
-// basic with the leading logicals when their columns span the rows (the
-// marked columns of all scores once more when few score below 0.001);
-// otherwise the leading variables scoring at least 1 are completed to a
-// basis by the logicals of the rows they leave uncovered. The other
+// Crossover starting basis of the KKT problem kkt of the QP qp from the
+// barrier point x, pi, dj (user's scaling). Each primal variable scores
+// its distance inside its bounds over the magnitude of its reduced cost.
+// When Q has at least as many quadratic columns as there are rows, the
+// columns with a significant part of Q (a diagonal entry, or a pivot of
+// the factor of sense·Q, of at least 1e-13 times the largest) among the
+// leading entries of the score order are basic with the leading logicals
+// when their columns span the rows (the marked columns of all scores once
+// more when few score below 0.001); otherwise the leading variables
+// scoring at least 1 are completed to a basis by a crash. The other
 // primal variables have their reduced cost basic; every row dual is
 // basic. The basis is factorised, nonbasic primal variables are placed at
 // a bound or kept superbasic with their barrier values (listed in the
@@ -70,17 +72,17 @@ struct QpCrossCounts {
 // and the basis must reproduce the barrier point (change, infeasibilities
 // and primal residual at most 1). A singular or poor basis is replaced
 // once by the logical basis. Small infeasibilities left are absorbed by
-// shifting working bounds and stationarity right-hand sides. quiet
-// suppresses the warnings. 0, 1001, 1009, 1256, 9001, 9022 or an error.
-int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
-                  int32_t quiet);
+// shifting working bounds and stationarity right-hand sides. A node's
+// copy of the QP (type 9) prints no warnings. 0, 1001, 1009, 1256, 9001,
+// 9022 or an error.
+int qpbuild_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi, const double *dj);
 // qpbuild_basis on a KKT problem whose QP simplex state, solution record
 // and factor the caller has prepared (the QP simplex pass, after scaling
 // and taking the fixed columns out): the barrier point is taken into the
 // KKT problem's scale, the working data come from its bounds and
 // right-hand side, and the shifts go into its simplex work record.
-int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
-                           int32_t quiet);
+int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi,
+                           const double *dj);
 // Removes the superbasic entries of the KKT problem left by qpbuild_basis
 // one by one: each is pushed to a bound (or to 0 for a reduced cost) or
 // exchanged into the basis, and a complementary pair opened by an

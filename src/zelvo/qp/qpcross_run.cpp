@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zelvo/barrier/barinit.h"
 #include "zelvo/env/callback.h"
 #include "zelvo/env/env.h"
 #include "zelvo/env/limits.h"
@@ -23,12 +24,14 @@
 #include "zelvo/model/sparse.h"
 #include "zelvo/model/uchange.h"
 #include "zelvo/qp/qpcross.h"
+#include "zelvo/qp/qpfactor.h"
 #include "zelvo/qp/qppreso.h"
 #include "zelvo/qp/qpsplx_state.h"
 #include "zelvo/lu/simputil.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/simplex/build.h"
 #include "zelvo/runtime/message.h"
+#include "zelvo/runtime/sort.h"
 #include "zelvo/runtime/sparse.h"
 #include "zelvo/runtime/util.h"
 #include "zelvo/runtime/zeit.h"
@@ -967,18 +970,16 @@ int barrier_vector(const Cx &c, const double *x, const double *pi, const double 
 
 // Statuses of the KKT problem from basic marks of the primal variables:
 // a marked primal variable is basic, else its reduced cost; every row
-// dual is basic.
-void install(Cx &c, const uint8_t *marks) {
+// dual is basic. The head and position map follow the statuses and the
+// open pair is closed. 0 or the map builder's error.
+int install(Cx &c, const uint8_t *marks) {
   for (int32_t v = 0; v < c.W; ++v) c.stat[v] = 3;
   for (int32_t v = 0; v < c.P; ++v) c.stat[marks[v] ? v : c.K + v] = 1;
   for (int32_t i = 0; i < c.m; ++i) c.stat[c.P + i] = 1;
-  int32_t p = 0;
-  for (int32_t v = 0; v < c.W && p < c.R; ++v)
-    if (c.stat[v] == 1) c.head[p++] = v;
-  std::fill(c.pos, c.pos + c.W, -1);
-  for (int32_t q = 0; q < c.R; ++q) c.pos[c.head[q]] = q;
-  c.st->open_pair = -1;
-  detclock_charge(c.clock, 2 * uint64_t(c.W));
+  detclock_charge(c.clock, uint64_t(c.W));
+  const int st = qpsplx_rebuild_head(c.env, c.kkt, c.st, nullptr);
+  c.pos = build_position_map(c.kkt);
+  return st;
 }
 
 // Nonbasic statuses and the superbasic list from the barrier point, then
@@ -997,6 +998,7 @@ int set_nonbasic(Cx &c, const double *vec, bool quiet) {
     }
     const double du = is_finite(ub) ? ub - v : std::fabs(v), dl = is_finite(lb) ? v - lb : std::fabs(v);
     const double dist = std::min(du, dl);
+    // Fixed as the bounds check of the pass marks it (kind 2): bounds met.
     const bool fixed = ub - lb < 1e-10;
     if (std::fabs(dist) <= tol) {
       const bool upper = is_finite(ub) && (!is_finite(lb) || (fixed && vec[c.K + j] < 0.0) || (!fixed && ub - v < v - lb));
@@ -1063,46 +1065,45 @@ int column_set(Cx &c, int32_t k, const int32_t *list, const int32_t *mask, doubl
   return 0;
 }
 
-// Marks of the structural columns that carry a significant part of Q (the
-// block of the stationarity rows of the structural columns): for a
-// diagonal Q the entries of at least 1e-13 times the largest, otherwise
-// the columns a rank-revealing column-set factorisation of the block
-// pivots on. *nquad receives the number of columns with Q entries.
-int q_range_marks(Cx &c, int32_t *qmark, int32_t *nquad, Buf<int32_t> &list, Buf<int32_t> &mask,
-                  Buf<int32_t> &pos, Buf<int32_t> &rows) {
-  const LpData *d = c.d;
-  double qmax = 0.0;
-  bool diagonal = true;
-  int32_t count = 0;
-  uint64_t work = 0;
-  for (int32_t j = 0; j < c.n; ++j) {
-    bool any = false;
-    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
-      const int32_t r = d->matind[k];
-      if (r < c.m || r >= c.m + c.n || d->matval[k] == 0.0) continue;
-      any = true;
-      qmax = std::max(qmax, std::fabs(d->matval[k]));
-      if (r != c.m + j) diagonal = false;
-    }
-    work += uint64_t(d->matcnt[j]);
-    if (any) list[count++] = j;
-  }
-  detclock_charge(c.clock, work);
-  *nquad = count;
-  if (qmax == 0.0) return 0;
-  if (diagonal) {
-    for (int32_t t = 0; t < count; ++t) {
-      const int32_t j = list[t];
-      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
-        if (d->matind[k] == c.m + j && std::fabs(d->matval[k]) >= 1e-13 * qmax) qmark[j] = 1;
-    }
+// Marks of the structural columns that carry a significant part of the
+// QP's Q. *nquad receives its number of quadratic columns; when that is
+// below the row count nothing is marked (the crash path needs no marks).
+// For a diagonal Q the entries of at least 1e-13 times the largest are
+// marked, otherwise the columns whose pivot in the factor of sense·Q
+// exceeds 1e-13 times the largest pivot (a factor the QP keeps is read,
+// one made here is freed again). 0 or the factorisation's status.
+int q_range_marks(Cx &c, ZLVLP *qp, int32_t *qmark, int32_t *nquad) {
+  *nquad = 0;
+  QpBlock *blk = qp != nullptr ? qp->qpdata : nullptr;
+  const QMatrix *q = blk != nullptr ? blk->q : nullptr;
+  if (q == nullptr || q->nquad <= 0 || q->qlist == nullptr) return 0;
+  const int32_t K = q->nquad;
+  for (int32_t t = 0; t < K; ++t)
+    if (q->qlist[t] < 0 || q->qlist[t] >= c.n) return 0;  // not the KKT problem's QP
+  *nquad = K;
+  if (K < c.m) return 0;
+  if (ouris_qp_is_diagonal(qp) || q->diagonal) {
+    double qmax = 0.0;
+    for (int32_t t = 0; t < K; ++t) qmax = std::max(qmax, std::fabs(q->diag[q->qlist[t]]));
+    detclock_charge(c.clock, 2 * uint64_t(K));
+    if (qmax == 0.0) return 0;
+    for (int32_t t = 0; t < K; ++t)
+      if (std::fabs(q->diag[q->qlist[t]]) >= 1e-13 * qmax) qmark[q->qlist[t]] = 1;
     return 0;
   }
-  for (int32_t i = 0; i < c.R; ++i) mask[i] = i >= c.m && i < c.m + c.n ? 1 : 0;
-  const int st = column_set(c, count, list.p, mask.p, 0.1, 1e-13 * qmax, pos.p, rows.p);
-  if (st != 0) return st;
-  for (int32_t t = 0; t < count; ++t)
-    if (pos[t] != 0) qmark[list[t]] = 1;
+  const bool kept = blk->factor != nullptr && blk->factor->sparse != nullptr && blk->factor->order == K;
+  if (!kept) {
+    const int st = qpfactor_compute(c.env, blk, qp->lpdata->objsen < 0 ? -1 : 1);
+    if (st != 0) return st;
+  }
+  const QFactor *f = blk->factor;
+  const double *piv = f->sparse->pivots;
+  double pmax = 0.0;
+  for (int32_t k = 0; k < K; ++k) pmax = std::max(pmax, std::fabs(piv[k]));
+  for (int32_t t = 0; t < K; ++t)
+    if (std::fabs(piv[f->inverse[t]]) > 1e-13 * pmax) qmark[q->qlist[t]] = 1;
+  detclock_charge(c.clock, 3 * uint64_t(K));
+  if (!kept) qpfactor_free(c.env, &blk->factor);
   return 0;
 }
 
@@ -1117,11 +1118,20 @@ Logical logical_kind(const Cx &c, int32_t i) {
   return is_finite(lb) && is_finite(ub) ? Logical::kRange : Logical::kSlack;
 }
 
+// Coefficient k of KKT column j (on a QP row) as the user's data have it.
+double user_coef(const Cx &c, int32_t j, int64_t k) {
+  const LpData *d = c.d;
+  const double v = d->matval[k];
+  if (!ouris_is_scaled(c.kkt) || d->act_colscale == nullptr || d->act_rowscale == nullptr) return v;
+  return v * d->act_rowscale[d->matind[k]] * d->act_colscale[j];
+}
+
 // Condition estimate of the square basis of the QP rows made of the m
-// listed primal columns, on a problem of those columns alone; 0 with
-// *estimate (1e75 when the estimate exceeds its bound), 1256 when the
-// basis is singular, 1001.
-int crash_condition(Cx &c, const int32_t *list, double *estimate) {
+// listed primal columns (the user's coefficients), on a problem of those
+// columns alone factorised with pivot tolerance tol; 0 with *estimate
+// (1e75 when the estimate exceeds its bound), 1256 when the basis is
+// singular, 1001.
+int crash_condition(Cx &c, const int32_t *list, double tol, double *estimate) {
   const int32_t m = c.m;
   const LpData *d = c.d;
   int64_t nz = 0;
@@ -1140,7 +1150,7 @@ int crash_condition(Cx &c, const int32_t *list, double *estimate) {
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
       if (d->matind[p] < m) {
         ind[k] = d->matind[p];
-        val[k++] = d->matval[p];
+        val[k++] = user_coef(c, j, p);
       }
     cnt[t] = int32_t(k - beg[t]);
     sense[t] = 'E';
@@ -1156,8 +1166,6 @@ int crash_condition(Cx &c, const int32_t *list, double *estimate) {
   if (st == 0) {
     for (int32_t t = 0; t < m; ++t) aux->solution->irow[t] = t;
     double markowitz = 0.1;
-    double tol = 1e-11;
-    zlvparams_get_dbl(c.env, ZLV_PARAM_SINGTOL, &tol);
     st = factor_factorize(c.env, aux, &markowitz, 0, nullptr, tol);
     if (st == 9002) st = 1256;
   }
@@ -1173,26 +1181,37 @@ int crash_condition(Cx &c, const int32_t *list, double *estimate) {
 // Crash basis over the QP rows from the first `count` entries of `list`
 // (capacity P): at most ten attempts of a column-set factorisation. After
 // a rank-deficient attempt the refused columns leave the list (and, but
-// for equality logicals, are not tried again), the first attempt walks the
-// score order adding columns on rows no listed column touches (a
+// for artificial columns, are not tried again); the first attempt walks
+// the score order adding columns on rows no listed column touches (a
 // coefficient above 0.99), else on the largest coefficient of an uncovered
 // row when no entry in a covered row exceeds 1 % of that row's pivot;
-// later attempts cover the inequality rows by their slacks; uncovered rows
-// take their logical until the list holds m columns. marks receives
-// exactly the m columns of the list when they make a basis of the QP rows
-// with a condition estimate of at most 1e15. 0, 1256 (singular or worse
-// conditioned), 9001 (no basis in ten attempts) or 1001.
+// later attempts cover the inequality rows by their slacks. Uncovered rows then take an artificial
+// column (in the KKT problem the row's logical) until the list holds m
+// columns, as long as the slacks and these artificial columns number
+// fewer than m. marks receives exactly the m columns of the list when they
+// make a basis of the QP rows with a condition estimate of at most 1e15.
+// 0, 1256 (singular or worse conditioned), 9001 (no basis in ten
+// attempts) or 1001.
 int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uint8_t *marks) {
   const int32_t n = c.n, m = c.m;
   const LpData *d = c.d;
   Buf<int32_t> mask, pos, rows, cnt;
   Buf<double> thr;
-  Buf<uint8_t> tried, covered;
+  Buf<uint8_t> tried, covered, artificial;
   if (!mask.make(c.env, c.R) || !pos.make(c.env, std::max(c.P, c.R)) || !rows.make(c.env, c.R) ||
-      !cnt.make(c.env, m) || !thr.make(c.env, m) || !tried.make(c.env, c.P) || !covered.make(c.env, m))
+      !cnt.make(c.env, m) || !thr.make(c.env, m) || !tried.make(c.env, c.P) || !covered.make(c.env, m) ||
+      !artificial.make(c.env, c.P))
     return 1001;
   for (int32_t i = 0; i < c.R; ++i) mask[i] = i < m ? 1 : 0;
   std::fill(marks, marks + c.P, uint8_t(0));
+  // The QP's slack columns; an equality row's logical is an artificial
+  // column.
+  int32_t slacks = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const Logical kind = logical_kind(c, i);
+    if (kind == Logical::kSlack) ++slacks;
+    if (kind == Logical::kArtificial) artificial[n + i] = 1;
+  }
   int32_t k = count;
   for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
   const SimplexWork *w = c.kkt->simplex;
@@ -1230,13 +1249,12 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
       covered[i] = rows[i] != 0 ? 1 : 0;
     }
     // Refused columns leave the list; accepted ones count on their rows.
-    int32_t kept = 0;
+    int32_t kept = 0, artificials = 0;
     for (int32_t t = 0; t < k; ++t) {
       const int32_t j = list[t];
-      const bool artificial = j >= n && logical_kind(c, j - n) == Logical::kArtificial;
       if (pos[t] == 0) {
         marks[j] = 0;
-        if (!artificial) tried[j] = 1;
+        if (artificial[j] == 0) tried[j] = 1;
         continue;
       }
       list[kept++] = j;
@@ -1246,7 +1264,8 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
         work += uint64_t(d->matcnt[j]);
       } else {
         const int32_t i = j - n;
-        if (logical_kind(c, i) != Logical::kRange) thr[i] = kNone;
+        if (artificial[j] != 0 || logical_kind(c, i) == Logical::kSlack) thr[i] = kNone;
+        if (artificial[j] != 0) ++artificials;
         ++cnt[i];
       }
     }
@@ -1254,9 +1273,14 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
     if (attempt == 1) {
       for (int32_t t = 0; t < c.P && k < m; ++t) {
         const int32_t j = order[t];
-        if (marks[j] != 0 || tried[j] != 0 || d->ub[j] - d->lb[j] < 1e-10) continue;
-        if (j >= n && logical_kind(c, j - n) == Logical::kSlack) {
-          if (covered[j - n] == 0) add(j, j - n, kNone);
+        if (marks[j] != 0 || tried[j] != 0) continue;
+        const Logical kind = j >= n ? logical_kind(c, j - n) : Logical::kRange;
+        if (d->ub[j] - d->lb[j] < 1e-10 && !(j >= n && kind == Logical::kRange)) continue;
+        if (j >= n && kind == Logical::kSlack) {
+          if (covered[j - n] == 0) {
+            artificial[j] = 0;
+            add(j, j - n, kNone);
+          }
           continue;
         }
         // A structural or range column: entries on the QP rows only.
@@ -1282,18 +1306,26 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
       }
     } else {
       for (int32_t i = 0; i < m && k < m; ++i)
-        if (covered[i] == 0 && marks[n + i] == 0 && logical_kind(c, i) == Logical::kSlack) add(n + i, i, kNone);
+        if (covered[i] == 0 && marks[n + i] == 0 && logical_kind(c, i) == Logical::kSlack) {
+          artificial[n + i] = 0;
+          add(n + i, i, kNone);
+        }
     }
-    // Uncovered rows take their logical until the list is full.
-    for (int32_t i = 0; i < m && k < m; ++i)
-      if (covered[i] == 0 && marks[n + i] == 0) add(n + i, i, kNone);
+    // Uncovered rows take an artificial column until the list is full, as
+    // long as the QP has fewer than m logical columns.
+    for (int32_t i = 0; i < m && k < m && slacks + artificials < m; ++i)
+      if (covered[i] == 0 && marks[n + i] == 0) {
+        artificial[n + i] = 1;
+        ++artificials;
+        add(n + i, i, kNone);
+      }
     if (attempt == 10 && k != m) return 9001;
   }
   detclock_charge(c.clock, work + 10 * uint64_t(m));
   // The list (after the tenth attempt as it stands) must make a basis of
   // the QP rows that is not ill-conditioned.
   double estimate = -1.0;
-  if (const int st = crash_condition(c, list, &estimate); st != 0) return st;
+  if (const int st = crash_condition(c, list, tol, &estimate); st != 0) return st;
   if (estimate > 1e15) return 1256;
   std::fill(marks, marks + c.P, uint8_t(0));
   for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
@@ -1302,12 +1334,16 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
 
 // Basic marks of the primal variables for the crossover's starting basis.
 // Each primal variable scores its distance inside its bounds over the
-// magnitude of its reduced cost; the structural columns with a Q part and
-// a score of at least 0.001 are basic when their columns span the rows,
-// together with the leading logicals. Otherwise the leading candidates
-// with a score of at least 1 are completed to a basis by the logicals of
-// the rows they leave uncovered. 0 or an error.
-int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
+// magnitude of its reduced cost. When Q has at least as many quadratic
+// columns as there are rows, the structural columns with a significant
+// part of Q among the first c entries of the score order (c the
+// structural columns scoring at least 0.001) are basic when their columns
+// span the rows, together with the leading logicals; failing that, the
+// marked columns of all scores once more when few score below 0.001.
+// Otherwise the leading candidates with a score of at least 1 are
+// completed to a basis by the crash, or the logical basis is taken. 0 or
+// an error.
+int choose_marks(Cx &c, ZLVLP *qp, const double *vec, uint8_t *marks) {
   Buf<double> score;
   Buf<int32_t> order, qmark, list, mask, pos, rows;
   if (!score.make(c.env, c.P) || !order.make(c.env, c.P) || !qmark.make(c.env, c.n) ||
@@ -1343,34 +1379,36 @@ int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
     }
     score[j] = dist == 0.0 ? 0.0 : dual == 0.0 ? dist : dist / dual;
   }
-  std::stable_sort(order.p, order.p + c.P, [&](int32_t a, int32_t b) { return score[a] > score[b]; });
-  detclock_charge(c.clock, 4 * uint64_t(c.P) + uint64_t(c.P) * 8);
+  detclock_charge(c.clock, 4 * uint64_t(c.P));
+  sort_idx_by_dbl_desc(c.P, score.p, order.p, c.clock);
   std::fill(marks, marks + c.P, uint8_t(0));
   int32_t nquad = 0;
-  if (const int st = q_range_marks(c, qmark.p, &nquad, list, mask, pos, rows); st != 0) return st;
-  // The leading logicals: those met before the first variable of either
-  // kind scoring below 0.001.
-  auto mark_leading_logicals = [&]() {
-    for (int32_t t = 0; t < c.P && score[order[t]] >= 0.001; ++t)
-      if (order[t] >= c.n) marks[order[t]] = 1;
-  };
-  for (int32_t i = 0; i < c.R; ++i) mask[i] = i < c.m ? 1 : 0;
-  auto spans = [&](int32_t k) -> int {
-    if (k < c.m) return 0;
-    const int st = column_set(c, k, list.p, mask.p, 0.1, 1e-8, pos.p, rows.p);
-    if (st != 0) return -st;
-    for (int32_t i = 0; i < c.m; ++i)
-      if (rows[i] == 0) return 0;
-    return 1;
-  };
+  if (const int st = q_range_marks(c, qp, qmark.p, &nquad); st != 0) return st;
   if (nquad >= c.m) {
-    int32_t cnt = 0, end = 0;
-    while (end < c.P && (order[end] >= c.n || score[order[end]] >= 0.001)) {
-      if (order[end] < c.n) ++cnt;
-      ++end;
+    // The leading logicals: those met before the first variable of either
+    // kind scoring below 0.001.
+    auto mark_leading_logicals = [&]() {
+      for (int32_t t = 0; t < c.P && score[order[t]] >= 0.001; ++t)
+        if (order[t] >= c.n) marks[order[t]] = 1;
+    };
+    for (int32_t i = 0; i < c.R; ++i) mask[i] = i < c.m ? 1 : 0;
+    auto spans = [&](int32_t k) -> int {
+      if (k < c.m) return 0;
+      const int st = column_set(c, k, list.p, mask.p, 0.1, 1e-8, pos.p, rows.p);
+      if (st != 0) return -st;
+      for (int32_t i = 0; i < c.m; ++i)
+        if (rows[i] == 0) return 0;
+      return 1;
+    };
+    int32_t cnt = 0;
+    for (int32_t t = 0; t < c.P; ++t) {
+      const int32_t j = order[t];
+      if (j >= c.n) continue;
+      if (score[j] < 0.001) break;
+      ++cnt;
     }
     int32_t k = 0;
-    for (int32_t t = 0; t < end; ++t)
+    for (int32_t t = 0; t < cnt; ++t)
       if (order[t] < c.n && qmark[order[t]] != 0) list[k++] = order[t];
     int ok = spans(k);
     if (ok < 0) return -ok;
@@ -1403,74 +1441,23 @@ int choose_marks(Cx &c, const double *vec, uint8_t *marks) {
 
 }  // namespace
 
-int qpbuild_basis(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj, int32_t quiet) {
-  if (x == nullptr || pi == nullptr || dj == nullptr) return 1009;
-  const KktLayout *lay = qppreso_layout(kkt);
-  if (lay == nullptr || kkt->lpdata == nullptr) return 1009;
-  int st = qpsplx_state_init(env, kkt);
-  if (st == 0) st = load_set_solution(env, kkt, 1);
-  if (st == 0 && (kkt->factor == nullptr || kkt->factor->m != kkt->lpdata->rows)) {
-    lu_free_any(env, kkt);
-    st = lu_ensure_factor(env, kkt);
-  }
-  if (st != 0) return st;
-  return qpbuild_basis_prepared(env, kkt, x, pi, dj, quiet);
-}
+namespace {
 
-int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *kkt, const double *x, const double *pi, const double *dj,
-                           int32_t quiet) {
-  if (x == nullptr || pi == nullptr || dj == nullptr) return 1009;
-  int st = 0;
-  Cx c;
-  if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
-  restore_working(c);
-  for (int32_t v = 0; v < c.P; ++v)
-    if (c.d->lb[v] > c.d->ub[v] + 1e-10) return 9022;
-  Buf<double> vec;
-  Buf<uint8_t> marks, slack;
-  if (!vec.make(env, c.W) || !marks.make(env, c.P) || !slack.make(env, c.P)) return 1001;
-  if (const int bv = barrier_vector(c, x, pi, dj, vec.p); bv != 0) return bv;
-  // Basic marks chosen from the barrier point by score.
-  if (const int ch = choose_marks(c, vec.p, marks.p); ch != 0) return ch;
-  for (int32_t j = c.n; j < c.P; ++j) slack[j] = 1;
-  for (int k = QUERY_CNT_CROSS_PPUSH; k <= QUERY_CNT_CROSS_DEXCH; ++k) c.sol->lscalar[k] = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
-    install(c, mk);
-    st = refactor(c);
-    if (st == 1256) continue;
-    if (st != 0) return st;
-    if (attempt == 0) {
-      // An ill-conditioned chosen basis gives way to the logical basis.
-      double estimate = -1.0;
-      LuFactor *f = kkt->factor;
-      st = lu_visit(f, [&]<class Rl, class I>() { return solve_condition<Rl, I>(env, kkt, &estimate, 1e17); });
-      if (st != 0) return st;
-      if (estimate > 1e17) {
-        st = 1256;
-        continue;
-      }
-    }
-    st = set_nonbasic(c, vec.p, quiet != 0);
-    // A basis that reproduces the barrier point poorly is tried once more
-    // as the logical basis; other failures end here.
-    if (st == 9001 && attempt == 0) continue;
-    if (st != 0 && attempt == 1 && quiet == 0 && env_warning_channel(env) != nullptr)
-      message_printf(env, env_warning_channel(env), "Warning: failed to build an initial basis for crossover...\n");
-    if (st != 0) return st;
-    break;
-  }
-  if (st != 0) return st;
-  // Small infeasibilities are absorbed by shifting the working data.
+// Small infeasibilities of the installed basis are absorbed by shifting
+// the working data: a basic variable outside a finite limit by more than
+// 1e-10 moves that limit and its working bound to its value (no longer
+// fixed); a basic reduced cost of the wrong sign moves its stationarity
+// right-hand side, compensated in the objective correction. Every visited
+// variable counts as a shift.
+void absorb_infeasibilities(Cx &c) {
   double pinf = 0.0, dinf = 0.0, eprhs = 1e-6, epopt = 1e-6;
-  zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
-  zlvparams_get_dbl(env, ZLV_PARAM_EPOPT, &epopt);
-  mqputil_max_infeas(env, kkt, &pinf, &dinf, 1e-10);
+  zlvparams_get_dbl(c.env, ZLV_PARAM_EPRHS, &eprhs);
+  zlvparams_get_dbl(c.env, ZLV_PARAM_EPOPT, &epopt);
+  mqputil_position_limits(c.kkt, 0, c.R - 1, c.clock);
+  mqputil_max_infeas(c.env, c.kkt, &pinf, &dinf, 1e-10);
   double *lo = c.sol->drow[3], *up = c.sol->drow[4];
-  // Every visited variable counts as a shift; a shifted bound is no longer
-  // fixed, and a shifted cost is compensated in the objective correction.
   int64_t &shifts = c.st->perturb.shifts;
-  SimplexWork *w = kkt->simplex;
+  SimplexWork *w = c.kkt->simplex;
   if (pinf > eprhs)
     for (int32_t p = 0; p < c.R; ++p) {
       const int32_t v = c.head[p];
@@ -1508,5 +1495,75 @@ int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *kkt, const double *x, const doubl
     }
     recompute(c);
   }
+}
+
+}  // namespace
+
+int qpbuild_basis(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi, const double *dj) {
+  if (x == nullptr || pi == nullptr || dj == nullptr) return 1009;
+  const KktLayout *lay = qppreso_layout(kkt);
+  if (lay == nullptr || kkt->lpdata == nullptr) return 1009;
+  int st = qpsplx_state_init(env, kkt);
+  if (st == 0) st = load_set_solution(env, kkt, 1);
+  if (st == 0 && (kkt->factor == nullptr || kkt->factor->m != kkt->lpdata->rows)) {
+    lu_free_any(env, kkt);
+    st = lu_ensure_factor(env, kkt);
+  }
+  if (st != 0) return st;
+  return qpbuild_basis_prepared(env, qp, kkt, x, pi, dj);
+}
+
+int qpbuild_basis_prepared(ZLVENV *env, ZLVLP *qp, ZLVLP *kkt, const double *x, const double *pi,
+                           const double *dj) {
+  if (x == nullptr || pi == nullptr || dj == nullptr || qp == nullptr) return 1009;
+  // A node's copy of the QP (type 9) prints no warnings.
+  const bool node = qp->probtype == ZLV_PROB_NODEQP;
+  int st = 0;
+  Cx c;
+  if (const int mk = make_cx(env, kkt, c); mk != 0) return mk;
+  restore_working(c);
+  for (int32_t v = 0; v < c.P; ++v)
+    if (c.d->lb[v] > c.d->ub[v] + 1e-10) return 9022;
+  Buf<double> vec;
+  Buf<uint8_t> marks, slack;
+  if (!vec.make(env, c.W) || !marks.make(env, c.P) || !slack.make(env, c.P)) return 1001;
+  if (const int bv = barrier_vector(c, x, pi, dj, vec.p); bv != 0) return bv;
+  // Basic marks chosen from the barrier point by score.
+  if (const int ch = choose_marks(c, qp, vec.p, marks.p); ch != 0) return ch;
+  for (int32_t j = c.n; j < c.P; ++j) slack[j] = 1;
+  for (int k = QUERY_CNT_CROSS_PPUSH; k <= QUERY_CNT_CROSS_DEXCH; ++k) c.sol->lscalar[k] = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint8_t *mk = attempt == 0 ? marks.p : slack.p;
+    st = install(c, mk);
+    if (st == 0) st = refactor(c);
+    if (st == 1256) continue;
+    if (st != 0) return st;
+    if (attempt == 0) {
+      // An ill-conditioned chosen basis gives way to the logical basis.
+      double estimate = -1.0;
+      LuFactor *f = kkt->factor;
+      st = lu_visit(f, [&]<class Rl, class I>() { return solve_condition<Rl, I>(env, kkt, &estimate, 1e17); });
+      if (st != 0) return st;
+      if (estimate > 1e17) {
+        st = 1256;
+        continue;
+      }
+    }
+    st = set_nonbasic(c, vec.p, node);
+    // A basis that reproduces the barrier point poorly is tried once more
+    // as the logical basis; other failures end here.
+    if (st == 9001 && attempt == 0) continue;
+    if (st != 0 && attempt == 1) {
+      // The logical basis failed too: warned about, but for a node's copy,
+      // which still absorbs its infeasibilities before failing.
+      if (!node && env_warning_channel(env) != nullptr)
+        message_printf(env, env_warning_channel(env), "Warning: failed to build an initial basis for crossover...\n");
+      if (node) absorb_infeasibilities(c);
+    }
+    if (st != 0) return st;
+    break;
+  }
+  if (st != 0) return st;
+  absorb_infeasibilities(c);
   return 0;
 }

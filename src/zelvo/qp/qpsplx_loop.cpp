@@ -799,7 +799,7 @@ int crossover_start(QpsEngine &e, int32_t &keep_basis, int32_t network_start, in
   ZLVENV *env = e.env;
   ZLVLP *qp = e.qp, *kkt = e.kkt;
   const BasisRecord *b = qp->basis;
-  int st = qpbuild_basis_prepared(env, kkt, b->x, b->pi, b->dj, qp->probtype == 9 ? 1 : 0);
+  int st = qpbuild_basis_prepared(env, qp, kkt, b->x, b->pi, b->dj);
   if (st == 0) {
     if (p1137 == 0) zlvparams_set_int(env, 1137, -1);
     int32_t halted = 0;

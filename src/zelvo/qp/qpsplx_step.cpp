@@ -148,6 +148,7 @@ int step(ZLVENV *env, ZLVLP *kkt, double *estimate, bool forced) {
     // No ratio test ran: the pivot must not read an earlier step's leaving
     // position and spike as this candidate's.
     w->last_leave_row = -1;
+    clear_factor_work(kkt);
     return 9003;
   }
   // The pivot column, keeping the spike for the update.
