@@ -154,7 +154,12 @@ int qpsutil_basis_change(ZLVENV *env, ZLVLP *kkt, int32_t pos, int32_t newstatus
   // The step length.
   double theta, alpha = 1.0;
   if (pos < 0) {
-    double nb = v;
+    // A flip to any other status (3) leaves the variable nonbasic at 0, the
+    // value the basic solution gives it: the step is its whole value. Read
+    // as a step of 0 the basic values stay where the old value put them
+    // and no longer solve the rows of the new statuses (a run resumed from
+    // a limit stop then ends "optimal" short of the optimum).
+    double nb = 0.0;
     if (newstatus == 0) nb = restoring ? c.d->lb[entering] : s->wlb[entering];
     if (newstatus == 2) nb = restoring ? c.d->ub[entering] : s->wub[entering];
     theta = v - nb;
