@@ -492,35 +492,6 @@ int dropped_check(QpsEngine &e, int32_t *attempts) {
 // set; 0, 1256 or an error.
 bool stop_code(int st) { return st == 10 || st == 11 || st == 13 || st == 25; }
 
-// True when a working bound or right-hand side still differs from the KKT
-// problem's own (a shift the first phase made and nothing took back).
-bool working_moved(const QpsEngine &e) {
-  for (int32_t v = 0; v < e.W; ++v)
-    if (std::fabs(e.st->wlb[v] - e.kd->lb[v]) > 1e-13 || std::fabs(e.st->wub[v] - e.kd->ub[v]) > 1e-13) return true;
-  for (int32_t r = 0; r < e.R; ++r)
-    if (std::fabs(e.st->wrhs[r] - e.kd->rhs[r]) > 1e-13) return true;
-  return false;
-}
-
-// Every shift back and the basic values recomputed on a fresh factor, so
-// that the basic solution reported solves the KKT problem's own rows.
-int settle(QpsEngine &e) {
-  if (working_moved(e)) {
-    qpsplx_remove_perturbations(e.env, e.kkt);
-    qpsplx_restore_bounds(&e.st->perturb, e.env, e.kkt, 1);
-    qpsplx_restore_costs(&e.st->perturb, e.env, e.kkt, 1);
-    for (int32_t v = 0; v < e.W; ++v) {
-      e.st->wlb[v] = e.kd->lb[v];
-      e.st->wub[v] = e.kd->ub[v];
-    }
-    std::memcpy(e.st->wrhs, e.kd->rhs, sizeof(double) * size_t(e.R));
-    e.st->bound_count = e.st->cost_count = 0;
-  }
-  const int st = qpsutil_refactor_recover(e.env, e.kkt);
-  detclock_charge(e.clock, 2 * uint64_t(e.W) + uint64_t(e.R));
-  return stop_code(st) ? 0 : st;
-}
-
 // Tolerance tightenings and re-inclusion attempts of the run: they carry
 // over from pass to pass, but for the unscaled re-solve, which counts from
 // 0 and hands the scaled counts back when it returns to the scaling.
@@ -537,7 +508,7 @@ int iterate_run(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts
   const double sense = double(e.kd->objsen);
   double eprhs = 1e-6;
   zlvparams_get_dbl(env, ZLV_PARAM_EPRHS, &eprhs);
-  int32_t resumptions = 0, confirmations = 0;
+  int32_t resumptions = 0;
   int32_t &tightenings = counts.tightenings, &attempts = counts.attempts;
   for (;;) {
     int st = qpsplx_recompute(env, kkt);
@@ -641,26 +612,6 @@ int iterate_run(QpsEngine &e, int32_t aborted, int32_t p1137, LoopCounts &counts
       if (resumptions > 100) s->perturb.shifting = 0;
       ++resumptions;
       continue;
-    }
-    // An optimum is confirmed on the true data and fresh values: a shift
-    // left over, or a candidate that the pricing's keys missed, resume the
-    // iterations (at most three times). Without it a run resumed from the
-    // basis of a stopped one can end optimal short of the optimum.
-    if (kkt->solstat == 1 && confirmations < 3) {
-      const bool moved = working_moved(e);
-      st = settle(e);
-      if (st != 0) return st;
-      st = qpsplx_recompute(env, kkt);
-      if (st != 0 && !stop_code(st)) return st;
-      int32_t next = -1;
-      if (moved || s->phase != 2 || qpsutil_choose_entering(env, s, kkt, &next) != 0) {
-        ++confirmations;
-        kkt->solstat = 0;
-        sol->pfeas = sol->dfeas = 0;
-        continue;
-      }
-      kkt->solstat = 1;
-      sol->pfeas = sol->dfeas = 1;
     }
     const int32_t ks = kkt->solstat;
     if ((ks == 1 || ks == 2 || ks == 3) && s->feas_tol > eprhs && tightenings < 2) {
