@@ -1215,7 +1215,8 @@ int qpbuild_crash(Cx &c, const int32_t *order, int32_t count, int32_t *list, uin
   int32_t k = count;
   for (int32_t t = 0; t < k; ++t) marks[list[t]] = 1;
   const SimplexWork *w = c.kkt->simplex;
-  const double markowitz = std::max(0.1, w != nullptr ? w->markowitz : 0.0);
+  // The Markowitz threshold in use is the QP simplex state's.
+  const double markowitz = std::max(0.1, c.st->markowitz);
   const double floor_tol = w != nullptr && w->tol1 > 0.0 ? w->tol1 : 1e-8;
   double tol = 0.01;
   uint64_t work = 0;
