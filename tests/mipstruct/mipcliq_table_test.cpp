@@ -1,7 +1,9 @@
 // Clique table: capacity growth, compaction, copies, views and transfers.
+#include <memory>
 #include <vector>
 
 #include "structenv.h"
+#include "zelvo/mip/mipsoln.h"
 #include "zelvo/mipstruct/mipcliq.h"
 
 namespace {
@@ -105,6 +107,14 @@ TEST_F(CliqueTableTest, ViolationAndLiteralLimit) {
   EXPECT_DOUBLE_EQ(mipcliq_violation(3, c, x, nullptr), 0.7 + 0.6 - 1.0);
   // Without row data: 100 + 2 x 0 columns + 1 x 1.
   EXPECT_EQ(mipcliq_literal_limit(env, nullptr), 101);
+  // The working columns count before the propagation matrix is built.
+  auto st = std::make_unique<MipSearchState>();
+  st->slack_offset = 10;
+  st->prop_cols = st->prop_rows = -1;
+  st->prop_nz = -1;
+  EXPECT_EQ(mipcliq_literal_limit(env, st.get()), 121);
+  st->prop_nz = 50;
+  EXPECT_EQ(mipcliq_literal_limit(env, st.get()), 170);
 }
 
 }  // namespace

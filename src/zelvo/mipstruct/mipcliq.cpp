@@ -302,11 +302,12 @@ int mipcliq_reset(ZLVENV *env, CliqueTable **slot) {
 int mipcliq_transfer(ZLVENV *env, CliqueTable *dst, CliqueTable **source_slot, int64_t literal_limit) {
   CliqueTable *src = *source_slot;
   if (src == nullptr || dst == nullptr) return 0;
-  for (int32_t s = 0; s < src->count && dst->total < literal_limit; ++s) {
+  uint64_t added = 0;
+  for (int32_t s = 0; s < src->count && dst->total < literal_limit; ++s, ++added) {
     const int st = mipcliq_add_clique(env, dst, src->lengths[s], src->literals[s], src->kinds[s], nullptr, nullptr);
     if (st != 0) return st;
   }
-  detclock_charge(detmt_env_clock(env), 3 * uint64_t(src->count));
+  detclock_charge(detmt_env_clock(env), 3 * added);
   return mipcliq_reset(env, source_slot);
 }
 
@@ -352,7 +353,9 @@ double mipcliq_violation(int32_t length, const int32_t *literals, const double *
 int64_t mipcliq_literal_limit(ZLVENV *env, const MipSearchState *state) {
   const double p = zlvparams_dbl_or(env, 2071, 1.0);
   const int64_t nz = state != nullptr ? state->prop_nz : -1;
-  const double cols = state != nullptr && state->prop_cols > 0 ? double(state->prop_cols) : 0.0;
+  // The search state's working column count, known before the propagation
+  // data is built.
+  const double cols = state != nullptr && state->slack_offset > 0 ? double(state->slack_offset) : 0.0;
   const double v = 100.0 + 2.0 * cols + std::floor(double(nz > 1 ? nz : 1) * p);
   if (!(v < 9.2233720368e18)) return 9223372036800000000LL;
   return int64_t(v);
