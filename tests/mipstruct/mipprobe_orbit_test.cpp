@@ -239,11 +239,11 @@ bruteforce::Mip half_binary_cover() {
 // the reduced cost 5/2 on x1. Probing x0 at 0 forces x1 = 1, an LP bound of
 // 1/2 + 5/2 above the cutoff 2.5, so probing on the LP solution fixes x0 at
 // one when it is given the LP; a probe without the LP, or without a
-// cutoff, leaves x0 free.
+// cutoff, leaves x0 free, and without a cutoff the bound is still recorded.
 TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
   const bruteforce::Mip m = half_binary_cover();
-  // Below a cutoff of 10 the side x0 = 0 stays, and its bound 3 goes to
-  // the branching-bound record for the up direction of x0.
+  // Below a cutoff of 10 (or none) the side x0 = 0 stays, and its bound 3
+  // goes to the branching-bound record for the up direction of x0.
   struct Case {
     const char *name;
     bool give_lp;
@@ -254,7 +254,7 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
   const Case cases[] = {{"LP and cutoff", true, 2.5, 1, -1e75},
                         {"LP and a far cutoff", true, 10, 0, 3},
                         {"no LP", false, 2.5, 0, -1e75},
-                        {"no cutoff", true, 1e75, 0, -1e75}};
+                        {"no cutoff", true, 1e75, 0, 3}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);

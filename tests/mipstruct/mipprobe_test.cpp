@@ -27,6 +27,7 @@
 #include "zelvo/mipstruct/mipminip.h"
 #include "zelvo/mipstruct/mipcoverprobe.h"
 #include "zelvo/mip/mipzbest.h"
+#include "zelvo/mip/mipbrbound.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
 #include "zelvo/mip/mipworker.h"
@@ -264,6 +265,25 @@ TEST_F(ProbeTest, ColumnProbeFixesAggregatesAndFindsCommonBounds) {
   h.free(env);
   k.free(env);
   f.free(env);
+}
+
+TEST_F(ProbeTest, RowProbeAtSlackOneAppliesTheReducedCostTest) {
+  // x0 + x1 <= 1 over binaries, x0 at its upper bound in an LP solution of
+  // value 10 with reduced cost -3: slack one puts x0 at 0 and costs 3, so
+  // above the cutoff 12 the slack (slot 2) can only be 0.
+  for (auto [cutoff, slack_ub] : {std::pair{12.0, 0.0}, std::pair{14.0, 1e20}}) {
+    HandView h(env, "BB", {0, 0}, {1, 1}, {{{0, 1.0}, {1, 1.0}}}, "L", {1.0});
+    std::vector<double> rc{-3.0, 0.0};
+    std::vector<int32_t> stat{2, 0};
+    h.v.rc = rc.data();
+    h.v.rcstat = stat.data();
+    h.v.rc_z = 10;
+    h.v.rc_cutoff = cutoff;
+    ASSERT_EQ(mipprobe_probe_row(env, &h.v, &h.lists, &h.q, 0, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(h.ub[2], slack_ub) << cutoff;
+    EXPECT_EQ(h.ub[0], 1.0);
+    h.free(env);
+  }
 }
 
 TEST_F(ProbeTest, CoverProbingFixesThroughCliquesAndTightensThroughImplications) {
@@ -1385,6 +1405,38 @@ TEST(ProbeRedcost, SideAboveTheCutoffIsInfeasible) {
     int32_t inf = 0;
     mipprobe_redcost_test(&v, &inf);
     EXPECT_EQ(inf, c.infeasible);
+    mipprobe_list_clear(env, &lo);
+    mipprobe_list_clear(env, &up);
+  }
+  // Without a cutoff no side is infeasible, but the bound 13 of column 0's
+  // side 1 is still recorded for the other direction.
+  {
+    std::vector<double> lb{0, 0, 0}, ub{1, 4, 1}, rc{3, 0, 0};
+    std::vector<int32_t> stat{0, 1, 1};
+    ProbeChangeList lo{}, up{};
+    ASSERT_EQ(mipprobe_list_init(env, &lo, 3, lb.data()), 0);
+    ASSERT_EQ(mipprobe_list_init(env, &up, 3, ub.data()), 0);
+    mipprobe_set_value(&lo, 0, 1.0);
+    int st = 0;
+    BranchBoundRecord *bb = mipbrbound_create(env, 0, 3, &st);
+    ASSERT_EQ(st, 0);
+    ProbeView v{};
+    v.ncols = 3;
+    v.lb = lb.data();
+    v.ub = ub.data();
+    v.cur_lo = &lo;
+    v.cur_up = &up;
+    v.rc = rc.data();
+    v.rcstat = stat.data();
+    v.rc_z = 10;
+    v.rc_cutoff = 1e75;
+    v.brbound = bb;
+    int32_t inf = 0;
+    mipprobe_redcost_test(&v, &inf, 0, 1, 0);
+    EXPECT_EQ(inf, 0);
+    EXPECT_DOUBLE_EQ(bb->best[0], 13.0);
+    EXPECT_EQ(bb->direction[0], 0);
+    mipbrbound_free(env, &bb);
     mipprobe_list_clear(env, &lo);
     mipprobe_list_clear(env, &up);
   }

@@ -68,9 +68,12 @@ void mipprobe_attach_redcosts(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   if (node_lp == nullptr || node_lp->lpdata == nullptr || lp == nullptr || lp->lpdata == nullptr) return;
   const int32_t n = lp->lpdata->cols;
   if (node_lp->lpdata->cols < n) return;
+  // Without a cutoff the test still records branching bounds. The LP must
+  // be solved to optimality: reduced costs of an unfinished solution bound
+  // nothing, and a side they call infeasible would be fixed wrongly.
   const double cutoff = st->incumbent != nullptr ? mipincum_get_cutoff_locked(env, st->incumbent) : 1e75;
-  if (!(cutoff < 1e75) || zlvparams_int_or(env, 2112, 1) == 0 || node_lp->solstat != 1 ||
-      ouris_has_simplex_solution(node_lp) == 0 || ouris_has_basis(node_lp) == 0)
+  if (zlvparams_int_or(env, 2112, 1) == 0 || node_lp->solstat != 1 || ouris_has_simplex_solution(node_lp) == 0 ||
+      ouris_has_basis(node_lp) == 0)
     return;
   rc->resize(size_t(node_lp->lpdata->cols));
   rcstat->resize(size_t(node_lp->lpdata->cols) + size_t(node_lp->lpdata->rows));

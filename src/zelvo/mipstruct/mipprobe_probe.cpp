@@ -123,7 +123,7 @@ void mipprobe_collect_row_slacks(ProbeView *v, int32_t *scratch, int32_t side, P
 }
 
 void mipprobe_redcost_test(ProbeView *v, int32_t *infeasible, int32_t index, int32_t side, int32_t level) {
-  if (v->rc == nullptr || v->rcstat == nullptr || !(v->rc_cutoff < 1e75)) return;
+  if (v->rc == nullptr || v->rcstat == nullptr) return;
   const int32_t n = v->ncols;
   double f = v->rc_z;
   // A column the side moved off the bound it sits at in the LP solution
@@ -324,12 +324,15 @@ int mipprobe_probe_row(ZLVENV *env, ProbeView *v, ProbeLists *lists, ProbeQueues
     }
   }
   if (slacks != nullptr && v->rcstate != nullptr) mipconflict_state_clear_rowqueue(v->rcstate, mipprobe_sink(v));
-  const uint64_t w0 = v->work;
+  // The scan is charged to the counter; the work measure takes the
+  // propagation alone.
   v->work += 3 * uint64_t(e - b);
+  const uint64_t w0 = v->work;
   int32_t inf = 0;
   mipprobe_apply_changes(v, q, k, cols, sen, val, 1, &inf, nullptr, nullptr);
   if (work != nullptr) *work += double(v->work - w0);
   if (slacks != nullptr) slacks->count = 0;
+  if (inf == 0 && v->rc != nullptr) mipprobe_redcost_test(v, &inf, n + r, 0, 0);
   if (inf == 0 && slacks != nullptr) mipprobe_collect_row_slacks(v, lists->rowscratch, 1, slacks);
   mipprobe_undo(v);
   if (inf != 0) {
