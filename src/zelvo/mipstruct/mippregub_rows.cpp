@@ -234,7 +234,27 @@ struct RowGroups {
   bool declined;
 };
 
-void group_row(Gub &g, int32_t i, RowGroups *out) {
+// Ends group q over its members' contributions (in g.contrib): a cover
+// with k >= 2 lets at most k of them count on each side. Stores the group's
+// bounds and adds them to the running sums.
+void mippregub_close_group(Gub &g, int32_t q, int32_t members, double base, double mn, double mx, double *run_max,
+                           double *run_min) {
+  const int32_t k = class_k(g.cls[g.gJ[q]]);
+  if (k >= 2) {
+    std::sort(g.contrib, g.contrib + members);
+    const int32_t kk = std::min(k, members);
+    mn = mx = 0;
+    for (int32_t t = 0; t < kk && g.contrib[t] < 0; ++t) mn += g.contrib[t];
+    for (int32_t t = 0; t < kk && g.contrib[members - 1 - t] > 0; ++t) mx += g.contrib[members - 1 - t];
+  }
+  g.gmin[q] = mn;
+  g.gmax[q] = mx;
+  g.gbase[q] = base;
+  *run_min += base + mn;
+  *run_max += base + mx;
+}
+
+void mippregub_group_row(Gub &g, int32_t i, RowGroups *out) {
   PresolveState *ps = g.ps;
   const int32_t count = ps->row_count[i];
   const bool row_card = is_card(g.cls[i]);
@@ -376,19 +396,7 @@ void group_row(Gub &g, int32_t i, RowGroups *out) {
       if (is_continuous(ps, j) || !near_int(a, 1e-14) || !near_int(l, 1e-14) || !near_int(u, 1e-14))
         integral = false;
     }
-    const int32_t k = class_k(g.cls[g.gJ[q]]);
-    if (k >= 2) {
-      std::sort(g.contrib, g.contrib + members);
-      const int32_t kk = std::min(k, members);
-      mn = mx = 0;
-      for (int32_t t = 0; t < kk && g.contrib[t] < 0; ++t) mn += g.contrib[t];
-      for (int32_t t = 0; t < kk && g.contrib[members - 1 - t] > 0; ++t) mx += g.contrib[members - 1 - t];
-    }
-    g.gmin[q] = mn;
-    g.gmax[q] = mx;
-    g.gbase[q] = base;
-    run_min += base + mn;
-    run_max += base + mx;
+    mippregub_close_group(g, q, members, base, mn, mx, &run_max, &run_min);
   }
   out->integral = G > 0 && integral;
   out->gmin_sum = run_min;
@@ -525,6 +533,16 @@ void force_row(Gub &g, int32_t i, const RowGroups &rg, bool at_max) {
       else changed |= tighten_lb(g, j, ps->ub[j]);
     }
     g.work += uint64_t(ps->row_end[J] - ps->row_start[J]);
+    // A cover left with fewer than two members free under the new bounds
+    // covers nothing any more.
+    int32_t free_members = 0;
+    for (int64_t k = ps->row_start[J]; k < ps->row_end[J] && free_members < 2; ++k) {
+      const int32_t j = ps->row_colidx[k];
+      if (!active_col(ps, j)) continue;
+      if (is_card(w) && !(is_binary(ps, j) && sgn * ps->row_value[k] > 0)) continue;
+      if (g.nub[j] > g.nlb[j]) ++free_members;
+    }
+    if (free_members < 2) g.cls[J] = 0;
   }
   for (int32_t e = rg.nG; e < rg.nent; ++e) {
     const int32_t j = g.ecol[e];
@@ -532,10 +550,12 @@ void force_row(Gub &g, int32_t i, const RowGroups &rg, bool at_max) {
     if ((a > 0) == at_max) changed |= tighten_lb(g, j, ps->ub[j]);
     else changed |= tighten_ub(g, j, ps->lb[j]);
   }
-  (void)changed;
-  if (ps->sense[i] != 'E') ps->sense[i] = 'E';
-  presolve_mark_changed(ps, i, 0, 0, g.clock);
-  g.cls[i] = 0;
+  if (changed) g.cls[i] = 0;
+  if (ps->sense[i] != 'E') {
+    ps->sense[i] = 'E';
+    presolve_mark_changed(ps, i, 0, 0, g.clock);
+    g.cls[i] = 0;
+  }
 }
 
 // Bound step on one side of the row (side 1: the negated row). True when a
@@ -729,7 +749,7 @@ int decide_row(Gub &g, int32_t i, const RowGroups &rg, bool *queued);
 int examine_row(Gub &g, int32_t i, bool *queued) {
   *queued = false;
   RowGroups rg;
-  group_row(g, i, &rg);
+  mippregub_group_row(g, i, &rg);
   if (rg.declined) return 0;
   for (int32_t t = 0; t < rg.nent; ++t) g.epos[g.ecol[t]] = t;
   const int s = decide_row(g, i, rg, queued);
