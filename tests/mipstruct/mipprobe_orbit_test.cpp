@@ -17,6 +17,7 @@
 #include "zelvo/mipstruct/mipconflict.h"
 #include "zelvo/mipstruct/mipprobe.h"
 #include "zelvo/mipstruct/mipprobe_view.h"
+#include "zelvo/mipstruct/mipstats.h"
 #include "zelvo/mipstruct/mipsymm.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -294,6 +295,41 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
     ZLVfreeprob(handle, &relax);
     ZLVfreeprob(handle, &lp);
   }
+}
+
+// Node probing takes the node LP's reduced costs as well: at the cutoff 2.5
+// the side x0 = 0 (x1 forced to 1, LP bound 3) and then x1 = 1 are cut off;
+// at a far cutoff nothing is found.
+TEST_F(RootProbeRedcost, NodeProbingTestsSidesByTheNodeLp) {
+  const bruteforce::Mip m = half_binary_cover();
+  for (auto [cutoff, found] : {std::pair{2.5, true}, std::pair{10.0, false}}) {
+    SCOPED_TRACE(cutoff);
+    ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
+    int status = 0;
+    ZLVLP *lp = ZLVcreateprob(handle, &status, "rc");
+    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
+    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
+    bruteforce::Mip r = m;
+    r.ctype = "CC";
+    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
+    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
+    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+    ASSERT_EQ(ZLVgetstat(handle, relax), 1);
+    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+    MipSearchState *st = lp->mipdata->search;
+    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+    mipsoln_countintvars(env, lp, st);
+    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ASSERT_EQ(mipstats_prepare_state(env, st), 0);
+    st->incumbent->record->cutoff = cutoff;
+    int32_t count = -1;
+    ASSERT_EQ(mipprobe_node_run(env, lp, relax, st, nullptr, 3, 0, &count), 0);
+    EXPECT_EQ(count > 0, found) << count;
+    ZLVfreeprob(handle, &relax);
+    ZLVfreeprob(handle, &lp);
+  }
+  ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, 0), 0);
 }
 
 }  // namespace

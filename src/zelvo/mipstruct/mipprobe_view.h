@@ -46,8 +46,8 @@ void mipprobe_setup_objective_row(ZLVENV *env, const ZLVLP *lp, ProbeView *v, co
 // The reduced-cost test of probing on node_lp's current optimal simplex
 // solution against the incumbent's cutoff (hidden 2112 switches it): the
 // reduced costs (minimisation form) and basis statuses go into the given
-// arrays and the view points at them. Without a cutoff, basis or optimal
-// solution the view is left without the test.
+// arrays and the view points at them. Without a basis or optimal solution
+// the view is left without the test.
 void mipprobe_attach_redcosts(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchState *st, ProbeView *v,
                               std::vector<double> *rc, std::vector<int32_t> *rcstat);
 // Lets the view's propagation use the conflict clauses of pool through
