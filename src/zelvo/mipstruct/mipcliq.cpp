@@ -159,12 +159,12 @@ int mipcliq_copy(ZLVENV *env, CliqueTable **slot, CliqueTable *source, int deep,
   const CliqueTable *src = mipcliq_resolve(source);
   int s = mipcliq_table_create(env, slot, src->ncols, src->occ0 != nullptr ? 1 : 0, clock);
   if (s != 0) return s;
-  for (int32_t i = 0; i < src->count; ++i) {
+  int32_t i = 0;
+  for (; i < src->count && s == 0; ++i)
     s = mipcliq_add_clique(env, *slot, src->lengths[i], src->literals[i], src->kinds[i], nullptr, clock);
-    if (s != 0) return s;
-  }
-  detclock_charge(clock_of(env, clock), 3 * uint64_t(src->count));
-  return 0;
+  // A failed clique is not counted as copied.
+  detclock_charge(clock_of(env, clock), 3 * uint64_t(s == 0 ? i : i - 1));
+  return s;
 }
 
 int mipcliq_add_clique(ZLVENV *env, CliqueTable *t, int32_t length, const int32_t *literals, int32_t kind,
