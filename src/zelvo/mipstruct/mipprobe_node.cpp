@@ -117,10 +117,12 @@ static int node_run_unguarded(ZLVENV *env, ZLVLP *lp, ZLVLP *node_lp, MipSearchS
   s = mipprobe_view_build(env, lp, st, &data, lb.data(), ub.data(), 0, w);
   if (s != 0) return s == 1004 ? 0 : s;
   ProbeView &v = data.view;
-  // The node LP's reduced costs test each probe side against the cutoff.
+  // The node LP's reduced costs test each probe side against the cutoff;
+  // without one the quick form's test can prove nothing.
   std::vector<double> rc;
   std::vector<int32_t> rcstat;
-  mipprobe_attach_redcosts(env, lp, node_lp, st, &v, &rc, &rcstat);
+  if (st->incumbent != nullptr && mipincum_get_cutoff_locked(env, st->incumbent) < 1e75)
+    mipprobe_attach_redcosts(env, lp, node_lp, st, &v, &rc, &rcstat);
   // Candidates: the binaries of the worker's candidate list of the node LP
   // point, in its order (an entry is a basis position when the LP solution
   // has a basis head, else a column), then (level 3) every other unfixed
