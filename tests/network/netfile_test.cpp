@@ -156,6 +156,10 @@ TEST_F(NetTest, FailedReadsKeepTheNetwork) {
       {"p min 2 1\nn 1 1e400\na 1 2 0 5 1\n", 1530, "Inconsistent network file"},
       {"p min 2 1\nn 1 nan\na 1 2 0 5 1\n", 1530, "Inconsistent network file"},
       {"p foo 2 1\n", 1531, "Not a min-cost flow problem"},
+      // Counts of 2^31 or more, also beyond the 64-bit range.
+      {"p min 2147483648 1\n", 1810, "32-bit overflow"},
+      {"p min 2 99999999999999999999\n", 1810, "32-bit overflow"},
+      {"p min -99999999999999999999 2147483648\n", 1530, "Inconsistent network file"},
       {"x", 1563, "File 'bad.txt' has an incompatible format. Try setting reverse flag"},
       {"   \n", 1538, "Unexpected end of network file"},
   };
@@ -170,6 +174,9 @@ TEST_F(NetTest, FailedReadsKeepTheNetwork) {
     ASSERT_EQ(errors.lines.size(), 1u) << errors.all();
     EXPECT_NE(errors.lines[0].find(b.message), std::string::npos) << errors.lines[0];
   }
+  // A missing buffer with a length is refused, not read.
+  EXPECT_EQ(ZLVENETreadcopyprob(env, net, "bad.txt", nullptr, 64), 1004);
+  EXPECT_EQ(ZLVNETgetnumarcs(env, net), 1);
 }
 
 TEST_F(NetTest, DimacsSenseBoundsAndEmptyArcList) {

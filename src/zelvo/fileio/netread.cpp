@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -72,11 +73,14 @@ const char *skip_space(const char *p) {
   return p;
 }
 
+// An integer beyond the 64-bit range scans as the range's end on its side,
+// so that a count too large for the network is an overflow, not a misread.
 bool scan_int(const char *&p, int64_t *v) {
   p = skip_space(p);
   if (*p == '+') ++p;
   auto r = std::from_chars(p, p + std::strlen(p), *v);
-  if (r.ec != std::errc()) return false;
+  if (r.ec == std::errc::result_out_of_range) *v = *p == '-' ? INT64_MIN : INT64_MAX;
+  else if (r.ec != std::errc()) return false;
   p = r.ptr;
   return true;
 }
@@ -734,6 +738,8 @@ int open_file(ZLVENV *env, const char *filename, const char *ext, ZLVFILE **stre
 int open_memory(ZLVENV *env, const char *buffer, int64_t length, ZLVFILE **stream) {
   static const char empty = 0;
   if (length < 0) length = 0;
+  // A missing buffer of positive length would be read past its end.
+  if (buffer == nullptr && length > 0) return 1004;
   char encoding[PARAM_STR_SIZE];
   rwutil_file_encoding(env, encoding);
   return zlvio_open_stream(env->allocator, env, nullptr, buffer != nullptr ? buffer : &empty,
