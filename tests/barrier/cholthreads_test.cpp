@@ -124,6 +124,9 @@ TEST(CholThreads, OneTaskFactorIsChargedAsTheTeams) {
       EXPECT_EQ(many.lval, one.lval);
       EXPECT_EQ(many.pivots, one.pivots);
       EXPECT_NEAR(double(many.factor_ticks) * w, double(one.factor_ticks), 16.0 * w);
+      // The solves too: the same vector, the task ticks shared out.
+      EXPECT_EQ(many.solution, one.solution);
+      EXPECT_NEAR(double(many.solve_ticks) * w, double(one.solve_ticks), 16.0 * w);
     }
   }
 }

@@ -20,10 +20,17 @@ void subtract_rows(const double *low, int32_t w, const int32_t *R, int32_t pa, i
   int32_t p = pa;
   for (; p + 3 < pb; p += 4) {
     const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
+    double x0[NV], x1[NV], x2[NV], x3[NV];
     for (int v = 0; v < NV; ++v) {
-      const double x0 = x[v][R[p]], x1 = x[v][R[p + 1]], x2 = x[v][R[p + 2]], x3 = x[v][R[p + 3]];
-      double *zv = z[v];
-      for (int32_t k = 0; k < w; ++k) zv[k] -= r0[k] * x0 + r1[k] * x1 + r2[k] * x2 + r3[k] * x3;
+      x0[v] = x[v][R[p]];
+      x1[v] = x[v][R[p + 1]];
+      x2[v] = x[v][R[p + 2]];
+      x3[v] = x[v][R[p + 3]];
+    }
+    // Each factor entry read once for both vectors.
+    for (int32_t k = 0; k < w; ++k) {
+      const double a0 = r0[k], a1 = r1[k], a2 = r2[k], a3 = r3[k];
+      for (int v = 0; v < NV; ++v) z[v][k] -= a0 * x0[v] + a1 * x1[v] + a2 * x2[v] + a3 * x3[v];
     }
   }
   for (; p < pb; ++p) {
@@ -58,6 +65,9 @@ int gather(CholeskyEngine *e, int32_t f, double *const *x, DetClock *clk) {
   if (B == nullptr) return st;
   double *z[NV];
   for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
+  // Every width takes the grouped form (four rows per pass, the triangle
+  // after). Widths 1 and 2 summing their lower rows first round otherwise,
+  // and that ends two cone barrier runs short of their optima.
   subtract_rows<NV>(B + int64_t(w) * (w + 1) / 2, w, R, w, c, x, z);
   transposed_triangle<NV>(B, w, z);
   detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(c - w) * w) * NV / 4 + 1);
@@ -105,7 +115,7 @@ void worker(MtThread *, void *arg) {
   while (true) {
     edinit_lock(e, 1);
     if (finished >= 0) {
-      e->taskwork[finished] += int64_t(e->clock->count - before + panels);
+      e->taskwork[finished] += int64_t(e->clock->count - before);
       e->taskstate[finished] = 1;
       commit<NV>(e);
     }
@@ -125,6 +135,9 @@ void worker(MtThread *, void *arg) {
       flag_set(&e->done[f]);
       ++panels;
     }
+    // One unit per panel, at the counter's shift as every charge of the
+    // task (the worker's counter has the caller's shift).
+    detclock_charge(e->clock, panels);
     finished = k;
   }
   edinit_lock(e, 1);
@@ -148,11 +161,12 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   DetClock acc{};
   bind_workers(rec, W, y1, y2, &next, &ticked, tb, caller, &acc, worker<NV>);
   double *x[2] = {y1, y2};
-  // One worker, one task or a factor on disk: sequential.
-  if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+  // One worker or a factor on disk: sequential (so too without a task table).
+  int st = 0;
+  if (W == 1 || rec[0].ntasks < 1 || f->done == nullptr || f->taskbeg == nullptr ||
       rec[0].store != nullptr) {
     int32_t fc = first_of(&rec[0], N - 1);
-    int st = top<NV>(&rec[0], fc, nullptr, x, caller);
+    st = top<NV>(&rec[0], fc, nullptr, x, caller);
     if (st == 0 && f->done != nullptr) flag_set(&f->done[fc]);
     uint64_t panels = 1;
     while (fc > 0 && st == 0) {
@@ -162,14 +176,17 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
       ++panels;
     }
     detclock_charge(caller, panels);
-    if (st != 0) {
-      zlvsys_free(a, &block);
-      return st;
-    }
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;
-    edinit_run_jobs(&rec[0], env, f->lnz * NV);
+    // A single task goes through the workers' loop too (its ticks are
+    // charged as a team's), in turn on this thread: no other worker has
+    // anything to take.
+    if (rec[0].ntasks == 1) {
+      for (int32_t k = 0; k < W; ++k) rec[0].jobs[k].fn(nullptr, rec[0].jobs[k].arg);
+    } else {
+      edinit_run_jobs(&rec[0], env, f->lnz * NV);
+    }
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t >= 0; --t)
@@ -178,7 +195,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *y1, double *y2) {
   }
   zlvsys_free(a, &block);
   detclock_charge(caller, uint64_t(W) + 1);
-  return 0;
+  return st;
 }
 
 }  // namespace

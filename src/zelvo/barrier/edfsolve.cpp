@@ -29,6 +29,43 @@ const double *panel_block(CholeskyEngine *e, int32_t f, int *st, DetClock *clk) 
   return edsolve::panel_block(e, f, 1, st, clk);
 }
 
+// Lower rows p in [pa, pb) of a panel of width w (rows of w entries from
+// low, position p at row p - w) less their dot products with the solved
+// part src: four rows per pass over src, then the rest one at a time; each
+// factor entry is read once for both vectors.
+template <int NV>
+void subtract_dots(const double *low, int32_t w, const int32_t *R, int32_t pa, int32_t pb,
+                   double *const *src, double *const *x) {
+  int32_t p = pa;
+  for (; p + 3 < pb; p += 4) {
+    const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
+    double s0[NV] = {}, s1[NV] = {}, s2[NV] = {}, s3[NV] = {};
+    for (int32_t k = 0; k < w; ++k) {
+      const double a0 = r0[k], a1 = r1[k], a2 = r2[k], a3 = r3[k];
+      for (int v = 0; v < NV; ++v) {
+        const double zk = src[v][k];
+        s0[v] += a0 * zk;
+        s1[v] += a1 * zk;
+        s2[v] += a2 * zk;
+        s3[v] += a3 * zk;
+      }
+    }
+    for (int v = 0; v < NV; ++v) {
+      x[v][R[p]] -= s0[v];
+      x[v][R[p + 1]] -= s1[v];
+      x[v][R[p + 2]] -= s2[v];
+      x[v][R[p + 3]] -= s3[v];
+    }
+  }
+  for (; p < pb; ++p) {
+    const double *row = low + int64_t(p - w) * w;
+    double s[NV] = {};
+    for (int32_t k = 0; k < w; ++k)
+      for (int v = 0; v < NV; ++v) s[v] += row[k] * src[v][k];
+    for (int v = 0; v < NV; ++v) x[v][R[p]] -= s[v];
+  }
+}
+
 template <int NV>
 int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock *clk) {
   const int32_t w = last_of(e, f) - f + 1, c = e->colcount[f];
@@ -46,32 +83,7 @@ int push(CholeskyEngine *e, int32_t f, int32_t limit, double *const *x, DetClock
     for (int32_t p = 1; p < cend; ++p)
       for (int v = 0; v < NV; ++v) x[v][R[p]] -= low[p - 1] * z[v][0];
   } else {
-    // Four rows per pass over z, then the rest one at a time.
-    int32_t p = w;
-    for (; p + 3 < cend; p += 4) {
-      const double *r0 = low + int64_t(p - w) * w, *r1 = r0 + w, *r2 = r1 + w, *r3 = r2 + w;
-      for (int v = 0; v < NV; ++v) {
-        const double *zv = z[v];
-        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (int32_t k = 0; k < w; ++k) {
-          s0 += r0[k] * zv[k];
-          s1 += r1[k] * zv[k];
-          s2 += r2[k] * zv[k];
-          s3 += r3[k] * zv[k];
-        }
-        x[v][R[p]] -= s0;
-        x[v][R[p + 1]] -= s1;
-        x[v][R[p + 2]] -= s2;
-        x[v][R[p + 3]] -= s3;
-      }
-    }
-    for (; p < cend; ++p) {
-      const double *row = low + int64_t(p - w) * w;
-      double s[NV] = {};
-      for (int32_t k = 0; k < w; ++k)
-        for (int v = 0; v < NV; ++v) s[v] += row[k] * z[v][k];
-      for (int v = 0; v < NV; ++v) x[v][R[p]] -= s[v];
-    }
+    subtract_dots<NV>(low, w, R, w, cend, z, x);
   }
   detclock_charge(clk, uint64_t(int64_t(w) * (w + 1) / 2 + int64_t(cend - w) * w) * NV / 4 + 1);
   return 0;
@@ -81,26 +93,25 @@ template <int NV>
 int pull(CholeskyEngine *e, int32_t f, int32_t *done, double *const *x, DetClock *clk) {
   const int32_t l = last_of(e, f);
   uint64_t work = 1;
+  int st = 0;
   for (int64_t q = e->updbeg[f]; q < e->updbeg[f + 1]; ++q) {
     const int32_t s = e->updsrc[q];
-    int32_t p = e->updpos[q];
+    const int32_t pa = e->updpos[q];
     const int32_t ws = last_of(e, s) - s + 1, cs = e->colcount[s];
     const int32_t *Rs = e->colrows[s];
+    int32_t pb = pa;
+    while (pb < cs && Rs[pb] <= l) ++pb;
     if (done != nullptr) flag_wait(&done[s]);
-    const double *low = e->lval + e->colstart[s] + int64_t(ws) * (ws + 1) / 2;
-    for (; p < cs && Rs[p] <= l; ++p) {
-      const double *row = low + int64_t(p - ws) * ws;
-      double sum[NV] = {};
-      for (int32_t k = 0; k < ws; ++k)
-        for (int v = 0; v < NV; ++v) sum[v] += row[k] * x[v][s + k];
-      for (int v = 0; v < NV; ++v) x[v][Rs[p]] -= sum[v];
-      work += uint64_t(ws);
-    }
+    const double *Bs = panel_block(e, s, &st, clk);
+    if (Bs == nullptr) return st;
+    double *src[NV];
+    for (int v = 0; v < NV; ++v) src[v] = x[v] + s;
+    subtract_dots<NV>(Bs + int64_t(ws) * (ws + 1) / 2, ws, Rs, pa, pb, src, x);
+    work += uint64_t(pb - pa) * uint64_t(ws);
   }
   const int32_t w = l - f + 1;
   double *z[NV];
   for (int v = 0; v < NV; ++v) z[v] = x[v] + f;
-  int st = 0;
   const double *B = panel_block(e, f, &st, clk);
   if (B == nullptr) return st;
   solve_triangle<NV>(B, w, z);
@@ -117,7 +128,7 @@ void worker(MtThread *, void *arg) {
   while (true) {
     edinit_lock(e, 2);
     if (finished >= 0) {
-      e->taskwork[finished] += int64_t(e->clock->count - before + panels);
+      e->taskwork[finished] += int64_t(e->clock->count - before);
       e->taskstate[finished] = 1;
       while (*e->ticked < e->ntasks && e->taskstate[*e->ticked] == 1) {
         add_raw(e->commit, uint64_t(e->taskwork[*e->ticked]) / uint64_t(e->runworkers));
@@ -141,6 +152,9 @@ void worker(MtThread *, void *arg) {
         ++panels;
       }
     }
+    // One unit per panel, at the counter's shift as every charge of the
+    // task (the worker's counter has the caller's shift).
+    detclock_charge(e->clock, panels);
     finished = k;
   }
   edinit_lock(e, 2);
@@ -167,11 +181,11 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   DetClock acc{};
   bind_workers(rec, W, b1, b2, &next, &ticked, tb, caller, &acc, worker<NV>);
   double *x[2] = {b1, b2};
-  // One worker, one task or a factor on disk: sequential.
-  if (W == 1 || rec[0].ntasks <= 1 || f->done == nullptr || f->taskbeg == nullptr ||
+  // One worker or a factor on disk: sequential (so too without a task table).
+  int st = 0;
+  if (W == 1 || rec[0].ntasks < 1 || f->done == nullptr || f->taskbeg == nullptr ||
       rec[0].store != nullptr) {
     uint64_t panels = 0;
-    int st = 0;
     if (last_of(&rec[0], 0) == N - 1) {
       st = pull<NV>(&rec[0], 0, nullptr, x, caller);
       if (st == 0 && f->done != nullptr) flag_set(&f->done[0]);
@@ -184,14 +198,17 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
       }
     }
     detclock_charge(caller, panels);
-    if (st != 0) {
-      zlvsys_free(a, &block);
-      return st;
-    }
   } else {
     DetState *ds = env->det;
     DetClock *saved = ds != nullptr ? ds->current : nullptr;
-    edinit_run_jobs(&rec[0], env, f->lnz * NV);
+    // A single task goes through the workers' loop too (its ticks are
+    // charged as a team's), in turn on this thread: no other worker has
+    // anything to take.
+    if (rec[0].ntasks == 1) {
+      for (int32_t k = 0; k < W; ++k) rec[0].jobs[k].fn(nullptr, rec[0].jobs[k].arg);
+    } else {
+      edinit_run_jobs(&rec[0], env, f->lnz * NV);
+    }
     if (ds != nullptr) ds->current = saved;
     uint64_t total = acc.count;
     for (int32_t t = ticked; t < rec[0].ntasks; ++t)
@@ -200,7 +217,7 @@ int solve(ZLVENV *env, SparseFactor *f, double *b1, double *b2) {
   }
   zlvsys_free(a, &block);
   detclock_charge(caller, uint64_t(W) + 1);
-  return 0;
+  return st;
 }
 
 }  // namespace
