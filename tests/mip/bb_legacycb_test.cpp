@@ -61,6 +61,10 @@ struct Seen {
   int solve_itself = 0;       // solve callback solves the node LP and answers 2
   int branch_mode = 0;        // 1 repeat the proposal, 2 branch on the last fractional column
   int ended_cut_loop = 0;
+  // User-cut calls in the cut loop of a node below the root: all of them,
+  // and those whose integer-infeasibility count was not positive (the
+  // loop runs on fractional node LPs only).
+  int node_cut_calls = 0, node_cut_calls_without_count = 0;
   double objective_cut = 0;        // user-cut callback: bound of the objective row it adds
   int64_t own_iterations = 0;      // simplex iterations the solve callback ran
   std::vector<double> heuristic_x; // solution the heuristic callback supplies
@@ -201,6 +205,13 @@ int usercut_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
   Seen *s = seen_of(h);
   s->note("usercut", where);
   *action = 0;
+  int depth = -1, ninf = -1;
+  if (where == 106 && ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 204, &depth) == 0 && depth > 0 &&
+      ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 202, &ninf) == 0) {
+    std::lock_guard<std::mutex> g(s->lock);
+    ++s->node_cut_calls;
+    if (ninf <= 0) ++s->node_cut_calls_without_count;
+  }
   if (s->ended_cut_loop) *action = 3;
   if (s->objective_cut > 0) {
     // The objective cut: no integer solution is worth more than the
@@ -502,6 +513,9 @@ TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyCallbackSeesCandidates) {
   attach("u");
   EXPECT_NEAR(solve_optimal(), knapsack_optimum(-1), 1e-6);
   EXPECT_TRUE(seen.codes["usercut"].count(106));
+  // At a node the callback sees the node LP's integer infeasibilities.
+  EXPECT_GT(seen.node_cut_calls, 0);
+  EXPECT_EQ(seen.node_cut_calls_without_count, 0);
 
   // A cut of the callback goes into the node LPs.
   knapsack();

@@ -364,6 +364,9 @@ int mipbb_branchandcut(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume) {
   w->node_numbers[0] = s->timing.progress[0];
   w->node_numbers[1] = s->timing.progress[1];
   mipbb_worker(env, &m);
+  // The held node went back with the monitor (a node that threw in its
+  // processing never cleared the pointer).
+  mipbb_setworkerslot(w, nullptr);
   s->node_seq = std::max(s->node_seq, w->next_node);
   s->timing.progress[0] = std::max(s->timing.progress[0], w->node_numbers[0]);
   s->timing.progress[1] = std::max(s->timing.progress[1], w->node_numbers[1]);

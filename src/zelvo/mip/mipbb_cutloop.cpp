@@ -1,6 +1,7 @@
 // Node cut loop: cut rounds at a branch-and-bound node other than the root.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "zelvo/env/callback.h"
@@ -33,6 +34,7 @@
 #include "zelvo/model/uchange.h"
 #include "zelvo/runtime/detmt.h"
 #include "zelvo/runtime/zlvsys.h"
+#include "zelvo/simplex/oddutil.h"
 #include "zelvo/simplex/simparam.h"
 
 namespace {
@@ -91,6 +93,163 @@ int drop_basic_product_cuts(ZLVENV *env, MipSearchState *state, ZLVLP *node, Mip
   w->node_obj = *nodeobj;
   return mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
                           outcome);
+}
+
+// Solves the node LP again and evaluates it against the locked cutoff.
+int resolve_and_evaluate(ZLVENV *env, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
+                         const char *ctype, const SosRecord *sos, NodeLpOutcome *trouble, int64_t *iterations,
+                         double *nodeobj, int32_t *outcome, int64_t *its_out) {
+  MipWorkerContext *w = pair->worker;
+  int64_t its = 0, ticks = 0;
+  int st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, trouble, &its, &ticks, nodeobj,
+                                w->x);
+  if (iterations != nullptr) *iterations += its;
+  if (its_out != nullptr) *its_out = its;
+  // The re-solve's ticks join the search's LP tick total, rounded up as
+  // every node LP solve's.
+  state->stats.lp_ticks += int64_t(detmt_round_up_nice(uint64_t(ticks > 0 ? ticks : 0)));
+  if (st != 0) return st;
+  w->node_obj = *nodeobj;
+  return mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
+                          outcome);
+}
+
+// The round's local implied bounds into the node LP. The pending list is
+// compared with the implications the LP holds in compare mode: an entry the
+// round found again keeps its row unless the new bound is clearly stronger,
+// which replaces it, and rows of earlier rounds the point now satisfies
+// stay (in plain mode every such row would go, and the next round would
+// find it again). New rows are added and the LP solved and evaluated; the
+// replaced rows are relaxed first when one of them is not basic, then
+// deleted, each step followed by a solve and an evaluation. A failure once
+// rows changed (1001 or a status that is no error code) puts the rows, the
+// list and the basis back and answers 0 with *found cleared.
+int localimpl_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
+                    const char *ctype, const SosRecord *sos, NodeLpOutcome *trouble, int64_t *iterations,
+                    double *nodeobj, int32_t *outcome, int32_t *found) {
+  MipWorkerContext *w = pair->worker;
+  auto *pending = static_cast<PendingImplicationList *>(w->pending_impl);
+  if (miplimp_pending_count(pending) == 0) return 0;
+  // The target list: each position once, as first found.
+  std::vector<int64_t> tpos;
+  std::vector<double> tval;
+  {
+    std::unordered_set<int64_t> seen;
+    for (int32_t k = 0; k < pending->count; ++k)
+      if (seen.insert(pending->positions[k]).second) {
+        tpos.push_back(pending->positions[k]);
+        tval.push_back(pending->values[k]);
+      }
+  }
+  const int32_t nt = int32_t(tpos.size());
+  std::vector<int32_t> trows(size_t(nt), -1);
+  LocalImplicationList target{nt, nt, tpos.data(), tval.data(), trows.data()};
+  auto *&cur = reinterpret_cast<LocalImplicationList *&>(w->localimpl92);
+  LocalImplicationList *saved = nullptr;
+  int st = cache_sync_lp(env, node);
+  if (st == 0 && cur != nullptr) {
+    st = miplimp_new(env, &saved);
+    if (st == 0) st = miplimp_copy(env, saved, cur);
+  }
+  const int32_t m0 = node->lpdata->rows, n = node->lpdata->cols;
+  std::vector<int32_t> cstat, rstat;
+  bool have_basis = false;
+  if (st == 0 && ouris_has_basis(node)) {
+    cstat.resize(size_t(n > 0 ? n : 1));
+    rstat.resize(size_t(m0 > 0 ? m0 : 1));
+    have_basis = query_getbase(env, node, cstat.data(), rstat.data()) == 0;
+  }
+  std::vector<int32_t> add(size_t(nt > 0 ? nt : 1)), marks(size_t(m0 > 0 ? m0 : 1), 0);
+  int32_t nadd = 0, nremoved = 0;
+  if (st == 0) st = miplimp_reconcile(env, state, w, &target, &nadd, add.data(), &nremoved, marks.data(), m0, nullptr, 1);
+  if (st != 0) {
+    // Nothing changed in the LP yet.
+    if (saved != nullptr && cur != nullptr) miplimp_copy(env, cur, saved);
+    miplimp_free(env, &saved);
+    miplimp_pending_clear(pending);
+    return st;
+  }
+  bool changed = false, deleted = false;
+  if (nadd > 0) {
+    PendingImplicationList view{target.count, target.capacity, target.positions, target.values};
+    changed = true;
+    st = miplimp_addrows_local(env, lp, state, node, w, &view, nadd, add.data());
+    if (st == 0) st = cache_sync_lp(env, node);
+    if (st == 0)
+      st = resolve_and_evaluate(env, state, node, pair, runctx, ctype, sos, trouble, iterations, nodeobj, outcome,
+                                nullptr);
+  }
+  if (st == 0 && nremoved > 0) {
+    const bool may_delete = ouris_has_basis(node) &&
+                            (*outcome == kEvalIntegral || *outcome == kEvalBranch ||
+                             (*outcome == kEvalCutoff && simparam::int_or<2114>(env, 0) != 0));
+    if (may_delete) {
+      const int32_t m = node->lpdata->rows;
+      std::vector<int32_t> rs(size_t(m > 0 ? m : 1));
+      st = query_getbase(env, node, nullptr, rs.data());
+      std::vector<int32_t> idx;
+      bool nonbasic = false;
+      for (int32_t r = 0; st == 0 && r < m0; ++r)
+        if (marks[size_t(r)] != 0) {
+          idx.push_back(r);
+          if (rs[size_t(r)] != 1) nonbasic = true;
+        }
+      if (st == 0 && nonbasic) {
+        const double raise = std::max(100.0 * simparam::dbl_or<ZLV_PARAM_EPRHS>(env, 1e-6), 10000.0);
+        std::vector<double> rhs(idx.size());
+        for (size_t k = 0; k < idx.size(); ++k) rhs[k] = node->lpdata->rhs[idx[k]] + raise;
+        changed = true;
+        st = uchange_chgrhs(env, node, int32_t(idx.size()), idx.data(), rhs.data());
+        if (st == 0) st = cache_sync_lp(env, node);
+        if (st == 0)
+          st = resolve_and_evaluate(env, state, node, pair, runctx, ctype, sos, trouble, iterations, nodeobj,
+                                    outcome, nullptr);
+      }
+      if (st == 0) {
+        marks.resize(size_t(m > 0 ? m : 1), 0);
+        changed = deleted = true;
+        st = mipbb_delrows_remap(env, node, w, marks.data(), detmt_env_clock(env));
+        if (st == 0)
+          st = resolve_and_evaluate(env, state, node, pair, runctx, ctype, sos, trouble, iterations, nodeobj,
+                                    outcome, nullptr);
+      }
+    } else if (saved != nullptr) {
+      // The replaced rows stay in the LP, and so in the list: rows the list
+      // does not name would outlive the node and cut off other subtrees.
+      int32_t k = 0;
+      for (int32_t i = 0; i < saved->count; ++i)
+        if (saved->rows[i] >= 0 && saved->rows[i] < m0 && marks[size_t(saved->rows[i])] != 0) ++k;
+      st = miplimp_reserve_all(env, cur, cur->count + k);
+      for (int32_t i = 0; st == 0 && i < saved->count; ++i) {
+        const int32_t r = saved->rows[i];
+        if (r < 0 || r >= m0 || marks[size_t(r)] == 0) continue;
+        cur->positions[cur->count] = saved->positions[i];
+        cur->values[cur->count] = saved->values[i];
+        cur->rows[cur->count] = r;
+        ++cur->count;
+      }
+    }
+  }
+  if (st != 0 && changed && (st == 1001 || !ouris_is_error_code(st))) {
+    st = 0;
+    *found = 0;
+    if (!deleted) {
+      int s2 = cache_sync_lp(env, node);
+      if (s2 == 0 && node->lpdata->rows > m0) s2 = uchange_delrows(env, node, m0, node->lpdata->rows - 1);
+      if (saved != nullptr) {
+        if (s2 == 0) s2 = miplimp_copy(env, cur, saved);
+      } else {
+        miplimp_free(env, &cur);
+      }
+      if (s2 == 0 && have_basis) s2 = oddutil_copybase(env, node, cstat.data(), rstat.data());
+      st = s2;
+    }
+    // Once rows were deleted, the saved list and basis name rows that are
+    // gone: the list and the LP agree as they stand.
+  }
+  miplimp_pending_clear(pending);
+  miplimp_free(env, &saved);
+  return st;
 }
 
 }  // namespace
@@ -344,6 +503,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         int32_t g = 0, l = 0;
         int64_t nz = 0;
         int end = 0;
+        cbctx->ninf = w->node_ninf;
+        cbctx->suminf = w->node_suminf;
         st = mipbbusr_cutcb(env, kMipCbCutLoop, cbctx, &g, &l, &nz, &end);
         if (st == 0 && l > 0 && w->user_local_cuts != nullptr) {
           st = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, slot);
@@ -371,6 +532,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
 
     int32_t round_global = 0;
     int32_t round_local = 0;
+    int32_t round_impl = 0;  // local implications found in this round
     bool finished = false;
     const int32_t p0 = mipcpool_cutcount(slotlist);
     if (user_global == 0 && user_local == 0 && mask != 0) {
@@ -401,6 +563,14 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
                             int32_t(each > 2100000000 ? 2100000000 : each), &cut_budget, &nz_budget, agglim, 0,
                             flowmir, callmask, nullptr);
         if (st != 0) break;
+        if ((callmask & bit(18)) != 0) {
+          const int32_t n18 = miplimp_pending_count(static_cast<PendingImplicationList *>(w->pending_impl));
+          round_impl += n18;
+          if (round == 0 && n18 > 0) {
+            state->cut_failures[18] = 0;
+            ++state->cut_successes[18];
+          }
+        }
         if (k == 11 || k == 19 || k == 20) {
           const int32_t found = before_budget - cut_budget;
           round_local += found;
@@ -422,7 +592,8 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
           if (shared_ctx && added > 0) kept = true;
           if (*outcome == kEvalNoSolution) goto done;
         }
-        if (round == 0 && (fin || added > 0)) {
+        // Impl Bds in shared-context mode is credited only for cuts kept.
+        if (round == 0 && (k == 8 && shared_ctx ? added > 0 : fin || added > 0)) {
           state->cut_failures[k] = 0;
           ++state->cut_successes[k];
         }
@@ -462,22 +633,15 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
       if (pending != nullptr) mipcpool_clearcutlist(env, pending);
       if (st != 0) break;
     }
-    // Local implied bounds of the round into the node LP.
-    int32_t round_impl = 0;
-    st = mipbb_localimpl_tolp(env, lp, state, node, w, &round_impl);
-    if (st != 0) break;
-    if (round == 0 && round_impl > 0) {
-      state->cut_failures[18] = 0;
-      ++state->cut_successes[18];
-    }
-    round_local += round_impl;
     // Last-round callbacks.
-    if (!exit_flag && round_global == 0 && round_local == 0 && pool != nullptr && depth != 0) {
+    if (!exit_flag && round_global == 0 && round_local == 0 && round_impl == 0 && pool != nullptr && depth != 0) {
       if (!relax_cb && !legacy_cuts) break;
       int32_t g2 = 0, l2 = 0;
       if (legacy_cuts) {
         int64_t nz = 0;
         int end = 0;
+        cbctx->ninf = w->node_ninf;
+        cbctx->suminf = w->node_suminf;
         st = mipbbusr_cutcb(env, kMipCbCutLast, cbctx, &g2, &l2, &nz, &end);
         if (st == 0 && l2 > 0 && w->user_local_cuts != nullptr) {
           st = mipbb_addcutstolp(env, w, node, w->user_local_cuts, state->cutpool2, slot);
@@ -486,7 +650,7 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         if (st != 0) break;
         if (end) exit_flag = 1;
       }
-      if (relax_cb && !exit_flag) {
+      if (relax_cb) {
         int32_t ga = 0, la = 0;
         st = mipbb_relaxcb_cuts(env, state, outer, lp, node, w, noderec, pair, runctx, slot, 1, 0, &ga, &la,
                                 &exit_flag, outcome, &pruned);
@@ -505,23 +669,21 @@ int mipbb_nodecutloop(ZLVENV *env, ZLVLP *outer, ZLVLP *lp, MipSearchState *stat
         if (pending != nullptr) mipcpool_clearcutlist(env, pending);
       }
       if (st != 0) break;
-    } else if (round_global == 0 && round_local == 0) {
+    } else if (round_global == 0 && round_local == 0 && round_impl == 0) {
       break;
+    }
+    // Local implied bounds of the round into the node LP.
+    if (round_impl > 0) {
+      st = localimpl_round(env, lp, state, node, pair, runctx, ctype, sos, trouble, iterations, nodeobj, outcome,
+                           &round_impl);
+      if (st != 0 || *outcome != kEvalBranch) break;
     }
     // Re-solve and re-evaluate.
     if (noderec != nullptr) noderec->state = 'N';
     const int64_t its0 = iterations != nullptr ? *iterations : 0;
-    int64_t its = 0, ticks = 0;
-    st = mipslvlp_solvenodelp(env, state, node, pair, runctx, ctype, w->node_alg, trouble, &its, &ticks, nodeobj,
-                              w->x);
-    if (iterations != nullptr) *iterations += its;
-    // The re-solve's ticks join the search's LP tick total, rounded up as
-    // every node LP solve's.
-    state->stats.lp_ticks += int64_t(detmt_round_up_nice(uint64_t(ticks > 0 ? ticks : 0)));
-    if (st != 0) break;
-    w->node_obj = *nodeobj;
-    st = mipbb_evalnodelp(env, state, node, w, runctx, 1, mipbb_cutoff_locked(env, state), ctype, sos, nullptr,
-                          outcome);
+    int64_t its = 0;
+    st = resolve_and_evaluate(env, state, node, pair, runctx, ctype, sos, trouble, iterations, nodeobj, outcome,
+                              &its);
     if (st != 0) break;
     if (*outcome != kEvalBranch || its == 0 || (iterations != nullptr && *iterations == its0)) break;
     if (exit_flag) break;

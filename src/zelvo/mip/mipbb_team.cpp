@@ -1649,6 +1649,8 @@ int mipbb_team_search(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipNode **resume, int
     MipBcMonitor &m = slots[size_t(resumed_by >= 0 ? resumed_by : 0)].mon;
     if (m.final_status < 1000) adopt_worker(env, lp, &m);
   }
+  // The master's context holds no node being processed.
+  if (lp->mipdata->worker != nullptr) mipbb_setworkerslot(lp->mipdata->worker, nullptr);
   s->stats.open_nodes = mipnode_storecount(s->nodestore);
   st = mipbb_final_progress(env, user, lp, st);
   double sync = -1, wait = 0;
