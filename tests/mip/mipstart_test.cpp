@@ -780,6 +780,32 @@ TEST_F(MipStartTest, PartialStartFixesItsSemiContinuousColumn) {
   EXPECT_NEAR(z, 6, 1e-9);
 }
 
+// SolveFixed leaves the continuous members of a special ordered set free:
+// max x1 + 2 x2 + y over x1 + x2 + y <= 3, SOS1 {x1, x2}, x in [0, 1], y
+// binary. The start y = 1, x1 = 1, x2 = 0 fixes y only, and the sub-solve
+// moves the set's nonzero to x2 (objective 3; with x2 fixed at 0, 2).
+TEST_F(MipStartTest, SolveFixedLeavesContinuousSetMembersFree) {
+  const double obj[3] = {1, 2, 1}, rhs[1] = {3}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  const char sense[1] = {'L'};
+  const int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 0, 0};
+  const double val[3] = {1, 1, 1};
+  ASSERT_EQ(ZLVcopylp(handle, lp, 3, 1, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVcopyctype(handle, lp, "CCB"), 0) << errors;
+  const ZLVNNZ sbeg[1] = {0};
+  const int members[2] = {0, 1};
+  const double weights[2] = {1, 2};
+  ASSERT_EQ(ZLVaddsos(handle, lp, 1, 2, "1", sbeg, members, weights, nullptr), 0) << errors;
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);
+  const int fixed = 2;
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 1}, &fixed, "fixed"), 0);
+  ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+  EXPECT_NE(results.find("MIP start 'fixed' defined solution with objective 3.0000.\n"), std::string::npos)
+      << results;
+  double z = 0;
+  ASSERT_EQ(ZLVgetobjval(handle, lp, &z), 0);
+  EXPECT_NEAR(z, 3, 1e-9);
+}
+
 TEST_F(MipStartSolveTest, SubSolveLevelsCompleteAStart) {
   build();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_MIPDISPLAY, 3), 0);

@@ -557,6 +557,9 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
   }
   const double t = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
   const double e = std::max(epint, std::ldexp(1.0, -51));
+  // Continuous columns of a special ordered set are never fixed: the
+  // sub-solve chooses which members of the set are nonzero.
+  std::vector<char> set_member;
   std::vector<int32_t> wind;
   std::vector<double> wval, lb, ub;
   const int32_t *ind = sc.ind;
@@ -571,6 +574,13 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
     }
     lb.resize(size_t(std::max(n, 1)));
     ub.resize(size_t(std::max(n, 1)));
+    if (const SosRecord *sos = d->sos; sos != nullptr && sos->count > 0 && sos->begins != nullptr) {
+      set_member.assign(size_t(std::max(n, 1)), 0);
+      for (int64_t k = 0; k < sos->begins[sos->count]; ++k) {
+        const int32_t j = sos->members[k];
+        if (j >= 0 && j < n && ctype[j] == 'C') set_member[size_t(j)] = 1;
+      }
+    }
   } catch (const std::bad_alloc &) {
     return 1001;
   }
@@ -602,7 +612,7 @@ static int solve_fixed(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuat
         } else if (relaxed && (v - std::floor(v + e) <= e || v - std::floor(v + e) <= (std::fabs(v) + 1) * std::ldexp(1.0, -51))) {
           fix = true;
         }
-      } else if (c == 'C') {
+      } else if (c == 'C' && (set_member.empty() || set_member[size_t(j)] == 0)) {
         if (std::fabs(v) < kFixTol) {
           v = 0.0;
           fix = true;
@@ -698,8 +708,18 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     none_left = s == 0 && (sc.work->settled || sc.work->work == nullptr);
   }
   search->delayed_flag = 0;
+  auto finish = [&](int result) {
+    search->mipstart_flag = saved_flag;
+    saved.restore();
+    mipincum_set_relaxed_cutoff_on(store, store2115);
+    mipincum_set_initial_cutoff_only(store, store2114);
+    return result;
+  };
+  // Presolve settled the problem or left nothing to solve: no start is
+  // processed and the search decides (status 0, also with starts only).
+  if (s == 0 && none_left) return finish(0);
   ZLVCHNL *results = env_results_channel(env);
-  if (s == 0 && !none_left && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
+  if (s == 0 && display >= 3) message_printf(env, results, "Processing %d MIP starts.\n", count);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   const bool callbacks = has_solution_callbacks(env);
   bool settled = false, warned = false;
@@ -707,7 +727,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
   int32_t best = -1, tried = 0, with_solution = 0, marked = 0, unset_with_solution = 0;
   int stop = 0;
   char name[16];
-  for (int32_t i = 0; s == 0 && !none_left && stop == 0 && i < count; ++i) {
+  for (int32_t i = 0; s == 0 && stop == 0 && i < count; ++i) {
     if (continuation && set->effort[i] == -1) continue;
     if (sc.repair[i]) continue;
     ++tried;
@@ -828,11 +848,7 @@ int mipstart_process(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, int continuatio
     if (result == 132) result = 131;
   }
   if (result == 0 && set->starts_only != 0) result = with_solution > 0 ? 104 : 103;
-  search->mipstart_flag = saved_flag;
-  saved.restore();
-  mipincum_set_relaxed_cutoff_on(store, store2115);
-  mipincum_set_initial_cutoff_only(store, store2114);
-  return result;
+  return finish(result);
 }
 
 int mipstart_entry(ZLVENV *env, ZLVLP *lp, TimerRecord *timer, bool had_search, double epint,
