@@ -131,6 +131,48 @@ TEST_F(NodeLoadTest, PendingImplicationsBecomeRowsOnce) {
   miplimp_pending_clear(p);
 }
 
+// The cut loop's round of implied bounds: a bound the round finds again
+// keeps its row, a clearly stronger one replaces it (x2 <= 3 for x2 <= 6
+// under x0 = 1), and every row beyond the model's is one the list names.
+TEST_F(NodeLoadTest, StrongerImpliedBoundReplacesItsRow) {
+  build();
+  separate({{0, 6}});
+  ASSERT_EQ(miplimp_count(held()), 1);
+  auto round = [&](std::vector<std::pair<int64_t, double>> found) {
+    auto *p = static_cast<PendingImplicationList *>(w->pending_impl);
+    for (auto &e : found) ASSERT_EQ(miplimp_pending_add(env, p, e.first, e.second), 0);
+    double obj = 0;
+    int64_t its = 0;
+    int32_t outcome = 4, count = int32_t(found.size());
+    ASSERT_EQ(mipbb_localimpl_round(env, lp, s, node_lp, lp->mipdata, nullptr, lp->lpdata->ctype, nullptr, nullptr,
+                                    &its, &obj, &outcome, &count),
+              0)
+        << errors;
+    EXPECT_EQ(miplimp_pending_count(p), 0);
+    // No row the list does not name.
+    ASSERT_EQ(node_lp->lpdata->rows, model_rows + miplimp_count(held()));
+    std::vector<int> named(size_t(node_lp->lpdata->rows), 0);
+    for (int32_t k = 0; k < miplimp_count(held()); ++k) {
+      const int32_t r = held()->rows[k];
+      ASSERT_TRUE(r >= model_rows && r < node_lp->lpdata->rows) << r;
+      EXPECT_EQ(named[size_t(r)]++, 0);
+    }
+  };
+  round({{0, 6}});
+  ASSERT_EQ(miplimp_count(held()), 1);
+  EXPECT_EQ(held()->values[0], 6);
+  round({{0, 3}});
+  ASSERT_EQ(miplimp_count(held()), 1);
+  EXPECT_EQ(held()->positions[0], 0);
+  EXPECT_EQ(held()->values[0], 3);
+  // The row of the stronger bound: x0 + x2 <= 3, scaled by 3.
+  double rhs = 0;
+  const std::vector<double> a = row(held()->rows[0], &rhs);
+  EXPECT_NEAR(a[0], 1.0 / 3, 1e-12);
+  EXPECT_NEAR(a[2], 1.0 / 3, 1e-12);
+  EXPECT_NEAR(rhs, 1.0, 1e-12);
+}
+
 // Switching between the nodes of two subtrees: the rows of one never stay
 // in the LP of the other, the rows both share stay in place, and loading
 // the same node twice changes nothing.

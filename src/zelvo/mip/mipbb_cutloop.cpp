@@ -254,6 +254,16 @@ int localimpl_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, 
 
 }  // namespace
 
+int mipbb_localimpl_round(ZLVENV *env, ZLVLP *lp, MipSearchState *state, ZLVLP *node, MipData *pair, void *runctx,
+                          const char *ctype, const SosRecord *sos, NodeLpOutcome *trouble, int64_t *iterations,
+                          double *nodeobj, int32_t *outcome, int32_t *found) {
+  if (env == nullptr || lp == nullptr || state == nullptr || node == nullptr || pair == nullptr ||
+      pair->worker == nullptr || nodeobj == nullptr || outcome == nullptr || found == nullptr)
+    return 1004;
+  return localimpl_round(env, lp, state, node, pair, runctx, ctype, sos, trouble, iterations, nodeobj, outcome,
+                         found);
+}
+
 void mipbb_autocut_due(const MipWorkerContext *w, const int64_t *failures, int k, uint32_t *mask,
                        uint32_t *automask) {
   if (w == nullptr || failures == nullptr || k < 0 || k >= 30) return;

@@ -61,6 +61,14 @@ int mipbb_delrows_remap(ZLVENV *env, ZLVLP *lp, MipWorkerContext *worker, int32_
 // that list, and empties the pending list; *added counts the new rows.
 int mipbb_localimpl_tolp(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, ZLVLP *node,
                          MipWorkerContext *worker, int32_t *added);
+// The node cut loop's step for the implied bounds a round found: the
+// pending list reconciled with the worker's list (a stronger bound replaces
+// its row), rows added and replaced rows deleted, each change followed by a
+// solve and an evaluation (outcome), a failure rolled back; *found is
+// cleared when rolled back. The pending list is emptied.
+int mipbb_localimpl_round(ZLVENV *env, ZLVLP *lp, struct MipSearchState *state, ZLVLP *node, struct MipData *pair,
+                          void *runctx, const char *ctype, const struct SosRecord *sos, NodeLpOutcome *trouble,
+                          int64_t *iterations, double *nodeobj, int32_t *outcome, int32_t *found);
 
 // ---- Root node ------------------------------------------------------------------------
 // Processes the root node of a pass after the root LP: cut rounds, the
