@@ -199,6 +199,24 @@ TEST_F(BodyChecks, CallbackRefusalComesBeforeTheProblemInEveryDataReader) {
   EXPECT_EQ(pool, 1009);
 }
 
+// The extension bodies whose problem must be a single one run the frame's
+// check first: inside an informational callback they refuse the call
+// (1804) before they look for the problem.
+TEST_F(BodyChecks, CallbackRefusalComesBeforeTheSingleProblemTest) {
+  const EnvInfoMark saved = env_mark_info_callback(env->inner);
+  double v = 0, w = 0;
+  int ind = 0;
+  const int got[] = {
+      ZLVEgetrootticks(env, nullptr, &v, &w),
+      ZLVEwriteprobdev(env, nullptr, "p.lp", nullptr, "LP"),
+      ZLVEcacheNewCols(env, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
+      ZLVEcacheNewRows(env, nullptr, 0, nullptr, nullptr, nullptr, nullptr),
+      ZLVEcacheNewNZsByNZ(env, nullptr, 1, &ind, &ind, &v),
+  };
+  env_unmark_info_callback(env->inner, saved);
+  for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], 1804) << i;
+}
+
 // Filter bodies: a range filter needs both arrays even without entries,
 // and the filter name and index queries need a filter (1219), also once
 // the last filter is deleted.

@@ -138,6 +138,22 @@ TEST_F(FixedForms, ExtensionReadAndGrabTakeTheHandle) {
   EXPECT_DOUBLE_EQ(obj, 4.0);
 }
 
+// The general-constraint count and deletion act on the handle itself, not
+// on its fixed form (where the constraint is linearised away); no
+// single-problem test refuses the deletion.
+TEST_F(FixedForms, GeneralConstraintsOfTheHandle) {
+  // x2 = |x1|, with x2 free of cost: the optimum stays 6.
+  const double obj = 0, lb = 0, ub = 3;
+  ASSERT_EQ(ZLVnewcols(env, lp, 1, &obj, &lb, &ub, "C", nullptr), 0);
+  ASSERT_EQ(ZLVEaddabs(env, lp, 2, 1, "a"), 0) << errors.all();
+  make_fixed();
+  EXPECT_EQ(ZLVEgetnumgconstrs(env, lp, 7), 1);
+  EXPECT_EQ(ZLVEgetnumgconstrs(env, lp->fixed_form, 7), 0);
+  EXPECT_EQ(ZLVEdelgconstrs(env, lp, 7, 0, 0), 0) << errors.all();
+  EXPECT_EQ(ZLVEgetnumgconstrs(env, lp, 7), 0);
+  EXPECT_EQ(lp->fixed_form, nullptr);
+}
+
 TEST_F(FixedForms, PresolvedWriteTestsItsOffsetFirst) {
   Lines out;
   ASSERT_EQ(ZLVaddfuncdest(env, results, &out, Lines::collect), 0);

@@ -69,6 +69,14 @@ int ApiFrame::enter_single(const void *problem) {
   return r;
 }
 
+int ApiFrame::enter_frame_single(const void *problem) {
+  int r = enter(problem);
+  if (r == 0 && !ouris_is_problem(problem)) r = 1009;
+  if (r == 0 && !ouris_is_single_problem(static_cast<const ZLVLP *>(problem))) r = 1023;
+  status_ = r;
+  return r;
+}
+
 // The environment check comes first, a call from an informational callback
 // included; only then is the handle mapped to the problem holding the data.
 int ApiFrame::enter_data(const void *problem, ZLVLP **lp) {

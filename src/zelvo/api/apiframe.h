@@ -41,6 +41,10 @@ class ApiFrame {
   // Entry check of a body that changes a problem: 1009 for no problem and
   // 1023 for a fixed-type problem take precedence over a pending 1804.
   int enter_single(const void *problem);
+  // The frame's own order for a body that needs a single problem: the entry
+  // check (1002, 1806, 1804) first, then 1009 for no problem and 1023 for a
+  // fixed-type problem.
+  int enter_frame_single(const void *problem);
   // Entry check of a body that reads a problem: the entry check as enter()
   // (1002, 1806, 1804), then the problem that holds the data (the fixed form
   // of a fixed-type problem) is stored in *lp; 1009 when there is none.

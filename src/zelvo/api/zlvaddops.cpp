@@ -112,7 +112,7 @@ using NoNames = char **;
 // Cache adders: handles and counts checked, indices kept inside the model
 // (pending items included), statuses returned without printing.
 int cache_entry(ApiFrame &f, ZLVLPptr lp) {
-  if (f.enter_single(lp)) return f.status();
+  if (f.enter_frame_single(lp)) return f.status();
   return 0;
 }
 

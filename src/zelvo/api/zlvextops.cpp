@@ -57,7 +57,7 @@ int chgsosname(ZLVCENVptr env, ZLVLPptr lp, const char *routine, int cnt, const 
 
 int api_Ecangetbase(ZLVCENVptr env, ZLVCLPptr lp) {
   ApiFrame f(env, "ZLVEcangetbase");
-  int s = f.enter_single(lp);
+  int s = f.enter_frame_single(lp);
   if (s != 0) {
     f.finish(s);
     return 0;

@@ -35,7 +35,7 @@ int api_writeprob(ZLVCENVptr env, ZLVCLPptr lp, const char *filename, const char
 int api_Ewriteprobdev(ZLVCENVptr env, ZLVCLPptr lp, const char *name, ZLVIODEVptr device,
                       const char *filetype) {
   ApiFrame f(env, "ZLVEwriteprobdev");
-  if (f.enter_single(lp)) return f.finish(f.status());
+  if (f.enter_frame_single(lp)) return f.finish(f.status());
   if (device == nullptr) return f.finish(1004);
   return f.finish(rwutil_writeprobdev(f.env(), const_cast<ZLVLP *>(lp), name, device, filetype));
 }

@@ -112,17 +112,24 @@ int api_delsetpwl(ZLVCENVptr env, ZLVLPptr lp, int *flags) {
   return f.finish(s);
 }
 
+// No single-problem test: a problem of a fixed type loses the constraints
+// itself, and the change frees its fixed form as any model change does.
 int api_Edelgconstrs(ZLVCENVptr env, ZLVLPptr lp, int kind, int begin, int end) {
   ApiFrame f(env, "ZLVEdelgconstrs", API_CHANGES);
-  int s = enter_change(f, lp);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
+  if (s == 0) s = cache_sync_lp(f.env(), as_lp(lp));
   if (s == 0) s = mipbblin_delgconstrs(f.env(), as_lp(lp), kind, begin, end);
   return f.finish(s);
 }
 
 int api_Egetnumgconstrs(ZLVCENVptr env, ZLVCLPptr lp, int kind) {
   ApiFrame f(env, "ZLVEgetnumgconstrs", API_ACCEPT_1804);
-  ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  // The handle's own constraints: a problem of a fixed type is not mapped
+  // to its fixed form.
+  ZLVLP *p = const_cast<ZLVLP *>(lp);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s == 0) s = cache_sync_lp(f.env(), p);
   if (s != 0) {
     f.finish(s);

@@ -18,10 +18,13 @@ template <class Nnz>
 int grab_global(const char *routine, ZLVCENVptr env, ZLVLPptr lp, int *cnt, int *ind, double *val, char *type,
                 int space, int *surplus, int *rowcnt, double *rhs, char *sense, int rowspace, int *rowsurplus,
                 Nnz *nzcnt, Nnz *begins, int *rowind, double *rowval, Nnz nzspace, Nnz *nzsurplus) {
+  // The handle's own search, as for the nodes: a problem of a fixed type is
+  // not mapped to its fixed form.
   ApiFrame f(env, routine);
-  ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s != 0) return f.finish(s);
+  ZLVLP *p = static_cast<ZLVLP *>(lp);
   if (space < 0 || rowspace < 0 || nzspace < 0) return f.finish(1003);
   if (cnt == nullptr || surplus == nullptr || rowcnt == nullptr || rowsurplus == nullptr || nzcnt == nullptr ||
       nzsurplus == nullptr)

@@ -92,10 +92,13 @@ template <class Nnz>
 int grab_cuts(const char *routine, ZLVCENVptr env, ZLVCLPptr lp, int *rows, Nnz *nnz, Nnz *begins, int *ind,
               double *val, char *senses, double *rhs, int row_space, Nnz nz_space, int *row_surplus,
               Nnz *nz_surplus) {
+  // The handle's own search: a problem of a fixed type is not mapped to its
+  // fixed form.
   ApiFrame f(env, routine);
-  ZLVLP *p = nullptr;
-  int s = f.enter_data(lp, &p);
+  int s = f.enter(lp);
+  if (s == 0 && !ouris_is_problem(lp)) s = 1009;
   if (s != 0) return f.finish(s);
+  ZLVLP *p = const_cast<ZLVLP *>(static_cast<const ZLVLP *>(lp));
   if (row_space < 0 || nz_space < 0) return f.finish(1003);
   if ((row_space > 0 && (senses == nullptr || rhs == nullptr || begins == nullptr)) ||
       (nz_space > 0 && (ind == nullptr || val == nullptr)))
@@ -169,7 +172,7 @@ int api_getsubstat(ZLVCENVptr env, ZLVCLPptr lp) {
 
 int api_Egetrootticks(ZLVCENVptr env, ZLVCLPptr lp, double *ticks, double *second) {
   ApiFrame f(env, "ZLVEgetrootticks", API_SILENT);
-  int s = f.enter_single(lp);
+  int s = f.enter_frame_single(lp);
   if (s == 0 && (ticks == nullptr || second == nullptr)) s = 1004;
   if (s == 0) s = mipquery_getrootticks(f.env(), const_cast<ZLVLP *>(lp), ticks, second);
   return f.finish(s);
