@@ -319,20 +319,23 @@ namespace {
 jlong as_long(const void *p) { return jlong(reinterpret_cast<intptr_t>(p)); }
 ZLVENVptr as_env(jlong v) { return reinterpret_cast<ZLVENVptr>(static_cast<intptr_t>(v)); }
 
-// Releases the references of a record and frees it.
+// Releases the references of a record and frees it. Without a VM nothing
+// is released, not even the array. The releases use the JNIEnv of the
+// calling thread's attachment to the record's VM (an attached thread gets
+// its own), and the thread stays attached.
 void free_record(CallbackData *d) {
   if (d == nullptr) return;
   if (d->vm != nullptr) {
-    CallbackThread t;
-    if (t.enter(d->vm, d->env)) {
-      zjni::DeleteGlobalRef(t.je, d->handleRef);
+    void *e = nullptr;
+    if (d->vm->AttachCurrentThread(&e, nullptr) == JNI_OK) {
+      JNIEnv *je = static_cast<JNIEnv *>(e);
+      zjni::DeleteGlobalRef(je, d->handleRef);
       if (d->refs != nullptr) {
-        for (int i = 0; i < d->nbRefs; ++i) zjni::DeleteGlobalRef(t.je, d->refs[i]);
+        for (int i = 0; i < d->nbRefs; ++i) zjni::DeleteGlobalRef(je, d->refs[i]);
       }
-      t.leave();
     }
+    zjni::bridge_free(d->refs);
   }
-  zjni::bridge_free(d->refs);
   zjni::bridge_free(d);
 }
 
@@ -746,10 +749,11 @@ bool is_handle_kind(int kind) {
 
 // While a callback of those kinds is installed and no delete-node callback
 // is, the bridge's release record takes the delete-node slot, so that the
-// user handles of deleted nodes are released; it leaves the slot when the
-// last of them goes (a delete-node callback alone would count as a
-// search-control callback, and refuse generic callbacks; each of the kinds
-// above already does).
+// user handles of deleted nodes are released (else each node's handle, a
+// global reference, holds its object until the process ends); it leaves
+// the slot when the last of them goes (a delete-node callback alone would
+// count as a search-control callback, and refuse generic callbacks; each of
+// the kinds above already does).
 void sync_node_release(JNIEnv *je, ZLVENVptr env) {
   bool any = false;
   for (const KindOps *k : kHandleKinds) {
@@ -853,9 +857,12 @@ jint register_legacy(JNIEnv *je, jclass zelvo, jlong env, jobject callback, jobj
 }
 
 // The registered objects of a kind: only a record behind the bridge's own
-// trampoline is read; a callback installed from C is reported as none.
+// trampoline is read; a callback installed from C is reported as none (its
+// handle is not a record, and reading it as one reads unknown memory). A
+// closed environment goes to the getter as none: its 1002 comes back and
+// both elements 0 are null, as for an address of 0.
 jint query_legacy(JNIEnv *je, jlong env, jobjectArray callback, jobjectArray handle, const KindOps &ops) {
-  if (zjni::is_freed(env)) return zjni::kNoEnvironment;
+  if (zjni::is_freed(env)) env = 0;
   zjni::Frame fr{je};
   int status = 0;
   {

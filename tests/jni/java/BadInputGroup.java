@@ -368,6 +368,9 @@ public class BadInputGroup {
     Check.eq("lpopt on a closed environment", 1002, Zelvo.ZLVlpopt(env, kept));
     Check.eq("closeZELVO again", 1002, Zelvo.ZLVcloseZELVO(new long[] {env}));
     Check.eq("setintparam on a closed environment", 1002, Zelvo.ZLVsetintparam(env, 1067, 1));
+    Object[] qcb = {"x"}, qh = {"y"};
+    Check.eq("getlpcallbackfunc on a closed environment", 1002, Zelvo.ZLVgetlpcallbackfunc(env, qcb, qh));
+    Check.yes("no objects of a closed environment", qcb[0] == null && qh[0] == null);
     long other = Check.open();
     if (other != env) Check.eq("its problem with a live environment", 0, Zelvo.ZLVgetnumcols(other, kept));
     Check.close(other);
