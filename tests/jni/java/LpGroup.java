@@ -20,6 +20,7 @@ public class LpGroup {
     ranging(env, lp);
     Check.free(env, lp);
     nameless(env);
+    builtByChanges(env);
     Check.close(env);
     System.exit(Check.finish("LpGroup"));
   }
@@ -175,6 +176,71 @@ public class LpGroup {
     Check.eq("Sgetobjoffset", 0, Zelvo.ZLVSgetobjoffset(env, copy, c));
     Check.near("offset", 4.5, c[0], 0);
     Check.free(env, copy);
+  }
+
+  // The same LP made row by row and column by column and brought to it by
+  // the change natives of both widths: it has the LP's optimum. Then marked
+  // deletions hand back what the export left in the marks.
+  static void builtByChanges(long env) {
+    long lp = Check.problem(env, "pieces");
+    Check.eq("newrows", 0, Zelvo.ZLVnewrows(env, lp, 1, new double[] {5}, new byte[] {'E'}, null,
+        new String[] {"r0"}));
+    Check.eq("newcols", 0, Zelvo.ZLVnewcols(env, lp, 1, new double[] {9}, new double[] {0},
+        new double[] {10}, null, null));
+    int[] beg = {0, 1}, ind = {0, 0};
+    Check.eq("addcols without objective and names", 0,
+        Zelvo.ZLVaddcols(env, lp, 2, 2, null, beg, ind, new double[] {1, 1}, null, null, null));
+    Check.yes("read-only int[] unchanged", beg[0] == 0 && beg[1] == 1 && ind[0] == 0 && ind[1] == 0);
+    Check.eq("addrows", 0, Zelvo.ZLVaddrows(env, lp, 0, 1, 2, new double[] {1}, new byte[] {'L'},
+        new int[] {0}, new int[] {0, 1}, new double[] {7, 7}, null, new String[] {"c1"}));
+    Check.eq("chgcoef", 0, Zelvo.ZLVchgcoef(env, lp, 0, 0, 1));
+    Check.eq("Schgcoeflist", 0, Zelvo.ZLVSchgcoeflist(env, lp, 2, new int[] {1, 1}, new int[] {0, 1},
+        new double[] {1, -1}));
+    Check.eq("Schgrhs", 0, Zelvo.ZLVSchgrhs(env, lp, 1, new int[] {0}, new double[] {2}));
+    Check.eq("Schgsense", 0, Zelvo.ZLVSchgsense(env, lp, 1, new int[] {0}, new byte[] {'G'}));
+    Check.eq("Schgobj", 0, Zelvo.ZLVSchgobj(env, lp, 3, new int[] {0, 1, 2}, OBJ));
+    Check.eq("Schgbds", 0, Zelvo.ZLVSchgbds(env, lp, 2, new int[] {1, 2}, new byte[] {'U', 'U'},
+        new double[] {10, 10}));
+    Check.eq("chgobjsen", 0, Zelvo.ZLVchgobjsen(env, lp, -1));
+    Check.eq("Schgobjsen", 0, Zelvo.ZLVSchgobjsen(env, lp, 1));
+    Check.eq("chgrowname", 0, Zelvo.ZLVchgrowname(env, lp, 1, new int[] {0}, new String[] {"c0"}));
+    Check.eq("chgcolname", 0, Zelvo.ZLVchgcolname(env, lp, 2, new int[] {0, 1},
+        new String[] {"x0", "x1"}));
+    Check.eq("chgname", 0, Zelvo.ZLVchgname(env, lp, 'c', 2, "x2"));
+    Check.eq("chgprobname", 0, Zelvo.ZLVchgprobname(env, lp, "renamed"));
+    Check.eq("Scopyobjname", 0, Zelvo.ZLVScopyobjname(env, lp, "cost"));
+    Check.eq("Scleanup", 0, Zelvo.ZLVScleanup(env, lp, 1e-12));
+    Check.eq("Scompletelp", 0, Zelvo.ZLVScompletelp(env, lp));
+    Check.eq("lpopt", 0, Zelvo.ZLVlpopt(env, lp));
+    double[] obj = {0};
+    Check.eq("getobjval", 0, Zelvo.ZLVgetobjval(env, lp, obj));
+    Check.near("the LP's optimum", 2.5, obj[0], 1e-9);
+    int[] st = {-1};
+    Check.same("names", "[x0, x1, x2]", java.util.Arrays.toString(Zelvo.ZLVgetcolname(env, lp, 0, 2, st)));
+    Check.same("row names", "[c0, c1]", java.util.Arrays.toString(Zelvo.ZLVgetrowname(env, lp, 0, 1, st)));
+    String[] pn = {null};
+    Check.eq("getprobname", 0, Zelvo.ZLVgetprobname(env, lp, pn));
+    Check.same("problem name", "renamed", pn[0]);
+
+    Check.eq("SaddPwl", 0, Zelvo.ZLVSaddpwl(env, lp, 2, 0, -1, 1, 2, new double[] {0, 1},
+        new double[] {0, 2}, "kink"));
+    int[] pmarks = {1};
+    Check.eq("Sdelsetpwl", 0, Zelvo.ZLVSdelsetpwl(env, lp, pmarks));
+    Check.yes("pwl gone: " + pmarks[0], pmarks[0] == -1 && Zelvo.ZLVgetnumpwl(env, lp) == 0);
+    int[] cmarks = {0, 1, 0};
+    Check.eq("delsetcols", 0, Zelvo.ZLVdelsetcols(env, lp, cmarks));
+    Check.same("column marks", "[0, -1, 1]", java.util.Arrays.toString(cmarks));
+    int[] rmarks = {1, 0};
+    Check.eq("Sdelsetrows", 0, Zelvo.ZLVSdelsetrows(env, lp, rmarks));
+    Check.same("row marks", "[-1, 0]", java.util.Arrays.toString(rmarks));
+    Check.same("kept names", "[x0, x2]", java.util.Arrays.toString(Zelvo.ZLVgetcolname(env, lp, 0, 1, st)));
+    Check.eq("delsetcols short marks", 1003, Zelvo.ZLVdelsetcols(env, lp, new int[1]));
+    Check.eq("SdelCols", 0, Zelvo.ZLVSdelcols(env, lp, 1, 1));
+    Check.eq("delrows", 0, Zelvo.ZLVdelrows(env, lp, 0, 0));
+    Check.yes("one column, no row", Zelvo.ZLVgetnumcols(env, lp) == 1 && Zelvo.ZLVgetnumrows(env, lp) == 0);
+    Check.eq("delnames", 0, Zelvo.ZLVdelnames(env, lp));
+    Check.same("no names", null, Zelvo.ZLVgetcolname(env, lp, 0, 0, st));
+    Check.free(env, lp);
   }
 
   static void nameless(long env) {

@@ -28,6 +28,12 @@ public class ModelGroup {
     double[] obj = {0}, x = new double[3];
     Check.eq("NETgetobjval", 0, Zelvo.ZLVNETgetobjval(env, net, obj));
     Check.near("network optimum", 4, obj[0], 1e-9);
+    long asLp = Check.problem(env, "net3 as an LP");
+    Check.eq("Scopynettolp", 0, Zelvo.ZLVScopynettolp(env, asLp, net));
+    Check.eq("lpopt of the network's LP", 0, Zelvo.ZLVlpopt(env, asLp));
+    Check.eq("getobjval of the network's LP", 0, Zelvo.ZLVgetobjval(env, asLp, obj));
+    Check.near("the network's optimum", 4, obj[0], 1e-9);
+    Check.free(env, asLp);
     Check.eq("NETgetx", 0, Zelvo.ZLVSNETgetx(env, net, x, 0, 2));
     Check.yes("flows", x[0] == 2 && x[1] == 2 && x[2] == 0);
     int[] solstat = {0};
