@@ -282,6 +282,11 @@ public class CallbackGroup {
     Object[] cb = {null}, h = {null};
     Check.eq("getbranchcallbackfunc", 0, Zelvo.ZLVgetbranchcallbackfunc(env, cb, h));
     Check.yes("registered objects", cb[0] == br && "branch handle".equals(h[0]));
+    Object[] only = {null};
+    Check.eq("query with a null handle array", 0, Zelvo.ZLVgetbranchcallbackfunc(env, only, null));
+    Check.yes("callback array filled", only[0] == br);
+    Check.eq("query with empty arrays", 0, Zelvo.ZLVgetbranchcallbackfunc(env, new Object[0], new Object[0]));
+    Zelvo.CleanCallback(0);  // no record: nothing to free
     Check.eq("getnodecallbackfunc", 0, Zelvo.ZLVgetnodecallbackfunc(env, cb, h));
     Check.yes("node callback object, no handle", cb[0] == sel && h[0] == null);
     Check.eq("getdeletenodecallbackfunc", 0, Zelvo.ZLVgetdeletenodecallbackfunc(env, cb, h));
