@@ -173,11 +173,15 @@ int build_clone(ZLVENV *env, ZLVLP *lp, ConflictSubproblem *sub, int32_t n, int3
   int64_t qnz = 0, qsur = 0;
   if (n > 0 &&
       qpqrychg_getquad(env, c, &qnz, nullptr, nullptr, nullptr, 0, &qsur, 0, n - 1) == 1207) {
-    std::vector<int64_t> qb(size_t(n), 0);
-    std::vector<int32_t> qc(size_t(n), 0);
+    // From the environment's allocator: a failed allocation answers 1001
+    // instead of throwing past the refinement's clean-up.
+    auto *qb = static_cast<int64_t *>(zlvsys_calloc(a, size_t(n), sizeof(int64_t)));
+    auto *qc = static_cast<int32_t *>(zlvsys_calloc(a, size_t(n), sizeof(int32_t)));
     const int32_t i0 = 0;
     const double v0 = 0;
-    s = qpload_copyquad(env, c, qb.data(), qc.data(), &i0, &v0);
+    s = qb != nullptr && qc != nullptr ? qpload_copyquad(env, c, qb, qc, &i0, &v0) : 1001;
+    zlvsys_free(a, &qb);
+    zlvsys_free(a, &qc);
     if (s != 0) return s;
   }
   const size_t k = size_t(std::max(n, m) > 0 ? std::max(n, m) : 1);
@@ -655,14 +659,19 @@ void copy_back_basis(ZLVENV *env, ConflictSubproblem *sub, ZLVLP *lp, int32_t m)
   int32_t chk = 0;
   if (!query_cangetbase(env, c, &chk) || chk != 0) return;
   const int32_t n = sub->ncols;
-  std::vector<int32_t> cs(size_t(n) + size_t(m) + 1), rs(size_t(m) + 1);
-  int s = query_getbase(env, c, cs.data(), rs.data());
+  // The release never fails: a basis that cannot be read (no room for it
+  // included) or installed is dropped from the problem.
+  Allocator *a = explain_alloc(env);
+  auto *cs = static_cast<int32_t *>(zlvsys_calloc(a, size_t(n) + size_t(m) + 1, sizeof(int32_t)));
+  auto *rs = static_cast<int32_t *>(zlvsys_calloc(a, size_t(m) + 1, sizeof(int32_t)));
+  int s = cs != nullptr && rs != nullptr ? query_getbase(env, c, cs, rs) : 1001;
   if (s == 0) {
     for (int32_t i = 0; i < m; ++i)
       if (cs[size_t(n) + size_t(i)] == 1) rs[size_t(i)] = 1;  // basic
-    s = oddutil_install_start(env, lp, cs.data(), rs.data(), nullptr, nullptr, nullptr, nullptr,
-                              0);
+    s = oddutil_install_start(env, lp, cs, rs, nullptr, nullptr, nullptr, nullptr, 0);
   }
+  zlvsys_free(a, &cs);
+  zlvsys_free(a, &rs);
   if (s != 0) load_free_basis(env, lp);
   detclock_charge(clock_of(env), uint64_t(n) + 2 * uint64_t(m));
 }

@@ -133,7 +133,7 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   // distance columns of phase 2 need no detaching from the search.
   Buf<double> x(a), xr(a), saved(a), raw(a), keys(a), hkey(a), hwt(a), lb(a), ub(a), obj(a), c(a);
   Buf<int32_t> idx(a), cstat(a), rstat(a), addind(a), cstat0(a), rstat0(a);
-  bool have_basis0 = false;
+  bool have_basis0 = false, grown = false;
   Buf<char> consider(a);
   uint64_t work = 0;
   bool objective_changed = false;
@@ -286,7 +286,10 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       // bounds: z >= |x_j - xr_j| through two rows.
       int32_t added = 0;
       if (phase == 2) {
-        for (int32_t j = 0; j < n; ++j)
+        // At most g columns: the arrays are sized by it (a column whose
+        // fractional bounds lie less than 1.5 apart can still hold an
+        // integer strictly inside them).
+        for (int32_t j = 0; j < n && added < g; ++j)
           if (stype[j] == 'I' && lb[j] < xr[j] && xr[j] < ub[j]) addind[added++] = j;
         if (with_basis && ouris_has_basis(nodelp) != 0 && (st = query_getbase(env, nodelp, cstat.p, rstat.p)) != 0)
           return;
@@ -310,6 +313,7 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
             rsense[2 * q + 1] = 'L';
           }
           rbeg[2 * added] = 4 * int64_t(added);
+          grown = true;
           if ((st = uchange_addrows(env, nodelp, added, 2 * added, 4 * int64_t(added), rrhs.p, rsense.p, rbeg.p,
                                     rind.p, rval.p, nullptr, nullptr)) != 0 ||
               (st = cache_sync_lp(env, nodelp)) != 0)
@@ -422,9 +426,10 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   load_invalidate_simplex_work(nodelp);
   if (nodelp->solution != nullptr) load_clear_solution_valid(nodelp);
   // Deleting the distance rows and columns can leave more basic columns
-  // than rows; the basis of the phase's start holds for the LP as it is
-  // again.
-  if (have_basis0 && nodelp->lpdata->rows == m && nodelp->lpdata->cols == n) {
+  // than rows: after a phase that added them the basis of the phase's
+  // start, which holds for the LP as it is again, is put back. Otherwise
+  // the last pump LP's basis stays for the next phase.
+  if (grown && have_basis0 && nodelp->lpdata->rows == m && nodelp->lpdata->cols == n) {
     r = oddutil_copybase(env, nodelp, cstat0.p, rstat0.p);
     if (st == 0) st = r;
   }
@@ -463,59 +468,68 @@ int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, M
       return;
     }
     const int32_t subn = sub->lpdata->cols;
-    std::vector<int32_t> ind;
-    std::vector<char> kind;
-    std::vector<double> val;
-    for (int32_t j = 0; j < n; ++j) {
-      ind.push_back(j);
-      kind.push_back('L');
-      val.push_back(lb[j]);
-      ind.push_back(j);
-      kind.push_back('U');
-      val.push_back(ub[j]);
-    }
-    if (!ind.empty() && (st = uchange_chgbds(child, sub, int32_t(ind.size()), ind.data(), kind.data(), val.data())) != 0)
+    // Work arrays from the environment's allocator: a failed allocation
+    // answers 1001 and the node LP is still restored by the driver.
+    Allocator *a = env->allocator;
+    int32_t cand = 0;
+    for (int32_t j = 0; j < n; ++j) cand += stype[j] == 'I' && lb[j] + 0.5 < t[j] && t[j] < ub[j] - 0.5;
+    Buf<int32_t> ind(a), rind(a), oind(a);
+    Buf<char> kind(a), sense(a), types(a);
+    Buf<double> val(a), rhs(a), rval(a), oval(a);
+    Buf<int64_t> beg(a);
+    if (!ind.make(2 * int64_t(n)) || !kind.make(2 * int64_t(n)) || !val.make(2 * int64_t(n)) ||
+        !rhs.make(2 * int64_t(cand)) || !sense.make(2 * int64_t(cand)) || !beg.make(2 * int64_t(cand) + 1) ||
+        !rind.make(4 * int64_t(cand)) || !rval.make(4 * int64_t(cand))) {
+      st = 1001;
       return;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      ind[2 * j] = j;
+      kind[2 * j] = 'L';
+      val[2 * j] = lb[j];
+      ind[2 * j + 1] = j;
+      kind[2 * j + 1] = 'U';
+      val[2 * j + 1] = ub[j];
+    }
+    if (n > 0 && (st = uchange_chgbds(child, sub, 2 * n, ind.p, kind.p, val.p)) != 0) return;
     // Distance columns z_j >= |x_j - r_j| for the general integers t leaves
     // inside their bounds.
-    std::vector<double> rhs;
-    std::vector<char> sense;
-    std::vector<int64_t> beg;
-    std::vector<int32_t> rind;
-    std::vector<double> rval;
     int32_t added = 0;
     for (int32_t j = 0; j < n; ++j) {
       if (stype[j] != 'I' || !(lb[j] + 0.5 < t[j] && t[j] < ub[j] - 0.5)) continue;
       const double r = mipheur6_nearest(t[j]);
-      const int32_t z = subn + added++;
-      beg.push_back(int64_t(rind.size()));
-      rind.insert(rind.end(), {j, z});
-      rval.insert(rval.end(), {1.0, -1.0});
-      beg.push_back(int64_t(rind.size()));
-      rind.insert(rind.end(), {j, z});
-      rval.insert(rval.end(), {-1.0, -1.0});
-      rhs.insert(rhs.end(), {r, -r});
-      sense.insert(sense.end(), {'L', 'L'});
+      const int32_t z = subn + added;
+      const int64_t e = 4 * int64_t(added);
+      beg[2 * added] = e;
+      beg[2 * added + 1] = e + 2;
+      rind[e] = j, rval[e] = 1.0;
+      rind[e + 1] = z, rval[e + 1] = -1.0;
+      rind[e + 2] = j, rval[e + 2] = -1.0;
+      rind[e + 3] = z, rval[e + 3] = -1.0;
+      rhs[2 * added] = r, rhs[2 * added + 1] = -r;
+      sense[2 * added] = 'L', sense[2 * added + 1] = 'L';
+      ++added;
     }
-    if (added > 0 && (st = uchange_addrows(child, sub, added, 2 * added, int64_t(rind.size()), rhs.data(), sense.data(),
-                                           beg.data(), rind.data(), rval.data(), nullptr, nullptr)) != 0)
+    if (added > 0 && (st = uchange_addrows(child, sub, added, 2 * added, 4 * int64_t(added), rhs.p, sense.p, beg.p,
+                                           rind.p, rval.p, nullptr, nullptr)) != 0)
       return;
     if ((st = cache_sync_lp(child, sub)) != 0) return;
     const int32_t total = sub->lpdata->cols;
-    std::vector<char> types(size_t(total), 'C');
-    for (int32_t j = 0; j < n; ++j) types[size_t(j)] = stype[j];
-    if ((st = miprtbds_copyctype(child, sub, types.data())) != 0) return;
-    std::vector<int32_t> oind(static_cast<size_t>(total));
-    std::vector<double> oval(size_t(total), 0.0);
+    if (!types.make(total) || !oind.make(total) || !oval.make(total)) {
+      st = 1001;
+      return;
+    }
+    for (int32_t j = 0; j < total; ++j) types[j] = j < n ? stype[j] : 'C';
+    if ((st = miprtbds_copyctype(child, sub, types.p)) != 0) return;
     const bool lpmax = sub->lpdata->objsen < 0;
     for (int32_t j = 0; j < total; ++j) {
-      oind[size_t(j)] = j;
+      oind[j] = j;
       double v = 0;
       if (j >= subn) v = 1.0;
       else if (j < n && stype[j] != 'C') v = t[j] <= lb[j] + 0.5 ? 1.0 : t[j] >= ub[j] - 0.5 ? -1.0 : 0.0;
-      oval[size_t(j)] = lpmax ? -v : v;
+      oval[j] = lpmax ? -v : v;
     }
-    if (total > 0 && (st = uchange_chgobj(child, sub, total, oind.data(), oval.data())) != 0) return;
+    if (total > 0 && (st = uchange_chgobj(child, sub, total, oind.p, oval.p)) != 0) return;
     detmt_charge(env, 8 * uint64_t(total) + 4 * uint64_t(added));
     const int ms = stubs_run_mipopt(child, sub, nullptr);
     if (ms != 0 || (sub->solstat != 101 && sub->solstat != 102 && sub->solstat != 104)) return;
