@@ -568,3 +568,29 @@ TEST(TuneStaged, ShortScore) {
 }
 
 }  // namespace
+
+// An infeasible LP: each run's line reports the infeasibility its solution
+// holds, which a fresh solve of the same LP reports as its objective.
+TEST(Tune, InfeasibleLpRunLinesCarryTheInfeasibility) {
+  Env e;
+  // x + y >= 4 with x, y in [0, 1].
+  const double obj[2] = {1, 1}, rhs[1] = {4}, lb[2] = {0, 0}, ub[2] = {1, 1}, val[2] = {1, 1};
+  const char sense[1] = {'G'};
+  const int beg[2] = {0, 1}, cnt[2] = {1, 1}, ind[2] = {0, 0};
+  ASSERT_EQ(ZLVcopylp(e.env, e.lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVprimopt(e.env, e.lp), 0);
+  double inf = 0;
+  ASSERT_EQ(ZLVgetobjval(e.env, e.lp, &inf), 0);
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_PREIND, 1), 0);
+  int tunestat = -1;
+  const int inum[1] = {ZLV_PARAM_PREIND}, ival[1] = {0};
+  ASSERT_EQ(tune(e, &tunestat, 1, inum, ival), 0) << e.err.text;
+  char line[64];
+  std::snprintf(line, sizeof line, "Infeasibility = %g\n", inf);
+  EXPECT_NE(inf, 0.0);
+  const size_t at = e.out.text.find("Test 'primal':");
+  ASSERT_NE(at, std::string::npos) << e.out.text;
+  const std::string run = e.out.text.substr(at, e.out.text.find("Test '", at + 1) - at);
+  EXPECT_NE(run.find(line), std::string::npos) << run;
+}

@@ -83,6 +83,9 @@ int load_problem(ZLVENV *env, TuneProblemEntry &e) {
   if (lp == nullptr) return st != 0 ? st : 1001;
   const int32_t flag = zlvparams_int_or(env, kReadFlagParam, 1);
   zlvparams_set_int(env, kReadFlagParam, 0);
+  // The name goes to the reader as given: the reader opens the file by
+  // those bytes and converts the name from Latin-1 itself, so a name
+  // converted here would open another path and be converted twice.
   st = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
   zlvparams_set_int(env, kReadFlagParam, flag);
   if (st != 0) {
@@ -195,7 +198,10 @@ void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, d
   double raw = 0.0;
   const bool mip = e.is_mip && mip_hassearchstate(lp);
   r->objective = 1e75;
-  if (pf && solution_getobjval(env, lp, &raw) == 0) r->objective = raw * sense;
+  // The raw value is printed also without a feasible point: an infeasible
+  // LP's stored solution holds its infeasibility there.
+  if (solution_getobjval(env, lp, &raw) != 0) raw = 0.0;
+  else if (pf) r->objective = raw * sense;
   r->bound = -1e75;
   r->gap = 1e75;
   double rawbound = 0.0;
