@@ -119,6 +119,7 @@ const RestoreCase kCases[] = {
     {"code 6", 6, covering3},
     {"code 7", 7, covering3},
     {"code 9", 9, covering3, {}, false, true},
+    {"code 10", 10, covering3},
     {"code 33", 33, covering3, {}, false, true},
     {"code 43", 43, covering3},
     {"code 44", 44, covering3, {}, false, true},

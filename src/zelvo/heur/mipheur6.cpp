@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -138,7 +139,7 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
   uint64_t work = 0;
   bool objective_changed = false;
   int32_t it = 0;
-  [&]() {
+  auto phase_body = [&]() {
     if (!x.make(n) || !xr.make(n) || !saved.make(n) || !keys.make(n) || !idx.make(n) || !hkey.make(kHistory) ||
         !hwt.make(kHistory) || !lb.make(n) || !ub.make(n) || !consider.make(n) || !c.make(n)) {
       st = 1001;
@@ -398,7 +399,14 @@ int mipheur6_pump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp,
       if (F < 1e-10) return;
       ++it;
     }
-  }();
+  };
+  // Library allocations inside the solves throw when memory runs out: the
+  // clean-up below still puts the node LP's rows, columns and objective back.
+  try {
+    phase_body();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   *iterations = it;
   detmt_charge(env, work);
   // Clean-up on every path: the node LP gets its rows, columns and
@@ -451,7 +459,7 @@ int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, M
   int st = mip_childenv_open(env, MIPCHILD_SELECTED, &child);
   if (st != 0) return st;
   ZLVLP *sub = nullptr;
-  [&]() {
+  auto submip_body = [&]() {
     if ((st = zlvparams_set_int(child, ZLV_PARAM_SCRIND, 0)) != 0 ||
         (st = zlvparams_set_long(child, ZLV_PARAM_INTSOLLIM, 1)) != 0 ||
         (st = zlvparams_set_long(child, ZLV_PARAM_NODELIM, w->submip_nodelim)) != 0)
@@ -536,7 +544,13 @@ int pump_submip(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp, M
     if (solution_getx(child, sub, t, 0, n - 1) != 0) return;
     st = heurmgr_fix_and_solve_lp(env, state, mip, nodelp, mipdata, run, t, 0, 0, nullptr, nullptr, found, nullptr,
                                   objective, slot, 0, 10);
-  }();
+  };
+  // A throwing allocation still frees the sub-MIP and closes its environment.
+  try {
+    submip_body();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (sub != nullptr) load_freeprob(child, &sub);
   mip_childenv_close(env, &child);
   return st;
@@ -571,7 +585,7 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
   int32_t rows0 = -1, rows_noted = 0;
   const double node_obj = w->node_obj;
   int st = 0;
-  [&]() {
+  auto driver_body = [&]() {
     if (!t.make(n) || !lb.make(n) || !ub.make(n)) {
       st = 1001;
       return;
@@ -623,7 +637,14 @@ int mipheur6_fpump(ZLVENV *env, MipSearchState *state, ZLVLP *mip, ZLVLP *nodelp
       return;
     }
     st = pump_submip(env, state, mip, nodelp, mipdata, run, t.p, lb.p, ub.p, found, objective, slot);
-  }();
+  };
+  // A throwing allocation (the solves and the packing use the standard
+  // library) still restores the node LP below.
+  try {
+    driver_body();
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (nodelp->rowwise != rowcopy) price_rowcopy_free(env, nodelp);
   // Without a packed node the restore keeps the rows: the big-M rows go here.
   if (!packed && rows0 >= 0 && nodelp->lpdata->rows > rows0) {
