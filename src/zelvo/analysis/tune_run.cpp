@@ -182,15 +182,17 @@ int solve_problem(ZLVENV *env, ZLVLP *lp, const TuneProblemEntry &e) {
   return s;
 }
 
-// The run's outcome; prints its lines at display 1 or more.
-void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, double seconds,
+// The run's outcome; prints its lines at display 1 or more. A failing
+// solution query ends the runs with its status.
+int record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, double seconds,
                 double ticks, TuneRunRecord *r) {
   ZLVLP *lp = e.problem;
   *r = TuneRunRecord{};
   r->valid = 1;
   r->status = lp->solstat;
   int method = -1, type = 0, pf = 0, df = 0;
-  solution_solninfo(env, lp, &method, &type, &pf, &df);
+  int q = solution_solninfo(env, lp, &method, &type, &pf, &df);
+  if (q != 0) return q;
   r->method = method;
   r->pfeas = pf;
   r->dfeas = df;
@@ -200,7 +202,9 @@ void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, d
   r->objective = 1e75;
   // The raw value is printed also without a feasible point: an infeasible
   // LP's stored solution holds its infeasibility there.
-  if (solution_getobjval(env, lp, &raw) != 0) raw = 0.0;
+  q = solution_getobjval(env, lp, &raw);
+  if (pf && q != 0) return q;
+  if (q != 0) raw = 0.0;
   else if (pf) r->objective = raw * sense;
   r->bound = -1e75;
   r->gap = 1e75;
@@ -210,7 +214,8 @@ void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, d
   r->inc_figure = r->inc_id = -1;
   r->cut_passes = -1;
   if (mip) {
-    if (mipquery_getbestobjval(env, lp, &rawbound) == 0) r->bound = rawbound * sense;
+    if ((q = mipquery_getbestobjval(env, lp, &rawbound)) != 0) return q;
+    r->bound = rawbound * sense;
     r->nodes = mipquery_getnodecnt(env, lp);
     int qs = 0;
     r->iterations = mipquery_getmipitcnt(env, lp, &qs);
@@ -225,13 +230,13 @@ void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, d
       mip_summary(lp, run->ticks, r);
     }
   } else {
-    double q = 0.0;
-    if (df && method == 4 && quality_getdblquality(env, lp, &q, 41, nullptr) == 0) r->objective = q;
+    double measure = 0.0;
+    if (df && method == 4 && quality_getdblquality(env, lp, &measure, 41, nullptr) == 0) r->objective = measure;
     int qs = 0;
     if (method != -1) r->iterations = query_getitcnt(env, lp, &qs);
   }
   r->time = run->ticks ? ticks : seconds;
-  if (run->display < 1) return;
+  if (run->display < 1) return 0;
   ZLVCHNL *out = env->chnl_results;
   message_printf(env, out, "%s", status_line(r->status).c_str());
   message_printf(env, out, "   Time = %.2f sec. (%.2f ticks)", seconds, ticks);
@@ -245,6 +250,7 @@ void record_run(ZLVENV *env, const TuneProblemEntry &e, const TuneRunEnv *run, d
   } else {
     message_printf(env, out, "  Objective = %g\n", raw);
   }
+  return 0;
 }
 
 // The progress figure (it only grows).
@@ -404,7 +410,11 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
         break;
       }
       TuneRunRecord made;
-      record_run(env, e, run, secs, ticks, &made);
+      status = record_run(env, e, run, secs, ticks, &made);
+      if (status != 0) {
+        stop = true;
+        break;
+      }
       const double M = made.time;
       if (tune_status_finished(made.status) && R > 0.1) {
         F = true;
