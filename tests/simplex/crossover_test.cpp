@@ -634,6 +634,38 @@ TEST(CrossoverUtil, DualSuperbasicChoiceEasesTheThresholdForContinuousAndLogical
   }
 }
 
+TEST(CrossoverUtil, TrialDualInfeasibilityCountsListedEntriesTwice) {
+  // Two rows, three columns; slacks basic. Column 0 sits at its lower
+  // bound with reduced cost -0.5, column 1 is free with 0.25, column 2 at
+  // its lower bound with 1 (feasible). The dual list holds row 0's slack
+  // (target 3, value 2) and row 1's slack (target 0, value -1e-9, within
+  // the tolerance): each entry adds its whole infeasibility, and the one
+  // past the tolerance adds it again and is counted.
+  sxtest::Lp t(2, 3, {1, 1, 1, 1, 0, 1}, "LL", {4, 4});
+  int32_t *stat = t.stat();
+  stat[1] = 3;
+  double *dj = solution_redcost(t.lp->solution);
+  dj[0] = -0.5;
+  dj[1] = 0.25;
+  dj[2] = 1.0;
+  int32_t *head = solution_head(t.lp->solution);
+  const int32_t s0 = t.S(), s1 = t.S() + 1;
+  head[0] = s0;
+  head[1] = s1;
+  std::vector<int32_t> target(size_t(t.N()), 0);
+  target[size_t(s0)] = 3;
+  target[size_t(s1)] = 0;
+  IndexValueList *dl = &t.lp->solution->dlist;
+  ASSERT_EQ(superbas_list_set(t.env, dl, 0, 2.0), 0);
+  ASSERT_EQ(superbas_list_set(t.env, dl, 1, -1e-9), 0);
+  int32_t count = -1;
+  const double q = pmegiddo_trial_dual_infeasibility(t.lp, target.data(), &count, 1e-6);
+  EXPECT_NEAR(q, 0.5 + 0.25 + 2.0 + 1e-9 + 2.0, 1e-15);
+  EXPECT_EQ(count, 3);
+  // The log value takes no tolerance and each entry once.
+  EXPECT_NEAR(pmegiddo_dual_infeasibility(t.lp, target.data()), 0.5 + 0.25 + 2.0 + 1e-9, 1e-15);
+}
+
 namespace {
 
 // 300 independent blocks of 5 equality rows and 20 columns in [0, 1]; the

@@ -159,7 +159,7 @@ TEST(SuperbasicList, NumericHelpers) {
   EXPECT_DOUBLE_EQ(superbas_list_bound_dot(&l, map.data(), st.data(), 5, lo.data(), up.data(), clk),
                    2 * up[1] + (-1) * lo[2]);
   // Violation: k=1 status 2 value 2 > 0 -> 2; k=2 status 0 value -1 -> 1.
-  EXPECT_DOUBLE_EQ(superbas_list_violation(&l, map.data(), st.data(), 5, clk), 3.0);
+  EXPECT_DOUBLE_EQ(superbas_list_dual_infeasibility(&l, map.data(), st.data(), 5, clk), 3.0);
   std::vector<double> dst(6, 0.0);
   superbas_list_scatter(&l, dst.data(), map.data(), clk);
   EXPECT_EQ(dst[1], 2.0);

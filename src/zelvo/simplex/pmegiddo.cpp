@@ -1533,12 +1533,16 @@ void set_targets(ZLVENV *env, ZLVLP *lp, const double *red, int32_t *target) {
 
 }  // namespace
 
-double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
+namespace {
+
+// Dual infeasibility of the nonbasic columns before the artificial ones
+// (columns at their upper bound hold the reduced cost negated), passing
+// over flagged columns; *count gets the number of counted columns.
+double nonbasic_dual_infeasibility(const ZLVLP *lp, int32_t *count, double tol) {
   const LpData *d = lp->lpdata;
   const SolutionRecord *s = lp->solution;
   const int32_t *stat = solution_colstat(s);
   const double *dj = solution_redcost(s);
-  const int32_t *head = solution_head(s);
   double q = 0.0;
   int32_t c = 0;
   for (int32_t j = 0; j < d->icols; ++j) {
@@ -1560,7 +1564,22 @@ double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target,
       ++c;
     }
   }
+  *count = c;
+  return q;
+}
+
+}  // namespace
+
+double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target, int32_t *count, double tol) {
+  const LpData *d = lp->lpdata;
+  const SolutionRecord *s = lp->solution;
+  const int32_t *head = solution_head(s);
+  int32_t c = 0;
+  double q = nonbasic_dual_infeasibility(lp, &c, tol);
+  // The dual list's entries count twice: their whole infeasibility under
+  // the targets, and again each entry past the tolerance.
   const IndexValueList &dl = s->dlist;
+  q += superbas_list_dual_infeasibility(&dl, head, target, d->icols, detmt_dummy_clock());
   for (int32_t e = 0; e < dl.count; ++e) {
     const int32_t p = dl.index[e];
     const double v = dl.value[e];
@@ -1578,7 +1597,10 @@ double pmegiddo_trial_dual_infeasibility(const ZLVLP *lp, const int32_t *target,
 }
 
 double pmegiddo_dual_infeasibility(const ZLVLP *lp, const int32_t *target) {
-  return pmegiddo_trial_dual_infeasibility(lp, target, nullptr, 0.0);
+  int32_t c = 0;
+  const double q = nonbasic_dual_infeasibility(lp, &c, 0.0);
+  return q + superbas_list_dual_infeasibility(&lp->solution->dlist, solution_head(lp->solution), target,
+                                              lp->lpdata->icols, detmt_dummy_clock());
 }
 
 double pmegiddo_dual_objective(ZLVENV *env, ZLVLP *lp, const double *lower, const double *upper,
@@ -1725,6 +1747,7 @@ int choose_dual_superbasics(ZLVENV *env, ZLVLP *lp, const double *red, const int
       lo = std::min(lo, dk);
       hi = std::max(hi, dk);
     }
+    charge(clock, 5 * int64_t(listed.size()));
     auto bisect_trial = [&](double t, double *q, int32_t *c) -> int {
       const int rs = pmegiddo_select_dual_superbasics(env, lp, red, ratio, t, epopt);
       if (rs != 0) return rs;
@@ -1797,35 +1820,50 @@ int dual_stage(ZLVENV *env, ZLVLP *lp, double *red, int32_t *target, int32_t *in
   DualSimplexWork *earlier = lp->dual;
   lp->dual = nullptr;
   lp->primal = nullptr;
+  SimplexWork *sw = lp->simplex;
   int st = dualopt_init_work(env, lp);
   if (st == 0) {
+    // The dual record's tolerances and pricing mode; the simplex record's
+    // limits and repair count stay the primal run's.
+    const int64_t iter_limit = sw->iter_limit;
+    const double time_limit = sw->time_limit, sing_tol = sw->sing_tol, obj_limit = sw->obj_limit;
+    const int32_t sing_limit = sw->sing_limit, repair_count = sw->repair_count;
+    const int32_t repair_passes = sw->repair_passes, rows = sw->rows;
     dualopt_setup_limits(env, lp, zlvparams_int_or(env, ZLV_PARAM_DPRIIND, 0));
+    sw->iter_limit = iter_limit;
+    sw->time_limit = time_limit;
+    sw->sing_tol = sing_tol;
+    sw->sing_limit = sing_limit;
+    sw->repair_count = repair_count;
+    sw->repair_passes = repair_passes;
+    sw->obj_limit = obj_limit;
+    sw->rows = rows;
     st = price_rowcopy_build(env, lp);
   }
-  const int32_t repairs0 = pw->repaired;
+  const int32_t repairs = sw->repair_count;
   if (st == 0) {
-    st = pmegiddo_basic_values(env, lp, nullptr, pw->lower, pw->upper, pw->rhs, 0, nullptr);
-    if (st == 9002) {
-      // A repaired basis: the push is skipped.
-      st = 0;
-      pw->repaired += 1;
-    }
+    // A repaired factorisation (9002) counts as success; its repairs skip
+    // the push below.
+    st = refresh_factor(env, lp, 0);
+    if (st == 9002) st = 0;
   }
-  if (st == 0 && pw->repaired == repairs0) {
+  if (st == 0) {
     price_set_cost_vector(lp, clock);
     st = choose_dual_superbasics(env, lp, red, target, pw->lower, pw->upper);
-    if (st == 0) {
-      DualSimplexWork *w = lp->dual;
-      for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
-      w->phase = 1;
-      dualopt_recompute_basic(lp, clock);
-      // The dual pricing weights: every row at 1, then initialised for the
-      // basis (the dual list is sorted by them). Without memory for their
-      // record the sort sees weight 1 throughout.
-      if (sdsprice_setup_for_switch(env, lp) == 0) {
-        dualprice_reset_weights(w->weighted, 0, clock);
-        dualprice_init_weights(env, w->weighted, lp, clock);
-      }
+  }
+  if (st == 0) {
+    DualSimplexWork *w = lp->dual;
+    for (int32_t j = 0; j < d->icols_art; ++j) doptutil_remark_column(lp, j, 0.0);
+    doptutil_nonbasic_rhs(lp, sw->drow, clock);
+    w->phase = 1;
+    // The dual pricing weights: every row at 1, then initialised for the
+    // basis (the dual list is sorted by them). Without memory for their
+    // record the sort sees weight 1 throughout.
+    if (sdsprice_setup_for_switch(env, lp) == 0) {
+      dualprice_reset_weights(w->weighted, 0, clock);
+      dualprice_init_weights(env, w->weighted, lp, clock);
+    }
+    if (sw->repair_count == repairs) {
       st = pmegiddo_dual_push(env, lp, pw->lower, pw->upper, pw->rhs, target, interrupted);
       if (st == 0 && lp->solstat == 0 && lp->factor != nullptr && lp->factor->updates > 0)
         st = dualopt_refactor(env, lp);
@@ -1870,6 +1908,8 @@ int pmegiddo_crossover(ZLVENV *env, ZLVLP *lp, int32_t *interrupted) {
   } else {
     megutil_reduced_costs(lp, red, clock);
     st = pmegiddo_basic_values(env, lp, bcost, w->lower, w->upper, w->rhs, 0, sc.ind);
+    // A factorisation after repairs (9002) is a sound one: ending with that
+    // internal code would fail the run; the repairs are taken up below.
     if (st == 9002) st = 0;
     if (st == 0)
       st = pmegiddo_primal_push(env, lp, bcost, w->lower, w->upper, red, interrupted, &sc);
