@@ -182,6 +182,28 @@ TEST(Crossover, PrimalCrossoverWithSuperbasicSlacksReachesTheOptimum) {
   }
 }
 
+TEST(Crossover, SwitchOverKeepsThePrimalRunsLimits) {
+  // The dual records of the switch-over bring the dual's limits; the
+  // simplex record the primal run goes on with keeps its own (seen from
+  // the dual push's callback and after the run).
+  Start s("pilot4", true);
+  ASSERT_EQ(ZLVsetdblparam(s.env, ZLV_PARAM_OBJULIM, 1e10), 0);
+  struct Seen {
+    int calls = 0;
+    double limit = 0;
+  } seen;
+  auto cb = [](ZLVCENVptr, void *cbdata, int wherefrom, void *handle) -> int {
+    auto *v = static_cast<Seen *>(handle);
+    if (wherefrom == 5 && v->calls++ == 0) v->limit = static_cast<ZLVLP *>(cbdata)->simplex->obj_limit;
+    return 0;
+  };
+  ASSERT_EQ(ZLVsetlpcallbackfunc(s.env, cb, &seen), 0);
+  ASSERT_EQ(s.solve(false), 0);
+  EXPECT_TRUE(s.optimal());
+  ASSERT_GT(seen.calls, 0);
+  EXPECT_NE(seen.limit, 1e10);
+}
+
 TEST(Crossover, VertexStartFixesNoVariables) {
   // The optimal vertex itself: no superbasic column, the switch-over and
   // the simplex still run.
