@@ -155,6 +155,38 @@ TEST_F(Presolve, UnneededDirectionIsRemovedAndRecorded) {
   EXPECT_EQ(d2[0], 1);
 }
 
+// A ranged row holds z on both sides as an equality row does. z + w in
+// [1, 1.5] with w costing 20: min -x + 20 w under z -> x <= 2 has its
+// optimum -2 at z = 1, x = 2 (without the direction, -10).
+TEST_F(Presolve, RangedRowLocksTheIndicatorBothWays) {
+  for (const bool solve : {false, true}) {
+    SCOPED_TRACE(solve);
+    TearDown();
+    SetUp();
+    cols("CBB", {0, 0, 0}, {10, 1, 1});
+    const int j[2] = {0, 2}, r = 0;
+    const double c[2] = {-1, 20}, half = 0.5;
+    ASSERT_EQ(ZLVchgobj(handle, lp, 2, j, c), 0);
+    row({1, 2}, {1, 1}, 'R', 1);
+    ASSERT_EQ(ZLVchgrngval(handle, lp, 1, &r, &half), 0) << errors;
+    if (!solve) {
+      ind(1, 0, {0}, {1}, 'L', 2, 1);
+      std::vector<int32_t> dirs;
+      ASSERT_EQ(run(dirs), 0) << errors;
+      EXPECT_EQ(dirs[0], 1);
+      continue;
+    }
+    const int li = 0;
+    const double lv = 1;
+    ASSERT_EQ(ZLVaddindconstr(handle, lp, 1, 0, 1, 2.0, 'L', &li, &lv, "ind"), 0) << errors;
+    ASSERT_EQ(ZLVmipopt(handle, lp), 0) << errors;
+    EXPECT_EQ(ZLVgetstat(handle, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(ZLVgetobjval(handle, lp, &obj), 0);
+    EXPECT_NEAR(obj, -2, 1e-6);
+  }
+}
+
 // z of z -> x <= 2 that the quadratic objective, a quadratic constraint or
 // a lazy constraint locks keeps the direction: each of them may make z = 1
 // worth having. Columns x in [0, 10], y fixed at 1, z binary.

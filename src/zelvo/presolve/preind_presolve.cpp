@@ -5,6 +5,7 @@
 // directions that no optimal solution needs (recorded so that points can be
 // completed).
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -260,12 +261,13 @@ int stage3(ZLVENV *env, ZLVLP *lp, int32_t n) {
       }
       st = sense == 'G' ? add_row(env, lp, nz, ind.data(), val.data(), 'L', bm)
                         : add_row(env, lp, nz, ind.data(), val.data(), 'G', bp);
-      record(lp, k)->type = 0;
+      // The constraint stays whole when its row could not be added.
+      if (st == 0) record(lp, k)->type = 0;
       continue;
     }
     if (on) {
       if (r->type & 1) st = add_row(env, lp, nz, ind.data(), val.data(), sense, b);
-      record(lp, k)->type = 0;
+      if (st == 0) record(lp, k)->type = 0;
       continue;
     }
     if (nz != 1 || !binary3(d, ind[0]) || std::fabs(val[0]) <= 0) continue;
@@ -279,6 +281,7 @@ int stage3(ZLVENV *env, ZLVLP *lp, int32_t n) {
     if (target < 0) continue;
     const char rs = r->type == 3 ? 'E' : r->type == 1 ? 'G' : 'L';
     st = preind_add_binary_implication_row(env, lp, z, rs, ind[0], c ? 0 : 1, target);
+    if (st != 0) break;
     r = record(lp, k);
     r->row.sense = 0;
     r->type = 0;
@@ -430,9 +433,13 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
           const int32_t i = d->matind[p];
           if (row_flags != nullptr && i < rows0 && row_flags[i] != 0) continue;
           const double a = d->matval[p];
+          // A ranged row bounds its activity on both sides, so it locks as
+          // an equality row does; left uncounted, z lost a direction the
+          // row makes it need (a wrong "optimal" point).
           const char s = d->sense[i];
-          if (s == 'L' || s == 'E') (a > 0 ? row_up : row_down) += 1;
-          if (s == 'G' || s == 'E') (a < 0 ? row_up : row_down) += 1;
+          const bool two = s == 'E' || s == 'R';
+          if (s == 'L' || two) (a > 0 ? row_up : row_down) += 1;
+          if (s == 'G' || two) (a < 0 ? row_up : row_down) += 1;
         }
       }
       const int32_t before = dirs[k];
@@ -480,7 +487,9 @@ int preind_add_binary_implication_row(ZLVENV *env, ZLVLP *lp, int32_t z, char se
   return add_row(env, lp, 2, ind, val, sense, r);
 }
 
-int preind_presolve(ZLVENV *env, ZLVLP *lp, const int64_t masks[2], int32_t *dirs,
+namespace {
+
+int presolve_stages(ZLVENV *env, ZLVLP *lp, const int64_t masks[2], int32_t *dirs,
                     const int32_t *row_flags) {
   int st = cache_sync_lp(env, lp);
   if (st != 0) return st;
@@ -500,4 +509,17 @@ int preind_presolve(ZLVENV *env, ZLVLP *lp, const int64_t masks[2], int32_t *dir
     return cache_sync_lp(env, lp);
   }
   return stage4(env, lp, n, dirs, row_flags, rows0);
+}
+
+}  // namespace
+
+int preind_presolve(ZLVENV *env, ZLVLP *lp, const int64_t masks[2], int32_t *dirs,
+                    const int32_t *row_flags) {
+  // The work arrays are vectors: a failed allocation ends the call with
+  // 1001 rather than leaving through the caller.
+  try {
+    return presolve_stages(env, lp, masks, dirs, row_flags);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
