@@ -50,6 +50,57 @@ TEST(Factor, PivotRule) {
   }
 }
 
+TEST(Factor, TinyPivotBesideAnExtraDenseRow) {
+  // Two rows of A; a tiny pivot in a panel that holds an extra dense-column
+  // row becomes 1e-10 a + 1e-10, elsewhere it is zeroed. In mode 2 the
+  // factor positions name rows through perm (perm = {0, 2, 1}).
+  BarrierProblem bp;
+  bp.rows = 2;
+  SparseFactor fac{};
+  int32_t perm[3] = {0, 2, 1};
+  fac.perm = perm;
+  DenseColumns dc;
+  dc.kind = 1;
+  BarrierModel model;
+  model.dense = &dc;
+  FactorRequest req;
+  req.model = &model;
+  req.factor = &fac;
+  int32_t qmark = 0;
+  struct Case {
+    uint32_t mode;
+    std::vector<int32_t> rows;
+    bool q, dense;
+    double pivot;
+  };
+  const Case cases[] = {
+      {1, {0, 2}, false, true, 6e-10},  // position 2 is the extra row
+      {1, {0, 1}, false, true, 0.0},
+      {2, {0, 1}, false, true, 6e-10},  // position 1 holds extra row 2
+      {2, {0, 2}, false, true, 0.0},    // position 2 holds row 1
+      {1, {0, 2}, true, true, 0.0},     // Q factors never substitute
+      {1, {0, 2}, false, false, 0.0},   // no extra rows in the factor
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.rows[1] << " " << c.q << c.dense);
+    dc.mode = c.mode;
+    req.qdata = c.q ? &qmark : nullptr;
+    const int32_t *R = c.rows.data();
+    int32_t count = int32_t(c.rows.size());
+    double piv[1] = {5.0};
+    CholeskyEngine e{};
+    e.call = &req;
+    e.problem = &bp;
+    e.densefactor = c.dense ? 1 : 0;
+    e.colrows = const_cast<int32_t **>(&R);
+    e.colcount = &count;
+    e.pivots = piv;
+    e.minpivot = 1e75;
+    EXPECT_DOUBLE_EQ(edfactor_pivot_rule(&e, 0, 0, 0.0), c.pivot);
+    EXPECT_EQ(e.nzero, c.pivot == 0.0 ? 1 : 0);
+  }
+}
+
 TEST(Factor, GuardedPanelReinstatesOrDropsColumns) {
   FactorRequest req;
   CholeskyEngine e{};
