@@ -115,22 +115,6 @@ void free_removed(ZLVENV *env, void **data) {
 
 const ReformulationOps kRemovedOps = {crush_removed, uncrush_removed, free_removed};
 
-void direction_locks(const GcIndicatorRecord *r, int32_t dirs, char sense,
-                     std::vector<int64_t> &up, std::vector<int64_t> &down, int delta) {
-  int nle = 0, nge = 0;
-  const int f = dirs & 1, rv = (dirs & 2) ? 1 : 0;
-  if (sense == 'L') nle = f, nge = rv;
-  else if (sense == 'G') nle = rv, nge = f;
-  else nle = nge = f + rv;
-  for (int32_t k = 0; k < r->row.count; ++k) {
-    const size_t j = size_t(r->row.indices[k]);
-    const double a = r->row.values[k];
-    if (a > 0) up[j] += nle * delta, down[j] += nge * delta;
-    else if (a < 0) down[j] += nle * delta, up[j] += nge * delta;
-    else down[j] += (nle + nge) * delta;
-  }
-}
-
 int stage1(ZLVENV *env, ZLVLP *lp, int32_t n) {
   const LpData *d = lp->lpdata;
   const int32_t ncols = d->cols;
@@ -403,7 +387,7 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
       if (d->ub[z] < 0.5) ++up[size_t(z)];
       if (d->lb[z] > 0.5) ++down[size_t(z)];
     }
-    direction_locks(r, r->type, r->row.sense, up, down, 1);
+    preind_direction_locks(r, r->type, r->row.sense, up.data(), down.data(), 1);
     const int updir = r->complemented ? 2 : 1, downdir = r->complemented ? 1 : 2;
     if (r->type & updir) ++ind_up[size_t(z)];
     if (r->type & downdir) ++ind_down[size_t(z)];
@@ -444,13 +428,13 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
       }
       const int32_t before = dirs[k];
       if (others_up + row_up == 0 && (dirs[k] & downdir)) {
-        direction_locks(r, downdir, r->row.sense, up, down, -1);
+        preind_direction_locks(r, downdir, r->row.sense, up.data(), down.data(), -1);
         dirs[k] &= ~downdir;
         --ind_down[size_t(z)];
         own_down = 0;
       }
       if (own_down == ind_down[size_t(z)] + down[size_t(z)] + row_down && (dirs[k] & updir)) {
-        direction_locks(r, updir, r->row.sense, up, down, -1);
+        preind_direction_locks(r, updir, r->row.sense, up.data(), down.data(), -1);
         dirs[k] &= ~updir;
         --ind_up[size_t(z)];
       }
@@ -469,6 +453,22 @@ int stage4(ZLVENV *env, ZLVLP *lp, int32_t n, int32_t *dirs, const int32_t *row_
 }
 
 }  // namespace
+
+void preind_direction_locks(const GcIndicatorRecord *r, int32_t dirs, char sense, int64_t *up,
+                            int64_t *down, int delta) {
+  int nle = 0, nge = 0;
+  const int f = dirs & 1, rv = (dirs & 2) ? 1 : 0;
+  if (sense == 'L') nle = f, nge = rv;
+  else if (sense == 'G') nle = rv, nge = f;
+  else nle = nge = f + rv;
+  for (int32_t k = 0; k < r->row.count; ++k) {
+    const size_t j = size_t(r->row.indices[k]);
+    const double a = r->row.values[k];
+    if (a > 0) up[j] += nle * delta, down[j] += nge * delta;
+    else if (a < 0) down[j] += nle * delta, up[j] += nge * delta;
+    else down[j] += (nle + nge) * delta;
+  }
+}
 
 int preind_add_binary_implication_row(ZLVENV *env, ZLVLP *lp, int32_t z, char sense, int32_t y,
                                       double zval, double yval) {
