@@ -2,6 +2,7 @@
 // activity range, rows for fixed antecedents and binary targets, and the
 // dual removal of directions with the records that complete points.
 #include "presolve/preind_fixture.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -129,6 +130,44 @@ TEST_F(Presolve, FixedAntecedentsAndBinaryTargetsBecomeRows) {
   EXPECT_EQ(rec(0)->type, 0);
   EXPECT_EQ(rec(0)->row.sense, 0);
   EXPECT_EQ(dirs[0], 0);
+}
+
+// A row that cannot be added leaves its constraint in place: fixed
+// antecedent (z = 0 with the reverse direction, z = 1 with the forward
+// one) and a binary target (z <-> y >= 1).
+TEST_F(Presolve, ConstraintKeepsItsTypeWhenItsRowCannotBeAdded) {
+  const struct {
+    const char *types;
+    std::vector<double> lb, ub;
+    int type;
+  } cases[] = {{"CB", {0, 0}, {4, 0}, 2}, {"CB", {0, 1}, {4, 1}, 1}, {"BB", {0, 0}, {1, 1}, 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    int failed = 0;
+    for (int64_t k = 1; k < 200; ++k) {
+      TearDown();
+      SetUp();
+      cols(c.types, c.lb, c.ub);
+      ind(1, 0, {0}, {1}, 'G', 1, c.type);
+      std::vector<int32_t> dirs(1, -7);
+      const int64_t masks[2] = {0, kNoDual};
+      Allocator *own = env->allocator;
+      zelvo_test::FailAllocator fa(k);
+      env->allocator = fa.get();
+      const int s = preind_presolve(env, lp, masks, dirs.data(), nullptr);
+      env->allocator = own;
+      if (fa.failures() == 0) {
+        EXPECT_EQ(s, 0);
+        EXPECT_EQ(rec(0)->type, 0);
+        break;
+      }
+      ASSERT_EQ(s, 1001);
+      ++failed;
+      // The constraint goes only once its row is in.
+      if (rec(0)->type != c.type) EXPECT_EQ(nrows(), 1) << k;
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 TEST_F(Presolve, UnneededDirectionIsRemovedAndRecorded) {
