@@ -101,6 +101,27 @@ TEST(Factor, TinyPivotBesideAnExtraDenseRow) {
   }
 }
 
+TEST(Factor, ZeroDiagonalTakesTheStandInUnderExtraDenseRows) {
+  // Row 1 has no entries, so its assembled diagonal is exactly 0: zeroed
+  // without a dense-column record, 1e-8 under one that keeps dense columns
+  // as extra rows (kind 1), zeroed again under product-form ones (kind 2).
+  for (const uint32_t kind : {0u, 1u, 2u}) {
+    SCOPED_TRACE(kind);
+    CholSystem s;
+    ASSERT_EQ(s.load_columns(2, {{{0, 2.0}}}, false), 0);
+    ASSERT_EQ(s.analyse(1), 0);
+    DenseColumns dc;
+    dc.kind = kind;
+    dc.mode = kind == 2 ? 3 : 1;
+    if (kind != 0) s.model->dense = &dc;
+    ASSERT_EQ(s.factor(), 0);
+    s.model->dense = nullptr;
+    const int32_t p = s.f()->iperm[1];
+    EXPECT_EQ(s.f()->pivots[p], kind == 1 ? 1e-8 : 0.0);
+    EXPECT_EQ(s.f()->npivzero, kind == 1 ? 0 : 1);
+  }
+}
+
 TEST(Factor, GuardedPanelReinstatesOrDropsColumns) {
   FactorRequest req;
   CholeskyEngine e{};
