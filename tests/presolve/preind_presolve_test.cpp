@@ -164,7 +164,9 @@ TEST_F(Presolve, ConstraintKeepsItsTypeWhenItsRowCannotBeAdded) {
       ASSERT_EQ(s, 1001);
       ++failed;
       // The constraint goes only once its row is in.
-      if (rec(0)->type != c.type) EXPECT_EQ(nrows(), 1) << k;
+      if (rec(0)->type != c.type) {
+        EXPECT_EQ(nrows(), 1) << k;
+      }
     }
     EXPECT_GT(failed, 0);
   }
