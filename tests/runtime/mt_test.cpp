@@ -3,7 +3,9 @@
 #include "zelvo/runtime/mt.h"
 
 #include <gtest/gtest.h>
+#include <immintrin.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -557,6 +559,67 @@ TEST(MtAbort, WaitersInParentLockGetAborted) {
     EXPECT_EQ(refused.load(), 2) << "options " << opt.flags;
     EXPECT_EQ(own_ok.load(), 2);
   }
+}
+
+// Waits for a flag another thread sets, pausing and now and then giving up
+// the core, so that a busy machine still runs the thread that sets it.
+template <class Pred>
+void spin_until(Pred done) {
+  for (uint32_t k = 1; !done(); ++k) {
+    if (k % 64 == 0)
+      sched_yield();
+    else
+      _mm_pause();
+  }
+}
+
+// An abort that lands while a member of the aborted team is just queueing
+// for its parent's lock must still wake it. The abort is marked under the
+// aborted team's queue mutex, the waiter queues under the parent's. Here
+// the head of the queue is a member of another team, also waiting for the
+// aborter, so nothing but the abort can wake the waiter, and the aborter's
+// count stays put until the aborted team ends. A lost wake-up would leave
+// all three waiting for good. The waiter sets out at staggered moments
+// around the mark, so that some rounds land inside its queueing.
+TEST(MtAbort, AbortDuringQueueingWakesTheWaiter) {
+  constexpr int kRounds = 500;
+  int refused = 0;
+  EXPECT_EQ(run(3, true, [&](MtThread *m) {
+              MtTeam *top = mt_thread_team(m);
+              for (int round = 0; round < kRounds; ++round) {
+                std::atomic<bool> ready{false}, go{false};
+                std::atomic<int> result{-1};
+                // The head of the queue: its count lies far above the
+                // aborter's and below the waiter's.
+                FnTask head{[&](MtThread *x) {
+                  mt_clock_charge(mt_thread_clock(x), 1000);
+                  ASSERT_EQ(mt_lock_object(x, top), 0);
+                  mt_unlock(x, top);
+                }};
+                FnTask waiter{[&](MtThread *x) {
+                  ready = true;
+                  spin_until([&] { return go.load(); });
+                  for (int k = 0; k < round % 200; ++k) _mm_pause();
+                  mt_clock_charge(mt_thread_clock(x), 2000);
+                  const int r = mt_lock_object(x, top);
+                  if (r == 0) mt_unlock(x, top);
+                  result = r;
+                }};
+                MtTask head_task = head.task(), waiter_task = waiter.task();
+                MtTeam *head_team = nullptr, *aborted = nullptr;
+                ASSERT_EQ(mt_team_run_nested(plain(), m, &head_task, 1, 1, 0, nullptr, 0, &head_team), 0);
+                spin_until([&] { return top->queue_head.load() != nullptr; });
+                ASSERT_EQ(mt_team_run_nested(plain(), m, &waiter_task, 1, 1, 0, nullptr, 0, &aborted), 0);
+                spin_until([&] { return ready.load(); });
+                go = true;
+                mt_abort_teams(m, &aborted, 1, nullptr, nullptr);
+                ASSERT_EQ(mt_team_join(plain(), m, aborted), 0);
+                ASSERT_EQ(mt_team_join(plain(), m, head_team), 0);
+                refused += result.load() == MT_TEAM_ABORTED ? 1 : 0;
+              }
+            }, MtLockOptions{1, 0, 0}),
+            0);
+  EXPECT_EQ(refused, kRounds);
 }
 
 // A member clears its own entry of the abort list once it sees the abort,

@@ -1205,10 +1205,15 @@ int scan_members(MtThread *m, MtTeam *t, uint64_t tick) {
       } else if (far) {
         pthread_mutex_lock(&t->queue_mutex);
         queue_enter(t, m);
+        // A stale wake-up is cleared before the abort is tested, not after:
+        // an abort marks the member's team and signals it under that team's
+        // queue mutex, not this one, so a signal between the test and the
+        // clear would be lost and the waiter would sleep for good behind an
+        // aborter that waits for it. Tested after the clear, an abort is
+        // either seen here or its signal comes later and ends the wait.
+        mt_event_poll(&m->wake_event);
         if (t->queue_head.load(std::memory_order_relaxed) == m || abort_test(m, t))
           mt_event_signal(&m->wake_event);
-        else
-          mt_event_poll(&m->wake_event);
         pthread_mutex_unlock(&t->queue_mutex);
         mt_event_wait(&m->wake_event);
         if (abort_test(m, t)) return leave_aborted(t, m);
