@@ -391,6 +391,18 @@ TEST_F(QconStore, SlackActivityAndInfeasibilitySigns) {
   EXPECT_EQ(ZLVgetqconstrinfeas(env, lp, nullptr, out, 0, 2), 1217);
   EXPECT_EQ(ZLVgetxqxax(env, lp, out, 0, 3), 1200);
   EXPECT_EQ(ZLVgetxqxax(env, lp, nullptr, 0, 1), 1004);
+  // So also on a problem without columns, whose constraint has no terms.
+  int st = 0;
+  ZLVLPptr none = ZLVcreateprob(env, &st, "none");
+  ASSERT_NE(none, nullptr);
+  static const int zi[1] = {0};
+  static const double zv[1] = {0};
+  ASSERT_EQ(ZLVaddqconstr(env, none, 0, 0, 1, 'L', nullptr, nullptr, zi, zi, zv, nullptr), 0);
+  out[0] = 7;
+  EXPECT_EQ(ZLVgetqconstrslack(env, none, out, 0, 0), 1217);
+  EXPECT_EQ(ZLVgetqconstrinfeas(env, none, nullptr, out, 0, 0), 1217);
+  EXPECT_EQ(out[0], 7);
+  ZLVfreeprob(env, &none);
 }
 
 TEST_F(QconStore, ColumnDeletionRenumbersTerms) {

@@ -56,7 +56,8 @@ int current_x(ZLVENV *env, ZLVLP *lp, double **x) {
   const int32_t n = lp->lpdata->cols;
   *x = static_cast<double *>(zlvsys_malloc(env->allocator, size_t(n > 0 ? n : 1) * sizeof(double)));
   if (*x == nullptr) return 1001;
-  int s = n > 0 ? solution_getx(env, lp, *x, 0, n - 1) : 0;
+  // Asked also for no columns, so that a missing solution is reported.
+  int s = solution_getx(env, lp, *x, 0, n - 1);
   if (s != 0) zlvsys_free(env->allocator, x);
   return s;
 }
@@ -321,7 +322,7 @@ int qcon_chgnames(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *indices,
   }
   freezer_invalidate(env, lp, 25);
   QConstrBlock *b = lp->qcdata;
-  if (b == nullptr || n <= 0) return 0;
+  if (b == nullptr) return 0;
   Allocator *a = env->allocator;
   if (b->names == nullptr) {
     int s = 0;
@@ -338,8 +339,8 @@ int qcon_chgnames(ZLVENV *env, ZLVLP *lp, int32_t n, const int32_t *indices,
 }
 
 int qcon_delnames(ZLVENV *env, ZLVLP *lp) {
-  if (env == nullptr) return 1002;
-  if (lp == nullptr || !ouris_is_problem(lp)) return 1009;
+  if (!ouris_is_env(env)) return 1002;
+  if (!ouris_is_problem(lp)) return 1009;
   if (!ouris_is_single_problem(lp)) return 1023;
   int s = cache_sync_lp(env, lp);
   if (s != 0) return s;
