@@ -284,11 +284,17 @@ TEST_F(QconStore, ChangeOfNamesCreatesDefaults) {
   int which[1] = {2};
   char nm[] = "c";
   char *names[1] = {nm};
+  ZLVLP *p = lp;
+  EXPECT_EQ(socpqry_qconstrnamemaxlen(p, 0, 3), 0);  // no names yet
   ASSERT_EQ(ZLVEchgqcname(env, lp, 1, which, names), 0);
   EXPECT_EQ(name(0), "q1");
   EXPECT_EQ(name(1), "q2");
   EXPECT_EQ(name(2), "c");
   EXPECT_EQ(name(3), "q4");
+  // The longest name of a range, the range clipped to the constraints.
+  EXPECT_EQ(socpqry_qconstrnamemaxlen(p, 2, 2), 1);
+  EXPECT_EQ(socpqry_qconstrnamemaxlen(p, -5, 10), 2);
+  EXPECT_EQ(socpqry_qconstrnamemaxlen(p, 3, 1), 0);
   // Deleting all names of the problem drops these too.
   ASSERT_EQ(ZLVdelnames(env, lp), 0);
   EXPECT_EQ(name(2), "#1219");
