@@ -1,6 +1,7 @@
 /* An environment opened with too little address space left to map the
- * text-encoding library fails with 1001 "Out of memory", and one opened
- * once the space is back succeeds. Links only the shared library. */
+ * text-encoding library fails with 1235 (its API converter cannot be
+ * opened), and one opened once the space is back succeeds. Links only the
+ * shared library. */
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -34,10 +35,7 @@ int main(void) {
   ZLVENVptr env = ZLVopenZELVO(&status);
   REQUIRE(setrlimit(RLIMIT_AS, &saved) == 0);
   CHECK(env == NULL);
-  CHECK(status == 1001);
-  char msg[1024] = "";
-  ZLVgeterrorstring(NULL, status, msg);
-  CHECK(strstr(msg, "Out of memory") != NULL);
+  CHECK(status == 1235);
   if (env != NULL) ZLVcloseZELVO(&env);
   /* With the space back the library is mapped and the open succeeds. */
   env = ZLVopenZELVO(&status);

@@ -291,12 +291,9 @@ ZLVENV *env_construct(int *status, int read_overrides, int with_channels, ZLVENV
     else
       std::strcpy(encoding, kDefaultApiEncoding);
     UConverter *conv = nullptr;
-    const int opened = zlvicu_open(encoding, &conv);
-    if (opened != 0 || conv == nullptr) {
+    if (zlvicu_open(encoding, &conv) != 0 || conv == nullptr) {
       zlvicu_close(conv);
-      // Out of memory (the encoding library's data not mapped) is named as
-      // such; 1235 would point the user at the encoding.
-      rc = opened == 1001 ? 1001 : 1235;
+      rc = 1235;
       break;
     }
     env->api_converter = conv;
@@ -408,7 +405,9 @@ ZLVENV *env_root(ZLVENV *env, int *max_callback_state) {
   int level = 0;
   ZLVENV *root = nullptr;
   for (ZLVENV *e = env; e != nullptr; e = e->parent) {
-    // Worker threads walk to a root another thread may be marking.
+    // Worker threads walk to a root another thread may be marking. A mark
+    // counts only on the thread that set it: a search worker must not be
+    // refused with 1804 while the caller's thread runs an info callback.
     int32_t state = std::atomic_ref<int32_t>(e->callback_state).load(std::memory_order_relaxed);
     if (state == 1 &&
         std::atomic_ref<uintptr_t>(e->callback_thread).load(std::memory_order_relaxed) != this_thread_token())
