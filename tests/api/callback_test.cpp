@@ -197,4 +197,44 @@ TEST_F(Context, AbortSetsTheFlag) {
   ctx->abort = 0;
 }
 
+// User cuts are checked row by row as they are posted: a failing row ends
+// the call with its code and the rows before it stay posted.
+TEST_F(Context, UserCutsBeforeAFailingRowStayPosted) {
+  int status = 0;
+  ZLVLPptr lp = ZLVcreateprob(env, &status, "cuts");
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(ZLVnewcols(env, lp, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ZLVcompletelp(env, lp), 0);
+  struct Case {
+    char second_sense;
+    int second_col;
+    double second_val;
+    int code;
+  } cases[] = {{'X', 1, 1.0, 1003}, {'L', 2, 1.0, 1200}, {'L', 1, NAN, 1003}, {'G', 1, 1.0, 0}};
+  for (const Case &t : cases) {
+    SCOPED_TRACE(t.code);
+    RelaxationRecord rec{};
+    const double rhs[3] = {1, 1, 1};
+    const char sense[3] = {'L', t.second_sense, 'L'};
+    const ZLVNNZ beg[3] = {0, 1, 2};
+    const int ind[3] = {0, t.second_col, 1};
+    const double val[3] = {1, t.second_val, 1};
+    const int purge[3] = {0, 0, 0}, local[3] = {0, 0, 0};
+    auto body = [&] {
+      EXPECT_EQ(ZLVcallbackaddusercuts(handle(), 3, 3, rhs, sense, beg, ind, val, purge, local), t.code);
+    };
+    auto trampoline = [](ZLVCALLBACKCONTEXTptr, ZLVLONG, void *h) -> int {
+      (*static_cast<decltype(body) *>(h))();
+      return 0;
+    };
+    EXPECT_EQ(callback_invoke_context(env->inner, ctx, 64, trampoline, &body, 0, lp, nullptr, nullptr, &rec,
+                                      nullptr),
+              0);
+    EXPECT_EQ(rec.user_cuts.count, t.code == 0 ? 3 : 1);
+    callback_free_relaxation_lists_untimed(env->inner, &rec);
+  }
+  errors.lines.clear();
+  EXPECT_EQ(ZLVfreeprob(env, &lp), 0);
+}
+
 }  // namespace

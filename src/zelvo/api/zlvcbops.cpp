@@ -162,9 +162,12 @@ int reject(ZLVCALLBACKCONTEXTptr context, int rcnt, NNZ nzcnt, const double *rhs
 }
 
 // Posts user cuts to the relaxation record of the running callback; the
-// cut loop takes them when the callback returns. Every array is checked
-// before the first cut is posted; a row the presolved columns cannot
-// express (1121) keeps the rows posted before it.
+// cut loop takes them when the callback returns. Each row is checked as it
+// is posted: a failing row ends the call and the rows before it stay
+// posted. Begins, senses and finite values are checked besides what the
+// crush checks (an entry outside its row's range would be read past the
+// arrays; a bad sense or a non-finite coefficient would corrupt the
+// relaxation), and values are required with the indices.
 template <class NNZ>
 int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, const char *sense,
                   const NNZ *beg, const int *ind, const double *val, const int *purgeable, const int *local) {
@@ -173,24 +176,16 @@ int post_usercuts(CallbackContext *c, int rcnt, NNZ nzcnt, const double *rhs, co
   if (rhs == nullptr || sense == nullptr || beg == nullptr || (nzcnt > 0 && (ind == nullptr || val == nullptr)) ||
       purgeable == nullptr || local == nullptr)
     return 1004;
-  // Rows are given over the user's columns.
-  ZLVLP *p = c->problem != nullptr ? c->problem : c->search_problem;
-  const int32_t ncols = p != nullptr && p->lpdata != nullptr ? p->lpdata->cols : 0;
-  for (int i = 0; i < rcnt; ++i) {
-    const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
-    if (b < 0 || b > e || e > nzcnt) return 1003;
-    const char t = sense[i];
-    if (t != 'L' && t != 'G' && t != 'E' && t != 'g') return 1003;
-    if (!std::isfinite(rhs[i])) return 1003;
-  }
-  for (NNZ k = 0; k < nzcnt; ++k) {
-    if (ind[k] < 0 || ind[k] >= ncols) return 1200;
-    if (!std::isfinite(val[k])) return 1003;
-  }
   ZLVENV *env = c->env;
   auto *rec = static_cast<RelaxationRecord *>(c->record);
   for (int i = 0; i < rcnt; ++i) {
     const NNZ b = beg[i], e = i + 1 < rcnt ? beg[i + 1] : nzcnt;
+    if (b < 0 || b > e || e > nzcnt || e - b > NNZ(INT32_MAX)) return 1003;
+    const char t = sense[i];
+    if (t != 'L' && t != 'G' && t != 'E' && t != 'g') return 1003;
+    if (!std::isfinite(rhs[i])) return 1003;
+    for (NNZ k = b; k < e; ++k)
+      if (!std::isfinite(val[k])) return 1003;
     PostedUserCut *cut = nullptr;
     const int st = callback_crush_row_chain(env, c, int32_t(e - b), ind + b, val + b, rhs[i], sense[i], &cut);
     if (st != 0) return st;
