@@ -156,7 +156,9 @@ TEST_F(IndicatorSymmetry, GadgetsKeepOnlyPermutationsOfEqualConstraints) {
 // value its indicator is fixed at, so it is not exchanged with one whose
 // indicator is fixed inactive (which binds nothing).
 TEST_F(IndicatorSymmetry, RemovedAndForcedConstraints) {
-  {
+  // Removed by state, or settled for good (the optional flag array).
+  for (const bool by_flag : {false, true}) {
+    SCOPED_TRACE(by_flag ? "settled" : "state");
     Facilities f = facilities(3, true);
     f.ind.back().rhs = 2.0;
     int st = 0;
@@ -167,7 +169,14 @@ TEST_F(IndicatorSymmetry, RemovedAndForcedConstraints) {
     for (const Indicator &c : f.ind) ASSERT_EQ(mipivar_add(env, set, c.z, c.x, 0, c.sense, c.rhs, -1, nullptr), 0);
     // Every constraint removed, the differing one among them: the rows
     // alone decide, and they leave the facilities interchangeable.
-    for (int32_t q = 0; q < 3; ++q) set->state[q] = MIPIVAR_REMOVED;
+    if (by_flag) {
+      set->settled = static_cast<int32_t *>(zlvsys_calloc(env->allocator, size_t(set->capacity), sizeof(int32_t)));
+      ASSERT_NE(set->settled, nullptr);
+    }
+    for (int32_t q = 0; q < 3; ++q) {
+      if (by_flag) set->settled[q] = 1;
+      else set->state[q] = MIPIVAR_REMOVED;
+    }
     lp->lpdata->indset = set;
     ASSERT_EQ(mipautom_detect(env, lp, nullptr), 0);
     const SymmetryRecord *rec = mipsymm_record_of(lp);

@@ -5,6 +5,7 @@
 // detection entries and the symmetric fixing of the root.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "zelvo.h"
@@ -58,6 +59,16 @@ struct SymmGraphInput {
 // symmetry worth a search) or 1001.
 int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out);
 void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g);
+// Attribute splits of the column colouring over sub-groups (ranges of the
+// column list of one colour); by_key reads the values by list position and
+// reorders them with the list, by_attribute gathers attr[j] through the
+// list. Both return the sub-groups left for the next split.
+std::vector<std::pair<int64_t, int64_t>> mipautom_split_by_key(const std::vector<std::pair<int64_t, int64_t>> &groups,
+                                                               int32_t *list, double *vals, int64_t *colour,
+                                                               int64_t *next, DetClock *clock);
+std::vector<std::pair<int64_t, int64_t>> mipautom_split_by_attribute(
+    const std::vector<std::pair<int64_t, int64_t>> &groups, int32_t *list, int64_t m, const double *attr,
+    int64_t *colour, int64_t *next, DetClock *clock);
 // A fresh copy of the column types ('C' without), with continuous members
 // of special ordered sets and continuous linked columns of indicator
 // constraints marked 'D'; null with *status 1001.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zelvo/env/env.h"
@@ -21,51 +22,6 @@ constexpr double kTol = 1e-10;
 struct Edge {
   int64_t a, b;
 };
-
-// Splits the sub-groups (ranges of list with two or more columns, all of
-// one colour) by an attribute; runs of the sorted attribute after the
-// first get fresh colours. Returns the new sub-groups.
-std::vector<std::pair<int64_t, int64_t>> split_groups(const std::vector<std::pair<int64_t, int64_t>> &groups,
-                                                      std::vector<int32_t> &list, const double *attr,
-                                                      std::vector<int64_t> &colour, int64_t *next,
-                                                      DetClock *clock) {
-  std::vector<std::pair<int64_t, int64_t>> out;
-  std::vector<double> key;
-  for (const auto &g : groups) {
-    const int64_t b = g.first, e = g.second, len = e - b;
-    double lo = 1e300, hi = -1e300;
-    for (int64_t k = b; k < e; ++k) {
-      lo = std::fmin(lo, attr[list[size_t(k)]]);
-      hi = std::fmax(hi, attr[list[size_t(k)]]);
-    }
-    if (!(hi - lo > kTol)) {
-      out.push_back(g);
-      continue;
-    }
-    key.resize(size_t(len));
-    for (int64_t k = 0; k < len; ++k) key[size_t(k)] = attr[list[size_t(b + k)]];
-    if (len == 2) {
-      if (key[0] > key[1]) {
-        std::swap(key[0], key[1]);
-        std::swap(list[size_t(b)], list[size_t(b + 1)]);
-      }
-    } else {
-      sort_dbl_int_asc(len, key.data(), list.data() + b, clock);
-    }
-    const int64_t base = colour[size_t(list[size_t(b)])];
-    int64_t rs = 0;
-    bool first = true;
-    for (int64_t k = 1; k <= len; ++k) {
-      if (k < len && std::fabs(key[size_t(k)] - key[size_t(rs)]) <= kTol) continue;
-      const int64_t c = first ? base : (*next)++;
-      first = false;
-      for (int64_t t = rs; t < k; ++t) colour[size_t(list[size_t(b + t)])] = c;
-      if (k - rs >= 2) out.emplace_back(b + rs, b + k);
-      rs = k;
-    }
-  }
-  return out;
-}
 
 // Sorts values ascending with their members alongside, equal values by
 // member. The clock is charged as the library's sorts charge it.
@@ -205,6 +161,53 @@ void sort_runs(std::vector<double> &val, std::vector<int64_t> &mem, std::vector<
 
 }  // namespace
 
+// One split of the column colouring. vals holds the attribute by list
+// position; each sub-group (range of list, one colour, two or more
+// columns) whose values span more than the tolerance is cut into runs of
+// its values in ascending order: the first run keeps the sub-group's
+// colour, every further run takes the next free colour. A sub-group of two
+// is cut as it stands. Returns the runs of two or more columns.
+std::vector<std::pair<int64_t, int64_t>> mipautom_split_by_key(const std::vector<std::pair<int64_t, int64_t>> &groups,
+                                                               int32_t *list, double *vals, int64_t *colour,
+                                                               int64_t *next, DetClock *clock) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  for (const auto &g : groups) {
+    const int64_t b = g.first, e = g.second, len = e - b;
+    double lo = 1e300, hi = -1e300;
+    for (int64_t k = b; k < e; ++k) {
+      lo = std::fmin(lo, vals[k]);
+      hi = std::fmax(hi, vals[k]);
+    }
+    detclock_charge(clock, uint64_t(len));
+    if (!(hi - lo > kTol)) {
+      out.push_back(g);
+      continue;
+    }
+    if (len > 2) sort_dbl_int_asc(len, vals + b, list + b, clock);
+    const int64_t base = colour[list[b]];
+    int64_t rs = b;
+    for (int64_t k = b + 1; k <= e; ++k) {
+      if (k < e && std::fabs(vals[k] - vals[rs]) <= kTol) continue;
+      const int64_t c = rs == b ? base : (*next)++;
+      for (int64_t t = rs; t < k; ++t) colour[list[t]] = c;
+      if (k - rs >= 2) out.emplace_back(rs, k);
+      rs = k;
+    }
+  }
+  return out;
+}
+
+// The same split on an attribute given per column (attr[j]), gathered
+// through the column list.
+std::vector<std::pair<int64_t, int64_t>> mipautom_split_by_attribute(
+    const std::vector<std::pair<int64_t, int64_t>> &groups, int32_t *list, int64_t m, const double *attr,
+    int64_t *colour, int64_t *next, DetClock *clock) {
+  std::vector<double> vals(static_cast<size_t>(m));
+  for (const auto &g : groups)
+    for (int64_t k = g.first; k < g.second; ++k) vals[size_t(k)] = attr[list[k]];
+  return mipautom_split_by_key(groups, list, vals.data(), colour, next, clock);
+}
+
 void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g) {
   if (g == nullptr || *g == nullptr) return;
   Allocator *a = env->allocator;
@@ -216,6 +219,7 @@ void mipautom_graph_free(ZLVENV *env, SymmetryGraph **g) {
 
 bool mipautom_indicator_live(const IndicatorSet *ind, int32_t q, int32_t ncols) {
   if (ind == nullptr || q < 0 || q >= ind->count || ind->state[q] == MIPIVAR_REMOVED) return false;
+  if (ind->settled != nullptr && ind->settled[q] != 0) return false;
   const int32_t z = ind->indcol[q], x = ind->lincol[q];
   return z >= 0 && z < ncols && x >= 0 && x < ncols;
 }
@@ -244,8 +248,9 @@ char *mipautom_mark_column_types(ZLVENV *env, int32_t n, const char *types, cons
   return t;
 }
 
-int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out) {
-  *out = nullptr;
+namespace {
+
+int build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out) {
   const int32_t c = in->ncols, r = in->nrows;
   if (c < 2 || r < 2) return 0;
   DetClock *clock = detmt_env_clock(env);
@@ -306,17 +311,18 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
       if (k - rs >= 2) groups.emplace_back(rs, k);
       rs = k;
     }
-    std::vector<double> attr(static_cast<size_t>(c));
     if (vt) {
-      for (int32_t j = 0; j < c; ++j) {
-        const char t = type_of(j);
-        attr[size_t(j)] = double(t == 'B' ? 'I' : t);
+      // The type of each listed column ('B' counted as 'I'), by position.
+      std::vector<double> tv(static_cast<size_t>(m));
+      for (int64_t k = 0; k < m; ++k) {
+        const char t = type_of(list[size_t(k)]);
+        tv[size_t(k)] = double(t == 'B' ? 'I' : t);
       }
-      groups = split_groups(groups, list, attr.data(), colour, &next, clock);
+      groups = mipautom_split_by_key(groups, list.data(), tv.data(), colour.data(), &next, clock);
     }
-    if (vo) groups = split_groups(groups, list, in->obj, colour, &next, clock);
-    if (vu) groups = split_groups(groups, list, in->ub, colour, &next, clock);
-    if (vl) groups = split_groups(groups, list, in->lb, colour, &next, clock);
+    if (vo) groups = mipautom_split_by_attribute(groups, list.data(), m, in->obj, colour.data(), &next, clock);
+    if (vu) groups = mipautom_split_by_attribute(groups, list.data(), m, in->ub, colour.data(), &next, clock);
+    if (vl) groups = mipautom_split_by_attribute(groups, list.data(), m, in->lb, colour.data(), &next, clock);
   }
   if (double(next) > fraction * double(m)) {
     detclock_charge(clock, work);
@@ -332,7 +338,10 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     for (int32_t j = 0; j < c; ++j)
       if (in->matcnt[j] > 0) nz += in->matcnt[j];
   }
-  if (nz < 3) return 0;
+  if (nz < 3) {
+    detclock_charge(clock, work);
+    return 0;
+  }
   std::vector<double> sign(static_cast<size_t>(r));
   for (int32_t i = 0; i < r; ++i) sign[size_t(i)] = in->rhs[i] < 0 ? -1.0 : 1.0;
   auto row_absent = [&](int32_t i) { return rowmode && in->rcnt[i] < 0; };
@@ -340,8 +349,11 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   ValueGroups vg;
   std::vector<double> coef;
   coef.reserve(size_t(nz));
+  // Columns listed for an indicator constraint alone (count 0 or less)
+  // have no entries.
+  auto entries_end = [&](int32_t j) { return in->matcnt[j] > 0 ? in->matend[j] : in->matbeg[j]; };
   for (int32_t j : list)
-    for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
+    for (int64_t e = in->matbeg[j]; e < entries_end(j); ++e) {
       const int32_t i = in->matind[e];
       if (i < 0 || i >= r || row_absent(i)) continue;
       coef.push_back(in->matval[e] * sign[size_t(i)]);
@@ -422,7 +434,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   };
   if (!vary) {
     for (int32_t j : list)
-      for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
+      for (int64_t e = in->matbeg[j]; e < entries_end(j); ++e) {
         const int32_t i = in->matind[e];
         if (i < 0 || i >= r || row_absent(i)) continue;
         edges.push_back({int64_t(c) + i, j});
@@ -431,7 +443,7 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     for (int32_t j : list) {
       rk.clear();
       rp.clear();
-      for (int64_t e = in->matbeg[j]; e < in->matend[j]; ++e) {
+      for (int64_t e = in->matbeg[j]; e < entries_end(j); ++e) {
         const int32_t i = in->matind[e];
         if (i < 0 || i >= r) continue;
         rk.push_back(in->matval[e] * sign[size_t(i)]);
@@ -511,7 +523,10 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   g->adj = g->adjstart + n + 1;
   int64_t *col = g->colour;
   for (int32_t j = 0; j < c; ++j) col[j] = colour[size_t(j)];
-  // Auxiliary vertices by value.
+  // Auxiliary vertices by value, also when the coefficients do not vary:
+  // in creation order equal positions of two sets of special ordered sets
+  // (or equal indicator hubs apart) would get colours of their own, and
+  // identical sets would never be exchanged.
   if (naux > 0) {
     std::vector<double> v(auxval);
     std::vector<int64_t> id(static_cast<size_t>(naux));
@@ -563,16 +578,13 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
     }
     // Indicator constraints by right-hand side, then sense.
     if (k_ind > 0) {
-      std::vector<double> iv(static_cast<size_t>(k_ind));
       std::vector<int32_t> iid(static_cast<size_t>(k_ind));
-      for (int32_t q = 0; q < k_ind; ++q) {
-        iv[size_t(q)] = ind->rhs[q];
-        iid[size_t(q)] = q;
-      }
-      sort_dbl_int_asc(k_ind, iv.data(), iid.data(), clock);
+      for (int32_t q = 0; q < k_ind; ++q) iid[size_t(q)] = q;
+      sort_idx_by_dbl_asc(k_ind, ind->rhs, iid.data(), clock);
+      auto iv = [&](int64_t t) { return ind->rhs[iid[size_t(t)]]; };
       int64_t base = B + 5 + 2 * maxset, qs = 0;
       for (int64_t t = 1; t <= k_ind; ++t) {
-        if (t < k_ind && std::fabs(iv[size_t(t)] - iv[size_t(qs)]) <= kTol) continue;
+        if (t < k_ind && std::fabs(iv(t) - iv(qs)) <= kTol) continue;
         for (int64_t u = qs; u < t; ++u) {
           const int32_t q = iid[size_t(u)];
           const char sn = ind->sense[q];
@@ -611,4 +623,17 @@ int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction,
   *out = g;
   g = nullptr;
   return 0;
+}
+
+}  // namespace
+
+int mipautom_build_graph(ZLVENV *env, const SymmGraphInput *in, double fraction, SymmetryGraph **out) {
+  *out = nullptr;
+  // Work arrays that cannot grow free themselves; so does the graph.
+  try {
+    return build_graph(env, in, fraction, out);
+  } catch (const std::bad_alloc &) {
+    *out = nullptr;
+    return 1001;
+  }
 }
