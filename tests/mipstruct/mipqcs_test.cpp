@@ -4,6 +4,8 @@
 // separator silent, and global cuts that hold beyond the node's box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -299,6 +301,12 @@ TEST_F(ProductCuts, BqpAuxiliaryProblem) {
   EXPECT_EQ(a->ncols, 10);
   ASSERT_NE(a->aux, nullptr);
   EXPECT_EQ(ZLVgetnumrows(handle, a->aux), 12);
+  // A binary problem, as its copy is.
+  auto all_binary = [&](ZLVLP *p) {
+    std::vector<char> t(10, 'C');
+    return ZLVgetctype(handle, p, t.data(), 0, 9) == 0 && std::all_of(t.begin(), t.end(), [](char c) { return c == 'B'; });
+  };
+  EXPECT_TRUE(all_binary(a->aux));
   // A copy carries the rows and an auxiliary problem of its own.
   BqpAuxRecord *c = nullptr;
   ASSERT_EQ(mipqcsbqp_data_clone(env, &c, a), 0);
@@ -306,6 +314,7 @@ TEST_F(ProductCuts, BqpAuxiliaryProblem) {
   EXPECT_EQ(c->nrows, 12);
   EXPECT_NE(c->aux, a->aux);
   EXPECT_EQ(ZLVgetnumrows(handle, c->aux), 12);
+  EXPECT_TRUE(all_binary(c->aux));
   mipqcsbqp_data_free(env, &c);
   EXPECT_EQ(c, nullptr);
 

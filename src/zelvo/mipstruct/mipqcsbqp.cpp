@@ -14,6 +14,7 @@
 #include "zelvo/mip/mipsoln.h"
 #include "zelvo/mip/mipworker.h"
 #include "zelvo/mip/mipqload.h"
+#include "zelvo/mip/miprtbds.h"
 #include "zelvo/mipstruct/mipcck.h"
 #include "zelvo/mipstruct/mipcscov.h"
 #include "zelvo/mipstruct/mipcszerohalf.h"
@@ -72,6 +73,8 @@ int load_aux(ZLVENV *env, BqpAuxRecord *rec) {
   if (aux == nullptr) return st != 0 ? st : 1001;
   st = uchange_copylp(env, aux, n, m, 1, rec->obj, rec->rhs, rec->sense, beg.data(), cnt.data(), ind.data(),
                       val.data(), rec->lb, rec->ub, nullptr, nullptr, nullptr);
+  // A binary problem: every column 'B'.
+  if (st == 0) st = miprtbds_copyctype(env, aux, rec->ctype);
   if (st != 0) {
     load_freeprob(env, &aux);
     return st;
