@@ -13,6 +13,7 @@
 
 #include "fileiofixture.h"
 #include "zelvo/fileio/mbaserw.h"
+#include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvio.h"
 
 namespace {
@@ -259,6 +260,39 @@ TEST_F(BasisFileTest, RestartFileWrittenAndLoaded) {
   EXPECT_EQ(ZLVgetitcnt(handle, copy), 0);
   ZLVfreeprob(handle, &copy);
   message_delfuncdest(env, env_results_channel(env), &results, capture);
+}
+
+// A restart file written from a stored basis with values installs those
+// values again, 'G' rows included; the dual refuses the superbasic values.
+TEST_F(BasisFileTest, RestartValuesLoadBackAsWritten) {
+  const std::string stem = tmp("values");
+  const std::string name = stem + ".xxx";
+  made.push_back(name);
+  ASSERT_EQ(ZLVchgprobname(handle, lp, (stem + ".mps").c_str()), 0);
+  small_lp(lp);
+  const int cs[] = {1, 1, 1}, rs[] = {0, 0, 0};
+  const double x[] = {0.5, 1, 0.5}, slack[] = {2, -1, 0};
+  ASSERT_EQ(ZLVcopystart(handle, lp, cs, rs, x, slack, nullptr, nullptr), 0);
+  ASSERT_EQ(mbaserw_write_basis_restart(env, lp, name.c_str()), 0) << errors;
+  // Without a solution record the header has no counts; give it the counts
+  // a recovery file written during a solve has.
+  std::string text = slurp(name);
+  const size_t from = text.find("NAME"), to = text.find('\n', from);
+  ASSERT_NE(to, std::string::npos);
+  text.replace(from, to - from, "NAME          m  Iterations 0  Rows 3  Cols 3");
+  ASSERT_NE(text.find(" SR "), std::string::npos) << text;
+  std::ofstream(name, std::ios::binary) << text;
+  ASSERT_NE(lp->basis, nullptr);
+  const std::vector<double> rowval(lp->basis->rowval, lp->basis->rowval + 3);
+  const std::vector<double> colval(lp->basis->x, lp->basis->x + 3);
+  EXPECT_EQ(mbaserw_load_restart(env, lp, 2), 1554);
+  ASSERT_EQ(ZLVcopystart(handle, lp, cs, rs, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mbaserw_load_restart(env, lp, 1), 0) << errors;
+  ASSERT_NE(lp->basis->rowval, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(lp->basis->rowval[i], rowval[i]) << "row " << i;
+    EXPECT_DOUBLE_EQ(lp->basis->x[i], colval[i]) << "column " << i;
+  }
 }
 
 TEST(BasisReader, RestartModeChecks) {

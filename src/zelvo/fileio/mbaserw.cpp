@@ -202,8 +202,10 @@ int mbaserw_read(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nrows,
   int64_t line_no = 0, warnings = 0, superbasics = 0, basic_values = 0;
   int status = 0;
   // Superbasic records decide whether the value arrays are handed out, on
-  // every path.
+  // every path; the lines scanned are charged on every path too.
   auto finish = [&](int s) {
+    detclock_charge(clock, static_cast<uint64_t>(line_no) + static_cast<uint64_t>(ncols) +
+                               static_cast<uint64_t>(nrows));
     if (superbasics > 0 && col_values != nullptr && row_values != nullptr) {
       *col_values = b.x;
       *row_values = b.r;
@@ -335,8 +337,6 @@ int mbaserw_read(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nrows,
       }
     }
   }
-  detclock_charge(clock, static_cast<uint64_t>(line_no) + static_cast<uint64_t>(ncols) +
-                             static_cast<uint64_t>(nrows));
   if (status != 0) return finish(status);
   if (superbasics > 0 && basic_values < nrows) return finish(1550);
   if (restart) {
@@ -359,7 +359,8 @@ int mbaserw_read(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nrows,
 int mbaserw_read_statuses(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nrows,
                           const char *const *col_names, const char *const *row_names,
                           int32_t *cstat, int32_t *rstat) {
-  if (!ouris_is_env(env)) return 1002;
+  const int check = api_check_env_lp(env, nullptr);
+  if (check != 0) return check;
   double *x = nullptr, *r = nullptr;
   const int s = mbaserw_read(env, stream, ncols, nrows, col_names, row_names, cstat, rstat, &x,
                              &r, nullptr, MBASERW_BASIS);
@@ -762,6 +763,13 @@ int mbaserw_load_restart(ZLVENV *env, ZLVLP *lp, int method) {
       s = mbaserw_read(env, in, d->cols, d->rows, cols.names, rows.names, cstat, rstat, &x, &r,
                        d->sense, MBASERW_RESTART);
       if (s == 0 && x != nullptr && method == 2) s = 1554;
+      // The reader gives a 'G' row's value as the start holds it; the start
+      // is installed from slacks, which turn that sign once more, so the
+      // sign is turned here first (else every 'G' row value of the file is
+      // installed negated).
+      if (s == 0 && r != nullptr)
+        for (int32_t i = 0; i < d->rows; ++i)
+          if (d->sense[i] == 'G') r[i] = -r[i];
       if (s == 0) s = oddutil_copystart(env, lp, cstat, rstat, x, r, nullptr, nullptr);
       s = zlvio_close_stream(a, s, &in);
     }
