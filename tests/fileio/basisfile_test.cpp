@@ -146,7 +146,7 @@ TEST_F(BasisFileTest, StoredBasisCountCheckAndLayout) {
             "NAME          before\n"
             " XU x1        c2      \n"
             " XL x2        c3      \n"
-            " UL x3      \n"
+            " UL x3\n"
             "ENDATA\n");
   // With values too, a row at its upper bound pairs as XU.
   const int rs4[] = {1, 0, 2};

@@ -383,7 +383,9 @@ int mbaserw_read_report(ZLVENV *env, ZLVFILE *stream, int32_t ncols, int32_t nro
 
 namespace {
 
-// One open basis file with its padded-name buffers.
+// One open basis file with its padded-name buffers. Names are padded only
+// in the records that carry a value (pairs, BR, SR, SC); BS and UL lines
+// hold the bare name.
 struct BasisWriter {
   ZLVENV *env = nullptr;
   Allocator *a = nullptr;
@@ -539,14 +541,14 @@ int write_solution_body(BasisWriter &w) {
     while (r < m && rs[r] == 1) ++r;
     if (r >= m) {
       // More basic columns than nonbasic rows: the column is still basic.
-      w.put(" BS %.255s\n", w.col_name(k, w.w1, w.pad1));
+      w.put(" BS %.255s\n", w.cols.names[k]);
       continue;
     }
     w.pair(k, r, d->sense[r] == 'G' || rs[r] == 2, values ? &s->drow[1][p] : nullptr);
     ++r;
   }
   for (int32_t j = 0; j < d->cols; ++j)
-    if (s->icol[j] == 2) w.put(" UL %.255s\n", w.col_name(j, w.w1, w.pad1));
+    if (s->icol[j] == 2) w.put(" UL %.255s\n", w.cols.names[j]);
   if (values) {
     for (int32_t p = 0; p < m; ++p) {
       const int32_t k = s->irow[p];
@@ -607,9 +609,9 @@ int write_basis_body(BasisWriter &w) {
     ++j;
   }
   for (; j < n; ++j)
-    if (b->cstat[j] == 1) w.put(" BS %.255s\n", w.col_name(j, w.w1, w.pad1));
+    if (b->cstat[j] == 1) w.put(" BS %.255s\n", w.cols.names[j]);
   for (int32_t k = 0; k < n; ++k)
-    if (b->cstat[k] == 2) w.put(" UL %.255s\n", w.col_name(k, w.w1, w.pad1));
+    if (b->cstat[k] == 2) w.put(" UL %.255s\n", w.cols.names[k]);
   if (values) {
     for (int32_t i = 0; i < m; ++i) w.row_record(b->rstat[i] == 1 ? "BR" : "SR", i, b->rowval[i]);
     for (int32_t k = 0; k < n; ++k)
