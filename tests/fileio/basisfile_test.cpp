@@ -270,6 +270,11 @@ TEST_F(BasisFileTest, RestartValuesLoadBackAsWritten) {
   made.push_back(name);
   ASSERT_EQ(ZLVchgprobname(handle, lp, (stem + ".mps").c_str()), 0);
   small_lp(lp);
+  // No file yet: the name and the name with ".bas" are both tried.
+  errors.clear();
+  EXPECT_NE(mbaserw_load_restart(env, lp, 1), 0);
+  EXPECT_NE(errors.find("'" + name + "'"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("'" + name + ".bas'"), std::string::npos) << errors;
   const int cs[] = {1, 1, 1}, rs[] = {0, 0, 0};
   const double x[] = {0.5, 1, 0.5}, slack[] = {2, -1, 0};
   ASSERT_EQ(ZLVcopystart(handle, lp, cs, rs, x, slack, nullptr, nullptr), 0);
