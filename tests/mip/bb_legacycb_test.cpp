@@ -169,6 +169,13 @@ int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objec
   double z = 0;
   if (ZLVgetcallbacknodeobjval(env, cbdata, where, &z) != 0 || std::fabs(z - *objective) > 1e-9) s->note("query", 0);
   *action = 0;
+  // The node LP point handed over: an integral one the incumbent callback
+  // rejects.
+  if (s->reject_column >= 0 && x[s->reject_column] > 0.5) {
+    bool integral = true;
+    for (int j = 0; j < kN; ++j) integral = integral && std::fabs(x[j] - std::round(x[j])) <= 1e-6;
+    if (integral) s->note("heuristic at a rejected point", 0);
+  }
   if (!s->heuristic_x.empty()) {
     double v = 0;
     for (int j = 0; j < kN; ++j) {
@@ -596,6 +603,24 @@ TEST_F(LegacyCbTest, IncumbentCallbackJudgesAnIntegralRoot) {
   for (double v : kValue) all += v;
   EXPECT_NEAR(solve_optimal(), all - kValue[5], 1e-6);
   EXPECT_GT(seen.calls["incumbent"], 0);
+}
+
+// Every node LP of this model is integral, and a rejected point is branched:
+// the heuristic callback runs at such a node as at a fractional one.
+TEST_F(LegacyCbTest, HeuristicCallbackRunsAtARejectedIntegralNode) {
+  knapsack();
+  double total = 0;
+  for (double w : kWeight) total += w;
+  const int row = 0;
+  ASSERT_EQ(ZLVchgrhs(handle, lp, 1, &row, &total), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
+  seen.reject_column = 5;
+  attach("hi");
+  double all = 0;
+  for (double v : kValue) all += v;
+  EXPECT_NEAR(solve_optimal(), all - kValue[5], 1e-6);
+  EXPECT_GT(seen.calls["heuristic at a rejected point"], 0);
 }
 
 TEST_F(LegacyCbTest, BranchCallbackChildren) {

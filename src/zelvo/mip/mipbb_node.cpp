@@ -868,7 +868,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
     double extra = s->nodestore != nullptr ? mipnode_store_membytes(s->nodestore) : 0.0;
     st = mipbb_check_stop(env, lp, s, &run, 1, extra);
     if (st > 0) st = mipbb_stop_twin(s, st);
-    if (st == -5) st = 0;  // only the capped bound is open: go on
+    // Only the capped bound is open: the node is processed. Ending the dive
+    // here would loop, as the worker's own stop test gives -5 again and
+    // hands the same node back unchanged.
+    if (st == -5) st = 0;
     if (st != 0) break;
     // The generic callback's local-progress context, shown the problem
     // searched (its registration is the user's on a presolved problem).
@@ -1003,6 +1006,7 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       st = mipbb_link->mipprobe_node_probe(env, lp, node_lp, s, w, &probed);
       if (st != 0) break;
       if (probed > 0) {
+        node->state = 'N';
         st = solve_node_lp();
         if (st != 0) break;
         st = evaluate();
@@ -1361,9 +1365,10 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       if (st != 0) break;
       mipbb_lpstatus_state(node_lp, &eval);
     }
-    // The heuristic callback at a fractional node; its solution may cut the
-    // node off.
-    if (eval == kEvalBranch && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
+    // The heuristic callback at a fractional node, or at an integral one
+    // left for branching (rejected, or divided further); its solution may
+    // cut the node off.
+    if ((eval == kEvalBranch || eval == 5) && mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
       int found = 0;
       double hobj = 1e75;
       st = mipbbusr_heurcb(env, &run, &found, &hobj);
@@ -1413,7 +1418,8 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
       const HeurScheduleArgs sa{env, s, lp, nullptr, node_lp, m->mipdata, &run, node, 0, int32_t(h->count), 0};
       bool cut = false;
       for (int which = 0; which < 2 && st == 0 && !cut; ++which) {
-        if (which == 0 && w->nodes_processed == 0) continue;
+        // The count already includes this node: 1 is the worker's first.
+        if (which == 0 && w->nodes_processed <= 1) continue;
         if (which == 1 && (s->incumbent == nullptr || mipincum_has_solution_or_status(s->incumbent) == 0)) continue;
         int found = 0;
         double hobj = 1e75;
