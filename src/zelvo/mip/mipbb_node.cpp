@@ -217,7 +217,8 @@ struct LaterPcost {
 };
 
 // What the branching that made the node gained per unit of its step: the
-// LP value against the parent's, an infeasible child charged by the
+// LP value against the node's bound (the parent's LP value, or what strong
+// branching proved for the child), an infeasible child charged by the
 // average costs, a cut-off one at least to the cutoff.
 void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipNode *node, int32_t eval, double v,
                  double cutoff, LaterPcost *later) {
@@ -227,9 +228,9 @@ void learn_pcost(ZLVENV *env, MipSearchState *s, MipWorkerContext *w, const MipN
       node->branch_var >= pc->ncols)
     return;
   if (eval != kEvalIntegral && eval != kEvalInfeasible && eval != kEvalCutoff && eval != kEvalBranch) return;
-  if (eval == kEvalInfeasible) v = node->lpobj;
+  if (eval == kEvalInfeasible) v = node->bound;
   if (eval == kEvalCutoff && v <= cutoff) v = cutoff + 1e-10 + 1e-10 * std::fabs(cutoff);
-  double change = std::fabs(v - node->lpobj);
+  double change = std::fabs(v - node->bound);
   if (change < 1e-10) change = 0;
   const double x = node->branch_value;
   if (k == 'L' || k == 'R') {
