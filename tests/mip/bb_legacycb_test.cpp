@@ -171,10 +171,10 @@ int heuristic_cb(ZLVCENVptr env, void *cbdata, int where, void *h, double *objec
   *action = 0;
   // The node LP point handed over: an integral one the incumbent callback
   // rejects.
-  if (s->reject_column >= 0 && x[s->reject_column] > 0.5) {
+  if (s->reject_column >= 0) {
     bool integral = true;
     for (int j = 0; j < kN; ++j) integral = integral && std::fabs(x[j] - std::round(x[j])) <= 1e-6;
-    if (integral) s->note("heuristic at a rejected point", 0);
+    if (integral) s->note(x[s->reject_column] > 0.5 ? "heuristic at a rejected point" : "heuristic at an accepted point", 0);
   }
   if (!s->heuristic_x.empty()) {
     double v = 0;
@@ -606,7 +606,8 @@ TEST_F(LegacyCbTest, IncumbentCallbackJudgesAnIntegralRoot) {
 }
 
 // Every node LP of this model is integral, and a rejected point is branched:
-// the heuristic callback runs at such a node as at a fractional one.
+// the heuristic callback runs at such a node as at a fractional one, and at
+// a node whose point is accepted.
 TEST_F(LegacyCbTest, HeuristicCallbackRunsAtARejectedIntegralNode) {
   knapsack();
   double total = 0;
@@ -621,6 +622,7 @@ TEST_F(LegacyCbTest, HeuristicCallbackRunsAtARejectedIntegralNode) {
   for (double v : kValue) all += v;
   EXPECT_NEAR(solve_optimal(), all - kValue[5], 1e-6);
   EXPECT_GT(seen.calls["heuristic at a rejected point"], 0);
+  EXPECT_GT(seen.calls["heuristic at an accepted point"], 0);
 }
 
 TEST_F(LegacyCbTest, BranchCallbackChildren) {

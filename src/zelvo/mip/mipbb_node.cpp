@@ -1136,9 +1136,19 @@ int mipbb_processnode(MipBcMonitor *m, MipBcBatch *batch, MipChildHolder *h, Bra
         st = mipbbusr_branchcb(env, &run, node, records, record_count, &user_kids);
         if (st != 0) break;
       }
+      // Whether the node's own point improved the incumbent, before the
+      // heuristic callback may offer a solution of its own.
+      const bool better = mipbb_incumbent_objective(s) < before;
+      // The heuristic callback at the integral node too; a solution it
+      // gives prunes open nodes and children below with the node's own.
+      if (mipbbusr_has(w, MIPCB_SLOT_HEURISTIC) && w->heur_cb_depth == 0) {
+        int found = 0;
+        double hobj = 1e75;
+        st = mipbbusr_heurcb(env, &run, &found, &hobj);
+        if (st != 0) break;
+      }
       mipbb_holder_pop(h);
       if (st == 0) {
-        const bool better = mipbb_incumbent_objective(s) < before;
         mipzbest_set_own(s->tracker, mipbb_searchbound(env, s, h));
         // The node has left the holder: the addend's one stands for it, so
         // that the '*' line counts the open nodes as its plain line would.
