@@ -173,6 +173,24 @@ TEST(Tune, QpTestsAndMixedSets) {
     EXPECT_EQ(count_of(e.out.text, "Test '"), 1) << e.out.text;
     EXPECT_EQ(count_of(e.out.text, "Test 'defaults'"), 1);
   }
+  {
+    // A QCP is not tuned: status 0, and the parameters end at the defaults
+    // with the fixed ones.
+    Env e;
+    const double obj[2] = {1, 1}, lb[2] = {-5, -5}, ub[2] = {5, 5};
+    ASSERT_EQ(ZLVnewcols(e.env, e.lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+    const int qi[2] = {0, 1};
+    const double qv[2] = {1, 1};
+    ASSERT_EQ(ZLVaddqconstr(e.env, e.lp, 0, 2, 4.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 2), 0);
+    const int inum[1] = {ZLV_PARAM_BARDISPLAY}, ival[1] = {2};
+    int tunestat = -1;
+    ASSERT_EQ(tune(e, &tunestat, 1, inum, ival), 0) << e.err.text;
+    EXPECT_EQ(tunestat, 0);
+    EXPECT_EQ(count_of(e.out.text, "Test '"), 0) << e.out.text;
+    EXPECT_EQ(e.ip(ZLV_PARAM_SIMDISPLAY), 1);
+    EXPECT_EQ(e.ip(ZLV_PARAM_BARDISPLAY), 2);
+  }
   Env e;
   int tunestat = -1;
   EXPECT_EQ(tune_files(e, {path("qp/hs35.qps.gz"), path("netlib/afiro.mps.gz")}, &tunestat), 1730);
@@ -243,6 +261,18 @@ int watch(ZLVCENVptr env, void *cbdata, int wherefrom, void *handle) {
 }
 int lp_callback(ZLVCENVptr, void *, int, void *) { return 0; }
 
+// The parameters a test run starts from, as the tuning callback sees them.
+struct RunParams {
+  int seed = -1;
+  double tilim = -1;
+};
+int read_run_params(ZLVCENVptr env, void *, int, void *handle) {
+  auto *r = static_cast<RunParams *>(handle);
+  ZLVgetintparam(env, ZLV_PARAM_RANDOMSEED, &r->seed);
+  ZLVgetdblparam(env, ZLV_PARAM_TILIM, &r->tilim);
+  return 0;
+}
+
 TEST(Tune, CallbacksAndLimits) {
   {
     // A tuning callback that stops at once: no run, tuning status 1.
@@ -275,6 +305,23 @@ TEST(Tune, CallbacksAndLimits) {
     void *h = nullptr;
     ASSERT_EQ(ZLVgetlpcallbackfunc(e.env, &f, &h), 0);
     EXPECT_EQ(f, &lp_callback);
+  }
+  {
+    // The runs start from the defaults: the caller's unfixed random seed
+    // and time limit stay out of them (the limit bounds the whole call).
+    Env e;
+    e.read("netlib/afiro.mps.gz");
+    int seed_default = 0;
+    ASSERT_EQ(ZLVinfointparam(e.env, ZLV_PARAM_RANDOMSEED, &seed_default, nullptr, nullptr), 0);
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_RANDOMSEED, seed_default + 7), 0);
+    ASSERT_EQ(ZLVsetdblparam(e.env, ZLV_PARAM_TILIM, 1000.0), 0);
+    RunParams seen;
+    ASSERT_EQ(ZLVsettuningcallbackfunc(e.env, read_run_params, &seen), 0);
+    int tunestat = -1;
+    ASSERT_EQ(tune(e, &tunestat), 0);
+    EXPECT_EQ(tunestat, 0);
+    EXPECT_EQ(seen.seed, seed_default);
+    EXPECT_EQ(seen.tilim, 1e75);
   }
   {
     // The whole call's tick limit ends it with tuning status 3; the limit

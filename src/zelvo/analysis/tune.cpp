@@ -66,31 +66,21 @@ int check_counts(int intcnt, const int *intnum, const int *intval, int dblcnt, c
   return 0;
 }
 
-// Installs the tuning's outcome: every parameter at its default but the
-// screen output, then the fixed set, then the winner's set.
-int install_result(ZLVENV *env, ZLVCPARAMSETptr fixed, ZLVCPARAMSETptr result) {
+// Every parameter at its default but the screen output.
+int reset_keeping_screen(ZLVENV *env) {
   const int32_t screen = zlvparams_int_or(env, ZLV_PARAM_SCRIND, 0);
   int s = uset_setdefaults(env);
   if (s == 0) s = zlvparams_set_int(env, ZLV_PARAM_SCRIND, screen);
-  if (s == 0) s = paramset_apply(env, fixed);
-  if (s == 0) s = paramset_apply(env, result);
   return s;
 }
 
-// Reads a problem file into a fresh problem with the read flag switched
-// off for the read.
-ZLVLP *read_file(ZLVENV *env, const TuneProblemEntry &e, int *status) {
-  ZLVLP *lp = load_createprob(env, status, "");
-  if (lp == nullptr) {
-    if (*status == 0) *status = 1001;
-    return nullptr;
-  }
-  const int32_t flag = zlvparams_int_or(env, kReadFlagParam, 1);
-  zlvparams_set_int(env, kReadFlagParam, 0);
-  *status = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
-  zlvparams_set_int(env, kReadFlagParam, flag);
-  if (*status != 0) load_freeprob(env, &lp);
-  return lp;
+// Installs the tuning's outcome: the defaults (screen output kept), then
+// the fixed set, then the winner's set.
+int install_result(ZLVENV *env, ZLVCPARAMSETptr fixed, ZLVCPARAMSETptr result) {
+  int s = reset_keeping_screen(env);
+  if (s == 0) s = paramset_apply(env, fixed);
+  if (s == 0) s = paramset_apply(env, result);
+  return s;
 }
 
 // The file name as printed: converted from Latin-1 to UTF-8.
@@ -132,6 +122,73 @@ int tune_problist_add(ZLVENV *env, TuneProblemList *list, ZLVLP *lp, TuneProblem
   list->any_non_lp |= (e.is_mip | e.is_qcp | e.has_qp);
   list->entries.push_back(std::move(e));
   return 0;
+}
+
+// The pre-optimisation check of the environment has nothing to refuse;
+// the model-assistance hook runs on the problem.
+int tune_problist_add_problem(ZLVENV *env, TuneProblemList *list, ZLVLP *lp) {
+  int s = zlvmodelasst_before_optimize(env, lp);
+  if (s == 0) s = tune_problist_add(env, list, lp, TuneProblemEntry{});
+  if (s == 0) list->entries.back().problem = lp;
+  return s;
+}
+
+int tune_problist_add_file(ZLVENV *env, TuneProblemList *list, const char *name, const char *type) {
+  TuneProblemEntry e;
+  e.file = name;
+  e.from_file = true;
+  if (type != nullptr) {
+    e.type = type;
+    e.has_type = true;
+  }
+  int st = 0;
+  ZLVLP *lp = load_createprob(env, &st, "");
+  if (lp == nullptr) return st != 0 ? st : 1001;
+  message_printf(env, env->chnl_results, "\nReading problem '%s' for tuning.\n", printable(env, e.file).c_str());
+  int s = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
+  if (s == 0) {
+    ++lp->busy_count;
+    s = zlvmodelasst_before_optimize(env, lp);
+    if (s == 0) s = tune_problist_add(env, list, lp, std::move(e));
+    --lp->busy_count;
+  }
+  load_freeprob(env, &lp);
+  return s;
+}
+
+int tune_make_repeat_copies(ZLVENV *env, ZLVLP *lp, int32_t repeat, TuneProblemList *list,
+                            std::vector<ZLVLP *> *copies) {
+  if (repeat < 2) return 0;
+  const int32_t seed = zlvparams_int_or(env, kPermuteSeedParam, 0);
+  zlvparams_set_int(env, kPermuteSeedParam, 511);
+  const int32_t general =
+      mipbblin_gc_count(env, lp, 7) + mipbblin_gc_count(env, lp, 8) + mipbblin_gc_count(env, lp, 9);
+  int s = 0;
+  if (general > 0) {
+    message_printf(env, env->chnl_warning, "Warning:  no tuning repeats due to general constraints.\n");
+  } else {
+    for (int32_t c = 1; c < repeat && s == 0; ++c) {
+      int st = 0;
+      ZLVLP *copy = load_clone_problem_for_node(env, lp, 0, &st);
+      if (copy == nullptr) {
+        s = st != 0 ? st : 1001;
+        break;
+      }
+      copies->push_back(copy);
+      char name[32];
+      std::snprintf(name, sizeof name, "copy%d", c);
+      s = uchange_chgprobname(env, copy, name);
+      zlvparams_set_int(env, kPermuteSeedParam, zlvparams_int_or(env, kPermuteSeedParam, 0) + 1);
+      if (s == 0) s = load_permute(env, copy);
+      if (s == 0) {
+        ++copy->busy_count;
+        s = tune_problist_add(env, list, copy, TuneProblemEntry{});
+        if (s == 0) list->entries.back().problem = copy;
+      }
+    }
+  }
+  zlvparams_set_int(env, kPermuteSeedParam, seed);
+  return s;
 }
 
 // ---- Driver ----------------------------------------------------------------------
@@ -198,7 +255,10 @@ int tune_driver(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed,
   ZLVPARAMSET *base = nullptr;
   s = build_base(env, run.display, &base);
   TimerRecord timer{};
-  if (s == 0) s = uset_reset_for_tuning(env);
+  // A full reset: the caller's time limits and random seed do not reach
+  // the runs (the limit frame bounds the whole call); the tuning's own
+  // settings were read above.
+  if (s == 0) s = reset_keeping_screen(env);
   if (s == 0) s = paramset_apply(env, fixed);
   if (s == 0) {
     zeit_timer_start(env, &timer);
@@ -266,39 +326,8 @@ int tuneparam_body(ZLVENV *env, ZLVLP *lp, int intcnt, const int *intnum, const 
   if (s == 0) s = cache_sync_lp(env, lp);
   TuneProblemList list;
   std::vector<ZLVLP *> copies;
-  if (s == 0) s = zlvmodelasst_before_optimize(env, lp);
-  if (s == 0) s = tune_problist_add(env, &list, lp, TuneProblemEntry{});
-  if (s == 0 && repeat >= 2) {
-    const int32_t seed = zlvparams_int_or(env, kPermuteSeedParam, 0);
-    zlvparams_set_int(env, kPermuteSeedParam, 511);
-    const int32_t general = mipbblin_gc_count(env, lp, 7) + mipbblin_gc_count(env, lp, 8) +
-                            mipbblin_gc_count(env, lp, 9);
-    if (general > 0) {
-      message_printf(env, env->chnl_warning, "Warning:  no tuning repeats due to general constraints.\n");
-    } else {
-      for (int32_t c = 1; c < repeat && s == 0; ++c) {
-        int st = 0;
-        ZLVLP *copy = load_cloneprob(env, lp, &st);
-        if (copy == nullptr) {
-          s = st != 0 ? st : 1001;
-          break;
-        }
-        copies.push_back(copy);
-        char name[32];
-        std::snprintf(name, sizeof name, "copy%d", c);
-        s = uchange_chgprobname(env, copy, name);
-        zlvparams_set_int(env, kPermuteSeedParam, zlvparams_int_or(env, kPermuteSeedParam, 0) + 1);
-        if (s == 0) s = load_permute(env, copy);
-        if (s == 0) {
-          ++copy->busy_count;
-          s = tune_problist_add(env, &list, copy, TuneProblemEntry{});
-          if (s == 0) list.entries.back().problem = copy;
-        }
-      }
-    }
-    zlvparams_set_int(env, kPermuteSeedParam, seed);
-  }
-  if (s == 0) list.entries.front().problem = lp;
+  if (s == 0) s = tune_problist_add_problem(env, &list, lp);
+  if (s == 0) s = tune_make_repeat_copies(env, lp, repeat, &list, &copies);
   ZLVPARAMSET *result = nullptr;
   if (s == 0) s = stubs_tune(env, &list, fixed, &result, tunestat);
   if (s == 0) s = install_result(env, fixed, result);
@@ -331,48 +360,18 @@ int probset_body(ZLVENV *env, int filecnt, const char *const *filename, const ch
       s = 1004;
       break;
     }
-    TuneProblemEntry e;
-    e.file = filename[k];
-    e.from_file = true;
-    if (filetype != nullptr && filetype[k] != nullptr) {
-      e.type = filetype[k];
-      e.has_type = true;
-    }
-    message_printf(env, env->chnl_results, "\nReading problem '%s' for tuning.\n", printable(env, e.file).c_str());
-    int st = 0;
-    ZLVLP *lp = load_createprob(env, &st, "");
-    if (lp == nullptr) {
-      s = st != 0 ? st : 1001;
-      break;
-    }
-    s = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
-    if (s == 0) {
-      ++lp->busy_count;
-      s = zlvmodelasst_before_optimize(env, lp);
-      if (s == 0) s = tune_problist_add(env, &list, lp, std::move(e));
-      --lp->busy_count;
-    }
-    load_freeprob(env, &lp);
+    s = tune_problist_add_file(env, &list, filename[k], filetype != nullptr ? filetype[k] : nullptr);
   }
   ZLVPARAMSET *result = nullptr;
   if (s == 0) s = stubs_tune(env, &list, fixed, &result, tunestat);
   if (s == 0) s = install_result(env, fixed, result);
   if (s == 0 && zlvmodelasst_is_active(env)) {
-    for (const TuneProblemEntry &e : list.entries) {
-      int st = 0;
-      ZLVLP *lp = read_file(env, e, &st);
-      if (lp == nullptr) {
-        s = st;
-        break;
-      }
-      st = zlvmodelasst_after_optimize(env, lp);
-      freezer_invalidate(env, lp, 18);
-      if (lp->mipdata != nullptr) mipstart_freeset(env, &lp->mipdata->starts);
-      load_freeprob(env, &lp);
-      if (st != 0) {
-        s = st;
-        break;
-      }
+    for (TuneProblemEntry &e : list.entries) {
+      s = tune_load_problem(env, e);
+      if (s != 0) break;
+      s = zlvmodelasst_after_optimize(env, e.problem);
+      tune_unload_problem(env, e);
+      if (s != 0) break;
     }
   }
   paramset_free(env, &result);

@@ -37,6 +37,22 @@ struct TuneProblemList {
 // Records the statistics and class flags of a problem into the entry and
 // the entry into the list.
 int tune_problist_add(ZLVENV *env, TuneProblemList *list, ZLVLP *lp, TuneProblemEntry entry);
+// The caller's problem as the list's entry, after the pre-optimisation
+// check and the model-assistance hook that precedes an optimisation.
+int tune_problist_add_problem(ZLVENV *env, TuneProblemList *list, ZLVLP *lp);
+// A problem file as an entry: read into a fresh problem for its
+// statistics, which is freed again (the runs read the file once more).
+int tune_problist_add_file(ZLVENV *env, TuneProblemList *list, const char *name, const char *type);
+// With repeat 2 or more, repeat-1 permuted copies of the problem named
+// "copy1", "copy2" ..., held busy and added to the list; none when the
+// problem has piecewise-linear, min or max constraints. The caller frees
+// the copies, also on failure.
+int tune_make_repeat_copies(ZLVENV *env, ZLVLP *lp, int32_t repeat, TuneProblemList *list,
+                            std::vector<ZLVLP *> *copies);
+// The problem of an entry for its runs: the caller's, or read from the
+// file; and what the runs left on it dropped (a file's problem freed).
+int tune_load_problem(ZLVENV *env, TuneProblemEntry &e);
+void tune_unload_problem(ZLVENV *env, TuneProblemEntry &e);
 
 // ---- Tests ---------------------------------------------------------------------
 

@@ -75,35 +75,6 @@ void fit_table(TuneResults *r, const TuneProblemList *list, const TuneTestList *
   r->nprob = list->count();
 }
 
-// The problem of an entry for its runs: the caller's, or read from the file.
-int load_problem(ZLVENV *env, TuneProblemEntry &e) {
-  if (!e.from_file) return 0;
-  int st = 0;
-  ZLVLP *lp = load_createprob(env, &st, "");
-  if (lp == nullptr) return st != 0 ? st : 1001;
-  const int32_t flag = zlvparams_int_or(env, kReadFlagParam, 1);
-  zlvparams_set_int(env, kReadFlagParam, 0);
-  // The name goes to the reader as given: the reader opens the file by
-  // those bytes and converts the name from Latin-1 itself, so a name
-  // converted here would open another path and be converted twice.
-  st = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
-  zlvparams_set_int(env, kReadFlagParam, flag);
-  if (st != 0) {
-    load_freeprob(env, &lp);
-    return st;
-  }
-  e.problem = lp;
-  return 0;
-}
-
-// Drops what the runs left on the problem; a problem read from a file is freed.
-void unload_problem(ZLVENV *env, TuneProblemEntry &e) {
-  if (e.problem == nullptr) return;
-  freezer_invalidate(env, e.problem, 18);
-  if (e.problem->mipdata != nullptr) mipstart_freeset(env, &e.problem->mipdata->starts);
-  if (e.from_file) load_freeprob(env, &e.problem);
-}
-
 // The MIP statistics summary of the problem's last MIP solve, from its
 // statistics records (one per pass): only records with a root value count.
 void mip_summary(const ZLVLP *lp, bool ticks, TuneRunRecord *r) {
@@ -308,6 +279,35 @@ int call_tuning_callback(ZLVENV *env, const TuneRunEnv *run) {
 
 }  // namespace
 
+// The problem of an entry for its runs: the caller's, or read from the file.
+int tune_load_problem(ZLVENV *env, TuneProblemEntry &e) {
+  if (!e.from_file) return 0;
+  int st = 0;
+  ZLVLP *lp = load_createprob(env, &st, "");
+  if (lp == nullptr) return st != 0 ? st : 1001;
+  const int32_t flag = zlvparams_int_or(env, kReadFlagParam, 1);
+  zlvparams_set_int(env, kReadFlagParam, 0);
+  // The name goes to the reader as given: the reader opens the file by
+  // those bytes and converts the name from Latin-1 itself, so a name
+  // converted here would open another path and be converted twice.
+  st = rwutil_readcopyprob(env, lp, e.file.c_str(), e.has_type ? e.type.c_str() : nullptr);
+  zlvparams_set_int(env, kReadFlagParam, flag);
+  if (st != 0) {
+    load_freeprob(env, &lp);
+    return st;
+  }
+  e.problem = lp;
+  return 0;
+}
+
+// Drops what the runs left on the problem; a problem read from a file is freed.
+void tune_unload_problem(ZLVENV *env, TuneProblemEntry &e) {
+  if (e.problem == nullptr) return;
+  freezer_invalidate(env, e.problem, 18);
+  if (e.problem->mipdata != nullptr) mipstart_freeset(env, &e.problem->mipdata->starts);
+  if (e.from_file) load_freeprob(env, &e.problem);
+}
+
 bool tune_run_limit(int32_t n, int32_t measure, double R, double Y, double accumulated, double cap, double *limit) {
   if (n == 1) {
     *limit = R > 0.1 ? std::min(1.1 * R, cap) : cap;
@@ -358,7 +358,7 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
   for (int32_t h = 0; h < n && !stop; ++h) {
     TuneProblemEntry &e = list->entries[size_t(h)];
     if (s0 < m) {
-      status = load_problem(env, e);
+      status = tune_load_problem(env, e);
       if (status != 0) break;
       load_link_benders_free(env, e.problem);
     }
@@ -428,9 +428,9 @@ int tune_run_tests(ZLVENV *env, const TuneProblemList *list_in, const TuneTestLi
       }
       rec = made;
     }
-    if (!stop) unload_problem(env, e);
+    if (!stop) tune_unload_problem(env, e);
   }
-  for (TuneProblemEntry &e : list->entries) unload_problem(env, e);
+  for (TuneProblemEntry &e : list->entries) tune_unload_problem(env, e);
   if (status == 11) {
     *tunestat = 2;
     status = 0;
