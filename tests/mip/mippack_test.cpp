@@ -327,6 +327,16 @@ TEST_F(PackRoundTrip, DualNormsComeBack) {
   EXPECT_EQ(len, 1);
   EXPECT_EQ(norm, saved);
   EXPECT_EQ(h, head);
+  // A row added after packing: the saved norms still come back.
+  ASSERT_EQ(mippack_packnode(env, lp, lp->mipdata, types.c_str(), node, &lists, 1), 0);
+  double rhs = 1;
+  char sense = 'L';
+  ASSERT_EQ(ZLVaddrows(handle, lp, 0, 1, 0, &rhs, &sense, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mippack_unpacknode(env, lp, lp->mipdata, types.c_str(), node, &lists, 0), 0);
+  norm = 0;
+  ASSERT_EQ(query_getdnorms(env, lp, &norm, &h, &len), 0);
+  EXPECT_EQ(len, 1);
+  EXPECT_EQ(norm, saved);
   mipnode_free(env, &node);
 }
 

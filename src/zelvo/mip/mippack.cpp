@@ -336,7 +336,8 @@ int mippack_allocrecord(ZLVENV *env, MipNode *node, const MipPackInfo *p, int64_
 namespace {
 
 // Writes the explicit list at out: senses, indices, values.
-void pack_list(const MipPackInfo *p, const Stored *e, int64_t n, uint32_t *out, int32_t *scratch, DetClock *clock) {
+void mippack_packlist(const MipPackInfo *p, const Stored *e, int64_t n, uint32_t *out, int32_t *scratch,
+                      DetClock *clock) {
   for (int64_t k = 0; k < n; ++k) scratch[k] = e[k].kind == 'L' ? 0 : e[k].kind == 'U' ? 1 : 2;
   mippack_packbits(n, scratch, nullptr, out, 2, 3u, clock);
   out += mippack_words(n, 2);
@@ -348,7 +349,7 @@ void pack_list(const MipPackInfo *p, const Stored *e, int64_t n, uint32_t *out, 
 }
 
 // Appends the explicit list at in to the list; 0 or 9012.
-int unpack_list(ZLVENV *env, const MipPackInfo *p, const uint32_t *in, int64_t n, BoundChangeList *l,
+int mippack_unpacklist(ZLVENV *env, const MipPackInfo *p, const uint32_t *in, int64_t n, BoundChangeList *l,
                 int32_t *scratch, DetClock *clock) {
   if (n <= 0) return 0;
   int32_t *kinds = scratch, *cols = scratch + n;
@@ -682,7 +683,7 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
       }
       if (ne > 0) {
         st = grow_ints(env, p, ne);
-        if (st == 0) pack_list(p, entries, ne, out, p->scratch_ints, clock);
+        if (st == 0) mippack_packlist(p, entries, ne, out, p->scratch_ints, clock);
       }
     }
     zlvsys_free(a, &bits);
@@ -691,7 +692,8 @@ int mippack_packnode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, Mi
     st = mippack_allocrecord(env, node, p, 0, ne);
     if (st == 0 && ne > 0) {
       st = grow_ints(env, p, ne);
-      if (st == 0) pack_list(p, entries, ne, reinterpret_cast<uint32_t *>(node->packed), p->scratch_ints, clock);
+      if (st == 0)
+        mippack_packlist(p, entries, ne, reinterpret_cast<uint32_t *>(node->packed), p->scratch_ints, clock);
     }
   }
   zlvsys_free(a, &entries);
@@ -817,11 +819,10 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
     // basis; only the node's own norms come back below.
     load_basis_drop_derived(alloc_of(env), b);
     freezer_invalidate(env, lp, 43);
-    // The norms are restored when they were saved for the rows the LP has
-    // now; a record of another row count is left out.
-    const MipNormsRecord *nr = node->data != nullptr ? node->data->norms : nullptr;
-    if (nr != nullptr && (nr->ndual == rows || (nr->ndual == 0 && nr->nrows == rows))) {
-      st = mipnorms_restore(env, lp, nr);
+    // The node's norms come back also when rows were added since packing
+    // (the restore itself passes over a record for more rows).
+    if (node->data != nullptr) {
+      st = mipnorms_restore(env, lp, node->data->norms);
       if (st != 0) return st;
     }
     if (basis_only) return 0;
@@ -864,7 +865,7 @@ int mippack_unpacknode(ZLVENV *env, ZLVLP *lp, MipData *mip, const char *ctype, 
     }
   }
   st = grow_ints(env, p, 2 * n + 8);
-  if (st == 0) st = unpack_list(env, p, in, n, l, p->scratch_ints, clock);
+  if (st == 0) st = mippack_unpacklist(env, p, in, n, l, p->scratch_ints, clock);
   if (st == 0) st = mippack_unpackcontinuous(env, node, l);
   if (st == 0) st = mippack_addbranch(env, l, node, ctype);
   if (st != 0) return st;
