@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/newfault.h"
 #include "support/support.h"
 #include "zelvo.h"
 #include "zelvo/analysis/tune.h"
@@ -335,6 +336,27 @@ TEST(Tune, CallbacksAndLimits) {
     double v = 0;
     ASSERT_EQ(ZLVgetdblparam(e.env, ZLV_PARAM_DETTILIM, &v), 0);
     EXPECT_EQ(v, 1e75);
+  }
+}
+
+// A failed allocation anywhere in the call: an error, the caller's
+// parameters as they were, and the environment fit for the next call.
+TEST(Tune, AllocationFailuresLeaveTheParameters) {
+  Env e;
+  e.read("netlib/afiro.mps.gz");
+  ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 2), 0);
+  int tunestat = -1;
+  newfault::arm(1L << 40);
+  ASSERT_EQ(tune(e, &tunestat), 0);
+  const long total = newfault::counted();
+  newfault::disarm();
+  ASSERT_GT(total, 8);
+  for (long at = 1; at < total; at += 10) {
+    ASSERT_EQ(ZLVsetintparam(e.env, ZLV_PARAM_SIMDISPLAY, 2), 0);
+    const int rc = newfault::armed_call(at, [&] { return tune(e, &tunestat); });
+    if (rc == 0) continue;  // the failure was absorbed where it struck
+    EXPECT_EQ(e.ip(ZLV_PARAM_SIMDISPLAY), 2) << "failed at " << at;
+    ASSERT_EQ(tune(e, &tunestat), 0) << "after a failure at " << at;
   }
 }
 

@@ -230,70 +230,77 @@ int tune_driver(ZLVENV *env, const TuneProblemList *list, ZLVCPARAMSETptr fixed,
     return s;
   }
   const int32_t callback_state = env->callback_state;
-  zlvparams_set_str(env, ZLV_PARAM_INTSOLFILEPREFIX, "");
-  double v = 0.0;
-  if (fixed != nullptr) {
-    if (paramset_getdbl(env, fixed, ZLV_PARAM_TILIM, &v) == 0 && v < 1e74)
-      zlvparams_set_dbl(env, ZLV_PARAM_TUNINGTILIM, v);
-    if (paramset_getdbl(env, fixed, ZLV_PARAM_DETTILIM, &v) == 0 && v < 1e74)
-      zlvparams_set_dbl(env, ZLV_PARAM_TUNINGDETTILIM, v);
-  }
-  TuneRunEnv run;
-  run.ticks = !(zlvparams_dbl_or(env, ZLV_PARAM_TUNINGTILIM, 1e75) < 1e75);
-  if (run.ticks && zlvparams_dbl_or(env, ZLV_PARAM_TUNINGDETTILIM, 1e75) >= 1e75)
-    zlvparams_set_dbl(env, ZLV_PARAM_TUNINGDETTILIM, 1e7);
-  // Legacy callbacks are cleared for the call (one warning when any was
-  // set); the tuning callback stays. The saved blocks bring them back.
-  callback_warn_ignored_in_tuning(env, 1);
-  run.tilim = zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75);
-  run.dettilim = zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75);
-  run.measure = zlvparams_int_or(env, ZLV_PARAM_TUNINGMEASURE, 1);
-  run.goal = zlvparams_int_or(env, kGoalParam, 0);
-  run.display = zlvparams_int_or(env, ZLV_PARAM_TUNINGDISPLAY, 1);
-  run.cap = run.ticks ? zlvparams_dbl_or(env, ZLV_PARAM_TUNINGDETTILIM, 1e7)
-                      : zlvparams_dbl_or(env, ZLV_PARAM_TUNINGTILIM, 1e75);
   ZLVPARAMSET *base = nullptr;
-  s = build_base(env, run.display, &base);
-  TimerRecord timer{};
-  // A full reset: the caller's time limits and random seed do not reach
-  // the runs (the limit frame bounds the whole call); the tuning's own
-  // settings were read above.
-  if (s == 0) s = reset_keeping_screen(env);
-  if (s == 0) s = paramset_apply(env, fixed);
-  if (s == 0) {
-    zeit_timer_start(env, &timer);
-    run.timer = &timer;
-    const bool goal_ok = run.goal == 0 || run.goal == 1;
-    if (list->all_mip) {
-      s = tune_mip_tests(env, list, base, fixed, &run, result, tunestat);
-    } else if (!list->any_non_lp) {
-      if (!goal_ok) {
-        message_printf(env, env->chnl_error, "Illegal tuning goal");
-        message_flush_channel(env->chnl_error);
-        s = -1;  // reported
-      } else {
-        s = tune_lp_tests(env, list, base, fixed, &run, result, tunestat);
-      }
-    } else if (!list->all_qp) {
-      if (!list->all_qcp) s = 1730;
-    } else if (!list->all_qcp) {
-      if (!goal_ok) {
-        message_printf(env, env->chnl_error, "Illegal tuning goal");
-        message_flush_channel(env->chnl_error);
-        s = -1;  // reported
-      } else {
-        TuneTestList tests;
-        int32_t method = -1;
-        s = tune_testlist_init(env, &tests, base, fixed);
-        if (s == 0) s = tune_qp_tests(env, list, &tests, &method);
-        TuneResults *table = nullptr;
-        if (s == 0) s = tune_run_tests(env, list, &tests, 1, 0, &run, -1, &table, tunestat);
-        if (s == 0)
-          s = tune_compare(env, table, list->count(), run.ticks, run.measure, run.goal, run.display, result);
-        tune_results_free(&table);
-        tune_testlist_free(env, &tests);
+  // A throwing allocation in the tests ends the call with 1001 through the
+  // restore below: the parameters come back and the limit frame, which
+  // lives on this stack, is popped.
+  try {
+    zlvparams_set_str(env, ZLV_PARAM_INTSOLFILEPREFIX, "");
+    double v = 0.0;
+    if (fixed != nullptr) {
+      if (paramset_getdbl(env, fixed, ZLV_PARAM_TILIM, &v) == 0 && v < 1e74)
+        zlvparams_set_dbl(env, ZLV_PARAM_TUNINGTILIM, v);
+      if (paramset_getdbl(env, fixed, ZLV_PARAM_DETTILIM, &v) == 0 && v < 1e74)
+        zlvparams_set_dbl(env, ZLV_PARAM_TUNINGDETTILIM, v);
+    }
+    TuneRunEnv run;
+    run.ticks = !(zlvparams_dbl_or(env, ZLV_PARAM_TUNINGTILIM, 1e75) < 1e75);
+    if (run.ticks && zlvparams_dbl_or(env, ZLV_PARAM_TUNINGDETTILIM, 1e75) >= 1e75)
+      zlvparams_set_dbl(env, ZLV_PARAM_TUNINGDETTILIM, 1e7);
+    // Legacy callbacks are cleared for the call (one warning when any was
+    // set); the tuning callback stays. The saved blocks bring them back.
+    callback_warn_ignored_in_tuning(env, 1);
+    run.tilim = zlvparams_dbl_or(env, ZLV_PARAM_TILIM, 1e75);
+    run.dettilim = zlvparams_dbl_or(env, ZLV_PARAM_DETTILIM, 1e75);
+    run.measure = zlvparams_int_or(env, ZLV_PARAM_TUNINGMEASURE, 1);
+    run.goal = zlvparams_int_or(env, kGoalParam, 0);
+    run.display = zlvparams_int_or(env, ZLV_PARAM_TUNINGDISPLAY, 1);
+    run.cap = run.ticks ? zlvparams_dbl_or(env, ZLV_PARAM_TUNINGDETTILIM, 1e7)
+                        : zlvparams_dbl_or(env, ZLV_PARAM_TUNINGTILIM, 1e75);
+    s = build_base(env, run.display, &base);
+    TimerRecord timer{};
+    // A full reset: the caller's time limits and random seed do not reach
+    // the runs (the limit frame bounds the whole call); the tuning's own
+    // settings were read above.
+    if (s == 0) s = reset_keeping_screen(env);
+    if (s == 0) s = paramset_apply(env, fixed);
+    if (s == 0) {
+      zeit_timer_start(env, &timer);
+      run.timer = &timer;
+      const bool goal_ok = run.goal == 0 || run.goal == 1;
+      if (list->all_mip) {
+        s = tune_mip_tests(env, list, base, fixed, &run, result, tunestat);
+      } else if (!list->any_non_lp) {
+        if (!goal_ok) {
+          message_printf(env, env->chnl_error, "Illegal tuning goal");
+          message_flush_channel(env->chnl_error);
+          s = -1;  // reported
+        } else {
+          s = tune_lp_tests(env, list, base, fixed, &run, result, tunestat);
+        }
+      } else if (!list->all_qp) {
+        if (!list->all_qcp) s = 1730;
+      } else if (!list->all_qcp) {
+        if (!goal_ok) {
+          message_printf(env, env->chnl_error, "Illegal tuning goal");
+          message_flush_channel(env->chnl_error);
+          s = -1;  // reported
+        } else {
+          TuneTestList tests;
+          int32_t method = -1;
+          s = tune_testlist_init(env, &tests, base, fixed);
+          if (s == 0) s = tune_qp_tests(env, list, &tests, &method);
+          TuneResults *table = nullptr;
+          if (s == 0) s = tune_run_tests(env, list, &tests, 1, 0, &run, -1, &table, tunestat);
+          if (s == 0)
+            s = tune_compare(env, table, list->count(), run.ticks, run.measure, run.goal, run.display, result);
+          tune_results_free(&table);
+          tune_testlist_free(env, &tests);
+        }
       }
     }
+  } catch (const std::bad_alloc &) {
+    s = 1001;
   }
   env_restore_params(env, snap);
   env_free_param_snapshot(env, &snap);
