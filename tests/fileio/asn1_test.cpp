@@ -194,6 +194,69 @@ TEST_F(RecordLayer, EnterTakesNoLimit) {
   EXPECT_EQ(asn1_read_int(&r, &v), 1561);
 }
 
+
+// Leaving an element over trailing octets that do not read as a header
+// passes them over and reports them as unread data.
+TEST_F(RecordLayer, LeavePassesOverAnUnreadableTail) {
+  buf.bytes = {0x61, 0x06, 0x63, 0x04, 0x02, 0x01, 0x07, 0xAA};
+  r.ber = ber_reader_open(&buf, get);
+  r.env = env;
+  ASSERT_EQ(asn1_enter_section(&r, 1), 0);
+  ASSERT_EQ(asn1_enter_section(&r, 3), 0);
+  int32_t v = 0;
+  ASSERT_EQ(asn1_read_int(&r, &v), 0);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(asn1_leave_section(&r, 3), 0);
+  EXPECT_EQ(r.extra_data, 1);
+  EXPECT_EQ(asn1_leave_section(&r, 1), 0);
+}
+
+// A composite reader that finds another element leaves its counts at 0.
+TEST_F(RecordLayer, CompositeNotFoundLeavesZeroCounts) {
+  const std::vector<std::function<int(SavReader *, int64_t *)>> readers = {
+      [](SavReader *q, int64_t *c) {
+        int32_t n = 0, *i = nullptr;
+        double *v = nullptr;
+        const int s = asn1_read_sparse_vector(q, &n, &i, &v);
+        *c = n;
+        return i == nullptr && v == nullptr ? s : -1;
+      },
+      [](SavReader *q, int64_t *c) {
+        int32_t *a = nullptr, *b = nullptr;
+        double *v = nullptr;
+        const int s = asn1_read_sparse_matrix(q, c, &a, &b, &v);
+        return a == nullptr && b == nullptr && v == nullptr ? s : -1;
+      },
+      [](SavReader *q, int64_t *c) {
+        int32_t nc = 0, nr = 0, *cs = nullptr, *rs = nullptr;
+        const int s = asn1_read_basis(q, &nc, &cs, &nr, &rs);
+        *c = nc != 0 ? nc : nr;
+        return cs == nullptr && rs == nullptr ? s : -1;
+      },
+      [](SavReader *q, int64_t *c) {
+        int32_t m = 0, *ind = nullptr;
+        int64_t *beg = nullptr;
+        double *val = nullptr, *rhs = nullptr;
+        char *sense = nullptr;
+        const int s = asn1_read_row_block(q, &m, c, &beg, &ind, &val, &sense, &rhs);
+        if (m != 0) *c = m;
+        return beg == nullptr && ind == nullptr ? s : -1;
+      },
+  };
+  for (size_t k = 0; k < readers.size(); ++k) {
+    Buffer in;
+    in.bytes = {0x61, 0x03, 0x02, 0x01, 0x05};
+    SavReader q{};
+    q.ber = ber_reader_open(&in, get);
+    q.env = env;
+    ASSERT_EQ(asn1_enter_section(&q, 1), 0);
+    int64_t count = 9;
+    EXPECT_EQ(readers[k](&q, &count), 1561) << k;
+    EXPECT_EQ(count, 0) << k;
+    ber_reader_close(q.ber);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -165,9 +165,10 @@ int asn1_leave_section(SavReader *r, int) {
   const int64_t end = r->elements[r->depth].offset;
   int cls = 0;
   uint32_t tag = 0;
-  int s = ber_peek_tag(r->ber, end, &cls, &tag);
-  if (s != BER_OK) return asn1_status(s);
-  if (cls != 0 || tag != 0) r->extra_data = 1;
+  // Octets before the end that do not even read as a header are unread
+  // data too; the leave below passes them over or reports why it cannot.
+  if (ber_peek_tag(r->ber, end, &cls, &tag) != BER_OK || cls != 0 || tag != 0)
+    r->extra_data = 1;
   return asn1_status(ber_leave_constructed(r->ber, end));
 }
 
@@ -304,6 +305,8 @@ int asn1_read_string_array(SavReader *r, int64_t n, char **texts, int64_t size, 
   const int64_t lim = end != -1 ? end : asn1_limit(r);
   uint64_t used = 0;
   const uint64_t room = size > 0 ? static_cast<uint64_t>(size) : 0;
+  // A full pool fails with 1564 instead of handing back cut texts and
+  // null pointers, which the caller would take for names.
   for (int64_t i = 0; i < n; ++i) {
     if (used >= room) return 1564;
     s = ber_read_string(b, lim, room - used, pool + used);
@@ -396,7 +399,8 @@ int asn1_read_new_string_array(SavReader *r, int64_t n, int64_t size, char ***te
 
 int asn1_write_sequence(SavWriter *w, int64_t count, Asn1ItemWriter item, void *user) {
   int64_t start = 0;
-  ber_begin_constructed(w->ber, BER_CLASS_UNIVERSAL, kSequence, &start);
+  const int b = ber_begin_constructed(w->ber, BER_CLASS_UNIVERSAL, kSequence, &start);
+  if (b != BER_OK) return write_status(b);
   for (int64_t i = 0; i < count; ++i) {
     const int s = item(w, i, user);
     if (s != 0) return s;
@@ -474,7 +478,10 @@ int asn1_read_sparse_vector(SavReader *r, int32_t *count, int32_t **ind, double 
   *ind = nullptr;
   *val = nullptr;
   int s = asn1_enter_section(r, ASN1_TAG_SPARSE_VECTOR);
-  if (s != 0) return s;
+  if (s != 0) {
+    *count = 0;
+    return s;
+  }
   int32_t n = 0;
   int32_t *i = nullptr;
   double *v = nullptr;
@@ -520,7 +527,10 @@ int asn1_read_sparse_matrix(SavReader *r, int64_t *count, int32_t **first, int32
   *first = *second = nullptr;
   *val = nullptr;
   int s = asn1_enter_section(r, ASN1_TAG_SPARSE_MATRIX);
-  if (s != 0) return s;
+  if (s != 0) {
+    *count = 0;
+    return s;
+  }
   int64_t n = 0;
   int32_t *a = nullptr, *b = nullptr;
   double *v = nullptr;
@@ -576,7 +586,10 @@ int asn1_read_basis(SavReader *r, int32_t *ncols, int32_t **cstat, int32_t *nrow
   *ncols = *nrows = -1;
   *cstat = *rstat = nullptr;
   int s = asn1_enter_section(r, ASN1_TAG_BASIS);
-  if (s != 0) return s;
+  if (s != 0) {
+    *ncols = *nrows = 0;
+    return s;
+  }
   int32_t nc = 0, nr = 0;
   int32_t *c = nullptr, *rs = nullptr;
   s = read_status_array(r, &nc, &c);
@@ -620,7 +633,11 @@ int asn1_read_row_block(SavReader *r, int32_t *rows, int64_t *nz, int64_t **beg,
   *sense = nullptr;
   *rhs = nullptr;
   int s = asn1_enter_section(r, ASN1_TAG_ROW_BLOCK);
-  if (s != 0) return s;
+  if (s != 0) {
+    *rows = 0;
+    *nz = 0;
+    return s;
+  }
   int32_t m = 0;
   int64_t z = 0;
   int64_t *b = nullptr;

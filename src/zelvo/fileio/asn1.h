@@ -132,7 +132,7 @@ int asn1_read_new_double_array(SavReader *r, int64_t n, double **out, int tag);
 int asn1_read_new_chars(SavReader *r, int64_t n, char **out, int tag);
 int asn1_write_string_array(SavWriter *w, int64_t count, const char *const *texts);
 // Reads count texts back to back into pool (size octets), each with its
-// NUL; 1564 when they do not fit or the SEQUENCE holds more than count.
+// NUL; texts beyond count are passed over; 1564 when they do not fit.
 int asn1_read_string_array(SavReader *r, int64_t count, char **texts, int64_t size, char *pool);
 // Reads count texts into a new pointer block (room for max(count, 1)) and
 // a new pool of size octets (at least one), both from the environment's
