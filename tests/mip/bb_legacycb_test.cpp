@@ -57,6 +57,8 @@ struct Seen {
   int abort_in = 0;           // kind of callback that aborts ('s', 'n', 'i', 'm', 0 none)
   int reject_column = -1;     // incumbent callback: reject candidates using it
   int lazy_forbid = -1;       // lazy callback: candidates using it get the row x_j <= 0
+  int lazy_counts_read = 0;   // lazy callback: infeasibility figures read with the point
+  int lazy_counts_off = 0;    // and those that are not the point's own
   int node_pick = 0;          // node callback: 0 none, 1 last valid index, 2 one past the end
   int solve_itself = 0;       // solve callback solves the node LP and answers 2
   int branch_mode = 0;        // 1 repeat the proposal, 2 branch on the last fractional column
@@ -196,9 +198,28 @@ int lazy_cb(ZLVCENVptr env, void *cbdata, int where, void *h, int *action) {
   // Where the candidate came from.
   int origin = 0;
   const int st = ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 143, &origin);
+  std::vector<double> x(kN);
+  if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, kN - 1) != 0) return 1;
+  // The integer infeasibility count and sum shown with a candidate are the
+  // candidate's own.
+  int ninf = -1;
+  double suminf = -1;
+  if (ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 202, &ninf) == 0 &&
+      ZLVgetcallbacknodeinfo(env, cbdata, where, 0, 201, &suminf) == 0) {
+    int count = 0;
+    double sum = 0;
+    for (double v : x) {
+      const double f = std::min(v - std::floor(v), std::ceil(v) - v);
+      if (f > 1e-5) {
+        ++count;
+        sum += f;
+      }
+    }
+    std::lock_guard<std::mutex> g(s->lock);
+    ++s->lazy_counts_read;
+    if (ninf != count || std::fabs(suminf - sum) > 1e-9) ++s->lazy_counts_off;
+  }
   if (s->lazy_forbid >= 0) {
-    std::vector<double> x(kN);
-    if (ZLVgetcallbacknodex(env, cbdata, where, x.data(), 0, kN - 1) != 0) return 1;
     const int j = s->lazy_forbid;
     const double one = 1;
     if (x[size_t(j)] > 0.5 && ZLVcutcallbackadd(env, cbdata, where, 1, 0.0, 'L', &j, &one, 0) != 0) return 1;
@@ -490,6 +511,8 @@ TEST_F(LegacyCbTest, HeuristicSolutionMeetsTheLazyConstraintCallback) {
   std::vector<double> x(kN);
   ASSERT_EQ(ZLVgetx(handle, lp, x.data(), 0, kN - 1), 0);
   EXPECT_NEAR(x[size_t(seen.lazy_forbid)], 0.0, 1e-9);
+  EXPECT_GT(seen.lazy_counts_read, 0);
+  EXPECT_EQ(seen.lazy_counts_off, 0);
 }
 
 // At a fractional node of the tree the branches are made before the node
@@ -545,6 +568,7 @@ TEST_F(LegacyCbTest, CutCallbackEndsTheLoopAndLazyCallbackSeesCandidates) {
   // Node solutions (111) and heuristic ones (117), never unnamed.
   EXPECT_TRUE(seen.codes["origin"].count(111));
   for (int o : seen.codes["origin"]) EXPECT_TRUE(o == 111 || o == 117 || o == 119) << o;
+  EXPECT_EQ(seen.lazy_counts_off, 0);
 }
 
 // A lazy-constraint or an incumbent callback turns repeated presolve off

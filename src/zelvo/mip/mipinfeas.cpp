@@ -28,8 +28,11 @@ constexpr double kMinFracTol = 1e-10;
 constexpr double kBoundNoise = 1e-6;
 
 // Calls frac(index, f) for each fractional column; returns their count.
+// With point given, its values (user units, one per column of lp) are
+// tested in place of lp's solution.
 template <class F>
-int32_t scan(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, double tol, F &&frac) {
+int32_t scan(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, double tol, F &&frac,
+             const double *point = nullptr) {
   if (lp == nullptr || lp->lpdata == nullptr || ctype == nullptr) return 0;
   const LpData *d = lp->lpdata;
   const int32_t n = d->cols, m = d->rows;
@@ -62,7 +65,10 @@ int32_t scan(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, double
     frac(index, f);
   };
   const SolutionRecord *r = lp->solution;
-  if (ouris_has_simplex_solution(lp) && r->irow != nullptr && r->drow[1] != nullptr) {
+  if (point != nullptr) {
+    for (int32_t j = 0; j < n; ++j) test(j, point[j] * (cs != nullptr ? cs[j] : 1.0), j);
+    detmt_charge(env, 3 * uint64_t(n > 0 ? n : 0));
+  } else if (ouris_has_simplex_solution(lp) && r->irow != nullptr && r->drow[1] != nullptr) {
     const int32_t *head = solution_head(r);
     const double *xb = solution_basicval(r);
     for (int32_t p = 0; p < m; ++p) {
@@ -80,6 +86,16 @@ int32_t scan(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, double
 double part_sum(double f) { return f > 0.5 ? 1.0 - f : f; }
 
 }  // namespace
+
+int32_t mipbb_point_fractionals(ZLVENV *env, const ZLVLP *lp, const char *ctype, const double *x, double tol,
+                                int32_t *count, double *sum) {
+  double total = 0;
+  const int32_t c =
+      x != nullptr ? scan(env, lp, ctype, 0, tol, [&](int32_t, double f) { total += part_sum(f); }, x) : 0;
+  if (count != nullptr) *count = c;
+  if (sum != nullptr) *sum = total;
+  return c;
+}
 
 int32_t mipbb_fractionals(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, int32_t *count,
                           double *sum, double tol, int32_t *index, double *value) {

@@ -37,6 +37,10 @@ void mipbb_collect_intinfeas(ZLVENV *env, ZLVLP *lp, MipWorkerContext *w, const 
 // the count.
 int32_t mipbb_fractionals(ZLVENV *env, const ZLVLP *lp, const char *ctype, int bounds, int32_t *count,
                           double *sum, double tol, int32_t *index, double *value);
+// The same count and sum at the point x (user units, one value per column
+// of lp) instead of lp's solution; bound noise is read at lp's bounds.
+int32_t mipbb_point_fractionals(ZLVENV *env, const ZLVLP *lp, const char *ctype, const double *x, double tol,
+                                int32_t *count, double *sum);
 // A new array of the row slacks of x (n values, user units): rhs - Ax for
 // 'E', 'G' and 'L' rows, Ax - rhs for ranged rows. The caller frees it with
 // zlvsys_free. 0, or 1001 with *out null.

@@ -20,6 +20,7 @@
 #include "zelvo/mip/mipcpool.h"
 #include "zelvo/mip/mipcutlist.h"
 #include "zelvo/mip/mipincum.h"
+#include "zelvo/mip/mipinfeas.h"
 #include "zelvo/mip/mipload.h"
 #include "zelvo/mip/miplock.h"
 #include "zelvo/mip/mippurge.h"
@@ -634,7 +635,7 @@ int miplazy_new_big_array(ZLVENV *env, const ZLVLP *problem, int32_t dim, double
   return 0;
 }
 
-int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *, ZLVLP *node_lp, MipWorkerContext *w,
+int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *lp, ZLVLP *node_lp, MipWorkerContext *w,
                             MipRunContext *run, const double *x, int32_t slot, int mode, MipLazyCounts *c) {
   *c = MipLazyCounts{};
   c->feasible = 1;
@@ -662,8 +663,13 @@ int miplazy_check_candidate(ZLVENV *env, MipSearchState *state, ZLVLP *, ZLVLP *
     if (run == nullptr) return 1004;
     const int32_t saved_slot = run->flag_a;
     run->flag_a = slot;
-    run->ninf = w->node_ninf;
-    run->suminf = w->node_suminf;
+    // The callback's infeasibility figures are those of the point shown:
+    // the last collection may belong to another point (a re-solve of the
+    // loop, a heuristic's LP).
+    const char *ctype = run->ctypes != nullptr                        ? run->ctypes
+                        : lp != nullptr && lp->lpdata != nullptr ? lp->lpdata->ctype
+                                                                  : nullptr;
+    mipbb_point_fractionals(env, node_lp, ctype, w->x, w->int_tol, &run->ninf, &run->suminf);
     // The candidate's origin for the callback: a node LP's solution, unless
     // a MIP start is being checked.
     const bool start = run->marker == kMipCbIncumbentStart;
@@ -1015,6 +1021,7 @@ int miplazy_check_solution(ZLVENV *env, MipSearchState *state, ZLVLP *lp, MipWor
   run.flag_a = slot;
   run.cand_x = x;
   run.cand_obj = double(lp->lpdata->objsen) * objective;
+  mipbb_point_fractionals(env, lp, lp->lpdata->ctype, x, w->int_tol, &run.ninf, &run.suminf);
   // A point of a heuristic, shown as such.
   run.marker = kMipCbIncumbentHeur;
   CutList *local = w->user_local_cuts;
