@@ -362,6 +362,51 @@ TEST_F(Parallel, MergedColumnsCarryTheStart) {
   }
 }
 
+// Equal columns x0, x1 in [0, 10] with costs 2 and 1 (x1 cheaper): the
+// bound that the rows imply is dropped and the other column fixed; when the
+// rows imply neither x1's upper bound nor x0's lower bound, both stay.
+TEST_F(Parallel, UnequalCostsRelaxTheImpliedBound) {
+  struct Case {
+    const char *what;
+    char s0, s1;
+    double b0, b1;
+    int32_t fixed;    // the column taken out, -1 for none
+    double lb0, ub1;  // bounds of x0 and x1 afterwards
+  };
+  const Case cases[] = {
+      {"rows imply x1 <= 8", 'L', 'G', 8, 1, 0, 0, INF},
+      {"rows imply x0 >= 4", 'G', 'L', 18, 50, 1, -INF, 10},
+      {"rows imply neither", 'G', 'L', 1, 30, -1, 0, 10},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // x2 in [0, 4] keeps the rows apart.
+    const std::string sense{c.s0, c.s1};
+    const Model m{{0, 0, 0}, {10, 10, 4}, {2, 1, 0}, {{1, 1, 1}, {2, 2, -1}}, sense, {c.b0, c.b1}};
+    ASSERT_EQ(presolve_test::load(env, lp, m), 0);
+    ZLVENV *e = inner();
+    ASSERT_EQ(preutil_create_presolve(e, lp, nullptr, 0, 0, 0), 0);
+    PresolveState *ps = lp->presolve;
+    ASSERT_NE(ps, nullptr);
+    preutil_row_activities(ps, detmt_dummy_clock());
+    ASSERT_EQ(presolve_duplicate_columns(e, lp), 0);
+    for (int32_t j = 0; j < 2; ++j) {
+      if (j == c.fixed) {
+        EXPECT_LT(ps->col_count0[j], 0) << j;
+      } else {
+        EXPECT_GT(ps->col_count0[j], 0) << j;
+      }
+    }
+    if (c.fixed != 0) {
+      EXPECT_EQ(ps->lb[0], c.lb0);
+    }
+    if (c.fixed != 1) {
+      EXPECT_EQ(ps->ub[1], c.ub1);
+    }
+    ASSERT_EQ(ZLVfreepresolve(env, lp), 0);
+  }
+}
+
 // The scan on a larger matrix: identical lines among many distinct ones are
 // found whichever way the bucket is walked (runs of 2, of 4 to 6, and of 7
 // or more split by the value hash and walked as a chain).
