@@ -221,3 +221,41 @@ TEST(DualQueries, RowInfeasibilityAndLeavingStatus) {
   EXPECT_EQ(dualopt_set_limit_status(t.lp, 1001), 1001);
   EXPECT_EQ(dualopt_sample_btran(t.lp), 0);  // few rows
 }
+
+// A primal pivot whose factor update refactorises runs the primal
+// refactorisation: a singular new basis is repaired in extended precision
+// and the basic values follow the repaired basis.
+TEST(BasisUpdate, PrimalRefactorisationInsideTheUpdate) {
+  // Columns (1, 1) and (2, 2): with both basic the basis is singular.
+  struct ParallelLp : Lp {
+    ParallelLp() : Lp(2, 2, {1, 1, 2, 2}, "LL", {4, 6}, {-1, -1}, {0, 0}, {10, 10}, 1) {
+      lp->solution->method = 1;
+      solution_head(lp->solution)[0] = 2;
+      solution_head(lp->solution)[1] = 3;
+      double u = 0.01;
+      EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
+      EXPECT_EQ(primopt_setup_cleanup(env, lp, 4), 0);
+      EXPECT_EQ(primopt_refactor(env, lp), 0);
+      poptutil_set_phase(1e-6, lp, 1, detmt_dummy_clock());
+      primopt_refresh_reduced_costs(env, lp);
+    }
+    ~ParallelLp() { poptutil_free_work(env, lp); }
+  } t;
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(t.lp->factor->updates, 1);
+  ASSERT_EQ(t.lp->factor->extended, 0);
+  // The eta file is full: the next update refactorises instead.
+  LuFactor *f = t.lp->factor;
+  lu_visit(f, [&]<class R, class I>() { f->updates = lu_as<R, I>(f)->eta_capacity; });
+  ASSERT_EQ(baseupd_pivot(t.env, t.lp, 1, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(t.lp->factor->updates, 0);
+  EXPECT_EQ(t.lp->factor->extended, 1);
+  EXPECT_EQ(t.lp->primal->repaired, 1);
+  // The basic values are those of the repaired basis: solving them again
+  // changes nothing.
+  const double *xb = solution_basicval(t.lp->solution);
+  const std::vector<double> kept(xb, xb + 2);
+  ASSERT_EQ(poptutil_refresh_basis(t.env, t.lp), 0);
+  EXPECT_NEAR(xb[0], kept[0], 1e-12);
+  EXPECT_NEAR(xb[1], kept[1], 1e-12);
+}

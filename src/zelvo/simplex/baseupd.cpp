@@ -240,6 +240,11 @@ void phase1_follow_boxes(ZLVENV *env, ZLVLP *lp, int32_t q, int32_t g, int32_t r
 // also recomputes the duals and reduced costs and handles a repaired basis.
 int dual_refactor(ZLVENV *env, ZLVLP *lp, void *) { return dualopt_refactor(env, lp); }
 
+// The primal simplex's own: a repaired singular basis may switch the factor
+// to extended precision, and the basic values, the phase and the progress
+// record follow the repaired basis.
+int primal_refactor(ZLVENV *env, ZLVLP *lp, void *) { return primopt_refactor(env, lp); }
+
 // The factor update replaces position r (whose head already holds q) by
 // column q, or refactorises.
 int factor_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t g, int32_t q, double pivot) {
@@ -247,7 +252,9 @@ int factor_update(ZLVENV *env, ZLVLP *lp, int32_t r, int32_t g, int32_t q, doubl
   if (f == nullptr) return 1258;
   SparseVec col;
   sparse_get_column(lp, q, &col);
-  FtRefactor refactor = dual_method(lp) ? dual_refactor : nullptr;
+  FtRefactor refactor = dual_method(lp)                                ? dual_refactor
+                        : method_of(lp) == 1 && lp->primal != nullptr ? primal_refactor
+                                                                      : nullptr;
   return lu_visit(f, [&]<class R, class I>() {
     return ftsolve_update<R, I>(env, lp, r, g, &col, pivot, refactor, nullptr);
   });

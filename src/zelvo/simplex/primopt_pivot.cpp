@@ -217,11 +217,10 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   if (q < lp->lpdata->icols) spdprice_reduced_cost(lp, q, &dj[q], solution_duals(s), clock);
   // The basis update also moves the phase objective by the step.
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
-  // A basis change that refactorised leaves the basic values to us.
-  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0) {
-    st = poptutil_refresh_basis(env, lp);
+  // A basis change that refactorised ran the primal refactorisation, which
+  // solved the basic values again; the duals follow at the next pricing.
+  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0)
     w->recompute_request = kPrimalNotSet;
-  }
   if (st != 0 || lp->solstat != 0) w->recompute_request = kPrimalNotSet;
   if (st != 0) clear_factor_vectors(f);
   return st;
