@@ -218,9 +218,13 @@ int primopt_pivot_column(ZLVENV *env, ZLVLP *lp, double dq, int32_t force, int d
   // The basis update also moves the phase objective by the step.
   st = baseupd_pivot(env, lp, r, leave_stat, q, nullptr, objchange, alpha, nullptr, nullptr);
   // A basis change that refactorised ran the primal refactorisation, which
-  // solved the basic values again; the duals follow at the next pricing.
-  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0)
+  // solved the basic values again (under another method code the basis
+  // update refactorised plainly and leaves them to us); the duals follow at
+  // the next pricing.
+  if (st == 0 && r >= 0 && lp->factor != nullptr && lp->factor->updates == 0) {
+    if (s->method != 1) st = poptutil_refresh_basis(env, lp);
     w->recompute_request = kPrimalNotSet;
+  }
   if (st != 0 || lp->solstat != 0) w->recompute_request = kPrimalNotSet;
   if (st != 0) clear_factor_vectors(f);
   return st;
