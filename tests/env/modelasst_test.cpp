@@ -132,6 +132,14 @@ class ModelAssist : public LoadTest {
     callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
     return r.found;
   }
+  // Runs the after-hook on the problem as it stands, findings recorded.
+  std::vector<Finding> after_hook() {
+    Recorder r;
+    callback_setmodelasstfunc(env, Recorder::handle, &r);
+    EXPECT_EQ(zlvmodelasst_after_optimize(env, lp), 0);
+    callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+    return r.found;
+  }
   std::vector<int32_t> codes(const ModelSpec &s) {
     std::vector<int32_t> c;
     for (const Finding &f : findings(s)) c.push_back(f.code);
@@ -355,17 +363,14 @@ TEST_F(ModelAssist, BasisConditionAfterAnLpSolve) {
     ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
     ASSERT_EQ(ZLVlpopt(handle, lp), 0);
     ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
-    Recorder r;
-    callback_setmodelasstfunc(env, Recorder::handle, &r);
-    EXPECT_EQ(zlvmodelasst_after_optimize(env, lp), 0);
-    callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+    const std::vector<Finding> found = after_hook();
     if (c.code == 0) {
-      EXPECT_TRUE(r.found.empty());
+      EXPECT_TRUE(found.empty());
       continue;
     }
-    ASSERT_EQ(r.found.size(), 1u);
-    EXPECT_EQ(r.found[0].code, c.code);
-    EXPECT_EQ(r.found[0].data, (std::vector<double>{1.0, 1.0, c.threshold}));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].code, c.code);
+    EXPECT_EQ(found[0].data, (std::vector<double>{1.0, 1.0, c.threshold}));
   }
 }
 
@@ -397,17 +402,14 @@ TEST_F(ModelAssist, GapToleranceAfterAMipSolve) {
     ASSERT_EQ(ZLVsetintparam(handle, 1056, 0), 0);
     ASSERT_EQ(ZLVmipopt(handle, lp), 0);
     ASSERT_EQ(ZLVsetintparam(handle, 1056, 2), 0);
-    Recorder r;
-    callback_setmodelasstfunc(env, Recorder::handle, &r);
-    EXPECT_EQ(zlvmodelasst_after_optimize(env, lp), 0);
-    callback_setmodelasstfunc(env, zlvmodelasst_print_warning, env->modelasst);
+    const std::vector<Finding> found = after_hook();
     ZLVsetdblparam(handle, 2009, 1e-4);
     if (c.code == 0) {
-      EXPECT_TRUE(r.found.empty());
+      EXPECT_TRUE(found.empty());
       continue;
     }
-    ASSERT_EQ(r.found.size(), 1u);
-    EXPECT_EQ(r.found[0].code, c.code);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].code, c.code);
   }
 }
 

@@ -34,8 +34,10 @@ constexpr double kCapacity = 390;
 
 // Best value by enumeration, over the sets that skip column `without`
 // (-1: all sets).
-double knapsack_optimum(int without) {
-  double best = 0;
+// The knapsack's optimum by enumeration, without column `without` (-1: all
+// columns); `set`, when given, receives an optimal set as a 0/1 point.
+double knapsack_optimum(int without, std::vector<double> *set = nullptr) {
+  double best = -1;  // the empty set always fits
   for (long s = 0; s < (1L << kN); ++s) {
     if (without >= 0 && (s & (1L << without))) continue;
     double w = 0, v = 0;
@@ -44,7 +46,13 @@ double knapsack_optimum(int without) {
         w += kWeight[j];
         v += kValue[j];
       }
-    if (w <= kCapacity && v > best) best = v;
+    if (w <= kCapacity && v > best) {
+      best = v;
+      if (set != nullptr) {
+        set->assign(kN, 0.0);
+        for (int j = 0; j < kN; ++j) (*set)[size_t(j)] = (s >> j) & 1 ? 1.0 : 0.0;
+      }
+    }
   }
   return best;
 }
@@ -455,20 +463,7 @@ TEST_F(LegacyCbTest, HeuristicCallbackSuppliesASolution) {
   knapsack();
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   // An optimal set, found by enumeration.
-  double best = -1;
-  for (long set = 0; set < (1L << kN); ++set) {
-    double w = 0, v = 0;
-    for (int j = 0; j < kN; ++j)
-      if (set & (1L << j)) {
-        w += kWeight[j];
-        v += kValue[j];
-      }
-    if (w <= kCapacity && v > best) {
-      best = v;
-      seen.heuristic_x.assign(kN, 0.0);
-      for (int j = 0; j < kN; ++j) seen.heuristic_x[size_t(j)] = (set >> j) & 1 ? 1.0 : 0.0;
-    }
-  }
+  const double best = knapsack_optimum(-1, &seen.heuristic_x);
   attach("hi");
   EXPECT_NEAR(solve_optimal(), best, 1e-6);
   EXPECT_GE(seen.calls["heuristic"], 1);
@@ -488,20 +483,7 @@ TEST_F(LegacyCbTest, HeuristicSolutionMeetsTheLazyConstraintCallback) {
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_PREIND, 0), 0);
   ASSERT_EQ(ZLVsetintparam(handle, ZLV_PARAM_THREADS, 1), 0);
   // An optimal set, and a column of it the lazy constraint forbids.
-  double best = -1;
-  for (long set = 0; set < (1L << kN); ++set) {
-    double w = 0, v = 0;
-    for (int j = 0; j < kN; ++j)
-      if (set & (1L << j)) {
-        w += kWeight[j];
-        v += kValue[j];
-      }
-    if (w <= kCapacity && v > best) {
-      best = v;
-      seen.heuristic_x.assign(kN, 0.0);
-      for (int j = 0; j < kN; ++j) seen.heuristic_x[size_t(j)] = (set >> j) & 1 ? 1.0 : 0.0;
-    }
-  }
+  knapsack_optimum(-1, &seen.heuristic_x);
   for (int j = 0; j < kN && seen.lazy_forbid < 0; ++j)
     if (seen.heuristic_x[size_t(j)] > 0.5) seen.lazy_forbid = j;
   ASSERT_GE(seen.lazy_forbid, 0);

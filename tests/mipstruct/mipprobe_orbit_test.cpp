@@ -225,6 +225,35 @@ namespace {
 
 using RootProbeRedcost = StructEnv;
 
+// The search of lp prepared as the root prepares it, with its clique table.
+void root_search(ZLVENV *env, ZLVLP *lp, MipSearchState **out) {
+  *out = nullptr;
+  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
+  MipSearchState *st = lp->mipdata->search;
+  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
+  mipsoln_countintvars(env, lp, st);
+  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+  *out = st;
+}
+
+// The MIP m in a new problem *lp and its LP relaxation solved to optimality
+// in *relax, with the search of *lp prepared as the root prepares it.
+void load_with_relaxation(ZLVENVptr handle, ZLVENV *env, const bruteforce::Mip &m, ZLVLP **lp, ZLVLP **relax,
+                          MipSearchState **st) {
+  int status = 0;
+  *lp = ZLVcreateprob(handle, &status, "mip");
+  *relax = ZLVcreateprob(handle, &status, "relax");
+  ASSERT_EQ(bruteforce::load(handle, *lp, m), 0);
+  bruteforce::Mip r = m;
+  r.ctype.assign(m.ctype.size(), 'C');
+  ASSERT_EQ(bruteforce::load(handle, *relax, r), 0);
+  ASSERT_EQ(ZLVchgprobtype(handle, *relax, 0), 0);
+  ASSERT_EQ(ZLVdualopt(handle, *relax), 0);
+  ASSERT_EQ(ZLVgetstat(handle, *relax), 1);
+  ASSERT_NO_FATAL_FAILURE(root_search(env, *lp, st));
+}
+
 // min x0 + 3 x1 s.t. 2 x0 + x1 >= 1 over binaries.
 bruteforce::Mip half_binary_cover() {
   bruteforce::Mip m;
@@ -259,25 +288,12 @@ TEST_F(RootProbeRedcost, ProbeSideAboveTheCutoffFixesTheColumn) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
-    int status = 0;
-    ZLVLP *lp = ZLVcreateprob(handle, &status, "rc");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
-    bruteforce::Mip r = m;
-    r.ctype = "CC";
-    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
-    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
-    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
-    ASSERT_EQ(ZLVgetstat(handle, relax), 1);
+    ZLVLP *lp = nullptr, *relax = nullptr;
+    MipSearchState *st = nullptr;
+    ASSERT_NO_FATAL_FAILURE(load_with_relaxation(handle, env, m, &lp, &relax, &st));
     double x[2];
     ASSERT_EQ(ZLVgetx(handle, relax, x, 0, 1), 0);
     ASSERT_NEAR(x[0], 0.5, 1e-9);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    MipSearchState *st = lp->mipdata->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-    mipsoln_countintvars(env, lp, st);
-    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
     ASSERT_NE(st->incumbent, nullptr);
     ASSERT_NE(st->incumbent->record, nullptr);
     st->incumbent->record->cutoff = c.cutoff;
@@ -305,22 +321,9 @@ TEST_F(RootProbeRedcost, NodeProbingTestsSidesByTheNodeLp) {
   for (auto [cutoff, found] : {std::pair{2.5, true}, std::pair{10.0, false}}) {
     SCOPED_TRACE(cutoff);
     ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
-    int status = 0;
-    ZLVLP *lp = ZLVcreateprob(handle, &status, "rc");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
-    bruteforce::Mip r = m;
-    r.ctype = "CC";
-    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
-    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
-    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
-    ASSERT_EQ(ZLVgetstat(handle, relax), 1);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    MipSearchState *st = lp->mipdata->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-    mipsoln_countintvars(env, lp, st);
-    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
+    ZLVLP *lp = nullptr, *relax = nullptr;
+    MipSearchState *st = nullptr;
+    ASSERT_NO_FATAL_FAILURE(load_with_relaxation(handle, env, m, &lp, &relax, &st));
     ASSERT_EQ(mipstats_prepare_state(env, st), 0);
     st->incumbent->record->cutoff = cutoff;
     int32_t count = -1;
@@ -354,23 +357,11 @@ TEST_F(RootProbeMarks, ColumnProbedOnTheLpIsNotProbedAgain) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(zlvparams_set_int(env, ZLV_PARAM_PROBE, -1), 0);
-    int status = 0;
-    ZLVLP *lp = ZLVcreateprob(handle, &status, "marks");
-    ASSERT_EQ(bruteforce::load(handle, lp, m), 0);
-    ZLVLP *relax = ZLVcreateprob(handle, &status, "relax");
-    bruteforce::Mip r = m;
-    r.ctype = "CC";
-    ASSERT_EQ(bruteforce::load(handle, relax, r), 0);
-    ASSERT_EQ(ZLVchgprobtype(handle, relax, 0), 0);
-    ASSERT_EQ(ZLVdualopt(handle, relax), 0);
+    ZLVLP *lp = nullptr, *relax = nullptr;
+    MipSearchState *st = nullptr;
+    ASSERT_NO_FATAL_FAILURE(load_with_relaxation(handle, env, m, &lp, &relax, &st));
     double x[2];
     ASSERT_EQ(ZLVgetx(handle, relax, x, 0, 1), 0);
-    ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-    ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-    MipSearchState *st = lp->mipdata->search;
-    ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-    mipsoln_countintvars(env, lp, st);
-    ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
     MipWorkerContext w{};
     std::vector<int32_t> marks(3, 0);
     w.lp_probe_marks = marks.data();
@@ -401,18 +392,6 @@ TEST_F(RootProbeMarks, ColumnProbedOnTheLpIsNotProbedAgain) {
 namespace {
 
 using ProbeConflicts = StructEnv;
-
-// The search of lp prepared as the root prepares it, with its clique table.
-void root_search(ZLVENV *env, ZLVLP *lp, MipSearchState **out) {
-  *out = nullptr;
-  ASSERT_EQ(mip_resetmipdata(env, lp), 0);
-  ASSERT_EQ(mipsoln_setupsearch(env, lp, 0, 0, nullptr), 0);
-  MipSearchState *st = lp->mipdata->search;
-  ASSERT_EQ(mipsoln_preparesearch(env, lp, st), 0);
-  mipsoln_countintvars(env, lp, st);
-  ASSERT_EQ(mipcliq_root_setup(env, lp, st), 0);
-  *out = st;
-}
 
 // A probing view over the search's global bounds of n columns with the
 // pool's clauses attached through a worker's conflict state, and its lists

@@ -227,20 +227,7 @@ TEST(DualQueries, RowInfeasibilityAndLeavingStatus) {
 // and the basic values follow the repaired basis.
 TEST(BasisUpdate, PrimalRefactorisationInsideTheUpdate) {
   // Columns (1, 1) and (2, 2): with both basic the basis is singular.
-  struct ParallelLp : Lp {
-    ParallelLp() : Lp(2, 2, {1, 1, 2, 2}, "LL", {4, 6}, {-1, -1}, {0, 0}, {10, 10}, 1) {
-      lp->solution->method = 1;
-      solution_head(lp->solution)[0] = 2;
-      solution_head(lp->solution)[1] = 3;
-      double u = 0.01;
-      EXPECT_EQ(factor_factorize(env, lp, &u, 1, nullptr, 1e-11), 0);
-      EXPECT_EQ(primopt_setup_cleanup(env, lp, 4), 0);
-      EXPECT_EQ(primopt_refactor(env, lp), 0);
-      poptutil_set_phase(1e-6, lp, 1, detmt_dummy_clock());
-      primopt_refresh_reduced_costs(env, lp);
-    }
-    ~ParallelLp() { poptutil_free_work(env, lp); }
-  } t;
+  PivotLp t({10, 10}, {-1, -1}, 1, {1, 1, 2, 2});
   ASSERT_EQ(baseupd_pivot(t.env, t.lp, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(t.lp->factor->updates, 1);
   ASSERT_EQ(t.lp->factor->extended, 0);

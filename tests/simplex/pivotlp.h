@@ -2,6 +2,7 @@
 // pivot tests: one set up for the primal simplex, one for the dual.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "sxfixture.h"
@@ -14,11 +15,13 @@
 
 namespace sxtest {
 
-// min -x0 - x1, rows x0 + x1 <= 4 and x0 + 3 x1 <= 6; slacks 2, 3 basic;
-// the primal work set up in the phase the basis gives.
+// min -x0 - x1, rows x0 + x1 <= 4 and x0 + 3 x1 <= 6 (column-wise matrix
+// `a`); slacks 2, 3 basic; the primal work set up in the phase the basis
+// gives.
 struct PivotLp : Lp {
-  explicit PivotLp(std::vector<double> ub = {10, 10}, std::vector<double> obj = {-1, -1}, int objsen = 1)
-      : Lp(2, 2, {1, 1, 1, 3}, "LL", {4, 6}, obj, {0, 0}, ub, objsen) {
+  explicit PivotLp(std::vector<double> ub = {10, 10}, std::vector<double> obj = {-1, -1}, int objsen = 1,
+                   std::vector<double> a = {1, 1, 1, 3})
+      : Lp(2, 2, std::move(a), "LL", {4, 6}, obj, {0, 0}, ub, objsen) {
     lp->solution->method = 1;
     solution_head(lp->solution)[0] = 2;
     solution_head(lp->solution)[1] = 3;
