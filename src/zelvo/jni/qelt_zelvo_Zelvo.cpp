@@ -333,6 +333,15 @@ void JByteArrayArray::give_back(int upto) {
   bytes_ = nullptr;
 }
 
+bool JByteArrayArray::each_text_ends() const {
+  for (int i = 0; i < n_; ++i) {
+    if (copies_ == nullptr || copies_[i] == nullptr) continue;
+    const jsize len = env_->GetArrayLength(elements_[i]);
+    if (std::memchr(copies_[i], 0, size_t(len)) == nullptr) return false;
+  }
+  return true;
+}
+
 JByteArrayArray::~JByteArrayArray() {
   if (copies_ == nullptr) return;
   for (int i = 0; i < n_; ++i) {
@@ -524,13 +533,13 @@ jint set_defaults(JNIEnv *je, jlong env, int (*reset)(ZLVENVptr)) {
 
 // Texts of codes: the export writes into a bridge buffer and at most the
 // Java array's length is copied, ending with a 0 byte. The result tells
-// only whether a text was found.
+// only whether a text was found. A freed environment is passed as none, so
+// the export answers as it does without one (error texts need none).
 jlong code_text(JNIEnv *je, jlong env, jint code, jbyteArray buffer,
                 char *(*text)(ZLVCENVptr, int, char *)) {
-  if (zjni::is_freed(env)) return 0;
   char local[4096];
   local[0] = '\0';
-  const char *found = text(as_env(env), code, local);
+  const char *found = text(zjni::is_freed(env) ? nullptr : as_env(env), code, local);
   if (found == nullptr) return 0;
   if (buffer != nullptr) {
     jsize len = je->GetArrayLength(buffer);

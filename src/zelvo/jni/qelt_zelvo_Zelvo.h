@@ -329,6 +329,8 @@ class JByteArrayArray {
   char **get() const { return copies_; }
   void copyBack() { written = true; }
   void mark() { copyBack(); }
+  // Every copied element holds a 0 byte (null and empty elements pass).
+  bool each_text_ends() const;
   bool written = false;
 
  private:

@@ -110,6 +110,16 @@ class TextOut {
   char *buf_ = nullptr;
 };
 
+// byte[][] whose elements are texts the export reads (tuning values, file
+// names and types): the copies hold no added 0 byte, so an element without
+// its own 0 byte is refused (1003) before the export reads past its copy.
+class TextArrayArray : public JByteArrayArray {
+ public:
+  TextArrayArray(Frame &fr, jobjectArray a, int64_t need) : JByteArrayArray(fr, a, need) {
+    if (fr.ok() && !each_text_ends()) fr.refuse(kShortArray, "a byte[] element without its terminating 0 byte");
+  }
+};
+
 }  // namespace
 }  // namespace zjni
 
@@ -186,6 +196,7 @@ class TextOut {
 #define ZJ_JT_TEXTOUT jbyteArray
 #define ZJ_JT_STRS(n) jobjectArray
 #define ZJ_JT_BYTESS(n) jobjectArray
+#define ZJ_JT_TEXTS(n) jobjectArray
 
 #define ZJ_HOLDER_ENV zjni::HandleVal<ZLVENV>
 #define ZJ_HOLDER_LP zjni::HandleVal<ZLVLP>
@@ -211,6 +222,7 @@ class TextOut {
 #define ZJ_HOLDER_TEXTOUT zjni::TextOut
 #define ZJ_HOLDER_STRS(n) zjni::CharStringArray
 #define ZJ_HOLDER_BYTESS(n) zjni::JByteArrayArray
+#define ZJ_HOLDER_TEXTS(n) zjni::TextArrayArray
 
 #define ZJ_NEED_ENV
 #define ZJ_NEED_LP
@@ -236,6 +248,7 @@ class TextOut {
 #define ZJ_NEED_TEXTOUT , int64_t(0)
 #define ZJ_NEED_STRS(n) , int64_t(n)
 #define ZJ_NEED_BYTESS(n) , int64_t(n)
+#define ZJ_NEED_TEXTS(n) , int64_t(n)
 
 #define ZJ_PARAM(i, w) , ZJ_JT_##w a##i
 #define ZJ_TAKE(i, w)  \
@@ -308,25 +321,29 @@ class TextOut {
 // qelt_zelvo_Zelvo_generic.cpp.
 
 // ---- environment, channels, parameters, parameter sets, tuning ----
+// A value these exports write into an int[] or long[] needs no element: an
+// empty array gives the export the copy's room for one value, which is not
+// copied back. A double[] has no copy, so it must hold its value. The set
+// that paramsetfree frees is read from element 0, which must exist.
 ZPS(disconnectchannel, ST, ENV, CHAN)
 ZPS(flushchannel, ST, ENV, CHAN)
 ZPS(flushstdchannels, ST, ENV)
-ZPS(getchannels, ST, ENV, HANDLES(1), HANDLES(1), HANDLES(1), HANDLES(1))
-ZPS(getchgparam, ST, ENV, INTS(1), INTS(a3), INT, INTS(1))
+ZPS(getchannels, ST, ENV, HANDLES(0), HANDLES(0), HANDLES(0), HANDLES(0))
+ZPS(getchgparam, ST, ENV, INTS(0), INTS(a3), INT, INTS(0))
 ZPS(getdblparam, ST, ENV, INT, DBLS(1))
 ZPS(getdettime, ST, ENV, DBLS(1))
-ZPS(getintparam, ST, ENV, INT, INTS(1))
-ZPS(getlongparam, ST, ENV, INT, LONGS(1))
-ZPS(getnumcores, ST, ENV, INTS(1))
+ZPS(getintparam, ST, ENV, INT, INTS(0))
+ZPS(getlongparam, ST, ENV, INT, LONGS(0))
+ZPS(getnumcores, ST, ENV, INTS(0))
 ZPS(getparamhiername, ST, ENV, INT, TEXTOUT)
 ZP(getparamname, ST, ENV, INT, TEXTOUT)
-ZPS(getparamnum, ST, ENV, TEXTIN, INTS(1))
-ZPS(getparamtype, ST, ENV, INT, INTS(1))
+ZPS(getparamnum, ST, ENV, TEXTIN, INTS(0))
+ZPS(getparamtype, ST, ENV, INT, INTS(0))
 ZP(getstrparam, ST, ENV, INT, TEXTOUT)
 ZPS(gettime, ST, ENV, DBLS(1))
 ZPS(infodblparam, ST, ENV, INT, DBLS(1), DBLS(1), DBLS(1))
-ZPS(infointparam, ST, ENV, INT, INTS(1), INTS(1), INTS(1))
-ZPS(infolongparam, ST, ENV, INT, LONGS(1), LONGS(1), LONGS(1))
+ZPS(infointparam, ST, ENV, INT, INTS(0), INTS(0), INTS(0))
+ZPS(infolongparam, ST, ENV, INT, LONGS(0), LONGS(0), LONGS(0))
 ZP(infostrparam, ST, ENV, INT, TEXTOUT)
 ZPS(msgstr, ST, CHAN, STR)
 ZPS(paramsetadddbl, ST, ENV, SET, INT, DBL)
@@ -339,9 +356,9 @@ ZPS(paramsetcreate, HST, ENV, STATUS)
 ZPS(paramsetdel, ST, ENV, SET, INT)
 ZPS(paramsetfree, ST, ENV, HANDLES(1))
 ZPS(paramsetgetdbl, ST, ENV, SET, INT, DBLS(1))
-ZPS(paramsetgetids, ST, ENV, SET, INTS(1), INTS(a4), INT, INTS(1))
-ZPS(paramsetgetint, ST, ENV, SET, INT, INTS(1))
-ZPS(paramsetgetlong, ST, ENV, SET, INT, LONGS(1))
+ZPS(paramsetgetids, ST, ENV, SET, INTS(0), INTS(a4), INT, INTS(0))
+ZPS(paramsetgetint, ST, ENV, SET, INT, INTS(0))
+ZPS(paramsetgetlong, ST, ENV, SET, INT, LONGS(0))
 ZPS(paramsetgetstr, ST, ENV, SET, INT, TEXTOUT)
 ZPS(paramsetreadcopy, ST, ENV, SET, TEXTIN)
 ZPS(paramsetwrite, ST, ENV, SET, TEXTIN)
@@ -351,9 +368,9 @@ ZPS(setintparam, ST, ENV, INT, INT)
 ZPS(setlogfilename, ST, ENV, TEXTIN, STR)
 ZPS(setlongparam, ST, ENV, INT, LONG)
 ZP(setstrparam, ST, ENV, INT, TEXTIN)
-ZPS(tuneparam, ST, ENV, LP, INT, INTS(a2), INTS(a2), INT, INTS(a5), DBLS(a5), INT, INTS(a8), BYTESS(a8), INTS(1))
-ZPS(tuneparamprobset, ST, ENV, INT, BYTESS(a1), BYTESS(a1), INT, INTS(a4), INTS(a4), INT, INTS(a7), DBLS(a7), INT, INTS(a10), BYTESS(a10), INTS(1))
-ZP(versionnumber, ST, ENV, INTS(1))
+ZPS(tuneparam, ST, ENV, LP, INT, INTS(a2), INTS(a2), INT, INTS(a5), DBLS(a5), INT, INTS(a8), TEXTS(a8), INTS(0))
+ZPS(tuneparamprobset, ST, ENV, INT, TEXTS(a1), TEXTS(a1), INT, INTS(a4), INTS(a4), INT, INTS(a7), DBLS(a7), INT, INTS(a10), TEXTS(a10), INTS(0))
+ZP(versionnumber, ST, ENV, INTS(0))
 ZPS(writeparam, ST, ENV, TEXTIN)
 
 // ---- problem building and change ----

@@ -118,6 +118,13 @@ public class BadInputGroup {
           Check.eq("short byte[][]", 1003,
               Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 2, num, vals, tst));
           tst[0] = -9;
+          Check.eq("a value without its 0 byte", 1003, Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 1,
+              num, new byte[][] {"/tmp".getBytes(java.nio.charset.StandardCharsets.UTF_8)}, tst));
+          Check.eq("a file name without its 0 byte", 1003, Zelvo.ZLVtuneparamprobset(e, 1,
+              new byte[][] {"x.lp".getBytes(java.nio.charset.StandardCharsets.UTF_8)}, null, 0, null, null, 0, null,
+              null, 0, null, null, tst));
+          Check.eq("no tuning status written", -9, tst[0]);
+          tst[0] = -9;
           ZelvoTest.testAllocFailure(5);  // the copy of the first element
           Check.eq("injected", 1001,
               Zelvo.ZLVtuneparam(e, p, 0, null, null, 0, null, null, 1, num, vals, tst));
@@ -368,6 +375,11 @@ public class BadInputGroup {
     Check.eq("lpopt on a closed environment", 1002, Zelvo.ZLVlpopt(env, kept));
     Check.eq("closeZELVO again", 1002, Zelvo.ZLVcloseZELVO(new long[] {env}));
     Check.eq("setintparam on a closed environment", 1002, Zelvo.ZLVsetintparam(env, 1067, 1));
+    // Texts of codes answer as without an environment: error texts need none.
+    byte[] text = new byte[256];
+    Check.yes("error text on a closed environment", Zelvo.ZLVgeterrorstring(env, 1001, text) != 0
+        && Check.text(text).contains("Out of memory"));
+    Check.eq("status text on a closed environment", 0, Zelvo.ZLVgetstatstring(env, 1, text));
     Object[] qcb = {"x"}, qh = {"y"};
     Check.eq("getlpcallbackfunc on a closed environment", 1002, Zelvo.ZLVgetlpcallbackfunc(env, qcb, qh));
     Check.yes("no objects of a closed environment", qcb[0] == null && qh[0] == null);

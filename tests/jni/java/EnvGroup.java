@@ -124,6 +124,26 @@ public class EnvGroup {
     Check.eq("infointparam", 0, Zelvo.ZLVinfointparam(env, ADVIND, def, min, max));
     Check.yes("info range", min[0] <= def[0] && def[0] <= max[0]);
     Check.eq("bad parameter", 1013, Zelvo.ZLVsetintparam(env, 424242, 1));
+    // A value written into an int[] or long[] needs no element: an empty
+    // array gets the call's room for one, nothing is copied back. A double[]
+    // has no such room and must hold its value.
+    int[] none = new int[0];
+    long[] noLong = new long[0];
+    Object[][] empties = {
+      {"getintparam", 0, (java.util.function.IntSupplier) () -> Zelvo.ZLVgetintparam(env, ADVIND, none)},
+      {"Sgetparamtype", 0, (java.util.function.IntSupplier) () -> Zelvo.ZLVSgetparamtype(env, ADVIND, none)},
+      {"infointparam", 0, (java.util.function.IntSupplier) () -> Zelvo.ZLVinfointparam(env, ADVIND, none, none,
+          none)},
+      {"getchannels", 0, (java.util.function.IntSupplier) () -> Zelvo.ZLVgetchannels(env, noLong, noLong, noLong,
+          noLong)},
+      {"versionnumber", 0, (java.util.function.IntSupplier) () -> Zelvo.ZLVversionnumber(env, none)},
+      {"getdblparam", 1003, (java.util.function.IntSupplier) () -> Zelvo.ZLVgetdblparam(env, EPOPT,
+          new double[0])},
+      {"paramsetfree", 1003, (java.util.function.IntSupplier) () -> Zelvo.ZLVparamsetfree(env, noLong)},
+    };
+    for (Object[] row : empties)
+      Check.eq(row[0] + " with an empty array", (Integer) row[1],
+          ((java.util.function.IntSupplier) row[2]).getAsInt());
 
     // The changed list through a space too small: 1207 and the surplus.
     int[] cnt = {0}, sur = {0};
