@@ -678,7 +678,9 @@ JNIEXPORT jlong JNICALL Java_qelt_zelvo_Zelvo_ZLVSopenZELVO(JNIEnv *je, jclass, 
 
 // The environment is closed first and "CleanCallbacks" called afterwards
 // with the saved address as a key: the Java side frees the records of
-// callbacks and message destinations only once nothing can call them.
+// callbacks and message destinations only once nothing can call them. A
+// refused close (from inside a callback of a running optimisation) leaves
+// the environment and its callbacks working, so their records are kept.
 JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVcloseZELVO(JNIEnv *je, jclass cls, jlongArray envp) {
   if (envp == nullptr || je->GetArrayLength(envp) < 1) return 0;
   Frame fr{je};
@@ -694,7 +696,8 @@ JNIEXPORT jint JNICALL Java_qelt_zelvo_Zelvo_ZLVcloseZELVO(JNIEnv *je, jclass cl
     }
   }
   if (!fr.ok()) return fr.err;
-  if (status == 0) zjni::note_env_closed(saved);
+  if (status != 0) return status;
+  zjni::note_env_closed(saved);
   zjni::drop_deferred(je, saved);
   jmethodID clean = je->GetStaticMethodID(cls, "CleanCallbacks", "(J)V");
   if (clean == nullptr) {

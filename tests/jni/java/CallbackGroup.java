@@ -18,6 +18,7 @@ public class CallbackGroup {
     mipKindHandles();
     legacyPoints();
     exceptionForTheCaller();
+    closeInsideACallback();
     messages();
     modelAssistance();
     foreign();
@@ -513,6 +514,41 @@ public class CallbackGroup {
     Check.yes("the first is raised", got != null);
     Check.eq("the second is kept with it", 1, got == null ? 0 : got.getSuppressed().length);
     Check.close(env);
+  }
+
+  // A close asked inside a callback of a running search is refused: the
+  // environment lives on, and so do the records its callbacks are called
+  // through (freed, the next call would use a freed record).
+  static void closeInsideACallback() {
+    long env = Check.open();
+    long lp = MipGroup.buildKnapsack(env);
+    Closer c = new Closer();
+    Check.eq("setmipcallbackfunc", 0, Zelvo.ZLVsetmipcallbackfunc(env, c, null));
+    Check.eq("mipopt", 0, Zelvo.ZLVmipopt(env, lp));
+    Check.near("optimum", MipGroup.optimum(), objval(env, lp), 1e-9);
+    Check.eq("close refused inside the callback", 1804, c.status);
+    Check.yes("its element 0 cleared", c.cleared);
+    Check.yes("records kept after the refused close", c.live > 0);
+    Check.yes("called again after it: " + c.calls.get(), c.calls.get() > 1);
+    Check.free(env, lp);
+    Check.close(env);
+    Check.eq("records freed at the close", 0, Zelvo.liveCallbacks(env, -2));
+  }
+
+  static final class Closer {
+    final AtomicInteger calls = new AtomicInteger();
+    volatile int status = -1, live = -1;
+    volatile boolean cleared;
+
+    public int callIt(long env, long cbdata, int wherefrom, Object handle) {
+      if (calls.getAndIncrement() == 0) {
+        long[] h = {env};
+        status = Zelvo.ZLVcloseZELVO(h);
+        cleared = h[0] == 0;
+        live = Zelvo.liveCallbacks(env, -2);
+      }
+      return 0;
+    }
   }
 
   /** A message destination. */
