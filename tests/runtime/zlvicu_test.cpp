@@ -172,6 +172,13 @@ TEST_F(IcuTest, CheckUtf8InPlace) {
   char t2[4096] = "ok";
   EXPECT_EQ(zlvicu_check_utf8(env_, t2), 0);
   EXPECT_EQ(std::string(t2, 6), std::string("\0o\0k\0\0", 6));
+  // Twice as long in UTF-16 it no longer fits: refused, the text kept.
+  char t3[4096] = {};
+  memset(t3, 'a', 2100);
+  t3[2100] = 0;
+  const std::string before(t3, 4096);
+  EXPECT_EQ(zlvicu_check_utf8(env_, t3), 1235);
+  EXPECT_EQ(std::string(t3, 4096), before);
 }
 
 TEST_F(IcuTest, ArrayConversion) {

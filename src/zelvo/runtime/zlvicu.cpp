@@ -278,9 +278,18 @@ int zlvicu_latin1_to_utf8(ZLVENV *env, const char *s, char **out) {
   if (s == nullptr) return 0;
   Allocator *a = env_allocator(env);
   const size_t n = strlen(s);
+  // Past this length the 4n + 1 output room no longer fits ICU's 32-bit
+  // lengths.
   if (n > 536870911) return 1810;
   UConverter *c = nullptr;
-  if (zlvicu_open("ISO-8859-1", &c) != 0) return 1235;
+  // A converter that cannot be had is an allocation failure (1001) or, for
+  // any other cause, a failed conversion: without it every try would fail
+  // and the text would come back empty as a success.
+  const int opened = zlvicu_open("ISO-8859-1", &c);
+  if (opened != 0) {
+    zlvicu_close(c);
+    return opened == 1001 ? 1001 : 1235;
+  }
   int status = 0;
   char *res = static_cast<char *>(zlvsys_malloc(a, 4 * n + 1));
   UChar *u = static_cast<UChar *>(zlvsys_malloc(a, sizeof(UChar) * (2 * n + 2)));
@@ -437,6 +446,8 @@ int zlvicu_names_to_user(ZLVENV *env, char **names, char *store, int64_t store_s
     return 1001;
   }
   const int64_t w = zlvicu_nul_width(c);
+  // Internal names are valid UTF-8, so for a UTF-8 caller the round trip
+  // through UTF-16 would give the same bytes.
   const bool passthrough = c == nullptr || zlvicu_is_utf8(c);
   int status = 0;
   int64_t pos = 0;
@@ -471,6 +482,7 @@ int zlvicu_names_to_user(ZLVENV *env, char **names, char *store, int64_t store_s
   zlvsys_free(a, &u);
   if (status != 0) {
     zlvsys_free(a, &block);
+    // Pointers set so far would point into a store that was never filled.
     if (names != nullptr) {
       for (int64_t i = 0; i < count; ++i) names[i] = nullptr;
     }
@@ -494,9 +506,13 @@ int zlvicu_check_utf8(ZLVENV *env, char *buffer) {
   int32_t k = 0;
   zlvu_strFromUTF8(u, 4096, &k, buffer, static_cast<int32_t>(len), &e);
   if (U_FAILURE(e)) return 1235;
+  // Converted aside so that a failed conversion leaves the caller's text as
+  // it was.
   const int32_t w = zlvicu_nul_width(c);
-  int32_t produced = zlvucnv_fromUChars(c, buffer, 4096 - w, u, k, &e);
+  char out[4096];
+  int32_t produced = zlvucnv_fromUChars(c, out, 4096 - w, u, k, &e);
   if (U_FAILURE(e) || produced > 4096 - w) return 1235;
+  memcpy(buffer, out, static_cast<size_t>(produced));
   memset(buffer + produced, 0, static_cast<size_t>(w));
   return 0;
 }
