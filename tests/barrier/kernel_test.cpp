@@ -191,7 +191,7 @@ TEST(Kernels, BlockedKernelsSumEachEntryAsTheTiles) {
         const auto colmap = make_map(M, false);
         std::vector<double> tri = rnd(size_t(M) * (M + 1) / 2, 12), ref = tri;
         x86kern_syrk_blocked(M, K, window.data(), work.data(), tri.data(), ldw, colmap.data(), pack.data(),
-                             prod.data(), paired);
+                             prod.data(), paired, nullptr);
         for (int32_t f = 0; f < M; f += kTile) {
           const int32_t b = std::min(kTile, M - f);
           std::vector<double> y(size_t(b) * M, 0.0);
@@ -230,6 +230,75 @@ TEST(Kernels, TriangularSolveBothPaths) {
         EXPECT_LT(maxdiff(B, ref), 1e-12) << opts;
         for (int32_t r = 0; r < R; ++r) EXPECT_EQ(B[size_t(r) * w], 0.0);
       }
+    }
+}
+
+// The plain rectangle kernel sums each entry from zero in increasing k, one
+// term at a time, then adds it to the target: the same bits as that loop,
+// over odd and even row counts, depths off a multiple of four and scattered
+// maps.
+TEST(Kernels, PlainRectangleSumsEachEntryInIncreasingDepth) {
+  DetClock clk{};
+  std::vector<double> pack(28 * 28), prod(28 * 200);
+  struct Case { int32_t K, M, R; bool gap; };
+  for (const Case c : {Case{3, 5, 7, false}, Case{7, 6, 4, true}, Case{13, 9, 11, true}, Case{40, 27, 5, false},
+                       Case{30, 28, 3, true}}) {
+    SCOPED_TRACE(testing::Message() << "K " << c.K << " M " << c.M << " R " << c.R << " gap " << c.gap);
+    const int32_t K = c.K, M = c.M, R = c.R, ldw = K + 1, t = M + 4;
+    const auto outer = rnd(size_t(R) * K, 21), work = rnd(size_t(M) * ldw, 22);
+    const auto colmap = make_map(M, c.gap), rowmap = make_map(R, c.gap, 1);
+    const std::vector<double> start = rnd(size_t(R + 5) * t, 23);
+    std::vector<double> ref = start;
+    for (int32_t i = 0; i < R; ++i)
+      for (int32_t j = 0; j < M; ++j) {
+        double s = 0.0;
+        for (int32_t k = 0; k < K; ++k) s += outer[size_t(i) * K + k] * work[size_t(j) * ldw + k];
+        ref[size_t(rowmap[size_t(i)]) * t + colmap[size_t(j)]] += s;
+      }
+    for (auto [choice, opts] : {std::pair{1, 3}, {0, 1}}) {
+      if (choice == 0 && M >= 28 && K >= 28) continue;  // the tile kernel's own sums
+      std::vector<double> rect = start;
+      edkernel_gemm_update(choice, R, M, K, outer.data(), work.data(), rect.data(), ldw, t, rowmap.data(),
+                           colmap.data(), pack.data(), prod.data(), opts, &clk);
+      EXPECT_EQ(std::memcmp(rect.data(), ref.data(), rect.size() * sizeof(double)), 0) << choice;
+    }
+  }
+}
+
+// The own substitution solves two rows and two columns at a time: x[c] is
+// b[c] less the prefix sum, x[c+1] is b[c+1] less (x[c] L(c+1,c) + the prefix
+// sum over k < c); an odd last row goes column by column. Each prefix sum
+// runs from zero in increasing k. The stored pivots are never read.
+TEST(Kernels, OwnTriangularSolveFormsEachColumnAsThePairedSubstitution) {
+  DetClock clk{};
+  for (int32_t w : {2, 3, 4, 5, 8, 13})
+    for (int32_t R : {1, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << "w " << w << " R " << R);
+      auto tri = rnd(size_t(w) * (w + 1) / 2, 24);
+      for (int32_t i = 0; i < w; ++i) tri[size_t(i) * (i + 1) / 2 + i] = NAN;
+      const auto ip = rnd(size_t(w), 25), B0 = rnd(size_t(R) * w, 26);
+      auto L = [&](int32_t r, int32_t c) { return tri[size_t(r) * (r + 1) / 2 + c]; };
+      std::vector<double> ref = B0;
+      for (int32_t r = 0; r < R; ++r) {
+        const bool paired = r + 1 < R || r % 2 == 1;
+        std::vector<double> x(size_t(w), 0.0);
+        auto prefix = [&](int32_t row, int32_t c) {
+          double s = 0.0;
+          for (int32_t k = 0; k < c; ++k) s += x[size_t(k)] * L(row, k);
+          return s;
+        };
+        const double *b = B0.data() + size_t(r) * w;
+        for (int32_t c = 0; c < w; ++c) {
+          if (paired && c % 2 == 1)
+            x[size_t(c)] = b[c] - (x[size_t(c - 1)] * L(c, c - 1) + prefix(c, c - 1));
+          else
+            x[size_t(c)] = b[c] - prefix(c, c);
+          ref[size_t(r) * w + c] = x[size_t(c)] * ip[size_t(c)];
+        }
+      }
+      std::vector<double> B = B0, scratch(2 * size_t(w));
+      edkernel_trsm(R, w, B.data(), tri.data(), ip.data(), scratch.data(), 0, &clk);
+      EXPECT_EQ(std::memcmp(B.data(), ref.data(), B.size() * sizeof(double)), 0);
     }
 }
 

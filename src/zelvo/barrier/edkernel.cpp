@@ -153,8 +153,10 @@ void edkernel_syrk_update(int32_t M, int32_t K, const double *window, const doub
                           double *prod, int32_t opts, DetClock *clk) {
   if (M <= 0 || K <= 0) return;
   if (K >= 56) {
-    x86kern_syrk_blocked(M, K, window, workrows, tri, ldw, colmap, pack, prod, opts & 1);
-  } else if (K <= 2) {
+    x86kern_syrk_blocked(M, K, window, workrows, tri, ldw, colmap, pack, prod, opts & 1, clk);
+    return;
+  }
+  if (K <= 2) {
     for (int32_t i = 0; i < M; ++i) {
       const double *a = window + int64_t(i) * K;
       for (int32_t j = 0; j <= i; ++j) {
@@ -173,38 +175,67 @@ void edkernel_syrk_update(int32_t M, int32_t K, const double *window, const doub
   charge(clk, double(M) * (M + 1) * K);
 }
 
+namespace {
+
+// One accumulator from zero, k in steps of four (the four terms added to it
+// in increasing k), then the remaining K mod 4 terms.
+inline double dot_seq(const double *a, const double *b, int32_t K) {
+  double s = 0.0;
+  int32_t k = 0;
+  for (; k + 3 < K; k += 4) {
+    s += a[k] * b[k];
+    s += a[k + 1] * b[k + 1];
+    s += a[k + 2] * b[k + 2];
+    s += a[k + 3] * b[k + 3];
+  }
+  for (; k < K; ++k) s += a[k] * b[k];
+  return s;
+}
+
+}  // namespace
+
 void edkernel_gemm_plain(int32_t R, int32_t M, int32_t K, const double *outer,
                          const double *workrows, double *rect, int32_t ldw, int32_t t,
                          const int32_t *rowmap, const int32_t *colmap) {
-  for (int32_t i = 0; i < R; ++i) {
-    const double *a = outer + int64_t(i) * K;
-    double *row = rect + int64_t(rowmap[i]) * t;
+  int32_t i = 0;
+  // Outer rows in pairs, work rows in pairs: four sums per step, each
+  // formed as dot_seq forms it.
+  for (; i + 1 < R; i += 2) {
+    const double *a0 = outer + int64_t(i) * K, *a1 = a0 + K;
+    double *row0 = rect + int64_t(rowmap[i]) * t, *row1 = rect + int64_t(rowmap[i + 1]) * t;
     int32_t j = 0;
-    // Four products per pass over the row of outer, each summed exactly as
-    // dot4 sums it.
-    for (; j + 3 < M; j += 4) {
-      const double *b0 = workrows + int64_t(j) * ldw, *b1 = b0 + ldw, *b2 = b1 + ldw, *b3 = b2 + ldw;
-      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (; j + 1 < M; j += 2) {
+      const double *b0 = workrows + int64_t(j) * ldw, *b1 = b0 + ldw;
+      double s00 = 0.0, s01 = 0.0, s10 = 0.0, s11 = 0.0;
       int32_t k = 0;
-      for (; k + 3 < K; k += 4) {
-        const double a0 = a[k], a1 = a[k + 1], a2 = a[k + 2], a3 = a[k + 3];
-        s0 += a0 * b0[k] + a1 * b0[k + 1] + a2 * b0[k + 2] + a3 * b0[k + 3];
-        s1 += a0 * b1[k] + a1 * b1[k + 1] + a2 * b1[k + 2] + a3 * b1[k + 3];
-        s2 += a0 * b2[k] + a1 * b2[k + 1] + a2 * b2[k + 2] + a3 * b2[k + 3];
-        s3 += a0 * b3[k] + a1 * b3[k + 1] + a2 * b3[k + 2] + a3 * b3[k + 3];
-      }
+      for (; k + 3 < K; k += 4)
+        for (int32_t q = k; q < k + 4; ++q) {
+          s00 += a0[q] * b0[q];
+          s01 += a0[q] * b1[q];
+          s10 += a1[q] * b0[q];
+          s11 += a1[q] * b1[q];
+        }
       for (; k < K; ++k) {
-        s0 += a[k] * b0[k];
-        s1 += a[k] * b1[k];
-        s2 += a[k] * b2[k];
-        s3 += a[k] * b3[k];
+        s00 += a0[k] * b0[k];
+        s01 += a0[k] * b1[k];
+        s10 += a1[k] * b0[k];
+        s11 += a1[k] * b1[k];
       }
-      row[colmap[j]] += s0;
-      row[colmap[j + 1]] += s1;
-      row[colmap[j + 2]] += s2;
-      row[colmap[j + 3]] += s3;
+      row0[colmap[j]] += s00;
+      row0[colmap[j + 1]] += s01;
+      row1[colmap[j]] += s10;
+      row1[colmap[j + 1]] += s11;
     }
-    for (; j < M; ++j) row[colmap[j]] += dot4(a, workrows + int64_t(j) * ldw, K);
+    if (j < M) {
+      const double *b0 = workrows + int64_t(j) * ldw;
+      row0[colmap[j]] += dot_seq(a0, b0, K);
+      row1[colmap[j]] += dot_seq(a1, b0, K);
+    }
+  }
+  if (i < R) {
+    const double *a0 = outer + int64_t(i) * K;
+    double *row0 = rect + int64_t(rowmap[i]) * t;
+    for (int32_t j = 0; j < M; ++j) row0[colmap[j]] += dot_seq(a0, workrows + int64_t(j) * ldw, K);
   }
 }
 
@@ -297,14 +328,52 @@ void edkernel_trsm(int32_t R, int32_t w, double *B, const double *tri, const dou
     }
     return;
   }
-  // Own substitution: the scratch row keeps the unscaled solution.
-  double *x = scratch;
-  for (int32_t r = 0; r < R; ++r) {
-    double *b = B + int64_t(r) * w;
+  // Own substitution, two rows and two columns at a time. The scratch rows
+  // (2w doubles) keep the unscaled solution, which the later sums read.
+  double *x0 = scratch, *x1 = scratch + w;
+  int32_t r = 0;
+  for (; r + 1 < R; r += 2) {
+    double *b0 = B + int64_t(r) * w, *b1 = b0 + w;
+    int32_t c = 0;
+    for (; c + 1 < w; c += 2) {
+      const double *lc = tri + int64_t(c) * (c + 1) / 2, *ld = tri + int64_t(c + 1) * (c + 2) / 2;
+      double s0c = 0.0, s0d = 0.0, s1c = 0.0, s1d = 0.0;
+      int32_t k = 0;
+      for (; k + 3 < c; k += 4)
+        for (int32_t q = k; q < k + 4; ++q) {
+          s0c += x0[q] * lc[q];
+          s0d += x0[q] * ld[q];
+          s1c += x1[q] * lc[q];
+          s1d += x1[q] * ld[q];
+        }
+      for (; k < c; ++k) {
+        s0c += x0[k] * lc[k];
+        s0d += x0[k] * ld[k];
+        s1c += x1[k] * lc[k];
+        s1d += x1[k] * ld[k];
+      }
+      x0[c] = b0[c] - s0c;
+      x1[c] = b1[c] - s1c;
+      b0[c] = x0[c] * ipiv[c];
+      b1[c] = x1[c] * ipiv[c];
+      x0[c + 1] = b0[c + 1] - (x0[c] * ld[c] + s0d);
+      x1[c + 1] = b1[c + 1] - (x1[c] * ld[c] + s1d);
+      b0[c + 1] = x0[c + 1] * ipiv[c + 1];
+      b1[c + 1] = x1[c + 1] * ipiv[c + 1];
+    }
+    if (c < w) {
+      const double *lc = tri + int64_t(c) * (c + 1) / 2;
+      x0[c] = b0[c] - dot_seq(x0, lc, c);
+      x1[c] = b1[c] - dot_seq(x1, lc, c);
+      b0[c] = x0[c] * ipiv[c];
+      b1[c] = x1[c] * ipiv[c];
+    }
+  }
+  if (r < R) {
+    double *b0 = B + int64_t(r) * w;
     for (int32_t c = 0; c < w; ++c) {
-      const double *lrow = tri + int64_t(c) * (c + 1) / 2;
-      x[c] = b[c] - dot4(lrow, x, c);
-      b[c] = x[c] * ipiv[c];
+      x0[c] = b0[c] - dot_seq(x0, tri + int64_t(c) * (c + 1) / 2, c);
+      b0[c] = x0[c] * ipiv[c];
     }
   }
 }

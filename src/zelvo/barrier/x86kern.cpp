@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "zelvo/runtime/detmt.h"
+
 void x86kern_tile(int32_t mb, int32_t n, int32_t kb, const double *A, const double *B, double *Y,
                   int32_t lda, int32_t ldb, int32_t ldy) {
   int32_t j = 0;
@@ -219,7 +221,7 @@ void x86kern_gemm_blocked(int32_t R, int32_t M, int32_t K, const double *outer, 
 
 void x86kern_syrk_blocked(int32_t M, int32_t K, const double *window, const double *workrows,
                           double *tri, int32_t ldw, const int32_t *colmap, double *pack, double *prod,
-                          int paired) {
+                          int paired, DetClock *clk) {
   for (int32_t f = 0; f < M; f += kTile) {
     const int32_t b = M - f < kTile ? M - f : kTile;
     std::memset(prod, 0, size_t(b) * size_t(M) * sizeof(double));
@@ -238,4 +240,5 @@ void x86kern_syrk_blocked(int32_t M, int32_t K, const double *window, const doub
       }
     }
   }
+  if (clk != nullptr) detclock_charge(clk, uint64_t(double(M) * (M + 1) * K / 8.0) + 1);
 }

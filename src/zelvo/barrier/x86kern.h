@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct DetClock;
+
 constexpr int32_t kTile = 28;
 
 // Whether the processor runs the AVX2 forms of the dense kernels; the
@@ -18,4 +20,4 @@ void x86kern_gemm_blocked(int32_t R, int32_t M, int32_t K, const double *outer, 
                           const int32_t *colmap, double *pack, double *prod, int paired);
 void x86kern_syrk_blocked(int32_t M, int32_t K, const double *window, const double *workrows,
                           double *tri, int32_t ldw, const int32_t *colmap, double *pack, double *prod,
-                          int paired);
+                          int paired, DetClock *clk);
