@@ -2,6 +2,8 @@
 // map and the skipping list kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "zelvo/lu/zlvel.h"
@@ -120,6 +122,96 @@ TYPED_TEST(EtaFile, AppendIdentityMapAndKernels) {
   zlvel_eta_reset(&c);
   EXPECT_EQ(c.count, 0);
   zlvel_eta_free(nullptr, &c);
+  zlvel_eta_free(nullptr, &e);
+}
+
+// Three etas: (2: 0.5 s2, -1.5 s4), (1: 2 s1, 1 s4), (5: 1 s5, 2 s3).
+template <class R, class I>
+void three_etas(EtaFileT<R, I> *e, DetClock *clock) {
+  zlvel_eta_init(e);
+  ASSERT_EQ(zlvel_eta_alloc(nullptr, e, 10, 1, 6), 0);
+  ASSERT_EQ(zlvel_eta_resize_entries(nullptr, e, 32), 0);
+  Row<R> r0({2, 4}, {R(1), R(-3)}), r1({1, 4}, {R(2), R(1)}), r2({5, 3}, {R(1), R(2)});
+  zlvel_eta_append(e, 2, &r0.v, 2.0, clock);
+  zlvel_eta_append(e, 1, &r1.v, 1.0, clock);
+  zlvel_eta_append(e, 5, &r2.v, 1.0, clock);
+}
+
+// The two-vector kernels list by their own rule (the second vector only, or
+// either with skipping); the transposed list form lists every slot it writes;
+// NaN counts as nonzero in listing and in the transposed skip.
+TYPED_TEST(EtaFile, PairTransposedListAndNaN) {
+  using R = typename TypeParam::Real;
+  using I = typename TypeParam::Index;
+  const int32_t m = 6;
+  DetClock *clock = detmt_dummy_clock();
+  EtaFileT<R, I> e;
+  three_etas(&e, clock);
+  ASSERT_EQ(e.count, 3);
+  auto fresh = [&](std::vector<R> &w1, std::vector<R> &w2, std::vector<int32_t> &mk,
+                   std::vector<int32_t> &list, int32_t &len) {
+    w1.assign(m, R(0));
+    w2.assign(m, R(0));
+    mk.assign(m, 0);
+    list.assign(m, 0);
+    w1[3] = R(1);
+    w2[1] = R(1);
+    mk[1] = mk[3] = 1;
+    list[0] = 1;
+    list[1] = 3;
+    len = 2;
+  };
+  std::vector<R> w1, w2;
+  std::vector<int32_t> mk, list;
+  int32_t len = 0;
+  // Pair list: eta 2 makes w1[5] = 2 but w2[5] = 0, so slot 5 is not listed.
+  fresh(w1, w2, mk, list, len);
+  EXPECT_EQ(zlvel_eta_apply_pair_list(&e, w1.data(), w2.data(), mk.data(), list.data(), &len, clock),
+            6);
+  EXPECT_EQ(double(w1[5]), 2.0);
+  EXPECT_EQ(double(w2[1]), 2.0);
+  EXPECT_EQ(len, 2);
+  // Pair skip: slots 1 and 3 reach no eta before eta 1; slot 5 is listed.
+  fresh(w1, w2, mk, list, len);
+  EXPECT_EQ(zlvel_eta_apply_pair_skip(&e, w1.data(), w2.data(), mk.data(), list.data(), &len, clock),
+            4);
+  ASSERT_EQ(len, 3);
+  EXPECT_EQ(list[2], 5);
+  EXPECT_EQ(double(w1[5]), 2.0);
+  // Transposed list: only eta 2 has a nonzero pivot value; slot 3 is listed.
+  std::vector<R> t(m, R(0));
+  t[5] = R(1);
+  mk.assign(m, 0);
+  mk[5] = 1;
+  list[0] = 5;
+  len = 1;
+  EXPECT_EQ(zlvel_eta_apply_transposed_list_counted(&e, t.data(), mk.data(), list.data(), &len, clock),
+            2);
+  ASSERT_EQ(len, 2);
+  EXPECT_EQ(list[1], 3);
+  EXPECT_EQ(double(t[3]), 2.0);
+  EXPECT_EQ(double(t[5]), 1.0);
+  // NaN in a listed slot lists every pivot whose product it reaches.
+  std::vector<R> z(m, R(0));
+  z[4] = std::numeric_limits<R>::quiet_NaN();
+  mk.assign(m, 0);
+  mk[4] = 1;
+  list[0] = 4;
+  len = 1;
+  zlvel_eta_apply_list(&e, z.data(), mk.data(), list.data(), &len, clock);
+  EXPECT_EQ(len, 3);  // slots 2 and 1; eta 2 stays zero
+  // A NaN pivot value stops the transposed dense skip and is pushed on.
+  std::fill(t.begin(), t.end(), R(0));
+  t[2] = std::numeric_limits<R>::quiet_NaN();
+  EXPECT_EQ(zlvel_eta_apply_transposed_dense_counted(&e, t.data(), clock), 2);
+  EXPECT_TRUE(t[4] != t[4]);
+  // Copying a file without per-eta arrays empties the target's.
+  EtaFileT<R, I> none;
+  zlvel_eta_init(&none);
+  ASSERT_EQ(zlvel_eta_copy(nullptr, &e, &none), 0);
+  EXPECT_EQ(e.capacity, -1);
+  EXPECT_EQ(e.count, 0);
+  EXPECT_EQ(e.pivot, nullptr);
   zlvel_eta_free(nullptr, &e);
 }
 

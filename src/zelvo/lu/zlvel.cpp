@@ -64,6 +64,8 @@ int zlvel_eta_resize_etas(ZLVENV *env, EtaFileT<R, I> *e, int32_t c, int32_t aut
       return fail(1001);
     e->capacity = c;
     e->automatic = automatic;
+    // Shrinking below the etas held keeps only the first c: a count past
+    // the capacity would read starts past the resized array.
     if (e->count > c) e->count = c;
     return 0;
   }

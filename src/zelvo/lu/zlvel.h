@@ -90,7 +90,7 @@ template <class R, class I>
 int64_t zlvel_eta_apply_transposed_list_counted(const EtaFileT<R, I> *e, R *w, int32_t *marks,
                                                 int32_t *list, int32_t *len, DetClock *clock);
 
-// Variant names.
+// Variant names of every operation and kernel.
 #define ZLV_ZLVEL_NAMES(tag, R, I)                                                            \
   using EtaFile_##tag = EtaFileT<R, I>;                                                       \
   inline void zlvel_##tag##_eta_init(EtaFileT<R, I> *e) { zlvel_eta_init(e); }                \
@@ -127,7 +127,50 @@ int64_t zlvel_eta_apply_transposed_list_counted(const EtaFileT<R, I> *e, R *w, i
   inline int32_t zlvel_##tag##_eta_unhide_last(EtaFileT<R, I> *e) {                           \
     return zlvel_eta_unhide_last(e);                                                          \
   }                                                                                           \
-  inline void zlvel_##tag##_eta_set_limit(EtaFileT<R, I> *e) { zlvel_eta_set_limit(e); }
+  inline void zlvel_##tag##_eta_set_limit(EtaFileT<R, I> *e) { zlvel_eta_set_limit(e); }      \
+  inline void zlvel_##tag##_eta_apply_dense(const EtaFileT<R, I> *e, R *w, DetClock *c) {     \
+    zlvel_eta_apply_dense(e, w, c);                                                           \
+  }                                                                                           \
+  inline void zlvel_##tag##_eta_apply_list(const EtaFileT<R, I> *e, R *w, int32_t *mk,        \
+                                           int32_t *l, int32_t *n, DetClock *c) {             \
+    zlvel_eta_apply_list(e, w, mk, l, n, c);                                                  \
+  }                                                                                           \
+  inline int64_t zlvel_##tag##_eta_apply_list_counted(const EtaFileT<R, I> *e, R *w,          \
+                                                      int32_t *mk, int32_t *l, int32_t *n,    \
+                                                      DetClock *c) {                          \
+    return zlvel_eta_apply_list_counted(e, w, mk, l, n, c);                                   \
+  }                                                                                           \
+  inline int64_t zlvel_##tag##_eta_apply_pair_dense(const EtaFileT<R, I> *e, R *w1, R *w2,    \
+                                                    DetClock *c) {                            \
+    return zlvel_eta_apply_pair_dense(e, w1, w2, c);                                          \
+  }                                                                                           \
+  inline int64_t zlvel_##tag##_eta_apply_pair_list(const EtaFileT<R, I> *e, R *w1, R *w2,     \
+                                                   int32_t *mk, int32_t *l, int32_t *n,       \
+                                                   DetClock *c) {                             \
+    return zlvel_eta_apply_pair_list(e, w1, w2, mk, l, n, c);                                 \
+  }                                                                                           \
+  inline int64_t zlvel_##tag##_eta_apply_pair_skip(const EtaFileT<R, I> *e, R *w1, R *w2,     \
+                                                   int32_t *mk, int32_t *l, int32_t *n,       \
+                                                   DetClock *c) {                             \
+    return zlvel_eta_apply_pair_skip(e, w1, w2, mk, l, n, c);                                 \
+  }                                                                                           \
+  inline void zlvel_##tag##_eta_apply_transposed_dense(const EtaFileT<R, I> *e, R *w,         \
+                                                       DetClock *c) {                         \
+    zlvel_eta_apply_transposed_dense(e, w, c);                                                \
+  }                                                                                           \
+  inline void zlvel_##tag##_eta_apply_transposed_list(const EtaFileT<R, I> *e, R *w,          \
+                                                      int32_t *mk, int32_t *l, int32_t *n,    \
+                                                      DetClock *c) {                          \
+    zlvel_eta_apply_transposed_list(e, w, mk, l, n, c);                                       \
+  }                                                                                           \
+  inline int64_t zlvel_##tag##_eta_apply_transposed_dense_counted(const EtaFileT<R, I> *e,    \
+                                                                  R *w, DetClock *c) {        \
+    return zlvel_eta_apply_transposed_dense_counted(e, w, c);                                 \
+  }                                                                                           \
+  inline int64_t zlvel_##tag##_eta_apply_transposed_list_counted(                             \
+      const EtaFileT<R, I> *e, R *w, int32_t *mk, int32_t *l, int32_t *n, DetClock *c) {      \
+    return zlvel_eta_apply_transposed_list_counted(e, w, mk, l, n, c);                        \
+  }
 ZLV_ZLVEL_NAMES(d_nnz, double, int64_t)
 ZLV_ZLVEL_NAMES(d_dim, double, int32_t)
 ZLV_ZLVEL_NAMES(q_nnz, long double, int64_t)
