@@ -1480,6 +1480,19 @@ TEST_F(BendersTest, WorkerCopyCarriesTheMasterSideAndOwnsItsProblems) {
   EXPECT_EQ(b->status, 0);
   EXPECT_EQ(b->eta_column, a->eta_column);
   ASSERT_NE(b->lp, a->lp);
+  // The copy's work buffers are its own (workers write them unlocked).
+  for (const BendersSubproblem *sp : {a, b}) {
+    ASSERT_NE(sp->work_index, nullptr);
+    ASSERT_NE(sp->master_flags, nullptr);
+    ASSERT_NE(sp->zero_obj, nullptr);
+    for (int32_t j = 0; j < sp->num_sub_columns; ++j) EXPECT_EQ(sp->work_index[j], j);
+    for (int32_t j = 0; j < sp->num_master_copies; ++j) EXPECT_EQ(sp->master_flags[j], 'B');
+    for (int32_t j = 0; j < sp->num_sub_columns; ++j) EXPECT_EQ(sp->zero_obj[j], 0.0);
+  }
+  EXPECT_NE(b->duals, a->duals);
+  EXPECT_NE(b->work_index, a->work_index);
+  EXPECT_NE(b->bound_index, a->bound_index);
+  EXPECT_NE(b->bound_value, a->bound_value);
   const int col = a->num_sub_columns - 1;
   double before = 0, after = 0;
   ASSERT_EQ(ZLVgetub(handle, a->lp, &before, col, col), 0);
@@ -2068,6 +2081,13 @@ TEST_F(BendersTest, MasterSolutionsAreSeededFromThePool) {
   // Seeding again replaces the earlier seeds.
   ASSERT_EQ(zlvbenders_seed_master_solutions(env, mst), 0);
   EXPECT_EQ(mst->num_solutions, count);
+  // With no stored solution the seeds stay as they are.
+  MipSolution *first = mst->solutions[0];
+  solpool_delete_range(env, pool, nullptr, 0, count - 1, 0);
+  ASSERT_EQ(solpool_store_count(pool), 0);
+  ASSERT_EQ(zlvbenders_seed_master_solutions(env, mst), 0);
+  EXPECT_EQ(mst->num_solutions, count);
+  EXPECT_EQ(mst->solutions[0], first);
   EXPECT_EQ(ZLVsetintparam(handle, ZLV_PARAM_BENDERSSTRATEGY, 0), 0);
 }
 

@@ -23,6 +23,9 @@ struct WorkerStats {
   int64_t skips;
 };
 
+// The all-zero block every statistics block starts as.
+inline constexpr WorkerStats workerstats_null{};
+
 struct BendersSubproblemList;
 
 // Rows of a subproblem that bound one of its own columns by an affine
@@ -107,6 +110,7 @@ struct BendersSubproblem {
   // rhs + min(r, 0) <= a x <= rhs + max(r, 0)); null without ranged rows.
   double *saved_range;
   double *sub_obj;           // min-form objective of the subproblem columns
+  double *zero_obj;          // per subproblem column, all zero
   double obj_range;
   int32_t *cut_ind;          // master copies + 1 entries
   double *cut_val;
@@ -114,6 +118,13 @@ struct BendersSubproblem {
   double cut_rhs;
   double *reduced_costs;     // per subproblem column
   double *sub_x;             // per subproblem column
+  double *duals;             // per subproblem row: row duals of the last cut's solve
+  int32_t *work_index;       // max(columns, rows) entries: 0, 1, 2, ...
+  char *master_flags;        // per master copy: 'B'
+  // Bound-change buffers, twice the subproblem columns each.
+  int32_t *bound_index;
+  char *bound_kind;
+  double *bound_value;
   BendersBoundRows *bound_rows;  // owned, or null
   WorkerStats stats;
   // The last point installed was a master ray: the rows' right-hand sides

@@ -217,7 +217,6 @@ void zlvbenders_free_master_solutions(ZLVENV *env, BendersMaster *master) {
 }
 
 int zlvbenders_seed_master_solutions(ZLVENV *env, BendersMaster *master) {
-  zlvbenders_free_master_solutions(env, master);
   ZLVLP *P = master->problem;
   const ZLVLP *M = master->master_lp;
   if (P == nullptr || P->lpdata == nullptr || M == nullptr || M->lpdata == nullptr || P->mipdata == nullptr ||
@@ -231,6 +230,8 @@ int zlvbenders_seed_master_solutions(ZLVENV *env, BendersMaster *master) {
   const int32_t nu = pool->ncols, np = P->lpdata->cols, nm = M->lpdata->cols;
   const bool crush = U != P && U->presolve != nullptr;
   if (!crush && nu != np) return 0;
+  // Seeds of an earlier call are replaced (else they would leak).
+  zlvbenders_free_master_solutions(env, master);
   double *ux = zeroed(env, nu), *px = zeroed(env, np), *mx = zeroed(env, nm);
   master->solutions = static_cast<MipSolution **>(zlvsys_calloc(env->allocator, size_t(count), sizeof(MipSolution *)));
   int s = ux == nullptr || px == nullptr || mx == nullptr || master->solutions == nullptr ? 1001 : 0;

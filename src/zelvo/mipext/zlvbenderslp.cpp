@@ -128,6 +128,7 @@ int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblem
   auto *list = alloc_array<BendersSubproblemList>(env, 1);
   if (list == nullptr) return kOutOfMemory;
   list->best_value = 1e75;
+  list->stats = workerstats_null;
   int s = 0;
   if (count > 0) {
     list->items = alloc_array<BendersSubproblem *>(env, count);
@@ -140,6 +141,7 @@ int zlvbenders_new_subproblem_list(ZLVENV *env, int32_t count, BendersSubproblem
       s = kOutOfMemory;
       break;
     }
+    sp->stats = workerstats_null;
     sp->index = i;
     sp->eta_column = -1;
     sp->bound_valid = 1;
@@ -170,6 +172,13 @@ void zlvbenders_free_subproblem(ZLVENV *env, BendersSubproblem **pp) {
   zlvsys_free(a, &sp->cut_val);
   zlvsys_free(a, &sp->reduced_costs);
   zlvsys_free(a, &sp->sub_x);
+  zlvsys_free(a, &sp->zero_obj);
+  zlvsys_free(a, &sp->duals);
+  zlvsys_free(a, &sp->work_index);
+  zlvsys_free(a, &sp->master_flags);
+  zlvsys_free(a, &sp->bound_index);
+  zlvsys_free(a, &sp->bound_kind);
+  zlvsys_free(a, &sp->bound_value);
   zlvbenders_boundrows_free(env, &sp->bound_rows);
   if (sp->lp != nullptr) load_freeprob(env, &sp->lp);
   zlvsys_free(a, pp);
@@ -215,6 +224,29 @@ int copy_array(ZLVENV *env, T **dst, const T *src, int64_t n) {
   return 0;
 }
 
+// The per-subproblem work buffers written before they are read: duals
+// (rows entries), the index list 0, 1, 2, ... (max(cols, index_rows)), the
+// master copies' bound kind 'B', the zero objective and the bound-change
+// buffers (2 cols each). What was allocated stays attached on failure.
+int alloc_work_buffers(ZLVENV *env, BendersSubproblem *sp, int32_t cols, int32_t rows, int32_t index_rows,
+                       int32_t copies) {
+  const int32_t w = std::max(cols, index_rows);
+  sp->duals = alloc_array<double>(env, rows, false);
+  sp->work_index = alloc_array<int32_t>(env, w, false);
+  sp->master_flags = alloc_array<char>(env, copies, false);
+  sp->zero_obj = alloc_array<double>(env, cols);
+  sp->bound_index = alloc_array<int32_t>(env, 2 * int64_t(cols), false);
+  sp->bound_kind = alloc_array<char>(env, 2 * int64_t(cols), false);
+  sp->bound_value = alloc_array<double>(env, 2 * int64_t(cols), false);
+  if (!sp->duals || !sp->work_index || !sp->master_flags || !sp->zero_obj || !sp->bound_index ||
+      !sp->bound_kind || !sp->bound_value)
+    return kOutOfMemory;
+  for (int32_t i = 0; i < w; ++i) sp->work_index[i] = i;
+  if (copies > 0) std::memset(sp->master_flags, 'B', size_t(copies));
+  charge(env, uint64_t(w) + uint64_t(copies));
+  return 0;
+}
+
 }  // namespace
 
 int zlvbenders_subproblem_clone(ZLVENV *env, const BendersSubproblem *a, BendersSubproblem **out) {
@@ -228,6 +260,8 @@ int zlvbenders_subproblem_clone(ZLVENV *env, const BendersSubproblem *a, Benders
   b->saved_range = nullptr;
   b->sub_obj = nullptr, b->cut_ind = nullptr, b->cut_val = nullptr, b->reduced_costs = nullptr;
   b->sub_x = nullptr, b->bound_rows = nullptr;
+  b->zero_obj = nullptr, b->duals = nullptr, b->work_index = nullptr, b->master_flags = nullptr;
+  b->bound_index = nullptr, b->bound_kind = nullptr, b->bound_value = nullptr;
   const int64_t nc = a->num_sub_columns, nr = a->num_sub_rows, nm = int64_t(a->num_master_copies) + 1;
   int s = copy_array(env, &b->column_map, a->column_map, nc);
   if (s == 0) s = copy_array(env, &b->sub_lb, a->sub_lb, nc);
@@ -240,6 +274,8 @@ int zlvbenders_subproblem_clone(ZLVENV *env, const BendersSubproblem *a, Benders
   if (s == 0) s = copy_array(env, &b->reduced_costs, a->reduced_costs, nc);
   if (s == 0) s = copy_array(env, &b->sub_x, a->sub_x, nc);
   if (s == 0) s = zlvbenders_boundrows_clone(env, a->bound_rows, &b->bound_rows);
+  if (s == 0)
+    s = alloc_work_buffers(env, b, int32_t(nc), int32_t(nr), nrows(a->lp), a->num_master_copies);
   // A working copy of the subproblem problem as it stands (pending changes
   // applied first), scaling kept.
   if (s == 0) s = cache_sync_lp(env, a->lp);
@@ -367,24 +403,31 @@ void zlvbenders_map_to_master(ZLVENV *env, const BendersMaster *master, const do
   const int32_t n = d->cols;
   const double sm = master->master_lp->lpdata->objsen, so = d->objsen;
   const BendersSubproblemList *list = master->subproblems;
+  // The objective in user units; without memory for it, one coefficient
+  // at a time (the mapping has no way to report a failure).
   double *c = alloc_array<double>(env, n, false);
-  if (c == nullptr) return;
-  if (n > 0) query_getobj(env, P, c, 0, n - 1);
+  if (c != nullptr && n > 0) query_getobj(env, P, c, 0, n - 1);
+  auto cost = [&](int32_t j) {
+    if (c != nullptr) return c[j];
+    double v = 0;
+    query_getobj(env, P, &v, j, j);
+    return v;
+  };
   if (master_x != nullptr) {
     std::fill(master_x, master_x + ncols(master->master_lp), 0.0);
     for (int32_t j = 0; j < n; ++j) {
       const int32_t k = master->assignment[j];
       if (k == 0) {
         master_x[master->block_column[j]] = x[j];
-      } else if (list != nullptr && k <= list->count) {
+      } else if (list != nullptr && k > 0 && k <= list->count) {
         const BendersSubproblem *sp = list->items[k - 1];
-        if (sp->eta_column >= 0) master_x[sp->eta_column] += c[j] * sm * x[j] / sp->obj_scale;
+        if (sp->eta_column >= 0) master_x[sp->eta_column] += cost(j) * sm * x[j] / sp->obj_scale;
       }
     }
   }
   if (objective != nullptr) {
     double v = d->objoffset;
-    for (int32_t j = 0; j < n; ++j) v += c[j] * x[j];
+    for (int32_t j = 0; j < n; ++j) v += cost(j) * x[j];
     *objective = so * v;
   }
   charge(env, 3 * uint64_t(n));
@@ -411,6 +454,7 @@ int zlvbenders_alloc_subproblem_work(ZLVENV *env, BendersSubproblem *sp, int32_t
   if (!sp->cut_ind || !sp->cut_val || !sp->reduced_costs || !sp->sub_x || !sp->sub_obj || !sp->sub_lb ||
       !sp->sub_ub || !sp->saved_rhs)
     return kOutOfMemory;
+  if ((s = alloc_work_buffers(env, sp, a, b, b, c)) != 0) return s;
   if (a > 0) {
     if ((s = query_getobj(env, lp, sp->sub_obj, 0, a - 1)) != 0) return s;
     if ((s = query_getlb(env, lp, sp->sub_lb, 0, a - 1)) != 0) return s;
@@ -969,19 +1013,9 @@ int solve_subproblem(ZLVENV *env, BendersSubproblem *sp, bool farkas, bool singl
 int set_own_objective(ZLVENV *env, BendersSubproblem *sp, bool zero) {
   const int32_t n = sp->num_master_copies, own = sp->num_sub_columns - n;
   if (own <= 0) return 0;
-  std::vector<int32_t> idx;
-  std::vector<double> val;
-  try {
-    idx.resize(size_t(own));
-    val.assign(size_t(own), 0.0);
-  } catch (...) {
-    return kOutOfMemory;
-  }
-  for (int32_t c = 0; c < own; ++c) {
-    idx[size_t(c)] = n + c;
-    if (!zero) val[size_t(c)] = sp->sub_obj[n + c];
-  }
-  return uchange_chgobj(env, sp->lp, own, idx.data(), val.data());
+  const double *val = zero ? sp->zero_obj : sp->sub_obj;
+  if (sp->work_index == nullptr || val == nullptr) return kOutOfMemory;
+  return uchange_chgobj(env, sp->lp, own, sp->work_index + n, val + n);
 }
 
 // Back to the plain form: the columns of a form go, and the row at
@@ -1200,17 +1234,8 @@ int install_point(ZLVENV *env, BendersSubproblem *sp, const double *x, int ray) 
     sp->stats.state = 1;
     return 0;
   }
-  int32_t *idx = alloc_array<int32_t>(env, n, false);
-  char *lu = alloc_array<char>(env, n, false);
-  if (idx == nullptr || lu == nullptr) {
-    zlvsys_free(alloc(env), &idx);
-    zlvsys_free(alloc(env), &lu);
-    return kOutOfMemory;
-  }
-  for (int32_t j = 0; j < n; ++j) idx[j] = j, lu[j] = 'B';
-  const int s = uchange_chgbds(env, sp->lp, n, idx, lu, x);
-  zlvsys_free(alloc(env), &idx);
-  zlvsys_free(alloc(env), &lu);
+  if (sp->work_index == nullptr || sp->master_flags == nullptr) return kOutOfMemory;
+  const int s = uchange_chgbds(env, sp->lp, n, sp->work_index, sp->master_flags, x);
   sp->stats.state = 1;
   return s;
 }
@@ -1260,17 +1285,17 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
     // cut is valid at every master point. A ranged row contributes the end
     // its dual's sign selects.
     const int32_t m = sp->num_sub_rows, nc = sp->num_sub_columns;
-    std::vector<double> pi;
     std::vector<char> listed;
     try {
-      pi.resize(size_t(std::max(m, 1)));
       listed.assign(size_t(std::max(nc, 1)), 0);
     } catch (...) {
       return kOutOfMemory;
     }
+    double *pi = sp->duals;
+    if (pi == nullptr) return kOutOfMemory;
     if (farkas_y != nullptr) {
-      std::copy(farkas_y, farkas_y + m, pi.begin());
-    } else if (m > 0 && (s = solution_getpi(env, sp->lp, pi.data(), 0, m - 1)) != 0) {
+      if (farkas_y != pi) std::copy(farkas_y, farkas_y + m, pi);
+    } else if (m > 0 && (s = solution_getpi(env, sp->lp, pi, 0, m - 1)) != 0) {
       return s;
     }
     rhs = 0;
@@ -1278,9 +1303,9 @@ int build_cut(ZLVENV *env, BendersSubproblem *sp, const double *x, double z, boo
       double b = sp->saved_rhs[i];
       if (sp->saved_range != nullptr && sp->saved_range[i] != 0) {
         const double r = sp->saved_range[i];
-        b += pi[size_t(i)] > 0 ? std::min(r, 0.0) : std::max(r, 0.0);
+        b += pi[i] > 0 ? std::min(r, 0.0) : std::max(r, 0.0);
       }
-      rhs -= pi[size_t(i)] * b;
+      rhs -= pi[i] * b;
     }
     if (br != nullptr)
       for (int32_t q = 0; q < br->bounded_count; ++q) listed[size_t(n + br->bounded_cols[q])] = 1;

@@ -245,14 +245,11 @@ int zlvbenders_apply_boundrows(ZLVENV *env, BendersSubproblem *sp, BendersBoundR
     return 0;
   }
   const double tol = zlvparams_dbl_or(env, ZLV_PARAM_EPRHS, 1e-6);
-  Allocator *a = alloc(env);
-  auto *idx = static_cast<int32_t *>(zlvsys_malloc(a, sizeof(int32_t) * 2 * size_t(n)));
-  auto *lu = static_cast<char *>(zlvsys_malloc(a, 2 * size_t(n)));
-  auto *bd = static_cast<double *>(zlvsys_malloc(a, sizeof(double) * 2 * size_t(n)));
-  if (!idx || !lu || !bd) {
-    zlvsys_free(a, &idx), zlvsys_free(a, &lu), zlvsys_free(a, &bd);
-    return kOutOfMemory;
-  }
+  // The subproblem's bound-change buffers hold 2 entries per column.
+  int32_t *idx = sp->bound_index;
+  char *lu = sp->bound_kind;
+  double *bd = sp->bound_value;
+  if (!idx || !lu || !bd || n > sp->num_sub_columns) return kOutOfMemory;
   // In ray mode y is a master ray: the rows lose their constants and the
   // finite column bounds are 0, so that the bounds are those of the
   // recession directions.
@@ -291,7 +288,6 @@ int zlvbenders_apply_boundrows(ZLVENV *env, BendersSubproblem *sp, BendersBoundR
   }
   charge(env, uint64_t(entry_count(rec) + 2 * int64_t(n)));
   const int s = uchange_chgbds(env, sp->lp, 2 * n, idx, lu, bd);
-  zlvsys_free(a, &idx), zlvsys_free(a, &lu), zlvsys_free(a, &bd);
   if (s != 0) return s;
   if (wcol < 0) {
     clear_crossing(rec);
