@@ -1021,7 +1021,7 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
   // presolved problem it leads to.
   if (st == 0) {
     ZLVLP *source = user->presolve != nullptr && user->presolve->presolved == lp ? user : nullptr;
-    st = mipopt_link->mipvargcd_root_prepare(env, source, state, lp->lpdata->ctype);
+    st = mipopt_link->mipvargcd_root_prepare(env, source, state);
   }
   if (st == 0) mipopt_carry_apply(env, state, carry);
   // A continued search takes this call's user cutoff; its open nodes at or
@@ -1059,6 +1059,8 @@ int mipopt_rootphase(ZLVENV *env, ZLVLP *user, ZLVLP *lp, TimerRecord *solve_tim
     // integer columns of the working copy and the counts are redone.
     int32_t implied = 0;
     st = mipopt_link->mipiint_root(env, user, lp, state, &implied);
+    // The lattices onto the integers for the columns' types as installed.
+    if (st == 0) mipopt_link->mipvargcd_root_normalize(env, state, lp->lpdata->ctype);
     if (st == 0 && implied > 0) mipsoln_countintvars(env, lp, state);
   }
   ZLVLP *node = nullptr;

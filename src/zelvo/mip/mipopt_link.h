@@ -48,7 +48,8 @@ struct MipOptLink {
       int *infeasible, int64_t *changes);
   // Implied integer columns, and the search state's column lattices.
   int (*mipiint_root)(ZLVENV *env, ZLVLP *user, ZLVLP *lp, MipSearchState *state, int32_t *count);
-  int (*mipvargcd_root_prepare)(ZLVENV *env, ZLVLP *source, MipSearchState *state, const char *types);
+  int (*mipvargcd_root_prepare)(ZLVENV *env, ZLVLP *source, MipSearchState *state);
+  void (*mipvargcd_root_normalize)(ZLVENV *env, MipSearchState *state, const char *types);
   VarLattice *(*mipvargcd_state_table)(MipSearchState *state);
   // Symmetry: the record installed on the MIP data, orbits aggregated and probed at the root.
   void (*mipsymm_install)(ZLVENV *env, MipData *md, SymmetryRecord *rec);

@@ -32,6 +32,7 @@ const MipOptLink kMipOptLink = {
     .mipminip_propagate_bounds = mipminip_propagate_bounds,
     .mipiint_root = mipiint_root,
     .mipvargcd_root_prepare = mipvargcd_root_prepare,
+    .mipvargcd_root_normalize = mipvargcd_root_normalize,
     .mipvargcd_state_table = mipvargcd_state_table,
     .mipsymm_install = mipsymm_install,
     .predbagg_symmetric_aggregate = predbagg_symmetric_aggregate,

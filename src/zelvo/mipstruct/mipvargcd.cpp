@@ -251,14 +251,16 @@ VarLattice *mipvargcd_state_table(MipSearchState *state) {
   return state != nullptr ? static_cast<VarLattice *>(state->slots[MIPSLOT_LATTICE].data) : nullptr;
 }
 
-int mipvargcd_root_prepare(ZLVENV *env, ZLVLP *source, MipSearchState *state, const char *types) {
+int mipvargcd_root_prepare(ZLVENV *env, ZLVLP *source, MipSearchState *state) {
   VarLattice *t = mipvargcd_state_table(state);
-  if (t == nullptr) return 0;
-  const int s = mipvargcd_from_presolve(env, source, t);
-  if (s != 0) return s;
+  return t != nullptr ? mipvargcd_from_presolve(env, source, t) : 0;
+}
+
+void mipvargcd_root_normalize(ZLVENV *env, MipSearchState *state, const char *types) {
+  VarLattice *t = mipvargcd_state_table(state);
+  if (t == nullptr) return;
   mipvargcd_normalize(env, t, types);
   mipvargcd_root_hook(env, types, t);
-  return 0;
 }
 
 // ---- Rounding onto a lattice ---------------------------------------------------

@@ -69,12 +69,17 @@ int mipvargcd_to_presolve(ZLVENV *env, ZLVLP *lp, const VarLattice *src);
 void mipvargcd_root_hook(ZLVENV *env, const char *types, VarLattice *table);
 // The search state's table (made by mipsoln_preparesearch), or null.
 VarLattice *mipvargcd_state_table(MipSearchState *state);
-// Root set-up of the search state's table: the lattices that the presolve
-// of source found (source is the problem whose presolve state produced the
-// searched problem; null or a problem without presolve state adds nothing)
-// carried in, then the columns normalised with types, the searched
-// problem's column types. 0, or the status of the column maps.
-int mipvargcd_root_prepare(ZLVENV *env, ZLVLP *source, MipSearchState *state, const char *types);
+// Root set-up of the search state's table, right after the search state is
+// prepared: the lattices that the presolve of source found (source is the
+// problem whose presolve state produced the searched problem; null or a
+// problem without presolve state adds nothing) carried in. 0, or the status
+// of the column maps.
+int mipvargcd_root_prepare(ZLVENV *env, ZLVLP *source, MipSearchState *state);
+// Root normalisation of the search state's table on a fresh pass, after
+// implied-integer detection has retyped columns: the integers intersected
+// into every column whose type (the searched problem's types) has a
+// lattice, then the root hook.
+void mipvargcd_root_normalize(ZLVENV *env, MipSearchState *state, const char *types);
 
 // ---- Rounding onto a lattice ---------------------------------------------------
 // value rounded up (down) onto column j's lattice with tolerance tol;
