@@ -162,6 +162,15 @@ TEST_F(ImpliedIntTest, SetsOfOnesAndLatticesGiveIntegers) {
     int32_t count = 0;
     ASSERT_EQ(mipiint_detect(env, nullptr, lp, st, types, &count), 0);
     EXPECT_EQ(types[0], expected) << offset;
+    // Installed as an integer, the column keeps the lattice that made it
+    // one; the root normalisation leaves (2, 1) alone.
+    if (count > 0) {
+      ASSERT_EQ(mipiint_install_types(env, lp, st), 0);
+      mipvargcd_root_normalize(env, st, lp->lpdata->ctype);
+      EXPECT_EQ(lp->lpdata->ctype[0], 'I');
+      EXPECT_EQ(mipvargcd_get_scale(lat, 0), 2.0);
+      EXPECT_EQ(mipvargcd_get_offset(lat, 0), 1.0);
+    }
     ZLVfreeprob(handle, &lp);
   }
   EXPECT_EQ(zlvparams_set_int(env, 2100, 0), 0);

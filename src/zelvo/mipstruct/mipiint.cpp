@@ -383,7 +383,6 @@ int mipiint_install_types(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
   if (det == nullptr || d->ctype == nullptr) return 0;
   const double epint = zlvparams_dbl_or(env, ZLV_PARAM_EPINT, 1e-5);
   auto *impl = static_cast<ImplicationTable *>(st->slots[MIPSLOT_IMPLICATIONS].data);
-  VarLattice *lat = mipvargcd_state_table(st);
   DetClock *clock = detmt_env_clock(env);
   for (int32_t j = 0; j < n; ++j) {
     if (d->ctype[j] == det[j]) continue;
@@ -402,7 +401,6 @@ int mipiint_install_types(ZLVENV *env, ZLVLP *lp, MipSearchState *st) {
     if (ext != nullptr) ext[j] = d->ctype[j];
     auto *own = static_cast<char *>(st->slots[MIPSLOT_CTYPE].data);
     own[j] = d->ctype[j];
-    mipvargcd_set_default(lat, j, d->ctype[j]);
   }
   int32_t nonc = 0;
   for (int32_t j = 0; j < n; ++j) nonc += d->ctype[j] != 'C' ? 1 : 0;
