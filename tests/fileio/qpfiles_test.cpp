@@ -211,7 +211,8 @@ TEST_F(QpFiles, EveryModelRoundTripsThroughLpMpsAndSav) {
 
 // MPS sections on small texts: QUADOBJ mirrors off-diagonal lines, QMATRIX
 // takes what it is given (an unmirrored line is an asymmetric Q), a pair
-// listed twice is a duplicate, unknown names only warn.
+// listed twice is a duplicate, unknown names only warn; a section that
+// leaves no entry gives a linear problem.
 TEST_F(QpFiles, MpsSections) {
   const std::string head =
       "NAME q\nROWS\n N obj\n G r1\nCOLUMNS\n    x obj 1 r1 1\n    y obj 1 r1 1\nRHS\n    rhs r1 "
@@ -230,6 +231,8 @@ TEST_F(QpFiles, MpsSections) {
       {"QUADOBJ duplicate", "QUADOBJ\n    x y 4\n    y x 4\n", 5011, {}},
       {"unknown names warn", "QUADOBJ name\n    x z 1\n    w y 1\n    y y 3\n", 0, {{{1, 1}, 3}}},
       {"several sections", "QUADOBJ\n    x x 1\nQUADOBJ\n    y y 5\n", 0, {{{1, 1}, 5}}},
+      {"empty section", "QUADOBJ\n", 0, {}},
+      {"unknown names only", "QMATRIX\n    x z 1\n", 0, {}},
   };
   for (const Case &c : cases) {
     const std::string f = write_text("case.mps", head + c.section + "ENDATA\n");
@@ -238,6 +241,7 @@ TEST_F(QpFiles, MpsSections) {
     EXPECT_EQ(s, c.status) << c.what;
     if (s == 0) {
       EXPECT_EQ(capture(lp).q, c.q) << c.what;
+      EXPECT_EQ(ZLVgetprobtype(env, lp), c.q.empty() ? ZLV_PROB_LP : ZLV_PROB_QP) << c.what;
     }
     ZLVfreeprob(env, &lp);
   }

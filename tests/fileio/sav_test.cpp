@@ -544,6 +544,7 @@ struct LegacyOpts {
   bool row_names = true;  // without: the flag is 0, the row-name store stays
   int32_t qsep = 0;       // with sections: that many separable quadratic values of 2
   bool indicators = false;  // with sections and the extension: two indicator rows with a gap
+  bool qcon = false;  // with sections: one quadratic constraint, terms as a writer may leave them
 };
 
 Bytes legacy_file(bool big, const LegacyOpts &o) {
@@ -588,7 +589,20 @@ Bytes legacy_file(bool big, const LegacyOpts &o) {
     f.i32(0);
     for (int32_t k = 0; k < o.qsep; ++k) f.f64(2.0);
     for (int32_t v : {0, 0, 0, 0, 0, 0}) f.i32(v);  // no cuts, no lazy rows
-    f.i32(0);                                    // no quadratic constraints
+    if (o.qcon) {
+      // x + 2 x + x y + x y <= 3: a repeated linear column, products above
+      // the diagonal given twice; no names.
+      for (int32_t v : {1, 1, 1, 2, 2}) f.i32(v);  // present, keep, count, linear, quadratic
+      f.f64(3.0);
+      f.i32('L');
+      for (int32_t v : {0, 0}) f.i32(v);
+      for (double v : {1.0, 2.0}) f.f64(v);
+      for (int32_t v : {0, 0, 1, 1}) f.i32(v);  // rows, columns
+      for (double v : {1.0, 1.0}) f.f64(v);
+      f.i32(0);
+    } else {
+      f.i32(0);  // no quadratic constraints
+    }
     if (std::atoi(o.header + std::strlen(o.header) - 6) >= 920) {
       for (int32_t v : {0, 0}) f.i32(v);  // names of the absent rowsets
       if (o.indicators) {
@@ -678,6 +692,30 @@ TEST_F(SavTest, LegacyVersionSetsTheExtensionFlag) {
   double coef = 0;
   ASSERT_EQ(ZLVgetqpcoef(handle, lp, 1, 1, &coef), 0);
   EXPECT_EQ(coef, 2.0);
+}
+
+// Quadratic constraints of a legacy file reach the problem in its form:
+// one triangle, repeats added up.
+TEST_F(SavTest, LegacyQuadraticConstraintsTakeTheProblemsForm) {
+  LegacyOpts o;
+  o.header = "ZELVOMIPQCQ   910";
+  o.sections = true;
+  o.qcon = true;
+  ASSERT_EQ(read_bytes(legacy_file(false, o)), 0) << errors;
+  ASSERT_EQ(ZLVgetnumqconstrs(handle, lp), 1);
+  int lin = 0, quad = 0, ls = 0, qs = 0, li[4], qr[4], qc[4];
+  double rhs = 0, lv[4], qv[4];
+  char sense = 0;
+  ASSERT_EQ(ZLVgetqconstr(handle, lp, &lin, &quad, &rhs, &sense, li, lv, 4, &ls, qr, qc, qv, 4,
+                          &qs, 0), 0);
+  ASSERT_EQ(lin, 1);
+  EXPECT_EQ(li[0], 0);
+  EXPECT_EQ(lv[0], 3.0);
+  ASSERT_EQ(quad, 1);
+  EXPECT_EQ(qr[0] + qc[0], 1);
+  EXPECT_EQ(qv[0], 2.0);
+  EXPECT_EQ(rhs, 3.0);
+  EXPECT_EQ(sense, 'L');
 }
 
 // Indicator rows stored with a begin and an end each lose the gap between

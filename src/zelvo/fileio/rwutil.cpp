@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "zelvo/env/env.h"
-#include "zelvo/env/zlvcheck.h"
 #include "zelvo/env/zlvparams.h"
 #include "zelvo/fileio/readmat.h"
 #include "zelvo/fileio/mstread.h"
 #include "zelvo/fileio/rwutil_link.h"
 #include "zelvo/mip/miplazy.h"
 #include "zelvo/mip/mipload.h"
+#include "zelvo/mip/miprtbds.h"
 #include "zelvo/mip/mipucut.h"
 #include "zelvo/model/constraints.h"
 #include "zelvo/model/cache.h"
@@ -246,11 +246,6 @@ int check_output(const ReaderOutput *o) {
   return 0;
 }
 
-// Column types are one of C, I, B, S, N: else 3021, printed with the index.
-int check_types(ZLVENV *env, const ReaderOutput *o) {
-  return zlvcheck_ctypes(env, o->col_count, o->col_types);
-}
-
 // The file's indicator constraints, in order; a code of 0 or less marks a
 // complemented one, its magnitude is the type.
 int load_indicators(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r) {
@@ -258,7 +253,6 @@ int load_indicators(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r) {
       r->rhs == nullptr || r->row_starts == nullptr)
     return 1004;
   const NameSet *names = r->names;
-  if (names != nullptr && nameset_count(names) < r->row_count) names = nullptr;
   int s = 0;
   for (int32_t i = 0; i < r->row_count && s == 0; ++i) {
     const int64_t b = r->row_starts[i], e = r->row_starts[i + 1];
@@ -268,7 +262,7 @@ int load_indicators(ZLVENV *env, ZLVLP *p, const ReaderRowSet *r) {
                                   r->senses[i], r->rhs[i],
                                   r->ind_values != nullptr ? r->ind_values[i] : 0.0,
                                   r->col_indices + b, r->values + b, code < 0 ? -code : code,
-                                  names != nullptr ? nameset_getname(names, i) : nullptr);
+                                  nameset_getname(names, i));  // none past the set's names
   }
   return s;
 }
@@ -310,9 +304,11 @@ int install_q(ZLVENV *env, ZLVLP *p, const ReaderOutput *o) {
   return s;
 }
 
-// The reader's quadratic constraints go over to the problem once every
-// term names one of its columns.
-int install_qconstrs(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
+// The reader's quadratic constraints are copied into the problem once
+// every term names one of its columns; the copy puts each record in the
+// problem's form (terms in one triangle, sorted, repeats added up), which
+// records filled in place by a reader need not have.
+int install_qconstrs(ZLVENV *env, ZLVLP *p, const ReaderOutput *o) {
   const QConstrBlock *b = o->quad_constraints;
   const int32_t n = p->lpdata->cols;
   for (int32_t i = 0; i < b->count; ++i) {
@@ -323,13 +319,13 @@ int install_qconstrs(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
       if (q->quadrow[k] < 0 || q->quadrow[k] >= n || q->quadcol[k] < 0 || q->quadcol[k] >= n)
         return 1003;
   }
-  socpload_installqconstrs(env, p, &o->quad_constraints);
-  return 0;
+  const int s = qcon_copyarray(env, &p->qcdata, b, 1);
+  if (s == 0) load_update_probtype(p);
+  return s;
 }
 
 int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   int s = check_output(o);
-  if (s == 0) s = check_types(env, o);
   if (s != 0) return s;
   s = uchange_copylp(env, p, o->col_count, o->row_count, o->obj_sense, o->obj_coefs, o->rhs,
                      o->senses, o->col_starts, o->col_lengths, o->row_indices, o->values,
@@ -338,21 +334,14 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
   if (s != 0) return s;
   s = uchange_setobjoffset(env, p, o->obj_offset);
   if (s != 0) return s;
-  if (o->objectives != nullptr) {
-    // The problem takes the file's objective set over.
-    rwutil_link->zlvmultiobj_free(env, &p->lpdata->objset);
-    p->lpdata->objset = o->objectives;
-    o->objectives = nullptr;
-  }
+  // The problem takes the file's objective set over, also when the file
+  // gave none.
+  rwutil_link->zlvmultiobj_free(env, &p->lpdata->objset);
+  p->lpdata->objset = o->objectives;
+  o->objectives = nullptr;
   if (o->col_types != nullptr) {
-    LpData *d = p->lpdata;
-    const int32_t cap = d->colcap > o->col_count ? d->colcap : o->col_count;
-    char *types = static_cast<char *>(zlvsys_malloc(env->allocator, cap > 0 ? cap : 1));
-    if (types == nullptr) return 1001;
-    std::memcpy(types, o->col_types, static_cast<size_t>(o->col_count));
-    for (int32_t j = o->col_count; j < cap; ++j) types[j] = 'C';
-    mipload_install_ctype(env, p, &types);
-    zlvsys_free(env->allocator, &types);
+    s = miprtbds_copyctype(env, p, o->col_types);
+    if (s != 0) return s;
   }
   if (o->sos_count > 0) {
     const char *const *names = nullptr;
@@ -372,7 +361,10 @@ int load_steps(ZLVENV *env, ZLVLP *p, ReaderOutput *o) {
     s = load_cut_rows(env, p, o->lazy_constraints, true);
     if (s != 0) return s;
   }
-  if (o->q_values != nullptr) {
+  // Readers report the quadratic entries they found; with none there is no
+  // quadratic objective (an empty quadratic section loads no empty matrix).
+  if (o->q_nz > 0) {
+    if (o->q_values == nullptr) return 1004;
     s = install_q(env, p, o);
     if (s != 0) return s;
   }
