@@ -30,6 +30,8 @@
 #include "zelvo/mipstruct/mipcscomplmir.h"
 #include "zelvo/mipstruct/mipcsmcf.h"
 #include "zelvo/mipstruct/mipimpl.h"
+#include "zelvo/mipstruct/mipsymm.h"
+#include "zelvo/mip/mipload.h"
 #include "zelvo/env/env.h"
 #include "zelvo/model/load.h"
 #include "zelvo/runtime/zlvsys.h"
@@ -531,6 +533,50 @@ TEST_F(MipCloneTest, CarryOver) {
   EXPECT_EQ(master->tracker->own, 9);
   EXPECT_EQ(mipsoln_carrysearch(env, lp, lp, nullptr), 0);
   mipsoln_freesearchstate(env, &next);
+  // A target whose state is of another search kind gets a fresh state,
+  // which then takes the history; a target without MIP data is refused.
+  int st = 0;
+  ZLVLPptr other = ZLVcreateprob(handle, &st, "other");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(ZLVnewcols(handle, other, 4, nullptr, nullptr, nullptr, "BBIC", nullptr), 0);
+  EXPECT_EQ(mipsoln_carrysearch(env, lp, other, master), 1004);
+  ASSERT_EQ(mip_resetmipdata(env, other), 0);
+  ASSERT_EQ(mipsoln_setupsearch(env, other, 0, 0, nullptr), 0);
+  other->mipdata->search->kind = 1;
+  other->mipdata->search->info.prev_nodes = 1000;
+  ASSERT_EQ(mipsoln_carrysearch(env, lp, other, master), 0);
+  const MipSearchState *fresh = other->mipdata->search;
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->kind, 0);
+  EXPECT_EQ(fresh->info.prev_nodes, master->info.prev_nodes + master->stats.nodes);
+  ZLVfreeprob(handle, &other);
+}
+
+// The symmetry slot of a MIP data block: releasing a borrowed record only
+// hands back the reference; the owner's release frees it.
+TEST_F(MipCloneTest, SymmetrySlotReleaseKeepsTheOwnersRecord) {
+  MipData *owner = nullptr, *borrower = nullptr;
+  ASSERT_EQ(mip_newmipdata(env, &owner, 1), 0);
+  ASSERT_EQ(mip_newmipdata(env, &borrower, 1), 0);
+  auto *rec = static_cast<SymmetryRecord *>(zlvsys_calloc(env->allocator, 1, sizeof(SymmetryRecord)));
+  ASSERT_NE(rec, nullptr);
+  mipdata_replace_symmetry(env, owner, rec);
+  // Borrowed as the worker set-up does.
+  pthread_mutex_lock(owner->symmetry.mutex_in_use);
+  ++owner->symmetry.refcount;
+  borrower->symmetry.data = rec;
+  borrower->symmetry.shared_from = &owner->symmetry;
+  pthread_mutex_unlock(owner->symmetry.mutex_in_use);
+  EXPECT_EQ(mipdata_release_symmetry(env, borrower), 0);
+  EXPECT_EQ(borrower->symmetry.data, nullptr);
+  EXPECT_EQ(borrower->symmetry.shared_from, nullptr);
+  EXPECT_EQ(owner->symmetry.refcount, 0);
+  EXPECT_EQ(owner->symmetry.data, rec);
+  EXPECT_EQ(mipdata_release_symmetry(env, nullptr), 0);
+  EXPECT_EQ(mipdata_release_symmetry(env, owner), 0);
+  EXPECT_EQ(owner->symmetry.data, nullptr);
+  mipclone_freeworker(env, &owner, 0);
+  mipclone_freeworker(env, &borrower, 0);
 }
 
 // Allocation failures in preparation and clone: 1001, nothing leaked and,

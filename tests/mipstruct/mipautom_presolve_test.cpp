@@ -310,7 +310,7 @@ TEST_F(MapGenerators, SearchTakesThePresolveGenerators) {
   // The same block structures as a search of the presolved problem finds.
   const std::vector<int32_t> reused = by_position(rec);
   const int32_t nstructs = rec->nstructs;
-  mipdata_release_symmetry(env, pre);
+  mipdata_release_symmetry(env, pre->mipdata);
   ASSERT_EQ(mipautom_detect(env, pre, nullptr), 0);
   rec = mipsymm_record_of(pre);
   ASSERT_TRUE(mipsymm_has_generators(rec));

@@ -189,14 +189,8 @@ int clone_body(ZLVENV *env, ZLVLP *lp, MipSearchState *m, MipSearchState *c, int
   if (m->kappa != nullptr && (c->kappa = mipkappa_stats_clone(env, m->kappa, &s)) == nullptr) return s;
   // The clone's heuristics budget from the master's history.
   mipheur_link->heurstat_copy(m->heur, c->heur);
-  // Propagation data: shared, or copied under the copy bit.
-  if (m->slots[MIPSLOT_PROP_ROWBEG].data != nullptr) {
-    s = mipdom_clone(env, c, m, copy ? 1 : 0);
-    if (s != 0) return s;
-  } else {
-    c->prop_cols = c->prop_rows = -1;
-    c->prop_nz = c->prop_stored = -1;
-  }
+  // Propagation data and its sizes: shared, or copied under the copy bit.
+  if ((s = mipdom_clone(env, c, m, copy ? 1 : 0)) != 0) return s;
 
   if (m->rcfix != nullptr) {
     s = miprcfix_store_clone(env, &c->rcfix, m->rcfix);

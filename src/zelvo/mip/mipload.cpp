@@ -245,7 +245,7 @@ void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags) {
   mip_freerowstore(env, &b->rowstore);
   if ((flags & 1) == 0) mip_free_auxarrays(env, &b->order);
   if ((flags & 2) == 0) mipstart_freeset(env, &b->starts);
-  mipopt_link->mipsymm_install(env, b, nullptr);
+  mipdata_release_symmetry(env, b);
   if (flags != 0) return;
   mipruns_free(env, lp);
   zlvsys_free(alloc_of(env), &b->nodelink);
@@ -303,9 +303,12 @@ void mip_freenodelplink(ZLVENV *env, ZLVLP *lp) {
   zlvsys_free(alloc_of(env), &lp->mipdata->nodelink);
 }
 
-void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp) {
-  if (!ouris_is_problem(lp) || lp->mipdata == nullptr) return;
-  mipopt_link->mipsymm_install(env, lp->mipdata, nullptr);
+void mipdata_replace_symmetry(ZLVENV *env, MipData *md, SymmetryRecord *rec) {
+  if (md != nullptr) mipopt_link->mipsymm_install(env, md, rec);
+}
+
+int mipdata_release_symmetry(ZLVENV *env, MipData *md) {
+  return md != nullptr ? mipopt_link->mipsymm_install(env, md, nullptr) : 0;
 }
 
 int mip_neworder(ZLVENV *env, PriorityOrder **out) {
@@ -839,10 +842,14 @@ void slot_start_remap_columns(ZLVLP *lp, const int32_t *map, int32_t ncols) {
   if (lp->mipdata != nullptr) mipstart_delcolset(lp->mipdata->starts, map, map, ncols);
 }
 
+void slot_release_symmetry(ZLVENV *env, ZLVLP *lp) {
+  if (ouris_is_problem(lp)) mipdata_release_symmetry(env, lp->mipdata);
+}
+
 constexpr LoadMipSlot kMipSlot = {
     mip_freemipdata,
     mipsoln_freeproblemsearch,
-    mipdata_release_symmetry,
+    slot_release_symmetry,
     slot_parts_free,
     slot_pool_record_free,
     slot_pool_array_free,

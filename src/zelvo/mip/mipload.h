@@ -100,9 +100,13 @@ void mipload_register_slot();
 // The same release keeping parts: flag 1 keeps the priority order, flag 2
 // the MIP starts; any nonzero flags keep the block itself installed.
 void mip_freemipdata_keep(ZLVENV *env, ZLVLP *lp, int flags);
-// Releases the problem's symmetry slot (a borrowed record drops its
-// reference); nothing without a block.
-void mipdata_release_symmetry(ZLVENV *env, ZLVLP *lp);
+// The block's symmetry slot: replace releases what it held (a borrowed
+// record drops its reference, an own one is freed) and holds rec (null
+// allowed); release leaves it empty and returns the mutex-unlock status of
+// a borrowed slot, else 0 (also for a null block).
+struct SymmetryRecord;
+void mipdata_replace_symmetry(ZLVENV *env, MipData *md, SymmetryRecord *rec);
+int mipdata_release_symmetry(ZLVENV *env, MipData *md);
 // Frees the node link of a node problem, when it has one.
 void mip_freenodelplink(ZLVENV *env, ZLVLP *lp);
 // A fresh row store for the problem's block (an existing one is freed

@@ -52,7 +52,7 @@ struct MipOptLink {
   void (*mipvargcd_root_normalize)(ZLVENV *env, MipSearchState *state, const char *types);
   VarLattice *(*mipvargcd_state_table)(MipSearchState *state);
   // Symmetry: the record installed on the MIP data, orbits aggregated and probed at the root.
-  void (*mipsymm_install)(ZLVENV *env, MipData *md, SymmetryRecord *rec);
+  int (*mipsymm_install)(ZLVENV *env, MipData *md, SymmetryRecord *rec);
   int (*predbagg_symmetric_aggregate)(ZLVENV *env, ZLVLP *lp, const SymmetryRecord *rec, const char *ctype,
       double *lb, double *ub, AggForest *forest, int32_t *rowwork, int32_t *colwork, int64_t *count);
   int (*mipprobe_orbit_root)(ZLVENV *env, ZLVLP *lp, MipSearchState *state, MipWorkerContext *worker,

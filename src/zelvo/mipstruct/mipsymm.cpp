@@ -91,13 +91,14 @@ const SymmetryRecord *mipsymm_record_of(const ZLVLP *lp) {
   return static_cast<const SymmetryRecord *>(lp->mipdata->symmetry.data);
 }
 
-void mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec) {
+int mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec) {
   MipSharedSlot *slot = &md->symmetry;
+  int s = 0;
   if (slot->shared_from != nullptr) {
     MipSharedSlot *parent = slot->shared_from;
     pthread_mutex_lock(parent->mutex_in_use);
     --parent->refcount;
-    pthread_mutex_unlock(parent->mutex_in_use);
+    s = pthread_mutex_unlock(parent->mutex_in_use);
     slot->shared_from = nullptr;
     slot->refcount = 0;
   } else {
@@ -105,6 +106,7 @@ void mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec) {
     mipsymm_free_record(env, &old);
   }
   slot->data = rec;
+  return s;
 }
 
 int mipsymm_copy_record(ZLVENV *env, const SymmetryRecord *rec, SymmetryRecord **copy) {

@@ -49,7 +49,8 @@ bool mipsymm_mipdata_has_generators(const MipData *md);
 const SymmetryRecord *mipsymm_record_of(const ZLVLP *lp);
 // Installs rec in the MIP data slot after releasing what it held (a
 // borrowed record is handed back, an own one freed); rec may be null.
-void mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec);
+// The mutex-unlock status of a borrowed slot, else 0.
+int mipsymm_install(ZLVENV *env, MipData *md, SymmetryRecord *rec);
 
 // ---- Generator list -------------------------------------------------------
 GeneratorList *mipautom_new_generator_list(ZLVENV *env, int *status);
